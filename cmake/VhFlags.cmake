@@ -1,0 +1,23 @@
+# Compiler flags for our own targets (not for GoogleTest or other packages).
+#
+# -ffp-contract=off and no fast-math: number formatting and date arithmetic
+# must give the exact IEEE results on every machine.
+set(VH_COMMON_FLAGS
+    -Wall -Wextra -Wno-unused-parameter
+    -ffp-contract=off
+    -fno-strict-aliasing
+    -fno-omit-frame-pointer)
+
+if(VH_SANITIZE)
+    set(VH_OPT_FLAGS -O1 -g)
+    set(VH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
+    list(APPEND VH_COMMON_FLAGS -Werror)
+else()
+    set(VH_OPT_FLAGS -O2 -g)
+    set(VH_SANITIZER_FLAGS)
+endif()
+
+# Sanitizers must be on for every object and the link, ours or not, so that
+# container overflow annotations and the runtime agree.
+add_compile_options(${VH_SANITIZER_FLAGS})
+add_link_options(${VH_SANITIZER_FLAGS})
