@@ -29,8 +29,9 @@ function(vh_add_library target)
 endfunction()
 
 # vh_add_tests(<prefix> DIRS <dir>... DEPS <target>...)
-#   One test executable <prefix>_tests; every test is registered with CTest
-#   as "<prefix>.<Suite>.<Name>" so that `ctest -R '^gc\.'` runs one area.
+#   One test executable <prefix>_tests (dots become underscores); every test
+#   is registered with CTest as "<prefix>.<Suite>.<Name>" so that
+#   `ctest -R '^gc\.'` runs one area. A prefix may nest: "vm.platform".
 function(vh_add_tests prefix)
     if(NOT VH_BUILD_TESTS)
         return()
@@ -44,10 +45,11 @@ function(vh_add_tests prefix)
     if(NOT sources)
         return()
     endif()
-    add_executable(${prefix}_tests ${sources})
-    target_compile_options(${prefix}_tests PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
-    target_link_libraries(${prefix}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${prefix}_tests
+    string(REPLACE "." "_" exe "${prefix}_tests")
+    add_executable(${exe} ${sources})
+    target_compile_options(${exe} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
+    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${exe}
         TEST_PREFIX "${prefix}."
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT
