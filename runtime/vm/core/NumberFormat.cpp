@@ -1,0 +1,352 @@
+// runtime/vm/core/NumberFormat.cpp
+#include "runtime/vm/core/NumberFormat.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "runtime/vm/core/BigInteger.h"
+#include "runtime/vm/core/D2A.h"
+#include "runtime/vm/core/MathUtils.h"
+#include "runtime/vm/core/NumberCompatibility.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr char kDigitChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+bool precisionInRange(DtostrMode mode, int32_t precision)
+{
+    switch (mode) {
+    case DTOSTR_NORMAL:
+    case DTOSTR_PRECISION:
+        return precision >= 1 && precision <= 21;
+    case DTOSTR_FIXED:
+    case DTOSTR_EXPONENTIAL:
+        return precision >= 0 && precision <= 20;
+    }
+    return false;
+}
+
+// Appends to a NumberText. Position 0 stays free for a minus sign. The
+// allowed modes and precisions stay far below the capacity; running past it
+// would mean the digit generator broke its contract, so that stops the
+// process rather than writing out of bounds.
+class TextBuilder {
+public:
+    explicit TextBuilder(NumberText& out) : m_out(out) {}
+
+    static constexpr int32_t kStart = 1;
+
+    void put(char c)
+    {
+        if (m_position >= NumberText::kCapacity)
+            abort();
+        m_out.chars[m_position++] = c;
+    }
+    void put(const char* text)
+    {
+        while (*text)
+            put(*text++);
+    }
+    void putZeros(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            put('0');
+    }
+    int32_t position() const { return m_position; }
+    char& at(int32_t index) { return m_out.chars[index]; }
+
+    // The text from `first` to the current position; a sign goes just before.
+    void finish(int32_t first, bool negative)
+    {
+        if (negative)
+            m_out.chars[--first] = '-';
+        m_out.start = first;
+        m_out.length = m_position - first;
+    }
+
+private:
+    NumberText& m_out;
+    int32_t m_position = kStart;
+};
+
+// The next digit as a character; '0' once the generator has finished.
+char digitChar(D2A& generator)
+{
+    const int32_t digit = generator.nextDigit();
+    return char('0' + (digit < 0 ? 0 : digit));
+}
+
+void putDecimal(TextBuilder& text, int64_t value)
+{
+    char buffer[24];
+    int32_t length = sizeof(buffer);
+    text.put(math::integerToDigits(value, buffer, length, 10, false));
+}
+
+// Zero in the fixed modes: the generator has no digits to give for it, so
+// the text is written directly: "0", and when the precision asks for places,
+// a point and zeros.
+void zeroText(DtostrMode mode, int32_t precision, uint32_t compatibility, TextBuilder& text)
+{
+    text.put('0');
+    int32_t places = 0;
+    switch (mode) {
+    case DTOSTR_FIXED:
+        if (precision == 0 && !(compatibility & kCompatFixedBelowOne))
+            text.put('.'); // older content: "0." as for other numbers below 1
+        places = precision;
+        break;
+    case DTOSTR_PRECISION:
+        places = precision - 1;
+        break;
+    default:
+        places = precision;
+        break;
+    }
+    if (places > 0) {
+        text.put('.');
+        text.putZeros(places);
+    }
+}
+
+// Adds one to the last digit written (the point is skipped, "9"s carry
+// leftwards). Returns true when the carry ran out past `first`.
+bool roundUpLastDigit(TextBuilder& text, int32_t first)
+{
+    for (int32_t i = text.position() - 1; i >= first; --i) {
+        char& c = text.at(i);
+        if (c == '.')
+            continue;
+        if (c != '9') {
+            ++c;
+            return false;
+        }
+        c = '0';
+    }
+    return true;
+}
+
+} // namespace
+
+bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
+                  NumberText& out)
+{
+    out.start = 0;
+    out.length = 0;
+    if (!precisionInRange(mode, precision))
+        return false;
+    TextBuilder text(out);
+    constexpr int32_t S = TextBuilder::kStart;
+
+    // 1. The special values.
+    if (std::isnan(x) || std::isinf(x)) {
+        text.put(std::isnan(x) ? "NaN" : "Infinity");
+        text.finish(S, x < 0);
+        return true;
+    }
+
+    // 2. Integers in 32 bits, except -2^31, in the normal form.
+    if (mode == DTOSTR_NORMAL && x > -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x)) {
+        putDecimal(text, int64_t(x)); // -0 gives "0"
+        text.finish(S, false);
+        return true;
+    }
+    const bool negative = x < 0;
+    if (x == 0) {
+        zeroText(mode, precision, compatibility, text);
+        text.finish(S, false);
+        return true;
+    }
+
+    // 3. The digit generator for |x|.
+    D2A generator(std::fabs(x), mode != DTOSTR_NORMAL, precision);
+    const int32_t k = generator.exponent();
+    int32_t count = k - 1; // the exponent written, when not zero
+
+    // 5. The form: A "0.000ddd", Z fixed below 1, N plain digits, B exponential.
+    enum class Form { A, Z, N, B };
+    Form form = Form::N;
+    int32_t d = precision; // digits wanted: meaning depends on the form
+    switch (mode) {
+    case DTOSTR_NORMAL:
+        form = (k >= -5 && k <= 0) ? Form::A : (k > 21 ? Form::B : Form::N);
+        break;
+    case DTOSTR_FIXED:
+        form = k < 1 ? Form::Z : Form::N;
+        d = k < 1 ? precision : precision + 1;
+        break;
+    case DTOSTR_PRECISION:
+        form = k < 1 ? Form::A : (precision < k ? Form::B : Form::N);
+        break;
+    case DTOSTR_EXPONENTIAL:
+        form = Form::B;
+        d = precision + 1;
+        break;
+    }
+    const bool hasCarryPlace = form != Form::B;
+    bool pointWritten = false;
+    bool rounds = mode == DTOSTR_FIXED || mode == DTOSTR_PRECISION;
+
+    switch (form) {
+    case Form::A: // 6. "0." forms: a carry place, "0.", zeros, digits.
+        text.put("00.");
+        pointWritten = true;
+        text.putZeros(-k);
+        if (mode == DTOSTR_NORMAL) {
+            while (!generator.finished())
+                text.put(digitChar(generator));
+        } else {
+            for (int32_t i = 0; i < d; ++i)
+                text.put(digitChar(generator));
+        }
+        count = 0;
+        break;
+
+    case Form::Z: { // 7. Fixed point below 1.
+        text.put("00.");
+        pointWritten = true;
+        int32_t leadingZeros = 0;
+        if (k < 0)
+            leadingZeros = -k < d ? -k : d;
+        text.putZeros(leadingZeros);
+        const int32_t places = d - leadingZeros;
+        if (compatibility & kCompatFixedBelowOne)
+            rounds = places > 0; // leading zeros that fill the precision stay
+        for (int32_t i = 0; i < places; ++i)
+            text.put(digitChar(generator));
+        count = 0;
+        break;
+    }
+
+    case Form::N: { // 8. Plain digits behind a carry place.
+        text.put('0');
+        const char first = digitChar(generator);
+        if (first != '0')
+            text.put(first);
+        int32_t furtherIntegerDigits = 0;
+        if (k >= 2) {
+            furtherIntegerDigits = k - 1;
+            for (int32_t i = 0; i < furtherIntegerDigits; ++i)
+                text.put(digitChar(generator));
+            count = 0;
+        }
+        if (mode == DTOSTR_NORMAL) {
+            if (!generator.finished()) {
+                text.put('.');
+                pointWritten = true;
+                while (!generator.finished())
+                    text.put(digitChar(generator));
+            }
+        } else {
+            const int32_t places =
+                d - 1 - (mode == DTOSTR_PRECISION ? furtherIntegerDigits : 0);
+            if (places > 0) {
+                text.put('.');
+                pointWritten = true;
+                for (int32_t i = 0; i < places; ++i)
+                    text.put(digitChar(generator));
+            }
+        }
+        break;
+    }
+
+    case Form::B: // 9. One digit, the point, the rest; no carry place.
+        text.put(digitChar(generator));
+        if (mode == DTOSTR_NORMAL) {
+            // At most d significant digits; the rest are dropped unrounded.
+            if (!generator.finished() && d >= 2) {
+                text.put('.');
+                pointWritten = true;
+                for (int32_t i = 0; i < d - 1 && !generator.finished(); ++i)
+                    text.put(digitChar(generator));
+            }
+        } else if (d >= 2) {
+            text.put('.');
+            pointWritten = true;
+            for (int32_t i = 0; i < d - 1; ++i)
+                text.put(digitChar(generator));
+        }
+        break;
+    }
+
+    // 10. Rounding by the next digit (fixed and precision modes).
+    if (rounds && generator.nextDigit() >= 5) {
+        if (roundUpLastDigit(text, S)) {
+            // Only form B has no carry place: 9.99 became 0.00, so the
+            // text is 1.00 and the exponent one more.
+            text.at(S) = '1';
+            ++count;
+        }
+    }
+
+    // 11, 12. Drop an unused carry place (unless "0." follows); then the
+    //         exponent.
+    int32_t first = S;
+    if (hasCarryPlace && text.at(S) == '0' && !(text.position() > S + 1 && text.at(S + 1) == '.'))
+        first = S + 1;
+    if (count != 0) {
+        text.put('e');
+        if (count > 0)
+            text.put('+');
+        putDecimal(text, count);
+    }
+    text.finish(first, negative);
+
+    // In fixed mode without places, newer content writes no point at all.
+    if (mode == DTOSTR_FIXED && precision == 0 && pointWritten &&
+        (compatibility & kCompatFixedBelowOne)) {
+        for (int32_t i = 0; i < out.length; ++i) {
+            if (out.chars[out.start + i] == '.') {
+                out.length = i;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+std::string numberToString(DtostrMode mode, int32_t precision, double x, uint32_t compatibility)
+{
+    NumberText text;
+    if (!numberToText(mode, precision, x, compatibility, text))
+        return {};
+    return std::string(text.view());
+}
+
+bool doubleToRadixText(int32_t radix, double x, std::string& out)
+{
+    out.clear();
+    if (radix < 2 || radix > 36 || !std::isfinite(x))
+        return false;
+    const double magnitude = std::fabs(x);
+    if (magnitude < 1) {
+        out = "0";
+        return true;
+    }
+    // Digits are produced last first; radix 2 of the largest double has 1024.
+    char digits[1025];
+    int32_t position = sizeof(digits);
+    if (magnitude < 9007199254740992.0) {
+        // Below 2^53 the integral part fits a uint64_t exactly.
+        uint64_t value = uint64_t(magnitude);
+        do {
+            digits[--position] = kDigitChars[value % uint32_t(radix)];
+            value /= uint32_t(radix);
+        } while (value);
+    } else {
+        // From 2^53 on the double is an integer; divide it exactly, so that
+        // every digit is a true remainder.
+        BigInteger value = BigInteger::fromDouble(magnitude);
+        do {
+            digits[--position] = kDigitChars[value.divideBySmall(uint32_t(radix))];
+        } while (!value.isZero());
+    }
+    if (x < 0)
+        out.push_back('-');
+    out.append(digits + position, sizeof(digits) - size_t(position));
+    return true;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,56 @@
+// runtime/vm/core/Random.cpp
+#include "runtime/vm/core/Random.h"
+
+#include <chrono>
+
+namespace tvmplus::Random {
+
+void seed(RandomState& gen)
+{
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    gen.state = uint32_t(uint64_t(ticks));
+    gen.taps = 0x48000000;
+    gen.mask = 0x7FFFFFFF;
+}
+
+// Arithmetic right shift of the 32-bit pattern read as signed (defined in
+// C++20 for negative values).
+static uint32_t shiftRightSigned(uint32_t value, int bits)
+{
+    return uint32_t(int32_t(value) >> bits);
+}
+
+uint32_t next(RandomState& gen)
+{
+    if (gen.state == 0)
+        seed(gen);
+
+    // 1. One step of the Galois shift register.
+    const uint32_t old = gen.state;
+    uint32_t s = old >> 1;
+    if (old & 1)
+        s ^= gen.taps;
+    gen.state = s;
+
+    // 2. Integer noise over the new state. Every product and sum wraps at
+    //    32 bits, so it is done in unsigned arithmetic.
+    const uint32_t n = s * 71u;
+    uint32_t c = ((n << 13) ^ n) - shiftRightSigned(n, 21);
+    const uint32_t t = ((c * c * 15731u + 789221u) * c + 1376312589u) & gen.mask;
+    c = t + c;
+    return ((c ^ (c << 13)) - shiftRightSigned(c, 21)) & gen.mask;
+}
+
+int32_t nextInRange(RandomState& gen, int32_t n)
+{
+    if (n <= 0)
+        return 0;
+    return int32_t(next(gen) % uint32_t(n));
+}
+
+double nextDouble(RandomState& gen)
+{
+    return double(next(gen)) * (1.0 / 2147483648.0);
+}
+
+} // namespace tvmplus::Random
