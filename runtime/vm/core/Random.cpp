@@ -1,14 +1,13 @@
 // runtime/vm/core/Random.cpp
 #include "runtime/vm/core/Random.h"
 
-#include <chrono>
+#include "runtime/vm/platform/MonotonicClock.h"
 
 namespace tvmplus::Random {
 
 void seed(RandomState& gen)
 {
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    gen.state = uint32_t(uint64_t(ticks));
+    gen.state = uint32_t(monotonicTicks());
     gen.taps = 0x48000000;
     gen.mask = 0x7FFFFFFF;
 }

@@ -1,0 +1,137 @@
+// bench/vm/NumberConversionBench.cpp
+//
+// Number to text and text to number against the standard library's shortest
+// conversions (std::to_chars, std::from_chars), on three sets of doubles:
+//   /0 random bit patterns (every exponent, 15-17 digits, the exact path)
+//   /1 short decimals like 1234.5 (the reading fast path)
+//   /2 integers below 2^31 (ToString's integer path)
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/vm/core/NumberFormat.h"
+#include "runtime/vm/core/NumberParse.h"
+
+namespace tvmplus {
+namespace {
+
+constexpr uint32_t kCompatibility = 0x3FFFFF;
+constexpr size_t kSetSize = 4096;
+
+std::vector<double> makeDoubles(int64_t set)
+{
+    std::mt19937_64 random(42 + uint64_t(set));
+    std::vector<double> result;
+    while (result.size() < kSetSize) {
+        const uint64_t bits = random();
+        double x = std::bit_cast<double>(bits);
+        if (set == 1)
+            x = double(bits % 1000000) / 10.0;
+        else if (set == 2)
+            x = double(bits % 2147483647);
+        if (std::isfinite(x))
+            result.push_back(x);
+    }
+    return result;
+}
+
+const std::vector<double>& doubles(int64_t set)
+{
+    static const std::vector<double> sets[3] = {makeDoubles(0), makeDoubles(1), makeDoubles(2)};
+    return sets[set];
+}
+
+const std::vector<std::string>& texts(int64_t set)
+{
+    static std::vector<std::string> sets[3];
+    if (sets[set].empty()) {
+        for (double x : doubles(set)) {
+            char buffer[64];
+            const auto end = std::to_chars(buffer, buffer + sizeof(buffer), x);
+            sets[set].emplace_back(buffer, end.ptr);
+        }
+    }
+    return sets[set];
+}
+
+void BM_NumberToText(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(state.range(0));
+    NumberText text;
+    size_t i = 0;
+    for (auto _ : state) {
+        numberToText(DTOSTR_NORMAL, 15, values[i++ % kSetSize], kCompatibility, text);
+        benchmark::DoNotOptimize(text.length);
+    }
+}
+BENCHMARK(BM_NumberToText)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_ToCharsShortest(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(state.range(0));
+    char buffer[64];
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ % kSetSize]);
+        benchmark::DoNotOptimize(end.ptr);
+    }
+}
+BENCHMARK(BM_ToCharsShortest)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_NumberToTextFixed(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(1);
+    NumberText text;
+    size_t i = 0;
+    for (auto _ : state) {
+        numberToText(DTOSTR_FIXED, 2, values[i++ % kSetSize], kCompatibility, text);
+        benchmark::DoNotOptimize(text.length);
+    }
+}
+BENCHMARK(BM_NumberToTextFixed);
+
+void BM_ToCharsFixed(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(1);
+    char buffer[64];
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ % kSetSize],
+                                       std::chars_format::fixed, 2);
+        benchmark::DoNotOptimize(end.ptr);
+    }
+}
+BENCHMARK(BM_ToCharsFixed);
+
+void BM_ParseDecimal(benchmark::State& state)
+{
+    const std::vector<std::string>& values = texts(state.range(0));
+    size_t i = 0;
+    for (auto _ : state) {
+        double out = 0;
+        parseDecimal(std::string_view(values[i++ % kSetSize]), out, true, kCompatibility);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ParseDecimal)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_FromChars(benchmark::State& state)
+{
+    const std::vector<std::string>& values = texts(state.range(0));
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = values[i++ % kSetSize];
+        double out = 0;
+        std::from_chars(text.data(), text.data() + text.size(), out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_FromChars)->Arg(0)->Arg(1)->Arg(2);
+
+} // namespace
+} // namespace tvmplus
