@@ -159,7 +159,8 @@ void BigInteger::multiplyByPowerOfTen(int32_t exponent)
 
 void BigInteger::multiply(const BigInteger& other)
 {
-    // A product of a and b words needs a + b or a + b - 1 words.
+    // A product of a and b words needs a + b or a + b - 1 words; the scratch
+    // array holds one word more than the capacity for the first case.
     const int32_t length = m_count + other.m_count;
     if (length - 1 > kMaxWords)
         capacityExceeded();
@@ -172,12 +173,9 @@ void BigInteger::multiply(const BigInteger& other)
             product[i + j] = uint32_t(t);
             carry = t >> 32;
         }
-        if (i + other.m_count < kMaxWords + 1)
-            product[i + other.m_count] = uint32_t(carry);
-        else if (carry)
-            capacityExceeded();
+        product[i + other.m_count] = uint32_t(carry); // index <= length - 1 <= kMaxWords
     }
-    int32_t count = length < kMaxWords + 1 ? length : kMaxWords + 1;
+    int32_t count = length;
     while (count > 1 && product[count - 1] == 0)
         --count;
     setCount(count);

@@ -5,7 +5,7 @@
 
 namespace tvmplus {
 
-D2A::D2A(double value, bool fixedMode, int32_t precision) : m_value(value)
+D2A::D2A(double value, bool fixedMode, int32_t precision)
 {
     // 1. Mantissa and exponent; zero keeps f = 0 and one "bit".
     int exponent = 0;
