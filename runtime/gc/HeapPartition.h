@@ -1,0 +1,37 @@
+// runtime/gc/HeapPartition.h
+//
+// HeapPartition: the page heap's regions, block table and free lists. The
+// heap has exactly one; allocators name it by index 0.
+#pragma once
+
+#include "runtime/gc/HeapBlock.h"
+#include "runtime/gc/HeapRegion.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace VHgc {
+
+class GCHeap;
+
+constexpr int kNumFreeLists = 30;
+
+struct HeapPartition {
+    GCHeap* heap = nullptr;
+    uint32_t index = 0;
+    HeapRegion* freeRegionRecords = nullptr; // reused before new slots
+    HeapRegion* nextRegionRecord = nullptr;  // next slot in the record block; null when used up
+    HeapRegion* regions = nullptr;
+    HeapBlock* blocks = nullptr; // the block table
+    size_t blocksLen = 0;        // entries
+    size_t tableRunBlocks = 0;   // size of the in-use run that holds the table
+    size_t decommittedBlocks = 0;
+    size_t regionRecordBlocks = 0;
+    // Sentinels heading circular doubly linked lists; marked committed and
+    // dirty so that no search ever takes them.
+    HeapBlock freelists[kNumFreeLists];
+    size_t largeBlocks = 0; // in dedicated regions
+    size_t allocatedBlocks = 0;
+};
+
+} // namespace VHgc

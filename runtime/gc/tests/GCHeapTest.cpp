@@ -1,0 +1,307 @@
+// runtime/gc/tests/GCHeapTest.cpp
+#include "runtime/gc/tests/DeathTestSupport.h"
+#include "runtime/gc/tests/HeapFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <string>
+
+namespace VHgc {
+namespace {
+
+class GCHeapTest : public HeapFixture {};
+
+TEST_F(GCHeapTest, FreeListIndexTable)
+{
+    const struct {
+        size_t blocks;
+        int list;
+    } cases[] = {{1, 0}, {15, 14}, {16, 15}, {23, 15}, {24, 16}, {31, 16},
+                 {120, 28}, {127, 28}, {128, 29}, {200, 29}, {5000, 29}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GCHeap::freeListIndex(c.blocks), c.list) << c.blocks << " blocks";
+}
+
+TEST_F(GCHeapTest, CreationGrowsByTheInitialSizeWithTableAndRecordBlock)
+{
+    GCHeap* h = makeHeap();
+    EXPECT_EQ(h->blockCount(), 513u) << "512 blocks and one end entry";
+    EXPECT_EQ(h->allocatedBlocks(), h->tableRunBlocks() + h->regionRecordBlocks());
+    EXPECT_EQ(h->regionRecordBlocks(), 1u);
+    EXPECT_EQ(h->highWaterBytes(), 513u * kBlockSize);
+    EXPECT_TRUE(h->checkConsistency());
+    EXPECT_EQ(GCHeap::create(defaultSettings()), nullptr) << "one heap per process";
+}
+
+TEST_F(GCHeapTest, RequestsComeFromTheListOfTheirSize)
+{
+    GCHeap* h = makeHeap();
+    // Free runs of 1, 16 and 200 blocks, kept apart by runs in use.
+    void* one = h->allocBlocks(1, GCHeap::kExpand);
+    void* keep1 = h->allocBlocks(1, GCHeap::kExpand);
+    void* sixteen = h->allocBlocks(16, GCHeap::kExpand);
+    void* keep2 = h->allocBlocks(1, GCHeap::kExpand);
+    void* twoHundred = h->allocBlocks(200, GCHeap::kExpand);
+    void* keep3 = h->allocBlocks(1, GCHeap::kExpand);
+    h->freeBlocks(one);
+    h->freeBlocks(sixteen);
+    h->freeBlocks(twoHundred);
+    EXPECT_EQ(h->freeRunsOnList(0), 1u);
+    EXPECT_EQ(h->freeRunsOnList(15), 1u);
+    EXPECT_EQ(h->freeRunsOnList(29), 2u) << "the 200-block run and the rest of the heap";
+    ASSERT_TRUE(h->checkConsistency());
+
+    EXPECT_EQ(h->allocBlocks(1, 0), one);
+    EXPECT_EQ(h->allocBlocks(16, 0), sixteen);
+    EXPECT_EQ(h->allocBlocks(200, 0), twoHundred) << "list 29 is sorted: the smaller run fits first";
+    EXPECT_EQ(h->freeRunsOnList(0), 0u);
+    EXPECT_EQ(h->freeRunsOnList(15), 0u);
+    EXPECT_EQ(h->freeRunsOnList(29), 1u);
+    EXPECT_TRUE(h->checkConsistency());
+    for (void* p : {one, keep1, sixteen, keep2, twoHundred, keep3})
+        h->freeBlocks(p);
+    EXPECT_EQ(h->allocatedBlocks(), h->tableRunBlocks() + h->regionRecordBlocks());
+    EXPECT_TRUE(h->checkConsistency());
+}
+
+TEST_F(GCHeapTest, ZeroBlocksFindNothing)
+{
+    GCHeap* h = makeHeap();
+    EXPECT_EQ(h->allocBlocks(0, GCHeap::kExpand), nullptr);
+}
+
+TEST_F(GCHeapTest, AlignedRequestsStartOnAMultiple)
+{
+    GCHeap* h = makeHeap();
+    for (size_t alignment : {2u, 8u, 64u}) {
+        void* p = h->allocBlocks(3, GCHeap::kExpand, alignment);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ((uintptr_t(p) / kBlockSize) % alignment, 0u) << alignment;
+        h->freeBlocks(p);
+    }
+    EXPECT_TRUE(h->checkConsistency());
+}
+
+TEST_F(GCHeapTest, LargeRequestGetsADedicatedRegionAndFreeingRestoresTheCounts)
+{
+    GCHeap* h = makeHeap();
+    void* filler = h->allocBlocks(400, GCHeap::kExpand); // no free run of 300 is left
+    const size_t committed = h->committedBlocks();
+    const size_t allocated = h->allocatedBlocks();
+    char* big = static_cast<char*>(h->allocBlocks(300, GCHeap::kExpand | GCHeap::kZero));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(h->dedicatedBlocks(), 300u);
+    EXPECT_EQ(h->committedBlocks(), committed + 300);
+    EXPECT_EQ(h->runSize(big), 300u);
+    EXPECT_EQ(h->runContaining(big + 5000), nullptr) << "dedicated regions are not table runs";
+    big[300 * kBlockSize - 1] = 1;
+    h->freeBlocks(big);
+    EXPECT_EQ(h->dedicatedBlocks(), 0u);
+    EXPECT_EQ(h->committedBlocks(), committed);
+    EXPECT_EQ(h->allocatedBlocks(), allocated);
+    EXPECT_EQ(h->runSize(big), 0u);
+    h->freeBlocks(filler);
+    EXPECT_TRUE(h->checkConsistency());
+}
+
+TEST_F(GCHeapTest, GrowthKeepsTheTableConsistent)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.initialSize = 32;
+    GCHeap* h = makeHeap(settings);
+    std::vector<void*> runs;
+    for (int i = 0; i < 60; ++i) {
+        // Sizes that make the table move and new regions appear.
+        runs.push_back(h->allocBlocks(size_t(1 + (i * 37) % 250), GCHeap::kExpand));
+        ASSERT_NE(runs.back(), nullptr);
+        ASSERT_TRUE(h->checkConsistency()) << "after allocation " << i;
+    }
+    for (size_t i = 0; i < runs.size(); i += 2)
+        h->freeBlocks(runs[i]);
+    ASSERT_TRUE(h->checkConsistency());
+    for (size_t i = 1; i < runs.size(); i += 2)
+        h->freeBlocks(runs[i]);
+    EXPECT_EQ(h->allocatedBlocks(), h->tableRunBlocks() + h->regionRecordBlocks());
+    EXPECT_TRUE(h->checkConsistency());
+}
+
+TEST_F(GCHeapTest, RunLookups)
+{
+    GCHeap* h = makeHeap();
+    char* run = static_cast<char*>(h->allocBlocks(5, GCHeap::kExpand));
+    EXPECT_EQ(h->runSize(run), 5u);
+    EXPECT_EQ(h->runSize(run + kBlockSize), 0u) << "no run starts inside another";
+    EXPECT_EQ(h->runContaining(run + 4 * kBlockSize + 17), run);
+    int outside = 0;
+    EXPECT_EQ(h->runContaining(&outside), nullptr);
+    h->freeBlocks(run);
+    EXPECT_EQ(h->runContaining(run + 17), nullptr) << "a free run holds nothing";
+}
+
+TEST_F(GCHeapTest, FreedMemoryReadsAsZero)
+{
+    GCHeap* h = makeHeap();
+    char* run = static_cast<char*>(h->allocBlocks(3, GCHeap::kExpand));
+    std::memset(run, 0xAB, 3 * kBlockSize);
+    h->freeBlocks(run);
+    char* again = static_cast<char*>(h->allocBlocks(3, GCHeap::kExpand));
+    ASSERT_EQ(again, run);
+    for (size_t i = 0; i < 3 * kBlockSize; ++i)
+        ASSERT_EQ(again[i], 0) << "at byte " << i;
+    h->freeBlocks(again);
+}
+
+TEST_F(GCHeapTest, HardLimitRefusesGrowthWithMayFail)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.hardLimit = 1000;
+    GCHeap* h = makeHeap(settings);
+    RecordingListener listener;
+    h->addOOMListener(&listener);
+    size_t taken = 0;
+    while (h->allocBlocks(100, GCHeap::kExpand | GCHeap::kCanFail))
+        taken += 100;
+    EXPECT_GE(taken, 400u);
+    EXPECT_LE(h->heapSizeForLimits(), 1000u);
+    EXPECT_EQ(h->status(), MemoryStatus::Normal);
+    EXPECT_EQ(h->allocBlocks(600, GCHeap::kExpand | GCHeap::kCanFail), nullptr) << "no dedicated region past it";
+    EXPECT_EQ(h->status(), MemoryStatus::Normal);
+    ASSERT_FALSE(listener.changes.empty()) << "listeners were asked to free memory first";
+    EXPECT_EQ(listener.changes.front(), std::make_pair(0, 0));
+    h->removeOOMListener(&listener);
+}
+
+TEST_F(GCHeapTest, HardLimitWithoutMayFailAbortsOutOfMemory)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.hardLimit = 1000;
+    GCHeap* h = makeHeap(settings);
+    // No entry frame to return to: the process ends.
+    EXPECT_DEATH(
+        {
+            logToStandardError();
+            for (;;)
+                h->allocBlocks(100, GCHeap::kExpand);
+        },
+        "error: out of memory");
+}
+
+TEST_F(GCHeapTest, DecommitGivesBackTheExcessOverAQuarterFree)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.initialSize = 64;
+    GCHeap* h = makeHeap(settings);
+    std::vector<void*> runs;
+    for (int i = 0; i < 20; ++i)
+        runs.push_back(h->allocBlocks(100, GCHeap::kExpand));
+    // Free whole runs until about 40 % of the heap is free.
+    size_t freed = 0;
+    while (h->freeBlockCount() * 100 < h->committedBlocks() * 38)
+        h->freeBlocks(runs[freed++]);
+    const size_t size = h->committedBlocks();
+    const size_t free = h->freeBlockCount();
+    ASSERT_LT(free * 100, size * 45);
+    const size_t expected = (free * 100 - size * 25) / 100;
+
+    h->decommit();
+    EXPECT_EQ(h->decommittedBlocks(), expected);
+    EXPECT_EQ(h->committedBlocks(), size - expected);
+    EXPECT_TRUE(h->checkConsistency());
+
+}
+
+TEST_F(GCHeapTest, DecommittedRunsAreCommittedAgainForNewRequests)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.initialSize = 64;
+    GCHeap* h = makeHeap(settings);
+    char* run = static_cast<char*>(h->allocBlocks(200, GCHeap::kExpand));
+    std::memset(run, 0x5A, 200 * kBlockSize);
+    h->freeBlocks(run);
+    h->decommit();
+    const size_t decommitted = h->decommittedBlocks();
+    ASSERT_GE(decommitted, 150u);
+    // No growth allowed: only the decommitted run can serve this.
+    char* again = static_cast<char*>(h->allocBlocks(150, GCHeap::kZero));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(h->decommittedBlocks(), decommitted - 150);
+    for (size_t i = 0; i < 150 * kBlockSize; i += 997)
+        ASSERT_EQ(again[i], 0);
+    EXPECT_TRUE(h->checkConsistency());
+    h->freeBlocks(again);
+    EXPECT_TRUE(h->checkConsistency());
+}
+
+TEST_F(GCHeapTest, DecommitNeverGoesBelowTheInitialSize)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.initialSize = 1024;
+    GCHeap* h = makeHeap(settings);
+    void* run = h->allocBlocks(900, GCHeap::kExpand);
+    h->freeBlocks(run);
+    h->decommit();
+    EXPECT_GE(h->committedBlocks(), 1024u);
+    h->decommit();
+    EXPECT_GE(h->committedBlocks(), 1024u);
+
+    GCHeapSettings small = defaultSettings();
+    small.initialSize = 64;
+    small.returnMemory = false;
+    GCHeap::destroy();
+    GCHeap* kept = makeHeap(small);
+    void* other = kept->allocBlocks(200, GCHeap::kExpand);
+    kept->freeBlocks(other);
+    kept->decommit();
+    EXPECT_EQ(kept->decommittedBlocks(), 0u) << "returning memory is switched off";
+}
+
+TEST_F(GCHeapTest, WithoutReservedAddressSpaceWholeRegionsGoBack)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.initialSize = 64;
+    settings.useReservedAddressSpace = false;
+    GCHeap* h = makeHeap(settings);
+    void* a = h->allocBlocks(100, GCHeap::kExpand);
+    void* b = h->allocBlocks(300, GCHeap::kExpand);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(h->dedicatedBlocks(), 0u) << "no dedicated regions without reservations";
+    ASSERT_TRUE(h->checkConsistency());
+    const size_t before = h->blockCount();
+    h->freeBlocks(b);
+    h->freeBlocks(a);
+    h->decommit();
+    EXPECT_LT(h->blockCount(), before);
+    EXPECT_GE(h->committedBlocks(), 64u);
+    EXPECT_TRUE(h->checkConsistency());
+}
+
+TEST_F(GCHeapTest, VerboseHeapMapPrintsItsFormats)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.verbose = true;
+    testing::internal::CaptureStdout();
+    GCHeap* h = makeHeap(settings);
+    void* run = h->allocBlocks(3, GCHeap::kExpand);
+    h->dumpHeap();
+    h->freeBlocks(run);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("reserved new region, "), std::string::npos);
+    EXPECT_NE(out.find("heap expanded by 512 pages\n"), std::string::npos);
+    EXPECT_NE(out.find("Heap representation format: \n"
+                       "region base address - commitTop/reserveTop\n"
+                       "[0 == free, 1 == committed, - = uncommitted]*\n"
+                       "PARTITION 0\n"),
+              std::string::npos);
+    // One line per region: base, commit top and reserve top, then the map:
+    // the table and record block and the 3-block run in use, the rest free,
+    // then the reserved but uncommitted blocks.
+    EXPECT_THAT(out, ::testing::ContainsRegex("0x(0x)?[0-9a-f]+ -  0x(0x)?[0-9a-f]+/0x(0x)?[0-9a-f]+ \\[16777216\\]\n"
+                                              "1{12}0{500}-{3584}\n"));
+    EXPECT_NE(out.find("16777216 bytes reserved\n"), std::string::npos);
+    EXPECT_NE(out.find("Total heap reservation: 16777216 bytes\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace VHgc
