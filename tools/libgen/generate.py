@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Command line of the library generator.
+
+    python3 tools/libgen/generate.py --name builtin --decls a.decl b.decl ...
+        --out build/gen/builtin [--import other.decl ...] [--sources x.cpp ...]
+
+The first declaration file is the library's entry script. Writes, into --out:
+<Name>.tqb (the block), <Name>.stub, <Name>Block.h, <Name>Tables.cpp,
+<Name>Layouts.h, <Name>Natives.h, <Name>Thunks.cpp and <Name>Status.txt, and
+prints the count of natives and bodies that are declared but not written.
+Files whose content has not changed are left untouched, so that the build
+recompiles only what a declaration change affects.
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from libgen.blockgen import BlockBuilder  # noqa: E402
+from libgen.cppnames import file_prefix  # noqa: E402
+from libgen.emit_block import emit_block_header, emit_layout_header, emit_tables_source  # noqa: E402
+from libgen.emit_natives import emit_natives_header, emit_thunks_source  # noqa: E402
+from libgen.library import Library  # noqa: E402
+from libgen.model import DeclError  # noqa: E402
+from libgen.parser import parse_script  # noqa: E402
+from libgen.sources import find_written  # noqa: E402
+from libgen.stub import block_digest, make_stub  # noqa: E402
+from libgen import tqb  # noqa: E402
+
+
+class Generated:
+    """Everything the generator makes for one library, in memory."""
+
+    def __init__(self, lib, written):
+        self.lib = lib
+        self.written = written
+        builder = BlockBuilder(lib)
+        self.block = builder.build()
+        self.pool = builder.pool
+        self.block_bytes = self.block.serialize()
+        self.digest = block_digest(self.block_bytes)
+        self.stub = make_stub(self.digest)
+        natives = lib.native_methods()
+        bodies = lib.body_methods()
+        self.counts = {
+            "natives": len(natives),
+            "bodies": len(bodies),
+            "unwritten_natives": sum(1 for m in natives if m.index not in written),
+            "unwritten_bodies": sum(1 for m in bodies if m.index not in written),
+        }
+
+    def pool_index_of(self, kind, value):
+        pool = self.pool
+        if kind == "string":
+            return pool.strings.index(value, 1)
+        if kind == "namespace":
+            for i, ns in enumerate(pool.namespaces):
+                if ns is not None and ns.kind == tqb.NS_NAMESPACE and pool.strings[ns.name] == value:
+                    return i
+            raise KeyError(value)
+        if kind == "all-strings":
+            return [(s, i) for i, s in enumerate(pool.strings) if i > 0]
+        raise KeyError(kind)
+
+    def status_line(self):
+        c = self.counts
+        return ("libgen: %s library: %d classes, %d methods; %d of %d natives and %d of %d bodies "
+                "declared but not written" % (self.lib.name, len(self.lib.classes), len(self.lib.methods),
+                                              c["unwritten_natives"], c["natives"],
+                                              c["unwritten_bodies"], c["bodies"]))
+
+    def files(self):
+        lib = self.lib
+        p = file_prefix(lib)
+        written = self.written
+        return {
+            "%s.tqb" % p: self.block_bytes,
+            "%s.stub" % p: self.stub,
+            "%sBlock.h" % p: emit_block_header(lib, self.block_bytes, self.digest, self.stub, self.counts),
+            "%sTables.cpp" % p: emit_tables_source(lib, self.block_bytes, self.digest, written),
+            "%sLayouts.h" % p: emit_layout_header(lib),
+            "%sNatives.h" % p: emit_natives_header(lib, self.pool_index_of, written),
+            "%sThunks.cpp" % p: emit_thunks_source(lib, self.pool_index_of, written),
+            "%sStatus.txt" % p: self.status_line() + "\n",
+        }
+
+
+def generate(name, decls, imports=(), sources=()):
+    imported = []
+    if imports:
+        imported.append(Library("import", [parse_script(path) for path in imports]))
+    lib = Library(name, [parse_script(path) for path in decls], imported)
+    return Generated(lib, find_written(lib, sources))
+
+
+def write_if_changed(path, content):
+    data = content.encode("utf-8") if isinstance(content, str) else content
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return False
+    except OSError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+    return True
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--name", required=True, help="library name (C++ namespace <name>lib)")
+    ap.add_argument("--decls", nargs="+", required=True, help="declaration files, entry script first")
+    ap.add_argument("--import", dest="imports", nargs="*", default=[],
+                    help="declaration files of libraries this one names")
+    ap.add_argument("--sources", nargs="*", default=[], help="C++ sources that hold bodies and natives")
+    ap.add_argument("--out", required=True, help="output directory")
+    ap.add_argument("--stamp", help="file touched after a successful run")
+    args = ap.parse_args(argv)
+    try:
+        gen = generate(args.name, args.decls, args.imports, args.sources)
+    except DeclError as e:
+        print(str(e), file=sys.stderr)
+        return 1
+    os.makedirs(args.out, exist_ok=True)
+    for filename, content in gen.files().items():
+        write_if_changed(os.path.join(args.out, filename), content)
+    if args.stamp:
+        with open(args.stamp, "w") as f:
+            f.write(gen.status_line() + "\n")
+    print(gen.status_line())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

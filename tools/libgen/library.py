@@ -1,0 +1,848 @@
+"""A parsed library, resolved: classes numbered, names bound to namespaces,
+types resolved, every method given its block index and its role (native,
+compiled body, abstract), and every class given its dispatch ids and slot
+layout by the same rules the VM applies when it builds bindings.
+
+Generator-only metadata (consumed here, never written to the block):
+  [native(cls=..., instance=..., gc=..., classgc=..., methods="auto",
+          construct=..., restricted=...)]   native class information
+  [native("Cls::member")]                   the C++ member a native calls
+  [API(n)]                                  API-version mark n (660..736)
+  [StaticInit]                              the class initialiser has a C++ body
+  [ScriptInit]                              a static method the script
+                                            initialiser calls after it has
+                                            created its classes
+"""
+
+import math
+import re
+from dataclasses import dataclass, field
+from typing import Dict, List, Optional
+
+from . import tqb
+from .model import ANY_TYPE, DeclError, FieldDecl, MethodDecl, TypeRef
+
+GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit")
+
+API_MARK_FIRST = 660
+API_MARK_LAST = 736
+API_MARK_CHAR_BASE = 0xE294
+
+# Value types a class's instances may be (their values are atoms).
+VALUE_INSTANCE_TYPES = ("double", "int32_t", "uint32_t", "bool")
+CONSTRUCT_KINDS = ("override", "instance", "none", "native")
+
+# Native representation of a declared type, by storage class. 'atom' covers
+# untyped and Object; 'ref' any class reference.
+MACHINE_TYPES = {"int": "int", "uint": "uint", "Number": "number", "Boolean": "boolean",
+                 "String": "string", "Namespace": "namespace"}
+
+
+@dataclass
+class NsRef:
+    """A namespace as the block names it: kind, URI and, for private
+    namespaces, the owner that makes it distinct."""
+    kind: int
+    uri: str
+    private_owner: Optional[str] = None
+
+
+@dataclass
+class ResolvedType:
+    """A declared type after resolution. cls is None for '*' and 'void'."""
+    text: str
+    cls: Optional[object] = None  # ResolvedClass
+    is_void: bool = False
+    vector_of: Optional["ResolvedType"] = None
+
+    def is_any(self):
+        return self.cls is None and not self.is_void and self.vector_of is None
+
+    def machine(self):
+        """'atom', 'int', 'uint', 'number', 'boolean', 'string', 'namespace',
+        'ref' or 'void'."""
+        if self.is_void:
+            return "void"
+        if self.cls is None and self.vector_of is None:
+            return "atom"
+        if self.vector_of is not None:
+            return "ref"
+        if self.cls.builtin_name == "Object":
+            return "atom"
+        return MACHINE_TYPES.get(self.cls.builtin_name, "ref")
+
+
+@dataclass
+class ResolvedMethod:
+    decl: Optional[MethodDecl]
+    role: str  # 'native', 'body', 'abstract', 'generated'
+    kind: str  # 'method', 'getter', 'setter', 'constructor', 'cinit', 'script-init'
+    name: str
+    owner: Optional[object]  # ResolvedClass, or None for package functions and scripts
+    is_static: bool
+    params: List[tuple] = field(default_factory=list)  # (name, ResolvedType, Value or None)
+    rest: Optional[str] = None
+    return_type: ResolvedType = None
+    index: int = -1
+    cpp_name: str = ""  # body function name, or the native's C++ member
+    native_class: str = ""  # for natives: the C++ class whose member it calls
+    script: object = None
+    trait_ns: Optional[NsRef] = None
+    disp_id: int = -1
+    overrides: Optional["ResolvedMethod"] = None
+
+    def optional_count(self):
+        return sum(1 for p in self.params if p[2] is not None)
+
+    def where(self):
+        if self.owner is not None:
+            return "%s.%s" % (self.owner.decl.dotted(), self.name)
+        return self.name
+
+
+@dataclass
+class Slot:
+    name: str
+    ns: NsRef
+    type: ResolvedType
+    index: int  # slot index in the class's bindings (inherited slots first)
+    storage: str  # 'atom', 'string', 'namespace', 'ref', 'int', 'uint', 'boolean', 'number'
+    offset: int = -1  # byte offset inside the own slot area
+    decl: Optional[FieldDecl] = None
+
+
+@dataclass
+class ResolvedClass:
+    decl: object
+    index: int
+    ns: NsRef
+    base: Optional["ResolvedClass"]
+    interfaces: List["ResolvedClass"]
+    native: Optional[dict]
+    builtin_name: str  # the name for builtin-type questions ('' when not top-level)
+    iinit: ResolvedMethod = None
+    cinit: ResolvedMethod = None
+    instance_methods: List[ResolvedMethod] = field(default_factory=list)
+    static_methods: List[ResolvedMethod] = field(default_factory=list)
+    instance_fields: List[FieldDecl] = field(default_factory=list)
+    static_fields: List[FieldDecl] = field(default_factory=list)
+    private_ns: NsRef = None
+    protected_ns: NsRef = None
+    # Bindings, computed by compute_bindings.
+    method_count: int = 0
+    slot_count: int = 0
+    dispatch: Dict[tuple, int] = field(default_factory=dict)  # (name, ns key, kind) -> id
+    methods_by_id: Dict[int, object] = field(default_factory=dict)
+    static_dispatch: Dict[tuple, int] = field(default_factory=dict)
+    slots: List[Slot] = field(default_factory=list)  # own slots, declaration order
+    own_area_size: int = 0
+    static_method_count: int = 0
+    static_slots: List[Slot] = field(default_factory=list)
+    static_area_size: int = 0
+
+    @property
+    def name(self):
+        return self.decl.name
+
+    def is_interface(self):
+        return self.decl.is_interface
+
+    def ancestors(self):
+        c = self.base
+        while c is not None:
+            yield c
+            c = c.base
+
+    def instance_cpp_type(self):
+        """The C++ type of this class's instances as bodies receive them."""
+        for c in [self] + list(self.ancestors()):
+            if c.native and c.native.get("instance"):
+                inst = c.native["instance"]
+                if inst in ("String", "Namespace"):
+                    return inst + "*"
+                if inst in VALUE_INSTANCE_TYPES:
+                    return inst
+                return inst + "*"
+        return "ScriptObject*"
+
+    def class_cpp_type(self):
+        if self.native and self.native.get("cls"):
+            return self.native["cls"] + "*"
+        return "ClassClosure*"
+
+
+@dataclass
+class ResolvedScript:
+    decl: object
+    index: int  # position in the block's script table
+    init: ResolvedMethod = None
+    classes: List[ResolvedClass] = field(default_factory=list)
+    functions: List[ResolvedMethod] = field(default_factory=list)
+    fields: List[FieldDecl] = field(default_factory=list)
+    script_init_calls: List[ResolvedMethod] = field(default_factory=list)
+
+
+def ns_key(ns):
+    return (ns.kind, ns.uri, ns.private_owner)
+
+
+def api_mark_char(mark, loc):
+    try:
+        n = int(mark)
+    except (TypeError, ValueError):
+        raise DeclError(loc, "API mark %r is not a number" % (mark,))
+    if not API_MARK_FIRST <= n <= API_MARK_LAST:
+        raise DeclError(loc, "API mark %d is outside %d..%d" % (n, API_MARK_FIRST, API_MARK_LAST))
+    return chr(API_MARK_CHAR_BASE + n - API_MARK_FIRST)
+
+
+def _api_mark(metadata):
+    for m in metadata:
+        if m.name == "API":
+            values = m.positional()
+            if len(values) != 1:
+                raise DeclError(m.loc, "API takes one version number")
+            return api_mark_char(values[0], m.loc)
+    return ""
+
+
+def _check_metadata(metadata):
+    for m in metadata:
+        if m.name in ("StaticInit", "ScriptInit") and m.items:
+            raise DeclError(m.loc, "%s takes no arguments" % m.name)
+
+
+def cpp_identifier(text):
+    return re.sub(r"[^A-Za-z0-9_]", "_", text)
+
+
+class Library:
+    """Resolves the scripts of one library. `imports` are libraries whose
+    classes and namespaces this one may name (the builtin library, for the
+    others)."""
+
+    def __init__(self, name, scripts, imports=()):
+        if not scripts:
+            raise DeclError(None, "a library needs at least one declaration file")
+        self.name = name
+        self.imports = list(imports)
+        # The first file is the entry script; the loader runs the block's last
+        # script as the entry, so it is written last.
+        self.script_decls = list(scripts[1:]) + [scripts[0]]
+        self.classes: List[ResolvedClass] = []
+        self.scripts: List[ResolvedScript] = []
+        self.methods: List[ResolvedMethod] = []
+        self.namespaces = {}
+        self._types = {}
+        self._collect()
+        self._resolve_classes()
+        self._resolve_members()
+        self._number_methods()
+        for c in self.classes:
+            compute_instance_bindings(c, self.field_type)
+        class_base = self._types.get("Class")
+        for c in self.classes:
+            compute_class_bindings(c, self.field_type, class_base)
+        self._check_cpp_names()
+
+    # Collection ----------------------------------------------------------------
+
+    def _collect(self):
+        for lib in self.imports:
+            self.namespaces.update(lib.namespaces)
+            for key, c in lib._types.items():
+                if not key.startswith("."):
+                    self._types.setdefault(key, c)
+        for s in self.script_decls:
+            for ns in s.namespaces:
+                if ns.name in self.namespaces and self.namespaces[ns.name][1] is not ns:
+                    raise DeclError(ns.loc, "namespace %s is declared twice" % ns.name)
+                self.namespaces[ns.name] = (ns.uri, ns)
+        # Class index order is declaration order across the files as given
+        # (entry file first), independent of the script order in the block.
+        order = [self.script_decls[-1]] + self.script_decls[:-1]
+        self._class_decls = [c for s in order for c in s.classes]
+
+    def _resolve_classes(self):
+        seen = {}
+        for index, decl in enumerate(self._class_decls):
+            q = decl.dotted()
+            if q in seen:
+                raise DeclError(decl.loc, "class %s is declared twice (first at %s)" % (q, seen[q].loc))
+            seen[q] = decl
+            _check_metadata(decl.metadata)
+            native = self._native_info(decl)
+            access = decl.attrs.access
+            mark = _api_mark(decl.metadata)
+            if access == "public":
+                ns = NsRef(tqb.NS_PACKAGE, decl.package + mark)
+            elif access == "internal":
+                ns = NsRef(tqb.NS_PACKAGE_INTERNAL, decl.package + mark)
+            elif access == "private":
+                ns = NsRef(tqb.NS_PRIVATE, self.name, private_owner=self.name)
+            else:
+                raise DeclError(decl.loc, "a class is public, internal or private, not %s" % access)
+            builtin_name = decl.name if not decl.package or decl.package == "__TX3__.vec" else ""
+            rc = ResolvedClass(decl, index, ns, None, [], native, builtin_name)
+            rc.private_ns = NsRef(tqb.NS_PRIVATE, decl.qualified(), private_owner=decl.qualified())
+            rc.protected_ns = NsRef(tqb.NS_PROTECTED, decl.qualified())
+            self.classes.append(rc)
+            # Only names declared before a class are visible to it (the loader
+            # resolves a base or interface through what it has parsed so far).
+            self._types[decl.dotted()] = rc
+            self._types.setdefault(decl.name, rc)
+            self._types["." + decl.dotted()] = rc
+            self._link_supertypes(rc)
+
+    def _native_info(self, decl):
+        md = decl.find_metadata("native")
+        if md is None:
+            return None
+        if md.positional():
+            raise DeclError(md.loc, "a class's native metadata takes key=value pairs")
+        info = dict(md.items)
+        known = {"cls", "instance", "gc", "classgc", "methods", "construct", "restricted"}
+        for key in info:
+            if key not in known:
+                raise DeclError(md.loc, "unknown native key %r" % key)
+        if "cls" not in info:
+            raise DeclError(md.loc, "native metadata needs cls")
+        if info.get("methods", "auto") != "auto":
+            raise DeclError(md.loc, "only methods=\"auto\" is supported")
+        if "construct" in info and info["construct"] not in CONSTRUCT_KINDS:
+            raise DeclError(md.loc, "construct must be one of %s" % ", ".join(CONSTRUCT_KINDS))
+        for key in ("gc", "classgc"):
+            if key in info and info[key] != "exact":
+                raise DeclError(md.loc, "%s can only be \"exact\"" % key)
+        if "restricted" in info and info["restricted"] not in ("true", "false"):
+            raise DeclError(md.loc, "restricted is true or false")
+        for key in ("cls", "instance"):
+            if key in info and not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", info[key]):
+                raise DeclError(md.loc, "%s must be a C++ class name" % key)
+        return info
+
+    def _link_supertypes(self, rc):
+        decl = rc.decl
+        if decl.is_interface:
+            if decl.attrs.is_dynamic or decl.attrs.is_final:
+                raise DeclError(decl.loc, "an interface is neither dynamic nor final")
+        elif decl.extends is not None:
+            base = self.lookup_class(decl.extends)
+            if base.is_interface():
+                raise DeclError(decl.extends.loc, "%s cannot extend interface %s" % (decl.name, base.name))
+            if base.decl.attrs.is_final:
+                raise DeclError(decl.extends.loc, "%s cannot extend final class %s" % (decl.name, base.name))
+            rc.base = base
+        elif not (decl.name == "Object" and decl.package == ""):
+            rc.base = self.lookup_class(TypeRef("Object", loc=decl.loc))
+        for t in decl.implements:
+            iface = self.lookup_class(t)
+            if not iface.is_interface():
+                raise DeclError(t.loc, "%s is not an interface" % iface.name)
+            rc.interfaces.append(iface)
+
+    def lookup_class(self, typeref):
+        found = self._types.get(typeref.name)
+        if found is None:
+            raise DeclError(typeref.loc, "unknown type %s (a type must be declared before it is used)"
+                            % typeref.name)
+        return found
+
+    def resolve_type(self, typeref, allow_void=False):
+        if typeref.is_any():
+            return ResolvedType("*")
+        if typeref.name == "void":
+            if not allow_void:
+                raise DeclError(typeref.loc, "void is only a result type")
+            return ResolvedType("void", is_void=True)
+        if typeref.args:
+            if typeref.name not in ("Vector", "__TX3__.vec.Vector") or len(typeref.args) != 1:
+                raise DeclError(typeref.loc, "only Vector takes a type argument")
+            base = self.lookup_class(TypeRef("Vector", loc=typeref.loc))
+            arg = self.resolve_type(typeref.args[0])
+            return ResolvedType(typeref.text(), cls=base, vector_of=arg)
+        return ResolvedType(typeref.text(), cls=self.lookup_class_any(typeref))
+
+    def lookup_class_any(self, typeref):
+        # Signatures may name any class of the library, declared before or after.
+        found = self._types.get(typeref.name)
+        if found is None:
+            for c in self.classes:
+                if c.decl.name == typeref.name or c.decl.dotted() == typeref.name:
+                    return c
+            raise DeclError(typeref.loc, "unknown type %s" % typeref.name)
+        return found
+
+    # Members ----------------------------------------------------------------------
+
+    def member_ns(self, attrs, metadata, owner, package, loc, is_static=False):
+        mark = _api_mark(metadata)
+        if owner is not None and owner.is_interface():
+            if attrs.access_given:
+                raise DeclError(loc, "interface members take no access attribute")
+            return NsRef(tqb.NS_NAMESPACE, owner.decl.qualified() + mark)
+        access = attrs.access if attrs.access_given else "internal"
+        if access == "public":
+            return NsRef(tqb.NS_PACKAGE, (package if owner is None else "") + mark)
+        if access == "internal":
+            pkg = package if owner is None else owner.decl.package
+            return NsRef(tqb.NS_PACKAGE_INTERNAL, pkg + mark)
+        if access == "private":
+            if mark:
+                raise DeclError(loc, "a private member carries no API mark")
+            if owner is None:
+                return NsRef(tqb.NS_PRIVATE, self.name, private_owner=self.name)
+            return owner.private_ns
+        if access == "protected":
+            if owner is None:
+                raise DeclError(loc, "only class members can be protected")
+            kind = tqb.NS_STATIC_PROTECTED if is_static else tqb.NS_PROTECTED
+            return NsRef(kind, owner.decl.qualified())
+        if access not in self.namespaces:
+            raise DeclError(loc, "unknown namespace %s" % access)
+        return NsRef(tqb.NS_NAMESPACE, self.namespaces[access][0] + mark)
+
+    def _method(self, decl, owner, package, script):
+        _check_metadata(decl.metadata)
+        a = decl.attrs
+        if a.is_dynamic:
+            raise DeclError(decl.loc, "a method is not dynamic")
+        is_iface = owner is not None and owner.is_interface()
+        if decl.kind == "constructor":
+            if a.is_static or a.is_native or a.is_override or a.is_final:
+                raise DeclError(decl.loc, "a constructor is neither static, native, override nor final")
+            if is_iface:
+                raise DeclError(decl.loc, "an interface has no constructor")
+        if owner is None and (a.is_static or a.is_override or a.is_final):
+            raise DeclError(decl.loc, "a package-level function is neither static, override nor final")
+        if a.is_static and a.is_override:
+            raise DeclError(decl.loc, "a static method cannot override")
+        if is_iface and (a.is_native or a.is_static or a.is_final or a.is_override):
+            raise DeclError(decl.loc, "interface methods are plain signatures")
+        if decl.kind == "getter" and (decl.params or decl.rest):
+            raise DeclError(decl.loc, "a getter takes no parameters")
+        if decl.kind == "setter":
+            if len(decl.params) != 1 or decl.rest or decl.params[0].default is not None:
+                raise DeclError(decl.loc, "a setter takes exactly one parameter")
+            if decl.return_type.name != "void":
+                raise DeclError(decl.loc, "a setter returns void")
+        if decl.has_metadata("ScriptInit") and not (a.is_static and decl.kind == "method" and not decl.params):
+            raise DeclError(decl.loc, "ScriptInit marks a static method without parameters")
+        params = []
+        for p in decl.params:
+            ptype = self.resolve_type(p.type)
+            if p.default is not None:
+                encode_value(self, p.default, ptype, tqb.ConstantPool(), for_param=True)
+            params.append((p.name, ptype, p.default))
+        role = "native" if a.is_native else ("abstract" if is_iface else "body")
+        explicit = None
+        for m in decl.metadata:
+            if m.name == "native":
+                if not a.is_native:
+                    raise DeclError(m.loc, "native metadata on a method that is not native")
+                values = m.positional()
+                if len(values) != 1 or m.items[0][0] is not None or "::" not in values[0]:
+                    raise DeclError(m.loc, "a native method's metadata names its C++ member: native(\"Cls::member\")")
+                explicit = values[0]
+        rm = ResolvedMethod(decl, role, decl.kind, decl.name, owner, a.is_static, params, decl.rest,
+                            self.resolve_type(decl.return_type, allow_void=True), script=script)
+        rm.trait_ns = None if decl.kind == "constructor" else \
+            self.member_ns(a, decl.metadata, owner, package, decl.loc, a.is_static)
+        if role == "native":
+            rm.native_class, rm.cpp_name = self._native_target(rm, owner, explicit)
+        return rm
+
+    def _native_target(self, rm, owner, explicit):
+        if explicit:
+            cls, member = explicit.split("::", 1)
+            return cls, member
+        if owner is None:
+            return "Toplevel", native_member_name(rm)
+        info = owner.native
+        if info is None:
+            raise DeclError(rm.decl.loc, "native method %s in class %s, which has no native metadata"
+                            % (rm.name, owner.name))
+        if rm.is_static:
+            return info["cls"], native_member_name(rm)
+        inst = info.get("instance")
+        if not inst:
+            raise DeclError(rm.decl.loc, "native instance method %s needs an instance class in %s's "
+                            "native metadata" % (rm.name, owner.name))
+        return (info["cls"] if inst in VALUE_INSTANCE_TYPES else inst), native_member_name(rm)
+
+    def _resolve_members(self):
+        by_decl = {id(c.decl): c for c in self.classes}
+        for sindex, sdecl in enumerate(self.script_decls):
+            rs = ResolvedScript(sdecl, sindex)
+            self.scripts.append(rs)
+            rs.classes = [by_decl[id(c)] for c in sdecl.classes]
+            for member in sdecl.members:
+                if isinstance(member, MethodDecl):
+                    if member.kind != "method":
+                        raise DeclError(member.loc, "package-level accessors are not supported")
+                    rs.functions.append(self._method(member, None, member.package, rs))
+                else:
+                    self._check_field(member, None)
+                    rs.fields.append(member)
+            rs.init = ResolvedMethod(None, "generated", "script-init", "%s$init" % sdecl.name, None, False,
+                                     [], None, ResolvedType("*"), script=rs)
+        for c in self.classes:
+            rs = next(s for s in self.scripts if c in s.classes)
+            ctor = c.decl.constructor()
+            if ctor is not None:
+                c.iinit = self._method(ctor, c, c.decl.package, rs)
+            else:
+                role = "abstract" if c.is_interface() else "generated"
+                c.iinit = ResolvedMethod(None, role, "constructor", c.name, c, False, [], None,
+                                         ResolvedType("void", is_void=True), script=rs)
+            static_init = c.decl.find_metadata("StaticInit") is not None
+            c.cinit = ResolvedMethod(None, "body" if static_init else "generated", "cinit",
+                                     c.name + "$cinit", c, True, [], None, ResolvedType("*"), script=rs)
+            for m in c.decl.members:
+                if isinstance(m, MethodDecl):
+                    if m.kind == "constructor":
+                        if m is not ctor:
+                            raise DeclError(m.loc, "class %s has two constructors" % c.name)
+                        continue
+                    rm = self._method(m, c, c.decl.package, rs)
+                    (c.static_methods if rm.is_static else c.instance_methods).append(rm)
+                    if m.has_metadata("ScriptInit"):
+                        rs.script_init_calls.append(rm)
+                else:
+                    if c.is_interface():
+                        raise DeclError(m.loc, "%s can only contain methods" % c.name)
+                    self._check_field(m, c)
+                    (c.static_fields if m.attrs.is_static else c.instance_fields).append(m)
+
+    def _check_field(self, f, owner):
+        a = f.attrs
+        _check_metadata(f.metadata)
+        if a.is_native or a.is_override or a.is_final or a.is_dynamic:
+            raise DeclError(f.loc, "a variable is not native, override, final or dynamic")
+        if owner is None and a.is_static:
+            raise DeclError(f.loc, "a package-level variable is not static")
+        ftype = self.resolve_type(f.type)
+        if f.value is not None:
+            encode_value(self, f.value, ftype, tqb.ConstantPool(), for_param=False)
+
+    def field_type(self, f):
+        return self.resolve_type(f.type)
+
+    def _imported_classes(self):
+        for lib in self.imports:
+            yield from lib.classes
+
+    def field_ns(self, f, owner):
+        return self.member_ns(f.attrs, f.metadata, owner, f.package, f.loc, f.attrs.is_static)
+
+    # Method numbering -------------------------------------------------------------------
+
+    def _number_methods(self):
+        """Block method order: per class, its constructor, its class
+        initialiser, then its methods in declaration order; then per script,
+        its functions and its initialiser."""
+        for c in self.classes:
+            ordered = [c.iinit, c.cinit]
+            ordered += [rm for m in c.decl.members for rm in c.instance_methods + c.static_methods
+                        if rm.decl is m]
+            for rm in ordered:
+                self._add_method(rm)
+        for s in self.scripts:
+            for rm in s.functions + [s.init]:
+                self._add_method(rm)
+        for rm in self.methods:
+            if rm.role in ("body", "generated"):
+                rm.cpp_name = body_name(rm)
+
+    def _add_method(self, rm):
+        rm.index = len(self.methods)
+        self.methods.append(rm)
+
+    def _check_cpp_names(self):
+        seen = {}
+        for rm in self.methods:
+            if rm.role in ("body", "generated"):
+                key = rm.cpp_name
+            elif rm.role == "native":
+                key = "%s::%s/%s" % (rm.native_class, rm.cpp_name, "static" if rm.is_static else "instance")
+            else:
+                continue
+            if key in seen:
+                other = seen[key]
+                loc = rm.decl.loc if rm.decl else None
+                raise DeclError(loc, "%s and %s map to the same C++ name %s"
+                                % (other.where(), rm.where(), key.split("/")[0]))
+            seen[key] = rm
+
+    # Queries ----------------------------------------------------------------------------
+
+    def class_by_name(self, dotted):
+        for c in self.classes:
+            if c.decl.dotted() == dotted:
+                return c
+        raise KeyError(dotted)
+
+    def native_methods(self):
+        return [m for m in self.methods if m.role == "native"]
+
+    def body_methods(self):
+        return [m for m in self.methods if m.role == "body"]
+
+
+def native_member_name(rm):
+    if rm.kind == "getter":
+        return "get" + rm.name[:1].upper() + rm.name[1:]
+    if rm.kind == "setter":
+        return "set" + rm.name[:1].upper() + rm.name[1:]
+    return rm.name
+
+
+def body_name(rm):
+    """The C++ function that holds a method's body: Class_method, with get_
+    and set_ for accessors, Class_construct, Class_cinit; package functions
+    and script initialisers are named after their script's file."""
+    if rm.kind == "script-init":
+        return cpp_identifier(rm.script.decl.name) + "_scriptInit"
+    if rm.owner is None:
+        return cpp_identifier(rm.script.decl.name) + "_" + rm.name
+    cls = cpp_identifier(rm.owner.name)
+    if rm.kind == "constructor":
+        return cls + "_construct"
+    if rm.kind == "cinit":
+        return cls + "_cinit"
+    if rm.kind == "getter":
+        return cls + "_get_" + rm.name
+    if rm.kind == "setter":
+        return cls + "_set_" + rm.name
+    return cls + "_" + rm.name
+
+
+# Constant values ----------------------------------------------------------------------
+
+
+def _type_name(rtype):
+    if rtype.is_any():
+        return "*"
+    if rtype.vector_of is not None:
+        return "Vector"
+    return rtype.cls.builtin_name or "<class>"
+
+
+def encode_value(lib, value, rtype, pool, for_param):
+    """(value index, constant kind) of a constant for a slot or parameter of
+    type rtype, interned in pool. Refuses values the loader would refuse for
+    the type, and undefined for a typed slot, whose default would silently
+    become the type's own default instead."""
+    t = _type_name(rtype)
+    loc = value.loc
+    any_like = t in ("*", "Object")
+    if value.kind == "number":
+        v = value.value
+        if t == "int":
+            if not _integral_in(v, -(1 << 31), (1 << 31) - 1):
+                raise DeclError(loc, "%r does not fit int" % (v,))
+            return pool.int_(int(v)), tqb.CK_INT
+        if t == "uint":
+            if not _integral_in(v, 0, (1 << 32) - 1):
+                raise DeclError(loc, "%r does not fit uint" % (v,))
+            return pool.uint(int(v)), tqb.CK_UINT
+        if t == "Number":
+            return pool.double(float(v)), tqb.CK_DOUBLE
+        if any_like:
+            if isinstance(v, int) and -(1 << 31) <= v < (1 << 31):
+                return pool.int_(v), tqb.CK_INT
+            if isinstance(v, int) and 0 <= v < (1 << 32):
+                return pool.uint(v), tqb.CK_UINT
+            return pool.double(float(v)), tqb.CK_DOUBLE
+        raise DeclError(loc, "a number does not fit type %s" % t)
+    if value.kind == "string":
+        if t in ("String", "*", "Object"):
+            return pool.string(value.value), tqb.CK_UTF8
+        raise DeclError(loc, "a string does not fit type %s" % t)
+    if value.kind in ("true", "false"):
+        if t in ("Boolean", "*", "Object"):
+            kind = tqb.CK_TRUE if value.kind == "true" else tqb.CK_FALSE
+            return kind, kind
+        raise DeclError(loc, "%s does not fit type %s" % (value.kind, t))
+    if value.kind == "null":
+        if t in ("int", "uint", "Number", "Boolean"):
+            raise DeclError(loc, "null does not fit type %s" % t)
+        return tqb.CK_NULL, tqb.CK_NULL
+    if value.kind == "undefined":
+        if t != "*":
+            raise DeclError(loc, "undefined only fits an untyped value")
+        return 0, tqb.CK_UNDEFINED
+    if value.kind == "namespace":
+        if t not in ("Namespace", "*", "Object"):
+            raise DeclError(loc, "a namespace does not fit type %s" % t)
+        if value.value not in lib.namespaces:
+            raise DeclError(loc, "unknown namespace or constant %s" % value.value)
+        uri = lib.namespaces[value.value][0]
+        return pool.namespace(tqb.NS_NAMESPACE, uri), tqb.CK_NAMESPACE
+    raise DeclError(loc, "unsupported constant")
+
+
+def _integral_in(v, lo, hi):
+    if isinstance(v, float):
+        if math.isnan(v) or math.isinf(v) or v != math.floor(v):
+            return False
+    return lo <= v <= hi
+
+
+# Bindings: dispatch ids and slot layout, as the VM computes them ---------------------------
+
+STORAGE_SIZE = {"int": 4, "uint": 4, "boolean": 4, "number": 8,
+                "atom": 8, "string": 8, "namespace": 8, "ref": 8}
+
+
+def storage_of(rtype):
+    m = rtype.machine()
+    return {"atom": "atom", "int": "int", "uint": "uint", "boolean": "boolean", "number": "number",
+            "string": "string", "namespace": "namespace", "ref": "ref"}[m]
+
+
+def _align8(n):
+    return (n + 7) & ~7
+
+
+def layout_slots(slots):
+    """Byte offsets inside an own slot area that starts 8-aligned: 32-bit
+    slots first, then 8-byte references and atoms, then doubles, each group
+    in declaration order. Returns the area size, aligned to 8."""
+    cursor = 0
+    for s in slots:
+        if STORAGE_SIZE[s.storage] == 4:
+            s.offset = cursor
+            cursor += 4
+    if any(s.storage not in ("int", "uint", "boolean", "number") for s in slots):
+        cursor = _align8(cursor)
+    for s in slots:
+        if s.storage not in ("int", "uint", "boolean", "number"):
+            s.offset = cursor
+            cursor += 8
+    if any(s.storage == "number" for s in slots):
+        cursor = _align8(cursor)
+    for s in slots:
+        if s.storage == "number":
+            s.offset = cursor
+            cursor += 8
+    return _align8(cursor)
+
+
+def compute_instance_bindings(c, field_type):
+    """Dispatch ids (base ids first; new methods, getters and setters in
+    declaration order; an accessor pair takes two ids, the setter the higher;
+    an override keeps the overridden id) and own slots of the instance side.
+    Override faults the loader would reject are reported here instead."""
+    if c.base is not None:
+        # Protected bindings of the base are visible under this class's own
+        # protected namespace.
+        base_prot, own_prot = ns_key(c.base.protected_ns), ns_key(c.protected_ns)
+        for (name, key, kind), ident in c.base.dispatch.items():
+            c.dispatch[(name, own_prot if key == base_prot else key, kind)] = ident
+        c.methods_by_id = dict(c.base.methods_by_id)
+        c.method_count = c.base.method_count
+        c.slot_count = c.base.slot_count
+    inherited = dict(c.dispatch)
+    own = {}
+    for rm in c.instance_methods:
+        _bind(c, rm, ns_key(rm.trait_ns), own, inherited, c.dispatch, c.methods_by_id)
+    if c.method_count < len(c.methods_by_id):
+        raise AssertionError("dispatch ids out of step")
+    c.slots = []
+    for f in c.instance_fields:
+        rtype = field_type(f)
+        c.slots.append(Slot(f.name, None, rtype, c.slot_count, storage_of(rtype), decl=f))
+        c.slot_count += 1
+    c.own_area_size = layout_slots(c.slots)
+
+
+def compute_class_bindings(c, field_type, class_base):
+    """The same for the class side, whose base is the instances of Class:
+    its ids and slots follow Class's."""
+    c.static_dispatch = dict(class_base.dispatch) if class_base is not None else {}
+    static_by_id = dict(class_base.methods_by_id) if class_base is not None else {}
+    first_static_id = class_base.method_count if class_base is not None else 0
+    saved = c.method_count
+    c.method_count = first_static_id
+    inherited = dict(c.static_dispatch)
+    own = {}
+    for rm in c.static_methods:
+        _bind(c, rm, ns_key(rm.trait_ns), own, inherited, c.static_dispatch, static_by_id)
+    c.static_method_count = c.method_count
+    c.method_count = saved
+    first_static_slot = class_base.slot_count if class_base is not None else 0
+    c.static_slots = []
+    for i, f in enumerate(c.static_fields):
+        rtype = field_type(f)
+        c.static_slots.append(Slot(f.name, None, rtype, first_static_slot + i, storage_of(rtype), decl=f))
+    c.static_area_size = layout_slots(c.static_slots)
+
+
+def _bind(c, rm, key, own, inherited_dispatch, dispatch, by_id):
+    """Gives rm its dispatch id. own maps (name, key, kind) to the ids bound
+    by this class so far; inherited_dispatch holds the base's bindings."""
+    loc = rm.decl.loc
+    new_kind = rm.kind
+    own_kinds = {k for (n, nk, k) in own if n == rm.name and nk == key}
+    if new_kind in own_kinds or (own_kinds and (new_kind == "method" or "method" in own_kinds)):
+        raise DeclError(loc, "%s is declared twice" % rm.where())
+    kinds = {k: i for (n, nk, k), i in inherited_dispatch.items() if n == rm.name and nk == key}
+    if kinds:
+        # An inherited binding: only a matching override may take it.
+        if "method" in kinds:
+            ikind, first = "method", kinds["method"]
+        else:
+            has_get, has_set = "getter" in kinds, "setter" in kinds
+            first = kinds["getter"] if has_get else kinds["setter"] - 1
+            ikind = "accessor" if has_get and has_set else ("getter" if has_get else "setter")
+        allowed = (ikind == "method" and new_kind == "method") or \
+                  (ikind != "method" and new_kind in ("getter", "setter"))
+        if not allowed:
+            raise DeclError(loc, "%s cannot be declared: %s inherits a %s of that name"
+                            % (rm.where(), c.name, ikind))
+        needs_override = new_kind == "method" or \
+            (new_kind == "getter" and ikind in ("getter", "accessor")) or \
+            (new_kind == "setter" and ikind in ("setter", "accessor"))
+        if needs_override != rm.decl.attrs.is_override:
+            raise DeclError(loc, "%s %s 'override'" % (rm.where(), "needs" if needs_override else "must not be marked"))
+        rm.disp_id = first + (1 if new_kind == "setter" else 0)
+        base_m = by_id.get(rm.disp_id)
+        if needs_override and base_m is not None:
+            if base_m.decl is not None and base_m.decl.attrs.is_final:
+                raise DeclError(loc, "%s overrides final %s" % (rm.where(), base_m.where()))
+            _check_override_signature(rm, base_m)
+            rm.overrides = base_m
+    else:
+        if rm.decl.attrs.is_override:
+            raise DeclError(loc, "%s is marked 'override' but overrides nothing" % rm.where())
+        if new_kind == "method":
+            rm.disp_id = c.method_count
+            c.method_count += 1
+        else:
+            other = "setter" if new_kind == "getter" else "getter"
+            if (rm.name, key, other) in own:
+                first = own[(rm.name, key, other)] - (1 if other == "setter" else 0)
+            else:
+                first = c.method_count
+                c.method_count += 2
+            rm.disp_id = first + (1 if new_kind == "setter" else 0)
+    own[(rm.name, key, new_kind)] = rm.disp_id
+    dispatch[(rm.name, key, new_kind)] = rm.disp_id
+    by_id[rm.disp_id] = rm
+
+
+def _check_override_signature(over, virt):
+    """The override rules the loader checks: same result type, same
+    parameter and optional counts, same parameter types."""
+    loc = over.decl.loc
+    if over.return_type.text != virt.return_type.text:
+        raise DeclError(loc, "%s returns %s but overrides %s, which returns %s"
+                        % (over.where(), over.return_type.text, virt.where(), virt.return_type.text))
+    if len(over.params) != len(virt.params) or over.optional_count() != virt.optional_count():
+        raise DeclError(loc, "%s and the %s it overrides differ in their parameters"
+                        % (over.where(), virt.where()))
+    for (_, a, _), (_, b, _) in zip(over.params, virt.params):
+        if a.text != b.text:
+            raise DeclError(loc, "%s and %s differ in a parameter type (%s, %s)"
+                            % (over.where(), virt.where(), a.text, b.text))

@@ -1,0 +1,3 @@
+// Natives of the libgentest fixture library that the VM-side test defines;
+// the generator scans this file to learn which natives are written.
+#pragma once
