@@ -177,6 +177,7 @@ TEST_F(GCHeapTest, HardLimitWithoutMayFailAbortsOutOfMemory)
     GCHeapSettings settings = defaultSettings();
     settings.hardLimit = 1000;
     GCHeap* h = makeHeap(settings);
+    useThreadsafeDeathTests();
     // No entry frame to return to: the process ends.
     EXPECT_DEATH(
         {

@@ -1,0 +1,241 @@
+// runtime/gc/FixedMalloc.cpp
+#include "runtime/gc/FixedMalloc.h"
+
+#include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/MemProtectFreeList.h"
+
+#include <cstring>
+
+namespace VHgc {
+
+std::atomic<bool> g_runtimeTeardown{false};
+
+namespace {
+
+FixedMalloc* g_fixedMalloc = nullptr;
+
+// Class of a request of s bytes, indexed by (s + 7) / 8.
+struct SizeClassTable {
+    uint8_t index[FixedMalloc::kLargestItem / 8 + 1];
+    constexpr SizeClassTable() : index{}
+    {
+        int klass = 0;
+        for (uint32_t slot = 0; slot <= FixedMalloc::kLargestItem / 8; ++slot) {
+            while (FixedMalloc::kSizeClasses[klass] < slot * 8)
+                ++klass;
+            index[slot] = uint8_t(klass);
+        }
+    }
+};
+
+} // namespace
+
+const uint16_t FixedMalloc::kSizeClasses[kNumSizeClasses] = {
+    8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112,
+    120, 128, 136, 144, 152, 160, 168, 176, 192, 208, 224, 232, 248, 264,
+    288, 304, 336, 360, 400, 448, 504, 576, 672, 800, 1008, 1344, 2016};
+
+int FixedMalloc::sizeClassIndex(size_t size)
+{
+    static constexpr SizeClassTable kTable;
+    return kTable.index[(size + 7) / 8];
+}
+
+FixedMalloc::FixedMalloc(GCHeap* heap) : m_heap(heap)
+{
+    for (int i = 0; i < kNumSizeClasses; ++i)
+        m_classes[i].alloc.init(heap, kSizeClasses[i], &m_classes[i].lock);
+    g_fixedMalloc = this;
+}
+
+FixedMalloc::~FixedMalloc()
+{
+    for (LockedAlloc& klass : m_classes)
+        klass.alloc.releaseAll();
+    if (g_fixedMalloc == this)
+        g_fixedMalloc = nullptr;
+}
+
+FixedMalloc* FixedMalloc::instance()
+{
+    return g_fixedMalloc;
+}
+
+void* FixedMalloc::alloc(size_t size, int flags)
+{
+    if (size > kLargestItem)
+        return largeAlloc(size, flags);
+    LockedAlloc& klass = m_classes[sizeClassIndex(size)];
+    tvmplus::SpinLockHolder hold(klass.lock);
+    return klass.alloc.alloc(flags);
+}
+
+void FixedMalloc::free(void* address)
+{
+    if (!address)
+        return;
+    if (MemProtectFreeList* deferred = MemProtectFreeList::current()) {
+        deferred->add(address, this);
+        return;
+    }
+    if (g_runtimeTeardown.load(std::memory_order_relaxed))
+        return;
+    freeNow(address);
+}
+
+void FixedMalloc::freeNow(void* address)
+{
+    if (uintptr_t(address) % 4096 == 0) {
+        largeFree(address);
+        return;
+    }
+    FixedBlock* block = FixedBlock::of(address);
+    const int index = sizeClassIndex(block->size);
+    tvmplus::SpinLockHolder hold(m_classes[index].lock);
+    FixedAlloc::free(address);
+}
+
+void* FixedMalloc::largeAlloc(size_t size, int flags)
+{
+    if (uint64_t(size) > kMaxLargeAlloc)
+        abortTooLargeAllocation();
+    const size_t pages = (size + 4095) / 4096;
+    int heapFlags = GCHeap::kExpand;
+    if (flags & kZero)
+        heapFlags |= GCHeap::kZero;
+    if (flags & kCanFail)
+        heapFlags |= GCHeap::kCanFail;
+    void* memory = m_heap->allocBlocks(pages, heapFlags);
+    if (memory) {
+        tvmplus::SpinLockHolder hold(m_largeLock);
+        m_largePages += pages;
+    }
+    return memory;
+}
+
+void FixedMalloc::largeFree(void* address)
+{
+    const size_t pages = (largeSize(address) + 4095) / 4096;
+    {
+        tvmplus::SpinLockHolder hold(m_largeLock);
+        m_largePages -= pages;
+    }
+    m_heap->freeBlocks(address);
+}
+
+size_t FixedMalloc::largeSize(const void* address)
+{
+    return m_heap->runSize(address) * 4096;
+}
+
+size_t FixedMalloc::size(const void* address)
+{
+    if (uintptr_t(address) % 4096 == 0)
+        return largeSize(address);
+    return FixedBlock::of(address)->size;
+}
+
+void FixedMalloc::setRegisteredRange(const void* start, size_t size)
+{
+    tvmplus::SpinLockHolder hold(m_rangeLock);
+    m_rangeStart = start;
+    m_rangeSize = size;
+}
+
+bool FixedMalloc::findBeginningAndSize(const void* address, const void*& start, size_t& size)
+{
+    {
+        tvmplus::SpinLockHolder hold(m_rangeLock);
+        const char* a = static_cast<const char*>(address);
+        const char* s = static_cast<const char*>(m_rangeStart);
+        if (s && a >= s && a < s + m_rangeSize) {
+            start = m_rangeStart;
+            size = m_rangeSize;
+            return true;
+        }
+    }
+    for (LockedAlloc& klass : m_classes) {
+        tvmplus::SpinLockHolder hold(klass.lock);
+        if (klass.alloc.ownsPointer(address)) {
+            start = klass.alloc.itemStart(address);
+            size = klass.alloc.itemSize();
+            return true;
+        }
+    }
+    if (void* run = m_heap->runContaining(address)) {
+        start = run;
+        size = largeSize(run);
+        return true;
+    }
+    return false;
+}
+
+void FixedMalloc::usage(size_t& asked, size_t& allocated)
+{
+    asked = 0;
+    allocated = 0;
+    for (LockedAlloc& klass : m_classes) {
+        tvmplus::SpinLockHolder hold(klass.lock);
+        allocated += klass.alloc.usage();
+    }
+    tvmplus::SpinLockHolder hold(m_largeLock);
+    allocated += m_largePages * 4096;
+}
+
+// --- C memory functions ------------------------------------------------------
+
+void* fixedMallocMalloc(size_t size)
+{
+    return FixedMalloc::instance()->alloc(size ? size : 1, 0);
+}
+
+void* fixedMallocCalloc(size_t count, size_t size)
+{
+    // The product comes from C library callers that parse outside input: an
+    // overflow must not turn into a small allocation.
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes))
+        abortTooLargeAllocation();
+    return FixedMalloc::instance()->alloc(bytes ? bytes : 1, FixedMalloc::kZero);
+}
+
+void* fixedMallocRealloc(void* address, size_t size)
+{
+    FixedMalloc* fm = FixedMalloc::instance();
+    void* fresh = fm->alloc(size ? size : 1, 0);
+    if (address) {
+        const size_t old = fm->size(address);
+        std::memcpy(fresh, address, old < size ? old : size);
+        fm->free(address);
+    }
+    return fresh;
+}
+
+void fixedMallocFree(void* address)
+{
+    if (FixedMalloc* fm = FixedMalloc::instance())
+        fm->free(address);
+}
+
+void* libraryMallocHook(size_t size)
+{
+    return fixedMallocMalloc(size);
+}
+
+void* libraryCallocHook(size_t count, size_t size)
+{
+    return fixedMallocCalloc(count, size);
+}
+
+void* libraryReallocHook(void* address, size_t size)
+{
+    return fixedMallocRealloc(address, size);
+}
+
+void libraryFreeHook(void* address)
+{
+    fixedMallocFree(address);
+}
+
+} // namespace VHgc

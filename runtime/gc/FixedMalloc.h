@@ -1,0 +1,109 @@
+// runtime/gc/FixedMalloc.h
+//
+// FixedMalloc: the runtime's general allocator for memory the collector does
+// not manage. Requests up to 2016 bytes come from 41 size classes (locked
+// FixedAllocs); larger ones take whole 4096-byte pages from the heap. There
+// is one per process; it lives inside the heap (GCHeap::create makes it) and
+// is reached through FixedMalloc::instance().
+//
+// Items never start on a 4096 boundary and large allocations always do:
+// free tells them apart by the address alone.
+//
+// Frees made inside a MemProtectScope are deferred (MemProtectScope.h).
+// Once the runtime's teardown flag is set, frees do nothing.
+//
+// Lock order: a size-class lock is never held while the heap lock is taken.
+#pragma once
+
+#include "runtime/gc/FixedAlloc.h"
+#include "runtime/vm/platform/SpinLock.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace VHgc {
+
+class GCHeap;
+
+// Set by the runtime's final shutdown before it destroys its last objects;
+// FixedMalloc frees are ignored from then on.
+extern std::atomic<bool> g_runtimeTeardown;
+
+class FixedMalloc {
+public:
+    enum Flags : int { kZero = FixedAlloc::kZero, kCanFail = FixedAlloc::kCanFail };
+
+    static constexpr int kNumSizeClasses = 41;
+    static constexpr uint32_t kLargestItem = 2016;
+    // Larger requests cannot be represented in a run's 32-bit byte count.
+    static constexpr uint64_t kMaxLargeAlloc = 0xFFFFFFFFull - 4096;
+    static const uint16_t kSizeClasses[kNumSizeClasses];
+
+    explicit FixedMalloc(GCHeap* heap);
+    ~FixedMalloc(); // every block goes back, whatever is in use
+    FixedMalloc(const FixedMalloc&) = delete;
+    FixedMalloc& operator=(const FixedMalloc&) = delete;
+
+    // The process's FixedMalloc; null without a heap.
+    static FixedMalloc* instance();
+
+    // Null only with kCanFail.
+    void* alloc(size_t size, int flags = 0);
+    // Null is ignored.
+    void free(void* address);
+    // Frees now, bypassing the thread's deferred-free list.
+    void freeNow(void* address);
+
+    void* largeAlloc(size_t size, int flags);
+    void largeFree(void* address);
+    // Bytes of the pages starting at address; 0 when no run starts there.
+    size_t largeSize(const void* address);
+    // Bytes usable at an allocation: the class size, or the pages' bytes.
+    size_t size(const void* address);
+
+    // True when address lies inside a live allocation (the registered
+    // range, an item or a table run; not a dedicated region).
+    bool findBeginningAndSize(const void* address, const void*& start, size_t& size);
+    // The collector registers the root object it is constructing here.
+    void setRegisteredRange(const void* start, size_t size);
+
+    // asked is always 0.
+    void usage(size_t& asked, size_t& allocated);
+
+    static void* allocOnInstance(size_t size) { return instance()->alloc(size, 0); }
+    static void freeOnInstance(void* address) { instance()->free(address); }
+
+    // Index of the smallest class that holds size (0 to 2016).
+    static int sizeClassIndex(size_t size);
+    FixedAlloc& sizeClass(int index) { return m_classes[index].alloc; }
+
+private:
+    struct LockedAlloc {
+        FixedAlloc alloc;
+        tvmplus::SpinLock lock;
+    };
+
+    GCHeap* m_heap;
+    uint32_t m_partition = 0;
+    LockedAlloc m_classes[kNumSizeClasses];
+    tvmplus::SpinLock m_rangeLock;
+    const void* m_rangeStart = nullptr;
+    size_t m_rangeSize = 0;
+    tvmplus::SpinLock m_largeLock;
+    size_t m_largePages = 0;
+};
+
+// The process FixedMalloc as C memory functions for C library code.
+void* fixedMallocMalloc(size_t size);
+// Refuses a count x size that overflows (the too-large abort).
+void* fixedMallocCalloc(size_t count, size_t size);
+void* fixedMallocRealloc(void* address, size_t size);
+void fixedMallocFree(void* address);
+
+void* libraryMallocHook(size_t size);
+void* libraryCallocHook(size_t count, size_t size);
+void* libraryReallocHook(void* address, size_t size);
+void libraryFreeHook(void* address);
+
+} // namespace VHgc

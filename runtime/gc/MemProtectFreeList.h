@@ -1,0 +1,59 @@
+// runtime/gc/MemProtectFreeList.h
+//
+// MemProtectFreeList: a thread's deferred FixedMalloc frees while it is
+// inside the engine. A sweep frees the batch, except the allocations that a
+// word of the thread's stack still points into: those are kept for a later
+// sweep, so memory is never reused while a stack slot still refers to it.
+//
+// One list per thread at most, under the heap's deferred-free key; only its
+// own thread touches it, so it needs no lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace VHgc {
+
+class FixedMalloc;
+
+class MemProtectFreeList {
+public:
+    static constexpr uint32_t kInitialCapacity = 1024;
+    static constexpr uint32_t kSweepPendingBytes = 100000;
+
+    struct Entry {
+        void* address;
+        size_t size;
+        uintptr_t owner; // FixedMalloc*; bit 0 marks an entry found on the stack
+    };
+
+    // The calling thread's list, or null.
+    static MemProtectFreeList* current();
+    // Creates the calling thread's list (aborts out of memory on failure).
+    static MemProtectFreeList* create(uintptr_t stackBase);
+    // Removes the calling thread's list, frees every pending entry at once
+    // (no stack scan) and destroys the list.
+    static void flushAndDestroyCurrent();
+
+    void add(void* address, FixedMalloc* owner);
+    // Frees every entry that no stack word points into.
+    void sweep();
+
+    uint32_t depth = 0;
+    uint32_t count() const { return m_count; }
+    uint32_t pendingBytes() const { return m_pendingBytes; }
+
+private:
+    MemProtectFreeList() = default;
+    void freeEntry(const Entry& entry);
+    void markFromStack(const uintptr_t* low);
+    static void scanSpilledStack(void* stackPosition, void* list);
+
+    uintptr_t m_stackBase = 0;
+    uint32_t m_count = 0;
+    uint32_t m_pendingBytes = 0;
+    uint32_t m_capacity = 0;
+    Entry* m_entries = nullptr;
+};
+
+} // namespace VHgc
