@@ -150,7 +150,7 @@ def _native_row_flags(rc):
     return cls_flags, inst_flags, restricted
 
 
-def emit_tables_source(lib, block_bytes, digest, written):
+def emit_tables_source(lib, block_bytes, digest, written, classes_header):
     from .emit_natives import class_creator_name, native_handler_name, native_thunk_name, slots_struct_name
     ns = lib_namespace(lib)
     p = file_prefix(lib)
@@ -163,7 +163,12 @@ def emit_tables_source(lib, block_bytes, digest, written):
            "#define VH_LIBGEN_SIZE(expr) 0",
            "#else",
            '#include "gen/%s/%sNatives.h"' % (lib.name, p),
-           "#define VH_LIBGEN_FN(type, symbol) reinterpret_cast<type>(&symbol)",
+           '#include "%s"' % classes_header,
+           "// Native classes have virtual functions; offsetof on them is supported by",
+           "// the compilers we build with, and it is what the loader reads.",
+           '#pragma GCC diagnostic ignored "-Winvalid-offsetof"',
+           "// Through void(*)(): each table stores functions of many signatures.",
+           "#define VH_LIBGEN_FN(type, symbol) reinterpret_cast<type>(reinterpret_cast<void (*)()>(&symbol))",
            "#define VH_LIBGEN_SIZE(expr) (expr)",
            "#endif\n",
            "namespace tvmplus::%s {\n" % ns]
@@ -201,7 +206,8 @@ def emit_tables_source(lib, block_bytes, digest, written):
         inst = info.get("instance")
         if inst and inst not in ("double", "int32_t", "uint32_t", "bool", "String", "Namespace"):
             inst_size = "VH_LIBGEN_SIZE(sizeof(%s))" % inst
-            inst_slots = ("VH_LIBGEN_SIZE(offsetof(%s, m_slots))" % inst) if rc.slots else "0"
+            owned = rc.owned_native_instance()
+            inst_slots = ("VH_LIBGEN_SIZE(offsetof(%s, m_slots))" % owned) if owned and rc.slots else "0"
         else:
             inst_size, inst_slots = "0", "0"
         out.append("    {VH_LIBGEN_FN(CreateClassClosureProc, %s), %d, %s, %s, %s, %s, 0x%02x, 0x%02x, 0x%02x, 0},  // %s" % (

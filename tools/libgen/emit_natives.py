@@ -5,9 +5,11 @@ per-signature invokers of compiled bodies, the generated bodies
 (constructors without a declaration, empty class initialisers, script
 initialisers) and the stubs of unwritten methods.
 
-The emitted code includes VH_LIBGEN_VM_SUPPORT (default
-"runtime/vm/exec/GeneratedCodeSupport.h"), which the VM provides; the names it
-must declare are listed in CONTRACT below and in docs/architecture.md.
+The header includes the VM's support header (--support-header, default
+"runtime/vm/exec/GeneratedCodeSupport.h"), which must declare the names listed
+in CONTRACT below; the sources also include the library's native-classes
+header (--classes-header), which defines every native class the declarations
+name, each with its generated slots as member m_slots where it has slots.
 """
 
 import re
@@ -16,8 +18,8 @@ from .cppnames import c_string, enum_name, file_prefix, generated_banner, identi
 from .library import VALUE_INSTANCE_TYPES
 
 CONTRACT = """\
-// What the VM provides to generated code (namespace tvmplus), through
-// VH_LIBGEN_VM_SUPPORT:
+// What the VM provides to generated code (namespace tvmplus), through its
+// support header:
 //   types     Atom (an integral 64-bit word), String, Namespace, ScriptObject,
 //             ClassClosure, MethodEnv, Toplevel, and every class a native
 //             metadata entry names (cls and instance);
@@ -41,7 +43,12 @@ CONTRACT = """\
 //   void callStaticMethod(MethodEnv*, uint32_t classIndex, uint32_t dispatchId);
 //   void slotStoreAtom(void* object, Atom* slot, Atom value)        atom barrier;
 //   void slotStoreRC(void* object, void* slot, const void* value)   RC barrier;
-//   [[noreturn]] void throwUnwrittenMethod(MethodEnv*, const char* name).
+//   [[noreturn]] void throwUnwrittenMethod(MethodEnv*, const char* name);
+//   enum class ConstructKind { Plain, Override, Instance, None, Native, Allocate }
+//             the instance-creation hook a native declaration selects;
+//   template <class Cls, class Instance> ClassClosure* createNativeClass(
+//             VTable* classVTable, ConstructKind)   a class's creator (Instance
+//             is void without a native instance class).
 """
 
 CPP_MACHINE = {"int": "int32_t", "uint": "uint32_t", "number": "double", "boolean": "bool",
@@ -205,7 +212,12 @@ def _slot_ctype(s):
     return cpp_type(s.type)
 
 
-def _emit_slots_struct(out, name, slots, area_size, offset_expr):
+def _emit_slots_struct(out, name, slots, area_size, owner, offset_base=None, offset_extra=0):
+    """The struct of a class's own slots and a typed accessor. With a native
+    owner class the slots are its member m_slots; otherwise they lie at a
+    byte offset after offset_base (the nearest native instance class) plus
+    offset_extra bytes of intermediate slot areas. The accessor is a template
+    so that the owner need only be complete where it is used."""
     ordered = sorted(slots, key=lambda s: s.offset)
     out.append("// Own slots, in the order the VM lays them out: 32-bit values, then")
     out.append("// references and atoms, then doubles.")
@@ -218,65 +230,75 @@ def _emit_slots_struct(out, name, slots, area_size, offset_expr):
         out.append("static_assert(offsetof(%s, %s) == %d);" % (name, _slot_field(s), s.offset))
     out.append("")
     out.append("// Typed access to the slots of one object; stores go through the barriers.")
+    if owner is not None:
+        out.append("template <class Owner = %s>" % owner)
+    else:
+        out.append("template <class Base = %s>" % offset_base)
     out.append("class %sAccess {" % name)
     out.append("public:")
-    out.append("    static constexpr std::size_t kOffset = %s;" % offset_expr)
-    out.append("    explicit %sAccess(void* object) : m_object(object) {}" % name)
+    if owner is not None:
+        out.append("    explicit %sAccess(Owner* self) : m_self(self) {}" % name)
+    else:
+        out.append("    // The slot area starts where the base's storage ends.")
+        out.append("    static std::size_t offset() { return alignUp8(sizeof(Base)) + %d; }" % offset_extra)
+        out.append("    explicit %sAccess(ScriptObject* self) : m_self(self) {}" % name)
     for s in ordered:
         ctype = _slot_ctype(s)
         acc = _accessor_name(s.name)
         setter = "set" + acc[:1].upper() + acc[1:]
+        field = "slots()->%s" % _slot_field(s)
         if s.storage == "boolean":
-            out.append("    bool %s() const { return slots()->%s != 0; }" % (acc, _slot_field(s)))
-            out.append("    void %s(bool value) { slots()->%s = value ? 1 : 0; }" % (setter, _slot_field(s)))
+            out.append("    bool %s() const { return %s != 0; }" % (acc, field))
+            out.append("    void %s(bool value) { %s = value ? 1 : 0; }" % (setter, field))
             continue
-        out.append("    %s %s() const { return slots()->%s; }" % (ctype, acc, _slot_field(s)))
+        out.append("    %s %s() const { return %s; }" % (ctype, acc, field))
         if s.storage == "atom":
-            body = "slotStoreAtom(m_object, &slots()->%s, value);" % _slot_field(s)
+            body = "slotStoreAtom(m_self, &%s, value);" % field
         elif s.storage in ("string", "namespace", "ref"):
-            body = "slotStoreRC(m_object, &slots()->%s, value);" % _slot_field(s)
+            body = "slotStoreRC(m_self, &%s, value);" % field
         else:
-            body = "slots()->%s = value;" % _slot_field(s)
+            body = "%s = value;" % field
         out.append("    void %s(%s value) { %s }" % (setter, ctype, body))
     out.append("private:")
-    out.append("    %s* slots() const" % name)
-    out.append("    {")
-    out.append("        return reinterpret_cast<%s*>(static_cast<char*>(m_object) + kOffset);" % name)
-    out.append("    }")
-    out.append("    void* m_object;")
+    if owner is not None:
+        out.append("    %s* slots() const { return &m_self->m_slots; }" % name)
+        out.append("    Owner* m_self;")
+    else:
+        out.append("    %s* slots() const" % name)
+        out.append("    {")
+        out.append("        return reinterpret_cast<%s*>(reinterpret_cast<char*>(m_self) + offset());" % name)
+        out.append("    }")
+        out.append("    ScriptObject* m_self;")
     out.append("};\n")
 
 
-def _instance_slots_offset(rc):
-    """Where the VM puts a class's own slot area inside its instances."""
-    if rc.native and rc.native.get("instance") and rc.native["instance"] not in VALUE_INSTANCE_TYPES \
-            and rc.native["instance"] not in ("String", "Namespace"):
-        return "offsetof(%s, m_slots)" % rc.native["instance"]
-    return "alignUp8(%s)" % _end_of(rc.base) if rc.base else "sizeof(ScriptObject)"
+def _native_instance(rc):
+    return rc.owned_native_instance()
 
 
-def _end_of(rc):
-    """Expression for the end of rc's storage, where a subclass's own slots
-    begin (the dynamic table of a base sits after its subclass's slots)."""
-    if rc is None:
-        return "sizeof(ScriptObject)"
-    if rc.native and rc.native.get("instance") and rc.native["instance"] not in VALUE_INSTANCE_TYPES \
-            and rc.native["instance"] not in ("String", "Namespace"):
-        return "sizeof(%s)" % rc.native["instance"]
-    if not rc.slots:
-        return _end_of(rc.base)
-    return "(%s + %d)" % (_instance_slots_offset(rc), rc.own_area_size)
+def _slot_base(rc):
+    """(nearest native instance class above rc, bytes of slot areas between it
+    and rc) for a class whose slots follow its base's storage."""
+    extra = 0
+    c = rc.base
+    while c is not None:
+        inst = c.owned_native_instance()
+        if inst:
+            return inst, extra
+        extra += c.own_area_size
+        c = c.base
+    return "ScriptObject", extra
 
 
-def emit_natives_header(lib, pool_index_of, written):
+DEFAULT_SUPPORT_HEADER = "runtime/vm/exec/GeneratedCodeSupport.h"
+
+
+def emit_natives_header(lib, pool_index_of, written, support_header=DEFAULT_SUPPORT_HEADER):
     ns = lib_namespace(lib)
     p = file_prefix(lib)
     out = [generated_banner(lib, "the C++ that bodies are written against"), "#pragma once\n", CONTRACT,
            "#include <cstddef>", "#include <cstdint>", "#include <cstring>", "#include <limits>\n",
-           "#ifndef VH_LIBGEN_VM_SUPPORT",
-           '#define VH_LIBGEN_VM_SUPPORT "runtime/vm/exec/GeneratedCodeSupport.h"',
-           "#endif",
-           "#include VH_LIBGEN_VM_SUPPORT",
+           '#include "%s"' % support_header,
            '#include "gen/%s/%sBlock.h"\n' % (lib.name, p),
            "namespace tvmplus {\n"]
     out.append("namespace %s {\n" % ns)
@@ -296,11 +318,19 @@ def emit_natives_header(lib, pool_index_of, written):
     for rc in lib.classes:
         out.append("// ---- %s (class %d)\n" % (rc.decl.qualified(), rc.index))
         if rc.slots:
-            _emit_slots_struct(out, slots_struct_name(rc), rc.slots, rc.own_area_size, _instance_slots_offset(rc))
+            inst = _native_instance(rc)
+            if inst:
+                _emit_slots_struct(out, slots_struct_name(rc), rc.slots, rc.own_area_size, inst)
+            else:
+                base, extra = _slot_base(rc)
+                _emit_slots_struct(out, slots_struct_name(rc), rc.slots, rc.own_area_size, None, base, extra)
         if rc.static_slots:
-            cls = rc.native["cls"] if rc.native else None
-            offset = ("offsetof(%s, m_slots)" % cls) if cls else "sizeof(ClassClosure)"
-            _emit_slots_struct(out, class_slots_struct_name(rc), rc.static_slots, rc.static_area_size, offset)
+            if rc.native:
+                _emit_slots_struct(out, class_slots_struct_name(rc), rc.static_slots, rc.static_area_size,
+                                   rc.native["cls"])
+            else:
+                _emit_slots_struct(out, class_slots_struct_name(rc), rc.static_slots, rc.static_area_size,
+                                   None, "ClassClosure", 0)
         ids = _dispatch_constants(rc.instance_methods) + _dispatch_constants(rc.static_methods, "class_")
         if ids:
             out.append("struct %sDispatch {" % enum_name(rc))
@@ -308,14 +338,18 @@ def emit_natives_header(lib, pool_index_of, written):
                 out.append("    static constexpr uint32_t %s = %d;" % (name, value))
             out.append("};\n")
         if not rc.is_interface():
-            cls_type = rc.class_cpp_type()
-            out.append("inline %s %s_class(Toplevel* toplevel)" % (cls_type, enum_name(rc)))
+            # Templates, so that the native class need only be complete where
+            # they are used.
+            cls_type = rc.class_cpp_type().rstrip("*")
+            out.append("template <class Cls = %s>" % cls_type)
+            out.append("inline Cls* %s_class(Toplevel* toplevel)" % enum_name(rc))
             out.append("{")
-            out.append("    return static_cast<%s>(libraryClass(toplevel, descriptor, %d));" % (cls_type, rc.index))
+            out.append("    return static_cast<Cls*>(libraryClass(toplevel, descriptor, %d));" % rc.index)
             out.append("}")
+            out.append("template <class Cls = %s>" % cls_type)
             out.append("inline Atom %s_new(Toplevel* toplevel, int32_t argc, Atom* argv)" % enum_name(rc))
             out.append("{")
-            out.append("    return constructClass(%s_class(toplevel), argc, argv);" % enum_name(rc))
+            out.append("    return constructClass(%s_class<Cls>(toplevel), argc, argv);" % enum_name(rc))
             out.append("}\n")
 
     out.append("// String constants of the block, by pool index, for poolString().")
@@ -331,6 +365,29 @@ def emit_natives_header(lib, pool_index_of, written):
         if rm.role == "body":
             note = "" if rm.index in written else "  // not written yet"
             out.append("%s;%s" % (prototype(rm), note))
+    out.append("")
+    out.append("// What the tables point to: generated bodies, stubs of unwritten methods,")
+    out.append("// native handlers and thunks (defined in %sThunks.cpp)." % p)
+    for rm in lib.methods:
+        if rm.role == "generated":
+            out.append("%s;" % prototype(rm))
+        elif rm.role == "body" and rm.index not in written:
+            out.append("%s;" % prototype(rm, rm.cpp_name + "_unwritten"))
+        elif rm.role == "native":
+            ok = rm.index in written
+            params = ", ".join("%s %s" % q for q in signature_params(rm))
+            out.append("%s %s(%s);" % (result_type(rm), native_handler_name(rm, ok), params))
+            ret = "double" if result_type(rm) == "double" else "uintptr_t"
+            out.append("%s %s(MethodEnv* env, int32_t argc, uint64_t* cells);" % (ret, native_thunk_name(rm, ok)))
+    out.append("")
+    for rc in lib.classes:
+        if rc.native:
+            out.append("ClassClosure* %s(VTable* classVTable);" % class_creator_name(rc))
+    out.append("")
+    out.append("namespace %s {" % ns)
+    out.append("// The invoker of each method with a compiled body (null for the others).")
+    out.append("extern const NativeThunk compiledInvokers[kMethodCount];")
+    out.append("} // namespace %s" % ns)
     out.append("")
     out.append("} // namespace tvmplus")
     return "\n".join(out) + "\n"
@@ -362,11 +419,12 @@ def _call_native(rm):
     return "self->%s(%s)" % (target, ", ".join(args))
 
 
-def emit_thunks_source(lib, pool_index_of, written):
+def emit_thunks_source(lib, pool_index_of, written, classes_header):
     ns = lib_namespace(lib)
     p = file_prefix(lib)
     out = [generated_banner(lib, "native handlers and thunks, invokers, generated bodies"),
-           '#include "gen/%s/%sNatives.h"\n' % (lib.name, p),
+           '#include "gen/%s/%sNatives.h"' % (lib.name, p),
+           '#include "%s"\n' % classes_header,
            "namespace tvmplus {\n", "using namespace %s;\n" % ns]
 
     out.append("// ---- Natives: the handler takes the typed arguments; the thunk reads them")
@@ -387,6 +445,10 @@ def emit_thunks_source(lib, pool_index_of, written):
             out.append("    throwUnwrittenMethod(env, %s);" % c_string(rm.where()))
         out.append("}")
         out.append(_thunk(rm, thunk, handler, lib, pool_index_of))
+    out.append("// ---- Class creators: the native declaration selects the instance hook.\n")
+    for rc in lib.classes:
+        if rc.native:
+            out.append(_creator(rc))
     out.append("// ---- Compiled bodies: generated ones and stubs of unwritten ones.\n")
     for rm in lib.methods:
         if rm.role == "generated":
@@ -412,13 +474,30 @@ def emit_thunks_source(lib, pool_index_of, written):
     for rm in lib.methods:
         if rm.role in ("body", "generated"):
             key = (result_type(rm), tuple(t for t, _ in signature_params(rm)))
-            out.append("    reinterpret_cast<NativeThunk>(&%s),  // %d" % (invokers[key], rm.index))
+            out.append("    reinterpret_cast<NativeThunk>(reinterpret_cast<void (*)()>(&%s)),  // %d"
+                       % (invokers[key], rm.index))
         else:
             out.append("    nullptr,  // %d" % rm.index)
     out.append("};")
     out.append("} // namespace %s\n" % ns)
     out.append("} // namespace tvmplus")
     return "\n".join(out) + "\n"
+
+
+def _creator(rc):
+    info = rc.native
+    inst = info.get("instance")
+    construct = info.get("construct")
+    if construct is not None:
+        kind = construct.capitalize()
+    elif inst:
+        kind = "Allocate"
+    else:
+        kind = "Plain"
+    inst_type = inst if inst and inst not in VALUE_INSTANCE_TYPES + ("String", "Namespace") else "void"
+    return ("ClassClosure* %s(VTable* classVTable)\n{\n"
+            "    return createNativeClass<%s, %s>(classVTable, ConstructKind::%s);\n}\n"
+            % (class_creator_name(rc), info["cls"], inst_type, kind))
 
 
 def _thunk(rm, thunk, handler, lib, pool_index_of):

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from libgen.blockgen import BlockBuilder  # noqa: E402
 from libgen.cppnames import file_prefix  # noqa: E402
 from libgen.emit_block import emit_block_header, emit_layout_header, emit_tables_source  # noqa: E402
-from libgen.emit_natives import emit_natives_header, emit_thunks_source  # noqa: E402
+from libgen.emit_natives import DEFAULT_SUPPORT_HEADER, emit_natives_header, emit_thunks_source  # noqa: E402
 from libgen.library import Library  # noqa: E402
 from libgen.model import DeclError  # noqa: E402
 from libgen.parser import parse_script  # noqa: E402
@@ -33,9 +33,11 @@ from libgen import tqb  # noqa: E402
 class Generated:
     """Everything the generator makes for one library, in memory."""
 
-    def __init__(self, lib, written):
+    def __init__(self, lib, written, support_header=DEFAULT_SUPPORT_HEADER, classes_header=None):
         self.lib = lib
         self.written = written
+        self.support_header = support_header
+        self.classes_header = classes_header or "runtime/%s/%sNativeClasses.h" % (lib.name, file_prefix(lib))
         builder = BlockBuilder(lib)
         self.block = builder.build()
         self.pool = builder.pool
@@ -79,20 +81,21 @@ class Generated:
             "%s.tqb" % p: self.block_bytes,
             "%s.stub" % p: self.stub,
             "%sBlock.h" % p: emit_block_header(lib, self.block_bytes, self.digest, self.stub, self.counts),
-            "%sTables.cpp" % p: emit_tables_source(lib, self.block_bytes, self.digest, written),
+            "%sTables.cpp" % p: emit_tables_source(lib, self.block_bytes, self.digest, written,
+                                                   self.classes_header),
             "%sLayouts.h" % p: emit_layout_header(lib),
-            "%sNatives.h" % p: emit_natives_header(lib, self.pool_index_of, written),
-            "%sThunks.cpp" % p: emit_thunks_source(lib, self.pool_index_of, written),
+            "%sNatives.h" % p: emit_natives_header(lib, self.pool_index_of, written, self.support_header),
+            "%sThunks.cpp" % p: emit_thunks_source(lib, self.pool_index_of, written, self.classes_header),
             "%sStatus.txt" % p: self.status_line() + "\n",
         }
 
 
-def generate(name, decls, imports=(), sources=()):
+def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT_HEADER, classes_header=None):
     imported = []
     if imports:
         imported.append(Library("import", [parse_script(path) for path in imports]))
     lib = Library(name, [parse_script(path) for path in decls], imported)
-    return Generated(lib, find_written(lib, sources))
+    return Generated(lib, find_written(lib, sources), support_header, classes_header)
 
 
 def write_if_changed(path, content):
@@ -119,9 +122,14 @@ def main(argv=None):
     ap.add_argument("--sources", nargs="*", default=[], help="C++ sources that hold bodies and natives")
     ap.add_argument("--out", required=True, help="output directory")
     ap.add_argument("--stamp", help="file touched after a successful run")
+    ap.add_argument("--support-header", default=DEFAULT_SUPPORT_HEADER,
+                    help="the VM header that declares what generated code uses")
+    ap.add_argument("--classes-header", help="the header that defines the library's native classes "
+                    "(default runtime/<name>/<Name>NativeClasses.h)")
     args = ap.parse_args(argv)
     try:
-        gen = generate(args.name, args.decls, args.imports, args.sources)
+        gen = generate(args.name, args.decls, args.imports, args.sources, args.support_header,
+                       args.classes_header)
     except DeclError as e:
         print(str(e), file=sys.stderr)
         return 1

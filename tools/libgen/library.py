@@ -165,6 +165,19 @@ class ResolvedClass:
                 return inst + "*"
         return "ScriptObject*"
 
+    def owned_native_instance(self):
+        """The native instance class whose native part holds this class's own
+        slots (as member m_slots): the one the class declares, when it is an
+        object class its base does not already use. A class that shares its
+        base's native instance class keeps its slots after that storage."""
+        inst = self.native.get("instance") if self.native else None
+        if not inst or inst in VALUE_INSTANCE_TYPES or inst in ("String", "Namespace"):
+            return None
+        for c in self.ancestors():
+            if c.native and c.native.get("instance") == inst:
+                return None
+        return inst
+
     def class_cpp_type(self):
         if self.native and self.native.get("cls"):
             return self.native["cls"] + "*"
@@ -511,6 +524,10 @@ class Library:
                 else:
                     if c.is_interface():
                         raise DeclError(m.loc, "%s can only contain methods" % c.name)
+                    inst = c.native.get("instance") if c.native else None
+                    if not m.attrs.is_static and inst in VALUE_INSTANCE_TYPES + ("String", "Namespace"):
+                        raise DeclError(m.loc, "instances of %s are %s values and hold no variables"
+                                        % (c.name, inst))
                     self._check_field(m, c)
                     (c.static_fields if m.attrs.is_static else c.instance_fields).append(m)
 
