@@ -68,6 +68,8 @@ class BlockBuilder:
             flags |= tqb.METHOD_HAS_OPTIONAL
         if rm.rest is not None:
             flags |= tqb.METHOD_NEED_REST
+        if rm.needs_arguments:
+            flags |= tqb.METHOD_NEED_ARGUMENTS
         if rm.role == "native":
             flags |= tqb.METHOD_NATIVE
         ret = 0 if rm.kind in ("cinit", "script-init") else self.type_name(rm.return_type)
@@ -158,7 +160,7 @@ class BlockBuilder:
 def body_header(rm):
     """An empty body: the receiver and each parameter (and the rest array)
     take a local register; no stack, no scopes."""
-    locals_ = 1 + len(rm.params) + (1 if rm.rest is not None else 0)
+    locals_ = 1 + len(rm.params) + (1 if rm.rest is not None or rm.needs_arguments else 0)
     return tqb.MethodBody(rm.index, max_stack=0, local_count=locals_, init_scope_depth=0, max_scope_depth=0)
 
 

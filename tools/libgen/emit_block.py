@@ -32,8 +32,8 @@ def package_names(lib):
 
 def method_flag(rm):
     """Per-method flag of the descriptor: positive when the compiled form
-    takes the argument vector (rest parameters)."""
-    return 1 if rm.role in ("body", "generated") and rm.rest is not None else 0
+    takes the argument vector (rest parameters or the arguments object)."""
+    return 1 if rm.role in ("body", "generated") and (rm.rest is not None or rm.needs_arguments) else 0
 
 
 def emit_block_header(lib, block_bytes, digest, stub, counts):

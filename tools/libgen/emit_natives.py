@@ -44,6 +44,9 @@ CONTRACT = """\
 //   void slotStoreAtom(void* object, Atom* slot, Atom value)        atom barrier;
 //   void slotStoreRC(void* object, void* slot, const void* value)   RC barrier;
 //   [[noreturn]] void throwUnwrittenMethod(MethodEnv*, const char* name);
+//   const Atom* argumentsVector(MethodEnv*, int32_t argc, uint64_t* cells)
+//             the call's arguments as atoms, receiver first;
+//   void callScriptFunction(MethodEnv*, ScriptObject* global, uint32_t methodIndex);
 //   enum class ConstructKind { Plain, Override, Instance, None, Native, Allocate }
 //             the instance-creation hook a native declaration selects;
 //   template <class Cls, class Instance> ClassClosure* createNativeClass(
@@ -113,7 +116,9 @@ def signature_params(rm):
     out = [(receiver_type(rm), "self")]
     for name, rtype, _ in rm.params:
         out.append((cpp_type(rtype), _param_name(name)))
-    if rm.rest is not None:
+    if rm.rest is not None or rm.needs_arguments:
+        # Rest: the arguments beyond the declared ones. Arguments object: every
+        # argument with the receiver in front (argc does not count it).
         out.append(("const Atom*", "argv"))
         out.append(("uint32_t", "argc"))
     out.append(("MethodEnv*", "env"))
@@ -180,7 +185,8 @@ def default_expr(lib, pool_index_of, value, rtype):
     if k == "null":
         return "kNullAtom" if m == "atom" else "nullptr"
     if k == "undefined":
-        return "kUndefinedAtom"
+        return {"atom": "kUndefinedAtom", "int": "int32_t(0)", "uint": "uint32_t(0)", "boolean": "false",
+                "number": "std::numeric_limits<double>::quiet_NaN()"}.get(m, "nullptr")
     if k == "namespace":
         idx = pool_index_of("namespace", lib.namespaces[value.value][0])
         return "poolNamespace(env, %d)" % idx if m == "namespace" else \
@@ -414,7 +420,9 @@ def _call_native(rm):
     if rm.owner is None:
         return "toplevelOf(env)->%s(%s)" % (target, ", ".join(args))
     recv = receiver_type(rm)
-    if recv in VALUE_INSTANCE_TYPES or recv == "Atom":
+    if recv in VALUE_INSTANCE_TYPES or recv == "Atom" or recv.rstrip("*") != rm.native_class:
+        # A value receiver, or a native named in another class (a shared
+        # algorithm): a static member that takes the receiver first.
         return "%s::%s(%s)" % (rm.native_class, target, ", ".join(["self"] + args))
     return "self->%s(%s)" % (target, ", ".join(args))
 
@@ -464,7 +472,7 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
     for rm in lib.methods:
         if rm.role not in ("body", "generated"):
             continue
-        key = (result_type(rm), tuple(t for t, _ in signature_params(rm)))
+        key = _invoker_key(rm)
         if key not in invokers:
             invokers[key] = "invoke_%d" % len(invokers)
             out.append(_invoker(invokers[key], key))
@@ -473,7 +481,7 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
     out.append("const NativeThunk compiledInvokers[kMethodCount] = {")
     for rm in lib.methods:
         if rm.role in ("body", "generated"):
-            key = (result_type(rm), tuple(t for t, _ in signature_params(rm)))
+            key = _invoker_key(rm)
             out.append("    reinterpret_cast<NativeThunk>(reinterpret_cast<void (*)()>(&%s)),  // %d"
                        % (invokers[key], rm.index))
         else:
@@ -529,8 +537,12 @@ def _thunk(rm, thunk, handler, lib, pool_index_of):
     return "\n".join(lines)
 
 
+def _invoker_key(rm):
+    return (result_type(rm), tuple(t for t, _ in signature_params(rm)), rm.needs_arguments)
+
+
 def _invoker(name, key):
-    rtype, ptypes = key
+    rtype, ptypes, arguments_object = key
     ret = "double" if rtype == "double" else "uintptr_t"
     lines = ["static %s %s(MethodEnv* env, int32_t argc, uint64_t* cells)" % (ret, name), "{"]
     lines.append("    using Body = %s (*)(%s);" % (rtype, ", ".join(ptypes)))
@@ -541,6 +553,10 @@ def _invoker(name, key):
     for t in ptypes:
         if t == "MethodEnv*":
             args.append("env")
+        elif t == "const Atom*" and arguments_object:
+            args.append("argumentsVector(env, argc, cells)")
+        elif t == "uint32_t" and arguments_object and args and args[-1].startswith("argumentsVector"):
+            args.append("uint32_t(argc)")
         elif t == "const Atom*":
             args.append("reinterpret_cast<const Atom*>(cells + %d)" % cell)
         elif t == "uint32_t" and has_rest and args and args[-1].startswith("reinterpret_cast<const Atom*>"):
@@ -571,7 +587,11 @@ def _generated_body(lib, rm):
         for rc in rs.classes:
             lines.append("    initScriptClass(env, self, %d);  // %s" % (rc.index, rc.decl.qualified()))
         for call in rs.script_init_calls:
-            lines.append("    callStaticMethod(env, %d, %d);  // %s" % (call.owner.index, call.disp_id, call.where()))
+            if call.owner is None:
+                lines.append("    callScriptFunction(env, self, %d);  // %s" % (call.index, call.where()))
+            else:
+                lines.append("    callStaticMethod(env, %d, %d);  // %s"
+                             % (call.owner.index, call.disp_id, call.where()))
         if not rs.classes and not rs.script_init_calls:
             lines.append("    (void)self;")
             lines.append("    (void)env;")

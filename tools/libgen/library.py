@@ -9,9 +9,13 @@ Generator-only metadata (consumed here, never written to the block):
   [native("Cls::member")]                   the C++ member a native calls
   [API(n)]                                  API-version mark n (660..736)
   [StaticInit]                              the class initialiser has a C++ body
-  [ScriptInit]                              a static method the script
-                                            initialiser calls after it has
-                                            created its classes
+  [ScriptInit]                              a static method or a function
+                                            without parameters that the
+                                            script initialiser calls after it
+                                            has created its classes
+  [Arguments]                               the body uses its arguments object:
+                                            its compiled form takes the
+                                            receiver-first argument vector
 """
 
 import math
@@ -22,7 +26,7 @@ from typing import Dict, List, Optional
 from . import tqb
 from .model import ANY_TYPE, DeclError, FieldDecl, MethodDecl, TypeRef
 
-GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit")
+GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit", "Arguments")
 
 API_MARK_FIRST = 660
 API_MARK_LAST = 736
@@ -90,6 +94,8 @@ class ResolvedMethod:
     trait_ns: Optional[NsRef] = None
     disp_id: int = -1
     overrides: Optional["ResolvedMethod"] = None
+    shares_native: bool = False
+    needs_arguments: bool = False
 
     def optional_count(self):
         return sum(1 for p in self.params if p[2] is not None)
@@ -221,7 +227,7 @@ def _api_mark(metadata):
 
 def _check_metadata(metadata):
     for m in metadata:
-        if m.name in ("StaticInit", "ScriptInit") and m.items:
+        if m.name in ("StaticInit", "ScriptInit", "Arguments") and m.items:
             raise DeclError(m.loc, "%s takes no arguments" % m.name)
 
 
@@ -439,8 +445,11 @@ class Library:
                 raise DeclError(decl.loc, "a setter takes exactly one parameter")
             if decl.return_type.name != "void":
                 raise DeclError(decl.loc, "a setter returns void")
-        if decl.has_metadata("ScriptInit") and not (a.is_static and decl.kind == "method" and not decl.params):
-            raise DeclError(decl.loc, "ScriptInit marks a static method without parameters")
+        if decl.has_metadata("ScriptInit") and not ((a.is_static or owner is None) and decl.kind == "method"
+                                                     and not decl.params and not decl.rest):
+            raise DeclError(decl.loc, "ScriptInit marks a static method or a function without parameters")
+        if decl.has_metadata("Arguments") and (a.is_native or is_iface or decl.rest):
+            raise DeclError(decl.loc, "Arguments marks a method with a body and no rest parameter")
         params = []
         for p in decl.params:
             ptype = self.resolve_type(p.type)
@@ -459,10 +468,12 @@ class Library:
                 explicit = values[0]
         rm = ResolvedMethod(decl, role, decl.kind, decl.name, owner, a.is_static, params, decl.rest,
                             self.resolve_type(decl.return_type, allow_void=True), script=script)
+        rm.needs_arguments = decl.has_metadata("Arguments")
         rm.trait_ns = None if decl.kind == "constructor" else \
             self.member_ns(a, decl.metadata, owner, package, decl.loc, a.is_static)
         if role == "native":
             rm.native_class, rm.cpp_name = self._native_target(rm, owner, explicit)
+            rm.shares_native = explicit is not None
         return rm
 
     def _native_target(self, rm, owner, explicit):
@@ -493,7 +504,10 @@ class Library:
                 if isinstance(member, MethodDecl):
                     if member.kind != "method":
                         raise DeclError(member.loc, "package-level accessors are not supported")
-                    rs.functions.append(self._method(member, None, member.package, rs))
+                    rm = self._method(member, None, member.package, rs)
+                    rs.functions.append(rm)
+                    if member.has_metadata("ScriptInit"):
+                        rs.script_init_calls.append(rm)
                 else:
                     self._check_field(member, None)
                     rs.fields.append(member)
@@ -581,6 +595,8 @@ class Library:
             if rm.role in ("body", "generated"):
                 key = rm.cpp_name
             elif rm.role == "native":
+                if rm.shares_native:
+                    continue  # named on purpose: one native serves several methods
                 key = "%s::%s/%s" % (rm.native_class, rm.cpp_name, "static" if rm.is_static else "instance")
             else:
                 continue
@@ -648,8 +664,7 @@ def _type_name(rtype):
 def encode_value(lib, value, rtype, pool, for_param):
     """(value index, constant kind) of a constant for a slot or parameter of
     type rtype, interned in pool. Refuses values the loader would refuse for
-    the type, and undefined for a typed slot, whose default would silently
-    become the type's own default instead."""
+    the type."""
     t = _type_name(rtype)
     loc = value.loc
     any_like = t in ("*", "Object")
@@ -686,8 +701,8 @@ def encode_value(lib, value, rtype, pool, for_param):
             raise DeclError(loc, "null does not fit type %s" % t)
         return tqb.CK_NULL, tqb.CK_NULL
     if value.kind == "undefined":
-        if t != "*":
-            raise DeclError(loc, "undefined only fits an untyped value")
+        # No value: the type's own default, which is what undefined converts
+        # to for every type (NaN, 0, false, null; undefined when untyped).
         return 0, tqb.CK_UNDEFINED
     if value.kind == "namespace":
         if t not in ("Namespace", "*", "Object"):

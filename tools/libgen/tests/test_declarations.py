@@ -127,7 +127,6 @@ class ResolutionTest(unittest.TestCase):
         ("package { public class A { public var x:int = 1.5; } }", "does not fit int"),
         ("package { public class A { public var x:uint = -1; } }", "does not fit uint"),
         ("package { public class A { public var x:String = 3; } }", "does not fit type String"),
-        ("package { public class A { public var x:int = undefined; } }", "undefined only fits"),
         ("package { public class A { public var x:Boolean = null; } }", "null does not fit"),
         ("package { public class A { public native function f():void; } }", "no native metadata"),
         ("package { [native(cls=\"C\", methods=\"manual\")] public class A { } }", "methods=\"auto\""),
