@@ -31,7 +31,7 @@ def identifier(text):
 
 
 def enum_name(rc):
-    return identifier(rc.decl.name)
+    return identifier(rc.cpp_name or rc.decl.name)
 
 
 def c_string(text):

@@ -8,7 +8,9 @@ with VH_LIBGEN_UNBOUND, every function pointer is null and every native size
 0, which is what tests of the rows' layout need before the VM exists."""
 
 from . import tqb
-from .cppnames import byte_rows, c_string, enum_name, file_prefix, generated_banner, lib_namespace
+import re
+
+from .cppnames import byte_rows, c_string, camel, enum_name, file_prefix, generated_banner, lib_namespace
 from .library import ns_key
 
 STORAGE_CODE = {"atom": 0, "string": 1, "namespace": 2, "ref": 3, "int": 4, "uint": 5, "boolean": 6, "number": 7}
@@ -150,7 +152,7 @@ def _native_row_flags(rc):
     return cls_flags, inst_flags, restricted
 
 
-def emit_tables_source(lib, block_bytes, digest, written, classes_header):
+def emit_tables_source(lib, block_bytes, digest, written, classes_header, dependencies=()):
     from .emit_natives import class_creator_name, native_handler_name, native_thunk_name, slots_struct_name
     ns = lib_namespace(lib)
     p = file_prefix(lib)
@@ -171,8 +173,17 @@ def emit_tables_source(lib, block_bytes, digest, written, classes_header):
            "#define VH_LIBGEN_FN(type, symbol) reinterpret_cast<type>(reinterpret_cast<void (*)()>(&symbol))",
            "#define VH_LIBGEN_SIZE(expr) (expr)",
            "#endif\n",
-           "namespace tvmplus::%s {\n" % ns]
+           ]
+    for dep in dependencies:
+        out.append('#include "gen/%s/%sBlock.h"' % (dep, camel(dep)))
+    out.append("\nnamespace tvmplus::%s {\n" % ns)
     out.append("alignas(16) const uint8_t kBlock[kBlockSize] = {\n%s\n};\n" % byte_rows(block_bytes))
+    if dependencies:
+        out.append("// Blocks loaded into a core before this one.")
+        out.append("const CompiledBlockDescriptor* const dependencies[] = {")
+        for dep in dependencies:
+            out.append("    &%slib::descriptor," % re.sub(r"[^A-Za-z0-9_]", "_", dep))
+        out.append("};\n")
     out.append("const CompiledMethodProc compiledMethods[kMethodCount] = {")
     for rm in lib.methods:
         if rm.role in ("body", "generated"):
@@ -231,8 +242,12 @@ def emit_tables_source(lib, block_bytes, digest, written, classes_header):
     out.append("    methodFlags,")
     out.append("    {0, 0},")
     out.append("    activationInits,")
-    out.append("    nullptr,  // no dependencies")
-    out.append("    0,")
+    if dependencies:
+        out.append("    dependencies,")
+        out.append("    %d," % len(dependencies))
+    else:
+        out.append("    nullptr,  // no dependencies")
+        out.append("    0,")
     out.append("    {0, 0, 0, 0},")
     out.append("    nullptr,")
     out.append("    nullptr,")

@@ -61,13 +61,13 @@ CPP_MACHINE = {"int": "int32_t", "uint": "uint32_t", "number": "double", "boolea
 # Names -------------------------------------------------------------------------------------
 
 def native_handler_name(rm, written=True):
-    base = "%s_%s_native" % (re.sub(r"\W", "_", rm.owner.name) if rm.owner else
+    base = "%s_%s_native" % (rm.owner.cpp_name if rm.owner else
                              re.sub(r"\W", "_", rm.script.decl.name), _member_suffix(rm))
     return base if written else base + "_unwritten"
 
 
 def native_thunk_name(rm, written=True):
-    base = "%s_%s_thunk" % (re.sub(r"\W", "_", rm.owner.name) if rm.owner else
+    base = "%s_%s_thunk" % (rm.owner.cpp_name if rm.owner else
                             re.sub(r"\W", "_", rm.script.decl.name), _member_suffix(rm))
     return base if written else base + "_unwritten"
 

@@ -33,8 +33,9 @@ from libgen import tqb  # noqa: E402
 class Generated:
     """Everything the generator makes for one library, in memory."""
 
-    def __init__(self, lib, written, support_header=DEFAULT_SUPPORT_HEADER, classes_header=None):
+    def __init__(self, lib, written, support_header=DEFAULT_SUPPORT_HEADER, classes_header=None, dependencies=()):
         self.lib = lib
+        self.dependencies = list(dependencies)
         self.written = written
         self.support_header = support_header
         self.classes_header = classes_header or "runtime/%s/%sNativeClasses.h" % (lib.name, file_prefix(lib))
@@ -82,7 +83,7 @@ class Generated:
             "%s.stub" % p: self.stub,
             "%sBlock.h" % p: emit_block_header(lib, self.block_bytes, self.digest, self.stub, self.counts),
             "%sTables.cpp" % p: emit_tables_source(lib, self.block_bytes, self.digest, written,
-                                                   self.classes_header),
+                                                   self.classes_header, self.dependencies),
             "%sLayouts.h" % p: emit_layout_header(lib),
             "%sNatives.h" % p: emit_natives_header(lib, self.pool_index_of, written, self.support_header),
             "%sThunks.cpp" % p: emit_thunks_source(lib, self.pool_index_of, written, self.classes_header),
@@ -90,12 +91,13 @@ class Generated:
         }
 
 
-def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT_HEADER, classes_header=None):
+def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT_HEADER, classes_header=None,
+             dependencies=()):
     imported = []
     if imports:
         imported.append(Library("import", [parse_script(path) for path in imports]))
     lib = Library(name, [parse_script(path) for path in decls], imported)
-    return Generated(lib, find_written(lib, sources), support_header, classes_header)
+    return Generated(lib, find_written(lib, sources), support_header, classes_header, dependencies)
 
 
 def write_if_changed(path, content):
@@ -122,6 +124,8 @@ def main(argv=None):
     ap.add_argument("--sources", nargs="*", default=[], help="C++ sources that hold bodies and natives")
     ap.add_argument("--out", required=True, help="output directory")
     ap.add_argument("--stamp", help="file touched after a successful run")
+    ap.add_argument("--dependency", dest="dependencies", action="append", default=[],
+                    help="a generated library whose block must be loaded before this one")
     ap.add_argument("--support-header", default=DEFAULT_SUPPORT_HEADER,
                     help="the VM header that declares what generated code uses")
     ap.add_argument("--classes-header", help="the header that defines the library's native classes "
@@ -129,7 +133,7 @@ def main(argv=None):
     args = ap.parse_args(argv)
     try:
         gen = generate(args.name, args.decls, args.imports, args.sources, args.support_header,
-                       args.classes_header)
+                       args.classes_header, args.dependencies)
     except DeclError as e:
         print(str(e), file=sys.stderr)
         return 1

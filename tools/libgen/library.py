@@ -126,6 +126,7 @@ class ResolvedClass:
     interfaces: List["ResolvedClass"]
     native: Optional[dict]
     builtin_name: str  # the name for builtin-type questions ('' when not top-level)
+    cpp_name: str = ""  # the class's name in generated C++ identifiers
     iinit: ResolvedMethod = None
     cinit: ResolvedMethod = None
     instance_methods: List[ResolvedMethod] = field(default_factory=list)
@@ -253,8 +254,10 @@ class Library:
         self.methods: List[ResolvedMethod] = []
         self.namespaces = {}
         self._types = {}
+        self._ambiguous = set()
         self._collect()
         self._resolve_classes()
+        self._name_classes()
         self._resolve_members()
         self._number_methods()
         for c in self.classes:
@@ -309,9 +312,21 @@ class Library:
             # Only names declared before a class are visible to it (the loader
             # resolves a base or interface through what it has parsed so far).
             self._types[decl.dotted()] = rc
+            if decl.name in self._types and self._types[decl.name] is not rc:
+                self._ambiguous.add(decl.name)
             self._types.setdefault(decl.name, rc)
             self._types["." + decl.dotted()] = rc
             self._link_supertypes(rc)
+
+    def _name_classes(self):
+        """The C++ name of each class: its own name, or its package and name
+        when another class of the library has the same name."""
+        counts = {}
+        for c in self.classes:
+            counts[c.decl.name] = counts.get(c.decl.name, 0) + 1
+        for c in self.classes:
+            name = c.decl.name if counts[c.decl.name] == 1 else c.decl.dotted()
+            c.cpp_name = cpp_identifier(name)
 
     def _native_info(self, decl):
         md = decl.find_metadata("native")
@@ -360,7 +375,12 @@ class Library:
                 raise DeclError(t.loc, "%s is not an interface" % iface.name)
             rc.interfaces.append(iface)
 
+    def _check_ambiguous(self, typeref):
+        if typeref.name in self._ambiguous:
+            raise DeclError(typeref.loc, "%s names classes of several packages; write its package" % typeref.name)
+
     def lookup_class(self, typeref):
+        self._check_ambiguous(typeref)
         found = self._types.get(typeref.name)
         if found is None:
             raise DeclError(typeref.loc, "unknown type %s (a type must be declared before it is used)"
@@ -384,13 +404,26 @@ class Library:
 
     def lookup_class_any(self, typeref):
         # Signatures may name any class of the library, declared before or after.
+        self._check_ambiguous(typeref)
         found = self._types.get(typeref.name)
         if found is None:
-            for c in self.classes:
-                if c.decl.name == typeref.name or c.decl.dotted() == typeref.name:
-                    return c
+            matches = [c for c in self._later_classes() if typeref.name in (c.name, c.dotted())]
+            if len(matches) > 1:
+                raise DeclError(typeref.loc, "%s names classes of several packages; write its package"
+                                % typeref.name)
+            if matches:
+                return self._resolved_later(matches[0])
             raise DeclError(typeref.loc, "unknown type %s" % typeref.name)
         return found
+
+    def _later_classes(self):
+        return self._class_decls
+
+    def _resolved_later(self, decl):
+        for c in self.classes:
+            if c.decl is decl:
+                return c
+        raise AssertionError("signatures are resolved after every class")
 
     # Members ----------------------------------------------------------------------
 
@@ -638,7 +671,7 @@ def body_name(rm):
         return cpp_identifier(rm.script.decl.name) + "_scriptInit"
     if rm.owner is None:
         return cpp_identifier(rm.script.decl.name) + "_" + rm.name
-    cls = cpp_identifier(rm.owner.name)
+    cls = rm.owner.cpp_name
     if rm.kind == "constructor":
         return cls + "_construct"
     if rm.kind == "cinit":

@@ -136,6 +136,10 @@ class ResolutionTest(unittest.TestCase):
         ("package { public class A { [API(800)] public function f():void; } }", "outside 660..736"),
         ("package { public class A { nope function f():void; } }", "unknown namespace nope"),
         ("package { public class A { public function g():void; } public class A { } }", "declared twice"),
+        ("package a { public class X { } } package b { public class X { } }"
+         " package { public class U { public function f(x:X):void; } }", "write its package"),
+        ("package a { public class X { } } package b { public class X { } }"
+         " package { public class U { public function f(x:a.X):void; } }", None),
         ("package { public class A { public function A_f():void; }"
          " public class A_ { } }", None),
     ]

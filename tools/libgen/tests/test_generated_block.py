@@ -180,6 +180,16 @@ class GeneratedBlockTest(unittest.TestCase):
         self.assertEqual(again.files(), self.gen.files())
 
 
+class DependenciesTest(unittest.TestCase):
+    def test_dependencies_fill_the_descriptors_list(self):
+        tables = generate("mini", DECLS, dependencies=["builtin"]).files()["MiniTables.cpp"]
+        self.assertIn('#include "gen/builtin/BuiltinBlock.h"', tables)
+        self.assertIn("&builtinlib::descriptor,", tables)
+        self.assertIn("    dependencies,\n    1,", tables)
+        plain = generate("mini", DECLS).files()["MiniTables.cpp"]
+        self.assertIn("nullptr,  // no dependencies", plain)
+
+
 class WrittenMethodsTest(unittest.TestCase):
     SOURCE = """
         // Array_slice(...) { is only a comment
