@@ -1,9 +1,10 @@
 // bench/vm/NumberConversionBench.cpp
 //
-// Number to text and text to number against the standard library's shortest
-// conversions (std::to_chars, std::from_chars), on three sets of doubles:
-//   /0 random bit patterns (every exponent, 15-17 digits, the exact path)
-//   /1 short decimals like 1234.5 (the reading fast path)
+// Number to text and text to number, fast and exact paths, against the
+// standard library's shortest conversions (std::to_chars, std::from_chars),
+// on three sets of doubles:
+//   /0 random bit patterns (every exponent, 15-17 digits)
+//   /1 short decimals like 1234.5
 //   /2 integers below 2^31 (ToString's integer path)
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,19 @@ void BM_NumberToText(benchmark::State& state)
 }
 BENCHMARK(BM_NumberToText)->Arg(0)->Arg(1)->Arg(2);
 
+// The exact generator alone, as numberToText was before its fast path.
+void BM_NumberToTextExact(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(state.range(0));
+    NumberText text;
+    size_t i = 0;
+    for (auto _ : state) {
+        numberToTextExact(DTOSTR_NORMAL, 15, values[i++ % kSetSize], kCompatibility, text);
+        benchmark::DoNotOptimize(text.length);
+    }
+}
+BENCHMARK(BM_NumberToTextExact)->Arg(0)->Arg(1)->Arg(2);
+
 void BM_ToCharsShortest(benchmark::State& state)
 {
     const std::vector<double>& values = doubles(state.range(0));
@@ -119,6 +133,37 @@ void BM_ParseDecimal(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ParseDecimal)->Arg(0)->Arg(1)->Arg(2);
+
+// decimalToDouble alone, as parseDecimal was before its fast path.
+void BM_ParseDecimalExact(benchmark::State& state)
+{
+    const std::vector<std::string>& values = texts(state.range(0));
+    size_t i = 0;
+    for (auto _ : state) {
+        double out = 0;
+        parseDecimalExact(std::string_view(values[i++ % kSetSize]), out, true, kCompatibility);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ParseDecimalExact)->Arg(0)->Arg(1)->Arg(2);
+
+// The same texts as UTF-16 code units, narrowed on the fast path.
+void BM_ParseDecimalWide(benchmark::State& state)
+{
+    static std::vector<std::u16string> wide[3];
+    const int64_t set = state.range(0);
+    if (wide[set].empty()) {
+        for (const std::string& text : texts(set))
+            wide[set].emplace_back(text.begin(), text.end());
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        double out = 0;
+        parseDecimal(std::u16string_view(wide[set][i++ % kSetSize]), out, true, kCompatibility);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ParseDecimalWide)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_FromChars(benchmark::State& state)
 {

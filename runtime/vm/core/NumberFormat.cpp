@@ -6,7 +6,7 @@
 
 #include "runtime/vm/core/BigInteger.h"
 #include "runtime/vm/core/D2A.h"
-#include "runtime/vm/core/MathUtils.h"
+#include "runtime/vm/core/NumberFastShortest.h"
 #include "runtime/vm/core/NumberCompatibility.h"
 
 namespace tvmplus {
@@ -72,17 +72,29 @@ private:
 };
 
 // The next digit as a character; '0' once the generator has finished.
-char digitChar(D2A& generator)
+template <typename DigitSource>
+char digitChar(DigitSource& generator)
 {
     const int32_t digit = generator.nextDigit();
     return char('0' + (digit < 0 ? 0 : digit));
 }
 
+// A decimal integer with its "-". Divides by the constant 10, which compiles
+// to a multiplication, where integerToDigits divides by a run-time radix.
 void putDecimal(TextBuilder& text, int64_t value)
 {
-    char buffer[24];
-    int32_t length = sizeof(buffer);
-    text.put(math::integerToDigits(value, buffer, length, 10, false));
+    char digits[20];
+    int32_t length = 0;
+    // The magnitude in unsigned arithmetic: negating INT64_MIN would overflow.
+    uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    do {
+        digits[length++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        text.put('-');
+    while (length > 0)
+        text.put(digits[--length]);
 }
 
 // Zero in the fixed modes: the generator has no digits to give for it, so
@@ -128,40 +140,16 @@ bool roundUpLastDigit(TextBuilder& text, int32_t first)
     return true;
 }
 
-} // namespace
-
-bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
-                  NumberText& out)
+// Steps 5-12: the text of a digit sequence in the mode's form. The digits
+// come from the exact generator (D2A) or, in the normal mode, from the fast
+// shortest digits (ShortestDigits), which are the generator's own digits
+// wherever they are used; both are read only through exponent(), finished()
+// and nextDigit(), so one set of form rules serves both.
+template <typename DigitSource>
+void writeForm(DtostrMode mode, int32_t precision, uint32_t compatibility, bool negative,
+               DigitSource& generator, TextBuilder& text, NumberText& out)
 {
-    out.start = 0;
-    out.length = 0;
-    if (!precisionInRange(mode, precision))
-        return false;
-    TextBuilder text(out);
     constexpr int32_t S = TextBuilder::kStart;
-
-    // 1. The special values.
-    if (std::isnan(x) || std::isinf(x)) {
-        text.put(std::isnan(x) ? "NaN" : "Infinity");
-        text.finish(S, x < 0);
-        return true;
-    }
-
-    // 2. Integers in 32 bits, except -2^31, in the normal form.
-    if (mode == DTOSTR_NORMAL && x > -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x)) {
-        putDecimal(text, int64_t(x)); // -0 gives "0"
-        text.finish(S, false);
-        return true;
-    }
-    const bool negative = x < 0;
-    if (x == 0) {
-        zeroText(mode, precision, compatibility, text);
-        text.finish(S, false);
-        return true;
-    }
-
-    // 3. The digit generator for |x|.
-    D2A generator(std::fabs(x), mode != DTOSTR_NORMAL, precision);
     const int32_t k = generator.exponent();
     int32_t count = k - 1; // the exponent written, when not zero
 
@@ -304,7 +292,70 @@ bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compati
             }
         }
     }
+}
+
+// 3 (generic path). The exact digit generator for |x|, any mode.
+[[gnu::noinline]] void numberToTextSlow(DtostrMode mode, int32_t precision, double x,
+                                        uint32_t compatibility, TextBuilder& text, NumberText& out)
+{
+    D2A generator(std::fabs(x), mode != DTOSTR_NORMAL, precision);
+    writeForm(mode, precision, compatibility, x < 0, generator, text, out);
+}
+
+bool numberToTextWith(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
+                      NumberText& out, bool fastPaths)
+{
+    out.start = 0;
+    out.length = 0;
+    if (!precisionInRange(mode, precision))
+        return false;
+    TextBuilder text(out);
+    constexpr int32_t S = TextBuilder::kStart;
+
+    // 1. The special values.
+    if (std::isnan(x) || std::isinf(x)) {
+        text.put(std::isnan(x) ? "NaN" : "Infinity");
+        text.finish(S, x < 0);
+        return true;
+    }
+
+    // 2. Integers in 32 bits, except -2^31, in the normal form.
+    if (mode == DTOSTR_NORMAL && x > -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x)) {
+        putDecimal(text, int64_t(x)); // -0 gives "0"
+        text.finish(S, false);
+        return true;
+    }
+    if (x == 0) {
+        zeroText(mode, precision, compatibility, text);
+        text.finish(S, false);
+        return true;
+    }
+
+    // 3 (fast path). The normal form from the standard library's shortest
+    //    digits, wherever they are provably the generator's.
+    if (mode == DTOSTR_NORMAL && fastPaths) {
+        ShortestDigits digits;
+        if (fastShortestDigits(std::fabs(x), digits)) {
+            writeForm(mode, precision, compatibility, x < 0, digits, text, out);
+            return true;
+        }
+    }
+    numberToTextSlow(mode, precision, x, compatibility, text, out);
     return true;
+}
+
+} // namespace
+
+bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
+                  NumberText& out)
+{
+    return numberToTextWith(mode, precision, x, compatibility, out, true);
+}
+
+bool numberToTextExact(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
+                       NumberText& out)
+{
+    return numberToTextWith(mode, precision, x, compatibility, out, false);
 }
 
 std::string numberToString(DtostrMode mode, int32_t precision, double x, uint32_t compatibility)

@@ -52,8 +52,17 @@ struct NumberText {
 //    when the generator's next digit is 5 or more.
 //  - exponential: the digits needed, not rounded; no exponent part when the
 //    exponent is 0.
+//
+// The normal form takes its digits from the standard library's shortest
+// conversion wherever those are provably the exact generator's (see
+// NumberFastShortest.h); every other text comes from the generator.
 bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
                   NumberText& out);
+
+// The same text from the exact generator alone, without the fast path: the
+// reference that tests hold numberToText to, character for character.
+bool numberToTextExact(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
+                       NumberText& out);
 
 // The same as a std::string; empty where numberToText fails.
 std::string numberToString(DtostrMode mode, int32_t precision, double x, uint32_t compatibility);

@@ -1,11 +1,14 @@
 // runtime/vm/core/NumberParse.cpp
 #include "runtime/vm/core/NumberParse.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
 #include "runtime/vm/core/DecimalToDouble.h"
+#include "runtime/vm/core/MathUtils.h"
 #include "runtime/vm/core/NumberCompatibility.h"
 
 namespace tvmplus {
@@ -90,17 +93,119 @@ struct DecimalDigits {
     }
 };
 
+// Generic path of step 8: the digits from `begin` up to the first code unit
+// that is neither a digit nor a point (or `end`), each point restarting the
+// count of fraction digits; exact for any number of digits and any exponent.
 template <typename Unit>
-bool parseDecimalT(std::basic_string_view<Unit> text, double& out, bool strict,
-                   uint32_t compatibility)
+[[gnu::noinline]] double decimalValueSlow(std::basic_string_view<Unit> text, size_t begin, size_t end,
+                                          int64_t exponent)
 {
-    // A NUL code unit ends the text.
-    for (size_t n = 0; n < text.size(); ++n) {
-        if (text[n] == 0) {
-            text = text.substr(0, n);
+    DecimalDigits digits;
+    int64_t fractionDigits = 0;
+    bool inFraction = false;
+    for (size_t n = begin; n < end; ++n) {
+        const uint32_t unit = unitAt(text, n);
+        if (unit == '.') {
+            inFraction = true;
+            fractionDigits = 0;
+        } else if (isDigit(unit)) {
+            digits.push(unit - '0');
+            fractionDigits += inFraction ? 1 : 0;
+        } else {
             break;
         }
     }
+    return digits.value(exponent - fractionDigits);
+}
+
+// Copies code units known to be ASCII digits into a char buffer.
+template <typename Unit>
+void narrowDigits(const Unit* from, size_t count, char* to)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        std::memcpy(to, from, count);
+    } else {
+        for (size_t n = 0; n < count; ++n)
+            to[n] = char(from[n]);
+    }
+}
+
+// Fast path of step 8 for text the syntax scan has already measured: from
+// `begin` to `end` only digits and at most one point, at least one digit.
+// The significant digits are narrowed to ASCII in a small buffer as one
+// integer with a power of ten ("012.50", exponent 3 reads "1250e1"), a form
+// std::from_chars takes exactly as we do: no sign, no point, no whitespace,
+// no "Infinity" or hex. Both readings round correctly (nearest, ties to
+// even), so they give the same double. Returns false, leaving the value to
+// the generic path, for text beyond the buffer and for values that round to
+// Infinity or to zero, which from_chars reports as out of range instead.
+template <typename Unit>
+bool decimalValueFast(std::basic_string_view<Unit> text, size_t begin, size_t end, int64_t exponent,
+                      double& out)
+{
+    constexpr size_t kMaxDigits = 40;  // well above the 17 that any double's text needs
+    constexpr int64_t kMaxPower = 999; // beyond it every value of 40 digits is 0 or Infinity
+    const Unit* const units = text.data();
+
+    // The point, if any, and the fraction digits after it.
+    size_t point = begin;
+    while (point < end && units[point] != Unit('.'))
+        ++point;
+    const int64_t fractionDigits = point < end ? int64_t(end - point - 1) : 0;
+
+    // Leading zeros (also those after the point) carry nothing.
+    size_t first = begin;
+    while (first < end && (units[first] == Unit('0') || units[first] == Unit('.')))
+        ++first;
+    if (first == end) {
+        out = 0; // only zeros, whatever the exponent
+        return true;
+    }
+    const size_t integerPart = first < point ? point - first : 0;
+    const size_t fractionPart = point < end ? end - (first > point ? first : point + 1) : 0;
+    const size_t count = integerPart + fractionPart;
+    int64_t power = exponent - fractionDigits;
+    if (count > kMaxDigits || power < -kMaxPower || power > kMaxPower)
+        return false;
+
+    char buffer[kMaxDigits + 5]; // digits, 'e', sign, three exponent digits
+    narrowDigits(units + first, integerPart, buffer);
+    narrowDigits(units + end - fractionPart, fractionPart, buffer + integerPart);
+
+    // Up to 15 digits and 10^22 both are exact doubles: one operation rounds
+    // correctly by itself, and faster than the general reader.
+    if (count <= 15 && power >= -22 && power <= 22) {
+        uint64_t digits = 0;
+        for (size_t n = 0; n < count; ++n)
+            digits = digits * 10 + uint64_t(buffer[n] - '0');
+        out = power >= 0 ? double(digits) * math::kPowersOfTen[power]
+                         : double(digits) / math::kPowersOfTen[-power];
+        return true;
+    }
+
+    size_t length = count;
+    buffer[length++] = 'e';
+    if (power < 0) {
+        buffer[length++] = '-';
+        power = -power;
+    }
+    if (power >= 100)
+        buffer[length++] = char('0' + power / 100);
+    if (power >= 10)
+        buffer[length++] = char('0' + power / 10 % 10);
+    buffer[length++] = char('0' + power % 10);
+    const std::from_chars_result read = std::from_chars(buffer, buffer + length, out);
+    return read.ec == std::errc() && read.ptr == buffer + length;
+}
+
+template <typename Unit>
+bool parseDecimalT(std::basic_string_view<Unit> text, double& out, bool strict,
+                   uint32_t compatibility, bool fastPaths)
+{
+    // A NUL code unit ends the text.
+    const size_t nul = text.find(Unit(0));
+    if (nul != text.npos)
+        text = text.substr(0, nul);
     const size_t length = text.size();
 
     // 1. Leading whitespace; blank text is 0, accepted only when strict.
@@ -183,24 +288,15 @@ bool parseDecimalT(std::basic_string_view<Unit> text, double& out, bool strict,
 
     // 8. The value. Older content reads on past the number's own digits:
     //    later points and digits join it, each point restarting the count of
-    //    fraction digits.
-    const size_t scanEnd = (compatibility & kCompatStrictDecimalDigits) ? digitsEnd : length;
-    DecimalDigits digits;
-    int64_t fractionDigits = 0;
-    bool inFraction = false;
-    for (size_t n = digitsStart; n < scanEnd; ++n) {
-        const uint32_t unit = unitAt(text, n);
-        if (unit == '.') {
-            inFraction = true;
-            fractionDigits = 0;
-        } else if (isDigit(unit)) {
-            digits.push(unit - '0');
-            fractionDigits += inFraction ? 1 : 0;
-        } else {
-            break;
-        }
+    //    fraction digits. Where no point follows them, that reading stops
+    //    where the number does, and the number's own digits are all there is.
+    const bool ownDigitsOnly = (compatibility & kCompatStrictDecimalDigits) || digitsEnd == length ||
+                               unitAt(text, digitsEnd) != '.';
+    double magnitude = 0;
+    if (!(fastPaths && ownDigitsOnly && decimalValueFast(text, digitsStart, digitsEnd, exponent, magnitude))) {
+        const size_t scanEnd = (compatibility & kCompatStrictDecimalDigits) ? digitsEnd : length;
+        magnitude = decimalValueSlow(text, digitsStart, scanEnd, exponent);
     }
-    const double magnitude = digits.value(exponent - fractionDigits);
 
     // 9. The sign.
     out = negative ? -magnitude : magnitude;
@@ -300,7 +396,7 @@ double convertStringToNumberT(std::basic_string_view<Unit> text, uint32_t compat
     if (text.empty())
         return 0;
     double value = 0;
-    if (parseDecimalT(text, value, true, compatibility))
+    if (parseDecimalT(text, value, true, compatibility, true))
         return value;
     return parseRadixStringT(text, 0, true);
 }
@@ -312,11 +408,20 @@ size_t skipWhitespace(std::u16string_view s, size_t i) { return skipWhitespaceT(
 
 bool parseDecimal(std::string_view s, double& out, bool strict, uint32_t compatibility)
 {
-    return parseDecimalT(s, out, strict, compatibility);
+    return parseDecimalT(s, out, strict, compatibility, true);
 }
 bool parseDecimal(std::u16string_view s, double& out, bool strict, uint32_t compatibility)
 {
-    return parseDecimalT(s, out, strict, compatibility);
+    return parseDecimalT(s, out, strict, compatibility, true);
+}
+
+bool parseDecimalExact(std::string_view s, double& out, bool strict, uint32_t compatibility)
+{
+    return parseDecimalT(s, out, strict, compatibility, false);
+}
+bool parseDecimalExact(std::u16string_view s, double& out, bool strict, uint32_t compatibility)
+{
+    return parseDecimalT(s, out, strict, compatibility, false);
 }
 
 double parseRadixString(std::string_view s, int32_t radix, bool strict)

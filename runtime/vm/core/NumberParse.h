@@ -28,8 +28,17 @@ size_t skipWhitespace(std::u16string_view s, size_t i);
 // follow the number but whitespace, and blank text is 0. Returns success;
 // `out` is the correctly rounded value. `compatibility` is the running code's
 // compatibility word (bit kCompatStrictDecimalDigits).
+//
+// Plain digits in the normal range are read by the standard library's
+// correctly rounded reader once the syntax scan has measured them; the rest
+// by decimalToDouble.
 bool parseDecimal(std::string_view s, double& out, bool strict, uint32_t compatibility);
 bool parseDecimal(std::u16string_view s, double& out, bool strict, uint32_t compatibility);
+
+// The same reading with decimalToDouble alone, without the fast path: the
+// reference that tests hold parseDecimal to, bit for bit.
+bool parseDecimalExact(std::string_view s, double& out, bool strict, uint32_t compatibility);
+bool parseDecimalExact(std::u16string_view s, double& out, bool strict, uint32_t compatibility);
 
 // Integer text in radix 2..36: whitespace, one sign, digits (0-9, a-z, A-Z).
 // Radix 0 means 10, or 16 after a "0x" / "0X" prefix (also read when radix is

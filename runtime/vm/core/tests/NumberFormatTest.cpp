@@ -107,12 +107,16 @@ const FormatCase kFormatCases[] = {
     {DTOSTR_EXPONENTIAL, 20, 5e-324, kNewer, "4.94065645841246544176e-324"},
 };
 
+// Every row with the fast path and with the exact generator alone.
 TEST(NumberFormatTest, Forms)
 {
     for (const FormatCase& c : kFormatCases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " precision " << c.precision
                                         << " x " << c.x << " compat 0x" << std::hex << c.compatibility);
         EXPECT_EQ(numberToString(c.mode, c.precision, c.x, c.compatibility), c.expected);
+        NumberText exact;
+        ASSERT_TRUE(numberToTextExact(c.mode, c.precision, c.x, c.compatibility, exact));
+        EXPECT_EQ(exact.view(), c.expected);
     }
 }
 

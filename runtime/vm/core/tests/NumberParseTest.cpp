@@ -165,8 +165,20 @@ const DecimalCase kDecimalCases[] = {
     {"1" + std::string(400, '0'), true, kNewer, true, kInf},
     {"0." + std::string(400, '0') + "1e400", true, kNewer, true, 0.1},
     {std::string(5000, '9') + "e-5000", true, kNewer, true, 1.0},
+    // Either side of the fast reader's limits: 40 significant digits, a
+    // power of ten of magnitude 999, 15 digits with 10^22.
+    {"1" + std::string(39, '0') + "e-39", true, kNewer, true, 1.0},
+    {"1" + std::string(40, '0') + "e-40", true, kNewer, true, 1.0},
+    {"0.000" + std::string(39, '3') + "e999", true, kNewer, true, kInf},
+    {"1e-999", true, kNewer, true, 0},
+    {"1e-1000", true, kNewer, true, 0},
+    {"123456789012345e22", true, kNewer, true, 1.23456789012345e36},
+    {"1234567890123456e22", true, kNewer, true, 1.234567890123456e37},
+    {"-000.000", true, kNewer, true, -0.0},
+    {"00012.5000e-1", true, kNewer, true, 1.25},
 };
 
+// Every row through the fast reader and the exact one alone.
 TEST(NumberParseTest, DecimalText)
 {
     for (const DecimalCase& c : kDecimalCases) {
@@ -176,9 +188,16 @@ TEST(NumberParseTest, DecimalText)
         EXPECT_EQ(parseDecimal(std::string_view(c.text), narrow, c.strict, c.compatibility), c.succeeds);
         double wide = kNaN;
         EXPECT_EQ(parseDecimal(std::u16string_view(widen(c.text)), wide, c.strict, c.compatibility), c.succeeds);
+        double exact = kNaN;
+        EXPECT_EQ(parseDecimalExact(std::string_view(c.text), exact, c.strict, c.compatibility), c.succeeds);
+        double wideExact = kNaN;
+        EXPECT_EQ(parseDecimalExact(std::u16string_view(widen(c.text)), wideExact, c.strict, c.compatibility),
+                  c.succeeds);
         if (c.succeeds) {
             expectSameDouble(narrow, c.expected);
             expectSameDouble(wide, c.expected);
+            expectSameDouble(exact, c.expected);
+            expectSameDouble(wideExact, c.expected);
         }
     }
 }
