@@ -1,7 +1,9 @@
 // runtime/vm/core/D2A.h
 //
 // D2A: the exact free-format digit generator behind every double-to-decimal
-// conversion of the VM.
+// conversion of the VM. (The shortest form takes its digits from the
+// standard library instead wherever those are provably the same as this
+// generator's: NumberFastShortest.h.)
 //
 // The value (finite, >= 0) is f * 2^e with f its 53-bit integer mantissa. The
 // generator keeps r / s = the part of the value not yet written, scaled so

@@ -1,9 +1,11 @@
 // runtime/vm/core/DecimalToDouble.h
 //
 // decimalToDouble: the correctly rounded double (nearest, ties to even) of a
-// decimal significand times a power of ten. It serves every text-to-number
-// reading of decimal text, so that the text of any double reads back as that
-// same double.
+// decimal significand times a power of ten. It is the exact reference for
+// every text-to-number reading of decimal text, so that the text of any
+// double reads back as that same double. (parseDecimal reads the common texts
+// with the standard library's reader, which rounds the same way, and comes
+// here for the rest.)
 //
 // Exact small cases (at most 15 digits and a power of ten from the exact
 // table) take one floating-point operation, which rounds correctly by
