@@ -1,0 +1,421 @@
+// runtime/gc/GC.h
+//
+// GC: the garbage collector of one VM instance (the player's VM and every
+// worker have one each). It hands out collected memory, finds the object
+// that contains any address, and reclaims unreachable objects by incremental
+// mark and sweep.
+//
+// Allocation (GC.cpp). Objects of up to 1968 bytes come from 40 size classes
+// in five kinds each (flags & 0x0E: plain, pointers, finalized, pointers and
+// finalized, counted), larger ones from the large-object allocator. Every
+// allocation draws its size from the policy's budget; when the budget runs
+// out the allocation first does a step of collection work. Small objects
+// always come zeroed (sweeping and freeing zero them).
+//
+// Marking (GCMark.cpp, GCIncrementalMark.cpp). An object is reachable when a
+// root, the stack, or a reachable object refers to it. Objects allocated
+// with AllocTraced report their pointers exactly (gcTrace); every other
+// object, root and the stack are scanned conservatively, word by word:
+//   - a heap or root word keeps an object alive when it equals the object's
+//     start or start + 8 (the low three bits, an atom's tag, are ignored);
+//   - a stack word keeps alive any object it points into.
+// Marking runs in slices between allocations; the final pause re-marks the
+// roots, scans the stack and drains everything.
+//
+// The marking invariant: a marked object's fields have all been scanned, or
+// the object is queued on a mark stack. Stores into marked objects during
+// incremental marking need the write barrier (built on barrierStack()); until
+// then, only the roots and the stack, which the final pause scans again, may
+// change under the marker.
+//
+// Sweeping (GCSweep.cpp). After the final pause every dead finalizable
+// object's destructor runs, blocks without a live object go back to the heap
+// at once, and blocks with live objects are swept lazily when their
+// allocator next needs items.
+//
+// Threads: a GC is used by one thread at a time; the allocators take no lock.
+//
+// Object states, per mark byte (GCLayout.h):
+//   free ──alloc──▶ unmarked ──mark──▶ queued ──scan──▶ marked
+//     ▲                │                                   │
+//     └─── sweep ──────┘          (next cycle) ◀── sweep ──┘
+#pragma once
+
+#include "runtime/gc/GCBlockHeader.h"
+#include "runtime/gc/GCInitialSettings.h"
+#include "runtime/gc/GCLargeAllocator.h"
+#include "runtime/gc/GCLayout.h"
+#include "runtime/gc/GCMarkStack.h"
+#include "runtime/gc/GCPolicy.h"
+#include "runtime/gc/GCSizeClassAllocator.h"
+#include "runtime/gc/MemoryListener.h"
+#include "runtime/gc/OOMListener.h"
+#include "runtime/gc/PageMap.h"
+#include "runtime/vm/platform/SpinLock.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace VHgc {
+
+class GCHeap;
+class GCRoot;
+class GCStackMemoryRoot;
+class TelemetrySession;
+
+// The caller's record of a scratch allocation (GC::allocScratch).
+struct GCScratchMark {
+    GC* gc = nullptr;
+    void* top = nullptr;
+};
+
+// Kinds of conservatively scanned ranges.
+enum class RangeKind : uint8_t {
+    Object,          // an object scanned for the first time
+    LargeObjectRest, // the rest of a large object scanned in pieces
+    RootRest,        // the rest of a root scanned in pieces
+    Interior,        // a stack: words may point inside objects
+};
+
+class GC : public OOMListener {
+public:
+    static constexpr uint64_t kInitialQuickListBudget = 1966080; // 480 blocks
+    static constexpr int kMarkRecursionBudget = 20;
+    static constexpr int kItemsPerClockCheck = 100;
+    static constexpr size_t kFirstScratchSegment = 1000;
+
+    GC(GCHeap* heap, const GCInitialSettings& settings = GCInitialSettings());
+    ~GC() override;
+    GC(const GC&) = delete;
+    GC& operator=(const GC&) = delete;
+
+    // --- Allocation -------------------------------------------------------------
+    // A collected object of size bytes (GCLayout.h flags). Null only with
+    // AllocMayFail and no memory; sizes whose rounding reaches 2^32 end in the
+    // too-large abort whatever the flags. partition is always 0.
+    void* alloc(size_t size, uint32_t flags = 0, int partition = 0);
+    // alloc(baseSize + extraSize); the too-large abort when the sum overflows
+    // or reaches 2^32.
+    void* allocExtra(size_t baseSize, size_t extraSize, uint32_t flags = 0, int partition = 0);
+    // Explicit free; null is ignored. Without a memory listener the object is
+    // only cleared (zeroed, finalizable bit dropped) and reclaimed by the next
+    // sweep; with one it goes back at once when marking allows.
+    void freeObject(void* object);
+
+    // The special allocators of 8 and 16 bytes (plain) that other subsystems
+    // call directly.
+    GCSizeClassAllocator& special8Allocator() { return m_special8; }
+    GCSizeClassAllocator& special16Allocator() { return m_special16; }
+    // The allocator of a class index and kind flags (& 0x0E).
+    GCSizeClassAllocator& allocatorFor(int classIndex, uint32_t flags)
+    {
+        return m_allocatorsByFlags[(flags & kAllocKindMask) >> 1][classIndex];
+    }
+    GCLargeAllocator& largeAllocator() { return m_largeAllocator; }
+
+    // --- Objects ----------------------------------------------------------------
+    static GC* getGC(const void* object) { return pageHeaderOf(object)->gc; }
+    // The usable size of an object (its size class, or a large object's
+    // usable bytes).
+    static size_t size(const void* object) { return pageHeaderOf(object)->itemSize; }
+    static uint8_t& markByte(const void* object) { return *pageHeaderOf(object)->markByteFor(object); }
+    static uint8_t markState(const void* object) { return markByte(object) & kMarkStateMask; }
+    static bool isMarked(const void* object) { return markState(object) == kMarkMarked; }
+    // The start of the object of this GC that contains address, or null. The
+    // object found in a small block may be free: check its mark state.
+    void* findObjectBeginning(const void* address);
+
+    // --- Pages ------------------------------------------------------------------
+    void* allocBlock(size_t pageCount, int partition, PageKind kind, bool zero, bool mayFail);
+    // pageCount 0: ask the heap for the run's length.
+    void freeBlockPages(void* firstPage, size_t pageCount, int partition);
+    PageMap& pageMap() { return m_pageMap; }
+
+    // --- External memory and usage -------------------------------------------
+    // Memory that collected objects hold outside the heap: kind 0 byte-array
+    // storage, kind 1 other native buffers. It counts towards the allowance.
+    void addExternalAllocation(size_t bytes, int kind);
+    void removeExternalAllocation(size_t bytes, int kind);
+    uint64_t externalBytes(int kind) const { return m_externalBytes[kind & 1]; }
+    // Exact occupied bytes of all allocators plus large objects.
+    uint64_t getBytesInUse() const;
+    // The allocators' bytes-in-use counters plus large objects.
+    uint64_t getAllocatedBytes() const;
+
+    // --- Scratch and stack memory (GCScratch.cpp) -------------------------------
+    // Stack-like temporary memory, scanned as a root: allocScratch records the
+    // current top in mark; freeScratchTo(mark.top) releases back to it.
+    void* allocScratch(size_t size, GCScratchMark& mark);
+    void freeScratchTo(void* pointer);
+    // A block of system memory scanned conservatively as a root until freed.
+    void* allocStackMemory(size_t size);
+    void freeStackMemory(void* memory);
+    GCStackMemoryRoot* stackMemoryList() const { return m_stackMemory; }
+
+    // --- Heap status -------------------------------------------------------------
+    // The heap's request to free memory runs a full collection on the thread
+    // that owns the GC; other statuses are ignored.
+    void memoryStatusChange(MemoryStatus oldStatus, MemoryStatus newStatus) override;
+
+    // --- Marking (GCMark.cpp) -----------------------------------------------------
+    // Exact tracing of one pointer field of a traced object.
+    void traceObjectPointer(const void* object);
+    // Exact tracing of an atom: kinds 1-4 and 7 hold a pointer.
+    void traceAtom(uint64_t atom);
+    // Conservative tracing of one word; interior: any address inside counts.
+    void markConservativePointer(uintptr_t word, bool interior);
+    void scanObject(void* object);
+    void scanConservativeRange(const void* start, size_t size, RangeKind kind, const void* origin, bool interior);
+    // Pass 0: the ordinary roots; pass 1: those with a computed size.
+    void markRoots(bool drainAfterEach, int pass);
+    void drainMarkStack();
+    void markItems(int count);
+    void rescanMarkedObjects();
+    // Pushes one plain object word on the mark stack.
+    bool pushObject(const void* object);
+
+    // --- The cycle (GCIncrementalMark.cpp, GCSweep.cpp) ---------------------------
+    void startIncrementalMark();
+    void incrementalMarkSlice();
+    // The final pause and then the sweep.
+    void finishIncrementalMark(bool scanStack, bool final);
+    // A full collection. Nothing while collection is disabled, marking work
+    // runs, the GC sweeps or the zero-count table reaps. final = false keeps
+    // the larger of the new and previous live size for the next allowance.
+    void collect(bool scanStack = true, bool final = true);
+    // One step of the cycle, when the allocation budget ran out.
+    void collectionWork();
+    // A full collection when more than fraction (clamped to [0.25, 1]) of the
+    // cycle's allowance is used.
+    void collectIfImminent(double fraction);
+    static double imminenceThreshold(double fraction);
+    // Finishes every pending lazy sweep.
+    void sweep();
+    // The sweep after the final pause.
+    void finishSweep();
+    // Drops the current cycle's marks.
+    void abandonMarking();
+
+    // --- Roots (GCRoot.cpp) ---------------------------------------------------------
+    void addRoot(GCRoot* root);
+    void removeRoot(GCRoot* root);
+    // One extra pointer traced as a root in every marking.
+    void setExtraRoot(void* object) { m_extraRoot = object; }
+
+    // --- State ----------------------------------------------------------------------
+    bool isMarking() const { return m_marking; }
+    bool isSweeping() const { return m_sweeping; }
+    bool isIncremental() const { return m_incremental; }
+    bool isGreedy() const { return m_greedy; }
+    bool collectionDisabled() const { return m_collectionDisabled; }
+    bool isDestroying() const { return m_destroying; }
+    bool markStackOverflowed() const { return m_markStackOverflow; }
+    // Rescans after a mark-stack overflow, since construction (statistics).
+    uint32_t overflowRescans() const { return m_overflowRescans; }
+    int markWorkDepth() const { return m_markWorkDepth; }
+    uint32_t sweepCount() const { return m_sweepCount; }
+    uint8_t sweepEpoch() const { return m_sweepEpoch; }
+    GCPolicy& policy() { return m_policy; }
+    const GCPolicy& policy() const { return m_policy; }
+    GCHeap* heap() const { return m_heap; }
+    GCMarkStack& markStack() { return m_markStack; }
+    GCMarkStack& barrierStack() { return m_barrierStack; }
+    void* emptyWeakRef() const { return m_emptyWeakRef; }
+    uint64_t quickListBudget() const { return int64_t(m_quickListBudget) > 0 ? uint64_t(m_quickListBudget) : 0; }
+
+    MemoryListener* memoryListener() const { return m_memoryListener; }
+    void setMemoryListener(MemoryListener* listener) { m_memoryListener = listener; }
+    TelemetrySession* telemetry() const { return m_telemetry; }
+    void setTelemetry(TelemetrySession* session) { m_telemetry = session; }
+
+    // Walks every allocator's blocks and checks their invariants.
+    bool checkBlocks() const;
+    // Calls visit(allocator) for every size-class allocator in sweep order:
+    // per class counted, pointers, pointers and finalized, plain, finalized;
+    // then the 8- and 16-byte special allocators.
+    template <class Visit>
+    void forEachSizeClassAllocator(Visit&& visit);
+
+private:
+    friend class GCSizeClassAllocator;
+    friend class GCLargeAllocator;
+    friend class GCRoot;
+    friend class GCStackMemoryRoot;
+
+    enum KindIndex : int { kPlain, kPointers, kFinalized, kPointersFinalized, kCounted };
+
+    void* allocLarge(size_t size, uint32_t flags);
+    [[gnu::noinline]] void* allocSlow(size_t size, uint32_t flags);
+
+    // Mark bytes of size classes whose bytes do not fit in their blocks
+    // (GCMarkBits.cpp).
+    uint8_t* allocBits(int classIndex);
+    void freeBits(uint8_t* bits, int classIndex);
+    void newBitsPage();
+    void releaseBitsPages();
+
+    // Scratch segments (GCScratch.cpp).
+    void pushScratchSegment(size_t size);
+    void popScratchSegment();
+
+    // The quick-list budget (GCSizeClassAllocator).
+    void reserveQuickListBytes(uint64_t bytes);
+    void returnQuickListBytes(uint64_t bytes) { m_quickListBudget += int64_t(bytes); }
+    void returnAllQuickLists();
+    GCSizeClassAllocator& allocatorAtRotation(int position);
+
+    // Marking internals.
+    void processMarkItem();
+    void processExactContinuation();
+    // The final pass: roots with computed sizes, the stack from
+    // stackPosition up (when scanned), and everything they reach.
+    void finalMarkLoop(bool scanStack, void* stackPosition);
+    static void finalMarkOnSpilledStack(void* stackPosition, void* argument);
+    void moveBarrierStackToMarkStack();
+    void moveOneBarrierSegment();
+    void clearRootRecordedItems();
+    void cancelRootItem(GCRoot* root);
+    bool pushItem(const uintptr_t* words, size_t count, uintptr_t** recorded = nullptr);
+    void setQueuedAndPush(const void* object, uint8_t& mark);
+
+    // Sweep internals.
+    void sweepAllocators();
+    void releaseSweptBlocks(size_t& pages);
+    void releaseSweptLargeObjects(size_t& pages);
+    void logMarkSlice(uint64_t startTicks, uint64_t objectsBefore, uint64_t bytesBefore);
+
+    // Hooks of the parts built on this collector: reference counting,
+    // weak references, collection callbacks and the sampler (GCHooks.cpp).
+    // Nothing is counted, weakly referenced, called back or sampled yet, so
+    // they do nothing; each sits where its part's work falls in the cycle.
+    void reapZeroCountTable(bool scanStack);
+    bool zeroCountTableIsReaping() const;
+    void beginZeroCountSweepMode();
+    void endZeroCountSweepMode();
+    void releaseZeroCountSpares();
+    void sweepWeakRefs();
+    void removeWeakRef(void* object, bool shrink);
+    void callPresweepHooks();
+    void callPostsweepHooks();
+    void takeDueSample() {}
+
+    // Field order follows the collector's record; see the header comment.
+    GCHeap* m_heap;
+    bool m_greedy;
+    bool m_collectionDisabled;
+    bool m_incremental;
+    bool m_deferredReferenceCounting;
+    bool m_fixedMarkSlices;
+
+    GCStackMemoryRoot* m_stackMemory = nullptr;
+    GCPolicy m_policy;
+    uint64_t m_creationTicks;
+    uint64_t m_slicesAtCycleStart = 0;
+    uint32_t m_sweepCount = 0;
+    uint64_t m_finalMarkStartTicks = 0;
+
+    void* m_emptyWeakRef = nullptr;
+    uint64_t m_externalBytes[2] = {};
+    TelemetrySession* m_telemetry = nullptr;
+
+    // Until entry scopes exist, the thread that created the GC owns it.
+    const void* m_ownerThread;
+
+    // Carved mark-byte arrays: a free list per class (linked through their
+    // first word) and the page being carved. Every bits page starts with a
+    // link to the previous one, so destruction finds them all.
+    uint8_t* m_bitsFreeLists[kNumSizeClasses] = {};
+    uint8_t* m_bitsPage = nullptr;
+    uint8_t* m_bitsCursor = nullptr;
+
+    bool m_destroying = false;
+    bool m_marking = false;
+    bool m_sweeping = false;
+    bool m_runningPresweep = false;
+    // Set once the sweep has visited every allocator: objects made after it
+    // (still inside the sweep) must stay unmarked, or the next cycle would
+    // take them for already scanned.
+    bool m_allocatorSweepDone = false;
+    int m_markWorkDepth = 0;
+
+    GCMarkStack m_markStack;
+    GCMarkStack m_barrierStack;
+    bool m_markStackOverflow = false;
+    uint32_t m_overflowRescans = 0;
+    int m_markRecursionBudget = kMarkRecursionBudget;
+
+    GCSizeClassAllocator* m_allocatorsByFlags[8] = {};
+    PageMap m_pageMap;
+
+    GCSizeClassAllocator m_allocators[kNumAllocatorKinds][kNumSizeClasses];
+    GCSizeClassAllocator m_special8;
+    GCSizeClassAllocator m_special16;
+    GCLargeAllocator m_largeAllocator;
+
+    uint8_t m_sweepEpoch = 0;
+    GCBlockHeader* m_blocksToRelease = nullptr;
+    GCLargeObjectHeader* m_largeToRelease = nullptr;
+
+    // Signed: a full rotation may leave it overdrawn for a moment.
+    int64_t m_quickListBudget = int64_t(kInitialQuickListBudget);
+    int m_quickListRotation = 0;
+
+    tvmplus::SpinLock m_rootsLock;
+    GCRoot* m_roots = nullptr;
+
+    void* m_extraRoot = nullptr;
+
+    // Scratch memory: the current segment's header and the top.
+    struct ScratchSegment;
+    ScratchSegment* m_scratchSegment = nullptr;
+    char* m_scratchTop = nullptr;
+
+    MemoryListener* m_memoryListener = nullptr;
+};
+
+// --- Inline fast paths ---------------------------------------------------------
+
+inline void* GC::alloc(size_t size, uint32_t flags, int partition)
+{
+    takeDueSample();
+    // One unsigned compare takes sizes 1 to 1968; 0 and large ones go slow.
+    if (size - 1 < kMaxSmallSize) [[likely]]
+        return m_allocatorsByFlags[(flags & kAllocKindMask) >> 1][sizeClassIndex(size) + partition].alloc(flags);
+    return allocSlow(size, flags);
+}
+
+inline void* GCSizeClassAllocator::alloc(uint32_t flags)
+{
+    if (m_gc->m_policy.drawBudget(m_itemSize)) [[unlikely]]
+        m_gc->collectionWork();
+    m_bytesInUse += m_itemSize;
+    if (!m_quickList) [[unlikely]]
+        return allocSlow(flags);
+    return takeFromQuickList(flags);
+}
+
+inline void* GCSizeClassAllocator::takeFromQuickList(uint32_t flags)
+{
+    void** item = static_cast<void**>(m_quickList);
+    m_quickList = *item;
+    // The link was the only non-zero word of the free item.
+    *item = nullptr;
+    markByteOf(item) = uint8_t(flags & kFreshMarkMask);
+    if (MemoryListener* listener = m_gc->m_memoryListener) [[unlikely]]
+        listener->reportAllocation(item, m_itemSize);
+    ++m_quotaLeft;
+    return item;
+}
+
+template <class Visit>
+void GC::forEachSizeClassAllocator(Visit&& visit)
+{
+    static constexpr KindIndex kSweepOrder[] = {kCounted, kPointers, kPointersFinalized, kPlain, kFinalized};
+    for (int cls = 0; cls < kNumSizeClasses; ++cls)
+        for (KindIndex kind : kSweepOrder)
+            visit(m_allocators[kind][cls]);
+    visit(m_special8);
+    visit(m_special16);
+}
+
+} // namespace VHgc

@@ -1,0 +1,166 @@
+// runtime/gc/GCIncrementalMark.cpp: the start of a marking cycle, the
+// incremental slices and the final pause.
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/TelemetrySpan.h"
+#include "runtime/gc/os/HeapLog.h"
+#include "runtime/gc/os/ThreadStack.h"
+#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/vm/platform/PlatformServices.h"
+
+namespace VHgc {
+
+namespace {
+
+// Barrier-stack segments below its current one before a slice takes one.
+constexpr int kBarrierSegmentsBeforeMove = 8;
+
+double ticksToMillis(uint64_t ticks)
+{
+    return double(ticks) * 1000.0 / double(tvmplus::monotonicTicksPerSecond());
+}
+
+} // namespace
+
+void GC::startIncrementalMark()
+{
+    // 1.
+    m_policy.phase(GCPolicy::kMarkStart);
+    m_slicesAtCycleStart = m_policy.phaseCount(GCPolicy::kSliceKind);
+    m_marking = true;
+    // 2. Every mark byte must be clean before marking sets any.
+    sweep();
+    // 3. The non-incremental modes do all their marking in the final pause.
+    if (m_incremental) {
+        TelemetrySpan span(m_telemetry, ".gc.Mark");
+        markRoots(false, 0);
+    }
+    // 4.
+    m_policy.phase(GCPolicy::kMarkStartDone);
+    if (m_incremental)
+        incrementalMarkSlice();
+}
+
+void GC::incrementalMarkSlice()
+{
+    const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
+    TelemetrySpan span(m_telemetry, ".gc.Mark");
+
+    if (m_markStack.isEmpty() && m_barrierStack.segmentsBelow() > kBarrierSegmentsBeforeMove)
+        moveOneBarrierSegment();
+    if (m_markStack.isEmpty()) {
+        // Nothing to do: the slice still counts, and renews the budget.
+        m_policy.phase(GCPolicy::kSliceStart);
+        m_policy.phase(GCPolicy::kSliceEnd);
+        return;
+    }
+
+    const uint64_t objectsBefore = m_policy.objectsMarked();
+    const uint64_t bytesBefore = m_policy.bytesMarked();
+    ++m_markWorkDepth;
+    m_policy.phase(GCPolicy::kSliceStart);
+    const uint64_t start = tvmplus::monotonicTicks();
+    const uint64_t deadline = start + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    do {
+        if (m_markStack.isEmpty()) {
+            if (m_barrierStack.segmentsBelow() > kBarrierSegmentsBeforeMove)
+                moveOneBarrierSegment();
+            else
+                break;
+        }
+        markItems(kItemsPerClockCheck);
+        takeDueSample();
+    } while (tvmplus::monotonicTicks() < deadline);
+    m_policy.phase(GCPolicy::kSliceEnd);
+    --m_markWorkDepth;
+
+    if (m_heap->settings().gcStats)
+        logMarkSlice(start, objectsBefore, bytesBefore);
+}
+
+void GC::logMarkSlice(uint64_t startTicks, uint64_t objectsBefore, uint64_t bytesBefore)
+{
+    const uint64_t now = tvmplus::monotonicTicks();
+    const double ms = ticksToMillis(now - startTicks);
+    const uint64_t kb = (m_policy.bytesMarked() - bytesBefore) / 1024;
+    const double kbPerMs = ms > 0 ? double(kb) / ms : 0.0;
+    heapLog("[mem] mark(%d) %d objects (%d kb %d mb/s) in %.2f millis (%.4f s)\n",
+            int(m_policy.phaseCount(GCPolicy::kSliceKind) - m_slicesAtCycleStart),
+            int(m_policy.objectsMarked() - objectsBefore), int(kb), int(kbPerMs), ms,
+            ticksToMillis(now - m_creationTicks) / 1000.0);
+}
+
+void GC::finalMarkLoop(bool scanStack, void* stackPosition)
+{
+    const uintptr_t stackBase = scanStack ? threadStackBase() : 0;
+    for (;;) {
+        markRoots(false, 1);
+        const uintptr_t position = reinterpret_cast<uintptr_t>(stackPosition);
+        if (stackBase > position) {
+            // The stack is an interior range: any address inside an object
+            // keeps it alive. It covers this function's callers only, never
+            // the frames that mark.
+            const uintptr_t size = stackBase - position;
+            const uintptr_t stackItem[] = {1, size | 3, position | 3, uintptr_t(MarkItemKind::InteriorRange)};
+            pushItem(stackItem, 4);
+        }
+        drainMarkStack();
+        if (!m_markStackOverflow)
+            return;
+        m_markStackOverflow = false;
+        rescanMarkedObjects();
+        moveBarrierStackToMarkStack();
+    }
+}
+
+struct FinalMarkArgs {
+    GC* gc;
+    bool scanStack;
+};
+
+void GC::finalMarkOnSpilledStack(void* stackPosition, void* argument)
+{
+    auto* args = static_cast<FinalMarkArgs*>(argument);
+    args->gc->finalMarkLoop(args->scanStack, stackPosition);
+}
+
+void GC::finishIncrementalMark(bool scanStack, bool final)
+{
+    if (zeroCountTableIsReaping())
+        return;
+    {
+        TelemetrySpan span(m_telemetry, ".gc.Mark");
+        // 1. Finish the incremental work.
+        drainMarkStack();
+        while (m_markStackOverflow) {
+            m_markStackOverflow = false;
+            rescanMarkedObjects();
+            moveBarrierStackToMarkStack();
+            drainMarkStack();
+        }
+        // 2.
+        m_finalMarkStartTicks = tvmplus::monotonicTicks();
+        m_policy.phase(GCPolicy::kFinalMarkStart);
+        moveBarrierStackToMarkStack();
+        markRoots(false, 0);
+        // 3. Roots of the final pass and the stack, with the registers
+        // spilled where the stack scan sees them.
+        FinalMarkArgs args{this, scanStack};
+        if (scanStack)
+            tvmplus::runWithRegistersSpilled(&GC::finalMarkOnSpilledStack, &args);
+        else
+            finalMarkLoop(false, nullptr);
+        // 4.
+        clearRootRecordedItems();
+        m_markStack.clear();
+        m_barrierStack.clear();
+        releaseZeroCountSpares();
+    }
+    m_policy.phase(GCPolicy::kFinalMarkEnd);
+    // 5.
+    m_policy.phase(GCPolicy::kSweepStart);
+    finishSweep();
+    m_policy.phase(final ? GCPolicy::kSweepEnd : GCPolicy::kSweepEndKeepLive);
+}
+
+} // namespace VHgc

@@ -1,0 +1,382 @@
+// runtime/gc/GCMark.cpp: tracing, scanning, root marking, draining the mark
+// stack and the rescan that recovers from a mark-stack overflow.
+//
+// How an object gets marked:
+//   - pointer-free objects go straight to marked (nothing to scan);
+//   - small objects with pointers found conservatively are scanned at once,
+//     nesting at most kMarkRecursionBudget levels deep;
+//   - all others are set queued and pushed; popping one scans it.
+// A push that fails leaves the object unmarked and sets the overflow flag;
+// rescanMarkedObjects then scans every marked object again, which finds the
+// object from its marked referrer.
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCObject.h"
+#include "runtime/gc/GCRoot.h"
+
+namespace VHgc {
+
+namespace {
+
+uintptr_t wordOf(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+
+uintptr_t kindWord(RangeKind kind)
+{
+    switch (kind) {
+    case RangeKind::LargeObjectRest:
+        return uintptr_t(MarkItemKind::LargeObjectRest);
+    case RangeKind::RootRest:
+        return uintptr_t(MarkItemKind::RootRest);
+    case RangeKind::Interior:
+    case RangeKind::Object:
+        break;
+    }
+    return uintptr_t(MarkItemKind::InteriorRange);
+}
+
+} // namespace
+
+bool GC::pushItem(const uintptr_t* words, size_t count, uintptr_t** recorded)
+{
+    uintptr_t* top = m_markStack.pushItem(words, count);
+    if (recorded)
+        *recorded = top;
+    if (!top) {
+        m_markStackOverflow = true;
+        return false;
+    }
+    return true;
+}
+
+void GC::setQueuedAndPush(const void* object, uint8_t& mark)
+{
+    mark = uint8_t((mark & ~kMarkStateMask) | kMarkQueued);
+    if (!m_markStack.pushWord(wordOf(object))) [[unlikely]] {
+        // Left unmarked: the rescan reaches it again from its referrer.
+        mark &= uint8_t(~kMarkStateMask);
+        m_markStackOverflow = true;
+    }
+}
+
+bool GC::pushObject(const void* object)
+{
+    return m_markStack.pushWord(wordOf(object));
+}
+
+// --- Exact tracing ---------------------------------------------------------------
+
+void GC::traceObjectPointer(const void* object)
+{
+    if (!object)
+        return;
+    GCPageHeader* header = pageHeaderOf(object);
+    uint8_t& mark = *header->markByteFor(object);
+    if (mark & kMarkStateMask)
+        return;
+    if (!header->hasPointers) {
+        mark |= kMarkMarked;
+        m_policy.countPointerFree(header->itemSize);
+        return;
+    }
+    setQueuedAndPush(object, mark);
+}
+
+void GC::traceAtom(uint64_t atom)
+{
+    // Kinds 1 object, 2 string, 3 namespace, 4 special, 7 double hold a
+    // pointer in the bits above the tag; the null of each kind is skipped.
+    // Kinds 5 (boolean), 6 (integer) and tag 0 hold none.
+    const unsigned tag = unsigned(atom & 7);
+    if (tag == 0 || tag == 5 || tag == 6)
+        return;
+    traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(atom & ~uint64_t(7))));
+}
+
+// --- Conservative tracing -----------------------------------------------------------
+
+void GC::markConservativePointer(uintptr_t word, bool interior)
+{
+    if (!m_pageMap.inRange(word))
+        return;
+    void* object;
+    switch (m_pageMap.kindInRange(word)) {
+    case PageKind::Small: {
+        GCBlockHeader* block = blockHeaderOf(reinterpret_cast<void*>(word));
+        const uintptr_t probe = interior ? word : word & ~uintptr_t(7);
+        if (probe < wordOf(block->firstItem))
+            return;
+        char* item = GCSizeClassAllocator::itemContaining(block, probe);
+        // From the heap and roots only the start, or the start + 8 (past a
+        // virtual table), counts; tagged atoms lose their tag bits above.
+        if (!interior && probe != wordOf(item) && probe != wordOf(item) + 8)
+            return;
+        object = item;
+        break;
+    }
+    case PageKind::LargeFirst: {
+        const uintptr_t start = pageStart(reinterpret_cast<void*>(word)) + kLargeHeaderSize;
+        if (interior ? word < start : (word & ~uintptr_t(7)) != start)
+            return;
+        object = reinterpret_cast<void*>(start);
+        break;
+    }
+    case PageKind::LargeRest:
+        // A large object's start lies on its first page.
+        if (!interior)
+            return;
+        object = findObjectBeginning(reinterpret_cast<void*>(word));
+        break;
+    case PageKind::None:
+    default:
+        return;
+    }
+
+    GCPageHeader* header = pageHeaderOf(object);
+    uint8_t& mark = *header->markByteFor(object);
+    if (mark & kMarkStateMask) // marked, queued, or free
+        return;
+    if (!header->hasPointers) {
+        mark |= kMarkMarked;
+        m_policy.countPointerFree(header->itemSize);
+        return;
+    }
+    if (!isLargeObjectStart(object) && m_markRecursionBudget > 0) {
+        --m_markRecursionBudget;
+        scanObject(object);
+        ++m_markRecursionBudget;
+        return;
+    }
+    setQueuedAndPush(object, mark);
+}
+
+void GC::scanObject(void* object)
+{
+    GCPageHeader* header = pageHeaderOf(object);
+    uint8_t& mark = *header->markByteFor(object);
+    if (!(mark & kMarkTraced)) {
+        scanConservativeRange(object, header->itemSize, RangeKind::Object, object, false);
+        return;
+    }
+
+    mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+    m_policy.countExact(header->itemSize);
+    auto* traced = static_cast<GCFinalizedObject*>(object);
+    if (!traced->gcTrace(this, 0))
+        return;
+    if (!isLargeObjectStart(object)) {
+        for (size_t cursor = 1; traced->gcTrace(this, cursor); ++cursor) {
+        }
+        return;
+    }
+    // A large object continues between other marking work.
+    const uintptr_t endItem[] = {wordOf(object) | 1, uintptr_t(MarkItemKind::LargeObjectEnd)};
+    if (!pushItem(endItem, 2))
+        return;
+    largeHeaderOf(object)->scanFlags |= kLargeScanInPieces;
+    const uintptr_t continuation[] = {(uintptr_t(1) << 2) | 1, wordOf(object) | 3,
+                                      uintptr_t(MarkItemKind::ExactContinuation)};
+    pushItem(continuation, 3);
+}
+
+void GC::processExactContinuation()
+{
+    const size_t cursor = m_markStack.at(2) >> 2;
+    void* object = reinterpret_cast<void*>(m_markStack.at(1) & ~uintptr_t(3));
+    m_markStack.pop(3);
+    // The next step goes on first, so that everything this step pushes is
+    // scanned before it; it is cancelled when this step was the last.
+    const uintptr_t next[] = {((cursor + 1) << 2) | 1, wordOf(object) | 3,
+                              uintptr_t(MarkItemKind::ExactContinuation)};
+    uintptr_t* pushed = nullptr;
+    pushItem(next, 3, &pushed);
+    const bool more = static_cast<GCFinalizedObject*>(object)->gcTrace(this, cursor);
+    if (!more && pushed) {
+        const uintptr_t filler = m_markStack.filler();
+        pushed[0] = filler;
+        pushed[-1] = filler;
+        pushed[-2] = filler;
+    }
+}
+
+// Reads arbitrary words of roots and stacks, including the sanitizer's
+// poisoned stack redzones: the scan itself must not be instrumented.
+__attribute__((no_sanitize_address)) void GC::scanConservativeRange(const void* start, size_t size, RangeKind kind,
+                                                                    const void* origin, bool interior)
+{
+    // Only aligned words are scanned.
+    uintptr_t first = (wordOf(start) + 7) & ~uintptr_t(7);
+    const uintptr_t end = wordOf(start) + size;
+    if (first >= end)
+        return;
+    size_t bytes = size_t(end - first) & ~size_t(7);
+
+    if (bytes > kMarkPieceSize) {
+        const uintptr_t restStart = first + kMarkPieceSize;
+        const uintptr_t restSize = bytes - kMarkPieceSize;
+        if (kind == RangeKind::Object) {
+            // An object seen for the first time: its end item clears the
+            // in-pieces flag once every piece is done.
+            const uintptr_t endItem[] = {wordOf(origin) | 1, uintptr_t(MarkItemKind::LargeObjectEnd)};
+            if (pushItem(endItem, 2)) {
+                largeHeaderOf(origin)->scanFlags |= kLargeScanInPieces;
+                const uintptr_t rest[] = {wordOf(origin) | 1, restSize | 3, restStart | 3,
+                                          uintptr_t(MarkItemKind::LargeObjectRest)};
+                pushItem(rest, 4);
+            }
+        } else {
+            const uintptr_t rest[] = {wordOf(origin) | 1, restSize | 3, restStart | 3, kindWord(kind)};
+            pushItem(rest, 4);
+        }
+        bytes = kMarkPieceSize;
+    }
+
+    if (kind == RangeKind::Object) {
+        uint8_t& mark = markByte(origin);
+        mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+    }
+    m_policy.countConservative(bytes);
+    const uintptr_t* word = reinterpret_cast<const uintptr_t*>(first);
+    const uintptr_t* last = reinterpret_cast<const uintptr_t*>(first + bytes);
+    for (; word < last; ++word)
+        markConservativePointer(*word, interior);
+}
+
+// --- Roots -----------------------------------------------------------------------------
+
+void GC::markRoots(bool drainAfterEach, int pass)
+{
+    tvmplus::SpinLockHolder hold(m_rootsLock);
+    ++m_markWorkDepth;
+    if (pass == 0) {
+        traceObjectPointer(m_emptyWeakRef);
+        traceObjectPointer(m_extraRoot);
+    }
+    for (GCRoot* root = m_roots; root; root = root->m_next) {
+        if (root->isExactlyTraced()) {
+            for (size_t cursor = 0; root->gcTrace(this, cursor); ++cursor) {
+            }
+        } else if (int(root->hasComputedSize()) == pass && root->m_memory) {
+            const size_t size = root->scanSize();
+            if (size > kMarkPieceSize) {
+                // Record where the root's pieces end, so that changing the
+                // root cancels them; an older record is stale now.
+                cancelRootItem(root);
+                const uintptr_t endItem[] = {wordOf(root) | 1, uintptr_t(MarkItemKind::RootEnd)};
+                pushItem(endItem, 2, &root->m_recordedItem);
+            }
+            scanConservativeRange(root->m_memory, size, RangeKind::RootRest, root, false);
+        }
+        if (drainAfterEach)
+            drainMarkStack();
+    }
+    --m_markWorkDepth;
+}
+
+// --- Draining ----------------------------------------------------------------------------
+
+void GC::processMarkItem()
+{
+    const uintptr_t top = m_markStack.peek();
+    if (!isMultiWordItem(top)) {
+        m_markStack.pop(1);
+        if (top && top != m_markStack.filler())
+            scanObject(reinterpret_cast<void*>(top));
+        return;
+    }
+    switch (MarkItemKind(top)) {
+    case MarkItemKind::ExactContinuation:
+        processExactContinuation();
+        return;
+    case MarkItemKind::InteriorRange:
+    case MarkItemKind::LargeObjectRest:
+    case MarkItemKind::RootRest: {
+        const void* origin = reinterpret_cast<const void*>(m_markStack.at(3) & ~uintptr_t(3));
+        const size_t size = size_t(uint32_t(m_markStack.at(2)) & ~uint32_t(3));
+        const void* start = reinterpret_cast<const void*>(m_markStack.at(1) & ~uintptr_t(3));
+        m_markStack.pop(4);
+        const RangeKind kind = MarkItemKind(top) == MarkItemKind::InteriorRange ? RangeKind::Interior
+                               : MarkItemKind(top) == MarkItemKind::RootRest    ? RangeKind::RootRest
+                                                                                 : RangeKind::LargeObjectRest;
+        scanConservativeRange(start, size, kind, origin, kind == RangeKind::Interior);
+        return;
+    }
+    case MarkItemKind::RootEnd: {
+        auto* root = reinterpret_cast<GCRoot*>(m_markStack.at(1) & ~uintptr_t(3));
+        m_markStack.pop(2);
+        root->m_recordedItem = nullptr;
+        return;
+    }
+    case MarkItemKind::LargeObjectEnd: {
+        void* object = reinterpret_cast<void*>(m_markStack.at(1) & ~uintptr_t(3));
+        m_markStack.pop(2);
+        largeHeaderOf(object)->scanFlags &= uint8_t(~kLargeScanInPieces);
+        return;
+    }
+    }
+    // An unknown top word cannot be produced by this file; drop it rather
+    // than loop on it.
+    m_markStack.pop(1);
+}
+
+void GC::drainMarkStack()
+{
+    ++m_markWorkDepth;
+    while (!m_markStack.isEmpty())
+        processMarkItem();
+    --m_markWorkDepth;
+}
+
+void GC::markItems(int count)
+{
+    ++m_markWorkDepth;
+    for (int i = 0; i < count && !m_markStack.isEmpty(); ++i)
+        processMarkItem();
+    --m_markWorkDepth;
+}
+
+// --- Overflow recovery ----------------------------------------------------------------------
+
+void GC::rescanMarkedObjects()
+{
+    ++m_overflowRescans;
+    markRoots(true, 0);
+    ++m_markWorkDepth;
+    for (int cls = 0; cls < kNumSizeClasses; ++cls) {
+        for (KindIndex kind : {kCounted, kPointers, kPointersFinalized}) {
+            m_allocators[kind][cls].forEachMarkedItem([&](char* item) {
+                scanObject(item);
+                drainMarkStack();
+            });
+        }
+    }
+    m_largeAllocator.forEach([&](GCLargeObjectHeader* header) {
+        if (header->hasPointers && (header->markByte & kMarkStateMask) == kMarkMarked) {
+            scanObject(header->object());
+            drainMarkStack();
+        }
+    });
+    --m_markWorkDepth;
+}
+
+// --- Moving barrier work ------------------------------------------------------------------------
+
+void GC::moveBarrierStackToMarkStack()
+{
+    if (m_barrierStack.isEmpty())
+        return;
+    if (m_markStack.appendChainBelow(m_barrierStack))
+        return;
+    // No segment for the barrier stack: move just its top object and let
+    // the rescan find the rest.
+    m_markStackOverflow = true;
+    const uintptr_t word = m_barrierStack.peek();
+    m_barrierStack.pop(1);
+    if (!m_markStack.pushWord(word) && word && !isMultiWordItem(word))
+        markByte(reinterpret_cast<void*>(word)) &= uint8_t(~kMarkStateMask);
+}
+
+void GC::moveOneBarrierSegment()
+{
+    m_markStack.appendOneSegmentBelow(m_barrierStack);
+}
+
+} // namespace VHgc

@@ -1,0 +1,183 @@
+// runtime/gc/GCMarkStack.cpp
+#include "runtime/gc/GCMarkStack.h"
+
+#include "runtime/gc/GCHeap.h"
+
+namespace VHgc {
+
+GCMarkStack::GCMarkStack(GCHeap* heap) : m_heap(heap)
+{
+    // The first segment may not fail: a collector without one cannot mark.
+    auto* segment = static_cast<uintptr_t*>(heap->allocBlocks(1, GCHeap::kExpand | GCHeap::kZero));
+    link(segment) = nullptr;
+    makeCurrent(segment, itemsOf(segment));
+}
+
+GCMarkStack::~GCMarkStack()
+{
+    uintptr_t* segment = m_segment;
+    while (segment) {
+        uintptr_t* below = link(segment);
+        m_heap->freeBlocks(segment);
+        segment = below;
+    }
+    if (m_spare)
+        m_heap->freeBlocks(m_spare);
+}
+
+void GCMarkStack::makeCurrent(uintptr_t* segment, uintptr_t* top)
+{
+    m_segment = segment;
+    m_base = itemsOf(segment);
+    m_limit = segment + kSegmentWords;
+    m_top = top;
+}
+
+uintptr_t* GCMarkStack::takeSegment()
+{
+    if (m_segmentLimit > 0 && m_segmentsBelow + 2 > m_segmentLimit)
+        return nullptr;
+    if (uintptr_t* spare = m_spare) {
+        m_spare = nullptr;
+        return spare;
+    }
+    // Later segments may fail: the marker recovers from a failed push.
+    return static_cast<uintptr_t*>(
+        m_heap->allocBlocks(1, GCHeap::kExpand | GCHeap::kZero | GCHeap::kCanFail | GCHeap::kNoOOMHandling));
+}
+
+void GCMarkStack::releaseSegment(uintptr_t* segment)
+{
+    if (!m_spare) {
+        m_spare = segment;
+        return;
+    }
+    m_heap->freeBlocks(segment);
+}
+
+bool GCMarkStack::pushSegment()
+{
+    uintptr_t* segment = takeSegment();
+    if (!segment)
+        return false;
+    savedTop(m_segment) = m_top;
+    link(segment) = m_segment;
+    m_itemsBelow += size_t(m_top - m_base);
+    ++m_segmentsBelow;
+    makeCurrent(segment, itemsOf(segment));
+    return true;
+}
+
+uintptr_t* GCMarkStack::pushItem(const uintptr_t* words, size_t count)
+{
+    if (size_t(m_limit - m_top) < count && !pushSegment())
+        return nullptr;
+    for (size_t i = 0; i < count; ++i)
+        *m_top++ = words[i];
+    return m_top - 1;
+}
+
+void GCMarkStack::dropEmptySegments()
+{
+    while (m_top == m_base && m_segmentsBelow > 0) {
+        uintptr_t* below = link(m_segment);
+        releaseSegment(m_segment);
+        --m_segmentsBelow;
+        m_itemsBelow -= size_t(savedTop(below) - itemsOf(below));
+        makeCurrent(below, savedTop(below));
+    }
+}
+
+uintptr_t* GCMarkStack::bottomSegment() const
+{
+    uintptr_t* segment = m_segment;
+    while (link(segment))
+        segment = link(segment);
+    return segment;
+}
+
+void GCMarkStack::clear()
+{
+    uintptr_t* segment = m_segment;
+    while (link(segment)) {
+        uintptr_t* below = link(segment);
+        m_heap->freeBlocks(segment);
+        segment = below;
+    }
+    makeCurrent(segment, itemsOf(segment));
+    m_itemsBelow = 0;
+    m_segmentsBelow = 0;
+    if (m_spare) {
+        m_heap->freeBlocks(m_spare);
+        m_spare = nullptr;
+    }
+}
+
+void GCMarkStack::cancelRootItem(uintptr_t* recordedTop, uintptr_t rootWord)
+{
+    const uintptr_t rootOrigin = rootWord | 1;
+    uintptr_t* segment = m_segment;
+    uintptr_t* p = m_top;
+    while (segment) {
+        uintptr_t* base = itemsOf(segment);
+        while (p > base) {
+            --p;
+            if (p == recordedTop) {
+                p[0] = m_filler;
+                p[-1] = m_filler;
+                return;
+            }
+            if (!isMultiWordItem(*p))
+                continue;
+            const int words = markItemWords(*p);
+            if (MarkItemKind(*p) == MarkItemKind::RootRest && p[-3] == rootOrigin) {
+                for (int i = 0; i < words; ++i)
+                    p[-i] = m_filler;
+            }
+            p -= words - 1;
+        }
+        segment = link(segment);
+        if (segment)
+            p = savedTop(segment);
+    }
+}
+
+bool GCMarkStack::appendChainBelow(GCMarkStack& from)
+{
+    uintptr_t* fresh = from.takeSegment();
+    if (!fresh)
+        return false;
+    savedTop(from.m_segment) = from.m_top;
+    uintptr_t* chainTop = from.m_segment;
+    const size_t chainWords = from.size();
+    const int chainSegments = from.m_segmentsBelow + 1;
+
+    link(bottomSegment()) = chainTop;
+    m_itemsBelow += chainWords;
+    m_segmentsBelow += chainSegments;
+
+    link(fresh) = nullptr;
+    from.makeCurrent(fresh, itemsOf(fresh));
+    from.m_itemsBelow = 0;
+    from.m_segmentsBelow = 0;
+    return true;
+}
+
+bool GCMarkStack::appendOneSegmentBelow(GCMarkStack& from)
+{
+    if (from.m_segmentsBelow == 0)
+        return false;
+    uintptr_t* moved = link(from.m_segment);
+    link(from.m_segment) = link(moved);
+    const size_t words = size_t(savedTop(moved) - itemsOf(moved));
+    --from.m_segmentsBelow;
+    from.m_itemsBelow -= words;
+
+    link(moved) = nullptr;
+    link(bottomSegment()) = moved;
+    m_itemsBelow += words;
+    ++m_segmentsBelow;
+    return true;
+}
+
+} // namespace VHgc

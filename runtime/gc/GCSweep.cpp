@@ -1,0 +1,197 @@
+// runtime/gc/GCSweep.cpp: the collection cycle's entry points, the sweep
+// after the final pause, lazy sweeping and abandoning a cycle.
+//
+// A cycle: startIncrementalMark → incrementalMarkSlice … →
+// finishIncrementalMark (final pause) → finishSweep. The sweep runs every
+// dead finalizable object's destructor, releases blocks and large objects
+// that hold nothing alive, and leaves blocks with live objects awaiting a
+// lazy sweep, which their allocator does when it next needs items (or
+// GC::sweep does for all, at the next start of marking and after a full
+// collection).
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/TelemetrySpan.h"
+#include "runtime/gc/os/HeapLog.h"
+#include "runtime/vm/platform/MonotonicClock.h"
+
+#include <cmath>
+
+namespace VHgc {
+
+// --- Entry points -------------------------------------------------------------------
+
+void GC::collect(bool scanStack, bool final)
+{
+    // A destructor run by the sweep, or a trace operation, cannot start a
+    // collection inside the one running.
+    if (m_collectionDisabled || m_markWorkDepth != 0 || m_sweeping || zeroCountTableIsReaping())
+        return;
+    TelemetrySpan span(m_telemetry, ".gc.Collect");
+    reapZeroCountTable(scanStack);
+    if (!m_marking)
+        startIncrementalMark();
+    finishIncrementalMark(scanStack, final);
+    // A full collection leaves no block awaiting sweep.
+    sweep();
+    m_policy.setFullCollectionRequest(false);
+}
+
+void GC::collectionWork()
+{
+    if (m_collectionDisabled)
+        return;
+    TelemetrySpan span(m_telemetry, ".gc.CollectionWork");
+    if (!m_incremental) {
+        collect(true, true);
+        return;
+    }
+    if (m_sweeping || m_markWorkDepth != 0 || zeroCountTableIsReaping())
+        return;
+    if (!m_marking)
+        startIncrementalMark();
+    else if (m_policy.mustFinish())
+        finishIncrementalMark(true, true);
+    else
+        incrementalMarkSlice();
+}
+
+double GC::imminenceThreshold(double fraction)
+{
+    if (!(fraction >= 0.25)) // NaN too
+        return 0.25;
+    return fraction > 1.0 ? 1.0 : fraction;
+}
+
+void GC::collectIfImminent(double fraction)
+{
+    if (m_policy.usedFraction() <= imminenceThreshold(fraction))
+        return;
+    // Not final: an on-demand collection must not shrink the next allowance.
+    collect(true, false);
+}
+
+// --- Sweeping ----------------------------------------------------------------------------
+
+void GC::sweep()
+{
+    TelemetrySpan span(m_telemetry, ".gc.Sweep");
+    returnAllQuickLists();
+    forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.finishLazySweeps(); });
+}
+
+void GC::sweepAllocators()
+{
+    sweepWeakRefs();
+    forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.sweep(); });
+    m_largeAllocator.sweep();
+    m_sweepEpoch ^= 1;
+    forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.setSweptThisCycle(false); });
+    m_allocatorSweepDone = true;
+}
+
+void GC::releaseSweptBlocks(size_t& pages)
+{
+    while (GCBlockHeader* block = m_blocksToRelease) {
+        m_blocksToRelease = block->listNext;
+        auto* allocator = static_cast<GCSizeClassAllocator*>(block->allocator);
+        // The finalized kinds reported their dead items when they ran the
+        // destructors; the others report them now.
+        if (m_memoryListener && !allocator->isFinalized()) {
+            for (char* item = block->firstItem; item < block->blockEnd(); item += block->itemSize)
+                if ((*block->markByteFor(item) & kMarkStateMask) == kMarkUnmarked)
+                    m_memoryListener->reportDeallocation(item, block->itemSize);
+        }
+        allocator->releaseBlock(block);
+        ++pages;
+    }
+}
+
+void GC::releaseSweptLargeObjects(size_t& pages)
+{
+    while (GCLargeObjectHeader* header = m_largeToRelease) {
+        m_largeToRelease = header->nextLarge();
+        const size_t count = header->pageCount();
+        freeBlockPages(header, count, 0);
+        pages += count;
+    }
+}
+
+void GC::finishSweep()
+{
+    const bool stats = m_heap->settings().gcStats;
+    // 1.
+    if (stats)
+        heapLog("[mem] sweep-start\n");
+    TelemetrySpan span(m_telemetry, ".gc.Sweep");
+    returnAllQuickLists();
+    m_sweeping = true;
+    m_allocatorSweepDone = false;
+    beginZeroCountSweepMode();
+    ++m_sweepCount;
+
+    // 2. Hooks may resurrect objects through weak references.
+    m_runningPresweep = true;
+    callPresweepHooks();
+    m_runningPresweep = false;
+    takeDueSample();
+
+    // 3. Mark what the hooks resurrected.
+    if (m_markStackOverflow) {
+        m_markStackOverflow = false;
+        rescanMarkedObjects();
+    }
+    drainMarkStack();
+    while (m_markStackOverflow) {
+        m_markStackOverflow = false;
+        rescanMarkedObjects();
+        drainMarkStack();
+    }
+    takeDueSample();
+
+    // 4.
+    sweepAllocators();
+    takeDueSample();
+
+    // 5, 6. Memory of whole dead blocks and large objects goes back now.
+    size_t pages = 0;
+    releaseSweptBlocks(pages);
+    takeDueSample();
+    releaseSweptLargeObjects(pages);
+
+    // 7.
+    if (m_heap->settings().eagerSweeping)
+        sweep();
+    m_heap->decommit();
+    takeDueSample();
+
+    // 8.
+    m_marking = false;
+    m_sweeping = false;
+    m_largeAllocator.setSweptThisCycle(false);
+    endZeroCountSweepMode();
+    callPostsweepHooks();
+    takeDueSample();
+
+    // 9.
+    if (stats) {
+        const uint64_t now = tvmplus::monotonicTicks();
+        const double perMs = double(tvmplus::monotonicTicksPerSecond()) / 1000.0;
+        heapLog("[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n", int(m_sweepCount),
+                int(pages), int(pages * 4), double(now - m_finalMarkStartTicks) / perMs,
+                double(now - m_creationTicks) / perMs / 1000.0);
+    }
+}
+
+void GC::abandonMarking()
+{
+    clearRootRecordedItems();
+    m_markStack.clear();
+    m_barrierStack.clear();
+    returnAllQuickLists();
+    forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.clearAllMarks(); });
+    m_largeAllocator.clearAllMarks();
+    m_markStackOverflow = false;
+    m_marking = false;
+}
+
+} // namespace VHgc

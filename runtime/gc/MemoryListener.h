@@ -1,0 +1,23 @@
+// runtime/gc/MemoryListener.h
+//
+// MemoryListener: the hook through which the collector's allocators report
+// every allocation and free, for the sampler or telemetry. A collector has at
+// most one (GC::setMemoryListener); without one nothing is reported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace VHgc {
+
+class MemoryListener {
+public:
+    virtual ~MemoryListener() = default;
+
+    virtual void reportAllocation(const void* item, size_t size) = 0;
+    virtual void reportDeallocation(const void* item, size_t size) = 0;
+    // The type of a new object, once its constructor knows it.
+    virtual void reportObjectType(const void* object, uintptr_t type) = 0;
+};
+
+} // namespace VHgc

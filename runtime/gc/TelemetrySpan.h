@@ -1,0 +1,54 @@
+// runtime/gc/TelemetrySpan.h
+//
+// TelemetrySpan: a scoped metric around one collector phase (".gc.Collect",
+// ".gc.Mark", ".gc.Sweep", ".gc.CollectionWork", ".gc.Reap"). A telemetry
+// session, when one is attached to the collector, records the spans; without
+// one (the common case) a span costs a null test.
+#pragma once
+
+#include <cstdint>
+
+namespace VHgc {
+
+class TelemetrySession {
+public:
+    virtual ~TelemetrySession() = default;
+    virtual bool isRecording() const = 0;
+    virtual uint64_t spanStartValue() = 0;
+    virtual void emitSpan(const char* name, uint64_t startValue, uint64_t value) = 0;
+
+    // Spans open now.
+    int nesting = 0;
+};
+
+class TelemetrySpan {
+public:
+    TelemetrySpan(TelemetrySession* session, const char* name) : m_session(session), m_name(name)
+    {
+        if (!m_session)
+            return;
+        if (m_session->isRecording())
+            m_start = m_session->spanStartValue();
+        ++m_session->nesting;
+    }
+
+    ~TelemetrySpan()
+    {
+        if (!m_session)
+            return;
+        if (m_session->isRecording())
+            m_session->emitSpan(m_name, m_start, 0);
+        if (m_session->nesting > 0)
+            --m_session->nesting;
+    }
+
+    TelemetrySpan(const TelemetrySpan&) = delete;
+    TelemetrySpan& operator=(const TelemetrySpan&) = delete;
+
+private:
+    TelemetrySession* m_session;
+    const char* m_name;
+    uint64_t m_start = 0;
+};
+
+} // namespace VHgc

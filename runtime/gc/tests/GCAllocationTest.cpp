@@ -1,0 +1,351 @@
+// runtime/gc/tests/GCAllocationTest.cpp: size classes, small and large
+// allocation, flags, the too-large abort, explicit frees and accounting.
+#include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/GCSizeClasses.h"
+#include "runtime/gc/tests/GCFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace VHgc {
+namespace {
+
+class GCAllocationTest : public GCFixture {};
+
+// The derived class arithmetic is exact: the multiply-and-shift finds the
+// same item as a division for every offset a block can hold, the items end
+// at the block end, and the mark bytes fit where the block keeps them.
+TEST(GCSizeClassesTest, DerivedArithmeticIsExact)
+{
+    for (const GCSizeClass& c : kSizeClasses) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(c.itemsPerBlock, 4008 / c.size);
+        EXPECT_LE(1u << c.shift, c.size);
+        EXPECT_GT(2u << c.shift, c.size);
+        EXPECT_LT(c.indexMultiplier, 8192);
+        for (uint32_t offset = 0; offset < kBlockItemSpace; ++offset)
+            ASSERT_EQ((uint64_t(offset) * c.indexMultiplier) >> c.indexShift, offset / c.size) << offset;
+    }
+    EXPECT_EQ(kSizeClasses[0].itemsPerBlock, 501u);
+    EXPECT_EQ(kSizeClasses[39].itemsPerBlock, 2u);
+    EXPECT_EQ(kSizeClasses[0].markBytesPerBlock, 512u);
+    EXPECT_EQ(kSizeClasses[39].markBytesPerBlock, 4u);
+    // Request n takes the smallest class of at least n bytes.
+    for (size_t n = 1; n <= kMaxSmallSize; ++n) {
+        const int cls = sizeClassIndex(n);
+        ASSERT_GE(kClassSizes[cls], n);
+        ASSERT_TRUE(cls == 0 || kClassSizes[cls - 1] < n) << n;
+    }
+}
+
+TEST(GCSizeClassesTest, MarkBytesStayInlineOnlyWhereTheSlackHoldsThem)
+{
+    const std::vector<uint32_t> carved = {8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 104, 120, 160, 200};
+    for (const GCSizeClass& c : kSizeClasses) {
+        const bool expectCarved = std::find(carved.begin(), carved.end(), c.size) != carved.end();
+        EXPECT_EQ(c.markBytesFitInline, !expectCarved) << c.size;
+    }
+}
+
+TEST_F(GCAllocationTest, SmallSizesTakeTheirClassOfTheirKind)
+{
+    GC* g = makeGC();
+    const uint32_t kinds[] = {0, AllocHasPointers, AllocFinalized, AllocHasPointers | AllocFinalized,
+                              AllocCounted | AllocHasPointers | AllocFinalized};
+    const struct {
+        size_t request;
+        size_t classSize;
+    } cases[] = {{1, 8}, {7, 8}, {8, 8}, {9, 16}, {129, 144}, {1312, 1312}, {1313, 1968}, {1968, 1968}};
+    for (uint32_t kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "flags " << kind << " size " << c.request);
+            void* object = g->alloc(c.request, kind);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(GC::size(object), c.classSize);
+            EXPECT_FALSE(isLargeObjectStart(object));
+            EXPECT_EQ(GC::getGC(object), g);
+            GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(c.request), kind);
+            EXPECT_EQ(blockHeaderOf(object)->allocator, &allocator);
+            EXPECT_EQ(allocator.hasPointers(), kind != 0 && kind != AllocFinalized);
+            EXPECT_EQ(GC::markByte(object), uint8_t(kind & kFreshMarkMask));
+            // Small objects always come zeroed.
+            const char* bytes = static_cast<const char*>(object);
+            EXPECT_TRUE(std::all_of(bytes, bytes + c.classSize, [](char b) { return b == 0; }));
+            // No object was constructed in it: it must not be finalized.
+            g->freeObject(object);
+        }
+    }
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+TEST_F(GCAllocationTest, LargeObjectsTakeWholePagesAfterAHeader)
+{
+    GC* g = makeGC();
+    const struct {
+        size_t request;
+        size_t usable;
+        size_t pages;
+    } cases[] = {{1969, 4048, 1}, {4048, 4048, 1}, {4049, 8144, 2}, {100000, 102352, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        void* object = g->alloc(c.request, AllocHasPointers);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(isLargeObjectStart(object));
+        EXPECT_EQ(GC::size(object), c.usable);
+        EXPECT_EQ(largeHeaderOf(object)->pageCount(), c.pages);
+        EXPECT_EQ(g->pageMap().kindOf(pageStart(object)), PageKind::LargeFirst);
+        for (size_t page = 1; page < c.pages; ++page)
+            EXPECT_EQ(g->pageMap().kindOf(pageStart(object) + page * kGCPageSize), PageKind::LargeRest);
+        // Pointer-holding large objects come from zeroed pages.
+        const char* bytes = static_cast<const char*>(object);
+        EXPECT_TRUE(std::all_of(bytes, bytes + c.usable, [](char b) { return b == 0; }));
+    }
+}
+
+// Every size whose rounding with the 4144 bytes of header and page
+// rounding reaches 2^32 is refused with the too-large abort, even when the
+// caller allows a null result; the largest size below it only fails as out
+// of memory (null with AllocMayFail).
+TEST(GCTooLargeTest, HugeRequestsAbortWhateverTheFlags)
+{
+    const uint64_t cases[] = {4294963145ull, 4294963152ull, 4294967289ull, uint64_t(1) << 32, uint64_t(1) << 40,
+                              std::numeric_limits<uint64_t>::max()};
+    for (uint64_t size : cases) {
+        SCOPED_TRACE(size);
+        GCHeapSettings settings;
+        settings.hardLimit = 16384;
+        settings.softLimit = 0;
+        GCHeap* heap = GCHeap::create(settings);
+        ASSERT_NE(heap, nullptr);
+        heap->addClient(); // keep the aborted heap until the GC is gone
+        bool completed = true;
+        GC* gc = nullptr;
+        testing::internal::CaptureStdout();
+        {
+            EnterFrame frame;
+            gc = new GC(heap);
+            completed = frame.run([&] { gc->alloc(size_t(size), AllocMayFail); });
+            delete gc;
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(completed);
+        EXPECT_THAT(out, testing::HasSubstr("Implementation limit exceeded: attempting to allocate too-large object"));
+        heap->removeClient();
+        GCHeap::destroy();
+    }
+}
+
+TEST_F(GCAllocationTest, LargestRepresentableSizeFailsOnlyAsOutOfMemory)
+{
+    GCHeapSettings settings = defaultSettings();
+    settings.hardLimit = 16384; // 64 MB: the 4 GB request cannot fit
+    GC* g = makeGC(nonIncremental(), settings);
+    const uint64_t ownedBefore = g->policy().ownedBlocks();
+    EXPECT_EQ(g->alloc(4294963144u, AllocMayFail), nullptr);
+    EXPECT_EQ(g->policy().ownedBlocks(), ownedBefore);
+    EXPECT_EQ(g->heap()->status(), MemoryStatus::Normal);
+}
+
+TEST(GCTooLargeTest, AllocExtraAbortsWhenTheSumOverflowsOrReaches4G)
+{
+    const struct {
+        size_t base;
+        size_t extra;
+    } cases[] = {{std::numeric_limits<size_t>::max(), 16}, {uint64_t(1) << 31, uint64_t(1) << 31}};
+    for (const auto& c : cases) {
+        GCHeapSettings settings;
+        settings.hardLimit = 16384;
+        GCHeap* heap = GCHeap::create(settings);
+        ASSERT_NE(heap, nullptr);
+        heap->addClient();
+        bool completed = true;
+        testing::internal::CaptureStdout();
+        {
+            EnterFrame frame;
+            GC* gc = new GC(heap);
+            completed = frame.run([&] { gc->allocExtra(c.base, c.extra, AllocMayFail); });
+            delete gc;
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(completed);
+        heap->removeClient();
+        GCHeap::destroy();
+    }
+}
+
+TEST_F(GCAllocationTest, ZeroBytesIsTheSmallestObject)
+{
+    GC* g = makeGC();
+    void* object = g->alloc(0, AllocHasPointers);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(GC::size(object), 8u);
+}
+
+TEST_F(GCAllocationTest, FindObjectBeginningOfLargeObjectPages)
+{
+    GC* g = makeGC();
+    char* object = static_cast<char*>(g->alloc(3 * kGCPageSize, 0));
+    const uintptr_t first = pageStart(object);
+    EXPECT_EQ(g->findObjectBeginning(object), object);
+    EXPECT_EQ(g->findObjectBeginning(object + 100), object);
+    // Inside the second and the last page.
+    EXPECT_EQ(g->findObjectBeginning(reinterpret_cast<void*>(first + kGCPageSize + 8)), object);
+    EXPECT_EQ(g->findObjectBeginning(reinterpret_cast<void*>(first + 3 * kGCPageSize + 4000)), object);
+    // Inside the 48 header bytes: nothing.
+    EXPECT_EQ(g->findObjectBeginning(reinterpret_cast<void*>(first)), nullptr);
+    EXPECT_EQ(g->findObjectBeginning(reinterpret_cast<void*>(first + 47)), nullptr);
+    // Small blocks: any address of an item finds it; the header finds nothing.
+    char* small = static_cast<char*>(g->alloc(100, 0));
+    EXPECT_EQ(g->findObjectBeginning(small + 99), small);
+    EXPECT_EQ(g->findObjectBeginning(reinterpret_cast<void*>(pageStart(small) + 10)), nullptr);
+    int onStack = 0;
+    EXPECT_EQ(g->findObjectBeginning(&onStack), nullptr);
+}
+
+// A small reporting listener: counts bytes both ways.
+class CountingListener : public MemoryListener {
+public:
+    void reportAllocation(const void*, size_t size) override { allocated += size; }
+    void reportDeallocation(const void*, size_t size) override { deallocated += size; }
+    void reportObjectType(const void*, uintptr_t) override {}
+    uint64_t allocated = 0;
+    uint64_t deallocated = 0;
+};
+
+// Without a listener an explicit free only clears: the object stays
+// allocated (its mark byte says so) and zero, except the virtual table of
+// an object that has one; the sweep reclaims it.
+TEST_F(GCAllocationTest, FreeWithoutListenerClearsUntilTheSweep)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    // Neighbours keep both blocks alive, so their mark bytes stay readable.
+    RootSlots<2> roots(g);
+    roots.slots[0] = new (g, AllocFinalized) Probe(&log);
+    roots.slots[1] = g->alloc(32, AllocHasPointers);
+    auto* probe = new (g, AllocFinalized) Probe(&log);
+    void* vtable = *reinterpret_cast<void**>(probe);
+    probe->fields[0] = reinterpret_cast<void*>(0x1234);
+    auto* plain = static_cast<uint64_t*>(g->alloc(32, AllocHasPointers));
+    plain[0] = ~uint64_t(0);
+    plain[3] = 77;
+
+    g->freeObject(probe);
+    g->freeObject(plain);
+    g->freeObject(nullptr);
+    EXPECT_EQ(GC::markState(probe), kMarkUnmarked);
+    EXPECT_TRUE(GC::markByte(probe) & kMarkExplicitlyFreed);
+    EXPECT_FALSE(GC::markByte(probe) & kMarkFinalizable);
+    EXPECT_EQ(*reinterpret_cast<void**>(probe), vtable);
+    EXPECT_EQ(probe->fields[0], nullptr);
+    EXPECT_EQ(plain[0] & 0xFF, 0xFFu) << "the first byte stays";
+    EXPECT_EQ(plain[0] >> 8, 0u);
+    EXPECT_EQ(plain[3], 0u);
+
+    collectWithoutStack();
+    EXPECT_TRUE(log.died.empty()) << "a freed object's destructor does not run";
+    EXPECT_EQ(GC::markState(plain), kMarkFree);
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+// With a listener the memory comes back at once, on the quick list, and
+// the bytes are reported both ways.
+TEST_F(GCAllocationTest, FreeWithListenerReclaimsAtOnce)
+{
+    GC* g = makeGC();
+    CountingListener listener;
+    g->setMemoryListener(&listener);
+    const uint64_t before = g->getAllocatedBytes();
+    void* object = g->alloc(48, AllocHasPointers);
+    EXPECT_EQ(listener.allocated, 48u);
+    EXPECT_EQ(g->getAllocatedBytes(), before + 48);
+    g->freeObject(object);
+    g->freeObject(object); // a second free of free memory changes nothing
+    EXPECT_EQ(GC::markState(object), kMarkFree);
+    EXPECT_EQ(g->getAllocatedBytes(), before);
+    EXPECT_EQ(g->alloc(48, AllocHasPointers), object) << "the freed item is handed out next";
+
+    char* large = static_cast<char*>(g->alloc(10000, 0));
+    const size_t owned = g->policy().ownedBlocks();
+    g->freeObject(large);
+    EXPECT_EQ(g->policy().ownedBlocks(), owned - 3);
+    EXPECT_EQ(g->pageMap().kindOf(pageStart(large)), PageKind::None);
+    g->setMemoryListener(nullptr);
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+TEST_F(GCAllocationTest, UsageCountsOccupiedAndExternalBytes)
+{
+    GC* g = makeGC();
+    const uint64_t inUse = g->getBytesInUse();
+    void* a = g->alloc(24, 0);
+    void* b = g->alloc(5000, 0);
+    EXPECT_EQ(g->getBytesInUse(), inUse + 24 + GC::size(b));
+    EXPECT_EQ(g->getAllocatedBytes(), g->getBytesInUse());
+    (void)a;
+
+    const int64_t budget = g->policy().budget();
+    g->addExternalAllocation(10000, 1);
+    EXPECT_EQ(g->externalBytes(1), 10000u);
+    EXPECT_EQ(g->policy().externalBytes(), 10000u);
+    EXPECT_EQ(g->policy().budget(), budget - 10000);
+    g->removeExternalAllocation(20000, 1); // more than added: stops at zero
+    EXPECT_EQ(g->externalBytes(1), 0u);
+    EXPECT_EQ(g->policy().externalBytes(), 0u);
+    g->addExternalAllocation(5, 7); // not a kind: ignored
+    EXPECT_EQ(g->policy().externalBytes(), 0u);
+}
+
+// Scratch memory is a stack: freeing back to a mark releases what came
+// after it, also across segments.
+TEST_F(GCAllocationTest, ScratchMemoryFreesBackToItsMark)
+{
+    GC* g = makeGC();
+    GCScratchMark first;
+    char* a = static_cast<char*>(g->allocScratch(100, first));
+    EXPECT_EQ(first.gc, g);
+    GCScratchMark second;
+    char* b = static_cast<char*>(g->allocScratch(13, second));
+    EXPECT_EQ(b, a + 104) << "sizes round up to 8";
+    GCScratchMark third;
+    char* big = static_cast<char*>(g->allocScratch(5000, third)); // a new segment
+    std::memset(big, 1, 5000);
+    g->freeScratchTo(third.top);
+    GCScratchMark again;
+    EXPECT_EQ(g->allocScratch(8, again), b + 16);
+    g->freeScratchTo(first.top);
+    EXPECT_EQ(g->allocScratch(8, again), a);
+}
+
+// Objects referenced only from scratch or stack memory survive: both are
+// scanned as roots.
+TEST_F(GCAllocationTest, ScratchAndStackMemoryAreRoots)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    GCScratchMark mark;
+    auto** scratch = static_cast<void**>(g->allocScratch(16, mark));
+    auto** stackMemory = static_cast<void**>(g->allocStackMemory(64));
+    Probe* inScratch = new (g, AllocFinalized) Probe(&log);
+    Probe* inStackMemory = new (g, AllocFinalized) Probe(&log);
+    scratch[1] = inScratch;
+    stackMemory[7] = inStackMemory;
+    collectWithoutStack();
+    EXPECT_TRUE(log.died.empty());
+    g->freeStackMemory(stackMemory);
+    collectWithoutStack();
+    EXPECT_THAT(log.died, testing::ElementsAre(inStackMemory));
+    // The first scratch segment stays (and stays scanned) after a free.
+    g->freeScratchTo(mark.top);
+    scratch[1] = nullptr;
+    collectWithoutStack();
+    EXPECT_THAT(log.died, testing::ElementsAre(inStackMemory, inScratch));
+}
+
+} // namespace
+} // namespace VHgc

@@ -1,0 +1,312 @@
+// runtime/gc/tests/GCMarkingTest.cpp: what keeps an object alive, exact
+// tracing with cursors, large objects and roots in pieces, and recovery
+// when the mark stack cannot grow.
+#include "runtime/gc/tests/GCFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace VHgc {
+namespace {
+
+// A probe too large for the size classes.
+class BigProbe : public Probe {
+public:
+    using Probe::Probe;
+    char payload[6000] = {};
+};
+
+// An exactly traced array: gcTrace reports `step` items per call, so a long
+// array takes several calls (cursors 0, 1, …). `hidden` is a pointer field
+// that gcTrace never reports.
+class TracedArray : public GCFinalizedObject {
+public:
+    static constexpr uint32_t kFlags = AllocTraced | AllocFinalized | AllocHasPointers;
+
+    static TracedArray* make(GC* gc, size_t count, size_t step, std::vector<size_t>* cursors = nullptr)
+    {
+        return new (gc, kFlags, count * sizeof(void*)) TracedArray(count, step, cursors);
+    }
+
+    bool gcTrace(GC* gc, size_t cursor) override
+    {
+        if (m_cursors)
+            m_cursors->push_back(cursor);
+        const size_t begin = cursor * m_step;
+        const size_t end = std::min(m_count, begin + m_step);
+        for (size_t i = begin; i < end; ++i)
+            gc->traceObjectPointer(items[i]);
+        return end < m_count;
+    }
+
+private:
+    TracedArray(size_t count, size_t step, std::vector<size_t>* cursors)
+        : m_count(count), m_step(step), m_cursors(cursors)
+    {
+        std::memset(items, 0, count * sizeof(void*));
+    }
+
+    size_t m_count;
+    size_t m_step;
+    std::vector<size_t>* m_cursors;
+
+public:
+    void* hidden = nullptr;
+    void* items[1]; // m_count of them, allocated with the object; last member
+};
+
+// Holds atoms and traces them exactly.
+class AtomHolder : public GCFinalizedObject {
+public:
+    bool gcTrace(GC* gc, size_t) override
+    {
+        for (uint64_t atom : atoms)
+            gc->traceAtom(atom);
+        return false;
+    }
+    uint64_t atoms[6] = {};
+};
+
+uint64_t atomOf(const void* object, unsigned kind)
+{
+    return reinterpret_cast<uintptr_t>(object) | kind;
+}
+
+class GCMarkingTest : public GCFixture {};
+
+// From the heap and roots, a word keeps an object alive when it is its start
+// or start + 8 (tag bits ignored); further inside it does not. Large objects
+// need their exact start.
+TEST_F(GCMarkingTest, HeapWordsKeepObjectStartsAndStartPlusEight)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<1> roots(g);
+    auto** holder = static_cast<void**>(g->alloc(64, AllocHasPointers));
+    roots.slots[0] = holder;
+
+    Probe* atStart = new (g, AllocFinalized) Probe(&log);
+    Probe* atEight = new (g, AllocFinalized) Probe(&log);
+    Probe* atSixteen = new (g, AllocFinalized) Probe(&log);
+    Probe* tagged = new (g, AllocFinalized) Probe(&log);
+    BigProbe* bigAtStart = new (g, AllocFinalized) BigProbe(&log);
+    BigProbe* bigAtEight = new (g, AllocFinalized) BigProbe(&log);
+    holder[0] = atStart;
+    holder[1] = reinterpret_cast<char*>(atEight) + 8;
+    holder[2] = reinterpret_cast<char*>(atSixteen) + 16;
+    holder[3] = reinterpret_cast<void*>(atomOf(tagged, 2));
+    holder[4] = reinterpret_cast<char*>(bigAtStart) + 5; // tag bits of the start
+    holder[5] = reinterpret_cast<char*>(bigAtEight) + 8;
+
+    collectWithoutStack();
+    EXPECT_THAT(log.died, testing::UnorderedElementsAre(atSixteen, bigAtEight));
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+// A stack is an interior range: any address inside an object keeps it,
+// small or large, in its first or a later page.
+TEST_F(GCMarkingTest, InteriorRangesKeepAnyAddressInside)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    Probe* small = new (g, AllocFinalized) Probe(&log);
+    BigProbe* big = new (g, AllocFinalized) BigProbe(&log);
+    Probe* unreferenced = new (g, AllocFinalized) Probe(&log);
+    const uintptr_t fakeStack[] = {reinterpret_cast<uintptr_t>(small) + 20,
+                                   reinterpret_cast<uintptr_t>(big) + 5000};
+
+    g->startIncrementalMark();
+    g->scanConservativeRange(fakeStack, sizeof(fakeStack), RangeKind::Interior, nullptr, true);
+    g->finishIncrementalMark(false, true);
+    EXPECT_THAT(log.died, testing::ElementsAre(unreferenced));
+}
+
+// Allocates without leaving the exact address anywhere but in the result.
+[[gnu::noinline]] uintptr_t allocateBigProbeInterior(GC* g, DeathLog* log)
+{
+    return reinterpret_cast<uintptr_t>(new (g, AllocFinalized) BigProbe(log)) + 4500;
+}
+
+// Zeroes the stack below the caller, so no stale copy of a pointer made by
+// an earlier call survives there.
+[[gnu::noinline]] void clearStackBelow()
+{
+    volatile char area[32768];
+    for (size_t i = 0; i < sizeof(area); ++i)
+        area[i] = 0;
+}
+
+TEST_F(GCMarkingTest, RealStackKeepsAnInteriorAddress)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    volatile uintptr_t interior = allocateBigProbeInterior(g, &log);
+    clearStackBelow();
+    g->collect(true, true);
+    EXPECT_TRUE(log.died.empty());
+    EXPECT_NE(interior, 0u);
+}
+
+TEST_F(GCMarkingTest, ExactTracingFollowsCursorsAndOnlyReportedFields)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<2> roots(g);
+    std::vector<size_t> smallCursors;
+    std::vector<size_t> largeCursors;
+    // 20 items, 5 per call: a small object, traced in one go (cursors 0-3).
+    TracedArray* small = TracedArray::make(g, 20, 5, &smallCursors);
+    // 600 items, 50 per call: a large object, traced step by step through
+    // continuation items (cursors 0-11).
+    TracedArray* large = TracedArray::make(g, 600, 50, &largeCursors);
+    ASSERT_FALSE(isLargeObjectStart(small));
+    ASSERT_TRUE(isLargeObjectStart(large));
+    roots.slots[0] = small;
+    roots.slots[1] = large;
+    std::vector<Probe*> children;
+    for (TracedArray* array : {small, large}) {
+        const size_t count = array == small ? 20 : 600;
+        for (size_t i = 0; i < count; ++i) {
+            children.push_back(new (g, AllocFinalized) Probe(&log));
+            array->items[i] = children.back();
+        }
+        array->hidden = new (g, AllocFinalized) Probe(&log);
+    }
+    collectWithoutStack();
+
+    EXPECT_THAT(log.died, testing::UnorderedElementsAre(small->hidden, large->hidden))
+        << "exact tracing keeps what is reported and nothing else";
+    EXPECT_THAT(smallCursors, testing::ElementsAre(0, 1, 2, 3));
+    std::vector<size_t> expected(12);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = i;
+    EXPECT_EQ(largeCursors, expected);
+    EXPECT_EQ(largeHeaderOf(large)->scanFlags & kLargeScanInPieces, 0);
+}
+
+TEST_F(GCMarkingTest, AtomsArePointersOnlyForTheirPointerKinds)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<1> roots(g);
+    auto* holder = new (g, AllocTraced | AllocFinalized | AllocHasPointers) AtomHolder();
+    roots.slots[0] = holder;
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 6; ++i)
+        probes.push_back(new (g, AllocFinalized) Probe(&log));
+    holder->atoms[0] = atomOf(probes[0], 1); // object
+    holder->atoms[1] = atomOf(probes[1], 2); // string
+    holder->atoms[2] = atomOf(probes[2], 3); // namespace
+    holder->atoms[3] = atomOf(probes[3], 7); // double
+    holder->atoms[4] = atomOf(probes[4], 5); // boolean: no pointer
+    holder->atoms[5] = atomOf(probes[5], 6); // integer: no pointer
+    collectWithoutStack();
+    EXPECT_THAT(log.died, testing::UnorderedElementsAre(probes[4], probes[5]));
+}
+
+// With the mark stack held to one segment (510 words), pushes fail; the
+// rescan of marked objects still reaches everything.
+TEST_F(GCMarkingTest, MarkingCompletesWhenPushesFail)
+{
+    GC* g = makeGC();
+    g->markStack().setSegmentLimitForTesting(1);
+    DeathLog& log = deaths;
+    RootSlots<1> roots(g);
+    // 3000 traced children reported 1000 at a time, each holding a probe.
+    TracedArray* parent = TracedArray::make(g, 3000, 1000);
+    roots.slots[0] = parent;
+    for (size_t i = 0; i < 3000; ++i) {
+        TracedArray* child = TracedArray::make(g, 1, 1);
+        child->items[0] = new (g, AllocFinalized) Probe(&log);
+        parent->items[i] = child;
+    }
+    Probe* dead = new (g, AllocFinalized) Probe(&log);
+
+    collectWithoutStack();
+    EXPECT_GT(g->overflowRescans(), 0u) << "the pushes did fail";
+    EXPECT_THAT(log.died, testing::ElementsAre(dead));
+    EXPECT_FALSE(g->markStackOverflowed());
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+// Conservative chains deeper than the recursion budget are pushed rather
+// than scanned in place; long objects are scanned in 1968-byte pieces.
+TEST_F(GCMarkingTest, DeepChainsAndLongObjectsAreMarkedThrough)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<2> roots(g);
+    std::vector<Probe*> chain;
+    for (int i = 0; i < 1000; ++i) {
+        chain.push_back(new (g, AllocFinalized | AllocHasPointers) Probe(&log));
+        if (i > 0)
+            chain[i - 1]->fields[0] = chain[i];
+    }
+    roots.slots[0] = chain[0];
+    auto** longObject = static_cast<void**>(g->alloc(20000, AllocHasPointers));
+    Probe* farInside = new (g, AllocFinalized) Probe(&log);
+    longObject[15000 / sizeof(void*)] = farInside;
+    roots.slots[1] = longObject;
+
+    collectWithoutStack();
+    EXPECT_TRUE(log.died.empty());
+    EXPECT_EQ(largeHeaderOf(longObject)->scanFlags & kLargeScanInPieces, 0) << "its end item was processed";
+
+    chain[499]->fields[0] = nullptr;
+    collectWithoutStack();
+    EXPECT_EQ(log.died.size(), 500u);
+    EXPECT_TRUE(log.contains(chain[500]) && log.contains(chain[999]));
+}
+
+// A root over 1968 bytes is scanned in pieces: its end-of-root item sits
+// below the rest-of-root item, and destroying the root cancels both, so
+// the marker never reads the root's memory afterwards.
+TEST_F(GCMarkingTest, LargeRootLeavesItsEndItemAndDestroyingCancelsIt)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    auto memory = std::make_unique<std::vector<void*>>(600, nullptr);
+    (*memory)[500] = new (g, AllocFinalized) Probe(&log);
+    auto root = std::make_unique<GCRoot>(g, memory->data(), memory->size() * sizeof(void*));
+    const uintptr_t rootWord = reinterpret_cast<uintptr_t>(root.get());
+
+    g->markRoots(false, 0);
+    GCMarkStack& stack = g->markStack();
+    ASSERT_EQ(stack.size(), 6u);
+    EXPECT_EQ(stack.at(0), uintptr_t(MarkItemKind::RootRest));
+    EXPECT_EQ(stack.at(1), (reinterpret_cast<uintptr_t>(memory->data()) + 1968) | 3);
+    EXPECT_EQ(stack.at(2), uintptr_t(4800 - 1968) | 3);
+    EXPECT_EQ(stack.at(3), rootWord | 1);
+    EXPECT_EQ(stack.at(4), uintptr_t(MarkItemKind::RootEnd));
+    EXPECT_EQ(stack.at(5), rootWord | 1);
+
+    root.reset();
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(stack.at(i), stack.filler()) << i;
+    memory.reset(); // the marker must not touch it now
+    g->drainMarkStack();
+    g->abandonMarking();
+    collectWithoutStack();
+    EXPECT_EQ(log.died.size(), 1u);
+}
+
+// Draining processes the pieces in order and clears the recorded item.
+TEST_F(GCMarkingTest, LargeRootPiecesAllGetScanned)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    std::vector<void*> memory(2000, nullptr);
+    for (size_t i = 0; i < memory.size(); i += 100)
+        memory[i] = new (g, AllocFinalized) Probe(&log);
+    GCRoot root(g, memory.data(), memory.size() * sizeof(void*));
+    collectWithoutStack();
+    EXPECT_TRUE(log.died.empty());
+    memory[1900] = nullptr;
+    collectWithoutStack();
+    EXPECT_EQ(log.died.size(), 1u);
+}
+
+} // namespace
+} // namespace VHgc

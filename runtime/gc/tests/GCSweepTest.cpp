@@ -1,0 +1,264 @@
+// runtime/gc/tests/GCSweepTest.cpp: destructor order, block release, lazy
+// and eager sweeping, allocation during a sweep, and the collection entry
+// points.
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/GCSizeClasses.h"
+#include "runtime/gc/tests/GCFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace VHgc {
+namespace {
+
+class BigProbeForDestruction : public Probe {
+public:
+    using Probe::Probe;
+    char payload[5000] = {};
+};
+
+class GCSweepTest : public GCFixture {
+protected:
+    // One cycle, without the lazy sweeps that a full collection finishes.
+    void runCycle()
+    {
+        gc()->startIncrementalMark();
+        gc()->finishIncrementalMark(false, true);
+    }
+};
+
+TEST_F(GCSweepTest, AllDeadBlocksGoBackInTheSameSweepAfterTheirDestructorsInAddressOrder)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(sizeof(Probe)), AllocFinalized);
+    std::vector<const void*> allocated;
+    for (uint32_t i = 0; i < 2 * allocator.itemsPerBlock(); ++i)
+        allocated.push_back(new (g, AllocFinalized) Probe(&log));
+    ASSERT_EQ(allocator.blockCount(), 2u);
+    const size_t owned = g->policy().ownedBlocks();
+
+    runCycle();
+    // Items are handed out in address order, block by block, and the sweep
+    // walks blocks in creation order and items in address order.
+    EXPECT_EQ(log.died, allocated);
+    EXPECT_EQ(allocator.blockCount(), 0u);
+    EXPECT_EQ(g->policy().ownedBlocks(), owned - 2);
+    EXPECT_EQ(allocator.bytesInUse(), 0u);
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+TEST_F(GCSweepTest, PartlyLiveFinalizedBlockRunsDestructorsNowAndFreesLazily)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<1> roots(g);
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 10; ++i)
+        probes.push_back(new (g, AllocFinalized) Probe(&log));
+    roots.slots[0] = probes[4];
+    GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(sizeof(Probe)), AllocFinalized);
+
+    runCycle();
+    EXPECT_EQ(log.died.size(), 9u);
+    EXPECT_FALSE(log.contains(probes[4]));
+    ASSERT_NE(allocator.blocksAwaitingSweep(), nullptr);
+    EXPECT_EQ(GC::markState(probes[0]), kMarkUnmarked) << "destroyed, memory not yet back";
+    EXPECT_FALSE(GC::markByte(probes[0]) & kMarkFinalizable);
+
+    g->sweep();
+    EXPECT_EQ(allocator.blocksAwaitingSweep(), nullptr);
+    EXPECT_EQ(GC::markState(probes[0]), kMarkFree);
+    EXPECT_EQ(GC::markState(probes[4]), kMarkUnmarked) << "the live one lost its mark";
+    EXPECT_EQ(allocator.bytesInUse(), GC::size(probes[4]));
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+TEST_F(GCSweepTest, LazySweepHappensWhenTheAllocatorNeedsItems)
+{
+    GC* g = makeGC();
+    RootSlots<2> roots(g);
+    GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(64), AllocHasPointers);
+    std::vector<void*> objects;
+    for (uint32_t i = 0; i < 2 * allocator.itemsPerBlock(); ++i)
+        objects.push_back(g->alloc(64, AllocHasPointers));
+    roots.slots[0] = objects.front();
+    roots.slots[1] = objects.back();
+
+    runCycle();
+    size_t awaiting = 0;
+    for (GCBlockHeader* b = allocator.blocksAwaitingSweep(); b; b = b->listNext)
+        ++awaiting;
+    EXPECT_EQ(awaiting, 2u);
+    EXPECT_EQ(allocator.blocksWithFreeItems(), nullptr);
+
+    // The next allocation sweeps one block and takes its free items.
+    void* fresh = g->alloc(64, AllocHasPointers);
+    EXPECT_EQ(allocator.blocksAwaitingSweep()->listNext, nullptr) << "one block still awaits";
+    const GCBlockHeader* freshBlock = blockHeaderOf(fresh);
+    EXPECT_TRUE(freshBlock == blockHeaderOf(objects.front()) || freshBlock == blockHeaderOf(objects.back()));
+    EXPECT_EQ(allocator.blockCount(), 2u) << "no new block was needed";
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+TEST_F(GCSweepTest, EagerSweepingLeavesNoBlockAwaitingSweep)
+{
+    GCHeapSettings settings = defaultSettings();
+    bool malformed = false;
+    ASSERT_TRUE(settings.parseOption("-eagersweep", malformed, nullptr));
+    GC* g = makeGC(nonIncremental(), settings);
+    RootSlots<1> roots(g);
+    for (int i = 0; i < 100; ++i)
+        roots.slots[0] = g->alloc(64, AllocHasPointers);
+    runCycle();
+    bool anyAwaiting = false;
+    g->forEachSizeClassAllocator([&](GCSizeClassAllocator& a) { anyAwaiting |= a.blocksAwaitingSweep() != nullptr; });
+    EXPECT_FALSE(anyAwaiting);
+    EXPECT_EQ(GC::markState(roots.slots[0]), kMarkUnmarked);
+}
+
+// A destructor that allocates during the sweep: from a class the sweep has
+// not reached, the object is marked so that the sweep keeps it; from one it
+// has passed, it stays unmarked. Either way it is a normal, unmarked
+// object once the sweep is over.
+class AllocatingProbe : public Probe {
+public:
+    AllocatingProbe(DeathLog* log, void** late, void** early) : Probe(log), m_late(late), m_early(early) {}
+    ~AllocatingProbe() override
+    {
+        GC* g = gc();
+        *m_late = g->alloc(1968, AllocHasPointers); // class 39: swept after class 5
+        std::memset(*m_late, 0x5A, 64);
+        *m_early = g->alloc(8, AllocHasPointers); // class 0: already swept
+    }
+
+private:
+    void** m_late;
+    void** m_early;
+};
+
+TEST_F(GCSweepTest, ObjectsMadeDuringTheSweepSurviveIt)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<2> roots(g);
+    new (g, AllocFinalized) AllocatingProbe(&log, &roots.slots[0], &roots.slots[1]);
+    runCycle();
+    ASSERT_EQ(log.died.size(), 1u);
+    void* late = roots.slots[0];
+    void* early = roots.slots[1];
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(GC::markState(late), kMarkMarked) << "kept by the pending sweep of its class";
+    EXPECT_EQ(GC::markState(early), kMarkUnmarked);
+    g->sweep();
+    EXPECT_EQ(GC::markState(late), kMarkUnmarked);
+    // Both are ordinary objects now: the roots keep them through a collection.
+    collectWithoutStack();
+    EXPECT_EQ(static_cast<unsigned char*>(late)[63], 0x5A);
+    EXPECT_EQ(GC::markState(early), kMarkUnmarked);
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+class CollectingProbe : public Probe {
+public:
+    CollectingProbe(DeathLog* log, uint32_t* sweepsSeen) : Probe(log), m_sweepsSeen(sweepsSeen) {}
+    ~CollectingProbe() override
+    {
+        GC* g = gc();
+        const uint32_t before = g->sweepCount();
+        g->collect();
+        g->collectionWork();
+        m_sweepsSeen[0] = before;
+        m_sweepsSeen[1] = g->sweepCount();
+    }
+
+private:
+    uint32_t* m_sweepsSeen;
+};
+
+TEST_F(GCSweepTest, CollectFromADestructorDoesNothing)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    uint32_t sweepsSeen[2] = {0, 99};
+    new (g, AllocFinalized) CollectingProbe(&log, sweepsSeen);
+    collectWithoutStack();
+    ASSERT_EQ(log.died.size(), 1u);
+    EXPECT_EQ(sweepsSeen[0], 1u);
+    EXPECT_EQ(sweepsSeen[1], 1u);
+    EXPECT_EQ(g->sweepCount(), 1u);
+}
+
+TEST(GCImminenceTest, FractionIsClampedToAQuarterAndOne)
+{
+    const struct {
+        double given;
+        double used;
+    } cases[] = {{0.1, 0.25}, {0.25, 0.25}, {0.5, 0.5}, {1.0, 1.0}, {2.0, 1.0}, {-3.0, 0.25},
+                 {std::numeric_limits<double>::quiet_NaN(), 0.25}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GC::imminenceThreshold(c.given), c.used) << c.given;
+}
+
+TEST_F(GCSweepTest, CollectIfImminentComparesTheUsedPartOfTheAllowance)
+{
+    GC* g = makeGC(); // non-incremental: the whole allowance is one budget
+    RootSlots<1> roots(g);
+    auto allocateUntil = [&](double used) {
+        while (g->policy().usedFraction() < used)
+            roots.slots[0] = g->alloc(1968, 0);
+    };
+    allocateUntil(0.2);
+    ASSERT_LT(g->policy().usedFraction(), 0.25);
+    g->collectIfImminent(0.1); // taken as 0.25
+    EXPECT_EQ(g->sweepCount(), 0u);
+    allocateUntil(0.3);
+    g->collectIfImminent(0.1);
+    EXPECT_EQ(g->sweepCount(), 1u);
+
+    allocateUntil(0.995);
+    ASSERT_EQ(g->sweepCount(), 1u) << "the budget is not spent yet";
+    g->collectIfImminent(2.0); // taken as 1: never more than all is used
+    g->collectIfImminent(1.0);
+    EXPECT_EQ(g->sweepCount(), 1u);
+    g->collectIfImminent(0.99);
+    EXPECT_EQ(g->sweepCount(), 2u);
+}
+
+TEST_F(GCSweepTest, FullCollectionLeavesNothingAwaitingSweep)
+{
+    GC* g = makeGC();
+    RootSlots<1> roots(g);
+    for (int i = 0; i < 1000; ++i) {
+        void* object = g->alloc(24 + (i % 50) * 8, AllocHasPointers);
+        if (i % 7 == 0)
+            roots.slots[0] = object;
+    }
+    collectWithoutStack();
+    bool anyAwaiting = false;
+    g->forEachSizeClassAllocator([&](GCSizeClassAllocator& a) { anyAwaiting |= a.blocksAwaitingSweep() != nullptr; });
+    EXPECT_FALSE(anyAwaiting);
+    EXPECT_TRUE(g->checkBlocks());
+}
+
+TEST_F(GCSweepTest, DestroyingTheCollectorRunsEveryDestructorAndReturnsEveryPage)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<3> roots(g);
+    roots.slots[0] = new (g, AllocFinalized) Probe(&log);
+    roots.slots[1] = new (g, AllocFinalized) BigProbeForDestruction(&log);
+    roots.slots[2] = g->alloc(5000, AllocHasPointers);
+    const size_t before = heap()->allocatedBlocks();
+    EXPECT_GT(g->policy().ownedBlocks(), 0u);
+    destroyGC();
+    EXPECT_EQ(log.died.size(), 2u);
+    EXPECT_LT(heap()->allocatedBlocks(), before);
+    EXPECT_TRUE(heap()->checkConsistency());
+}
+
+} // namespace
+} // namespace VHgc
