@@ -1,0 +1,217 @@
+// bench/gc/CollectorBench.cpp: the collector beside the system's
+// conservative collector library (Debian's libgc), doing the same work.
+//
+//   BM_BinaryTrees/{ours,reference}/<max depth>/<decommit>
+//       the binary-trees allocation workload: a stretch tree, a long-lived
+//       tree, and many short-lived trees of growing depth. Compare the two
+//       times for the ratio. decommit 0 runs ours on a heap that keeps its
+//       free pages, which shows what the heap's decommit after every sweep
+//       costs.
+//   BM_LongestPause/{ours,reference}/<decommit>
+//       the same workload in incremental mode over a larger long-lived tree,
+//       timing every allocation: the counter max_pause_ms is the longest
+//       stop the program saw; for ours, the longest phase of each kind too.
+//
+// Our collector needs the process heap to itself: these benchmarks create
+// and destroy it, so they are registered before the other gc benchmarks.
+//
+// Run from the release build: scripts/bench.sh gc --benchmark_filter=Trees
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/platform/MonotonicClock.h"
+
+#include <benchmark/benchmark.h>
+#include <gc/gc.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct Node {
+    Node* left;
+    Node* right;
+};
+
+// Allocation through our collector.
+class OurNodes {
+public:
+    OurNodes(bool incremental, bool decommit)
+    {
+        if (!VHgc::GCHeap::instance()) {
+            VHgc::GCHeapSettings settings;
+            settings.hardLimit = ~size_t(0);
+            settings.softLimit = 0;
+            settings.returnMemory = decommit;
+            VHgc::GCHeap::create(settings);
+            m_ownsHeap = true;
+        }
+        VHgc::GCInitialSettings settings;
+        settings.mode = incremental ? VHgc::GCMode::Incremental : VHgc::GCMode::NonIncremental;
+        m_gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
+        m_root = std::make_unique<VHgc::GCRoot>(m_gc.get(), &m_longLived, sizeof(m_longLived));
+    }
+    ~OurNodes()
+    {
+        m_root.reset();
+        m_gc.reset();
+        if (m_ownsHeap)
+            VHgc::GCHeap::destroy();
+    }
+
+    Node* alloc() { return static_cast<Node*>(m_gc->alloc(sizeof(Node), VHgc::AllocHasPointers)); }
+    // The longest phase of each kind, for the pause report.
+    void reportPhases(benchmark::State& state)
+    {
+        const VHgc::GCPolicy& policy = m_gc->policy();
+        const double perMs = double(tvmplus::monotonicTicksPerSecond()) / 1000.0;
+        state.counters["start_ms"] = double(policy.phaseMaxTicks(VHgc::GCPolicy::kStartKind)) / perMs;
+        state.counters["slice_ms"] = double(policy.phaseMaxTicks(VHgc::GCPolicy::kSliceKind)) / perMs;
+        state.counters["final_ms"] = double(policy.phaseMaxTicks(VHgc::GCPolicy::kFinalKind)) / perMs;
+        state.counters["sweep_ms"] = double(policy.phaseMaxTicks(VHgc::GCPolicy::kSweepKind)) / perMs;
+    }
+    // Stored only once the tree is complete: the marker may already be
+    // scanning the roots, and no stored-into object is rescanned.
+    void keepLongLived(Node* tree) { m_longLived = tree; }
+
+private:
+    std::unique_ptr<VHgc::GC> m_gc;
+    std::unique_ptr<VHgc::GCRoot> m_root;
+    Node* m_longLived = nullptr;
+    bool m_ownsHeap = false;
+};
+
+// Allocation through the reference collector.
+Node* g_referenceLongLived; // scanned as part of the program's data
+
+class ReferenceNodes {
+public:
+    ReferenceNodes(bool incremental, bool)
+    {
+        static bool initialised = [] {
+            GC_INIT();
+            return true;
+        }();
+        (void)initialised;
+        if (incremental)
+            GC_enable_incremental(); // cannot be undone: the pause benchmarks run last
+    }
+    ~ReferenceNodes()
+    {
+        g_referenceLongLived = nullptr;
+        GC_gcollect();
+    }
+
+    Node* alloc() { return static_cast<Node*>(GC_MALLOC(sizeof(Node))); }
+    void reportPhases(benchmark::State&) {}
+    void keepLongLived(Node* tree) { g_referenceLongLived = tree; }
+};
+
+// Times every allocation and keeps the longest.
+template <class Nodes>
+class TimedNodes {
+public:
+    explicit TimedNodes(Nodes& nodes) : m_nodes(nodes) {}
+    Node* alloc()
+    {
+        const uint64_t start = tvmplus::monotonicTicks();
+        Node* node = m_nodes.alloc();
+        m_longest = std::max(m_longest, tvmplus::monotonicTicks() - start);
+        return node;
+    }
+    void keepLongLived(Node* tree) { m_nodes.keepLongLived(tree); }
+    uint64_t longestTicks() const { return m_longest; }
+    Nodes& nodes() { return m_nodes; }
+
+private:
+    Nodes& m_nodes;
+    uint64_t m_longest = 0;
+};
+
+template <class Nodes>
+Node* makeTree(Nodes& nodes, int depth)
+{
+    Node* node = nodes.alloc();
+    if (depth > 0) {
+        node->left = makeTree(nodes, depth - 1);
+        node->right = makeTree(nodes, depth - 1);
+    }
+    return node;
+}
+
+int checkTree(const Node* node)
+{
+    return node->left ? 1 + checkTree(node->left) + checkTree(node->right) : 1;
+}
+
+// One round of the workload; returns the nodes checked.
+template <class Nodes>
+int64_t binaryTrees(Nodes& nodes, int maxDepth, int longLivedDepth)
+{
+    constexpr int kMinDepth = 4;
+    int64_t checked = checkTree(makeTree(nodes, maxDepth + 1));
+    Node* longLived = makeTree(nodes, longLivedDepth);
+    nodes.keepLongLived(longLived);
+    for (int depth = kMinDepth; depth <= maxDepth; depth += 2) {
+        const int iterations = 1 << (maxDepth - depth + kMinDepth);
+        for (int i = 0; i < iterations; ++i)
+            checked += checkTree(makeTree(nodes, depth));
+    }
+    checked += checkTree(longLived);
+    nodes.keepLongLived(nullptr);
+    return checked;
+}
+
+template <class Nodes>
+void BM_BinaryTrees(benchmark::State& state)
+{
+    const int maxDepth = int(state.range(0));
+    Nodes nodes(false, state.range(1) != 0);
+    int64_t checked = 0;
+    for (auto _ : state)
+        checked += binaryTrees(nodes, maxDepth, maxDepth);
+    benchmark::DoNotOptimize(checked);
+    state.SetItemsProcessed(checked);
+}
+
+template <class Nodes>
+void BM_LongestPause(benchmark::State& state)
+{
+    Nodes nodes(true, state.range(0) != 0);
+    TimedNodes<Nodes> timed(nodes);
+    int64_t checked = 0;
+    for (auto _ : state)
+        checked += binaryTrees(timed, 14, 19); // about 16 MB stay live
+    benchmark::DoNotOptimize(checked);
+    state.counters["max_pause_ms"] =
+        double(timed.longestTicks()) * 1000.0 / double(tvmplus::monotonicTicksPerSecond());
+    nodes.reportPhases(state);
+    state.SetItemsProcessed(checked);
+}
+
+BENCHMARK(BM_BinaryTrees<OurNodes>)
+    ->Name("BM_BinaryTrees/ours")
+    ->ArgNames({"depth", "decommit"})
+    ->ArgsProduct({{14, 16}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryTrees<ReferenceNodes>)
+    ->Name("BM_BinaryTrees/reference")
+    ->ArgNames({"depth", "decommit"})
+    ->ArgsProduct({{14, 16}, {1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestPause<OurNodes>)
+    ->Name("BM_LongestPause/ours")
+    ->ArgName("decommit")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_LongestPause<ReferenceNodes>)
+    ->Name("BM_LongestPause/reference")
+    ->ArgName("decommit")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
