@@ -104,6 +104,43 @@ TEST_F(GCSweepTest, LazySweepHappensWhenTheAllocatorNeedsItems)
     EXPECT_TRUE(g->checkBlocks());
 }
 
+class NullListener : public MemoryListener {
+public:
+    void reportAllocation(const void*, size_t) override {}
+    void reportDeallocation(const void*, size_t) override {}
+    void reportObjectType(const void*, uintptr_t) override {}
+};
+
+// Freeing the last live item of a block that awaits sweep sweeps the block
+// at once, and the empty block goes back to the heap.
+TEST_F(GCSweepTest, FreeingTheLastLiveItemOfABlockAwaitingSweepReleasesIt)
+{
+    GC* g = makeGC();
+    RootSlots<1> roots(g);
+    GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(64), AllocHasPointers);
+    void* survivor = nullptr;
+    for (uint32_t i = 0; i < allocator.itemsPerBlock(); ++i) {
+        void* object = g->alloc(64, AllocHasPointers);
+        if (i == 7)
+            survivor = object;
+    }
+    roots.slots[0] = survivor;
+    runCycle();
+    ASSERT_EQ(allocator.blocksAwaitingSweep(), blockHeaderOf(survivor));
+    const size_t owned = g->policy().ownedBlocks();
+
+    NullListener listener;
+    g->setMemoryListener(&listener); // explicit frees reclaim at once
+    roots.slots[0] = nullptr;
+    g->freeObject(survivor);
+    g->setMemoryListener(nullptr);
+    EXPECT_EQ(allocator.blocksAwaitingSweep(), nullptr);
+    EXPECT_EQ(allocator.blockCount(), 0u);
+    EXPECT_EQ(g->policy().ownedBlocks(), owned - 1);
+    EXPECT_EQ(allocator.bytesInUse(), 0u);
+    EXPECT_TRUE(g->checkBlocks());
+}
+
 TEST_F(GCSweepTest, EagerSweepingLeavesNoBlockAwaitingSweep)
 {
     GCHeapSettings settings = defaultSettings();
