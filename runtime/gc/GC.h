@@ -22,11 +22,13 @@
 // Marking runs in slices between allocations; the final pause re-marks the
 // roots, scans the stack and drains everything.
 //
-// The marking invariant: a marked object's fields have all been scanned, or
-// the object is queued on a mark stack. Stores into marked objects during
-// incremental marking need the write barrier (built on barrierStack()); until
-// then, only the roots and the stack, which the final pause scans again, may
-// change under the marker.
+// The marking invariant: a marked object has been scanned (or holds no
+// pointers); a queued one sits on a mark stack. So once the mark stacks are
+// empty, no marked object points at an unmarked one, unless the program
+// stored the pointer after the scan. Such stores go through the write
+// barrier, which turns the container back to queued (on barrierStack()).
+// Roots and the stack need no barrier: the final pause scans them again.
+// Objects allocated during marking start unmarked.
 //
 // Sweeping (GCSweep.cpp). After the final pause every dead finalizable
 // object's destructor runs, blocks without a live object go back to the heap
@@ -36,9 +38,10 @@
 // Threads: a GC is used by one thread at a time; the allocators take no lock.
 //
 // Object states, per mark byte (GCLayout.h):
-//   free ──alloc──▶ unmarked ──mark──▶ queued ──scan──▶ marked
-//     ▲                │                                   │
-//     └─── sweep ──────┘          (next cycle) ◀── sweep ──┘
+//   free ──alloc──▶ unmarked ──trace──▶ queued ──scan──▶ marked
+//     ▲               │   ▲                                │
+//     └── sweep ──────┘   └──── sweep clears the mark ─────┘
+// (pointer-free objects go from unmarked straight to marked).
 #pragma once
 
 #include "runtime/gc/GCBlockHeader.h"
