@@ -1,10 +1,19 @@
 // bench/gc/PageHeapBench.cpp: page-run allocation and release from the page
-// heap against plain anonymous mappings of the same sizes.
+// heap against plain anonymous mappings of the same sizes, and the heap's
+// decommit pass.
+//
+//   BM_PageHeapDecommitPass/<runs>
+//       the pattern a sweep leaves behind: <runs> free runs of 15 touched
+//       blocks, each fenced off by one block still in use. One iteration
+//       frees them, lets decommit give the excess back, then allocates and
+//       touches them again (recommitting what was given back).
 #include "runtime/gc/GCHeap.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
+
+#include <vector>
 
 namespace {
 
@@ -28,6 +37,49 @@ void BM_PageHeapAllocFree(benchmark::State& state)
     GCHeap::destroy();
 }
 BENCHMARK(BM_PageHeapAllocFree)->Arg(1)->Arg(16)->Arg(200)->Arg(300);
+
+void touchBlocks(void* run, size_t blocks)
+{
+    for (size_t i = 0; i < blocks; ++i)
+        static_cast<char*>(run)[i * kBlockSize] = 1;
+}
+
+void BM_PageHeapDecommitPass(benchmark::State& state)
+{
+    constexpr size_t kRunBlocks = 15;
+    GCHeapSettings settings;
+    settings.hardLimit = ~size_t(0);
+    settings.softLimit = 0;
+    settings.initialSize = 64;
+    GCHeap* heap = GCHeap::create(settings);
+    const size_t count = size_t(state.range(0));
+    std::vector<void*> fences;
+    std::vector<void*> runs(count);
+    for (size_t i = 0; i < count; ++i) {
+        fences.push_back(heap->allocBlocks(1, GCHeap::kExpand));
+        runs[i] = heap->allocBlocks(kRunBlocks, GCHeap::kExpand);
+        touchBlocks(runs[i], kRunBlocks);
+    }
+    size_t given = 0;
+    for (auto _ : state) {
+        for (void* run : runs)
+            heap->freeBlocks(run);
+        const size_t before = heap->decommittedBlocks();
+        heap->decommit();
+        given += heap->decommittedBlocks() - before;
+        for (void*& run : runs) {
+            run = heap->allocBlocks(kRunBlocks, GCHeap::kExpand);
+            touchBlocks(run, kRunBlocks);
+        }
+    }
+    state.counters["decommitted_per_pass"] = double(given) / double(state.iterations());
+    for (void* run : runs)
+        heap->freeBlocks(run);
+    for (void* fence : fences)
+        heap->freeBlocks(fence);
+    GCHeap::destroy();
+}
+BENCHMARK(BM_PageHeapDecommitPass)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 void BM_MmapMunmap(benchmark::State& state)
 {
