@@ -23,6 +23,17 @@ int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t
         return true;
     };
     while (i < length) {
+        // ASCII, most text, bypasses the classifier.
+        if (bytes[i] < 0x80) {
+            if (out) {
+                if (written >= capacity)
+                    return -1;
+                out[written] = bytes[i];
+            }
+            ++written;
+            ++i;
+            continue;
+        }
         const Utf8Step step = classifyUtf8(bytes + i, length - i, strict);
         if (step.kind == Utf8Step::Refused)
             return -1;
@@ -45,6 +56,15 @@ int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t 
     int32_t written = 0;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t u = units[i];
+        if (u < 0x80) {
+            if (out) {
+                if (written >= capacity)
+                    return -1;
+                out[written] = uint8_t(u);
+            }
+            ++written;
+            continue;
+        }
         uint8_t seq[4];
         int32_t n;
         if (u < 0x80) {
