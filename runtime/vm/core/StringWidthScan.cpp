@@ -17,6 +17,20 @@ Utf8Census scanUtf8(const uint8_t* bytes, int32_t length, bool strict)
             ++i;
             continue;
         }
+        // Well-formed two- and three-byte sequences, inline.
+        const uint8_t b0 = bytes[i];
+        if (b0 >= 0xC2 && b0 < 0xE0 && length - i >= 2 && isUtf8Continuation(bytes[i + 1])) {
+            const uint32_t v = (uint32_t(b0 & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+            ++(v <= 0xFE ? census.narrow : census.wide);
+            i += 2;
+            continue;
+        }
+        if (b0 >= 0xE0 && b0 < 0xF0 && length - i >= 3 && isUtf8Continuation(bytes[i + 1]) &&
+            isUtf8Continuation(bytes[i + 2]) && (b0 > 0xE0 || bytes[i + 1] >= 0xA0)) {
+            ++census.wide;
+            i += 3;
+            continue;
+        }
         const Utf8Step step = classifyUtf8(bytes + i, length - i, strict);
         switch (step.kind) {
         case Utf8Step::Refused:

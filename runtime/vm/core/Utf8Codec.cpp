@@ -7,26 +7,21 @@
 
 namespace tvmplus {
 
-int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t capacity,
-                    bool strict)
+namespace {
+
+// One loop, instantiated three ways: counting only (no output), writing
+// with a capacity check per unit, and writing when the capacity is known
+// to suffice (every byte gives at most one unit, so capacity >= length).
+template <bool kWrite, bool kCheckCapacity>
+int32_t decodeUtf8(const uint8_t* bytes, int32_t length, char16_t* out, int32_t capacity, bool strict)
 {
     int32_t written = 0;
     int32_t i = 0;
-    // Stores one unit, or reports that the capacity is spent.
-    auto put = [&](uint32_t unit) {
-        if (out) {
-            if (written >= capacity)
-                return false;
-            out[written] = char16_t(unit);
-        }
-        ++written;
-        return true;
-    };
     while (i < length) {
         // ASCII, most text, bypasses the classifier.
         if (bytes[i] < 0x80) {
-            if (out) {
-                if (written >= capacity)
+            if constexpr (kWrite) {
+                if (kCheckCapacity && written >= capacity)
                     return -1;
                 out[written] = bytes[i];
             }
@@ -34,21 +29,64 @@ int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t
             ++i;
             continue;
         }
+        // Well-formed two- and three-byte sequences, inline; everything
+        // else through the shared classifier.
+        uint32_t unit = 0;
+        int32_t n = 0;
+        const uint8_t b0 = bytes[i];
+        if (b0 >= 0xC2 && b0 < 0xE0 && length - i >= 2 && isUtf8Continuation(bytes[i + 1])) {
+            unit = (uint32_t(b0 & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+            n = 2;
+        } else if (b0 >= 0xE0 && b0 < 0xF0 && length - i >= 3 && isUtf8Continuation(bytes[i + 1]) &&
+                   isUtf8Continuation(bytes[i + 2])) {
+            unit = (uint32_t(b0 & 0x0F) << 12) | (uint32_t(bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+            n = unit >= 0x800 ? 3 : 0;
+        }
+        if (n) {
+            if constexpr (kWrite) {
+                if (kCheckCapacity && written >= capacity)
+                    return -1;
+                out[written] = char16_t(unit);
+            }
+            ++written;
+            i += n;
+            continue;
+        }
         const Utf8Step step = classifyUtf8(bytes + i, length - i, strict);
         if (step.kind == Utf8Step::Refused)
             return -1;
-        bool ok;
         if (step.kind == Utf8Step::Pair) {
-            const uint32_t v = step.value - 0x10000;
-            ok = put(0xD800 | ((v >> 10) & 0x3FF)) && put(0xDC00 | (v & 0x3FF));
-        } else {
-            ok = put(step.value); // Invalid: the byte itself
+            if constexpr (kWrite) {
+                if (kCheckCapacity && capacity - written < 2)
+                    return -1;
+                const uint32_t v = step.value - 0x10000;
+                out[written] = char16_t(0xD800 | ((v >> 10) & 0x3FF));
+                out[written + 1] = char16_t(0xDC00 | (v & 0x3FF));
+            }
+            written += 2;
+        } else { // a unit, or lenient: the invalid byte itself
+            if constexpr (kWrite) {
+                if (kCheckCapacity && written >= capacity)
+                    return -1;
+                out[written] = char16_t(step.value);
+            }
+            ++written;
         }
-        if (!ok)
-            return -1;
         i += step.length;
     }
     return written;
+}
+
+} // namespace
+
+int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t capacity,
+                    bool strict)
+{
+    if (!out)
+        return decodeUtf8<false, false>(bytes, length, nullptr, 0, strict);
+    if (capacity >= length)
+        return decodeUtf8<true, false>(bytes, length, out, capacity, strict);
+    return decodeUtf8<true, true>(bytes, length, out, capacity, strict);
 }
 
 int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t capacity)
