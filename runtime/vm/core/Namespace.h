@@ -1,0 +1,55 @@
+// runtime/vm/core/Namespace.h
+//
+// Namespace: the namespace half of every script name: a URI with a kind, a
+// prefix and the API version it belongs to. Interned namespaces (one per URI,
+// kind and version) are compared by pointer.
+//
+// The URI word is the interned URI String with the kind in its low three
+// bits (Strings are 8-aligned). The prefix is a string atom, undefined for a
+// non-empty URI without prefix, the empty string for the empty URI, and the
+// null-string atom for private namespaces, which are never interned.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/CountedRefs.h"
+
+namespace tvmplus {
+
+class String;
+
+class Namespace : public CountedObject {
+public:
+    enum Kind : uint32_t {
+        kPublic = 0,
+        kProtected = 1,
+        kPackageInternal = 2,
+        kPrivate = 3,
+        kExplicit = 4,
+        kStaticProtected = 5,
+    };
+
+    static Namespace* create(VHgc::GC* gc, Atom prefix, String* uri, Kind kind, int32_t apiVersion);
+
+    Atom prefix() const { return m_prefix; }
+    String* uri() const { return reinterpret_cast<String*>(m_uriAndKind & ~uintptr_t(7)); }
+    Kind kind() const { return Kind(m_uriAndKind & 7); }
+    uintptr_t uriWord() const { return m_uriAndKind; }
+    int32_t apiVersion() const { return m_apiVersion; }
+    Atom toAtom() const { return pointerToAtom(this, kNamespaceKind); }
+
+    static uintptr_t makeUriWord(const String* uri, Kind kind) { return reinterpret_cast<uintptr_t>(uri) | kind; }
+
+    ~Namespace() override;
+
+private:
+    Namespace(Atom prefix, String* uri, Kind kind, int32_t apiVersion);
+
+    Atom m_prefix;
+    uintptr_t m_uriAndKind;
+    int32_t m_apiVersion;
+};
+
+} // namespace tvmplus

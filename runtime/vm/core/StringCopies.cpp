@@ -1,0 +1,154 @@
+// runtime/vm/core/StringCopies.cpp
+#include "runtime/vm/core/StringCopies.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/gc/FatalErrors.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Utf8Codec.h"
+
+namespace tvmplus {
+
+namespace {
+
+char g_emptyText[1] = {0};
+char16_t g_emptyUnits[1] = {0};
+
+// The byte length of the UTF-8 sequence its lead byte announces.
+int32_t sequenceLength(uint8_t lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xC0)
+        return 1; // a stray continuation byte: never in text we encoded
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    if (lead < 0xF8)
+        return 4;
+    if (lead < 0xFC)
+        return 5;
+    return 6;
+}
+
+} // namespace
+
+StringUtf8Copy::StringUtf8Copy(String* s) : m_text(g_emptyText)
+{
+    if (!s || s->isEmpty())
+        return;
+    VHgc::GC* gc = VHgc::GC::getGC(s);
+    const TextView v = s->view();
+    if (v.wide) {
+        const int32_t n = std::max(utf16ToUtf8(v.wideUnits(), v.length, nullptr, 0), int32_t(0));
+        m_buffer = gc->alloc(size_t(n) + 1, 0);
+        m_text = static_cast<char*>(m_buffer);
+        utf16ToUtf8(v.wideUnits(), v.length, reinterpret_cast<uint8_t*>(m_text), n);
+        m_text[n] = 0;
+        m_length = n;
+        return;
+    }
+    // 8-bit: every unit from 0x80 takes two bytes.
+    int64_t extra = 0;
+    if (!s->isSevenBit()) {
+        for (int32_t i = 0; i < v.length; ++i)
+            extra += v.narrowUnits()[i] >= 0x80;
+        if (extra == 0)
+            s->setSevenBit(); // the one place the bit is learnt after creation
+    }
+    const int64_t n = v.length + extra;
+    if (n >= INT32_MAX)
+        VHgc::abortTooLargeAllocation();
+    m_buffer = gc->alloc(size_t(n) + 1, 0);
+    m_text = static_cast<char*>(m_buffer);
+    const uint8_t* in = v.narrowUnits(); // read after the allocation: a collection may not move text
+    if (extra == 0) {
+        std::memcpy(m_text, in, size_t(v.length));
+    } else {
+        auto* out = reinterpret_cast<uint8_t*>(m_text);
+        for (int32_t i = 0; i < v.length; ++i) {
+            const uint8_t b = in[i];
+            if (b < 0x80) {
+                *out++ = b;
+            } else {
+                *out++ = uint8_t(0xC0 | (b >> 6));
+                *out++ = uint8_t(0x80 | (b & 0x3F));
+            }
+        }
+    }
+    m_text[n] = 0;
+    m_length = int32_t(n);
+}
+
+StringUtf8Copy::~StringUtf8Copy()
+{
+    if (m_buffer)
+        VHgc::GC::getGC(m_buffer)->freeObject(m_buffer);
+}
+
+StringUtf16Copy::StringUtf16Copy(const String* s) : m_units(g_emptyUnits)
+{
+    if (!s || s->isEmpty())
+        return;
+    const int32_t n = s->length();
+    m_buffer = VHgc::GC::getGC(s)->alloc((size_t(n) + 1) * sizeof(char16_t), 0);
+    m_units = static_cast<char16_t*>(m_buffer);
+    copyUnits(s->chars(), m_units, n, s->width(), 1);
+    m_units[n] = 0;
+    m_length = n;
+}
+
+StringUtf16Copy::~StringUtf16Copy()
+{
+    if (m_buffer)
+        VHgc::GC::getGC(m_buffer)->freeObject(m_buffer);
+}
+
+Utf8PositionCache::Utf8PositionCache(String* s)
+    : m_text(s), m_oneBytePerChar(m_text.length() == (s ? s->length() : 0))
+{
+}
+
+int32_t Utf8PositionCache::toByteOffset(int32_t index)
+{
+    if (index <= 0 || index >= m_text.length() || m_oneBytePerChar)
+        return index;
+    if (index < m_cachedIndex) {
+        m_cachedIndex = 0;
+        m_cachedOffset = 0;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.c_str());
+    int32_t offset = m_cachedOffset;
+    for (int32_t i = m_cachedIndex; i < index && offset < m_text.length(); ++i)
+        offset += sequenceLength(bytes[offset]);
+    offset = std::min(offset, m_text.length());
+    m_cachedIndex = index;
+    m_cachedOffset = offset;
+    return offset;
+}
+
+int32_t Utf8PositionCache::toCharIndex(int32_t offset)
+{
+    if (offset <= 0 || m_oneBytePerChar)
+        return offset;
+    if (offset < m_cachedOffset) {
+        m_cachedIndex = 0;
+        m_cachedOffset = 0;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.c_str());
+    int32_t position = m_cachedOffset;
+    int32_t count = m_cachedIndex;
+    while (position < offset && position < m_text.length()) {
+        position += sequenceLength(bytes[position]);
+        ++count;
+    }
+    // Cache the sequence boundary reached, not `offset`: an offset inside a
+    // sequence would make the next walk start mid-sequence.
+    m_cachedIndex = count;
+    m_cachedOffset = position;
+    return count;
+}
+
+} // namespace tvmplus

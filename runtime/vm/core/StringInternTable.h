@@ -1,0 +1,152 @@
+// runtime/vm/core/StringInternTable.h
+//
+// StringInternTable: the core's one String per distinct text. Names are
+// compared by pointer throughout the VM; that works because every name
+// passes through here.
+//
+// Open addressing in a power-of-two array outside the collected heap. Slot
+// values: 0 empty, 1 deleted marker, else a String with the interned flag
+// and one counted reference from the table.
+//
+// Invariants:
+//  1. Entries are meant to be weak: an entry survives a collection only when
+//     something traced refers to its String, and presweep turns the entries
+//     the collector did not mark into deleted markers. The collector cannot
+//     yet call the core before it sweeps, so for now the slot array is a
+//     root (entries live as long as the core) and presweep runs only when
+//     called; otherwise a swept string would stay in the table.
+//  2. live + deleted stays below 80% of the slots (checked before every
+//     probe), so every probe ends at an empty slot.
+//  3. A probe from hash h visits h & mask, then steps 7, 8, 9, ...; the
+//     triangular steps visit every slot of a power-of-two table.
+//  4. Looking text up never makes a String when the text is present.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gc/GCRoot.h"
+
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TextView.h"
+
+namespace VHgc {
+class GC;
+}
+
+namespace tvmplus {
+
+class String;
+
+class StringInternTable {
+public:
+    static constexpr uint32_t kInitialSize = 1024;
+    static constexpr uint32_t kMaxSize = 0x1FFFFFFF;
+
+    explicit StringInternTable(VHgc::GC* gc);
+    ~StringInternTable();
+    StringInternTable(const StringInternTable&) = delete;
+    StringInternTable& operator=(const StringInternTable&) = delete;
+
+    // The interned String with s's text, adding s itself (after
+    // detachIfSmall) when the text is new.
+    String* intern(String* s);
+    // The interned String with this text, or null.
+    String* find(TextView text);
+    // The interned String with this text; `make` makes it when the text is
+    // new (called at most once, before it is added).
+    template <typename Make>
+    String* internText(TextView text, Make&& make);
+    // The interned decimal text of value (below 2^31), or null; makes nothing.
+    String* findUint(uint32_t value);
+
+    // After marking: unmarked entries become deleted markers.
+    void presweep();
+
+    // Weak: the slot array stops being a root, so entries live only while
+    // something traced refers to them. Only for a core whose presweep runs
+    // before every sweep; otherwise a swept entry would stay in the table.
+    void setWeak(bool weak);
+    bool isWeak() const { return m_weak; }
+
+    uint32_t size() const { return m_size; }
+    uint32_t count() const { return m_count; }
+    uint32_t deletedCount() const { return m_deleted; }
+
+    // Growth rule: rebuild before a probe when live + deleted reach 80%
+    // (size * 4 < (live + deleted) * 5 + 5); double when the live entries
+    // alone fill half the slots, else rebuild in place to drop markers.
+    static bool needsRebuild(uint32_t size, uint32_t live, uint32_t deleted)
+    {
+        return uint64_t(size) * 4 < (uint64_t(live) + deleted) * 5 + 5;
+    }
+    static uint32_t rebuiltSize(uint32_t size, uint32_t live)
+    {
+        return uint64_t(size) < 2 * uint64_t(live) ? size * 2 : size;
+    }
+
+private:
+    static constexpr uintptr_t kEmpty = 0;
+    static constexpr uintptr_t kDeleted = 1;
+
+    // The slot of the entry matching the key, else the first deleted slot
+    // passed, else the empty slot that ended the probe.
+    template <typename Matches>
+    uint32_t probe(int32_t hash, Matches&& matches);
+    void growIfNeeded();
+    void rebuild(uint32_t newSize);
+    String* add(uint32_t slot, String* s);
+    String* entry(uint32_t slot) const { return reinterpret_cast<String*>(m_slots[slot]); }
+    bool isLive(uint32_t slot) const { return m_slots[slot] > kDeleted; }
+
+    uintptr_t* m_slots;
+    uint32_t m_size;
+    uint32_t m_count = 0;
+    uint32_t m_deleted = 0;
+    uint32_t m_generation = 0; // bumped by every rebuild
+    bool m_weak = false;
+    VHgc::GCRoot m_root;       // over m_slots (invariant 1)
+};
+
+template <typename Matches>
+uint32_t StringInternTable::probe(int32_t hash, Matches&& matches)
+{
+    const uint32_t mask = m_size - 1;
+    uint32_t i = uint32_t(hash) & mask & 0x7FFFFFFF;
+    uint32_t step = 7;
+    uint32_t firstDeleted = UINT32_MAX;
+    for (;;) {
+        const uintptr_t v = m_slots[i];
+        if (v == kEmpty)
+            return firstDeleted != UINT32_MAX ? firstDeleted : i;
+        if (v == kDeleted) {
+            if (firstDeleted == UINT32_MAX)
+                firstDeleted = i;
+        } else if (matches(reinterpret_cast<String*>(v))) {
+            return i;
+        }
+        i = (i + step) & mask;
+        ++step;
+    }
+}
+
+template <typename Make>
+String* StringInternTable::internText(TextView text, Make&& make)
+{
+    growIfNeeded();
+    const int32_t hash = textHash(text);
+    auto matches = [&](String* s) { return textEquals(s->view(), text); };
+    uint32_t slot = probe(hash, matches);
+    if (isLive(slot))
+        return entry(slot);
+    const uint32_t generation = m_generation;
+    String* s = make();
+    // Making the string may have run a collection; only a rebuild moves
+    // slots, and then the probe is repeated.
+    if (generation != m_generation) {
+        growIfNeeded();
+        slot = probe(hash, matches);
+    }
+    return add(slot, s);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,275 @@
+// runtime/vm/core/TvmCore.cpp: construction, destruction, settings,
+// interrupts and collection hooks of the core.
+#include "runtime/vm/core/TvmCore.h"
+
+#include <cstring>
+
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/SafepointParking.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/vm/platform/SpinLock.h"
+
+namespace tvmplus {
+
+namespace {
+
+// Collector to core. The collector keeps no pointer to its core, so the
+// cores are listed here; the list is short (one core per VM thread) and
+// each thread remembers its last answer.
+struct CoreBinding {
+    const VHgc::GC* gc;
+    TvmCore* core;
+};
+constexpr int kMaxCores = 256;
+CoreBinding g_cores[kMaxCores];
+SpinLock g_coresLock;
+std::atomic<uint64_t> g_coresGeneration{0};
+
+struct CoreCache {
+    uint64_t generation = ~uint64_t(0);
+    CoreBinding binding = {};
+};
+thread_local CoreCache t_lastCore;
+
+} // namespace
+
+void TvmCore::registerCore(const VHgc::GC* gc, TvmCore* core)
+{
+    SpinLockHolder hold(g_coresLock);
+    int free = -1;
+    for (int i = 0; i < kMaxCores; ++i) {
+        if (g_cores[i].gc == gc) {
+            g_cores[i] = core ? CoreBinding{gc, core} : CoreBinding{};
+            g_coresGeneration.fetch_add(1);
+            return;
+        }
+        if (!g_cores[i].gc && free < 0)
+            free = i;
+    }
+    if (!core)
+        return;
+    if (free < 0)
+        abort(); // more live VMs than any host runs
+    g_cores[free] = {gc, core};
+    g_coresGeneration.fetch_add(1);
+}
+
+TvmCore* TvmCore::fromGC(const VHgc::GC* gc)
+{
+    const uint64_t generation = g_coresGeneration.load(std::memory_order_acquire);
+    if (t_lastCore.generation == generation && t_lastCore.binding.gc == gc) [[likely]]
+        return t_lastCore.binding.core;
+    SpinLockHolder hold(g_coresLock);
+    for (const CoreBinding& b : g_cores) {
+        if (b.gc == gc) {
+            t_lastCore = {g_coresGeneration.load(), b};
+            return b.core;
+        }
+    }
+    return nullptr;
+}
+
+TvmCore::TvmCore(VHgc::GC* gc, int32_t apiVersionSeries)
+    : VHgc::GCRoot(gc, this, sizeof(TvmCore)),
+      m_gc(gc),
+      m_apiVersionSeries(apiVersionSeries),
+      m_activeSeriesMask(1u << apiVersionSeries)
+{
+    registerCore(gc, this);
+    internConstants();
+}
+
+void TvmCore::internConstants()
+{
+    for (uint32_t i = 0; i < kConstantStringCount; ++i)
+        m_constants[i] = addConstant(kConstantStringTexts[i], ConstantString(i) != kUninternedConstant);
+    uint64_t nanBits = kCanonicalNaNBits;
+    double nan;
+    std::memcpy(&nan, &nanBits, sizeof nan);
+    m_nanAtom = doubleToAtom(nan);
+
+    // One-byte names: created from one byte of this table, which lives as
+    // long as the process (the interned string may be static over it).
+    static const char kUnits[128] = {
+        0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,
+        16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,
+        32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,
+        48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
+        64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,
+        80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,
+        96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
+        112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,
+    };
+    for (uint32_t u = 0; u < 128; ++u) {
+        m_charStrings[u] = internStringLatin1Len(&kUnits[u], 1);
+        retainCounted(m_charStrings[u]);
+    }
+    for (uint32_t i = 0; i < kWorkerStateStringCount; ++i)
+        m_workerStateStrings[i] = addConstant(kWorkerStateStringTexts[i], true);
+
+    m_booleanStrings[0] = constant(ConstantString::false_);
+    m_booleanStrings[1] = constant(ConstantString::true_);
+    retainCounted(m_booleanStrings[0]);
+    retainCounted(m_booleanStrings[1]);
+    String* empty = internStringLatin1("");
+    retainCounted(empty);
+    m_emptyString = empty; // from here on, creation hands out canonical strings
+
+    m_publicNamespace = internNamespace(newNamespaceForIndex(m_emptyString, Namespace::kPublic, 0));
+    retainCounted(m_publicNamespace);
+}
+
+String* TvmCore::addConstant(const char* text, bool intern)
+{
+    String* s = intern ? internStringLatin1(text) : String::createLatin1(this, text, -1, String::kWidthAuto, true);
+    retainCounted(s);
+    return s;
+}
+
+String* TvmCore::workerStateName(int32_t state) const
+{
+    if (state < 0 || uint32_t(state) >= kWorkerStateStringCount)
+        return nullptr;
+    return m_workerStateStrings[state];
+}
+
+void TvmCore::releaseConstants()
+{
+    // Reverse order of making: worker states, one-character strings, then
+    // the named constants back to "constructor".
+    for (uint32_t i = kWorkerStateStringCount; i-- > 0;)
+        releaseCounted(m_workerStateStrings[i]);
+    for (uint32_t u = 128; u-- > 0;)
+        releaseCounted(m_charStrings[u]);
+    for (uint32_t i = kConstantStringCount; i-- > 0;)
+        releaseCounted(m_constants[i]);
+    releaseCounted(m_publicNamespace);
+    releaseCounted(m_booleanStrings[0]);
+    releaseCounted(m_booleanStrings[1]);
+    releaseCounted(m_emptyString);
+    std::memset(m_workerStateStrings, 0, sizeof m_workerStateStrings);
+    std::memset(m_charStrings, 0, sizeof m_charStrings);
+    std::memset(m_constants, 0, sizeof m_constants);
+    m_publicNamespace = nullptr;
+    m_booleanStrings[0] = m_booleanStrings[1] = nullptr;
+    m_emptyString = nullptr;
+}
+
+TvmCore::~TvmCore()
+{
+    flushCaches();
+    releaseConstants();
+    // The intern tables release their entries as members are destroyed;
+    // the collector forgets the core first.
+    registerCore(m_gc, nullptr);
+}
+
+void TvmCore::applySettings(const TvmCoreInitialSettings& settings)
+{
+    m_config.verbose = settings.verbose;
+    m_config.runMode = settings.runMode;
+    setCacheSize(settings.cacheSizes);
+}
+
+void TvmCore::setCacheSize(const CacheSizes& sizes)
+{
+    if (isVerbose(kVerboseTraits)) {
+        m_console.write("setCacheSize: bindings ").writeHex64(sizes.bindings);
+        m_console.write(" metadata ").writeHex64(sizes.metadata).write("\n");
+    }
+    m_bindingsCache.resize(sizes.bindings);
+    m_metadataCache.resize(sizes.metadata);
+    m_methodsCache.resize(sizes.methods);
+}
+
+void TvmCore::flushCaches()
+{
+    m_bindingsCache.flush();
+    m_metadataCache.flush();
+    m_methodsCache.flush();
+}
+
+uint32_t TvmCore::compatibilityBitsForVersion(int32_t version)
+{
+    struct Row {
+        int32_t fromVersion;
+        uint32_t bits;
+    };
+    static constexpr Row kRows[] = {
+        {2, 0x00EEDF}, {4, 0x01FFDF}, {5, 0x05FFDF}, {6, 0x07FFFF}, {9, 0x0FFFFF}, {12, 0x3FFFFF},
+    };
+    uint32_t bits = 0;
+    for (const Row& row : kRows)
+        if (version >= row.fromVersion)
+            bits |= row.bits;
+    return bits;
+}
+
+void TvmCore::raiseInterrupt(int32_t reason)
+{
+    // A request that arrives while a safepoint is being served must not
+    // overwrite it: it waits and is handled once the thread has parked.
+    if (m_interruptReason.load(std::memory_order_acquire) == kSafepointRequest)
+        m_pendingInterruptReason = reason;
+    else
+        m_interruptReason.store(reason, std::memory_order_release);
+}
+
+void TvmCore::parkForSafepoint()
+{
+    SafepointRecordAccess* record = currentSafepointRecord();
+    runWithRegistersSpilled(
+        [](void* stackPosition, void* argument) {
+            parkAtSafepoint(static_cast<SafepointRecordAccess*>(argument), stackPosition);
+        },
+        record);
+}
+
+void TvmCore::handleInterrupt(MethodEnv* env, bool allowed)
+{
+    int32_t reason = m_interruptReason.exchange(kNoInterrupt, std::memory_order_acq_rel);
+    if (reason == kSafepointRequest) {
+        if (SafepointRecordAccess* record = currentSafepointRecord()) {
+            if (record->safepointInProgress())
+                parkForSafepoint();
+            reason = m_pendingInterruptReason;
+            if (reason == kNoInterrupt || !allowed)
+                return;
+            m_pendingInterruptReason = kNoInterrupt;
+            interrupt(env, reason);
+            return;
+        }
+    }
+    if (!allowed) {
+        m_pendingInterruptReason = reason;
+        return;
+    }
+    m_pendingInterruptReason = kNoInterrupt;
+    interrupt(env, reason);
+}
+
+void TvmCore::handleStackOverflow(MethodEnv* env)
+{
+    if (interruptReason() != kNoInterrupt) {
+        handleInterrupt(env, true);
+        return;
+    }
+    stackOverflow(env);
+}
+
+void TvmCore::setStackLimit(uintptr_t limit)
+{
+    m_minStack = limit;
+    if (interruptReason() == kNoInterrupt)
+        m_stackLimit = limit;
+}
+
+void TvmCore::presweep()
+{
+    m_stringTable.presweep();
+    m_namespaceTable.presweep();
+}
+
+} // namespace tvmplus

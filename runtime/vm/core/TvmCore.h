@@ -1,0 +1,309 @@
+// runtime/vm/core/TvmCore.h
+//
+// TvmCore: the root object of one script virtual machine (the player's, and
+// one per worker), bound to exactly one collector. It owns what the rest of
+// the VM compares by identity (the constant strings, the interned strings
+// and namespaces, the public namespace), the VM's settings and console, and
+// the interrupt and stack-limit words that the running code polls.
+//
+// TvmCore is abstract: the host derives its core from it and supplies the
+// pure operations (interrupts, stack overflow, the default API version,
+// toplevels).
+//
+// Invariants:
+//  1. The whole core is a root of its collector, so the strings and
+//     namespaces in its fields stay alive without write barriers; each of
+//     them also holds a counted reference, so no reap takes it.
+//  4. One core per collector: fromGC finds it from any collected object's
+//     collector.
+//  2. One thread uses the core: the one that entered its collector. Other
+//     threads only raiseInterrupt, a single-word write.
+//  3. Constant strings are interned before anything else, and the empty and
+//     one-character strings exist once the constructor has returned: from
+//     then on, string creation hands out those instead of new objects.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/ApiVersions.h"
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/ConstantStrings.h"
+#include "runtime/vm/core/NamespaceInternTable.h"
+#include "runtime/vm/core/RecentCache.h"
+#include "runtime/vm/core/StringInternTable.h"
+#include "runtime/vm/core/TextWriter.h"
+#include "runtime/vm/core/VerboseOptions.h"
+
+namespace tvmplus {
+
+class MethodEnv;
+class Namespace;
+class ScriptObject;
+class String;
+class Traits;
+
+// Capacities of the recently-built caches; 0 means unbounded.
+struct CacheSizes {
+    uint16_t bindings = 32; // "CacheSizeBindings"
+    uint16_t metadata = 1;  // "CacheSizeMetadata"
+    uint16_t methods = 32;  // "CacheSizeMethods"
+};
+
+// What the host reads from its configuration for a new core.
+struct TvmCoreInitialSettings {
+    uint32_t verbose = 0;            // "TX3Verbose", as parsed option bits
+    int32_t traceLevel = 0;          // "TX3Trace"
+    bool allocationTracking = false; // "TX3AllocationTracking"
+    CacheSizes cacheSizes;
+    int32_t runMode = 2;             // "TX3JIT": its value 2 gives 1, 0 gives 2, others 0
+};
+
+// The VM configuration that the parser, verifier and execution policy read.
+struct TvmCoreConfig {
+    uint32_t verbose = 0;
+    const char* verboseOnlyRuleText = nullptr;
+    bool recordMethodNames = true;
+    int32_t runMode = 0;
+    int32_t osrThreshold = 0;
+    bool osrEnabled = true;
+    bool verifyAll = false;
+    bool verifyOnly = false;
+    bool traceEmitPassOnly = false;
+};
+
+enum InterruptReason : int32_t {
+    kNoInterrupt = 0,
+    kScriptTimeout = 1,
+    kWorkerTermination = 2,
+    kSafepointRequest = 3,
+};
+
+class TvmCore : public VHgc::GCRoot {
+public:
+    TvmCore(VHgc::GC* gc, int32_t apiVersionSeries);
+    ~TvmCore() override;
+    TvmCore(const TvmCore&) = delete;
+    TvmCore& operator=(const TvmCore&) = delete;
+
+    // The core bound to a collector, or null.
+    static TvmCore* fromGC(const VHgc::GC* gc);
+    VHgc::GC* gc() const { return m_gc; }
+
+    // --- Host operations ----------------------------------------------------
+
+    virtual void initStackLimit() {}
+    virtual uintptr_t getStackBase() { return 0; }
+    virtual void setStackBase(uintptr_t) {}
+    // Before each sweep: interned strings and namespaces that the marking
+    // did not reach leave the tables. The collector has no hook to call it
+    // yet (the tables are roots meanwhile); the host may call it itself.
+    virtual void presweep();
+    // Makes the intern tables weak (see StringInternTable::setWeak): only
+    // once presweep is called before every sweep.
+    void setInternTablesWeak(bool weak)
+    {
+        m_stringTable.setWeak(weak);
+        m_namespaceTable.setWeak(weak);
+    }
+    virtual void postsweep() {}
+    virtual int32_t determineLanguage() { return 0; }
+    virtual int32_t getDefaultApiVersion() = 0;
+    // Raises the timeout or termination error; does not return normally.
+    virtual void interrupt(MethodEnv* env, int32_t reason) = 0;
+    // Raises the stack-overflow error.
+    virtual void stackOverflow(MethodEnv* env) = 0;
+
+    // --- Settings -----------------------------------------------------------
+
+    void applySettings(const TvmCoreInitialSettings& settings);
+    TvmCoreConfig& config() { return m_config; }
+    // Console report when the "traits" verbose bit is set, then every cache
+    // is emptied and takes its new capacity.
+    void setCacheSize(const CacheSizes& sizes);
+    void flushCaches();
+    RecentCache& bindingsCache() { return m_bindingsCache; }
+    RecentCache& metadataCache() { return m_metadataCache; }
+    RecentCache& methodsCache() { return m_methodsCache; }
+    TextWriter& console() { return m_console; }
+    void setConsoleStream(TextOutputStream* stream) { m_console.setStream(stream); }
+    int32_t apiVersionSeries() const { return m_apiVersionSeries; }
+    uint32_t activeSeriesMask() const { return m_activeSeriesMask; }
+    // The behaviour bits of the running code; without a code context on the
+    // method-frame chain, those of the default compatibility record (none
+    // before the builtin pool is loaded).
+    uint32_t currentCompatibilityFlags() const { return m_defaultCompatibilityBits; }
+    void setDefaultCompatibilityBits(uint32_t bits) { m_defaultCompatibilityBits = bits; }
+    // The behaviour switches of content of a version: the OR of every row
+    // the version reaches.
+    static uint32_t compatibilityBitsForVersion(int32_t version);
+
+    // --- Interrupts and the stack limit -------------------------------------
+
+    // Any thread. A reason that arrives while a safepoint request is being
+    // served waits as the pending reason.
+    void raiseInterrupt(int32_t reason);
+    void clearInterrupt() { m_interruptReason.store(kNoInterrupt, std::memory_order_relaxed); }
+    int32_t interruptReason() const { return m_interruptReason.load(std::memory_order_relaxed); }
+    int32_t pendingInterruptReason() const { return m_pendingInterruptReason; }
+    // Takes the interrupt: parks at a requested safepoint, then calls the
+    // host's interrupt, unless `allowed` is false, in which case the reason
+    // waits as the pending one.
+    void handleInterrupt(MethodEnv* env, bool allowed);
+    void handleStackOverflow(MethodEnv* env);
+    void setStackLimit(uintptr_t limit);
+    uintptr_t stackLimit() const { return m_stackLimit; }
+    uintptr_t minStack() const { return m_minStack; }
+    // Reports overflow when the caller's frame lies below the limit.
+    [[gnu::always_inline]] void stackCheck(MethodEnv* env)
+    {
+        if (uintptr_t(__builtin_frame_address(0)) + 8 < m_stackLimit) [[unlikely]]
+            handleStackOverflow(env);
+    }
+
+    // --- Verbose tracing ----------------------------------------------------
+
+    static VerboseOptions parseVerboseOptions(const char* text) { return tvmplus::parseVerboseOptions(text); }
+    // Without a method (method-selection rules arrive with method
+    // information), whether any of the flags is set.
+    bool isVerbose(uint32_t flags) const { return (m_config.verbose & flags) != 0; }
+
+    // --- Canonical and constant strings ----------------------------------
+
+    String* constant(ConstantString which) const { return m_constants[uint32_t(which)]; }
+    String* workerStateName(int32_t state) const;
+    String* emptyString() const { return m_emptyString; }
+    // Null while the constructor has not made the empty string yet.
+    String* emptyStringIfMade() const { return m_emptyString; }
+    // The interned one-character string of a unit below 0x80.
+    String* charString(uint32_t unit) const { return m_charStrings[unit]; }
+    String* booleanString(bool value) const { return m_booleanStrings[value ? 1 : 0]; }
+    Atom nanAtom() const { return m_nanAtom; }
+    Namespace* publicNamespace() const { return m_publicNamespace; }
+
+    // --- Interning of strings (TvmCoreIntern.cpp) ----------------------------
+
+    String* internString(String* s);
+    String* internStringLatin1(const char* text);
+    String* internStringLatin1Len(const char* text, int32_t length);
+    String* internStringUTF8(const uint8_t* bytes, int32_t length, int32_t width = -1, bool strict = false);
+    String* internStringUTF16(const char16_t* units, int32_t count);
+    String* internSubstring(String* s, int32_t start, int32_t end);
+    String* findInternedUTF8(const uint8_t* bytes, int32_t length);
+    String* internInt(int32_t value);
+    String* internUint(uint32_t value);
+    // True with the string when the decimal text of value is interned.
+    bool findInternedUint(uint32_t value, String*& out);
+    String* internNumber(double value);
+    String* internAtomString(Atom atom);
+    String* internStringIfNeeded(Atom stringAtom);
+    StringInternTable& stringTable() { return m_stringTable; }
+
+    // String factories: not interned.
+    String* newStringLatin1(const char* text);
+    String* newStringLatin1Len(const char* text, int32_t length);
+    String* newStringUTF8(const uint8_t* bytes, int32_t length, bool strict = false);
+    String* newStringUTF8OrEmpty(const char* text);
+    String* newStringUTF16(const char16_t* units, int32_t count, bool strict = false);
+    String* newStringEndianUTF16(bool littleEndian, const char16_t* units, int32_t count, bool strict = false);
+    // A missing operand counts as "null".
+    String* concatStrings(String* a, String* b);
+
+    // --- Namespaces (TvmCoreIntern.cpp) -------------------------------------
+
+    Namespace* newNamespaceForIndex(String* uri, uint32_t kind, int32_t apiIndex);
+    Namespace* newNamespaceOfKind(String* uri, uint32_t kind);
+    // The one-argument Namespace constructor: a namespace gives its prefix
+    // and URI; any other value its interned string form, with the prefix
+    // undefined for a non-empty URI and the empty string otherwise. Not
+    // interned; the API version is the running code's.
+    Namespace* newNamespace(Atom uriAtom, uint32_t kind);
+    // The API version of the running code; without a code context on the
+    // method-frame chain, the host's default.
+    int32_t currentApiVersion() { return getDefaultApiVersion(); }
+    bool isNamespaceVisible(const Namespace* ns);
+    Namespace* internNamespace(Namespace* ns);
+    Namespace* findNamespace(uintptr_t uriWord, int32_t apiVersion) const;
+    // A trailing version marker: its API index and the URI without it.
+    struct VersionMarker {
+        bool found;
+        int32_t apiIndex;
+        String* uri;
+    };
+    VersionMarker stripVersionMarker(String* uri);
+    NamespaceInternTable& namespaceTable() { return m_namespaceTable; }
+
+    // --- Atoms (TvmCoreAtoms.cpp) -------------------------------------------
+
+    Atom doubleToAtom(double x);
+    static Atom intToAtom(int32_t i) { return tvmplus::intToAtom(i); }
+    static Atom uintToAtom(uint32_t u) { return tvmplus::uintToAtom(u); }
+    Atom numberAtomAdd(Atom numberAtom, int32_t delta);
+    Atom intAtomAdd(Atom atom, int32_t delta);
+    Atom booleanAtom(Atom atom);
+    String* atomToString(Atom atom);
+    String* atomToStringOrNull(Atom atom);
+    double atomToNumber(Atom atom);
+    Atom numberAtom(Atom atom);
+    bool atomToBoolean(Atom atom);
+    int32_t atomToInt32(Atom atom);
+    static int32_t doubleToInt32(double x);
+    Atom atomToPrimitive(Atom atom);
+    Atom equals(Atom a, Atom b);
+    Atom strictEquals(Atom a, Atom b);
+    Atom compareAtoms(Atom a, Atom b);
+    String* typeOf(Atom atom);
+    bool atomIsType(Atom atom, const Traits* traits);
+    bool atomIsBuiltinType(Atom atom, int32_t builtinType);
+    String* integerToString(int64_t value);
+    String* numberToString(double x);
+
+    // Write barriers for atoms stored in collected objects.
+    static void atomWriteBarrier(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom);
+    static void atomWriteBarrierNoRelease(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom);
+    static void releaseAtomField(Atom* slot);
+    static void releaseAtomRangeToZero(Atom* slots, int32_t n);
+    static void releaseAtomRange(Atom* slots, int32_t n);
+
+    // The traits of the Function class, which typeof tests against; set as
+    // the builtin pool is bound.
+    void setFunctionTraits(const Traits* traits) { m_functionTraits = traits; }
+
+private:
+    static void registerCore(const VHgc::GC* gc, TvmCore* core);
+    void internConstants();
+    void releaseConstants();
+    String* addConstant(const char* text, bool intern);
+    void parkForSafepoint();
+    Atom equalsSlow(Atom a, Atom b);
+
+    VHgc::GC* m_gc;
+    uintptr_t m_stackLimit = 0;
+    uintptr_t m_minStack = 0;
+    std::atomic<int32_t> m_interruptReason{kNoInterrupt};
+    int32_t m_pendingInterruptReason = kNoInterrupt;
+    int32_t m_apiVersionSeries;
+    uint32_t m_activeSeriesMask;
+    TextWriter m_console;
+    int32_t m_languageId = -1;
+    TvmCoreConfig m_config;
+    RecentCache m_bindingsCache{32};
+    RecentCache m_metadataCache{1};
+    RecentCache m_methodsCache{32};
+    StringInternTable m_stringTable{m_gc};
+    NamespaceInternTable m_namespaceTable{m_gc};
+    uint32_t m_defaultCompatibilityBits = 0;
+    const Traits* m_functionTraits = nullptr;
+
+    String* m_booleanStrings[2] = {};
+    Namespace* m_publicNamespace = nullptr;
+    String* m_constants[kConstantStringCount] = {};
+    Atom m_nanAtom = kUndefinedAtom;
+    String* m_charStrings[128] = {};
+    String* m_workerStateStrings[kWorkerStateStringCount] = {};
+    String* m_emptyString = nullptr;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,255 @@
+// runtime/vm/core/TvmCoreIntern.cpp: interning of strings and namespaces,
+// and the core's string factories.
+#include <cstring>
+
+#include "runtime/gc/FatalErrors.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/IntegerConversion.h"
+#include "runtime/vm/core/MathUtils.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/NumberFormat.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TextLength.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/Utf8Codec.h"
+
+namespace tvmplus {
+
+// --- Strings ----------------------------------------------------------------
+
+String* TvmCore::internString(String* s) { return m_stringTable.intern(s); }
+
+String* TvmCore::internStringLatin1(const char* text)
+{
+    const int32_t length = checkedStrlen(text);
+    return m_stringTable.internText(TextView::latin1(text, length), [&] {
+        return String::createLatin1(this, text, length, String::kWidthAuto, true);
+    });
+}
+
+String* TvmCore::internStringLatin1Len(const char* text, int32_t length)
+{
+    if (length < 0)
+        length = checkedStrlen(text);
+    return m_stringTable.internText(TextView::latin1(text, length), [&] {
+        return String::createLatin1(this, text, length, String::kWidthAuto, false);
+    });
+}
+
+String* TvmCore::internStringUTF8(const uint8_t* bytes, int32_t length, int32_t width, bool strict)
+{
+    String* s = String::createUTF8(this, bytes, length, width, false, strict);
+    return s ? internString(s) : nullptr;
+}
+
+String* TvmCore::internStringUTF16(const char16_t* units, int32_t count)
+{
+    if (count < 0)
+        count = utf16Length(units);
+    return m_stringTable.internText(TextView::utf16(units, count), [&] {
+        return String::createUTF16(this, units, count, String::kWidthAuto, false, false);
+    });
+}
+
+String* TvmCore::internSubstring(String* s, int32_t start, int32_t end)
+{
+    start = std::max(start, 0);
+    end = std::min(end, s->length());
+    if (start >= end)
+        return m_emptyString;
+    const TextView whole = s->view();
+    const TextView part = whole.wide ? TextView::utf16(whole.wideUnits() + start, end - start)
+                                     : TextView::latin1(whole.narrowUnits() + start, end - start);
+    if (String* found = m_stringTable.find(part))
+        return found;
+    return internString(s->substring(start, end));
+}
+
+String* TvmCore::findInternedUTF8(const uint8_t* bytes, int32_t length)
+{
+    const int32_t count = utf8ToUtf16(bytes, length, nullptr, 0, false);
+    if (count < -1 || (int64_t(count) + 1) * 2 > int64_t(UINT32_MAX))
+        VHgc::abortTooLargeAllocation();
+    if (count < 0)
+        return nullptr;
+    // Small texts decode on the stack; larger ones in collected memory that
+    // only this frame refers to.
+    constexpr int32_t kStackUnits = 4000 / sizeof(char16_t);
+    char16_t stackUnits[kStackUnits];
+    char16_t* units = stackUnits;
+    void* heapUnits = nullptr;
+    if (count + 1 > kStackUnits)
+        units = static_cast<char16_t*>(heapUnits = m_gc->alloc(size_t(count + 1) * sizeof(char16_t), 0));
+    utf8ToUtf16(bytes, length, units, count, false);
+    units[count] = 0;
+    String* found = m_stringTable.find(TextView::utf16(units, count));
+    if (heapUnits)
+        m_gc->freeObject(heapUnits);
+    return found;
+}
+
+String* TvmCore::internInt(int32_t value)
+{
+    char buffer[12];
+    int32_t length = sizeof buffer;
+    const char* digits = math::integerToDigits(value, buffer, length, 10, false);
+    return internStringLatin1Len(digits, length);
+}
+
+String* TvmCore::internUint(uint32_t value)
+{
+    if (value < 0x80000000u)
+        return internInt(int32_t(value));
+    return internString(numberToString(double(value)));
+}
+
+bool TvmCore::findInternedUint(uint32_t value, String*& out)
+{
+    if (value < 0x80000000u)
+        out = m_stringTable.findUint(value);
+    else
+        out = m_stringTable.find(numberToString(double(value))->view());
+    return out != nullptr;
+}
+
+String* TvmCore::internNumber(double value) { return internString(numberToString(value)); }
+
+String* TvmCore::internAtomString(Atom atom)
+{
+    switch (atomKind(atom)) {
+    case kStringKind:
+        if (!atomIsNull(atom))
+            return internStringIfNeeded(atom);
+        break;
+    case kNamespaceKind:
+        if (!atomIsNull(atom))
+            return atomPointer<Namespace>(atom)->uri();
+        break;
+    case kIntegerKind: {
+        const int64_t v = atomIntValue(atom);
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return internInt(int32_t(v));
+        break;
+    }
+    default:
+        break;
+    }
+    return internString(atomToString(atom));
+}
+
+String* TvmCore::internStringIfNeeded(Atom stringAtom)
+{
+    String* s = String::fromAtom(stringAtom);
+    return s->isInterned() ? s : internString(s);
+}
+
+String* TvmCore::newStringLatin1(const char* text)
+{
+    return String::createLatin1(this, text, -1, String::kWidthAuto, true);
+}
+
+String* TvmCore::newStringLatin1Len(const char* text, int32_t length)
+{
+    return String::createLatin1(this, text, length, String::kWidthAuto, false);
+}
+
+String* TvmCore::newStringUTF8(const uint8_t* bytes, int32_t length, bool strict)
+{
+    return String::createUTF8(this, bytes, length, String::kWidthAuto, false, strict);
+}
+
+String* TvmCore::newStringUTF8OrEmpty(const char* text)
+{
+    if (!text)
+        return m_emptyString;
+    return newStringUTF8(reinterpret_cast<const uint8_t*>(text), -1, false);
+}
+
+String* TvmCore::newStringUTF16(const char16_t* units, int32_t count, bool strict)
+{
+    return String::createUTF16(this, units, count, String::kWidthAuto, false, strict);
+}
+
+String* TvmCore::newStringEndianUTF16(bool littleEndian, const char16_t* units, int32_t count, bool strict)
+{
+    if (littleEndian)
+        return newStringUTF16(units, count, strict);
+    if (!units)
+        return m_emptyString;
+    if (count < 0)
+        count = utf16Length(units);
+    if (count == 0)
+        return m_emptyString;
+    constexpr int32_t kStackUnits = 2000;
+    char16_t stackUnits[kStackUnits];
+    char16_t* swapped = stackUnits;
+    void* heapUnits = nullptr;
+    if (count > kStackUnits)
+        swapped = static_cast<char16_t*>(heapUnits = m_gc->alloc(size_t(count) * sizeof(char16_t), 0));
+    for (int32_t i = 0; i < count; ++i)
+        swapped[i] = char16_t(__builtin_bswap16(uint16_t(units[i])));
+    String* s = newStringUTF16(swapped, count, strict);
+    if (heapUnits)
+        m_gc->freeObject(heapUnits);
+    return s;
+}
+
+String* TvmCore::concatStrings(String* a, String* b)
+{
+    String* nullText = constant(ConstantString::null);
+    return String::concatStrings(a ? a : nullText, b ? b : nullText);
+}
+
+// --- Namespaces -------------------------------------------------------------
+
+Namespace* TvmCore::newNamespaceForIndex(String* uri, uint32_t kind, int32_t apiIndex)
+{
+    const Atom prefix = uri->isEmpty() ? m_emptyString->toAtom() : kUndefinedAtom;
+    return Namespace::create(m_gc, prefix, uri, Namespace::Kind(kind),
+                             apiVersionForIndex(apiIndex, m_apiVersionSeries));
+}
+
+Namespace* TvmCore::newNamespaceOfKind(String* uri, uint32_t kind)
+{
+    const Atom prefix = uri->isEmpty() ? m_emptyString->toAtom() : kUndefinedAtom;
+    const int32_t version = kind == Namespace::kPublic ? kPublicUnversioned : 0;
+    return Namespace::create(m_gc, prefix, uri, Namespace::Kind(kind), version);
+}
+
+Namespace* TvmCore::newNamespace(Atom uriAtom, uint32_t kind)
+{
+    if (atomIsNamespace(uriAtom)) {
+        const Namespace* from = atomPointer<Namespace>(uriAtom);
+        return Namespace::create(m_gc, from->prefix(), from->uri(), Namespace::Kind(kind), currentApiVersion());
+    }
+    String* uri = internString(atomToString(uriAtom));
+    const Atom prefix = uri->isEmpty() ? m_emptyString->toAtom() : kUndefinedAtom;
+    return Namespace::create(m_gc, prefix, uri, Namespace::Kind(kind), currentApiVersion());
+}
+
+bool TvmCore::isNamespaceVisible(const Namespace* ns) { return currentApiVersion() >= ns->apiVersion(); }
+
+Namespace* TvmCore::internNamespace(Namespace* ns)
+{
+    // Private namespaces (a null prefix) are unique objects, never shared.
+    if (atomIsNull(ns->prefix()))
+        return ns;
+    return m_namespaceTable.intern(ns);
+}
+
+Namespace* TvmCore::findNamespace(uintptr_t uriWord, int32_t apiVersion) const
+{
+    return m_namespaceTable.find(uriWord, apiVersion);
+}
+
+TvmCore::VersionMarker TvmCore::stripVersionMarker(String* uri)
+{
+    const int32_t n = uri->length();
+    if (n == 0 || !isVersionMarker(uri->charCodeAt(n - 1)))
+        return {false, 0, uri};
+    const int32_t apiIndex = int32_t(uri->charCodeAt(n - 1) - kVersionMarkerFirst);
+    String* stripped = n == 1 ? m_emptyString : internSubstring(uri, 0, n - 1);
+    return {true, apiIndex, stripped};
+}
+
+} // namespace tvmplus

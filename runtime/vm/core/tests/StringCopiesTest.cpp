@@ -1,0 +1,65 @@
+// runtime/vm/core/tests/StringCopiesTest.cpp
+#include <string>
+
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/tests/CoreFixture.h"
+
+namespace tvmplus {
+namespace {
+
+class StringCopiesTest : public CoreFixture {};
+
+TEST_F(StringCopiesTest, Utf8CopiesOfBothWidths)
+{
+    String* latin = String::createLatin1(core(), "caf\xE9", 4, -1, false);
+    {
+        StringUtf8Copy copy(latin);
+        EXPECT_STREQ(copy.c_str(), "caf\xC3\xA9");
+        EXPECT_EQ(copy.length(), 5);
+        EXPECT_FALSE(latin->isSevenBit());
+    }
+    String* ascii = String::createLatin1(core(), "plain", 5, -1, false);
+    ASSERT_FALSE(ascii->isSevenBit());
+    {
+        StringUtf8Copy copy(ascii);
+        EXPECT_STREQ(copy.c_str(), "plain");
+    }
+    EXPECT_TRUE(ascii->isSevenBit()) << "learnt by the copy";
+    String* w = wide(std::u16string(u"a\u20AC") + char16_t(0xD800));
+    StringUtf8Copy wideCopy(w);
+    EXPECT_STREQ(wideCopy.c_str(), "a\xE2\x82\xAC\xEF\xBF\xBD");
+    StringUtf8Copy empty(nullptr);
+    EXPECT_STREQ(empty.c_str(), "");
+    EXPECT_EQ(empty.length(), 0);
+}
+
+TEST_F(StringCopiesTest, Utf16Copies)
+{
+    StringUtf16Copy copy(String::createLatin1(core(), "h\xE9", 2, -1, false));
+    EXPECT_EQ(std::u16string(copy.units()), u"h\u00E9");
+    EXPECT_EQ(copy.length(), 2);
+    StringUtf16Copy empty(core()->emptyString());
+    EXPECT_EQ(empty.units()[0], 0);
+}
+
+TEST_F(StringCopiesTest, PositionCacheMapsIndexesAndOffsetsBothWays)
+{
+    // a é € 😀 b : byte offsets 0 1 3 6 10, 11 bytes.
+    Utf8PositionCache cache(utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"));
+    EXPECT_EQ(cache.toByteOffset(2), 3);
+    EXPECT_EQ(cache.toByteOffset(4), 10);
+    EXPECT_EQ(cache.toByteOffset(1), 1) << "backwards restarts from the start";
+    EXPECT_EQ(cache.toByteOffset(0), 0);
+    EXPECT_EQ(cache.toByteOffset(11), 11) << "past the end: unchanged";
+    EXPECT_EQ(cache.toCharIndex(6), 3);
+    EXPECT_EQ(cache.toCharIndex(10), 4);
+    EXPECT_EQ(cache.toCharIndex(7), 4) << "inside a sequence: counts it";
+    EXPECT_EQ(cache.toCharIndex(10), 4) << "the cache stays on a boundary";
+    EXPECT_EQ(cache.toCharIndex(11), 5);
+    Utf8PositionCache ascii(latin1("abc"));
+    EXPECT_EQ(ascii.toByteOffset(2), 2);
+    EXPECT_EQ(ascii.toCharIndex(2), 2);
+}
+
+} // namespace
+} // namespace tvmplus
