@@ -15,6 +15,36 @@
 
 namespace tvmplus {
 
+namespace {
+
+// Units on the native stack when they fit in kStackBytes, else in the
+// collector's scratch memory, which is released back to its mark when this
+// goes (also when an exception passes).
+template <size_t kStackBytes>
+class TemporaryUnits {
+public:
+    TemporaryUnits(VHgc::GC* gc, size_t count)
+    {
+        if (count * sizeof(char16_t) > kStackBytes)
+            m_units = static_cast<char16_t*>(gc->allocScratch(count * sizeof(char16_t), m_mark));
+    }
+    ~TemporaryUnits()
+    {
+        if (m_mark.gc)
+            m_mark.gc->freeScratchTo(m_mark.top);
+    }
+    TemporaryUnits(const TemporaryUnits&) = delete;
+    TemporaryUnits& operator=(const TemporaryUnits&) = delete;
+    char16_t* units() { return m_units; }
+
+private:
+    char16_t m_stack[kStackBytes / sizeof(char16_t)];
+    char16_t* m_units = m_stack;
+    VHgc::GCScratchMark m_mark;
+};
+
+} // namespace
+
 // --- Strings ----------------------------------------------------------------
 
 String* TvmCore::internString(String* s) { return m_stringTable.intern(s); }
@@ -72,20 +102,11 @@ String* TvmCore::findInternedUTF8(const uint8_t* bytes, int32_t length)
         VHgc::abortTooLargeAllocation();
     if (count < 0)
         return nullptr;
-    // Small texts decode on the stack; larger ones in collected memory that
-    // only this frame refers to.
-    constexpr int32_t kStackUnits = 4000 / sizeof(char16_t);
-    char16_t stackUnits[kStackUnits];
-    char16_t* units = stackUnits;
-    void* heapUnits = nullptr;
-    if (count + 1 > kStackUnits)
-        units = static_cast<char16_t*>(heapUnits = m_gc->alloc(size_t(count + 1) * sizeof(char16_t), 0));
+    TemporaryUnits<4000> temporary(m_gc, size_t(count) + 1);
+    char16_t* units = temporary.units();
     utf8ToUtf16(bytes, length, units, count, false);
     units[count] = 0;
-    String* found = m_stringTable.find(TextView::utf16(units, count));
-    if (heapUnits)
-        m_gc->freeObject(heapUnits);
-    return found;
+    return m_stringTable.find(TextView::utf16(units, count));
 }
 
 String* TvmCore::internInt(int32_t value)
@@ -180,18 +201,11 @@ String* TvmCore::newStringEndianUTF16(bool littleEndian, const char16_t* units, 
         count = utf16Length(units);
     if (count == 0)
         return m_emptyString;
-    constexpr int32_t kStackUnits = 2000;
-    char16_t stackUnits[kStackUnits];
-    char16_t* swapped = stackUnits;
-    void* heapUnits = nullptr;
-    if (count > kStackUnits)
-        swapped = static_cast<char16_t*>(heapUnits = m_gc->alloc(size_t(count) * sizeof(char16_t), 0));
+    TemporaryUnits<2000 * sizeof(char16_t)> temporary(m_gc, size_t(count));
+    char16_t* swapped = temporary.units();
     for (int32_t i = 0; i < count; ++i)
         swapped[i] = char16_t(__builtin_bswap16(uint16_t(units[i])));
-    String* s = newStringUTF16(swapped, count, strict);
-    if (heapUnits)
-        m_gc->freeObject(heapUnits);
-    return s;
+    return newStringUTF16(swapped, count, strict);
 }
 
 String* TvmCore::concatStrings(String* a, String* b)

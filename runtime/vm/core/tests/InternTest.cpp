@@ -197,3 +197,28 @@ TEST_F(InternTest, NamespacesFromValues)
 
 } // namespace
 } // namespace tvmplus
+
+namespace tvmplus {
+namespace {
+
+TEST_F(InternTest, LongTextsUseScratchMemory)
+{
+    // Beyond the native-stack buffers: decoded and swapped in scratch memory.
+    std::string longName(3000, 'n');
+    longName += "\xC3\xA9";
+    String* interned = core()->internStringUTF8(reinterpret_cast<const uint8_t*>(longName.data()),
+                                                int32_t(longName.size()));
+    ASSERT_NE(interned, nullptr);
+    EXPECT_EQ(core()->findInternedUTF8(reinterpret_cast<const uint8_t*>(longName.data()),
+                                       int32_t(longName.size())),
+              interned);
+    std::u16string swapped(2500, char16_t(0x6200)); // 'b' byte-swapped
+    for (int round = 0; round < 3; ++round) {
+        String* s = core()->newStringEndianUTF16(false, swapped.data(), int32_t(swapped.size()));
+        EXPECT_EQ(s->length(), 2500);
+        EXPECT_EQ(s->charCodeAt(1234), uint32_t('b'));
+    }
+}
+
+} // namespace
+} // namespace tvmplus
