@@ -100,7 +100,7 @@ String* String::createUTF8(TvmCore* core, const uint8_t* bytes, int32_t length, 
         String* s = createDynamic(gc, nullptr, int32_t(units), kWidth16, false);
         auto* out = static_cast<char16_t*>(const_cast<void*>(s->chars()));
         if (utf8ToUtf16(bytes, length, out, int32_t(units), strict) < 0)
-            return nullptr; // unreachable after the scan; left to the reaper
+            return nullptr; // unreachable after the scan; the collector takes s
         return s;
     }
 
