@@ -1,6 +1,8 @@
 // runtime/vm/core/Namespace.cpp
 #include "runtime/vm/core/Namespace.h"
 
+#include <cstdlib>
+
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 
@@ -16,6 +18,9 @@ Namespace::Namespace(Atom prefix, String* uri, Kind kind, int32_t apiVersion)
 
 Namespace* Namespace::create(VHgc::GC* gc, Atom prefix, String* uri, Kind kind, int32_t apiVersion)
 {
+    // The kind shares the URI word with the pointer's three low bits.
+    if (kind > kStaticProtected)
+        abort();
     return new (gc, kCountedObjectFlags) Namespace(prefix, uri, kind, apiVersion);
 }
 
