@@ -37,6 +37,7 @@ namespace VHgc {
 class GC;
 class EnterFrame;
 class FixedMalloc;
+struct PageRange;
 
 constexpr size_t kBlockSize = 4096;
 
@@ -201,6 +202,9 @@ private:
     HeapBlock* headEntryFor(const void* address) const;
     void noteHighWater();
 
+    bool settleDecommits(const PageRange* chosen, size_t count, size_t& target);
+    void bookDecommitted(HeapBlock* run);
+    void keepLostRun(HeapBlock* run);
     void removeBlockRange(HeapBlock* run);
     void removeBlock(HeapBlock* run);
     void deleteEntries(size_t first, size_t count);

@@ -5,6 +5,7 @@
 #include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/OSMemory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VHgc {
@@ -38,82 +39,157 @@ void GCHeap::decommit()
         target = size > m_settings.initialSize ? size - m_settings.initialSize : 0;
 
     // 3-5. Largest runs first.
+    //
+    // The walk only chooses runs: each is taken off its list (so it looks in
+    // use) and its pages are queued. settleDecommits then gives the queued
+    // pages back in one batch, which costs one TLB flush instead of one per
+    // run, and books each run in the order chosen, exactly as if it had
+    // been given back on its own. Deferring the booking changes no choice:
+    // the walk skips decommitted runs anyway, and a chosen run never
+    // touches a later one (both were whole committed free runs, and two of
+    // those are never adjacent). The queue is settled before anything that
+    // looks at free neighbours (finding a block for a region record) and
+    // when it is full.
     if (target == 0)
         return;
     HeapPartition& p = m_partition;
-    for (int list = kNumFreeLists - 1; list >= 0 && target > 0; --list) {
-        // Removing a range may need a region record; never grow for it here.
-        if (!ensureRegionRecord(false))
-            return;
-        HeapBlock* sentinel = &p.freelists[list];
-        bool restart = false;
-        HeapBlock* run = sentinel->prev;
-        while (run != sentinel) {
-            if (!run->committed) {
-                run = run->prev;
-                continue;
+    PageRange chosen[kPageRangeBatch];
+    size_t count = 0;
+    bool restart = true;
+    while (restart) {
+        restart = false;
+        for (int list = kNumFreeLists - 1; list >= 0 && target > 0; --list) {
+            if (count != 0 && !p.freeRegionRecords && !p.nextRegionRecord) {
+                restart = settleDecommits(chosen, count, target);
+                count = 0;
+                if (restart)
+                    break;
             }
-            if (!m_settings.useReservedAddressSpace) {
-                // Only a run that is a whole region goes back.
-                HeapRegion* region = regionFor(run->baseAddr);
-                if (region->baseAddr != run->baseAddr || region->commitTop != run->endAddr()) {
+            // Removing a range may need a region record; never grow for it here.
+            if (!ensureRegionRecord(false))
+                return;
+            HeapBlock* sentinel = &p.freelists[list];
+            HeapBlock* run = sentinel->prev;
+            while (run != sentinel) {
+                if (!run->committed) {
                     run = run->prev;
                     continue;
                 }
+                if (!m_settings.useReservedAddressSpace) {
+                    // Only a run that is a whole region goes back.
+                    HeapRegion* region = regionFor(run->baseAddr);
+                    if (region->baseAddr != run->baseAddr || region->commitTop != run->endAddr()) {
+                        run = run->prev;
+                        continue;
+                    }
+                    removeFromFreeList(run);
+                    removeBlockRange(run);
+                    restart = true;
+                    break;
+                }
                 removeFromFreeList(run);
-                removeBlockRange(run);
-                restart = true;
-                break;
+                if (run->size > target)
+                    addToFreeList(split(run, target), false);
+                chosen[count++] = PageRange{run->baseAddr, run->size * kBlockSize};
+                target -= run->size;
+                if (count == kPageRangeBatch) {
+                    restart = settleDecommits(chosen, count, target);
+                    count = 0;
+                    if (restart)
+                        break;
+                }
+                if (target == 0)
+                    break;
+                run = sentinel->prev;
             }
-            removeFromFreeList(run);
-            if (run->size > target)
-                addToFreeList(split(run, target), false);
-            if (!decommitPages(run->baseAddr, run->size * kBlockSize)) {
-                removeBlockRange(run);
-                restart = true;
-                break;
-            }
-            run->committed = false;
-            run->dirty = false;
-            if (m_settings.verbose)
-                heapLog("decommitted %d page block from %p\n", int(run->size), static_cast<void*>(run->baseAddr));
-            p.decommittedBlocks += run->size;
-            m_numDecommitted += run->size;
-            target -= run->size;
-
-            HeapBlock* before = run->preceding();
-            if (before && !before->inUse() && !before->committed) {
-                removeFromFreeList(before);
-                mergeWithFollowing(before);
-                run = before;
-            }
-            HeapBlock* after = run->following();
-            if (!after->isEndEntry() && !after->inUse() && !after->committed) {
-                removeFromFreeList(after);
-                mergeWithFollowing(run);
-            }
-            // List 29 keeps its decommitted runs sorted among themselves.
-            HeapBlock* top = &p.freelists[kNumFreeLists - 1];
-            HeapBlock* at = top->next;
-            while (at != top && (at->committed || at->size < run->size))
-                at = at->next;
-            run->next = at;
-            run->prev = at->prev;
-            at->prev->next = run;
-            at->prev = run;
-
-            if (target == 0)
-                break;
-            run = sentinel->prev;
+            if (restart)
+                break; // the walk starts again at list 29
         }
-        if (restart)
-            list = kNumFreeLists; // the loop's decrement starts again at 29
+        if (!restart && count != 0) {
+            restart = settleDecommits(chosen, count, target);
+            count = 0;
+        }
     }
 
     // 6.
     if (m_settings.verbose)
         dumpHeapLocked();
     checkStatusReturnToNormal();
+}
+
+// Gives back the pages of the runs a decommit pass chose, then books each
+// run. A run whose pages could not be given back may no longer be mapped:
+// its range leaves the heap, its blocks count towards the target again, and
+// the caller restarts the walk (the return value says so).
+bool GCHeap::settleDecommits(const PageRange* chosen, size_t count, size_t& target)
+{
+    bool given[kPageRangeBatch];
+    for (size_t i = 0; i < count;) {
+        const size_t done = decommitPageRanges(chosen + i, count - i);
+        std::fill(given + i, given + i + done, true);
+        i += done;
+        if (i < count)
+            given[i++] = false;
+    }
+    bool removed = false;
+    for (size_t i = 0; i < count; ++i) {
+        // Looked up by address: a removal moves the table entries behind it.
+        HeapBlock* run = entryFor(chosen[i].start);
+        if (given[i]) {
+            bookDecommitted(run);
+            continue;
+        }
+        target += run->size;
+        // Cutting the range out of a region may need a region record, and
+        // an earlier removal may have used the last one.
+        if (ensureRegionRecord(false))
+            removeBlockRange(run);
+        else
+            keepLostRun(run);
+        removed = true;
+    }
+    return removed;
+}
+
+void GCHeap::bookDecommitted(HeapBlock* run)
+{
+    HeapPartition& p = m_partition;
+    run->committed = false;
+    run->dirty = false;
+    if (m_settings.verbose)
+        heapLog("decommitted %d page block from %p\n", int(run->size), static_cast<void*>(run->baseAddr));
+    p.decommittedBlocks += run->size;
+    m_numDecommitted += run->size;
+
+    HeapBlock* before = run->preceding();
+    if (before && !before->inUse() && !before->committed) {
+        removeFromFreeList(before);
+        mergeWithFollowing(before);
+        run = before;
+    }
+    HeapBlock* after = run->following();
+    if (!after->isEndEntry() && !after->inUse() && !after->committed) {
+        removeFromFreeList(after);
+        mergeWithFollowing(run);
+    }
+    // List 29 keeps its decommitted runs sorted among themselves.
+    HeapBlock* top = &p.freelists[kNumFreeLists - 1];
+    HeapBlock* at = top->next;
+    while (at != top && (at->committed || at->size < run->size))
+        at = at->next;
+    run->next = at;
+    run->prev = at->prev;
+    at->prev->next = run;
+    at->prev = run;
+}
+
+// A run in an unknown state that cannot leave the table for want of a
+// region record: it stays off the free lists, counted as allocated, so that
+// nothing hands it out again; the heap goes on with less memory.
+void GCHeap::keepLostRun(HeapBlock* run)
+{
+    m_partition.allocatedBlocks += run->size;
+    m_numAllocated += run->size;
 }
 
 void GCHeap::removeBlockRange(HeapBlock* run)

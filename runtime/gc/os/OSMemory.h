@@ -4,10 +4,10 @@
 //
 // A reservation is a private anonymous mapping without access rights.
 // Committing makes pages of it readable and writable in place; decommitting
-// gives their memory back and leaves them reserved and inaccessible. Fresh
-// and recommitted pages read as zero. None of these operations reports or
-// retries anything: failures come back as null or false and the page heap
-// decides.
+// gives their memory back in place, leaving them reserved. Fresh and
+// recommitted pages read as zero. None of these operations reports or
+// retries anything: failures come back as null, false or a short count, and
+// the page heap decides.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,33 @@ constexpr bool kUseReservedAddressSpace = true;
 constexpr bool kCommitMergedRunsWhole = true;
 constexpr bool kNewlyCommittedPagesAreDirty = false;
 
+// Whether the page heap's bulk decommit (decommitPageRanges) also takes the
+// pages' access rights away. Giving memory back is one advice call over all
+// ranges and one TLB flush; revoking access costs a protection change per
+// range, which splits the mapping in two more pieces each time (and, with
+// enough scattered free runs, runs into the kernel's per-process limit on
+// mapping pieces). The heap itself never touches a free run, so the revoked
+// rights only catch stray accesses from elsewhere: the checking (sanitizer)
+// builds pay for that, optimised builds leave decommitted pages readable and
+// writable (they read as zero and hold no memory either way).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kDecommitRevokesAccess = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kDecommitRevokesAccess = true;
+#else
+constexpr bool kDecommitRevokesAccess = false;
+#endif
+#else
+constexpr bool kDecommitRevokesAccess = false;
+#endif
+
+// A range of whole pages, for the batched operations.
+struct PageRange {
+    void* start;
+    size_t length;
+};
+
 // 4096 once the platform's start-up initialisation has run, 0 before.
 size_t pageSize();
 
@@ -29,10 +56,23 @@ size_t pageSize();
 // wherever the system puts it; with a start, exactly there or not at all
 // (null, and nothing stays mapped).
 void* reservePages(void* start, size_t length);
+// Also makes decommitted pages usable again, whatever access they were left
+// with.
 bool commitPages(void* start, size_t length);
-// False also when the range could not be made a reservation again after its
-// memory was given back; the heap then drops the range from its tables.
+// Gives one range's memory back and makes it a bare reservation again
+// (inaccessible). False when the range may no longer be reserved (the
+// memory could only be dropped by a fresh mapping, and that failed); the
+// heap then drops the range from its tables.
 bool decommitPages(void* start, size_t length);
+// Gives the memory of many ranges back, in place, in as few system calls
+// and TLB flushes as the kernel allows (one for up to kPageRangeBatch
+// ranges where it takes a vector of ranges to advise; one per range where
+// it does not). Access is revoked only when kDecommitRevokesAccess. Returns
+// how many ranges, counted from the first, are given back; the range at
+// that index failed even through decommitPages, and the caller goes on
+// after it.
+constexpr size_t kPageRangeBatch = 128;
+size_t decommitPageRanges(const PageRange* ranges, size_t count);
 bool releasePages(void* start, size_t length);
 
 void* allocPageAligned(size_t length);

@@ -1,11 +1,17 @@
 // runtime/gc/tests/GCHeapTest.cpp
 #include "runtime/gc/tests/DeathTestSupport.h"
 #include "runtime/gc/tests/HeapFixture.h"
+#include "runtime/gc/os/OSMemory.h"
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <vector>
 
 namespace VHgc {
 namespace {
@@ -210,6 +216,96 @@ TEST_F(GCHeapTest, DecommitGivesBackTheExcessOverAQuarterFree)
     EXPECT_EQ(h->committedBlocks(), size - expected);
     EXPECT_TRUE(h->checkConsistency());
 
+}
+
+// The block marks of the last verbose heap map in out, by block address
+// ('1' in use, '0' free, '-' decommitted or not yet committed).
+std::map<uintptr_t, char> lastHeapMap(const std::string& out)
+{
+    std::map<uintptr_t, char> marks;
+    size_t at = out.rfind("PARTITION 0\n");
+    if (at == std::string::npos)
+        return marks;
+    std::istringstream lines(out.substr(at));
+    std::string header, map;
+    std::getline(lines, header);
+    while (std::getline(lines, header) && header.find(" -  ") != std::string::npos && std::getline(lines, map)) {
+        std::string base = header.substr(0, header.find(' '));
+        while (base.rfind("0x0x", 0) == 0)
+            base = base.substr(2); // the C library's %p brings its own 0x
+        const uintptr_t start = std::strtoull(base.c_str(), nullptr, 16);
+        for (size_t i = 0; i < map.size(); ++i)
+            marks[start + i * kBlockSize] = map[i];
+    }
+    return marks;
+}
+
+// More runs than one batch of the OS layer takes, each fenced off by a block
+// in use: the pass gives back exactly the runs the map shows decommitted,
+// their memory really leaves, and the fences keep their bytes.
+TEST_F(GCHeapTest, DecommitPassOverManyFencedRunsKeepsItsCountsTrue)
+{
+    constexpr size_t kRuns = 200;
+    constexpr size_t kRunBlocks = 15;
+    GCHeapSettings settings = defaultSettings();
+    settings.initialSize = 64;
+    settings.verbose = true;
+    testing::internal::CaptureStdout();
+    GCHeap* h = makeHeap(settings);
+    std::vector<char*> fences, runs;
+    for (size_t i = 0; i < kRuns; ++i) {
+        fences.push_back(static_cast<char*>(h->allocBlocks(1, GCHeap::kExpand)));
+        runs.push_back(static_cast<char*>(h->allocBlocks(kRunBlocks, GCHeap::kExpand)));
+        std::memset(fences.back(), 0x5A, kBlockSize);
+        std::memset(runs.back(), 0xAB, kRunBlocks * kBlockSize);
+    }
+    for (char* run : runs)
+        h->freeBlocks(run);
+    const size_t size = h->committedBlocks();
+    const size_t free = h->freeBlockCount();
+    const size_t expected = (free * 100 - size * 25) / 100;
+    ASSERT_GT(expected, (kPageRangeBatch + 1) * kRunBlocks) << "the pass must span more than one batch";
+
+    h->decommit();
+    const std::map<uintptr_t, char> marks = lastHeapMap(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(h->decommittedBlocks(), expected);
+    EXPECT_TRUE(h->checkConsistency());
+
+    size_t decommittedInRuns = 0;
+    for (char* run : runs) {
+        for (size_t b = 0; b < kRunBlocks; ++b) {
+            char* block = run + b * kBlockSize;
+            const auto mark = marks.find(uintptr_t(block));
+            ASSERT_NE(mark, marks.end());
+            if (mark->second != '-')
+                continue;
+            ++decommittedInRuns;
+            unsigned char resident = 1;
+            ASSERT_EQ(mincore(block, kBlockSize, &resident), 0);
+            EXPECT_EQ(resident & 1, 0) << "a decommitted block holds no memory";
+        }
+    }
+    EXPECT_GE(decommittedInRuns, (kPageRangeBatch + 1) * kRunBlocks);
+    for (char* fence : fences) {
+        EXPECT_EQ(marks.at(uintptr_t(fence)), '1');
+        ASSERT_EQ(uint8_t(fence[0]), 0x5A);
+        ASSERT_EQ(uint8_t(fence[kBlockSize - 1]), 0x5A);
+    }
+
+    // Without growth, the runs come back from the decommitted ones, zeroed.
+    testing::internal::CaptureStdout();
+    for (char*& run : runs) {
+        run = static_cast<char*>(h->allocBlocks(kRunBlocks, GCHeap::kZero));
+        ASSERT_NE(run, nullptr);
+        for (size_t i = 0; i < kRunBlocks * kBlockSize; i += 1021)
+            ASSERT_EQ(run[i], 0);
+    }
+    EXPECT_TRUE(h->checkConsistency());
+    for (char* run : runs)
+        h->freeBlocks(run);
+    for (char* fence : fences)
+        h->freeBlocks(fence);
+    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(GCHeapTest, DecommittedRunsAreCommittedAgainForNewRequests)

@@ -8,15 +8,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace VHgc {
 namespace {
 
 constexpr size_t kPage = 4096;
+
+// Pages of [start, start + pages * kPage) that hold memory now.
+size_t residentPages(char* start, size_t pages)
+{
+    std::vector<unsigned char> status(pages);
+    if (mincore(start, pages * kPage, status.data()) != 0)
+        return ~size_t(0);
+    size_t resident = 0;
+    for (unsigned char page : status)
+        resident += page & 1;
+    return resident;
+}
+
+// The access rights of the mapping piece holding address, as the kernel
+// lists them ("rw-p", "---p"), or "" when it holds none.
+std::string protectionAt(const void* address)
+{
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return "";
+    std::string found;
+    unsigned long long from = 0, to = 0;
+    char rights[8] = {};
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        if (std::sscanf(line, "%llx-%llx %7s", &from, &to, rights) == 3 && uintptr_t(address) >= from &&
+            uintptr_t(address) < to) {
+            found = rights;
+            break;
+        }
+    }
+    std::fclose(maps);
+    return found;
+}
 
 TEST(OSMemoryTest, ReserveCommitDecommitRelease)
 {
@@ -32,6 +71,83 @@ TEST(OSMemoryTest, ReserveCommitDecommitRelease)
     EXPECT_EQ(region[4 * kPage], 0) << "recommitted pages read as zero";
     EXPECT_EQ(region[12 * kPage - 1], 0);
     EXPECT_TRUE(releasePages(region, 16 * kPage));
+}
+
+TEST(OSMemoryTest, DecommitGivesTheMemoryBackInPlace)
+{
+    char* region = static_cast<char*>(reservePages(nullptr, 16 * kPage));
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(commitPages(region, 16 * kPage));
+    std::memset(region, 0xAB, 16 * kPage);
+    ASSERT_EQ(residentPages(region, 16), 16u);
+
+    ASSERT_TRUE(decommitPages(region + 4 * kPage, 8 * kPage));
+    EXPECT_EQ(residentPages(region + 4 * kPage, 8), 0u);
+    EXPECT_EQ(residentPages(region, 4), 4u);
+    EXPECT_EQ(protectionAt(region + 4 * kPage), "---p") << "a bare reservation again";
+    EXPECT_EQ(protectionAt(region), "rw-p");
+    EXPECT_TRUE(releasePages(region, 16 * kPage));
+}
+
+// Eight ranges of four pages, every other group of four pages between them
+// kept: what a decommit pass hands over.
+TEST(OSMemoryTest, RangesAreGivenBackTogetherAndOnlyThem)
+{
+    constexpr size_t kRanges = 8;
+    char* region = static_cast<char*>(reservePages(nullptr, 2 * kRanges * 4 * kPage));
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(commitPages(region, 2 * kRanges * 4 * kPage));
+    std::memset(region, 0xAB, 2 * kRanges * 4 * kPage);
+    PageRange ranges[kRanges];
+    for (size_t i = 0; i < kRanges; ++i)
+        ranges[i] = PageRange{region + (2 * i + 1) * 4 * kPage, 4 * kPage};
+
+    EXPECT_EQ(decommitPageRanges(ranges, kRanges), kRanges);
+    const char* expected = kDecommitRevokesAccess ? "---p" : "rw-p";
+    for (size_t i = 0; i < kRanges; ++i) {
+        char* kept = region + 2 * i * 4 * kPage;
+        char* given = kept + 4 * kPage;
+        EXPECT_EQ(residentPages(given, 4), 0u) << "range " << i;
+        EXPECT_EQ(protectionAt(given), expected) << "range " << i;
+        EXPECT_EQ(uint8_t(kept[0]), 0xAB) << "kept pages keep their bytes";
+        EXPECT_EQ(uint8_t(kept[4 * kPage - 1]), 0xAB);
+    }
+    ASSERT_TRUE(commitPages(ranges[3].start, ranges[3].length));
+    EXPECT_EQ(static_cast<char*>(ranges[3].start)[0], 0) << "recommitted pages read as zero";
+    EXPECT_EQ(static_cast<char*>(ranges[3].start)[4 * kPage - 1], 0);
+    EXPECT_TRUE(releasePages(region, 2 * kRanges * 4 * kPage));
+}
+
+// A range the kernel will not advise (locked pages) is dropped by a fresh
+// mapping; one that cannot be dropped at all stops the count there.
+TEST(OSMemoryTest, RangesTheAdviceRefusesFallBackOrStopTheCount)
+{
+    char* region = static_cast<char*>(reservePages(nullptr, 12 * kPage));
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(commitPages(region, 12 * kPage));
+    std::memset(region, 0xAB, 12 * kPage);
+    // Straight to the kernel: the address sanitizer makes mlock a no-op.
+    if (syscall(SYS_mlock, region + 4 * kPage, 2 * kPage) != 0) {
+        releasePages(region, 12 * kPage);
+        GTEST_SKIP() << "pages cannot be locked here";
+    }
+    PageRange locked[] = {{region, 2 * kPage}, {region + 4 * kPage, 2 * kPage}, {region + 8 * kPage, 2 * kPage}};
+    EXPECT_EQ(decommitPageRanges(locked, 3), 3u);
+    for (const PageRange& range : locked)
+        EXPECT_EQ(residentPages(static_cast<char*>(range.start), 2), 0u);
+    ASSERT_TRUE(commitPages(region, 12 * kPage));
+    EXPECT_EQ(region[4 * kPage], 0) << "the fresh mapping reads as zero";
+    EXPECT_EQ(uint8_t(region[6 * kPage]), 0xAB);
+
+    // A start off a page boundary can be neither advised nor mapped.
+    std::memset(region, 0xCD, 12 * kPage);
+    PageRange broken[] = {{region, kPage}, {region + 3 * kPage + 8, kPage}, {region + 8 * kPage, kPage}};
+    EXPECT_EQ(decommitPageRanges(broken, 3), 1u);
+    EXPECT_EQ(residentPages(region, 1), 0u);
+    EXPECT_EQ(uint8_t(region[8 * kPage]), 0xCD) << "ranges after the failed one wait for the caller";
+    EXPECT_EQ(decommitPageRanges(broken + 2, 1), 1u);
+    EXPECT_EQ(residentPages(region + 8 * kPage, 1), 0u);
+    EXPECT_TRUE(releasePages(region, 12 * kPage));
 }
 
 TEST(OSMemoryTest, ExactReservationOverAnOccupiedRangeGivesNullAndMapsNothing)
