@@ -379,8 +379,9 @@ HeapBlock* GCHeap::createCommittedBlock(HeapBlock* candidate, size_t count, size
 void GCHeap::commitBlock(HeapBlock* run, size_t decommittedInRun)
 {
     // Committing memory that is already committed changes nothing, so a
-    // merged run may be committed in one call.
-    commitPages(run->baseAddr, run->size * kBlockSize);
+    // merged run may be committed in one call. The run is about to be handed
+    // out, so its memory comes now rather than a page fault at a time.
+    recommitPages(run->baseAddr, run->size * kBlockSize);
     if (m_settings.verbose) {
         heapLog("recommitted %d pages\n", int(run->size));
         dumpRegions();

@@ -21,6 +21,9 @@
 #ifndef MAP_FIXED_NOREPLACE
 #define MAP_FIXED_NOREPLACE 0x100000
 #endif
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 // Numbers shared by every architecture's table since these calls were added.
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
@@ -111,6 +114,14 @@ void* reservePages(void* start, size_t length)
 bool commitPages(void* start, size_t length)
 {
     return mprotect(start, length, PROT_READ | PROT_WRITE) == 0;
+}
+
+bool recommitPages(void* start, size_t length)
+{
+    if (!commitPages(start, length))
+        return false;
+    madvise(start, length, MADV_POPULATE_WRITE);
+    return true;
 }
 
 bool decommitPages(void* start, size_t length)

@@ -59,6 +59,10 @@ void* reservePages(void* start, size_t length);
 // Also makes decommitted pages usable again, whatever access they were left
 // with.
 bool commitPages(void* start, size_t length);
+// commitPages for pages about to be handed out: also fills them with zero
+// pages at once, one call instead of a page fault per page on first touch.
+// Where the kernel cannot, they fill on first touch as usual.
+bool recommitPages(void* start, size_t length);
 // Gives one range's memory back and makes it a bare reservation again
 // (inaccessible). False when the range may no longer be reserved (the
 // memory could only be dropped by a fresh mapping, and that failed); the

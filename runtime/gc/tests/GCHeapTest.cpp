@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -12,6 +13,10 @@
 #include <string>
 #include <sys/mman.h>
 #include <vector>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace VHgc {
 namespace {
@@ -264,10 +269,9 @@ TEST_F(GCHeapTest, DecommitPassOverManyFencedRunsKeepsItsCountsTrue)
     const size_t size = h->committedBlocks();
     const size_t free = h->freeBlockCount();
     const size_t expected = (free * 100 - size * 25) / 100;
-    ASSERT_GT(expected, (kPageRangeBatch + 1) * kRunBlocks) << "the pass must span more than one batch";
-
     h->decommit();
     const std::map<uintptr_t, char> marks = lastHeapMap(testing::internal::GetCapturedStdout());
+    ASSERT_GT(expected, (kPageRangeBatch + 1) * kRunBlocks) << "the pass must span more than one batch";
     EXPECT_EQ(h->decommittedBlocks(), expected);
     EXPECT_TRUE(h->checkConsistency());
 
@@ -292,20 +296,34 @@ TEST_F(GCHeapTest, DecommitPassOverManyFencedRunsKeepsItsCountsTrue)
         ASSERT_EQ(uint8_t(fence[kBlockSize - 1]), 0x5A);
     }
 
-    // Without growth, the runs come back from the decommitted ones, zeroed.
+    // Without growth, the runs come back from the decommitted ones, zeroed,
+    // and with their memory (where the kernel fills pages on request). The
+    // heap talks meanwhile, so the checks wait until it is quiet again.
+    const bool fills = madvise(fences[0], kBlockSize, MADV_POPULATE_WRITE) == 0;
+    std::vector<size_t> residentAtHandOut;
     testing::internal::CaptureStdout();
     for (char*& run : runs) {
-        run = static_cast<char*>(h->allocBlocks(kRunBlocks, GCHeap::kZero));
-        ASSERT_NE(run, nullptr);
-        for (size_t i = 0; i < kRunBlocks * kBlockSize; i += 1021)
-            ASSERT_EQ(run[i], 0);
+        run = static_cast<char*>(h->allocBlocks(kRunBlocks, GCHeap::kZero | GCHeap::kCanFail));
+        unsigned char pages[kRunBlocks] = {};
+        if (run && mincore(run, kRunBlocks * kBlockSize, pages) == 0)
+            residentAtHandOut.push_back(size_t(std::count_if(pages, pages + kRunBlocks, [](unsigned char page) {
+                return (page & 1) != 0;
+            })));
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(residentAtHandOut.size(), kRuns);
+    for (size_t i = 0; i < kRuns; ++i) {
+        if (fills) {
+            EXPECT_EQ(residentAtHandOut[i], kRunBlocks) << "run " << i;
+        }
+        for (size_t at = 0; at < kRunBlocks * kBlockSize; at += 1021)
+            ASSERT_EQ(runs[i][at], 0);
     }
     EXPECT_TRUE(h->checkConsistency());
     for (char* run : runs)
         h->freeBlocks(run);
     for (char* fence : fences)
         h->freeBlocks(fence);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(GCHeapTest, DecommittedRunsAreCommittedAgainForNewRequests)

@@ -23,6 +23,10 @@ namespace {
 
 constexpr size_t kPage = 4096;
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 // Pages of [start, start + pages * kPage) that hold memory now.
 size_t residentPages(char* start, size_t pages)
 {
@@ -86,6 +90,15 @@ TEST(OSMemoryTest, DecommitGivesTheMemoryBackInPlace)
     EXPECT_EQ(residentPages(region, 4), 4u);
     EXPECT_EQ(protectionAt(region + 4 * kPage), "---p") << "a bare reservation again";
     EXPECT_EQ(protectionAt(region), "rw-p");
+
+    // Pages recommitted for use come with their memory, zeroed.
+    ASSERT_TRUE(recommitPages(region + 4 * kPage, 8 * kPage));
+    EXPECT_EQ(protectionAt(region + 4 * kPage), "rw-p");
+    if (madvise(region, kPage, MADV_POPULATE_WRITE) == 0) { // kernels since 5.14
+        EXPECT_EQ(residentPages(region + 4 * kPage, 8), 8u);
+    }
+    for (size_t i = 4 * kPage; i < 12 * kPage; i += 512)
+        ASSERT_EQ(region[i], 0);
     EXPECT_TRUE(releasePages(region, 16 * kPage));
 }
 
