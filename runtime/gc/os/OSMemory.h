@@ -23,22 +23,23 @@ constexpr bool kCommitMergedRunsWhole = true;
 constexpr bool kNewlyCommittedPagesAreDirty = false;
 
 // Whether the page heap's bulk decommit (decommitPageRanges) also takes the
-// pages' access rights away. Giving memory back is one advice call over all
-// ranges and one TLB flush; revoking access costs a protection change per
-// range, which splits the mapping in two more pieces each time (and, with
-// enough scattered free runs, runs into the kernel's per-process limit on
-// mapping pieces). The heap itself never touches a free run, so the revoked
-// rights only catch stray accesses from elsewhere: the checking (sanitizer)
-// builds pay for that, optimised builds leave decommitted pages readable and
-// writable (they read as zero and hold no memory either way).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kDecommitRevokesAccess = true;
-#elif defined(__has_feature)
+// pages' access rights away. Giving the memory back is one advice call over
+// all ranges and one TLB flush; revoking access adds a protection change per
+// range, which splits the mapping into two more pieces each time (and, with
+// enough scattered free runs, meets the kernel's per-process limit on
+// pieces). Measured on the collector's binary-trees run, revoking cost more
+// than giving the memory back (about 6 % of the run against 4 %). The heap
+// never touches a free run, so revoked rights only catch stray accesses from
+// elsewhere: the checking (sanitizer) builds pay for that, optimised builds
+// leave decommitted pages readable and writable. Either way they hold no
+// memory and read as zero.
+#if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kDecommitRevokesAccess = true;
-#else
-constexpr bool kDecommitRevokesAccess = false;
+#define VH_OS_MEMORY_CHECKING 1
 #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VH_OS_MEMORY_CHECKING)
+constexpr bool kDecommitRevokesAccess = true;
 #else
 constexpr bool kDecommitRevokesAccess = false;
 #endif
@@ -73,8 +74,8 @@ bool decommitPages(void* start, size_t length);
 // ranges where it takes a vector of ranges to advise; one per range where
 // it does not). Access is revoked only when kDecommitRevokesAccess. Returns
 // how many ranges, counted from the first, are given back; the range at
-// that index failed even through decommitPages, and the caller goes on
-// after it.
+// that index could not be given back even by a fresh mapping over it (and
+// may no longer be mapped), and the caller goes on after it.
 constexpr size_t kPageRangeBatch = 128;
 size_t decommitPageRanges(const PageRange* ranges, size_t count);
 bool releasePages(void* start, size_t length);
