@@ -1,0 +1,34 @@
+// runtime/vm/core/ListImpl.cpp: the list cookie, the corruption stops and
+// the growth rule shared by every list kind.
+#include "runtime/vm/core/ListImpl.h"
+
+namespace tvmplus {
+
+uint32_t detail::g_listCookie = 0;
+
+void setListCookie(uint32_t cookie)
+{
+    detail::g_listCookie = cookie;
+}
+
+// Kept out of line and apart, so the stop is a recognisable frame of its
+// own; nothing is reported, since the process state cannot be trusted.
+[[gnu::noinline]] void crashOnCorruptList()
+{
+    __builtin_trap();
+}
+
+[[gnu::noinline]] void crashOnCorruptListAlias()
+{
+    __builtin_trap();
+}
+
+uint32_t listGrowthCapacity(uint64_t n)
+{
+    const uint64_t capacity = n + n / 4;
+    if (capacity > UINT32_MAX)
+        VHgc::abortTooLargeAllocation();
+    return uint32_t(capacity);
+}
+
+} // namespace tvmplus
