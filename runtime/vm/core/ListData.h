@@ -114,9 +114,9 @@ struct ListDataHelper {
         T* s = slots(storage);
         std::memmove(static_cast<void*>(s + dst), s + src, size_t(count) * sizeof(T));
         if (dst < src)
-            std::fill(s + dst + count, s + src + count, T());
+            std::fill(s + std::max(src, dst + count), s + src + count, T());
         else
-            std::fill(s + src, s + dst, T());
+            std::fill(s + src, s + std::min(dst, src + count), T());
     }
     static void reverse(ListData* storage, uint32_t length) { std::reverse(slots(storage), slots(storage) + length); }
     static void traceStorage(VHgc::GC*, const ListData*) {}
