@@ -3,6 +3,7 @@
 #include "runtime/gc/GC.h"
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/platform/MonotonicClock.h"
@@ -18,9 +19,9 @@ GC::GC(GCHeap* heap, const GCInitialSettings& settings)
       m_fixedMarkSlices(settings.fixedMarkSlices),
       m_policy(this, heap, settings),
       m_creationTicks(tvmplus::monotonicTicks()),
-      m_ownerThread(tvmplus::SpinLock::currentThreadToken()),
       m_markStack(heap),
-      m_barrierStack(heap)
+      m_barrierStack(heap),
+      m_zeroCountTable(this, heap, m_deferredReferenceCounting)
 {
     // The allocators, five kinds per class, then the special ones.
     static constexpr uint32_t kKindFlags[kNumAllocatorKinds] = {
@@ -46,6 +47,7 @@ GC::GC(GCHeap* heap, const GCInitialSettings& settings)
 
     // The shared empty weak reference: an 8-byte plain object whose target is
     // null. It doubles as the mark stacks' filler word.
+    GCEnterScope enter(this);
     m_emptyWeakRef = alloc(8, 0);
     m_markStack.setFiller(reinterpret_cast<uintptr_t>(m_emptyWeakRef));
     m_barrierStack.setFiller(reinterpret_cast<uintptr_t>(m_emptyWeakRef));
@@ -59,6 +61,11 @@ GC::~GC()
     // 1. Scratch segments go first: they are stack memory like any other.
     while (m_scratchSegment)
         popScratchSegment();
+    // A scope still holding the GC lets go now; it finds it gone later.
+    if (GCEnterScope* record = m_entryRecord) {
+        record->m_gc = nullptr;
+        leaveCompletely(nullptr);
+    }
 
     // 2. No more status changes or registration.
     m_heap->removeOOMListener(this);
@@ -67,9 +74,12 @@ GC::~GC()
 
     // 3. A sweep with nothing marked: every destructor runs and every block
     // goes back.
-    abandonMarking();
-    finishSweep();
-    sweep();
+    {
+        GCEnterScope enter(this);
+        abandonMarking();
+        finishSweep();
+        sweep();
+    }
 
     // 4. Whatever a destructor made meanwhile goes without its destructor.
     forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.destroy(); });
@@ -77,7 +87,8 @@ GC::~GC()
     releaseBitsPages();
     m_pageMap.release(m_heap);
 
-    // 5. Roots and stack memory outlive the GC as inert objects.
+    // 5. Roots, stack memory and callbacks outlive the GC as inert objects.
+    detachCallbacks();
     {
         tvmplus::SpinLockHolder hold(m_rootsLock);
         while (GCRoot* root = m_roots) {
@@ -266,10 +277,15 @@ void GC::memoryStatusChange(MemoryStatus oldStatus, MemoryStatus newStatus)
 {
     if (newStatus != MemoryStatus::FreeMemoryRequest || m_destroying)
         return;
-    // Another thread may not touch this GC; it would need to enter it first.
-    if (tvmplus::SpinLock::currentThreadToken() != m_ownerThread)
+    if (m_lock.isHeldByCurrentThread()) {
+        collect(true, true);
         return;
-    collect(true, true);
+    }
+    // Another thread's request: only when the GC is free now, and without
+    // scanning this stack, which holds none of the owner's objects.
+    GCEnterScope enter(this, GCEnterScope::kTryOnly);
+    if (enter.entered())
+        collect(false, true);
 }
 
 } // namespace VHgc

@@ -54,16 +54,24 @@
 #include "runtime/gc/MemoryListener.h"
 #include "runtime/gc/OOMListener.h"
 #include "runtime/gc/PageMap.h"
+#include "runtime/gc/PointerHashTable.h"
+#include "runtime/gc/ZeroCountTable.h"
 #include "runtime/vm/platform/SpinLock.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace VHgc {
 
+class GCCallback;
+class GCCore;
+class GCEnterScope;
 class GCHeap;
 class GCRoot;
 class GCStackMemoryRoot;
+class GCWeakRef;
+class RCObject;
 class TelemetrySession;
 
 // The caller's record of a scratch allocation (GC::allocScratch).
@@ -199,6 +207,90 @@ public:
     // Drops the current cycle's marks.
     void abandonMarking();
 
+    // --- Write barriers (GCBarriers.cpp, RCObject.h) ------------------------------
+    //
+    // Every store of a collected pointer into a collected object goes
+    // through one of these. While marking is on, a store into a marked
+    // container turns it back into a queued one and puts it on the barrier
+    // stack, so the marker scans it again and the stored object cannot hide
+    // behind an already scanned referrer. Outside marking a store costs one
+    // flag test. The RC forms also keep the counts of RCObjects (RCObject.h):
+    // release the old value, store, retain the new one.
+    //
+    // Values are pointers or atoms (pointer-sized words); a value below 8 is
+    // null in every atom kind.
+
+    // Store value into field, a word of container (an object of this GC).
+    template <class Field, class Value>
+    void writeBarrier(const void* container, Field* field, Value value)
+    {
+        if (m_marking) [[unlikely]]
+            markingBarrierSlow(container);
+        *field = value;
+    }
+    // The same, counting: T is an RCObject. Defined in RCObject.h.
+    template <class T>
+    void writeBarrierRC(const void* container, T** field, T* value);
+    // Field-only forms: the container is found through the page map, and
+    // only while marking. The GC is the value's, so field must lie inside an
+    // object of the value's GC. A value below 8 skips the marking barrier.
+    template <class Field, class Value>
+    static void writeBarrierUnknownContainer(Field* field, Value value)
+    {
+        const uintptr_t word = barrierWord(value);
+        if (word >= 8) [[likely]] {
+            GC* gc = getGC(reinterpret_cast<const void*>(word));
+            if (gc->m_marking) [[unlikely]]
+                gc->markingBarrierOnField(field);
+        }
+        *field = value;
+    }
+    template <class T>
+    static void writeBarrierRCUnknownContainer(T** field, T* value); // RCObject.h
+    // The marking barrier on whatever object of this GC contains address;
+    // no store. Addresses outside the GC's pages do nothing.
+    void writeBarrierAnyAddress(const void* address);
+    // Moves count words of container from word index from to word index to
+    // (overlap allowed), clearing the words vacated when asked.
+    void movePointers(void* container, size_t to, size_t from, size_t count, bool zeroVacated);
+    // Reverses count words of container from word index at.
+    void reversePointers(void* container, size_t at, size_t count);
+    // Puts an object whose mark was flipped from marked to queued on the
+    // barrier stack (the mark stack when that cannot grow; unmarked, with
+    // the overflow flag, when neither can). During the sweep it only flips
+    // the mark back.
+    void barrierRequeue(const void* object);
+
+    // --- Reference counting (ZeroCountTable.h, RCObject.h) -------------------------
+    ZeroCountTable& zeroCountTable() { return m_zeroCountTable; }
+    bool deferredReferenceCounting() const { return m_deferredReferenceCounting; }
+
+    // --- Weak references (GCWeakRef.cpp) ---------------------------------------------
+    // The object's weak reference, made on first use; the shared empty one
+    // for an object that dies in the running sweep.
+    static GCWeakRef* getWeakRef(const void* object);
+    // Drops the object's entry: the reference (returned) reads null from
+    // now on. Null when the object had none.
+    GCWeakRef* removeWeakRef(const void* object, bool shrink);
+    const PointerHashTable& weakRefTable() const { return m_weakRefs; }
+
+    // --- Entering (GCEnterScope.cpp) -----------------------------------------------
+    // Takes the GC for the calling thread (see GCEnterScope): false only for
+    // a try-only entry while another thread holds it.
+    bool threadEnter(GCEnterScope* scope, bool doPendingWork, bool tryOnly);
+    // Lets go of one entry; previous becomes the thread's current GC.
+    void threadLeave(bool doPendingWork, GC* previous);
+    // Runs function(data) with the GC let go, so that other threads may use
+    // it, while the calling thread's stack stays a root and pins what it
+    // references against reaps; then takes the GC back as it was.
+    void callWithGCReleased(void (*function)(void*), void* data);
+    bool isHeldByCurrentThread() const { return m_lock.isHeldByCurrentThread(); }
+    int32_t entryCount() const { return m_entryCount; }
+    // The VM core attached to this GC (its stack base and limit are set at
+    // the outermost entry and leave).
+    void setCore(GCCore* core) { m_core = core; }
+    GCCore* core() const { return m_core; }
+
     // --- Roots (GCRoot.cpp) ---------------------------------------------------------
     void addRoot(GCRoot* root);
     void removeRoot(GCRoot* root);
@@ -244,6 +336,10 @@ private:
     friend class GCLargeAllocator;
     friend class GCRoot;
     friend class GCStackMemoryRoot;
+    friend class GCCallback;
+    friend class GCEnterScope;
+    friend class GCWeakRef;
+    friend class ZeroCountTable;
 
     enum KindIndex : int { kPlain, kPointers, kFinalized, kPointersFinalized, kCounted };
 
@@ -281,26 +377,52 @@ private:
     bool pushItem(const uintptr_t* words, size_t count, uintptr_t** recorded = nullptr);
     void setQueuedAndPush(const void* object, uint8_t& mark);
 
+    // Barrier internals (GCBarriers.cpp).
+    template <class Value>
+    static uintptr_t barrierWord(Value value)
+    {
+        if constexpr (std::is_pointer_v<Value>)
+            return reinterpret_cast<uintptr_t>(value);
+        else
+            return uintptr_t(value);
+    }
+    [[gnu::noinline]] void markingBarrierSlow(const void* container);
+    [[gnu::noinline]] void markingBarrierOnField(const void* field);
+    // Requeues a marked object that is scanned in pieces (over 1968 bytes),
+    // before words move inside it.
+    void requeueBeforeMove(const void* container);
+
     // Sweep internals.
     void sweepAllocators();
     void releaseSweptBlocks(size_t& pages);
     void releaseSweptLargeObjects(size_t& pages);
     void logMarkSlice(uint64_t startTicks, uint64_t objectsBefore, uint64_t bytesBefore);
 
-    // Hooks of the parts built on this collector: reference counting,
-    // weak references, collection callbacks and the sampler (GCHooks.cpp).
-    // Nothing is counted, weakly referenced, called back or sampled yet, so
-    // they do nothing; each sits where its part's work falls in the cycle.
+    // Where reference counting, weak references, collection callbacks and
+    // the sampler join the cycle (GCHooks.cpp, GCWeakRef.cpp,
+    // GCCallback.cpp). Nothing is sampled yet.
     void reapZeroCountTable(bool scanStack);
     bool zeroCountTableIsReaping() const;
     void beginZeroCountSweepMode();
     void endZeroCountSweepMode();
     void releaseZeroCountSpares();
     void sweepWeakRefs();
-    void removeWeakRef(void* object, bool shrink);
+    template <class Call>
+    void forEachCallback(Call&& call);
     void callPresweepHooks();
     void callPostsweepHooks();
+    void callPrereapHooks();
+    void callReapObjectHooks(RCObject* object);
+    void callPostreapHooks();
+    void detachCallbacks();
     void takeDueSample() {}
+
+    // Entry internals (GCEnterScope.cpp).
+    void doPendingCollectionWork();
+    void abandonAfterAbort();
+    void leaveCompletely(GC* previous);
+    struct ReleasedCall;
+    static void releasedCallOnSpilledStack(void* stackPosition, void* argument);
 
     // Field order follows the collector's record; see the header comment.
     GCHeap* m_heap;
@@ -321,8 +443,12 @@ private:
     uint64_t m_externalBytes[2] = {};
     TelemetrySession* m_telemetry = nullptr;
 
-    // Until entry scopes exist, the thread that created the GC owns it.
-    const void* m_ownerThread;
+    // Entering (GCEnterScope.cpp): the lock's holder owns the GC.
+    tvmplus::SpinLock m_lock;
+    uintptr_t m_savedStackBase = 0;
+    PointerHashTable m_weakRefs;
+    GCEnterScope* m_entryRecord = nullptr; // the outermost scope
+    int32_t m_entryCount = 0;
 
     // Carved mark-byte arrays: a free list per class (linked through their
     // first word) and the page being carved. Every bits page starts with a
@@ -348,6 +474,7 @@ private:
     int m_markRecursionBudget = kMarkRecursionBudget;
 
     GCSizeClassAllocator* m_allocatorsByFlags[8] = {};
+    GCCore* m_core = nullptr;
     PageMap m_pageMap;
 
     GCSizeClassAllocator m_allocators[kNumAllocatorKinds][kNumSizeClasses];
@@ -365,6 +492,9 @@ private:
 
     tvmplus::SpinLock m_rootsLock;
     GCRoot* m_roots = nullptr;
+    GCCallback* m_callbacks = nullptr;
+
+    ZeroCountTable m_zeroCountTable;
 
     void* m_extraRoot = nullptr;
 

@@ -76,6 +76,13 @@ public:
 
     // --- Decisions ------------------------------------------------------------
     void phase(int phaseNumber);
+    // Forgets the phase being timed, whose end will never come (an
+    // out-of-memory abort left the cycle).
+    void resetPhaseTimer()
+    {
+        m_currentPhase = 0;
+        m_phaseStart = 0;
+    }
     uint32_t sliceMilliseconds() const;
     // The cycle's allowance is spent: the next collection work is the final pause.
     bool mustFinish() const { return m_remaining <= 0; }

@@ -1,11 +1,33 @@
 // runtime/gc/GCRoot.cpp
 #include "runtime/gc/GCRoot.h"
 
+#include "runtime/gc/FixedMalloc.h"
 #include "runtime/gc/GC.h"
+
+#include <utility>
 
 namespace VHgc {
 
 GCRoot::GCRoot(GC* gc, const void* start, size_t size) : GCRoot(gc, start, size, 0) {}
+
+namespace {
+
+// The FixedMalloc block holding object, or nothing.
+std::pair<const void*, size_t> fixedMallocBlockOf(const void* object)
+{
+    const void* start = nullptr;
+    size_t size = 0;
+    FixedMalloc* fm = FixedMalloc::instance();
+    if (!fm || !fm->findBeginningAndSize(object, start, size))
+        return {nullptr, 0};
+    return {start, size};
+}
+
+} // namespace
+
+GCRoot::GCRoot(GC* gc) : GCRoot(gc, fixedMallocBlockOf(this)) {}
+
+GCRoot::GCRoot(GC* gc, std::pair<const void*, size_t> range) : GCRoot(gc, range.first, range.second, 0) {}
 
 GCRoot::GCRoot(GC* gc, const void* start, size_t size, uint64_t sizeFlags)
     : m_gc(gc), m_memory(start), m_sizeWord((uint64_t(size) & ~uint64_t(3)) | (sizeFlags & 3))

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace VHgc {
 
@@ -28,6 +29,10 @@ class GCRoot {
 public:
     // A root over [start, start + size), scanned conservatively.
     GCRoot(GC* gc, const void* start, size_t size);
+    // A root over the whole FixedMalloc block that holds this object, so
+    // that a long-lived object made there has its own fields scanned. An
+    // object outside FixedMalloc gets a root over nothing.
+    explicit GCRoot(GC* gc);
     // Detaches the root (destroy).
     virtual ~GCRoot();
     GCRoot(const GCRoot&) = delete;
@@ -59,6 +64,7 @@ protected:
 
 private:
     friend class GC;
+    GCRoot(GC* gc, std::pair<const void*, size_t> range);
 
     GC* m_gc;
     GCRoot* m_next = nullptr;

@@ -1,0 +1,25 @@
+// runtime/gc/RCObject.cpp
+#include "runtime/gc/RCObject.h"
+
+#include "runtime/gc/MemoryListener.h"
+
+namespace VHgc {
+
+RCObject::RCObject(uintptr_t listenerType) : m_composite(1)
+{
+    // Never stored anywhere yet: the next reap frees it unless a field
+    // claims it or a stack pins it.
+    GC* gc = GC::getGC(this);
+    gc->zeroCountTable().enter(this);
+    if (MemoryListener* listener = gc->memoryListener()) [[unlikely]]
+        listener->reportObjectType(this, listenerType);
+}
+
+RCObject::~RCObject()
+{
+    if (m_composite & kInTableBit)
+        GC::getGC(this)->zeroCountTable().remove(this, tablePosition());
+    m_composite = 0;
+}
+
+} // namespace VHgc

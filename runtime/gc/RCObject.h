@@ -1,0 +1,143 @@
+// runtime/gc/RCObject.h
+//
+// RCObject: a collected object that also counts references held in other
+// collected objects' fields, so most short-lived objects die at a reap
+// instead of waiting for a full mark-sweep. Strings, namespaces and script
+// objects are RCObjects. Allocate with AllocCounted (flags 0x0F or 0x1F):
+//
+//     auto* s = new (gc, AllocCounted | AllocTraced) MyCounted(...);
+//
+// Count word: bits 0-7 count+1, 8-27 zero-count-table position, 28 carried
+// unchanged, 29 pinned, 30 sticky, 31 in table; 0 means "not counted".
+//
+// Invariants (ZeroCountTable::checkInvariants asserts 1-3 in the GC tests):
+//  1. Only field references are counted, never stack or register ones
+//     (that would cost a store per local); a reap scans the stacks and
+//     pins what they reference.
+//  2. A counted, non-sticky object with count zero is in the table, and no
+//     other object is, unless the table could not take it (full, no memory,
+//     deferred counting off, or an unmarked object during the sweep), in
+//     which case only mark-sweep frees it. A new object starts in the
+//     table. A retain takes it out, and the release that reaches zero puts
+//     it back. The in-table bit and position name the object's slot.
+//  3. Sticky is forever: from a count of 254 on, the count is not kept and
+//     only mark-sweep frees the object.
+//  4. Fields that hold RCObjects are written only through the RC write
+//     barrier (GC::writeBarrierRC: retain new, release old, re-queue a
+//     marked container while marking) or released through releaseField.
+//     Never assign such a field directly.
+#pragma once
+
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCObject.h"
+#include "runtime/gc/ZeroCountTable.h"
+
+#include <cstdint>
+
+namespace VHgc {
+
+class RCObject : public GCFinalizedObject {
+public:
+    // The count word's fields.
+    static constexpr uint32_t kCountMask = 0xFF;       // count + 1
+    static constexpr uint32_t kPositionShift = 8;
+    static constexpr uint32_t kPositionMask = 0x0FFFFF00;
+    static constexpr uint32_t kCarriedBit = 1u << 28;
+    static constexpr uint32_t kPinnedBit = 1u << 29;   // referenced from a scanned stack in this reap
+    static constexpr uint32_t kStickyBit = 1u << 30;   // the count is no longer kept
+    static constexpr uint32_t kInTableBit = 1u << 31;
+
+    // Count 0, in the table; the memory listener, when one is attached,
+    // learns the object's type (0: none given).
+    explicit RCObject(uintptr_t listenerType = 0);
+    // Leaves the table if it is there: the sweep may destroy an object whose
+    // count is zero before any reap reaches it.
+    ~RCObject() override;
+
+    // A counted field now holds the object. Sticky at a count of 254; out of
+    // the table when it was there.
+    void incrementRef();
+    // A counted field no longer holds it; at zero it enters the table.
+    void decrementRef();
+
+    // Releases the object held in field and stores null. No marking barrier:
+    // storing null hides nothing from the marker.
+    template <class T>
+    static void releaseField(T** field)
+    {
+        if (T* old = *field)
+            static_cast<RCObject*>(old)->decrementRef();
+        *field = nullptr;
+    }
+
+    // The count of field references; meaningless once sticky.
+    uint32_t refCount() const { return (m_composite & kCountMask) - (m_composite ? 1 : 0); }
+    uint32_t countWord() const { return m_composite; }
+    bool isCounted() const { return m_composite != 0; }
+    bool isSticky() const { return m_composite & kStickyBit; }
+    bool isInTable() const { return m_composite & kInTableBit; }
+    bool isPinned() const { return m_composite & kPinnedBit; }
+    uint32_t tablePosition() const { return (m_composite & kPositionMask) >> kPositionShift; }
+
+private:
+    friend class ZeroCountTable;
+    uint32_t m_composite;
+};
+
+// --- Inline fast paths ---------------------------------------------------------
+
+inline void RCObject::incrementRef()
+{
+    uint32_t word = m_composite;
+    if (word == 0 || (word & kStickyBit))
+        return;
+    ++word;
+    if ((word & kCountMask) == kCountMask) {
+        m_composite = word | kStickyBit;
+        return;
+    }
+    if (word & kInTableBit) [[unlikely]] {
+        GC::getGC(this)->zeroCountTable().remove(this, tablePosition());
+        word &= kCountMask | kCarriedBit | kPinnedBit | kStickyBit;
+    }
+    m_composite = word;
+}
+
+inline void RCObject::decrementRef()
+{
+    uint32_t word = m_composite;
+    if (word == 0 || (word & kCountMask) == 1 || (word & kStickyBit))
+        return;
+    m_composite = --word;
+    if ((word & kCountMask) == 1) [[unlikely]]
+        GC::getGC(this)->zeroCountTable().enter(this);
+}
+
+template <class T>
+void GC::writeBarrierRC(const void* container, T** field, T* value)
+{
+    if (m_marking) [[unlikely]]
+        markingBarrierSlow(container);
+    if (T* old = *field)
+        static_cast<RCObject*>(old)->decrementRef();
+    *field = value;
+    if (value)
+        static_cast<RCObject*>(value)->incrementRef();
+}
+
+template <class T>
+void GC::writeBarrierRCUnknownContainer(T** field, T* value)
+{
+    if (value) {
+        GC* gc = getGC(value);
+        if (gc->m_marking) [[unlikely]]
+            gc->markingBarrierOnField(field);
+    }
+    if (T* old = *field)
+        static_cast<RCObject*>(old)->decrementRef();
+    *field = value;
+    if (value)
+        static_cast<RCObject*>(value)->incrementRef();
+}
+
+} // namespace VHgc
