@@ -2,11 +2,25 @@
 // list storage.
 #include "runtime/vm/core/ListData.h"
 
+#include "runtime/gc/GC.h"
+
 namespace tvmplus {
 
-// The collector's account of native buffers is added with the collector;
-// until then list storage is not counted against any allowance.
-void reportListStorage(VHgc::GC*, size_t) {}
-void unreportListStorage(VHgc::GC*, size_t) {}
+namespace {
+// The collector's kind for native buffers (lists, bitmaps, streams).
+constexpr int kNativeBufferKind = 1;
+} // namespace
+
+void reportListStorage(VHgc::GC* gc, size_t bytes)
+{
+    if (gc)
+        gc->addExternalAllocation(bytes, kNativeBufferKind);
+}
+
+void unreportListStorage(VHgc::GC* gc, size_t bytes)
+{
+    if (gc)
+        gc->removeExternalAllocation(bytes, kNativeBufferKind);
+}
 
 } // namespace tvmplus

@@ -1,15 +1,8 @@
-// runtime/vm/core/ListImpl.cpp: the list cookie, the corruption stops and
-// the growth rule shared by every list kind.
+// runtime/vm/core/ListImpl.cpp: the corruption stops and the growth rule
+// shared by every list kind.
 #include "runtime/vm/core/ListImpl.h"
 
 namespace tvmplus {
-
-uint32_t detail::g_listCookie = 0;
-
-void setListCookie(uint32_t cookie)
-{
-    detail::g_listCookie = cookie;
-}
 
 // Kept out of line and apart, so the stop is a recognisable frame of its
 // own; nothing is reported, since the process state cannot be trusted.

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/vm/core/HardeningCookies.h"
 
 #include <algorithm>
 #include <cassert>
@@ -43,18 +44,13 @@ class GC;
 
 namespace tvmplus {
 
-// The cookie guarded lengths are XORed with. The VM core sets it once at
-// start-up, from its table of random hardening words, before any list
-// exists: a cookie changed under a live list makes that list look corrupt.
-// It reads 0 until set.
-namespace detail {
-extern uint32_t g_listCookie;
-}
+// The cookie guarded lengths are XORed with: a word of the VM's random
+// hardening table, read from the system's random source once at process
+// start, before any list exists (HardeningCookies.h).
 inline uint32_t listCookie()
 {
-    return detail::g_listCookie;
+    return listLengthCookie();
 }
-void setListCookie(uint32_t cookie);
 
 // Deliberate stops on a guarded length that does not match: the collector
 // kinds and the FixedMalloc kinds stop in different functions, so a crash

@@ -16,18 +16,20 @@ namespace tvmplus {
 
 class ListFixture : public VHgc::HeapFixture {
 protected:
-    // Any cookie but 0 shows a list that forgot to XOR.
-    static constexpr uint32_t kCookie = 0x5A3C96E1;
-
     void SetUp() override
     {
         makeHeap();
-        setListCookie(kCookie);
+        // Any cookie but 0 shows a list that forgot to XOR.
+        initRandomCookiesFrom(fillWithPattern);
+        ASSERT_NE(listCookie(), 0u);
     }
-    void TearDown() override
+
+    static bool fillWithPattern(void* buffer, size_t length)
     {
-        setListCookie(0);
-        VHgc::HeapFixture::TearDown();
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = uint8_t(0xA5 ^ (i * 37));
+        return true;
     }
 };
 
