@@ -53,6 +53,7 @@ struct ListDataHelper {
 
     static void init(Header& header, VHgc::GC* gc) { header.gc = gc; }
     static void detach(Header& header) { header.gc = nullptr; }
+    static VHgc::GC* gcOf(const Header& header) { return header.gc; }
 
     static uint32_t& guard(ListData* storage) { return storage->guardedLength; }
     static uint32_t guard(const ListData* storage) { return storage->guardedLength; }
@@ -72,7 +73,7 @@ struct ListDataHelper {
     }
     // Fresh FixedMalloc memory reads as zero (every free clears what it
     // frees), so entries past the length start out empty.
-    static ListData* allocate(Header& header, uint32_t capacity)
+    static ListData* allocate(Header& header, VHgc::GC*, uint32_t capacity)
     {
         checkConstructionCapacity(capacity);
         const size_t bytes = kHeaderBytes + size_t(capacity) * sizeof(T);

@@ -186,7 +186,7 @@ ListImpl<Helper>::ListImpl(VHgc::GC* gc, uint32_t capacity, const Value* values,
     Helper::init(m_header, gc);
     const uint32_t wanted = std::max({kListMinCapacity, capacity, count});
     Helper::checkConstructionCapacity(wanted);
-    Helper::setStorage(m_header, Helper::allocate(m_header, wanted));
+    Helper::setStorage(m_header, Helper::allocate(m_header, gc, wanted));
     if (!values)
         return;
     for (uint32_t i = 0; i < count; ++i)
@@ -198,7 +198,7 @@ template <class Helper>
 void ListImpl<Helper>::replaceStorage(uint32_t capacity)
 {
     Storage* old = m_header.storage;
-    Storage* fresh = Helper::allocate(m_header, capacity);
+    Storage* fresh = Helper::allocate(m_header, Helper::gcOf(m_header), capacity);
     const uint32_t kept = std::min(m_header.length, Helper::capacityOf(fresh));
     // A plain copy: the entries change block, not owner, so their counts
     // and weak references stay as they are.

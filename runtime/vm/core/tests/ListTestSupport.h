@@ -14,22 +14,23 @@
 
 namespace tvmplus {
 
+// A cookie page of known bytes: any list cookie but 0 shows a list that
+// forgot to XOR.
+inline bool fillCookiesWithPattern(void* buffer, size_t length)
+{
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = uint8_t(0xA5 ^ (i * 37));
+    return true;
+}
+
 class ListFixture : public VHgc::HeapFixture {
 protected:
     void SetUp() override
     {
         makeHeap();
-        // Any cookie but 0 shows a list that forgot to XOR.
-        initRandomCookiesFrom(fillWithPattern);
+        initRandomCookiesFrom(fillCookiesWithPattern);
         ASSERT_NE(listCookie(), 0u);
-    }
-
-    static bool fillWithPattern(void* buffer, size_t length)
-    {
-        auto* bytes = static_cast<uint8_t*>(buffer);
-        for (size_t i = 0; i < length; ++i)
-            bytes[i] = uint8_t(0xA5 ^ (i * 37));
-        return true;
     }
 };
 
