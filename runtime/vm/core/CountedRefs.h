@@ -11,9 +11,8 @@
 // object, retain and release do nothing, and counted objects are reclaimed
 // by mark and sweep alone, exactly as with deferred counting switched off.
 //
-// Likewise the collector has no write barrier yet: storeField is a plain
-// store. That is sound for non-incremental collection; incremental marking
-// needs the barrier here.
+// Pointer stores go through the collector's write barrier, so incremental
+// marking sees them (GC.h, GCBarriers.cpp).
 #pragma once
 
 #include "runtime/gc/GC.h"
@@ -46,9 +45,9 @@ inline void releaseAtom(Atom a)
 // Stores a collected pointer (or an atom, or any word that may hold one)
 // into a field of the collected object `container`.
 template <typename T>
-inline void storeField(VHgc::GC*, const void* container, T* field, T value)
+inline void storeField(VHgc::GC* gc, const void* container, T* field, T value)
 {
-    *field = value;
+    gc->writeBarrier(container, field, value);
 }
 
 // Stores a counted reference: release the old value, store, retain the new.
