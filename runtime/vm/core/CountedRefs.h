@@ -4,31 +4,43 @@
 // objects. Every place in the VM that counts or stores a collected pointer
 // into a collected object goes through this header.
 //
-// Counted objects (strings, namespaces, script objects) are meant to count
-// the references that other collected objects' fields hold, so that most of
-// them die at a reap instead of waiting for mark and sweep. The collector
-// does not count yet: until it does, CountedObject is a plain finalized
-// object, retain and release do nothing, and counted objects are reclaimed
-// by mark and sweep alone, exactly as with deferred counting switched off.
+// Counted objects (strings, namespaces, script objects) are the collector's
+// RCObjects: they count the references that other collected objects' fields
+// (and the core's own tables and constants) hold, so that most of them die
+// at a reap instead of waiting for mark and sweep. Stack references are
+// never counted; a reap pins what the stack refers to (RCObject.h).
 //
 // Pointer stores go through the collector's write barrier, so incremental
-// marking sees them (GC.h, GCBarriers.cpp).
+// marking sees them (GC.h, GCBarriers.cpp); counted fields through its RC
+// form, which also releases the old value and retains the new one.
 #pragma once
 
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCObject.h"
+#include "runtime/gc/RCObject.h"
 #include "runtime/vm/core/Atom.h"
 
 namespace tvmplus {
 
-using CountedObject = VHgc::GCFinalizedObject;
+using CountedObject = VHgc::RCObject;
 
 // Collector flags of counted objects: zeroed, scanned, finalized, counted.
 inline constexpr uint32_t kCountedObjectFlags =
     VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted;
 
-inline void retainCounted(const CountedObject*) {}
-inline void releaseCounted(const CountedObject*) {}
+// A counted reference held outside any collected object's field (the intern
+// tables, the core's constants). Null is ignored.
+inline void retainCounted(CountedObject* object)
+{
+    if (object)
+        object->incrementRef();
+}
+
+inline void releaseCounted(CountedObject* object)
+{
+    if (object)
+        object->decrementRef();
+}
 
 inline void retainAtom(Atom a)
 {
@@ -54,27 +66,55 @@ inline void storeField(VHgc::GC* gc, const void* container, T* field, T value)
 template <typename T>
 inline void storeCountedField(VHgc::GC* gc, const void* container, T** field, T* value)
 {
-    releaseCounted(*field);
-    storeField(gc, container, field, value);
-    retainCounted(value);
+    gc->writeBarrierRC(container, field, value);
 }
 
-// Releases a counted reference held in a field and clears the field.
+// Releases a counted reference held in a field and clears the field. No
+// marking barrier (storing null hides nothing), so destructors may use it.
 template <typename T>
 inline void releaseCountedField(T** field)
 {
-    releaseCounted(*field);
-    *field = nullptr;
+    VHgc::RCObject::releaseField(field);
 }
 
-// Whether a destructor may touch other collected objects: not while the
-// collector sweeps or is destroyed, when they may already be dead (a dead
-// referent is reclaimed by that sweep anyway). Reaps run destructors on
-// live objects only.
+// Whether a destructor may touch other collected objects (free a buffer it
+// owns): not while the collector sweeps or is destroyed, when they may
+// already be dead (a dead referent is reclaimed by that sweep anyway).
+// Reaps run destructors on live objects only.
 inline bool destructorMayTouchOthers(const void* self)
 {
     VHgc::GC* gc = VHgc::GC::getGC(self);
     return !gc->isSweeping() && !gc->isDestroying();
+}
+
+// Whether the destructor of self may release its counted reference to
+// referent. Outside a sweep the referent lives: the reference kept it out
+// of every reap. During a sweep only a marked referent survives it; an
+// unmarked one dies in the same sweep and may already be destroyed. So a
+// referent that survives keeps an exact count, and a sweep that destroys
+// a whole group of objects never touches a destroyed one.
+inline bool destructorMayRelease(const void* self, const void* referent)
+{
+    VHgc::GC* gc = VHgc::GC::getGC(self);
+    if (gc->isSweeping())
+        return VHgc::GC::isMarked(referent);
+    return !gc->isDestroying();
+}
+
+// A dying object's counted field: released when allowed, cleared always.
+template <typename T>
+inline void releaseFieldOfDying(const void* self, T** field)
+{
+    if (*field && destructorMayRelease(self, *field))
+        static_cast<CountedObject*>(*field)->decrementRef();
+    *field = nullptr;
+}
+
+inline void releaseAtomOfDying(const void* self, Atom* slot)
+{
+    if (atomIsCounted(*slot) && destructorMayRelease(self, atomPointer<CountedObject>(*slot)))
+        releaseAtom(*slot);
+    *slot = 0;
 }
 
 // Whether the collector's last marking reached the object.

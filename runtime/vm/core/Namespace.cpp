@@ -5,33 +5,33 @@
 
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TvmCore.h"
 
 namespace tvmplus {
 
-Namespace::Namespace(Atom prefix, String* uri, Kind kind, int32_t apiVersion)
-    : m_prefix(prefix), m_uriAndKind(makeUriWord(uri, kind)), m_apiVersion(apiVersion)
-{
-    // Both are counted references of this namespace.
-    retainAtom(prefix);
-    retainCounted(uri);
-}
+Namespace::Namespace(int32_t apiVersion) : m_apiVersion(apiVersion) {}
 
 Namespace* Namespace::create(VHgc::GC* gc, Atom prefix, String* uri, Kind kind, int32_t apiVersion)
 {
     // The kind shares the URI word with the pointer's three low bits.
     if (kind > kStaticProtected)
         abort();
-    return new (gc, kCountedObjectFlags) Namespace(prefix, uri, kind, apiVersion);
+    auto* ns = new (gc, kCountedObjectFlags) Namespace(apiVersion);
+    // Both are counted references of the namespace. The URI goes in bare
+    // through the counting barrier; the kind bits join it afterwards.
+    TvmCore::atomWriteBarrierNoRelease(gc, ns, &ns->m_prefix, prefix);
+    storeCountedField(gc, ns, ns->uriField(), uri);
+    ns->m_uriAndKind |= kind;
+    return ns;
 }
 
 Namespace::~Namespace()
 {
-    if (destructorMayTouchOthers(this)) {
-        releaseAtom(m_prefix);
-        releaseCounted(uri());
-    }
-    m_prefix = 0;
-    m_uriAndKind = 0;
+    // The kind bits leave first: the field must hold the bare String.
+    m_uriAndKind &= ~uintptr_t(7);
+    releaseFieldOfDying(this, uriField());
+    releaseAtomOfDying(this, &m_prefix);
+    m_apiVersion = 0;
 }
 
 } // namespace tvmplus

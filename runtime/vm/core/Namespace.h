@@ -7,7 +7,8 @@
 // The URI word is the interned URI String with the kind in its low three
 // bits (Strings are 8-aligned). The prefix is a string atom, undefined for a
 // non-empty URI without prefix, the empty string for the empty URI, and the
-// null-string atom for private namespaces, which are never interned.
+// null-string atom for private namespaces, which are never interned. Both
+// the prefix (when it is a string atom) and the URI are counted references.
 #pragma once
 
 #include <cstdint>
@@ -45,10 +46,13 @@ public:
     ~Namespace() override;
 
 private:
-    Namespace(Atom prefix, String* uri, Kind kind, int32_t apiVersion);
+    explicit Namespace(int32_t apiVersion);
+    // The URI word seen as a counted String field (valid while the kind
+    // bits are clear).
+    String** uriField() { return reinterpret_cast<String**>(&m_uriAndKind); }
 
-    Atom m_prefix;
-    uintptr_t m_uriAndKind;
+    Atom m_prefix = 0;
+    uintptr_t m_uriAndKind = 0;
     int32_t m_apiVersion;
 };
 

@@ -26,14 +26,10 @@ Namespace** allocSlots(uint32_t n)
 
 } // namespace
 
-NamespaceInternTable::NamespaceInternTable(VHgc::GC* gc)
-    : m_slots(allocSlots(kInitialSize)), m_size(kInitialSize), m_root(gc, m_slots, kInitialSize * sizeof(Namespace*))
-{
-}
+NamespaceInternTable::NamespaceInternTable() : m_slots(allocSlots(kInitialSize)), m_size(kInitialSize) {}
 
 NamespaceInternTable::~NamespaceInternTable()
 {
-    m_root.destroy();
     for (uint32_t i = 0; i < m_size; ++i)
         releaseCounted(m_slots[i]);
     platformFree(m_slots);
@@ -83,8 +79,6 @@ void NamespaceInternTable::rebuild(uint32_t newSize)
             retainCounted(ns);
         }
     }
-    if (!m_weak)
-        m_root.setMemory(m_slots, size_t(newSize) * sizeof(Namespace*));
     for (uint32_t i = 0; i < oldSize; ++i)
         releaseCounted(old[i]);
     platformFree(old);
@@ -104,15 +98,6 @@ void NamespaceInternTable::presweep()
     }
     if (removed)
         rebuild(m_size);
-}
-
-void NamespaceInternTable::setWeak(bool weak)
-{
-    m_weak = weak;
-    if (weak)
-        m_root.setMemory(nullptr, 0);
-    else
-        m_root.setMemory(m_slots, size_t(m_size) * sizeof(Namespace*));
 }
 
 } // namespace tvmplus

@@ -6,20 +6,13 @@
 // size, which repairs the probe sequences the removals cut.
 //
 // Invariants:
-//  1. Entries are meant to be weak, like the string table's; until the
-//     collector can call the core before it sweeps, the slot array is a root
-//     and presweep runs only when called. Each entry holds one counted
-//     reference.
+//  1. Entries are weak, like the string table's: the slot array is not
+//     traced, and the core's presweep removes what marking did not reach.
+//     Each entry holds one counted reference, which keeps it out of reaps.
 //  2. Entries stay below 80% of the slots (the table doubles first).
 #pragma once
 
 #include <cstdint>
-
-#include "runtime/gc/GCRoot.h"
-
-namespace VHgc {
-class GC;
-}
 
 namespace tvmplus {
 
@@ -30,7 +23,7 @@ public:
     static constexpr uint32_t kInitialSize = 1024;
     static constexpr uint32_t kMaxSize = 0x1FFFFFFF;
 
-    explicit NamespaceInternTable(VHgc::GC* gc);
+    NamespaceInternTable();
     ~NamespaceInternTable();
     NamespaceInternTable(const NamespaceInternTable&) = delete;
     NamespaceInternTable& operator=(const NamespaceInternTable&) = delete;
@@ -41,13 +34,9 @@ public:
     // The interned namespace or null; never adds or grows.
     Namespace* find(uintptr_t uriWord, int32_t apiVersion) const;
 
+    // After marking, before the sweep: unmarked entries are released and
+    // removed, and the table is rebuilt at its size.
     void presweep();
-
-    // Weak: the slot array stops being a root, so entries live only while
-    // something traced refers to them. Only for a core whose presweep runs
-    // before every sweep; otherwise a swept entry would stay in the table.
-    void setWeak(bool weak);
-    bool isWeak() const { return m_weak; }
 
     uint32_t size() const { return m_size; }
     uint32_t count() const { return m_count; }
@@ -59,8 +48,6 @@ private:
     Namespace** m_slots;
     uint32_t m_size;
     uint32_t m_count = 0;
-    bool m_weak = false;
-    VHgc::GCRoot m_root; // over m_slots (invariant 1)
 };
 
 } // namespace tvmplus

@@ -142,13 +142,11 @@ size_t String::memorySize() const
 
 String::~String()
 {
-    // In a sweep the master or buffer may already be dead (and is then
-    // reclaimed by the sweep itself).
-    if (destructorMayTouchOthers(this)) {
-        if (isDependent())
-            releaseCountedField(reinterpret_cast<String**>(&m_second));
-        else if (isDynamic() && m_buffer)
-            VHgc::GC::getGC(this)->freeObject(reinterpret_cast<void*>(m_buffer));
+    if (isDependent()) {
+        releaseFieldOfDying(this, reinterpret_cast<String**>(&m_second));
+    } else if (isDynamic() && m_buffer && destructorMayTouchOthers(this)) {
+        // In a sweep the buffer is dead too and goes with the sweep.
+        VHgc::GC::getGC(this)->freeObject(reinterpret_cast<void*>(m_buffer));
     }
     m_buffer = 0;
     m_second = 0;

@@ -26,14 +26,10 @@ uintptr_t* allocSlots(uint32_t n)
 
 } // namespace
 
-StringInternTable::StringInternTable(VHgc::GC* gc)
-    : m_slots(allocSlots(kInitialSize)), m_size(kInitialSize), m_root(gc, m_slots, kInitialSize * sizeof(uintptr_t))
-{
-}
+StringInternTable::StringInternTable() : m_slots(allocSlots(kInitialSize)), m_size(kInitialSize) {}
 
 StringInternTable::~StringInternTable()
 {
-    m_root.destroy();
     for (uint32_t i = 0; i < m_size; ++i)
         if (isLive(i))
             releaseCounted(entry(i));
@@ -64,8 +60,6 @@ void StringInternTable::rebuild(uint32_t newSize)
         m_slots[slot] = old[i];
         retainCounted(s);
     }
-    if (!m_weak)
-        m_root.setMemory(m_slots, size_t(newSize) * sizeof(uintptr_t));
     for (uint32_t i = 0; i < oldSize; ++i)
         if (old[i] > kDeleted)
             releaseCounted(reinterpret_cast<String*>(old[i]));
@@ -124,15 +118,6 @@ void StringInternTable::presweep()
         --m_count;
         ++m_deleted;
     }
-}
-
-void StringInternTable::setWeak(bool weak)
-{
-    m_weak = weak;
-    if (weak)
-        m_root.setMemory(nullptr, 0);
-    else
-        m_root.setMemory(m_slots, size_t(m_size) * sizeof(uintptr_t));
 }
 
 } // namespace tvmplus

@@ -9,12 +9,11 @@
 // and one counted reference from the table.
 //
 // Invariants:
-//  1. Entries are meant to be weak: an entry survives a collection only when
-//     something traced refers to its String, and presweep turns the entries
-//     the collector did not mark into deleted markers. The collector cannot
-//     yet call the core before it sweeps, so for now the slot array is a
-//     root (entries live as long as the core) and presweep runs only when
-//     called; otherwise a swept string would stay in the table.
+//  1. Entries are weak: the slot array is not traced, so an entry survives
+//     a collection only when something traced refers to its String, and the
+//     core's presweep (before every sweep) turns the entries the collector
+//     did not mark into deleted markers. The table's counted reference keeps
+//     an entry out of reaps: only a collection removes it.
 //  2. live + deleted stays below 80% of the slots (checked before every
 //     probe), so every probe ends at an empty slot.
 //  3. A probe from hash h visits h & mask, then steps 7, 8, 9, ...; the
@@ -24,14 +23,8 @@
 
 #include <cstdint>
 
-#include "runtime/gc/GCRoot.h"
-
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TextView.h"
-
-namespace VHgc {
-class GC;
-}
 
 namespace tvmplus {
 
@@ -42,7 +35,7 @@ public:
     static constexpr uint32_t kInitialSize = 1024;
     static constexpr uint32_t kMaxSize = 0x1FFFFFFF;
 
-    explicit StringInternTable(VHgc::GC* gc);
+    StringInternTable();
     ~StringInternTable();
     StringInternTable(const StringInternTable&) = delete;
     StringInternTable& operator=(const StringInternTable&) = delete;
@@ -59,14 +52,9 @@ public:
     // The interned decimal text of value (below 2^31), or null; makes nothing.
     String* findUint(uint32_t value);
 
-    // After marking: unmarked entries become deleted markers.
+    // After marking, before the sweep: unmarked entries become deleted
+    // markers and are released.
     void presweep();
-
-    // Weak: the slot array stops being a root, so entries live only while
-    // something traced refers to them. Only for a core whose presweep runs
-    // before every sweep; otherwise a swept entry would stay in the table.
-    void setWeak(bool weak);
-    bool isWeak() const { return m_weak; }
 
     uint32_t size() const { return m_size; }
     uint32_t count() const { return m_count; }
@@ -103,8 +91,6 @@ private:
     uint32_t m_count = 0;
     uint32_t m_deleted = 0;
     uint32_t m_generation = 0; // bumped by every rebuild
-    bool m_weak = false;
-    VHgc::GCRoot m_root;       // over m_slots (invariant 1)
 };
 
 template <typename Matches>

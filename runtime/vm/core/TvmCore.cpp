@@ -9,67 +9,8 @@
 #include "runtime/vm/core/SafepointParking.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/platform/PlatformServices.h"
-#include "runtime/vm/platform/SpinLock.h"
 
 namespace tvmplus {
-
-namespace {
-
-// Collector to core. The collector keeps no pointer to its core, so the
-// cores are listed here; the list is short (one core per VM thread) and
-// each thread remembers its last answer.
-struct CoreBinding {
-    const VHgc::GC* gc;
-    TvmCore* core;
-};
-constexpr int kMaxCores = 256;
-CoreBinding g_cores[kMaxCores];
-SpinLock g_coresLock;
-std::atomic<uint64_t> g_coresGeneration{0};
-
-struct CoreCache {
-    uint64_t generation = ~uint64_t(0);
-    CoreBinding binding = {};
-};
-thread_local CoreCache t_lastCore;
-
-} // namespace
-
-void TvmCore::registerCore(const VHgc::GC* gc, TvmCore* core)
-{
-    SpinLockHolder hold(g_coresLock);
-    int free = -1;
-    for (int i = 0; i < kMaxCores; ++i) {
-        if (g_cores[i].gc == gc) {
-            g_cores[i] = core ? CoreBinding{gc, core} : CoreBinding{};
-            g_coresGeneration.fetch_add(1);
-            return;
-        }
-        if (!g_cores[i].gc && free < 0)
-            free = i;
-    }
-    if (!core)
-        return;
-    if (free < 0)
-        abort(); // more live VMs than any host runs
-    g_cores[free] = {gc, core};
-    g_coresGeneration.fetch_add(1);
-}
-
-TvmCore* TvmCore::fromGC(const VHgc::GC* gc)
-{
-    const uint64_t generation = g_coresGeneration.load(std::memory_order_acquire);
-    if (t_lastCore.generation == generation && t_lastCore.binding.gc == gc) [[likely]]
-        return t_lastCore.binding.core;
-    SpinLockHolder hold(g_coresLock);
-    for (const CoreBinding& b : g_cores) {
-        if (b.gc == gc) {
-            t_lastCore = {g_coresGeneration.load(), b};
-            return b.core;
-        }
-    }
-    return nullptr;
-}
 
 TvmCore::TvmCore(VHgc::GC* gc, int32_t apiVersionSeries)
     : VHgc::GCRoot(gc, this, sizeof(TvmCore)),
@@ -77,7 +18,8 @@ TvmCore::TvmCore(VHgc::GC* gc, int32_t apiVersionSeries)
       m_apiVersionSeries(apiVersionSeries),
       m_activeSeriesMask(1u << apiVersionSeries)
 {
-    registerCore(gc, this);
+    // Strings reach their core through the collector from the first one on.
+    gc->setCore(this);
     internConstants();
 }
 
@@ -161,9 +103,11 @@ TvmCore::~TvmCore()
 {
     flushCaches();
     releaseConstants();
-    // The intern tables release their entries as members are destroyed;
-    // the collector forgets the core first.
-    registerCore(m_gc, nullptr);
+    // The intern tables release their entries and the collection hook
+    // leaves the collector's list as members are destroyed; the collector
+    // forgets the core first.
+    if (m_gc->core() == this)
+        m_gc->setCore(nullptr);
 }
 
 void TvmCore::applySettings(const TvmCoreInitialSettings& settings)

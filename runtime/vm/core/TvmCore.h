@@ -14,19 +14,25 @@
 //  1. The whole core is a root of its collector, so the strings and
 //     namespaces in its fields stay alive without write barriers; each of
 //     them also holds a counted reference, so no reap takes it.
-//  4. One core per collector: fromGC finds it from any collected object's
-//     collector.
 //  2. One thread uses the core: the one that entered its collector. Other
 //     threads only raiseInterrupt, a single-word write.
 //  3. Constant strings are interned before anything else, and the empty and
 //     one-character strings exist once the constructor has returned: from
 //     then on, string creation hands out those instead of new objects.
+//  4. One core per collector, attached to it (GC::setCore) from
+//     construction to destruction: fromGC is one load from any collected
+//     object's collector.
+//  5. The intern tables are weak: the core's collection hook runs presweep
+//     before every sweep, and the entries that marking did not reach leave
+//     the tables there.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "runtime/gc/GC.h"
+#include "runtime/gc/GCCallback.h"
+#include "runtime/gc/GCCore.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/ApiVersions.h"
 #include "runtime/vm/core/Atom.h"
@@ -81,33 +87,26 @@ enum InterruptReason : int32_t {
     kSafepointRequest = 3,
 };
 
-class TvmCore : public VHgc::GCRoot {
+class TvmCore : public VHgc::GCRoot, public VHgc::GCCore {
 public:
     TvmCore(VHgc::GC* gc, int32_t apiVersionSeries);
     ~TvmCore() override;
     TvmCore(const TvmCore&) = delete;
     TvmCore& operator=(const TvmCore&) = delete;
 
-    // The core bound to a collector, or null.
-    static TvmCore* fromGC(const VHgc::GC* gc);
+    // The core attached to a collector, or null.
+    static TvmCore* fromGC(const VHgc::GC* gc) { return static_cast<TvmCore*>(gc->core()); }
     VHgc::GC* gc() const { return m_gc; }
 
     // --- Host operations ----------------------------------------------------
 
-    virtual void initStackLimit() {}
-    virtual uintptr_t getStackBase() { return 0; }
-    virtual void setStackBase(uintptr_t) {}
-    // Before each sweep: interned strings and namespaces that the marking
-    // did not reach leave the tables. The collector has no hook to call it
-    // yet (the tables are roots meanwhile); the host may call it itself.
+    // The collector calls these at the outermost entry and leave of a thread.
+    void initStackLimit() override {}
+    uintptr_t getStackBase() override { return 0; }
+    void setStackBase(uintptr_t) override {}
+    // Before each sweep (the collection hook calls it): interned strings and
+    // namespaces that the marking did not reach leave the tables.
     virtual void presweep();
-    // Makes the intern tables weak (see StringInternTable::setWeak): only
-    // once presweep is called before every sweep.
-    void setInternTablesWeak(bool weak)
-    {
-        m_stringTable.setWeak(weak);
-        m_namespaceTable.setWeak(weak);
-    }
     virtual void postsweep() {}
     virtual int32_t determineLanguage() { return 0; }
     virtual int32_t getDefaultApiVersion() = 0;
@@ -272,7 +271,17 @@ public:
     void setFunctionTraits(const Traits* traits) { m_functionTraits = traits; }
 
 private:
-    static void registerCore(const VHgc::GC* gc, TvmCore* core);
+    // The core's hook in its collector's callback list.
+    class CollectionHook : public VHgc::GCCallback {
+    public:
+        explicit CollectionHook(TvmCore* core) : VHgc::GCCallback(core->m_gc), m_core(core) {}
+        void presweep() override { m_core->presweep(); }
+        void postsweep() override { m_core->postsweep(); }
+
+    private:
+        TvmCore* m_core;
+    };
+
     void internConstants();
     void releaseConstants();
     String* addConstant(const char* text, bool intern);
@@ -292,8 +301,9 @@ private:
     RecentCache m_bindingsCache{32};
     RecentCache m_metadataCache{1};
     RecentCache m_methodsCache{32};
-    StringInternTable m_stringTable{m_gc};
-    NamespaceInternTable m_namespaceTable{m_gc};
+    CollectionHook m_collectionHook{this};
+    StringInternTable m_stringTable;
+    NamespaceInternTable m_namespaceTable;
     uint32_t m_defaultCompatibilityBits = 0;
     const Traits* m_functionTraits = nullptr;
 

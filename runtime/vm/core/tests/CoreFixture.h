@@ -5,8 +5,9 @@
 // helpers to make strings from literals.
 //
 // Collections in these tests are non-incremental and scan no stack, so only
-// roots (the core itself, the intern tables) keep objects alive: a test
-// that needs an object across a collection keeps it in the core's tables.
+// roots (the core itself) keep objects alive, and the reap that starts each
+// collection frees every counted object that no counted reference holds.
+// The intern tables are weak: their entries outlive reaps, not collections.
 #pragma once
 
 #include <gtest/gtest.h>

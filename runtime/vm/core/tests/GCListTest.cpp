@@ -232,7 +232,8 @@ TEST_F(GCListTest, AtomEntriesTraceTheirPointerKindsOnly)
 {
     makeGC();
     AtomList& list = rootedList<AtomList>();
-    Probe* held = probe();
+    // Object atoms point at script objects, which are counted.
+    CountedProbe* held = counted();
     list.add(pointerToAtom(held, kObjectKind));
     list.add(intToAtom(-5));
     list.add(kUndefinedAtom);

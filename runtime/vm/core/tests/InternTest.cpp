@@ -59,7 +59,6 @@ TEST_F(InternTest, IntegerAndNumberKeys)
 TEST_F(InternTest, ADeletedSlotIsReusedAfterACollection)
 {
     StringInternTable& table = core()->stringTable();
-    core()->setInternTablesWeak(true);
     // Only the table refers to "doomed": marking does not reach it.
     core()->internStringLatin1Len("doomed", 6);
     const uint32_t live = table.count();
@@ -74,7 +73,6 @@ TEST_F(InternTest, ADeletedSlotIsReusedAfterACollection)
     EXPECT_EQ(table.count(), live);
     EXPECT_EQ(core()->internStringLatin1("constructor"), core()->constant(ConstantString::constructor))
         << "what the core holds stays";
-    core()->setInternTablesWeak(false);
 }
 
 TEST_F(InternTest, GrowthRule)
@@ -129,13 +127,11 @@ TEST_F(InternTest, NamespacesDifferingOnlyByApiVersionAreDistinct)
 TEST_F(InternTest, UnmarkedNamespacesLeaveAndTheRestAreStillFound)
 {
     String* uri = core()->internStringLatin1("urn:x");
-    core()->setInternTablesWeak(true);
     // The public namespace is held by the core; the other one by nothing.
     Namespace* keep = core()->publicNamespace();
     Namespace* drop = core()->internNamespace(core()->newNamespaceForIndex(uri, Namespace::kPublic, 7));
     const uint32_t count = core()->namespaceTable().count();
     markAndPresweep();
-    core()->setInternTablesWeak(false);
     EXPECT_EQ(core()->namespaceTable().count(), count - 1);
     EXPECT_EQ(core()->findNamespace(keep->uriWord(), keep->apiVersion()), keep);
     EXPECT_EQ(core()->findNamespace(drop->uriWord(), drop->apiVersion()), nullptr);

@@ -57,6 +57,7 @@ TEST_F(TvmCoreTest, ManyCoresComeAndGo)
     for (int series : {0, 1}) {
         std::unique_ptr<VHgc::GC> gc = CollectorForTests::makeGC();
         auto* other = new TestHostCore(gc.get(), series);
+        EXPECT_EQ(gc->core(), static_cast<VHgc::GCCore*>(other)) << "attached to its collector";
         EXPECT_EQ(TvmCore::fromGC(gc.get()), other);
         EXPECT_EQ(other->activeSeriesMask(), 1u << series);
         EXPECT_NE(other->emptyString(), core()->emptyString());
