@@ -295,7 +295,7 @@ private:
     int32_t m_pendingInterruptReason = kNoInterrupt;
     int32_t m_apiVersionSeries;
     uint32_t m_activeSeriesMask;
-    TextWriter m_console;
+    TextWriter m_console{nullptr, this};
     int32_t m_languageId = -1;
     TvmCoreConfig m_config;
     RecentCache m_bindingsCache{32};
