@@ -45,9 +45,14 @@
 
 namespace tvmplus {
 
+class CallStackEntry;
+class ClassClosure;
+class Debugger;
+class Exception;
 class MethodEnv;
 class Namespace;
 class ScriptObject;
+class StackTrace;
 class String;
 class Traits;
 
@@ -79,6 +84,12 @@ struct TvmCoreConfig {
     bool verifyOnly = false;
     bool traceEmitPassOnly = false;
 };
+
+// Makes an instance of a builtin error class, constructed with the message
+// and the error number; may throw what the construction throws. The builtin
+// classes install it (TvmCore::setErrorObjectConstructor).
+using ErrorObjectConstructor = Atom (*)(TvmCore* core, ClassClosure* errorClass, String* message,
+                                        int32_t errorId);
 
 enum InterruptReason : int32_t {
     kNoInterrupt = 0,
@@ -270,6 +281,50 @@ public:
     // the builtin pool is bound.
     void setFunctionTraits(const Traits* traits) { m_functionTraits = traits; }
 
+    // --- Errors and messages (TvmCoreErrors.cpp) -----------------------------
+
+    // Throws the exception as a ScriptException after telling the debugger;
+    // does not return.
+    [[noreturn]] void throwException(Exception* exception);
+    // A new Exception for the atom, thrown.
+    [[noreturn]] void throwAtom(Atom atom);
+    // An instance of errorClass made with the formatted message of errorId and
+    // the number, thrown.
+    [[noreturn]] void throwErrorV(ClassClosure* errorClass, int32_t errorId, String* text1 = nullptr,
+                                  String* text2 = nullptr, String* text3 = nullptr);
+    void setErrorObjectConstructor(ErrorObjectConstructor construct) { m_errorObjectConstructor = construct; }
+    // Whether a script handler will catch the exception, as the debugger
+    // is told before the throw.
+    bool willExceptionBeCaught(Exception* exception);
+    // The exception being thrown: it keeps the record alive while the C++
+    // exception that carries it unwinds (until the next throw).
+    Exception* exceptionInFlight() const { return m_exceptionInFlight; }
+    // "Error #" and the number; with a debugger attached, ": " and the
+    // template from the core's table when it has one. The host may put its
+    // own table in front.
+    virtual String* getErrorMessage(int32_t errorId);
+    // The message of errorId with "%1" to "%3" filled in.
+    String* formatErrorMessageV(int32_t errorId, String* text1 = nullptr, String* text2 = nullptr,
+                                String* text3 = nullptr);
+    // TextWriter::writeAtom as a String.
+    String* formatAtom(Atom atom);
+
+    // --- Instruction printing (OpcodeFormat.cpp) -----------------------------
+
+    // --- XML text (XMLText.cpp) ----------------------------------------------
+
+    // --- Call stack, traces and the debugger ---------------------------------
+
+    CallStackEntry* callStackTop() const { return m_callStack; }
+    void setCallStackTop(CallStackEntry* entry) { m_callStack = entry; }
+    // The trace of the call-stack entries, or null when none are kept.
+    StackTrace* newStackTrace();
+    Debugger* debugger() const { return m_debugger; }
+    void setDebugger(Debugger* debugger) { m_debugger = debugger; }
+    // Nonzero: the debugger hears of every exception, caught or not.
+    int32_t passAllExceptionsToDebugger() const { return m_passAllExceptionsToDebugger; }
+    void setPassAllExceptionsToDebugger(int32_t value) { m_passAllExceptionsToDebugger = value; }
+
 private:
     // The core's hook in its collector's callback list.
     class CollectionHook : public VHgc::GCCallback {
@@ -306,6 +361,11 @@ private:
     NamespaceInternTable m_namespaceTable;
     uint32_t m_defaultCompatibilityBits = 0;
     const Traits* m_functionTraits = nullptr;
+    CallStackEntry* m_callStack = nullptr;
+    Debugger* m_debugger = nullptr;
+    int32_t m_passAllExceptionsToDebugger = 0;
+    Exception* m_exceptionInFlight = nullptr;
+    ErrorObjectConstructor m_errorObjectConstructor = nullptr;
 
     String* m_booleanStrings[2] = {};
     Namespace* m_publicNamespace = nullptr;

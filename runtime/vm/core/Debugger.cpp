@@ -1,0 +1,137 @@
+// runtime/vm/core/Debugger.cpp
+#include "runtime/vm/core/Debugger.h"
+
+#include "runtime/vm/core/CallStackEntry.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/platform/WallClock.h"
+
+namespace tvmplus {
+
+Debugger::Debugger(TvmCore* core, int32_t consoleTraceLevel)
+    : m_core(core), m_consoleTraceLevel(consoleTraceLevel), m_startTime(currentTimeMillis())
+{
+}
+
+int32_t Debugger::topDepth() const
+{
+    CallStackEntry* top = m_core->callStackTop();
+    return top ? top->depth() : 0;
+}
+
+// --- Events ------------------------------------------------------------------------
+
+void Debugger::debugLine(int32_t line)
+{
+    CallStackEntry* top = m_core->callStackTop();
+    if (!top)
+        return;
+    const int32_t previous = top->line();
+    top->setLine(line);
+    if (previous == line && previous != -1)
+        return; // the same line again: traced and tested once
+    const bool returnedInto = previous == -1;
+    if (!returnedInto)
+        traceLine(line);
+
+    if (m_step.stepping) {
+        const int32_t depth = top->depth();
+        if (m_step.maxDepth != -1 && depth < m_step.maxDepth) {
+            breakHere(); // the frame of the step has returned
+            return;
+        }
+        if (returnedInto)
+            return;
+        if (m_step.minDepth == -1 || depth <= m_step.minDepth) {
+            breakHere();
+            return;
+        }
+    }
+    if (returnedInto)
+        return;
+    // Breakpoints set in the method's source file are asked here once the
+    // debugger's source model exists; until then the host's request decides.
+    if (breakRequested())
+        breakHere();
+}
+
+void Debugger::debugMethod(MethodEnv* env)
+{
+    MethodInfo* method = env->method();
+    traceMethod(method, method->flags());
+    if (method->isNative() && !method->isCompiledAheadOfTime())
+        return;
+    methodEntered(env);
+}
+
+void Debugger::setFile(String* name)
+{
+    if (CallStackEntry* top = m_core->callStackTop())
+        top->setFileName(name);
+}
+
+void Debugger::breakHere()
+{
+    const StepState before = m_savedStep;
+    m_savedStep = m_step;
+    m_step = StepState();
+    enterDebugger();
+    m_savedStep = before;
+}
+
+// --- Stepping ------------------------------------------------------------------------
+
+void Debugger::stepInto() { m_step = {true, -1, topDepth()}; }
+
+void Debugger::stepOver() { m_step = {true, topDepth(), topDepth()}; }
+
+void Debugger::stepOut() { m_step = {true, topDepth() - 1, topDepth()}; }
+
+void Debugger::resumeSavedStep() { m_step = m_savedStep; }
+
+// --- Tracing ---------------------------------------------------------------------------
+
+void Debugger::writeTraceTime()
+{
+    const int64_t elapsed = currentTimeMillis() - m_startTime;
+    m_core->console().writeUint(uint32_t(uint64_t(elapsed)));
+}
+
+void Debugger::traceLine(int32_t line)
+{
+    if (m_inTrace || m_consoleTraceLevel <= 2)
+        return;
+    m_inTrace = true;
+    TextWriter& console = m_core->console();
+    writeTraceTime();
+    console.writeCString(" ROVEDU: LINE ").writeCString("   ").writeUint(uint32_t(line));
+    CallStackEntry* top = m_core->callStackTop();
+    if (top && top->fileName())
+        console.writeCString("\t\t ").writeString(top->fileName()).writeCString("\n");
+    else
+        console.writeCString("\t\t ??? \n");
+    m_inTrace = false;
+}
+
+void Debugger::traceMethod(MethodInfo* method, uint32_t)
+{
+    if (m_inTrace || m_consoleTraceLevel <= 0)
+        return;
+    m_inTrace = true;
+    TextWriter& console = m_core->console();
+    writeTraceTime();
+    console.writeCString(" ROVEDU: MTHD ");
+    String* name = method ? method->getMethodName() : nullptr;
+    if (name && !name->isEmpty())
+        console.writeString(name);
+    else
+        console.writeCString("<unknown>");
+    // The frame's arguments go between the parentheses at levels 2 and 4
+    // once interpreter frames can be read.
+    console.writeCString(" (").writeCString(")\n");
+    m_inTrace = false;
+}
+
+} // namespace tvmplus

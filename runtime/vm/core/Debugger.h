@@ -1,0 +1,101 @@
+// runtime/vm/core/Debugger.h
+//
+// Debugger: the VM's side of script debugging, the base of the host's
+// debugger. The core tells it of every new line and every method entry of
+// script code (debugLine, debugMethod); it writes the line and method trace
+// to the console, carries out step into, over and out, and asks the host at
+// every line whether to stop.
+//
+// Stepping compares depths of the core's call-stack entries. A step stops
+// at the next line whose frame lies above stepMaxDepth (the frame of the
+// step has returned), or, when stepMinDepth is -1 or the frame lies at or
+// below it, at the next line of a frame whose line is not a return into it:
+//   into  min -1,        max top:  the next line anywhere
+//   over  min top,       max top:  the next line of this frame or a caller
+//   out   min top - 1,   max top:  the return into the caller
+// A return into a frame is reported with the frame's line set to -1 first;
+// it is traced and asked about breakpoints only as a step's end.
+//
+// A break saves the step state, clears it, enters the host's debugger
+// (which may start a new step or resume the saved one) and then restores
+// the saved fields as they were before, so breaks may nest.
+#pragma once
+
+#include <cstdint>
+
+namespace tvmplus {
+
+class Exception;
+class MethodEnv;
+class MethodInfo;
+class String;
+class TvmCore;
+
+class Debugger {
+public:
+    Debugger(TvmCore* core, int32_t consoleTraceLevel);
+    virtual ~Debugger() = default;
+    Debugger(const Debugger&) = delete;
+    Debugger& operator=(const Debugger&) = delete;
+
+    // --- The host's operations ---------------------------------------------
+
+    // A break: the step state is already saved and cleared. The host may
+    // call stepInto, stepOver, stepOut or resumeSavedStep before returning.
+    virtual void enterDebugger() = 0;
+    // An exception about to be thrown, and whether a script handler will
+    // catch it; true when the host took note of it.
+    virtual bool notifyException(Exception* exception, bool willBeCaught) = 0;
+    // A script method has been entered (not called for native methods).
+    virtual void methodEntered(MethodEnv*) {}
+    // Asked at every line that is not a return into a frame: true stops.
+    virtual bool breakRequested() = 0;
+
+    // --- Events from running code ------------------------------------------
+
+    // A line-number event of the method of the top call-stack entry.
+    void debugLine(int32_t line);
+    // Entry into the method of env, whose call-stack entry is on top.
+    void debugMethod(MethodEnv* env);
+    // A file event: the top entry's source file from now on.
+    void setFile(String* name);
+
+    // --- Stepping ----------------------------------------------------------
+
+    void stepInto();
+    void stepOver();
+    void stepOut();
+    void resumeSavedStep();
+    bool isStepping() const { return m_step.stepping; }
+    int32_t stepMinDepth() const { return m_step.minDepth; }
+    int32_t stepMaxDepth() const { return m_step.maxDepth; }
+
+    // --- Tracing -----------------------------------------------------------
+
+    // Console lines when consoleTraceLevel > 2 (lines) or > 0 (methods).
+    void traceLine(int32_t line);
+    void traceMethod(MethodInfo* method, uint32_t flags);
+    int32_t consoleTraceLevel() const { return m_consoleTraceLevel; }
+    TvmCore* core() const { return m_core; }
+
+private:
+    struct StepState {
+        bool stepping = false;
+        int32_t minDepth = -1;
+        int32_t maxDepth = -1;
+    };
+
+    int32_t topDepth() const;
+    void breakHere();
+    // The milliseconds since construction, at the start of a trace line.
+    void writeTraceTime();
+
+    TvmCore* m_core;
+    int32_t m_consoleTraceLevel;
+    bool m_inTrace = false;
+    int64_t m_startTime;
+    StepState m_step;
+    StepState m_savedStep;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,93 @@
+// runtime/vm/core/TvmCoreErrors.cpp: how the core throws script errors and
+// builds their messages.
+#include "runtime/vm/core/Debugger.h"
+#include "runtime/vm/core/ErrorMessages.h"
+#include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/StackTrace.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringBuffer.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+// --- Throwing ------------------------------------------------------------------------
+
+bool TvmCore::willExceptionBeCaught(Exception*)
+{
+    // The answer walks the exception frames recorded on the core from the
+    // innermost outward. Frames are not recorded yet, and with none
+    // recorded nothing in script code catches.
+    return false;
+}
+
+void TvmCore::throwException(Exception* exception)
+{
+    // The debugger hears of the exception once, and of a caught one only
+    // when it asked for every exception.
+    if (m_debugger && !exception->hasFlag(Exception::kDebuggerNotified)) {
+        exception->setFlag(Exception::kDebuggerNotified);
+        const bool caught = willExceptionBeCaught(exception);
+        if (m_passAllExceptionsToDebugger == 0 && caught)
+            exception->clearFlag(Exception::kDebuggerNotified);
+        else if (!m_debugger->notifyException(exception, caught))
+            exception->clearFlag(Exception::kDebuggerNotified);
+    }
+    m_exceptionInFlight = exception;
+    throw ScriptException(exception);
+}
+
+void TvmCore::throwAtom(Atom atom) { throwException(Exception::create(this, atom)); }
+
+void TvmCore::throwErrorV(ClassClosure* errorClass, int32_t errorId, String* text1, String* text2, String* text3)
+{
+    String* message = formatErrorMessageV(errorId, text1, text2, text3);
+    // Until the builtin classes install their constructor, the message
+    // itself is thrown, so that the error is never lost.
+    const Atom error = m_errorObjectConstructor ? m_errorObjectConstructor(this, errorClass, message, errorId)
+                                                : message->toAtom();
+    throwAtom(error);
+}
+
+StackTrace* TvmCore::newStackTrace()
+{
+    // Without call-stack entries, a trace would come from the method frames
+    // when the running code's compatibility bits allow traces without a
+    // debugger; method frames are not recorded yet.
+    return StackTrace::capture(this);
+}
+
+// --- Messages ------------------------------------------------------------------------
+
+String* TvmCore::getErrorMessage(int32_t errorId)
+{
+    StringBuffer buffer(m_gc);
+    TextWriter writer(&buffer, this);
+    writer.writeCString("Error #").writeInt(errorId);
+    if (m_debugger) {
+        if (const char* text = findErrorMessage(errorId))
+            writer.writeCString(": ").writeCString(text);
+    }
+    return newStringUTF8(buffer.bytes(), buffer.length());
+}
+
+String* TvmCore::formatErrorMessageV(int32_t errorId, String* text1, String* text2, String* text3)
+{
+    String* messageTemplate = getErrorMessage(errorId);
+    if (!messageTemplate)
+        return m_emptyString;
+    StringBuffer templateText(m_gc);
+    TextWriter(&templateText, this).writeString(messageTemplate);
+    StringBuffer message(m_gc);
+    TextWriter(&message, this).formatMessage(templateText.c_str(), text1, text2, text3);
+    return newStringUTF8(message.bytes(), message.length());
+}
+
+String* TvmCore::formatAtom(Atom atom)
+{
+    StringBuffer buffer(m_gc);
+    TextWriter(&buffer, this).writeAtom(atom);
+    return newStringUTF8(buffer.bytes(), buffer.length());
+}
+
+} // namespace tvmplus

@@ -1,0 +1,51 @@
+// runtime/vm/exec/MethodInfo.h
+//
+// MethodInfo: one method of a constant pool. This is the part that stack
+// traces and the debugger read: the method's printable name and its flags.
+// Signatures, entries, the pool and the handler table arrive with the
+// execution subsystem.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gc/GCObject.h"
+
+namespace tvmplus {
+
+class String;
+
+class MethodInfo : public VHgc::GCObject {
+public:
+    // Method flags (the low byte as in the bytecode's method record).
+    enum Flag : uint32_t {
+        kNative = 0x20,
+        kMayRunAsBytecode = 0x100000,
+    };
+    // Further flags.
+    enum FurtherFlag : uint8_t {
+        kCompiledAheadOfTime = 4,
+    };
+
+    // Allocate with AllocHasPointers: the name is a collected String.
+    explicit MethodInfo(String* printableName, uint32_t flags = 0, uint8_t furtherFlags = 0)
+        : m_name(printableName), m_flags(flags), m_furtherFlags(furtherFlags)
+    {
+    }
+
+    // The printable name ("Class/method", "Class$init", ...), null when the
+    // method has none.
+    String* getMethodName() const { return m_name; }
+    uint32_t flags() const { return m_flags; }
+    uint8_t furtherFlags() const { return m_furtherFlags; }
+    bool isNative() const { return (m_flags & kNative) != 0; }
+    bool isCompiledAheadOfTime() const { return (m_furtherFlags & kCompiledAheadOfTime) != 0; }
+    // Bytecode and ahead-of-time methods carry line and file information.
+    bool hasDebuggerInformation() const { return (m_flags & kMayRunAsBytecode) != 0 || isCompiledAheadOfTime(); }
+
+private:
+    String* m_name;
+    uint32_t m_flags;
+    uint8_t m_furtherFlags;
+};
+
+} // namespace tvmplus
