@@ -313,6 +313,20 @@ public:
 
     // --- XML text (XMLText.cpp) ----------------------------------------------
 
+    // Whether the value's string form is an XML name (no colon); false for
+    // null and undefined.
+    bool isXMLName(Atom atom);
+    // The value as XML text: strings, namespaces and objects escaped as
+    // element text and trimmed, null "null", undefined "undefined", booleans
+    // and numbers their string form.
+    String* toXMLString(Atom atom);
+    // With trim, leading and trailing tab, line feed, carriage return and
+    // space removed; then NUL, "&", "<" and ">" escaped. s must not be null.
+    String* escapeElementValue(String* s, bool trim);
+    // The string form with NUL, tab, line feed, carriage return, the double
+    // quote, "&" and "<" escaped; ">" stays.
+    String* escapeAttributeValue(Atom atom);
+
     // --- Call stack, traces and the debugger ---------------------------------
 
     CallStackEntry* callStackTop() const { return m_callStack; }
