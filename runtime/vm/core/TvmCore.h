@@ -51,6 +51,7 @@ class Debugger;
 class Exception;
 class MethodEnv;
 class Namespace;
+class OpcodeFormatPool;
 class ScriptObject;
 class StackTrace;
 class String;
@@ -310,6 +311,15 @@ public:
     String* formatAtom(Atom atom);
 
     // --- Instruction printing (OpcodeFormat.cpp) -----------------------------
+
+    // One instruction for verbose traces: instruction points at its opcode
+    // byte, location is its position in the code, and nothing at or past
+    // codeEnd is read.
+    static void formatOpcode(TextWriter& writer, const uint8_t* instruction, const uint8_t* codeEnd,
+                             uint8_t opcode, int32_t location, const OpcodeFormatPool& pool);
+    // The pool's multiname at index, or "invalid multiname index " and the
+    // index when it names none.
+    static void formatMultinameIndex(TextWriter& writer, uint32_t index, const OpcodeFormatPool& pool);
 
     // --- XML text (XMLText.cpp) ----------------------------------------------
 
