@@ -91,11 +91,7 @@ String* StackTrace::format(StackTrace* trace, TvmCore* core)
         if (!first)
             writer.writeChar('\n');
         first = false;
-        writer.writeCString("\tat ");
-        if (String* name = f.method->getMethodName())
-            writer.writeString(name).writeCString("()");
-        else
-            writer.writeCString("?()");
+        writer.writeCString("\tat ").writeMethodInfo(f.method);
         if (f.fileName) {
             writer.writeChar('[');
             writeNormalisedFileName(writer, f.fileName);

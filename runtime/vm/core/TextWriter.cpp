@@ -10,6 +10,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/Utf8Codec.h"
+#include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
 
@@ -191,6 +192,15 @@ TextWriter& TextWriter::writeTraits(const Traits* traits)
     // A Traits without a name (every one, until Traits carry names) prints
     // as its address.
     return writeCString("Traits@").writeHexAddress(reinterpret_cast<uintptr_t>(traits));
+}
+
+TextWriter& TextWriter::writeMethodInfo(const MethodInfo* method)
+{
+    if (!method)
+        return writeCString("null");
+    if (String* name = method->getMethodName())
+        return writeString(name).writeCString("()");
+    return writeCString("?()");
 }
 
 TextWriter& TextWriter::formatMessage(const char* messageTemplate, const String* arg1, const String* arg2,

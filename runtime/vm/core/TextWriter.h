@@ -21,6 +21,7 @@
 
 namespace tvmplus {
 
+class MethodInfo;
 class Namespace;
 class ScriptObject;
 class String;
@@ -91,6 +92,9 @@ public:
     // "*" for none; else the Traits' name, or "Traits@" and its address
     // while it has none.
     TextWriter& writeTraits(const Traits* traits);
+    // "null" for none; else the method's name and "()", or "?()" when it has
+    // no name.
+    TextWriter& writeMethodInfo(const MethodInfo* method);
     // Anything with its own print(TextWriter&); "null" for none.
     template <typename T>
     TextWriter& writePrintable(const T* printable)

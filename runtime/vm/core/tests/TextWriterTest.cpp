@@ -11,6 +11,7 @@
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
 namespace {
@@ -146,6 +147,12 @@ TEST_F(TextWriterTest, ObjectsNamespacesAndTraits)
     EXPECT_EQ(written([](TextWriter& w) { w.writeTraits(nullptr); }), "*");
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&traits)));
     EXPECT_EQ(written([&](TextWriter& w) { w.writeTraits(&traits); }), std::string("Traits@") + hex);
+
+    MethodInfo* named = new (gc(), VHgc::AllocHasPointers) MethodInfo(latin1("Main/run"));
+    MethodInfo* unnamed = new (gc(), VHgc::AllocHasPointers) MethodInfo(nullptr);
+    EXPECT_EQ(written([&](TextWriter& w) { w.writeMethodInfo(named); }), "Main/run()");
+    EXPECT_EQ(written([&](TextWriter& w) { w.writeMethodInfo(unnamed); }), "?()");
+    EXPECT_EQ(written([](TextWriter& w) { w.writeMethodInfo(nullptr); }), "null");
 
     struct Printable {
         void print(TextWriter& w) const { w.writeCString("printed"); }
