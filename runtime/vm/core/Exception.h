@@ -17,7 +17,7 @@ namespace tvmplus {
 class StackTrace;
 class TvmCore;
 
-class Exception : public VHgc::GCObject {
+class Exception : public VHgc::GCFinalizedObject {
 public:
     enum Flag : uint32_t {
         // No script handler catches it: it ends the running script (the
@@ -41,10 +41,12 @@ public:
     void clearFlag(Flag flag) { m_flags &= ~uint32_t(flag); }
     bool isUncatchable() const { return hasFlag(kUncatchable); }
 
+    ~Exception() override;
+
 private:
     Exception() = default;
 
-    Atom m_atom = kUndefinedAtom;
+    Atom m_atom = kUndefinedAtom; // a counted reference
     StackTrace* m_stackTrace = nullptr;
     uint32_t m_flags = 0;
 };

@@ -35,20 +35,28 @@ StackTrace* StackTrace::capture(TvmCore* core)
     StackTrace* trace = create(core->gc(), count);
     int32_t i = 0;
     for (CallStackEntry* e = top; e; e = e->caller(), ++i) {
-        Frame& f = trace->frame(i);
-        if (e->method()) {
-            f = {e->method(), e->line(), e->fileName()};
-        } else {
-            f = {kUnusableFrame, 0, e->name()};
-        }
+        if (e->method())
+            trace->setFrame(i, e->method(), e->line(), e->fileName());
+        else
+            trace->setFrame(i, kUnusableFrame, 0, e->name());
     }
     return trace;
 }
 
+void StackTrace::setFrame(int32_t i, MethodInfo* method, int32_t line, String* fileName)
+{
+    Frame& f = frames()[i];
+    VHgc::GC* gc = VHgc::GC::getGC(this);
+    storeField(gc, this, &f.method, method);
+    f.line = line;
+    storeCountedField(gc, this, &f.fileName, fileName);
+}
+
 StackTrace::~StackTrace()
 {
-    if (destructorMayTouchOthers(this))
-        releaseCountedField(&m_formatted);
+    for (int32_t i = 0; i < m_count; ++i)
+        releaseFieldOfDying(this, &frames()[i].fileName);
+    releaseFieldOfDying(this, &m_formatted);
 }
 
 namespace {

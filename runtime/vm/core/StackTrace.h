@@ -27,7 +27,8 @@ public:
     struct Frame {
         MethodInfo* method; // null, kUnusableFrame or the method
         int32_t line;
-        String* fileName; // or, for an unusable frame, the activity's name
+        String* fileName; // or, for an unusable frame, the activity's name;
+                          // a counted reference
     };
     static inline MethodInfo* const kUnusableFrame = reinterpret_cast<MethodInfo*>(uintptr_t(1));
     // The text shows at most this many frames.
@@ -40,8 +41,8 @@ public:
     static StackTrace* capture(TvmCore* core);
 
     int32_t count() const { return m_count; }
-    Frame& frame(int32_t i) { return frames()[i]; }
     const Frame& frame(int32_t i) const { return frames()[i]; }
+    void setFrame(int32_t i, MethodInfo* method, int32_t line, String* fileName);
 
     // The trace's text, made on the first call and kept.
     static String* format(StackTrace* trace, TvmCore* core);
@@ -54,7 +55,7 @@ private:
     const Frame* frames() const { return reinterpret_cast<const Frame*>(this + 1); }
 
     int32_t m_count;
-    String* m_formatted = nullptr;
+    String* m_formatted = nullptr; // a counted reference
 };
 
 } // namespace tvmplus

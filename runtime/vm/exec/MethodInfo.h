@@ -14,7 +14,7 @@ namespace tvmplus {
 
 class String;
 
-class MethodInfo : public VHgc::GCObject {
+class MethodInfo : public VHgc::GCFinalizedObject {
 public:
     // Method flags (the low byte as in the bytecode's method record).
     enum Flag : uint32_t {
@@ -26,11 +26,8 @@ public:
         kCompiledAheadOfTime = 4,
     };
 
-    // Allocate with AllocHasPointers: the name is a collected String.
-    explicit MethodInfo(String* printableName, uint32_t flags = 0, uint8_t furtherFlags = 0)
-        : m_name(printableName), m_flags(flags), m_furtherFlags(furtherFlags)
-    {
-    }
+    static MethodInfo* create(VHgc::GC* gc, String* printableName, uint32_t flags = 0, uint8_t furtherFlags = 0);
+    ~MethodInfo() override;
 
     // The printable name ("Class/method", "Class$init", ...), null when the
     // method has none.
@@ -43,7 +40,9 @@ public:
     bool hasDebuggerInformation() const { return (m_flags & kMayRunAsBytecode) != 0 || isCompiledAheadOfTime(); }
 
 private:
-    String* m_name;
+    MethodInfo(uint32_t flags, uint8_t furtherFlags) : m_flags(flags), m_furtherFlags(furtherFlags) {}
+
+    String* m_name = nullptr; // a counted reference
     uint32_t m_flags;
     uint8_t m_furtherFlags;
 };

@@ -83,7 +83,7 @@ protected:
 
     MethodInfo* method(const char* name, uint32_t flags = MethodInfo::kMayRunAsBytecode, uint8_t further = 0)
     {
-        return new (gc(), VHgc::AllocHasPointers) MethodInfo(name ? latin1(name) : nullptr, flags, further);
+        return MethodInfo::create(gc(), name ? latin1(name) : nullptr, flags, further);
     }
     MethodEnv* env(MethodInfo* m) { return new (gc(), VHgc::AllocHasPointers) MethodEnv(m); }
 

@@ -209,5 +209,28 @@ TEST_F(CoreErrorsTest, ExceptionTakesTheTraceOfTheCallStack)
     }
 }
 
+// Collections here scan no stack: only the core reaches the exception in
+// flight, and only counted references keep its value and the trace's file
+// name from the reap that starts the collection.
+TEST_F(CoreErrorsTest, ExceptionInFlightKeepsValueAndTraceThroughACollection)
+{
+    attachDebugger();
+    {
+        ScriptFrame frame(core(), env(method("Main/run")));
+        frame.entry.setLine(3);
+        frame.entry.setFileName(latin1("src;Main.as"));
+        try {
+            core()->throwAtom(latin1("thrown value")->toAtom());
+        } catch (const ScriptException&) {
+        }
+    }
+    collect();
+    Exception* exception = core()->exceptionInFlight();
+    ASSERT_TRUE(atomIsString(exception->atom()));
+    EXPECT_EQ(textOf(String::fromAtom(exception->atom())), "thrown value");
+    ASSERT_NE(exception->stackTrace(), nullptr);
+    EXPECT_EQ(textOf(StackTrace::format(exception->stackTrace(), core())), "\tat Main/run()[src/Main.as:3]");
+}
+
 } // namespace
 } // namespace tvmplus

@@ -47,9 +47,12 @@ class OpcodeFormatTest : public CoreFixture {
 protected:
     OpcodeFormatTest()
     {
-        m_pool.strings = {nullptr, latin1("hello")};
-        m_pool.namespaces = {nullptr, core()->newNamespaceOfKind(latin1("urn:x"), Namespace::kPublic)};
-        m_pool.methodNames = {latin1("Main/run"), nullptr};
+        // Interned: the pool's tables are not scanned, and the intern tables
+        // keep their entries through reaps.
+        m_pool.strings = {nullptr, core()->internStringLatin1("hello")};
+        m_pool.namespaces = {nullptr, core()->internNamespace(core()->newNamespaceOfKind(
+                                          core()->internStringLatin1("urn:x"), Namespace::kPublic))};
+        m_pool.methodNames = {core()->internStringLatin1("Main/run"), nullptr};
         m_pool.classes = {&m_traits};
     }
 

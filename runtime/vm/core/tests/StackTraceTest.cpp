@@ -101,7 +101,7 @@ TEST_F(StackTraceTest, FileNamesTakeTheSeparatorOfThePath)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.fileName);
         StackTrace* trace = StackTrace::create(gc(), 1);
-        trace->frame(0) = {method("f"), 3, latin1(c.fileName)};
+        trace->setFrame(0, method("f"), 3, latin1(c.fileName));
         EXPECT_EQ(formatted(trace), std::string("\tat f()[") + c.expected + ":3]");
     }
 }
@@ -109,11 +109,11 @@ TEST_F(StackTraceTest, FileNamesTakeTheSeparatorOfThePath)
 TEST_F(StackTraceTest, FramesWithoutFileOrNameAndSkippedFrames)
 {
     StackTrace* trace = StackTrace::create(gc(), 5);
-    trace->frame(0) = {nullptr, 0, nullptr};
-    trace->frame(1) = {method("first"), 9, nullptr};
-    trace->frame(2) = {StackTrace::kUnusableFrame, 0, latin1("[native]")};
-    trace->frame(3) = {method(nullptr), 2, latin1("x.as")};
-    trace->frame(4) = {method("last"), -1, latin1("y.as")};
+    trace->setFrame(0, nullptr, 0, nullptr);
+    trace->setFrame(1, method("first"), 9, nullptr);
+    trace->setFrame(2, StackTrace::kUnusableFrame, 0, latin1("[native]"));
+    trace->setFrame(3, method(nullptr), 2, latin1("x.as"));
+    trace->setFrame(4, method("last"), -1, latin1("y.as"));
     EXPECT_EQ(formatted(trace), "\tat first()\n\tat ?()[x.as:2]\n\tat last()[y.as:-1]");
 }
 
@@ -121,7 +121,7 @@ TEST_F(StackTraceTest, TextShowsAtMostSixtyFourFramesAndIsKept)
 {
     StackTrace* trace = StackTrace::create(gc(), 70);
     for (int32_t i = 0; i < 70; ++i)
-        trace->frame(i) = {method(("m" + std::to_string(i)).c_str()), i, nullptr};
+        trace->setFrame(i, method(("m" + std::to_string(i)).c_str()), i, nullptr);
     String* text = StackTrace::format(trace, core());
     const std::string s = textOf(text);
     EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 63);

@@ -148,8 +148,8 @@ TEST_F(TextWriterTest, ObjectsNamespacesAndTraits)
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&traits)));
     EXPECT_EQ(written([&](TextWriter& w) { w.writeTraits(&traits); }), std::string("Traits@") + hex);
 
-    MethodInfo* named = new (gc(), VHgc::AllocHasPointers) MethodInfo(latin1("Main/run"));
-    MethodInfo* unnamed = new (gc(), VHgc::AllocHasPointers) MethodInfo(nullptr);
+    MethodInfo* named = MethodInfo::create(gc(), latin1("Main/run"));
+    MethodInfo* unnamed = MethodInfo::create(gc(), nullptr);
     EXPECT_EQ(written([&](TextWriter& w) { w.writeMethodInfo(named); }), "Main/run()");
     EXPECT_EQ(written([&](TextWriter& w) { w.writeMethodInfo(unnamed); }), "?()");
     EXPECT_EQ(written([](TextWriter& w) { w.writeMethodInfo(nullptr); }), "null");
