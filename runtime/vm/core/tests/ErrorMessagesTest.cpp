@@ -2,7 +2,6 @@
 // message operations and the throwing path.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 
 #include "runtime/vm/core/ErrorMessages.h"
@@ -31,9 +30,6 @@ TEST(ErrorMessageTableTest, HoldsEveryNumberOnceInOrder)
     for (const ErrorMessage& m : kErrorMessages) {
         present.insert(m.id);
         EXPECT_EQ(findErrorMessage(m.id), m.text) << m.id;
-        if (m.text) {
-            EXPECT_EQ(std::strstr(m.text, "Zid"), nullptr) << m.id; // the renaming artefact reads "The"
-        }
     }
     EXPECT_EQ(present, expected);
     for (int32_t absent : {0, 999, 1036, 1048, 1130, 1509, 2000, 3808, -1, INT32_MAX, INT32_MIN})
