@@ -4,33 +4,65 @@
 // bindings, metadata, method signatures) alive; everything else about them
 // is held weakly and rebuilt on demand. A capacity of 0 means unbounded.
 //
-// This is the cache's sizing part; the entries arrive with traits.
+// The entries form a singly linked list through each entry's own cache
+// link (RecentCacheEntry), newest first, so the cache allocates nothing.
+// The list keeps its entries alive because the core that owns the cache is a
+// root and the links are ordinary fields of collected objects.
+//
+// Invariants:
+//  1. count() is the length of the list, and never above a non-zero
+//     capacity after add() returns.
+//  2. An entry not in the list has a null link; an entry is in at most one
+//     list.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/vm/core/Random.h"
+
 namespace tvmplus {
+
+// The link every cacheable structure carries as its first field.
+class RecentCacheEntry {
+public:
+    RecentCacheEntry* cacheLink() const { return m_cacheLink; }
+
+private:
+    friend class RecentCache;
+    RecentCacheEntry* m_cacheLink = nullptr;
+};
 
 class RecentCache {
 public:
-    explicit RecentCache(uint32_t capacity) : m_capacity(capacity) {}
+    explicit RecentCache(uint32_t capacity);
+    // Entries are collected objects that may be gone when the owner is
+    // destroyed: the destructor does not touch them.
+    ~RecentCache() = default;
+    RecentCache(const RecentCache&) = delete;
+    RecentCache& operator=(const RecentCache&) = delete;
 
-    uint32_t capacity() const { return m_capacity; }
+    uint32_t capacity() const { return isUnbounded() ? 0 : m_capacity; }
     uint32_t count() const { return m_count; }
-    bool isUnbounded() const { return m_capacity == 0; }
+    bool isUnbounded() const { return m_capacity == kUnbounded; }
+    RecentCacheEntry* newest() const { return m_head; }
 
+    // Puts entry at the head; when the cache is full, first drops one entry
+    // chosen uniformly at random (random eviction costs nothing to maintain
+    // and has no pathological access pattern).
+    void add(RecentCacheEntry* entry);
     // Forgets every entry (they stay alive only through other references).
-    void flush() { m_count = 0; }
+    void flush();
     // Empties the cache and sets a new capacity.
-    void resize(uint32_t capacity)
-    {
-        flush();
-        m_capacity = capacity;
-    }
+    void resize(uint32_t capacity);
 
 private:
-    uint32_t m_capacity;
+    static constexpr uint32_t kUnbounded = ~uint32_t(0);
+    void evictOne();
+
+    RecentCacheEntry* m_head = nullptr;
     uint32_t m_count = 0;
+    uint32_t m_capacity;
+    RandomState m_random;
 };
 
 } // namespace tvmplus
