@@ -1,13 +1,43 @@
 // runtime/vm/core/Traits.h
 //
-// Traits: the layout and type of a class. This is the part that atoms need
-// (the builtin type number and the supertype chain); slots, methods and
-// bindings arrive with the traits resolver.
+// Traits: the type description of one kind of script object (a class's
+// instances, a class object, a script's global object, a catch scope, a
+// method activation, a singleton, an instantiated type, an interface). It
+// knows its base, its interfaces, its declarations in its pool, the native
+// part of its instances and their slot layout, and answers the subtype
+// question for every coercion and type test.
+//
+// Subtype test. Every class chain of up to eight levels is described by
+// primarySupertypes: entry d is the ancestor at depth d (the root at 0), so
+// "T <: U" for such a U is one load and compare at U's primaryPosition.
+// Everything else (interfaces, classes at depth 8 and more) is secondary:
+// searched in T's secondarySupertypes, a null-terminated list, behind a
+// one-entry positive and a one-entry negative cache.
+//
+// Invariants:
+//  1. primarySupertypes[primaryPosition] == this for a primary Traits;
+//     entries beyond a Traits' depth are null.
+//  2. Every entry of secondarySupertypes is a supertype. A secondary Traits
+//     is never in its own list unless it is the list's first entry (a
+//     subclass put it there when it came to share the list).
+//  3. Each subtype cache holds the Traits it answered for, so a stale
+//     answer is impossible; the last answer wins.
+//  4. A Traits is resolved (kResolved) only after its whole chain and its
+//     interfaces are; slots and methods of a resolved Traits never move.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/gc/GCObject.h"
+
+namespace VHgc {
+class GC;
+}
+
 namespace tvmplus {
+
+class PoolObject;
+class TvmCore;
 
 // Builtin type numbers carried by every Traits; 0 is none (any type).
 enum BuiltinType : int32_t {
@@ -40,25 +70,111 @@ enum BuiltinType : int32_t {
     kBuiltinNone = 26,
 };
 
-class Traits {
+enum class TraitsKind : uint8_t {
+    Instance = 0,
+    Class = 1,
+    Script = 2,
+    Catch = 3,
+    Activation = 4,
+    Singleton = 5,
+    Rt = 6,
+    Interface = 7,
+};
+
+class Traits : public VHgc::GCObject {
 public:
-    Traits(BuiltinType builtinType, const Traits* base) : m_builtinType(builtinType), m_base(base) {}
+    static constexpr uint32_t kPrimaryDepth = 8;
+    static constexpr uint8_t kSecondary = 0xFF; // primaryPosition of a secondary Traits
 
-    BuiltinType builtinType() const { return m_builtinType; }
-    const Traits* base() const { return m_base; }
+    // Flag bits.
+    static constexpr uint16_t kDynamic = 1 << 0;
+    static constexpr uint16_t kResolved = 1 << 1;
+    static constexpr uint16_t kFinal = 1 << 2;
+    static constexpr uint16_t kSeparateTable = 1 << 4;
+    static constexpr uint16_t kOwnInterfaces = 1 << 6;
 
-    // This type is t or has t among its base types.
-    bool subtypeOf(const Traits* t) const
+    // A collected Traits with its supertypes built. interfaces lists the
+    // interfaces this Traits declares (count of them); the secondary list
+    // gathers them with every interface they extend.
+    static Traits* newTraits(VHgc::GC* gc, PoolObject* pool, Traits* base, uint16_t sizeofInstance,
+                             uint16_t offsetofSlots, const uint8_t* traitsPosition, TraitsKind kind,
+                             Traits* const* interfaces = nullptr, uint32_t interfaceCount = 0);
+    // An empty null-terminated list with room for count entries.
+    static Traits** newTraitsList(VHgc::GC* gc, uint64_t count);
+
+    // A stand-in for code that needs only a builtin type and a class chain
+    // (tests of the atom operations, for instance): an instance Traits with
+    // no pool. Chains deeper than the primary depth need newTraits.
+    Traits(BuiltinType builtinType, const Traits* base);
+
+    // --- Identity -------------------------------------------------------------
+    TvmCore* core() const { return m_core; }
+    Traits* base() const { return m_base; }
+    PoolObject* pool() const { return m_pool; }
+    TraitsKind kind() const { return m_kind; }
+    BuiltinType builtinType() const { return BuiltinType(m_builtinType); }
+    void setBuiltinType(BuiltinType type) { m_builtinType = uint8_t(type); }
+    bool isInterface() const { return m_kind == TraitsKind::Interface; }
+    uint16_t flags() const { return m_flags; }
+    bool hasFlag(uint16_t flag) const { return (m_flags & flag) != 0; }
+    void setFlag(uint16_t flag) { m_flags = uint16_t(m_flags | flag); }
+
+    // --- Subtypes ---------------------------------------------------------------
+    bool isPrimary() const { return m_primaryPosition != kSecondary; }
+    uint8_t primaryPosition() const { return m_primaryPosition; }
+    Traits* primarySupertype(uint32_t depth) const { return m_primarySupertypes[depth]; }
+    Traits* const* secondarySupertypes() const { return m_secondarySupertypes; }
+
+    // Whether this Traits is other or a subtype of it. Null other (the any
+    // type) takes everything.
+    bool isSubtype(const Traits* other) const
     {
-        for (const Traits* s = this; s; s = s->m_base)
-            if (s == t)
-                return true;
-        return false;
+        if (!other)
+            return true;
+        if (other->isPrimary()) [[likely]]
+            return m_primarySupertypes[other->m_primaryPosition] == other;
+        return isSecondarySubtype(other);
+    }
+    // The search of the secondary list, behind the caches' checks.
+    bool subtypeOf(const Traits* other) const;
+
+    // Test views of the caches.
+    const Traits* positiveSubtypeCache() const { return m_positiveSubtypeCache; }
+    const Traits* negativeSubtypeCache() const
+    {
+        return reinterpret_cast<const Traits*>(m_negativeSubtypeCache ^ kNegativeCacheFlip);
     }
 
 private:
-    BuiltinType m_builtinType;
-    const Traits* m_base;
+    static constexpr uint64_t kNegativeCacheFlip = uint64_t(1) << 63;
+
+    Traits(TvmCore* core, PoolObject* pool, Traits* base, uint16_t sizeofInstance, uint16_t offsetofSlots,
+           const uint8_t* traitsPosition, TraitsKind kind);
+
+    bool isSecondarySubtype(const Traits* other) const;
+    void buildPrimarySupertypes();
+    void buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, uint32_t interfaceCount);
+    // The base's list, first made to start with the base itself when the
+    // base is secondary and not yet at its head.
+    Traits** baseListForSharing(VHgc::GC* gc) const;
+
+    TvmCore* m_core;
+    Traits* m_base;
+    Traits* m_typeParameter = nullptr;
+    mutable const Traits* m_positiveSubtypeCache = nullptr;
+    // The last Traits a list search refuted, stored with its top bit
+    // inverted; only the top bit set means "none".
+    mutable uint64_t m_negativeSubtypeCache = kNegativeCacheFlip;
+    Traits* m_primarySupertypes[kPrimaryDepth] = {};
+    Traits** m_secondarySupertypes;
+    PoolObject* m_pool;
+    const uint8_t* m_traitsPosition;
+    uint16_t m_sizeofInstance;
+    uint16_t m_offsetofSlots;
+    uint8_t m_builtinType = kBuiltinNone;
+    TraitsKind m_kind;
+    uint8_t m_primaryPosition = 0;
+    uint16_t m_flags = 0;
 };
 
 } // namespace tvmplus

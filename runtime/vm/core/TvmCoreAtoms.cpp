@@ -335,7 +335,7 @@ bool TvmCore::atomIsType(Atom atom, const Traits* traits)
                (wanted == kBuiltinUint && v >= 0 && v <= int64_t(UINT32_MAX));
     }
     if (atomIsObject(atom))
-        return objectOf(atom)->traits()->subtypeOf(traits);
+        return objectOf(atom)->traits()->isSubtype(traits);
     return false;
 }
 
