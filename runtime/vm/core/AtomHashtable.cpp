@@ -1,0 +1,273 @@
+// runtime/vm/core/AtomHashtable.cpp
+#include "runtime/vm/core/AtomHashtable.h"
+
+#include <bit>
+
+#include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/AtomArray.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr uint32_t kCacheWords = 2;
+constexpr Atom cacheAtom(uint32_t value) { return (Atom(value) << 3) | kIntegerKind; }
+constexpr uint32_t cacheValue(Atom word) { return uint32_t(word >> 3); }
+
+} // namespace
+
+// --- Storage -----------------------------------------------------------------------
+
+Atom* AtomHashtable::atoms() const { return array()->atoms(); }
+
+VHgc::GC* AtomHashtable::gc() const { return VHgc::GC::getGC(array()); }
+
+AtomSlotView AtomHashtable::view() const { return AtomSlotView(atoms(), capacity(), isMarkable()); }
+
+void AtomHashtable::setCapacity(uint32_t capacity)
+{
+    m_logCapacity = int32_t(std::countr_zero(capacity)) + 1;
+}
+
+AtomArray* AtomHashtable::newArray(uint32_t capacity, uintptr_t flags) const
+{
+    const uint32_t words = capacity + ((flags & kHasCache) ? kCacheWords : 0);
+    return AtomArray::create(m_arrayWord ? gc() : nullptr, words, flags & kMarkable);
+}
+
+void AtomHashtable::storeArrayWord(uintptr_t word)
+{
+    // The table lives inside a collected object (found through the page
+    // map) or in the core's own memory, which the collector scans as a root.
+    VHgc::GC* collector = VHgc::GC::getGC(reinterpret_cast<void*>(word & ~uintptr_t(7)));
+    const void* container = collector->findObjectBeginning(this);
+    if (container)
+        storeField(collector, container, &m_arrayWord, word);
+    else
+        m_arrayWord = word;
+}
+
+void AtomHashtable::init(VHgc::GC* gc, uint32_t hint, bool markable)
+{
+    const uint32_t capacity = AtomSlotView::capacityForHint(hint);
+    if (!capacity)
+        VHgc::abortTooLargeAllocation();
+    const uintptr_t flags = (m_arrayWord & 7) | (markable ? kMarkable : 0);
+    const uint32_t words = capacity + ((flags & kHasCache) ? kCacheWords : 0);
+    AtomArray* array = AtomArray::create(gc, words, flags & kMarkable);
+    if (flags & kHasCache)
+        array->atoms()[capacity] = array->atoms()[capacity + 1] = cacheAtom(0);
+    m_count = 0;
+    setCapacity(capacity);
+    storeArrayWord(reinterpret_cast<uintptr_t>(array) | flags);
+}
+
+void AtomHashtable::destroy()
+{
+    if (!m_arrayWord)
+        return;
+    AtomArray* old = array();
+    const uint32_t n = capacity();
+    Atom* a = old->atoms();
+    for (uint32_t i = 0; i < n; ++i)
+        releaseAtom((i & 1) == 0 && isMarkable() ? a[i] & ~Atom(1) : a[i]);
+    VHgc::GC::getGC(old)->freeObject(old);
+    m_arrayWord = 0;
+    m_count = 0;
+    m_logCapacity = 0;
+}
+
+// --- Pairs -------------------------------------------------------------------------
+
+Atom AtomHashtable::get(Atom key) const
+{
+    const uint32_t pos = find(key);
+    const Atom* a = atoms();
+    return a[pos] == key ? a[pos + 1] : kUndefinedAtom;
+}
+
+bool AtomHashtable::contains(Atom key) const
+{
+    const AtomSlotView v = view();
+    const uint32_t pos = v.find(key);
+    return (v.keyAt(pos) & v.keyMask()) == (key & v.keyMask()) && !v.isEmptyAt(pos);
+}
+
+bool AtomHashtable::put(Atom key, Atom value)
+{
+    // Key 0 is the empty-pair mark: storing it would lose the pair.
+    if (key == 0)
+        __builtin_trap();
+    const AtomSlotView v = view();
+    const uint32_t pos = v.find(key);
+    AtomArray* container = array();
+    VHgc::GC* collector = gc();
+    Atom* a = atoms();
+    const bool isNew = (a[pos] & v.keyMask()) != (key & v.keyMask());
+    if (isNew) {
+        TvmCore::atomWriteBarrier(collector, container, &a[pos], key);
+        ++m_count;
+    }
+    // An existing key keeps its stored form, and so its mark.
+    TvmCore::atomWriteBarrier(collector, container, &a[pos + 1], value);
+    return isNew;
+}
+
+void AtomHashtable::add(Atom key, Atom value, Toplevel* toplevel)
+{
+    if (put(key, value) && AtomSlotView::reachesGrowthThreshold(count(), capacity()))
+        grow(toplevel);
+}
+
+void AtomHashtable::grow(Toplevel* toplevel)
+{
+    const uint64_t newCapacity = AtomSlotView::grownCapacity(capacity(), hasDeleted());
+    if (newCapacity > AtomSlotView::kMaxGrownCapacity) {
+        if (toplevel)
+            raiseScriptError(toplevel, ScriptErrorClass::Error, 1000);
+        VHgc::abortTooLargeAllocation();
+    }
+    const uintptr_t flags = m_arrayWord & (kMarkable | kHasCache);
+    AtomArray* old = array();
+    const AtomSlotView from = view();
+    AtomArray* fresh = newArray(uint32_t(newCapacity), flags);
+    const AtomSlotView to(fresh->atoms(), uint32_t(newCapacity), flags & kMarkable);
+    // The pairs move with their counts: the old array is freed without
+    // releasing them.
+    m_count = int32_t(from.reinsertLiveInto(to));
+    if (flags & kHasCache) {
+        fresh->atoms()[newCapacity] = cacheWords()[0];
+        fresh->atoms()[newCapacity + 1] = cacheWords()[1];
+    }
+    setCapacity(uint32_t(newCapacity));
+    storeArrayWord(reinterpret_cast<uintptr_t>(fresh) | flags);
+    VHgc::GC::getGC(old)->freeObject(old);
+}
+
+Atom AtomHashtable::remove(Atom key)
+{
+    const AtomSlotView v = view();
+    const uint32_t pos = v.find(key);
+    if (v.isEmptyAt(pos) || (v.keyAt(pos) & v.keyMask()) != (key & v.keyMask()))
+        return kUndefinedAtom;
+    const Atom old = v.valueAt(pos);
+    removeAt(pos);
+    return old;
+}
+
+void AtomHashtable::removeAt(uint32_t position)
+{
+    Atom* a = atoms();
+    // The value is handed back to the caller uncounted, as a plain read.
+    TvmCore::releaseAtomField(&a[position]);
+    TvmCore::releaseAtomField(&a[position + 1]);
+    a[position] = kUndefinedAtom;
+    a[position + 1] = kUndefinedAtom;
+    m_arrayWord |= kHasDeleted;
+}
+
+// --- The not-enumerable mark -------------------------------------------------------
+
+bool AtomHashtable::getPropertyIsEnumerable(Atom key) const
+{
+    const AtomSlotView v = view();
+    const uint32_t pos = v.find(key);
+    if (v.isEmptyAt(pos) || v.isDeletedAt(pos))
+        return false;
+    return !v.isMarkedAt(pos);
+}
+
+void AtomHashtable::setPropertyIsEnumerable(Atom key, bool enumerable)
+{
+    if (!isMarkable())
+        return;
+    const AtomSlotView v = view();
+    const uint32_t pos = v.find(key);
+    if (v.isEmptyAt(pos) || v.isDeletedAt(pos))
+        return;
+    Atom* a = atoms();
+    // Only bit 0 changes; the pointer, and so its reference, stays.
+    a[pos] = enumerable ? (a[pos] & ~Atom(1)) : (a[pos] | 1);
+}
+
+// --- Enumeration -------------------------------------------------------------------
+
+void AtomHashtable::setCache(uint32_t index, uint32_t position) const
+{
+    cacheWords()[0] = cacheAtom(index);
+    cacheWords()[1] = cacheAtom(position);
+}
+
+void AtomHashtable::addCacheWords()
+{
+    const uintptr_t flags = (m_arrayWord & 7) | kHasCache;
+    AtomArray* old = array();
+    AtomArray* fresh = newArray(capacity(), flags);
+    // Same size, same positions: a plain copy moves the pairs and their counts.
+    const Atom* from = old->atoms();
+    Atom* to = fresh->atoms();
+    for (uint32_t i = 0; i < capacity(); ++i)
+        to[i] = from[i];
+    storeArrayWord(reinterpret_cast<uintptr_t>(fresh) | flags);
+    clearCache();
+    VHgc::GC::getGC(old)->freeObject(old);
+}
+
+uint32_t AtomHashtable::positionFor(uint32_t index) const
+{
+    if (hasCache() && cacheValue(cacheWords()[0]) == index && index != 0)
+        return cacheValue(cacheWords()[1]);
+    return view().positionOfIndex(index);
+}
+
+uint32_t AtomHashtable::nextIndex(uint32_t index)
+{
+    if (!hasCache())
+        addCacheWords();
+    const AtomSlotView v = view();
+    uint32_t next;
+    if (index == 0) {
+        next = v.firstEnumerable();
+    } else {
+        if (index > capacity()) {
+            clearCache();
+            return 0;
+        }
+        const uint32_t pos = positionFor(index);
+        next = pos == AtomSlotView::kNoPosition ? pos : v.nextEnumerable(pos);
+    }
+    if (next == AtomSlotView::kNoPosition) {
+        clearCache();
+        return 0;
+    }
+    setCache(index + 1, next);
+    return index + 1;
+}
+
+Atom AtomHashtable::keyAt(uint32_t index) const
+{
+    const uint32_t pos = positionFor(index);
+    if (pos == AtomSlotView::kNoPosition)
+        return kNullStringAtom;
+    const Atom key = atoms()[pos & ~AtomSlotView::kIntegerPass];
+    return isMarkable() ? key & ~Atom(1) : key;
+}
+
+Atom AtomHashtable::valueAt(uint32_t index) const
+{
+    const uint32_t pos = positionFor(index);
+    return pos == AtomSlotView::kNoPosition ? kUndefinedAtom : atoms()[(pos & ~AtomSlotView::kIntegerPass) + 1];
+}
+
+void AtomHashtable::removeAtIndex(uint32_t index)
+{
+    const uint32_t pos = positionFor(index);
+    if (pos != AtomSlotView::kNoPosition)
+        removeAt(pos & ~AtomSlotView::kIntegerPass);
+}
+
+} // namespace tvmplus

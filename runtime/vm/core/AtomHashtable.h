@@ -1,0 +1,118 @@
+// runtime/vm/core/AtomHashtable.h
+//
+// AtomHashtable: atoms to atoms by open addressing, embedded in the object
+// that owns it (dynamic properties of script objects, dictionaries, domain
+// environments, the core's own tables). The probing and enumeration rules
+// are AtomSlotView's; this record owns the array and does every store with
+// the atom barrier and reference counts.
+//
+// Array word: the AtomArray pointer with flags in its low 3 bits:
+//   bit 0  the table supports the not-enumerable mark (fixed at init)
+//   bit 1  the table holds deleted pairs (cleared by a rehash)
+//   bit 2  the array carries the enumeration cache (two words after C)
+// Count: pairs in use, deleted ones included; it falls only at a rehash.
+// Log capacity: 0 without an array, else log2(C) + 1, C in atoms.
+//
+// Invariants:
+//  1. A new key never reuses a deleted pair; deleted pairs go at the next
+//     growth, which rehashes at the same size when there are any.
+//  2. After add() returns, 5 * count + 5 < 2 * C: at least one pair is
+//     empty, so every probe ends.
+//  3. The cache, when valid, maps enumeration index n to the position of
+//     that pair, so stepping an enumeration is O(1).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/AtomSlotView.h"
+
+namespace VHgc {
+class GC;
+}
+
+namespace tvmplus {
+
+class AtomArray;
+class Toplevel;
+
+class AtomHashtable {
+public:
+    static constexpr uintptr_t kMarkable = 1;
+    static constexpr uintptr_t kHasDeleted = 2;
+    static constexpr uintptr_t kHasCache = 4;
+
+    AtomHashtable() = default;
+    AtomHashtable(const AtomHashtable&) = delete;
+    AtomHashtable& operator=(const AtomHashtable&) = delete;
+
+    // The first array: the smallest power of two of atoms that is at least
+    // 2 and not below hint. Hints past 2^29 atoms end in the too-large abort.
+    void init(VHgc::GC* gc, uint32_t hint, bool markable = false);
+    // Releases every atom and frees the array; the fields become zero.
+    void destroy();
+
+    bool isInitialized() const { return m_arrayWord != 0; }
+    bool isMarkable() const { return m_arrayWord & kMarkable; }
+    bool hasDeleted() const { return m_arrayWord & kHasDeleted; }
+    bool hasCache() const { return m_arrayWord & kHasCache; }
+    // Pairs in use, deleted ones included.
+    uint32_t count() const { return uint32_t(m_count); }
+    // C, in atoms.
+    uint32_t capacity() const { return m_logCapacity ? uint32_t(1) << (m_logCapacity - 1) : 0; }
+
+    // The position of key's pair or of the empty pair where it would go.
+    uint32_t find(Atom key) const { return view().find(key); }
+    // The value stored under exactly this key, else undefined. (A marked key
+    // does not compare equal here; owners of markable tables use find.)
+    Atom get(Atom key) const;
+    bool contains(Atom key) const;
+    // Stores the pair; true when the key was new. key must not be 0 (the
+    // empty-pair mark).
+    bool put(Atom key, Atom value);
+    // put, then grow when the new key reached the threshold. Growth past
+    // 2^27 atoms raises Error 1000 through toplevel, or without one ends in
+    // the too-large abort.
+    void add(Atom key, Atom value, Toplevel* toplevel);
+    // The old value (undefined when absent); the pair becomes deleted.
+    Atom remove(Atom key);
+    void removeAt(uint32_t position);
+
+    bool getPropertyIsEnumerable(Atom key) const;
+    void setPropertyIsEnumerable(Atom key, bool enumerable);
+
+    // Enumeration by 1-based index: integer keys first, then the others.
+    uint32_t nextIndex(uint32_t index);
+    Atom keyAt(uint32_t index) const;
+    Atom valueAt(uint32_t index) const;
+    void removeAtIndex(uint32_t index);
+
+    // Rebuilds the array at the same or double size (see add).
+    void grow(Toplevel* toplevel);
+
+    AtomSlotView view() const;
+    // The raw word at a position (keys carry their mark).
+    Atom atomsAt(uint32_t position) const { return atoms()[position]; }
+    AtomArray* array() const { return reinterpret_cast<AtomArray*>(m_arrayWord & ~uintptr_t(7)); }
+
+private:
+    Atom* atoms() const;
+    VHgc::GC* gc() const;
+    // The two cache words after the pairs (valid with kHasCache).
+    Atom* cacheWords() const { return atoms() + capacity(); }
+    void setCache(uint32_t index, uint32_t position) const;
+    void clearCache() const { setCache(0, 0); }
+    // The position of index n (the cache's when it names n), or kNoPosition.
+    uint32_t positionFor(uint32_t index) const;
+    void addCacheWords();
+    // Allocates the array of capacity C (+2 with the cache) and stores it.
+    AtomArray* newArray(uint32_t capacity, uintptr_t flags) const;
+    void storeArrayWord(uintptr_t word);
+    void setCapacity(uint32_t capacity);
+
+    uintptr_t m_arrayWord = 0;
+    int32_t m_count = 0;
+    int32_t m_logCapacity = 0;
+};
+
+} // namespace tvmplus

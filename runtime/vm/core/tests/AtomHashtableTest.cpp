@@ -1,0 +1,203 @@
+// runtime/vm/core/tests/AtomHashtableTest.cpp
+//
+// The atom hash table on collected storage: growth, deleted pairs,
+// enumeration order and its cache, the not-enumerable mark, and tracing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/tests/CoreFixture.h"
+
+namespace tvmplus {
+namespace {
+
+class AtomHashtableTest : public CoreFixture {
+protected:
+    Atom str(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
+    static std::vector<Atom> enumerate(AtomHashtable& t)
+    {
+        std::vector<Atom> keys;
+        for (uint32_t i = t.nextIndex(0); i; i = t.nextIndex(i))
+            keys.push_back(t.keyAt(i));
+        return keys;
+    }
+};
+
+// The table must not outlive the collector: every test destroys it.
+struct TableScope {
+    AtomHashtable table;
+    ~TableScope() { table.destroy(); }
+};
+
+TEST_F(AtomHashtableTest, GrowthThresholds)
+{
+    TableScope s;
+    s.table.init(gc(), 2);
+    EXPECT_EQ(s.table.capacity(), 2u);
+    s.table.add(intToAtom(1), intToAtom(10), nullptr);
+    EXPECT_EQ(s.table.capacity(), 4u) << "one pair: the first key reaches the threshold";
+
+    TableScope eight;
+    eight.table.init(gc(), 8);
+    const uint32_t expected[] = {8, 8, 16, 16};
+    for (int32_t k = 0; k < 4; ++k) {
+        eight.table.add(intToAtom(k), intToAtom(k * 10), nullptr);
+        EXPECT_EQ(eight.table.capacity(), expected[k]) << "after key " << k + 1;
+    }
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(eight.table.get(intToAtom(k)), intToAtom(k * 10));
+    // A value update is not a new key.
+    EXPECT_FALSE(eight.table.put(intToAtom(2), intToAtom(7)));
+    EXPECT_EQ(eight.table.get(intToAtom(2)), intToAtom(7));
+    EXPECT_EQ(eight.table.count(), 4u);
+}
+
+TEST_F(AtomHashtableTest, DeletedPairsWaitForTheRehash)
+{
+    TableScope s;
+    s.table.init(gc(), 16); // eight pairs: the sixth new key grows
+    const Atom keys[] = {str("a"), str("b"), str("c"), str("d")};
+    for (Atom k : keys)
+        s.table.add(k, intToAtom(1), nullptr);
+    const uint32_t posA = s.table.find(keys[0]);
+
+    EXPECT_EQ(s.table.remove(keys[0]), intToAtom(1));
+    EXPECT_EQ(s.table.remove(keys[0]), kUndefinedAtom) << "already gone";
+    EXPECT_TRUE(s.table.hasDeleted());
+    EXPECT_EQ(s.table.count(), 4u) << "the deleted pair still counts";
+    EXPECT_EQ(s.table.get(keys[0]), kUndefinedAtom);
+
+    s.table.add(str("e"), intToAtom(2), nullptr);
+    EXPECT_EQ(s.table.count(), 5u);
+    EXPECT_NE(s.table.find(str("e")), posA);
+    EXPECT_TRUE(s.table.view().isDeletedAt(posA)) << "a new key never reuses a deleted pair";
+
+    // The sixth key reaches the threshold: with a deleted pair the table is
+    // rebuilt at the same size, and the count drops to the live pairs.
+    s.table.add(str("f"), intToAtom(3), nullptr);
+    EXPECT_EQ(s.table.capacity(), 16u);
+    EXPECT_EQ(s.table.count(), 5u);
+    EXPECT_FALSE(s.table.hasDeleted());
+    for (const char* k : {"b", "c", "d", "e", "f"})
+        EXPECT_TRUE(s.table.contains(str(k))) << k;
+    EXPECT_FALSE(s.table.contains(keys[0]));
+}
+
+TEST_F(AtomHashtableTest, EnumerationGivesIntegerKeysFirst)
+{
+    TableScope s;
+    s.table.init(gc(), 32);
+    s.table.add(str("b"), intToAtom(1), nullptr);
+    s.table.add(intToAtom(5), intToAtom(2), nullptr);
+    s.table.add(str("a"), intToAtom(3), nullptr);
+
+    const std::vector<Atom> keys = enumerate(s.table);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], intToAtom(5));
+    EXPECT_LT(s.table.find(keys[1]), s.table.find(keys[2])) << "strings in slot order";
+    EXPECT_TRUE(s.table.hasCache());
+
+    // Out of range and past the end.
+    EXPECT_EQ(s.table.keyAt(4), kNullStringAtom);
+    EXPECT_EQ(s.table.valueAt(4), kUndefinedAtom);
+    EXPECT_EQ(s.table.nextIndex(3), 0u);
+    EXPECT_EQ(s.table.nextIndex(1000), 0u);
+
+    // Removing the pair just visited does not disturb the walk.
+    std::vector<Atom> seen;
+    for (uint32_t i = s.table.nextIndex(0); i; i = s.table.nextIndex(i)) {
+        seen.push_back(s.table.keyAt(i));
+        s.table.removeAtIndex(i);
+    }
+    EXPECT_EQ(seen, keys);
+    EXPECT_TRUE(enumerate(s.table).empty());
+
+    // The cache survives growth.
+    for (int32_t k = 0; k < 40; ++k)
+        s.table.add(intToAtom(k), intToAtom(k), nullptr);
+    EXPECT_EQ(enumerate(s.table).size(), 40u);
+}
+
+TEST_F(AtomHashtableTest, NotEnumerableMark)
+{
+    TableScope s;
+    s.table.init(gc(), 16, /*markable=*/true);
+    const Atom a = str("a"), b = str("b");
+    s.table.add(a, intToAtom(1), nullptr);
+    s.table.add(b, intToAtom(2), nullptr);
+    s.table.add(intToAtom(3), intToAtom(3), nullptr);
+    EXPECT_TRUE(s.table.getPropertyIsEnumerable(a));
+    s.table.setPropertyIsEnumerable(a, false);
+    s.table.setPropertyIsEnumerable(intToAtom(3), false);
+    EXPECT_FALSE(s.table.getPropertyIsEnumerable(a));
+    EXPECT_FALSE(s.table.getPropertyIsEnumerable(str("missing")));
+
+    // get compares exactly, so the marked key reads as absent; find and
+    // remove still reach it.
+    EXPECT_EQ(s.table.get(a), kUndefinedAtom);
+    EXPECT_EQ(s.table.atomsAt(s.table.find(a)) & ~Atom(1), a);
+    EXPECT_EQ(enumerate(s.table), std::vector<Atom>{b});
+    // Storing again keeps the mark.
+    s.table.add(a, intToAtom(9), nullptr);
+    EXPECT_FALSE(s.table.getPropertyIsEnumerable(a));
+    EXPECT_EQ(s.table.remove(a), intToAtom(9));
+    EXPECT_FALSE(s.table.contains(a));
+
+    // Clearing the mark makes the integer key enumerable again.
+    s.table.setPropertyIsEnumerable(intToAtom(3), true);
+    EXPECT_EQ(enumerate(s.table), (std::vector<Atom>{intToAtom(3), b}));
+
+    // A table without the mark ignores the setting.
+    TableScope plain;
+    plain.table.init(gc(), 4);
+    plain.table.add(a, intToAtom(1), nullptr);
+    plain.table.setPropertyIsEnumerable(a, false);
+    EXPECT_TRUE(plain.table.getPropertyIsEnumerable(a));
+}
+
+// The array is traced exactly: strings held only by the table survive a
+// collection, marked integer keys included (they would read as pointers).
+TEST_F(AtomHashtableTest, CollectionKeepsWhatTheTableHolds)
+{
+    for (bool markable : {false, true}) {
+        SCOPED_TRACE(markable);
+        TableScope s;
+        VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
+        s.table.init(gc(), 4, markable);
+        for (int32_t k = 0; k < 300; ++k) {
+            char text[24];
+            std::snprintf(text, sizeof(text), "value%d", k);
+            s.table.add(intToAtom(k), latin1(text)->toAtom(), nullptr);
+            s.table.setPropertyIsEnumerable(intToAtom(k), false);
+        }
+        collect();
+        for (int32_t k = 0; k < 300; k += 37) {
+            char text[24];
+            std::snprintf(text, sizeof(text), "value%d", k);
+            const Atom v = s.table.atomsAt(s.table.find(intToAtom(k)) + 1);
+            ASSERT_TRUE(atomIsString(v));
+            EXPECT_TRUE(String::fromAtom(v)->equalsLatin1(text)) << k;
+        }
+    }
+}
+
+TEST_F(AtomHashtableTest, GrowthPastTheLimitRaisesError1000)
+{
+    TableScope s;
+    s.table.init(gc(), 1u << 27);
+    Toplevel* toplevel = reinterpret_cast<Toplevel*>(this); // only its presence matters here
+    try {
+        s.table.grow(toplevel);
+        FAIL() << "growth past 2^27 atoms must raise";
+    } catch (const ScriptErrorRaised& e) {
+        EXPECT_EQ(e.errorClass, ScriptErrorClass::Error);
+        EXPECT_EQ(e.errorId, 1000);
+    }
+    EXPECT_EQ(s.table.capacity(), 1u << 27) << "the table is unchanged";
+}
+
+} // namespace
+} // namespace tvmplus
