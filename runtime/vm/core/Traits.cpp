@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/PoolObject.h"
 
 namespace tvmplus {
 
@@ -55,7 +56,7 @@ Traits* Traits::newTraits(VHgc::GC* gc, PoolObject* pool, Traits* base, uint16_t
                           uint16_t offsetofSlots, const uint8_t* traitsPosition, TraitsKind kind,
                           Traits* const* interfaces, uint32_t interfaceCount)
 {
-    TvmCore* core = base ? base->m_core : nullptr;
+    TvmCore* core = pool ? pool->core() : (base ? base->m_core : nullptr);
     Traits* t = new (gc, kTraitsFlags) Traits(core, pool, base, sizeofInstance, offsetofSlots, traitsPosition, kind);
     t->buildSecondarySupertypes(gc, interfaces, interfaceCount);
     return t;

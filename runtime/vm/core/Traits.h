@@ -36,7 +36,14 @@ class GC;
 
 namespace tvmplus {
 
+class MethodInfo;
+class Multiname;
+class Namespace;
 class PoolObject;
+class String;
+class TextWriter;
+class Toplevel;
+class TraitsBindings;
 class TvmCore;
 
 // Builtin type numbers carried by every Traits; 0 is none (any type).
@@ -119,6 +126,45 @@ public:
     bool hasFlag(uint16_t flag) const { return (m_flags & flag) != 0; }
     void setFlag(uint16_t flag) { m_flags = uint16_t(m_flags | flag); }
 
+    // --- Declaration (set by the parser) ---------------------------------------
+    Namespace* ns() const { return m_ns; }
+    String* name() const { return m_name; }
+    Namespace* protectedNamespace() const { return m_protectedNamespace; }
+    void setNames(Namespace* ns, String* name, Namespace* protectedNamespace);
+    const uint8_t* traitsPosition() const { return m_traitsPosition; }
+    uint16_t sizeofInstance() const { return m_sizeofInstance; }
+    uint16_t offsetofSlots() const { return m_offsetofSlots; }
+
+    // --- Bindings --------------------------------------------------------------------
+    // The current bindings, built now (with layout once resolved) when there
+    // are none.
+    TraitsBindings* getTraitsBindings();
+    // The same, with errors in the declarations raised through toplevel.
+    TraitsBindings* getTraitsBindingsFor(Toplevel* toplevel);
+    // Builds new bindings from the declarations. With a toplevel, malformed
+    // or illegal declarations raise VerifyErrors; without one they are
+    // passed over and the bytes are trusted to have been verified.
+    TraitsBindings* buildTraitsBindings(Toplevel* toplevel, bool withLayout);
+    // Forgets the current bindings (the collector does this to unused ones).
+    void dropBindings();
+    uint8_t bindingsSizeLog2() const { return m_bindingsSizeLog2; }
+
+    // --- Resolution and layout -------------------------------------------------------
+    bool isResolved() const { return hasFlag(kResolved); }
+    // Resolves, once, the unresolved supertypes (supertypes first) and then
+    // this Traits: full bindings and layout, sizes, dynamic table, pointer map.
+    void resolveWithBases(Toplevel* toplevel);
+    uint32_t totalSize() const { return m_totalSize; }
+    uint32_t hashTableOffset() const { return m_hashTableOffset; }
+    // Whether 4-byte word k of the slot area after the native part starts a
+    // traced slot, and whether any does.
+    bool slotWordIsTraced(uint32_t k) const;
+    bool hasTracedSlots() const;
+
+    // --- Text ---------------------------------------------------------------------------
+    // The qualified name, or "Traits@" and the address without a name.
+    void printName(TextWriter& writer) const;
+
     // --- Subtypes ---------------------------------------------------------------
     bool isPrimary() const { return m_primaryPosition != kSecondary; }
     uint8_t primaryPosition() const { return m_primaryPosition; }
@@ -152,6 +198,16 @@ private:
            const uint8_t* traitsPosition, TraitsKind kind);
 
     bool isSecondarySubtype(const Traits* other) const;
+    void resolve(Toplevel* toplevel);
+    void buildSlotPointerMap(TraitsBindings* bindings, uint32_t ownAreaSize);
+    // Where this level's trait records start, or null.
+    const uint8_t* traitsTable() const;
+    // The inherited binding a method, getter or setter declaration takes
+    // over, after checking the override rules (0 when there is none or the
+    // declaration is illegal; illegal ones raise with a toplevel).
+    uint64_t checkOverride(TraitsBindings* baseBindings, const Multiname& name, uint8_t traitKind,
+                           bool hasOverride, Toplevel* toplevel) const;
+    const Namespace* inheritedNamespace(const Namespace* ns) const;
     void buildPrimarySupertypes();
     void buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, uint32_t interfaceCount);
     // The base's list, first made to start with the base itself when the
@@ -168,11 +224,23 @@ private:
     Traits* m_primarySupertypes[kPrimaryDepth] = {};
     Traits** m_secondarySupertypes;
     PoolObject* m_pool;
+    Namespace* m_ns = nullptr;
+    String* m_name = nullptr;
+    Namespace* m_protectedNamespace = nullptr;
     const uint8_t* m_traitsPosition;
+    // Tagged word (bit 0 set, bits in the word) or a collected array of
+    // 64-bit words; bit 1: some slot is traced; bit k + 2: slot word k.
+    uintptr_t m_slotPointerMap = 1;
+    // Held strongly until the collector has weak references; the recently
+    // built cache then becomes what keeps bindings alive.
+    TraitsBindings* m_bindings = nullptr;
+    uint32_t m_hashTableOffset = 0;
+    uint32_t m_totalSize = 0;
     uint16_t m_sizeofInstance;
     uint16_t m_offsetofSlots;
     uint8_t m_builtinType = kBuiltinNone;
     TraitsKind m_kind;
+    uint8_t m_bindingsSizeLog2 = 0;
     uint8_t m_primaryPosition = 0;
     uint16_t m_flags = 0;
 };

@@ -1,7 +1,9 @@
 // runtime/vm/exec/MethodInfo.h
 //
 // MethodInfo: one method of a constant pool. This is the part that stack
-// traces and the debugger read: the method's printable name and its flags.
+// traces, the debugger and traits read: the method's printable name and its
+// flags (traits bind getters and setters and refuse overrides of final
+// methods by them).
 // Signatures, entries, the pool and the handler table arrive with the
 // execution subsystem.
 #pragma once
@@ -18,7 +20,12 @@ class MethodInfo : public VHgc::GCFinalizedObject {
 public:
     // Method flags (the low byte as in the bytecode's method record).
     enum Flag : uint32_t {
+        kNeedActivation = 0x02,
         kNative = 0x20,
+        kIsGetter = 0x100,
+        kIsSetter = 0x200,
+        kOverride = 0x400,
+        kFinal = 0x40000,
         kMayRunAsBytecode = 0x100000,
     };
     // Further flags.
@@ -35,6 +42,7 @@ public:
     uint32_t flags() const { return m_flags; }
     uint8_t furtherFlags() const { return m_furtherFlags; }
     bool isNative() const { return (m_flags & kNative) != 0; }
+    bool isFinal() const { return (m_flags & kFinal) != 0; }
     bool isCompiledAheadOfTime() const { return (m_furtherFlags & kCompiledAheadOfTime) != 0; }
     // Bytecode and ahead-of-time methods carry line and file information.
     bool hasDebuggerInformation() const { return (m_flags & kMayRunAsBytecode) != 0 || isCompiledAheadOfTime(); }

@@ -1,0 +1,563 @@
+// runtime/vm/core/TraitsBuild.cpp: building bindings from the declarations,
+// slot layout, resolution and the slot pointer map.
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/MultinameHashtable.h"
+#include "runtime/vm/core/NameFormat.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/OverrideRules.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/SlotLayout.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TextWriter.h"
+#include "runtime/vm/core/TraitRecordReader.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TraitsBindings.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/VerboseOptions.h"
+#include "runtime/vm/exec/MethodInfo.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kCorruptData = 1107;    // "... TQB data is corrupt, attempt to read out of bounds."
+constexpr int32_t kIllegalOverride = 1053; // "Illegal override of %1 in %2."
+constexpr int32_t kOnlyMethods = 1057;     // "%1 can only contain methods."
+
+SlotStorageKind storageKindOf(const Traits* type)
+{
+    switch (type ? type->builtinType() : kBuiltinAny) {
+    case kBuiltinAny:
+    case kBuiltinObject:
+    case kBuiltinVoid:
+        return kSlotAtom;
+    case kBuiltinString:
+        return kSlotString;
+    case kBuiltinNamespace:
+        return kSlotNamespace;
+    case kBuiltinInt:
+        return kSlotInt;
+    case kBuiltinUint:
+        return kSlotUint;
+    case kBuiltinBoolean:
+        return kSlotBoolean;
+    case kBuiltinNumber:
+        return kSlotDouble;
+    default:
+        return kSlotObject;
+    }
+}
+
+DeclaredMember memberOf(uint8_t traitKind)
+{
+    return traitKind == kTraitMethod ? DeclaredMember::Method
+                                     : (traitKind == kTraitGetter ? DeclaredMember::Getter : DeclaredMember::Setter);
+}
+
+class TextCollector : public TextOutputStream {
+public:
+    void write(const char* bytes, size_t length) override { text.append(bytes, length); }
+    std::string text;
+};
+
+std::string multinameText(const Multiname& m)
+{
+    TextCollector out;
+    TextWriter writer(&out);
+    m.format(writer);
+    return out.text;
+}
+
+std::string traitsText(const Traits* t)
+{
+    TextCollector out;
+    TextWriter writer(&out);
+    if (t)
+        t->printName(writer);
+    return out.text;
+}
+
+constexpr uint32_t alignUp8(uint32_t n) { return (n + 7) & ~uint32_t(7); }
+
+// The slot index a slot, const or class declaration takes: its declared id
+// when ids are honoured, else the next one.
+struct SlotNumbering {
+    bool honourIds;
+    uint32_t next;
+    uint32_t take(const TraitRecord& r)
+    {
+        if (honourIds && r.slotId) {
+            const uint32_t index = r.slotId - 1;
+            if (r.slotId > next)
+                next = r.slotId;
+            return index;
+        }
+        return next++;
+    }
+};
+
+} // namespace
+
+// --- Names -----------------------------------------------------------------------------
+
+void Traits::setNames(Namespace* ns, String* name, Namespace* protectedNamespace)
+{
+    VHgc::GC* gc = VHgc::GC::getGC(this);
+    storeCountedField(gc, this, &m_ns, ns);
+    storeCountedField(gc, this, &m_name, name);
+    storeCountedField(gc, this, &m_protectedNamespace, protectedNamespace);
+}
+
+void Traits::printName(TextWriter& writer) const
+{
+    if (!m_name) {
+        char text[32];
+        const int n = std::snprintf(text, sizeof(text), "Traits@%llx",
+                                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
+        writer.write(text, size_t(n));
+        return;
+    }
+    writeQualifiedName(writer, m_ns, m_name);
+}
+
+// --- Bindings --------------------------------------------------------------------------
+
+TraitsBindings* Traits::getTraitsBindings()
+{
+    return m_bindings ? m_bindings : buildTraitsBindings(nullptr, isResolved());
+}
+
+TraitsBindings* Traits::getTraitsBindingsFor(Toplevel* toplevel)
+{
+    return m_bindings ? m_bindings : buildTraitsBindings(toplevel, isResolved());
+}
+
+void Traits::dropBindings() { m_bindings = nullptr; }
+
+const uint8_t* Traits::traitsTable() const
+{
+    if (!m_pool || !m_traitsPosition)
+        return nullptr;
+    const uint8_t* end = m_pool->dataEnd();
+    switch (m_kind) {
+    case TraitsKind::Instance:
+    case TraitsKind::Interface:
+        return TraitRecordReader::instanceTraitsTable(m_traitsPosition, end);
+    case TraitsKind::Class:
+    case TraitsKind::Script:
+        return TraitRecordReader::afterU30(m_traitsPosition, end);
+    case TraitsKind::Activation:
+        return m_traitsPosition;
+    default:
+        return nullptr;
+    }
+}
+
+const Namespace* Traits::inheritedNamespace(const Namespace* ns) const
+{
+    // Protected members are entered again under each subclass's own
+    // protected namespace; the base knows them under its own.
+    if (ns && ns == m_protectedNamespace && m_base && m_base->m_protectedNamespace)
+        return m_base->m_protectedNamespace;
+    return ns;
+}
+
+uint64_t Traits::checkOverride(TraitsBindings* baseBindings, const Multiname& name, uint8_t traitKind,
+                               bool hasOverride, Toplevel* toplevel) const
+{
+    const Namespace* ns = inheritedNamespace(name.namespaceAt(0));
+    const Binding existing = baseBindings ? baseBindings->findBinding(name.name(), ns) : kBindingNone;
+    if (overrideLegal(bindingKind(existing), memberOf(traitKind), hasOverride))
+        return existing;
+    if (m_core && (m_core->isVerbose(kVerboseTraits) || m_core->config().verifyOnly)) {
+        TextWriter& console = m_core->console();
+        console.write("illegal override in ");
+        printName(console);
+        console.write(": ").write(multinameText(name).c_str()).write("\n");
+    }
+    if (toplevel)
+        raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kIllegalOverride, multinameText(name),
+                         traitsText(this));
+    return kBindingNone;
+}
+
+TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
+{
+    if (!m_core)
+        __builtin_trap(); // stand-in Traits have no declarations to bind
+    VHgc::GC* gc = m_core->gc();
+    const bool verbose = m_core->isVerbose(kVerboseTraits);
+    TextWriter& console = m_core->console();
+    if (verbose) {
+        console.write("Generate TraitsBindings for ");
+        printName(console);
+        console.write("\n");
+    }
+
+    MultinameHashtable* table =
+        MultinameHashtable::create(gc, m_bindingsSizeLog2 ? uint32_t(1) << m_bindingsSizeLog2 : 2);
+    TraitsBindings* baseBindings = m_base ? m_base->getTraitsBindings() : nullptr;
+
+    // Protected members of the base, entered again under our protected
+    // namespace so that code of this class finds them under its own.
+    if (baseBindings && m_protectedNamespace && m_base->m_protectedNamespace) {
+        MultinameHashtable* baseTable = baseBindings->table();
+        for (uint32_t i = baseTable->nextIndex(0); i; i = baseTable->nextIndex(i))
+            if (baseTable->namespaceAt(i) == m_base->m_protectedNamespace)
+                table->add(const_cast<String*>(baseTable->keyAt(i)), m_protectedNamespace, baseTable->valueAt(i));
+    }
+
+    const uint32_t baseSlotCount = baseBindings ? baseBindings->slotCount() : 0;
+    uint32_t methodCount = baseBindings ? baseBindings->methodCount() : 0;
+    // Declared slot ids hold only when every level with slots is ours.
+    bool honourIds = true;
+    for (TraitsBindings* level = baseBindings; level; level = level->base())
+        if (level->slotCount() && level->owner()->m_pool != m_pool)
+            honourIds = false;
+
+    const uint8_t* traits = traitsTable();
+    const uint8_t* end = m_pool ? m_pool->dataEnd() : nullptr;
+    if (m_traitsPosition && !traits && toplevel)
+        raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
+
+    // Binding pass: give every declaration its binding, and count the slot
+    // kinds for the layout.
+    SlotNumbering numbering{honourIds, baseSlotCount};
+    uint32_t count32 = 0, countDouble = 0;
+    TraitRecordReader reader(traits, end);
+    const uint32_t declarations = reader.count();
+    TraitRecord r;
+    while (traits && reader.next(r)) {
+        Multiname name;
+        if (!m_pool->parseMultinameAt(r.nameIndex, name, toplevel))
+            continue;
+        String* n = name.name();
+        Namespace* ns = name.namespaceAt(0);
+        if (r.isSlotLike()) {
+            const uint32_t slotId = r.slotId;
+            const uint32_t index = numbering.take(r);
+            const char* fault = nullptr;
+            int32_t error = kCorruptData;
+            if (honourIds && slotId && uint64_t(slotId) > uint64_t(baseSlotCount) + declarations)
+                fault = "slot id beyond the declarations";
+            else if (index < baseSlotCount)
+                fault = "slot among the inherited ones", error = kIllegalOverride;
+            else if (table->get(n, ns))
+                fault = "declared twice";
+            else if (isInterface())
+                fault = "data member in an interface", error = kOnlyMethods;
+            if (fault) {
+                if (toplevel) {
+                    if (error == kIllegalOverride)
+                        raiseScriptError(toplevel, ScriptErrorClass::VerifyError, error, multinameText(name),
+                                         traitsText(m_base));
+                    raiseScriptError(toplevel, ScriptErrorClass::VerifyError, error,
+                                     error == kOnlyMethods ? traitsText(this) : std::string());
+                }
+                continue;
+            }
+            if (withLayout && r.kind != kTraitClass) {
+                const SlotStorageKind kind = storageKindOf(m_pool->resolveTypeName(r.typeIndex, toplevel));
+                count32 += is32BitStorage(kind) ? 1 : 0;
+                countDouble += kind == kSlotDouble ? 1 : 0;
+            }
+            table->add(n, ns, makeBinding(r.kind == kTraitSlot ? kBindVar : kBindConst, index));
+            continue;
+        }
+        if (!r.isMethodLike())
+            continue;
+        if (r.kind == kTraitMethod) {
+            Binding b = checkOverride(baseBindings, name, r.kind, r.hasOverride(), toplevel);
+            if (!b) {
+                b = makeBinding(kBindMethod, methodCount++);
+            } else if (bindingKind(b) != kBindMethod) {
+                if (toplevel)
+                    raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
+                continue;
+            }
+            table->add(n, ns, b);
+            continue;
+        }
+        // Getter or setter: join an accessor of this level, else take over
+        // an inherited one, else start a pair of method ids.
+        const BindingKind half = r.kind == kTraitGetter ? kBindGet : kBindSet;
+        Binding b = table->get(n, ns);
+        if (!b)
+            b = checkOverride(baseBindings, name, r.kind, r.hasOverride(), toplevel);
+        if (!b) {
+            b = makeBinding(half, methodCount);
+            methodCount += 2;
+        } else if (isAccessorBinding(b)) {
+            b = makeBinding(BindingKind(bindingKind(b) | half), bindingId(b));
+        } else {
+            if (toplevel)
+                raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
+            continue;
+        }
+        table->add(n, ns, b);
+    }
+    if (traits && !reader.ok() && toplevel)
+        raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
+
+    const uint32_t slotCount = numbering.next;
+    TraitsBindings* bindings = TraitsBindings::create(gc, this, baseBindings, table, slotCount, methodCount, withLayout);
+
+    if (withLayout) {
+        if (baseBindings && baseBindings->hasLayout()) {
+            std::memcpy(bindings->slots(), baseBindings->slots(), baseSlotCount * sizeof(TraitsBindings::SlotInfo));
+            std::memcpy(bindings->methods(), baseBindings->methods(), baseBindings->methodCount() * sizeof(MethodInfo*));
+        }
+        // Slots start in the native part when it has room for them, else
+        // where the base's dynamic table would have been, else after the base.
+        uint32_t start = 0;
+        if (m_offsetofSlots)
+            start = m_offsetofSlots;
+        else if (m_base)
+            start = m_base->m_hashTableOffset ? m_base->m_hashTableOffset : m_base->m_totalSize;
+        // Every own slot that is neither 32-bit nor a double (holes too) is
+        // an 8-byte reference.
+        const uint32_t ownSlots = slotCount - baseSlotCount;
+        const uint32_t countPointer = ownSlots >= count32 + countDouble ? ownSlots - count32 - countDouble : 0;
+        SlotLayout layout(start, count32, countPointer, countDouble);
+        TraitsBindings::SlotInfo* slots = bindings->slots();
+
+        SlotNumbering placing{honourIds, baseSlotCount};
+        TraitRecordReader again(traits, end);
+        bool sound = true;
+        while (traits && again.next(r)) {
+            if (r.isSlotLike()) {
+                const uint32_t index = placing.take(r);
+                if (index >= slotCount || isLaidOut(slots[index].offsetAndKind)) {
+                    // Refused in the binding pass already, or a second
+                    // declaration for one slot.
+                    if (index < baseSlotCount || index >= slotCount)
+                        continue;
+                    sound = false;
+                    break;
+                }
+                Traits* type = r.kind == kTraitClass ? m_pool->getClassTraits(r.classIndex)
+                                                     : m_pool->resolveTypeName(r.typeIndex, toplevel);
+                const SlotStorageKind kind = r.kind == kTraitClass ? kSlotObject : storageKindOf(type);
+                slots[index].type = type;
+                slots[index].offsetAndKind = makeOffsetAndKind(layout.next(kind), kind);
+                continue;
+            }
+            if (!r.isMethodLike())
+                continue;
+            Multiname name;
+            if (!m_pool->parseMultinameAt(r.nameIndex, name, nullptr))
+                continue;
+            const Binding b = table->get(name.name(), name.namespaceAt(0));
+            if (!b)
+                continue;
+            // An override of a final method is refused.
+            const Binding inherited =
+                baseBindings ? baseBindings->findBinding(name.name(), inheritedNamespace(name.namespaceAt(0))) : 0;
+            MethodInfo* overridden = nullptr;
+            if (baseBindings && baseBindings->hasLayout()) {
+                if (r.kind == kTraitMethod && bindingKind(inherited) == kBindMethod)
+                    overridden = baseBindings->method(bindingId(inherited));
+                else if (r.kind == kTraitGetter && hasGetter(inherited) && inherited != kBindingAmbiguous)
+                    overridden = baseBindings->method(getterMethodId(inherited));
+                else if (r.kind == kTraitSetter && hasSetter(inherited) && inherited != kBindingAmbiguous)
+                    overridden = baseBindings->method(setterMethodId(inherited));
+            }
+            if (overridden && overridden->isFinal()) {
+                if (verbose) {
+                    console.write("illegal override of final ").write(multinameText(name).c_str()).write(" in ");
+                    printName(console);
+                    console.write("\n");
+                }
+                if (toplevel)
+                    raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kIllegalOverride, multinameText(name),
+                                     traitsText(this));
+            }
+            const uint32_t id = r.kind == kTraitSetter ? setterMethodId(b) : bindingId(b);
+            if (id < methodCount)
+                bindings->methods()[id] = m_pool->getMethodInfo(r.methodIndex);
+        }
+        // Slots no declaration placed: untyped references.
+        for (uint32_t i = baseSlotCount; sound && i < slotCount; ++i) {
+            if (isLaidOut(slots[i].offsetAndKind))
+                continue;
+            if (verbose) {
+                console.write("WARNING: slot ").write(std::to_string(i + 1).c_str()).write(" on ");
+                printName(console);
+                console.write(" not defined by compiler.  Using *\n");
+            }
+            slots[i].type = nullptr;
+            slots[i].offsetAndKind = makeOffsetAndKind(layout.next(kSlotAtom), kSlotAtom);
+        }
+        if (!sound || !layout.complete()) {
+            if (toplevel)
+                raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
+        } else {
+            bindings->setSlotAreaSize(layout.areaSize() + (baseBindings ? baseBindings->slotAreaSize() : 0));
+        }
+    }
+
+    bindings->setSlotAreaSize(alignUp8(bindings->slotAreaSize()));
+    if (!m_bindingsSizeLog2) {
+        uint32_t e = 1;
+        while ((uint32_t(1) << e) < table->count())
+            ++e;
+        m_bindingsSizeLog2 = uint8_t(e);
+    }
+    if (verbose) {
+        printName(console);
+        console.write(" bindings\n");
+        for (uint32_t i = table->nextIndex(0); i; i = table->nextIndex(i)) {
+            writeString(console, table->keyAt(i));
+            console.write(":").write(std::to_string(table->valueAt(i)).c_str()).write("\n");
+        }
+        printName(console);
+        console.write(" end bindings \n");
+    }
+    storeField(gc, this, &m_bindings, bindings);
+    m_core->bindingsCache().add(bindings);
+    return bindings;
+}
+
+// --- Resolution ------------------------------------------------------------------------
+
+void Traits::resolveWithBases(Toplevel* toplevel)
+{
+    if (isResolved())
+        return;
+    // Unresolved supertypes, each placed before the first of its subtypes.
+    constexpr uint32_t kMaxPending = 64;
+    Traits* pending[kMaxPending];
+    uint32_t count = 0;
+    const auto insert = [&](Traits* t) {
+        if (t->isResolved() || t == this)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+            if (pending[i] == t)
+                return;
+        uint32_t at = count;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (pending[i]->isSubtype(t)) {
+                at = i;
+                break;
+            }
+        }
+        if (count == kMaxPending) {
+            t->resolveWithBases(toplevel); // very deep hierarchies: resolve that one on its own
+            return;
+        }
+        for (uint32_t i = count; i > at; --i)
+            pending[i] = pending[i - 1];
+        pending[at] = t;
+        ++count;
+    };
+    for (uint32_t d = 0; d < kPrimaryDepth && m_primarySupertypes[d] && m_primarySupertypes[d] != this; ++d)
+        insert(m_primarySupertypes[d]);
+    for (Traits* const* s = m_secondarySupertypes; *s; ++s)
+        insert(*s);
+    for (uint32_t i = 0; i < count; ++i)
+        if (!pending[i]->isResolved())
+            pending[i]->resolve(toplevel);
+    resolve(toplevel);
+}
+
+void Traits::resolve(Toplevel* toplevel)
+{
+    if (isResolved())
+        return;
+    dropBindings();
+    TraitsBindings* bindings = buildTraitsBindings(toplevel, true);
+
+    uint32_t ownArea = 0;
+    switch (m_kind) {
+    case TraitsKind::Singleton:
+    case TraitsKind::Rt:
+        break;
+    default: {
+        // The slots after the native part: those of every level up to the
+        // first whose native part is a different size (that level keeps its
+        // own slots inside its native part).
+        const TraitsBindings* highestSame = nullptr;
+        bool differs = false;
+        for (const TraitsBindings* level = bindings->base(); level; level = level->base()) {
+            if (level->owner()->m_sizeofInstance != m_sizeofInstance) {
+                differs = true;
+                break;
+            }
+            highestSame = level;
+        }
+        if (!differs)
+            ownArea = bindings->slotAreaSize();
+        else if (highestSame)
+            ownArea = bindings->slotAreaSize() - highestSame->slotAreaSize();
+        break;
+    }
+    }
+    m_totalSize = uint32_t(m_sizeofInstance) + ownArea;
+
+    const BuiltinType type = builtinType();
+    if (hasFlag(kDynamic)
+        || (m_base && m_base->m_base && m_base->m_hashTableOffset && type != kBuiltinXML && type != kBuiltinXMLList)) {
+        m_hashTableOffset = alignUp8(m_totalSize);
+        m_totalSize = m_hashTableOffset + 16;
+    }
+
+    buildSlotPointerMap(bindings, m_totalSize - m_sizeofInstance);
+    setFlag(kResolved);
+    if (m_core && m_core->isVerbose(kVerboseTraits)) {
+        m_core->console().write("Resolved ");
+        printName(m_core->console());
+        m_core->console().write("\n");
+    }
+}
+
+void Traits::buildSlotPointerMap(TraitsBindings* bindings, uint32_t areaSize)
+{
+    // Bits 0 (tag) and 1 (any traced) plus one per 4-byte word.
+    const uint64_t bits = uint64_t(areaSize) / 4 + 2;
+    uint64_t* words;
+    uint64_t inlineWord = 1;
+    if (bits <= 64) {
+        words = &inlineWord;
+    } else {
+        const uint64_t count = (bits + 63) / 64;
+        words = static_cast<uint64_t*>(
+            m_core->gc()->alloc(size_t(count * sizeof(uint64_t)), VHgc::AllocZero));
+    }
+    const auto set = [&](uint64_t bit) { words[bit / 64] |= uint64_t(1) << (bit % 64); };
+    for (uint32_t i = 0; i < bindings->slotCount(); ++i) {
+        const uint32_t w = bindings->slotOffsetAndKind(i);
+        const uint32_t offset = slotOffset(w);
+        if (!isLaidOut(w) || !isTracedStorage(slotKind(w)) || offset < m_sizeofInstance
+            || offset >= uint32_t(m_sizeofInstance) + areaSize)
+            continue;
+        set(1);
+        set((offset - m_sizeofInstance) / 4 + 2);
+    }
+    m_slotPointerMap = bits <= 64 ? uintptr_t(inlineWord) : reinterpret_cast<uintptr_t>(words);
+}
+
+bool Traits::slotWordIsTraced(uint32_t k) const
+{
+    const uint64_t bit = uint64_t(k) + 2;
+    if (m_slotPointerMap & 1)
+        return bit < 64 && ((uint64_t(m_slotPointerMap) >> bit) & 1);
+    const uint64_t* words = reinterpret_cast<const uint64_t*>(m_slotPointerMap);
+    const uint64_t bytes = VHgc::GC::size(words);
+    return bit / 64 < bytes / 8 && ((words[bit / 64] >> (bit % 64)) & 1);
+}
+
+bool Traits::hasTracedSlots() const
+{
+    if (m_slotPointerMap & 1)
+        return (m_slotPointerMap >> 1) & 1;
+    return (reinterpret_cast<const uint64_t*>(m_slotPointerMap)[0] >> 1) & 1;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,251 @@
+// runtime/vm/core/tests/TraitsBindingsTest.cpp
+//
+// Bindings built from declarations: slots and their layout, method ids and
+// accessor pairs, the override rules and their VerifyErrors, rebuilding,
+// and the iterator over every level.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "runtime/vm/core/MultinameHashtable.h"
+#include "runtime/vm/core/SlotLayout.h"
+#include "runtime/vm/core/TraitsBindingsIterator.h"
+#include "runtime/vm/core/tests/TraitsFixture.h"
+
+namespace tvmplus {
+namespace {
+
+class TraitsBindingsTest : public TraitsFixture {
+protected:
+    Binding bindingOf(Traits* t, const char* name)
+    {
+        return t->getTraitsBindings()->findBinding(core()->internStringLatin1(name), core()->publicNamespace());
+    }
+    uint32_t offsetOf(Traits* t, const char* name)
+    {
+        return slotOffset(t->getTraitsBindings()->slotOffsetAndKind(bindingId(bindingOf(t, name))));
+    }
+};
+
+TEST_F(TraitsBindingsTest, SlotLayoutOrderAndPointerMap)
+{
+    Traits* c = makeClass("C", object,
+                          {{kTraitSlot, "a", "Number"},
+                           {kTraitSlot, "b", "int"},
+                           {kTraitSlot, "c", "String"},
+                           {kTraitConst, "d", "Boolean"},
+                           {kTraitSlot, "e", nullptr}});
+    object->resolveWithBases(toplevel());
+    // Without layout first: bindings only.
+    TraitsBindings* plain = c->getTraitsBindings();
+    EXPECT_FALSE(plain->hasLayout());
+    EXPECT_EQ(plain->slotCount(), 5u);
+    EXPECT_EQ(bindingKind(bindingOf(c, "d")), kBindConst);
+
+    c->resolveWithBases(toplevel());
+    EXPECT_TRUE(c->isResolved());
+    TraitsBindings* full = c->getTraitsBindings();
+    EXPECT_TRUE(full->hasLayout());
+    EXPECT_NE(full, plain) << "resolution rebuilds with layout";
+    // 32-bit slots first, then references, then doubles, after the 32-byte
+    // native part.
+    EXPECT_EQ(offsetOf(c, "b"), 32u);
+    EXPECT_EQ(offsetOf(c, "d"), 36u);
+    EXPECT_EQ(offsetOf(c, "c"), 40u);
+    EXPECT_EQ(offsetOf(c, "e"), 48u);
+    EXPECT_EQ(offsetOf(c, "a"), 56u);
+    EXPECT_EQ(slotKind(full->slotOffsetAndKind(bindingId(bindingOf(c, "c")))), kSlotString);
+    EXPECT_EQ(full->slotType(bindingId(bindingOf(c, "b")))->builtinType(), kBuiltinInt);
+    EXPECT_EQ(full->slotType(bindingId(bindingOf(c, "e"))), nullptr);
+    EXPECT_EQ(full->slotAreaSize(), 32u);
+    EXPECT_EQ(c->totalSize(), 64u);
+
+    // Only the reference slots are traced: words 2 and 4 of the slot area.
+    EXPECT_TRUE(c->hasTracedSlots());
+    for (uint32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(c->slotWordIsTraced(k), k == 2 || k == 4) << "word " << k;
+
+    // A subclass's slots follow the base's.
+    Traits* d = makeClass("D", c, {{kTraitSlot, "f", "int"}});
+    d->resolveWithBases(toplevel());
+    EXPECT_EQ(offsetOf(d, "f"), 64u);
+    EXPECT_EQ(d->getTraitsBindings()->slotCount(), 6u);
+    EXPECT_EQ(d->totalSize(), 72u);
+    EXPECT_FALSE(d->slotWordIsTraced(8)) << "an int slot";
+}
+
+TEST_F(TraitsBindingsTest, ClassWithoutReferencesHasABareMap)
+{
+    Traits* c = makeClass("C", object, {{kTraitSlot, "n", "Number"}, {kTraitSlot, "i", "int"}});
+    c->resolveWithBases(toplevel());
+    EXPECT_FALSE(c->hasTracedSlots());
+    // A large slot area takes the map out of the word.
+    std::vector<Decl> many;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("s" + std::to_string(i));
+    for (const std::string& n : names)
+        many.push_back({kTraitSlot, n.c_str(), "String"});
+    Traits* big = makeClass("Big", object, many);
+    big->resolveWithBases(toplevel());
+    EXPECT_TRUE(big->hasTracedSlots());
+    EXPECT_TRUE(big->slotWordIsTraced(0));
+    EXPECT_TRUE(big->slotWordIsTraced(78));
+    EXPECT_FALSE(big->slotWordIsTraced(79)) << "the second half of the last reference";
+}
+
+TEST_F(TraitsBindingsTest, MethodIdsAndAccessorPairs)
+{
+    Traits* base = makeClass("Base", object,
+                             {{kTraitMethod, "f"}, {kTraitGetter, "x"}, {kTraitSetter, "x"}, {kTraitGetter, "ro"}});
+    base->resolveWithBases(toplevel());
+    TraitsBindings* b = base->getTraitsBindings();
+    EXPECT_EQ(bindingOf(base, "f"), makeBinding(kBindMethod, 0));
+    // The getter and setter of one name share a kind-7 binding over two
+    // consecutive ids: the getter's and, one above, the setter's.
+    const Binding x = bindingOf(base, "x");
+    EXPECT_EQ(bindingKind(x), kBindGetSet);
+    EXPECT_EQ(getterMethodId(x), 1u);
+    EXPECT_EQ(setterMethodId(x), 2u);
+    EXPECT_TRUE(b->method(getterMethodId(x))->flags() & MethodInfo::kIsGetter);
+    EXPECT_TRUE(b->method(setterMethodId(x))->flags() & MethodInfo::kIsSetter);
+    // A lone getter still reserves two ids.
+    EXPECT_EQ(bindingOf(base, "ro"), makeBinding(kBindGet, 3));
+    EXPECT_EQ(b->methodCount(), 5u);
+
+    // Overrides keep the ids; a setter added to an inherited getter joins it.
+    Traits* sub = makeClass("Sub", base,
+                            {{kTraitMethod, "f", nullptr, TraitRecord::kOverride},
+                             {kTraitSetter, "x", nullptr, TraitRecord::kOverride},
+                             {kTraitSetter, "ro"},
+                             {kTraitMethod, "g"}});
+    sub->resolveWithBases(toplevel());
+    TraitsBindings* s = sub->getTraitsBindings();
+    EXPECT_EQ(bindingOf(sub, "f"), makeBinding(kBindMethod, 0));
+    EXPECT_NE(s->method(0), b->method(0)) << "the override runs for id 0";
+    EXPECT_EQ(s->method(getterMethodId(x)), b->method(getterMethodId(x))) << "the getter is inherited";
+    EXPECT_NE(s->method(setterMethodId(x)), b->method(setterMethodId(x)));
+    EXPECT_EQ(bindingOf(sub, "ro"), makeBinding(kBindGetSet, 3));
+    EXPECT_EQ(bindingOf(sub, "g"), makeBinding(kBindMethod, 5));
+    EXPECT_EQ(s->methodCount(), 6u);
+}
+
+TEST_F(TraitsBindingsTest, IllegalOverridesRaise1053)
+{
+    Traits* base = makeClass("Base", object,
+                             {{kTraitMethod, "f"}, {kTraitGetter, "x"}, {kTraitSetter, "x"},
+                              {kTraitMethod, "fin", nullptr, TraitRecord::kFinal}, {kTraitSlot, "v", "int"}});
+    base->resolveWithBases(toplevel());
+    struct Case {
+        const char* what;
+        Decl decl;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"override omitted", {kTraitMethod, "f"}, 1053},
+        {"override of nothing", {kTraitMethod, "g", nullptr, TraitRecord::kOverride}, 1053},
+        {"setter of a pair without override", {kTraitSetter, "x"}, 1053},
+        {"method over an accessor", {kTraitMethod, "x", nullptr, TraitRecord::kOverride}, 1053},
+        {"method over a slot", {kTraitMethod, "v", nullptr, TraitRecord::kOverride}, 1053},
+        {"override of a final method", {kTraitMethod, "fin", nullptr, TraitRecord::kOverride}, 1053},
+        {"a legal override", {kTraitMethod, "f", nullptr, TraitRecord::kOverride}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Traits* sub = makeClass("Sub", base, {c.decl});
+        EXPECT_EQ(verifyErrorOf([&] { sub->resolveWithBases(toplevel()); }), c.error);
+    }
+    // Without a toplevel nothing is raised: an illegal override is taken as
+    // a new method (the bytes are trusted to have been verified).
+    Traits* quiet = makeClass("Quiet", base, {{kTraitMethod, "f"}, {kTraitMethod, "h"}});
+    EXPECT_EQ(verifyErrorOf([&] { quiet->resolveWithBases(nullptr); }), 0);
+    EXPECT_EQ(bindingOf(quiet, "f"), makeBinding(kBindMethod, 4));
+    EXPECT_EQ(bindingOf(quiet, "h"), makeBinding(kBindMethod, 5));
+}
+
+TEST_F(TraitsBindingsTest, DataMembersInAnInterfaceRaise1057)
+{
+    Traits* bad = makeClass("IBad", nullptr, {{kTraitMethod, "m"}, {kTraitSlot, "v", "int"}}, TraitsKind::Interface);
+    EXPECT_EQ(verifyErrorOf([&] { bad->buildTraitsBindings(toplevel(), false); }), 1057);
+    Traits* good = makeClass("IGood", nullptr, {{kTraitMethod, "m"}, {kTraitGetter, "p"}}, TraitsKind::Interface);
+    EXPECT_EQ(verifyErrorOf([&] { good->buildTraitsBindings(toplevel(), false); }), 0);
+}
+
+TEST_F(TraitsBindingsTest, SlotIdsHolesAndConflicts)
+{
+    // Declared ids 2 and 4 among four declarations: slots 1 and 3 (0-based 0
+    // and 2) are holes, laid out as untyped references.
+    Traits* c = makeClass("C", object,
+                          {{kTraitSlot, "a", "int", 0, 2}, {kTraitSlot, "b", "Number", 0, 4}, {kTraitMethod, "m1"},
+                           {kTraitMethod, "m2"}});
+    c->resolveWithBases(toplevel());
+    TraitsBindings* b = c->getTraitsBindings();
+    EXPECT_EQ(b->slotCount(), 4u);
+    EXPECT_EQ(bindingOf(c, "a"), makeBinding(kBindVar, 1));
+    EXPECT_EQ(bindingOf(c, "b"), makeBinding(kBindVar, 3));
+    EXPECT_EQ(slotKind(b->slotOffsetAndKind(0)), kSlotAtom);
+    EXPECT_EQ(slotKind(b->slotOffsetAndKind(2)), kSlotAtom);
+    EXPECT_EQ(b->slotType(0), nullptr);
+
+    // A subclass that declares an inherited slot id; a name declared twice.
+    Traits* clash = makeClass("Clash", c, {{kTraitSlot, "z", "int", 0, 1}});
+    EXPECT_EQ(verifyErrorOf([&] { clash->resolveWithBases(toplevel()); }), 1053);
+    Traits* twice = makeClass("Twice", object, {{kTraitSlot, "a", "int"}, {kTraitSlot, "a", "int"}});
+    EXPECT_EQ(verifyErrorOf([&] { twice->resolveWithBases(toplevel()); }), 1107);
+    Traits* beyond = makeClass("Beyond", object, {{kTraitSlot, "a", "int", 0, 9}});
+    EXPECT_EQ(verifyErrorOf([&] { beyond->resolveWithBases(toplevel()); }), 1107);
+}
+
+TEST_F(TraitsBindingsTest, DroppedBindingsAreRebuiltAlike)
+{
+    Traits* c = makeClass("C", object, {{kTraitSlot, "s", "String"}, {kTraitMethod, "m"}});
+    c->resolveWithBases(toplevel());
+    TraitsBindings* first = c->getTraitsBindings();
+    const uint32_t firstCapacity = first->table()->capacity();
+    EXPECT_EQ(c->bindingsSizeLog2(), 1) << "two entries";
+    c->dropBindings();
+    rootAll();
+    collect();
+    TraitsBindings* again = c->getTraitsBindings();
+    EXPECT_TRUE(again->hasLayout()) << "a resolved Traits rebuilds with layout";
+    EXPECT_EQ(again->slotOffsetAndKind(0), makeOffsetAndKind(32, kSlotString));
+    EXPECT_EQ(bindingOf(c, "m"), makeBinding(kBindMethod, 0));
+    EXPECT_EQ(again->table()->capacity(), firstCapacity);
+}
+
+TEST_F(TraitsBindingsTest, IteratorWalksEveryLevelFromTheClassToTheRoot)
+{
+    Traits* base = makeClass("Base", object, {{kTraitMethod, "f"}, {kTraitSlot, "v", "int"}});
+    Traits* mid = makeClass("Mid", base, {});
+    Traits* sub = makeClass("Sub", mid, {{kTraitMethod, "f", nullptr, TraitRecord::kOverride}, {kTraitMethod, "g"}});
+    sub->resolveWithBases(toplevel());
+
+    std::vector<std::pair<std::string, Binding>> seen;
+    TraitsBindingsIterator it(sub);
+    const String* name;
+    const Namespace* ns;
+    Binding binding;
+    while (it.next(name, ns, binding)) {
+        seen.emplace_back(textOf(name), binding);
+        EXPECT_EQ(ns, core()->publicNamespace());
+    }
+    // Sub's two entries (table order), Mid's none, Base's two; Object has none.
+    ASSERT_EQ(seen.size(), 4u);
+    const std::map<std::string, Binding> subLevel(seen.begin(), seen.begin() + 2);
+    const std::map<std::string, Binding> baseLevel(seen.begin() + 2, seen.end());
+    EXPECT_EQ(subLevel.at("f"), makeBinding(kBindMethod, 0));
+    EXPECT_EQ(subLevel.at("g"), makeBinding(kBindMethod, 1));
+    EXPECT_EQ(baseLevel.at("f"), makeBinding(kBindMethod, 0)) << "the overridden member comes again";
+    EXPECT_EQ(baseLevel.at("v"), makeBinding(kBindVar, 0));
+    // Ended for good.
+    EXPECT_FALSE(it.next(name, ns, binding));
+    EXPECT_EQ(it.index(), -1);
+
+    TraitsBindingsIterator none(nullptr);
+    EXPECT_FALSE(none.next(name, ns, binding));
+    EXPECT_EQ(none.index(), 0);
+}
+
+} // namespace
+} // namespace tvmplus

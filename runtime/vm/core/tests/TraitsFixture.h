@@ -1,0 +1,173 @@
+// runtime/vm/core/tests/TraitsFixture.h
+//
+// Classes for traits tests without a bytecode parser: a pool whose
+// multinames, methods and named types are filled directly, and instance
+// records written into the pool's bytes as the block format has them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/TraitRecordReader.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TraitsBindings.h"
+#include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/exec/MethodInfo.h"
+
+namespace tvmplus {
+
+// One declaration of a class, as the test writes it.
+struct Decl {
+    TraitKind kind;
+    const char* name;
+    const char* type = nullptr; // slots: a named type, or null for *
+    uint8_t attributes = 0;     // TraitRecord::kFinal, kOverride
+    uint32_t slotId = 0;
+    uint32_t methodFlags = 0;   // MethodInfo flags of methods, getters, setters
+};
+
+class TraitsFixture : public CoreFixture {
+protected:
+    static constexpr uint32_t kMaxNames = 64;
+    static constexpr uint32_t kMaxMethods = 64;
+
+    TraitsFixture()
+    {
+        m_bytes.reserve(1 << 16); // positions into it must stay put
+        m_pool = PoolObject::create(core(), m_bytes.data(), m_bytes.capacity(), 0);
+        m_pool->setMultinameCount(kMaxNames);
+        m_pool->setMethodCount(kMaxMethods);
+        m_roots.push_back(m_pool);
+        m_public = core()->publicNamespace();
+        // The builtin types slots are declared with.
+        object = namedType("Object", kBuiltinObject, nullptr);
+        for (auto [name, type] : {std::pair{"int", kBuiltinInt}, {"uint", kBuiltinUint}, {"Boolean", kBuiltinBoolean},
+                                  {"Number", kBuiltinNumber}, {"String", kBuiltinString}})
+            namedType(name, type, object);
+    }
+    ~TraitsFixture() override { m_root.reset(); }
+
+    // A multiname index for a public name.
+    uint32_t nameIndex(const char* text, Namespace* ns = nullptr)
+    {
+        const std::string key = std::string(text) + "#" + std::to_string(reinterpret_cast<uintptr_t>(ns));
+        for (uint32_t i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == key)
+                return i + 1;
+        m_names.push_back(key);
+        const uint32_t index = uint32_t(m_names.size());
+        m_pool->setMultiname(index, Multiname(ns ? ns : m_public, core()->internStringLatin1(text)));
+        return index;
+    }
+
+    // A class of the pool without declarations, known by name to the pool.
+    Traits* namedType(const char* name, BuiltinType type, Traits* base)
+    {
+        Traits* t = makeClass(name, base, {});
+        t->setBuiltinType(type);
+        m_pool->addNamedTraits(core()->internStringLatin1(name), m_public, t);
+        return t;
+    }
+
+    // Writes an instance record with the declarations and makes its Traits.
+    Traits* makeClass(const char* name, Traits* base, const std::vector<Decl>& decls,
+                      TraitsKind kind = TraitsKind::Instance, Namespace* protectedNs = nullptr,
+                      uint16_t sizeofInstance = 32)
+    {
+        const size_t start = m_bytes.size();
+        u30(nameIndex(name));
+        u30(0);                                   // base name: the tests pass the base directly
+        byte(protectedNs ? 0x08 : 0x00);          // flags
+        if (protectedNs)
+            u30(1);
+        u30(0);                                   // no interfaces
+        u30(0);                                   // initialiser
+        u30(uint32_t(decls.size()));
+        for (const Decl& d : decls) {
+            u30(nameIndex(d.name));
+            byte(uint8_t(d.kind | d.attributes));
+            if (d.kind == kTraitSlot || d.kind == kTraitConst) {
+                u30(d.slotId);
+                u30(d.type ? nameIndex(d.type) : 0);
+                u30(0);
+            } else {
+                u30(0); // dispatch id
+                u30(newMethod(d));
+            }
+        }
+        if (m_bytes.size() > m_bytes.capacity())
+            ADD_FAILURE() << "test block overflow";
+        Traits* t = Traits::newTraits(gc(), m_pool, base, sizeofInstance, 0, m_bytes.data() + start, kind);
+        t->setNames(m_public, core()->internStringLatin1(name), protectedNs);
+        m_roots.push_back(t);
+        return t;
+    }
+
+    MethodInfo* method(uint32_t index) { return m_pool->getMethodInfo(index); }
+    uint32_t methodsMade() const { return m_methodCount; }
+
+    // Any non-null toplevel: errors are raised, not passed over.
+    Toplevel* toplevel() { return reinterpret_cast<Toplevel*>(this); }
+
+    // Runs body and answers the VerifyError it raised, or 0.
+    template <class Body>
+    static int32_t verifyErrorOf(Body&& body)
+    {
+        try {
+            body();
+        } catch (const ScriptErrorRaised& e) {
+            EXPECT_EQ(e.errorClass, ScriptErrorClass::VerifyError);
+            return e.errorId;
+        }
+        return 0;
+    }
+
+    Traits* object = nullptr;
+
+private:
+    void byte(uint8_t b) { m_bytes.push_back(b); }
+    void u30(uint32_t v)
+    {
+        do {
+            const uint8_t b = v & 0x7F;
+            v >>= 7;
+            byte(v ? uint8_t(b | 0x80) : b);
+        } while (v);
+    }
+    uint32_t newMethod(const Decl& d)
+    {
+        uint32_t flags = d.methodFlags;
+        if (d.kind == kTraitGetter)
+            flags |= MethodInfo::kIsGetter;
+        if (d.kind == kTraitSetter)
+            flags |= MethodInfo::kIsSetter;
+        if (d.attributes & TraitRecord::kFinal)
+            flags |= MethodInfo::kFinal;
+        const uint32_t index = m_methodCount++;
+        m_pool->setMethod(index, MethodInfo::create(gc(), nullptr, flags));
+        return index;
+    }
+
+    std::vector<uint8_t> m_bytes;
+    std::vector<std::string> m_names;
+    std::vector<void*> m_roots;
+    // The pool and the Traits the test made stay alive through this root.
+    std::unique_ptr<VHgc::GCRoot> m_root = nullptr;
+    PoolObject* m_pool = nullptr;
+    Namespace* m_public = nullptr;
+    uint32_t m_methodCount = 0;
+
+public:
+    // Roots everything made so far (call before collecting).
+    void rootAll() { m_root = std::make_unique<VHgc::GCRoot>(gc(), m_roots.data(), m_roots.size() * sizeof(void*)); }
+};
+
+} // namespace tvmplus
