@@ -8,6 +8,7 @@
 
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 
@@ -197,6 +198,30 @@ TEST_F(AtomHashtableTest, GrowthPastTheLimitRaisesError1000)
         EXPECT_EQ(e.errorId, 1000);
     }
     EXPECT_EQ(s.table.capacity(), 1u << 27) << "the table is unchanged";
+}
+
+} // namespace
+} // namespace tvmplus
+
+namespace tvmplus {
+namespace {
+
+// The table in its own collected object: traced through the object, and
+// destroyed with it.
+TEST_F(AtomHashtableTest, HeapTableKeepsItsPairsThroughCollections)
+{
+    HeapHashtable* t = HeapHashtable::create(gc(), 2);
+    VHgc::GCRoot root(gc(), &t, sizeof(t));
+    for (int32_t k = 0; k < 20; ++k)
+        t->add(intToAtom(k), latin1("v")->toAtom(), nullptr);
+    collect();
+    EXPECT_FALSE(t->weakKeys());
+    EXPECT_FALSE(t->weakValues());
+    EXPECT_TRUE(t->contains(intToAtom(19)));
+    EXPECT_TRUE(String::fromAtom(t->get(intToAtom(3)))->equalsLatin1("v"));
+    EXPECT_TRUE(atomIsString(t->remove(intToAtom(3))));
+    EXPECT_EQ(t->get(intToAtom(3)), kUndefinedAtom);
+    EXPECT_GE(t->memorySize(), t->table().capacity() * sizeof(Atom));
 }
 
 } // namespace
