@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/PoolObject.h"
 
 namespace tvmplus {
@@ -58,6 +59,7 @@ Traits* Traits::newTraits(VHgc::GC* gc, PoolObject* pool, Traits* base, uint16_t
 {
     TvmCore* core = pool ? pool->core() : (base ? base->m_core : nullptr);
     Traits* t = new (gc, kTraitsFlags) Traits(core, pool, base, sizeofInstance, offsetofSlots, traitsPosition, kind);
+    t->m_collected = true;
     t->buildSecondarySupertypes(gc, interfaces, interfaceCount);
     return t;
 }
@@ -94,8 +96,8 @@ Traits** Traits::baseListForSharing(VHgc::GC* gc) const
         Traits** list = newTraitsList(gc, n + 1);
         list[0] = base;
         std::memcpy(list + 1, base->m_secondarySupertypes, n * sizeof(Traits*));
-        // A store into a collected Traits that may already be marked.
-        base->m_secondarySupertypes = list;
+        // The base may already be marked: the store goes through the barrier.
+        base->storePointer(&base->m_secondarySupertypes, list);
     }
     return base->m_secondarySupertypes;
 }
@@ -128,7 +130,7 @@ void Traits::buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, u
     }
 
     if (!collected) {
-        m_secondarySupertypes = m_base ? baseListForSharing(gc) : const_cast<Traits**>(kEmptyTraitsList);
+        storePointer(&m_secondarySupertypes, m_base ? baseListForSharing(gc) : const_cast<Traits**>(kEmptyTraitsList));
         return;
     }
 
@@ -143,7 +145,7 @@ void Traits::buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, u
     std::memcpy(list + n, found, collected * sizeof(Traits*));
     if (addBase)
         list[n + collected] = m_base;
-    m_secondarySupertypes = list;
+    storePointer(&m_secondarySupertypes, list);
     gc->freeObject(found);
 }
 
@@ -162,7 +164,7 @@ bool Traits::subtypeOf(const Traits* other) const
 {
     for (Traits* const* s = m_secondarySupertypes; *s; ++s) {
         if (*s == other) {
-            m_positiveSubtypeCache = other;
+            storePointer(&m_positiveSubtypeCache, other);
             return true;
         }
     }

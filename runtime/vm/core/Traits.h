@@ -29,9 +29,11 @@
 #include <cstdint>
 
 #include "runtime/gc/GCObject.h"
+#include "runtime/vm/core/CountedRefs.h"
 
 namespace VHgc {
 class GC;
+class GCWeakRef;
 }
 
 namespace tvmplus {
@@ -145,8 +147,10 @@ public:
     // or illegal declarations raise VerifyErrors; without one they are
     // passed over and the bytes are trusted to have been verified.
     TraitsBindings* buildTraitsBindings(Toplevel* toplevel, bool withLayout);
-    // Forgets the current bindings (the collector does this to unused ones).
+    // Forgets the current bindings (a collection does this to unused ones).
     void dropBindings();
+    // The bindings if they are still alive, without building any.
+    TraitsBindings* currentBindings() const;
     uint8_t bindingsSizeLog2() const { return m_bindingsSizeLog2; }
 
     // --- Resolution and layout -------------------------------------------------------
@@ -208,6 +212,16 @@ private:
     uint64_t checkOverride(TraitsBindings* baseBindings, const Multiname& name, uint8_t traitKind,
                            bool hasOverride, Toplevel* toplevel) const;
     const Namespace* inheritedNamespace(const Namespace* ns) const;
+    // A pointer store into this Traits, through the write barrier when it
+    // is a collected object.
+    template <typename T>
+    void storePointer(T* field, T value) const
+    {
+        if (m_collected)
+            storeField(VHgc::GC::getGC(this), this, field, value);
+        else
+            *field = value;
+    }
     void buildPrimarySupertypes();
     void buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, uint32_t interfaceCount);
     // The base's list, first made to start with the base itself when the
@@ -231,9 +245,10 @@ private:
     // Tagged word (bit 0 set, bits in the word) or a collected array of
     // 64-bit words; bit 1: some slot is traced; bit k + 2: slot word k.
     uintptr_t m_slotPointerMap = 1;
-    // Held strongly until the collector has weak references; the recently
-    // built cache then becomes what keeps bindings alive.
-    TraitsBindings* m_bindings = nullptr;
+    // The current bindings, held weakly: only the core's recently-built
+    // cache keeps them alive, and a collection may take them at any time.
+    // Null before the first build.
+    VHgc::GCWeakRef* m_bindingsRef = nullptr;
     uint32_t m_hashTableOffset = 0;
     uint32_t m_totalSize = 0;
     uint16_t m_sizeofInstance;
@@ -242,6 +257,9 @@ private:
     TraitsKind m_kind;
     uint8_t m_bindingsSizeLog2 = 0;
     uint8_t m_primaryPosition = 0;
+    // Made by newTraits in collected memory (stand-ins live elsewhere):
+    // stores into this Traits then go through the write barrier.
+    bool m_collected = false;
     uint16_t m_flags = 0;
 };
 

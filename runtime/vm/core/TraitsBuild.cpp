@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/gc/GC.h"
+#include "runtime/gc/GCWeakRef.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/MultinameHashtable.h"
@@ -129,17 +130,24 @@ void Traits::printName(TextWriter& writer) const
 
 // --- Bindings --------------------------------------------------------------------------
 
+TraitsBindings* Traits::currentBindings() const
+{
+    return m_bindingsRef ? m_bindingsRef->getAs<TraitsBindings>() : nullptr;
+}
+
 TraitsBindings* Traits::getTraitsBindings()
 {
-    return m_bindings ? m_bindings : buildTraitsBindings(nullptr, isResolved());
+    TraitsBindings* b = currentBindings();
+    return b ? b : buildTraitsBindings(nullptr, isResolved());
 }
 
 TraitsBindings* Traits::getTraitsBindingsFor(Toplevel* toplevel)
 {
-    return m_bindings ? m_bindings : buildTraitsBindings(toplevel, isResolved());
+    TraitsBindings* b = currentBindings();
+    return b ? b : buildTraitsBindings(toplevel, isResolved());
 }
 
-void Traits::dropBindings() { m_bindings = nullptr; }
+void Traits::dropBindings() { m_bindingsRef = nullptr; }
 
 const uint8_t* Traits::traitsTable() const
 {
@@ -420,7 +428,7 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         printName(console);
         console.write(" end bindings \n");
     }
-    storeField(gc, this, &m_bindings, bindings);
+    storePointer(&m_bindingsRef, VHgc::GC::getWeakRef(bindings));
     m_core->bindingsCache().add(bindings);
     return bindings;
 }
@@ -540,7 +548,7 @@ void Traits::buildSlotPointerMap(TraitsBindings* bindings, uint32_t areaSize)
         set(1);
         set((offset - m_sizeofInstance) / 4 + 2);
     }
-    m_slotPointerMap = bits <= 64 ? uintptr_t(inlineWord) : reinterpret_cast<uintptr_t>(words);
+    storePointer(&m_slotPointerMap, bits <= 64 ? uintptr_t(inlineWord) : reinterpret_cast<uintptr_t>(words));
 }
 
 bool Traits::slotWordIsTraced(uint32_t k) const

@@ -214,6 +214,27 @@ TEST_F(TraitsBindingsTest, DroppedBindingsAreRebuiltAlike)
     EXPECT_EQ(again->table()->capacity(), firstCapacity);
 }
 
+TEST_F(TraitsBindingsTest, BindingsAreHeldWeaklyAndRebuiltAfterACollection)
+{
+    Traits* c = makeClass("C", object, {{kTraitSlot, "s", "String"}, {kTraitMethod, "m"}});
+    c->resolveWithBases(toplevel());
+    rootAll();
+    const TraitsBindings* built = c->getTraitsBindings();
+    // The recently-built cache keeps them through a collection.
+    collect();
+    EXPECT_EQ(c->currentBindings(), built);
+    // Out of the cache, nothing else holds them.
+    core()->bindingsCache().flush();
+    collect();
+    EXPECT_EQ(c->currentBindings(), nullptr);
+    TraitsBindings* rebuilt = c->getTraitsBindings();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->hasLayout());
+    EXPECT_EQ(rebuilt->slotOffsetAndKind(0), makeOffsetAndKind(32, kSlotString));
+    EXPECT_EQ(bindingOf(c, "m"), makeBinding(kBindMethod, 0));
+    EXPECT_EQ(c->currentBindings(), rebuilt);
+}
+
 TEST_F(TraitsBindingsTest, IteratorWalksEveryLevelFromTheClassToTheRoot)
 {
     Traits* base = makeClass("Base", object, {{kTraitMethod, "f"}, {kTraitSlot, "v", "int"}});
