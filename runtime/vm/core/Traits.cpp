@@ -149,6 +149,45 @@ void Traits::buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, u
     gc->freeObject(found);
 }
 
+bool Traits::isMachineType() const
+{
+    switch (builtinType()) {
+    case kBuiltinBoolean:
+    case kBuiltinInt:
+    case kBuiltinNumber:
+    case kBuiltinObject:
+    case kBuiltinUint:
+    case kBuiltinVoid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Traits::representationsCompatible(const Traits* a, const Traits* b)
+{
+    if (a == b)
+        return true;
+    const auto isAtom = [](const Traits* t) {
+        return !t || t->builtinType() == kBuiltinObject || t->builtinType() == kBuiltinVoid;
+    };
+    if (isAtom(a) && isAtom(b))
+        return true;
+    return a && b && !a->isMachineType() && !b->isMachineType();
+}
+
+bool Traits::isAssignableAlongBaseChain(const Traits* self, const Traits* other)
+{
+    if (!self)
+        return true;
+    if (!representationsCompatible(self, other))
+        return false;
+    for (const Traits* t = self; t; t = t->m_base)
+        if (t == other)
+            return true;
+    return false;
+}
+
 bool Traits::isSecondarySubtype(const Traits* other) const
 {
     if (m_positiveSubtypeCache == other)

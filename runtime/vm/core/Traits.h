@@ -168,6 +168,9 @@ public:
     // --- Text ---------------------------------------------------------------------------
     // The qualified name, or "Traits@" and the address without a name.
     void printName(TextWriter& writer) const;
+    // "uri::name" (just the name in the unnamed public namespace) without a
+    // trailing "$", made once and kept.
+    String* qualifiedName();
 
     // --- Subtypes ---------------------------------------------------------------
     bool isPrimary() const { return m_primaryPosition != kSecondary; }
@@ -187,6 +190,15 @@ public:
     }
     // The search of the secondary list, behind the caches' checks.
     bool subtypeOf(const Traits* other) const;
+    // Whether values of a and b share one machine representation: the same
+    // Traits, both atoms (none, Object or void), or both object references
+    // (neither a machine type).
+    static bool representationsCompatible(const Traits* a, const Traits* b);
+    // Representation-compatible and other is this Traits or one of its
+    // bases (interfaces are not searched). A null this passes.
+    static bool isAssignableAlongBaseChain(const Traits* self, const Traits* other);
+    // Boolean, int, Number, Object, uint and void.
+    bool isMachineType() const;
 
     // Test views of the caches.
     const Traits* positiveSubtypeCache() const { return m_positiveSubtypeCache; }
@@ -249,6 +261,7 @@ private:
     // cache keeps them alive, and a collection may take them at any time.
     // Null before the first build.
     VHgc::GCWeakRef* m_bindingsRef = nullptr;
+    String* m_qualifiedNameCache = nullptr;
     uint32_t m_hashTableOffset = 0;
     uint32_t m_totalSize = 0;
     uint16_t m_sizeofInstance;

@@ -128,6 +128,21 @@ void Traits::printName(TextWriter& writer) const
     writeQualifiedName(writer, m_ns, m_name);
 }
 
+String* Traits::qualifiedName()
+{
+    if (m_qualifiedNameCache)
+        return m_qualifiedNameCache;
+    TextCollector out;
+    TextWriter writer(&out);
+    Multiname(m_ns, m_name).format(writer);
+    std::string text = out.text;
+    if (!text.empty() && text.back() == '$')
+        text.pop_back();
+    String* s = m_core->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    storeCountedField(VHgc::GC::getGC(this), this, &m_qualifiedNameCache, s);
+    return s;
+}
+
 // --- Bindings --------------------------------------------------------------------------
 
 TraitsBindings* Traits::currentBindings() const

@@ -235,6 +235,13 @@ TEST_F(TraitsBindingsTest, BindingsAreHeldWeaklyAndRebuiltAfterACollection)
     EXPECT_EQ(c->currentBindings(), rebuilt);
 }
 
+TEST_F(TraitsBindingsTest, QualifiedNameDropsTheClassMark)
+{
+    Traits* c = makeClass("C$", object, {});
+    EXPECT_EQ(textOf(c->qualifiedName()), "C");
+    EXPECT_EQ(c->qualifiedName(), c->qualifiedName()) << "made once";
+}
+
 TEST_F(TraitsBindingsTest, IteratorWalksEveryLevelFromTheClassToTheRoot)
 {
     Traits* base = makeClass("Base", object, {{kTraitMethod, "f"}, {kTraitSlot, "v", "int"}});

@@ -137,3 +137,34 @@ TEST_F(TraitsSubtypeTest, StandInTraitsFollowTheirChain)
 
 } // namespace
 } // namespace tvmplus
+
+namespace tvmplus {
+namespace {
+
+TEST(TraitsRepresentationTest, CompatibilityAndBaseChains)
+{
+    Traits object(kBuiltinObject, nullptr);
+    Traits voidType(kBuiltinVoid, nullptr);
+    Traits intType(kBuiltinInt, &object);
+    Traits numberType(kBuiltinNumber, &object);
+    Traits a(kBuiltinNone, &object);
+    Traits b(kBuiltinNone, &a);
+    Traits str(kBuiltinString, &object);
+
+    EXPECT_TRUE(Traits::representationsCompatible(nullptr, &object));
+    EXPECT_TRUE(Traits::representationsCompatible(&voidType, nullptr));
+    EXPECT_TRUE(Traits::representationsCompatible(&intType, &intType));
+    EXPECT_FALSE(Traits::representationsCompatible(&intType, &numberType));
+    EXPECT_FALSE(Traits::representationsCompatible(&intType, nullptr));
+    EXPECT_TRUE(Traits::representationsCompatible(&a, &str)) << "both object references";
+    EXPECT_FALSE(Traits::representationsCompatible(&a, &object)) << "a reference and an atom";
+
+    EXPECT_TRUE(Traits::isAssignableAlongBaseChain(&b, &a));
+    EXPECT_TRUE(Traits::isAssignableAlongBaseChain(&b, &b));
+    EXPECT_FALSE(Traits::isAssignableAlongBaseChain(&a, &b));
+    EXPECT_FALSE(Traits::isAssignableAlongBaseChain(&b, &object)) << "Object is an atom, b a reference";
+    EXPECT_TRUE(Traits::isAssignableAlongBaseChain(nullptr, &intType));
+}
+
+} // namespace
+} // namespace tvmplus
