@@ -235,6 +235,35 @@ TEST_F(TraitsBindingsTest, BindingsAreHeldWeaklyAndRebuiltAfterACollection)
     EXPECT_EQ(c->currentBindings(), rebuilt);
 }
 
+TEST_F(TraitsBindingsTest, ProtectedMembersFollowEachLevelsProtectedNamespace)
+{
+    Namespace* baseProtected = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("Base"),
+                                                 Namespace::kProtected, 0);
+    Namespace* subProtected = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("Sub"),
+                                                Namespace::kProtected, 0);
+    Traits* base = makeClass("Base", object, {{kTraitMethod, "p", nullptr, 0, 0, 0, baseProtected}},
+                             TraitsKind::Instance, baseProtected);
+    Traits* mid = makeClass("Mid", base, {}, TraitsKind::Instance, subProtected);
+    // An override under the subclass's own protected namespace takes over
+    // the base's protected method.
+    Traits* sub = makeClass("Sub", base,
+                            {{kTraitMethod, "p", nullptr, TraitRecord::kOverride, 0, 0, subProtected}},
+                            TraitsKind::Instance, subProtected);
+    sub->resolveWithBases(toplevel());
+    mid->resolveWithBases(toplevel());
+    String* p = core()->internStringLatin1("p");
+    EXPECT_EQ(sub->getTraitsBindings()->findBinding(p, subProtected), makeBinding(kBindMethod, 0));
+    EXPECT_NE(sub->getTraitsBindings()->method(0), base->getTraitsBindings()->method(0));
+
+    // Mid declares nothing but holds p under its own protected namespace;
+    // the member was declared by Base.
+    EXPECT_EQ(mid->getTraitsBindings()->table()->get(p, subProtected), makeBinding(kBindMethod, 0));
+    Traits* declarer = nullptr;
+    EXPECT_EQ(mid->getTraitsBindings()->findBindingAndDeclarer(Multiname(subProtected, p), &declarer),
+              makeBinding(kBindMethod, 0));
+    EXPECT_EQ(declarer, base);
+}
+
 TEST_F(TraitsBindingsTest, QualifiedNameDropsTheClassMark)
 {
     Traits* c = makeClass("C$", object, {});

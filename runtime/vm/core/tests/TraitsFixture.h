@@ -32,6 +32,7 @@ struct Decl {
     uint8_t attributes = 0;     // TraitRecord::kFinal, kOverride
     uint32_t slotId = 0;
     uint32_t methodFlags = 0;   // MethodInfo flags of methods, getters, setters
+    Namespace* ns = nullptr;    // the public namespace when null
 };
 
 class TraitsFixture : public CoreFixture {
@@ -92,7 +93,7 @@ protected:
         u30(0);                                   // initialiser
         u30(uint32_t(decls.size()));
         for (const Decl& d : decls) {
-            u30(nameIndex(d.name));
+            u30(nameIndex(d.name, d.ns));
             byte(uint8_t(d.kind | d.attributes));
             if (d.kind == kTraitSlot || d.kind == kTraitConst) {
                 u30(d.slotId);
