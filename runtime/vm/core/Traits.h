@@ -224,6 +224,7 @@ private:
     uint64_t checkOverride(TraitsBindings* baseBindings, const Multiname& name, uint8_t traitKind,
                            bool hasOverride, Toplevel* toplevel) const;
     const Namespace* inheritedNamespace(const Namespace* ns) const;
+    void addInterfaceBindings(TraitsBindings* bindings, Traits* iface);
     // A pointer store into this Traits, through the write barrier when it
     // is a collected object.
     template <typename T>

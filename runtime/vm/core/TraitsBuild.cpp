@@ -426,6 +426,18 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         }
     }
 
+    // Interface members a class implements through its public members:
+    // entered again under the interface's name, so calls through the
+    // interface find them.
+    if (!isInterface() && hasFlag(kOwnInterfaces)) {
+        for (Traits* const* s = m_secondarySupertypes; *s; ++s) {
+            Traits* iface = *s;
+            if (!iface->isInterface() || (m_base && m_base->isSubtype(iface)))
+                continue;
+            addInterfaceBindings(bindings, iface);
+        }
+    }
+
     bindings->setSlotAreaSize(alignUp8(bindings->slotAreaSize()));
     if (!m_bindingsSizeLog2) {
         uint32_t e = 1;
@@ -446,6 +458,27 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
     storePointer(&m_bindingsRef, VHgc::GC::getWeakRef(bindings));
     m_core->bindingsCache().add(bindings);
     return bindings;
+}
+
+void Traits::addInterfaceBindings(TraitsBindings* bindings, Traits* iface)
+{
+    MultinameHashtable* own = bindings->table();
+    MultinameHashtable* wanted = iface->getTraitsBindings()->table();
+    const auto acceptable = [](Binding found, Binding asked) {
+        if (bindingKind(asked) == kBindMethod)
+            return bindingKind(found) == kBindMethod;
+        return isAccessorBinding(found) && found != kBindingAmbiguous;
+    };
+    for (uint32_t i = wanted->nextIndex(0); i; i = wanted->nextIndex(i)) {
+        const String* name = wanted->keyAt(i);
+        const Namespace* ns = wanted->namespaceAt(i);
+        const Binding asked = wanted->valueAt(i);
+        if (acceptable(bindings->findBinding(name, ns), asked))
+            continue;
+        const Binding implemented = bindings->findBinding(name, m_core->publicNamespace());
+        if (acceptable(implemented, asked))
+            own->add(const_cast<String*>(name), const_cast<Namespace*>(ns), implemented);
+    }
 }
 
 // --- Resolution ------------------------------------------------------------------------

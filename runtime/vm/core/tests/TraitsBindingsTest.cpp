@@ -264,6 +264,28 @@ TEST_F(TraitsBindingsTest, ProtectedMembersFollowEachLevelsProtectedNamespace)
     EXPECT_EQ(declarer, base);
 }
 
+TEST_F(TraitsBindingsTest, PublicMembersImplementInterfaceMembers)
+{
+    Namespace* ifaceNs = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("pkg:I"),
+                                           Namespace::kPublic, 0);
+    Traits* iface = makeClass("I", nullptr,
+                              {{kTraitMethod, "run", nullptr, 0, 0, 0, ifaceNs},
+                               {kTraitGetter, "size", nullptr, 0, 0, 0, ifaceNs},
+                               {kTraitMethod, "missing", nullptr, 0, 0, 0, ifaceNs}},
+                              TraitsKind::Interface);
+    Traits* c = makeClass("C", object, {{kTraitMethod, "run"}, {kTraitGetter, "size"}, {kTraitSetter, "size"}},
+                          TraitsKind::Instance, nullptr, 32, {iface});
+    c->resolveWithBases(toplevel());
+    TraitsBindings* b = c->getTraitsBindings();
+    String* run = core()->internStringLatin1("run");
+    String* size = core()->internStringLatin1("size");
+    EXPECT_EQ(b->findBinding(run, ifaceNs), bindingOf(c, "run"));
+    EXPECT_EQ(b->findBinding(size, ifaceNs), bindingOf(c, "size"));
+    EXPECT_EQ(bindingKind(b->findBinding(size, ifaceNs)), kBindGetSet);
+    EXPECT_EQ(b->findBinding(core()->internStringLatin1("missing"), ifaceNs), kBindingNone);
+    EXPECT_TRUE(c->isSubtype(iface));
+}
+
 TEST_F(TraitsBindingsTest, QualifiedNameDropsTheClassMark)
 {
     Traits* c = makeClass("C$", object, {});

@@ -81,7 +81,7 @@ protected:
     // Writes an instance record with the declarations and makes its Traits.
     Traits* makeClass(const char* name, Traits* base, const std::vector<Decl>& decls,
                       TraitsKind kind = TraitsKind::Instance, Namespace* protectedNs = nullptr,
-                      uint16_t sizeofInstance = 32)
+                      uint16_t sizeofInstance = 32, std::vector<Traits*> interfaces = {})
     {
         const size_t start = m_bytes.size();
         u30(nameIndex(name));
@@ -106,7 +106,8 @@ protected:
         }
         if (m_bytes.size() > m_bytes.capacity())
             ADD_FAILURE() << "test block overflow";
-        Traits* t = Traits::newTraits(gc(), m_pool, base, sizeofInstance, 0, m_bytes.data() + start, kind);
+        Traits* t = Traits::newTraits(gc(), m_pool, base, sizeofInstance, 0, m_bytes.data() + start, kind,
+                                      interfaces.data(), uint32_t(interfaces.size()));
         t->setNames(m_public, core()->internStringLatin1(name), protectedNs);
         m_roots.push_back(t);
         return t;
