@@ -165,6 +165,16 @@ public:
     bool slotWordIsTraced(uint32_t k) const;
     bool hasTracedSlots() const;
 
+    // --- Instances ------------------------------------------------------------------
+    // Traces the slots of an instance that hold references: each flagged
+    // word of the slot area (up to the dynamic table or the end) is read as
+    // an 8-byte value and traced unless it is an integer, a boolean or
+    // undefined.
+    void traceSlots(VHgc::GC* gc, const void* object) const;
+    // Releases what the slots hold and clears the instance after its
+    // first headerSize bytes up to its dynamic table (or its end).
+    void destroyInstance(void* object, size_t headerSize) const;
+
     // --- Text ---------------------------------------------------------------------------
     // The qualified name, or "Traits@" and the address without a name.
     void printName(TextWriter& writer) const;

@@ -6,6 +6,7 @@
 
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/MultinameHashtable.h"
@@ -597,6 +598,47 @@ void Traits::buildSlotPointerMap(TraitsBindings* bindings, uint32_t areaSize)
         set((offset - m_sizeofInstance) / 4 + 2);
     }
     storePointer(&m_slotPointerMap, bits <= 64 ? uintptr_t(inlineWord) : reinterpret_cast<uintptr_t>(words));
+}
+
+void Traits::traceSlots(VHgc::GC* gc, const void* object) const
+{
+    if (!hasTracedSlots())
+        return;
+    const uint32_t end = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
+    const auto* base = static_cast<const uint8_t*>(object);
+    for (uint32_t offset = m_sizeofInstance; offset + 8 <= end; offset += 4) {
+        if (!slotWordIsTraced((offset - m_sizeofInstance) / 4))
+            continue;
+        uint64_t value;
+        std::memcpy(&value, base + offset, sizeof(value));
+        // References and atoms: integers, booleans and undefined hold none.
+        const uint32_t tag = uint32_t(value & 7);
+        if (tag == kBooleanKind || tag == kIntegerKind || value == kUndefinedAtom)
+            continue;
+        gc->traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(value & ~uint64_t(7))));
+    }
+}
+
+void Traits::destroyInstance(void* object, size_t headerSize) const
+{
+    auto* base = static_cast<uint8_t*>(object);
+    const uint32_t end = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
+    if (hasTracedSlots()) {
+        for (uint32_t offset = m_sizeofInstance; offset + 8 <= end; offset += 4) {
+            if (!slotWordIsTraced((offset - m_sizeofInstance) / 4))
+                continue;
+            uint64_t value;
+            std::memcpy(&value, base + offset, sizeof(value));
+            // Reference slots (tag 0) and counted atoms (tags 1-3) hold a
+            // count; the rest hold nothing to release.
+            if ((value & 7) <= kNamespaceKind && value >= 8)
+                releaseCounted(reinterpret_cast<CountedObject*>(uintptr_t(value & ~uint64_t(7))));
+        }
+    }
+    if (m_hashTableOffset)
+        reinterpret_cast<AtomHashtable*>(base + m_hashTableOffset)->destroy();
+    if (end > headerSize)
+        std::memset(base + headerSize, 0, end - headerSize);
 }
 
 bool Traits::slotWordIsTraced(uint32_t k) const

@@ -5,6 +5,7 @@
 // and the iterator over every level.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -284,6 +285,65 @@ TEST_F(TraitsBindingsTest, PublicMembersImplementInterfaceMembers)
     EXPECT_EQ(bindingKind(b->findBinding(size, ifaceNs)), kBindGetSet);
     EXPECT_EQ(b->findBinding(core()->internStringLatin1("missing"), ifaceNs), kBindingNone);
     EXPECT_TRUE(c->isSubtype(iface));
+}
+
+// An instance whose native part is this object's fields and whose slots
+// follow; it traces exactly through its Traits' pointer map.
+class SlotHolder : public VHgc::GCFinalizedObject {
+public:
+    explicit SlotHolder(Traits* traits) : m_traits(traits) {}
+    bool gcTrace(VHgc::GC* gc, size_t) override
+    {
+        gc->traceObjectPointer(m_traits);
+        m_traits->traceSlots(gc, this);
+        return false;
+    }
+    template <typename T>
+    void setSlot(uint32_t offset, T value)
+    {
+        std::memcpy(reinterpret_cast<uint8_t*>(this) + offset, &value, sizeof(value));
+    }
+    template <typename T>
+    T slot(uint32_t offset) const
+    {
+        T value;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(this) + offset, sizeof(value));
+        return value;
+    }
+
+private:
+    Traits* m_traits;
+    uint64_t m_padding[2] = {};
+};
+static_assert(sizeof(SlotHolder) == 32);
+
+TEST_F(TraitsBindingsTest, InstancesTraceOnlyTheirReferenceSlots)
+{
+    Traits* c = makeClass("C", object,
+                          {{kTraitSlot, "i", "int"}, {kTraitSlot, "s", "String"}, {kTraitSlot, "a", nullptr},
+                           {kTraitSlot, "n", "Number"}, {kTraitSlot, "k", nullptr}});
+    c->resolveWithBases(toplevel());
+    rootAll();
+    SlotHolder* o = new (gc(), VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocTraced,
+                         c->totalSize() - sizeof(SlotHolder)) SlotHolder(c);
+    VHgc::GCRoot root(gc(), &o, sizeof(o));
+    // An int whose bits look like a pointer and a double with stray bits:
+    // neither may be read as a reference.
+    o->setSlot(offsetOf(c, "i"), int32_t(0x10));
+    o->setSlot(offsetOf(c, "n"), 1.0e300);
+    // Reference slots hold counted references, stored through the barriers.
+    storeCountedField(gc(), o, reinterpret_cast<String**>(reinterpret_cast<uint8_t*>(o) + offsetOf(c, "s")),
+                      latin1("held by a String slot"));
+    TvmCore::atomWriteBarrier(gc(), o, reinterpret_cast<Atom*>(reinterpret_cast<uint8_t*>(o) + offsetOf(c, "a")),
+                              latin1("held by an atom slot")->toAtom());
+    o->setSlot(offsetOf(c, "k"), intToAtom(5));
+    collect();
+    EXPECT_EQ(textOf(o->slot<String*>(offsetOf(c, "s"))), "held by a String slot");
+    EXPECT_EQ(textOf(String::fromAtom(o->slot<Atom>(offsetOf(c, "a")))), "held by an atom slot");
+
+    c->destroyInstance(o, sizeof(SlotHolder));
+    EXPECT_EQ(o->slot<String*>(offsetOf(c, "s")), nullptr);
+    EXPECT_EQ(o->slot<int32_t>(offsetOf(c, "i")), 0);
 }
 
 TEST_F(TraitsBindingsTest, QualifiedNameDropsTheClassMark)
