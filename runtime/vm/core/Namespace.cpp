@@ -34,4 +34,45 @@ Namespace::~Namespace()
     m_apiVersion = 0;
 }
 
+bool Namespace::isUnnamedPublic() const { return kind() == kPublic && uri() && uri()->isEmpty(); }
+
+bool Namespace::hasInternedPrefix() const
+{
+    if (!atomIsString(m_prefix))
+        return false;
+    const String* p = String::fromAtom(m_prefix);
+    return p->isInterned() && !p->isEmpty();
+}
+
+bool Namespace::equals(const Namespace* other) const
+{
+    if (atomIsNull(m_prefix) || atomIsNull(other->m_prefix))
+        return this == other;
+    return m_uriAndKind == other->m_uriAndKind && m_apiVersion == other->m_apiVersion;
+}
+
+Atom Namespace::nextName(TvmCore* core, int32_t index)
+{
+    switch (index) {
+    case 1:
+        return core->constant(ConstantString::uri)->toAtom();
+    case 2:
+        return core->constant(ConstantString::prefix)->toAtom();
+    default:
+        return kNullStringAtom;
+    }
+}
+
+Atom Namespace::nextValue(int32_t index) const
+{
+    switch (index) {
+    case 1:
+        return uri()->toAtom();
+    case 2:
+        return m_prefix;
+    default:
+        return kUndefinedAtom;
+    }
+}
+
 } // namespace tvmplus

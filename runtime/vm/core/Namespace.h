@@ -20,6 +20,7 @@
 namespace tvmplus {
 
 class String;
+class TvmCore;
 
 class Namespace : public CountedObject {
 public:
@@ -42,6 +43,23 @@ public:
     Atom toAtom() const { return pointerToAtom(this, kNamespaceKind); }
 
     static uintptr_t makeUriWord(const String* uri, Kind kind) { return reinterpret_cast<uintptr_t>(uri) | kind; }
+
+    // Kind public with an empty URI: the namespace of plain public names.
+    bool isUnnamedPublic() const;
+    // The prefix is an interned, non-empty string.
+    bool hasInternedPrefix() const;
+    // Same URI, kind and API version. A namespace with a null prefix (a
+    // private one) equals only itself.
+    bool equals(const Namespace* other) const;
+
+    // Enumeration of a namespace value (for-in, the debugger): "uri", then
+    // "prefix". Indices are 1-based; nextNameIndex(i) gives i + 1 for i < 2.
+    static int32_t nextNameIndex(int32_t index) { return index < 2 ? index + 1 : 0; }
+    // The name of index 1 or 2 (the core's constant strings), else the
+    // null-string atom.
+    static Atom nextName(TvmCore* core, int32_t index);
+    // The URI's string atom for 1, the prefix for 2, else undefined.
+    Atom nextValue(int32_t index) const;
 
     ~Namespace() override;
 

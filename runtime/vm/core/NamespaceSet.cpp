@@ -17,10 +17,7 @@ constexpr uint32_t kSetFlags = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::
 constexpr uint32_t kMaxMembers = 0x7FFFFFFF;
 } // namespace
 
-bool isUnnamedPublic(const Namespace* ns)
-{
-    return ns && ns->kind() == Namespace::kPublic && ns->uri() && ns->uri()->isEmpty();
-}
+bool isUnnamedPublic(const Namespace* ns) { return ns && ns->isUnnamedPublic(); }
 
 NamespaceSet* NamespaceSet::create(VHgc::GC* gc, uint32_t count)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/NameFormat.h"
@@ -139,6 +140,42 @@ TEST_F(MultinameTest, QualifiedAndNamespacedNames)
     // Non-Latin-1 text is written as UTF-8.
     String* wide = core()->internStringUTF16(u"\u00e9\u4e2d\U0001F600", 4);
     EXPECT_EQ(write([&](TextWriter& w) { writeString(w, wide); }), "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+}
+
+TEST_F(MultinameTest, NamespaceEqualityAndEnumeration)
+{
+    Namespace* v5 = ns("u", Namespace::kPublic, 5);
+    Namespace* v7 = ns("u", Namespace::kPublic, 7);
+    String* f = interned("f");
+    // Matching ignores API versions; equality does not.
+    const Multiname qualified7(v7, f);
+    EXPECT_TRUE(Multiname(v5, f).matches(&qualified7));
+    EXPECT_FALSE(v5->equals(v7));
+    EXPECT_TRUE(v5->equals(ns("u", Namespace::kPublic, 5)));
+    // Private namespaces (null prefix) equal only themselves.
+    Namespace* p1 = Namespace::create(gc(), kNullStringAtom, interned("u"), Namespace::kPrivate, 0);
+    Namespace* p2 = Namespace::create(gc(), kNullStringAtom, interned("u"), Namespace::kPrivate, 0);
+    EXPECT_TRUE(p1->equals(p1));
+    EXPECT_FALSE(p1->equals(p2));
+
+    EXPECT_FALSE(v5->hasInternedPrefix()) << "undefined prefix";
+    Namespace* prefixed = Namespace::create(gc(), interned("x")->toAtom(), interned("u"), Namespace::kPublic, 0);
+    EXPECT_TRUE(prefixed->hasInternedPrefix());
+    EXPECT_FALSE(Namespace::create(gc(), latin1("x")->toAtom(), interned("u"), Namespace::kPublic, 0)
+                     ->hasInternedPrefix());
+
+    // for-in over a namespace: exactly "uri", then "prefix".
+    std::vector<std::string> names;
+    for (int32_t i = Namespace::nextNameIndex(0); i; i = Namespace::nextNameIndex(i)) {
+        const Atom name = Namespace::nextName(core(), i);
+        ASSERT_TRUE(atomIsString(name));
+        names.push_back(textOf(String::fromAtom(name)));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"uri", "prefix"}));
+    EXPECT_EQ(prefixed->nextValue(1), interned("u")->toAtom());
+    EXPECT_EQ(prefixed->nextValue(2), interned("x")->toAtom());
+    EXPECT_EQ(prefixed->nextValue(3), kUndefinedAtom);
+    EXPECT_EQ(Namespace::nextName(core(), 3), kNullStringAtom);
 }
 
 TEST_F(MultinameTest, SetMarksTheUnnamedPublicMember)
