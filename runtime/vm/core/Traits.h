@@ -46,6 +46,7 @@ class String;
 class TextWriter;
 class Toplevel;
 class TraitsBindings;
+class TraitsMetadata;
 class TvmCore;
 
 // Builtin type numbers carried by every Traits; 0 is none (any type).
@@ -152,6 +153,14 @@ public:
     // The bindings if they are still alive, without building any.
     TraitsBindings* currentBindings() const;
     uint8_t bindingsSizeLog2() const { return m_bindingsSizeLog2; }
+
+    // The metadata positions of the declarations, from the weak reference
+    // or built now.
+    TraitsMetadata* getTraitsMetadata();
+    TraitsMetadata* buildTraitsMetadata();
+    // Where the class-level metadata of the declaration lies (set by the
+    // parser).
+    void setMetadataPosition(const uint8_t* position) { m_metadataPosition = position; }
 
     // --- Resolution and layout -------------------------------------------------------
     bool isResolved() const { return hasFlag(kResolved); }
@@ -272,6 +281,8 @@ private:
     // cache keeps them alive, and a collection may take them at any time.
     // Null before the first build.
     VHgc::GCWeakRef* m_bindingsRef = nullptr;
+    VHgc::GCWeakRef* m_metadataRef = nullptr;
+    const uint8_t* m_metadataPosition = nullptr;
     String* m_qualifiedNameCache = nullptr;
     uint32_t m_hashTableOffset = 0;
     uint32_t m_totalSize = 0;

@@ -21,6 +21,7 @@
 #include "runtime/vm/core/TraitRecordReader.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TraitsBindings.h"
+#include "runtime/vm/core/TraitsMetadata.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/VerboseOptions.h"
 #include "runtime/vm/exec/MethodInfo.h"
@@ -480,6 +481,62 @@ void Traits::addInterfaceBindings(TraitsBindings* bindings, Traits* iface)
         if (acceptable(implemented, asked))
             own->add(const_cast<String*>(name), const_cast<Namespace*>(ns), implemented);
     }
+}
+
+// --- Metadata --------------------------------------------------------------------------
+
+TraitsMetadata* Traits::getTraitsMetadata()
+{
+    TraitsMetadata* m = m_metadataRef ? m_metadataRef->getAs<TraitsMetadata>() : nullptr;
+    return m ? m : buildTraitsMetadata();
+}
+
+TraitsMetadata* Traits::buildTraitsMetadata()
+{
+    if (!m_core)
+        __builtin_trap(); // stand-in Traits have no declarations
+    if (m_core->isVerbose(kVerboseTraits)) {
+        m_core->console().write("Generate TraitsMetadata for ");
+        printName(m_core->console());
+        m_core->console().write("\n");
+    }
+    TraitsBindings* bindings = getTraitsBindings();
+    TraitsMetadata* baseMetadata = m_base ? m_base->getTraitsMetadata() : nullptr;
+    TraitsMetadata* metadata = TraitsMetadata::create(m_core->gc(), baseMetadata, m_pool, bindings->slotCount(),
+                                                      bindings->methodCount(), m_metadataPosition);
+    TraitsBindings* baseBindings = bindings->base();
+    bool honourIds = true;
+    for (TraitsBindings* level = baseBindings; level; level = level->base())
+        if (level->slotCount() && level->owner()->m_pool != m_pool)
+            honourIds = false;
+    SlotNumbering numbering{honourIds, baseBindings ? baseBindings->slotCount() : 0};
+
+    const uint8_t* traits = traitsTable();
+    TraitRecordReader reader(traits, m_pool ? m_pool->dataEnd() : nullptr);
+    TraitRecord r;
+    while (traits && reader.next(r)) {
+        // Slots take their index whether or not they carry metadata.
+        const uint32_t slot = r.isSlotLike() ? numbering.take(r) : 0;
+        if (!r.metadata)
+            continue;
+        if (r.isSlotLike()) {
+            if (slot < metadata->slotCount())
+                metadata->setSlotMetadata(slot, r.metadata);
+            continue;
+        }
+        Multiname name;
+        if (!r.isMethodLike() || !m_pool->parseMultinameAt(r.nameIndex, name, nullptr))
+            continue;
+        const Binding b = bindings->findBinding(name.name(), name.namespaceAt(0));
+        if (!b || b == kBindingAmbiguous)
+            continue;
+        const uint32_t id = r.kind == kTraitSetter ? setterMethodId(b) : bindingId(b);
+        if (id < metadata->methodCount())
+            metadata->setMethodMetadata(id, r.metadata);
+    }
+    storePointer(&m_metadataRef, VHgc::GC::getWeakRef(metadata));
+    m_core->metadataCache().add(metadata);
+    return metadata;
 }
 
 // --- Resolution ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "runtime/vm/core/MultinameHashtable.h"
 #include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/TraitsBindingsIterator.h"
+#include "runtime/vm/core/TraitsMetadata.h"
 #include "runtime/vm/core/tests/TraitsFixture.h"
 
 namespace tvmplus {
@@ -344,6 +345,31 @@ TEST_F(TraitsBindingsTest, InstancesTraceOnlyTheirReferenceSlots)
     c->destroyInstance(o, sizeof(SlotHolder));
     EXPECT_EQ(o->slot<String*>(offsetOf(c, "s")), nullptr);
     EXPECT_EQ(o->slot<int32_t>(offsetOf(c, "i")), 0);
+}
+
+TEST_F(TraitsBindingsTest, MetadataByIndexWalksTheBaseChain)
+{
+    Traits* base = makeClass("Base", object, {{kTraitSlot, "v", "int"}, {kTraitMethod, "f"}});
+    Traits* mid = makeClass("Mid", base, {{kTraitSlot, "w", "int", 0, 0, 0, nullptr, 2}});
+    const uint8_t* wMetadata = lastMetadata;
+    Traits* sub = makeClass("Sub", mid,
+                            {{kTraitMethod, "f", nullptr, TraitRecord::kOverride, 0, 0, nullptr, 1},
+                             {kTraitSetter, "x", nullptr, 0, 0, 0, nullptr, 3}});
+    const uint8_t* xMetadata = lastMetadata;
+    sub->resolveWithBases(toplevel());
+
+    TraitsMetadata* m = sub->getTraitsMetadata();
+    EXPECT_EQ(m->slotMetadata(1).position, wMetadata) << "found one level up";
+    EXPECT_EQ(m->slotMetadata(0).position, nullptr) << "v carries none";
+    const uint8_t* fMetadata = m->methodMetadata(0).position;
+    ASSERT_NE(fMetadata, nullptr);
+    EXPECT_EQ(*fMetadata, 1) << "the list of f's override: one entry";
+    // A setter's metadata sits at the setter's id, one above the pair's.
+    const Binding x = bindingOf(sub, "x");
+    EXPECT_EQ(m->methodMetadata(setterMethodId(x)).position, xMetadata);
+    EXPECT_EQ(m->methodMetadata(getterMethodId(x)).position, nullptr);
+    EXPECT_EQ(m->methodMetadata(99).position, nullptr) << "beyond every level's count";
+    EXPECT_EQ(sub->getTraitsMetadata(), m) << "kept while the cache holds it";
 }
 
 TEST_F(TraitsBindingsTest, QualifiedNameDropsTheClassMark)

@@ -33,6 +33,7 @@ struct Decl {
     uint32_t slotId = 0;
     uint32_t methodFlags = 0;   // MethodInfo flags of methods, getters, setters
     Namespace* ns = nullptr;    // the public namespace when null
+    uint32_t metadata = 0;      // metadata entries (indices 1..n) to attach
 };
 
 class TraitsFixture : public CoreFixture {
@@ -94,7 +95,7 @@ protected:
         u30(uint32_t(decls.size()));
         for (const Decl& d : decls) {
             u30(nameIndex(d.name, d.ns));
-            byte(uint8_t(d.kind | d.attributes));
+            byte(uint8_t(d.kind | d.attributes | (d.metadata ? TraitRecord::kMetadata : 0)));
             if (d.kind == kTraitSlot || d.kind == kTraitConst) {
                 u30(d.slotId);
                 u30(d.type ? nameIndex(d.type) : 0);
@@ -102,6 +103,12 @@ protected:
             } else {
                 u30(0); // dispatch id
                 u30(newMethod(d));
+            }
+            if (d.metadata) {
+                lastMetadata = m_bytes.data() + m_bytes.size();
+                u30(d.metadata);
+                for (uint32_t i = 1; i <= d.metadata; ++i)
+                    u30(i);
             }
         }
         if (m_bytes.size() > m_bytes.capacity())
@@ -133,6 +140,8 @@ protected:
     }
 
     Traits* object = nullptr;
+    // Where the last declaration written with metadata has its list.
+    const uint8_t* lastMetadata = nullptr;
 
 private:
     void byte(uint8_t b) { m_bytes.push_back(b); }
