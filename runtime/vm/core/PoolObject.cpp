@@ -1,118 +1,453 @@
 // runtime/vm/core/PoolObject.cpp
 #include "runtime/vm/core/PoolObject.h"
 
-#include <new>
+#include <cmath>
+#include <string>
 
-#include "runtime/gc/GC.h"
-#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/MultinameHashtable.h"
-#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/NamespaceSet.h"
+#include "runtime/vm/core/PoolErrors.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TqbEncoding.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 namespace tvmplus {
 
+PoolObject* PoolObject::create(TvmCore* core, const uint8_t* data, size_t length, int32_t apiVersion,
+    bool bytesArePermanent, void* codeHolder)
+{
+    VHgc::GC* gc = core->gc();
+    PoolObject* pool = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero)
+        PoolObject(core, data, length, apiVersion, bytesArePermanent, codeHolder);
+    MultinameHashtable* named = MultinameHashtable::create(gc, 8, MultinameHashtable::Values::Pointers);
+    gc->writeBarrier(pool, &pool->m_classByName, named);
+    return pool;
+}
+
+PoolObject::PoolObject(TvmCore* core, const uint8_t* data, size_t length, int32_t apiVersion,
+    bool bytesArePermanent, void* codeHolder)
+    : m_core(core)
+    , m_blockVersion(length >= 4 ? decodeVersionWord(data) : 0)
+    , m_codeHolder(codeHolder)
+    , m_data(data)
+    , m_dataEnd(data + length)
+    , m_apiVersion(apiVersion)
+    , m_bytesArePermanent(bytesArePermanent)
+{
+}
+
+PoolObject::~PoolObject()
+{
+    // The descriptor's list is outside the collected heap, so the sweep may
+    // touch it: a later load in a core at this address must not find us.
+    if (m_descriptor)
+        removeCompiledBlockPool(m_descriptor, this);
+    if (m_observer)
+        m_observer->poolDestroyed(this);
+}
+
+// --- Strings ------------------------------------------------------------------------
+
+String* PoolObject::getString(uint32_t i)
+{
+    const uintptr_t entry = m_strings[i];
+    if (!isUnresolvedString(entry)) [[likely]]
+        return reinterpret_cast<String*>(entry);
+    return resolveString(i);
+}
+
+String* PoolObject::resolveString(uint32_t i)
+{
+    const uint8_t* p = m_data + (m_strings[i] >> 1);
+    const uint32_t length = decodeVar32Unchecked(p); // the parser checked the record
+    String* s = String::createUTF8(m_core, p, int32_t(length), String::kWidthAuto, m_bytesArePermanent);
+    s = s ? m_core->internString(s) : m_core->emptyString();
+    // Counted, and never released: a string of the pool lives as long as
+    // the pool, whatever reaps happen (only mark-sweep frees it).
+    retainCounted(s);
+    storeField(m_core->gc(), m_strings.data(), &m_strings[i], reinterpret_cast<uintptr_t>(s));
+    return s;
+}
+
+void PoolObject::releaseBlockStrings()
+{
+    const size_t length = size_t(m_dataEnd - m_data);
+    for (uint32_t i = 1; i < m_strings.count(); ++i) {
+        const uintptr_t entry = m_strings[i];
+        if (!isUnresolvedString(entry) && entry)
+            reinterpret_cast<String*>(entry)->makeIndependentIfIn(m_data, length);
+    }
+}
+
+// --- Default values -------------------------------------------------------------------
+
 namespace {
 
-constexpr uint32_t kPoolFlags = VHgc::AllocZero | VHgc::AllocHasPointers;
-constexpr uint32_t kTableFlags = VHgc::AllocZero | VHgc::AllocHasPointers;
-
-// A zeroed collected array of count entries of size bytes, scanned
-// conservatively; the byte size is checked in 64 bits by the collector.
-void* newTable(VHgc::GC* gc, uint32_t count, size_t size)
+bool isIntegralIn(double d, double low, double high)
 {
-    return gc->alloc(size_t(uint64_t(count ? count : 1) * size), kTableFlags);
+    return d >= low && d <= high && std::trunc(d) == d;
+}
+
+// The default of a slot without a value: by the type alone.
+Atom typeDefault(TvmCore* core, const Traits* type)
+{
+    if (!type)
+        return kUndefinedAtom;
+    switch (type->builtinType()) {
+    case kBuiltinBoolean:
+        return kFalseAtom;
+    case kBuiltinInt:
+    case kBuiltinUint:
+        return kZeroIntAtom;
+    case kBuiltinNamespace:
+        return kNullNamespaceAtom;
+    case kBuiltinNumber:
+        return core->nanAtom();
+    case kBuiltinString:
+        return kNullStringAtom;
+    default:
+        return kNullObjectAtom;
+    }
 }
 
 } // namespace
 
-PoolObject::PoolObject(TvmCore* core, const uint8_t* data, size_t length, int32_t apiVersion)
-    : m_core(core), m_dataStart(data), m_dataEnd(data + length), m_apiVersion(apiVersion)
+bool PoolObject::defaultValueFits(int32_t builtinType, Atom value)
 {
+    switch (builtinType) {
+    case kBuiltinAny:
+        return true;
+    case kBuiltinBoolean:
+        return atomIsBoolean(value);
+    case kBuiltinInt:
+        if (atomIsInt(value))
+            return atomIntValue(value) >= INT32_MIN && atomIntValue(value) <= INT32_MAX;
+        return atomIsDouble(value) && isIntegralIn(atomDoubleValue(value), INT32_MIN, INT32_MAX);
+    case kBuiltinUint:
+        if (atomIsInt(value))
+            return atomIntValue(value) >= 0 && atomIntValue(value) <= int64_t(UINT32_MAX);
+        return atomIsDouble(value) && isIntegralIn(atomDoubleValue(value), 0, UINT32_MAX);
+    case kBuiltinNumber:
+        return atomIsNumber(value);
+    case kBuiltinObject:
+        return value != kUndefinedAtom;
+    case kBuiltinString:
+        return atomIsString(value) || atomIsNull(value);
+    case kBuiltinNamespace:
+        return atomIsNamespace(value) || atomIsNull(value);
+    default:
+        return atomIsNull(value);
+    }
 }
 
-PoolObject* PoolObject::create(TvmCore* core, const uint8_t* data, size_t length, int32_t apiVersion)
+Atom PoolObject::getDefaultValue(Toplevel* toplevel, uint32_t index, uint8_t kind, const Traits* type)
 {
-    PoolObject* pool = new (core->gc(), kPoolFlags) PoolObject(core, data, length, apiVersion);
-    pool->m_namedTraits = MultinameHashtable::create(core->gc(), 8, MultinameHashtable::Values::Pointers);
-    return pool;
+    if (index == 0)
+        return typeDefault(m_core, type);
+
+    // Refuses an index at or beyond its table's count.
+    auto inRange = [&](uint32_t count) {
+        if (index < count)
+            return true;
+        if (toplevel)
+            raiseVerifyError(toplevel, kErrCpoolIndexRange, std::to_string(index), std::to_string(count));
+        return false;
+    };
+
+    Atom value;
+    bool constant = true;
+    switch (kind) {
+    case kConstantUtf8:
+        if (!inRange(stringCount()))
+            return kUndefinedAtom;
+        value = getString(index)->toAtom();
+        break;
+    case kConstantInt:
+        if (!inRange(intCount()))
+            return kUndefinedAtom;
+        value = intToAtom(intAt(index));
+        break;
+    case kConstantUint:
+        if (!inRange(uintCount()))
+            return kUndefinedAtom;
+        value = uintToAtom(uintAt(index));
+        break;
+    case kConstantDouble:
+        if (!inRange(doubleCount()))
+            return kUndefinedAtom;
+        value = doubleAt(index);
+        break;
+    case kConstantPrivateNs:
+    case kConstantNamespace:
+    case kConstantPackageNs:
+    case kConstantPackageInternalNs:
+    case kConstantProtectedNs:
+    case kConstantExplicitNs:
+    case kConstantStaticProtectedNs:
+        if (!inRange(namespaceCount()))
+            return kUndefinedAtom;
+        value = getNamespace(index)->toAtom();
+        break;
+    case kConstantFalse:
+        value = kFalseAtom;
+        break;
+    case kConstantTrue:
+        value = kTrueAtom;
+        break;
+    case kConstantNull:
+        value = kNullObjectAtom;
+        break;
+    default: // "float" included: no constant of this block's kinds
+        value = kUndefinedAtom;
+        constant = false;
+        break;
+    }
+
+    if (constant && defaultValueFits(type ? type->builtinType() : kBuiltinAny, value))
+        return value;
+    if (toplevel) {
+        if (!type)
+            raiseCorruptBlock(toplevel);
+        raiseVerifyError(toplevel, kErrIllegalDefaultValue, traitsForError(type));
+    }
+    return kUndefinedAtom;
+}
+
+// --- Multinames ------------------------------------------------------------------------
+
+void PoolObject::parseMultiname(const uint8_t* position, Multiname& out)
+{
+    const uint8_t* p = position;
+    const uint8_t kind = *p++;
+    auto name = [&]() -> String* {
+        const uint32_t i = decodeVar32Unchecked(p);
+        return i ? getString(i) : nullptr;
+    };
+    auto set = [&] { return getNamespaceSet(decodeVar32Unchecked(p)); };
+
+    Multiname m;
+    uint32_t flags;
+    switch (kind) {
+    case 0x07: // "qname"
+    case 0x0D: // "@qname"
+    {
+        Namespace* ns = getNamespace(decodeVar32Unchecked(p));
+        m = Multiname(ns, name());
+        flags = Multiname::kQualified;
+        break;
+    }
+    case 0x09: // "multiname"
+    case 0x0E: // "@multiname"
+    {
+        String* n = name();
+        m = Multiname(set(), n);
+        flags = Multiname::kNamespaceSet;
+        break;
+    }
+    case 0x0F: // "rtqname"
+    case 0x10: // "@rtqname"
+        m.setName(name());
+        flags = Multiname::kQualified | Multiname::kRuntimeNamespace;
+        break;
+    case 0x11: // "rtqnamelate"
+    case 0x12: // "@rtqnamelate"
+        flags = Multiname::kQualified | Multiname::kRuntimeNamespace | Multiname::kRuntimeName;
+        break;
+    case 0x1B: // "multinamelate"
+    case 0x1C: // "@multinamelate"
+        m.setNamespaceSet(set());
+        flags = Multiname::kRuntimeName | Multiname::kNamespaceSet;
+        break;
+    case 0x1D: { // "typename": the generic name's, with its one parameter
+        const uint32_t base = decodeVar32Unchecked(p);
+        decodeVar32Unchecked(p); // the parameter count, 1
+        const uint32_t parameter = decodeVar32Unchecked(p);
+        parseMultiname(multinamePosition(base), m);
+        flags = m.flags() | Multiname::kParameterized;
+        m.setTypeParameter(int32_t(parameter));
+        break;
+    }
+    default:
+        return;
+    }
+    if (kind == 0x0D || kind == 0x0E || kind == 0x10 || kind == 0x12 || kind == 0x1C)
+        flags |= Multiname::kAttribute;
+    m.setFlags(flags);
+    out = m;
+}
+
+void PoolObject::multinameAt(uint32_t index, Multiname& out)
+{
+    if (const Multiname* m = precomputedMultiname(index))
+        out = *m;
+    else
+        parseMultiname(multinamePosition(index), out);
+}
+
+const Multiname* PoolObject::precomputedMultiname(uint32_t index) const
+{
+    if (!m_precomputedMultinames.count() || index == 0 || index >= m_multinameCount)
+        return nullptr;
+    return &m_precomputedMultinames[index - 1];
+}
+
+void PoolObject::allocatePrecomputed(uint32_t count)
+{
+    // The array's byte size must stay below 2^32.
+    if (count > 178956971)
+        VHgc::abortTooLargeAllocation();
+    m_precomputedMultinames.allocate(m_core->gc(), this, count, true);
+}
+
+void PoolObject::precomputeMultinames()
+{
+    if (m_precomputedMultinames.count() || m_multinameCount <= 1)
+        return;
+    // Decoding reads the records, never this table, so nobody sees it
+    // half filled.
+    allocatePrecomputed(m_multinameCount - 1);
+    Multiname m;
+    for (uint32_t i = 1; i < m_multinameCount; ++i) {
+        parseMultiname(multinamePosition(i), m);
+        Multiname::storeInto(
+            m_core->gc(), m_precomputedMultinames.data(), &m_precomputedMultinames[i - 1], m);
+    }
+}
+
+bool PoolObject::parseMultinameAt(uint32_t index, Multiname& out, Toplevel* toplevel)
+{
+    if (index == 0 || index >= m_multinameCount) {
+        if (toplevel)
+            raiseVerifyError(
+                toplevel, kErrCpoolIndexRange, std::to_string(index), std::to_string(m_multinameCount));
+        return false;
+    }
+    Multiname m;
+    multinameAt(index, m);
+    const bool plain = !m.isAttribute() && !m.isRuntimeName() && !m.isRuntimeNamespace() && m.name()
+        && m.namespaceAt(0) && (m.isQualified() || (m.isNamespaceSet() && m_privileged));
+    if (!plain) {
+        if (toplevel)
+            raiseVerifyError(toplevel, kErrCpoolEntryWrongType, std::to_string(index));
+        return false;
+    }
+    out = m;
+    return true;
+}
+
+Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool allowVoid)
+{
+    // 1, 2.
+    if (index == 0)
+        return nullptr;
+    if (index >= m_multinameCount) {
+        if (toplevel)
+            raiseVerifyError(
+                toplevel, kErrCpoolIndexRange, std::to_string(index), std::to_string(m_multinameCount));
+        return nullptr;
+    }
+    // 3. The pool's own types; the domain's join them with domains.
+    Multiname name;
+    multinameAt(index, name);
+    const uint64_t found = name.isAnyName() ? 0 : m_classByName->getMulti(name);
+    if (found == MultinameHashtable::kAmbiguous) {
+        if (toplevel)
+            raiseScriptError(
+                toplevel, ScriptErrorClass::ReferenceError, kErrAmbiguousBinding, multinameForError(name));
+        return nullptr;
+    }
+    Traits* type = reinterpret_cast<Traits*>(uintptr_t(found));
+    // 4. A parameterized type: only the core's generic Vector takes a
+    // parameter, and the core makes its instances; none is known to the
+    // pool, so no parameterized name resolves here.
+    if (name.isParameterized()) {
+        m_core->stackCheck(nullptr);
+        resolveTypeName(uint32_t(name.typeParameter()), toplevel, false);
+        type = nullptr;
+    }
+    // 5, 6.
+    if (!type) {
+        if (toplevel)
+            raiseVerifyError(toplevel, kErrClassNotFound, multinameForError(name));
+        return nullptr;
+    }
+    if (!allowVoid && type->builtinType() == kBuiltinVoid) {
+        if (toplevel)
+            raiseVerifyError(toplevel, kErrVoidNotReturnType);
+        return nullptr;
+    }
+    return type;
+}
+
+// --- Tables of pools filled by hand ---------------------------------------------------
+
+void PoolObject::addNamedTraits(String* name, Namespace* ns, Traits* traits)
+{
+    if (!m_classByName->get(name, ns))
+        m_classByName->add(name, ns, reinterpret_cast<uintptr_t>(traits));
+}
+
+Traits* PoolObject::namedTraitsByName(const String* name) const
+{
+    const uint64_t found = m_classByName->getByName(name);
+    return found == MultinameHashtable::kAmbiguous ? nullptr : reinterpret_cast<Traits*>(uintptr_t(found));
 }
 
 void PoolObject::setMultinameCount(uint32_t count)
 {
-    m_multinames = static_cast<Multiname*>(newTable(m_core->gc(), count, sizeof(Multiname)));
-    for (uint32_t i = 0; i < count; ++i)
-        new (&m_multinames[i]) Multiname();
     m_multinameCount = count;
+    allocatePrecomputed(count ? count - 1 : 0);
 }
 
 void PoolObject::setMultiname(uint32_t index, const Multiname& name)
 {
     if (index > 0 && index < m_multinameCount)
-        Multiname::storeInto(m_core->gc(), m_multinames, &m_multinames[index], name);
+        Multiname::storeInto(
+            m_core->gc(), m_precomputedMultinames.data(), &m_precomputedMultinames[index - 1], name);
 }
 
 void PoolObject::setMethodCount(uint32_t count)
 {
-    m_methods = static_cast<MethodInfo**>(newTable(m_core->gc(), count, sizeof(MethodInfo*)));
-    m_methodCount = count;
+    m_methods.allocate(m_core->gc(), this, count, true);
 }
 
 void PoolObject::setMethod(uint32_t index, MethodInfo* method)
 {
-    if (index < m_methodCount)
-        storeField(m_core->gc(), m_methods, &m_methods[index], method);
+    if (index < m_methods.count())
+        storeField(m_core->gc(), m_methods.data(), &m_methods[index], method);
 }
 
 void PoolObject::setClassCount(uint32_t count)
 {
-    m_classes = static_cast<Traits**>(newTable(m_core->gc(), count, sizeof(Traits*)));
-    m_classCount = count;
+    m_classes.allocate(m_core->gc(), this, count, true);
 }
 
 void PoolObject::setClass(uint32_t index, Traits* classTraits)
 {
-    if (index < m_classCount)
-        storeField(m_core->gc(), m_classes, &m_classes[index], classTraits);
+    if (index < m_classes.count())
+        storeField(m_core->gc(), m_classes.data(), &m_classes[index], classTraits);
 }
 
-void PoolObject::addNamedTraits(String* name, Namespace* ns, Traits* traits)
-{
-    m_namedTraits->add(name, ns, reinterpret_cast<uintptr_t>(traits));
-}
+// --- Metadata ---------------------------------------------------------------------------
 
-const Multiname* PoolObject::multinameAt(uint32_t index) const
+bool PoolObject::hasMetadataName(const uint8_t* position, const String* name)
 {
-    return index > 0 && index < m_multinameCount ? &m_multinames[index] : nullptr;
-}
-
-bool PoolObject::parseMultinameAt(uint32_t index, Multiname& out, Toplevel* toplevel) const
-{
-    const Multiname* m = multinameAt(index);
-    if (!m) {
-        if (toplevel)
-            raiseScriptError(toplevel, ScriptErrorClass::VerifyError, 1032, std::to_string(index),
-                             std::to_string(m_multinameCount));
-        return false;
+    const uint8_t* p = position;
+    const uint32_t count = decodeVar32Unchecked(p);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t index = decodeVar32Unchecked(p);
+        if (index >= metadataCount())
+            continue;
+        const uint8_t* entry = metadataPosition(index);
+        const uint32_t nameIndex = decodeVar32Unchecked(entry);
+        if (nameIndex > 0 && nameIndex < stringCount() && getString(nameIndex)->equals(name))
+            return true;
     }
-    const bool plain = !m->isAttribute() && !m->isRuntimeName() && !m->isRuntimeNamespace() && m->name()
-        && m->namespaceAt(0) && (m->isQualified() || (m->isNamespaceSet() && m_allowNamespaceSetNames));
-    if (!plain) {
-        if (toplevel)
-            raiseScriptError(toplevel, ScriptErrorClass::VerifyError, 1033, std::to_string(index));
-        return false;
-    }
-    out = *m;
-    return true;
-}
-
-Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel*) const
-{
-    const Multiname* m = multinameAt(index);
-    if (!m || m->isAnyName())
-        return nullptr;
-    const uint64_t found = m_namedTraits->getMulti(*m);
-    return found == MultinameHashtable::kAmbiguous ? nullptr : reinterpret_cast<Traits*>(uintptr_t(found));
+    return false;
 }
 
 } // namespace tvmplus

@@ -19,7 +19,7 @@ namespace tvmplus {
 class String;
 class Toplevel;
 
-enum class ScriptErrorClass : uint8_t { Error, TypeError, VerifyError };
+enum class ScriptErrorClass : uint8_t { Error, TypeError, VerifyError, ReferenceError };
 
 class ScriptErrorRaised : public std::exception {
 public:

@@ -281,6 +281,26 @@ public:
     // The traits of the Function class, which typeof tests against; set as
     // the builtin pool is bound.
     void setFunctionTraits(const Traits* traits) { m_functionTraits = traits; }
+    const Traits* functionTraits() const { return m_functionTraits; }
+    // The instance types of Object and Class, found in the first block the
+    // core parses (its builtin library); null before.
+    Traits* objectTraits() const { return m_objectTraits; }
+    void setObjectTraits(Traits* traits) { m_objectTraits = traits; }
+    Traits* classTraits() const { return m_classTraits; }
+    void setClassTraits(Traits* traits) { m_classTraits = traits; }
+
+    // --- Methods of loaded pools ----------------------------------------------
+
+    // The first of count global method numbers for a newly parsed pool: the
+    // pools of a core number their methods one after another (the
+    // verbose-only range rules name methods by these numbers). Wraps
+    // modulo 2^32.
+    uint32_t takeMethodIds(uint32_t count)
+    {
+        const uint32_t base = m_methodIdCount;
+        m_methodIdCount += count;
+        return base;
+    }
 
     // --- Errors and messages (TvmCoreErrors.cpp) -----------------------------
 
@@ -385,6 +405,9 @@ private:
     NamespaceInternTable m_namespaceTable;
     uint32_t m_defaultCompatibilityBits = 0;
     const Traits* m_functionTraits = nullptr;
+    Traits* m_objectTraits = nullptr;
+    Traits* m_classTraits = nullptr;
+    uint32_t m_methodIdCount = 0;
     CallStackEntry* m_callStack = nullptr;
     Debugger* m_debugger = nullptr;
     int32_t m_passAllExceptionsToDebugger = 0;

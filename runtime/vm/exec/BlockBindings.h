@@ -1,0 +1,72 @@
+// runtime/vm/exec/BlockBindings.h
+//
+// BlockBindings: what the parser of one compiled block needs from the
+// program: the block's descriptor (bytes, compiled functions, per-method
+// flags) and, for the builtin and platform libraries, their native-method
+// and native-class rows indexed by method and class index. Made for the
+// parse of one block and dropped after it.
+//
+// Native rows come as the generator writes them: in any order, ended by a
+// row whose index is kEndOfTable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/vm/exec/CompiledBlockDescriptor.h"
+#include "runtime/vm/exec/NativeClassEntry.h"
+#include "runtime/vm/exec/NativeMethodEntry.h"
+
+namespace tvmplus {
+
+class BlockBindings {
+public:
+    // How long the descriptor's bytes live. The program's own blocks live
+    // as long as the process, so the pool's strings may point into them;
+    // blocks that tests and tools put in temporary buffers may not.
+    enum class Bytes : uint8_t { Permanent, Temporary };
+
+    // nativeMethods and nativeClasses may be null (blocks without natives).
+    explicit BlockBindings(CompiledBlockDescriptor* descriptor,
+        const NativeMethodEntry* nativeMethods = nullptr, const NativeClassEntry* nativeClasses = nullptr,
+        Bytes bytes = Bytes::Permanent);
+
+    CompiledBlockDescriptor* descriptor() const { return m_descriptor; }
+    const uint8_t* block() const { return m_descriptor->block; }
+    uint64_t blockLength() const { return m_descriptor->blockLength; }
+    bool bytesArePermanent() const { return m_bytes == Bytes::Permanent; }
+
+    // The block has native entries: it is a library of the program.
+    bool hasNativeEntries() const { return m_nativeMethodCount != 0 || m_nativeClassCount != 0; }
+    // Row of method i / class i, or null.
+    const NativeMethodEntry* nativeMethod(uint32_t i) const
+    {
+        return i < m_nativeMethodCount ? m_nativeMethods[i] : nullptr;
+    }
+    const NativeClassEntry* nativeClass(uint32_t i) const
+    {
+        return i < m_nativeClassCount ? m_nativeClasses[i] : nullptr;
+    }
+    // The compiled function of method i, or null.
+    CompiledMethodProc compiledMethod(uint32_t i) const
+    {
+        const CompiledBlockDescriptor* d = m_descriptor;
+        return d->compiledMethods && i < d->methodCount ? d->compiledMethods[i] : nullptr;
+    }
+    // Whether the compiled form of method i takes the argument vector.
+    bool takesArgumentVector(uint32_t i) const
+    {
+        const CompiledBlockDescriptor* d = m_descriptor;
+        return d->methodFlags && i < d->methodCount && d->methodFlags[i] > 0;
+    }
+
+private:
+    CompiledBlockDescriptor* m_descriptor;
+    std::unique_ptr<const NativeMethodEntry*[]> m_nativeMethods;
+    std::unique_ptr<const NativeClassEntry*[]> m_nativeClasses;
+    uint32_t m_nativeMethodCount = 0;
+    uint32_t m_nativeClassCount = 0;
+    Bytes m_bytes;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,321 @@
+// runtime/vm/exec/TqbParserTypes.cpp: instances, classes, scripts and the
+// traits tables they carry.
+#include <string>
+
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/NamespaceSet.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BlockBindings.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/TqbParser.h"
+#include "runtime/vm/exec/TqbRecords.h"
+
+namespace tvmplus {
+
+// Class and trait names: a plain name with one namespace (or, in a
+// privileged pool, a namespace set), no attribute, nothing left to run
+// time; else 1033. A type name is judged by its base. A set without members
+// leaves the name without a namespace: 1080.
+uint32_t TqbParser::readQualifiedNameIndex()
+{
+    const uint32_t index = m_reader.readU30();
+    const uint32_t count = m_pool->multinameCount();
+    if (index == 0 || index >= count)
+        indexOutOfRange(index, count);
+
+    const uint8_t* p = m_pool->multinamePosition(index);
+    uint8_t kind = *p++;
+    if (kind == kTqbTypeName) {
+        p = m_pool->multinamePosition(decodeVar32Unchecked(p));
+        kind = *p++;
+    }
+    bool plain = false;
+    if (kind == kTqbQName) {
+        const uint32_t ns = decodeVar32Unchecked(p);
+        const uint32_t name = decodeVar32Unchecked(p);
+        plain = ns != 0 && name != 0;
+    } else if (kind == kTqbMultiname) {
+        const uint32_t name = decodeVar32Unchecked(p);
+        const uint32_t set = decodeVar32Unchecked(p);
+        plain = m_pool->isPrivileged() && name != 0;
+        if (plain && m_pool->getNamespaceSet(set)->count() == 0)
+            raiseVerifyError(m_toplevel, kErrIllegalNamespace);
+    }
+    if (!plain)
+        raiseVerifyError(m_toplevel, kErrCpoolEntryWrongType, std::to_string(index));
+    return index;
+}
+
+Traits* TqbParser::resolveType(uint32_t multinameIndex)
+{
+    // Raised here also without a toplevel, which makes the pool pass over
+    // what it cannot resolve.
+    Traits* type = m_pool->resolveTypeName(multinameIndex, m_toplevel);
+    if (!type) {
+        Multiname name;
+        m_pool->multinameAt(multinameIndex, name);
+        raiseVerifyError(m_toplevel, kErrClassNotFound, multinameForError(name));
+    }
+    return type;
+}
+
+void TqbParser::parseInstances()
+{
+    const uint32_t count = m_reader.readCount();
+    VHgc::GC* gc = m_core->gc();
+    m_pool->m_classes.allocate(gc, m_pool, count, true);
+    m_instances.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        // 1. The name and the namespaces it is known under.
+        Multiname name;
+        m_pool->multinameAt(readQualifiedNameIndex(), name);
+        NamespaceSet* known = name.namespaceSet();
+        if (!known)
+            known = NamespaceSet::createSingle(gc, name.singleNamespace());
+        const std::string nameText = multinameForError(name);
+
+        // 2. The base: not final, not Class, and Function only for the
+        // program's libraries.
+        const uint32_t baseIndex = readMultinameIndex();
+        Traits* base = baseIndex ? resolveType(baseIndex) : nullptr;
+        if (base) {
+            if (base->hasFlag(Traits::kFinal) || base == m_classType
+                || (base == m_functionType && !m_pool->isPrivileged()))
+                raiseVerifyError(m_toplevel, kErrCannotExtendFinal, nameText);
+            if (base->isInterface())
+                raiseVerifyError(m_toplevel, kErrCannotExtend, nameText, traitsForError(base));
+        }
+
+        // 3. Flags, protected namespace, interfaces.
+        const uint8_t flags = m_reader.readByte();
+        const bool isInterface = (flags & kTqbInstanceInterface) != 0;
+        Namespace* protectedNs = nullptr;
+        if (flags & kTqbInstanceProtectedNs)
+            protectedNs = m_pool->getNamespace(readNamespaceIndex());
+        const uint32_t interfaceCount = m_reader.readU30();
+        if (interfaceCount >= kTqbMaxInterfaces)
+            m_reader.fail();
+        std::vector<Traits*> interfaces;
+        for (uint32_t k = 0; k < interfaceCount; ++k) {
+            Traits* iface = resolveType(readMultinameIndex());
+            if (!iface->isInterface())
+                raiseVerifyError(m_toplevel, kErrCannotImplement, nameText, traitsForError(iface));
+            interfaces.push_back(iface);
+        }
+
+        // 4. The initialiser may belong to no other type.
+        MethodInfo* init = readMethod();
+        if (Traits* owner = init->declaringTraits())
+            raiseVerifyError(
+                m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()), traitsForError(owner));
+
+        // 5. The instance size: the native class's, else the nearest
+        // base's that has a native part, else a plain object's.
+        TypeSpec spec { isInterface ? TraitsKind::Interface : TraitsKind::Instance };
+        spec.sizeofInstance = kPlainObjectSize;
+        const NativeClassEntry* native = m_bindings->nativeClass(i);
+        if (native && native->instanceSize) {
+            spec.sizeofInstance = native->instanceSize;
+            spec.offsetofSlots = uint16_t(native->instanceSlotOffset);
+        } else {
+            for (Traits* b = base; b; b = b->base()) {
+                if (b->sizeofInstance() > kPlainObjectSize) {
+                    spec.sizeofInstance = b->sizeofInstance();
+                    break;
+                }
+            }
+        }
+
+        // 6, 7. The type; the first one without a base a core sees is its
+        // Object type.
+        if (isInterface && base)
+            raiseVerifyError(m_toplevel, kErrCannotExtend, nameText, traitsForError(base));
+        spec.base = base;
+        spec.isFinal = (flags & kTqbInstanceFinal) != 0;
+        spec.ns = name.namespaceAt(0);
+        spec.name = name.name();
+        spec.protectedNamespace = protectedNs;
+        spec.interfaces = &interfaces;
+        Traits* type = parseTraits(spec);
+        if (!base && !isInterface && !m_objectType)
+            m_objectType = type;
+        if (!(flags & kTqbInstanceSealed))
+            type->setFlag(Traits::kDynamic);
+
+        // 8.
+        init->makeMethodOf(type);
+        m_instances.push_back(type);
+        for (uint32_t k = 0; k < known->count(); ++k)
+            m_pool->addNamedTraits(name.name(), known->member(k), type);
+    }
+}
+
+void TqbParser::findBuiltinTypes()
+{
+    if (m_classType)
+        return;
+    m_classType = m_pool->namedTraitsByName(m_core->internStringLatin1("Class"));
+    if (!m_functionType)
+        m_functionType = m_pool->namedTraitsByName(m_core->internStringLatin1("Function"));
+}
+
+void TqbParser::commitBuiltinTypes()
+{
+    if (!m_core->objectTraits())
+        m_core->setObjectTraits(m_objectType);
+    if (!m_core->classTraits())
+        m_core->setClassTraits(m_classType);
+    if (!m_core->functionTraits())
+        m_core->setFunctionTraits(m_functionType);
+}
+
+void TqbParser::parseClasses()
+{
+    // The first block of a core is its builtin library, which defines the
+    // type every class object has.
+    findBuiltinTypes();
+    VHgc::GC* gc = m_core->gc();
+    String* dollar = m_core->internStringLatin1("$");
+    for (uint32_t i = 0; i < m_pool->classCount(); ++i) {
+        MethodInfo* init = readMethod();
+        if (Traits* owner = init->declaringTraits())
+            raiseVerifyError(
+                m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()), traitsForError(owner));
+        // Named after its instance type, with "$".
+        const Traits* instance = m_instances[i];
+        TypeSpec spec { TraitsKind::Class };
+        spec.base = m_classType;
+        spec.isFinal = true;
+        spec.sizeofInstance = kPlainObjectSize;
+        if (const NativeClassEntry* native = m_bindings->nativeClass(i); native && native->classSize) {
+            spec.sizeofInstance = native->classSize;
+            spec.offsetofSlots = native->classSlotOffset;
+        }
+        spec.ns = instance->ns();
+        spec.name = m_core->internString(m_core->concatStrings(instance->name(), dollar));
+        spec.protectedNamespace = instance->protectedNamespace();
+        Traits* type = parseTraits(spec);
+        type->setFlag(Traits::kDynamic);
+        init->makeMethodOf(type);
+        init->setFlag(MethodInfo::kInitializer);
+        storeField(gc, m_pool->m_classes.data(), &m_pool->m_classes[i], type);
+    }
+}
+
+void TqbParser::parseScripts()
+{
+    const uint32_t count = m_reader.readCount();
+    m_pool->m_scripts.allocate(m_core->gc(), m_pool, count, true);
+    Namespace* publicNs = m_core->internNamespace(
+        m_core->newNamespaceForIndex(m_core->emptyString(), Namespace::kPublic, m_apiVersion));
+    String* global = m_core->internStringLatin1("global");
+    for (uint32_t i = 0; i < count; ++i) {
+        MethodInfo* init = readMethod();
+        if (Traits* owner = init->declaringTraits())
+            raiseVerifyError(
+                m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()), traitsForError(owner));
+        TypeSpec spec { TraitsKind::Script };
+        spec.base = m_objectType;
+        spec.isFinal = true;
+        spec.sizeofInstance = kPlainObjectSize;
+        spec.ns = publicNs;
+        spec.name = global;
+        Traits* type = parseTraits(spec);
+        init->makeMethodOf(type);
+        init->setFlag(MethodInfo::kInitializer);
+        storeField(m_core->gc(), m_pool->m_scripts.data(), &m_pool->m_scripts[i], type);
+    }
+}
+
+Traits* TqbParser::parseTraits(const TypeSpec& spec)
+{
+    // 1, 2.
+    const uint8_t* position = m_reader.position();
+    const uint32_t count = m_reader.readCount();
+    const std::vector<Traits*>* interfaces = spec.interfaces;
+    Traits* type = Traits::newTraits(m_core->gc(), m_pool, spec.base, spec.sizeofInstance, spec.offsetofSlots,
+        position, spec.kind, interfaces ? interfaces->data() : nullptr,
+        interfaces ? uint32_t(interfaces->size()) : 0);
+    type->setNames(spec.ns, spec.name, spec.protectedNamespace);
+
+    // 3, 4. Each trait's fields; methods are bound once the table is read.
+    const bool isScript = spec.kind == TraitsKind::Script;
+    std::vector<MethodInfo*> methods;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t name = readQualifiedNameIndex();
+        const uint8_t kindByte = m_reader.readByte();
+        const uint8_t traitKind = kindByte & kTqbTraitKindMask;
+        MethodInfo* method = nullptr;
+        switch (traitKind) {
+        case kTqbTraitSlot:
+        case kTqbTraitConst:
+            m_reader.readU30(); // slot id
+            readMultinameIndex(); // type
+            if (m_reader.readU30() != 0) // value index, then its kind
+                m_reader.readByte();
+            break;
+        case kTqbTraitMethod:
+        case kTqbTraitGetter:
+        case kTqbTraitSetter:
+            m_reader.readU30(); // dispatch id: the VM numbers methods itself
+            method = readMethod();
+            if (m_core->config().recordMethodNames)
+                m_pool->m_methodNames[uint32_t(method->methodId())] = -int32_t(name);
+            if (traitKind == kTqbTraitGetter)
+                method->setFlag(MethodInfo::kIsGetter);
+            else if (traitKind == kTqbTraitSetter)
+                method->setFlag(MethodInfo::kIsSetter);
+            if ((kindByte & kTqbTraitFinal) || spec.isFinal)
+                method->setFlag(MethodInfo::kFinal);
+            if (kindByte & kTqbTraitOverride)
+                method->setFlag(MethodInfo::kOverride);
+            methods.push_back(method);
+            break;
+        case kTqbTraitClass: {
+            m_reader.readU30(); // slot id
+            const uint32_t classIndex = m_reader.readU30();
+            if (isScript) {
+                if (classIndex >= m_pool->classCount())
+                    raiseVerifyError(m_toplevel, kErrClassInfoExceedsCount, std::to_string(classIndex),
+                        std::to_string(m_pool->classCount()));
+                if (!m_pool->getClassTraits(classIndex))
+                    raiseVerifyError(m_toplevel, kErrClassInfoUndefined, std::to_string(classIndex));
+            }
+            break;
+        }
+        default:
+            raiseVerifyError(m_toplevel, kErrUnsupportedTraitsKind, std::to_string(traitKind));
+        }
+        if (kindByte & kTqbTraitMetadata) {
+            const uint32_t entries = m_reader.readU30();
+            for (uint32_t k = 0; k < entries; ++k) {
+                const uint32_t index = m_reader.readU30();
+                if (index >= m_pool->metadataCount())
+                    m_reader.fail();
+                if (!method)
+                    continue;
+                if (m_metadataNames[index] == m_execPolicyName)
+                    applyExecPolicy(index, method);
+                else if (m_metadataNames[index] == m_needsDxnsName)
+                    method->setFlag(MethodInfo::kNeedsDxns);
+            }
+        }
+    }
+
+    // 5. The bindings check the declarations against the base's; then each
+    // method belongs to this type only.
+    if (spec.isFinal)
+        type->setFlag(Traits::kFinal);
+    type->buildTraitsBindings(m_toplevel, false);
+    for (MethodInfo* method : methods) {
+        if (!method->makeMethodOf(type))
+            m_reader.fail();
+    }
+    return type;
+}
+
+} // namespace tvmplus
