@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
@@ -198,6 +199,43 @@ TEST_F(PoolObjectTest, StringsOfPermanentBytesPointIntoThemUntilReleased)
     pool->releaseBlockStrings();
     EXPECT_FALSE(s->isStatic());
     EXPECT_TRUE(s->equalsLatin1("keyless"));
+}
+
+TEST_F(PoolObjectTest, TypeNamesResolveToThePoolsOwnTypes)
+{
+    // Index 0 is the any type; the count itself is out of range.
+    EXPECT_EQ(m_pool->resolveTypeName(0, kRaising), nullptr);
+    try {
+        m_pool->resolveTypeName(m_pool->multinameCount(), kRaising);
+        ADD_FAILURE() << "an index equal to the count was accepted";
+    } catch (const ScriptErrorRaised& e) {
+        EXPECT_EQ(e.errorId, kErrCpoolIndexRange);
+        EXPECT_EQ(e.arg2, std::to_string(m_pool->multinameCount()));
+    }
+    EXPECT_EQ(m_pool->resolveTypeName(m_pool->multinameCount(), nullptr), nullptr);
+
+    // A class of the block resolves to its instance type; a name no type
+    // answers to, and a type name of an unknown generic, are 1014.
+    PoolObject* shapes = parse("every_trait");
+    Traits* found = nullptr;
+    for (uint32_t i = 1; i < shapes->multinameCount(); ++i) {
+        Multiname name;
+        if (!shapes->parseMultinameAt(i, name, nullptr) || !name.name())
+            continue;
+        if (name.name()->equalsLatin1("Shape"))
+            found = shapes->resolveTypeName(i, kRaising);
+        if (name.name()->equalsLatin1("Number") || name.name()->equalsLatin1("Vector")) {
+            try {
+                shapes->resolveTypeName(i, kRaising);
+                ADD_FAILURE() << "an unknown type resolved";
+            } catch (const ScriptErrorRaised& e) {
+                EXPECT_EQ(e.errorId, kErrClassNotFound);
+            }
+        }
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->name()->equalsLatin1("Shape"));
+    EXPECT_EQ(found->kind(), TraitsKind::Instance);
 }
 
 // The pool's references to its strings and namespaces count: a reap (at
