@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/MultinameHashtable.h"
 #include "runtime/vm/core/Namespace.h"
@@ -350,17 +351,16 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool all
                 toplevel, kErrCpoolIndexRange, std::to_string(index), std::to_string(m_multinameCount));
         return nullptr;
     }
-    // 3. The pool's own types; the domain's join them with domains.
+    // 3. The domain's types, then the pool's own.
     Multiname name;
     multinameAt(index, name);
-    const uint64_t found = name.isAnyName() ? 0 : m_classByName->getMulti(name);
-    if (found == MultinameHashtable::kAmbiguous) {
+    Traits* type = DefinitionLookup::findTraitsInPoolByMultiname(this, name);
+    if (type == reinterpret_cast<Traits*>(DefinitionLookup::kAmbiguous)) {
         if (toplevel)
             raiseScriptError(
                 toplevel, ScriptErrorClass::ReferenceError, kErrAmbiguousBinding, multinameForError(name));
         return nullptr;
     }
-    Traits* type = reinterpret_cast<Traits*>(uintptr_t(found));
     // 4. A parameterized type: only the core's generic Vector takes a
     // parameter, and the core makes its instances; none is known to the
     // pool, so no parameterized name resolves here.
@@ -387,8 +387,18 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool all
 
 void PoolObject::addNamedTraits(String* name, Namespace* ns, Traits* traits)
 {
-    if (!m_classByName->get(name, ns))
-        m_classByName->add(name, ns, reinterpret_cast<uintptr_t>(traits));
+    DefinitionLookup::addNamedTraitsToPool(this, name, ns, traits);
+}
+
+Traits* PoolObject::ownTraits(const String* name, const Namespace* ns) const
+{
+    const uint64_t found = m_classByName->get(name, ns);
+    return found == MultinameHashtable::kAmbiguous ? nullptr : reinterpret_cast<Traits*>(uintptr_t(found));
+}
+
+void PoolObject::addOwnTraits(String* name, Namespace* ns, Traits* traits)
+{
+    m_classByName->add(name, ns, reinterpret_cast<uintptr_t>(traits));
 }
 
 Traits* PoolObject::namedTraitsByName(const String* name) const

@@ -44,6 +44,7 @@
 
 namespace tvmplus {
 
+class Domain;
 class MethodInfo;
 class Multiname;
 class MultinameHashtable;
@@ -172,10 +173,17 @@ public:
     uint32_t methodIdBase() const { return m_methodIdBase; }
 
     // Names a type of this pool (its own classes, for resolveTypeName),
-    // unless the name already has one.
+    // unless the name is already visible from the pool.
     void addNamedTraits(String* name, Namespace* ns, Traits* traits);
+    // The pool's own type of that name (its classByName table), without
+    // the domain's; the second adds one unconditionally.
+    Traits* ownTraits(const String* name, const Namespace* ns) const;
+    void addOwnTraits(String* name, Namespace* ns, Traits* traits);
     // The first type of this pool with that name, in any namespace.
     Traits* namedTraitsByName(const String* name) const;
+    // The domain the pool was loaded into, whose definitions the pool sees
+    // before its own; null for a pool loaded into none.
+    Domain* domain() const { return m_domain; }
 
     // Tables of pools that tests fill by hand, without a block.
     void setMultinameCount(uint32_t count);
@@ -233,7 +241,7 @@ private:
     PoolTable<NamespaceSet*> m_namespaceSets;
     PoolTable<uint32_t> m_multinamePositions;
     PoolTable<uint32_t> m_metadataPositions;
-    void* m_domain = nullptr;
+    Domain* m_domain = nullptr;
     uint32_t m_multinameCount = 0;
     // Record i holds multiname i + 1.
     PoolTable<Multiname> m_precomputedMultinames;

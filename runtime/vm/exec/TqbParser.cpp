@@ -98,7 +98,7 @@ PoolObject* TqbParser::parse()
     parseClasses();
     parseScripts();
     parseMethodBodies();
-    commitBuiltinTypes();
+    commitDefinitions();
     return m_pool;
 }
 

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "runtime/vm/core/ScriptObject.h"
@@ -104,9 +105,10 @@ private:
     Traits* resolveType(uint32_t multinameIndex);
     // The core's Class and Function types, from its first block.
     void findBuiltinTypes();
-    // Gives the core the builtin types this block defines (after a
-    // successful parse only: a refused block leaves no type behind).
-    void commitBuiltinTypes();
+    // Gives the core the builtin types this block defines and the domain
+    // the classes its scripts define, after a successful parse only: a
+    // refused block leaves no type behind.
+    void commitDefinitions();
     void applyExecPolicy(uint32_t metadataIndex, MethodInfo* method);
     uint32_t osrValue(uint32_t stringIndex);
 
@@ -134,6 +136,8 @@ private:
     std::vector<uint8_t> m_multinameKinds;
     // Per multiname of kind typename: its parameter's index.
     std::vector<uint32_t> m_typeNameParameters;
+    // The classes the scripts define: (trait name's multiname, class).
+    std::vector<std::pair<uint32_t, uint32_t>> m_scriptClasses;
     // Per metadata entry: its name string.
     std::vector<String*> m_metadataNames;
     String* m_execPolicyName = nullptr;

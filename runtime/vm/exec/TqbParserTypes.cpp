@@ -2,6 +2,7 @@
 // traits tables they carry.
 #include <string>
 
+#include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NamespaceSet.h"
@@ -163,7 +164,7 @@ void TqbParser::findBuiltinTypes()
         m_functionType = m_pool->namedTraitsByName(m_core->internStringLatin1("Function"));
 }
 
-void TqbParser::commitBuiltinTypes()
+void TqbParser::commitDefinitions()
 {
     if (!m_core->objectTraits())
         m_core->setObjectTraits(m_objectType);
@@ -171,6 +172,18 @@ void TqbParser::commitBuiltinTypes()
         m_core->setClassTraits(m_classType);
     if (!m_core->functionTraits())
         m_core->setFunctionTraits(m_functionType);
+    // A script's class enters the domain under the trait's name in the
+    // first namespace of its set; a private one stays with the pool.
+    if (!m_domain)
+        return;
+    for (const auto& [nameIndex, classIndex] : m_scriptClasses) {
+        Multiname name;
+        m_pool->multinameAt(nameIndex, name);
+        Namespace* ns = name.namespaceAt(0);
+        if (atomIsNull(ns->prefix()))
+            continue;
+        DefinitionLookup::addNamedTraitsToDomain(m_domain, name.name(), ns, m_instances[classIndex]);
+    }
 }
 
 void TqbParser::parseClasses()
@@ -284,6 +297,7 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
                         std::to_string(m_pool->classCount()));
                 if (!m_pool->getClassTraits(classIndex))
                     raiseVerifyError(m_toplevel, kErrClassInfoUndefined, std::to_string(classIndex));
+                m_scriptClasses.emplace_back(name, classIndex);
             }
             break;
         }

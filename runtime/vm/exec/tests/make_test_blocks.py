@@ -524,6 +524,85 @@ def exec_policy_osr_text():
     return exec_policy_block("soon")
 
 
+# --- A library and blocks that build on it -----------------------------------------
+
+
+@block
+def library():
+    """Object, Class, Function, a final class and an interface, defined by
+    its script: a core's first block, which the later blocks extend."""
+    b = tqb.Block()
+    n = Names(b)
+    traits = [tqb.Trait.class_trait(n.object, define_object(b, n))]
+    for name, flags in (("Class", tqb.INSTANCE_SEALED), ("Function", 0), ("Sealed", tqb.INSTANCE_FINAL),
+                        ("IThing", tqb.INSTANCE_INTERFACE)):
+        iinit = new_method(b, name=name)
+        cinit = new_method(b, name=name + "$cinit")
+        q = n.q(b, name)
+        index = b.add_class(tqb.InstanceInfo(q, 0 if flags & tqb.INSTANCE_INTERFACE else n.object, flags,
+                                             iinit=iinit), tqb.ClassInfo(cinit))
+        if not flags & tqb.INSTANCE_INTERFACE:
+            b.add_body(empty_body(iinit))
+        b.add_body(empty_body(cinit))
+        traits.append(tqb.Trait.class_trait(q, index))
+    init = new_method(b, name="init")
+    b.add_script(tqb.ScriptInfo(init, traits))
+    b.add_body(empty_body(init))
+    return b.serialize()
+
+
+def subclass_block(base=None, interface=None):
+    """A class of a later block whose base and interface are the library's."""
+    b = tqb.Block()
+    n = Names(b)
+    iinit = new_method(b, name="Sub")
+    cinit = new_method(b, name="Sub$cinit")
+    name = n.q(b, "Sub", n.pkg)
+    interfaces = [n.q(b, interface)] if interface else []
+    b.add_class(tqb.InstanceInfo(name, n.q(b, base) if base else n.object, tqb.INSTANCE_SEALED,
+                                 interfaces=interfaces, iinit=iinit), tqb.ClassInfo(cinit))
+    init = new_method(b, name="init")
+    b.add_script(tqb.ScriptInfo(init, [tqb.Trait.class_trait(name, 0)]))
+    for m in (iinit, cinit, init):
+        b.add_body(empty_body(m))
+    return b.serialize()
+
+
+@block
+def extends_object():
+    return subclass_block(interface="IThing")
+
+
+@block
+def extends_function():
+    return subclass_block("Function")
+
+
+@block
+def extends_class():
+    return subclass_block("Class")
+
+
+@block
+def extends_final():
+    return subclass_block("Sealed")
+
+
+@block
+def extends_interface():
+    return subclass_block("IThing")
+
+
+@block
+def extends_unknown():
+    return subclass_block("Nowhere")
+
+
+@block
+def implements_class():
+    return subclass_block(interface="Sealed")
+
+
 # --- A block of the game's size ----------------------------------------------------
 
 
