@@ -20,6 +20,8 @@
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/vm/core/Domain.h"
+#include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -42,18 +44,26 @@ public:
     void stackOverflow(MethodEnv*) override { }
 };
 
-// What the pool decodes later without checks, relying on the parse.
+// What the pool decodes later without checks, relying on the parse: every
+// string, every multiname (one by one and all at once) and the type each
+// names.
 void readLazily(PoolObject* pool)
 {
     for (uint32_t i = 0; i < pool->stringCount(); ++i)
         pool->getString(i);
+    for (uint32_t i = 1; i < pool->multinameCount(); ++i) {
+        Multiname name;
+        pool->parseMultinameAt(i, name, nullptr);
+        pool->resolveTypeName(i, nullptr);
+    }
+    pool->precomputeMultinames();
 }
 
 // Refusals are the expected outcome of most inputs.
-void tryDecode(TvmCore* core, const std::vector<uint8_t>& bytes, BlockBindings* bindings)
+void tryDecode(TvmCore* core, Domain* domain, const std::vector<uint8_t>& bytes, BlockBindings* bindings)
 {
     try {
-        readLazily(TqbParser::decodeBlock(core, bytes.data(), bytes.size(), nullptr, nullptr, bindings, 0));
+        readLazily(TqbParser::decodeBlock(core, bytes.data(), bytes.size(), nullptr, domain, bindings, 0));
     } catch (const ScriptErrorRaised&) {
     }
 }
@@ -90,11 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), gcSettings);
     {
         FuzzCore core(gc.get());
+        Domain* domain = Domain::create(&core, nullptr);
         BlockBindings bindings(&own, nullptr, nullptr, BlockBindings::Bytes::Temporary);
-        tryDecode(&core, bytes, &bindings);
+        tryDecode(&core, domain, bytes, &bindings);
         // As a movie's stub: found by digest (the input names itself).
         installCompiledBlockTable(&table);
-        tryDecode(&core, bytes, nullptr);
+        tryDecode(&core, domain, bytes, nullptr);
         installCompiledBlockTable(nullptr);
     }
     gc.reset();
