@@ -89,6 +89,10 @@ private:
     // What a traits table makes: a Traits of this kind, base, size and name.
     struct TypeSpec {
         TraitsKind kind;
+        // Where the Traits finds its declarations: the instance record of an
+        // instance type, the class or script record (initialiser, then the
+        // table), the table itself for an activation.
+        const uint8_t* record = nullptr;
         Traits* base = nullptr;
         bool isFinal = false;
         uint16_t sizeofInstance = 0;

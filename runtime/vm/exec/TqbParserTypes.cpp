@@ -71,6 +71,7 @@ void TqbParser::parseInstances()
     m_pool->m_classes.allocate(gc, m_pool, count, true);
     m_instances.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* record = m_reader.position();
         // 1. The name and the namespaces it is known under.
         Multiname name;
         m_pool->multinameAt(readQualifiedNameIndex(), name);
@@ -116,7 +117,7 @@ void TqbParser::parseInstances()
 
         // 5. The instance size: the native class's, else the nearest
         // base's that has a native part, else a plain object's.
-        TypeSpec spec { isInterface ? TraitsKind::Interface : TraitsKind::Instance };
+        TypeSpec spec { isInterface ? TraitsKind::Interface : TraitsKind::Instance, record };
         spec.sizeofInstance = kPlainObjectSize;
         const NativeClassEntry* native = m_bindings->nativeClass(i);
         if (native && native->instanceSize) {
@@ -194,13 +195,14 @@ void TqbParser::parseClasses()
     VHgc::GC* gc = m_core->gc();
     String* dollar = m_core->internStringLatin1("$");
     for (uint32_t i = 0; i < m_pool->classCount(); ++i) {
+        const uint8_t* record = m_reader.position();
         MethodInfo* init = readMethod();
         if (Traits* owner = init->declaringTraits())
             raiseVerifyError(
                 m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()), traitsForError(owner));
         // Named after its instance type, with "$".
         const Traits* instance = m_instances[i];
-        TypeSpec spec { TraitsKind::Class };
+        TypeSpec spec { TraitsKind::Class, record };
         spec.base = m_classType;
         spec.isFinal = true;
         spec.sizeofInstance = kPlainObjectSize;
@@ -227,11 +229,12 @@ void TqbParser::parseScripts()
         m_core->newNamespaceForIndex(m_core->emptyString(), Namespace::kPublic, m_apiVersion));
     String* global = m_core->internStringLatin1("global");
     for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* record = m_reader.position();
         MethodInfo* init = readMethod();
         if (Traits* owner = init->declaringTraits())
             raiseVerifyError(
                 m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()), traitsForError(owner));
-        TypeSpec spec { TraitsKind::Script };
+        TypeSpec spec { TraitsKind::Script, record };
         spec.base = m_objectType;
         spec.isFinal = true;
         spec.sizeofInstance = kPlainObjectSize;
@@ -247,11 +250,11 @@ void TqbParser::parseScripts()
 Traits* TqbParser::parseTraits(const TypeSpec& spec)
 {
     // 1, 2.
-    const uint8_t* position = m_reader.position();
+    const uint8_t* table = m_reader.position();
     const uint32_t count = m_reader.readCount();
     const std::vector<Traits*>* interfaces = spec.interfaces;
     Traits* type = Traits::newTraits(m_core->gc(), m_pool, spec.base, spec.sizeofInstance, spec.offsetofSlots,
-        position, spec.kind, interfaces ? interfaces->data() : nullptr,
+        spec.record ? spec.record : table, spec.kind, interfaces ? interfaces->data() : nullptr,
         interfaces ? uint32_t(interfaces->size()) : 0);
     type->setNames(spec.ns, spec.name, spec.protectedNamespace);
 

@@ -3,9 +3,11 @@
 #include <array>
 #include <thread>
 
+#include "runtime/vm/core/Binding.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TraitsBindings.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/tests/ParserFixture.h"
@@ -285,6 +287,22 @@ TEST_F(TqbParserTest, EveryKindOfTraitIsRecorded)
     EXPECT_TRUE(pool->getClassTraits(2)->name()->equalsLatin1("Shape$"));
     EXPECT_EQ(pool->getClassTraits(2)->kind(), TraitsKind::Class);
     EXPECT_TRUE(pool->getScriptTraits(0)->name()->equalsLatin1("global"));
+    // The bindings come from each type's own declarations: Shape's slots,
+    // const, accessors and method, Circle's inherited and overridden ones,
+    // the static method of Shape's class.
+    auto bindingOf = [&](Traits* t, const char* name) {
+        return t->getTraitsBindings()->findBindingByName(core()->internStringLatin1(name));
+    };
+    EXPECT_EQ(bindingKind(bindingOf(shape, "width")), kBindVar);
+    EXPECT_EQ(bindingKind(bindingOf(shape, "label")), kBindConst);
+    EXPECT_EQ(bindingKind(bindingOf(shape, "area")), kBindGetSet);
+    EXPECT_EQ(bindingKind(bindingOf(shape, "measure")), kBindMethod);
+    EXPECT_EQ(bindingOf(shape, "make"), 0u);
+    EXPECT_EQ(bindingKind(bindingOf(pool->getClassTraits(2), "make")), kBindMethod);
+    EXPECT_EQ(bindingKind(bindingOf(circle, "width")), kBindVar);
+    EXPECT_EQ(bindingOf(circle, "measure"), bindingOf(shape, "measure")); // same dispatch id
+    EXPECT_EQ(bindingKind(bindingOf(pool->getScriptTraits(0), "PI")), kBindConst);
+    EXPECT_EQ(bindingOf(pool->getScriptTraits(0), "nothing"), 0u);
     EXPECT_EQ(pool->getScriptTraits(0)->base(), object);
     // Debugger names: a method trait's name is its multiname (negated).
     EXPECT_LT(pool->methodNameEntry(5), 0);
