@@ -266,6 +266,7 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
         const uint8_t kindByte = m_reader.readByte();
         const uint8_t traitKind = kindByte & kTqbTraitKindMask;
         MethodInfo* method = nullptr;
+        uint32_t traitClass = 0; // a class trait's class index
         switch (traitKind) {
         case kTqbTraitSlot:
         case kTqbTraitConst:
@@ -294,6 +295,7 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
         case kTqbTraitClass: {
             m_reader.readU30(); // slot id
             const uint32_t classIndex = m_reader.readU30();
+            traitClass = classIndex;
             if (isScript) {
                 if (classIndex >= m_pool->classCount())
                     raiseVerifyError(m_toplevel, kErrClassInfoExceedsCount, std::to_string(classIndex),
@@ -308,6 +310,7 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
             raiseVerifyError(m_toplevel, kErrUnsupportedTraitsKind, std::to_string(traitKind));
         }
         if (kindByte & kTqbTraitMetadata) {
+            const uint8_t* metadata = m_reader.position();
             const uint32_t entries = m_reader.readU30();
             for (uint32_t k = 0; k < entries; ++k) {
                 const uint32_t index = m_reader.readU30();
@@ -319,6 +322,14 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
                     applyExecPolicy(index, method);
                 else if (m_metadataNames[index] == m_needsDxnsName)
                     method->setFlag(MethodInfo::kNeedsDxns);
+            }
+            // A class's own metadata: on the instance type when a script
+            // defines the class, on the class type otherwise.
+            if (traitKind == kTqbTraitClass) {
+                if (isScript)
+                    m_instances[traitClass]->setMetadataPosition(metadata);
+                else if (Traits* classType = m_pool->getClassTraits(traitClass))
+                    classType->setMetadataPosition(metadata);
             }
         }
     }

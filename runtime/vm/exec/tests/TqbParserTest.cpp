@@ -8,6 +8,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TraitsBindings.h"
+#include "runtime/vm/core/TraitsMetadata.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/tests/ParserFixture.h"
@@ -303,6 +304,9 @@ TEST_F(TqbParserTest, EveryKindOfTraitIsRecorded)
     EXPECT_EQ(bindingOf(circle, "measure"), bindingOf(shape, "measure")); // same dispatch id
     EXPECT_EQ(bindingKind(bindingOf(pool->getScriptTraits(0), "PI")), kBindConst);
     EXPECT_EQ(bindingOf(pool->getScriptTraits(0), "nothing"), 0u);
+    // The script's class trait for Shape carries Shape's own metadata.
+    EXPECT_NE(shape->getTraitsMetadata()->classMetadata(), nullptr);
+    EXPECT_EQ(circle->getTraitsMetadata()->classMetadata(), nullptr);
     EXPECT_EQ(pool->getScriptTraits(0)->base(), object);
     // Debugger names: a method trait's name is its multiname (negated).
     EXPECT_LT(pool->methodNameEntry(5), 0);
