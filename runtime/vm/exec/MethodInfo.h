@@ -5,10 +5,11 @@
 // type, and how it runs (native handler, compiled function or bytecode
 // body). The parser makes one per method signature of a block.
 //
-// This is the part the parser fills. Signatures (resolved lazily from the
-// record), the entries set by the execution manager, method names and the
-// debugger's view arrive with the rest of method information; the fields
-// they use are laid out here already, in their final order.
+// This is the part the parser fills and traits, stack traces and the
+// debugger read. Signatures (resolved lazily from the record), the entries
+// set by the execution manager and the making of printable names arrive
+// with the rest of method information; the fields they use are laid out
+// here already, in their final order.
 //
 // Invariants:
 //  1. A method is bound to at most one declaring scope, once; later binding
