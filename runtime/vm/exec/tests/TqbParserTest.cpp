@@ -179,6 +179,29 @@ TEST_F(TqbParserTest, MethodBindingRefusals)
     }
 }
 
+void compiledStandIn()
+{
+}
+
+// A compiled method runs its compiled form: a second body of it is
+// accepted (it only re-reads the activation traits), and it keeps no body.
+TEST_F(TqbParserTest, CompiledMethodsTakeNoBody)
+{
+    const BlockBytes b = testBlock("duplicate_body");
+    CompiledBlockDescriptor* d = descriptorFor(b.bytes, b.size);
+    static const CompiledMethodProc compiled[] = { &compiledStandIn };
+    static const int32_t flags[] = { 1 };
+    d->compiledMethods = compiled;
+    d->methodFlags = flags;
+    d->methodCount = 1;
+    PoolObject* pool = parse(b.bytes, b.size, d);
+    MethodInfo* init = pool->getMethodInfo(0);
+    EXPECT_TRUE(init->isCompiled());
+    EXPECT_EQ(init->compiledFunction(), &compiledStandIn);
+    EXPECT_EQ(init->bodyPosition(), nullptr);
+    EXPECT_TRUE(init->furtherFlags() & MethodInfo::kTakesArgumentVector);
+}
+
 TEST_F(TqbParserTest, VerifyOnlyAcceptsNativeMethodsAndPrivilegesThePool)
 {
     core()->config().verifyOnly = true;
