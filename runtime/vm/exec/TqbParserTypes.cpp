@@ -55,10 +55,12 @@ Traits* TqbParser::resolveType(uint32_t multinameIndex)
 {
     // Raised here also without a toplevel, which makes the pool pass over
     // what it cannot resolve.
+    // Index 0, the any type, is no class.
     Traits* type = m_pool->resolveTypeName(multinameIndex, m_toplevel);
     if (!type) {
         Multiname name;
-        m_pool->multinameAt(multinameIndex, name);
+        if (multinameIndex != 0)
+            m_pool->multinameAt(multinameIndex, name);
         raiseVerifyError(m_toplevel, kErrClassNotFound, multinameForError(name));
     }
     return type;
