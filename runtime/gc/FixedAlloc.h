@@ -59,7 +59,6 @@ private:
     static void checkFreeLinks(FixedBlock* block);
 
     GCHeap* m_heap = nullptr;
-    int32_t m_partition = 0;
     uint32_t m_itemsPerBlock = 0;
     uint32_t m_itemSize = 0;
     FixedBlock* m_firstBlock = nullptr;

@@ -38,7 +38,10 @@ public:
     static constexpr uint32_t kLargestItem = 2016;
     // Larger requests cannot be represented in a run's 32-bit byte count.
     static constexpr uint64_t kMaxLargeAlloc = 0xFFFFFFFFull - 4096;
-    static const uint16_t kSizeClasses[kNumSizeClasses];
+    static constexpr uint16_t kSizeClasses[kNumSizeClasses] = {
+        8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112,
+        120, 128, 136, 144, 152, 160, 168, 176, 192, 208, 224, 232, 248, 264,
+        288, 304, 336, 360, 400, 448, 504, 576, 672, 800, 1008, 1344, 2016};
 
     explicit FixedMalloc(GCHeap* heap);
     ~FixedMalloc(); // every block goes back, whatever is in use
@@ -85,7 +88,6 @@ private:
     };
 
     GCHeap* m_heap;
-    uint32_t m_partition = 0;
     LockedAlloc m_classes[kNumSizeClasses];
     tvmplus::SpinLock m_rangeLock;
     const void* m_rangeStart = nullptr;
