@@ -42,6 +42,7 @@ class MethodInfo;
 class Multiname;
 class Namespace;
 class PoolObject;
+class ScopeTraitsChain;
 class String;
 class TextWriter;
 class Toplevel;
@@ -136,6 +137,17 @@ public:
     void setNames(Namespace* ns, String* name, Namespace* protectedNamespace);
     const uint8_t* traitsPosition() const { return m_traitsPosition; }
     uint16_t sizeofInstance() const { return m_sizeofInstance; }
+    uintptr_t slotPointerMap() const { return m_slotPointerMap; }
+
+    // For class traits: the Traits of the class's instances.
+    Traits* instanceTraits() const { return m_instanceTraits; }
+    void setInstanceTraits(Traits* t) { storePointer(&m_instanceTraits, t); }
+    // The initialiser (constructor, class or script initialiser), or null.
+    MethodInfo* init() const { return m_init; }
+    void setInit(MethodInfo* m) { storePointer(&m_init, m); }
+    // The scope types the class was defined in, recorded once known.
+    const ScopeTraitsChain* declaringScope() const { return m_declaringScope; }
+    void setDeclaringScope(const ScopeTraitsChain* chain) { storePointer(&m_declaringScope, chain); }
     uint16_t offsetofSlots() const { return m_offsetofSlots; }
 
     // --- Bindings --------------------------------------------------------------------
@@ -270,9 +282,11 @@ private:
     Traits* m_primarySupertypes[kPrimaryDepth] = {};
     Traits** m_secondarySupertypes;
     PoolObject* m_pool;
+    Traits* m_instanceTraits = nullptr;
     Namespace* m_ns = nullptr;
     String* m_name = nullptr;
     Namespace* m_protectedNamespace = nullptr;
+    MethodInfo* m_init = nullptr;
     const uint8_t* m_traitsPosition;
     // Tagged word (bit 0 set, bits in the word) or a collected array of
     // 64-bit words; bit 1: some slot is traced; bit k + 2: slot word k.
@@ -283,6 +297,7 @@ private:
     VHgc::GCWeakRef* m_bindingsRef = nullptr;
     VHgc::GCWeakRef* m_metadataRef = nullptr;
     const uint8_t* m_metadataPosition = nullptr;
+    const ScopeTraitsChain* m_declaringScope = nullptr;
     String* m_qualifiedNameCache = nullptr;
     uint32_t m_hashTableOffset = 0;
     uint32_t m_totalSize = 0;

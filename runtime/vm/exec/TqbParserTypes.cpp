@@ -152,6 +152,7 @@ void TqbParser::parseInstances()
 
         // 8.
         init->makeMethodOf(type);
+        type->setInit(init);
         m_instances.push_back(type);
         for (uint32_t k = 0; k < known->count(); ++k)
             m_pool->addNamedTraits(name.name(), known->member(k), type);
@@ -217,7 +218,9 @@ void TqbParser::parseClasses()
         spec.protectedNamespace = instance->protectedNamespace();
         Traits* type = parseTraits(spec);
         type->setFlag(Traits::kDynamic);
+        type->setInstanceTraits(m_instances[i]);
         init->makeMethodOf(type);
+        type->setInit(init);
         init->setFlag(MethodInfo::kInitializer);
         storeField(gc, m_pool->m_classes.data(), &m_pool->m_classes[i], type);
     }
@@ -244,6 +247,7 @@ void TqbParser::parseScripts()
         spec.name = global;
         Traits* type = parseTraits(spec);
         init->makeMethodOf(type);
+        type->setInit(init);
         init->setFlag(MethodInfo::kInitializer);
         storeField(m_core->gc(), m_pool->m_scripts.data(), &m_pool->m_scripts[i], type);
     }
