@@ -1,34 +1,178 @@
 // runtime/vm/core/ScriptObject.h
 //
-// ScriptObject: the base of every script object. This is the part that the
-// atom conversions call: the object's traits and its conversions to a
-// primitive, which may run script code (valueOf, toString) and throw. The
-// property protocol arrives with the object model proper.
+// ScriptObject: the base of every object script code can see. It ties an
+// instance to its VTable (its Traits and Toplevel), to its prototype (the
+// delegate), to the slots its Traits lays out after the native part, and,
+// for dynamic classes, to a table of dynamic properties. Its virtual
+// operations are the object protocol every native class overrides.
+//
+// Layout (a plain object's native part is exactly these 32 bytes):
+//   [0, 16)   collected-object header: dispatch table, reference count
+//   [16, 24)  the VTable
+//   [24, 32)  the delegate: a counted reference
+//   then      native fields of subclasses, up to the Traits' sizeofInstance
+//   then      the declared slots (32-bit, then references, then doubles)
+//   at the Traits' hashTableOffset, for a dynamic Traits: the inline table
+//             (an AtomHashtable, 16 bytes), or with the separate-table flag
+//             a reference to a HeapHashtable.
+//
+// Dynamic keys are atoms: a canonical decimal index below 2^28 ("5", not
+// "05") is the int atom of its value, any other name its interned string.
+//
+// Invariants:
+//  1. The vtable word is set once, by the constructor, and never changes.
+//  2. The dynamic table is created on first use (or by the constructor when
+//     it is given a capacity); sealed objects never have one.
+//  3. Every property error is raised through the Toplevel of the VTable.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/ArrayIndexParse.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/CountedRefs.h"
 
 namespace tvmplus {
 
+class ArrayObject;
+class AtomHashtable;
+class HeapHashtable;
+class MethodClosure;
+class MethodEnv;
+class Multiname;
+class ScopeChain;
 class String;
+class TextWriter;
+class Toplevel;
 class Traits;
+class TvmCore;
+class VTable;
+
+// Whether a property name is a plain public one: not an attribute, no
+// run-time name, a name, and a public namespace (or a set holding one).
+bool isPublicPropertyName(const Multiname* name);
+
+// Receives each buffer an object allocated apart from itself.
+class OwnedBufferVisitor {
+public:
+    virtual void visit(const void* buffer, size_t bytes) = 0;
+
+protected:
+    ~OwnedBufferVisitor() = default;
+};
 
 class ScriptObject : public CountedObject {
 public:
-    explicit ScriptObject(const Traits* traits) : m_traits(traits) {}
+    // Collector flags of script objects: counted, finalized, exactly traced.
+    static constexpr uint32_t kObjectFlags = kCountedObjectFlags | VHgc::AllocTraced;
+    // Capacity of a dynamic table made on demand.
+    static constexpr uint32_t kDefaultTableCapacity = 2;
 
-    const Traits* traits() const { return m_traits; }
-    Atom toAtom() const { return pointerToAtom(this, kObjectKind); }
+    // A plain object of vtable's class, sized by its Traits' totalSize.
+    static ScriptObject* create(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
 
+    ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
+    // A stand-in known only by its Traits, for code that needs no VTable
+    // (the atom conversions' tests): no toplevel, no slots, no table.
+    explicit ScriptObject(const Traits* traits);
+
+    // --- Identity -------------------------------------------------------------
+
+    VTable* vtable() const { return (m_vtableWord & 1) ? nullptr : reinterpret_cast<VTable*>(m_vtableWord); }
+    const Traits* traits() const;
+    Traits* mutableTraits() const { return const_cast<Traits*>(traits()); }
+    Toplevel* toplevel() const;
+    TvmCore* core() const;
+    ScriptObject* getDelegate() const { return m_delegate; }
+    void setDelegate(ScriptObject* delegate);
+    bool isDynamic() const;
+
+    // --- The object protocol (table order) ---------------------------------
+
+    ~ScriptObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+    virtual Atom toAtom() const { return pointerToAtom(this, kObjectKind); }
+    virtual uint64_t memorySize() const;
+    virtual void visitOwnedBuffers(OwnedBufferVisitor& visitor) const;
+    virtual Atom getDescendants(const Multiname* name);
+    // argv[0] is the receiver; argc counts the arguments after it.
+    virtual Atom callProperty(const Multiname* name, int32_t argc, Atom* argv);
+    virtual Atom getAtomProperty(Atom name);
+    virtual void setAtomProperty(Atom name, Atom value);
+    virtual bool deleteAtomProperty(Atom name);
+    virtual bool hasAtomProperty(Atom name);
+    virtual bool getPropertyIsEnumerable(Atom name);
+    virtual void setPropertyIsEnumerable(Atom name, bool enumerable);
+    virtual Atom getMultinameProperty(const Multiname* name);
+    virtual void setMultinameProperty(const Multiname* name, Atom value);
+    virtual bool deleteMultinameProperty(const Multiname* name);
+    virtual bool hasMultinameProperty(const Multiname* name);
+    virtual Atom getUintProperty(uint32_t index);
+    virtual void setUintProperty(uint32_t index, Atom value);
+    virtual bool deleteUintProperty(uint32_t index);
+    virtual bool hasUintProperty(uint32_t index);
     // ToPrimitive without a hint: valueOf, else toString.
-    virtual Atom defaultValue() = 0;
+    virtual Atom defaultValue();
     // ToString of the object: toString, else valueOf.
-    virtual String* defaultStringValue() = 0;
+    virtual String* defaultStringValue();
+    virtual Atom call(int32_t argc, Atom* argv);
+    virtual Atom construct(int32_t argc, Atom* argv);
+    virtual Atom nextName(int32_t index);
+    virtual Atom nextValue(int32_t index);
+    virtual int32_t nextNameIndex(int32_t index);
+    virtual Atom applyTypeArgs(int32_t argc, Atom* argv);
+    virtual MethodClosure* asMethodClosure() { return nullptr; }
+    virtual String* formatObjectString();
+    virtual ScopeChain* functionScopeHook() { return nullptr; }
+    virtual ArrayObject* asArray() { return nullptr; }
+    virtual uint32_t getLengthProperty();
+    virtual void setLengthProperty(uint32_t length);
+    virtual ScriptObject* asCallable() { return nullptr; }
+    virtual void writeDebugName(TextWriter& writer) const;
+    virtual MethodEnv* functionEnvHook() { return nullptr; }
+    // The value under key in this object's own dynamic table (key already
+    // canonical); false when absent or when the object has no table.
+    virtual bool getOwnDynamicProperty(Atom key, Atom& value);
+
+    // --- Slots -----------------------------------------------------------------
+
+    Atom getSlotAtom(uint32_t index);
+    ScriptObject* getSlotObject(uint32_t index);
+    // Converts value to the slot's declared type and stores it; TypeError
+    // 1034 when it cannot be.
+    void coerceAndSetSlot(uint32_t index, Atom value);
+
+    // --- The dynamic table -------------------------------------------------
+
+    // The table, made now (capacity 2) when there is none; null for a
+    // sealed object.
+    AtomHashtable* getTable();
+    // The key of a name: its int atom for a canonical index below 2^28,
+    // else its interned string. With intern false, a string that was never
+    // interned (so can be no key) answers 0.
+    Atom canonicalKey(Atom name, bool intern);
+
+    // ReferenceError 1056 for the name on this object.
+    [[noreturn]] void throwCantCreate(Atom name);
+
+protected:
+    // The HeapHashtable of a separate-table Traits, made when asked.
+    HeapHashtable* separateTable(bool create);
 
 private:
-    const Traits* m_traits;
+    // The decimal text of an index, interned (or only found when intern is
+    // false; null when it was never interned).
+    String* indexName(uint32_t index, bool intern);
+    void* slotAddress(uint32_t offsetAndKind) { return reinterpret_cast<uint8_t*>(this) + (offsetAndKind >> 4 << 2); }
+    // Undefined, or ReferenceError 1069 on a sealed object.
+    Atom searchDelegates(ScriptObject* start, Atom key, Atom name);
+    bool hasSeparateTable() const;
+    void initTable(uint32_t capacity);
+    void storeSlotReference(void* field, CountedObject* value);
+
+    uintptr_t m_vtableWord;             // VTable*, or a stand-in's Traits* | 1
+    ScriptObject* m_delegate = nullptr; // counted
 };
 
 } // namespace tvmplus

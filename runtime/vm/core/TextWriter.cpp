@@ -173,9 +173,8 @@ TextWriter& TextWriter::writeObject(const ScriptObject* object)
 {
     if (!object)
         return writeCString("null");
-    // The debug name: the class name (none until Traits carry names, which
-    // reads as "{}"), then "@" and the object's atom.
-    return writeCString("{}@").writeHexAddress(object->toAtom());
+    object->writeDebugName(*this);
+    return *this;
 }
 
 TextWriter& TextWriter::writeNamespace(const Namespace* ns)

@@ -1,0 +1,429 @@
+// runtime/vm/core/ScriptObject.cpp: construction, destruction, tracing and
+// the dynamic-property protocol of the script object base.
+#include "runtime/vm/core/ScriptObject.h"
+
+#include <cstdlib>
+
+#include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/HeapHashtable.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/NamespaceSet.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/VTable.h"
+
+namespace tvmplus {
+
+static_assert(sizeof(ScriptObject) == 32, "a plain object's native part is four words");
+
+bool isPublicPropertyName(const Multiname* name)
+{
+    if (name->isAttribute() || name->isRuntimeName() || !name->name())
+        return false;
+    if (NamespaceSet* set = name->namespaceSet())
+        return set->containsUnnamedPublic();
+    const Namespace* ns = name->singleNamespace();
+    return ns && ns->isUnnamedPublic();
+}
+
+// --- Construction and destruction ----------------------------------------------------
+
+ScriptObject* ScriptObject::create(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
+{
+    const uint32_t size = vtable->traits()->totalSize();
+    const size_t extra = size > sizeof(ScriptObject) ? size - sizeof(ScriptObject) : 0;
+    return new (vtable->traits()->core()->gc(), kObjectFlags, extra) ScriptObject(vtable, delegate, capacity);
+}
+
+ScriptObject::ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
+    : m_vtableWord(reinterpret_cast<uintptr_t>(vtable))
+{
+    if (delegate)
+        setDelegate(delegate);
+    if (capacity != 0 && isDynamic())
+        initTable(capacity);
+}
+
+ScriptObject::ScriptObject(const Traits* traits) : m_vtableWord(reinterpret_cast<uintptr_t>(traits) | 1) {}
+
+ScriptObject::~ScriptObject()
+{
+    const Traits* t = traits();
+    if (vtable() && t && t->core() && TvmCore::fromGC(gc())) {
+        if (hasSeparateTable()) {
+            // The field holds a table object, not an inline table: the
+            // instance clearing below must not read it as one.
+            auto** field = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
+            *field = nullptr;
+        }
+        t->destroyInstance(this, sizeof(ScriptObject));
+    }
+    releaseFieldOfDying(this, &m_delegate);
+}
+
+bool ScriptObject::gcTrace(VHgc::GC* gc, size_t)
+{
+    if (VTable* v = vtable()) {
+        gc->traceObjectPointer(v);
+        v->traits()->traceSlots(gc, this);
+        if (const uint32_t offset = v->traits()->hashTableOffset()) {
+            const uint8_t* field = reinterpret_cast<const uint8_t*>(this) + offset;
+            if (hasSeparateTable())
+                gc->traceObjectPointer(*reinterpret_cast<HeapHashtable* const*>(field));
+            else
+                gc->traceObjectPointer(reinterpret_cast<const AtomHashtable*>(field)->array());
+        }
+    }
+    gc->traceObjectPointer(m_delegate);
+    return false;
+}
+
+// --- Identity ------------------------------------------------------------------------------
+
+const Traits* ScriptObject::traits() const
+{
+    if (m_vtableWord & 1) [[unlikely]]
+        return reinterpret_cast<const Traits*>(m_vtableWord - 1);
+    return reinterpret_cast<VTable*>(m_vtableWord)->traits();
+}
+
+Toplevel* ScriptObject::toplevel() const
+{
+    VTable* v = vtable();
+    return v ? v->toplevel() : nullptr;
+}
+
+TvmCore* ScriptObject::core() const { return TvmCore::fromGC(gc()); }
+
+void ScriptObject::setDelegate(ScriptObject* delegate) { storeCountedField(gc(), this, &m_delegate, delegate); }
+
+bool ScriptObject::isDynamic() const
+{
+    const Traits* t = traits();
+    return t && t->hashTableOffset() != 0;
+}
+
+bool ScriptObject::hasSeparateTable() const
+{
+    const Traits* t = traits();
+    return t && t->hashTableOffset() != 0 && t->hasFlag(Traits::kSeparateTable);
+}
+
+// --- The dynamic table ------------------------------------------------------------------
+
+void ScriptObject::initTable(uint32_t capacity)
+{
+    uint8_t* field = reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset();
+    if (hasSeparateTable()) {
+        // Dictionary-like classes: keys are kept as given, so no
+        // do-not-enumerate mark.
+        HeapHashtable* table = HeapHashtable::create(gc(), capacity);
+        storeField(gc(), this, reinterpret_cast<HeapHashtable**>(field), table);
+    } else {
+        reinterpret_cast<AtomHashtable*>(field)->init(gc(), capacity, true);
+    }
+    // The allocation observer hears of owned buffers once the sampler
+    // exists; memorySize and visitOwnedBuffers already report the table.
+}
+
+HeapHashtable* ScriptObject::separateTable(bool create)
+{
+    if (!hasSeparateTable())
+        return nullptr;
+    auto** field = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    if (!*field && create)
+        initTable(kDefaultTableCapacity);
+    return *field;
+}
+
+AtomHashtable* ScriptObject::getTable()
+{
+    if (!isDynamic())
+        return nullptr;
+    if (HeapHashtable* separate = separateTable(true))
+        return &separate->table();
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    if (!table->isInitialized())
+        initTable(kDefaultTableCapacity);
+    return table;
+}
+
+Atom ScriptObject::canonicalKey(Atom name, bool intern)
+{
+    if (atomIsInt(name)) {
+        const int64_t v = atomIntValue(name);
+        if (v >= 0 && v < int64_t(kIntKeyLimit))
+            return name;
+    }
+    String* s = nullptr;
+    if (atomIsString(name) && !atomIsNull(name)) {
+        s = String::fromAtom(name);
+        if (!s->isInterned()) {
+            if (!intern) {
+                // Only its interned twin can be a key.
+                s = core()->stringTable().find(s->view());
+                if (!s)
+                    return 0;
+            } else {
+                s = core()->internString(s);
+            }
+        }
+    } else {
+        s = core()->internAtomString(name);
+    }
+    const Atom index = s->toIntAtom();
+    return index ? index : s->toAtom();
+}
+
+bool ScriptObject::getOwnDynamicProperty(Atom key, Atom& value)
+{
+    if (!isDynamic())
+        return false;
+    if (HeapHashtable* separate = separateTable(false)) {
+        if (!separate->contains(key))
+            return false;
+        value = separate->get(key);
+        return true;
+    }
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    if (!table->isInitialized())
+        return false;
+    const AtomSlotView v = table->view();
+    const uint32_t pos = v.find(key);
+    if (!v.isLiveAt(pos) || (v.keyAt(pos) & v.keyMask()) != (key & v.keyMask()))
+        return false;
+    value = v.valueAt(pos);
+    return true;
+}
+
+Atom ScriptObject::searchDelegates(ScriptObject* start, Atom key, Atom name)
+{
+    for (ScriptObject* o = start; o; o = o->m_delegate) {
+        Atom value;
+        if (o->isDynamic() && o->getOwnDynamicProperty(key, value))
+            return value;
+    }
+    if (isDynamic())
+        return kUndefinedAtom;
+    Toplevel* t = toplevel();
+    t->throwReferenceError(1069, core()->internAtomString(name), traits());
+}
+
+Atom ScriptObject::getAtomProperty(Atom name)
+{
+    const Atom key = canonicalKey(name, false);
+    if (key == 0) {
+        // A name never interned is no key anywhere on the chain.
+        return searchDelegates(nullptr, 0, name);
+    }
+    return searchDelegates(isDynamic() ? this : m_delegate, key, name);
+}
+
+void ScriptObject::setAtomProperty(Atom name, Atom value)
+{
+    if (!isDynamic())
+        throwCantCreate(name);
+    const Atom key = canonicalKey(name, true);
+    if (HeapHashtable* separate = separateTable(true))
+        separate->add(key, value, toplevel());
+    else
+        getTable()->add(key, value, toplevel());
+}
+
+bool ScriptObject::deleteAtomProperty(Atom name)
+{
+    if (!isDynamic())
+        return false;
+    const Atom key = canonicalKey(name, false);
+    if (key == 0)
+        return true;
+    if (HeapHashtable* separate = separateTable(false))
+        separate->remove(key);
+    else
+        getTable()->remove(key);
+    return true;
+}
+
+bool ScriptObject::hasAtomProperty(Atom name)
+{
+    if (!isDynamic())
+        return false;
+    // Every key string is interned: anything else cannot be a key.
+    if (atomIsNull(name) || (atomIsString(name) && !String::fromAtom(name)->isInterned()))
+        return false;
+    const Atom key = canonicalKey(name, false);
+    if (key == 0)
+        return false;
+    if (HeapHashtable* separate = separateTable(false))
+        return separate->contains(key);
+    return getTable()->contains(key);
+}
+
+bool ScriptObject::getPropertyIsEnumerable(Atom name)
+{
+    if (!isDynamic())
+        return false;
+    const Atom key = canonicalKey(name, false);
+    return key != 0 && getTable()->getPropertyIsEnumerable(key);
+}
+
+void ScriptObject::setPropertyIsEnumerable(Atom name, bool enumerable)
+{
+    if (!isDynamic())
+        throwCantCreate(name);
+    getTable()->setPropertyIsEnumerable(canonicalKey(name, true), enumerable);
+}
+
+void ScriptObject::throwCantCreate(Atom name)
+{
+    toplevel()->throwReferenceError(1056, core()->internAtomString(name), traits());
+}
+
+// --- By multiname ------------------------------------------------------------------------
+
+Atom ScriptObject::getMultinameProperty(const Multiname* name)
+{
+    if (isPublicPropertyName(name))
+        return getAtomProperty(name->name()->toAtom());
+    toplevel()->throwReferenceError(name->isNamespaceSet() ? 1081 : 1069, name, traits());
+}
+
+void ScriptObject::setMultinameProperty(const Multiname* name, Atom value)
+{
+    if (isDynamic() && isPublicPropertyName(name)) {
+        setAtomProperty(name->name()->toAtom(), value);
+        return;
+    }
+    toplevel()->throwReferenceError(1056, name, traits());
+}
+
+bool ScriptObject::deleteMultinameProperty(const Multiname* name)
+{
+    return isDynamic() && isPublicPropertyName(name) && deleteAtomProperty(name->name()->toAtom());
+}
+
+bool ScriptObject::hasMultinameProperty(const Multiname* name)
+{
+    return isDynamic() && isPublicPropertyName(name) && hasAtomProperty(name->name()->toAtom());
+}
+
+// --- By index ------------------------------------------------------------------------------
+
+String* ScriptObject::indexName(uint32_t index, bool intern)
+{
+    if (intern)
+        return core()->internUint(index);
+    String* found = nullptr;
+    return core()->findInternedUint(index, found) ? found : nullptr;
+}
+
+Atom ScriptObject::getUintProperty(uint32_t index)
+{
+    if (index >= kIntKeyLimit || !isDynamic()) {
+        // Reads never intern: a text never interned names no property, even
+        // on a sealed object.
+        String* name = indexName(index, false);
+        return name ? getAtomProperty(name->toAtom()) : kUndefinedAtom;
+    }
+    return searchDelegates(this, uintToAtom(index), kUndefinedAtom);
+}
+
+void ScriptObject::setUintProperty(uint32_t index, Atom value)
+{
+    if (index >= kIntKeyLimit || !isDynamic()) {
+        setAtomProperty(indexName(index, true)->toAtom(), value);
+        return;
+    }
+    getTable()->add(uintToAtom(index), value, toplevel());
+}
+
+bool ScriptObject::deleteUintProperty(uint32_t index)
+{
+    if (index >= kIntKeyLimit)
+        return deleteAtomProperty(indexName(index, true)->toAtom());
+    return deleteAtomProperty(uintToAtom(index));
+}
+
+bool ScriptObject::hasUintProperty(uint32_t index)
+{
+    if (index >= kIntKeyLimit)
+        return hasAtomProperty(indexName(index, true)->toAtom());
+    return hasAtomProperty(uintToAtom(index));
+}
+
+// --- Enumeration ------------------------------------------------------------------------------
+
+int32_t ScriptObject::nextNameIndex(int32_t index)
+{
+    if (!isDynamic())
+        return 0;
+    if (HeapHashtable* separate = separateTable(false))
+        return int32_t(separate->nextIndex(uint32_t(index)));
+    return int32_t(getTable()->nextIndex(uint32_t(index)));
+}
+
+Atom ScriptObject::nextName(int32_t index)
+{
+    if (!isDynamic() || index <= 0)
+        return kNullStringAtom;
+    const Atom key = hasSeparateTable() ? (separateTable(false) ? separateTable(false)->keyAt(uint32_t(index)) : 0)
+                                        : getTable()->keyAt(uint32_t(index));
+    return atomIsNull(key) || key == kUndefinedAtom ? kNullStringAtom : key;
+}
+
+Atom ScriptObject::nextValue(int32_t index)
+{
+    if (!isDynamic())
+        return kUndefinedAtom;
+    if (index <= 0)
+        return kNullStringAtom;
+    if (hasSeparateTable()) {
+        HeapHashtable* separate = separateTable(false);
+        if (!separate)
+            return kNullStringAtom;
+        const Atom key = separate->keyAt(uint32_t(index));
+        return atomIsNull(key) || key == kUndefinedAtom ? kNullStringAtom : separate->valueAt(uint32_t(index));
+    }
+    AtomHashtable* table = getTable();
+    const Atom key = table->keyAt(uint32_t(index));
+    return atomIsNull(key) || key == kUndefinedAtom ? kNullStringAtom : table->valueAt(uint32_t(index));
+}
+
+// --- Size and buffers ---------------------------------------------------------------------------
+
+uint64_t ScriptObject::memorySize() const
+{
+    const Traits* t = traits();
+    uint64_t size = t ? t->totalSize() : sizeof(ScriptObject);
+    if (!isDynamic())
+        return size;
+    const uint8_t* field = reinterpret_cast<const uint8_t*>(this) + t->hashTableOffset();
+    if (hasSeparateTable()) {
+        if (const HeapHashtable* separate = *reinterpret_cast<HeapHashtable* const*>(field))
+            size += separate->memorySize();
+    } else {
+        const auto* table = reinterpret_cast<const AtomHashtable*>(field);
+        size += uint64_t(table->capacity() + (table->hasCache() ? 2 : 0)) * sizeof(Atom);
+    }
+    return size;
+}
+
+void ScriptObject::visitOwnedBuffers(OwnedBufferVisitor& visitor) const
+{
+    if (!isDynamic())
+        return;
+    const uint8_t* field = reinterpret_cast<const uint8_t*>(this) + traits()->hashTableOffset();
+    if (hasSeparateTable()) {
+        if (const HeapHashtable* separate = *reinterpret_cast<HeapHashtable* const*>(field))
+            visitor.visit(separate, separate->memorySize());
+        return;
+    }
+    const auto* table = reinterpret_cast<const AtomHashtable*>(field);
+    if (table->isInitialized())
+        visitor.visit(table->array(), (table->capacity() + (table->hasCache() ? 2 : 0)) * sizeof(Atom));
+}
+
+} // namespace tvmplus

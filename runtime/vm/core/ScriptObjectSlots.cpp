@@ -1,0 +1,142 @@
+// runtime/vm/core/ScriptObjectSlots.cpp: reading and storing the declared
+// slots of a script object by their storage kind.
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/SlotLayout.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TraitsBindings.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+namespace {
+
+struct SlotRef {
+    uint32_t offsetAndKind;
+    Traits* type;
+};
+
+// The slot's layout word and declared type. An index outside the layout can
+// only come from corrupt code or metadata: the process ends.
+SlotRef slotRef(const Traits* traits, uint32_t index)
+{
+    TraitsBindings* bindings = const_cast<Traits*>(traits)->getTraitsBindings();
+    if (!bindings || index >= bindings->slotCount() || !isLaidOut(bindings->slotOffsetAndKind(index)))
+        abort();
+    return {bindings->slotOffsetAndKind(index), bindings->slotType(index)};
+}
+
+template <typename T>
+T loadField(const void* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T>
+void storeRaw(void* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+} // namespace
+
+Atom ScriptObject::getSlotAtom(uint32_t index)
+{
+    const SlotRef slot = slotRef(traits(), index);
+    const void* at = slotAddress(slot.offsetAndKind);
+    switch (slotKind(slot.offsetAndKind)) {
+    case kSlotAtom:
+        return loadField<Atom>(at);
+    case kSlotString:
+        return pointerToAtom(loadField<String*>(at), kStringKind);
+    case kSlotNamespace:
+        return pointerToAtom(loadField<Namespace*>(at), kNamespaceKind);
+    case kSlotInt:
+        return intToAtom(loadField<int32_t>(at));
+    case kSlotUint:
+        return uintToAtom(loadField<uint32_t>(at));
+    case kSlotBoolean:
+        return booleanToAtom(loadField<int32_t>(at) != 0);
+    case kSlotDouble:
+        return core()->doubleToAtom(loadField<double>(at));
+    default:
+        // Object kinds, and any kind a later layout adds above them.
+        return pointerToAtom(loadField<ScriptObject*>(at), kObjectKind);
+    }
+}
+
+ScriptObject* ScriptObject::getSlotObject(uint32_t index)
+{
+    const SlotRef slot = slotRef(traits(), index);
+    const void* at = slotAddress(slot.offsetAndKind);
+    const SlotStorageKind kind = slotKind(slot.offsetAndKind);
+    if (kind == kSlotAtom) {
+        const Atom a = loadField<Atom>(at);
+        return atomIsObject(a) ? atomPointer<ScriptObject>(a) : nullptr;
+    }
+    if (kind == kSlotObject || kind > kSlotDouble)
+        return loadField<ScriptObject*>(at);
+    return nullptr;
+}
+
+void ScriptObject::storeSlotReference(void* field, CountedObject* value)
+{
+    storeCountedField(gc(), this, reinterpret_cast<CountedObject**>(field), value);
+}
+
+void ScriptObject::coerceAndSetSlot(uint32_t index, Atom value)
+{
+    const SlotRef slot = slotRef(traits(), index);
+    void* at = slotAddress(slot.offsetAndKind);
+    TvmCore* c = core();
+    switch (slotKind(slot.offsetAndKind)) {
+    case kSlotAtom:
+        // A typed atom slot (Object, void) holds no undefined.
+        if (value == kUndefinedAtom && slot.type)
+            value = kNullObjectAtom;
+        TvmCore::atomWriteBarrier(gc(), this, static_cast<Atom*>(at), value);
+        return;
+    case kSlotInt:
+    case kSlotUint:
+        storeRaw<int32_t>(at, c->atomToInt32(value));
+        return;
+    case kSlotBoolean:
+        storeRaw<int32_t>(at, c->atomToBoolean(value) ? 1 : 0);
+        return;
+    case kSlotDouble:
+        storeRaw<double>(at, c->atomToNumber(value));
+        return;
+    case kSlotString:
+        storeSlotReference(at, atomIsNullOrUndefined(value) ? nullptr : c->atomToString(value));
+        return;
+    case kSlotNamespace:
+        if (atomIsNullOrUndefined(value))
+            storeSlotReference(at, nullptr);
+        else if (atomIsNamespace(value))
+            storeSlotReference(at, atomPointer<Namespace>(value));
+        else
+            break;
+        return;
+    default:
+        if (atomIsNullOrUndefined(value)) {
+            storeSlotReference(at, nullptr);
+            return;
+        }
+        if (atomIsObject(value) && atomPointer<ScriptObject>(value)->traits()->isSubtype(slot.type)) {
+            storeSlotReference(at, atomPointer<ScriptObject>(value));
+            return;
+        }
+        break;
+    }
+    Toplevel* t = toplevel();
+    t->throwTypeError2(1034, c->formatAtom(value), t->traitsText(slot.type));
+}
+
+} // namespace tvmplus

@@ -1,0 +1,265 @@
+// runtime/vm/core/Toplevel.h
+//
+// Toplevel: the per-domain context of script execution. It knows its core
+// and the builtin classes of its domain, and it is the one place through
+// which native code raises script errors by builtin error class and error
+// id. It also holds the binding-driven property protocol used when code has
+// no static binding for a receiver, the conversions of any atom to its
+// prototype and Traits, the instanceof and in operators, the E4X name
+// conversions and the native halves of the library's global functions.
+//
+// The concrete class always comes from the host; the base fixes the order
+// of the virtual operations and gives defaults for most.
+//
+// Two seams connect it to parts built elsewhere:
+//  - BuiltinClassSource resolves builtin class numbers to class objects and
+//    answers class prototypes (the domain's class manifest plugs in here);
+//  - MethodCallPath runs a method environment and makes method closures
+//    (the execution subsystem plugs in here).
+//
+// Invariants:
+//  1. Every throw* operation raises and never returns.
+//  2. A resolved builtin class stays in the table for the toplevel's life.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gc/GCObject.h"
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/Binding.h"
+#include "runtime/vm/core/BuiltinErrorRaise.h"
+
+namespace tvmplus {
+
+class ClassClosure;
+class MethodEnv;
+class Multiname;
+class Namespace;
+class ScriptObject;
+class String;
+class Toplevel;
+class Traits;
+class TvmCore;
+class VTable;
+
+// Builtin class numbers of the builtin library that the object model uses.
+enum BuiltinClassNumber : uint32_t {
+    kClassNamespace = 3,
+    kClassBoolean = 4,
+    kClassNumber = 5,
+    kClassString = 8,
+    kClassMethodClosure = 15,
+    kClassError = 17,
+    kClassRangeError = 20,
+    kClassReferenceError = 21,
+    kClassTypeError = 24,
+    kClassURIError = 25,
+    kClassVerifyError = 26,
+    kClassArgumentError = 28,
+    kClassIOError = 29,
+    kClassMemoryError = 30,
+    kClassIllegalOperationError = 31,
+    kClassEOFError = 32,
+    kClassQName = 39,
+};
+
+// What the toplevel needs of its domain's builtin classes.
+class BuiltinClassSource {
+public:
+    // The class object of builtin class number n, made now if need be;
+    // null when the domain has none (yet).
+    virtual ClassClosure* resolveClassClosureByIndex(Toplevel* toplevel, uint32_t classNumber) = 0;
+    // The prototype of builtin class number n, or null.
+    virtual ScriptObject* builtinPrototype(Toplevel* toplevel, uint32_t classNumber) = 0;
+    // The prototype of a class object or function object, or null.
+    virtual ScriptObject* prototypeOfType(ScriptObject* classOrFunction) = 0;
+
+protected:
+    ~BuiltinClassSource() = default;
+};
+
+// How the toplevel runs methods of script objects: by dispatch id in the
+// receiver's VTable, so the execution subsystem owns method environments.
+class MethodCallPath {
+public:
+    // Calls method methodId of vtable with argv[0] the receiver and argc
+    // arguments after it.
+    virtual Atom callMethod(VTable* vtable, uint32_t methodId, int32_t argc, Atom* argv) = 0;
+    // A method closure of that method bound to receiver.
+    virtual Atom makeMethodClosure(VTable* vtable, uint32_t methodId, Atom receiver) = 0;
+
+protected:
+    ~MethodCallPath() = default;
+};
+
+// The byte input and output of the object-encoding operations: the byte
+// array support supplies them, with the reader and writer of encoding 3.
+class ObjectValueInput {
+public:
+    virtual Atom readEncoding3Value() = 0;
+
+protected:
+    ~ObjectValueInput() = default;
+};
+
+class ObjectValueOutput {
+public:
+    virtual void writeEncoding3Value(Atom value) = 0;
+
+protected:
+    ~ObjectValueOutput() = default;
+};
+
+class Toplevel : public VHgc::GCFinalizedObject {
+public:
+    // Allocate with ToplevelFlags.
+    static constexpr uint32_t kToplevelFlags =
+        VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
+    static constexpr uint32_t kClassTableSize = 64;
+
+    explicit Toplevel(TvmCore* core);
+
+    // --- Virtual operations (table order) ----------------------------------
+
+    ~Toplevel() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+    virtual ClassClosure* workerClass() = 0;
+    virtual ClassClosure* workerDomainClass() = 0;
+    // Whether the toplevel's code may use privileged services (the
+    // sampler): hosts answer by their security context.
+    virtual bool codeIsTrusted() { return true; }
+    virtual double numberForText(String* text);
+    virtual String* decodeCharSet(const uint8_t* bytes, uint32_t length, String* charSet);
+    virtual void encodeCharSet(String* text, String* charSet, ObjectValueOutput& writer);
+    virtual String* hostText(int32_t which);
+    // One value in an object encoding; encodings below 3 are the host's and
+    // raise ArgumentError 1508 here.
+    virtual Atom readObjectValue(ObjectValueInput& input, uint32_t objectEncoding);
+    virtual void writeObjectValue(ObjectValueOutput& output, uint32_t objectEncoding, Atom value);
+    virtual void byteArrayHook(ScriptObject* byteArray);
+    virtual Atom poolEnvironmentValue(Atom value);
+
+    // --- Context --------------------------------------------------------------
+
+    TvmCore* core() const { return m_core; }
+    void setBuiltinClassSource(BuiltinClassSource* source) { m_classSource = source; }
+    void setMethodCallPath(MethodCallPath* path) { m_callPath = path; }
+    // The class object of builtin class n, resolved on demand; null when
+    // the domain has none.
+    ClassClosure* builtinClass(uint32_t classNumber);
+    // Installs a class object by hand (and the String class records itself).
+    void setBuiltinClass(uint32_t classNumber, ClassClosure* classObject);
+    void setStringClass(ClassClosure* stringClass) { setBuiltinClass(kClassString, stringClass); }
+    // The instance Traits of String, Namespace, Boolean and Number, which
+    // toTraits answers for primitives; set as the builtin library is bound.
+    void setPrimitiveTraits(const Traits* string, const Traits* ns, const Traits* boolean, const Traits* number);
+    // The public namespace of the running code's API version.
+    Namespace* publicNamespace() const;
+
+    // --- Errors (ToplevelErrors.cpp) -----------------------------------------
+
+    [[noreturn]] void throwError(int32_t id);
+    [[noreturn]] void throwError(int32_t id, String* a1);
+    [[noreturn]] void throwRangeError(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+    [[noreturn]] void throwReferenceError(int32_t id, const Multiname* name, const Traits* traits);
+    [[noreturn]] void throwReferenceError(int32_t id, const Multiname* name);
+    [[noreturn]] void throwReferenceError(int32_t id, String* name, const Traits* traits);
+    [[noreturn]] void throwReferenceError(int32_t id, String* name);
+    [[noreturn]] void throwTypeError(int32_t id);
+    [[noreturn]] void throwTypeError1(int32_t id, String* a1);
+    [[noreturn]] void throwTypeError2(int32_t id, String* a1, String* a2);
+    [[noreturn]] void throwTypeErrorWithName(int32_t id, const char* name);
+    [[noreturn]] void throwNullParameterError(const char* name);
+    [[noreturn]] void throwVerifyError(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+    [[noreturn]] void throwArgumentError(int32_t id, String* a1 = nullptr, String* a2 = nullptr);
+    [[noreturn]] void throwArgumentErrorName(int32_t id, const char* name);
+    [[noreturn]] void throwURIError(int32_t id, String* a1 = nullptr);
+    [[noreturn]] void throwIOError(int32_t id);
+    [[noreturn]] void throwMemoryError(int32_t id);
+    [[noreturn]] void throwIllegalOperationError(int32_t id);
+    [[noreturn]] void throwEOFError(int32_t id);
+    // The one way out for all of them: an instance of builtin class n with
+    // the message of id, thrown.
+    [[noreturn]] void raiseBuiltinError(uint32_t classNumber, int32_t id, String* a1 = nullptr,
+                                        String* a2 = nullptr, String* a3 = nullptr);
+
+    // Texts for messages: a multiname as printed, a name in the public
+    // namespace, a Traits by its name.
+    String* multinameText(const Multiname* name);
+    String* publicNameText(String* name);
+    String* traitsText(const Traits* traits);
+
+    // --- Conversions and operators (ToplevelOperators.cpp) -------------------
+
+    ScriptObject* toPrototype(Atom atom);
+    const Traits* toTraits(Atom atom);
+    Traits* classTraitsOfAtom(Atom atom);
+    Atom instanceOf(Atom value, Atom type);
+    Atom in(Atom name, Atom object);
+    bool hasProperty(Atom object, const Multiname* name, VTable* vtable);
+    // The binding and the declaring Traits (when declarer is given); 0 for
+    // names that cannot bind statically; TypeError 1008 when ambiguous.
+    Binding getBindingAndDeclarer(const Traits* traits, const Multiname* name, Traits** declarer = nullptr);
+    Binding getBinding(const Traits* traits, const Multiname* name) { return getBindingAndDeclarer(traits, name); }
+    // The next variable-length integer at cursor; VerifyError 1107 at 2^30
+    // or more, or when it runs past end.
+    uint32_t readU30Guarded(const uint8_t*& cursor, const uint8_t* end);
+
+    // --- Property protocol (ToplevelProperties.cpp) -------------------------
+
+    Atom getProperty(Atom receiver, const Multiname* name, VTable* vtable);
+    void setProperty(Atom receiver, const Multiname* name, Atom value, VTable* vtable);
+    void setPropertyWithBinding(Atom receiver, const Multiname* name, Atom value, VTable* vtable, Binding b);
+    Atom getPublicProperty(Atom object, String* name);
+    void setPublicProperty(Atom object, String* name, Atom value);
+    // Calls the public method name of object with no arguments as a
+    // call-by-name would, answering its result; TypeError 1006 when the
+    // property is no function.
+    Atom callPublicMethod(ScriptObject* object, String* name);
+    // The one place the object model runs a method: dispatch id methodId of
+    // vtable, argv[0] the receiver.
+    Atom invokeMethod(VTable* vtable, uint32_t methodId, int32_t argc, Atom* argv);
+
+    // --- E4X names (ToplevelXmlNames.cpp) ---------------------------------------
+
+    void toXmlName(Atom atom, Multiname& out);
+    void qualifyForXml(const Multiname& in, Multiname& out);
+    Namespace* defaultXmlNamespace();
+    void setDefaultXmlNamespace(Namespace* ns);
+
+    // --- Global functions (GlobalFunctions.cpp) -------------------------------
+
+    String* decodeURI(String* uri);
+    String* decodeURIComponent(String* uri);
+    String* encodeURI(String* uri);
+    String* encodeURIComponent(String* uri);
+    static bool isNaN(double x);
+    static bool isFinite(double x);
+    double parseInt(String* text, int32_t radix = 0);
+    double parseFloat(String* text);
+    String* escape(String* text);
+    String* unescape(String* text);
+    bool isXMLName(Atom atom);
+    bool bugzilla(int32_t n);
+
+private:
+    // Null or undefined where an object is needed: TypeError 1009 / 1010.
+    [[noreturn]] void throwNullOrUndefined(Atom atom);
+    // The URI functions: URIError 1052 naming functionName on failure.
+    String* decodeWith(String* text, bool component, const char* functionName);
+    String* encodeWith(String* text, bool component, const char* functionName);
+    // The object itself, or the prototype of a primitive.
+    ScriptObject* objectOrPrototype(Atom atom);
+
+    TvmCore* m_core;
+    BuiltinClassSource* m_classSource = nullptr;
+    MethodCallPath* m_callPath = nullptr;
+    Namespace* m_defaultXmlNamespace = nullptr;
+    const Traits* m_stringTraits = nullptr;
+    const Traits* m_namespaceTraits = nullptr;
+    const Traits* m_booleanTraits = nullptr;
+    const Traits* m_numberTraits = nullptr;
+    ClassClosure* m_classes[kClassTableSize] = {};
+};
+
+} // namespace tvmplus

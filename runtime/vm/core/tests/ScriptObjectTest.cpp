@@ -1,0 +1,310 @@
+// runtime/vm/core/tests/ScriptObjectTest.cpp
+#include <cstdio>
+
+#include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/NamespaceSet.h"
+#include "runtime/vm/core/StringBuffer.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/tests/ObjectModelFixture.h"
+
+namespace tvmplus {
+namespace {
+
+class ScriptObjectTest : public ObjectModelFixture {
+protected:
+    ScriptObject* dynamicObject(ScriptObject* delegate = nullptr)
+    {
+        return newObject(newClass("Bag", {}, true), delegate);
+    }
+    ScriptObject* sealedObject(ScriptObject* delegate = nullptr)
+    {
+        return newObject(newClass("Point", {{kTraitSlot, "x", "int"}}), delegate);
+    }
+};
+
+TEST_F(ScriptObjectTest, CanonicalIndexNamesAndIndicesAreOneKey)
+{
+    ScriptObject* o = dynamicObject();
+    o->setAtomProperty(str("5"), str("five"));
+    EXPECT_EQ(o->getUintProperty(5), str("five"));
+    EXPECT_EQ(o->getAtomProperty(intToAtom(5)), str("five"));
+    o->setUintProperty(7, str("seven"));
+    EXPECT_EQ(o->getAtomProperty(str("7")), str("seven"));
+    EXPECT_TRUE(o->hasAtomProperty(str("7")));
+
+    // "05" is a name of its own.
+    EXPECT_EQ(o->getAtomProperty(str("05")), kUndefinedAtom);
+    o->setAtomProperty(str("05"), str("other"));
+    EXPECT_EQ(o->getUintProperty(5), str("five"));
+    EXPECT_EQ(o->getAtomProperty(str("05")), str("other"));
+
+    // A name text that is not interned finds the interned key.
+    EXPECT_EQ(o->getAtomProperty(latin1("05")->toAtom()), str("other"));
+    EXPECT_FALSE(o->hasAtomProperty(latin1("05")->toAtom())); // not interned: no key
+}
+
+TEST_F(ScriptObjectTest, SealedObjectsRefuseWhatDynamicOnesAllow)
+{
+    ScriptObject* sealed = sealedObject();
+    ScriptObject* dynamic = dynamicObject();
+    const Multiname name = publicName("nothing");
+    Namespace* privateNs = core()->newNamespaceOfKind(core()->internStringLatin1("secret"), Namespace::kPrivate);
+    const Multiname privateName(privateNs, core()->internStringLatin1("nothing"));
+    NamespaceSet* set = NamespaceSet::createSingle(gc(), privateNs);
+    const Multiname setName(set, core()->internStringLatin1("nothing"));
+
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        int32_t id; // ReferenceError expected
+    };
+    const Case cases[] = {
+        {"set by name", [&] { sealed->setAtomProperty(str("nothing"), kTrueAtom); }, 1056},
+        {"set by index", [&] { sealed->setUintProperty(3, kTrueAtom); }, 1056},
+        {"set by multiname", [&] { sealed->setMultinameProperty(&name, kTrueAtom); }, 1056},
+        {"set enumerable", [&] { sealed->setPropertyIsEnumerable(str("nothing"), false); }, 1056},
+        {"get by name", [&] { sealed->getAtomProperty(str("nothing")); }, 1069},
+        {"get by multiname", [&] { sealed->getMultinameProperty(&name); }, 1069},
+        {"get private on dynamic", [&] { dynamic->getMultinameProperty(&privateName); }, 1069},
+        {"get from a set without public", [&] { dynamic->getMultinameProperty(&setName); }, 1081},
+        {"set private on dynamic", [&] { dynamic->setMultinameProperty(&privateName, kTrueAtom); }, 1056},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Raised r = raised(c.body);
+        EXPECT_EQ(r.classNumber, kClassReferenceError);
+        EXPECT_EQ(r.id, c.id);
+    }
+    EXPECT_EQ(raised([&] { sealed->setAtomProperty(str("nothing"), kTrueAtom); }).message,
+              "Error #1056: Cannot create property nothing on Point.");
+
+    // Delete and has answer false on sealed objects; deleting what a
+    // dynamic object lacks answers true.
+    EXPECT_FALSE(sealed->deleteAtomProperty(str("x")));
+    EXPECT_FALSE(sealed->hasAtomProperty(str("x")));
+    EXPECT_FALSE(sealed->deleteUintProperty(1));
+    EXPECT_FALSE(sealed->getPropertyIsEnumerable(str("x")));
+    EXPECT_TRUE(dynamic->deleteAtomProperty(str("absent")));
+    EXPECT_TRUE(dynamic->deleteUintProperty(12));
+    EXPECT_EQ(dynamic->getAtomProperty(str("absent")), kUndefinedAtom);
+    dynamic->setAtomProperty(str("there"), kTrueAtom);
+    EXPECT_TRUE(dynamic->deleteMultinameProperty(&name));
+    const Multiname there = publicName("there");
+    EXPECT_TRUE(dynamic->hasMultinameProperty(&there));
+    EXPECT_TRUE(dynamic->deleteMultinameProperty(&there));
+    EXPECT_FALSE(dynamic->hasMultinameProperty(&there));
+}
+
+TEST_F(ScriptObjectTest, LargeIndicesAreNamesAndReadsNeverIntern)
+{
+    ScriptObject* sealed = sealedObject();
+    ScriptObject* dynamic = dynamicObject();
+    const uint32_t neverNamed = kIntKeyLimit + 4321;
+    String* found = nullptr;
+    ASSERT_FALSE(core()->findInternedUint(neverNamed, found));
+    EXPECT_EQ(sealed->getUintProperty(neverNamed), kUndefinedAtom);
+    EXPECT_EQ(dynamic->getUintProperty(neverNamed), kUndefinedAtom);
+    EXPECT_FALSE(core()->findInternedUint(neverNamed, found));
+    // Once the text exists, a sealed object reports the miss.
+    core()->internUint(neverNamed);
+    EXPECT_EQ(raised([&] { sealed->getUintProperty(neverNamed); }).id, 1069);
+
+    for (const uint32_t index : {kIntKeyLimit, kIntKeyLimit + 5, 3000000000u, 4294967295u}) {
+        SCOPED_TRACE(index);
+        dynamic->setUintProperty(index, intToAtom(9));
+        EXPECT_EQ(dynamic->getUintProperty(index), intToAtom(9));
+        char text[16];
+        std::snprintf(text, sizeof text, "%u", index);
+        EXPECT_TRUE(dynamic->hasAtomProperty(str(text)));
+        EXPECT_TRUE(dynamic->hasUintProperty(index));
+        EXPECT_TRUE(dynamic->deleteUintProperty(index));
+        EXPECT_FALSE(dynamic->hasUintProperty(index));
+    }
+    // Below the limit the key is the int atom.
+    dynamic->setUintProperty(kIntKeyLimit - 1, kTrueAtom);
+    EXPECT_TRUE(dynamic->getTable()->contains(intToAtom(int32_t(kIntKeyLimit - 1))));
+}
+
+TEST_F(ScriptObjectTest, ReadsSearchTheDelegateChain)
+{
+    ScriptObject* proto = dynamicObject();
+    proto->setAtomProperty(str("shared"), intToAtom(1));
+    proto->setUintProperty(2, intToAtom(2));
+    ScriptObject* sealed = sealedObject(proto);
+    ScriptObject* dynamic = dynamicObject(proto);
+    EXPECT_EQ(sealed->getAtomProperty(str("shared")), intToAtom(1));
+    EXPECT_EQ(dynamic->getAtomProperty(str("shared")), intToAtom(1));
+    EXPECT_EQ(dynamic->getUintProperty(2), intToAtom(2));
+    // Own properties shadow the delegate's; has looks at the object only.
+    dynamic->setAtomProperty(str("shared"), intToAtom(3));
+    EXPECT_EQ(dynamic->getAtomProperty(str("shared")), intToAtom(3));
+    EXPECT_EQ(proto->getAtomProperty(str("shared")), intToAtom(1));
+    EXPECT_FALSE(dynamicObject(proto)->hasAtomProperty(str("shared")));
+}
+
+TEST_F(ScriptObjectTest, PlainObjectsCannotBeCalledOrConstructed)
+{
+    ScriptObject* o = dynamicObject();
+    o->setAtomProperty(str("notAFunction"), intToAtom(1));
+    const Multiname notAFunction = publicName("notAFunction");
+    Atom argv[1] = {o->toAtom()};
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        int32_t id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"call", [&] { o->call(0, argv); }, 1006, "Error #1006: value is not a function."},
+        {"construct", [&] { o->construct(0, argv); }, 1007, "Error #1007: Instantiation attempted on a non-constructor."},
+        {"callProperty", [&] { o->callProperty(&notAFunction, 0, argv); }, 1006,
+         "Error #1006: notAFunction is not a function."},
+        {"applyTypeArgs", [&] { o->applyTypeArgs(0, argv); }, 1127, nullptr},
+        {"getDescendants", [&] { o->getDescendants(&notAFunction); }, 1016,
+         "Error #1016: Descendants operator (..) not supported on type Bag."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Raised r = raised(c.body);
+        EXPECT_EQ(r.classNumber, kClassTypeError);
+        EXPECT_EQ(r.id, c.id);
+        if (c.message) {
+            EXPECT_EQ(r.message, c.message);
+        }
+    }
+}
+
+TEST_F(ScriptObjectTest, DefaultValueTriesValueOfAndToStringInOrder)
+{
+    Traits* t = newClass("Convertible", {{kTraitMethod, "valueOf"}, {kTraitMethod, "toString"}});
+    const uint32_t valueOf = bindingId(bindingOf(t, "valueOf"));
+    const uint32_t toString = bindingId(bindingOf(t, "toString"));
+    ScriptObject* o = newObject(t);
+    ScriptObject* other = newObject(t);
+    struct Case {
+        Atom valueOfAnswer, toStringAnswer;
+        Atom defaultValue;         // 0: TypeError 1050
+        const char* defaultString; // null: TypeError 1050
+    };
+    const Case cases[] = {
+        {intToAtom(4), str("text"), intToAtom(4), "text"},
+        {other->toAtom(), str("text"), str("text"), "text"},
+        {intToAtom(4), other->toAtom(), intToAtom(4), "4"},
+        {other->toAtom(), other->toAtom(), 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        callPath.onCall = [&](uint32_t id, int32_t argc, Atom* argv) {
+            EXPECT_EQ(argc, 0);
+            EXPECT_EQ(argv[0], o->toAtom());
+            return id == valueOf ? c.valueOfAnswer : id == toString ? c.toStringAnswer : kUndefinedAtom;
+        };
+        if (c.defaultValue) {
+            EXPECT_EQ(o->defaultValue(), c.defaultValue);
+            EXPECT_EQ(textOf(o->defaultStringValue()), c.defaultString);
+        } else {
+            const Raised r = raised([&] { o->defaultValue(); });
+            EXPECT_EQ(r.id, 1050);
+            EXPECT_EQ(r.message, "Error #1050: Cannot convert Convertible to primitive.");
+            EXPECT_EQ(raised([&] { o->defaultStringValue(); }).id, 1050);
+        }
+    }
+    // toString is asked first for the string form.
+    callPath.calls.clear();
+    callPath.onCall = [&](uint32_t, int32_t, Atom*) { return str("s"); };
+    o->defaultStringValue();
+    ASSERT_EQ(callPath.calls.size(), 1u);
+    EXPECT_EQ(callPath.calls[0].methodId, toString);
+}
+
+TEST_F(ScriptObjectTest, SlotsStoreAndReadByTheirDeclaredType)
+{
+    Traits* point = namedType("Target", kBuiltinNone, object);
+    point->resolveWithBases(top);
+    Traits* other = newClass("Other");
+    Traits* t = newClass("Slots", {{kTraitSlot, "i", "int"},
+                                   {kTraitSlot, "u", "uint"},
+                                   {kTraitSlot, "b", "Boolean"},
+                                   {kTraitSlot, "n", "Number"},
+                                   {kTraitSlot, "s", "String"},
+                                   {kTraitSlot, "any"},
+                                   {kTraitSlot, "o", "Object"},
+                                   {kTraitSlot, "target", "Target"}});
+    ScriptObject* o = newObject(t);
+    ScriptObject* aTarget = newObject(point);
+    auto slot = [&](const char* name) { return bindingId(bindingOf(t, name)); };
+    struct Case {
+        const char* slot;
+        Atom in;
+        Atom out;
+    };
+    const Case cases[] = {
+        {"i", core()->doubleToAtom(3.9), intToAtom(3)},
+        {"i", str("-7"), intToAtom(-7)},
+        {"u", intToAtom(-1), core()->doubleToAtom(4294967295.0)},
+        {"b", str("x"), kTrueAtom},
+        {"b", intToAtom(0), kFalseAtom},
+        {"n", str("2.5"), core()->doubleToAtom(2.5)},
+        {"s", intToAtom(12), str("12")},
+        {"s", kUndefinedAtom, kNullStringAtom},
+        {"any", kUndefinedAtom, kUndefinedAtom},
+        {"o", kUndefinedAtom, kNullObjectAtom},
+        {"target", aTarget->toAtom(), aTarget->toAtom()},
+        {"target", kNullObjectAtom, kNullObjectAtom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        o->coerceAndSetSlot(slot(c.slot), c.in);
+        const Atom read = o->getSlotAtom(slot(c.slot));
+        if (atomIsString(c.out))
+            EXPECT_EQ(textOf(String::fromAtom(read)), textOf(String::fromAtom(c.out)));
+        else if (atomIsNumber(c.out))
+            EXPECT_EQ(core()->atomToNumber(read), core()->atomToNumber(c.out));
+        else
+            EXPECT_EQ(read, c.out);
+    }
+    o->coerceAndSetSlot(slot("target"), aTarget->toAtom());
+    EXPECT_EQ(o->getSlotObject(slot("target")), aTarget);
+    EXPECT_EQ(o->getSlotObject(slot("i")), nullptr);
+    const Raised wrongType = raised([&] { o->coerceAndSetSlot(slot("target"), newObject(other)->toAtom()); });
+    EXPECT_EQ(wrongType.classNumber, kClassTypeError);
+    EXPECT_EQ(wrongType.id, 1034);
+    EXPECT_EQ(raised([&] { o->coerceAndSetSlot(slot("target"), intToAtom(1)); }).id, 1034);
+}
+
+TEST_F(ScriptObjectTest, EnumerationWalksTheDynamicTable)
+{
+    ScriptObject* o = dynamicObject();
+    o->setAtomProperty(str("a"), intToAtom(1));
+    o->setUintProperty(4, intToAtom(2));
+    std::map<std::string, Atom> seen;
+    for (int32_t i = o->nextNameIndex(0); i != 0; i = o->nextNameIndex(i))
+        seen[textOf(core()->atomToString(o->nextName(i)))] = o->nextValue(i);
+    EXPECT_EQ(seen, (std::map<std::string, Atom>{{"a", intToAtom(1)}, {"4", intToAtom(2)}}));
+
+    ScriptObject* sealed = sealedObject();
+    EXPECT_EQ(sealed->nextNameIndex(0), 0);
+    EXPECT_EQ(sealed->nextName(1), kNullStringAtom);
+    EXPECT_EQ(sealed->nextValue(1), kUndefinedAtom);
+}
+
+TEST_F(ScriptObjectTest, DescriptionsAndSize)
+{
+    ScriptObject* o = dynamicObject();
+    StringBuffer buffer(gc());
+    TextWriter writer(&buffer, core());
+    o->writeDebugName(writer);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(o->toAtom()));
+    EXPECT_EQ(std::string(buffer.c_str()), std::string("Bag@") + hex);
+    EXPECT_EQ(textOf(o->formatObjectString()), "[object Bag]");
+
+    // The table arrives with the first property and counts in the size.
+    const uint64_t bare = o->traits()->totalSize();
+    EXPECT_EQ(o->memorySize(), bare);
+    o->setAtomProperty(str("p"), kTrueAtom);
+    EXPECT_EQ(o->memorySize(), bare + o->getTable()->capacity() * sizeof(Atom));
+    EXPECT_EQ(sealedObject()->memorySize(), sealedObject()->traits()->totalSize());
+}
+
+} // namespace
+} // namespace tvmplus

@@ -1,0 +1,344 @@
+// runtime/vm/core/tests/ToplevelTest.cpp
+#include <cmath>
+
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/tests/ObjectModelFixture.h"
+
+namespace tvmplus {
+namespace {
+
+class ToplevelTest : public ObjectModelFixture {
+protected:
+    String* text(const char* s) { return core()->newStringLatin1(s); }
+};
+
+TEST_F(ToplevelTest, EachErrorCarriesItsClassIdAndMessage)
+{
+    Traits* point = newClass("Point");
+    struct Case {
+        std::function<void()> raise;
+        uint32_t classNumber;
+        int32_t id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { top->throwError(1000); }, kClassError, 1000, nullptr},
+        {[&] { top->throwRangeError(1003, text("40")); }, kClassRangeError, 1003, nullptr},
+        {[&] { top->throwReferenceError(1069, core()->internStringLatin1("p"), point); }, kClassReferenceError, 1069,
+         "Error #1069: Property p not found on Point and there is no default value."},
+        {[&] { top->throwTypeError(1009); }, kClassTypeError, 1009,
+         "Error #1009: Cannot access a property or method of a null object reference."},
+        {[&] { top->throwTypeError1(1006, text("f")); }, kClassTypeError, 1006, "Error #1006: f is not a function."},
+        {[&] { top->throwNullParameterError("target"); }, kClassTypeError, 2007,
+         "Error #2007: Parameter target must be non-null."},
+        {[&] { top->throwVerifyError(1107); }, kClassVerifyError, 1107, nullptr},
+        {[&] { top->throwArgumentErrorName(1508, "objectEncoding"); }, kClassArgumentError, 1508,
+         "Error #1508: The value specified for argument objectEncoding is invalid."},
+        {[&] { top->throwURIError(1052, text("decodeURI")); }, kClassURIError, 1052,
+         "Error #1052: Invalid URI passed to decodeURI function."},
+        {[&] { top->throwIOError(2030); }, kClassIOError, 2030, nullptr},
+        {[&] { top->throwMemoryError(1000); }, kClassMemoryError, 1000, nullptr},
+        {[&] { top->throwIllegalOperationError(2037); }, kClassIllegalOperationError, 2037, nullptr},
+        {[&] { top->throwEOFError(2030); }, kClassEOFError, 2030, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Raised r = raised(c.raise);
+        EXPECT_EQ(r.classNumber, c.classNumber);
+        EXPECT_EQ(r.id, c.id);
+        if (c.message) {
+            EXPECT_EQ(r.message, c.message);
+        }
+    }
+}
+
+TEST_F(ToplevelTest, PropertiesThroughBindings)
+{
+    Traits* t = newClass("Props", {{kTraitConst, "c", "int"},
+                                   {kTraitSlot, "v", "int"},
+                                   {kTraitGetter, "g"},
+                                   {kTraitSetter, "s"},
+                                   {kTraitGetter, "gs"},
+                                   {kTraitSetter, "gs"},
+                                   {kTraitMethod, "m"}});
+    ScriptObject* o = newObject(t);
+    VTable* vt = o->vtable();
+    const Atom self = o->toAtom();
+    auto get = [&](const char* name) {
+        const Multiname m = publicName(name);
+        return top->getProperty(self, &m, vt);
+    };
+    auto set = [&](const char* name, Atom value) {
+        const Multiname m = publicName(name);
+        top->setProperty(self, &m, value, vt);
+    };
+
+    struct Refused {
+        const char* what;
+        std::function<void()> body;
+        int32_t id;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"read write-only", [&] { get("s"); }, 1077, "Error #1077: Illegal read of write-only property s on Props."},
+        {"write constant", [&] { set("c", intToAtom(1)); }, 1074,
+         "Error #1074: Illegal write to read-only property c on Props."},
+        {"write getter-only", [&] { set("g", intToAtom(1)); }, 1074, nullptr},
+        {"assign method", [&] { set("m", intToAtom(1)); }, 1037, "Error #1037: Cannot assign to a method m on Props."},
+        {"read missing", [&] { get("missing"); }, 1069, nullptr},
+        {"create on sealed", [&] { set("missing", intToAtom(1)); }, 1056, nullptr},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        const Raised e = raised(r.body);
+        EXPECT_EQ(e.classNumber, kClassReferenceError);
+        EXPECT_EQ(e.id, r.id);
+        if (r.message) {
+            EXPECT_EQ(e.message, r.message);
+        }
+    }
+
+    set("v", str("12"));
+    EXPECT_EQ(get("v"), intToAtom(12));
+
+    callPath.onCall = [](uint32_t, int32_t, Atom*) { return intToAtom(5); };
+    EXPECT_EQ(get("g"), intToAtom(5));
+    set("gs", intToAtom(7));
+    const uint32_t g = getterMethodId(bindingOf(t, "g"));
+    const uint32_t gs = getterMethodId(bindingOf(t, "gs"));
+    ASSERT_EQ(callPath.calls.size(), 2u);
+    EXPECT_EQ(callPath.calls[0].methodId, g);
+    EXPECT_EQ(callPath.calls[0].argv, std::vector<Atom>{self});
+    EXPECT_EQ(callPath.calls[1].methodId, gs + 1);
+    EXPECT_EQ(callPath.calls[1].argv, (std::vector<Atom>{self, intToAtom(7)}));
+
+    // A method reads as a closure bound to the receiver.
+    const uint32_t m = bindingId(bindingOf(t, "m"));
+    EXPECT_EQ(get("m"), intToAtom(int32_t(1000 + m)));
+    ASSERT_EQ(callPath.closures.size(), 1u);
+    EXPECT_EQ(callPath.closures[0].argv, std::vector<Atom>{self});
+}
+
+TEST_F(ToplevelTest, PrimitivesReadThroughTheirPrototype)
+{
+    ScriptObject* numberPrototype = newObject(newClass("NumberProto", {}, true));
+    numberPrototype->setAtomProperty(str("shared"), kTrueAtom);
+    classSource.prototypes[kClassNumber] = numberPrototype;
+    const Multiname shared = publicName("shared");
+    const Multiname absent = publicName("absent");
+    EXPECT_EQ(top->getProperty(intToAtom(3), &shared, nullptr), kTrueAtom);
+    EXPECT_EQ(top->getProperty(core()->doubleToAtom(0.5), &shared, nullptr), kTrueAtom);
+    EXPECT_EQ(raised([&] { top->getProperty(intToAtom(3), &absent, nullptr); }).id, 1069);
+    EXPECT_EQ(raised([&] { top->setProperty(intToAtom(3), &shared, kTrueAtom, nullptr); }).id, 1056);
+    const Raised ofNull = raised([&] { top->getProperty(kNullObjectAtom, &shared, nullptr); });
+    EXPECT_EQ(ofNull.classNumber, kClassTypeError);
+    EXPECT_EQ(ofNull.id, 1009);
+    EXPECT_EQ(raised([&] { top->toPrototype(kUndefinedAtom); }).id, 1010);
+}
+
+TEST_F(ToplevelTest, InstanceOfWalksThePrototypeChain)
+{
+    Traits* classClass = newClass("Class");
+    core()->setClassTraits(classClass);
+    ScriptObject* type = newObject(newClass("Point$", {}, false, classClass));
+    ScriptObject* prototype = newObject(newClass("PointProto", {}, true));
+    classSource.typePrototypes[type] = prototype;
+    Traits* point = newClass("Point");
+    ScriptObject* aPoint = newObject(point, prototype);
+    ScriptObject* derived = newObject(point, newObject(newClass("Middle", {}, true), prototype));
+    ScriptObject* stranger = newObject(point, newObject(newClass("Elsewhere", {}, true)));
+
+    EXPECT_EQ(top->instanceOf(aPoint->toAtom(), type->toAtom()), kTrueAtom);
+    EXPECT_EQ(top->instanceOf(derived->toAtom(), type->toAtom()), kTrueAtom);
+    EXPECT_EQ(top->instanceOf(stranger->toAtom(), type->toAtom()), kFalseAtom);
+    EXPECT_EQ(top->instanceOf(kNullObjectAtom, type->toAtom()), kFalseAtom);
+    classSource.prototypes[kClassNumber] = aPoint; // 5's prototype chain reaches the type's prototype
+    EXPECT_EQ(top->instanceOf(intToAtom(5), type->toAtom()), kTrueAtom);
+
+    const Raised undefinedValue = raised([&] { top->instanceOf(kUndefinedAtom, type->toAtom()); });
+    EXPECT_EQ(undefinedValue.classNumber, kClassTypeError);
+    EXPECT_EQ(undefinedValue.id, 1010);
+    EXPECT_EQ(raised([&] { top->instanceOf(aPoint->toAtom(), intToAtom(5)); }).id, 1040);
+    EXPECT_EQ(raised([&] { top->instanceOf(kNullObjectAtom, aPoint->toAtom()); }).id, 1040);
+}
+
+TEST_F(ToplevelTest, ClassTraitsOfAtom)
+{
+    Traits* point = newClass("Point");
+    Traits* pointClass = newClass("Point$");
+    VTable* classVTable = vtableFor(pointClass);
+    classVTable->setIvtable(vtableFor(point));
+    EXPECT_EQ(top->classTraitsOfAtom(ScriptObject::create(classVTable, nullptr)->toAtom()), point);
+    struct Case {
+        Atom atom;
+        int32_t id;
+    };
+    const Case cases[] = {
+        {newObject(point)->toAtom(), 1041},
+        {kUndefinedAtom, 1010},
+        {kNullObjectAtom, 1009},
+        {intToAtom(1), 1009},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(raised([&] { top->classTraitsOfAtom(c.atom); }).id, c.id);
+}
+
+TEST_F(ToplevelTest, InAsksBindingsThenTheChain)
+{
+    ScriptObject* prototype = newObject(newClass("Proto", {}, true));
+    prototype->setAtomProperty(str("inherited"), kTrueAtom);
+    ScriptObject* o = newObject(newClass("Thing", {{kTraitSlot, "declared", "int"}}, true), prototype);
+    o->setAtomProperty(str("own"), kTrueAtom);
+    o->setUintProperty(3, kTrueAtom);
+    struct Case {
+        Atom name;
+        Atom answer;
+    };
+    const Case cases[] = {
+        {str("own"), kTrueAtom},        {str("declared"), kTrueAtom}, {str("inherited"), kTrueAtom},
+        {str("nothing"), kFalseAtom},   {intToAtom(3), kTrueAtom},    {str("3"), kTrueAtom},
+        {intToAtom(4), kFalseAtom},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(top->in(c.name, o->toAtom()), c.answer);
+    EXPECT_EQ(raised([&] { top->in(str("x"), kNullObjectAtom); }).id, 1009);
+}
+
+TEST_F(ToplevelTest, BaseHostOperations)
+{
+    EXPECT_TRUE(top->codeIsTrusted());
+    struct Input : ObjectValueInput {
+        Atom readEncoding3Value() override { return intToAtom(3); }
+    } input;
+    struct Output : ObjectValueOutput {
+        void writeEncoding3Value(Atom value) override { written = value; }
+        Atom written = 0;
+    } output;
+    for (uint32_t encoding : {0u, 1u, 2u}) {
+        const Raised r = raised([&] { top->readObjectValue(input, encoding); });
+        EXPECT_EQ(r.classNumber, kClassArgumentError);
+        EXPECT_EQ(r.id, 1508);
+        EXPECT_EQ(r.message, "Error #1508: The value specified for argument objectEncoding is invalid.");
+        EXPECT_EQ(raised([&] { top->writeObjectValue(output, encoding, kTrueAtom); }).id, 1508);
+    }
+    EXPECT_EQ(top->readObjectValue(input, 3), intToAtom(3));
+    top->writeObjectValue(output, 3, kTrueAtom);
+    EXPECT_EQ(output.written, kTrueAtom);
+    EXPECT_EQ(top->decodeCharSet(nullptr, 0, nullptr), core()->emptyString());
+}
+
+TEST_F(ToplevelTest, ToTraitsOfPrimitivesAndNull)
+{
+    Traits* number = newClass("Number");
+    Traits* string = newClass("String");
+    top->setPrimitiveTraits(string, nullptr, nullptr, number);
+    EXPECT_EQ(top->toTraits(intToAtom(1)), number);
+    EXPECT_EQ(top->toTraits(core()->doubleToAtom(1.5)), number);
+    EXPECT_EQ(top->toTraits(str("s")), string);
+    ScriptObject* o = newObject(newClass("Point"));
+    EXPECT_EQ(top->toTraits(o->toAtom()), o->traits());
+    // Without the TypeError class, a null here means corrupt code.
+    const Raised r = raised([&] { top->toTraits(kNullObjectAtom); });
+    EXPECT_EQ(r.classNumber, kClassVerifyError);
+    EXPECT_EQ(r.id, 1107);
+}
+
+TEST_F(ToplevelTest, UriFunctionsRaiseUriErrorNamingThemselves)
+{
+    struct Case {
+        bool component;
+        const char* input;
+        const char* name;
+    };
+    const Case cases[] = {
+        {false, "%E0%A4", "decodeURI"},
+        {false, "%G1", "decodeURI"},
+        {true, "%", "decodeURIComponent"},
+    };
+    for (const Case& c : cases) {
+        const Raised r = raised([&] {
+            if (c.component)
+                top->decodeURIComponent(text(c.input));
+            else
+                top->decodeURI(text(c.input));
+        });
+        EXPECT_EQ(r.classNumber, kClassURIError);
+        EXPECT_EQ(r.id, 1052);
+        EXPECT_EQ(r.message, std::string("Error #1052: Invalid URI passed to ") + c.name + " function.");
+    }
+    const char16_t loneLow[] = {u'a', 0xDC00};
+    EXPECT_EQ(raised([&] { top->encodeURI(core()->newStringUTF16(loneLow, 2)); }).message,
+              "Error #1052: Invalid URI passed to encodeURI function.");
+    EXPECT_EQ(raised([&] { top->encodeURIComponent(core()->newStringUTF16(loneLow, 2)); }).id, 1052);
+
+    EXPECT_EQ(textOf(top->decodeURI(text("%3B%41"))), "%3BA");
+    EXPECT_EQ(textOf(top->decodeURIComponent(text("%3B"))), ";");
+    EXPECT_EQ(textOf(top->encodeURI(text("/a b?"))), "/a%20b?");
+    EXPECT_EQ(textOf(top->encodeURIComponent(text("/?"))), "%2F%3F");
+    EXPECT_EQ(textOf(top->escape(nullptr)), "null"); // a missing argument reads "null"
+    EXPECT_EQ(unitsOf(top->unescape(text("%u0100%41"))), u"\u0100A");
+}
+
+TEST_F(ToplevelTest, NumberFunctionsAndFixFlags)
+{
+    EXPECT_TRUE(Toplevel::isNaN(std::nan("")));
+    EXPECT_FALSE(Toplevel::isNaN(INFINITY));
+    EXPECT_FALSE(Toplevel::isFinite(-INFINITY));
+    EXPECT_FALSE(Toplevel::isFinite(std::nan("")));
+    EXPECT_TRUE(Toplevel::isFinite(1e308));
+    EXPECT_EQ(top->parseInt(text("  0x1F")), 31);
+    EXPECT_EQ(top->parseInt(text("12"), 8), 10);
+    EXPECT_TRUE(std::isnan(top->parseInt(text("z"))));
+    EXPECT_EQ(top->parseFloat(text("3.5abc")), 3.5);
+    EXPECT_TRUE(std::isnan(top->parseFloat(text("abc"))));
+
+    EXPECT_FALSE(top->bugzilla(1));
+    core()->setDefaultCompatibilityBits(0x8 | 0x20000);
+    EXPECT_TRUE(top->bugzilla(504525));
+    EXPECT_FALSE(top->bugzilla(574600));
+    EXPECT_TRUE(top->bugzilla(661330));
+}
+
+TEST_F(ToplevelTest, GuardedU30)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        int64_t value; // -1: VerifyError 1107
+    };
+    const Case cases[] = {
+        {{0x05}, 5},
+        {{0x80, 0x01}, 128},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0x03}, (int64_t(1) << 30) - 1},
+        {{0x80, 0x80, 0x80, 0x80, 0x04}, -1}, // 2^30
+        {{0x80, 0x80}, -1},                   // runs past the end
+        {{}, -1},
+    };
+    for (const Case& c : cases) {
+        const uint8_t* cursor = c.bytes.data();
+        if (c.value < 0) {
+            const Raised r = raised([&] { top->readU30Guarded(cursor, c.bytes.data() + c.bytes.size()); });
+            EXPECT_EQ(r.classNumber, kClassVerifyError);
+            EXPECT_EQ(r.id, 1107);
+        } else {
+            EXPECT_EQ(top->readU30Guarded(cursor, c.bytes.data() + c.bytes.size()), c.value);
+            EXPECT_EQ(cursor, c.bytes.data() + c.bytes.size());
+        }
+    }
+}
+
+TEST_F(ToplevelTest, XmlNames)
+{
+    Multiname out;
+    top->toXmlName(str("@id"), out);
+    EXPECT_TRUE(out.isAttribute());
+    EXPECT_EQ(textOf(out.name()), "id");
+    top->toXmlName(str("*"), out);
+    EXPECT_TRUE(out.isAnyName());
+    top->toXmlName(intToAtom(7), out);
+    EXPECT_EQ(textOf(out.name()), "7");
+    EXPECT_EQ(raised([&] { top->toXmlName(kUndefinedAtom, out); }).id, 1010);
+    EXPECT_EQ(raised([&] { top->defaultXmlNamespace(); }).id, 1082);
+}
+
+} // namespace
+} // namespace tvmplus
