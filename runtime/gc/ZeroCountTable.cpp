@@ -1,6 +1,8 @@
 // runtime/gc/ZeroCountTable.cpp: appending, growth, sweep mode and the reap.
 #include "runtime/gc/ZeroCountTable.h"
 
+#include <cstring>
+
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCRoot.h"
@@ -281,10 +283,15 @@ void ZeroCountTable::pinWord(uintptr_t word)
     void* object = m_gc->findObjectBeginning(reinterpret_cast<void*>(word));
     if (!object || !pageHeaderOf(object)->counted)
         return;
-    // A free item of a counted block reads as zero past its link word.
+    // A free item of a counted block reads as zero past its link word and
+    // has no dispatch table: only a live one (count word, right after the
+    // dispatch table, not zero) may be viewed as an RCObject.
+    uint32_t countWord;
+    std::memcpy(&countWord, static_cast<const char*>(object) + sizeof(void*), sizeof countWord);
+    if (countWord == 0)
+        return;
     auto* counted = static_cast<RCObject*>(static_cast<GCFinalizedObject*>(object));
-    if (counted->m_composite != 0)
-        counted->m_composite |= RCObject::kPinnedBit;
+    counted->m_composite |= RCObject::kPinnedBit;
 }
 
 void ZeroCountTable::walk(uint32_t& reaped, uint64_t& reapedBytes)

@@ -14,9 +14,10 @@ public:
 };
 } // namespace
 
-void raiseScriptError(Toplevel*, ScriptErrorClass errorClass, int32_t errorId, std::string arg1, std::string arg2)
+void raiseScriptError(Toplevel*, ScriptErrorClass errorClass, int32_t errorId, std::string arg1, std::string arg2,
+                      std::string arg3)
 {
-    throw ScriptErrorRaised(errorClass, errorId, std::move(arg1), std::move(arg2));
+    throw ScriptErrorRaised(errorClass, errorId, std::move(arg1), std::move(arg2), std::move(arg3));
 }
 
 std::string textOf(const String* s)

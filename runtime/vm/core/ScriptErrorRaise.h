@@ -19,12 +19,14 @@ namespace tvmplus {
 class String;
 class Toplevel;
 
-enum class ScriptErrorClass : uint8_t { Error, TypeError, VerifyError, ReferenceError };
+enum class ScriptErrorClass : uint8_t { Error, TypeError, VerifyError, ReferenceError, ArgumentError };
 
 class ScriptErrorRaised : public std::exception {
 public:
-    ScriptErrorRaised(ScriptErrorClass errorClass, int32_t errorId, std::string arg1, std::string arg2)
-        : errorClass(errorClass), errorId(errorId), arg1(std::move(arg1)), arg2(std::move(arg2))
+    ScriptErrorRaised(ScriptErrorClass errorClass, int32_t errorId, std::string arg1, std::string arg2,
+                      std::string arg3 = {})
+        : errorClass(errorClass), errorId(errorId), arg1(std::move(arg1)), arg2(std::move(arg2)),
+          arg3(std::move(arg3))
     {
     }
     const char* what() const noexcept override { return "script error"; }
@@ -33,12 +35,13 @@ public:
     int32_t errorId;
     std::string arg1;
     std::string arg2;
+    std::string arg3;
 };
 
 // Raises the error through toplevel. The arguments are the texts the
 // message's %1 and %2 stand for.
 [[noreturn]] void raiseScriptError(Toplevel* toplevel, ScriptErrorClass errorClass, int32_t errorId,
-                                   std::string arg1 = {}, std::string arg2 = {});
+                                   std::string arg1 = {}, std::string arg2 = {}, std::string arg3 = {});
 
 // The UTF-8 text of a string, for error arguments.
 std::string textOf(const String* s);

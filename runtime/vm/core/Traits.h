@@ -101,6 +101,9 @@ public:
     static constexpr uint16_t kDynamic = 1 << 0;
     static constexpr uint16_t kResolved = 1 << 1;
     static constexpr uint16_t kFinal = 1 << 2;
+    // Instances take any atom as a property key (set for the dictionary
+    // class, inherited by its subclasses when their VTables resolve).
+    static constexpr uint16_t kAtomKeys = 1 << 3;
     static constexpr uint16_t kSeparateTable = 1 << 4;
     static constexpr uint16_t kOwnInterfaces = 1 << 6;
 

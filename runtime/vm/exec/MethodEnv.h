@@ -19,6 +19,7 @@
 
 namespace tvmplus {
 
+class CallStackEntry;
 class CodeContext;
 class MethodInfo;
 class PoolEnv;
@@ -75,13 +76,17 @@ public:
 
     // --- Hooks ---------------------------------------------------------------------
 
-    void debugEnter();
-    void debugExit();
+    // Pushes entry for this method (with its locals) and runs the entry
+    // hooks: the debugger, the call counter.
+    void debugEnter(CallStackEntry& entry, Atom* locals, const uint8_t* localTypes, void* frameWord);
+    // Runs the exit hooks: the caller's entry becomes the top again.
+    void debugExit(CallStackEntry& entry);
     uint64_t invocationCount() const;
     // The captured scope values, innermost first, as an Array (null when
     // there are none).
     ScriptObject* scopeChainArray();
-    // TypeError 1010 for undefined, 1009 otherwise.
+    // TypeError 1010 for undefined, 1009 otherwise (VerifyError 1107 while
+    // the toplevel has no TypeError class).
     [[noreturn]] void throwNullOrUndefined(Atom value);
 
     // --- Class and function creation -------------------------------------------

@@ -5,11 +5,9 @@
 // type, and how it runs (native handler, compiled function or bytecode
 // body). The parser makes one per method signature of a block.
 //
-// This is the part the parser fills and traits, stack traces and the
-// debugger read. Signatures (resolved lazily from the record), the entries
-// set by the execution manager and the making of printable names arrive
-// with the rest of method information; the fields they use are laid out
-// here already, in their final order.
+// Signatures are rebuilt on demand from the record (held weakly, kept alive
+// for a while by the core's recent cache). Printable names are made on
+// demand too.
 //
 // Invariants:
 //  1. A method is bound to at most one declaring scope, once; later binding
@@ -19,19 +17,26 @@
 //     their argument thunk).
 //  3. The signature position points at the method's record inside its
 //     pool's block (the parser checked the whole record).
+//  4. A method bound to a scope chain as a function was never offered a
+//     declaring Traits (makeFunction refuses one that was).
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/gc/GCObject.h"
+#include "runtime/gc/GCWeakRef.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
 #include "runtime/vm/exec/NativeMethodEntry.h"
 
 namespace tvmplus {
 
 class PoolObject;
+class ResolvedSignature;
+class ScopeTraitsChain;
 class String;
+class Toplevel;
 class Traits;
+class TvmCore;
 
 class MethodInfo : public VHgc::GCFinalizedObject {
 public:
@@ -87,6 +92,11 @@ public:
     // make).
     static MethodInfo* create(
         VHgc::GC* gc, String* printableName, uint32_t flags = 0, uint8_t furtherFlags = 0);
+    // The initialiser the VM makes for a Traits without one: no record, no
+    // body, resolved, declared in t; it stores the slot defaults.
+    static MethodInfo* createInitializerOf(VHgc::GC* gc, Traits* t);
+    // A native or compiled method the VM makes (activation initialisers).
+    static MethodInfo* createNative(VHgc::GC* gc, int32_t methodId, Traits* declaring, const NativeMethodEntry& native);
     ~MethodInfo() override;
 
     int32_t methodId() const { return m_methodId; }
@@ -97,6 +107,7 @@ public:
     bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
     void setFlag(uint32_t flag) { m_flags |= flag; }
     void clearFlag(uint32_t flag) { m_flags &= ~flag; }
+    void setFurtherFlag(uint8_t flag) { m_furtherFlags |= flag; }
 
     bool isNative() const { return hasFlag(kNative); }
     bool isFinal() const { return hasFlag(kFinal); }
@@ -105,9 +116,14 @@ public:
     // Bytecode and ahead-of-time methods carry line and file information.
     bool hasDebuggerInformation() const { return hasFlag(kMayRunAsBytecode) || isCompiled(); }
 
-    // The printable name ("Class/method", "Class$init", ...), null when the
-    // method has none (kept once made).
-    String* getMethodName() const { return m_name; }
+    // The printable name: "pkg::Class/method", "pkg::Class/get x",
+    // "pkg::Class$cinit", "pkg::Class$init", "pkg::Class$/staticMethod",
+    // the bare name of a method
+    // without a declaring Traits, else "MethodInfo-" and the index. Null
+    // only for a method the VM made without a name.
+    String* getMethodName() const;
+    // Whether the method is the initialiser of its declaring Traits.
+    bool isInitialiserOf(const Traits* t) const;
     // Neither native nor compiled: the interpreter runs its body.
     bool isBytecode() const { return !isNative(); }
 
@@ -142,28 +158,51 @@ public:
     void setOsrThreshold(uint32_t threshold);
     bool isOsrEnabled() const { return (m_furtherFlags & kOsrEnabled) != 0; }
 
+    // --- Signature ----------------------------------------------------------------
+
+    // The signature, rebuilt when the collector dropped it.
+    ResolvedSignature* getSignature();
+    // Builds the signature with toplevel (bad types raise), once.
+    void resolveSignature(Toplevel* toplevel);
+    bool isResolved() const { return hasFlag(kResolved); }
+    // Bytes for memory statistics: 16 per parameter plus 112.
+    uint64_t signatureSize();
+
     // --- Scopes -------------------------------------------------------------------
 
     // The Traits the method is declared in (a class, an instance type or a
-    // script), or null.
+    // script; for a function, its chain's Traits), or null.
     Traits* declaringTraits() const;
+    // The scope types the method was defined in: a function's own chain,
+    // else its declaring Traits' recorded chain; null when none is known.
+    const ScopeTraitsChain* declaringScope() const;
     // Binds the method to t when it has no declaring scope yet (invariant
     // 1); answers whether it did. Records the attempt either way.
     bool makeMethodOf(Traits* t);
+    // Binds the method as a function to chain: VerifyError 1107 when it was
+    // ever offered a declaring Traits (invariant 4).
+    void makeFunction(Toplevel* toplevel, const ScopeTraitsChain* chain);
 
     Traits* activationTraits() const;
     void setActivationTraits(Traits* t);
+    // The activation's scope types (their Traits is the activation Traits).
+    const ScopeTraitsChain* activationScope() const;
+    void setActivationScope(const ScopeTraitsChain* chain);
 
 private:
     MethodInfo(int32_t methodId, PoolObject* pool, const uint8_t* signaturePosition, uint8_t recordFlags,
         const NativeMethodEntry* native);
+
+    void keepSignature(ResolvedSignature* s);
+    // The display form of the builtin vector classes' names.
+    static String* vectorDisplayName(TvmCore* core, Traits* t);
 
     // Tag of a scope word that holds a scope chain instead of a Traits.
     static constexpr uintptr_t kScopeChainTag = 1;
 
     void* m_typedEntry = nullptr;
     void* m_atomEntry = nullptr;
-    void* m_signatureRef = nullptr;
+    VHgc::GCWeakRef* m_signatureRef = nullptr;
     uintptr_t m_declaringScope = 0;
     uintptr_t m_activation = 0;
     PoolObject* m_pool;

@@ -40,20 +40,25 @@ public:
     PoolEnv* poolEnv() const { return m_poolEnv; }
     const ScopeTraitsChain* scopeTraits() const { return m_scopeTraits; }
     Namespace* defaultXmlNamespace() const { return m_defaultXmlNamespace; }
-    uint32_t getSize() const;
+    uint32_t getSize() const { return m_size; }
     Atom getScope(uint32_t i) const { return m_scopes[i]; }
     void setScope(VHgc::GC* gc, uint32_t i, Atom value);
 
 private:
-    ScopeChain(VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* scopeTraits)
-        : m_vtable(vtable), m_poolEnv(poolEnv), m_scopeTraits(scopeTraits)
+    ScopeChain(VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* scopeTraits, uint32_t size)
+        : m_vtable(vtable), m_poolEnv(poolEnv), m_scopeTraits(scopeTraits), m_size(size)
     {
     }
+    static ScopeChain* allocate(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* types,
+        Namespace* defaultXmlNamespace);
 
     VTable* m_vtable;
     PoolEnv* m_poolEnv;
     const ScopeTraitsChain* m_scopeTraits;
     Namespace* m_defaultXmlNamespace = nullptr; // a counted reference
+    // The type chain's size, kept here so the destructor, which may run
+    // after the type chain is gone, knows how many values to release.
+    uint32_t m_size;
     Atom m_scopes[1];
 };
 

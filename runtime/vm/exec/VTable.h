@@ -40,6 +40,10 @@ public:
     // (bindings built against toplevel when they are not yet).
     static VTable* create(VHgc::GC* gc, Traits* traits, VTable* base, Toplevel* toplevel);
 
+    // A VTable without base for traits whose table is a copy of source's
+    // (may be null): activation objects answer Object's methods.
+    static VTable* createSharing(VHgc::GC* gc, Traits* traits, Toplevel* toplevel, const VTable* source);
+
     // Use create: the table must be allocated with the object.
     VTable(Traits* traits, VTable* base, Toplevel* toplevel);
 
@@ -79,6 +83,7 @@ public:
     static constexpr size_t kFixedSize = 136;
 
 private:
+    VTable(Traits* traits, VTable* base, Toplevel* toplevel, uint32_t methodCount);
     void setMethodEnv(uint32_t i, MethodEnv* env);
 
     Toplevel* m_toplevel;

@@ -219,6 +219,42 @@ def every_trait():
     return b.serialize()
 
 
+@block
+def functions():
+    """Object and Function, a class Base with methods and a getter, Derived
+    overriding one of them, and methods no trait binds (functions): an untyped
+    one of two parameters and a typed one."""
+    b = tqb.Block()
+    n = Names(b)
+    obj = define_object(b, n)
+    fn_class = add_class(b, n, "Function")
+    get_x = new_method(b, [], n.int_, "x")
+    run = new_method(b, [n.int_, n.int_], n.int_, "run")
+    stop = new_method(b, [], 0, "stop")
+    make = new_method(b, [], 0, "make")
+    base = add_class(b, n, "Base", itraits=[
+        tqb.Trait.method_trait(n.q(b, "x", n.pkg), get_x, tqb.TRAIT_GETTER),
+        tqb.Trait.method_trait(n.q(b, "run", n.pkg), run),
+        tqb.Trait.method_trait(n.q(b, "stop", n.pkg), stop),
+    ], ctraits=[tqb.Trait.method_trait(n.q(b, "make", n.pkg), make)])
+    run2 = new_method(b, [n.int_, n.int_], n.int_, "run")
+    derived = add_class(b, n, "Derived", base=n.q(b, "Base", n.pkg), itraits=[
+        tqb.Trait.method_trait(n.q(b, "run", n.pkg), run2, attrs=tqb.ATTR_OVERRIDE)])
+    pair = new_method(b, [0, 0], 0, "pair")
+    typed = new_method(b, [n.int_, n.number], n.int_, "typed")
+    anonymous = new_method(b, [], 0)
+    init = new_method(b, name="init")
+    b.add_script(tqb.ScriptInfo(init, [
+        tqb.Trait.class_trait(n.object, obj),
+        tqb.Trait.class_trait(n.q(b, "Function"), fn_class),
+        tqb.Trait.class_trait(n.q(b, "Base", n.pkg), base),
+        tqb.Trait.class_trait(n.q(b, "Derived", n.pkg), derived),
+    ]))
+    for m in (get_x, run, stop, make, run2, pair, typed, anonymous, init):
+        b.add_body(empty_body(m, locals_=3))
+    return b.serialize()
+
+
 # --- Refused blocks --------------------------------------------------------------
 
 

@@ -1,0 +1,41 @@
+// runtime/vm/exec/ExecutionManager.h
+//
+// ExecutionManager: what method information, method environments and
+// VTables tell the part that decides how methods run (entries, stubs,
+// interface buckets) and how a method environment is invoked. Until that
+// part is installed, the default does nothing and invokes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/vm/core/Atom.h"
+
+namespace tvmplus {
+
+class MethodEnv;
+class MethodInfo;
+class VTable;
+
+class ExecutionManager {
+public:
+    // A new MethodInfo: set its entries.
+    virtual void methodCreated(MethodInfo*) {}
+    // A new MethodEnv: cache its entry.
+    virtual void methodEnvCreated(MethodEnv*) {}
+    // A signature was resolved with a Toplevel.
+    virtual void signatureResolved(MethodInfo*) {}
+    // A VTable is being resolved: fill its interface buckets.
+    virtual void vtableResolved(VTable*) {}
+    // Calls env with argv[0] the receiver and argc arguments after it.
+    virtual Atom invoke(MethodEnv*, int32_t /*argc*/, Atom* /*argv*/) { return kUndefinedAtom; }
+
+    // The installed manager (a default one that does nothing when none is).
+    static ExecutionManager* current();
+    // Installs manager (null restores the default); answers the previous.
+    static ExecutionManager* install(ExecutionManager* manager);
+
+protected:
+    ~ExecutionManager() = default;
+};
+
+} // namespace tvmplus
