@@ -3,6 +3,7 @@
 #include "runtime/vm/core/ScriptObject.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/HeapHashtable.h"
@@ -55,13 +56,45 @@ ScriptObject::~ScriptObject()
     if (vtable() && t && t->core() && TvmCore::fromGC(gc())) {
         if (hasSeparateTable()) {
             // The field holds a table object, not an inline table: the
-            // instance clearing below must not read it as one.
+            // instance clearing below must not read it as one. The table
+            // object is collected on its own.
             auto** field = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
             *field = nullptr;
         }
-        t->destroyInstance(this, sizeof(ScriptObject));
+        if (destructorMayTouchOthers(this))
+            t->destroyInstance(this, sizeof(ScriptObject));
+        else
+            releaseSlotsOfDying(t);
     }
     releaseFieldOfDying(this, &m_delegate);
+}
+
+void ScriptObject::releaseSlotsOfDying(const Traits* t)
+{
+    // In a sweep the referents that die with this object may be destroyed
+    // already: only marked ones are released. The inline table's array is
+    // reclaimed by the same sweep, so it is left alone; the counts it held
+    // on survivors stay high, which delays their reap but never frees a
+    // live object.
+    auto* base = reinterpret_cast<uint8_t*>(this);
+    const uint32_t end = t->hashTableOffset() ? t->hashTableOffset() : t->totalSize();
+    if (t->hasTracedSlots()) {
+        for (uint32_t offset = t->sizeofInstance(); offset + 8 <= end; offset += 4) {
+            if (!t->slotWordIsTraced((offset - t->sizeofInstance()) / 4))
+                continue;
+            uint64_t value;
+            std::memcpy(&value, base + offset, sizeof value);
+            // Reference slots (tag 0) and counted atoms (tags 1-3).
+            if ((value & 7) <= kNamespaceKind && value >= 8) {
+                auto* referent = reinterpret_cast<CountedObject*>(uintptr_t(value & ~uint64_t(7)));
+                if (destructorMayRelease(this, referent))
+                    referent->decrementRef();
+            }
+        }
+    }
+    const uint32_t clearEnd = t->hashTableOffset() ? t->hashTableOffset() + 16 : t->totalSize();
+    if (clearEnd > sizeof(ScriptObject))
+        std::memset(base + sizeof(ScriptObject), 0, clearEnd - sizeof(ScriptObject));
 }
 
 bool ScriptObject::gcTrace(VHgc::GC* gc, size_t)
@@ -153,6 +186,9 @@ AtomHashtable* ScriptObject::getTable()
 
 Atom ScriptObject::canonicalKey(Atom name, bool intern)
 {
+    // Dictionary-like objects key by the object itself.
+    if (atomIsObject(name) && hasSeparateTable())
+        return name;
     if (atomIsInt(name)) {
         const int64_t v = atomIntValue(name);
         if (v >= 0 && v < int64_t(kIntKeyLimit))

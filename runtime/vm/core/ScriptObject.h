@@ -149,8 +149,9 @@ public:
     // sealed object.
     AtomHashtable* getTable();
     // The key of a name: its int atom for a canonical index below 2^28,
-    // else its interned string. With intern false, a string that was never
-    // interned (so can be no key) answers 0.
+    // an object itself in a separate (dictionary-like) table, else its
+    // interned string. With intern false, a string that was never interned
+    // (so can be no key) answers 0.
     Atom canonicalKey(Atom name, bool intern);
 
     // ReferenceError 1056 for the name on this object.
@@ -170,6 +171,8 @@ private:
     bool hasSeparateTable() const;
     void initTable(uint32_t capacity);
     void storeSlotReference(void* field, CountedObject* value);
+    // The destructor's part inside a sweep.
+    void releaseSlotsOfDying(const Traits* traits);
 
     uintptr_t m_vtableWord;             // VTable*, or a stand-in's Traits* | 1
     ScriptObject* m_delegate = nullptr; // counted

@@ -306,5 +306,56 @@ TEST_F(ScriptObjectTest, DescriptionsAndSize)
     EXPECT_EQ(sealedObject()->memorySize(), sealedObject()->traits()->totalSize());
 }
 
+TEST_F(ScriptObjectTest, SeparateTablesKeyObjectsAsThemselves)
+{
+    Traits* dictionary = makeClass("Dictionary", object, {});
+    dictionary->setFlag(Traits::kDynamic);
+    dictionary->setFlag(Traits::kSeparateTable);
+    dictionary->resolveWithBases(top);
+    ScriptObject* d = newObject(dictionary);
+    ScriptObject* key = sealedObject();
+    EXPECT_EQ(d->memorySize(), dictionary->totalSize());
+    d->setAtomProperty(key->toAtom(), intToAtom(1));
+    d->setAtomProperty(str("5"), intToAtom(2));
+    EXPECT_EQ(d->getAtomProperty(key->toAtom()), intToAtom(1));
+    EXPECT_TRUE(d->hasAtomProperty(key->toAtom()));
+    EXPECT_EQ(d->getUintProperty(5), intToAtom(2));
+    EXPECT_EQ(top->in(key->toAtom(), d->toAtom()), kTrueAtom);
+    EXPECT_GT(d->memorySize(), uint64_t(dictionary->totalSize()));
+    int32_t count = 0;
+    for (int32_t i = d->nextNameIndex(0); i != 0; i = d->nextNameIndex(i))
+        ++count;
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(d->deleteAtomProperty(key->toAtom()));
+    EXPECT_FALSE(d->hasAtomProperty(key->toAtom()));
+}
+
+TEST_F(ScriptObjectTest, CollectionKeepsLiveObjectsWhole)
+{
+    Traits* t = newClass("Holder", {{kTraitSlot, "s", "String"}, {kTraitSlot, "any"}}, true);
+    const uint32_t s = bindingId(bindingOf(t, "s"));
+    const uint32_t any = bindingId(bindingOf(t, "any"));
+    rootAll();
+    void* live[2] = {top, nullptr};
+    VHgc::GCRoot root(gc(), live, sizeof live);
+    ScriptObject* keep = newObject(t);
+    live[1] = keep;
+    keep->coerceAndSetSlot(s, latin1("kept")->toAtom());
+    keep->setAtomProperty(str("p"), latin1("value")->toAtom());
+    // Garbage that refers to the live object, to itself and to strings:
+    // its destruction must release exactly what it holds.
+    for (int32_t i = 0; i < 64; ++i) {
+        ScriptObject* o = newObject(t, keep);
+        o->coerceAndSetSlot(s, latin1(i % 2 ? "odd" : "even")->toAtom());
+        o->coerceAndSetSlot(any, o->toAtom());
+        o->setAtomProperty(str("q"), keep->toAtom());
+        o->setUintProperty(uint32_t(i), latin1("v")->toAtom());
+    }
+    collect();
+    collect();
+    EXPECT_EQ(textOf(String::fromAtom(keep->getSlotAtom(s))), "kept");
+    EXPECT_EQ(textOf(String::fromAtom(keep->getAtomProperty(str("p")))), "value");
+}
+
 } // namespace
 } // namespace tvmplus
