@@ -1,6 +1,7 @@
 // runtime/vm/core/tests/ToplevelTest.cpp
 #include <cmath>
 
+#include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/tests/ObjectModelFixture.h"
 
@@ -202,6 +203,51 @@ TEST_F(ToplevelTest, InAsksBindingsThenTheChain)
     for (const Case& c : cases)
         EXPECT_EQ(top->in(c.name, o->toAtom()), c.answer);
     EXPECT_EQ(raised([&] { top->in(str("x"), kNullObjectAtom); }).id, 1009);
+
+    // hasProperty: a binding, else the object and its delegates by public name.
+    Namespace* privateNs = core()->newNamespaceOfKind(core()->internStringLatin1("p"), Namespace::kPrivate);
+    const Multiname privateOwn(privateNs, core()->internStringLatin1("own"));
+    for (const char* name : {"declared", "own", "inherited"}) {
+        const Multiname m = publicName(name);
+        EXPECT_TRUE(top->hasProperty(o->toAtom(), &m, o->vtable())) << name;
+    }
+    const Multiname nothing = publicName("nothing");
+    EXPECT_FALSE(top->hasProperty(o->toAtom(), &nothing, o->vtable()));
+    EXPECT_FALSE(top->hasProperty(o->toAtom(), &privateOwn, o->vtable()));
+}
+
+TEST_F(ToplevelTest, LengthAndPublicProperties)
+{
+    ScriptObject* o = newObject(newClass("Bag", {}, true));
+    o->setLengthProperty(3);
+    EXPECT_EQ(top->getPublicProperty(o->toAtom(), latin1("length")), intToAtom(3));
+    top->setPublicProperty(o->toAtom(), latin1("length"), intToAtom(-1));
+    EXPECT_EQ(o->getLengthProperty(), 4294967295u);
+    // Declared names that are not public are not reached by the plain-name path.
+    ScriptObject* sealed = newObject(newClass("Sealed"));
+    EXPECT_EQ(raised([&] { sealed->getLengthProperty(); }).id, 1069);
+}
+
+TEST_F(ToplevelTest, AmbiguousBindingsAreTypeErrors)
+{
+    Namespace* a = core()->newNamespaceOfKind(core()->internStringLatin1("a"), Namespace::kPrivate);
+    Namespace* b = core()->newNamespaceOfKind(core()->internStringLatin1("b"), Namespace::kPrivate);
+    Traits* t = newClass("Twice", {{kTraitSlot, "x", "int", 0, 0, 0, a}, {kTraitSlot, "x", "int", 0, 0, 0, b}});
+    NamespaceSet* both = NamespaceSet::create(gc(), 2);
+    both->setMember(0, a);
+    both->setMember(1, b);
+    const Multiname ambiguous(both, core()->internStringLatin1("x"));
+    const Raised r = raised([&] { top->getBinding(t, &ambiguous); });
+    EXPECT_EQ(r.classNumber, kClassTypeError);
+    EXPECT_EQ(r.id, 1008);
+    const Multiname one(a, core()->internStringLatin1("x"));
+    Traits* declarer = nullptr;
+    EXPECT_EQ(bindingKind(top->getBindingAndDeclarer(t, &one, &declarer)), kBindVar);
+    EXPECT_EQ(declarer, t);
+    Multiname attribute = one;
+    attribute.setFlags(attribute.flags() | Multiname::kAttribute);
+    EXPECT_EQ(top->getBinding(t, &attribute), kBindingNone);
+    EXPECT_EQ(top->getBinding(nullptr, &one), kBindingNone);
 }
 
 TEST_F(ToplevelTest, BaseHostOperations)
@@ -338,6 +384,35 @@ TEST_F(ToplevelTest, XmlNames)
     EXPECT_EQ(textOf(out.name()), "7");
     EXPECT_EQ(raised([&] { top->toXmlName(kUndefinedAtom, out); }).id, 1010);
     EXPECT_EQ(raised([&] { top->defaultXmlNamespace(); }).id, 1082);
+
+    // Unqualified names gain the default namespace unless they hold it.
+    Namespace* dxns = core()->newNamespaceOfKind(core()->internStringLatin1("urn:x"), Namespace::kPublic);
+    top->setDefaultXmlNamespace(dxns);
+    NamespaceSet* publicOnly = NamespaceSet::createSingle(gc(), core()->publicNamespace());
+    Multiname in(publicOnly, core()->internStringLatin1("@item"));
+    top->qualifyForXml(in, out);
+    ASSERT_TRUE(out.isNamespaceSet());
+    EXPECT_EQ(out.namespaceCount(), 2u);
+    EXPECT_TRUE(out.namespaceSet()->containsUnnamedPublic());
+    EXPECT_TRUE(out.isAttribute());
+    EXPECT_EQ(textOf(out.name()), "item");
+    NamespaceSet* justDefault = NamespaceSet::createSingle(gc(), dxns);
+    Multiname anyName(justDefault, core()->internStringLatin1("*"));
+    top->qualifyForXml(anyName, out);
+    EXPECT_EQ(out.namespaceCount(), 1u);
+    EXPECT_EQ(out.namespaceAt(0), dxns);
+    EXPECT_TRUE(out.isAnyName());
+    Multiname qualified(core()->publicNamespace(), core()->internStringLatin1("@*"));
+    top->qualifyForXml(qualified, out);
+    EXPECT_EQ(out.namespaceAt(0), core()->publicNamespace());
+    EXPECT_TRUE(out.isAttribute());
+    EXPECT_TRUE(out.isAnyName());
+}
+
+TEST_F(ToplevelTest, VerifyOnlyRunsStopAtTheFirstVerifyError)
+{
+    core()->config().verifyOnly = true;
+    EXPECT_EXIT(top->throwVerifyError(1107), ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace
