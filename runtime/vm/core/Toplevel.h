@@ -168,7 +168,7 @@ public:
     [[noreturn]] void throwTypeError(int32_t id);
     [[noreturn]] void throwTypeError1(int32_t id, String* a1);
     [[noreturn]] void throwTypeError2(int32_t id, String* a1, String* a2);
-    [[noreturn]] void throwTypeErrorWithName(int32_t id, const char* name);
+    [[noreturn]] void throwTypeError(int32_t id, const char* name);
     [[noreturn]] void throwNullParameterError(const char* name);
     [[noreturn]] void throwVerifyError(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
     [[noreturn]] void throwArgumentError(int32_t id, String* a1 = nullptr, String* a2 = nullptr);

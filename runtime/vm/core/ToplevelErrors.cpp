@@ -66,7 +66,7 @@ void Toplevel::throwTypeError(int32_t id) { raiseBuiltinError(kClassTypeError, i
 void Toplevel::throwTypeError1(int32_t id, String* a1) { raiseBuiltinError(kClassTypeError, id, a1); }
 void Toplevel::throwTypeError2(int32_t id, String* a1, String* a2) { raiseBuiltinError(kClassTypeError, id, a1, a2); }
 
-void Toplevel::throwTypeErrorWithName(int32_t id, const char* name)
+void Toplevel::throwTypeError(int32_t id, const char* name)
 {
     raiseBuiltinError(kClassTypeError, id, publicNameText(m_core->internStringLatin1(name)));
 }

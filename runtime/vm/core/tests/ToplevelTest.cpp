@@ -30,6 +30,7 @@ TEST_F(ToplevelTest, EachErrorCarriesItsClassIdAndMessage)
         {[&] { top->throwTypeError(1009); }, kClassTypeError, 1009,
          "Error #1009: Cannot access a property or method of a null object reference."},
         {[&] { top->throwTypeError1(1006, text("f")); }, kClassTypeError, 1006, "Error #1006: f is not a function."},
+        {[&] { top->throwTypeError(1006, "callee"); }, kClassTypeError, 1006, "Error #1006: callee is not a function."},
         {[&] { top->throwNullParameterError("target"); }, kClassTypeError, 2007,
          "Error #2007: Parameter target must be non-null."},
         {[&] { top->throwVerifyError(1107); }, kClassVerifyError, 1107, nullptr},
