@@ -274,4 +274,17 @@ void MethodEnv::throwNullOrUndefined(Atom value)
     raiseScriptError(toplevel(), ScriptErrorClass::TypeError, value == kUndefinedAtom ? 1010 : 1009);
 }
 
+CodeContext* ownerCodeContext(ScriptObject* object)
+{
+    if (!object)
+        return nullptr;
+    VTable* vtable = ObjectCreators::current()->vtableOf(object);
+    Traits* t = vtable ? vtable->traits() : nullptr;
+    if (!t || t == t->core()->functionTraits() || t->kind() == TraitsKind::Catch
+        || t->kind() == TraitsKind::Activation)
+        return nullptr;
+    MethodEnv* init = vtable->init();
+    return init ? init->codeContext() : nullptr;
+}
+
 } // namespace tvmplus

@@ -110,4 +110,9 @@ private:
     ScriptObject* m_functionObject = nullptr;
 };
 
+// The code context of the code that defined the object's class: null for
+// null, for function objects and for catch and activation objects; else
+// that of the pool environment of its VTable's initialiser, when it has one.
+CodeContext* ownerCodeContext(ScriptObject* object);
+
 } // namespace tvmplus

@@ -7,6 +7,8 @@
 
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/TraitsBindings.h"
+#include "runtime/vm/exec/DebuggerMethodInfo.h"
+#include "runtime/vm/exec/MethodSelectionRule.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/tests/EnvFixture.h"
 
@@ -276,6 +278,82 @@ TEST_F(ClassCreationTest, ArgumentsCalleeIsBoundMethodOrFunctionObject)
     Atom rargv[] = {atomOf(global), intToAtom(1), intToAtom(2), intToAtom(3), intToAtom(4)};
     EXPECT_EQ(fixtureOf(function->env->createRest(rargv, 4))->values, (std::vector<Atom>{intToAtom(3), intToAtom(4)}));
     EXPECT_TRUE(fixtureOf(function->env->createRest(rargv, 2))->values.empty());
+}
+
+} // namespace
+} // namespace tvmplus
+
+namespace tvmplus {
+namespace {
+
+TEST_F(MethodEnvTest, SelectionRulesParseDescribeAndMatch)
+{
+    load();
+    const uint32_t base = pool->methodIdBase();
+    const std::string n5 = std::to_string(base + 5);
+    const std::string n7 = std::to_string(base + 7);
+    const struct {
+        std::string text;
+        std::string description;
+        std::string rest; // where the cursor stops
+        std::vector<uint32_t> matching; // among methods 4..7
+    } cases[] = {
+        {n5, "methods processed in the range " + n5 + "-", "", {5, 6, 7}},
+        {n5 + ",x", "methods processed in the range " + n5 + "-" + n5, ",x", {5}},
+        {n5 + "-" + n7 + ",", "methods processed in the range " + n5 + "-" + n7, ",", {5, 6, 7}},
+        {"-" + n5, "methods processed in the range -" + n5, "", {4, 5}},
+        {"test.pkg::Base/run,y", "methods with a name that exactly matches 'test.pkg::Base/run'", ",y", {5}},
+        {"%Base/(run|stop)%,z", "methods with names matching 'Base/(run|stop)'", "%,z", {5, 6}},
+        {"%get", "methods with names matching 'get'", "", {4}},
+        {"%(%", "", "%", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* cursor = c.text.c_str();
+        std::unique_ptr<MethodSelectionRule> rule = MethodSelectionRule::parse(cursor, ',');
+        ASSERT_NE(rule, nullptr);
+        EXPECT_EQ(std::string(cursor), c.rest);
+        if (!c.description.empty())
+            EXPECT_EQ(rule->describe(), c.description);
+        else
+            EXPECT_EQ(rule->describe().rfind("methods with a name that exactly matches '*** REGULAR EXPRESSION PARSE ERROR *** : ", 0), 0u);
+        std::vector<uint32_t> matching;
+        for (uint32_t m = kMethodGetX; m <= kMethodMake; ++m)
+            if (rule->matches(method(m)))
+                matching.push_back(m);
+        EXPECT_EQ(matching, c.matching);
+    }
+    const char* tooLarge = "99999999999";
+    EXPECT_EQ(MethodSelectionRule::parse(tooLarge, ','), nullptr);
+}
+
+} // namespace
+} // namespace tvmplus
+
+namespace tvmplus {
+namespace {
+
+TEST_F(MethodEnvTest, DebuggerInformationWidensLinesAndNamesRegistersOnce)
+{
+    DebuggerMethodInfo* info = DebuggerMethodInfo::create(core(), 4, 0);
+    String* undefinedName = core()->constant(ConstantString::undefined);
+    EXPECT_EQ(info->firstLine(), -1);
+    for (int32_t line : {12, 9, 15, 10})
+        info->seeLine(line);
+    EXPECT_EQ(info->firstLine(), 9);
+    EXPECT_EQ(info->lastLine(), 15);
+
+    String* a = core()->internStringLatin1("a");
+    info->setRegisterName(1, a);
+    info->setRegisterName(1, core()->internStringLatin1("b")); // the first name stays
+    info->setRegisterName(9, a);                               // out of range: ignored
+    EXPECT_EQ(info->registerName(1), a);
+    EXPECT_EQ(info->registerName(2), undefinedName);
+    EXPECT_EQ(info->registerName(-1), undefinedName);
+    EXPECT_EQ(info->registerName(4), undefinedName);
+    info->setRegisterName(3, a);
+    EXPECT_EQ(info->localName(1, 1), a); // receiver, one parameter, then locals
+    EXPECT_EQ(info->localName(5, 1), undefinedName);
 }
 
 } // namespace
