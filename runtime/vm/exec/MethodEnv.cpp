@@ -274,6 +274,12 @@ void MethodEnv::throwNullOrUndefined(Atom value)
     raiseScriptError(toplevel(), ScriptErrorClass::TypeError, value == kUndefinedAtom ? 1010 : 1009);
 }
 
+Atom aotNewArguments(MethodEnv* env, const Atom* argv, int32_t argc)
+{
+    ScriptObject* arguments = env->createArguments(argv, argc);
+    return arguments ? pointerToAtom(arguments, kObjectKind) : kNullObjectAtom;
+}
+
 CodeContext* ownerCodeContext(ScriptObject* object)
 {
     if (!object)

@@ -110,6 +110,10 @@ private:
     ScriptObject* m_functionObject = nullptr;
 };
 
+// Entry point of compiled code: the arguments object of argv[1 .. argc]
+// (argv[0] is the receiver) as an object atom.
+Atom aotNewArguments(MethodEnv* env, const Atom* argv, int32_t argc);
+
 // The code context of the code that defined the object's class: null for
 // null, for function objects and for catch and activation objects; else
 // that of the pool environment of its VTable's initialiser, when it has one.

@@ -7,6 +7,8 @@
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ScopeTraitsChain.h"
 #include "runtime/vm/exec/VTable.h"
@@ -38,6 +40,14 @@ ScopeChain* ScopeChain::create(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv, c
             chain->setScope(gc, i, outer->m_scopes[i]);
     }
     return chain;
+}
+
+ScopeChain* ScopeChain::createScriptScope(
+    VHgc::GC* gc, const ScopeTraitsChain* scopeTraits, VTable* vtable, PoolEnv* poolEnv)
+{
+    Toplevel* toplevel = vtable->toplevel();
+    Namespace* dxns = toplevel ? toplevel->publicNamespace() : vtable->traits()->core()->publicNamespace();
+    return create(gc, vtable, poolEnv, scopeTraits, nullptr, dxns);
 }
 
 ScopeChain::~ScopeChain()

@@ -28,6 +28,10 @@ public:
     // be null); the caller fills the rest with setScope.
     static ScopeChain* create(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* scopeTraits,
         const ScopeChain* outer, Namespace* defaultXmlNamespace);
+    // The scope of a script: no outer chain, and the public namespace of
+    // the running API version as default XML namespace.
+    static ScopeChain* createScriptScope(VHgc::GC* gc, const ScopeTraitsChain* scopeTraits, VTable* vtable,
+        PoolEnv* poolEnv);
     ~ScopeChain() override;
 
     // This chain when vtable and poolEnv are its own; else a copy for them,

@@ -272,7 +272,8 @@ TEST_F(ClassCreationTest, ArgumentsCalleeIsBoundMethodOrFunctionObject)
     EXPECT_EQ(functionInstances->ivtable(), objectVTable);
 
     Atom fargv[] = {atomOf(global), intToAtom(7)};
-    FixtureObject* fargs = fixtureOf(function->env->createArguments(fargv, 1));
+    FixtureObject* fargs = atomPointer<FixtureObject>(aotNewArguments(function->env, fargv, 1));
+    EXPECT_EQ(fargs->values, (std::vector<Atom>{intToAtom(7)}));
     EXPECT_EQ(fargs->hidden.at("callee"), atomOf(function));
     // Extra arguments beyond the two parameters form the rest array.
     Atom rargv[] = {atomOf(global), intToAtom(1), intToAtom(2), intToAtom(3), intToAtom(4)};

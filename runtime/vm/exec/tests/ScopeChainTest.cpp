@@ -76,6 +76,11 @@ TEST_F(ScopeChainTest, CopyForAnotherVTableKeepsValuesAndReownsTypes)
     ScopeChain* inner = ScopeChain::create(gc(), other, poolEnv, twoLevels, scriptScope, core()->publicNamespace());
     EXPECT_EQ(inner->getScope(0), atomOf(global));
     EXPECT_EQ(inner->defaultXmlNamespace(), core()->publicNamespace());
+
+    ScopeChain* script = ScopeChain::createScriptScope(gc(), scriptTypes, scriptScope->vtable(), poolEnv);
+    EXPECT_EQ(script->getSize(), 1u);
+    EXPECT_EQ(script->getScope(0), kNullAtom); // filled by the caller
+    EXPECT_EQ(script->defaultXmlNamespace(), core()->publicNamespace());
 }
 
 TEST_F(ScopeChainTest, ClosureCacheAndActivationShareOneWord)
