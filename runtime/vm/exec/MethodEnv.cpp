@@ -59,7 +59,7 @@ MethodEnv::MethodEnv(MethodInfo* method, ScopeChain* scope) : m_method(method), 
     if (vtable->traits() != declaring) {
         if (TvmCore* core = coreOf(method, vtable)) {
             TextWriter& console = core->console();
-            console.write("ERROR ").writeMethodInfo(method).write(" ");
+            console.write("ERROR ").writeString(method->getMethodName()).write(" ");
             console.writeTraits(declaring).write(" ").writeTraits(vtable->traits()).write("\n");
         }
         // Swaps to Toplevel::throwVerifyError(1107) with the toplevel's error path.

@@ -136,7 +136,7 @@ bool MethodInfo::makeMethodOf(Traits* t)
         TvmCore* core = t ? t->core() : nullptr;
         if (core && core->isVerbose(kVerboseParse)) {
             TextWriter& console = core->console();
-            console.write("WARNING: method ").writeMethodInfo(this).write(" was already bound to ");
+            console.write("WARNING: method ").writeString(getMethodName()).write(" was already bound to ");
             console.writeTraits(declaringTraits()).write("\n");
         }
         return false;

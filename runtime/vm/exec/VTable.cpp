@@ -116,7 +116,7 @@ MethodEnv* VTable::makeMethodEnv(MethodInfo* method, ScopeChain* scope)
         if (core && core->isVerbose(kVerboseTraits) && scope->poolEnv()->methodEnv(uint32_t(index))) {
             TextWriter& console = core->console();
             console.write("WARNING: tried to re-register global MethodEnv for ");
-            console.writeMethodInfo(method);
+            console.writeString(method->getMethodName());
             console.write("\n");
         }
     }

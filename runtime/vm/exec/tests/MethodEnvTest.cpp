@@ -150,7 +150,7 @@ TEST_F(MethodEnvTest, EnvironmentOfAnotherTypesScopeIsRefused)
         raisedBy([&] { MethodEnv::create(gc(), method(kMethodDerivedRun), baseScope); });
     EXPECT_EQ(e.errorClass, ScriptErrorClass::VerifyError);
     EXPECT_EQ(e.errorId, 1107);
-    EXPECT_EQ(console.text.rfind("ERROR test.pkg::Derived/run() ", 0), 0u) << console.text;
+    EXPECT_EQ(console.text.rfind("ERROR test.pkg::Derived/run ", 0), 0u) << console.text;
 }
 
 class ClassCreationTest : public EnvFixture {
@@ -355,6 +355,23 @@ TEST_F(MethodEnvTest, DebuggerInformationWidensLinesAndNamesRegistersOnce)
     info->setRegisterName(3, a);
     EXPECT_EQ(info->localName(1, 1), a); // receiver, one parameter, then locals
     EXPECT_EQ(info->localName(5, 1), undefinedName);
+}
+
+} // namespace
+} // namespace tvmplus
+
+namespace tvmplus {
+namespace {
+
+TEST_F(MethodEnvTest, SecondBindingToATraitsIsRefused)
+{
+    load();
+    core()->config().verbose |= kVerboseParse;
+    MethodInfo* run = method(kMethodRun);
+    for (uint32_t c : {kClassBase, kClassDerived})
+        EXPECT_FALSE(run->makeMethodOf(instanceTraits(c))) << c;
+    EXPECT_EQ(run->declaringTraits(), instanceTraits(kClassBase));
+    EXPECT_EQ(console.text.rfind("WARNING: method test.pkg::Base/run was already bound to ", 0), 0u) << console.text;
 }
 
 } // namespace
