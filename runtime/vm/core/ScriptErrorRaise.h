@@ -19,7 +19,7 @@ namespace tvmplus {
 class String;
 class Toplevel;
 
-enum class ScriptErrorClass : uint8_t { Error, TypeError, VerifyError, ReferenceError };
+enum class ScriptErrorClass : uint8_t { Error, TypeError, VerifyError, ReferenceError, RangeError };
 
 class ScriptErrorRaised : public std::exception {
 public:
