@@ -81,6 +81,7 @@ protected:
 
     MethodFrame* frame() { return &m_frame; }
     MethodEnv* env() { return m_env; }
+    PoolObject* pool() { return m_pool; }
 
     // --- Values -------------------------------------------------------------
 
