@@ -65,7 +65,7 @@ uint32_t aotAtomToUint32(MethodFrame* frame, Atom a)
         return 0;
     if (atomIsInt(a))
         return uint32_t(uint64_t(atomIntValue(a)));
-    return uint32_t(truncateSaturated(aotToNumber(frame, a)));
+    return doubleToUint32(aotToNumber(frame, a));
 }
 
 } // namespace tvmplus

@@ -81,8 +81,9 @@ double aotNumberAtomToDouble(MethodFrame* frame, Atom a);
 // aotDoubleToUint32Truncate.
 uint32_t aotNumberAtomToUint32(MethodFrame* frame, Atom a);
 // For atoms of a null kind, int or double: 0 for the nulls, an int atom's
-// low 32 bits, a double truncated toward zero and clamped to the signed
-// 32-bit range (NaN 0), then read as unsigned.
+// low 32 bits, ToUint32 of a double. A double is not clamped to the signed
+// range first: uint values from 2^31 up are boxed doubles (doubleToAtom),
+// and such a clamp would turn every one of them into 2147483647.
 uint32_t aotAtomToUint32(MethodFrame* frame, Atom a);
 
 // --- Pointers and the remainder --------------------------------------------------

@@ -173,8 +173,9 @@ TEST_F(AotConversionsTest, DoublesToIntegers)
     }
 }
 
-// The three conversions of atoms the verifier proved numeric differ in how
-// a double saturates: unsigned clamp, or signed clamp read as unsigned.
+// Of the conversions of atoms the verifier proved numeric, one clamps a
+// double to the uint range and the other wraps it modulo 2^32; both keep
+// every uint value, including those from 2^31 up, which are boxed doubles.
 TEST_F(AotConversionsTest, NumberAtomsToNativeNumbers)
 {
     struct Row {
@@ -190,9 +191,10 @@ TEST_F(AotConversionsTest, NumberAtomsToNativeNumbers)
         {"uint 2^32-1",  uintToAtom(4294967295u),  4294967295.0, 4294967295u, 4294967295u},
         {"boxed 7",      boxed(7),                 7,            7,           7},
         {"-1.5",         num(-1.5),                -1.5,         0,           4294967295u},
-        {"3e9",          num(3e9),                 3e9,          3000000000u, 2147483647u},
-        {"4294967296.5", num(4294967296.5),        4294967296.5, 4294967295u, 2147483647u},
-        {"-3e9",         num(-3e9),                -3e9,         0,           2147483648u},
+        {"3e9 (a uint)", num(3e9),                 3e9,          3000000000u, 3000000000u},
+        {"2^32 - 1",     num(4294967295.0),        4294967295.0, 4294967295u, 4294967295u},
+        {"4294967296.5", num(4294967296.5),        4294967296.5, 4294967295u, 0},
+        {"-3e9",         num(-3e9),                -3e9,         0,           1294967296u},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

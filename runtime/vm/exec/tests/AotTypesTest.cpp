@@ -123,6 +123,7 @@ TEST_F(AotTypesTest, TypeofOfEachKind)
         {"XML",          object(xmlTraits)->toAtom(),              "xml"},
         {"XMLList",      object(xmlListTraits)->toAtom(),          "xml"},
         {"function",     object(functionTraits)->toAtom(),         "function"},
+        {"method closure", object(methodClosureTraits)->toAtom(),  "function"},
         {"class object", object(classTraits)->toAtom(),            "object"},
         {"object",       object(widgetTraits)->toAtom(),           "object"},
     };

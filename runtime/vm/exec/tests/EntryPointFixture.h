@@ -136,6 +136,7 @@ protected:
     // small user class chain: Widget <- Gadget, and unrelated Sprocket.
     Traits objectTraits{kBuiltinObject, nullptr};
     Traits functionTraits{kBuiltinFunction, &objectTraits};
+    Traits methodClosureTraits{kBuiltinMethodClosure, &functionTraits};
     Traits classTraits{kBuiltinClass, &objectTraits};
     Traits dateTraits{kBuiltinDate, &objectTraits};
     Traits xmlTraits{kBuiltinXML, &objectTraits};
