@@ -1,7 +1,6 @@
 // runtime/vm/exec/AotTypes.cpp
 #include "runtime/vm/exec/AotTypes.h"
 
-#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -73,7 +72,7 @@ String* aotTypeof(MethodFrame* frame, Atom atom) { return frame->core()->typeOf(
 
 void aotThrowVerifyError(MethodEnv*)
 {
-    raiseScriptError(nullptr, ScriptErrorClass::VerifyError, kErrCorruptBlock);
+    raiseCorruptBlock();
 }
 
 } // namespace tvmplus

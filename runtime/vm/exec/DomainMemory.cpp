@@ -1,14 +1,13 @@
 // runtime/vm/exec/DomainMemory.cpp
 #include "runtime/vm/exec/DomainMemory.h"
 
-#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/exec/EntryPointErrors.h"
 
 namespace tvmplus {
 
 void domainMemoryRangeError(MethodEnv*)
 {
-    raiseScriptError(nullptr, ScriptErrorClass::RangeError, kErrInvalidRange);
+    raiseInvalidRange();
 }
 
 } // namespace tvmplus

@@ -1,6 +1,7 @@
 // runtime/vm/exec/EntryPointErrors.cpp
 #include "runtime/vm/exec/EntryPointErrors.h"
 
+#include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Traits.h"
@@ -9,6 +10,11 @@
 namespace tvmplus {
 
 namespace {
+
+// Numbers of the message table (1107, the corrupt block, is the pool's).
+constexpr int32_t kErrTypeCoercionFailed = 1034; // "Type Coercion failed: cannot convert %1 to %2."
+constexpr int32_t kErrInvalidRange = 1506;       // "... specified range is invalid."
+
 class TextCollector : public TextOutputStream {
 public:
     void write(const char* bytes, size_t length) override { text.append(bytes, length); }
@@ -26,6 +32,10 @@ void raiseCoercionFailed(TvmCore* core, Atom value, const Traits* target)
 {
     raiseCoercionFailed(core, value, traitsNameText(target));
 }
+
+void raiseCorruptBlock() { raiseScriptError(nullptr, ScriptErrorClass::VerifyError, kErrCorruptBlock); }
+
+void raiseInvalidRange() { raiseScriptError(nullptr, ScriptErrorClass::RangeError, kErrInvalidRange); }
 
 std::string traitsNameText(const Traits* traits)
 {

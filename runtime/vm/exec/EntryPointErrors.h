@@ -16,15 +16,14 @@ namespace tvmplus {
 class Traits;
 class TvmCore;
 
-enum EntryPointError : int32_t {
-    kErrTypeCoercionFailed = 1034, // "Type Coercion failed: cannot convert %1 to %2."
-    kErrCorruptBlock = 1107,       // "The TQB data is corrupt, attempt to read out of bounds."
-    kErrInvalidRange = 1506,       // "The specified range is invalid."
-};
-
 // TypeError 1034 naming the value (as the core formats atoms) and the type.
 [[noreturn]] void raiseCoercionFailed(TvmCore* core, Atom value, std::string typeName);
 [[noreturn]] void raiseCoercionFailed(TvmCore* core, Atom value, const Traits* target);
+
+// VerifyError 1107: block data that compiled code cannot have come from.
+[[noreturn]] void raiseCorruptBlock();
+// RangeError 1506: an access outside the domain-memory range.
+[[noreturn]] void raiseInvalidRange();
 
 // The printable name of a Traits, as error messages show it.
 std::string traitsNameText(const Traits* traits);
