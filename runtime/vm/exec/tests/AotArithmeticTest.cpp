@@ -1,6 +1,5 @@
 // runtime/vm/exec/tests/AotArithmeticTest.cpp
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "runtime/vm/exec/AotArithmetic.h"
@@ -8,8 +7,6 @@
 
 namespace tvmplus {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class AotArithmeticTest : public EntryPointFixture {
 protected:
