@@ -1,5 +1,7 @@
 // runtime/vm/exec/tests/AotArithmeticTest.cpp
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "runtime/vm/exec/AotArithmetic.h"
