@@ -175,6 +175,14 @@ void TqbParser::commitDefinitions()
         m_core->setClassTraits(m_classType);
     if (!m_core->functionTraits())
         m_core->setFunctionTraits(m_functionType);
+    // A script's variables, constants, functions and classes name the
+    // script under the trait's name in the first namespace of its set;
+    // private ones stay with the pool, the others enter the domain.
+    for (const auto& [nameIndex, init] : m_scriptDefinitions) {
+        Multiname name;
+        m_pool->multinameAt(nameIndex, name);
+        DefinitionLookup::addNamedScript(m_pool, name.name(), name.namespaceAt(0), init);
+    }
     // A script's class enters the domain under the trait's name in the
     // first namespace of its set; a private one stays with the pool.
     if (!m_domain)
@@ -242,6 +250,7 @@ void TqbParser::parseScripts()
         spec.sizeofInstance = kPlainObjectSize;
         spec.ns = publicNs;
         spec.name = global;
+        spec.scriptInit = init;
         Traits* type = parseTraits(spec);
         init->makeMethodOf(type);
         init->setFlag(MethodInfo::kInitializer);
@@ -272,6 +281,8 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
         switch (traitKind) {
         case kTqbTraitSlot:
         case kTqbTraitConst:
+            if (isScript)
+                m_scriptDefinitions.emplace_back(name, spec.scriptInit);
             m_reader.readU30(); // slot id
             readMultinameIndex(); // type
             if (m_reader.readU30() != 0) // value index, then its kind
@@ -282,6 +293,8 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
         case kTqbTraitSetter:
             m_reader.readU30(); // dispatch id: the VM numbers methods itself
             method = readMethod();
+            if (isScript)
+                m_scriptDefinitions.emplace_back(name, spec.scriptInit);
             if (m_core->config().recordMethodNames)
                 m_pool->m_methodNames[uint32_t(method->methodId())] = -int32_t(name);
             if (traitKind == kTqbTraitGetter)
@@ -305,6 +318,9 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
                 if (!m_pool->getClassTraits(classIndex))
                     raiseVerifyError(m_toplevel, kErrClassInfoUndefined, std::to_string(classIndex));
                 m_scriptClasses.emplace_back(name, classIndex);
+                // The script defines the class's name too: finding the class
+                // object by name starts from the script that defines it.
+                m_scriptDefinitions.emplace_back(name, spec.scriptInit);
             }
             break;
         }
