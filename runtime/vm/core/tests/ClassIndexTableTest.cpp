@@ -10,13 +10,6 @@
 namespace tvmplus {
 namespace {
 
-class FixtureClass : public ScriptObject {
-public:
-    using ScriptObject::ScriptObject;
-    Atom defaultValue() override { return kUndefinedAtom; }
-    String* defaultStringValue() override { return nullptr; }
-};
-
 // What the finder answers, by class-side Traits, and how often it was
 // asked: it stands for the lookup through the library's global objects.
 std::map<const Traits*, ScriptObject*> g_classObjects;
@@ -42,7 +35,7 @@ protected:
         for (int32_t i = 0; i < kClasses; ++i) {
             Traits* classTraits = newClass();
             library->setClass(uint32_t(i), classTraits);
-            classObjects[i] = new (gc(), kCountedObjectFlags) FixtureClass(classTraits);
+            classObjects[i] = new (gc(), kCountedObjectFlags) DomainTestObject(classTraits);
             g_classObjects[classTraits] = classObjects[i];
         }
         scriptEnv = newScriptEnv(newScript(library));

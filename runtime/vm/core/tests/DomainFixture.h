@@ -19,12 +19,21 @@
 #include "runtime/vm/core/MultinameHashtable.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
+
+// A script object that stands for class and type objects.
+class DomainTestObject : public ScriptObject {
+public:
+    using ScriptObject::ScriptObject;
+    Atom defaultValue() override { return kUndefinedAtom; }
+    String* defaultStringValue() override { return nullptr; }
+};
 
 class DomainFixture : public CoreFixture {
 protected:
@@ -67,6 +76,8 @@ protected:
         keep(env);
         return env;
     }
+    // Not kept: a counted object lives while counted references hold it.
+    DomainTestObject* newObject() { return new (gc(), kCountedObjectFlags) DomainTestObject(nullptr); }
     DomainEnv* newEnv(Domain* domain, DomainEnv* parent)
     {
         DomainEnv* env = DomainEnv::create(core(), domain, parent);

@@ -201,5 +201,31 @@ TEST_F(DomainLookupTest, ScriptEnvironmentsComeFromTheScriptsOwnDomain)
     EXPECT_EQ(DefinitionLookup::findScriptEnv(stray, rootScript), nullptr);
 }
 
+// One class object per type object, held weakly: a class nobody else
+// holds is gone after a collection.
+TEST_F(DomainLookupTest, ParameterizedTypesAreRememberedWeakly)
+{
+    Domain* domain = domains[kRoot];
+    DomainTestObject* type = newObject();
+    DomainTestObject* other = newObject();
+    DomainTestObject* vectorClass = newObject();
+    for (DomainTestObject* held : { type, other })
+        held->incrementRef(); // the test's counted references
+    keep(type);
+    keep(other);
+
+    domain->setParameterizedType(type, vectorClass);
+    domain->setParameterizedType(other, nullptr);
+    domain->setParameterizedType(nullptr, vectorClass);
+    EXPECT_EQ(domain->getParameterizedType(type), vectorClass);
+    EXPECT_EQ(domain->getParameterizedType(other), nullptr);
+    EXPECT_EQ(domain->getParameterizedType(nullptr), nullptr);
+
+    collect();
+    EXPECT_EQ(domain->getParameterizedType(type), nullptr);
+    for (DomainTestObject* held : { type, other })
+        held->decrementRef();
+}
+
 } // namespace
 } // namespace tvmplus
