@@ -114,14 +114,14 @@ MethodInfo* findScriptFromPool(PoolObject* pool, const String* name, Lookup look
     const uint64_t cached = lookup(pool->scriptLookupCache(), &ns);
     if (cached && cached != MultinameHashtable::kAmbiguous)
         return reinterpret_cast<MethodInfo*>(uintptr_t(cached));
-    if (MethodInfo* found = inDomain(&ns))
-        return found; // the domain lookup cached it
-    const uint64_t own = lookup(pool->scriptByName(), &ns);
-    if (own == MultinameHashtable::kAmbiguous)
+    uint64_t found = reinterpret_cast<uintptr_t>(inDomain(&ns));
+    if (!found)
+        found = lookup(pool->scriptByName(), &ns);
+    if (found == MultinameHashtable::kAmbiguous)
         return reinterpret_cast<MethodInfo*>(DefinitionLookup::kAmbiguous);
-    if (own)
-        enter(pool->scriptLookupCache(), name, ns, reinterpret_cast<void*>(uintptr_t(own)));
-    return reinterpret_cast<MethodInfo*>(uintptr_t(own));
+    if (found)
+        enter(pool->scriptLookupCache(), name, ns, reinterpret_cast<void*>(uintptr_t(found)));
+    return reinterpret_cast<MethodInfo*>(uintptr_t(found));
 }
 
 Atom pointerAtom(const void* p)

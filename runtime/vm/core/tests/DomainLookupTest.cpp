@@ -146,6 +146,7 @@ TEST_F(DomainLookupTest, PrivateScriptsStayWithTheirPool)
     keep(set);
     EXPECT_EQ(DefinitionLookup::findScriptInPoolByMultiname(child, Multiname(set, shown)), script);
     EXPECT_TRUE(holds(domains[kLeaf]->scriptsCache(), shown, publicNs, script));
+    EXPECT_TRUE(holds(child->scriptLookupCache(), shown, publicNs, script));
     EXPECT_EQ(DefinitionLookup::findScriptInPoolByName(definer, hidden), script);
     EXPECT_TRUE(holds(definer->scriptLookupCache(), hidden, privateNs, script));
     EXPECT_EQ(DefinitionLookup::findScriptInPoolByName(neighbour, hidden), nullptr);
