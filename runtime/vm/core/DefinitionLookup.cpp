@@ -1,6 +1,8 @@
 // runtime/vm/core/DefinitionLookup.cpp
 #include "runtime/vm/core/DefinitionLookup.h"
 
+#include <unordered_set>
+
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/HeapHashtable.h"
@@ -10,8 +12,6 @@
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
-
-#include <unordered_set>
 
 namespace tvmplus {
 
@@ -31,9 +31,9 @@ void enter(MultinameHashtable* table, const String* name, const Namespace* ns, c
     table->add(const_cast<String*>(name), const_cast<Namespace*>(ns), reinterpret_cast<uintptr_t>(value));
 }
 
-// The two passes every domain lookup makes. lookup(table) answers a
-// definition or null; cacheUnder gives the (name, namespace) a hit is
-// cached under, or cache is false.
+// The two passes every domain lookup makes. lookup(table, &ns) answers a
+// definition or null, and the namespace it matched, which a hit is cached
+// under (with name) when cache is set.
 //  1. Caches, nearest first: a hit in an ancestor's cache is copied to the
 //     requester's.
 //  2. Tables, root first, so an ancestor's definition wins: a hit is
