@@ -8,6 +8,8 @@ namespace tvmplus {
 
 void ExceptionFrame::beginTry(TvmCore* core, int32_t catchKind)
 {
+    if (m_core)
+        __builtin_trap(); // armed twice: it would link to itself
     m_core = core;
     m_previous = core->exceptionFrame();
     if (!m_previous)

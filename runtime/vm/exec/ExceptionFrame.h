@@ -11,6 +11,7 @@
 //
 //     ExceptionFrame handlerFrame;
 //     int32_t location = 0;           // the method's current location
+//     Atom caught = kUndefinedAtom;
 //     handlerFrame.beginTry(core);
 //     for (int32_t handler = -1;;) {
 //         try {
@@ -25,7 +26,6 @@
 //             handlerFrame.endTry();
 //             break;
 //         } catch (const ScriptException&) {
-//             Atom caught;
 //             handler = aotFindExceptionHandler(env, &handlerFrame, location, 1, kHandlers, types, &caught);
 //         }
 //     }
@@ -88,6 +88,7 @@ public:
 
     // Arms the frame on core: it becomes the core's innermost frame. The
     // outermost frame of a core first lets the host set the stack limit.
+    // The frame must not be armed already.
     void beginTry(TvmCore* core, int32_t catchKind = kScriptTry);
     // The protected code finished normally: the core's links and scratch
     // memory are as they were at arming (the call-stack link is left as it

@@ -162,6 +162,29 @@ TEST_F(ExceptionFrameTest, DeepThrowRestoresTheCatchingMethodsState)
     EXPECT_EQ(core()->callStackTop(), nullptr);
 }
 
+TEST_F(ExceptionFrameTest, NormalExitGivesBackScratchAndUnlinks)
+{
+    void* scratchBefore = gc()->scratchTop();
+    runCompiled(0, [&](MethodFrame* frame) {
+        ExceptionFrame outer;
+        outer.beginTry(core());
+        ExceptionFrame inner;
+        inner.beginTry(core(), ExceptionFrame::kInternalCatch);
+        EXPECT_EQ(core()->exceptionFrame(), &inner);
+        EXPECT_EQ(inner.previous(), &outer);
+        VHgc::GCScratchMark mark;
+        gc()->allocScratch(8000, mark); // beyond the first segment
+        inner.endTry();
+        inner.endTry(); // disarmed: nothing more
+        EXPECT_EQ(core()->exceptionFrame(), &outer);
+        EXPECT_EQ(gc()->scratchTop(), scratchBefore);
+        outer.endTry();
+        EXPECT_EQ(core()->exceptionFrame(), nullptr);
+        EXPECT_EQ(core()->currentMethodFrame(), frame);
+    });
+    EXPECT_TRUE(core()->afterCatchKinds.empty());
+}
+
 TEST_F(ExceptionFrameTest, ClausesAreChosenByRangeThenType)
 {
     // Gadget derives from Widget; Sprocket is unrelated.
