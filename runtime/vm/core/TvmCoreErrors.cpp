@@ -70,7 +70,7 @@ StackTrace* TvmCore::newStackTrace()
 {
     // Without call-stack entries, a trace would come from the method frames
     // when the running code's compatibility bits allow traces without a
-    // debugger; method frames are not recorded yet.
+    // debugger; that walk is not built yet.
     return StackTrace::capture(this);
 }
 
