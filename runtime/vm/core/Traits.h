@@ -128,6 +128,7 @@ public:
     uint16_t flags() const { return m_flags; }
     bool hasFlag(uint16_t flag) const { return (m_flags & flag) != 0; }
     void setFlag(uint16_t flag) { m_flags = uint16_t(m_flags | flag); }
+    void clearFlag(uint16_t flag) { m_flags = uint16_t(m_flags & ~flag); }
 
     // --- Declaration (set by the parser) ---------------------------------------
     Namespace* ns() const { return m_ns; }
