@@ -40,6 +40,7 @@ namespace tvmplus {
 
 class MethodInfo;
 class Multiname;
+class MultinameHashtable;
 class Namespace;
 class PoolObject;
 class String;
@@ -111,6 +112,15 @@ public:
                              Traits* const* interfaces = nullptr, uint32_t interfaceCount = 0);
     // An empty null-terminated list with room for count entries.
     static Traits** newTraitsList(VHgc::GC* gc, uint64_t count);
+    // The Traits of a catch scope: one variable slot, named name in ns,
+    // whose type is the exception type named at traitsPosition (a
+    // multiname index). Its bindings are built at once and it is resolved.
+    static Traits* newCatchTraits(Toplevel* toplevel, PoolObject* pool, const uint8_t* traitsPosition,
+                                  String* name, Namespace* ns);
+    // A run-time instantiation of templ (a typed vector of typeArgument):
+    // templ's pool, native part and dynamic flag, under the given name.
+    static Traits* newParameterizedTraits(Traits* templ, String* name, Namespace* ns, Traits* base,
+                                          Traits* typeArgument);
 
     // A stand-in for code that needs only a builtin type and a class chain
     // (tests of the atom operations, for instance): an instance Traits with
@@ -121,6 +131,8 @@ public:
     TvmCore* core() const { return m_core; }
     Traits* base() const { return m_base; }
     PoolObject* pool() const { return m_pool; }
+    // For a run-time instantiated type: its type argument.
+    Traits* typeParameter() const { return m_typeParameter; }
     TraitsKind kind() const { return m_kind; }
     BuiltinType builtinType() const { return BuiltinType(m_builtinType); }
     void setBuiltinType(BuiltinType type) { m_builtinType = uint8_t(type); }
@@ -154,6 +166,10 @@ public:
     // The bindings if they are still alive, without building any.
     TraitsBindings* currentBindings() const;
     uint8_t bindingsSizeLog2() const { return m_bindingsSizeLog2; }
+    // The static type reading binding b yields: the slot's type for
+    // variable and constant slots, the getter's declared return type for a
+    // getter (with or without setter); none (the any type) otherwise.
+    Traits* bindingType(uint64_t b);
 
     // The metadata positions of the declarations, from the weak reference
     // or built now.
@@ -188,6 +204,12 @@ public:
     // --- Text ---------------------------------------------------------------------------
     // The qualified name, or "Traits@" and the address without a name.
     void printName(TextWriter& writer) const;
+    // "namespace::name, type:kind,domain:domain", the domain as "@" and the
+    // address of the pool's domain in 16 hexadecimal digits.
+    void print(TextWriter& writer) const;
+    // The first index i (1 <= i < the pool's namespace count) of a pool
+    // namespace equal to this Traits' namespace, or -1.
+    int32_t namespaceIndexInPool() const;
     // "uri::name" (just the name in the unnamed public namespace) without a
     // trailing "$", made once and kept.
     String* qualifiedName();
@@ -245,6 +267,10 @@ private:
                            bool hasOverride, Toplevel* toplevel) const;
     const Namespace* inheritedNamespace(const Namespace* ns) const;
     void addInterfaceBindings(TraitsBindings* bindings, Traits* iface);
+    // The single slot of a catch scope's bindings.
+    TraitsBindings* buildCatchBindings(Toplevel* toplevel, MultinameHashtable* table);
+    // Last steps of every build: size hint, trace, weak reference, cache.
+    TraitsBindings* finishBindings(TraitsBindings* bindings);
     // A pointer store into this Traits, through the write barrier when it
     // is a collected object.
     template <typename T>

@@ -228,6 +228,8 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
 
     MultinameHashtable* table =
         MultinameHashtable::create(gc, m_bindingsSizeLog2 ? uint32_t(1) << m_bindingsSizeLog2 : 2);
+    if (m_kind == TraitsKind::Catch)
+        return finishBindings(buildCatchBindings(toplevel, table));
     TraitsBindings* baseBindings = m_base ? m_base->getTraitsBindings() : nullptr;
 
     // Protected members of the base, entered again under our protected
@@ -440,6 +442,33 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         }
     }
 
+    return finishBindings(bindings);
+}
+
+TraitsBindings* Traits::buildCatchBindings(Toplevel* toplevel, MultinameHashtable* table)
+{
+    // The exception type's name index lies at traitsPosition.
+    const uint8_t* p = m_traitsPosition;
+    uint32_t typeIndex = 0;
+    if (p && !TraitRecordReader::readU30(p, m_pool->dataEnd(), typeIndex) && toplevel)
+        raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
+    Traits* type = m_pool->resolveTypeName(typeIndex, toplevel);
+    // A catch clause without a variable has no name to bind.
+    if (m_name && m_ns)
+        table->add(m_name, m_ns, makeBinding(kBindVar, 0));
+    TraitsBindings* bindings = TraitsBindings::create(m_core->gc(), this, nullptr, table, 1, 0, true);
+    const SlotStorageKind kind = storageKindOf(type);
+    bindings->slots()[0].type = type;
+    bindings->slots()[0].offsetAndKind = makeOffsetAndKind(m_sizeofInstance, kind);
+    bindings->setSlotAreaSize(storageSize(kind));
+    return bindings;
+}
+
+TraitsBindings* Traits::finishBindings(TraitsBindings* bindings)
+{
+    MultinameHashtable* table = bindings->table();
+    const bool verbose = m_core->isVerbose(kVerboseTraits);
+    TextWriter& console = m_core->console();
     bindings->setSlotAreaSize(alignUp8(bindings->slotAreaSize()));
     if (!m_bindingsSizeLog2) {
         uint32_t e = 1;
