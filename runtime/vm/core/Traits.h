@@ -43,6 +43,7 @@ class Multiname;
 class MultinameHashtable;
 class Namespace;
 class PoolObject;
+class SlotInitialValueVisitor;
 class String;
 class TextWriter;
 class Toplevel;
@@ -179,6 +180,16 @@ public:
     // parser).
     void setMetadataPosition(const uint8_t* position) { m_metadataPosition = position; }
 
+    // --- Initialiser ---------------------------------------------------------------------
+    // The instance constructor, class or script initialiser, or the
+    // synthetic slot initialiser made at resolution.
+    MethodInfo* init() const { return m_init; }
+    void setInit(MethodInfo* init);
+    // Calls visitor with (value, slot index, declared type) for each slot
+    // and constant this level declares whose initial value differs from a
+    // zero-filled slot. bindings: this Traits' bindings.
+    void visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings);
+
     // --- Resolution and layout -------------------------------------------------------
     bool isResolved() const { return hasFlag(kResolved); }
     // Resolves, once, the unresolved supertypes (supertypes first) and then
@@ -258,6 +269,9 @@ private:
     bool isSecondarySubtype(const Traits* other) const;
     void resolve(Toplevel* toplevel);
     void buildSlotPointerMap(TraitsBindings* bindings, uint32_t ownAreaSize);
+    // Gives a Traits without initialiser an empty one when some slot has
+    // a value to store.
+    void ensureSlotInitializer(Toplevel* toplevel, TraitsBindings* bindings);
     // Where this level's trait records start, or null.
     const uint8_t* traitsTable() const;
     // The inherited binding a method, getter or setter declaration takes
@@ -300,6 +314,7 @@ private:
     Namespace* m_ns = nullptr;
     String* m_name = nullptr;
     Namespace* m_protectedNamespace = nullptr;
+    MethodInfo* m_init = nullptr;
     const uint8_t* m_traitsPosition;
     // Tagged word (bit 0 set, bits in the word) or a collected array of
     // 64-bit words; bit 1: some slot is traced; bit k + 2: slot word k.

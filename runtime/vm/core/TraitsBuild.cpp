@@ -15,6 +15,7 @@
 #include "runtime/vm/core/OverrideRules.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/SlotInitialValues.h"
 #include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -512,6 +513,73 @@ void Traits::addInterfaceBindings(TraitsBindings* bindings, Traits* iface)
     }
 }
 
+// --- Initial values ------------------------------------------------------------------
+
+bool isZeroDefault(Atom value, const Traits* type)
+{
+    switch (type ? type->builtinType() : kBuiltinAny) {
+    case kBuiltinAny:
+    case kBuiltinObject:
+        return value == kNullAtom;
+    case kBuiltinBoolean:
+        return value == kFalseAtom;
+    case kBuiltinInt:
+    case kBuiltinUint:
+        return value == kZeroIntAtom;
+    case kBuiltinNumber:
+        // +0 only: -0 and NaN are stored as doubles that differ from zero bits.
+        if (atomIsInt(value))
+            return value == kZeroIntAtom;
+        return atomIsDouble(value) && std::bit_cast<uint64_t>(atomDoubleValue(value)) == 0;
+    default:
+        return atomIsNull(value);
+    }
+}
+
+void Traits::setInit(MethodInfo* init) { storePointer(&m_init, init); }
+
+void Traits::visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings)
+{
+    TraitsBindings* baseBindings = bindings->base();
+    bool honourIds = true;
+    for (TraitsBindings* level = baseBindings; level; level = level->base())
+        if (level->slotCount() && level->owner()->m_pool != m_pool)
+            honourIds = false;
+    SlotNumbering numbering{honourIds, baseBindings ? baseBindings->slotCount() : 0};
+    const uint8_t* traits = traitsTable();
+    TraitRecordReader reader(traits, m_pool ? m_pool->dataEnd() : nullptr);
+    TraitRecord r;
+    while (traits && reader.next(r)) {
+        if (!r.isSlotLike())
+            continue;
+        const uint32_t index = numbering.take(r);
+        // A class slot starts null and is filled when the class is made.
+        if (r.kind == kTraitClass || index >= bindings->slotCount())
+            continue;
+        Traits* type = bindings->hasLayout() ? bindings->slotType(index) : m_pool->resolveTypeName(r.typeIndex, toplevel);
+        const Atom value = m_pool->getDefaultValue(toplevel, r.valueIndex, r.valueKind, type);
+        if (!isZeroDefault(value, type))
+            visitor.visit(value, index, type);
+    }
+}
+
+void Traits::ensureSlotInitializer(Toplevel* toplevel, TraitsBindings* bindings)
+{
+    if (m_init)
+        return;
+    struct AnyValue : SlotInitialValueVisitor {
+        bool found = false;
+        void visit(Atom, uint32_t, Traits*) override { found = true; }
+    } any;
+    visitSlotInitialValues(any, toplevel, bindings);
+    if (!any.found)
+        return;
+    // No bytecode: running it only stores the slots' values.
+    MethodInfo* init = MethodInfo::create(m_core->gc(), nullptr, MethodInfo::kInitializer);
+    init->makeMethodOf(this);
+    setInit(init);
+}
+
 // --- Metadata --------------------------------------------------------------------------
 
 TraitsMetadata* Traits::getTraitsMetadata()
@@ -616,6 +684,7 @@ void Traits::resolve(Toplevel* toplevel)
         return;
     dropBindings();
     TraitsBindings* bindings = buildTraitsBindings(toplevel, true);
+    ensureSlotInitializer(toplevel, bindings);
 
     uint32_t ownArea = 0;
     switch (m_kind) {

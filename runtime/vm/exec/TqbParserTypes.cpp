@@ -152,6 +152,7 @@ void TqbParser::parseInstances()
 
         // 8.
         init->makeMethodOf(type);
+        type->setInit(init);
         m_instances.push_back(type);
         for (uint32_t k = 0; k < known->count(); ++k)
             m_pool->addNamedTraits(name.name(), known->member(k), type);
@@ -226,6 +227,7 @@ void TqbParser::parseClasses()
         Traits* type = parseTraits(spec);
         type->setFlag(Traits::kDynamic);
         init->makeMethodOf(type);
+        type->setInit(init);
         init->setFlag(MethodInfo::kInitializer);
         storeField(gc, m_pool->m_classes.data(), &m_pool->m_classes[i], type);
     }
@@ -253,6 +255,7 @@ void TqbParser::parseScripts()
         spec.scriptInit = init;
         Traits* type = parseTraits(spec);
         init->makeMethodOf(type);
+        type->setInit(init);
         init->setFlag(MethodInfo::kInitializer);
         storeField(m_core->gc(), m_pool->m_scripts.data(), &m_pool->m_scripts[i], type);
     }

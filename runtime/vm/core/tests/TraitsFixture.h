@@ -35,6 +35,7 @@ struct Decl {
     Namespace* ns = nullptr;    // the public namespace when null
     uint32_t metadata = 0;      // metadata entries (indices 1..n) to attach
     const char* returnType = nullptr; // methods: a named return type, or null for *
+    uint8_t valueKind = 0;      // slots: a constant kind needing no table (true, false, null), or 0 for none
 };
 
 class TraitsFixture : public CoreFixture {
@@ -111,7 +112,11 @@ protected:
             if (d.kind == kTraitSlot || d.kind == kTraitConst) {
                 u30(d.slotId);
                 u30(d.type ? nameIndex(d.type) : 0);
-                u30(0);
+                // Kinds true, false and null ignore the index; it only has
+                // to be non-zero.
+                u30(d.valueKind ? 1 : 0);
+                if (d.valueKind)
+                    byte(d.valueKind);
             } else {
                 u30(0); // dispatch id
                 u30(newMethod(d, signatures[k]));

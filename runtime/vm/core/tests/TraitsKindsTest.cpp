@@ -4,10 +4,14 @@
 // a binding yields, and the Traits' own text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <vector>
 #include <string>
 
 #include "runtime/vm/core/Domain.h"
+#include "runtime/vm/core/SlotInitialValues.h"
 #include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -130,6 +134,89 @@ TEST_F(TraitsKindsTest, PrintNamesKindAndDomain)
     }
     // This pool declares no namespaces.
     EXPECT_EQ(c->namespaceIndexInPool(), -1);
+}
+
+TEST_F(TraitsKindsTest, SlotsWithValuesGetAnInitialiser)
+{
+    struct Case {
+        const char* label;
+        Decl slot;
+        bool needsInit;
+    };
+    const Case cases[] = {
+        {"int without value", {kTraitSlot, "a", "int"}, false},
+        {"String without value", {kTraitSlot, "a", "String"}, false},
+        {"Boolean = false", {.kind = kTraitSlot, .name = "a", .type = "Boolean", .valueKind = kConstantFalse}, false},
+        {"Boolean = true", {.kind = kTraitConst, .name = "a", .type = "Boolean", .valueKind = kConstantTrue}, true},
+        {"Number without value (NaN)", {kTraitSlot, "a", "Number"}, true},
+        {"untyped without value (undefined)", {kTraitSlot, "a", nullptr}, true},
+        {"untyped = null", {.kind = kTraitSlot, .name = "a", .valueKind = kConstantNull}, true},
+    };
+    object->resolveWithBases(toplevel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Traits* t = makeClass("C", object, {c.slot});
+        t->resolveWithBases(toplevel());
+        EXPECT_EQ(t->init() != nullptr, c.needsInit);
+        if (c.needsInit) {
+            EXPECT_EQ(t->init()->declaringTraits(), t);
+            EXPECT_TRUE(t->init()->hasFlag(MethodInfo::kInitializer));
+        }
+    }
+    // A declared initialiser is kept; it stores the values itself.
+    Traits* withInit = makeClass("D", object, {{kTraitSlot, "a", "Number"}});
+    MethodInfo* declared = MethodInfo::create(gc(), nullptr, 0);
+    withInit->setInit(declared);
+    withInit->resolveWithBases(toplevel());
+    EXPECT_EQ(withInit->init(), declared);
+}
+
+TEST_F(TraitsKindsTest, VisitorSeesOnlyValuesToStoreWithTheirSlotsAndTypes)
+{
+    Traits* base = makeClass("B", object, {{kTraitSlot, "inherited", nullptr}});
+    Traits* t = makeClass("C", base,
+                          {{kTraitSlot, "zero", "int"},
+                           {.kind = kTraitConst, .name = "yes", .type = "Boolean", .valueKind = kConstantTrue},
+                           {kTraitSlot, "nan", "Number"}});
+    t->resolveWithBases(toplevel());
+    struct Seen : SlotInitialValueVisitor {
+        std::vector<std::tuple<Atom, uint32_t, Traits*>> values;
+        void visit(Atom value, uint32_t slot, Traits* type) override { values.emplace_back(value, slot, type); }
+    } seen;
+    t->visitSlotInitialValues(seen, toplevel(), t->getTraitsBindings());
+    Traits* boolean = pool()->namedTraitsByName(core()->internStringLatin1("Boolean"));
+    Traits* number = pool()->namedTraitsByName(core()->internStringLatin1("Number"));
+    // Own declarations only, numbered after the inherited slot.
+    ASSERT_EQ(seen.values.size(), 2u);
+    EXPECT_EQ(seen.values[0], std::make_tuple(kTrueAtom, 2u, boolean));
+    EXPECT_EQ(std::get<1>(seen.values[1]), 3u);
+    EXPECT_EQ(std::get<2>(seen.values[1]), number);
+    EXPECT_TRUE(std::isnan(atomDoubleValue(std::get<0>(seen.values[1]))));
+}
+
+TEST_F(TraitsKindsTest, ZeroDefaultsPerType)
+{
+    Traits* boolean = pool()->namedTraitsByName(core()->internStringLatin1("Boolean"));
+    Traits* integer = pool()->namedTraitsByName(core()->internStringLatin1("int"));
+    Traits* number = pool()->namedTraitsByName(core()->internStringLatin1("Number"));
+    Traits* string = pool()->namedTraitsByName(core()->internStringLatin1("String"));
+    struct Case {
+        Atom value;
+        const Traits* type;
+        bool zero;
+    };
+    const Case cases[] = {
+        {kNullAtom, nullptr, true},           {kNullObjectAtom, nullptr, false},
+        {kUndefinedAtom, nullptr, false},     {kNullAtom, object, true},
+        {kFalseAtom, boolean, true},          {kTrueAtom, boolean, false},
+        {kZeroIntAtom, integer, true},        {intToAtom(1), integer, false},
+        {kZeroIntAtom, number, true},         {core()->doubleToAtom(0.0), number, true},
+        {core()->doubleToAtom(-0.0), number, false}, {core()->nanAtom(), number, false},
+        {kNullStringAtom, string, true},      {kNullObjectAtom, string, true},
+        {kUndefinedAtom, string, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(isZeroDefault(cases[i].value, cases[i].type), cases[i].zero) << i;
 }
 
 } // namespace
