@@ -90,6 +90,34 @@ std::string traitsText(const Traits* t)
 
 constexpr uint32_t alignUp8(uint32_t n) { return (n + 7) & ~uint32_t(7); }
 
+// ns as seen by code of another API version: the interned namespace of the
+// same URI and kind at that version. Namespaces that are not interned
+// (private ones) have no other versions.
+Namespace* namespaceAtVersion(TvmCore* core, Namespace* ns, int32_t apiVersion)
+{
+    if (!ns || ns->apiVersion() == apiVersion || atomIsNull(ns->prefix()))
+        return ns;
+    if (Namespace* found = core->findNamespace(ns->uriWord(), apiVersion))
+        return found;
+    return core->internNamespace(Namespace::create(core->gc(), ns->prefix(), ns->uri(), ns->kind(), apiVersion));
+}
+
+// The namespace a declaration's binding is keyed under: the first of its
+// name's namespaces, at the lowest API version any of them has, so that
+// code of every version that sees one of them finds the binding (a public
+// key answers for its version and all later ones).
+Namespace* bindingKeyNamespace(TvmCore* core, const Multiname& name)
+{
+    Namespace* first = name.namespaceAt(0);
+    int32_t lowest = kApiVersionNone;
+    for (uint32_t i = 0; i < name.namespaceCount(); ++i)
+        if (const Namespace* ns = name.namespaceAt(i); ns && ns->apiVersion() < lowest)
+            lowest = ns->apiVersion();
+    if (!first || first->kind() != Namespace::kPublic || lowest >= first->apiVersion())
+        return first;
+    return namespaceAtVersion(core, first, lowest);
+}
+
 // The slot index a slot, const or class declaration takes: its declared id
 // when ids are honoured, else the next one.
 struct SlotNumbering {
@@ -267,7 +295,7 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         if (!m_pool->parseMultinameAt(r.nameIndex, name, toplevel))
             continue;
         String* n = name.name();
-        Namespace* ns = name.namespaceAt(0);
+        Namespace* ns = bindingKeyNamespace(m_core, name);
         if (r.isSlotLike()) {
             const uint32_t slotId = r.slotId;
             const uint32_t index = numbering.take(r);
@@ -382,7 +410,7 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
             Multiname name;
             if (!m_pool->parseMultinameAt(r.nameIndex, name, nullptr))
                 continue;
-            const Binding b = table->get(name.name(), name.namespaceAt(0));
+            const Binding b = table->get(name.name(), bindingKeyNamespace(m_core, name));
             if (!b)
                 continue;
             // An override of a final method is refused.
@@ -496,6 +524,10 @@ void Traits::addInterfaceBindings(TraitsBindings* bindings, Traits* iface)
 {
     MultinameHashtable* own = bindings->table();
     MultinameHashtable* wanted = iface->getTraitsBindings()->table();
+    // Implementations are public members as code of this class's block
+    // sees them.
+    Namespace* publicAtPoolVersion =
+        namespaceAtVersion(m_core, m_core->publicNamespace(), m_pool ? m_pool->apiVersion() : kPublicUnversioned);
     const auto acceptable = [](Binding found, Binding asked) {
         if (bindingKind(asked) == kBindMethod)
             return bindingKind(found) == kBindMethod;
@@ -507,7 +539,7 @@ void Traits::addInterfaceBindings(TraitsBindings* bindings, Traits* iface)
         const Binding asked = wanted->valueAt(i);
         if (acceptable(bindings->findBinding(name, ns), asked))
             continue;
-        const Binding implemented = bindings->findBinding(name, m_core->publicNamespace());
+        const Binding implemented = bindings->findBinding(name, publicAtPoolVersion);
         if (acceptable(implemented, asked))
             own->add(const_cast<String*>(name), const_cast<Namespace*>(ns), implemented);
     }
@@ -624,7 +656,7 @@ TraitsMetadata* Traits::buildTraitsMetadata()
         Multiname name;
         if (!r.isMethodLike() || !m_pool->parseMultinameAt(r.nameIndex, name, nullptr))
             continue;
-        const Binding b = bindings->findBinding(name.name(), name.namespaceAt(0));
+        const Binding b = bindings->findBinding(name.name(), bindingKeyNamespace(m_core, name));
         if (!b || b == kBindingAmbiguous)
             continue;
         const uint32_t id = r.kind == kTraitSetter ? setterMethodId(b) : bindingId(b);
