@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/gc/GCObject.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -106,8 +107,10 @@ public:
     static constexpr uint16_t kOwnInterfaces = 1 << 6;
 
     // A collected Traits with its supertypes built. interfaces lists the
-    // interfaces this Traits declares (count of them); the secondary list
-    // gathers them with every interface they extend.
+    // interfaces this Traits declares (count of them); when null, those of
+    // an instance or interface record are read from the record and
+    // resolved in the pool. The secondary list gathers them with every
+    // interface they extend.
     static Traits* newTraits(VHgc::GC* gc, PoolObject* pool, Traits* base, uint16_t sizeofInstance,
                              uint16_t offsetofSlots, const uint8_t* traitsPosition, TraitsKind kind,
                              Traits* const* interfaces = nullptr, uint32_t interfaceCount = 0);
@@ -296,6 +299,7 @@ private:
             *field = value;
     }
     void buildPrimarySupertypes();
+    void readDeclaredInterfaces(std::vector<Traits*>& out) const;
     void buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, uint32_t interfaceCount);
     // The base's list, first made to start with the base itself when the
     // base is secondary and not yet at its head.

@@ -103,12 +103,10 @@ void TqbParser::parseInstances()
         const uint32_t interfaceCount = m_reader.readU30();
         if (interfaceCount >= kTqbMaxInterfaces)
             m_reader.fail();
-        std::vector<Traits*> interfaces;
         for (uint32_t k = 0; k < interfaceCount; ++k) {
             Traits* iface = resolveType(readMultinameIndex());
             if (!iface->isInterface())
                 raiseVerifyError(m_toplevel, kErrCannotImplement, nameText, traitsForError(iface));
-            interfaces.push_back(iface);
         }
 
         // 4. The initialiser may belong to no other type.
@@ -143,7 +141,8 @@ void TqbParser::parseInstances()
         spec.ns = name.namespaceAt(0);
         spec.name = name.name();
         spec.protectedNamespace = protectedNs;
-        spec.interfaces = &interfaces;
+        // The Traits reads its interfaces from the record itself; they were
+        // checked above.
         Traits* type = parseTraits(spec);
         if (!base && !isInterface && !m_objectType)
             m_objectType = type;

@@ -171,6 +171,28 @@ TEST_F(BuiltinLayoutTest, ManifestIndicesNameTheLoadedClasses)
     }
 }
 
+TEST_F(BuiltinLayoutTest, DeclaredInterfacesAndTheirBasesAreSupertypes)
+{
+    // Indices of the manifest: ByteArray implements IDataInput2 and
+    // IDataOutput2, which extend IDataInput and IDataOutput.
+    const auto instance = [&](uint32_t i) {
+        return m_pool->getMethodInfo(kClassLayouts[i].constructorIndex)->declaringTraits();
+    };
+    const uint32_t byteArray = uint32_t(builtinlib::BuiltinClass::ByteArray);
+    ASSERT_STREQ(kClassManifest[byteArray].qualifiedName, "vexa.utils:ByteArray");
+    Traits* t = instance(byteArray);
+    for (const char* name : {"vexa.utils:IDataInput", "vexa.utils:IDataOutput", "vexa.utils:IDataInput2",
+                             "vexa.utils:IDataOutput2"}) {
+        SCOPED_TRACE(name);
+        uint32_t i = 0;
+        while (i < kClassCount && std::string(kClassManifest[i].qualifiedName) != name)
+            ++i;
+        ASSERT_LT(i, kClassCount);
+        EXPECT_TRUE(t->isSubtype(instance(i)));
+    }
+    EXPECT_FALSE(t->isSubtype(instance(uint32_t(builtinlib::BuiltinClass::IDynamicPropertyOutput))));
+}
+
 TEST_F(BuiltinLayoutTest, DispatchIdsAreTheLoadedMethodIds)
 {
     for (const builtinlib::DispatchRow& row : builtinlib::kDispatchRows) {
