@@ -188,6 +188,11 @@ public:
     // synthetic slot initialiser made at resolution.
     MethodInfo* init() const { return m_init; }
     void setInit(MethodInfo* init);
+    // Before compiled code runs methods of this Traits: each activation
+    // Traits of the initialiser and of the methods declared here that has
+    // no initialiser gets the compiled one the block's activation table
+    // names for its method.
+    void initActivations(TvmCore* core);
     // Calls visitor with (value, slot index, declared type) for each slot
     // and constant this level declares whose initial value differs from a
     // zero-filled slot. bindings: this Traits' bindings.

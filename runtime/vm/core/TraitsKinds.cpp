@@ -10,6 +10,7 @@
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TraitsBindings.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/CompiledBlockDescriptor.h"
 #include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
@@ -79,6 +80,39 @@ Traits* Traits::bindingType(uint64_t b)
     default:
         return nullptr;
     }
+}
+
+void Traits::initActivations(TvmCore* core)
+{
+    const CompiledBlockDescriptor* block = m_pool ? m_pool->descriptor() : nullptr;
+    if (!block || !block->activationInits)
+        return;
+    const auto prepare = [&](MethodInfo* method) {
+        if (!method || !method->hasFlag(MethodInfo::kNeedActivation))
+            return;
+        Traits* activation = method->activationTraits();
+        const int32_t index = method->methodId();
+        if (!activation || activation->m_init || index < 0 || uint64_t(index) >= block->methodCount)
+            return;
+        const ActivationInitEntry& entry = block->activationInits[index];
+        if (!entry.function)
+            return;
+        MethodInfo* init = MethodInfo::create(core->gc(), nullptr, MethodInfo::kInitializer);
+        init->setCompiled(entry.function);
+        // The table's flags of the initialiser's own method index.
+        if (block->methodFlags && entry.methodIndex >= 0 && uint64_t(entry.methodIndex) < block->methodCount
+            && block->methodFlags[entry.methodIndex] > 0)
+            init->setTakesArgumentVector();
+        init->makeMethodOf(activation);
+        activation->setInit(init);
+    };
+    prepare(m_init);
+    const uint8_t* traits = traitsTable();
+    TraitRecordReader reader(traits, m_pool->dataEnd());
+    TraitRecord r;
+    while (traits && reader.next(r))
+        if (r.isMethodLike())
+            prepare(m_pool->getMethodInfo(r.methodIndex));
 }
 
 void Traits::print(TextWriter& writer) const
