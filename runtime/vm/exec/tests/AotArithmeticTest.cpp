@@ -98,27 +98,27 @@ TEST_F(AotArithmeticTest, IntAtomSumsLeaveTheIntRangeAsBoxedDoubles)
 // string at once, compiled code's form takes its primitive value first.
 TEST_F(AotArithmeticTest, ObjectPlusStringDiffersBetweenTheForms)
 {
-    FixtureObject* o = object(objectTraits, intToAtom(7), "[seven]");
+    ConversionProbeObject* o = object(objectTraits, intToAtom(7), "[seven]");
     EXPECT_EQ(describe(aotAdd(core(), o->toAtom(), str("!"))), "\"7!\"");
     EXPECT_EQ(o->defaultValueCalls, 1);
     EXPECT_EQ(o->defaultStringValueCalls, 0);
 
-    FixtureObject* p = object(objectTraits, intToAtom(7), "[seven]");
+    ConversionProbeObject* p = object(objectTraits, intToAtom(7), "[seven]");
     EXPECT_EQ(describe(addAtoms(core(), p->toAtom(), str("!"))), "\"[seven]!\"");
     EXPECT_EQ(p->defaultValueCalls, 0);
     EXPECT_EQ(p->defaultStringValueCalls, 1);
 
     // A string on the left goes straight to concatenation in both forms.
-    FixtureObject* q = object(objectTraits, intToAtom(7), "[seven]");
+    ConversionProbeObject* q = object(objectTraits, intToAtom(7), "[seven]");
     EXPECT_EQ(describe(aotAdd(core(), str("!"), q->toAtom())), "\"![seven]\"");
     EXPECT_EQ(q->defaultValueCalls, 0);
 }
 
 TEST_F(AotArithmeticTest, ObjectsAddByTheirPrimitives)
 {
-    FixtureObject* a = object(objectTraits, intToAtom(2), "[two]");
-    FixtureObject* b = object(objectTraits, num(0.5), "[half]");
-    FixtureObject* s = object(objectTraits, str("s"), "[s]");
+    ConversionProbeObject* a = object(objectTraits, intToAtom(2), "[two]");
+    ConversionProbeObject* b = object(objectTraits, num(0.5), "[half]");
+    ConversionProbeObject* s = object(objectTraits, str("s"), "[s]");
     for (AddForm form : {AddForm(aotAdd), AddForm(addAtoms)}) {
         EXPECT_EQ(describe(form(core(), a->toAtom(), b->toAtom())), "double 2.5");
         EXPECT_EQ(describe(form(core(), a->toAtom(), kNullAtom)), "int 2");
@@ -128,7 +128,7 @@ TEST_F(AotArithmeticTest, ObjectsAddByTheirPrimitives)
 
 TEST_F(AotArithmeticTest, DateOperandsJoinAsStrings)
 {
-    FixtureObject* date = object(dateTraits, num(1e12), "Sun Sep 9 2001");
+    ConversionProbeObject* date = object(dateTraits, num(1e12), "Sun Sep 9 2001");
     for (AddForm form : {AddForm(aotAdd), AddForm(addAtoms)}) {
         EXPECT_EQ(describe(form(core(), date->toAtom(), intToAtom(1))), "\"Sun Sep 9 20011\"");
         EXPECT_EQ(describe(form(core(), intToAtom(1), date->toAtom())), "\"1Sun Sep 9 2001\"");

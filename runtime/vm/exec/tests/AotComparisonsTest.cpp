@@ -22,8 +22,8 @@ struct EqualityRow {
 
 TEST_F(AotComparisonsTest, EqualityOverTheKinds)
 {
-    FixtureObject* o = object(objectTraits, intToAtom(1), "1");
-    FixtureObject* p = object(objectTraits, intToAtom(1), "1");
+    ConversionProbeObject* o = object(objectTraits, intToAtom(1), "1");
+    ConversionProbeObject* p = object(objectTraits, intToAtom(1), "1");
     const Atom s = str("abc");
     const Atom n = ns("urn:a");
     const std::vector<EqualityRow> rows = {
@@ -88,7 +88,7 @@ struct OrderRow {
 // a < b, a <= b and a >= b; a NaN operand makes all three false.
 TEST_F(AotComparisonsTest, RelationalTestsAndNaN)
 {
-    FixtureObject* two = object(objectTraits, intToAtom(2));
+    ConversionProbeObject* two = object(objectTraits, intToAtom(2));
     const std::vector<OrderRow> rows = {
         {"ints",                intToAtom(1),      intToAtom(2),      true,  true,  false},
         {"equal ints",          intToAtom(2),      intToAtom(2),      false, true,  true},

@@ -64,7 +64,7 @@ TEST_F(AotConversionsTest, NumericAndBooleanConversionsOfEveryKind)
 
 TEST_F(AotConversionsTest, StringConversionsKeepNullAndUndefinedApart)
 {
-    FixtureObject* o = object(objectTraits, kUndefinedAtom, "[fixture]");
+    ConversionProbeObject* o = object(objectTraits, kUndefinedAtom, "[fixture]");
     struct Row {
         const char* name;
         Atom atom;
@@ -95,7 +95,7 @@ TEST_F(AotConversionsTest, StringConversionsKeepNullAndUndefinedApart)
 
 TEST_F(AotConversionsTest, PrimitiveAndObjectCoercions)
 {
-    FixtureObject* o = object(objectTraits, intToAtom(9));
+    ConversionProbeObject* o = object(objectTraits, intToAtom(9));
     EXPECT_EQ(aotToPrimitive(frame(), o->toAtom()), intToAtom(9));
     EXPECT_EQ(o->defaultValueCalls, 1);
     const Atom s = str("x");
@@ -211,7 +211,7 @@ TEST_F(AotConversionsTest, NumberAtomsToNativeNumbers)
 
 TEST_F(AotConversionsTest, PointersAndRemainder)
 {
-    FixtureObject* o = object(objectTraits);
+    ConversionProbeObject* o = object(objectTraits);
     EXPECT_EQ(aotAtomToPointer(frame(), o->toAtom()), o);
     String* s = latin1("p");
     EXPECT_EQ(aotAtomToPointerBuiltin(frame(), s->toAtom()), s);

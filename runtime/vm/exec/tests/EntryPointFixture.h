@@ -28,9 +28,9 @@ namespace tvmplus {
 
 // A script object whose valueOf gives `primitive` and whose toString gives
 // `text`; it counts which of the two conversions ran.
-class FixtureObject : public ScriptObject {
+class ConversionProbeObject : public ScriptObject {
 public:
-    FixtureObject(const Traits* traits, Atom primitive, String* text)
+    ConversionProbeObject(const Traits* traits, Atom primitive, String* text)
         : ScriptObject(traits), m_primitive(primitive), m_text(text)
     {
     }
@@ -94,10 +94,10 @@ protected:
         return pointerToAtom(box, kNumberKind);
     }
     Atom ns(const char* uri) { return core()->newNamespaceOfKind(core()->internStringLatin1(uri), 0)->toAtom(); }
-    FixtureObject* object(const Traits& traits, Atom primitive = kUndefinedAtom, const char* text = "[object]")
+    ConversionProbeObject* object(const Traits& traits, Atom primitive = kUndefinedAtom, const char* text = "[object]")
     {
         return new (gc(), VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted)
-            FixtureObject(&traits, primitive, latin1(text));
+            ConversionProbeObject(&traits, primitive, latin1(text));
     }
 
     // The text of a string atom; fails the test for any other atom.

@@ -202,7 +202,7 @@ TEST_F(ExceptionFrameTest, ClausesAreChosenByRangeThenType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FixtureObject* thrown = object(gadgetTraits);
+        ConversionProbeObject* thrown = object(gadgetTraits);
         Landing landing;
         Exception* escaped = thrownBy([&] {
             landing = runTry(c.clauses, c.types, [&] { aotThrow(frame(), thrown->toAtom()); }, [] {});
