@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config python3
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libgc-dev libmimalloc-dev   # comparison allocators for bench/gc
+    libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
 )
 
 missing=()

@@ -158,6 +158,8 @@ public:
     // current top in mark; freeScratchTo(mark.top) releases back to it.
     void* allocScratch(size_t size, GCScratchMark& mark);
     void freeScratchTo(void* pointer);
+    // The current top: what a later freeScratchTo gives back to.
+    void* scratchTop() const { return m_scratchTop; }
     // A block of system memory scanned conservatively as a root until freed.
     void* allocStackMemory(size_t size);
     void freeStackMemory(void* memory);

@@ -18,6 +18,10 @@ public:
     virtual void reportDeallocation(const void* item, size_t size) = 0;
     // The type of a new object, once its constructor knows it.
     virtual void reportObjectType(const void* object, uintptr_t type) = 0;
+    // A hash table of the VM grew into new storage, or was destroyed.
+    // Listeners that keep no per-table state ignore them.
+    virtual void reportTableResized(const void* table) { (void)table; }
+    virtual void reportTableDestroyed(const void* table) { (void)table; }
 };
 
 } // namespace VHgc

@@ -71,6 +71,8 @@ void AtomHashtable::destroy()
     if (!m_arrayWord)
         return;
     AtomArray* old = array();
+    if (VHgc::MemoryListener* listener = VHgc::GC::getGC(old)->memoryListener()) [[unlikely]]
+        listener->reportTableDestroyed(this);
     const uint32_t n = capacity();
     Atom* a = old->atoms();
     for (uint32_t i = 0; i < n; ++i)
@@ -145,7 +147,10 @@ void AtomHashtable::grow(Toplevel* toplevel)
     }
     setCapacity(uint32_t(newCapacity));
     storeArrayWord(reinterpret_cast<uintptr_t>(fresh) | flags);
-    VHgc::GC::getGC(old)->freeObject(old);
+    VHgc::GC* gc = VHgc::GC::getGC(old);
+    gc->freeObject(old);
+    if (VHgc::MemoryListener* listener = gc->memoryListener()) [[unlikely]]
+        listener->reportTableResized(this);
 }
 
 Atom AtomHashtable::remove(Atom key)

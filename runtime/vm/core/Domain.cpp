@@ -2,10 +2,21 @@
 #include "runtime/vm/core/Domain.h"
 
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/MultinameHashtable.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/WeakAtoms.h"
+#include "runtime/vm/core/WeakKeyHashtable.h"
 
 namespace tvmplus {
+
+namespace {
+
+constexpr uint32_t kTableCapacity = 8;
+constexpr uint32_t kParameterizedTypesHint = 2;
+
+} // namespace
 
 Domain* Domain::create(TvmCore* core, Domain* parent)
 {
@@ -19,9 +30,35 @@ Domain* Domain::create(TvmCore* core, Domain* parent)
     gc->writeBarrier(domain, &domain->m_chain[0], domain);
     for (uint32_t k = 1; k < length; ++k)
         gc->writeBarrier(domain, &domain->m_chain[k], parent->m_chain[k - 1]);
-    MultinameHashtable* definitions = MultinameHashtable::create(gc, 8, MultinameHashtable::Values::Pointers);
-    gc->writeBarrier(domain, &domain->m_definitions, definitions);
+    constexpr auto kPointers = MultinameHashtable::Values::Pointers;
+    gc->writeBarrier(domain, &domain->m_definitions, MultinameHashtable::create(gc, kTableCapacity, kPointers));
+    gc->writeBarrier(
+        domain, &domain->m_definitionsCache, MultinameHashtable::create(gc, kTableCapacity, kPointers));
+    gc->writeBarrier(domain, &domain->m_scripts, MultinameHashtable::create(gc, kTableCapacity, kPointers));
+    gc->writeBarrier(domain, &domain->m_scriptsCache, MultinameHashtable::create(gc, kTableCapacity, kPointers));
+    gc->writeBarrier(
+        domain, &domain->m_parameterizedTypes, WeakKeyHashtable::create(gc, kParameterizedTypesHint));
     return domain;
+}
+
+ScriptObject* Domain::getParameterizedType(ScriptObject* type) const
+{
+    if (!type)
+        return nullptr;
+    const Atom found = m_parameterizedTypes->get(type->toAtom());
+    // The value is the class object's weak reference: a dead class gives
+    // undefined, as does a type never entered.
+    if (!isWeakAtom(found))
+        return nullptr;
+    const Atom classAtom = strongAtom(found);
+    return atomIsObject(classAtom) ? atomPointer<ScriptObject>(classAtom) : nullptr;
+}
+
+void Domain::setParameterizedType(ScriptObject* type, ScriptObject* classObject)
+{
+    if (!type || !classObject)
+        return;
+    m_parameterizedTypes->add(type->toAtom(), makeWeakAtom(classObject->toAtom()), nullptr);
 }
 
 } // namespace tvmplus

@@ -1,19 +1,22 @@
 // runtime/vm/core/Domain.h
 //
-// Domain: the class definitions of the blocks loaded into one application
-// domain, seen together with those of its ancestors. Lookups go root first
-// (DefinitionLookup), so a child domain cannot replace a class an ancestor
-// defines.
+// Domain: the class and script definitions of the blocks loaded into one
+// application domain, seen together with those of its ancestors. Lookups
+// (DefinitionLookup) take an ancestor's definition first, so a child domain
+// cannot replace a class or a script name an ancestor defines.
 //
-// This is the part the block parser needs: class definitions by (name,
-// namespace) along the chain. The lookup caches, the script definitions,
-// the parameterized types and the runtime environment (DomainEnv) arrive
-// with domains proper, in front of the chain, which stays last.
+// Each domain keeps two caches beside its two tables: what lookups made
+// from (or passing through) this domain found, so that a repeated global
+// name costs one hash lookup. The parameterized-type table keeps the one
+// class object made for each element type of a typed vector.
 //
 // Invariants:
 //  1. chain[0] is this domain, chain[k + 1] the parent of chain[k], and the
 //     last entry is the root; the length is the parent's + 1.
-//  2. Definitions are never removed, so nothing found here goes stale.
+//  2. Definitions are never removed, so no cached entry goes stale and the
+//     caches are never invalidated.
+//  3. A cache never holds an answer that its domain's own lookup would not
+//     give: entries come only from the requesting domain's own chain.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +26,9 @@
 namespace tvmplus {
 
 class MultinameHashtable;
+class ScriptObject;
 class TvmCore;
+class WeakKeyHashtable;
 
 class Domain : public VHgc::GCFinalizedObject {
 public:
@@ -33,9 +38,23 @@ public:
     // Class definitions of the blocks loaded here: (name, namespace) to the
     // instance Traits.
     MultinameHashtable* definitions() const { return m_definitions; }
+    MultinameHashtable* definitionsCache() const { return m_definitionsCache; }
+    // Script definitions of the blocks loaded here: (name, namespace) to
+    // the MethodInfo of the script's initialiser, the script that defines
+    // the name.
+    MultinameHashtable* scripts() const { return m_scripts; }
+    MultinameHashtable* scriptsCache() const { return m_scriptsCache; }
+
     uint32_t chainLength() const { return m_chainLength; }
     // k below chainLength(): 0 is this domain, the last the root.
     Domain* chainAt(uint32_t k) const { return m_chain[k]; }
+    Domain* parent() const { return m_chainLength > 1 ? m_chain[1] : nullptr; }
+
+    // The class object made for the type object `type` while it lives, else
+    // null (also for a null type).
+    ScriptObject* getParameterizedType(ScriptObject* type) const;
+    // Remembers classObject for type, weakly; nothing when either is null.
+    void setParameterizedType(ScriptObject* type, ScriptObject* classObject);
 
 private:
     explicit Domain(uint32_t chainLength)
@@ -44,6 +63,10 @@ private:
     }
 
     MultinameHashtable* m_definitions = nullptr;
+    MultinameHashtable* m_definitionsCache = nullptr;
+    MultinameHashtable* m_scripts = nullptr;
+    MultinameHashtable* m_scriptsCache = nullptr;
+    WeakKeyHashtable* m_parameterizedTypes = nullptr;
     uint32_t m_chainLength;
     Domain* m_chain[1]; // m_chainLength of them
 };

@@ -24,8 +24,12 @@ PoolObject* PoolObject::create(TvmCore* core, const uint8_t* data, size_t length
     VHgc::GC* gc = core->gc();
     PoolObject* pool = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero)
         PoolObject(core, data, length, apiVersion, bytesArePermanent, codeHolder);
-    MultinameHashtable* named = MultinameHashtable::create(gc, 8, MultinameHashtable::Values::Pointers);
-    gc->writeBarrier(pool, &pool->m_classByName, named);
+    // The four name-keyed tables of the domain lookups (DefinitionLookup).
+    constexpr auto kPointers = MultinameHashtable::Values::Pointers;
+    gc->writeBarrier(pool, &pool->m_classByName, MultinameHashtable::create(gc, 8, kPointers));
+    gc->writeBarrier(pool, &pool->m_classLookupCache, MultinameHashtable::create(gc, 8, kPointers));
+    gc->writeBarrier(pool, &pool->m_scriptByName, MultinameHashtable::create(gc, 8, kPointers));
+    gc->writeBarrier(pool, &pool->m_scriptLookupCache, MultinameHashtable::create(gc, 8, kPointers));
     return pool;
 }
 
@@ -405,6 +409,11 @@ Traits* PoolObject::namedTraitsByName(const String* name) const
 {
     const uint64_t found = m_classByName->getByName(name);
     return found == MultinameHashtable::kAmbiguous ? nullptr : reinterpret_cast<Traits*>(uintptr_t(found));
+}
+
+void PoolObject::setDomain(Domain* domain)
+{
+    m_core->gc()->writeBarrier(this, &m_domain, domain);
 }
 
 void PoolObject::setMultinameCount(uint32_t count)

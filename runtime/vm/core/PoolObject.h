@@ -184,6 +184,12 @@ public:
     // The domain the pool was loaded into, whose definitions the pool sees
     // before its own; null for a pool loaded into none.
     Domain* domain() const { return m_domain; }
+    // The tables of the domain lookups (DefinitionLookup): the pool's own
+    // class and script definitions, and what lookups from the pool found.
+    MultinameHashtable* classByName() const { return m_classByName; }
+    MultinameHashtable* classLookupCache() const { return m_classLookupCache; }
+    MultinameHashtable* scriptByName() const { return m_scriptByName; }
+    MultinameHashtable* scriptLookupCache() const { return m_scriptLookupCache; }
 
     // Tables of pools that tests fill by hand, without a block.
     void setMultinameCount(uint32_t count);
@@ -192,6 +198,7 @@ public:
     void setMethod(uint32_t index, MethodInfo* method);
     void setClassCount(uint32_t count);
     void setClass(uint32_t index, Traits* classTraits);
+    void setDomain(Domain* domain);
 
     // --- Default values -----------------------------------------------------
 
@@ -248,6 +255,9 @@ private:
     uint32_t m_blockVersion = 0;
     // Types of this pool by name (its classByName table).
     MultinameHashtable* m_classByName = nullptr;
+    MultinameHashtable* m_classLookupCache = nullptr;
+    MultinameHashtable* m_scriptByName = nullptr;
+    MultinameHashtable* m_scriptLookupCache = nullptr;
     void* m_codeHolder;
     const uint8_t* m_data;
     const uint8_t* m_dataEnd;

@@ -2,10 +2,12 @@
 #include "runtime/vm/core/Traits.h"
 
 #include <cstring>
+#include <vector>
 
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/TraitRecordReader.h"
 
 namespace tvmplus {
 
@@ -60,8 +62,42 @@ Traits* Traits::newTraits(VHgc::GC* gc, PoolObject* pool, Traits* base, uint16_t
     TvmCore* core = pool ? pool->core() : (base ? base->m_core : nullptr);
     Traits* t = new (gc, kTraitsFlags) Traits(core, pool, base, sizeofInstance, offsetofSlots, traitsPosition, kind);
     t->m_collected = true;
+    // Without a list from the caller, the declared interfaces are read from
+    // the instance record and resolved in the pool.
+    std::vector<Traits*> declared;
+    if (!interfaces && (kind == TraitsKind::Instance || kind == TraitsKind::Interface)) {
+        t->readDeclaredInterfaces(declared);
+        interfaces = declared.data();
+        interfaceCount = uint32_t(declared.size());
+    }
     t->buildSecondarySupertypes(gc, interfaces, interfaceCount);
     return t;
+}
+
+void Traits::readDeclaredInterfaces(std::vector<Traits*>& out) const
+{
+    // Record: name, base name, flags, the protected namespace when flag 8
+    // is set, then the count of interfaces and their name indices.
+    constexpr uint8_t kHasProtectedNamespace = 0x08;
+    if (!m_pool || !m_traitsPosition)
+        return;
+    const uint8_t* p = m_traitsPosition;
+    const uint8_t* end = m_pool->dataEnd();
+    uint32_t v = 0, count = 0;
+    if (!TraitRecordReader::readU30(p, end, v) || !TraitRecordReader::readU30(p, end, v) || p >= end)
+        return;
+    const uint8_t flags = *p++;
+    if ((flags & kHasProtectedNamespace) && !TraitRecordReader::readU30(p, end, v))
+        return;
+    if (!TraitRecordReader::readU30(p, end, count))
+        return;
+    for (uint32_t i = 0; i < count && TraitRecordReader::readU30(p, end, v); ++i) {
+        // Unresolvable or non-interface names were refused by the parser;
+        // here they are passed over.
+        Traits* iface = m_pool->resolveTypeName(v, nullptr);
+        if (iface && iface->isInterface())
+            out.push_back(iface);
+    }
 }
 
 Traits** Traits::newTraitsList(VHgc::GC* gc, uint64_t count)

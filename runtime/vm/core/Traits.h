@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/gc/GCObject.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -40,9 +41,11 @@ namespace tvmplus {
 
 class MethodInfo;
 class Multiname;
+class MultinameHashtable;
 class Namespace;
 class PoolObject;
 class ScopeTraitsChain;
+class SlotInitialValueVisitor;
 class String;
 class TextWriter;
 class Toplevel;
@@ -108,13 +111,24 @@ public:
     static constexpr uint16_t kOwnInterfaces = 1 << 6;
 
     // A collected Traits with its supertypes built. interfaces lists the
-    // interfaces this Traits declares (count of them); the secondary list
-    // gathers them with every interface they extend.
+    // interfaces this Traits declares (count of them); when null, those of
+    // an instance or interface record are read from the record and
+    // resolved in the pool. The secondary list gathers them with every
+    // interface they extend.
     static Traits* newTraits(VHgc::GC* gc, PoolObject* pool, Traits* base, uint16_t sizeofInstance,
                              uint16_t offsetofSlots, const uint8_t* traitsPosition, TraitsKind kind,
                              Traits* const* interfaces = nullptr, uint32_t interfaceCount = 0);
     // An empty null-terminated list with room for count entries.
     static Traits** newTraitsList(VHgc::GC* gc, uint64_t count);
+    // The Traits of a catch scope: one variable slot, named name in ns,
+    // whose type is the exception type named at traitsPosition (a
+    // multiname index). Its bindings are built at once and it is resolved.
+    static Traits* newCatchTraits(Toplevel* toplevel, PoolObject* pool, const uint8_t* traitsPosition,
+                                  String* name, Namespace* ns);
+    // A run-time instantiation of templ (a typed vector of typeArgument):
+    // templ's pool, native part and dynamic flag, under the given name.
+    static Traits* newParameterizedTraits(Traits* templ, String* name, Namespace* ns, Traits* base,
+                                          Traits* typeArgument);
 
     // A stand-in for code that needs only a builtin type and a class chain
     // (tests of the atom operations, for instance): an instance Traits with
@@ -125,6 +139,8 @@ public:
     TvmCore* core() const { return m_core; }
     Traits* base() const { return m_base; }
     PoolObject* pool() const { return m_pool; }
+    // For a run-time instantiated type: its type argument.
+    Traits* typeParameter() const { return m_typeParameter; }
     TraitsKind kind() const { return m_kind; }
     BuiltinType builtinType() const { return BuiltinType(m_builtinType); }
     void setBuiltinType(BuiltinType type) { m_builtinType = uint8_t(type); }
@@ -132,6 +148,7 @@ public:
     uint16_t flags() const { return m_flags; }
     bool hasFlag(uint16_t flag) const { return (m_flags & flag) != 0; }
     void setFlag(uint16_t flag) { m_flags = uint16_t(m_flags | flag); }
+    void clearFlag(uint16_t flag) { m_flags = uint16_t(m_flags & ~flag); }
 
     // --- Declaration (set by the parser) ---------------------------------------
     Namespace* ns() const { return m_ns; }
@@ -145,9 +162,6 @@ public:
     // For class traits: the Traits of the class's instances.
     Traits* instanceTraits() const { return m_instanceTraits; }
     void setInstanceTraits(Traits* t) { storePointer(&m_instanceTraits, t); }
-    // The initialiser (constructor, class or script initialiser), or null.
-    MethodInfo* init() const { return m_init; }
-    void setInit(MethodInfo* m) { storePointer(&m_init, m); }
     // The scope types the class was defined in, recorded once known.
     const ScopeTraitsChain* declaringScope() const { return m_declaringScope; }
     void setDeclaringScope(const ScopeTraitsChain* chain) { storePointer(&m_declaringScope, chain); }
@@ -168,6 +182,10 @@ public:
     // The bindings if they are still alive, without building any.
     TraitsBindings* currentBindings() const;
     uint8_t bindingsSizeLog2() const { return m_bindingsSizeLog2; }
+    // The static type reading binding b yields: the slot's type for
+    // variable and constant slots, the getter's declared return type for a
+    // getter (with or without setter); none (the any type) otherwise.
+    Traits* bindingType(uint64_t b);
 
     // The metadata positions of the declarations, from the weak reference
     // or built now.
@@ -176,6 +194,21 @@ public:
     // Where the class-level metadata of the declaration lies (set by the
     // parser).
     void setMetadataPosition(const uint8_t* position) { m_metadataPosition = position; }
+
+    // --- Initialiser ---------------------------------------------------------------------
+    // The instance constructor, class or script initialiser, or the
+    // synthetic slot initialiser made at resolution.
+    MethodInfo* init() const { return m_init; }
+    void setInit(MethodInfo* init);
+    // Before compiled code runs methods of this Traits: each activation
+    // Traits of the initialiser and of the methods declared here that has
+    // no initialiser gets the compiled one the block's activation table
+    // names for its method.
+    void initActivations(TvmCore* core);
+    // Calls visitor with (value, slot index, declared type) for each slot
+    // and constant this level declares whose initial value differs from a
+    // zero-filled slot. bindings: this Traits' bindings.
+    void visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings);
 
     // --- Resolution and layout -------------------------------------------------------
     bool isResolved() const { return hasFlag(kResolved); }
@@ -202,6 +235,12 @@ public:
     // --- Text ---------------------------------------------------------------------------
     // The qualified name, or "Traits@" and the address without a name.
     void printName(TextWriter& writer) const;
+    // "namespace::name, type:kind,domain:domain", the domain as "@" and the
+    // address of the pool's domain in 16 hexadecimal digits.
+    void print(TextWriter& writer) const;
+    // The first index i (1 <= i < the pool's namespace count) of a pool
+    // namespace equal to this Traits' namespace, or -1.
+    int32_t namespaceIndexInPool() const;
     // "uri::name" (just the name in the unnamed public namespace) without a
     // trailing "$", made once and kept.
     String* qualifiedName();
@@ -250,6 +289,9 @@ private:
     bool isSecondarySubtype(const Traits* other) const;
     void resolve(Toplevel* toplevel);
     void buildSlotPointerMap(TraitsBindings* bindings, uint32_t ownAreaSize);
+    // Gives a Traits without initialiser an empty one when some slot has
+    // a value to store.
+    void ensureSlotInitializer(Toplevel* toplevel, TraitsBindings* bindings);
     // Where this level's trait records start, or null.
     const uint8_t* traitsTable() const;
     // The inherited binding a method, getter or setter declaration takes
@@ -259,6 +301,10 @@ private:
                            bool hasOverride, Toplevel* toplevel) const;
     const Namespace* inheritedNamespace(const Namespace* ns) const;
     void addInterfaceBindings(TraitsBindings* bindings, Traits* iface);
+    // The single slot of a catch scope's bindings.
+    TraitsBindings* buildCatchBindings(Toplevel* toplevel, MultinameHashtable* table);
+    // Last steps of every build: size hint, trace, weak reference, cache.
+    TraitsBindings* finishBindings(TraitsBindings* bindings);
     // A pointer store into this Traits, through the write barrier when it
     // is a collected object.
     template <typename T>
@@ -270,6 +316,7 @@ private:
             *field = value;
     }
     void buildPrimarySupertypes();
+    void readDeclaredInterfaces(std::vector<Traits*>& out) const;
     void buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, uint32_t interfaceCount);
     // The base's list, first made to start with the base itself when the
     // base is secondary and not yet at its head.

@@ -15,6 +15,7 @@
 #include "runtime/vm/core/OverrideRules.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/SlotInitialValues.h"
 #include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -88,6 +89,34 @@ std::string traitsText(const Traits* t)
 }
 
 constexpr uint32_t alignUp8(uint32_t n) { return (n + 7) & ~uint32_t(7); }
+
+// ns as seen by code of another API version: the interned namespace of the
+// same URI and kind at that version. Namespaces that are not interned
+// (private ones) have no other versions.
+Namespace* namespaceAtVersion(TvmCore* core, Namespace* ns, int32_t apiVersion)
+{
+    if (!ns || ns->apiVersion() == apiVersion || atomIsNull(ns->prefix()))
+        return ns;
+    if (Namespace* found = core->findNamespace(ns->uriWord(), apiVersion))
+        return found;
+    return core->internNamespace(Namespace::create(core->gc(), ns->prefix(), ns->uri(), ns->kind(), apiVersion));
+}
+
+// The namespace a declaration's binding is keyed under: the first of its
+// name's namespaces, at the lowest API version any of them has, so that
+// code of every version that sees one of them finds the binding (a public
+// key answers for its version and all later ones).
+Namespace* bindingKeyNamespace(TvmCore* core, const Multiname& name)
+{
+    Namespace* first = name.namespaceAt(0);
+    int32_t lowest = kApiVersionNone;
+    for (uint32_t i = 0; i < name.namespaceCount(); ++i)
+        if (const Namespace* ns = name.namespaceAt(i); ns && ns->apiVersion() < lowest)
+            lowest = ns->apiVersion();
+    if (!first || first->kind() != Namespace::kPublic || lowest >= first->apiVersion())
+        return first;
+    return namespaceAtVersion(core, first, lowest);
+}
 
 // The slot index a slot, const or class declaration takes: its declared id
 // when ids are honoured, else the next one.
@@ -228,6 +257,8 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
 
     MultinameHashtable* table =
         MultinameHashtable::create(gc, m_bindingsSizeLog2 ? uint32_t(1) << m_bindingsSizeLog2 : 2);
+    if (m_kind == TraitsKind::Catch)
+        return finishBindings(buildCatchBindings(toplevel, table));
     TraitsBindings* baseBindings = m_base ? m_base->getTraitsBindings() : nullptr;
 
     // Protected members of the base, entered again under our protected
@@ -264,7 +295,7 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         if (!m_pool->parseMultinameAt(r.nameIndex, name, toplevel))
             continue;
         String* n = name.name();
-        Namespace* ns = name.namespaceAt(0);
+        Namespace* ns = bindingKeyNamespace(m_core, name);
         if (r.isSlotLike()) {
             const uint32_t slotId = r.slotId;
             const uint32_t index = numbering.take(r);
@@ -379,7 +410,7 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
             Multiname name;
             if (!m_pool->parseMultinameAt(r.nameIndex, name, nullptr))
                 continue;
-            const Binding b = table->get(name.name(), name.namespaceAt(0));
+            const Binding b = table->get(name.name(), bindingKeyNamespace(m_core, name));
             if (!b)
                 continue;
             // An override of a final method is refused.
@@ -440,6 +471,33 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         }
     }
 
+    return finishBindings(bindings);
+}
+
+TraitsBindings* Traits::buildCatchBindings(Toplevel* toplevel, MultinameHashtable* table)
+{
+    // The exception type's name index lies at traitsPosition.
+    const uint8_t* p = m_traitsPosition;
+    uint32_t typeIndex = 0;
+    if (p && !TraitRecordReader::readU30(p, m_pool->dataEnd(), typeIndex) && toplevel)
+        raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
+    Traits* type = m_pool->resolveTypeName(typeIndex, toplevel);
+    // A catch clause without a variable has no name to bind.
+    if (m_name && m_ns)
+        table->add(m_name, m_ns, makeBinding(kBindVar, 0));
+    TraitsBindings* bindings = TraitsBindings::create(m_core->gc(), this, nullptr, table, 1, 0, true);
+    const SlotStorageKind kind = storageKindOf(type);
+    bindings->slots()[0].type = type;
+    bindings->slots()[0].offsetAndKind = makeOffsetAndKind(m_sizeofInstance, kind);
+    bindings->setSlotAreaSize(storageSize(kind));
+    return bindings;
+}
+
+TraitsBindings* Traits::finishBindings(TraitsBindings* bindings)
+{
+    MultinameHashtable* table = bindings->table();
+    const bool verbose = m_core->isVerbose(kVerboseTraits);
+    TextWriter& console = m_core->console();
     bindings->setSlotAreaSize(alignUp8(bindings->slotAreaSize()));
     if (!m_bindingsSizeLog2) {
         uint32_t e = 1;
@@ -466,6 +524,10 @@ void Traits::addInterfaceBindings(TraitsBindings* bindings, Traits* iface)
 {
     MultinameHashtable* own = bindings->table();
     MultinameHashtable* wanted = iface->getTraitsBindings()->table();
+    // Implementations are public members as code of this class's block
+    // sees them.
+    Namespace* publicAtPoolVersion =
+        namespaceAtVersion(m_core, m_core->publicNamespace(), m_pool ? m_pool->apiVersion() : kPublicUnversioned);
     const auto acceptable = [](Binding found, Binding asked) {
         if (bindingKind(asked) == kBindMethod)
             return bindingKind(found) == kBindMethod;
@@ -477,10 +539,77 @@ void Traits::addInterfaceBindings(TraitsBindings* bindings, Traits* iface)
         const Binding asked = wanted->valueAt(i);
         if (acceptable(bindings->findBinding(name, ns), asked))
             continue;
-        const Binding implemented = bindings->findBinding(name, m_core->publicNamespace());
+        const Binding implemented = bindings->findBinding(name, publicAtPoolVersion);
         if (acceptable(implemented, asked))
             own->add(const_cast<String*>(name), const_cast<Namespace*>(ns), implemented);
     }
+}
+
+// --- Initial values ------------------------------------------------------------------
+
+bool isZeroDefault(Atom value, const Traits* type)
+{
+    switch (type ? type->builtinType() : kBuiltinAny) {
+    case kBuiltinAny:
+    case kBuiltinObject:
+        return value == kNullAtom;
+    case kBuiltinBoolean:
+        return value == kFalseAtom;
+    case kBuiltinInt:
+    case kBuiltinUint:
+        return value == kZeroIntAtom;
+    case kBuiltinNumber:
+        // +0 only: -0 and NaN are stored as doubles that differ from zero bits.
+        if (atomIsInt(value))
+            return value == kZeroIntAtom;
+        return atomIsDouble(value) && std::bit_cast<uint64_t>(atomDoubleValue(value)) == 0;
+    default:
+        return atomIsNull(value);
+    }
+}
+
+void Traits::setInit(MethodInfo* init) { storePointer(&m_init, init); }
+
+void Traits::visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings)
+{
+    TraitsBindings* baseBindings = bindings->base();
+    bool honourIds = true;
+    for (TraitsBindings* level = baseBindings; level; level = level->base())
+        if (level->slotCount() && level->owner()->m_pool != m_pool)
+            honourIds = false;
+    SlotNumbering numbering{honourIds, baseBindings ? baseBindings->slotCount() : 0};
+    const uint8_t* traits = traitsTable();
+    TraitRecordReader reader(traits, m_pool ? m_pool->dataEnd() : nullptr);
+    TraitRecord r;
+    while (traits && reader.next(r)) {
+        if (!r.isSlotLike())
+            continue;
+        const uint32_t index = numbering.take(r);
+        // A class slot starts null and is filled when the class is made.
+        if (r.kind == kTraitClass || index >= bindings->slotCount())
+            continue;
+        Traits* type = bindings->hasLayout() ? bindings->slotType(index) : m_pool->resolveTypeName(r.typeIndex, toplevel);
+        const Atom value = m_pool->getDefaultValue(toplevel, r.valueIndex, r.valueKind, type);
+        if (!isZeroDefault(value, type))
+            visitor.visit(value, index, type);
+    }
+}
+
+void Traits::ensureSlotInitializer(Toplevel* toplevel, TraitsBindings* bindings)
+{
+    if (m_init)
+        return;
+    struct AnyValue : SlotInitialValueVisitor {
+        bool found = false;
+        void visit(Atom, uint32_t, Traits*) override { found = true; }
+    } any;
+    visitSlotInitialValues(any, toplevel, bindings);
+    if (!any.found)
+        return;
+    // No bytecode: running it only stores the slots' values.
+    MethodInfo* init = MethodInfo::create(m_core->gc(), nullptr, MethodInfo::kInitializer);
+    init->makeMethodOf(this);
+    setInit(init);
 }
 
 // --- Metadata --------------------------------------------------------------------------
@@ -527,7 +656,7 @@ TraitsMetadata* Traits::buildTraitsMetadata()
         Multiname name;
         if (!r.isMethodLike() || !m_pool->parseMultinameAt(r.nameIndex, name, nullptr))
             continue;
-        const Binding b = bindings->findBinding(name.name(), name.namespaceAt(0));
+        const Binding b = bindings->findBinding(name.name(), bindingKeyNamespace(m_core, name));
         if (!b || b == kBindingAmbiguous)
             continue;
         const uint32_t id = r.kind == kTraitSetter ? setterMethodId(b) : bindingId(b);
@@ -587,6 +716,7 @@ void Traits::resolve(Toplevel* toplevel)
         return;
     dropBindings();
     TraitsBindings* bindings = buildTraitsBindings(toplevel, true);
+    ensureSlotInitializer(toplevel, bindings);
 
     uint32_t ownArea = 0;
     switch (m_kind) {

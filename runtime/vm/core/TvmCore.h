@@ -49,7 +49,9 @@ class CallStackEntry;
 class ClassClosure;
 class Debugger;
 class Exception;
+class ExceptionFrame;
 class MethodEnv;
+struct MethodFrame;
 class Namespace;
 class OpcodeFormatPool;
 class ScriptObject;
@@ -126,6 +128,9 @@ public:
     virtual void interrupt(MethodEnv* env, int32_t reason) = 0;
     // Raises the stack-overflow error.
     virtual void stackOverflow(MethodEnv* env) = 0;
+    // A script exception frame of catchKind has just taken an exception
+    // (the host restores its stack limit after a caught overflow).
+    virtual void afterCatch(int32_t catchKind) { (void)catchKind; }
 
     // --- Settings -----------------------------------------------------------
 
@@ -320,6 +325,7 @@ public:
     // The exception being thrown: it keeps the record alive while the C++
     // exception that carries it unwinds (until the next throw).
     Exception* exceptionInFlight() const { return m_exceptionInFlight; }
+    void setExceptionInFlight(Exception* exception) { m_exceptionInFlight = exception; }
     // "Error #" and the number; with a debugger attached, ": " and the
     // template from the core's table when it has one. The host may put its
     // own table in front.
@@ -358,6 +364,15 @@ public:
     String* escapeAttributeValue(Atom atom);
 
     // --- Call stack, traces and the debugger ---------------------------------
+
+    // --- Frames of running code ------------------------------------------------
+
+    // The innermost method frame pushed by running compiled code, or null.
+    MethodFrame* currentMethodFrame() const { return m_currentMethodFrame; }
+    void setCurrentMethodFrame(MethodFrame* frame) { m_currentMethodFrame = frame; }
+    // The innermost armed exception frame, or null.
+    ExceptionFrame* exceptionFrame() const { return m_exceptionFrame; }
+    void setExceptionFrame(ExceptionFrame* frame) { m_exceptionFrame = frame; }
 
     CallStackEntry* callStackTop() const { return m_callStack; }
     void setCallStackTop(CallStackEntry* entry) { m_callStack = entry; }
@@ -409,6 +424,8 @@ private:
     Traits* m_classTraits = nullptr;
     uint32_t m_methodIdCount = 0;
     CallStackEntry* m_callStack = nullptr;
+    MethodFrame* m_currentMethodFrame = nullptr;
+    ExceptionFrame* m_exceptionFrame = nullptr;
     Debugger* m_debugger = nullptr;
     int32_t m_passAllExceptionsToDebugger = 0;
     Exception* m_exceptionInFlight = nullptr;

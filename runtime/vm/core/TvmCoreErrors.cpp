@@ -1,5 +1,6 @@
 // runtime/vm/core/TvmCoreErrors.cpp: how the core throws script errors and
 // builds their messages.
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/ErrorMessages.h"
 #include "runtime/vm/core/Exception.h"
@@ -8,16 +9,33 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
 
 // --- Throwing ------------------------------------------------------------------------
 
-bool TvmCore::willExceptionBeCaught(Exception*)
+bool TvmCore::willExceptionBeCaught(Exception* exception)
 {
-    // The answer walks the exception frames recorded on the core from the
-    // innermost outward. Frames are not recorded yet, and with none
-    // recorded nothing in script code catches.
+    for (ExceptionFrame* frame = m_exceptionFrame; frame; frame = frame->previous()) {
+        const int32_t kind = frame->catchKind();
+        if (kind < ExceptionFrame::kEndOfSearch)
+            return true;
+        if (kind == ExceptionFrame::kEndOfSearch)
+            return false;
+        // The VM's own frames, and script handlers for an exception that
+        // no script handler may take, are passed over.
+        if (kind != ExceptionFrame::kScriptTry || exception->isUncatchable())
+            continue;
+        // Compiled handlers are not searched here: a compiled method on the
+        // call stack may hold the try this frame belongs to, so it counts
+        // as catching. Bytecode methods keep no handler tables yet.
+        for (CallStackEntry* entry = m_callStack; entry; entry = entry->caller()) {
+            if (entry->method() && entry->method()->isCompiledAheadOfTime())
+                return true;
+        }
+    }
     return false;
 }
 
@@ -33,8 +51,7 @@ void TvmCore::throwException(Exception* exception)
         else if (!m_debugger->notifyException(exception, caught))
             exception->clearFlag(Exception::kDebuggerNotified);
     }
-    m_exceptionInFlight = exception;
-    throw ScriptException(exception);
+    ExceptionFrame::throwException(this, exception);
 }
 
 void TvmCore::throwAtom(Atom atom) { throwException(Exception::create(this, atom)); }
@@ -53,7 +70,7 @@ StackTrace* TvmCore::newStackTrace()
 {
     // Without call-stack entries, a trace would come from the method frames
     // when the running code's compatibility bits allow traces without a
-    // debugger; method frames are not recorded yet.
+    // debugger; that walk is not built yet.
     return StackTrace::capture(this);
 }
 

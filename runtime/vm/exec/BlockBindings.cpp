@@ -2,6 +2,7 @@
 #include "runtime/vm/exec/BlockBindings.h"
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/vm/exec/TqbParser.h"
 
 namespace tvmplus {
 
@@ -46,6 +47,13 @@ BlockBindings::BlockBindings(CompiledBlockDescriptor* descriptor, const NativeMe
         for (const NativeClassEntry* r = nativeClasses; r->classIndex != NativeClassEntry::kEndOfTable; ++r)
             m_nativeClasses[r->classIndex] = r;
     }
+}
+
+PoolObject* BlockBindings::parseAndInit(TvmCore* core, Domain* domain, Toplevel* toplevel)
+{
+    // The descriptor's bytes are the program's data (or, for tests, kept
+    // by the caller for the pool's life), so no holder object is needed.
+    return TqbParser::decodeBlock(core, block(), size_t(blockLength()), toplevel, domain, this, kLibraryApiVersion);
 }
 
 } // namespace tvmplus

@@ -19,6 +19,11 @@
 
 namespace tvmplus {
 
+class Domain;
+class PoolObject;
+class Toplevel;
+class TvmCore;
+
 class BlockBindings {
 public:
     // How long the descriptor's bytes live. The program's own blocks live
@@ -30,6 +35,18 @@ public:
     explicit BlockBindings(CompiledBlockDescriptor* descriptor,
         const NativeMethodEntry* nativeMethods = nullptr, const NativeClassEntry* nativeClasses = nullptr,
         Bytes bytes = Bytes::Permanent);
+
+    // The API index library blocks are decoded at: the newest, so that every
+    // versioned name of the library is visible to them.
+    static constexpr int32_t kLibraryApiVersion = 76;
+
+    // Loads this library block into domain: parses it (a core parses a
+    // block of the program once; a second load answers the same pool) and
+    // enters its class and script definitions in the domain. Errors are
+    // raised through toplevel. Nothing of the block runs here: making its
+    // script environments and running its initialisers is the core's block
+    // loading, given the pool this answers.
+    PoolObject* parseAndInit(TvmCore* core, Domain* domain, Toplevel* toplevel = nullptr);
 
     CompiledBlockDescriptor* descriptor() const { return m_descriptor; }
     const uint8_t* block() const { return m_descriptor->block; }

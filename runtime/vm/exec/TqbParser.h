@@ -101,6 +101,8 @@ private:
         String* name = nullptr;
         Namespace* protectedNamespace = nullptr;
         const std::vector<Traits*>* interfaces = nullptr;
+        // A script type's initialiser: the script its definitions name.
+        MethodInfo* scriptInit = nullptr;
     };
     // Reads a traits table, makes its Traits, builds its bindings and binds
     // the method traits' methods to it.
@@ -142,6 +144,9 @@ private:
     std::vector<uint32_t> m_typeNameParameters;
     // The classes the scripts define: (trait name's multiname, class).
     std::vector<std::pair<uint32_t, uint32_t>> m_scriptClasses;
+    // (multiname index, script initialiser) of every slot, const and method
+    // trait of a script: the script definitions entered on success.
+    std::vector<std::pair<uint32_t, MethodInfo*>> m_scriptDefinitions;
     // Per metadata entry: its name string.
     std::vector<String*> m_metadataNames;
     String* m_execPolicyName = nullptr;

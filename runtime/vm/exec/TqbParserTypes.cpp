@@ -103,12 +103,10 @@ void TqbParser::parseInstances()
         const uint32_t interfaceCount = m_reader.readU30();
         if (interfaceCount >= kTqbMaxInterfaces)
             m_reader.fail();
-        std::vector<Traits*> interfaces;
         for (uint32_t k = 0; k < interfaceCount; ++k) {
             Traits* iface = resolveType(readMultinameIndex());
             if (!iface->isInterface())
                 raiseVerifyError(m_toplevel, kErrCannotImplement, nameText, traitsForError(iface));
-            interfaces.push_back(iface);
         }
 
         // 4. The initialiser may belong to no other type.
@@ -143,7 +141,8 @@ void TqbParser::parseInstances()
         spec.ns = name.namespaceAt(0);
         spec.name = name.name();
         spec.protectedNamespace = protectedNs;
-        spec.interfaces = &interfaces;
+        // The Traits reads its interfaces from the record itself; they were
+        // checked above.
         Traits* type = parseTraits(spec);
         if (!base && !isInterface && !m_objectType)
             m_objectType = type;
@@ -176,6 +175,14 @@ void TqbParser::commitDefinitions()
         m_core->setClassTraits(m_classType);
     if (!m_core->functionTraits())
         m_core->setFunctionTraits(m_functionType);
+    // A script's variables, constants, functions and classes name the
+    // script under the trait's name in the first namespace of its set;
+    // private ones stay with the pool, the others enter the domain.
+    for (const auto& [nameIndex, init] : m_scriptDefinitions) {
+        Multiname name;
+        m_pool->multinameAt(nameIndex, name);
+        DefinitionLookup::addNamedScript(m_pool, name.name(), name.namespaceAt(0), init);
+    }
     // A script's class enters the domain under the trait's name in the
     // first namespace of its set; a private one stays with the pool.
     if (!m_domain)
@@ -245,6 +252,7 @@ void TqbParser::parseScripts()
         spec.sizeofInstance = kPlainObjectSize;
         spec.ns = publicNs;
         spec.name = global;
+        spec.scriptInit = init;
         Traits* type = parseTraits(spec);
         init->makeMethodOf(type);
         type->setInit(init);
@@ -276,6 +284,8 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
         switch (traitKind) {
         case kTqbTraitSlot:
         case kTqbTraitConst:
+            if (isScript)
+                m_scriptDefinitions.emplace_back(name, spec.scriptInit);
             m_reader.readU30(); // slot id
             readMultinameIndex(); // type
             if (m_reader.readU30() != 0) // value index, then its kind
@@ -286,6 +296,8 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
         case kTqbTraitSetter:
             m_reader.readU30(); // dispatch id: the VM numbers methods itself
             method = readMethod();
+            if (isScript)
+                m_scriptDefinitions.emplace_back(name, spec.scriptInit);
             if (m_core->config().recordMethodNames)
                 m_pool->m_methodNames[uint32_t(method->methodId())] = -int32_t(name);
             if (traitKind == kTqbTraitGetter)
@@ -309,6 +321,9 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
                 if (!m_pool->getClassTraits(classIndex))
                     raiseVerifyError(m_toplevel, kErrClassInfoUndefined, std::to_string(classIndex));
                 m_scriptClasses.emplace_back(name, classIndex);
+                // The script defines the class's name too: finding the class
+                // object by name starts from the script that defines it.
+                m_scriptDefinitions.emplace_back(name, spec.scriptInit);
             }
             break;
         }

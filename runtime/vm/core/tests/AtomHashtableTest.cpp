@@ -56,6 +56,28 @@ TEST_F(AtomHashtableTest, GrowthThresholds)
     EXPECT_EQ(eight.table.count(), 4u);
 }
 
+TEST_F(AtomHashtableTest, TheMemoryListenerHearsOfGrowthAndDestruction)
+{
+    struct Recorder : VHgc::MemoryListener {
+        void reportAllocation(const void*, size_t) override {}
+        void reportDeallocation(const void*, size_t) override {}
+        void reportObjectType(const void*, uintptr_t) override {}
+        void reportTableResized(const void* table) override { resized.push_back(table); }
+        void reportTableDestroyed(const void* table) override { destroyed.push_back(table); }
+        std::vector<const void*> resized, destroyed;
+    } recorder;
+    AtomHashtable table;
+    table.init(gc(), 8);
+    gc()->setMemoryListener(&recorder);
+    for (int32_t k = 0; k < 4; ++k) // grows once, at the third key
+        table.add(intToAtom(k), intToAtom(k), nullptr);
+    table.destroy();
+    table.destroy(); // already empty: nothing more to tell
+    gc()->setMemoryListener(nullptr);
+    EXPECT_EQ(recorder.resized, std::vector<const void*>{&table});
+    EXPECT_EQ(recorder.destroyed, std::vector<const void*>{&table});
+}
+
 TEST_F(AtomHashtableTest, DeletedPairsWaitForTheRehash)
 {
     TableScope s;

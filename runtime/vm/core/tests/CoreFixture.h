@@ -31,9 +31,13 @@ public:
     int32_t getDefaultApiVersion() override { return 0; }
     void interrupt(MethodEnv*, int32_t reason) override { interrupts.push_back(reason); }
     void stackOverflow(MethodEnv*) override { ++stackOverflows; }
+    void initStackLimit() override { ++stackLimitInits; }
+    void afterCatch(int32_t catchKind) override { afterCatchKinds.push_back(catchKind); }
 
     std::vector<int32_t> interrupts;
     int stackOverflows = 0;
+    int stackLimitInits = 0;
+    std::vector<int32_t> afterCatchKinds;
 };
 
 // The heap, entry frame and collector a core stands on.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/vm/core/MultinameHashtable.h"
+#include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/TraitsBindingsIterator.h"
 #include "runtime/vm/core/TraitsMetadata.h"
@@ -286,6 +287,59 @@ TEST_F(TraitsBindingsTest, PublicMembersImplementInterfaceMembers)
     EXPECT_EQ(bindingKind(b->findBinding(size, ifaceNs)), kBindGetSet);
     EXPECT_EQ(b->findBinding(core()->internStringLatin1("missing"), ifaceNs), kBindingNone);
     EXPECT_TRUE(c->isSubtype(iface));
+}
+
+TEST_F(TraitsBindingsTest, DeclarationsAreKeyedAtTheLowestVersionOfTheirNamespaces)
+{
+    // The unnamed public namespace at API indices 1, 2, 4 and 5 (versions 1,
+    // 3, 4 and 6 in series 0).
+    const auto publicAt = [&](int32_t apiIndex) {
+        return core()->internNamespace(core()->newNamespaceForIndex(core()->emptyString(), Namespace::kPublic, apiIndex));
+    };
+    Namespace* v1 = publicAt(1);
+    Namespace* v3 = publicAt(2);
+    Namespace* v4 = publicAt(4);
+    Namespace* v6 = publicAt(5);
+    pool()->setAllowsNamespaceSetNames(true);
+    Traits* c = makeClass("C", object, {{kTraitMethod, "m", nullptr, 0, 0, 0, v6}, {kTraitSlot, "s", nullptr, 0, 0, 0, v6}});
+    // Both names become the set {v6, v3}: first v6, lowest version 3.
+    NamespaceSet* set = NamespaceSet::create(gc(), 2);
+    set->setMember(0, v6);
+    set->setMember(1, v3);
+    for (const char* text : {"m", "s"})
+        pool()->setMultiname(nameIndex(text, v6), Multiname(set, core()->internStringLatin1(text)));
+    object->resolveWithBases(toplevel());
+    c->resolveWithBases(toplevel());
+    TraitsBindings* b = c->getTraitsBindings();
+    for (const char* text : {"m", "s"}) {
+        SCOPED_TRACE(text);
+        String* name = core()->internStringLatin1(text);
+        const Binding found = b->findBinding(name, v6);
+        EXPECT_NE(found, kBindingNone);
+        EXPECT_EQ(b->findBinding(name, v3), found) << "visible from the set's lowest version";
+        EXPECT_EQ(b->findBinding(name, v4), found);
+        EXPECT_EQ(b->findBinding(name, v1), kBindingNone) << "not below it";
+    }
+}
+
+TEST_F(TraitsBindingsTest, InterfaceMembersAreFoundAtThePoolsVersion)
+{
+    // The fixture's pool is of API version 0: a public member declared only
+    // for version 6 is invisible to it and implements nothing.
+    Namespace* v6 =
+        core()->internNamespace(core()->newNamespaceForIndex(core()->emptyString(), Namespace::kPublic, 5));
+    Namespace* ifaceNs = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("pkg:J"),
+                                           Namespace::kPublic, 0);
+    Traits* iface = makeClass("J", nullptr,
+                              {{kTraitMethod, "seen", nullptr, 0, 0, 0, ifaceNs},
+                               {kTraitMethod, "later", nullptr, 0, 0, 0, ifaceNs}},
+                              TraitsKind::Interface);
+    Traits* c = makeClass("C", object, {{kTraitMethod, "seen"}, {kTraitMethod, "later", nullptr, 0, 0, 0, v6}},
+                          TraitsKind::Instance, nullptr, 32, {iface});
+    c->resolveWithBases(toplevel());
+    TraitsBindings* b = c->getTraitsBindings();
+    EXPECT_EQ(b->findBinding(core()->internStringLatin1("seen"), ifaceNs), bindingOf(c, "seen"));
+    EXPECT_EQ(b->findBinding(core()->internStringLatin1("later"), ifaceNs), kBindingNone);
 }
 
 // An instance whose native part is this object's fields and whose slots

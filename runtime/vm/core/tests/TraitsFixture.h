@@ -34,6 +34,8 @@ struct Decl {
     uint32_t methodFlags = 0;   // MethodInfo flags of methods, getters, setters
     Namespace* ns = nullptr;    // the public namespace when null
     uint32_t metadata = 0;      // metadata entries (indices 1..n) to attach
+    const char* returnType = nullptr; // methods: a named return type, or null for *
+    uint8_t valueKind = 0;      // slots: a constant kind needing no table (true, false, null), or 0 for none
 };
 
 class TraitsFixture : public CoreFixture {
@@ -84,6 +86,16 @@ protected:
                       TraitsKind kind = TraitsKind::Instance, Namespace* protectedNs = nullptr,
                       uint16_t sizeofInstance = 32, std::vector<Traits*> interfaces = {})
     {
+        // Signature records of the methods that declare a return type: no
+        // parameters, then the type's name index.
+        std::vector<const uint8_t*> signatures;
+        for (const Decl& d : decls) {
+            signatures.push_back(d.returnType ? m_bytes.data() + m_bytes.size() : nullptr);
+            if (d.returnType) {
+                u30(0);
+                u30(nameIndex(d.returnType));
+            }
+        }
         const size_t start = m_bytes.size();
         u30(nameIndex(name));
         u30(0);                                   // base name: the tests pass the base directly
@@ -93,16 +105,21 @@ protected:
         u30(0);                                   // no interfaces
         u30(0);                                   // initialiser
         u30(uint32_t(decls.size()));
-        for (const Decl& d : decls) {
+        for (size_t k = 0; k < decls.size(); ++k) {
+            const Decl& d = decls[k];
             u30(nameIndex(d.name, d.ns));
             byte(uint8_t(d.kind | d.attributes | (d.metadata ? TraitRecord::kMetadata : 0)));
             if (d.kind == kTraitSlot || d.kind == kTraitConst) {
                 u30(d.slotId);
                 u30(d.type ? nameIndex(d.type) : 0);
-                u30(0);
+                // Kinds true, false and null ignore the index; it only has
+                // to be non-zero.
+                u30(d.valueKind ? 1 : 0);
+                if (d.valueKind)
+                    byte(d.valueKind);
             } else {
                 u30(0); // dispatch id
-                u30(newMethod(d));
+                u30(newMethod(d, signatures[k]));
             }
             if (d.metadata) {
                 lastMetadata = m_bytes.data() + m_bytes.size();
@@ -120,7 +137,17 @@ protected:
         return t;
     }
 
+    // A name index written into the pool's bytes, where a catch scope's
+    // exception type is read from.
+    const uint8_t* typeNameAt(const char* type)
+    {
+        const size_t at = m_bytes.size();
+        u30(type ? nameIndex(type) : 0);
+        return m_bytes.data() + at;
+    }
+
     MethodInfo* method(uint32_t index) { return m_pool->getMethodInfo(index); }
+    PoolObject* pool() { return m_pool; }
     uint32_t methodsMade() const { return m_methodCount; }
 
     // Any non-null toplevel: errors are raised, not passed over.
@@ -153,7 +180,7 @@ private:
             byte(v ? uint8_t(b | 0x80) : b);
         } while (v);
     }
-    uint32_t newMethod(const Decl& d)
+    uint32_t newMethod(const Decl& d, const uint8_t* signature)
     {
         uint32_t flags = d.methodFlags;
         if (d.kind == kTraitGetter)
@@ -163,7 +190,14 @@ private:
         if (d.attributes & TraitRecord::kFinal)
             flags |= MethodInfo::kFinal;
         const uint32_t index = m_methodCount++;
-        m_pool->setMethod(index, MethodInfo::create(gc(), nullptr, flags));
+        MethodInfo* m = nullptr;
+        if (signature) {
+            m = MethodInfo::create(gc(), int32_t(index), m_pool, signature, 0, nullptr);
+            m->setFlag(flags);
+        } else {
+            m = MethodInfo::create(gc(), nullptr, flags);
+        }
+        m_pool->setMethod(index, m);
         return index;
     }
 

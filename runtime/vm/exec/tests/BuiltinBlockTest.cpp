@@ -1,5 +1,7 @@
 // runtime/vm/exec/tests/BuiltinBlockTest.cpp: the builtin library's own
 // generated block, parsed with its native tables, as the core loads it.
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/tests/ParserFixture.h"
 
@@ -39,6 +41,21 @@ TEST_F(BuiltinBlockTest, ParsesAsAPrivilegedPoolWithItsNatives)
     // The library is the program's data: a second load in this core is the
     // same pool.
     EXPECT_EQ(load(), pool);
+}
+
+TEST_F(BuiltinBlockTest, EveryClassFindsItsNamespaceInThePool)
+{
+    PoolObject* pool = load();
+    for (uint32_t i = 0; i < pool->classCount(); ++i) {
+        const Traits* t = pool->getClassTraits(i);
+        const int32_t index = t->namespaceIndexInPool();
+        ASSERT_GT(index, 0) << i;
+        ASSERT_LT(uint32_t(index), pool->namespaceCount()) << i;
+        EXPECT_TRUE(pool->getNamespace(uint32_t(index))->equals(t->ns())) << i;
+        // The first such entry.
+        for (int32_t k = 1; k < index; ++k)
+            EXPECT_FALSE(pool->getNamespace(uint32_t(k))->equals(t->ns())) << i;
+    }
 }
 
 } // namespace

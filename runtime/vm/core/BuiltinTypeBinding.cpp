@@ -1,0 +1,61 @@
+// runtime/vm/core/BuiltinTypeBinding.cpp
+#include "runtime/vm/core/BuiltinTypeBinding.h"
+
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+namespace {
+
+struct BuiltinName {
+    const char* name;
+    BuiltinType type;
+};
+
+// The library's own class names; the typed-vector instantiations are the
+// classes the library declares for them.
+constexpr BuiltinName kBuiltinNames[] = {
+    { "Object", kBuiltinObject },
+    { "Array", kBuiltinArray },
+    { "Boolean", kBuiltinBoolean },
+    { "Class", kBuiltinClass },
+    { "Date", kBuiltinDate },
+    { "Error", kBuiltinError },
+    { "Function", kBuiltinFunction },
+    { "int", kBuiltinInt },
+    { "Math", kBuiltinMath },
+    { "MethodClosure", kBuiltinMethodClosure },
+    { "Namespace", kBuiltinNamespace },
+    { "Number", kBuiltinNumber },
+    { "QName", kBuiltinQName },
+    { "RegExp", kBuiltinRegExp },
+    { "String", kBuiltinString },
+    { "uint", kBuiltinUint },
+    { "Vector", kBuiltinVector },
+    { "Vector$double", kBuiltinVectorDouble },
+    { "Vector$int", kBuiltinVectorInt },
+    { "Vector$object", kBuiltinVectorAny },
+    { "Vector$uint", kBuiltinVectorUint },
+    { "XMLList", kBuiltinXMLList },
+    { "XML", kBuiltinXML },
+};
+
+} // namespace
+
+void assignBuiltinTypes(PoolObject* pool)
+{
+    TvmCore* core = pool->core();
+    for (const BuiltinName& entry : kBuiltinNames) {
+        Traits* t = pool->namedTraitsByName(core->internStringLatin1(entry.name));
+        if (!t)
+            continue;
+        t->setBuiltinType(entry.type);
+        // XML objects keep their properties in the tree, not in a table.
+        if (entry.type == kBuiltinXML || entry.type == kBuiltinXMLList)
+            t->clearFlag(Traits::kDynamic);
+    }
+}
+
+} // namespace tvmplus

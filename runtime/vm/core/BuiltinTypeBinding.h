@@ -1,0 +1,19 @@
+// runtime/vm/core/BuiltinTypeBinding.h
+//
+// Gives the builtin library's classes their builtin type numbers once its
+// pool is parsed. Slot layout, coercions and the machine-type tests read
+// these numbers, so they must be in place before any Traits of the library
+// or of later blocks is resolved.
+#pragma once
+
+namespace tvmplus {
+
+class PoolObject;
+
+// Looks up each builtin class's instance Traits by name in the pool and
+// assigns its number (Object, Array, ..., the typed-vector instantiations,
+// XML and XMLList); XML and XMLList lose the dynamic flag. Names the pool
+// does not define are passed over.
+void assignBuiltinTypes(PoolObject* pool);
+
+} // namespace tvmplus
