@@ -14,6 +14,8 @@ namespace tvmplus {
 
 class MethodEnv;
 class MethodInfo;
+class PoolObject;
+class Toplevel;
 class VTable;
 
 class ExecutionManager {
@@ -26,6 +28,9 @@ public:
     virtual void signatureResolved(MethodInfo*) {}
     // A VTable is being resolved: fill its interface buckets.
     virtual void vtableResolved(VTable*) {}
+    // A block's scripts have their environments (and, for the builtin
+    // block, the toplevel its classes): a verify-all pass runs here.
+    virtual void notifyPoolPrepared(PoolObject*, Toplevel*) {}
     // Calls env with argv[0] the receiver and argc arguments after it.
     virtual Atom invoke(MethodEnv*, int32_t /*argc*/, Atom* /*argv*/) { return kUndefinedAtom; }
 
