@@ -1,0 +1,78 @@
+// runtime/builtins/classes/CallableClasses.cpp
+#include "runtime/builtins/classes/CallableClasses.h"
+
+#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/classes/ObjectClass.h"
+#include "runtime/vm/core/Toplevel.h"
+
+namespace tvmplus {
+
+// --- Class --------------------------------------------------------------------------------
+
+ClassClass::ClassClass(VTable* cvtable) : ClassClosure(cvtable)
+{
+    toplevel()->setBuiltinClass(kBuiltinClassClass, this);
+    createPrototype();
+}
+
+ClassClosure* ClassClass::createClassObject(VTable* cvtable)
+{
+    return createNative<ClassClass>(cvtable, impossibleCreateInstance);
+}
+
+Atom ClassClass::construct(int32_t, Atom*)
+{
+    toplevel()->throwTypeError1(1115, core()->internStringLatin1("Class$"));
+}
+
+// --- Function --------------------------------------------------------------------------
+
+FunctionClass::FunctionClass(VTable* cvtable) : ClassClosure(cvtable)
+{
+    Toplevel* top = toplevel();
+    top->setBuiltinClass(kBuiltinClassFunction, this);
+    const Atom empty = createEmptyFunction();
+    setPrototype(atomIsObject(empty) ? atomPointer<ScriptObject>(empty) : nullptr);
+    auto* objectClass = static_cast<ObjectClass*>(top->builtinClass(kBuiltinClassObject));
+    if (ScriptObject* prototype = prototypePtr(); prototype && objectClass)
+        prototype->setDelegate(objectClass->prototypePtr());
+    if (objectClass)
+        objectClass->initPrototype(nullptr);
+}
+
+ClassClosure* FunctionClass::createClassObject(VTable* cvtable)
+{
+    return createNative<FunctionClass>(cvtable, impossibleCreateInstance);
+}
+
+Atom FunctionClass::createEmptyFunction()
+{
+    const Atom made = toplevel()->callPublicMethod(this, core()->internStringLatin1("createEmptyFunction"));
+    if (atomIsObject(made))
+        return made;
+    // No method can run yet (a VM without compiled code): a plain Object
+    // stands in so the class still has a prototype.
+    ClassClosure* objectClass = toplevel()->builtinClass(kBuiltinClassObject);
+    return objectClass ? objectClass->newPlainInstance()->toAtom() : kNullObjectAtom;
+}
+
+Atom FunctionClass::construct(int32_t argc, Atom*)
+{
+    if (argc != 0)
+        toplevel()->raiseBuiltinError(kBuiltinClassEvalError, 1066);
+    return createEmptyFunction();
+}
+
+// --- MethodClosure --------------------------------------------------------------------
+
+MethodClosureClass::MethodClosureClass(VTable* cvtable) : ClassClosure(cvtable)
+{
+    createPrototype();
+}
+
+ClassClosure* MethodClosureClass::createClassObject(VTable* cvtable)
+{
+    return createNative<MethodClosureClass>(cvtable, impossibleCreateInstance);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,147 @@
+// runtime/builtins/classes/ErrorClass.h
+//
+// The error classes: ErrorObject, the instance of Error and of every
+// subclass (message, name, error id and an optional stack trace), and
+// ErrorClass, the class object of Error and the base of the eleven
+// top-level subclasses' class objects.
+//
+// ErrorClass::throwError is the single path by which native code raises a
+// script error: the core formats the message of the id (with up to three
+// arguments), the error class is constructed with (message, id) exactly as
+// script code would construct it, and the result is thrown. The Toplevel's
+// raising operations reach it through the core's error-object constructor,
+// which installBuiltinClasses sets.
+//
+// Invariants:
+//  1. A new ErrorObject has error id 0, null message and name, and a
+//     trace only when capture is enabled (compatibility flag 0x80000 or a
+//     debugger).
+//  2. Calling an error class as a function constructs, as new does.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/builtins/classes/ClassClosure.h"
+
+namespace tvmplus {
+
+class StackTrace;
+
+class ErrorObject : public ScriptObject {
+public:
+    // Traces are captured when the running code's compatibility word has
+    // this flag, or a debugger is attached.
+    static constexpr uint32_t kStackTraceFlag = 0x80000;
+
+    ErrorObject(VTable* vtable, ScriptObject* delegate);
+    ~ErrorObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // The constructor's work: message as given, id by ToInt32, name read
+    // from nameSource's prototype (TypeError 1009/1010 when it has none).
+    void initialise(Atom message, Atom id, ClassClosure* nameSource);
+
+    int32_t errorID() const { return m_slots.errorID; }
+    Atom message() const { return m_slots.message; }
+    Atom name() const { return m_slots.name; }
+    void setErrorID(int32_t id) { m_slots.errorID = id; }
+    void setMessage(Atom message);
+    void setName(Atom name);
+    StackTrace* stackTrace() const { return m_stackTrace; }
+
+    // name, or name ": " message (message strictly "" gives name alone;
+    // a null or undefined name alone gives the null String).
+    String* toStringText();
+    // Null unless capture is enabled; else toString, a line feed and the
+    // captured frames.
+    String* getStackTrace();
+
+    // The script-visible slots, in the order the VM lays them out.
+    struct Slots {
+        int32_t errorID = 0;
+        Atom message = kNullObjectAtom;
+        Atom name = kNullObjectAtom;
+    };
+
+private:
+    StackTrace* m_stackTrace = nullptr;
+    Slots m_slots;
+};
+
+class ErrorClass : public ClassClosure {
+public:
+    explicit ErrorClass(VTable* cvtable);
+
+    // Creates the class object of cvtable: writes the error hook into the
+    // instance VTable, allocates, constructs.
+    template <class Cls>
+    static ClassClosure* createClassObject(VTable* cvtable);
+
+    // The instance hook of every error class: an ErrorObject of the class's
+    // instance VTable with the class's prototype as delegate.
+    static ScriptObject* createErrorInstance(ScriptObject* classObject);
+
+    // Raises an error of errorClass for id; a1..a3 fill %1..%3 (absent:
+    // nothing). Never returns.
+    [[noreturn]] static void throwError(ClassClosure* errorClass, int32_t id, String* a1 = nullptr,
+                                        String* a2 = nullptr, String* a3 = nullptr);
+    // The core's error-object constructor: errorClass constructed with
+    // (message, id).
+    static Atom constructErrorObject(TvmCore* core, ClassClosure* errorClass, String* message, int32_t id);
+    // The message text of an error id ("Error #" and the id without a
+    // debugger).
+    String* getErrorMessage(int32_t index);
+    // Error.throwError: the message of index with "%0".."%9" replaced
+    // ("%1".."%6" by the rest arguments as Strings, the others and missing
+    // ones by nothing), then type constructed with (message, index) and
+    // thrown.
+    [[noreturn]] void throwScriptError(ClassClosure* type, uint32_t index, const Atom* rest, uint32_t restCount);
+
+    // The class initialiser's work on the prototype: name and message
+    // "Error" for Error; name = the class's name for the subclasses.
+    virtual void initPrototypeFields();
+
+    Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
+    Atom construct(int32_t argc, Atom* argv) override;
+};
+
+// The eleven top-level subclasses: their own class and instance types,
+// with the behaviour of Error's except for their prototype's name.
+#define VH_NATIVE_ERROR_CLASSES(X)                                                                                    \
+    X(DefinitionError)                                                                                                \
+    X(EvalError)                                                                                                      \
+    X(RangeError)                                                                                                     \
+    X(ReferenceError)                                                                                                 \
+    X(SecurityError)                                                                                                  \
+    X(SyntaxError)                                                                                                    \
+    X(TypeError)                                                                                                      \
+    X(URIError)                                                                                                       \
+    X(VerifyError)                                                                                                    \
+    X(UninitializedError)                                                                                             \
+    X(ArgumentError)
+
+class NativeErrorClass : public ErrorClass {
+public:
+    explicit NativeErrorClass(VTable* cvtable);
+    void initPrototypeFields() override;
+};
+
+#define VH_DECLARE_ERROR_CLASS(Name)                                                                                  \
+    class Name##Class final : public NativeErrorClass {                                                              \
+    public:                                                                                                           \
+        using NativeErrorClass::NativeErrorClass;                                                                     \
+    };                                                                                                                \
+    class Name##Object final : public ErrorObject {                                                                   \
+    public:                                                                                                           \
+        using ErrorObject::ErrorObject;                                                                               \
+    };
+VH_NATIVE_ERROR_CLASSES(VH_DECLARE_ERROR_CLASS)
+#undef VH_DECLARE_ERROR_CLASS
+
+template <class Cls>
+ClassClosure* ErrorClass::createClassObject(VTable* cvtable)
+{
+    return createNative<Cls>(cvtable, createErrorInstance);
+}
+
+} // namespace tvmplus
