@@ -3,7 +3,10 @@
 
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/ObjectClass.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
 
 namespace tvmplus {
 
@@ -47,11 +50,16 @@ ClassClosure* FunctionClass::createClassObject(VTable* cvtable)
 
 Atom FunctionClass::createEmptyFunction()
 {
-    const Atom made = toplevel()->callPublicMethod(this, core()->internStringLatin1("createEmptyFunction"));
-    if (atomIsObject(made))
-        return made;
-    // No method can run yet (a VM without compiled code): a plain Object
-    // stands in so the class still has a prototype.
+    Toplevel* top = toplevel();
+    String* name = core()->internStringLatin1("createEmptyFunction");
+    const Multiname m(core()->publicNamespace(), name);
+    if (top->getBinding(traits(), &m) != kBindingNone) {
+        const Atom made = top->callPublicMethod(this, name);
+        if (atomIsObject(made))
+            return made;
+    }
+    // No such method, or none can run yet (a VM without compiled code): a
+    // plain Object stands in so the class still has a prototype.
     ClassClosure* objectClass = toplevel()->builtinClass(kBuiltinClassObject);
     return objectClass ? objectClass->newPlainInstance()->toAtom() : kNullObjectAtom;
 }

@@ -215,9 +215,9 @@ bool ClassClosure::isInstance(Atom value)
     return core()->atomIsType(value, instanceTraits());
 }
 
-Atom ClassClosure::coerceAtom(Atom value)
+Atom ClassClosure::coerceToType(Toplevel* top, Atom value, const Traits* t)
 {
-    const Traits* t = instanceTraits();
+    TvmCore* core = top->core();
     if (!t || (acceptedTypeMask(value) & (1u << t->builtinType())))
         return value;
     switch (t->builtinType()) {
@@ -228,7 +228,7 @@ Atom ClassClosure::coerceAtom(Atom value)
     case kBuiltinObject:
     case kBuiltinString:
         // Conversions that always succeed.
-        return coerceAtomToType(core(), value, t);
+        return coerceAtomToType(core, value, t);
     default:
         break;
     }
@@ -236,8 +236,7 @@ Atom ClassClosure::coerceAtom(Atom value)
         return t->builtinType() == kBuiltinVoid ? kUndefinedAtom : kNullObjectAtom;
     if (atomIsObject(value) && atomPointer<ScriptObject>(value)->traits()->isSubtype(t))
         return value;
-    Toplevel* top = toplevel();
-    top->throwTypeError2(1034, core()->formatAtom(value), top->traitsText(t));
+    top->throwTypeError2(1034, core->formatAtom(value), top->traitsText(t));
 }
 
 Atom ClassClosure::coerce(int32_t argc, Atom* argv)

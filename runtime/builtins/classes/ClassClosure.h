@@ -90,7 +90,10 @@ public:
     bool isInstance(Atom value);
     Atom asInstance(Atom value) { return isInstance(value) ? value : kNullObjectAtom; }
     // The conversion of calling the class, without the count check.
-    Atom coerceAtom(Atom value);
+    Atom coerceAtom(Atom value) { return coerceToType(toplevel(), value, instanceTraits()); }
+    // value converted to type t (null: any), tested first against the
+    // accepted-kind mask; TypeError 1034 through toplevel when it cannot be.
+    static Atom coerceToType(Toplevel* toplevel, Atom value, const Traits* t);
     // ArgumentError 2012 naming this class.
     [[noreturn]] void throwCantInstantiate();
 

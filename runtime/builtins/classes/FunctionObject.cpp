@@ -57,10 +57,7 @@ Atom FunctionObject::coercedReceiver(Atom receiver)
     }
     MethodInfo* method = m_env->method();
     method->resolveSignature(toplevel());
-    const Traits* type = method->getSignature()->paramTraits(0);
-    if (type && !(acceptedTypeMask(receiver) & (1u << type->builtinType())))
-        receiver = coerceAtomToType(core(), receiver, type);
-    return receiver;
+    return coerceToType(toplevel(), receiver, method->getSignature()->paramTraits(0));
 }
 
 Atom FunctionObject::callFunction(FunctionObject* function, int32_t argc, Atom* argv)

@@ -35,9 +35,11 @@ protected:
     {
         core()->setErrorObjectConstructor(ErrorClass::constructErrorObject);
         object->setFlag(Traits::kDynamic);
+        // Class objects are instances of Class: every class Traits
+        // extends it.
+        classTraits = newClass("Class", {}, true);
         objectClass = static_cast<ObjectClass*>(makeClassObject(object, sizeof(ObjectClass), ObjectClass::createClassObject));
-        classClass = static_cast<ClassClass*>(
-            makeClassObject(newClass("Class", {}, true), sizeof(ClassClass), ClassClass::createClassObject));
+        classClass = static_cast<ClassClass*>(makeClassObject(classTraits, sizeof(ClassClass), ClassClass::createClassObject));
         objectClass->initPrototype(nullptr);
         errorTraits = sizedClass("Error", object, sizeof(ErrorObject));
         errorClass = static_cast<ErrorClass*>(
@@ -59,7 +61,7 @@ protected:
     {
         // Names are kept by reference: the texts must outlive the test.
         const std::string& name = m_classNames.emplace_back(textOf(t->name()) + "$");
-        Traits* ct = makeClass(name.c_str(), object, {}, TraitsKind::Class, nullptr, uint16_t(nativeSize));
+        Traits* ct = makeClass(name.c_str(), classTraits, {}, TraitsKind::Class, nullptr, uint16_t(nativeSize));
         ct->resolveWithBases(top);
         t->resolveWithBases(top);
         VTable* iv = VTable::create(gc(), t, nullptr, top);
@@ -115,6 +117,7 @@ protected:
 
     ObjectClass* objectClass = nullptr;
     ClassClass* classClass = nullptr;
+    Traits* classTraits = nullptr;
     Traits* errorTraits = nullptr;
     ErrorClass* errorClass = nullptr;
     ClassClosure* typeErrorClass = nullptr;
