@@ -1,0 +1,101 @@
+// runtime/vm/exec/tests/MethodClosureTest.cpp: one closure per environment
+// and receiver, weak copies, calls, construction and the debug name.
+#include <gtest/gtest.h>
+
+#include "runtime/vm/core/StringBuffer.h"
+#include "runtime/vm/core/TextWriter.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/exec/AotProperties.h"
+#include "runtime/vm/exec/tests/AccessFixture.h"
+
+namespace tvmplus::access_test {
+namespace {
+
+using MethodClosureTest = AccessFixture;
+
+TEST_F(MethodClosureTest, ReadingAMethodTwiceGivesTheIdenticalClosure)
+{
+    const Atom o = object(derivedVTable);
+    const Atom other = object(derivedVTable);
+    const Multiname run = publicName("run");
+    const Atom first = aotGetProperty(frame(), &run, o);
+    EXPECT_EQ(aotGetProperty(frame(), &run, o), first);
+    EXPECT_NE(aotGetProperty(frame(), &run, other), first);
+
+    // The overriding method is the one bound.
+    MethodClosure* c = atomPointer<ScriptObject>(first)->asMethodClosure();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->callEnv(), derivedVTable->methodEnv(dispatchId(derived, "run")));
+    EXPECT_EQ(c->receiverForCall(), o);
+}
+
+TEST_F(MethodClosureTest, CallingRunsTheMethodOnTheBoundReceiver)
+{
+    const Atom o = object(derivedVTable);
+    MethodEnv* stop = derivedVTable->methodEnv(dispatchId(derived, "stop"));
+    MethodClosure* c = MethodClosure::create(creators.closureVTable, nullptr, stop, o);
+    Atom argv[2] = {object(bagVTable), intToAtom(1)};
+    EXPECT_EQ(c->call(1, argv), o);
+    ASSERT_EQ(manager.calls.size(), 1u);
+    EXPECT_EQ(manager.calls[0].env, stop);
+    EXPECT_EQ(manager.calls[0].receiver, o);
+}
+
+TEST_F(MethodClosureTest, WeakCopiesAreEqualToEachOtherAndToTheStrongClosure)
+{
+    const Atom o = object(derivedVTable);
+    MethodEnv* run = derivedVTable->methodEnv(dispatchId(derived, "run"));
+    MethodClosure* strong = MethodClosure::create(creators.closureVTable, nullptr, run, o);
+    MethodClosure* weak1 = strong->weakCopy();
+    MethodClosure* weak2 = strong->weakCopy();
+    ASSERT_NE(weak1, strong);
+    EXPECT_NE(weak1, weak2);
+    EXPECT_TRUE(weak1->isWeak());
+    EXPECT_EQ(weak1->weakCopy(), weak1);
+    EXPECT_TRUE(weak1->isCallable());
+    EXPECT_EQ(weak1->callEnv(), run);
+    for (MethodClosure* a : {strong, weak1, weak2}) {
+        for (MethodClosure* b : {strong, weak1, weak2}) {
+            EXPECT_TRUE(a->equals(b));
+            EXPECT_EQ(a->hash(), b->hash());
+        }
+    }
+    // Another receiver or method is another closure.
+    MethodClosure* elsewhere = MethodClosure::create(creators.closureVTable, nullptr, run, object(derivedVTable));
+    MethodEnv* stop = derivedVTable->methodEnv(dispatchId(derived, "stop"));
+    MethodClosure* otherMethod = MethodClosure::create(creators.closureVTable, nullptr, stop, o);
+    EXPECT_FALSE(weak1->equals(elsewhere));
+    EXPECT_FALSE(strong->equals(otherMethod));
+
+    // A closure of a primitive receiver has no weak form.
+    MethodClosure* ofNumber = MethodClosure::create(creators.closureVTable, nullptr, run, intToAtom(3));
+    EXPECT_EQ(ofNumber->weakCopy(), ofNumber);
+}
+
+TEST_F(MethodClosureTest, NewOnAClosureRaises1064NamingTheMethod)
+{
+    const Multiname run = publicName("run");
+    const Atom c = aotGetProperty(frame(), &run, object(derivedVTable));
+    Atom argv[1] = {kNullObjectAtom};
+    const Raised r = raised([&] { atomPointer<ScriptObject>(c)->construct(0, argv); });
+    EXPECT_EQ(r.classNumber, kClassTypeError);
+    EXPECT_EQ(r.id, 1064);
+    const std::string method = textOf(derivedVTable->methodEnv(dispatchId(derived, "run"))->method()->getMethodName());
+    EXPECT_NE(r.message.find("method " + method + " as"), std::string::npos) << r.message;
+}
+
+TEST_F(MethodClosureTest, DebugNameShowsReceiverAndMethod)
+{
+    const Multiname run = publicName("run");
+    const Atom c = aotGetProperty(frame(), &run, object(derivedVTable));
+    StringBuffer buffer(gc());
+    TextWriter writer(&buffer, core());
+    atomPointer<ScriptObject>(c)->writeDebugName(writer);
+    const std::string name = buffer.c_str();
+    EXPECT_EQ(name.rfind("MC{", 0), 0u) << name;
+    const std::string method = textOf(derivedVTable->methodEnv(dispatchId(derived, "run"))->method()->getMethodName());
+    EXPECT_NE(name.find(" " + method + "}@"), std::string::npos) << name;
+}
+
+} // namespace
+} // namespace tvmplus::access_test
