@@ -307,6 +307,18 @@ def emit_natives_header(lib, pool_index_of, written, support_header=DEFAULT_SUPP
            '#include "%s"' % support_header,
            '#include "gen/%s/%sBlock.h"\n' % (lib.name, p),
            "namespace tvmplus {\n"]
+    # The native classes the declarations name, declared ahead: the slot
+    # accessors and prototypes below name them before the library's classes
+    # header defines them.
+    native_names = []
+    for rc in lib.classes:
+        for key in ("cls", "instance"):
+            name = rc.native.get(key) if rc.native else None
+            if name and name not in VALUE_INSTANCE_TYPES and "::" not in name and name not in native_names:
+                native_names.append(name)
+    if native_names:
+        out.extend("class %s;" % name for name in native_names)
+        out.append("")
     out.append("namespace %s {\n" % ns)
     out.append("inline constexpr std::size_t alignUp8(std::size_t n) { return (n + 7) & ~std::size_t(7); }\n")
     out.append("// An argument cell holds a 32-bit value in its first four bytes and an")

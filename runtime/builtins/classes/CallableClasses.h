@@ -13,6 +13,7 @@
 //  - MethodClosureClass: a plain prototype.
 #pragma once
 
+#include "gen/builtin/BuiltinNatives.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {
@@ -22,6 +23,8 @@ public:
     explicit ClassClass(VTable* cvtable);
     static ClassClosure* createClassObject(VTable* cvtable);
     Atom construct(int32_t argc, Atom* argv) override;
+
+    builtinlib::ClassClassSlots m_slots{};
 };
 
 class FunctionClass final : public ClassClosure {
@@ -33,6 +36,8 @@ public:
     // The class's static createEmptyFunction, run with this class as
     // receiver; a plain Object while no method can run.
     Atom createEmptyFunction();
+
+    builtinlib::FunctionClassSlots m_slots{};
 };
 
 class MethodClosureClass final : public ClassClosure {

@@ -60,8 +60,8 @@ ErrorObject::ErrorObject(VTable* vtable, ScriptObject* delegate) : ScriptObject(
 
 ErrorObject::~ErrorObject()
 {
-    releaseAtomOfDying(this, &m_slots.message);
-    releaseAtomOfDying(this, &m_slots.name);
+    releaseAtomOfDying(this, &m_slots.m_message);
+    releaseAtomOfDying(this, &m_slots.m_name);
     m_stackTrace = nullptr;
 }
 
@@ -69,18 +69,18 @@ bool ErrorObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     ScriptObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_stackTrace);
-    gc->traceAtom(m_slots.message);
-    gc->traceAtom(m_slots.name);
+    gc->traceAtom(m_slots.m_message);
+    gc->traceAtom(m_slots.m_name);
     return false;
 }
 
-void ErrorObject::setMessage(Atom message) { TvmCore::atomWriteBarrier(gc(), this, &m_slots.message, message); }
-void ErrorObject::setName(Atom name) { TvmCore::atomWriteBarrier(gc(), this, &m_slots.name, name); }
+void ErrorObject::setMessage(Atom message) { TvmCore::atomWriteBarrier(gc(), this, &m_slots.m_message, message); }
+void ErrorObject::setName(Atom name) { TvmCore::atomWriteBarrier(gc(), this, &m_slots.m_name, name); }
 
 void ErrorObject::initialise(Atom message, Atom id, ClassClosure* nameSource)
 {
     setMessage(message);
-    m_slots.errorID = core()->atomToInt32(id);
+    m_slots.m__errorID = core()->atomToInt32(id);
     ScriptObject* prototype = nameSource ? nameSource->prototypePtr() : nullptr;
     if (!prototype)
         toplevel()->throwTypeError(1009);
@@ -90,10 +90,10 @@ void ErrorObject::initialise(Atom message, Atom id, ClassClosure* nameSource)
 String* ErrorObject::toStringText()
 {
     TvmCore* c = core();
-    const Atom msg = m_slots.message;
+    const Atom msg = m_slots.m_message;
     if (atomIsString(msg) && String::fromAtom(msg)->isEmpty())
-        return c->atomToStringOrNull(m_slots.name);
-    String* text = c->concatStrings(c->atomToString(m_slots.name), c->newStringLatin1(": "));
+        return c->atomToStringOrNull(m_slots.m_name);
+    String* text = c->concatStrings(c->atomToString(m_slots.m_name), c->newStringLatin1(": "));
     return c->concatStrings(text, c->atomToString(msg));
 }
 

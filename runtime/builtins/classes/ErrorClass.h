@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "gen/builtin/BuiltinNatives.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {
@@ -41,10 +42,10 @@ public:
     // from nameSource's prototype (TypeError 1009/1010 when it has none).
     void initialise(Atom message, Atom id, ClassClosure* nameSource);
 
-    int32_t errorID() const { return m_slots.errorID; }
-    Atom message() const { return m_slots.message; }
-    Atom name() const { return m_slots.name; }
-    void setErrorID(int32_t id) { m_slots.errorID = id; }
+    int32_t errorID() const { return m_slots.m__errorID; }
+    Atom message() const { return m_slots.m_message; }
+    Atom name() const { return m_slots.m_name; }
+    void setErrorID(int32_t id) { m_slots.m__errorID = id; }
     void setMessage(Atom message);
     void setName(Atom name);
     StackTrace* stackTrace() const { return m_stackTrace; }
@@ -56,16 +57,13 @@ public:
     // captured frames.
     String* getStackTrace();
 
-    // The script-visible slots, in the order the VM lays them out.
-    struct Slots {
-        int32_t errorID = 0;
-        Atom message = kNullObjectAtom;
-        Atom name = kNullObjectAtom;
-    };
-
 private:
     StackTrace* m_stackTrace = nullptr;
-    Slots m_slots;
+
+public:
+    // The declared slots (_errorID, message, name), laid out as the VM
+    // lays them out.
+    builtinlib::ErrorSlots m_slots{0, kNullObjectAtom, kNullObjectAtom};
 };
 
 class ErrorClass : public ClassClosure {
@@ -103,6 +101,8 @@ public:
 
     Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
     Atom construct(int32_t argc, Atom* argv) override;
+
+    builtinlib::ErrorClassSlots m_slots{};
 };
 
 // The eleven top-level subclasses: their own class and instance types,
@@ -130,6 +130,7 @@ public:
     class Name##Class final : public NativeErrorClass {                                                              \
     public:                                                                                                           \
         using NativeErrorClass::NativeErrorClass;                                                                     \
+        builtinlib::Name##ClassSlots m_slots{};                                                                       \
     };                                                                                                                \
     class Name##Object final : public ErrorObject {                                                                   \
     public:                                                                                                           \

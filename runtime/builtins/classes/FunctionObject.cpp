@@ -84,24 +84,26 @@ int32_t FunctionObject::getLength()
     return method->getSignature()->paramCount();
 }
 
-void FunctionObject::setPrototypeAtom(Atom value)
+void FunctionObject::setPrototype(Atom value)
 {
     if (atomIsNullOrUndefined(value)) {
-        setPrototype(nullptr);
+        ClassClosure::setPrototype(nullptr);
         return;
     }
     if (!atomIsObject(value))
         toplevel()->throwTypeError(1049);
-    setPrototype(atomPointer<ScriptObject>(value));
+    ClassClosure::setPrototype(atomPointer<ScriptObject>(value));
 }
 
-Atom FunctionObject::call(Atom thisArg, const Atom* argv, int32_t argc)
+Atom FunctionObject::call(Atom thisArg, const Atom* argv, uint32_t argc)
 {
-    std::vector<Atom> args(size_t(argc > 0 ? argc : 0) + 1);
+    if (argc > kMaxApplyArguments)
+        toplevel()->throwError(1023);
+    std::vector<Atom> args(size_t(argc) + 1);
     args[0] = coercedReceiver(thisArg);
-    for (int32_t i = 0; i < argc; ++i)
+    for (uint32_t i = 0; i < argc; ++i)
         args[size_t(i) + 1] = argv[i];
-    return invoke(argc > 0 ? argc : 0, args.data());
+    return invoke(int32_t(argc), args.data());
 }
 
 Atom FunctionObject::apply(Atom thisArg, Atom argArray)

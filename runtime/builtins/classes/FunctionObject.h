@@ -40,8 +40,11 @@ public:
 
     // The natives of Function.
     int32_t getLength();
-    void setPrototypeAtom(Atom value);
-    Atom call(Atom thisArg, const Atom* argv, int32_t argc);
+    Atom getPrototype() const { return ClassClosure::getPrototype(); }
+    // null and undefined clear it; another non-object: TypeError 1049.
+    void setPrototype(Atom value);
+    using ClassClosure::setPrototype;
+    Atom call(Atom thisArg, const Atom* argv, uint32_t argc);
     Atom apply(Atom thisArg, Atom argArray);
 
     // --- Object protocol ------------------------------------------------------

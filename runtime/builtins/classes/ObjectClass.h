@@ -10,6 +10,7 @@
 // "null" (the String coercion of null and undefined).
 #pragma once
 
+#include "gen/builtin/BuiltinNatives.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {
@@ -35,6 +36,9 @@ public:
     void _setPropertyIsEnumerable(Atom o, String* name, bool flag);
     bool _isPrototypeOf(Atom o, Atom v);
     String* _toString(Atom o);
+
+    // The class's declared static slots (length).
+    builtinlib::ObjectClassSlots m_slots{};
 
 private:
     String* internName(String* name);

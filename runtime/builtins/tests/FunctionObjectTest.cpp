@@ -88,7 +88,7 @@ protected:
         if (env->scope()->getSize() > 0)
             env->scope()->setScope(gc(), 0, global->toAtom());
         FunctionObject* f = FunctionObject::create(functionVTable, env);
-        f->setPrototype(objectClass->newPlainInstance());
+        f->ClassClosure::setPrototype(objectClass->newPlainInstance());
         return f;
     }
 
@@ -147,11 +147,11 @@ TEST_F(FunctionObjectTest, NewKeepsTheNewObjectUnlessAnObjectOrNullIsReturned)
     // Setting the prototype to undefined: new objects delegate to
     // Object.prototype, which becomes the function's prototype.
     manager.result = kUndefinedAtom;
-    f->setPrototypeAtom(kUndefinedAtom);
+    f->setPrototype(kUndefinedAtom);
     Atom receiver = kNullObjectAtom;
     EXPECT_EQ(atomPointer<ScriptObject>(f->construct(0, &receiver))->getDelegate(), objectClass->prototypePtr());
     EXPECT_EQ(f->prototypePtr(), objectClass->prototypePtr());
-    EXPECT_EQ(caught([&] { f->setPrototypeAtom(intToAtom(3)); }).id, 1049);
+    EXPECT_EQ(caught([&] { f->setPrototype(intToAtom(3)); }).id, 1049);
 }
 
 TEST_F(FunctionObjectTest, ApplyAndCall)
