@@ -28,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/gc/GC.h"
@@ -45,19 +46,29 @@
 
 namespace tvmplus {
 
+class BlockBindings;
 class CallStackEntry;
 class ClassClosure;
+class CodeContext;
+class CodeContextFactory;
+struct CompiledBlockDescriptor;
 class Debugger;
+class Domain;
+class DomainEnv;
 class Exception;
 class ExceptionFrame;
 class MethodEnv;
 struct MethodFrame;
 class Namespace;
 class OpcodeFormatPool;
+class PoolEnv;
+class PoolObject;
 class ScriptObject;
 class StackTrace;
 class String;
+class Toplevel;
 class Traits;
+struct BuiltinLibrary;
 
 // Capacities of the recently-built caches; 0 means unbounded.
 struct CacheSizes {
@@ -307,6 +318,54 @@ public:
         return base;
     }
 
+    // --- Script loading and toplevel set-up (TvmCoreLoading.cpp,
+    // TvmCoreToplevel.cpp) -------------------------------------------------------
+
+    // Once, after construction and before any toplevel: makes the builtin
+    // domain and binds the builtin library block into it; every method of
+    // the pool is marked builtin. Without a library argument, the one
+    // registered process-wide (BuiltinLibrary.h) is used; it is a fault of
+    // the host to call this with none registered (the process stops).
+    void initBuiltinPool(int32_t traceLevel);
+    void initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library);
+    PoolObject* builtinPool() const { return m_builtinPool; }
+    Domain* builtinDomain() const { return m_builtinDomain; }
+    // The host's toplevel for the builtin pool environment of a new
+    // domain environment; null when the host makes none.
+    virtual Toplevel* createToplevel(PoolEnv* builtinPoolEnv)
+    {
+        (void)builtinPoolEnv;
+        return nullptr;
+    }
+    // A toplevel on a new environment of the builtin domain, with its
+    // Object and Class classes and the builtin scripts' environments; runs
+    // the initialisers that config().verifyAll/verifyOnly allow. The
+    // factory makes the toplevel's code context and learns its domain
+    // environment that way. Null when the host makes no toplevel.
+    Toplevel* initToplevel(CodeContextFactory& factory);
+
+    // Decodes a block (a 24-byte stub naming a compiled block when bindings
+    // is null) into a pool of domain; a block this core has loaded before
+    // answers its existing pool.
+    PoolObject* parseActionBlock(const uint8_t* code, size_t length, Toplevel* toplevel, Domain* domain,
+        BlockBindings* bindings, int32_t apiVersion);
+    // Loads a block into env: first the blocks it depends on that this core
+    // has not loaded (their entry scripts run), then the block itself; makes
+    // and registers its script environments and answers the entry script's.
+    // VerifyError 1047 for a block without scripts. A block loaded into env
+    // before answers the environment it has there.
+    MethodEnv* handleActionBlock(const uint8_t* code, size_t length, Toplevel* toplevel, DomainEnv* env,
+        BlockBindings* bindings, CodeContext* codeContext, int32_t apiVersion);
+    // The script environments of a parsed pool: the last script (the entry
+    // script) first, then the others in order; registered with env.
+    MethodEnv* handleActionPool(Toplevel* toplevel, DomainEnv* env, PoolEnv* poolEnv);
+    // A script's VTable, scope and environment (no global object yet).
+    MethodEnv* initScript(Toplevel* toplevel, PoolEnv* poolEnv, Traits* scriptTraits);
+    // Depth first through the descriptor's dependency list: each block this
+    // core has not loaded is loaded into env and its entry script run.
+    void loadDependentBlocks(Toplevel* toplevel, DomainEnv* env, CodeContext* codeContext,
+        const CompiledBlockDescriptor* descriptor);
+
     // --- Errors and messages (TvmCoreErrors.cpp) -----------------------------
 
     // Throws the exception as a ScriptException after telling the debugger;
@@ -423,6 +482,10 @@ private:
     Traits* m_objectTraits = nullptr;
     Traits* m_classTraits = nullptr;
     uint32_t m_methodIdCount = 0;
+    // Set by initBuiltinPool for the life of the core; the core is a root,
+    // so these stay alive.
+    PoolObject* m_builtinPool = nullptr;
+    Domain* m_builtinDomain = nullptr;
     CallStackEntry* m_callStack = nullptr;
     MethodFrame* m_currentMethodFrame = nullptr;
     ExceptionFrame* m_exceptionFrame = nullptr;

@@ -639,6 +639,128 @@ def implements_class():
     return subclass_block(interface="Sealed")
 
 
+# --- Blocks the core loads into domains ----------------------------------------------
+
+
+@block
+def loading_library():
+    """A builtin library in small: Object, Class and Function defined by the
+    entry script (the last), and a second script before it that defines a
+    variable, as the other builtin scripts do."""
+    b = tqb.Block()
+    n = Names(b)
+    traits = [tqb.Trait.class_trait(n.object, define_object(b, n))]
+    for name in ("Class", "Function"):
+        index = add_class(b, n, name)
+        traits.append(tqb.Trait.class_trait(n.q(b, name), index))
+    helper = new_method(b, name="helper$init")
+    b.add_script(tqb.ScriptInfo(helper, [tqb.Trait.slot(n.q(b, "libraryHelper"))]))
+    b.add_body(empty_body(helper))
+    init = new_method(b, name="init")
+    b.add_script(tqb.ScriptInfo(init, traits + [tqb.Trait.slot(n.q(b, "libraryEntry"))]))
+    b.add_body(empty_body(init))
+    return b.serialize()
+
+
+def named_scripts_block(*names):
+    """One script per name, each defining a public variable of that name."""
+    b = tqb.Block()
+    n = Names(b)
+    for name in names:
+        init = new_method(b, name=name + "$init")
+        b.add_script(tqb.ScriptInfo(init, [tqb.Trait.slot(n.q(b, name))]))
+        b.add_body(empty_body(init))
+    return b.serialize()
+
+
+@block
+def loading_three_scripts():
+    return named_scripts_block("first", "second", "third")
+
+
+@block
+def loading_no_scripts():
+    return named_scripts_block()
+
+
+@block
+def loading_dep_shared():
+    return named_scripts_block("shared")
+
+
+@block
+def loading_dep_left():
+    return named_scripts_block("left")
+
+
+@block
+def loading_dep_right():
+    return named_scripts_block("right")
+
+
+# --- Compiled methods ---------------------------------------------------------------
+
+
+@block
+def compiled_calls():
+    """Methods that the tests bind to hand-written C++ bodies, with the
+    builtin types their signatures name: Number parameters beyond the
+    floating-point registers, a mix of integer, string, object and untyped
+    ones, optional parameters with defaults, an untyped function, a rest
+    array, an arguments vector, and a method left as bytecode. Then an
+    interface of eight methods (two at least share a bucket), a class
+    implementing it and a subclass overriding one of them."""
+    b = tqb.Block()
+    n = Names(b)
+    p = b.pool
+    script_traits = [tqb.Trait.class_trait(n.object, define_object(b, n))]
+    for name in ("Number", "int", "uint", "String", "Boolean"):
+        q = n.q(b, name)
+        iinit = new_method(b, name=name)
+        cinit = new_method(b, name=name + "$cinit")
+        index = b.add_class(tqb.InstanceInfo(q, n.object, tqb.INSTANCE_FINAL | tqb.INSTANCE_SEALED, iinit=iinit),
+                            tqb.ClassInfo(cinit))
+        b.add_body(empty_body(iinit))
+        b.add_body(empty_body(cinit))
+        script_traits.append(tqb.Trait.class_trait(q, index))
+    boolean = n.q(b, "Boolean")
+    number = n.number
+    new_method(b, [number] * 9, number, "sum9")                                      # 12
+    new_method(b, [n.int_, n.uint, boolean, n.string, n.object, 0, n.int_, n.int_, n.int_],
+               n.int_, "mixed")                                                        # 13
+    new_method(b, [n.int_, n.int_, n.string, n.object], n.int_, "defaults", tqb.METHOD_HAS_OPTIONAL,
+               optional=[(p.int_(7), tqb.CK_INT), (p.string("seven"), tqb.CK_UTF8),
+                         (0, tqb.CK_UNDEFINED)])                                       # 14
+    new_method(b, [0, 0], 0, "untyped")                                                # 15
+    new_method(b, [n.int_], n.int_, "rest", tqb.METHOD_NEED_REST)                      # 16
+    new_method(b, [n.int_], n.int_, "args", tqb.METHOD_NEED_ARGUMENTS)                 # 17
+    interpreted = new_method(b, [n.int_, number], number, "interpreted")               # 18
+    b.add_body(empty_body(interpreted))
+    # The interface, its implementation and a subclass.
+    shape_names = ["m%d" % i for i in range(8)]
+    iface_traits = [tqb.Trait.method_trait(n.q(b, m), new_method(b, [], n.int_, m)) for m in shape_names]
+    iface = n.q(b, "IShape", n.pkg)
+    script_traits.append(tqb.Trait.class_trait(iface, add_class(
+        b, n, "IShape", flags=tqb.INSTANCE_INTERFACE, itraits=iface_traits)))
+    shape_traits = []
+    for m in shape_names:
+        mi = new_method(b, [], n.int_, m)
+        b.add_body(empty_body(mi))
+        shape_traits.append(tqb.Trait.method_trait(n.q(b, m), mi))
+    shape = n.q(b, "Shape", n.pkg)
+    script_traits.append(tqb.Trait.class_trait(shape, add_class(
+        b, n, "Shape", interfaces=[iface], itraits=shape_traits)))
+    override = new_method(b, [], n.int_, "m3")
+    b.add_body(empty_body(override))
+    script_traits.append(tqb.Trait.class_trait(n.q(b, "Square", n.pkg), add_class(
+        b, n, "Square", base=shape,
+        itraits=[tqb.Trait.method_trait(n.q(b, "m3"), override, attrs=tqb.ATTR_OVERRIDE)])))
+    init = new_method(b, name="init")
+    b.add_script(tqb.ScriptInfo(init, script_traits))
+    b.add_body(empty_body(init))
+    return b.serialize()
+
+
 # --- A block of the game's size ----------------------------------------------------
 
 

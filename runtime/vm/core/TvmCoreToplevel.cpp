@@ -1,0 +1,225 @@
+// runtime/vm/core/TvmCoreToplevel.cpp: binding the builtin library once per
+// core and setting up each toplevel on it.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/core/CodeContextFactory.h"
+#include "runtime/vm/core/DefinitionLookup.h"
+#include "runtime/vm/core/Domain.h"
+#include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/PoolErrors.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptEnvironment.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BlockBindings.h"
+#include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+#include "runtime/vm/exec/PoolEnv.h"
+#include "runtime/vm/exec/ScopeChain.h"
+#include "runtime/vm/exec/ScopeTraitsChain.h"
+#include "runtime/vm/exec/VTable.h"
+
+namespace tvmplus {
+
+namespace {
+
+// The content version whose behaviour bits builtin code runs with.
+constexpr int32_t kBuiltinContentVersion = 34;
+// Builtin class numbers of the class table every toplevel has.
+constexpr uint32_t kClassObject = 0;
+constexpr uint32_t kClassClass = 1;
+constexpr uint32_t kClassErrorNumber = 17;
+
+// The class Traits whose instance type is instanceType, or null.
+Traits* classTraitsOf(PoolObject* pool, const Traits* instanceType)
+{
+    for (uint32_t i = 0; i < pool->classCount() && instanceType; ++i) {
+        Traits* ct = pool->getClassTraits(i);
+        if (ct && ct->instanceTraits() == instanceType)
+            return ct;
+    }
+    return nullptr;
+}
+
+Atom objectAtom(ScriptObject* o) { return pointerToAtom(o, kObjectKind); }
+
+void runInit(VTable* vtable, ScriptObject* receiver)
+{
+    if (MethodEnv* init = vtable->init()) {
+        Atom argv[1] = { objectAtom(receiver) };
+        ExecutionManager::current()->invoke(init, 0, argv);
+    }
+}
+
+} // namespace
+
+void TvmCore::initBuiltinPool(int32_t traceLevel)
+{
+    const BuiltinLibrary* library = registeredBuiltinLibrary();
+    if (!library) {
+        std::fputs("no builtin library is registered: the host must register one before making a core\n", stderr);
+        std::abort();
+    }
+    initBuiltinPool(traceLevel, *library);
+}
+
+void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
+{
+    // The execution manager, debugger and profiler are installed by the
+    // host around the core; the trace level selects nothing else here.
+    (void)traceLevel;
+
+    // 2, 3.
+    m_builtinDomain = Domain::create(this, nullptr);
+    m_defaultCompatibilityBits = compatibilityBitsForVersion(kBuiltinContentVersion);
+
+    // 4.
+    BlockBindings bindings(library.descriptor, library.nativeMethods, library.nativeClasses);
+    PoolObject* pool = bindings.parseAndInit(this, m_builtinDomain);
+    m_builtinPool = pool;
+
+    // 5. Everything of the library is builtin.
+    for (uint32_t i = 0; i < pool->methodCount(); ++i)
+        if (MethodInfo* m = pool->getMethodInfo(i))
+            m->setFlag(MethodInfo::kBuiltin);
+    for (uint32_t i = 0; i < pool->classCount(); ++i)
+        if (Traits* ct = pool->getClassTraits(i); ct && ct->init())
+            ct->init()->setFlag(MethodInfo::kBuiltin);
+    for (uint32_t i = 0; i < pool->scriptCount(); ++i)
+        if (Traits* st = pool->getScriptTraits(i); st && st->init())
+            st->init()->setFlag(MethodInfo::kBuiltin);
+}
+
+Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
+{
+    PoolObject* pool = m_builtinPool;
+    if (!pool || pool->scriptCount() == 0) {
+        std::fputs("initToplevel before the builtin pool is bound\n", stderr);
+        std::abort();
+    }
+    VHgc::GC* gc = this->gc();
+    ObjectCreators* creators = ObjectCreators::current();
+
+    // 1.
+    DomainEnv* domainEnv = DomainEnv::create(this, m_builtinDomain, nullptr);
+    CodeContext* codeContext = factory.createCodeContext(domainEnv, m_defaultCompatibilityBits);
+    PoolEnv* poolEnv = PoolEnv::create(gc, pool, codeContext);
+    Toplevel* toplevel = createToplevel(poolEnv);
+    if (!toplevel)
+        return nullptr;
+    domainEnv->setToplevel(toplevel);
+
+    // 3. Object and Class, their classes and the entry script's table.
+    Traits* objectType = objectTraits();
+    Traits* classType = classTraits();
+    Traits* objectClassType = classTraitsOf(pool, objectType);
+    Traits* classClassType = classTraitsOf(pool, classType);
+    Traits* entryType = pool->getScriptTraits(pool->scriptCount() - 1);
+    if (!objectClassType || !classClassType)
+        raiseCorruptBlock(toplevel);
+
+    VTable* objectIVTable = VTable::create(gc, objectType, nullptr, toplevel);
+    VTable* classIVTable = VTable::create(gc, classType, objectIVTable, toplevel);
+    VTable* objectCVTable = VTable::create(gc, objectClassType, classIVTable, toplevel);
+    VTable* classCVTable = VTable::create(gc, classClassType, classIVTable, toplevel);
+    objectCVTable->setIvtable(objectIVTable);
+    classCVTable->setIvtable(classIVTable);
+    VTable* entryVTable = VTable::create(gc, entryType, objectIVTable, toplevel);
+
+    // Scope types: the entry script's global, then the class, then (for
+    // instances) the class object.
+    if (!entryType->declaringScope())
+        entryType->setDeclaringScope(ScopeTraitsChain::create(gc, entryType, nullptr, nullptr, 0, entryType, nullptr));
+    const ScopeTraitsChain* scriptTypes = entryType->declaringScope();
+    ScopeChain* entryScope = ScopeChain::createScriptScope(gc, scriptTypes, entryVTable, poolEnv);
+    struct ClassScopes {
+        ScopeChain* classScope;
+        ScopeChain* instanceScope;
+    };
+    const auto classScopes = [&](Traits* ct, VTable* cvtable, VTable* ivtable) {
+        const ScopeTraitsChain* cTypes = ScopeTraitsChain::create(gc, ct, scriptTypes, nullptr, 0, nullptr, nullptr);
+        const ScopeTraitsChain* iTypes =
+            ScopeTraitsChain::create(gc, ct->instanceTraits(), cTypes, nullptr, 0, ct, nullptr);
+        ScopeChain* cScope = ScopeChain::create(gc, cvtable, poolEnv, cTypes, entryScope, publicNamespace());
+        ScopeChain* iScope = ScopeChain::create(gc, ivtable, poolEnv, iTypes, cScope, publicNamespace());
+        return ClassScopes{ cScope, iScope };
+    };
+    const ClassScopes objectScopes = classScopes(objectClassType, objectCVTable, objectIVTable);
+    const ClassScopes classTypeScopes = classScopes(classClassType, classCVTable, classIVTable);
+    objectIVTable->resolve(objectScopes.instanceScope);
+    classIVTable->resolve(classTypeScopes.instanceScope);
+    objectCVTable->resolve(objectScopes.classScope);
+    classCVTable->resolve(classTypeScopes.classScope);
+
+    ScriptObject* objectClass = creators->createClassObject(objectClassType, objectCVTable);
+    ScriptObject* classClass = creators->createClassObject(classClassType, classCVTable);
+    if (!objectClass || !classClass) {
+        std::fputs("initToplevel: no object creators make the Object and Class classes\n", stderr);
+        std::abort();
+    }
+    toplevel->setBuiltinClass(kClassObject, reinterpret_cast<ClassClosure*>(objectClass));
+    toplevel->setBuiltinClass(kClassClass, reinterpret_cast<ClassClosure*>(classClass));
+    ScriptObject* objectPrototype = creators->prototypeOf(objectClass);
+    if (ScriptObject* classPrototype = creators->prototypeOf(classClass); classPrototype && objectPrototype)
+        creators->setDelegate(classPrototype, objectPrototype);
+    if (objectPrototype)
+        creators->setHiddenProperty(objectPrototype, "constructor", objectAtom(objectClass));
+    if (ScriptObject* classPrototype = creators->prototypeOf(classClass))
+        creators->setHiddenProperty(classPrototype, "constructor", objectAtom(classClass));
+    // Instance methods find their class as the innermost scope.
+    objectScopes.instanceScope->setScope(gc, objectScopes.instanceScope->getSize() - 1, objectAtom(objectClass));
+    classTypeScopes.instanceScope->setScope(
+        gc, classTypeScopes.instanceScope->getSize() - 1, objectAtom(classClass));
+
+    // 4. The entry script's global object, seen by every chain above.
+    entryVTable->resolve(entryScope);
+    MethodEnv* entryEnv = entryVTable->init();
+    if (!entryEnv)
+        raiseCorruptBlock(toplevel);
+    ScriptObject* global = ScriptEnvironment::initGlobal(entryEnv);
+    for (ScopeChain* chain : { objectScopes.classScope, objectScopes.instanceScope, classTypeScopes.classScope,
+             classTypeScopes.instanceScope })
+        chain->setScope(gc, 0, global ? objectAtom(global) : kNullObjectAtom);
+
+    const TvmCoreConfig& cfg = config();
+    const bool runNow = !cfg.verifyAll && !cfg.verifyOnly;
+    const bool runAfterNotice = cfg.verifyAll;
+
+    // 5.
+    if (runNow) {
+        runInit(objectCVTable, objectClass);
+        runInit(classCVTable, classClass);
+    }
+
+    // 6. The entry script's activations, the other builtin scripts.
+    if (MethodInfo* init = entryType->init(); init && init->hasFlag(MethodInfo::kNeedActivation))
+        if (Traits* activation = init->activationTraits())
+            activation->resolveWithBases(toplevel);
+    entryType->initActivations(this);
+    std::vector<MethodEnv*> envs;
+    envs.push_back(entryEnv);
+    for (uint32_t i = 0; i + 1 < pool->scriptCount(); ++i)
+        envs.push_back(initScript(toplevel, poolEnv, pool->getScriptTraits(i)));
+    DefinitionLookup::registerScriptEnvs(pool, domainEnv, envs.data(), uint32_t(envs.size()));
+
+    // 7, 8.
+    if (runNow) {
+        ScriptEnvironment::runInitializer(entryEnv);
+        toplevel->builtinClass(kClassErrorNumber);
+    }
+    ExecutionManager::current()->notifyPoolPrepared(pool, toplevel);
+    if (runAfterNotice) {
+        runInit(objectCVTable, objectClass);
+        runInit(classCVTable, classClass);
+        ScriptEnvironment::runInitializer(entryEnv);
+    }
+    return toplevel;
+}
+
+} // namespace tvmplus
