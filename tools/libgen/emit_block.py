@@ -240,7 +240,12 @@ def emit_tables_source(lib, block_bytes, digest, written, classes_header, depend
     out.append("    compiledMethods,")
     out.append("    kMethodCount,")
     out.append("    methodFlags,")
-    out.append("    {0, 0},")
+    out.append("#if defined(VH_LIBGEN_UNBOUND)")
+    out.append("    nullptr,")
+    out.append("#else")
+    out.append("    compiledInvokers,")
+    out.append("#endif")
+    out.append("    0,")
     out.append("    activationInits,")
     if dependencies:
         out.append("    dependencies,")

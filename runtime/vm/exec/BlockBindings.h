@@ -70,6 +70,13 @@ public:
         const CompiledBlockDescriptor* d = m_descriptor;
         return d->compiledMethods && i < d->methodCount ? d->compiledMethods[i] : nullptr;
     }
+    // The generated invoker of method i's compiled function, or null.
+    NativeThunk compiledInvoker(uint32_t i) const
+    {
+        const CompiledBlockDescriptor* d = m_descriptor;
+        return d->compiledInvokers && i < d->methodCount ? d->compiledInvokers[i] : nullptr;
+    }
+
     // Whether the compiled form of method i takes the argument vector.
     bool takesArgumentVector(uint32_t i) const
     {

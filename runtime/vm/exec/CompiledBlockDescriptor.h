@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/vm/exec/NativeMethodEntry.h"
+
 namespace tvmplus {
 
 class PoolObject;
@@ -51,7 +53,11 @@ struct alignas(16) CompiledBlockDescriptor {
     const CompiledMethodProc* compiledMethods;  // null entry: no compiled form
     uint64_t methodCount;
     const int32_t* methodFlags;  // > 0: the compiled form takes the argument vector
-    uint64_t reserved0[2];
+    // Per method with a compiled form, the generated invoker that calls it
+    // from argument cells with its typed signature (a Number result through
+    // the NativeNumberThunk form); null where compiledMethods is null.
+    const NativeThunk* compiledInvokers;
+    uint64_t reserved0;
     const ActivationInitEntry* activationInits;  // one per method
     const CompiledBlockDescriptor* const* dependencies;  // loaded before this block
     uint64_t dependencyCount;
@@ -72,7 +78,8 @@ static_assert(offsetof(CompiledBlockDescriptor, debugInfo) == 40);
 static_assert(offsetof(CompiledBlockDescriptor, compiledMethods) == 48);
 static_assert(offsetof(CompiledBlockDescriptor, methodCount) == 56);
 static_assert(offsetof(CompiledBlockDescriptor, methodFlags) == 64);
-static_assert(offsetof(CompiledBlockDescriptor, reserved0) == 72);
+static_assert(offsetof(CompiledBlockDescriptor, compiledInvokers) == 72);
+static_assert(offsetof(CompiledBlockDescriptor, reserved0) == 80);
 static_assert(offsetof(CompiledBlockDescriptor, activationInits) == 88);
 static_assert(offsetof(CompiledBlockDescriptor, dependencies) == 96);
 static_assert(offsetof(CompiledBlockDescriptor, dependencyCount) == 104);

@@ -1,12 +1,13 @@
 // runtime/vm/exec/ExecutionManager.cpp
 #include "runtime/vm/exec/ExecutionManager.h"
 
+#include "runtime/vm/exec/ExecutionPolicy.h"
+
 namespace tvmplus {
 
 namespace {
-class NoExecutionManager final : public ExecutionManager {};
-NoExecutionManager gNoManager;
-ExecutionManager* gManager = &gNoManager;
+ExecutionPolicy gPolicy;
+ExecutionManager* gManager = &gPolicy;
 } // namespace
 
 ExecutionManager* ExecutionManager::current()
@@ -16,8 +17,8 @@ ExecutionManager* ExecutionManager::current()
 
 ExecutionManager* ExecutionManager::install(ExecutionManager* manager)
 {
-    ExecutionManager* previous = gManager == &gNoManager ? nullptr : gManager;
-    gManager = manager ? manager : &gNoManager;
+    ExecutionManager* previous = gManager == &gPolicy ? nullptr : gManager;
+    gManager = manager ? manager : &gPolicy;
     return previous;
 }
 

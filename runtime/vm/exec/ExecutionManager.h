@@ -2,8 +2,9 @@
 //
 // ExecutionManager: what method information, method environments and
 // VTables tell the part that decides how methods run (entries, stubs,
-// interface buckets) and how a method environment is invoked. Until that
-// part is installed, the default does nothing and invokes nothing.
+// interface buckets) and how a method environment is invoked. The default
+// is the VM's execution policy (ExecutionPolicy.h); tests may install
+// another.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,14 @@ public:
     virtual void notifyPoolPrepared(PoolObject*, Toplevel*) {}
     // Calls env with argv[0] the receiver and argc arguments after it.
     virtual Atom invoke(MethodEnv*, int32_t /*argc*/, Atom* /*argv*/) { return kUndefinedAtom; }
+    // Calls env on receiver with the count elements of an array as its
+    // arguments (a negative count stops the process: a broken array).
+    virtual Atom apply(MethodEnv*, Atom /*receiver*/, const Atom* /*elements*/, int64_t /*count*/)
+    {
+        return kUndefinedAtom;
+    }
 
-    // The installed manager (a default one that does nothing when none is).
+    // The installed manager (the execution policy when none is).
     static ExecutionManager* current();
     // Installs manager (null restores the default); answers the previous.
     static ExecutionManager* install(ExecutionManager* manager);

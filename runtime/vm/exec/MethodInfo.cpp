@@ -77,12 +77,12 @@ MethodInfo::MethodInfo(int32_t methodId, PoolObject* pool, const uint8_t* signat
     }
 }
 
-void MethodInfo::setCompiled(CompiledMethodProc function)
+void MethodInfo::setCompiled(CompiledMethodProc function, NativeThunk invoker)
 {
     m_flags = (m_flags | kNative) & ~uint32_t(kMayRunAsBytecode);
     m_furtherFlags |= kCompiledAheadOfTime;
     m_handler = reinterpret_cast<uintptr_t>(function);
-    m_handlerWord2 = 0;
+    m_handlerWord2 = reinterpret_cast<uintptr_t>(invoker);
     m_bodyOrThunk = 0;
 }
 

@@ -129,12 +129,25 @@ public:
 
     // --- How it runs ----------------------------------------------------------
 
-    // Makes the method a compiled one: native-like, never bytecode.
-    void setCompiled(CompiledMethodProc function);
+    // Makes the method a compiled one: native-like, never bytecode. The
+    // invoker (the generated per-signature thunk) calls the function from
+    // argument cells; null where the block gives none.
+    void setCompiled(CompiledMethodProc function, NativeThunk invoker = nullptr);
     CompiledMethodProc compiledFunction() const
     {
         return isCompiled() ? reinterpret_cast<CompiledMethodProc>(m_handler) : nullptr;
     }
+    NativeThunk compiledInvoker() const
+    {
+        return isCompiled() ? reinterpret_cast<NativeThunk>(m_handlerWord2) : nullptr;
+    }
+    // The entries the execution manager installs: typed (argument cells,
+    // a NativeThunk or, for a Number result, a NativeNumberThunk) and atom
+    // (an argument count and atoms, receiver first).
+    void* typedEntry() const { return m_typedEntry; }
+    void setTypedEntry(void* entry) { m_typedEntry = entry; }
+    void* atomEntry() const { return m_atomEntry; }
+    void setAtomEntry(void* entry) { m_atomEntry = entry; }
     NativeHandler nativeHandler() const
     {
         return isNative() && !isCompiled() ? reinterpret_cast<NativeHandler>(m_handler) : nullptr;

@@ -48,7 +48,7 @@ void TqbParser::parseMethodInfos()
         MethodInfo* method = MethodInfo::create(gc, int32_t(i), m_pool, position, flags, native);
         if (!native) {
             if (CompiledMethodProc function = m_bindings->compiledMethod(i))
-                method->setCompiled(function);
+                method->setCompiled(function, m_bindings->compiledInvoker(i));
         }
         if (m_bindings->takesArgumentVector(i))
             method->setTakesArgumentVector();

@@ -63,8 +63,8 @@ TEST(GeneratedDescriptor, PerMethodTablesCoverEveryMethod)
     EXPECT_EQ(d.poolsBegin, nullptr);
     EXPECT_EQ(d.poolsEnd, nullptr);
     EXPECT_EQ(d.poolsCapacity, nullptr);
-    for (uint64_t r : d.reserved0)
-        EXPECT_EQ(r, 0u);
+    EXPECT_EQ(d.compiledInvokers, nullptr) << "unbound build";
+    EXPECT_EQ(d.reserved0, 0u);
     for (uint64_t r : d.reserved1)
         EXPECT_EQ(r, 0u);
     for (uint32_t i = 0; i < lib::kMethodCount; ++i) {

@@ -1,0 +1,194 @@
+// runtime/vm/exec/CompiledInvoker.cpp
+#include "runtime/vm/exec/CompiledInvoker.h"
+
+#include <cstring>
+
+#include "runtime/gc/FatalErrors.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotTypes.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/ResolvedSignature.h"
+
+namespace tvmplus {
+
+namespace {
+
+BuiltinType builtinTypeOf(const Traits* type) { return type ? type->builtinType() : kBuiltinAny; }
+
+// Values of these declared types take a 32-bit cell.
+uint64_t cellOf32(uint32_t v) { return v; }
+
+uint64_t cellOfDouble(double d)
+{
+    uint64_t cell;
+    std::memcpy(&cell, &d, sizeof cell);
+    return cell;
+}
+
+double doubleOfCell(uint64_t cell)
+{
+    double d;
+    std::memcpy(&d, &cell, sizeof d);
+    return d;
+}
+
+// The signature, resolved with the method's Toplevel on first use.
+ResolvedSignature* signatureOf(MethodEnv* env)
+{
+    MethodInfo* method = env->method();
+    if (!method->isResolved())
+        method->resolveSignature(env->toplevel());
+    return method->getSignature();
+}
+
+// Copies the caller's cells into the callee's: declared parameters in
+// their native representations (Object ones and missing optional ones
+// through the atom path), extra arguments as atoms after them. Returns the
+// invoker to call.
+NativeThunk prepareCells(MethodEnv* env, int32_t argc, const uint64_t* in, ArgumentCells& out)
+{
+    MethodInfo* method = env->method();
+    ResolvedSignature* s = signatureOf(env);
+    const int32_t params = s->paramCount();
+    if (argc < s->requiredParamCount() || (argc > params && !s->acceptsExtraArguments()))
+        env->argcError(argc);
+    NativeThunk invoker = method->compiledInvoker();
+    if (!invoker) {
+        String* name = method->getMethodName();
+        raiseScriptError(env->toplevel(), ScriptErrorClass::Error, 1001, name ? textOf(name) : std::string());
+    }
+    TvmCore* core = method->pool()->core();
+    uint64_t* cells = out.data();
+    cells[0] = in[0];
+    for (int32_t i = 1; i <= params; ++i) {
+        const Traits* type = s->paramTraits(i);
+        if (i <= argc) {
+            cells[i] = builtinTypeOf(type) == kBuiltinObject ? unboxNative(core, type, Atom(in[i])) : in[i];
+        } else {
+            const Atom value = s->defaultValue(i - 1 - s->requiredParamCount());
+            cells[i] = unboxNative(core, type, value);
+        }
+    }
+    for (int32_t i = params + 1; i <= argc; ++i)
+        cells[i] = in[i];
+    return invoker;
+}
+
+uint64_t cellCount(MethodEnv* env, int32_t argc)
+{
+    const int32_t params = signatureOf(env)->paramCount();
+    return uint64_t(argc > params ? argc : params) + 1;
+}
+
+} // namespace
+
+ArgumentCells::ArgumentCells(VHgc::GC* gc, uint64_t count)
+{
+    if (count > (uint64_t(1) << 32) / sizeof(uint64_t))
+        VHgc::abortTooLargeAllocation();
+    const uint64_t bytes = count * sizeof(uint64_t);
+    if (bytes <= kStackBytes) {
+        m_cells = m_stack;
+    } else {
+        m_cells = static_cast<uint64_t*>(gc->allocScratch(size_t(bytes), m_mark));
+    }
+}
+
+ArgumentCells::~ArgumentCells()
+{
+    if (m_mark.gc)
+        m_mark.gc->freeScratchTo(m_mark.top);
+}
+
+bool isNumberType(const Traits* type) { return builtinTypeOf(type) == kBuiltinNumber; }
+
+uint64_t unboxNative(TvmCore* core, const Traits* type, Atom atom)
+{
+    switch (builtinTypeOf(type)) {
+    case kBuiltinAny:
+        return atom;
+    case kBuiltinObject:
+        return atom == kUndefinedAtom ? kNullObjectAtom : atom;
+    case kBuiltinVoid:
+    case kBuiltinNull:
+        return 0;
+    case kBuiltinBoolean:
+        return cellOf32(coerceAtomToType(core, atom, type) == kTrueAtom ? 1 : 0);
+    case kBuiltinInt:
+    case kBuiltinUint:
+        // ToInt32 and ToUint32 give int atoms of 32-bit values.
+        return cellOf32(uint32_t(atomIntValue(coerceAtomToType(core, atom, type))));
+    case kBuiltinNumber: {
+        const Atom n = coerceAtomToType(core, atom, type);
+        return cellOfDouble(atomIsInt(n) ? double(atomIntValue(n)) : atomDoubleValue(n));
+    }
+    default:
+        // Strings, namespaces and objects: the pointer (null for the nulls).
+        return atomPointerBits(coerceAtomToType(core, atom, type));
+    }
+}
+
+uint64_t unboxReceiver(const Traits* type, Atom atom)
+{
+    switch (builtinTypeOf(type)) {
+    case kBuiltinAny:
+    case kBuiltinObject:
+    case kBuiltinVoid:
+        return atom;
+    case kBuiltinBoolean:
+        return cellOf32(atom == kTrueAtom ? 1 : 0);
+    case kBuiltinInt:
+    case kBuiltinUint:
+        // The receiver is of the type: an int atom holding a 32-bit value.
+        return cellOf32(uint32_t(atomIntValue(atom)));
+    case kBuiltinNumber:
+        return cellOfDouble(atomIsInt(atom) ? double(atomIntValue(atom)) : atomDoubleValue(atom));
+    default:
+        return atomPointerBits(atom);
+    }
+}
+
+Atom boxNative(TvmCore* core, const Traits* type, uint64_t cell)
+{
+    switch (builtinTypeOf(type)) {
+    case kBuiltinAny:
+    case kBuiltinObject:
+        return Atom(cell);
+    case kBuiltinVoid:
+        return kUndefinedAtom;
+    case kBuiltinBoolean:
+        return booleanToAtom(uint32_t(cell) != 0);
+    case kBuiltinInt:
+        return intToAtom(int32_t(uint32_t(cell)));
+    case kBuiltinUint:
+        return uintToAtom(uint32_t(cell));
+    case kBuiltinNumber:
+        return core->doubleToAtom(doubleOfCell(cell));
+    case kBuiltinString:
+        return Atom(cell) | kStringKind;
+    case kBuiltinNamespace:
+        return Atom(cell) | kNamespaceKind;
+    default:
+        return Atom(cell) | kObjectKind;
+    }
+}
+
+uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    ArgumentCells area(env->method()->pool()->core()->gc(), cellCount(env, argc));
+    NativeThunk invoker = prepareCells(env, argc, cells, area);
+    return invoker(env, argc, area.data());
+}
+
+double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    ArgumentCells area(env->method()->pool()->core()->gc(), cellCount(env, argc));
+    NativeThunk invoker = prepareCells(env, argc, cells, area);
+    return reinterpret_cast<NativeNumberThunk>(reinterpret_cast<void (*)()>(invoker))(env, argc, area.data());
+}
+
+} // namespace tvmplus

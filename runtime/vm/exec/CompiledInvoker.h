@@ -1,0 +1,71 @@
+// runtime/vm/exec/CompiledInvoker.h
+//
+// The generic invoker: calls a compiled method from 8-byte argument cells
+// (receiver first; a declared parameter in the native representation of its
+// type, a 32-bit value in the first four bytes, a double in all eight;
+// arguments beyond the declared ones as atoms).
+//
+// The C++ compiler places the arguments: the generator emits one invoker
+// per distinct typed signature ("per-signature invoker"), which reads the
+// cells and calls the body with its own prototype, so the platform's calling
+// convention (registers, stack, alignment) is the compiler's business. This
+// file adds what the generated invoker leaves to its caller: the argument
+// count check, declared defaults for missing optional parameters, and the
+// conversion of parameters typed Object (undefined becomes null).
+//
+// Also here: the conversions between atoms and native representations by
+// declared type that the execution manager's entries share.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/Atom.h"
+
+namespace tvmplus {
+
+class MethodEnv;
+class Traits;
+class TvmCore;
+
+// The typed entries of compiled methods: invokeCompiledNumber for a method
+// whose declared result is Number (the result as a double), invokeCompiled
+// for every other (the result's native representation in a word).
+// ArgumentError 1063 for too few arguments, or too many for a method that
+// takes no extra ones; TypeError 1034 from a default or an Object parameter
+// that cannot be converted. cells is not changed.
+uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells);
+double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells);
+
+// The native representation of atom for a declared type (null: untyped),
+// converting as the script's coercion does (TypeError 1034 when it cannot).
+uint64_t unboxNative(TvmCore* core, const Traits* type, Atom atom);
+// The receiver's native representation: no checks, it is already of the
+// declaring type.
+uint64_t unboxReceiver(const Traits* type, Atom atom);
+// The atom of a value in the native representation of type.
+Atom boxNative(TvmCore* core, const Traits* type, uint64_t cell);
+// Whether values of type travel as doubles.
+bool isNumberType(const Traits* type);
+
+// Argument cells for one call: on the native stack up to kStackBytes, from
+// the collector's scratch memory beyond (released, also when an exception
+// passes, by the destructor). Scratch memory is scanned as a root, so
+// values boxed into it stay alive for the call.
+class ArgumentCells {
+public:
+    static constexpr uint64_t kStackBytes = 4000;
+    ArgumentCells(VHgc::GC* gc, uint64_t count);
+    ~ArgumentCells();
+    ArgumentCells(const ArgumentCells&) = delete;
+    ArgumentCells& operator=(const ArgumentCells&) = delete;
+    uint64_t* data() { return m_cells; }
+    bool onStack() const { return m_mark.gc == nullptr; }
+
+private:
+    uint64_t m_stack[kStackBytes / sizeof(uint64_t)];
+    uint64_t* m_cells;
+    VHgc::GCScratchMark m_mark;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,310 @@
+// runtime/vm/exec/ExecutionPolicy.cpp
+#include "runtime/vm/exec/ExecutionPolicy.h"
+
+#include "runtime/gc/FatalErrors.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotTypes.h"
+#include "runtime/vm/exec/CompiledInvoker.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/ResolvedSignature.h"
+#include "runtime/vm/exec/VTable.h"
+
+namespace tvmplus {
+
+namespace {
+
+BytecodeEngine* gEngine = nullptr;
+// Its address is the copy-on-first-call mark of a MethodEnv's entry word.
+char gCopyEntryMark;
+
+template <class F>
+void* entryWord(F* function)
+{
+    return reinterpret_cast<void*>(function);
+}
+
+TvmCore* coreOf(MethodEnv* env) { return env->method()->pool()->core(); }
+
+ResolvedSignature* signatureOf(MethodInfo* method, Toplevel* toplevel)
+{
+    if (!method->isResolved())
+        method->resolveSignature(toplevel);
+    return method->getSignature();
+}
+
+// ArgumentError 1063 unless argc fits the signature.
+void checkArgumentCount(MethodEnv* env, const ResolvedSignature* s, int32_t argc)
+{
+    if (argc < s->requiredParamCount() || (argc > s->paramCount() && !s->acceptsExtraArguments()))
+        env->argcError(argc);
+}
+
+[[noreturn]] void raiseNotRunnable(MethodInfo* method, Toplevel* toplevel)
+{
+    String* name = method->getMethodName();
+    raiseScriptError(toplevel, ScriptErrorClass::Error, 1001, name ? textOf(name) : std::string());
+}
+
+// --- First-call stubs --------------------------------------------------------
+
+void verifyOnFirstCall(MethodEnv* env)
+{
+    ExecutionPolicy::verifyMethod(env->method(), env->toplevel());
+    env->setTypedEntry(env->method()->typedEntry());
+}
+
+uintptr_t verifyOnFirstCallTyped(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    verifyOnFirstCall(env);
+    return reinterpret_cast<NativeThunk>(env->method()->typedEntry())(env, argc, cells);
+}
+
+double verifyOnFirstCallTypedDouble(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    verifyOnFirstCall(env);
+    return reinterpret_cast<NativeNumberThunk>(env->method()->typedEntry())(env, argc, cells);
+}
+
+Atom verifyOnFirstCallAtom(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    verifyOnFirstCall(env);
+    return reinterpret_cast<AtomEntry>(env->method()->atomEntry())(env, argc, argv);
+}
+
+void installFirstCallStubs(MethodInfo* method)
+{
+    const bool number = isNumberType(method->getSignature()->returnTraits());
+    method->setTypedEntry(number ? entryWord(&verifyOnFirstCallTypedDouble) : entryWord(&verifyOnFirstCallTyped));
+    method->setAtomEntry(entryWord(&verifyOnFirstCallAtom));
+}
+
+// The method's typed or atom entry, installing the stubs of a method made
+// while another manager was installed.
+MethodInfo* preparedMethod(MethodEnv* env)
+{
+    MethodInfo* method = env->method();
+    if (!method->atomEntry()) {
+        signatureOf(method, env->toplevel());
+        if (!method->atomEntry())
+            installFirstCallStubs(method);
+    }
+    return method;
+}
+
+// --- Native and compiled methods from atoms ---------------------------------------
+
+Atom callTypedAndBoxResult(MethodEnv* env, int32_t argc, uint64_t* cells, const ResolvedSignature* s)
+{
+    const Traits* result = s->returnTraits();
+    if (isNumberType(result))
+        return coreOf(env)->doubleToAtom(callTypedNumber(env, argc, cells));
+    return boxNative(coreOf(env), result, callTyped(env, argc, cells));
+}
+
+// Unboxes the receiver and argc arguments (next(i) gives argument i, 1-based)
+// into cells and calls the typed entry.
+template <class Next>
+Atom unboxAndCall(MethodEnv* env, Atom receiver, int32_t argc, Next next)
+{
+    const ResolvedSignature* s = signatureOf(env->method(), env->toplevel());
+    checkArgumentCount(env, s, argc);
+    TvmCore* core = coreOf(env);
+    const int32_t params = s->paramCount();
+    ArgumentCells area(core->gc(), uint64_t(argc > params ? argc : params) + 1);
+    uint64_t* cells = area.data();
+    cells[0] = unboxReceiver(s->paramTraits(0), receiver);
+    for (int32_t i = 1; i <= argc; ++i)
+        cells[i] = i <= params ? unboxNative(core, s->paramTraits(i), next(i)) : next(i);
+    return callTypedAndBoxResult(env, argc, cells, s);
+}
+
+Atom invokeNativeFromAtoms(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    return unboxAndCall(env, argv[0], argc, [argv](int32_t i) { return argv[i]; });
+}
+
+// --- Interpreted methods ------------------------------------------------------------
+
+Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    const ResolvedSignature* s = signatureOf(env->method(), env->toplevel());
+    checkArgumentCount(env, s, argc);
+    TvmCore* core = coreOf(env);
+    const int32_t declared = argc < s->paramCount() ? argc : s->paramCount();
+    for (int32_t i = 1; i <= declared; ++i)
+        if (s->paramTraits(i))
+            argv[i] = coerceAtomToType(core, argv[i], s->paramTraits(i));
+    if (!gEngine)
+        raiseNotRunnable(env->method(), env->toplevel());
+    return gEngine->interpret(env, argc, argv);
+}
+
+// The typed entry of an interpreted method: box the cells by the
+// signature, interpret, give the result in its native representation.
+Atom interpretFromCells(MethodEnv* env, int32_t argc, uint64_t* cells, const ResolvedSignature* s)
+{
+    TvmCore* core = coreOf(env);
+    ArgumentCells area(core->gc(), uint64_t(argc) + 1);
+    Atom* argv = reinterpret_cast<Atom*>(area.data());
+    const int32_t params = s->paramCount();
+    for (int32_t i = 0; i <= argc; ++i)
+        argv[i] = i <= params ? boxNative(core, s->paramTraits(i), cells[i]) : Atom(cells[i]);
+    return interpretAtoms(env, argc, argv);
+}
+
+uintptr_t interpretFromTyped(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    const ResolvedSignature* s = signatureOf(env->method(), env->toplevel());
+    const Atom result = interpretFromCells(env, argc, cells, s);
+    const Traits* type = s->returnTraits();
+    if (type && type->builtinType() == kBuiltinVoid)
+        return kUndefinedAtom;
+    return uintptr_t(unboxNative(coreOf(env), type, result));
+}
+
+double interpretFromTypedDouble(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    const ResolvedSignature* s = signatureOf(env->method(), env->toplevel());
+    const uint64_t cell = unboxNative(coreOf(env), s->returnTraits(), interpretFromCells(env, argc, cells, s));
+    double d;
+    static_assert(sizeof d == sizeof cell);
+    __builtin_memcpy(&d, &cell, sizeof d);
+    return d;
+}
+
+// Marks the method when verification leaves by an exception.
+class VerifyFailureMark {
+public:
+    explicit VerifyFailureMark(MethodInfo* method) : m_method(method) {}
+    ~VerifyFailureMark()
+    {
+        if (m_method)
+            m_method->setFlag(MethodInfo::kVerifyFailed);
+    }
+    void succeeded() { m_method = nullptr; }
+
+private:
+    MethodInfo* m_method;
+};
+
+} // namespace
+
+// --- ExecutionPolicy -----------------------------------------------------------------
+
+void ExecutionPolicy::methodCreated(MethodInfo* method)
+{
+    method->setTypedEntry(nullptr);
+    method->setAtomEntry(nullptr);
+    if (method->isResolved())
+        installFirstCallStubs(method);
+}
+
+void ExecutionPolicy::methodEnvCreated(MethodEnv* env) { env->setTypedEntry(&gCopyEntryMark); }
+
+void ExecutionPolicy::signatureResolved(MethodInfo* method)
+{
+    // Entries already installed (a method prepared before) stay.
+    if (!method->atomEntry())
+        installFirstCallStubs(method);
+}
+
+void ExecutionPolicy::vtableResolved(VTable* vtable)
+{
+    // Every bucket empty: built on the first interface call through it.
+    for (uint32_t b = 0; b < VTable::kInterfaceBucketCount; ++b)
+        vtable->setInterfaceBucket(b, 0);
+}
+
+Atom ExecutionPolicy::invoke(MethodEnv* env, int32_t argc, Atom* argv) { return callAtoms(env, argc, argv); }
+
+Atom ExecutionPolicy::apply(MethodEnv* env, Atom receiver, const Atom* elements, int64_t count)
+{
+    if (count < 0 || count > INT32_MAX - 1)
+        VHgc::abortTooLargeAllocation();
+    const int32_t argc = int32_t(count);
+    if (argc == 0) {
+        Atom only = receiver;
+        return callAtoms(env, 0, &only);
+    }
+    MethodInfo* method = preparedMethod(env);
+    if (method->isNative())
+        return unboxAndCall(env, receiver, argc, [elements](int32_t i) { return elements[i - 1]; });
+    ArgumentCells area(coreOf(env)->gc(), uint64_t(argc) + 1);
+    Atom* argv = reinterpret_cast<Atom*>(area.data());
+    argv[0] = receiver;
+    for (int32_t i = 0; i < argc; ++i)
+        argv[i + 1] = elements[i];
+    return callAtoms(env, argc, argv);
+}
+
+void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel)
+{
+    const ResolvedSignature* s = signatureOf(method, toplevel);
+    const bool number = isNumberType(s->returnTraits());
+    if (method->isNative()) {
+        void* typed = nullptr;
+        if (method->isCompiled())
+            typed = number ? entryWord(&invokeCompiledNumber) : entryWord(&invokeCompiled);
+        else if (NativeThunk thunk = method->nativeThunk())
+            typed = entryWord(thunk);
+        // A native mark without an implementation (accepted only where
+        // nothing runs) has nothing to call.
+        if (!typed)
+            raiseNotRunnable(method, toplevel);
+        method->setTypedEntry(typed);
+        method->setAtomEntry(entryWord(&invokeNativeFromAtoms));
+        return;
+    }
+    if (!gEngine)
+        raiseNotRunnable(method, toplevel);
+    VerifyFailureMark mark(method);
+    gEngine->verify(method, toplevel);
+    mark.succeeded();
+    method->setTypedEntry(number ? entryWord(&interpretFromTypedDouble) : entryWord(&interpretFromTyped));
+    method->setAtomEntry(entryWord(&interpretAtoms));
+    method->setFlag(MethodInfo::kInterpreterEntries);
+}
+
+BytecodeEngine* ExecutionPolicy::installBytecodeEngine(BytecodeEngine* engine)
+{
+    BytecodeEngine* previous = gEngine;
+    gEngine = engine;
+    return previous;
+}
+
+void* ExecutionPolicy::copyEntryOnFirstCallMark() { return &gCopyEntryMark; }
+
+// --- Calls through an environment ------------------------------------------------------
+
+namespace {
+void* typedEntryOf(MethodEnv* env)
+{
+    void* entry = env->typedEntry();
+    if (entry == &gCopyEntryMark || !entry) {
+        entry = preparedMethod(env)->typedEntry();
+        env->setTypedEntry(entry);
+    }
+    return entry;
+}
+} // namespace
+
+uintptr_t callTyped(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    return reinterpret_cast<NativeThunk>(typedEntryOf(env))(env, argc, cells);
+}
+
+double callTypedNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    return reinterpret_cast<NativeNumberThunk>(typedEntryOf(env))(env, argc, cells);
+}
+
+Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    return reinterpret_cast<AtomEntry>(preparedMethod(env)->atomEntry())(env, argc, argv);
+}
+
+} // namespace tvmplus

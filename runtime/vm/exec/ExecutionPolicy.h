@@ -1,0 +1,91 @@
+// runtime/vm/exec/ExecutionPolicy.h
+//
+// ExecutionPolicy: the VM's execution manager. It decides what the two entry
+// words of every MethodInfo hold and implements the generic call:
+//
+//   typed entry  uintptr_t (MethodEnv*, argc, cells), or the double form
+//                for a method whose declared result is Number (cells as the
+//                generic invoker takes them, CompiledInvoker.h);
+//   atom entry   Atom (MethodEnv*, argc, Atom* argv), argv[0] the receiver.
+//
+// Life of the entries: cleared when the method is made; once its signature
+// is resolved both hold first-call stubs, which prepare the method (resolve,
+// verify) and install the real entries:
+//   native method    typed = its argument thunk, atom = unbox, call, box;
+//   compiled method  typed = invokeCompiled or invokeCompiledNumber,
+//                    atom = unbox, call, box;
+//   bytecode method  verified by the bytecode engine, then atom = the
+//                    engine's interpreter (argument count checked first) and
+//                    typed = box the cells, interpret, unbox the result, so
+//                    that a typed call of an interpreted method has a target.
+// The bytecode engine (verifier and interpreter) is not part of the VM yet:
+// without one installed, the first call of a bytecode method raises Error
+// 1001 naming the method, and the stubs stay, so a later call (after an
+// engine is installed) prepares it again. A failed verification marks the
+// method and leaves the stubs too: every call verifies and fails again.
+//
+// A MethodEnv's own entry word starts as a copy-on-first-call mark; the
+// first typed call through the environment copies the method's typed entry
+// into it (callTyped below).
+//
+// Interface buckets of a VTable start empty (not built); the first interface
+// call through a bucket builds it (InterfaceDispatch.h).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/NativeMethodEntry.h"
+
+namespace tvmplus {
+
+class MethodEnv;
+class MethodInfo;
+class Toplevel;
+
+using AtomEntry = Atom (*)(MethodEnv* env, int32_t argc, Atom* argv);
+
+// The verifier and interpreter, when present.
+class BytecodeEngine {
+public:
+    // Verifies method's body (raising the verifier's errors).
+    virtual void verify(MethodInfo* method, Toplevel* toplevel) = 0;
+    // Runs a verified method; argv[0] is the receiver, the declared
+    // arguments are already coerced to their types.
+    virtual Atom interpret(MethodEnv* env, int32_t argc, Atom* argv) = 0;
+
+protected:
+    ~BytecodeEngine() = default;
+};
+
+class ExecutionPolicy final : public ExecutionManager {
+public:
+    void methodCreated(MethodInfo* method) override;
+    void methodEnvCreated(MethodEnv* env) override;
+    void signatureResolved(MethodInfo* method) override;
+    void vtableResolved(VTable* vtable) override;
+    Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) override;
+    Atom apply(MethodEnv* env, Atom receiver, const Atom* elements, int64_t count) override;
+
+    // Prepares method for running with toplevel and installs its real
+    // entries (see above).
+    static void verifyMethod(MethodInfo* method, Toplevel* toplevel);
+
+    // Installs engine (null: none); answers the previous.
+    static BytecodeEngine* installBytecodeEngine(BytecodeEngine* engine);
+
+    // The mark a MethodEnv's entry word holds until its first typed call.
+    static void* copyEntryOnFirstCallMark();
+};
+
+// Calls env's typed entry with argument cells (argc after the receiver):
+// callTyped for every result type but Number (the native representation in
+// a word), callTypedNumber for Number.
+uintptr_t callTyped(MethodEnv* env, int32_t argc, uint64_t* cells);
+double callTypedNumber(MethodEnv* env, int32_t argc, uint64_t* cells);
+
+// Calls env's atom entry: argv[0] the receiver, argc arguments after it.
+Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv);
+
+} // namespace tvmplus
