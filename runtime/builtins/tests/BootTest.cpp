@@ -1,0 +1,126 @@
+// runtime/builtins/tests/BootTest.cpp: a toplevel booted from the builtin
+// library's own block with the builtin classes' creators: Object and Class
+// are made natively and wired to each other before any script runs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/classes/BuiltinClassTable.h"
+#include "runtime/builtins/classes/BuiltinNativeClassRows.h"
+#include "runtime/builtins/classes/BuiltinObjectCreators.h"
+#include "runtime/builtins/classes/CallableClasses.h"
+#include "runtime/builtins/classes/ObjectClass.h"
+#include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/core/CodeContextFactory.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/exec/ExecutionManager.h"
+
+namespace tvmplus::builtins_test {
+namespace {
+
+class BootToplevel final : public Toplevel {
+public:
+    using Toplevel::Toplevel;
+    ClassClosure* workerClass() override { return nullptr; }
+    ClassClosure* workerDomainClass() override { return nullptr; }
+};
+
+class BootCore final : public TestHostCore {
+public:
+    using TestHostCore::TestHostCore;
+    Toplevel* createToplevel(PoolEnv*) override
+    {
+        auto* toplevel = new (gc(), Toplevel::kToplevelFlags) BootToplevel(this);
+        toplevel->setBuiltinClassSource(&classes);
+        return toplevel;
+    }
+    BuiltinClassTable classes;
+};
+
+// The library's bodies are not compiled into this test: initialisers are
+// recorded instead of run.
+class RecordingInitialisers final : public ExecutionManager {
+public:
+    Atom invoke(MethodEnv* env, int32_t, Atom* argv) override
+    {
+        receivers.push_back(argv[0]);
+        (void)env;
+        return kUndefinedAtom;
+    }
+    std::vector<Atom> receivers;
+};
+
+class NoCodeContexts final : public CodeContextFactory {
+public:
+    CodeContext* createCodeContext(DomainEnv*, uint32_t) override { return nullptr; }
+};
+
+class BootTest : public ::testing::Test {
+protected:
+    BootTest() : m_core(std::make_unique<BootCore>(m_collector.gc()))
+    {
+        installBuiltinClasses(m_core.get());
+        ExecutionManager::install(&initialisers);
+        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinNativeClassRows());
+    }
+    ~BootTest() override
+    {
+        m_core.reset();
+        ObjectCreators::install(nullptr);
+        ExecutionManager::install(nullptr);
+    }
+    BootCore* core() { return m_core.get(); }
+    RecordingInitialisers initialisers;
+
+private:
+    CollectorForTests m_collector;
+    std::unique_ptr<BootCore> m_core;
+};
+
+TEST_F(BootTest, ObjectAndClassAreMadeAndWired)
+{
+    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinNativeClassRows(),
+                                 builtinlib::packageNames};
+    core()->initBuiltinPool(0, library);
+    NoCodeContexts factory;
+    Toplevel* toplevel = core()->initToplevel(factory);
+    ASSERT_NE(toplevel, nullptr);
+
+    auto* objectClass = dynamic_cast<ObjectClass*>(toplevel->builtinClass(kBuiltinClassObject));
+    auto* classClass = dynamic_cast<ClassClass*>(toplevel->builtinClass(kBuiltinClassClass));
+    ASSERT_NE(objectClass, nullptr);
+    ASSERT_NE(classClass, nullptr);
+    ScriptObject* objectPrototype = objectClass->prototypePtr();
+    ScriptObject* classPrototype = classClass->prototypePtr();
+    ASSERT_NE(objectPrototype, nullptr);
+    ASSERT_NE(classPrototype, nullptr);
+    EXPECT_EQ(objectPrototype->getDelegate(), nullptr);
+    EXPECT_EQ(classPrototype->getDelegate(), objectPrototype);
+    // The class initialisers of Object and Class ran on their class
+    // objects, before the entry script's initialiser.
+    ASSERT_GE(initialisers.receivers.size(), 3u);
+    EXPECT_EQ(initialisers.receivers[0], objectClass->toAtom());
+    EXPECT_EQ(initialisers.receivers[1], classClass->toAtom());
+    // The class objects' own Traits carry their native size.
+    EXPECT_EQ(objectClass->traits()->sizeofInstance(), sizeof(ObjectClass));
+
+    const Atom constructor = core()->internStringLatin1("constructor")->toAtom();
+    EXPECT_EQ(objectPrototype->getAtomProperty(constructor), objectClass->toAtom());
+    EXPECT_FALSE(objectPrototype->getPropertyIsEnumerable(constructor));
+
+    String* text = objectClass->formatObjectString();
+    EXPECT_TRUE(text->equalsLatin1("[class Object]"));
+
+    // new Object delegates to Object.prototype.
+    Atom receiver = kNullObjectAtom;
+    const Atom made = objectClass->construct(0, &receiver);
+    ASSERT_TRUE(atomIsObject(made));
+    EXPECT_EQ(atomPointer<ScriptObject>(made)->getDelegate(), objectPrototype);
+}
+
+} // namespace
+} // namespace tvmplus::builtins_test
