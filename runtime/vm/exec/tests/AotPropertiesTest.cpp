@@ -8,6 +8,7 @@
 #include "runtime/vm/exec/AotEnumeration.h"
 #include "runtime/vm/exec/AotIndexed.h"
 #include "runtime/vm/exec/AotProperties.h"
+#include "runtime/vm/exec/AotScopes.h"
 #include "runtime/vm/exec/tests/AccessFixture.h"
 
 namespace tvmplus::access_test {
@@ -271,6 +272,47 @@ TEST_F(AotPropertiesTest, EnumerationStartsAtOneAndWalksThePrototypeChain)
     int32_t nsIndex = 0;
     ASSERT_EQ(aotHasNext2(running, &ns, &nsIndex), 1);
     EXPECT_EQ(text(aotNextName(frame(), ns, nsIndex)), "uri");
+}
+
+TEST_F(AotPropertiesTest, FindPropertySearchesWithScopesLocalsThenTheGlobal)
+{
+    ScriptObject* global = ScriptObject::create(bagVTable, nullptr);
+    global->setAtomProperty(str("g"), kTrueAtom);
+    ScriptObject* with = ScriptObject::create(bagVTable, nullptr);
+    with->setAtomProperty(str("w"), kTrueAtom);
+    const Atom local = object(derivedVTable);
+    const Atom scopes[3] = {global->toAtom(), local, with->toAtom()};
+
+    struct Case {
+        const char* name;
+        int32_t withBase;
+        Atom expected;
+    };
+    const Case cases[] = {
+        {"w", 2, with->toAtom()},    // dynamic property of a with-scope
+        {"w", -1, 0},                // not a with-scope: its type has no "w"
+        {"count", 2, local},         // a binding of a local entry's type
+        {"run", 1, local},           // a with-scope answers by its bindings too
+        {"g", 2, global->toAtom()},  // the global object's own property
+        {"go", -1, with->toAtom()},  // the innermost entry whose type binds it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Multiname m = publicName(c.name);
+        if (c.expected == 0) {
+            EXPECT_EQ(raised([&] { aotFindPropertyStrict(nullptr, &m, running, c.withBase, 3, scopes); }).id, 1065);
+            EXPECT_EQ(findProperty(running, &m, c.withBase, 3, scopes, false), global->toAtom());
+        } else {
+            EXPECT_EQ(aotFindPropertyStrict(nullptr, &m, running, c.withBase, 3, scopes), c.expected);
+        }
+    }
+    // An attribute name nothing has: undefined when not strict.
+    Multiname attribute = publicName("g");
+    attribute.setFlags(attribute.flags() | Multiname::kAttribute);
+    EXPECT_EQ(findProperty(running, &attribute, -1, 3, scopes, false), kUndefinedAtom);
+    const Raised r = raised([&] { aotFindPropertyStrict(nullptr, &attribute, running, -1, 3, scopes); });
+    EXPECT_EQ(r.classNumber, kClassReferenceError);
+    EXPECT_EQ(r.id, 1065);
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+// runtime/vm/exec/AotScopes.cpp
+#include "runtime/vm/exec/AotScopes.h"
+
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/ScopeChain.h"
+#include "runtime/vm/exec/ScopeTraitsChain.h"
+#include "runtime/vm/exec/VTable.h"
+
+namespace tvmplus {
+
+namespace {
+
+bool hasBinding(Toplevel* toplevel, const Traits* traits, const Multiname* name)
+{
+    return traits && toplevel->getBinding(traits, name) != kBindingNone;
+}
+
+// A with-scope answers by its bindings or by the property on it or along
+// its prototype chain.
+bool withScopeHas(Toplevel* toplevel, Atom scope, const Multiname* name)
+{
+    return !atomIsNullOrUndefined(scope) && toplevel->hasProperty(scope, name, vtableOfAtom(toplevel, scope));
+}
+
+bool typeHas(Toplevel* toplevel, Atom scope, const Multiname* name)
+{
+    return !atomIsNullOrUndefined(scope) && hasBinding(toplevel, toplevel->toTraits(scope), name);
+}
+
+} // namespace
+
+Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes,
+                  bool strict)
+{
+    Toplevel* toplevel = env->toplevel();
+    const ScopeChain* chain = env->scope();
+    const ScopeTraitsChain* types = chain ? chain->scopeTraits() : nullptr;
+    const uint32_t captured = chain ? chain->getSize() : 0;
+
+    int32_t i = depth - 1;
+    if (withBase >= 0) {
+        for (; i >= withBase && i >= 0; --i) {
+            if (withScopeHas(toplevel, scopes[i], name))
+                return scopes[i];
+        }
+    }
+    for (; i > 0; --i) {
+        if (typeHas(toplevel, scopes[i], name))
+            return scopes[i];
+    }
+    if (i == 0 && captured > 0) {
+        // The bottom local entry's type as the scope-type chain records it.
+        const Traits* recorded = types && types->fullSize() > captured ? types->entryTraits(captured) : nullptr;
+        const Traits* t = recorded ? recorded : (atomIsNullOrUndefined(scopes[0]) ? nullptr : toplevel->toTraits(scopes[0]));
+        if (hasBinding(toplevel, t, name))
+            return scopes[0];
+    }
+    for (uint32_t k = captured; k-- > 1;) {
+        const Atom scope = chain->getScope(k);
+        const bool found = types && types->isWithScope(k) ? withScopeHas(toplevel, scope, name)
+                                                          : hasBinding(toplevel, types ? types->entryTraits(k) : nullptr, name);
+        if (found)
+            return scope;
+    }
+
+    if (name->isAttribute()) {
+        if (strict)
+            toplevel->throwReferenceError(1065, name);
+        return kUndefinedAtom;
+    }
+    const Atom global = captured > 0 ? chain->getScope(0) : (depth > 0 ? scopes[0] : kUndefinedAtom);
+    const bool nameable = (name->name() || name->isRuntimeName()) && !name->isAnyNamespace();
+    // The domain's script definitions join this step once a method reaches
+    // its domain environment; until then the global object answers alone.
+    if (nameable && withScopeHas(toplevel, global, name))
+        return global;
+    if (strict)
+        toplevel->throwReferenceError(1065, name);
+    return global;
+}
+
+Atom aotFindPropertyStrict(const void*, const Multiname* name, MethodEnv* env, int32_t withBase, int32_t depth,
+                           const Atom* scopes)
+{
+    return findProperty(env, name, withBase, depth, scopes, true);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,38 @@
+// runtime/vm/exec/AotScopes.h
+//
+// Scope lookup of compiled code: which object on the scope stack, among the
+// method's captured scopes or in the global scope has a name (the object a
+// following access or call by that name goes to).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/vm/core/Atom.h"
+
+namespace tvmplus {
+
+class MethodEnv;
+class Multiname;
+
+// The object that has name, searching from the innermost scope outwards:
+//  1. with a with-scope base (>= 0), the local entries from the top down to
+//     it as with-scopes: a binding in their Traits, or the property on them
+//     or their prototype chain;
+//  2. the other local entries down to the second by their Traits' bindings;
+//  3. the bottom local entry (when the method captured scopes) by the Traits
+//     the scope-type chain records for it, else its own type's;
+//  4. the captured scopes, innermost first down to the second, by the Traits
+//     recorded for them (with-scopes as in 1);
+//  5. an attribute name nothing answered: strict raises ReferenceError
+//     1065, else undefined;
+//  6. the global scope (outermost captured scope, else the bottom local
+//     entry) and its prototype chain; not found: strict raises
+//     ReferenceError 1065, else the global object.
+Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes,
+                  bool strict);
+
+// The strict form as compiled code calls it; the first word is unused.
+Atom aotFindPropertyStrict(const void* unused, const Multiname* name, MethodEnv* env, int32_t withBase,
+                           int32_t depth, const Atom* scopes);
+
+} // namespace tvmplus
