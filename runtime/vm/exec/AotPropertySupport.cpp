@@ -327,6 +327,14 @@ bool deleteProperty(MethodEnv* env, Atom receiver, const Multiname* name)
     return object->deleteMultinameProperty(name);
 }
 
+void checkFilter(MethodEnv* env, Atom atom)
+{
+    if (isXmlObject(atom))
+        return;
+    Toplevel* toplevel = env->toplevel();
+    toplevel->throwTypeError1(1123, toplevel->traitsText(toplevel->toTraits(atom)));
+}
+
 ScriptObject* enumerationSource(Toplevel* toplevel, Atom atom)
 {
     if (atomIsObject(atom))

@@ -81,6 +81,10 @@ bool deleteProperty(MethodEnv* env, Atom receiver, const Multiname* name);
 // primitive's type, the object variable keeping the primitive).
 bool hasNext2(MethodEnv* env, Atom* object, int32_t* index);
 
+// The filtering operator's operand check: TypeError 1123 naming the type
+// unless atom is an XML or XMLList object.
+void checkFilter(MethodEnv* env, Atom atom);
+
 // The Traits-less prototype walk of enumeration: the object that answers
 // name/value at index for atom (a primitive's type prototype), or null.
 ScriptObject* enumerationSource(Toplevel* toplevel, Atom atom);

@@ -8,6 +8,7 @@
 #include "runtime/vm/exec/AotEnumeration.h"
 #include "runtime/vm/exec/AotIndexed.h"
 #include "runtime/vm/exec/AotProperties.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/AotScopes.h"
 #include "runtime/vm/exec/tests/AccessFixture.h"
 
@@ -228,6 +229,10 @@ TEST_F(AotPropertiesTest, LateDeleteChecksTheNameThenTheReceiver)
     EXPECT_EQ(r.classNumber, kClassTypeError);
     EXPECT_EQ(r.id, 1119);
 
+    // The filtering operator takes XML and XMLList objects only.
+    EXPECT_NO_THROW(checkFilter(running, list));
+    EXPECT_EQ(raised([&] { checkFilter(running, b); }).id, 1123);
+
     const Raised primitive = raised([&] { aotDeletePropertyLate(frame(), &late, str("x"), intToAtom(5)); });
     EXPECT_EQ(primitive.classNumber, kClassReferenceError);
     EXPECT_EQ(primitive.id, 1120);
@@ -272,6 +277,26 @@ TEST_F(AotPropertiesTest, EnumerationStartsAtOneAndWalksThePrototypeChain)
     int32_t nsIndex = 0;
     ASSERT_EQ(aotHasNext2(running, &ns, &nsIndex), 1);
     EXPECT_EQ(text(aotNextName(frame(), ns, nsIndex)), "uri");
+}
+
+TEST_F(AotPropertiesTest, EnumeratingAStringWalksItsTypesPrototypesKeepingTheString)
+{
+    ScriptObject* objectPrototype = ScriptObject::create(bagVTable, nullptr);
+    objectPrototype->setAtomProperty(str("b"), intToAtom(2));
+    ScriptObject* stringPrototype = ScriptObject::create(bagVTable, objectPrototype);
+    stringPrototype->setAtomProperty(str("a"), intToAtom(1));
+    classSource.prototypes[kClassString] = stringPrototype;
+
+    const Atom text = str("abc");
+    std::vector<std::pair<std::string, Atom>> seen; // name, the object variable
+    Atom cursor = text;
+    int32_t index = 0;
+    while (aotHasNext2(running, &cursor, &index))
+        seen.emplace_back(this->text(aotNextName(frame(), cursor, index)), cursor);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(std::string("a"), text));
+    EXPECT_EQ(seen[1], std::make_pair(std::string("b"), objectPrototype->toAtom()));
+    EXPECT_EQ(aotNextValue(frame(), text, 1), intToAtom(1));
 }
 
 TEST_F(AotPropertiesTest, FindPropertySearchesWithScopesLocalsThenTheGlobal)
