@@ -7,6 +7,7 @@
 #include "runtime/vm/exec/AotCalls.h"
 #include "runtime/vm/exec/AotEnumeration.h"
 #include "runtime/vm/exec/AotIndexed.h"
+#include "runtime/vm/exec/AotLiterals.h"
 #include "runtime/vm/exec/AotProperties.h"
 #include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/AotScopes.h"
@@ -297,6 +298,18 @@ TEST_F(AotPropertiesTest, EnumeratingAStringWalksItsTypesPrototypesKeepingTheStr
     EXPECT_EQ(seen[0], std::make_pair(std::string("a"), text));
     EXPECT_EQ(seen[1], std::make_pair(std::string("b"), objectPrototype->toAtom()));
     EXPECT_EQ(aotNextValue(frame(), text, 1), intToAtom(1));
+}
+
+TEST_F(AotPropertiesTest, ObjectLiteralsKeepTheFirstOfEqualNamesAndRefuseNonStringNames)
+{
+    const Atom operands[6] = {str("a"), intToAtom(1), str("b"), intToAtom(2), str("a"), intToAtom(3)};
+    ScriptObject* o = atomPointer<ScriptObject>(aotNewObject(frame(), 6, operands));
+    EXPECT_EQ(o->getAtomProperty(str("a")), intToAtom(1));
+    EXPECT_EQ(o->getAtomProperty(str("b")), intToAtom(2));
+    const Atom bad[2] = {intToAtom(5), kTrueAtom};
+    EXPECT_EQ(raised([&] { aotNewObject(frame(), 2, bad); }).id, 1009);
+    const Atom nullName[2] = {kNullStringAtom, kTrueAtom};
+    EXPECT_EQ(raised([&] { aotNewObject(frame(), 2, nullName); }).id, 1009);
 }
 
 TEST_F(AotPropertiesTest, FindPropertySearchesWithScopesLocalsThenTheGlobal)
