@@ -119,12 +119,6 @@ ErrorClass::ErrorClass(VTable* cvtable) : ClassClosure(cvtable)
         setPrototype(allocateErrorObject(iv, objectClass ? objectClass->prototypePtr() : nullptr));
 }
 
-ScriptObject* ErrorClass::createErrorInstance(ScriptObject* classObject)
-{
-    auto* cc = static_cast<ClassClosure*>(classObject);
-    return allocateErrorObject(cc->ivtable(), cc->prototypePtr());
-}
-
 Atom ErrorClass::construct(int32_t argc, Atom* argv)
 {
     ScriptObject* obj = ivtable()->createInstanceProc()(this);

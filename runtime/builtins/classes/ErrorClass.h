@@ -75,8 +75,12 @@ public:
     template <class Cls>
     static ClassClosure* createClassObject(VTable* cvtable);
 
-    // The instance hook of every error class: an ErrorObject of the class's
+    using InstanceType = ErrorObject;
+
+    // The instance hook of the error classes: an Obj (the native instance
+    // class of the class or of its nearest native base) of the class's
     // instance VTable with the class's prototype as delegate.
+    template <class Obj = ErrorObject>
     static ScriptObject* createErrorInstance(ScriptObject* classObject);
 
     // Raises an error of errorClass for id; a1..a3 fill %1..%3 (absent:
@@ -130,6 +134,7 @@ public:
     class Name##Class final : public NativeErrorClass {                                                              \
     public:                                                                                                           \
         using NativeErrorClass::NativeErrorClass;                                                                     \
+        using InstanceType = Name##Object;                                                                            \
         builtinlib::Name##ClassSlots m_slots{};                                                                       \
     };                                                                                                                \
     class Name##Object final : public ErrorObject {                                                                   \
@@ -142,7 +147,17 @@ VH_NATIVE_ERROR_CLASSES(VH_DECLARE_ERROR_CLASS)
 template <class Cls>
 ClassClosure* ErrorClass::createClassObject(VTable* cvtable)
 {
-    return createNative<Cls>(cvtable, createErrorInstance);
+    return createNative<Cls>(cvtable, createErrorInstance<typename Cls::InstanceType>);
+}
+
+template <class Obj>
+ScriptObject* ErrorClass::createErrorInstance(ScriptObject* classObject)
+{
+    auto* cc = static_cast<ClassClosure*>(classObject);
+    VTable* iv = cc->ivtable();
+    const uint32_t size = iv->traits()->totalSize();
+    const size_t extra = size > sizeof(Obj) ? size - sizeof(Obj) : 0;
+    return new (iv->traits()->core()->gc(), kObjectFlags, extra) Obj(iv, cc->prototypePtr());
 }
 
 } // namespace tvmplus

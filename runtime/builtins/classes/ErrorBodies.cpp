@@ -1,0 +1,185 @@
+// runtime/builtins/classes/ErrorBodies.cpp: the script halves of the
+// error classes, written against the generated prototypes.
+#include "gen/builtin/BuiltinNatives.h"
+#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+namespace {
+// The constructor of Error and of each top-level subclass: the name comes
+// from the class number's prototype (Error's, or the subclass's own).
+void constructError(ErrorObject* self, Atom message, Atom id, uint32_t classNumber)
+{
+    self->initialise(message, id, self->toplevel()->builtinClass(classNumber));
+}
+
+// The vexa.errors classes run Error's constructor only: their name stays
+// Error.prototype.name.
+void constructPackageError(ErrorObject* self, String* message, int32_t id)
+{
+    constructError(self, message ? message->toAtom() : kNullStringAtom, intToAtom(id), kBuiltinClassError);
+}
+template <class Cls>
+void initSubclass(Cls* self)
+{
+    self->m_slots.m_length = 1;
+    self->initPrototypeFields();
+}
+} // namespace
+
+void Error_construct(ErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassError);
+}
+
+int32_t Error_get_errorID(ErrorObject* self, MethodEnv*)
+{
+    return builtinlib::ErrorSlotsAccess<>(self)._errorID();
+}
+
+Atom Error_throwError(ErrorClass* self, ClassClosure* p_type, uint32_t p_index, const Atom* argv, uint32_t argc,
+                      MethodEnv*)
+{
+    if (!p_type)
+        self->toplevel()->throwTypeError(1009);
+    self->throwScriptError(p_type, p_index, argv, argc);
+}
+
+// Each top-level subclass: the Error constructor, named by its own
+// prototype; its class initialiser sets length and its prototype's name.
+
+void DefinitionError_construct(DefinitionErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassDefinitionError);
+}
+
+void DefinitionError_cinit(DefinitionErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void EvalError_construct(EvalErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassEvalError);
+}
+
+void EvalError_cinit(EvalErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void RangeError_construct(RangeErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassRangeError);
+}
+
+void RangeError_cinit(RangeErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void ReferenceError_construct(ReferenceErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassReferenceError);
+}
+
+void ReferenceError_cinit(ReferenceErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void SecurityError_construct(SecurityErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassSecurityError);
+}
+
+void SecurityError_cinit(SecurityErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void SyntaxError_construct(SyntaxErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassSyntaxError);
+}
+
+void SyntaxError_cinit(SyntaxErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void TypeError_construct(TypeErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassTypeError);
+}
+
+void TypeError_cinit(TypeErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void URIError_construct(URIErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassURIError);
+}
+
+void URIError_cinit(URIErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void VerifyError_construct(VerifyErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassVerifyError);
+}
+
+void VerifyError_cinit(VerifyErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void UninitializedError_construct(UninitializedErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassUninitializedError);
+}
+
+void UninitializedError_cinit(UninitializedErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void ArgumentError_construct(ArgumentErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+{
+    constructError(self, p_message, p_id, kBuiltinClassArgumentError);
+}
+
+void ArgumentError_cinit(ArgumentErrorClass* self, MethodEnv*)
+{
+    initSubclass(self);
+}
+
+void IOError_construct(ErrorObject* self, String* p_message, int32_t p_id, MethodEnv*)
+{
+    constructPackageError(self, p_message, p_id);
+}
+
+void MemoryError_construct(ErrorObject* self, String* p_message, int32_t p_id, MethodEnv*)
+{
+    constructPackageError(self, p_message, p_id);
+}
+
+void EOFError_construct(ErrorObject* self, String* p_message, int32_t p_id, MethodEnv* env)
+{
+    IOError_construct(self, p_message, p_id, env);
+}
+
+void IllegalOperationError_construct(ErrorObject* self, String* p_message, int32_t p_id, MethodEnv*)
+{
+    constructPackageError(self, p_message, p_id);
+}
+
+} // namespace tvmplus

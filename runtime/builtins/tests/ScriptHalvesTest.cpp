@@ -1,0 +1,88 @@
+// runtime/builtins/tests/ScriptHalvesTest.cpp: the written bodies of Object
+// and the error classes, called as compiled code would call them.
+#include <gtest/gtest.h>
+
+#include "gen/builtin/BuiltinNatives.h"
+#include "runtime/builtins/tests/BuiltinsFixture.h"
+
+namespace tvmplus::builtins_test {
+namespace {
+
+class ScriptHalvesTest : public BuiltinsFixture {
+protected:
+    template <class Obj>
+    Obj* allocate(ClassClosure* cls)
+    {
+        return static_cast<Obj*>(ErrorClass::createErrorInstance<Obj>(cls));
+    }
+};
+
+TEST_F(ScriptHalvesTest, ErrorConstructorsNameTheirErrors)
+{
+    auto* e = allocate<ErrorObject>(errorClass);
+    Error_construct(e, str("m"), intToAtom(7), nullptr);
+    EXPECT_EQ(Error_get_errorID(e, nullptr), 7);
+    EXPECT_EQ(text(e->toStringText()), "Error: m");
+
+    auto* t = allocate<TypeErrorObject>(typeErrorClass);
+    TypeError_construct(t, core()->emptyString()->toAtom(), intToAtom(0), nullptr);
+    EXPECT_EQ(text(t->toStringText()), "TypeError");
+
+    // The package errors keep Error's name; a null message stays null.
+    auto* io = allocate<ErrorObject>(errorClass);
+    IOError_construct(io, nullptr, 3, nullptr);
+    EXPECT_EQ(text(io->name()), "Error");
+    EXPECT_EQ(io->message(), kNullStringAtom);
+    EXPECT_EQ(text(io->toStringText()), "Error: null");
+    auto* eof = allocate<ErrorObject>(errorClass);
+    EOFError_construct(eof, core()->internStringLatin1("end"), 2030, nullptr);
+    EXPECT_EQ(text(eof->toStringText()), "Error: end");
+    EXPECT_EQ(eof->errorID(), 2030);
+}
+
+TEST_F(ScriptHalvesTest, SubclassInitialisersNameThePrototype)
+{
+    ClassClosure* uri = makeErrorSubclass<URIErrorClass>("URIError", kBuiltinClassURIError);
+    auto* cls = static_cast<URIErrorClass*>(uri);
+    cls->prototypePtr()->setAtomProperty(str("name"), str("renamed"));
+    URIError_cinit(cls, nullptr);
+    EXPECT_EQ(cls->m_slots.m_length, 1);
+    EXPECT_EQ(text(cls->prototypePtr()->getAtomProperty(str("name"))), "URIError");
+}
+
+TEST_F(ScriptHalvesTest, ScriptThrowErrorNeedsAClass)
+{
+    const Atom rest[1] = {intToAtom(1)};
+    EXPECT_EQ(caught([&] { Error_throwError(errorClass, nullptr, 1125, rest, 1, nullptr); }).id, 1009);
+    const Caught e = caught([&] { Error_throwError(errorClass, rangeErrorClass, 1125, rest, 1, nullptr); });
+    EXPECT_EQ(e.className, "RangeError");
+    EXPECT_EQ(e.message, "Error #1125: The index 1 is out of range .");
+}
+
+TEST_F(ScriptHalvesTest, ObjectMethodsAndHiddenPrototypeFunctions)
+{
+    ScriptObject* o = objectClass->newPlainInstance();
+    o->setAtomProperty(str("null"), intToAtom(1));
+    o->setAtomProperty(str("x"), intToAtom(2));
+    // No argument, null and undefined all name "null".
+    for (Atom v : {kUndefinedAtom, kNullObjectAtom})
+        EXPECT_TRUE(Object_hasOwnProperty(o, v, nullptr));
+    EXPECT_TRUE(Object_propertyIsEnumerable(o, str("x"), nullptr));
+    EXPECT_TRUE(Object_isPrototypeOf(objectClass->prototypePtr(), o->toAtom(), nullptr));
+
+    // _dontEnumPrototype hides every enumerable name, the delegates' too.
+    ScriptObject* proto = objectClass->prototypePtr();
+    proto->setAtomProperty(str("f"), intToAtom(3));
+    ScriptObject* derived = objectClass->newPlainInstance();
+    derived->setAtomProperty(str("g"), intToAtom(4));
+    Object__dontEnumPrototype(objectClass, derived->toAtom(), nullptr);
+    EXPECT_FALSE(derived->getPropertyIsEnumerable(str("g")));
+    EXPECT_EQ(derived->getAtomProperty(str("g")), intToAtom(4));
+    EXPECT_EQ(derived->nextNameIndex(0), 0);
+
+    Object_cinit(objectClass, nullptr);
+    EXPECT_EQ(objectClass->m_slots.m_length, 1);
+}
+
+} // namespace
+} // namespace tvmplus::builtins_test
