@@ -132,8 +132,9 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     classCVTable->setIvtable(classIVTable);
     VTable* entryVTable = VTable::create(gc, entryType, objectIVTable, toplevel);
 
-    // Scope types: the entry script's global, then the class, then (for
-    // instances) the class object.
+    // Scope types: the entry script's global, the base class object (for
+    // Class: Object), then for instances the class object itself, as a
+    // class made by a script captures them.
     if (!entryType->declaringScope())
         entryType->setDeclaringScope(ScopeTraitsChain::create(gc, entryType, nullptr, nullptr, 0, entryType, nullptr));
     const ScopeTraitsChain* scriptTypes = entryType->declaringScope();
@@ -142,27 +143,37 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
         ScopeChain* classScope;
         ScopeChain* instanceScope;
     };
-    const auto classScopes = [&](Traits* ct, VTable* cvtable, VTable* ivtable) {
-        const ScopeTraitsChain* cTypes = ScopeTraitsChain::create(gc, ct, scriptTypes, nullptr, 0, nullptr, nullptr);
+    const auto classScopes = [&](Traits* ct, Traits* baseClassType, VTable* cvtable, VTable* ivtable) {
+        const uintptr_t baseEntry = reinterpret_cast<uintptr_t>(baseClassType);
+        const ScopeTraitsChain* cTypes =
+            ScopeTraitsChain::create(gc, ct, scriptTypes, &baseEntry, baseClassType ? 1 : 0, nullptr, nullptr);
         const ScopeTraitsChain* iTypes =
             ScopeTraitsChain::create(gc, ct->instanceTraits(), cTypes, nullptr, 0, ct, nullptr);
         ScopeChain* cScope = ScopeChain::create(gc, cvtable, poolEnv, cTypes, entryScope, publicNamespace());
         ScopeChain* iScope = ScopeChain::create(gc, ivtable, poolEnv, iTypes, cScope, publicNamespace());
         return ClassScopes{ cScope, iScope };
     };
-    const ClassScopes objectScopes = classScopes(objectClassType, objectCVTable, objectIVTable);
-    const ClassScopes classTypeScopes = classScopes(classClassType, classCVTable, classIVTable);
+    const ClassScopes objectScopes = classScopes(objectClassType, nullptr, objectCVTable, objectIVTable);
+    const ClassScopes classTypeScopes = classScopes(classClassType, objectClassType, classCVTable, classIVTable);
     objectIVTable->resolve(objectScopes.instanceScope);
     classIVTable->resolve(classTypeScopes.instanceScope);
     objectCVTable->resolve(objectScopes.classScope);
     classCVTable->resolve(classTypeScopes.classScope);
 
+    // Instance methods find their class as the innermost scope, and a
+    // class's base class object just outside it.
     ScriptObject* objectClass = creators->createClassObject(objectClassType, objectCVTable);
-    ScriptObject* classClass = creators->createClassObject(classClassType, classCVTable);
+    if (objectClass) {
+        objectScopes.instanceScope->setScope(gc, 1, objectAtom(objectClass));
+        classTypeScopes.classScope->setScope(gc, 1, objectAtom(objectClass));
+        classTypeScopes.instanceScope->setScope(gc, 1, objectAtom(objectClass));
+    }
+    ScriptObject* classClass = objectClass ? creators->createClassObject(classClassType, classCVTable) : nullptr;
     if (!objectClass || !classClass) {
         std::fputs("initToplevel: no object creators make the Object and Class classes\n", stderr);
         std::abort();
     }
+    classTypeScopes.instanceScope->setScope(gc, 2, objectAtom(classClass));
     toplevel->setBuiltinClass(kClassObject, reinterpret_cast<ClassClosure*>(objectClass));
     toplevel->setBuiltinClass(kClassClass, reinterpret_cast<ClassClosure*>(classClass));
     ScriptObject* objectPrototype = creators->prototypeOf(objectClass);
@@ -172,10 +183,6 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
         creators->setHiddenProperty(objectPrototype, "constructor", objectAtom(objectClass));
     if (ScriptObject* classPrototype = creators->prototypeOf(classClass))
         creators->setHiddenProperty(classPrototype, "constructor", objectAtom(classClass));
-    // Instance methods find their class as the innermost scope.
-    objectScopes.instanceScope->setScope(gc, objectScopes.instanceScope->getSize() - 1, objectAtom(objectClass));
-    classTypeScopes.instanceScope->setScope(
-        gc, classTypeScopes.instanceScope->getSize() - 1, objectAtom(classClass));
 
     // 4. The entry script's global object, seen by every chain above.
     entryVTable->resolve(entryScope);
