@@ -42,11 +42,30 @@ constexpr BuiltinName kBuiltinNames[] = {
     { "XML", kBuiltinXML },
 };
 
+constexpr BuiltinName kSingletonNames[] = {
+    { "null", kBuiltinNull },
+    { "void", kBuiltinVoid },
+};
+
 } // namespace
 
 void assignBuiltinTypes(PoolObject* pool)
 {
     TvmCore* core = pool->core();
+    // The null type and void have no class of their own: singletons made
+    // here, known to the pool by name in the library's package like its
+    // classes, so that "void" resolves as a return type.
+    Traits* object = pool->namedTraitsByName(core->internStringLatin1("Object"));
+    Namespace* ns = object ? object->ns() : core->publicNamespace();
+    for (const BuiltinName& entry : kSingletonNames) {
+        String* name = core->internStringLatin1(entry.name);
+        if (pool->namedTraitsByName(name))
+            continue;
+        Traits* t = Traits::newTraits(core->gc(), pool, nullptr, 0, 0, nullptr, TraitsKind::Singleton);
+        t->setNames(ns, name, nullptr);
+        t->setBuiltinType(entry.type);
+        pool->addNamedTraits(name, ns, t);
+    }
     for (const BuiltinName& entry : kBuiltinNames) {
         Traits* t = pool->namedTraitsByName(core->internStringLatin1(entry.name));
         if (!t)

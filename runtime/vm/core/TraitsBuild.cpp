@@ -13,6 +13,7 @@
 #include "runtime/vm/core/NameFormat.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/OverrideRules.h"
+#include "runtime/vm/core/OverrideSignatureCheck.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/SlotInitialValues.h"
@@ -751,6 +752,9 @@ void Traits::resolve(Toplevel* toplevel)
         m_hashTableOffset = alignUp8(m_totalSize);
         m_totalSize = m_hashTableOffset + 16;
     }
+
+    resolveMemberSignatures(this, bindings, toplevel);
+    checkOverrideSignatures(this, bindings, toplevel);
 
     buildSlotPointerMap(bindings, m_totalSize - m_sizeofInstance);
     setFlag(kResolved);

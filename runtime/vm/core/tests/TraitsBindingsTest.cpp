@@ -278,7 +278,10 @@ TEST_F(TraitsBindingsTest, PublicMembersImplementInterfaceMembers)
                               TraitsKind::Interface);
     Traits* c = makeClass("C", object, {{kTraitMethod, "run"}, {kTraitGetter, "size"}, {kTraitSetter, "size"}},
                           TraitsKind::Instance, nullptr, 32, {iface});
-    c->resolveWithBases(toplevel());
+    // "missing" has no implementation, which resolution with a toplevel
+    // refuses; without one it goes on and the bindings are complete.
+    iface->resolveWithBases(toplevel());
+    c->resolveWithBases(nullptr);
     TraitsBindings* b = c->getTraitsBindings();
     String* run = core()->internStringLatin1("run");
     String* size = core()->internStringLatin1("size");
@@ -336,7 +339,9 @@ TEST_F(TraitsBindingsTest, InterfaceMembersAreFoundAtThePoolsVersion)
                               TraitsKind::Interface);
     Traits* c = makeClass("C", object, {{kTraitMethod, "seen"}, {kTraitMethod, "later", nullptr, 0, 0, 0, v6}},
                           TraitsKind::Instance, nullptr, 32, {iface});
-    c->resolveWithBases(toplevel());
+    // "later" stays unimplemented: resolved without a toplevel, see above.
+    iface->resolveWithBases(toplevel());
+    c->resolveWithBases(nullptr);
     TraitsBindings* b = c->getTraitsBindings();
     EXPECT_EQ(b->findBinding(core()->internStringLatin1("seen"), ifaceNs), bindingOf(c, "seen"));
     EXPECT_EQ(b->findBinding(core()->internStringLatin1("later"), ifaceNs), kBindingNone);

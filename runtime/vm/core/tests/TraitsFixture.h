@@ -36,6 +36,10 @@ struct Decl {
     uint32_t metadata = 0;      // metadata entries (indices 1..n) to attach
     const char* returnType = nullptr; // methods: a named return type, or null for *
     uint8_t valueKind = 0;      // slots: a constant kind needing no table (true, false, null), or 0 for none
+    // Methods: the parameters' type names ("*" for untyped); the last
+    // `optional` of them default to null.
+    std::vector<const char*> params = {};
+    uint32_t optional = 0;
 };
 
 class TraitsFixture : public CoreFixture {
@@ -86,14 +90,28 @@ protected:
                       TraitsKind kind = TraitsKind::Instance, Namespace* protectedNs = nullptr,
                       uint16_t sizeofInstance = 32, std::vector<Traits*> interfaces = {})
     {
-        // Signature records of the methods that declare a return type: no
-        // parameters, then the type's name index.
+        // Signature records of the methods that declare a return type or
+        // parameters: parameter count, result type, parameter types, name,
+        // flags, then the optional parameters' defaults.
         std::vector<const uint8_t*> signatures;
         for (const Decl& d : decls) {
-            signatures.push_back(d.returnType ? m_bytes.data() + m_bytes.size() : nullptr);
-            if (d.returnType) {
-                u30(0);
-                u30(nameIndex(d.returnType));
+            const bool hasRecord = d.returnType || !d.params.empty();
+            signatures.push_back(hasRecord ? m_bytes.data() + m_bytes.size() : nullptr);
+            if (!hasRecord)
+                continue;
+            const auto typeIndex = [&](const char* type) { return std::string(type) == "*" ? 0 : nameIndex(type); };
+            u30(uint32_t(d.params.size()));
+            u30(d.returnType ? typeIndex(d.returnType) : 0);
+            for (const char* p : d.params)
+                u30(typeIndex(p));
+            u30(0);
+            byte(d.optional ? uint8_t(MethodInfo::kHasOptional) : uint8_t(0));
+            if (d.optional) {
+                u30(d.optional);
+                for (uint32_t i = 0; i < d.optional; ++i) {
+                    u30(1);
+                    byte(kConstantNull); // needs no table entry
+                }
             }
         }
         const size_t start = m_bytes.size();
@@ -182,7 +200,7 @@ private:
     }
     uint32_t newMethod(const Decl& d, const uint8_t* signature)
     {
-        uint32_t flags = d.methodFlags;
+        uint32_t flags = d.methodFlags | (d.optional ? uint32_t(MethodInfo::kHasOptional) : 0u);
         if (d.kind == kTraitGetter)
             flags |= MethodInfo::kIsGetter;
         if (d.kind == kTraitSetter)
