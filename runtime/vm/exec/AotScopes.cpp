@@ -1,12 +1,17 @@
 // runtime/vm/exec/AotScopes.cpp
 #include "runtime/vm/exec/AotScopes.h"
 
+#include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptEnvironment.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/ScopeChain.h"
 #include "runtime/vm/exec/ScopeTraitsChain.h"
 #include "runtime/vm/exec/VTable.h"
@@ -75,10 +80,22 @@ Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32
     }
     const Atom global = captured > 0 ? chain->getScope(0) : (depth > 0 ? scopes[0] : kUndefinedAtom);
     const bool nameable = (name->name() || name->isRuntimeName()) && !name->isAnyNamespace();
-    // The domain's script definitions join this step once a method reaches
-    // its domain environment; until then the global object answers alone.
-    if (nameable && withScopeHas(toplevel, global, name))
-        return global;
+    if (nameable) {
+        // The script defining the name (as the method's pool sees it) first;
+        // its global is made and its initialiser run on first need, and an
+        // initialiser that throws leaves it unmade for the next need.
+        MethodInfo* script = DefinitionLookup::findScriptInPoolByMultiname(env->method()->pool(), *name);
+        if (DefinitionLookup::isAmbiguous(script))
+            toplevel->throwReferenceError(1008, name);
+        PoolEnv* poolEnv = env->poolEnv();
+        MethodEnv* scriptEnv = script && poolEnv ? poolEnv->methodEnv(uint32_t(script->methodId())) : nullptr;
+        if (scriptEnv) {
+            if (ScriptObject* definer = ScriptEnvironment::ensureInitialized(scriptEnv))
+                return pointerToAtom(definer, kObjectKind);
+        }
+        if (withScopeHas(toplevel, global, name))
+            return global;
+    }
     if (strict)
         toplevel->throwReferenceError(1065, name);
     return global;

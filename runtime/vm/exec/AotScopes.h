@@ -25,8 +25,10 @@ class Multiname;
 //     recorded for them (with-scopes as in 1);
 //  5. an attribute name nothing answered: strict raises ReferenceError
 //     1065, else undefined;
-//  6. the global scope (outermost captured scope, else the bottom local
-//     entry) and its prototype chain; not found: strict raises
+//  6. the global object of the script defining the name (its initialiser
+//     run on first need; ReferenceError 1008 when two scripts define it),
+//     else the global scope (outermost captured scope, else the bottom
+//     local entry) and its prototype chain; not found: strict raises
 //     ReferenceError 1065, else the global object.
 Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes,
                   bool strict);
