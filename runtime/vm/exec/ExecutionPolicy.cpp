@@ -4,12 +4,14 @@
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/VTable.h"
 
@@ -306,5 +308,30 @@ Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv)
 {
     return reinterpret_cast<AtomEntry>(preparedMethod(env)->atomEntry())(env, argc, argv);
 }
+
+// --- The Toplevel's call path -------------------------------------------------------------
+
+namespace {
+class VTableCallPath final : public MethodCallPath {
+public:
+    Atom callMethod(VTable* vtable, uint32_t methodId, int32_t argc, Atom* argv) override
+    {
+        MethodEnv* env = vtable->methodEnv(methodId);
+        if (!env)
+            raiseScriptError(vtable->toplevel(), ScriptErrorClass::VerifyError, 1107);
+        return callAtoms(env, argc, argv);
+    }
+    Atom makeMethodClosure(VTable* vtable, uint32_t methodId, Atom receiver) override
+    {
+        MethodEnv* env = vtable->methodEnv(methodId);
+        if (!env)
+            raiseScriptError(vtable->toplevel(), ScriptErrorClass::VerifyError, 1107);
+        return ObjectCreators::current()->makeMethodClosure(env, receiver);
+    }
+};
+VTableCallPath gCallPath;
+} // namespace
+
+MethodCallPath* vtableMethodCallPath() { return &gCallPath; }
 
 } // namespace tvmplus

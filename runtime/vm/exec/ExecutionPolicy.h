@@ -40,6 +40,7 @@
 
 namespace tvmplus {
 
+class MethodCallPath;
 class MethodEnv;
 class MethodInfo;
 class Toplevel;
@@ -87,5 +88,10 @@ double callTypedNumber(MethodEnv* env, int32_t argc, uint64_t* cells);
 
 // Calls env's atom entry: argv[0] the receiver, argc arguments after it.
 Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv);
+
+// How a Toplevel calls methods of script objects: through the method's slot
+// in the receiver's VTable (its MethodEnv), by the atom entry. The host's
+// toplevel set-up installs it (Toplevel::setMethodCallPath).
+MethodCallPath* vtableMethodCallPath();
 
 } // namespace tvmplus
