@@ -37,9 +37,11 @@ constexpr const char* kClassNames[BuiltinTraits::kClassTraitsCount] = {
     "Object$", "Class$", "Math$", "int$", "uint$", "Number$", "String$", "Boolean$", "Vector$",
 };
 
-Traits* syntheticTraits(PoolObject* pool, const char* name, BuiltinType code)
+Traits* singletonTraits(PoolObject* pool, const char* name, BuiltinType code)
 {
     TvmCore* core = pool->core();
+    if (Traits* known = pool->namedTraitsByName(core->internStringLatin1(name)))
+        return known;
     Traits* t = Traits::newTraits(core->gc(), pool, nullptr, uint16_t(sizeof(ScriptObject)), 0, nullptr,
                                   TraitsKind::Instance);
     t->setNames(core->publicNamespace(), core->internStringLatin1(name), nullptr);
@@ -51,8 +53,10 @@ Traits* syntheticTraits(PoolObject* pool, const char* name, BuiltinType code)
 void BuiltinTraits::initInstanceTraits(PoolObject* pool)
 {
     TvmCore* core = pool->core();
-    m_instance[kBuiltinNull] = syntheticTraits(pool, "null", kBuiltinNull);
-    m_instance[kBuiltinVoid] = syntheticTraits(pool, "void", kBuiltinVoid);
+    // The core's type binding made null and void when it bound the pool;
+    // a pool bound otherwise (tests) gets them here.
+    m_instance[kBuiltinNull] = singletonTraits(pool, "null", kBuiltinNull);
+    m_instance[kBuiltinVoid] = singletonTraits(pool, "void", kBuiltinVoid);
     for (const Named& entry : kInstanceNames) {
         Traits* t = pool->namedTraitsByName(core->internStringLatin1(entry.name));
         if (!t)

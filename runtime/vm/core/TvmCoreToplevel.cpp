@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Domain.h"
@@ -83,6 +84,9 @@ void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
     BlockBindings bindings(library.descriptor, library.nativeMethods, library.nativeClasses);
     PoolObject* pool = bindings.parseAndInit(this, m_builtinDomain);
     m_builtinPool = pool;
+    // Builtin type codes and the null and void types, before any class of
+    // the library is laid out (slot kinds follow the codes).
+    assignBuiltinTypes(pool);
 
     // 5. Everything of the library is builtin.
     for (uint32_t i = 0; i < pool->methodCount(); ++i)
