@@ -98,7 +98,9 @@ void Traits::initActivations(TvmCore* core)
         if (!entry.function)
             return;
         MethodInfo* init = MethodInfo::create(core->gc(), nullptr, MethodInfo::kInitializer);
-        init->setCompiled(entry.function);
+        const bool ownInRange = entry.methodIndex >= 0 && uint64_t(entry.methodIndex) < block->methodCount;
+        init->setCompiled(entry.function,
+            ownInRange && block->compiledInvokers ? block->compiledInvokers[entry.methodIndex] : nullptr);
         // The table's flags of the initialiser's own method index.
         if (block->methodFlags && entry.methodIndex >= 0 && uint64_t(entry.methodIndex) < block->methodCount
             && block->methodFlags[entry.methodIndex] > 0)

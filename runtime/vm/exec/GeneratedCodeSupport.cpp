@@ -7,11 +7,11 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
-#include "runtime/vm/exec/ObjectCreators.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/ScopeChain.h"
 #include "runtime/vm/exec/VTable.h"
@@ -113,7 +113,7 @@ void callStaticMethod(MethodEnv* env, uint32_t classIndex, uint32_t dispatchId)
     Toplevel* toplevel = env->toplevel();
     ClassClosure* cls = toplevel ? toplevel->builtinClass(classIndex) : nullptr;
     ScriptObject* object = reinterpret_cast<ScriptObject*>(cls);
-    VTable* vtable = object ? ObjectCreators::current()->vtableOf(object) : nullptr;
+    VTable* vtable = object ? object->vtable() : nullptr;
     MethodEnv* method = vtable ? vtable->methodEnv(dispatchId) : nullptr;
     if (!method)
         raiseScriptError(toplevel, ScriptErrorClass::ReferenceError, 1065, "class " + std::to_string(classIndex));

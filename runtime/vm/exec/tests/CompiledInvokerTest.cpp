@@ -120,6 +120,15 @@ TEST_F(CompiledInvokerTest, RestArraysAndArgumentVectors)
     EXPECT_EQ(callAtoms(envOf(kRest), 1, argv), intToAtom(10));
     EXPECT_TRUE(gSeen.vector.empty());
 
+    // Bound while the block was parsed: compiled, with its invoker and the
+    // argument-vector flag of the block's table.
+    MethodInfo* argsMethod = pool->getMethodInfo(kArgs);
+    EXPECT_TRUE(argsMethod->isCompiled());
+    EXPECT_EQ(argsMethod->compiledInvoker(), thunkOf(&invokeArgs));
+    EXPECT_TRUE(argsMethod->furtherFlags() & MethodInfo::kTakesArgumentVector);
+    EXPECT_FALSE(pool->getMethodInfo(kRest)->furtherFlags() & MethodInfo::kTakesArgumentVector);
+    EXPECT_FALSE(pool->getMethodInfo(kInterpreted)->isCompiled());
+
     // The arguments form: the receiver first, every argument as an atom.
     Atom argv2[3] = { intToAtom(5), number(2.5), str("b") };
     EXPECT_EQ(callAtoms(envOf(kArgs), 2, argv2), intToAtom(2)); // ToInt32(2.5)
