@@ -15,9 +15,12 @@
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/CodeContextFactory.h"
+#include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TraitsBindings.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 #include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus::builtins_test {
 namespace {
@@ -120,6 +123,47 @@ TEST_F(BootTest, ObjectAndClassAreMadeAndWired)
     const Atom made = objectClass->construct(0, &receiver);
     ASSERT_TRUE(atomIsObject(made));
     EXPECT_EQ(atomPointer<ScriptObject>(made)->getDelegate(), objectPrototype);
+}
+
+// A script class without a native class (static constants only) has a
+// plain class object: its static slots follow the class object's fields and
+// writing them leaves the prototype alone.
+TEST_F(BootTest, StaticSlotsOfAPlainScriptClassKeepItsPrototype)
+{
+    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinNativeClassRows(),
+                                 builtinlib::packageNames};
+    core()->initBuiltinPool(0, library);
+    NoCodeContexts factory;
+    Toplevel* toplevel = core()->initToplevel(factory);
+    ASSERT_NE(toplevel, nullptr);
+
+    PoolObject* pool = core()->builtinPool();
+    Traits* ct = nullptr;
+    for (uint32_t i = 0; i < pool->classCount() && !ct; ++i) {
+        Traits* t = pool->getClassTraits(i);
+        if (t->name()->equalsLatin1("CompressionAlgorithm$"))
+            ct = t;
+    }
+    ASSERT_NE(ct, nullptr);
+    EXPECT_EQ(ct->sizeofInstance(), sizeof(ClassClosure));
+
+    ct->resolveWithBases(toplevel);
+    ct->instanceTraits()->resolveWithBases(toplevel);
+    VTable* iv = VTable::create(core()->gc(), ct->instanceTraits(), nullptr, toplevel);
+    VTable* cv = VTable::create(core()->gc(), ct, nullptr, toplevel);
+    cv->setIvtable(iv);
+    auto* cc = static_cast<ClassClosure*>(BuiltinObjectCreators::instance().createClassObject(ct, cv));
+    ASSERT_NE(cc, nullptr);
+    ScriptObject* prototype = cc->prototypePtr();
+    ASSERT_NE(prototype, nullptr);
+
+    const uint32_t slots = ct->getTraitsBindings()->slotCount();
+    ASSERT_EQ(slots, 3u);
+    for (uint32_t s = 0; s < slots; ++s)
+        cc->coerceAndSetSlot(s, core()->internStringLatin1("written")->toAtom());
+    EXPECT_EQ(cc->prototypePtr(), prototype);
+    for (uint32_t s = 0; s < slots; ++s)
+        EXPECT_TRUE(core()->atomToString(cc->getSlotAtom(s))->equalsLatin1("written"));
 }
 
 } // namespace

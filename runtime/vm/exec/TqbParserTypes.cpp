@@ -215,7 +215,13 @@ void TqbParser::parseClasses()
         TypeSpec spec { TraitsKind::Class, record };
         spec.base = m_classType;
         spec.isFinal = true;
+        // Every class object is an instance of Class: without a native class
+        // of its own, its native part is that of Class's instances (the
+        // builtin library registers it), so its static slots lie after the
+        // class object's fields, never over them.
         spec.sizeofInstance = kPlainObjectSize;
+        if (m_classType && m_classType->sizeofInstance() > kPlainObjectSize)
+            spec.sizeofInstance = m_classType->sizeofInstance();
         if (const NativeClassEntry* native = m_bindings->nativeClass(i); native && native->classSize) {
             spec.sizeofInstance = native->classSize;
             spec.offsetofSlots = native->classSlotOffset;
