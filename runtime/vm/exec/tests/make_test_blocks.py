@@ -764,13 +764,14 @@ def compiled_calls():
 @block
 def demo_program():
     """The first demonstration's program: a script whose initialiser makes
-    points with makePoint(x:int, y:int) and runs check(n:int):int, which
+    points with makePoint(x, y) and runs check(n), which
     throws for negative numbers. Every body is hand-written C++ bound
     through the block's compiled-method table (methods 0, 1, 2)."""
     b = tqb.Block()
     n = Names(b)
-    make_point = new_method(b, [n.int_, n.int_], 0, "makePoint")
-    check = new_method(b, [n.int_], n.int_, "check")
+    # Untyped: the small library that runs it defines no int.
+    make_point = new_method(b, [0, 0], 0, "makePoint")
+    check = new_method(b, [0], 0, "check")
     init = new_method(b, name="init")
     b.add_script(tqb.ScriptInfo(init, [
         tqb.Trait.method_trait(n.q(b, "makePoint"), make_point),

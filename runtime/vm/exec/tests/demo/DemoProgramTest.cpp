@@ -9,9 +9,9 @@
 // indirect call), throw and catch. Each step writes a trace line; the test
 // compares the trace with expected_trace.txt line by line.
 //
-// Until the execution policy is in the VM, the demonstration's execution
-// manager calls a compiled initialiser directly (the only calls the
-// loading path makes: no arguments, receiver first).
+// The VM's execution policy runs the entry script and the calls by name:
+// each compiled method is reached through its invoker (the per-signature
+// thunk a generator would write, here written by hand) from argument cells.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -33,6 +33,7 @@
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/ObjectCreators.h"
@@ -58,8 +59,8 @@ std::string textOf(String* s)
 constexpr uint32_t kMakePointId = 0;
 constexpr uint32_t kCheckId = 1;
 
-using MakePointFn = Atom (*)(ScriptObject*, int32_t, int32_t, MethodEnv*);
-using CheckFn = int32_t (*)(ScriptObject*, int32_t, MethodEnv*);
+using MakePointFn = Atom (*)(ScriptObject*, Atom, Atom, MethodEnv*);
+using CheckFn = Atom (*)(ScriptObject*, Atom, MethodEnv*);
 
 // A virtual call of the receiver's method id, as compiled code makes it.
 template <typename Fn> std::pair<Fn, MethodEnv*> methodOf(ScriptObject* receiver, uint32_t id)
@@ -68,11 +69,13 @@ template <typename Fn> std::pair<Fn, MethodEnv*> methodOf(ScriptObject* receiver
     return { reinterpret_cast<Fn>(env->method()->compiledFunction()), env };
 }
 
-// function makePoint(x:int, y:int):*
-Atom demo_makePoint(ScriptObject* self, int32_t x, int32_t y, MethodEnv* env)
+// function makePoint(x, y)
+Atom demo_makePoint(ScriptObject* self, Atom xAtom, Atom yAtom, MethodEnv* env)
 {
     BodyScope s(env);
     (void)self;
+    const int32_t x = s.to<int32_t>(xAtom);
+    const int32_t y = s.to<int32_t>(yAtom);
     ScriptObject* point = ObjectCreators::current()->newObject(s.toplevel());
     const Atom p = point->toAtom();
     s.set(p, "x", x);
@@ -81,17 +84,18 @@ Atom demo_makePoint(ScriptObject* self, int32_t x, int32_t y, MethodEnv* env)
     return p;
 }
 
-// function check(n:int):int — twice n, or throws for a negative n.
-int32_t demo_check(ScriptObject* self, int32_t n, MethodEnv* env)
+// function check(n) — twice n, or throws for a negative n.
+Atom demo_check(ScriptObject* self, Atom nAtom, MethodEnv* env)
 {
     BodyScope s(env);
     (void)self;
+    const int32_t n = s.to<int32_t>(nAtom);
     if (n < 0) {
         String* message = s.core()->concatStrings(
             s.core()->internStringLatin1("negative: "), s.core()->internInt(n));
         s.core()->throwAtom(message->toAtom());
     }
-    return int32_t(uint32_t(n) * 2u);
+    return s.atom(int32_t(uint32_t(n) * 2u));
 }
 
 // The script's initialiser.
@@ -100,15 +104,18 @@ Atom demo_init(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     trace("init: begin");
     auto [makePoint, makePointEnv] = methodOf<MakePointFn>(self, kMakePointId);
-    const Atom point = makePoint(self, 3, 4, makePointEnv);
+    const Atom point = makePoint(self, s.atom(3), s.atom(4), makePointEnv);
     const int32_t x = s.get<int32_t>(point, "x");
     const int32_t y = s.get<int32_t>(point, "y");
     trace("point: x=" + std::to_string(x) + " y=" + std::to_string(y) + " sum=" + std::to_string(x + y));
 
     auto [check, checkEnv] = methodOf<CheckFn>(self, kCheckId);
-    trace("check(5): " + std::to_string(check(self, 5, checkEnv)));
-    const Atom caught = s.tryCatch([&, check = check, checkEnv = checkEnv] {
-        check(self, -2, checkEnv);
+    trace("check(5): " + std::to_string(s.to<int32_t>(check(self, s.atom(5), checkEnv))));
+    // By name, through the execution policy and check's invoker.
+    const Atom global = self->toAtom();
+    trace("check(6) by name: " + std::to_string(s.to<int32_t>(s.call(global, "check", { s.atom(6) }))));
+    const Atom caught = s.tryCatch([&] {
+        s.call(global, "check", { s.atom(-2) });
         trace("check(-2): returned");
     });
     if (caught != kUndefinedAtom)
@@ -116,6 +123,44 @@ Atom demo_init(ScriptObject* self, MethodEnv* env)
     trace("init: caught, 1 point made, end");
     return kUndefinedAtom;
 }
+
+// The invokers: each calls its method from argument cells (receiver
+// first; the untyped arguments as atoms).
+uintptr_t invoke_makePoint(MethodEnv* env, int32_t, uint64_t* cells)
+{
+    return uintptr_t(demo_makePoint(reinterpret_cast<ScriptObject*>(cells[0]), Atom(cells[1]), Atom(cells[2]), env));
+}
+uintptr_t invoke_check(MethodEnv* env, int32_t, uint64_t* cells)
+{
+    return uintptr_t(demo_check(reinterpret_cast<ScriptObject*>(cells[0]), Atom(cells[1]), env));
+}
+uintptr_t invoke_init(MethodEnv* env, int32_t, uint64_t* cells)
+{
+    return uintptr_t(demo_init(reinterpret_cast<ScriptObject*>(cells[0]), env));
+}
+
+const NativeThunk kProgramInvokers[] = { &invoke_makePoint, &invoke_check, &invoke_init };
+
+// The library's methods (initialisers and constructors without
+// parameters) do nothing.
+Atom library_emptyBody(ScriptObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    return kUndefinedAtom;
+}
+uintptr_t invoke_emptyBody(MethodEnv* env, int32_t, uint64_t* cells)
+{
+    return uintptr_t(library_emptyBody(reinterpret_cast<ScriptObject*>(cells[0]), env));
+}
+constexpr uint64_t kLibraryMethodCount = 8;
+const CompiledMethodProc kLibraryMethods[kLibraryMethodCount] = {
+#define EMPTY reinterpret_cast<CompiledMethodProc>(&library_emptyBody)
+    EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY,
+#undef EMPTY
+};
+const NativeThunk kLibraryInvokers[kLibraryMethodCount] = { &invoke_emptyBody, &invoke_emptyBody,
+    &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody,
+    &invoke_emptyBody };
 
 const CompiledMethodProc kProgramMethods[] = {
     reinterpret_cast<CompiledMethodProc>(&demo_makePoint),
@@ -132,7 +177,7 @@ const testblocks::TestBlock& blockNamed(std::string_view name)
 }
 
 CompiledBlockDescriptor* descriptorOf(std::string_view name, uint8_t tag, const CompiledMethodProc* methods,
-    uint64_t methodCount)
+    const NativeThunk* invokers, uint64_t methodCount)
 {
     static std::deque<CompiledBlockDescriptor> descriptors;
     const testblocks::TestBlock& b = blockNamed(name);
@@ -142,22 +187,10 @@ CompiledBlockDescriptor* descriptorOf(std::string_view name, uint8_t tag, const 
     d.block = b.bytes;
     d.blockLength = b.size;
     d.compiledMethods = methods;
+    d.compiledInvokers = invokers;
     d.methodCount = methodCount;
     return &d;
 }
-
-// Calls a compiled no-argument method with its receiver: what the loading
-// path asks of the execution manager.
-class DirectInitCalls final : public ExecutionManager {
-public:
-    Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) override
-    {
-        CompiledMethodProc f = env->method()->compiledFunction();
-        if (!f || argc != 0 || !atomIsObject(argv[0]))
-            return kUndefinedAtom;
-        return reinterpret_cast<Atom (*)(ScriptObject*, MethodEnv*)>(f)(atomPointer<ScriptObject>(argv[0]), env);
-    }
-};
 
 class DemoToplevel final : public Toplevel {
 public:
@@ -173,6 +206,7 @@ public:
     {
         auto* toplevel = new (gc(), Toplevel::kToplevelFlags) DemoToplevel(this);
         toplevel->setBuiltinClassSource(&m_classes);
+        toplevel->setMethodCallPath(vtableMethodCallPath());
         return toplevel;
     }
 
@@ -202,22 +236,23 @@ std::vector<std::string> expectedTrace()
 TEST(DemoProgram, RunsTheLoadedProgramAndItsTraceMatchesTheExpectedOne)
 {
     CollectorForTests collector;
-    DirectInitCalls calls;
-    ExecutionManager::install(&calls);
+    ExecutionManager::install(nullptr); // the VM's execution policy
     gTrace.clear();
     {
         DemoCore core(collector.gc());
         installBuiltinClasses(&core);
 
-        static const BuiltinLibrary library = { descriptorOf("loading_library", 0x11, nullptr, 0), nullptr, nullptr,
+        static const BuiltinLibrary library = { descriptorOf("loading_library", 0x11, kLibraryMethods,
+            kLibraryInvokers, kLibraryMethodCount), nullptr, nullptr,
             nullptr };
         core.initBuiltinPool(0, library);
+        ASSERT_EQ(core.builtinPool()->methodCount(), kLibraryMethodCount);
         NoCodeContext factory;
         Toplevel* toplevel = core.initToplevel(factory);
         ASSERT_NE(toplevel, nullptr);
         VHgc::GCRoot keepEnv(collector.gc(), &factory.domainEnv, sizeof(factory.domainEnv));
 
-        static CompiledBlockDescriptor* program = descriptorOf("demo_program", 0x22, kProgramMethods, 3);
+        static CompiledBlockDescriptor* program = descriptorOf("demo_program", 0x22, kProgramMethods, kProgramInvokers, 3);
         static CompiledBlockDescriptor* const list[] = { program };
         static const CompiledBlockTable table = { 1, list };
         installCompiledBlockTable(&table);
