@@ -9,7 +9,6 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
-#include "runtime/builtins/classes/BuiltinNativeClassRows.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/ObjectClass.h"
@@ -68,7 +67,7 @@ protected:
     {
         installBuiltinClasses(m_core.get());
         ExecutionManager::install(&initialisers);
-        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinNativeClassRows());
+        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinlib::nativeClasses);
     }
     ~BootTest() override
     {
@@ -86,7 +85,7 @@ private:
 
 TEST_F(BootTest, ObjectAndClassAreMadeAndWired)
 {
-    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinNativeClassRows(),
+    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
                                  builtinlib::packageNames};
     core()->initBuiltinPool(0, library);
     NoCodeContexts factory;
@@ -130,7 +129,7 @@ TEST_F(BootTest, ObjectAndClassAreMadeAndWired)
 // writing them leaves the prototype alone.
 TEST_F(BootTest, StaticSlotsOfAPlainScriptClassKeepItsPrototype)
 {
-    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinNativeClassRows(),
+    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
                                  builtinlib::packageNames};
     core()->initBuiltinPool(0, library);
     NoCodeContexts factory;

@@ -1,6 +1,6 @@
-// runtime/vm/core/NamespaceClass.h
+// runtime/vm/core/NamespaceOperations.h
 //
-// NamespaceClass: what the script-visible Namespace class does when it is
+// NamespaceOperations: what the script-visible Namespace class does when it is
 // constructed or called. The class object itself (its prototype, its slot
 // in the toplevel) arrives with class closures; these are the bodies it
 // will run.
@@ -15,7 +15,7 @@ namespace tvmplus {
 class Toplevel;
 class TvmCore;
 
-class NamespaceClass {
+class NamespaceOperations {
 public:
     // new Namespace(), new Namespace(uri), new Namespace(prefix, uri): a
     // namespace atom. A non-empty prefix with an empty URI raises TypeError

@@ -1,8 +1,8 @@
-// runtime/vm/core/tests/NamespaceClassTest.cpp
+// runtime/vm/core/tests/NamespaceOperationsTest.cpp
 #include <gtest/gtest.h>
 
 #include "runtime/vm/core/Namespace.h"
-#include "runtime/vm/core/NamespaceClass.h"
+#include "runtime/vm/core/NamespaceOperations.h"
 #include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
@@ -10,19 +10,19 @@
 namespace tvmplus {
 namespace {
 
-class NamespaceClassTest : public CoreFixture {
+class NamespaceOperationsTest : public CoreFixture {
 protected:
     Atom str(const char* text) { return latin1(text)->toAtom(); }
     Toplevel* toplevel() { return reinterpret_cast<Toplevel*>(this); }
     Namespace* construct(std::initializer_list<Atom> args)
     {
-        const Atom a = NamespaceClass::construct(core(), toplevel(), int32_t(args.size()), args.begin());
+        const Atom a = NamespaceOperations::construct(core(), toplevel(), int32_t(args.size()), args.begin());
         EXPECT_TRUE(atomIsNamespace(a));
         return atomPointer<Namespace>(a);
     }
 };
 
-TEST_F(NamespaceClassTest, PrefixWithoutNamespaceRaises1098)
+TEST_F(NamespaceOperationsTest, PrefixWithoutNamespaceRaises1098)
 {
     try {
         construct({str("p"), str("")});
@@ -34,7 +34,7 @@ TEST_F(NamespaceClassTest, PrefixWithoutNamespaceRaises1098)
     }
 }
 
-TEST_F(NamespaceClassTest, ConstructionForms)
+TEST_F(NamespaceOperationsTest, ConstructionForms)
 {
     EXPECT_TRUE(isUnnamedPublic(construct({})));
     Namespace* empty = construct({str(""), str("")});
@@ -55,9 +55,9 @@ TEST_F(NamespaceClassTest, ConstructionForms)
 
     // Calling with a namespace gives it back unchanged.
     const Atom ns = both->toAtom();
-    EXPECT_EQ(NamespaceClass::call(core(), toplevel(), 1, &ns), ns);
+    EXPECT_EQ(NamespaceOperations::call(core(), toplevel(), 1, &ns), ns);
     const Atom text = str("http://w");
-    EXPECT_NE(NamespaceClass::call(core(), toplevel(), 1, &text), text);
+    EXPECT_NE(NamespaceOperations::call(core(), toplevel(), 1, &text), text);
 }
 
 } // namespace

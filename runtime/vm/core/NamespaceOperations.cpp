@@ -1,5 +1,5 @@
-// runtime/vm/core/NamespaceClass.cpp
-#include "runtime/vm/core/NamespaceClass.h"
+// runtime/vm/core/NamespaceOperations.cpp
+#include "runtime/vm/core/NamespaceOperations.h"
 
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kIllegalPrefix = 1098; // "Illegal prefix %1 for no namespace."
 } // namespace
 
-Atom NamespaceClass::construct(TvmCore* core, Toplevel* toplevel, int32_t argc, const Atom* argv)
+Atom NamespaceOperations::construct(TvmCore* core, Toplevel* toplevel, int32_t argc, const Atom* argv)
 {
     if (argc <= 0)
         return core->newNamespace(core->emptyString()->toAtom(), Namespace::kPublic)->toAtom();
@@ -34,7 +34,7 @@ Atom NamespaceClass::construct(TvmCore* core, Toplevel* toplevel, int32_t argc, 
     return Namespace::create(core->gc(), prefixValue, uri, Namespace::kPublic, core->currentApiVersion())->toAtom();
 }
 
-Atom NamespaceClass::call(TvmCore* core, Toplevel* toplevel, int32_t argc, const Atom* argv)
+Atom NamespaceOperations::call(TvmCore* core, Toplevel* toplevel, int32_t argc, const Atom* argv)
 {
     if (argc == 1 && atomIsNamespace(argv[0]))
         return argv[0];

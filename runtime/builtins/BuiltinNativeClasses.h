@@ -1,0 +1,44 @@
+// runtime/builtins/BuiltinNativeClasses.h
+//
+// Every native class the builtin library declares, as the generated thunks
+// and tables compile against them, and the class-object creator template
+// the generated creators instantiate.
+#pragma once
+
+#include <type_traits>
+
+#include "runtime/builtins/classes/CallableClasses.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/ObjectClass.h"
+#include "runtime/builtins/classes/ObjectOutputClass.h"
+#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/MethodClosure.h"
+
+namespace tvmplus {
+
+// A written class makes its own class object (its creator picks its
+// instance hook and prototype); an error class through the error classes'
+// shared creator; a class not built yet is a plain class object that
+// inherits its base's instance hook. The declared construct kind is what
+// the written creators already implement.
+template <class Cls, class Instance>
+ClassClosure* createNativeClass(VTable* classVTable, ConstructKind)
+{
+    if constexpr (std::is_base_of_v<ErrorClass, Cls>) {
+        return ErrorClass::createClassObject<Cls>(classVTable);
+    } else if constexpr (requires { Cls::createClassObject(classVTable); }) {
+        return Cls::createClassObject(classVTable);
+    } else {
+        ClassClosure* cc = ClassClosure::createNative<Cls>(
+            classVTable, ClassClosure::inheritedCreateInstanceProc(classVTable));
+        cc->createPrototype();
+        return cc;
+    }
+}
+
+} // namespace tvmplus
