@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gen/builtin/BuiltinNatives.h"
 #include "gen/vmtest/TestBlocks.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/FunctionObject.h"
@@ -201,6 +202,9 @@ TEST_F(FunctionObjectTest, ClassAndFunctionClassObjects)
     const Caught e = caught([&] { functionClass->call(1, withBody); });
     EXPECT_EQ(e.className, "EvalError");
     EXPECT_EQ(e.id, 1066);
+
+    Function_cinit(functionClass, nullptr);
+    EXPECT_EQ(functionClass->m_slots.m_length, 1);
 }
 
 TEST_F(FunctionObjectTest, CreatorsMakeRealObjects)
