@@ -8,6 +8,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/CallableClasses.h"
@@ -163,6 +164,35 @@ TEST_F(BootTest, StaticSlotsOfAPlainScriptClassKeepItsPrototype)
     EXPECT_EQ(cc->prototypePtr(), prototype);
     for (uint32_t s = 0; s < slots; ++s)
         EXPECT_TRUE(core()->atomToString(cc->getSlotAtom(s))->equalsLatin1("written"));
+}
+
+// The generated native-class rows serve every declared native class: a
+// class not built yet gets a class object of its own native class, sized
+// for its generated static slots.
+TEST_F(BootTest, GeneratedRowsMakeEveryNativeClassObject)
+{
+    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
+                                 builtinlib::packageNames};
+    core()->initBuiltinPool(0, library);
+    NoCodeContexts factory;
+    Toplevel* toplevel = core()->initToplevel(factory);
+    ASSERT_NE(toplevel, nullptr);
+
+    Traits* ct = core()->builtinPool()->getClassTraits(kBuiltinClassMath);
+    ASSERT_NE(ct, nullptr);
+    EXPECT_TRUE(ct->name()->equalsLatin1("Math$"));
+    EXPECT_EQ(ct->sizeofInstance(), sizeof(MathClass));
+    ct->resolveWithBases(toplevel);
+    ct->instanceTraits()->resolveWithBases(toplevel);
+    VTable* iv = VTable::create(core()->gc(), ct->instanceTraits(), nullptr, toplevel);
+    VTable* cv = VTable::create(core()->gc(), ct, nullptr, toplevel);
+    cv->setIvtable(iv);
+    ScriptObject* made = BuiltinObjectCreators::instance().createClassObject(ct, cv);
+    auto* math = dynamic_cast<MathClass*>(made);
+    ASSERT_NE(math, nullptr);
+    EXPECT_NE(math->prototypePtr(), nullptr);
+    math->m_slots.m_PI = 3.0;
+    EXPECT_EQ(math->getSlotAtom(5), core()->doubleToAtom(3.0));
 }
 
 } // namespace
