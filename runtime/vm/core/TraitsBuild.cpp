@@ -136,6 +136,17 @@ struct SlotNumbering {
     }
 };
 
+// Numbering of the slots declared after base's: declared slot ids hold only
+// when every level with slots comes from the same pool.
+SlotNumbering slotNumberingAfter(const TraitsBindings* base, const PoolObject* pool)
+{
+    bool honourIds = true;
+    for (const TraitsBindings* level = base; level; level = level->base())
+        if (level->slotCount() && level->owner()->pool() != pool)
+            honourIds = false;
+    return SlotNumbering{honourIds, base ? base->slotCount() : 0};
+}
+
 } // namespace
 
 // --- Names -----------------------------------------------------------------------------
@@ -273,11 +284,7 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
 
     const uint32_t baseSlotCount = baseBindings ? baseBindings->slotCount() : 0;
     uint32_t methodCount = baseBindings ? baseBindings->methodCount() : 0;
-    // Declared slot ids hold only when every level with slots is ours.
-    bool honourIds = true;
-    for (TraitsBindings* level = baseBindings; level; level = level->base())
-        if (level->slotCount() && level->owner()->m_pool != m_pool)
-            honourIds = false;
+    const bool honourIds = slotNumberingAfter(baseBindings, m_pool).honourIds;
 
     const uint8_t* traits = traitsTable();
     const uint8_t* end = m_pool ? m_pool->dataEnd() : nullptr;
@@ -573,12 +580,7 @@ void Traits::setInit(MethodInfo* init) { storePointer(&m_init, init); }
 
 void Traits::visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings)
 {
-    TraitsBindings* baseBindings = bindings->base();
-    bool honourIds = true;
-    for (TraitsBindings* level = baseBindings; level; level = level->base())
-        if (level->slotCount() && level->owner()->m_pool != m_pool)
-            honourIds = false;
-    SlotNumbering numbering{honourIds, baseBindings ? baseBindings->slotCount() : 0};
+    SlotNumbering numbering = slotNumberingAfter(bindings->base(), m_pool);
     const uint8_t* traits = traitsTable();
     TraitRecordReader reader(traits, m_pool ? m_pool->dataEnd() : nullptr);
     TraitRecord r;
@@ -634,12 +636,7 @@ TraitsMetadata* Traits::buildTraitsMetadata()
     TraitsMetadata* baseMetadata = m_base ? m_base->getTraitsMetadata() : nullptr;
     TraitsMetadata* metadata = TraitsMetadata::create(m_core->gc(), baseMetadata, m_pool, bindings->slotCount(),
                                                       bindings->methodCount(), m_metadataPosition);
-    TraitsBindings* baseBindings = bindings->base();
-    bool honourIds = true;
-    for (TraitsBindings* level = baseBindings; level; level = level->base())
-        if (level->slotCount() && level->owner()->m_pool != m_pool)
-            honourIds = false;
-    SlotNumbering numbering{honourIds, baseBindings ? baseBindings->slotCount() : 0};
+    SlotNumbering numbering = slotNumberingAfter(bindings->base(), m_pool);
 
     const uint8_t* traits = traitsTable();
     TraitRecordReader reader(traits, m_pool ? m_pool->dataEnd() : nullptr);

@@ -134,25 +134,43 @@ Atom invokeEnv(MethodEnv* env, int32_t argc, Atom* argv) { return ExecutionManag
 
 Atom methodClosureOf(MethodEnv* env, Atom receiver) { return ObjectCreators::current()->makeMethodClosure(env, receiver); }
 
-Atom callPropertyWithBinding(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc, Atom* argv,
-                             VTable* vtable, Binding b)
+namespace {
+
+// Calls what binding b of vtable's Traits names on receiver (argv[0]): a
+// method, or the function a slot or getter holds; a lone setter is 1077.
+// Answers false, leaving result alone, when b names none of these.
+bool callBound(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc, Atom* argv, VTable* vtable,
+               const Traits* traits, Binding b, Atom& result)
 {
     switch (bindingKind(b)) {
     case kBindMethod:
-        argv[0] = receiver;
-        return invokeSlot(toplevel, vtable, bindingId(b), argc, argv);
+        result = invokeSlot(toplevel, vtable, bindingId(b), argc, argv);
+        return true;
     case kBindVar:
     case kBindConst:
-        return functionOrThrow(toplevel, atomPointer<ScriptObject>(receiver)->getSlotAtom(bindingId(b)))
-            ->call(argc, argv);
+        result = functionOrThrow(toplevel, atomPointer<ScriptObject>(receiver)->getSlotAtom(bindingId(b)))
+                     ->call(argc, argv);
+        return true;
     case kBindGet:
     case kBindGetSet:
-        return functionOrThrow(toplevel, invokeGetter(toplevel, vtable, b, receiver))->call(argc, argv);
+        result = functionOrThrow(toplevel, invokeGetter(toplevel, vtable, b, receiver))->call(argc, argv);
+        return true;
     case kBindSet:
-        toplevel->throwReferenceError(1077, name, vtable->traits());
+        toplevel->throwReferenceError(1077, name, traits);
     default:
-        break;
+        return false;
     }
+}
+
+} // namespace
+
+Atom callPropertyWithBinding(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc, Atom* argv,
+                             VTable* vtable, Binding b)
+{
+    argv[0] = receiver;
+    if (Atom result; callBound(toplevel, receiver, name, argc, argv, vtable, vtable ? vtable->traits() : nullptr, b,
+                               result))
+        return result;
     if (atomIsObject(receiver))
         return atomPointer<ScriptObject>(receiver)->callProperty(name, argc, argv);
     ScriptObject* prototype = toplevel->toPrototype(receiver);
@@ -224,22 +242,9 @@ Atom callSuper(MethodEnv* env, const Multiname* name, int32_t argc, Atom* argv)
     VTable* base = baseVTableOf(env);
     const Traits* traits = base ? base->traits() : nullptr;
     const Binding b = toplevel->getBinding(traits, name);
-    const Atom receiver = argv[0];
-    switch (bindingKind(b)) {
-    case kBindMethod:
-        return invokeSlot(toplevel, base, bindingId(b), argc, argv);
-    case kBindVar:
-    case kBindConst:
-        return functionOrThrow(toplevel, atomPointer<ScriptObject>(receiver)->getSlotAtom(bindingId(b)))
-            ->call(argc, argv);
-    case kBindGet:
-    case kBindGetSet:
-        return functionOrThrow(toplevel, invokeGetter(toplevel, base, b, receiver))->call(argc, argv);
-    case kBindSet:
-        toplevel->throwReferenceError(1077, name, traits);
-    default:
-        toplevel->throwReferenceError(1070, name, traits);
-    }
+    if (Atom result; callBound(toplevel, argv[0], name, argc, argv, base, traits, b, result))
+        return result;
+    toplevel->throwReferenceError(1070, name, traits);
 }
 
 Atom getSuper(MethodEnv* env, Atom receiver, const Multiname* name)
