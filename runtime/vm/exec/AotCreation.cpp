@@ -1,6 +1,8 @@
 // runtime/vm/exec/AotCreation.cpp
 #include "runtime/vm/exec/AotCreation.h"
 
+#include "runtime/vm/exec/AotPropertySupport.h"
+
 #include "runtime/gc/RCObject.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Multiname.h"
@@ -11,6 +13,7 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/vm/exec/MethodEnv.h"
@@ -185,7 +188,9 @@ void initScriptClass(MethodEnv* env, ScriptObject* global, uint32_t classIndex)
     Traits* scriptTraits = const_cast<Traits*>(global->traits());
     ScriptObject* classObject = aotNewClass(env, classIndex, &scriptTraits, base, 0, 1, &globalAtom);
     const Multiname name(ti->ns(), ti->name());
-    toplevel->setProperty(globalAtom, &name, objectToAtom(classObject), globalVTable);
+    // The class's binding in its script is a constant: the script's own
+    // initialiser (env) writes it once, as a declaration's first store.
+    initProperty(env, globalAtom, &name, objectToAtom(classObject));
 }
 
 } // namespace tvmplus
