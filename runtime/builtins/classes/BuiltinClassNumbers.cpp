@@ -31,27 +31,6 @@ constexpr BuiltinClassName kNames[kBuiltinClassCount] = {
 };
 } // namespace
 
-namespace {
-// Which builtin types take a value of each atom kind unchanged (bit n for
-// type code n; the null words count as kind 0). Tested before any
-// conversion, so an int passed as Number costs no call.
-constexpr uint32_t kAcceptedByKind[8] = {
-    1u << kBuiltinNull,
-    1u << kBuiltinObject,
-    (1u << kBuiltinObject) | (1u << kBuiltinString),
-    (1u << kBuiltinNamespace) | (1u << kBuiltinObject),
-    1u << kBuiltinVoid,
-    (1u << kBuiltinBoolean) | (1u << kBuiltinObject),
-    (1u << kBuiltinNumber) | (1u << kBuiltinObject),
-    (1u << kBuiltinNumber) | (1u << kBuiltinObject),
-};
-} // namespace
-
-uint32_t acceptedTypeMask(Atom atom)
-{
-    return kAcceptedByKind[atomIsNull(atom) ? 0u : uint32_t(atomKind(atom))];
-}
-
 const BuiltinClassName& builtinClassName(uint32_t n)
 {
     return kNames[n < kBuiltinClassCount ? n : 0];

@@ -72,8 +72,4 @@ struct BuiltinClassName {
 // Name and package of class number n (n below kBuiltinClassCount).
 const BuiltinClassName& builtinClassName(uint32_t n);
 
-// The builtin type codes that take a value of the atom's kind unchanged
-// (bit n for code n).
-uint32_t acceptedTypeMask(Atom atom);
-
 } // namespace tvmplus

@@ -2,6 +2,7 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/String.h"

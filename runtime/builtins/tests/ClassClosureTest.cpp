@@ -4,6 +4,7 @@
 
 #include "runtime/builtins/classes/ObjectOutputClass.h"
 #include "runtime/builtins/tests/BuiltinsFixture.h"
+#include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
 

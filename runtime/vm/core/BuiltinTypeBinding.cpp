@@ -77,4 +77,19 @@ void assignBuiltinTypes(PoolObject* pool)
     }
 }
 
+uint32_t acceptedTypeMask(Atom atom)
+{
+    static constexpr uint32_t kAcceptedByKind[8] = {
+        1u << kBuiltinNull,
+        1u << kBuiltinObject,
+        (1u << kBuiltinObject) | (1u << kBuiltinString),
+        (1u << kBuiltinNamespace) | (1u << kBuiltinObject),
+        1u << kBuiltinVoid,
+        (1u << kBuiltinBoolean) | (1u << kBuiltinObject),
+        (1u << kBuiltinNumber) | (1u << kBuiltinObject),
+        (1u << kBuiltinNumber) | (1u << kBuiltinObject),
+    };
+    return kAcceptedByKind[atomIsNull(atom) ? 0u : uint32_t(atomKind(atom))];
+}
+
 } // namespace tvmplus

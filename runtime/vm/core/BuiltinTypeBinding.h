@@ -6,6 +6,10 @@
 // or of later blocks is resolved.
 #pragma once
 
+#include <cstdint>
+
+#include "runtime/vm/core/Atom.h"
+
 namespace tvmplus {
 
 class PoolObject;
@@ -15,5 +19,10 @@ class PoolObject;
 // XML and XMLList); XML and XMLList lose the dynamic flag. Names the pool
 // does not define are passed over.
 void assignBuiltinTypes(PoolObject* pool);
+
+// The builtin type codes that take a value of the atom's kind unchanged (bit
+// n for code n; the null words count as the null type). Coercions test it
+// before any conversion, so an int passed as Number costs no call.
+uint32_t acceptedTypeMask(Atom atom);
 
 } // namespace tvmplus

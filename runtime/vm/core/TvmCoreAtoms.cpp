@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/MathUtils.h"
@@ -12,6 +13,8 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+
+#include "runtime/vm/core/BuiltinTypeBinding.h"
 
 namespace tvmplus {
 
@@ -309,21 +312,8 @@ bool TvmCore::atomIsType(Atom atom, const Traits* traits)
 {
     if (!traits)
         return true;
-    // The builtin types every value of a kind belongs to, by kind (the null
-    // words count as kind 0).
-    static constexpr uint32_t kKindMasks[8] = {
-        1u << kBuiltinNull,
-        1u << kBuiltinObject,
-        (1u << kBuiltinObject) | (1u << kBuiltinString),
-        (1u << kBuiltinNamespace) | (1u << kBuiltinObject),
-        1u << kBuiltinVoid,
-        (1u << kBuiltinBoolean) | (1u << kBuiltinObject),
-        (1u << kBuiltinNumber) | (1u << kBuiltinObject),
-        (1u << kBuiltinNumber) | (1u << kBuiltinObject),
-    };
-    const uint32_t kind = atomIsNull(atom) ? 0u : uint32_t(atomKind(atom));
     const BuiltinType wanted = traits->builtinType();
-    if (kKindMasks[kind] & (1u << wanted))
+    if (acceptedTypeMask(atom) & (1u << wanted))
         return true;
     if (atomIsDouble(atom)) {
         const double x = atomDoubleValue(atom);
