@@ -756,6 +756,12 @@ def compiled_calls():
         b, n, "Square", base=shape,
         itraits=[tqb.Trait.method_trait(n.q(b, "m3"), override, attrs=tqb.ATTR_OVERRIDE)])))
     init = new_method(b, name="init")
+    # A function of the script that needs an activation; the tests' table
+    # gives it a compiled initialiser.
+    counter = new_method(b, [], 0, "counter", tqb.METHOD_NEED_ACTIVATION)
+    script_traits.append(tqb.Trait.method_trait(n.q(b, "counter", n.pkg), counter))
+    b.add_body(tqb.MethodBody(counter, max_stack=1, local_count=1, init_scope_depth=0, max_scope_depth=1,
+                              code=b"\x47"))  # returnvoid
     b.add_script(tqb.ScriptInfo(init, script_traits))
     b.add_body(empty_body(init))
     return b.serialize()
