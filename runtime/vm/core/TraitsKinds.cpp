@@ -97,7 +97,7 @@ void Traits::initActivations(TvmCore* core)
         const ActivationInitEntry& entry = block->activationInits[index];
         if (!entry.function)
             return;
-        MethodInfo* init = MethodInfo::create(core->gc(), nullptr, MethodInfo::kInitializer);
+        MethodInfo* init = MethodInfo::createCompiledInitializer(core->gc(), entry.methodIndex, m_pool);
         const bool ownInRange = entry.methodIndex >= 0 && uint64_t(entry.methodIndex) < block->methodCount;
         init->setCompiled(entry.function,
             ownInRange && block->compiledInvokers ? block->compiledInvokers[entry.methodIndex] : nullptr);

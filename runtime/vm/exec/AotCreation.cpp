@@ -53,7 +53,7 @@ MethodInfo* compiledActivationInit(TvmCore* core, PoolObject* pool, int32_t inde
     const int32_t own = entry.methodIndex;
     const bool inRange = own >= 0 && uint64_t(own) < block->methodCount;
     NativeThunk invoker = inRange && block->compiledInvokers ? block->compiledInvokers[own] : nullptr;
-    MethodInfo* init = MethodInfo::create(core->gc(), nullptr, MethodInfo::kInitializer);
+    MethodInfo* init = MethodInfo::createCompiledInitializer(core->gc(), own, pool);
     init->setCompiled(entry.function, invoker);
     if (inRange && block->methodFlags && block->methodFlags[own] > 0)
         init->setTakesArgumentVector();

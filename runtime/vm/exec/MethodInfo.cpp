@@ -35,6 +35,14 @@ MethodInfo* MethodInfo::createInitializerOf(VHgc::GC* gc, Traits* t)
     return method;
 }
 
+MethodInfo* MethodInfo::createCompiledInitializer(VHgc::GC* gc, int32_t methodId, PoolObject* pool)
+{
+    // Calls reach the core through the pool: the method must have one.
+    MethodInfo* method = create(gc, methodId, pool, nullptr, 0, nullptr);
+    method->m_flags |= kInitializer;
+    return method;
+}
+
 MethodInfo* MethodInfo::createNative(VHgc::GC* gc, int32_t methodId, Traits* declaring, const NativeMethodEntry& native)
 {
     MethodInfo* method = create(gc, methodId, declaring->pool(), nullptr, 0, &native);

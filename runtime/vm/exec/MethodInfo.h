@@ -95,6 +95,9 @@ public:
     // The initialiser the VM makes for a Traits without one: no record, no
     // body, resolved, declared in t; it stores the slot defaults.
     static MethodInfo* createInitializerOf(VHgc::GC* gc, Traits* t);
+    // The compiled initialiser of an activation: method methodId of pool,
+    // without a signature record.
+    static MethodInfo* createCompiledInitializer(VHgc::GC* gc, int32_t methodId, PoolObject* pool);
     // A native or compiled method the VM makes (activation initialisers).
     static MethodInfo* createNative(VHgc::GC* gc, int32_t methodId, Traits* declaring, const NativeMethodEntry& native);
     ~MethodInfo() override;

@@ -60,13 +60,16 @@ protected:
             e = { -1, 0, nullptr };
         inits[kCounter] = { int32_t(kInitIndex), 0, procOf(&counterInit) };
         descriptor()->activationInits = inits;
+        invokers()[kInitIndex] = thunkOf(&invokeCounterInit);
     }
     ~AotActivationTest() override
     {
         descriptor()->activationInits = nullptr;
+        invokers()[kInitIndex] = nullptr;
         ObjectCreators::install(nullptr);
     }
     CompiledBlockDescriptor* descriptor() { return const_cast<CompiledBlockDescriptor*>(pool->descriptor()); }
+    NativeThunk* invokers() { return const_cast<NativeThunk*>(descriptor()->compiledInvokers); }
 
     // The environment of the script's method index, its activation given
     // the method's scope as the script's set-up gives it.
@@ -91,14 +94,11 @@ protected:
 
 TEST_F(AotActivationTest, CompiledInitialiserRunsOncePerActivationAndIsRegistered)
 {
+    // The script's preparation installs the table's initialiser.
+    pool->getScriptTraits(0)->initActivations(core());
     MethodEnv* env = scriptMethodEnv(kCounter);
     Traits* activationTraits = env->method()->activationTraits();
     ASSERT_NE(activationTraits, nullptr);
-    // The compiled initialiser as a method of the pool at the table's index.
-    MethodInfo* compiled = MethodInfo::create(gc(), int32_t(kInitIndex), pool, nullptr, 0, nullptr);
-    compiled->setCompiled(procOf(&counterInit), thunkOf(&invokeCounterInit));
-    compiled->makeMethodOf(activationTraits);
-    activationTraits->setInit(compiled);
 
     ScriptObject* first = aotNewActivation(env);
     ASSERT_NE(first, nullptr);
