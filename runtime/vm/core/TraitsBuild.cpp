@@ -379,8 +379,10 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
             std::memcpy(bindings->methods(), baseBindings->methods(), baseBindings->methodCount() * sizeof(MethodInfo*));
         }
         // Slots start in the native part when it has room for them, else
-        // where the base's dynamic table would have been, else after the base.
-        uint32_t start = 0;
+        // where the base's dynamic table would have been, else after the
+        // base; a Traits without base (activations, catch scopes) puts them
+        // after its own native part, never over the object's header.
+        uint32_t start = m_sizeofInstance;
         if (m_offsetofSlots)
             start = m_offsetofSlots;
         else if (m_base)

@@ -5,6 +5,7 @@
 
 #include "runtime/vm/core/Binding.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TraitsBindings.h"
@@ -289,6 +290,15 @@ TEST_F(TqbParserTest, EveryKindOfTraitIsRecorded)
     EXPECT_TRUE(method(14)->hasFlag(MethodInfo::kHasExceptions));
     ASSERT_NE(method(14)->activationTraits(), nullptr);
     EXPECT_EQ(method(14)->activationTraits()->kind(), TraitsKind::Activation);
+    // An activation has no base: its slot lies after its own native part,
+    // never over the object's header.
+    Traits* activation = method(14)->activationTraits();
+    activation->resolveWithBases(nullptr);
+    TraitsBindings* activationBindings = activation->getTraitsBindings();
+    ASSERT_TRUE(activationBindings->hasLayout());
+    ASSERT_EQ(activationBindings->slotCount(), 1u);
+    EXPECT_EQ(slotOffset(activationBindings->slotOffsetAndKind(0)), activation->sizeofInstance());
+    EXPECT_GT(activation->sizeofInstance(), 0u);
     EXPECT_EQ(method(7)->activationTraits(), nullptr);
     // Each method belongs to the type whose traits name it.
     Traits* shape = method(9)->declaringTraits();
