@@ -49,7 +49,7 @@ constexpr BuiltinName kSingletonNames[] = {
 
 } // namespace
 
-void assignBuiltinTypes(PoolObject* pool)
+void assignBuiltinTypes(PoolObject* pool, Traits** byCode)
 {
     TvmCore* core = pool->core();
     // The null type and void have no class of their own: singletons made
@@ -59,18 +59,23 @@ void assignBuiltinTypes(PoolObject* pool)
     Namespace* ns = object ? object->ns() : core->publicNamespace();
     for (const BuiltinName& entry : kSingletonNames) {
         String* name = core->internStringLatin1(entry.name);
-        if (pool->namedTraitsByName(name))
-            continue;
-        Traits* t = Traits::newTraits(core->gc(), pool, nullptr, 0, 0, nullptr, TraitsKind::Singleton);
-        t->setNames(ns, name, nullptr);
-        t->setBuiltinType(entry.type);
-        pool->addNamedTraits(name, ns, t);
+        Traits* t = pool->namedTraitsByName(name);
+        if (!t) {
+            t = Traits::newTraits(core->gc(), pool, nullptr, 0, 0, nullptr, TraitsKind::Singleton);
+            t->setNames(ns, name, nullptr);
+            t->setBuiltinType(entry.type);
+            pool->addNamedTraits(name, ns, t);
+        }
+        if (byCode)
+            byCode[entry.type] = t;
     }
     for (const BuiltinName& entry : kBuiltinNames) {
         Traits* t = pool->namedTraitsByName(core->internStringLatin1(entry.name));
         if (!t)
             continue;
         t->setBuiltinType(entry.type);
+        if (byCode)
+            byCode[entry.type] = t;
         // XML objects keep their properties in the tree, not in a table.
         if (entry.type == kBuiltinXML || entry.type == kBuiltinXMLList)
             t->clearFlag(Traits::kDynamic);

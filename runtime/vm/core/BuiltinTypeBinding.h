@@ -13,12 +13,17 @@
 namespace tvmplus {
 
 class PoolObject;
+class Traits;
 
 // Looks up each builtin class's instance Traits by name in the pool and
 // assigns its number (Object, Array, ..., the typed-vector instantiations,
 // XML and XMLList); XML and XMLList lose the dynamic flag. Names the pool
 // does not define are passed over.
-void assignBuiltinTypes(PoolObject* pool);
+//
+// byCode, when given, has room for kBuiltinXML + 1 entries and receives the
+// Traits of each builtin type the pool defines (null and void included) at
+// its code.
+void assignBuiltinTypes(PoolObject* pool, Traits** byCode = nullptr);
 
 // The builtin type codes that take a value of the atom's kind unchanged (bit
 // n for code n; the null words count as the null type). Coercions test it
