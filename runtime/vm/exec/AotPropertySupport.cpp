@@ -75,10 +75,22 @@ bool isXmlObject(Atom atom)
 
 // The VTable of the base class of the class env's method belongs to, or
 // null (a method of no class).
-VTable* baseVTableOf(MethodEnv* env)
+// A name looked up in the base class of the running method's class, as
+// super access sees it.
+struct SuperBinding {
+    Toplevel* toplevel;
+    VTable* base;
+    const Traits* traits;
+    Binding binding;
+};
+
+SuperBinding superBindingOf(MethodEnv* env, const Multiname* name)
 {
+    Toplevel* toplevel = env->toplevel();
     VTable* own = env->vtable();
-    return own ? own->base() : nullptr;
+    VTable* base = own ? own->base() : nullptr;
+    const Traits* traits = base ? base->traits() : nullptr;
+    return SuperBinding{toplevel, base, traits, toplevel->getBinding(traits, name)};
 }
 
 } // namespace
@@ -238,10 +250,7 @@ Atom constructProperty(Toplevel* toplevel, const Multiname* name, int32_t argc, 
 
 Atom callSuper(MethodEnv* env, const Multiname* name, int32_t argc, Atom* argv)
 {
-    Toplevel* toplevel = env->toplevel();
-    VTable* base = baseVTableOf(env);
-    const Traits* traits = base ? base->traits() : nullptr;
-    const Binding b = toplevel->getBinding(traits, name);
+    const auto [toplevel, base, traits, b] = superBindingOf(env, name);
     if (Atom result; callBound(toplevel, argv[0], name, argc, argv, base, traits, b, result))
         return result;
     toplevel->throwReferenceError(1070, name, traits);
@@ -249,10 +258,7 @@ Atom callSuper(MethodEnv* env, const Multiname* name, int32_t argc, Atom* argv)
 
 Atom getSuper(MethodEnv* env, Atom receiver, const Multiname* name)
 {
-    Toplevel* toplevel = env->toplevel();
-    VTable* base = baseVTableOf(env);
-    const Traits* traits = base ? base->traits() : nullptr;
-    const Binding b = toplevel->getBinding(traits, name);
+    const auto [toplevel, base, traits, b] = superBindingOf(env, name);
     switch (bindingKind(b)) {
     case kBindMethod:
         if (MethodEnv* target = base->methodEnv(bindingId(b)))
@@ -273,10 +279,7 @@ Atom getSuper(MethodEnv* env, Atom receiver, const Multiname* name)
 
 void setSuper(MethodEnv* env, Atom receiver, const Multiname* name, Atom value)
 {
-    Toplevel* toplevel = env->toplevel();
-    VTable* base = baseVTableOf(env);
-    const Traits* traits = base ? base->traits() : nullptr;
-    const Binding b = toplevel->getBinding(traits, name);
+    const auto [toplevel, base, traits, b] = superBindingOf(env, name);
     switch (bindingKind(b)) {
     case kBindMethod:
         toplevel->throwReferenceError(1037, name, traits);
