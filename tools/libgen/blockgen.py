@@ -70,6 +70,10 @@ class BlockBuilder:
             flags |= tqb.METHOD_NEED_REST
         if rm.needs_arguments:
             flags |= tqb.METHOD_NEED_ARGUMENTS
+        if rm.needs_activation:
+            # The body creates functions over its activation; with this flag
+            # the loader gives the method (empty) activation traits.
+            flags |= tqb.METHOD_NEED_ACTIVATION
         if rm.role == "native":
             flags |= tqb.METHOD_NATIVE
         ret = 0 if rm.kind in ("cinit", "script-init") else self.type_name(rm.return_type)

@@ -104,7 +104,8 @@ def cpp_type(rtype):
 def receiver_type(rm):
     if rm.kind == "script-init":
         return "ScriptObject*"
-    if rm.owner is None:
+    if rm.owner is None or rm.kind == "closure":
+        # Package functions and function expressions: any receiver.
         return "Atom"
     if rm.is_static or rm.kind == "cinit":
         return rm.owner.class_cpp_type()
@@ -376,6 +377,12 @@ def emit_natives_header(lib, pool_index_of, written, support_header=DEFAULT_SUPP
         if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", text):
             out.append("inline constexpr uint32_t k_%s = %d;" % (text, idx))
     out.append("} // namespace strings\n")
+    closures = [rm for rm in lib.methods if rm.kind == "closure"]
+    if closures:
+        out.append("// Method index of each function expression, for newClosure().")
+        for rm in closures:
+            out.append("inline constexpr uint32_t kClosure_%s = %d;  // %s" % (rm.cpp_name, rm.index, rm.where()))
+        out.append("")
     out.append("} // namespace %s\n" % ns)
 
     out.append("// Bodies: one C++ function per method with a body, in declaration order.")
@@ -596,7 +603,7 @@ def _generated_body(lib, rm):
         lines.append("    (void)env;")
     elif rm.kind == "script-init":
         rs = rm.script
-        for rc in rs.classes:
+        for rc in rs.creation_order:
             lines.append("    initScriptClass(env, self, %d);  // %s" % (rc.index, rc.decl.qualified()))
         for call in rs.script_init_calls:
             if call.owner is None:

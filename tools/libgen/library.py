@@ -16,6 +16,22 @@ Generator-only metadata (consumed here, never written to the block):
   [Arguments]                               the body uses its arguments object:
                                             its compiled form takes the
                                             receiver-first argument vector
+  [CreatedAfter("Name")]                    the script initialiser creates this
+                                            class right after class Name of the
+                                            same script (its class number
+                                            still follows declaration order)
+  [Forward(coerce="Cls", method="m")]       on a function expression: a
+  [Forward(convert="Cls", method="m")]      generated body that coerces (or
+                                            converts, by calling the class) its
+                                            receiver to Cls and calls the TX3
+                                            method m (default: its own name)
+                                            on it with its arguments
+
+Function expressions (a block after a method's signature, `static { }` in a
+class) become methods of the block without a trait: role 'body' (written in
+C++ as <enclosing>_<name>) or 'generated' (forwarders), kind 'closure', an
+untyped receiver. Their enclosing method needs an activation: the functions
+are created in it and capture it.
 """
 
 import math
@@ -26,7 +42,7 @@ from typing import Dict, List, Optional
 from . import tqb
 from .model import ANY_TYPE, DeclError, FieldDecl, MethodDecl, TypeRef
 
-GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit", "Arguments")
+GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit", "Arguments", "CreatedAfter", "Forward")
 
 API_MARK_FIRST = 660
 API_MARK_LAST = 736
@@ -96,11 +112,21 @@ class ResolvedMethod:
     overrides: Optional["ResolvedMethod"] = None
     shares_native: bool = False
     needs_arguments: bool = False
+    # Function expressions this method's body creates, and for one of them
+    # the method that creates it.
+    closures: List["ResolvedMethod"] = field(default_factory=list)
+    enclosing: Optional["ResolvedMethod"] = None
+    needs_activation: bool = False
+    # For a generated forwarding closure: (mode 'coerce' or 'convert', the
+    # ResolvedClass, the TX3 method's name).
+    forward: Optional[tuple] = None
 
     def optional_count(self):
         return sum(1 for p in self.params if p[2] is not None)
 
     def where(self):
+        if self.enclosing is not None:
+            return "%s/%s" % (self.enclosing.where(), self.name)
         if self.owner is not None:
             return "%s.%s" % (self.owner.decl.dotted(), self.name)
         return self.name
@@ -200,6 +226,7 @@ class ResolvedScript:
     functions: List[ResolvedMethod] = field(default_factory=list)
     fields: List[FieldDecl] = field(default_factory=list)
     script_init_calls: List[ResolvedMethod] = field(default_factory=list)
+    creation_order: List[ResolvedClass] = field(default_factory=list)  # classes as the initialiser makes them
 
 
 def ns_key(ns):
@@ -509,6 +536,54 @@ class Library:
             rm.shares_native = explicit is not None
         return rm
 
+    def _closures(self, enclosing, decls, owner, script):
+        """Resolves the function expressions enclosing's body creates."""
+        if decls is None:
+            return
+        if enclosing.role != "body":
+            loc = enclosing.decl.loc if enclosing.decl else None
+            raise DeclError(loc, "%s creates functions, so it needs a body written in C++" % enclosing.where())
+        seen = set()
+        for d in decls:
+            _check_metadata(d.metadata)
+            for m in d.metadata:
+                if m.name in ("native", "API", "StaticInit", "ScriptInit", "CreatedAfter"):
+                    raise DeclError(m.loc, "%s does not apply to a function expression" % m.name)
+            if d.name in seen:
+                raise DeclError(d.loc, "%s creates two functions named %s" % (enclosing.where(), d.name))
+            seen.add(d.name)
+            if d.has_metadata("Arguments") and d.rest:
+                raise DeclError(d.loc, "Arguments marks a method with a body and no rest parameter")
+            params = []
+            for p in d.params:
+                ptype = self.resolve_type(p.type)
+                if p.default is not None:
+                    encode_value(self, p.default, ptype, tqb.ConstantPool(), for_param=True)
+                params.append((p.name, ptype, p.default))
+            rm = ResolvedMethod(d, "body", "closure", d.name, owner, False, params, d.rest,
+                                self.resolve_type(d.return_type, allow_void=True), script=script)
+            rm.needs_arguments = d.has_metadata("Arguments")
+            rm.enclosing = enclosing
+            fwd = d.find_metadata("Forward")
+            if fwd is not None:
+                rm.forward = self._forward(fwd, d)
+                rm.role = "generated"
+            enclosing.closures.append(rm)
+        enclosing.needs_activation = bool(enclosing.closures)
+
+    def _forward(self, md, decl):
+        info = dict(md.items)
+        if md.positional() or set(info) - {"coerce", "convert", "method"} or \
+                len({"coerce", "convert"} & set(info)) != 1:
+            raise DeclError(md.loc, "Forward takes coerce=\"Class\" or convert=\"Class\", and method=\"name\"")
+        mode = "coerce" if "coerce" in info else "convert"
+        target = self.lookup_class_any(TypeRef(info[mode], loc=md.loc))
+        if target.is_interface():
+            raise DeclError(md.loc, "Forward names a class, not interface %s" % target.name)
+        if decl.has_metadata("Arguments"):
+            raise DeclError(md.loc, "a forwarding function passes its own arguments on; it takes no Arguments")
+        return (mode, target, info.get("method", decl.name))
+
     def _native_target(self, rm, owner, explicit):
         if explicit:
             cls, member = explicit.split("::", 1)
@@ -538,6 +613,7 @@ class Library:
                     if member.kind != "method":
                         raise DeclError(member.loc, "package-level accessors are not supported")
                     rm = self._method(member, None, member.package, rs)
+                    self._closures(rm, member.closures, None, rs)
                     rs.functions.append(rm)
                     if member.has_metadata("ScriptInit"):
                         rs.script_init_calls.append(rm)
@@ -555,9 +631,13 @@ class Library:
                 role = "abstract" if c.is_interface() else "generated"
                 c.iinit = ResolvedMethod(None, role, "constructor", c.name, c, False, [], None,
                                          ResolvedType("void", is_void=True), script=rs)
-            static_init = c.decl.find_metadata("StaticInit") is not None
+            # A static block's functions are created by a written initialiser.
+            static_init = c.decl.find_metadata("StaticInit") is not None or c.decl.static_closures is not None
             c.cinit = ResolvedMethod(None, "body" if static_init else "generated", "cinit",
                                      c.name + "$cinit", c, True, [], None, ResolvedType("*"), script=rs)
+            if c.decl.static_closures is not None and c.is_interface():
+                raise DeclError(c.decl.loc, "interface %s has no class initialiser" % c.name)
+            self._closures(c.cinit, c.decl.static_closures, c, rs)
             for m in c.decl.members:
                 if isinstance(m, MethodDecl):
                     if m.kind == "constructor":
@@ -565,6 +645,7 @@ class Library:
                             raise DeclError(m.loc, "class %s has two constructors" % c.name)
                         continue
                     rm = self._method(m, c, c.decl.package, rs)
+                    self._closures(rm, m.closures, c, rs)
                     (c.static_methods if rm.is_static else c.instance_methods).append(rm)
                     if m.has_metadata("ScriptInit"):
                         rs.script_init_calls.append(rm)
@@ -614,13 +695,39 @@ class Library:
         for s in self.scripts:
             for rm in s.functions + [s.init]:
                 self._add_method(rm)
+        self._order_class_creation()
         for rm in self.methods:
             if rm.role in ("body", "generated"):
                 rm.cpp_name = body_name(rm)
 
     def _add_method(self, rm):
+        # A method's function expressions follow it.
         rm.index = len(self.methods)
         self.methods.append(rm)
+        for closure in rm.closures:
+            self._add_method(closure)
+
+    def _order_class_creation(self):
+        """Each script's creation order: declaration order, except that a
+        class marked CreatedAfter("Name") moves to just after class Name."""
+        for rs in self.scripts:
+            order = list(rs.classes)
+            for rc in rs.classes:
+                md = rc.decl.find_metadata("CreatedAfter")
+                if md is None:
+                    continue
+                values = md.positional()
+                if len(values) != 1 or len(md.items) != 1:
+                    raise DeclError(md.loc, "CreatedAfter names one class")
+                after = [c for c in order if values[0] in (c.decl.name, c.decl.dotted()) and c is not rc]
+                if len(after) != 1:
+                    raise DeclError(md.loc, "CreatedAfter: no class %s in the script of %s" % (values[0], rc.name))
+                if rc.base is not None and rc.base in rs.classes and \
+                        rs.classes.index(rc.base) > rs.classes.index(after[0]):
+                    raise DeclError(md.loc, "%s would be created before its base %s" % (rc.name, rc.base.name))
+                order.remove(rc)
+                order.insert(order.index(after[0]) + 1, rc)
+            rs.creation_order = order
 
     def _check_cpp_names(self):
         seen = {}
@@ -669,6 +776,8 @@ def body_name(rm):
     and script initialisers are named after their script's file."""
     if rm.kind == "script-init":
         return cpp_identifier(rm.script.decl.name) + "_scriptInit"
+    if rm.kind == "closure":
+        return body_name(rm.enclosing) + "_" + cpp_identifier(rm.name)
     if rm.owner is None:
         return cpp_identifier(rm.script.decl.name) + "_" + rm.name
     cls = rm.owner.cpp_name

@@ -104,9 +104,18 @@ class MethodDecl:
     loc: Loc
     owner: Optional["ClassDecl"] = None
     package: str = ""
+    # The function expressions the body creates (a block after the
+    # signature); None when the declaration ends with ';'.
+    closures: Optional[List["MethodDecl"]] = None
 
     def has_metadata(self, name):
         return any(m.name == name for m in self.metadata)
+
+    def find_metadata(self, name):
+        for m in self.metadata:
+            if m.name == name:
+                return m
+        return None
 
 
 @dataclass
@@ -146,6 +155,9 @@ class ClassDecl:
     metadata: List[Metadata]
     loc: Loc
     script: Optional["ScriptDecl"] = None
+    # The function expressions of the class initialiser (`static { ... }`);
+    # None without such a block.
+    static_closures: Optional[List[MethodDecl]] = None
 
     def qualified(self):
         return "%s:%s" % (self.package, self.name) if self.package else self.name

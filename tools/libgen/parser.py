@@ -4,8 +4,11 @@ A file holds `include "other.decl";` lines and package blocks. A package
 block holds imports (ignored: names are resolved across the whole library),
 namespace declarations, classes, interfaces, and package-level functions,
 variables and constants. Members are declarations only: a method ends with
-`;`, never with a body. Metadata (`[Name(key="value", "positional")]`) may
-precede any declaration.
+`;`, never with a body, or with a block that declares the function
+expressions its body creates (`function name(params):Type;` each). A class
+body may hold `static { ... }`, the function expressions of its class
+initialiser. Metadata (`[Name(key="value", "positional")]`) may precede any
+declaration.
 
 One top-level file and everything it includes form one script of the block.
 """
@@ -217,6 +220,12 @@ class Parser:
         while not self.accept("}"):
             if self.peek().kind == "eof":
                 raise DeclError(self.peek().loc, "class %s is not closed" % name.text)
+            if self.at("static") and self.at("{", 1):
+                tok = self.next()
+                if decl.static_closures is not None:
+                    raise DeclError(tok.loc, "class %s has two static blocks" % name.text)
+                decl.static_closures = self.parse_closures(decl)
+                continue
             mmeta = self.parse_metadata_list()
             start = self.peek()
             mattrs = self.parse_attributes()
@@ -282,10 +291,39 @@ class Parser:
             return_type = self.parse_type()
         else:
             return_type = TypeRef("void") if kind in ("constructor", "setter") else ANY_TYPE
+        method = MethodDecl(name, kind, attrs, params, rest, return_type, metadata, loc, owner)
         if self.at("{"):
-            raise DeclError(self.peek().loc, "declarations carry no bodies; a body is written in C++")
-        self.expect(";")
-        return MethodDecl(name, kind, attrs, params, rest, return_type, metadata, loc, owner)
+            brace = self.peek()
+            method.closures = self.parse_closures(owner)
+            if not method.closures:
+                # Declarations carry no bodies: a block lists functions or is absent.
+                raise DeclError(brace.loc, "an empty block: declarations carry no bodies (a body is written "
+                                "in C++); end it with ';'")
+        else:
+            self.expect(";")
+        return method
+
+    def parse_closures(self, owner):
+        """The function expressions of a block: `{ function f(...):T; ... }`.
+        Each is a declaration only; the enclosing body creates it."""
+        self.expect("{")
+        out = []
+        while not self.accept("}"):
+            if self.peek().kind == "eof":
+                raise DeclError(self.peek().loc, "a block of function expressions is not closed")
+            metadata = self.parse_metadata_list()
+            start = self.peek()
+            attrs = self.parse_attributes()
+            if attrs != Attributes():
+                raise DeclError(start.loc, "a function expression takes no attributes")
+            self.expect("function")
+            closure = self.parse_function(attrs, metadata, None, start.loc)
+            if closure.kind != "method" or closure.closures is not None:
+                raise DeclError(start.loc, "a function expression is a plain function without a block")
+            closure.owner = owner
+            closure.kind = "closure"
+            out.append(closure)
+        return out
 
     def parse_field(self, attrs, metadata, is_const, loc):
         name = self.ident("a variable name").text
