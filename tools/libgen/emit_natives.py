@@ -51,7 +51,18 @@ CONTRACT = """\
 //             the instance-creation hook a native declaration selects;
 //   template <class Cls, class Instance> ClassClosure* createNativeClass(
 //             VTable* classVTable, ConstructKind)   a class's creator (Instance
-//             is void without a native instance class).
+//             is void without a native instance class);
+//   enum class ForwardKind { Coerce, Convert }   how a forwarding function
+//             expression turns its receiver into an instance of its class;
+//   Atom boxArgument(MethodEnv*, int32_t index, uint64_t cell)  parameter index
+//             (1-based) of the running method from its native cell;
+//   uint64_t unboxResult(MethodEnv*, Atom)  an atom as the running method's
+//             declared result, in a cell;
+//   Atom forwardCall(MethodEnv*, ForwardKind, uint32_t classIndex,
+//             uint32_t namespaceIndex, uint32_t nameIndex, int32_t argc, Atom* argv)
+//             argv[0] made an instance of class classIndex, then the method
+//             of that name (pool namespace and string) called on it with
+//             argv[1..argc].
 """
 
 CPP_MACHINE = {"int": "int32_t", "uint": "uint32_t", "number": "double", "boolean": "bool",
@@ -325,6 +336,15 @@ def emit_natives_header(lib, pool_index_of, written, support_header=DEFAULT_SUPP
     out.append("// An argument cell holds a 32-bit value in its first four bytes and an")
     out.append("// 8-byte value in all of them.")
     out.append("template <class T>")
+    out.append("inline uint64_t toCell(T value)")
+    out.append("{")
+    out.append("    static_assert(sizeof(T) <= sizeof(uint64_t));")
+    out.append("    uint64_t cell = 0;")
+    out.append("    std::memcpy(&cell, &value, sizeof(T));")
+    out.append("    return cell;")
+    out.append("}")
+    out.append("inline uint64_t toCell(bool value) { return value ? 1u : 0u; }\n")
+    out.append("template <class T>")
     out.append("inline T cellAs(const uint64_t* cell)")
     out.append("{")
     out.append("    static_assert(sizeof(T) <= sizeof(uint64_t));")
@@ -451,7 +471,7 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
     p = file_prefix(lib)
     out = [generated_banner(lib, "native handlers and thunks, invokers, generated bodies"),
            '#include "gen/%s/%sNatives.h"' % (lib.name, p),
-           '#include "%s"\n' % classes_header,
+           '#include "%s"\n' % classes_header, "#include <vector>\n",
            "namespace tvmplus {\n", "using namespace %s;\n" % ns]
 
     out.append("// ---- Natives: the handler takes the typed arguments; the thunk reads them")
@@ -479,7 +499,7 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
     out.append("// ---- Compiled bodies: generated ones and stubs of unwritten ones.\n")
     for rm in lib.methods:
         if rm.role == "generated":
-            out.append(_generated_body(lib, rm))
+            out.append(_generated_body(lib, rm, pool_index_of))
         elif rm.role == "body" and rm.index not in written:
             out.append("%s" % prototype(rm, rm.cpp_name + "_unwritten"))
             out.append("{")
@@ -589,9 +609,42 @@ def _invoker(name, key):
     return "\n".join(lines)
 
 
-def _generated_body(lib, rm):
+def _forward_body(lib, pool_index_of, rm, lines):
+    """A forwarding function expression: its receiver made an instance of
+    the named class, then that instance's TX3 method called with the same
+    arguments (the rest passed on) and its result returned."""
+    mode, target, method = rm.forward
+    n = len(rm.params)
+    ns_index = pool_index_of("namespace", lib.namespaces["TX3"][0])
+    name_index = pool_index_of("string", method)
+    lines.append("    // %s %s, then its TX3 %s." % ("Coerced to" if mode == "coerce" else "Converted to",
+                                                    target.decl.dotted(), method))
+    boxed = ["self"] + ["boxArgument(env, %d, toCell(%s))" % (i + 1, _param_name(name))
+                        for i, (name, _, _) in enumerate(rm.params)]
+    if rm.rest is not None:
+        lines.append("    std::vector<Atom> args{%s};" % ", ".join(boxed))
+        lines.append("    args.insert(args.end(), argv, argv + argc);")
+        argc, argv = "int32_t(args.size() - 1)", "args.data()"
+    else:
+        lines.append("    Atom args[%d] = {%s};" % (n + 1, ", ".join(boxed)))
+        argc, argv = str(n), "args"
+    call = "forwardCall(env, ForwardKind::%s, %d, %d, %d, %s, %s)" % (
+        mode.capitalize(), target.index, ns_index, name_index, argc, argv)
+    rtype = result_type(rm)
+    if rtype == "void":
+        lines.append("    %s;" % call)
+    elif rtype == "Atom" and rm.return_type.machine() == "atom" and rm.return_type.is_any():
+        lines.append("    return %s;" % call)
+    else:
+        lines.append("    const uint64_t result = unboxResult(env, %s);" % call)
+        lines.append("    return %s;" % read_cell(rtype, 0).replace("cells + 0", "&result"))
+
+
+def _generated_body(lib, rm, pool_index_of=None):
     lines = ["%s" % prototype(rm), "{"]
-    if rm.kind == "constructor":
+    if rm.kind == "closure":
+        _forward_body(lib, pool_index_of, rm, lines)
+    elif rm.kind == "constructor":
         if rm.owner.base is not None:
             lines.append("    callSuperConstructor(env, %s, 0, nullptr);" % _self_atom(rm))
         else:

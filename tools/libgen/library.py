@@ -285,7 +285,11 @@ class Library:
         self._collect()
         self._resolve_classes()
         self._name_classes()
+        self._all_closures = []
         self._resolve_members()
+        for rm in self._all_closures:
+            if rm.role == "generated":
+                rm.forward = self._forward(rm.decl.find_metadata("Forward"), rm.decl)
         self._number_methods()
         for c in self.classes:
             compute_instance_bindings(c, self.field_type)
@@ -564,11 +568,10 @@ class Library:
                                 self.resolve_type(d.return_type, allow_void=True), script=script)
             rm.needs_arguments = d.has_metadata("Arguments")
             rm.enclosing = enclosing
-            fwd = d.find_metadata("Forward")
-            if fwd is not None:
-                rm.forward = self._forward(fwd, d)
-                rm.role = "generated"
+            if d.has_metadata("Forward"):
+                rm.role = "generated"  # its target is resolved once every class has its methods
             enclosing.closures.append(rm)
+            self._all_closures.append(rm)
         enclosing.needs_activation = bool(enclosing.closures)
 
     def _forward(self, md, decl):
@@ -582,7 +585,18 @@ class Library:
             raise DeclError(md.loc, "Forward names a class, not interface %s" % target.name)
         if decl.has_metadata("Arguments"):
             raise DeclError(md.loc, "a forwarding function passes its own arguments on; it takes no Arguments")
-        return (mode, target, info.get("method", decl.name))
+        method = info.get("method", decl.name)
+        # The generated body names the method in the TX3 namespace; it must
+        # exist on the target's instances (which also puts its name in the pool).
+        if "TX3" not in self.namespaces:
+            raise DeclError(md.loc, "Forward calls a TX3 method, and no TX3 namespace is declared")
+        uri = self.namespaces["TX3"][0]
+        found = any(m.name == method and m.kind == "method" and m.trait_ns is not None
+                    and m.trait_ns.kind == tqb.NS_NAMESPACE and m.trait_ns.uri == uri
+                    for c in [target] + list(target.ancestors()) for m in c.instance_methods)
+        if not found:
+            raise DeclError(md.loc, "Forward: %s has no TX3 method %s" % (target.name, method))
+        return (mode, target, method)
 
     def _native_target(self, rm, owner, explicit):
         if explicit:

@@ -5,15 +5,22 @@
 
 #include "runtime/gc/GCLayout.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotCalls.h"
+#include "runtime/vm/exec/AotCreation.h"
+#include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/ScopeChain.h"
+#include "runtime/vm/exec/ScopeTraitsChain.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
@@ -128,6 +135,74 @@ void callScriptFunction(MethodEnv* env, ScriptObject* global, uint32_t methodInd
         raiseScriptError(env->toplevel(), ScriptErrorClass::VerifyError, 1107);
     MethodEnv* function = MethodEnv::create(coreOf(env)->gc(), method, env->scope());
     callWithoutArguments(function, objectToAtom(global));
+}
+
+// --- Function expressions ---------------------------------------------------------
+
+ScriptObject* newActivationOf(MethodEnv* env)
+{
+    MethodInfo* method = env->method();
+    if (!method->hasFlag(MethodInfo::kNeedActivation))
+        return nullptr;
+    // A function's activation scope is recorded when the function is bound
+    // (aotNewFunction); a class's method records its own here, the same
+    // shape: the method's scope types plus the activation.
+    Traits* activation = method->activationTraits();
+    if (activation && !method->activationScope() && !activation->declaringScope()) {
+        const ScopeTraitsChain* own = ScopeTraitsChain::create(coreOf(env)->gc(), activation,
+            method->declaringScope(), nullptr, 0, nullptr, activation);
+        activation->setDeclaringScope(own);
+        method->setActivationScope(own);
+    }
+    return aotNewActivation(env);
+}
+
+ScriptObject* newClosure(MethodEnv* env, ScriptObject* activation, uint32_t closureIndex)
+{
+    if (!activation)
+        return aotNewFunction(env, closureIndex, nullptr, 0, 0, nullptr);
+    Traits* types[1] = { const_cast<Traits*>(activation->traits()) };
+    const Atom values[1] = { objectToAtom(activation) };
+    return aotNewFunction(env, closureIndex, types, 0, 1, values);
+}
+
+Atom boxArgument(MethodEnv* env, int32_t index, uint64_t cell)
+{
+    const ResolvedSignature* s = signatureOf(env);
+    if (index < 1 || index > s->paramCount())
+        aotThrowVerifyError(env);
+    return boxNative(coreOf(env), s->paramTraits(index), cell);
+}
+
+uint64_t unboxResult(MethodEnv* env, Atom value)
+{
+    return unboxNative(coreOf(env), signatureOf(env)->returnTraits(), value);
+}
+
+Atom forwardCall(MethodEnv* env, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex, uint32_t nameIndex,
+    int32_t argc, Atom* argv)
+{
+    MethodFrameGuard guard(env);
+    PoolObject* pool = env->method()->pool();
+    TvmCore* core = pool->core();
+    if (argc < 0)
+        argc = 0;
+    if (kind == ForwardKind::Coerce) {
+        Traits* cls = pool->getClassTraits(classIndex);
+        Traits* instance = cls ? cls->instanceTraits() : nullptr;
+        if (!instance)
+            aotThrowVerifyError(env);
+        argv[0] = coerceAtomToType(core, argv[0], instance);
+    } else {
+        // Library class indices are the toplevel's builtin class numbers.
+        ClassClosure* cls = env->toplevel()->builtinClass(classIndex);
+        if (!cls)
+            aotThrowVerifyError(env);
+        Atom call[2] = { kNullObjectAtom, argv[0] };
+        argv[0] = aotCallFunction(guard.frame(), objectToAtom(reinterpret_cast<ScriptObject*>(cls)), 2, call);
+    }
+    const Multiname name(poolNamespace(env, namespaceIndex), poolString(env, nameIndex));
+    return aotCallProperty(guard.frame(), &name, argc + 1, argv);
 }
 
 } // namespace tvmplus

@@ -118,6 +118,38 @@ void callStaticMethod(MethodEnv* env, uint32_t classIndex, uint32_t dispatchId);
 // and no arguments (script-level statements of a library script).
 void callScriptFunction(MethodEnv* env, ScriptObject* global, uint32_t methodIndex);
 
+// ---- Function expressions -------------------------------------------------------
+
+// The running method's activation, its initialiser run (null when the method
+// declares no activation). The first call for a method that belongs to a
+// class records the activation's scope: the method's scope plus itself.
+ScriptObject* newActivationOf(MethodEnv* env);
+
+// A function object of closureIndex (a method of env's block, the generated
+// kClosure_ constant), its scope env's scope plus activation; a null
+// activation closes over env's scope alone. The first call binds the method
+// to that scope shape, so every call for one closure passes an activation or
+// none alike.
+ScriptObject* newClosure(MethodEnv* env, ScriptObject* activation, uint32_t closureIndex);
+
+// How a forwarding function expression makes its receiver an instance of its
+// class: coerced (TypeError 1034 when it is not one; null and undefined stay
+// null) or converted (the class called as a function with it).
+enum class ForwardKind : uint8_t { Coerce, Convert };
+
+// Parameter index (1-based) of the running method as an atom, from its
+// native cell.
+Atom boxArgument(MethodEnv* env, int32_t index, uint64_t cell);
+// An atom coerced to the running method's declared result, as a cell.
+uint64_t unboxResult(MethodEnv* env, Atom value);
+
+// argv[0] made an instance of class classIndex of env's block (for a library
+// block, its builtin class number), then method nameIndex (pool string) in
+// namespace namespaceIndex (pool namespace) called on it with argv[1..argc];
+// its result. A null receiver raises TypeError 1009 at the call.
+Atom forwardCall(MethodEnv* env, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex,
+    uint32_t nameIndex, int32_t argc, Atom* argv);
+
 // ---- Native class creation ------------------------------------------------------
 
 // The instance-creation hook a native class declaration selects: the plain

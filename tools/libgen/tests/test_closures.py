@@ -26,7 +26,7 @@ package {
         static {
             function toString():String;
             [Forward(coerce="Thing")] function size(n:int = 1):int;
-            [Forward(convert="String", method="charAt")] function at(...rest):*;
+            [Forward(convert="Thing", method="size")] function at(...rest):*;
         }
     }
     [CreatedAfter("Function")]
@@ -84,7 +84,7 @@ class ClosureTest(unittest.TestCase):
 
     def test_forwarders_name_their_class_and_method(self):
         fwd = {m.name: (m.forward[0], m.forward[1].name, m.forward[2]) for m in self.closures() if m.forward}
-        self.assertEqual(fwd, {"size": ("coerce", "Thing", "size"), "at": ("convert", "String", "charAt")})
+        self.assertEqual(fwd, {"size": ("coerce", "Thing", "size"), "at": ("convert", "Thing", "size")})
 
     def test_prototypes_and_index_constants(self):
         header = emit_natives_header(self.lib, self.gen.pool_index_of, set())
@@ -123,6 +123,8 @@ class ClosureTest(unittest.TestCase):
         ("package { public class A { static { function g(); } static { function h(); } } }",
          "two static blocks"),
         ("package { [CreatedAfter(\"Nope\")] public class A { } }", "no class Nope"),
+        ("package { public class A { public function size():int; function f():void "
+         "{ [Forward(coerce=\"A\")] function size():int; } } }", "A has no TX3 method size"),
         ("package { public class A { function f():void { [API(700)] function g(); } } }",
          "does not apply to a function expression"),
     ]

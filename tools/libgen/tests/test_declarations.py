@@ -197,7 +197,10 @@ class ResolutionTest(unittest.TestCase):
         lib = mini()
         arr = lib.class_by_name("Array")
         self.assertEqual((arr.iinit.index, arr.cinit.index), (arr.iinit.index, arr.iinit.index + 1))
-        self.assertEqual([m.index for m in arr.instance_methods][0], arr.cinit.index + 1)
+        # The class initialiser's function expressions follow it.
+        self.assertEqual([m.index for m in arr.cinit.closures],
+                         list(range(arr.cinit.index + 1, arr.cinit.index + 1 + len(arr.cinit.closures))))
+        self.assertEqual([m.index for m in arr.instance_methods][0], arr.cinit.index + 1 + len(arr.cinit.closures))
         self.assertEqual([m.kind for m in lib.methods[-4:]], ["script-init", "method", "method", "script-init"])
         self.assertEqual([s.decl.name for s in lib.scripts], ["mini_second", "mini"])
         self.assertEqual(lib.methods[-1].cpp_name, "mini_scriptInit")

@@ -33,6 +33,28 @@ Namespace* poolNamespace(MethodEnv*, uint32_t index)
     return nullptr;
 }
 
+Atom boxArgument(MethodEnv*, int32_t index, uint64_t cell) { return Atom(uint64_t(index) << 8 | cell); }
+
+uint64_t unboxResult(MethodEnv*, Atom value) { return value; }
+
+Atom& forwardResult()
+{
+    static Atom result = kUndefinedAtom;
+    return result;
+}
+
+Atom forwardCall(MethodEnv*, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex, uint32_t nameIndex,
+    int32_t argc, Atom* argv)
+{
+    std::string line = std::string("forwardCall ") + (kind == ForwardKind::Coerce ? "coerce" : "convert") + " class " +
+                       std::to_string(classIndex) + " ns " + std::to_string(namespaceIndex) + " name " +
+                       std::to_string(nameIndex) + " args";
+    for (int32_t i = 0; i <= argc; ++i)
+        line += " " + std::to_string(argv[i]);
+    callLog().push_back(line);
+    return forwardResult();
+}
+
 ClassClosure* libraryClass(Toplevel*, const CompiledBlockDescriptor&, uint32_t classIndex)
 {
     callLog().push_back("libraryClass " + std::to_string(classIndex));

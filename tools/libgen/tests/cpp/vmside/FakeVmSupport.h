@@ -65,6 +65,16 @@ void slotStoreAtom(void* object, Atom* slot, Atom value);
 void slotStoreRC(void* object, void* slot, const void* value);
 [[noreturn]] void throwUnwrittenMethod(MethodEnv* env, const char* name);
 
+enum class ForwardKind { Coerce, Convert };
+// Arguments box to (index << 8 | cell) so the tests can see both; results
+// unbox to the atom itself.
+Atom boxArgument(MethodEnv* env, int32_t index, uint64_t cell);
+uint64_t unboxResult(MethodEnv* env, Atom value);
+// Logs the call; returns the atom the test set.
+Atom forwardCall(MethodEnv* env, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex,
+    uint32_t nameIndex, int32_t argc, Atom* argv);
+Atom& forwardResult();
+
 // Records which class and instance types a creator was made for.
 template <class Cls, class Instance>
 ClassClosure* createNativeClass(VTable*, ConstructKind kind)

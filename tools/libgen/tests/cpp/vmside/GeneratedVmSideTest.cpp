@@ -171,6 +171,44 @@ TEST_F(GeneratedVmSide, GeneratedBodiesCallSuperCreateClassesAndRunScriptInits)
     EXPECT_EQ(log(), expected);
 }
 
+TEST_F(GeneratedVmSide, FunctionExpressionsAreCalledThroughTheirInvokers)
+{
+    // Written in C++: an untyped receiver, its typed parameter and the rest.
+    const uint32_t describe = lib::kClosure_Array_cinit_describe;
+    env.entry = lib::compiledMethods[describe];
+    uint64_t cells[3] = {0x55, uint64_t(7), 0x2e};
+    EXPECT_NE(lib::compiledInvokers[describe](&env, 2, cells), 0u);
+    EXPECT_EQ(log(), std::vector<std::string>{"Array$cinit/describe 85 7 rest 1 first 46"});
+
+    // Generated forwarders: the receiver and the boxed arguments go to the
+    // named class's TX3 method; its result comes back as the declared type.
+    struct Case {
+        uint32_t method;
+        const char* kind;
+        uint32_t name;
+    };
+    const Case cases[] = {
+        {lib::kClosure_Array_cinit_join, "coerce", lib::strings::k_join},
+        {lib::kClosure_Array_cinit_part, "convert", lib::strings::k_slice},
+    };
+    for (const Case& c : cases) {
+        callLog().clear();
+        env.entry = lib::compiledMethods[c.method];
+        ASSERT_NE(env.entry, nullptr);
+        forwardResult() = 0x1230;
+        uint64_t args[3] = {0x55, 0x2e, 0x3e};
+        const int32_t argc = c.method == lib::kClosure_Array_cinit_join ? 1 : 2;
+        EXPECT_EQ(lib::compiledInvokers[c.method](&env, argc, args), 0x1230u);
+        ASSERT_EQ(log().size(), 1u);
+        std::string expected = std::string("forwardCall ") + c.kind + " class " + std::to_string(uint32_t(Class::Array));
+        EXPECT_EQ(log()[0].substr(0, expected.size()), expected);
+        std::string tail = " name " + std::to_string(c.name) + " args 85 302";
+        if (argc == 2)
+            tail += " 574";
+        EXPECT_EQ(log()[0].substr(log()[0].find(" name ")), tail);
+    }
+}
+
 TEST_F(GeneratedVmSide, SlotAccessorsStoreReferencesThroughTheBarriers)
 {
     ErrorObject error;
