@@ -6,11 +6,12 @@
 
 namespace tvmplus {
 
-ClassClosure* BuiltinClassTable::resolveClassClosureByIndex(Toplevel*, uint32_t classNumber)
+ClassClosure* BuiltinClassTable::resolveClassClosureByIndex(Toplevel* toplevel, uint32_t classNumber)
 {
-    if (!m_manifest || classNumber >= uint32_t(m_manifest->slotCount()))
+    ClassIndexTable* manifest = m_manifest ? m_manifest : toplevel->builtinManifest();
+    if (!manifest || classNumber >= uint32_t(manifest->slotCount()))
         return nullptr;
-    return ClassClosure::fromObject(tvmplus::resolveClassClosureByIndex(m_manifest, int32_t(classNumber)));
+    return ClassClosure::fromObject(tvmplus::resolveClassClosureByIndex(manifest, int32_t(classNumber)));
 }
 
 ScriptObject* BuiltinClassTable::builtinPrototype(Toplevel* toplevel, uint32_t classNumber)

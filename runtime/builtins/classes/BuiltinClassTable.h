@@ -1,7 +1,7 @@
 // runtime/builtins/classes/BuiltinClassTable.h
 //
 // BuiltinClassTable: a toplevel's builtin class source over the builtin
-// library's class manifest. A builtin class number resolves through the
+// library's class manifest (the one it is given, else the toplevel's own). A builtin class number resolves through the
 // manifest (the class object the library's scripts define, found by name
 // on first use and kept); prototypes are the class objects' own.
 #pragma once

@@ -41,7 +41,14 @@ public:
         toplevel->setBuiltinClassSource(&classes);
         return toplevel;
     }
-    BuiltinClassTable classes;
+    // Initialisers do not run here, so the library's scripts create no
+    // classes to resolve: only Object and Class, set by hand, exist.
+    class NoResolution final : public BuiltinClassSource {
+    public:
+        ClassClosure* resolveClassClosureByIndex(Toplevel*, uint32_t) override { return nullptr; }
+        ScriptObject* builtinPrototype(Toplevel*, uint32_t) override { return nullptr; }
+        ScriptObject* prototypeOfType(ScriptObject*) override { return nullptr; }
+    } classes;
 };
 
 // The library's bodies are not compiled into this test: initialisers are

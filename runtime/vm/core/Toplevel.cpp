@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -19,6 +20,7 @@ bool Toplevel::gcTrace(VHgc::GC* gc, size_t)
     gc->traceObjectPointer(m_defaultXmlNamespace);
     for (ClassClosure* c : m_classes)
         gc->traceObjectPointer(c);
+    gc->traceObjectPointer(m_builtinManifest);
     return false;
 }
 
@@ -37,6 +39,11 @@ void Toplevel::setBuiltinClass(uint32_t classNumber, ClassClosure* classObject)
     if (classNumber >= kClassTableSize)
         return;
     storeField(gc(), this, &m_classes[classNumber], classObject);
+}
+
+void Toplevel::setBuiltinManifest(ClassIndexTable* manifest)
+{
+    storeField(gc(), this, &m_builtinManifest, manifest);
 }
 
 void Toplevel::setPrimitiveTraits(const Traits* string, const Traits* ns, const Traits* boolean, const Traits* number)

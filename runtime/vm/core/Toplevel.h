@@ -32,6 +32,7 @@
 namespace tvmplus {
 
 class ClassClosure;
+class ClassIndexTable;
 class MethodEnv;
 class Multiname;
 class Namespace;
@@ -150,6 +151,10 @@ public:
     // Installs a class object by hand (and the String class records itself).
     void setBuiltinClass(uint32_t classNumber, ClassClosure* classObject);
     void setStringClass(ClassClosure* stringClass) { setBuiltinClass(kClassString, stringClass); }
+    // The builtin library's class manifest, made by the toplevel set-up;
+    // class sources resolve builtin class numbers through it.
+    ClassIndexTable* builtinManifest() const { return m_builtinManifest; }
+    void setBuiltinManifest(ClassIndexTable* manifest);
     // The instance Traits of String, Namespace, Boolean and Number, which
     // toTraits answers for primitives; set as the builtin library is bound.
     void setPrimitiveTraits(const Traits* string, const Traits* ns, const Traits* boolean, const Traits* number);
@@ -260,6 +265,8 @@ private:
     const Traits* m_booleanTraits = nullptr;
     const Traits* m_numberTraits = nullptr;
     ClassClosure* m_classes[kClassTableSize] = {};
+    ClassIndexTable* m_builtinManifest = nullptr;
+    bool m_resolvingErrorClass = false; // see raiseBuiltinError
 };
 
 } // namespace tvmplus

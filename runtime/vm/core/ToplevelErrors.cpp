@@ -21,7 +21,19 @@ void Toplevel::raiseBuiltinError(uint32_t classNumber, int32_t id, String* a1, S
         m_core->console().writeCString("VERIFY FAILED: ").writeString(message).writeChar('\n');
         std::exit(1);
     }
-    if (ClassClosure* errorClass = builtinClass(classNumber))
+    // Resolving an error class may run the script that creates it; an
+    // error raised meanwhile does not resolve classes again (that could
+    // recurse without end) and travels without a class object.
+    ClassClosure* errorClass = nullptr;
+    if (!m_resolvingErrorClass) {
+        m_resolvingErrorClass = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{m_resolvingErrorClass};
+        errorClass = builtinClass(classNumber);
+    }
+    if (errorClass)
         m_core->throwErrorV(errorClass, id, a1, a2, a3);
     // No class object for the error: the message travels as the thrown
     // value, with the class and id beside it. The core still throws it, so

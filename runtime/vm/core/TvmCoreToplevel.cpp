@@ -6,10 +6,12 @@
 
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/BuiltinTypeBinding.h"
+#include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/LibraryClassFinder.h"
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
@@ -218,6 +220,9 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     for (uint32_t i = 0; i + 1 < pool->scriptCount(); ++i)
         envs.push_back(initScript(toplevel, poolEnv, pool->getScriptTraits(i)));
     DefinitionLookup::registerScriptEnvs(pool, domainEnv, envs.data(), uint32_t(envs.size()));
+    // Builtin class numbers are the library's class indices.
+    toplevel->setBuiltinManifest(
+        ClassIndexTable::create(gc, entryEnv, int32_t(pool->classCount()), findLibraryClassObject));
 
     // 7, 8.
     if (runNow) {
