@@ -1,0 +1,171 @@
+// runtime/builtins/tests/LibraryBootFixture.h
+//
+// A toplevel booted from the builtin library with its compiled bodies
+// running under the VM's execution policy, as a host boots it.
+//
+// While some builtin classes are not written yet, their class initialisers
+// raise Error 1001 ("not implemented"). A fixture made with
+// UnwrittenInitialisers::Skip lets such a class initialiser end at once, so
+// that the classes after it are still created, and records its method's
+// name; made with Strict, every error passes on.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
+#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/classes/BuiltinClassTable.h"
+#include "runtime/builtins/classes/BuiltinObjectCreators.h"
+#include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/vm/core/BuiltinErrorRaise.h"
+#include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/core/CodeContextFactory.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+
+namespace tvmplus::library_boot_test {
+
+class LibraryToplevel final : public Toplevel {
+public:
+    using Toplevel::Toplevel;
+    ClassClosure* workerClass() override { return nullptr; }
+    ClassClosure* workerDomainClass() override { return nullptr; }
+};
+
+class LibraryHostCore final : public TestHostCore {
+public:
+    using TestHostCore::TestHostCore;
+    Toplevel* createToplevel(PoolEnv*) override
+    {
+        auto* toplevel = new (gc(), Toplevel::kToplevelFlags) LibraryToplevel(this);
+        toplevel->setBuiltinClassSource(&classes);
+        return toplevel;
+    }
+    BuiltinClassSource* classSource() { return &classes; }
+
+private:
+    BuiltinClassTable classes;
+};
+
+class NoCodeContexts final : public CodeContextFactory {
+public:
+    CodeContext* createCodeContext(DomainEnv*, uint32_t) override { return nullptr; }
+};
+
+// The error id of an error object thrown as a script exception (0 for
+// any other value).
+inline int32_t errorIdOf(const ScriptException& e)
+{
+    const Atom thrown = e.atom();
+    if (!atomIsObject(thrown))
+        return 0;
+    auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown));
+    return error ? error->errorID() : 0;
+}
+
+enum class UnwrittenInitialisers { Strict, Skip };
+
+// The VM's execution policy, with class initialisers that raise Error
+// 1001 ended at once when the fixture skips them.
+class SkippingPolicy final : public ExecutionManager {
+public:
+    SkippingPolicy(ExecutionManager* policy, UnwrittenInitialisers mode) : m_policy(policy), m_mode(mode) {}
+
+    void methodCreated(MethodInfo* m) override { m_policy->methodCreated(m); }
+    void methodEnvCreated(MethodEnv* e) override { m_policy->methodEnvCreated(e); }
+    void signatureResolved(MethodInfo* m) override { m_policy->signatureResolved(m); }
+    void vtableResolved(VTable* v) override { m_policy->vtableResolved(v); }
+    void notifyPoolPrepared(PoolObject* p, Toplevel* t) override { m_policy->notifyPoolPrepared(p, t); }
+    Atom apply(MethodEnv* env, Atom receiver, const Atom* elements, int64_t count) override
+    {
+        return m_policy->apply(env, receiver, elements, count);
+    }
+    Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) override
+    {
+        if (m_mode == UnwrittenInitialisers::Strict || !isClassInitialiser(env))
+            return m_policy->invoke(env, argc, argv);
+        try {
+            return m_policy->invoke(env, argc, argv);
+        } catch (const ScriptErrorRaised& e) {
+            if (e.errorId != kNotImplemented)
+                throw;
+        } catch (const BuiltinErrorThrown& e) {
+            if (e.errorId != kNotImplemented)
+                throw;
+        } catch (const ScriptException& e) {
+            if (errorIdOf(e) != kNotImplemented)
+                throw;
+        }
+        skipped.push_back(textOf(env->method()->getMethodName()));
+        return kUndefinedAtom;
+    }
+
+    std::vector<std::string> skipped;
+
+private:
+    static constexpr int32_t kNotImplemented = 1001;
+    static bool isClassInitialiser(MethodEnv* env)
+    {
+        String* name = env->method()->getMethodName();
+        const std::string text = name ? textOf(name) : std::string();
+        return text.size() > 5 && text.compare(text.size() - 5, 5, "cinit") == 0;
+    }
+
+    ExecutionManager* m_policy;
+    UnwrittenInitialisers m_mode;
+};
+
+class LibraryBootFixture : public ::testing::Test {
+protected:
+    explicit LibraryBootFixture(UnwrittenInitialisers mode = UnwrittenInitialisers::Skip)
+        : m_core(std::make_unique<LibraryHostCore>(m_collector.gc()))
+    {
+        installBuiltinClasses(m_core.get());
+        ExecutionManager::install(nullptr);
+        m_policy = std::make_unique<SkippingPolicy>(ExecutionManager::current(), mode);
+        ExecutionManager::install(m_policy.get());
+        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinlib::nativeClasses);
+        const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
+                                     builtinlib::packageNames};
+        m_core->initBuiltinPool(0, library);
+    }
+    ~LibraryBootFixture() override
+    {
+        m_core.reset();
+        ObjectCreators::install(nullptr);
+        ExecutionManager::install(nullptr);
+    }
+
+    // Sets up the toplevel: Object and Class, then the library's entry
+    // script, which creates the core classes.
+    Toplevel* boot()
+    {
+        m_toplevel = m_core->initToplevel(m_factory);
+        return m_toplevel;
+    }
+
+    LibraryHostCore* core() { return m_core.get(); }
+    Toplevel* toplevel() { return m_toplevel; }
+    const std::vector<std::string>& skippedInitialisers() const { return m_policy->skipped; }
+    Atom str(const char* text) { return m_core->internStringLatin1(text)->toAtom(); }
+    static std::string textOf(String* s) { return tvmplus::textOf(s); }
+
+private:
+    CollectorForTests m_collector;
+    std::unique_ptr<LibraryHostCore> m_core;
+    std::unique_ptr<SkippingPolicy> m_policy;
+    NoCodeContexts m_factory;
+    Toplevel* m_toplevel = nullptr;
+};
+
+} // namespace tvmplus::library_boot_test
