@@ -1,13 +1,25 @@
 // runtime/vm/core/ScriptErrorRaise.h
 //
-// The script errors that names, hash tables and traits raise. They all
-// leave through raiseScriptError, which is where the toplevel's error path
-// (error objects, the message table, "VERIFY FAILED: " under verify-only)
-// takes over once it exists: until then the error travels as a
-// ScriptErrorRaised carrying its class, number and message arguments.
+// The script errors that names, hash tables, traits, the block parser,
+// method environments, domains and the entry points of compiled code raise,
+// named by a small error class and the message number with its arguments
+// as UTF-8 texts.
+//
+// raiseScriptError hands them to the toplevel: the class becomes its
+// builtin class number and the texts Strings, and Toplevel::raiseBuiltinError
+// takes over, so the error is an instance of its error class (or, while
+// that class has no class object, a BuiltinErrorThrown carrying the class
+// number, id and message), thrown as a ScriptException that script catch
+// clauses see; under verify-only a VerifyError prints "VERIFY FAILED: " and
+// ends the process instead.
+//
+// ScriptErrorRaised is thrown only when there is no toplevel (nullptr):
+// code working for no domain yet (a block parsed for the core alone, the
+// fuzz target). Script handlers never see it; native callers that can meet
+// it catch it themselves.
 //
 // Every caller decides first whether to raise at all: without a toplevel
-// the builders work silently and rely on verified input.
+// some builders work silently and rely on verified input.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +33,7 @@ class Toplevel;
 
 enum class ScriptErrorClass : uint8_t { Error, TypeError, VerifyError, ReferenceError, RangeError, ArgumentError };
 
+// The error as it travels without a toplevel.
 class ScriptErrorRaised : public std::exception {
 public:
     ScriptErrorRaised(ScriptErrorClass errorClass, int32_t errorId, std::string arg1, std::string arg2,
@@ -38,8 +51,12 @@ public:
     std::string arg3;
 };
 
-// Raises the error through toplevel. The arguments are the texts the
-// message's %1 and %2 stand for.
+// The builtin class number of an error class (Error 17, TypeError 24, ...).
+uint32_t builtinClassNumberOf(ScriptErrorClass errorClass);
+
+// Raises the error through toplevel, or as a ScriptErrorRaised when
+// toplevel is null. The arguments are the texts the message's %1, %2 and
+// %3 stand for; an empty one is absent.
 [[noreturn]] void raiseScriptError(Toplevel* toplevel, ScriptErrorClass errorClass, int32_t errorId,
                                    std::string arg1 = {}, std::string arg2 = {}, std::string arg3 = {});
 

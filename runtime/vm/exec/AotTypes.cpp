@@ -1,6 +1,7 @@
 // runtime/vm/exec/AotTypes.cpp
 #include "runtime/vm/exec/AotTypes.h"
 
+#include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -70,9 +71,9 @@ Atom coerceAtomToType(TvmCore* core, Atom atom, const Traits* target)
 
 String* aotTypeof(MethodFrame* frame, Atom atom) { return frame->core()->typeOf(atom); }
 
-void aotThrowVerifyError(MethodEnv*)
+void aotThrowVerifyError(MethodEnv* env)
 {
-    raiseCorruptBlock();
+    raiseCorruptBlock(env ? env->toplevel() : nullptr);
 }
 
 } // namespace tvmplus

@@ -2,12 +2,13 @@
 #include "runtime/vm/exec/DomainMemory.h"
 
 #include "runtime/vm/exec/EntryPointErrors.h"
+#include "runtime/vm/exec/MethodEnv.h"
 
 namespace tvmplus {
 
-void domainMemoryRangeError(MethodEnv*)
+void domainMemoryRangeError(MethodEnv* env)
 {
-    raiseInvalidRange();
+    raiseInvalidRange(env ? env->toplevel() : nullptr);
 }
 
 } // namespace tvmplus

@@ -1,17 +1,17 @@
 // runtime/vm/exec/EntryPointErrors.cpp
 #include "runtime/vm/exec/EntryPointErrors.h"
 
-#include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus {
 
 namespace {
 
-// Numbers of the message table (1107, the corrupt block, is the pool's).
+// Numbers of the message table.
 constexpr int32_t kErrTypeCoercionFailed = 1034; // "Type Coercion failed: cannot convert %1 to %2."
 constexpr int32_t kErrInvalidRange = 1506;       // "... specified range is invalid."
 
@@ -22,9 +22,20 @@ public:
 };
 } // namespace
 
+Toplevel* runningToplevel(TvmCore* core)
+{
+    const MethodFrame* frame = core->currentMethodFrame();
+    // A frame holding a code context (native code entering script) names
+    // no method environment.
+    if (!frame || (frame->envWord & MethodFrame::kCodeContextTag) != 0)
+        return nullptr;
+    MethodEnv* env = frame->env();
+    return env ? env->toplevel() : nullptr;
+}
+
 void raiseCoercionFailed(TvmCore* core, Atom value, std::string typeName)
 {
-    raiseScriptError(nullptr, ScriptErrorClass::TypeError, kErrTypeCoercionFailed,
+    raiseScriptError(runningToplevel(core), ScriptErrorClass::TypeError, kErrTypeCoercionFailed,
                      textOf(core->formatAtom(value)), std::move(typeName));
 }
 
@@ -33,9 +44,10 @@ void raiseCoercionFailed(TvmCore* core, Atom value, const Traits* target)
     raiseCoercionFailed(core, value, traitsNameText(target));
 }
 
-void raiseCorruptBlock() { raiseScriptError(nullptr, ScriptErrorClass::VerifyError, kErrCorruptBlock); }
-
-void raiseInvalidRange() { raiseScriptError(nullptr, ScriptErrorClass::RangeError, kErrInvalidRange); }
+void raiseInvalidRange(Toplevel* toplevel)
+{
+    raiseScriptError(toplevel, ScriptErrorClass::RangeError, kErrInvalidRange);
+}
 
 std::string traitsNameText(const Traits* traits)
 {

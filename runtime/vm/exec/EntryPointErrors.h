@@ -1,9 +1,9 @@
 // runtime/vm/exec/EntryPointErrors.h
 //
 // The script errors that the coercion, arithmetic and domain-memory entry
-// points of compiled code raise. They leave through raiseScriptError, the
-// seam where the method's Toplevel takes over once it exists; none of them
-// returns.
+// points of compiled code raise. They leave through raiseScriptError in
+// the toplevel of the method they run for, so script handlers catch them;
+// none of them returns.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +13,22 @@
 
 namespace tvmplus {
 
+class Toplevel;
 class Traits;
 class TvmCore;
 
-// TypeError 1034 naming the value (as the core formats atoms) and the type.
+// The toplevel of the compiled method the core is running (its innermost
+// method frame), or null when none runs: the toplevel an entry point that
+// is given only the core raises its errors in.
+Toplevel* runningToplevel(TvmCore* core);
+
+// TypeError 1034 naming the value (as the core formats atoms) and the type,
+// raised in the running method's toplevel.
 [[noreturn]] void raiseCoercionFailed(TvmCore* core, Atom value, std::string typeName);
 [[noreturn]] void raiseCoercionFailed(TvmCore* core, Atom value, const Traits* target);
 
-// VerifyError 1107: block data that compiled code cannot have come from.
-[[noreturn]] void raiseCorruptBlock();
 // RangeError 1506: an access outside the domain-memory range.
-[[noreturn]] void raiseInvalidRange();
+[[noreturn]] void raiseInvalidRange(Toplevel* toplevel);
 
 // The printable name of a Traits, as error messages show it.
 std::string traitsNameText(const Traits* traits);

@@ -62,7 +62,6 @@ MethodEnv::MethodEnv(MethodInfo* method, ScopeChain* scope) : m_method(method), 
             console.write("ERROR ").writeString(method->getMethodName()).write(" ");
             console.writeTraits(declaring).write(" ").writeTraits(vtable->traits()).write("\n");
         }
-        // Swaps to Toplevel::throwVerifyError(1107) with the toplevel's error path.
         raiseCorruptBlock(vtable->toplevel());
     }
 }
@@ -102,7 +101,6 @@ void MethodEnv::argcError(int32_t argc)
     m_method->resolveSignature(top);
     ResolvedSignature* s = m_method->getSignature();
     String* name = m_method->getMethodName();
-    // Swaps to Toplevel::raiseBuiltinError(kClassArgumentError, 1063, ...).
     raiseScriptError(top, ScriptErrorClass::ArgumentError, 1063, name ? textOf(name) : std::string(),
         std::to_string(s->requiredParamCount()), std::to_string(argc));
 }
@@ -269,8 +267,8 @@ ScriptObject* MethodEnv::scopeChainArray()
 
 void MethodEnv::throwNullOrUndefined(Atom value)
 {
-    // Swaps to Toplevel::throwTypeError (VerifyError 1107 while the toplevel
-    // has no TypeError class).
+    // While the toplevel has no TypeError class object yet, it still raises
+    // TypeError by number (a BuiltinErrorThrown), which handlers catch.
     raiseScriptError(toplevel(), ScriptErrorClass::TypeError, value == kUndefinedAtom ? 1010 : 1009);
 }
 

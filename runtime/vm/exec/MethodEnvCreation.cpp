@@ -66,8 +66,8 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     // 2.
     Traits* declaredBase = ti->base();
     if (!base && declaredBase) {
-        // Swaps to Toplevel::throwTypeError(1009) (VerifyError 1107 while the
-        // toplevel has no TypeError class).
+        // Before the TypeError class exists this is still TypeError 1009,
+        // raised by number (see MethodEnv::throwNullOrUndefined).
         raiseScriptError(top, ScriptErrorClass::TypeError, 1009);
     }
     VTable* baseIvtable = nullptr;

@@ -9,8 +9,8 @@
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/HeapHashtable.h"
-#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 
 namespace tvmplus {
 namespace {
@@ -211,14 +211,11 @@ TEST_F(AtomHashtableTest, GrowthPastTheLimitRaisesError1000)
 {
     TableScope s;
     s.table.init(gc(), 1u << 27);
-    Toplevel* toplevel = reinterpret_cast<Toplevel*>(this); // only its presence matters here
-    try {
-        s.table.grow(toplevel);
-        FAIL() << "growth past 2^27 atoms must raise";
-    } catch (const ScriptErrorRaised& e) {
-        EXPECT_EQ(e.errorClass, ScriptErrorClass::Error);
-        EXPECT_EQ(e.errorId, 1000);
-    }
+    error_test::ErrorToplevel toplevel(core());
+    const error_test::RaisedScriptError e = error_test::raisedErrorOf([&] { s.table.grow(toplevel.get()); });
+    EXPECT_TRUE(e.raised) << "growth past 2^27 atoms must raise";
+    EXPECT_EQ(e.classNumber, kClassError);
+    EXPECT_EQ(e.id, 1000);
     EXPECT_EQ(s.table.capacity(), 1u << 27) << "the table is unchanged";
 }
 

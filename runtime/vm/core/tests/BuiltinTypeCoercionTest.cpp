@@ -5,10 +5,10 @@
 #include <string>
 
 #include "runtime/vm/core/BuiltinTypeCoercion.h"
-#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 
 namespace tvmplus {
 namespace {
@@ -112,19 +112,21 @@ protected:
         }
         return kUndefinedAtom;
     }
-    // Any non-null toplevel: errors are raised.
-    Toplevel* toplevel() { return reinterpret_cast<Toplevel*>(this); }
+    // With a toplevel, errors are raised.
+    Toplevel* toplevel() { return m_toplevel.get(); }
 
     int32_t typeErrorOf(Atom atom, const Traits* traits)
     {
-        try {
-            coerceToBuiltinType(core(), atom, traits, toplevel());
-        } catch (const ScriptErrorRaised& e) {
-            EXPECT_EQ(e.errorClass, ScriptErrorClass::TypeError);
-            return e.errorId;
+        const error_test::RaisedScriptError e =
+            error_test::raisedErrorOf([&] { coerceToBuiltinType(core(), atom, traits, toplevel()); });
+        if (e.raised) {
+            EXPECT_EQ(e.classNumber, kClassTypeError) << e.message;
         }
-        return 0;
+        return e.id;
     }
+
+private:
+    error_test::ErrorToplevel m_toplevel{core()};
 };
 
 TEST_F(BuiltinTypeCoercionTest, PrimitiveTypesConvertOtherTypesCheckTheKind)

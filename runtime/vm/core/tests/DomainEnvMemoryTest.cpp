@@ -2,6 +2,7 @@
 // DomainEnv, the byte stores it subscribes to, its guard, and the
 // environment chain's toplevel.
 #include "runtime/vm/core/tests/DomainFixture.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 
 #include "runtime/builtins/bytes/ByteArray.h"
 
@@ -156,9 +157,10 @@ TEST_F(DomainEnvMemoryTest, ToplevelIsTheNearestOneAlongTheChain)
     DomainEnv* middle = newEnv(domains[kMiddle], env);
     DomainEnv* leaf = newEnv(domains[kLeaf], middle);
     EXPECT_EQ(leaf->toplevel(), nullptr);
-    // Any distinct addresses stand for toplevels here.
-    auto* rootToplevel = reinterpret_cast<Toplevel*>(env);
-    auto* middleToplevel = reinterpret_cast<Toplevel*>(middle);
+    error_test::ErrorToplevel rootOwner(core());
+    error_test::ErrorToplevel middleOwner(core());
+    Toplevel* rootToplevel = rootOwner.get();
+    Toplevel* middleToplevel = middleOwner.get();
     env->setToplevel(rootToplevel);
     EXPECT_EQ(leaf->toplevel(), rootToplevel);
     middle->setToplevel(middleToplevel);

@@ -4,8 +4,8 @@
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NamespaceOperations.h"
 #include "runtime/vm/core/NamespaceSet.h"
-#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 
 namespace tvmplus {
 namespace {
@@ -13,25 +13,24 @@ namespace {
 class NamespaceOperationsTest : public CoreFixture {
 protected:
     Atom str(const char* text) { return latin1(text)->toAtom(); }
-    Toplevel* toplevel() { return reinterpret_cast<Toplevel*>(this); }
+    Toplevel* toplevel() { return m_toplevel.get(); }
     Namespace* construct(std::initializer_list<Atom> args)
     {
         const Atom a = NamespaceOperations::construct(core(), toplevel(), int32_t(args.size()), args.begin());
         EXPECT_TRUE(atomIsNamespace(a));
         return atomPointer<Namespace>(a);
     }
+
+private:
+    error_test::ErrorToplevel m_toplevel{core()};
 };
 
 TEST_F(NamespaceOperationsTest, PrefixWithoutNamespaceRaises1098)
 {
-    try {
-        construct({str("p"), str("")});
-        FAIL() << "a prefix for no namespace must raise";
-    } catch (const ScriptErrorRaised& e) {
-        EXPECT_EQ(e.errorClass, ScriptErrorClass::TypeError);
-        EXPECT_EQ(e.errorId, 1098);
-        EXPECT_EQ(e.arg1, "p");
-    }
+    const error_test::RaisedScriptError e = error_test::raisedErrorOf([&] { construct({str("p"), str("")}); });
+    EXPECT_EQ(e.classNumber, kClassTypeError);
+    EXPECT_EQ(e.id, 1098);
+    EXPECT_EQ(e.message, "Error #1098: Illegal prefix p for no namespace.");
 }
 
 TEST_F(NamespaceOperationsTest, ConstructionForms)

@@ -100,14 +100,10 @@ TEST_F(OverrideSignatureCheckTest, RefusalNamesTheClass)
     Traits* base = boundClass("Base", object, {{kTraitMethod, "f", nullptr, 0, 0, 0, nullptr, 0, "int"}});
     Traits* sub = boundClass("Sub", base, {{kTraitMethod, "f", nullptr, kOverride, 0, 0, nullptr, 0, "String"}});
     base->resolveWithBases(toplevel());
-    try {
-        sub->resolveWithBases(toplevel());
-        ADD_FAILURE() << "no VerifyError";
-    } catch (const ScriptErrorRaised& e) {
-        EXPECT_EQ(e.errorId, 1053);
-        EXPECT_EQ(e.arg1, "Sub");
-        EXPECT_EQ(e.arg2, "Sub");
-    }
+    const error_test::RaisedScriptError e = error_test::raisedErrorOf([&] { sub->resolveWithBases(toplevel()); });
+    EXPECT_EQ(e.classNumber, kClassVerifyError);
+    EXPECT_EQ(e.id, 1053);
+    EXPECT_EQ(e.message, "Error #1053: Illegal override of Sub in Sub.");
 }
 
 // Without a toplevel the mismatch is described, marked under verify-only,

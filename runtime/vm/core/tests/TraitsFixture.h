@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TraitsBindings.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 #include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
@@ -168,20 +170,24 @@ protected:
     PoolObject* pool() { return m_pool; }
     uint32_t methodsMade() const { return m_methodCount; }
 
-    // Any non-null toplevel: errors are raised, not passed over.
-    Toplevel* toplevel() { return reinterpret_cast<Toplevel*>(this); }
+    // A toplevel, made on first use: with one, errors are raised, not
+    // passed over.
+    Toplevel* toplevel()
+    {
+        if (!m_errorToplevel)
+            m_errorToplevel = std::make_unique<error_test::ErrorToplevel>(core());
+        return m_errorToplevel->get();
+    }
 
     // Runs body and answers the VerifyError it raised, or 0.
     template <class Body>
     static int32_t verifyErrorOf(Body&& body)
     {
-        try {
-            body();
-        } catch (const ScriptErrorRaised& e) {
-            EXPECT_EQ(e.errorClass, ScriptErrorClass::VerifyError);
-            return e.errorId;
+        const error_test::RaisedScriptError e = error_test::raisedErrorOf(body);
+        if (e.raised) {
+            EXPECT_EQ(e.classNumber, kClassVerifyError) << e.message;
         }
-        return 0;
+        return e.id;
     }
 
     Traits* object = nullptr;
@@ -227,6 +233,7 @@ private:
     PoolObject* m_pool = nullptr;
     Namespace* m_public = nullptr;
     uint32_t m_methodCount = 0;
+    std::unique_ptr<error_test::ErrorToplevel> m_errorToplevel;
 
 public:
     // Roots everything made so far (call before collecting).

@@ -11,12 +11,12 @@
 #include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/MultinameHashtable.h"
 #include "runtime/vm/core/Namespace.h"
-#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TraitsBindings.h"
 #include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 #include "runtime/vm/exec/TqbRecords.h"
 #include "runtime/vm/exec/tests/ParserFixture.h"
 
@@ -46,9 +46,9 @@ protected:
         assignBuiltinTypes(m_pool);
     }
 
-    // Any non-null toplevel: a fault in the declarations raises instead of
-    // being passed over.
-    Toplevel* toplevel() { return reinterpret_cast<Toplevel*>(this); }
+    // With a toplevel, a fault in the declarations raises instead of being
+    // passed over.
+    Toplevel* toplevel() { return m_toplevel.get(); }
 
     // Class i's two Traits, resolved as before the first instance is made.
     Sides sides(uint32_t i)
@@ -56,12 +56,12 @@ protected:
         Sides s;
         s.classSide = m_pool->getClassTraits(i);
         s.instance = m_pool->getMethodInfo(kClassLayouts[i].constructorIndex)->declaringTraits();
-        try {
+        const error_test::RaisedScriptError e = error_test::raisedErrorOf([&] {
             s.instance->resolveWithBases(toplevel());
             s.classSide->resolveWithBases(toplevel());
-        } catch (const ScriptErrorRaised& e) {
-            ADD_FAILURE() << kClassManifest[i].qualifiedName << ": VerifyError " << e.errorId << " "
-                          << e.arg1 << " " << e.arg2;
+        });
+        if (e.raised) {
+            ADD_FAILURE() << kClassManifest[i].qualifiedName << ": class " << e.classNumber << ", " << e.message;
         }
         return s;
     }
@@ -143,6 +143,7 @@ protected:
     }
 
     PoolObject* m_pool;
+    error_test::ErrorToplevel m_toplevel{core()};
 };
 
 TEST_F(BuiltinLayoutTest, ManifestIndicesNameTheLoadedClasses)

@@ -13,6 +13,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -174,13 +175,6 @@ NativeThunk thunkOf(F* f)
     return reinterpret_cast<NativeThunk>(reinterpret_cast<void (*)()>(f));
 }
 
-class CallToplevel final : public Toplevel {
-public:
-    using Toplevel::Toplevel;
-    ClassClosure* workerClass() override { return nullptr; }
-    ClassClosure* workerDomainClass() override { return nullptr; }
-};
-
 class CompiledCallFixture : public ParserFixture {
 protected:
     CompiledCallFixture()
@@ -208,7 +202,7 @@ protected:
         d->methodCount = kTableSize;
         pool = parse(b.bytes, b.size, d);
         assignBuiltinTypes(pool);
-        toplevel = new (gc(), Toplevel::kToplevelFlags) CallToplevel(core());
+        toplevel = m_errorToplevel.get();
         poolEnv = PoolEnv::create(gc(), pool, nullptr);
         Traits* script = pool->getScriptTraits(0);
         types = ScopeTraitsChain::create(gc(), script, nullptr, nullptr, 0, script, nullptr);
@@ -228,18 +222,19 @@ protected:
     Atom str(const char* text) { return stringToAtom(core()->internStringLatin1(text)); }
     Atom number(double d) { return core()->doubleToAtom(d); }
 
-    // The error a call raised: {id, first argument}, or {0, ""}.
+    // The error a call raised through the toplevel: {id, message}, or
+    // {0, ""}.
     template <class F>
     std::pair<int32_t, std::string> errorOf(F&& f)
     {
-        try {
-            f();
-        } catch (const ScriptErrorRaised& e) {
-            return { e.errorId, e.arg1 };
-        }
-        return { 0, std::string() };
+        const error_test::RaisedScriptError e = error_test::raisedErrorOf(f);
+        return { e.id, e.message };
     }
 
+private:
+    error_test::ErrorToplevel m_errorToplevel{core()};
+
+protected:
     PoolObject* pool = nullptr;
     Toplevel* toplevel = nullptr;
     PoolEnv* poolEnv = nullptr;

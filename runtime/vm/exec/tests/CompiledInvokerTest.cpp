@@ -90,7 +90,9 @@ TEST_F(CompiledInvokerTest, ArgumentCountsAndDefaults)
         const auto error = errorOf([&] { result = callAtoms(env, c.argc, argv); });
         EXPECT_EQ(error.first, c.error);
         if (c.error) {
-            EXPECT_EQ(error.second, "global/defaults");
+            // The message names the required count.
+            EXPECT_EQ(error.second, "Error #1063: Argument count mismatch on global/defaults. Expected 1, got " +
+                                        std::to_string(c.argc) + ".");
             continue;
         }
         EXPECT_EQ(result, intToAtom(1));

@@ -41,7 +41,7 @@ TEST_F(ExecutionPolicyTest, BytecodeWithoutAnInterpreterRaisesEveryTime)
     for (int i = 0; i < 2; ++i) {
         const auto error = errorOf([&] { callAtoms(env, 2, argv); });
         EXPECT_EQ(error.first, 1001);
-        EXPECT_EQ(error.second, "global/interpreted");
+        EXPECT_EQ(error.second, "Error #1001: The method global/interpreted is not implemented.");
     }
     EXPECT_FALSE(env->method()->hasFlag(MethodInfo::kInterpreterEntries));
 }

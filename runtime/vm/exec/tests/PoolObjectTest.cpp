@@ -9,13 +9,11 @@
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 #include "runtime/vm/exec/tests/ParserFixture.h"
 
 namespace tvmplus {
 namespace {
-
-// No toplevel exists yet; the pool only tests whether it was given one.
-Toplevel* const kRaising = reinterpret_cast<Toplevel*>(uintptr_t(8));
 
 class PoolObjectTest : public ParserFixture {
 protected:
@@ -23,6 +21,10 @@ protected:
         : m_pool(parse("constants"))
     {
     }
+
+    // Given a toplevel the pool raises its refusals; given none it answers
+    // them quietly.
+    Toplevel* raising() { return m_toplevel.get(); }
 
     uint32_t doubleIndex(double v)
     {
@@ -59,14 +61,15 @@ protected:
     // The error a default value raises, or none.
     std::optional<int32_t> defaultError(uint32_t index, uint8_t kind, const Traits* type)
     {
-        try {
-            m_pool->getDefaultValue(kRaising, index, kind, type);
-        } catch (const ScriptErrorRaised& e) {
-            return e.errorId;
-        }
-        return std::nullopt;
+        const error_test::RaisedScriptError e =
+            error_test::raisedErrorOf([&] { m_pool->getDefaultValue(raising(), index, kind, type); });
+        if (!e.raised)
+            return std::nullopt;
+        EXPECT_EQ(e.classNumber, kClassVerifyError) << e.message;
+        return e.id;
     }
 
+    error_test::ErrorToplevel m_toplevel{core()};
     PoolObject* m_pool;
     Traits m_int { kBuiltinInt, nullptr };
     Traits m_uint { kBuiltinUint, nullptr };
@@ -80,13 +83,13 @@ protected:
 
 TEST_F(PoolObjectTest, DefaultsWithoutAValueFollowTheType)
 {
-    EXPECT_EQ(m_pool->getDefaultValue(kRaising, 0, 0, nullptr), kUndefinedAtom);
-    EXPECT_EQ(m_pool->getDefaultValue(kRaising, 0, 0, &m_number), core()->nanAtom());
-    EXPECT_EQ(m_pool->getDefaultValue(kRaising, 0, 0, &m_string), kNullStringAtom);
-    EXPECT_EQ(m_pool->getDefaultValue(kRaising, 0, 0, &m_int), kZeroIntAtom);
-    EXPECT_EQ(m_pool->getDefaultValue(kRaising, 0, 0, &m_boolean), kFalseAtom);
-    EXPECT_EQ(m_pool->getDefaultValue(kRaising, 0, 0, &m_namespace), kNullNamespaceAtom);
-    EXPECT_EQ(m_pool->getDefaultValue(kRaising, 0, 0, &m_other), kNullObjectAtom);
+    EXPECT_EQ(m_pool->getDefaultValue(raising(), 0, 0, nullptr), kUndefinedAtom);
+    EXPECT_EQ(m_pool->getDefaultValue(raising(), 0, 0, &m_number), core()->nanAtom());
+    EXPECT_EQ(m_pool->getDefaultValue(raising(), 0, 0, &m_string), kNullStringAtom);
+    EXPECT_EQ(m_pool->getDefaultValue(raising(), 0, 0, &m_int), kZeroIntAtom);
+    EXPECT_EQ(m_pool->getDefaultValue(raising(), 0, 0, &m_boolean), kFalseAtom);
+    EXPECT_EQ(m_pool->getDefaultValue(raising(), 0, 0, &m_namespace), kNullNamespaceAtom);
+    EXPECT_EQ(m_pool->getDefaultValue(raising(), 0, 0, &m_other), kNullObjectAtom);
 }
 
 TEST_F(PoolObjectTest, ValuesMustFitTheirType)
@@ -126,7 +129,7 @@ TEST_F(PoolObjectTest, ValuesMustFitTheirType)
     // Without a toplevel nothing is raised.
     EXPECT_EQ(m_pool->getDefaultValue(nullptr, doubleIndex(3.5), kConstantDouble, &m_int), kUndefinedAtom);
     // The double keeps its form: a boxed 3.0, not the int 3.
-    const Atom three = m_pool->getDefaultValue(kRaising, doubleIndex(3.0), kConstantDouble, &m_int);
+    const Atom three = m_pool->getDefaultValue(raising(), doubleIndex(3.0), kConstantDouble, &m_int);
     ASSERT_TRUE(atomIsDouble(three));
     EXPECT_EQ(atomDoubleValue(three), 3.0);
 }
@@ -204,14 +207,13 @@ TEST_F(PoolObjectTest, StringsOfPermanentBytesPointIntoThemUntilReleased)
 TEST_F(PoolObjectTest, TypeNamesResolveToThePoolsOwnTypes)
 {
     // Index 0 is the any type; the count itself is out of range.
-    EXPECT_EQ(m_pool->resolveTypeName(0, kRaising), nullptr);
-    try {
-        m_pool->resolveTypeName(m_pool->multinameCount(), kRaising);
-        ADD_FAILURE() << "an index equal to the count was accepted";
-    } catch (const ScriptErrorRaised& e) {
-        EXPECT_EQ(e.errorId, kErrCpoolIndexRange);
-        EXPECT_EQ(e.arg2, std::to_string(m_pool->multinameCount()));
-    }
+    EXPECT_EQ(m_pool->resolveTypeName(0, raising()), nullptr);
+    const std::string count = std::to_string(m_pool->multinameCount());
+    const error_test::RaisedScriptError e =
+        error_test::raisedErrorOf([&] { m_pool->resolveTypeName(m_pool->multinameCount(), raising()); });
+    EXPECT_EQ(e.classNumber, kClassVerifyError);
+    EXPECT_EQ(e.id, kErrCpoolIndexRange) << "an index equal to the count was accepted";
+    EXPECT_EQ(e.message, "Error #1032: Cpool index " + count + " is out of range " + count + ".");
     EXPECT_EQ(m_pool->resolveTypeName(m_pool->multinameCount(), nullptr), nullptr);
 
     // A class of the block resolves to its instance type; a name no type
@@ -223,14 +225,11 @@ TEST_F(PoolObjectTest, TypeNamesResolveToThePoolsOwnTypes)
         if (!shapes->parseMultinameAt(i, name, nullptr) || !name.name())
             continue;
         if (name.name()->equalsLatin1("Shape"))
-            found = shapes->resolveTypeName(i, kRaising);
+            found = shapes->resolveTypeName(i, raising());
         if (name.name()->equalsLatin1("Number") || name.name()->equalsLatin1("Vector")) {
-            try {
-                shapes->resolveTypeName(i, kRaising);
-                ADD_FAILURE() << "an unknown type resolved";
-            } catch (const ScriptErrorRaised& e) {
-                EXPECT_EQ(e.errorId, kErrClassNotFound);
-            }
+            const error_test::RaisedScriptError unknown =
+                error_test::raisedErrorOf([&] { shapes->resolveTypeName(i, raising()); });
+            EXPECT_EQ(unknown.id, kErrClassNotFound) << "an unknown type resolved";
         }
     }
     ASSERT_NE(found, nullptr);
