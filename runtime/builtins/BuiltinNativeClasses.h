@@ -23,19 +23,18 @@ namespace tvmplus {
 
 // A written class makes its own class object (its creator picks its
 // instance hook and prototype); an error class through the error classes'
-// shared creator; a class not built yet is a plain class object that
-// inherits its base's instance hook. The declared construct kind is what
-// the written creators already implement.
+// shared creator; a class not built yet is its native class object with
+// the instance hook its declared construct kind selects.
 template <class Cls, class Instance>
-ClassClosure* createNativeClass(VTable* classVTable, ConstructKind)
+ClassClosure* createNativeClass(VTable* classVTable, ConstructKind kind)
 {
     if constexpr (std::is_base_of_v<ErrorClass, Cls>) {
         return ErrorClass::createClassObject<Cls>(classVTable);
     } else if constexpr (requires { Cls::createClassObject(classVTable); }) {
         return Cls::createClassObject(classVTable);
     } else {
-        ClassClosure* cc = ClassClosure::createNative<Cls>(
-            classVTable, ClassClosure::inheritedCreateInstanceProc(classVTable));
+        ClassClosure* cc
+            = ClassClosure::createNative<Cls>(classVTable, ClassClosure::hookForConstructKind<Instance>(kind));
         cc->createPrototype();
         return cc;
     }

@@ -38,7 +38,10 @@ ClassClosure* ClassClosure::create(VTable* cvtable, CreateInstanceProc hook)
 
 ClassClosure* ClassClosure::createDefaultClassClosure(VTable* cvtable)
 {
-    ClassClosure* cc = create(cvtable, inheritedCreateInstanceProc(cvtable));
+    // The inherited hook is checked like a native creator's: a subclass of
+    // a restricted class from another block must not be instantiable
+    // through its default class object either.
+    ClassClosure* cc = create(cvtable, checkRestrictedInheritance(cvtable->ivtable(), inheritedCreateInstanceProc(cvtable)));
     cc->createPrototype();
     return cc;
 }
@@ -121,24 +124,30 @@ ScriptObject* ClassClosure::reinitNullPrototypeCreateInstance(ScriptObject* clas
 
 ClassClosure::CreateInstanceProc ClassClosure::checkRestrictedInheritance(VTable* ivtable, CreateInstanceProc hook)
 {
-    // The array hooks (sealed subclasses, exact Arrays) and the restricted
-    // flag of native classes join here when those classes exist; every
-    // other hook passes unchanged.
-    (void)ivtable;
+    // The array hooks (sealed subclasses, exact Arrays) join here when the
+    // Array class has its own instance hooks; until then nothing is
+    // recognised as one.
+    if (!ivtable)
+        return hook;
+    const Traits* t = ivtable->traits();
+    const Traits* base = t ? t->base() : nullptr;
+    // A restricted native class may be extended inside its own block only.
+    if (base && base->hasFlag(Traits::kRestrictedInheritance) && base->pool() != t->pool())
+        return cantInstantiateCreateInstance;
     return hook;
 }
 
 ClassClosure::CreateInstanceProc ClassClosure::inheritedCreateInstanceProc(VTable* cvtable)
 {
     VTable* iv = cvtable->ivtable();
-    ScopeChain* scope = iv && iv->base() && iv->init() ? iv->init()->scope() : nullptr;
+    // The class initialiser's scope is the chain the class was defined in:
+    // its last value is the base class object, pushed before the class was
+    // made.
+    ScopeChain* scope = iv && iv->base() && cvtable->init() ? cvtable->init()->scope() : nullptr;
     if (!scope || scope->getSize() == 0)
         return createPlainInstance;
-    // The class's instance methods capture the base class object as the
-    // last scope before the class's own.
-    const uint32_t size = scope->getSize();
-    const Atom base = scope->getScope(size >= 2 ? size - 2 : size - 1);
-    ClassClosure* baseClass = atomIsObject(base) && !atomIsNull(base) ? fromAtom(base) : nullptr;
+    const Atom base = scope->getScope(scope->getSize() - 1);
+    ClassClosure* baseClass = fromAtom(base);
     if (!baseClass)
         cvtable->toplevel()->throwVerifyError(1107);
     return baseClass->m_createInstanceProc;

@@ -23,10 +23,12 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
@@ -63,6 +65,20 @@ public:
     static CreateInstanceProc checkRestrictedInheritance(VTable* ivtable, CreateInstanceProc hook);
     // The hook a default class object inherits from its base class object.
     static CreateInstanceProc inheritedCreateInstanceProc(VTable* cvtable);
+    // The hook a native class declaration selects by its construct kind;
+    // Instance is the declared native instance class (void: none).
+    // Classes that construct for themselves (override) and classes whose
+    // instances only the VM makes (instance) get the impossible hook;
+    // classes without instances (none) or with natively made ones (native)
+    // the cannot-instantiate hook; an instance class without construct
+    // kind its allocator.
+    template <class Instance>
+    static CreateInstanceProc hookForConstructKind(ConstructKind kind);
+    // The allocator hook of a native instance class Obj: an Obj of the
+    // class's instance VTable, sized by its Traits, with the class's
+    // prototype as delegate.
+    template <class Obj>
+    static ScriptObject* createNativeInstance(ScriptObject* classObject);
 
     // --- Prototype ----------------------------------------------------------------
 
@@ -134,6 +150,38 @@ ClassClosure* ClassClosure::createNative(VTable* cvtable, CreateInstanceProc hoo
     const uint32_t size = cvtable->traits()->totalSize();
     const size_t extra = size > sizeof(Cls) ? size - sizeof(Cls) : 0;
     return new (cvtable->traits()->core()->gc(), kObjectFlags, extra) Cls(cvtable);
+}
+
+template <class Instance>
+ClassClosure::CreateInstanceProc ClassClosure::hookForConstructKind(ConstructKind kind)
+{
+    switch (kind) {
+    case ConstructKind::Override:
+    case ConstructKind::Instance:
+        return impossibleCreateInstance;
+    case ConstructKind::None:
+    case ConstructKind::Native:
+        return cantInstantiateCreateInstance;
+    case ConstructKind::Allocate:
+        if constexpr (std::is_base_of_v<ScriptObject, Instance>
+                      && std::is_constructible_v<Instance, VTable*, ScriptObject*>)
+            return createNativeInstance<Instance>;
+        else
+            return createPlainInstance;
+    case ConstructKind::Plain:
+        break;
+    }
+    return createPlainInstance;
+}
+
+template <class Obj>
+ScriptObject* ClassClosure::createNativeInstance(ScriptObject* classObject)
+{
+    auto* cc = static_cast<ClassClosure*>(classObject);
+    VTable* iv = cc->ivtable();
+    const uint32_t size = iv->traits()->totalSize();
+    const size_t extra = size > sizeof(Obj) ? size - sizeof(Obj) : 0;
+    return new (iv->traits()->core()->gc(), kObjectFlags, extra) Obj(iv, cc->m_prototype);
 }
 
 } // namespace tvmplus

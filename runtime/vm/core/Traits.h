@@ -108,6 +108,9 @@ public:
     // class, inherited by its subclasses when their VTables resolve).
     static constexpr uint16_t kAtomKeys = 1 << 3;
     static constexpr uint16_t kSeparateTable = 1 << 4;
+    // Set on an instance Traits whose native class restricts inheritance:
+    // a subclass defined in another bytecode block cannot be instantiated.
+    static constexpr uint16_t kRestrictedInheritance = 1 << 5;
     static constexpr uint16_t kOwnInterfaces = 1 << 6;
 
     // A collected Traits with its supertypes built. interfaces lists the

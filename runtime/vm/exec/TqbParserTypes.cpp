@@ -148,6 +148,8 @@ void TqbParser::parseInstances()
             m_objectType = type;
         if (!(flags & kTqbInstanceSealed))
             type->setFlag(Traits::kDynamic);
+        if (native && (native->restrictedFlags & NativeClassEntry::kRestrictedInheritance))
+            type->setFlag(Traits::kRestrictedInheritance);
 
         // 8.
         init->makeMethodOf(type);
