@@ -1,6 +1,6 @@
 // runtime/builtins/classes/ObjectBodies.cpp: the script halves of Object
-// that need no function objects, written against the generated
-// prototypes.
+// and the functions _init puts on Object.prototype, written against the
+// generated prototypes.
 #include <vector>
 
 #include "gen/builtin/BuiltinNatives.h"
@@ -9,6 +9,8 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 namespace tvmplus {
 
@@ -16,6 +18,13 @@ namespace {
 ObjectClass* objectClassOf(ScriptObject* self)
 {
     return static_cast<ObjectClass*>(self->toplevel()->builtinClass(kBuiltinClassObject));
+}
+
+// The Object class of the running function's toplevel (a prototype
+// function's receiver may be a primitive, which has no toplevel).
+ObjectClass* objectClassOf(MethodEnv* env)
+{
+    return static_cast<ObjectClass*>(env->toplevel()->builtinClass(kBuiltinClassObject));
 }
 
 // The String coercion of a name argument: null and undefined give null.
@@ -65,6 +74,51 @@ void Object__dontEnumPrototype(ObjectClass* self, Atom p_proto, MethodEnv*)
 Atom Object_init(ObjectClass*, MethodEnv*)
 {
     return kUndefinedAtom;
+}
+
+// Installs the functions every value shares. The writes are ordinary
+// property writes, so a missing Object.prototype raises TypeError 1009 or
+// 1010 at the first one. toString and toLocaleString are one function
+// object. hasOwnProperty, propertyIsEnumerable and isPrototypeOf are
+// generated forwarders to the TX3 methods.
+Atom Object__init(ObjectClass* self, MethodEnv* env)
+{
+    using namespace builtinlib;
+    BodyScope s(env);
+    ScriptObject* act = newActivationOf(env);
+    auto make = [&](uint32_t closure) { return newClosure(env, act, closure)->toAtom(); };
+    const Atom hasOwn = make(kClosure_Object__init_hasOwnProperty);
+    const Atom isEnumerable = make(kClosure_Object__init_propertyIsEnumerable);
+    const Atom setEnumerable = make(kClosure_Object__init_setPropertyIsEnumerable);
+    const Atom isPrototype = make(kClosure_Object__init_isPrototypeOf);
+    const Atom toText = make(kClosure_Object__init_toString);
+    const Atom valueOf = make(kClosure_Object__init_valueOf);
+
+    const Atom proto = self->getPrototype();
+    s.set(proto, "hasOwnProperty", hasOwn);
+    s.set(proto, "propertyIsEnumerable", isEnumerable);
+    s.set(proto, "setPropertyIsEnumerable", setEnumerable);
+    s.set(proto, "isPrototypeOf", isPrototype);
+    s.set(proto, "toLocaleString", toText);
+    s.set(proto, "toString", toText);
+    s.set(proto, "valueOf", valueOf);
+    Object__dontEnumPrototype(self, proto, env);
+    return kUndefinedAtom;
+}
+
+void Object__init_setPropertyIsEnumerable(Atom self, String* p_name, bool p_flag, MethodEnv* env)
+{
+    objectClassOf(env)->_setPropertyIsEnumerable(self, p_name, p_flag);
+}
+
+String* Object__init_toString(Atom self, MethodEnv* env)
+{
+    return objectClassOf(env)->_toString(self);
+}
+
+Atom Object__init_valueOf(Atom self, MethodEnv*)
+{
+    return self;
 }
 
 } // namespace tvmplus

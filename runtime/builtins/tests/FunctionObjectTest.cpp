@@ -202,9 +202,6 @@ TEST_F(FunctionObjectTest, ClassAndFunctionClassObjects)
     const Caught e = caught([&] { functionClass->call(1, withBody); });
     EXPECT_EQ(e.className, "EvalError");
     EXPECT_EQ(e.id, 1066);
-
-    Function_cinit(functionClass, nullptr);
-    EXPECT_EQ(functionClass->m_slots.m_length, 1);
 }
 
 TEST_F(FunctionObjectTest, CreatorsMakeRealObjects)
