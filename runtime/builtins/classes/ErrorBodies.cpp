@@ -3,9 +3,13 @@
 #include "gen/builtin/BuiltinNatives.h"
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotTypes.h"
+#include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 namespace tvmplus {
 
@@ -30,6 +34,38 @@ void initSubclass(Cls* self)
     self->initPrototypeFields();
 }
 } // namespace
+
+// The class initialiser: length, the prototype's name and message
+// "Error", and Error.prototype.toString, hidden from enumeration.
+void Error_cinit(ErrorClass* self, MethodEnv* env)
+{
+    self->m_slots.m_length = 1;
+    self->initPrototypeFields();
+    BodyScope s(env);
+    ScriptObject* act = newActivationOf(env);
+    const Atom toText = newClosure(env, act, builtinlib::kClosure_Error_cinit_toString)->toAtom();
+    const Atom proto = self->getPrototype();
+    s.set(proto, "toString", toText);
+    auto* objectClass = static_cast<ObjectClass*>(self->toplevel()->builtinClass(kBuiltinClassObject));
+    objectClass->_setPropertyIsEnumerable(proto, self->core()->internStringLatin1("toString"), false);
+}
+
+// The receiver must be an Error (TypeError 1034 otherwise); then name, or
+// name ": " message.
+String* Error_cinit_toString(Atom self, MethodEnv* env)
+{
+    Toplevel* top = env->toplevel();
+    ClassClosure* errorClass = top->builtinClass(kBuiltinClassError);
+    const Atom error = coerceAtomToType(top->core(), self, errorClass->ivtable()->traits());
+    // Coercion lets null through; a receiver is never null here (the call
+    // rule gives the global object instead), but a null must not be read.
+    auto* object = atomIsObject(error) && !atomIsNull(error)
+                       ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(error))
+                       : nullptr;
+    if (!object)
+        top->throwTypeError(1009);
+    return object->toStringText();
+}
 
 void Error_construct(ErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
