@@ -196,6 +196,10 @@ class ResolvedClass:
                 if inst in VALUE_INSTANCE_TYPES:
                     return inst
                 return inst + "*"
+        if self.base is None and not self.is_interface():
+            # The root class's methods serve every value, primitives
+            # included (they reach them through their types' VTables).
+            return "Atom"
         return "ScriptObject*"
 
     def owned_native_instance(self):

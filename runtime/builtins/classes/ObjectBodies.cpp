@@ -15,13 +15,8 @@
 namespace tvmplus {
 
 namespace {
-ObjectClass* objectClassOf(ScriptObject* self)
-{
-    return static_cast<ObjectClass*>(self->toplevel()->builtinClass(kBuiltinClassObject));
-}
-
-// The Object class of the running function's toplevel (a prototype
-// function's receiver may be a primitive, which has no toplevel).
+// The Object class of the running method's toplevel (the receiver may be
+// a primitive, which has no toplevel).
 ObjectClass* objectClassOf(MethodEnv* env)
 {
     return static_cast<ObjectClass*>(env->toplevel()->builtinClass(kBuiltinClassObject));
@@ -39,19 +34,20 @@ void Object_cinit(ObjectClass* self, MethodEnv*)
     self->m_slots.m_length = 1;
 }
 
-bool Object_isPrototypeOf(ScriptObject* self, Atom p_V, MethodEnv*)
+// Object's methods serve every value: self may be a primitive.
+bool Object_isPrototypeOf(Atom self, Atom p_V, MethodEnv* env)
 {
-    return objectClassOf(self)->_isPrototypeOf(self->toAtom(), p_V);
+    return objectClassOf(env)->_isPrototypeOf(self, p_V);
 }
 
-bool Object_hasOwnProperty(ScriptObject* self, Atom p_V, MethodEnv*)
+bool Object_hasOwnProperty(Atom self, Atom p_V, MethodEnv* env)
 {
-    return objectClassOf(self)->_hasOwnProperty(self->toAtom(), nameOf(self->core(), p_V));
+    return objectClassOf(env)->_hasOwnProperty(self, nameOf(env->toplevel()->core(), p_V));
 }
 
-bool Object_propertyIsEnumerable(ScriptObject* self, Atom p_V, MethodEnv*)
+bool Object_propertyIsEnumerable(Atom self, Atom p_V, MethodEnv* env)
 {
-    return objectClassOf(self)->_propertyIsEnumerable(self->toAtom(), nameOf(self->core(), p_V));
+    return objectClassOf(env)->_propertyIsEnumerable(self, nameOf(env->toplevel()->core(), p_V));
 }
 
 void Object__dontEnumPrototype(ObjectClass* self, Atom p_proto, MethodEnv*)

@@ -92,7 +92,10 @@ public:
     }
     Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) override
     {
-        if (m_mode == UnwrittenInitialisers::Strict || !isClassInitialiser(env))
+        if (!isClassInitialiser(env))
+            return m_policy->invoke(env, argc, argv);
+        initialised.push_back(textOf(env->method()->getMethodName()));
+        if (m_mode == UnwrittenInitialisers::Strict)
             return m_policy->invoke(env, argc, argv);
         try {
             return m_policy->invoke(env, argc, argv);
@@ -110,6 +113,7 @@ public:
         return kUndefinedAtom;
     }
 
+    std::vector<std::string> initialised; // every class initialiser run, in order
     std::vector<std::string> skipped;
 
 private:
@@ -157,6 +161,7 @@ protected:
     LibraryHostCore* core() { return m_core.get(); }
     Toplevel* toplevel() { return m_toplevel; }
     const std::vector<std::string>& skippedInitialisers() const { return m_policy->skipped; }
+    const std::vector<std::string>& classInitialisersRun() const { return m_policy->initialised; }
     Atom str(const char* text) { return m_core->internStringLatin1(text)->toAtom(); }
     static std::string textOf(String* s) { return tvmplus::textOf(s); }
 

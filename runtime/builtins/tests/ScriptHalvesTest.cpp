@@ -59,17 +59,9 @@ TEST_F(ScriptHalvesTest, ScriptThrowErrorNeedsAClass)
     EXPECT_EQ(e.message, "Error #1125: The index 1 is out of range .");
 }
 
-TEST_F(ScriptHalvesTest, ObjectMethodsAndHiddenPrototypeFunctions)
+// Object's TX3 methods run in a booted library (CoreFunctionsTest).
+TEST_F(ScriptHalvesTest, HiddenPrototypeFunctions)
 {
-    ScriptObject* o = objectClass->newPlainInstance();
-    o->setAtomProperty(str("null"), intToAtom(1));
-    o->setAtomProperty(str("x"), intToAtom(2));
-    // No argument, null and undefined all name "null".
-    for (Atom v : {kUndefinedAtom, kNullObjectAtom})
-        EXPECT_TRUE(Object_hasOwnProperty(o, v, nullptr));
-    EXPECT_TRUE(Object_propertyIsEnumerable(o, str("x"), nullptr));
-    EXPECT_TRUE(Object_isPrototypeOf(objectClass->prototypePtr(), o->toAtom(), nullptr));
-
     // _dontEnumPrototype hides every enumerable name, the delegates' too.
     ScriptObject* proto = objectClass->prototypePtr();
     proto->setAtomProperty(str("f"), intToAtom(3));

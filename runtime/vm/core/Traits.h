@@ -45,6 +45,7 @@ class MultinameHashtable;
 class Namespace;
 class PoolObject;
 class ScopeTraitsChain;
+class ScriptObject;
 class SlotInitialValueVisitor;
 class String;
 class TextWriter;
@@ -112,6 +113,10 @@ public:
     // a subclass defined in another bytecode block cannot be instantiated.
     static constexpr uint16_t kRestrictedInheritance = 1 << 5;
     static constexpr uint16_t kOwnInterfaces = 1 << 6;
+    // Whether some declared slot value differs from a zero-filled slot,
+    // found on the first initialiser call (kSlotValuesKnown).
+    static constexpr uint16_t kSlotValuesKnown = 1 << 7;
+    static constexpr uint16_t kHasSlotValues = 1 << 8;
 
     // A collected Traits with its supertypes built. interfaces lists the
     // interfaces this Traits declares (count of them); when null, those of
@@ -212,6 +217,10 @@ public:
     // and constant this level declares whose initial value differs from a
     // zero-filled slot. bindings: this Traits' bindings.
     void visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings);
+    // Stores the declared slot values that differ from a zero-filled slot
+    // into object, an instance of this Traits whose initialiser is about
+    // to run (every initialiser does this before its body).
+    void storeSlotInitialValues(ScriptObject* object, Toplevel* toplevel);
 
     // --- Resolution and layout -------------------------------------------------------
     bool isResolved() const { return hasFlag(kResolved); }

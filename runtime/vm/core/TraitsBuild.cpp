@@ -16,6 +16,7 @@
 #include "runtime/vm/core/OverrideSignatureCheck.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/SlotInitialValues.h"
 #include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/String.h"
@@ -598,6 +599,24 @@ void Traits::visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* 
         if (!isZeroDefault(value, type))
             visitor.visit(value, index, type);
     }
+}
+
+void Traits::storeSlotInitialValues(ScriptObject* object, Toplevel* toplevel)
+{
+    if (hasFlag(kSlotValuesKnown) && !hasFlag(kHasSlotValues))
+        return;
+    struct Store : SlotInitialValueVisitor {
+        explicit Store(ScriptObject* o) : object(o) {}
+        void visit(Atom value, uint32_t slot, Traits*) override
+        {
+            stored = true;
+            object->coerceAndSetSlot(slot, value);
+        }
+        ScriptObject* object;
+        bool stored = false;
+    } store(object);
+    visitSlotInitialValues(store, toplevel, getTraitsBindings());
+    setFlag(uint16_t(kSlotValuesKnown | (store.stored ? kHasSlotValues : 0)));
 }
 
 void Traits::ensureSlotInitializer(Toplevel* toplevel, TraitsBindings* bindings)

@@ -1,6 +1,8 @@
 // runtime/vm/exec/AotCreation.cpp
 #include "runtime/vm/exec/AotCreation.h"
 
+#include <vector>
+
 #include "runtime/vm/exec/AotPropertySupport.h"
 
 #include "runtime/gc/RCObject.h"
@@ -171,22 +173,41 @@ void initScriptClass(MethodEnv* env, ScriptObject* global, uint32_t classIndex)
         raiseBadIndex(env);
     Toplevel* toplevel = env->toplevel();
     const Atom globalAtom = objectToAtom(global);
-    VTable* globalVTable = global->vtable();
-    // The base class object is a definition of this script or of a script
-    // that ran before (the library's scripts run in dependency order).
-    ScriptObject* base = nullptr;
-    if (Traits* baseTraits = ti->base()) {
-        const Multiname baseName(baseTraits->ns(), baseTraits->name());
-        Atom found = toplevel->getProperty(globalAtom, &baseName, globalVTable);
-        if (!atomIsObject(found)) {
+    // A class object of a base, a definition of this script or of a script
+    // that ran before (the library's scripts run in dependency order): read
+    // from this script's global when it declares the name (a global is
+    // sealed: reading a name it lacks raises 1069), else from the defining
+    // script's, run first if need be.
+    const auto classObjectOf = [&](Traits* t) -> ScriptObject* {
+        const Multiname baseName(t->ns(), t->name());
+        ScriptObject* definer = global;
+        if (toplevel->getBinding(global->traits(), &baseName) == kBindingNone) {
             ScriptObject* slot = nullptr;
             MethodFrameGuard guard(env);
-            found = objectToAtom(aotDefinition(&slot, guard.frame(), &baseName));
+            definer = aotDefinition(&slot, guard.frame(), &baseName);
         }
-        base = atomPointer<ScriptObject>(found);
+        const Atom found = toplevel->getProperty(objectToAtom(definer), &baseName, definer->vtable());
+        return atomIsObject(found) ? atomPointer<ScriptObject>(found) : nullptr;
+    };
+    // The class's scope, as compiled code builds it before creating a
+    // class: the global, then the base classes outermost first, so the
+    // immediate base is the last value (where inherited instance hooks are
+    // read from).
+    std::vector<Traits*> scopeTypes{ const_cast<Traits*>(global->traits()) };
+    std::vector<Atom> scopeValues{ globalAtom };
+    std::vector<Traits*> bases;
+    for (Traits* b = ti->base(); b; b = b->base())
+        bases.push_back(b);
+    ScriptObject* base = nullptr;
+    for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
+        base = classObjectOf(*it);
+        if (!base)
+            break; // newclass refuses the missing base (1108)
+        scopeTypes.push_back(const_cast<Traits*>(base->traits()));
+        scopeValues.push_back(objectToAtom(base));
     }
-    Traits* scriptTraits = const_cast<Traits*>(global->traits());
-    ScriptObject* classObject = aotNewClass(env, classIndex, &scriptTraits, base, 0, 1, &globalAtom);
+    ScriptObject* classObject = aotNewClass(env, classIndex, scopeTypes.data(), base, 0,
+        uint32_t(scopeValues.size()), scopeValues.data());
     const Multiname name(ti->ns(), ti->name());
     // The class's binding in its script is a constant: the script's own
     // initialiser (env) writes it once, as a declaration's first store.

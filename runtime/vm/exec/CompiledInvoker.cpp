@@ -177,10 +177,25 @@ Atom boxNative(TvmCore* core, const Traits* type, uint64_t cell)
     }
 }
 
+namespace {
+// An initialiser (of a class, an instance or a script) first gives its
+// object the declared values of the declaring Traits' slots; its receiver
+// cell holds the object.
+void storeDeclaredSlotValues(MethodEnv* env, const uint64_t* cells)
+{
+    MethodInfo* method = env->method();
+    Traits* declaring = method->declaringTraits();
+    if (declaring && method->isInitialiserOf(declaring) && cells[0])
+        declaring->storeSlotInitialValues(reinterpret_cast<ScriptObject*>(uintptr_t(cells[0])), env->toplevel());
+}
+} // namespace
+
 uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
     ArgumentCells area(env->method()->pool()->core()->gc(), cellCount(env, argc));
     NativeThunk invoker = prepareCells(env, argc, cells, area);
+    if (env->method()->hasFlag(MethodInfo::kInitializer)) [[unlikely]]
+        storeDeclaredSlotValues(env, area.data());
     return invoker(env, argc, area.data());
 }
 
@@ -188,6 +203,8 @@ double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
     ArgumentCells area(env->method()->pool()->core()->gc(), cellCount(env, argc));
     NativeThunk invoker = prepareCells(env, argc, cells, area);
+    if (env->method()->hasFlag(MethodInfo::kInitializer)) [[unlikely]]
+        storeDeclaredSlotValues(env, area.data());
     return reinterpret_cast<NativeNumberThunk>(reinterpret_cast<void (*)()>(invoker))(env, argc, area.data());
 }
 

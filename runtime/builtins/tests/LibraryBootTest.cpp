@@ -1,0 +1,42 @@
+// runtime/builtins/tests/LibraryBootTest.cpp: the builtin library booted
+// with its compiled bodies running.
+#include "runtime/builtins/tests/LibraryBootFixture.h"
+
+#include "runtime/vm/core/Traits.h"
+
+namespace tvmplus::library_boot_test {
+namespace {
+
+class LibraryBootTest : public LibraryBootFixture {};
+
+// Every builtin class number gives the class object the library's scripts
+// create, the same one on each request.
+TEST_F(LibraryBootTest, EveryBuiltinClassResolvesByNumber)
+{
+    Toplevel* top = boot();
+    ASSERT_NE(top, nullptr);
+    for (uint32_t n = 0; n < kBuiltinClassCount; ++n) {
+        ClassClosure* c = top->builtinClass(n);
+        ASSERT_NE(c, nullptr) << n;
+        EXPECT_EQ(textOf(c->traits()->instanceTraits()->name()), builtinClassName(n).name) << n;
+        EXPECT_EQ(top->builtinClass(n), c);
+    }
+}
+
+// Object and Class are made by the toplevel set-up; the entry script then
+// creates the core classes in their fixed order (MethodClosure right after
+// Function, though its class number is 15).
+TEST_F(LibraryBootTest, TheEntryScriptCreatesTheCoreClassesInOrder)
+{
+    ASSERT_NE(boot(), nullptr);
+    const std::vector<std::string> expected{ "Object$cinit", "Class$cinit", "Function$cinit",
+        "MethodClosure$cinit", "Namespace$cinit", "Boolean$cinit", "Number$cinit", "int$cinit", "uint$cinit",
+        "String$cinit", "Array$cinit", "__TX3__.vec::Vector$cinit", "__TX3__.vec::Vector$object$cinit",
+        "__TX3__.vec::Vector$int$cinit", "__TX3__.vec::Vector$uint$cinit", "__TX3__.vec::Vector$double$cinit" };
+    const std::vector<std::string>& run = classInitialisersRun();
+    ASSERT_GE(run.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(run.begin(), run.begin() + ptrdiff_t(expected.size())), expected);
+}
+
+} // namespace
+} // namespace tvmplus::library_boot_test
