@@ -2,11 +2,14 @@
 #include "runtime/builtins/classes/CallableClasses.h"
 
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
@@ -50,12 +53,12 @@ ClassClosure* FunctionClass::createClassObject(VTable* cvtable)
 
 Atom FunctionClass::createEmptyFunction()
 {
-    Toplevel* top = toplevel();
-    String* name = core()->internStringLatin1("createEmptyFunction");
-    const Multiname m(core()->publicNamespace(), name);
-    if (top->getBinding(traits(), &m) != kBindingNone) {
-        const Atom made = top->callPublicMethod(this, name);
-        if (atomIsObject(made))
+    // The library's static, by its dispatch id (its name is versioned, and
+    // the class is still being made: no look-up by name yet).
+    if (MethodEnv* env = vtable()->methodEnv(builtinlib::FunctionDispatch::class_createEmptyFunction)) {
+        Atom receiver = toAtom();
+        const Atom made = callAtoms(env, 0, &receiver);
+        if (atomIsObject(made) && dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(made)))
             return made;
     }
     // No such method, or none can run yet (a VM without compiled code): a

@@ -112,8 +112,12 @@ TEST_F(CoreFunctionsTest, PrototypesHoldHiddenFunctions)
     auto* errorClass = static_cast<ErrorClass*>(toplevel()->builtinClass(kBuiltinClassError));
     ScriptObject* errorPrototype = errorClass->prototypePtr();
     EXPECT_EQ(errorClass->m_slots.m_length, 1);
-    EXPECT_EQ(property(errorPrototype, "name"), str("Error"));
-    EXPECT_EQ(property(errorPrototype, "message"), str("Error"));
+    // name and message are declared slots of Error's instances.
+    auto* errorPrototypeObject = dynamic_cast<ErrorObject*>(errorPrototype);
+    ASSERT_NE(errorPrototypeObject, nullptr);
+    EXPECT_EQ(errorPrototypeObject->name(), str("Error"));
+    EXPECT_EQ(errorPrototypeObject->message(), str("Error"));
+    EXPECT_EQ(errorPrototypeObject->errorID(), 0);
     EXPECT_NE(dynamic_cast<FunctionObject*>(objectOf(property(errorPrototype, "toString"))), nullptr);
     EXPECT_FALSE(errorPrototype->getPropertyIsEnumerable(str("toString")));
 }

@@ -2,6 +2,8 @@
 // with its compiled bodies running.
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 
+#include <algorithm>
+
 #include "runtime/vm/core/Traits.h"
 
 namespace tvmplus::library_boot_test {
@@ -25,17 +27,20 @@ TEST_F(LibraryBootTest, EveryBuiltinClassResolvesByNumber)
 
 // Object and Class are made by the toplevel set-up; the entry script then
 // creates the core classes in their fixed order (MethodClosure right after
-// Function, though its class number is 15).
+// Function, though its class number is 15). Other scripts' classes may come
+// in between (an error raised meanwhile creates the error classes).
 TEST_F(LibraryBootTest, TheEntryScriptCreatesTheCoreClassesInOrder)
 {
     ASSERT_NE(boot(), nullptr);
     const std::vector<std::string> expected{ "Object$cinit", "Class$cinit", "Function$cinit",
-        "MethodClosure$cinit", "Namespace$cinit", "Boolean$cinit", "Number$cinit", "int$cinit", "uint$cinit",
-        "String$cinit", "Array$cinit", "__TX3__.vec::Vector$cinit", "__TX3__.vec::Vector$object$cinit",
+        "builtin::MethodClosure$cinit", "Namespace$cinit", "Boolean$cinit", "Number$cinit", "int$cinit",
+        "uint$cinit", "String$cinit", "Array$cinit", "__TX3__.vec::Vector$cinit", "__TX3__.vec::Vector$object$cinit",
         "__TX3__.vec::Vector$int$cinit", "__TX3__.vec::Vector$uint$cinit", "__TX3__.vec::Vector$double$cinit" };
-    const std::vector<std::string>& run = classInitialisersRun();
-    ASSERT_GE(run.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(run.begin(), run.begin() + ptrdiff_t(expected.size())), expected);
+    std::vector<std::string> core;
+    for (const std::string& name : classInitialisersRun())
+        if (std::find(expected.begin(), expected.end(), name) != expected.end())
+            core.push_back(name);
+    EXPECT_EQ(core, expected);
 }
 
 } // namespace

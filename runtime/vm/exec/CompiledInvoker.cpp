@@ -10,6 +10,7 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
 
@@ -190,8 +191,12 @@ void storeDeclaredSlotValues(MethodEnv* env, const uint64_t* cells)
 }
 } // namespace
 
+// Every call through the generic invoker runs in a method frame of its
+// own, so what the body raises is raised in its toplevel even when a host
+// called it from outside any script.
 uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
+    MethodFrameGuard frame(env);
     ArgumentCells area(env->method()->pool()->core()->gc(), cellCount(env, argc));
     NativeThunk invoker = prepareCells(env, argc, cells, area);
     if (env->method()->hasFlag(MethodInfo::kInitializer)) [[unlikely]]
@@ -201,6 +206,7 @@ uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells)
 
 double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
+    MethodFrameGuard frame(env);
     ArgumentCells area(env->method()->pool()->core()->gc(), cellCount(env, argc));
     NativeThunk invoker = prepareCells(env, argc, cells, area);
     if (env->method()->hasFlag(MethodInfo::kInitializer)) [[unlikely]]
