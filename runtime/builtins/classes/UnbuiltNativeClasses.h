@@ -30,6 +30,9 @@ public:
 class NumberClass final : public ClassClosure {
 public:
     explicit NumberClass(VTable* cvtable) : ClassClosure(cvtable) {}
+    // The smallest positive denormal double, or the smallest normal one
+    // where the processor flushes denormals to zero (NumberBodies.cpp).
+    double _minValue();
     builtinlib::NumberClassSlots m_slots{};
 };
 

@@ -1,0 +1,220 @@
+// runtime/builtins/classes/NumberBodies.cpp: the class initialisers of
+// Number, int and uint, the prototype functions they install, and the
+// native that gives Number.MIN_VALUE.
+#include <cstdint>
+#include <cstring>
+
+#include "gen/builtin/BuiltinNatives.h"
+#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/classes/ValuePrototypeSupport.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+using namespace builtinlib;
+
+namespace {
+
+// The smallest positive denormal, kept in memory so that the processor's
+// own reading decides whether denormals survive (flushed to zero they do
+// not, and MIN_VALUE falls back to the smallest normal).
+volatile uint64_t g_smallestDenormalBits = 1;
+
+// One numeric class's prototype: the class its valueOf accepts, the class
+// its toString accepts (uint's toString accepts any Number), and the
+// dotted names its receiver errors carry.
+struct NumericPrototype {
+    uint32_t valueOfClass;
+    uint32_t toStringClass;
+    const char* toStringName;
+    const char* valueOfName;
+};
+
+constexpr NumericPrototype kNumberPrototype = { kBuiltinClassNumber, kBuiltinClassNumber,
+    "Number.prototype.toString", "Number.prototype.valueOf" };
+constexpr NumericPrototype kIntPrototype = { kBuiltinClassInt, kBuiltinClassInt,
+    "int.prototype.toString", "int.prototype.valueOf" };
+constexpr NumericPrototype kUIntPrototype = { kBuiltinClassUint, kBuiltinClassNumber,
+    "uint.prototype.toString", "uint.prototype.valueOf" };
+
+ClassClosure* classOf(MethodEnv* env, uint32_t classNumber)
+{
+    ClassClosure* cls = toplevelOf(env)->builtinClass(classNumber);
+    // The numeric classes exist before any of their functions can run.
+    if (!cls)
+        abort();
+    return cls;
+}
+
+String* stringResult(TvmCore* core, Atom result)
+{
+    return atomIsString(result) ? atomPointer<String>(result) : core->atomToString(result);
+}
+
+// The opening of every numeric prototype toString and valueOf: false for
+// ownClass's prototype itself (the caller answers its fixed value), true
+// for an instance of acceptedClass; TypeError 1004 naming the function for
+// anything else.
+bool checkReceiver(MethodEnv* env, Atom self, uint32_t ownClass, uint32_t acceptedClass, const char* name)
+{
+    if (isOwnPrototype(classOf(env, ownClass), self))
+        return false;
+    if (!classOf(env, acceptedClass)->isInstance(self))
+        throwIncompatibleReceiver(toplevelOf(env), name);
+    return true;
+}
+
+Atom valueOf(MethodEnv* env, Atom self, const NumericPrototype& p)
+{
+    if (!checkReceiver(env, self, p.valueOfClass, p.valueOfClass, p.valueOfName))
+        return intToAtom(0);
+    return self;
+}
+
+// int's and uint's toString: the value (already a Number, so converting it
+// by calling Number changes nothing) through Number's TX3 toString.
+String* integerToString(MethodEnv* env, Atom self, Atom radix, const NumericPrototype& p)
+{
+    TvmCore* core = toplevelOf(env)->core();
+    if (!checkReceiver(env, self, p.valueOfClass, p.toStringClass, p.toStringName))
+        return core->constant(ConstantString::zero);
+    ClassClosure* number = classOf(env, kBuiltinClassNumber);
+    Atom argv[2] = { self, radix };
+    return stringResult(core, toplevelOf(env)->invokeMethod(number->ivtable(), NumberDispatch::toString, 1, argv));
+}
+
+// The conversion forwarders every numeric prototype carries, in their
+// assignment order after toString, toLocaleString and valueOf.
+struct ForwarderEntry {
+    const char* name;
+    uint32_t closureIndex;
+};
+
+void installConversions(ClassClosure* cls, MethodEnv* env, ScriptObject* activation, const ForwarderEntry (&entries)[3])
+{
+    for (const ForwarderEntry& e : entries)
+        setPrototypeFunction(cls, e.name, newClosure(env, activation, e.closureIndex));
+}
+
+} // namespace
+
+double NumberClass::_minValue()
+{
+    const uint64_t bits = g_smallestDenormalBits;
+    double denormal;
+    std::memcpy(&denormal, &bits, sizeof denormal);
+    return denormal != 0.0 ? denormal : 2.2250738585072014e-308;
+}
+
+void Number_cinit(NumberClass* self, MethodEnv* env)
+{
+    NumberClassSlotsAccess<> slots(self);
+    slots.setLength(1);
+    slots.setNaN(__builtin_nan(""));
+    slots.setNEGATIVE_INFINITY(-__builtin_inf());
+    slots.setPOSITIVE_INFINITY(__builtin_inf());
+    slots.setMIN_VALUE(self->_minValue());
+    slots.setMAX_VALUE(1.7976931348623157e+308);
+    slots.setE(2.718281828459045);
+    slots.setLN10(2.302585092994046);
+    slots.setLN2(0.6931471805599453);
+    slots.setLOG10E(0.4342944819032518);
+    slots.setLOG2E(1.4426950408889634);
+    slots.setPI(3.141592653589793);
+    slots.setSQRT1_2(0.7071067811865476);
+    slots.setSQRT2(1.4142135623730951);
+    slots.setDTOSTR_FIXED(1);
+    slots.setDTOSTR_PRECISION(2);
+    slots.setDTOSTR_EXPONENTIAL(3);
+
+    ScriptObject* activation = newActivationOf(env);
+    ScriptObject* toString = newClosure(env, activation, kClosure_Number_cinit_toString);
+    setPrototypeFunction(self, "toString", toString);
+    setPrototypeFunction(self, "toLocaleString", toString);
+    setPrototypeFunction(self, "valueOf", newClosure(env, activation, kClosure_Number_cinit_valueOf));
+    installConversions(self, env, activation,
+        { { "toExponential", kClosure_Number_cinit_toExponential },
+          { "toPrecision", kClosure_Number_cinit_toPrecision },
+          { "toFixed", kClosure_Number_cinit_toFixed } });
+    dontEnumPrototype(self);
+}
+
+String* Number_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
+{
+    Toplevel* toplevel = toplevelOf(env);
+    TvmCore* core = toplevel->core();
+    if (!checkReceiver(env, self, kBuiltinClassNumber, kBuiltinClassNumber, kNumberPrototype.toStringName))
+        return core->constant(ConstantString::zero);
+    ClassClosure* number = classOf(env, kBuiltinClassNumber);
+    const int32_t radix = core->atomToInt32(p_radix);
+    Atom argv[3] = { objectToAtom(number), self, intToAtom(radix) };
+    return stringResult(core, toplevel->invokeMethod(number->vtable(), NumberDispatch::class__numberToString, 2, argv));
+}
+
+Atom Number_cinit_valueOf(Atom self, MethodEnv* env)
+{
+    return valueOf(env, self, kNumberPrototype);
+}
+
+void int_cinit(IntClass* self, MethodEnv* env)
+{
+    int_ClassSlotsAccess<> slots(self);
+    slots.setMIN_VALUE(INT32_MIN);
+    slots.setMAX_VALUE(INT32_MAX);
+    slots.setLength(1);
+
+    ScriptObject* activation = newActivationOf(env);
+    ScriptObject* toString = newNamedClosure(env, activation, kClosure_int_cinit_toString, "toString");
+    setPrototypeFunction(self, "toString", toString);
+    setPrototypeFunction(self, "toLocaleString", toString);
+    setPrototypeFunction(self, "valueOf", newClosure(env, activation, kClosure_int_cinit_valueOf));
+    installConversions(self, env, activation,
+        { { "toExponential", kClosure_int_cinit_toExponential },
+          { "toPrecision", kClosure_int_cinit_toPrecision },
+          { "toFixed", kClosure_int_cinit_toFixed } });
+    dontEnumPrototype(self);
+}
+
+String* int_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
+{
+    return integerToString(env, self, p_radix, kIntPrototype);
+}
+
+Atom int_cinit_valueOf(Atom self, MethodEnv* env)
+{
+    return valueOf(env, self, kIntPrototype);
+}
+
+void uint_cinit(UIntClass* self, MethodEnv* env)
+{
+    uintClassSlotsAccess<> slots(self);
+    slots.setMIN_VALUE(0);
+    slots.setMAX_VALUE(UINT32_MAX);
+    slots.setLength(1);
+
+    ScriptObject* activation = newActivationOf(env);
+    ScriptObject* toString = newNamedClosure(env, activation, kClosure_uint_cinit_toString, "toString");
+    setPrototypeFunction(self, "toString", toString);
+    setPrototypeFunction(self, "toLocaleString", toString);
+    setPrototypeFunction(self, "valueOf", newClosure(env, activation, kClosure_uint_cinit_valueOf));
+    installConversions(self, env, activation,
+        { { "toExponential", kClosure_uint_cinit_toExponential },
+          { "toPrecision", kClosure_uint_cinit_toPrecision },
+          { "toFixed", kClosure_uint_cinit_toFixed } });
+    dontEnumPrototype(self);
+}
+
+String* uint_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
+{
+    return integerToString(env, self, p_radix, kUIntPrototype);
+}
+
+Atom uint_cinit_valueOf(Atom self, MethodEnv* env)
+{
+    return valueOf(env, self, kUIntPrototype);
+}
+
+} // namespace tvmplus
