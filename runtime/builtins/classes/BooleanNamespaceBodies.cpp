@@ -51,7 +51,7 @@ String* callOnNamespace(MethodEnv* env, Atom self, uint32_t dispatchId)
     if (atomIsNullOrUndefined(receiver))
         toplevel->throwTypeError(1009);
     Atom argv[1] = { receiver };
-    const Atom result = toplevel->invokeMethod(ns->ivtable(), dispatchId, 0, argv);
+    const Atom result = callDispatched(ns->ivtable(), dispatchId, 0, argv);
     return atomIsString(result) ? atomPointer<String>(result) : core->atomToStringOrNull(result);
 }
 

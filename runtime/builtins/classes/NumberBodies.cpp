@@ -83,7 +83,7 @@ String* integerToString(MethodEnv* env, Atom self, Atom radix, const NumericProt
         return core->constant(ConstantString::zero);
     ClassClosure* number = classOf(env, kBuiltinClassNumber);
     Atom argv[2] = { self, radix };
-    return stringResult(core, toplevelOf(env)->invokeMethod(number->ivtable(), NumberDispatch::toString, 1, argv));
+    return stringResult(core, callDispatched(number->ivtable(), NumberDispatch::toString, 1, argv));
 }
 
 // The conversion forwarders every numeric prototype carries, in their
@@ -151,7 +151,7 @@ String* Number_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
     ClassClosure* number = classOf(env, kBuiltinClassNumber);
     const int32_t radix = core->atomToInt32(p_radix);
     Atom argv[3] = { objectToAtom(number), self, intToAtom(radix) };
-    return stringResult(core, toplevel->invokeMethod(number->vtable(), NumberDispatch::class__numberToString, 2, argv));
+    return stringResult(core, callDispatched(number->vtable(), NumberDispatch::class__numberToString, 2, argv));
 }
 
 Atom Number_cinit_valueOf(Atom self, MethodEnv* env)

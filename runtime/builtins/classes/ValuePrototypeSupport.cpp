@@ -8,6 +8,8 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/AotCreation.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
@@ -37,7 +39,7 @@ void dontEnumPrototype(ClassClosure* cls)
     if (!objectClass || !prototype)
         abort();
     Atom argv[2] = { objectToAtom(objectClass), objectToAtom(prototype) };
-    toplevel->invokeMethod(objectClass->vtable(), builtinlib::ObjectDispatch::class__dontEnumPrototype, 1, argv);
+    callDispatched(objectClass->vtable(), builtinlib::ObjectDispatch::class__dontEnumPrototype, 1, argv);
 }
 
 ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t closureIndex, const char* name)
@@ -60,6 +62,14 @@ ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t
     toplevel->setPublicProperty(objectToAtom(named), toplevel->core()->internStringLatin1(name),
         objectToAtom(function));
     return function;
+}
+
+Atom callDispatched(VTable* vtable, uint32_t dispatchId, int32_t argc, Atom* argv)
+{
+    MethodEnv* method = vtable ? vtable->methodEnv(dispatchId) : nullptr;
+    if (!method)
+        abort();
+    return callAtoms(method, argc, argv);
 }
 
 void throwIncompatibleReceiver(Toplevel* toplevel, const char* dottedName)

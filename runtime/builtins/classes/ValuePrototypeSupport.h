@@ -16,6 +16,7 @@ class ClassClosure;
 class MethodEnv;
 class ScriptObject;
 class Toplevel;
+class VTable;
 
 // Whether value is cls's prototype object itself. The prototype functions
 // answer a fixed value for it instead of testing its type.
@@ -33,6 +34,12 @@ void dontEnumPrototype(ClassClosure* cls);
 // env's scope, then activation (when not null), then an object whose
 // property name is the function itself.
 ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t closureIndex, const char* name);
+
+// Method dispatchId of vtable called through its atom entry as a script
+// call would (argv[0] the receiver, argc arguments after it); its result.
+// The library's own dispatch ids always name a method: a missing one stops
+// the process.
+Atom callDispatched(VTable* vtable, uint32_t dispatchId, int32_t argc, Atom* argv);
 
 // TypeError 1004 "Method %1 was invoked on an incompatible object." with
 // the function's dotted name ("Number.prototype.toString").
