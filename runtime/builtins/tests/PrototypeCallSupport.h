@@ -26,9 +26,8 @@ struct Outcome {
 
 class PrototypeFixture : public library_boot_test::LibraryBootFixture {
 protected:
-    // A boot that fails outside the classes under test (a builtin class
-    // not written yet that stops the library's initialiser) skips the test
-    // and says why, rather than failing it.
+    // The library boots whole: a boot that stops fails the test and says
+    // why (the fatal failure keeps the test body from running).
     void SetUp() override
     {
         std::string reason;
@@ -43,7 +42,7 @@ protected:
         } catch (const ScriptErrorRaised& e) {
             reason = "error " + std::to_string(e.errorId) + " " + e.arg1;
         }
-        GTEST_SKIP() << "the builtin library does not boot yet: " << reason;
+        FAIL() << "the builtin library does not boot: " << reason;
     }
 
     ClassClosure* classOf(uint32_t classNumber)
@@ -61,12 +60,11 @@ protected:
         return atomIsObject(f) ? atomPointer<ScriptObject>(f) : nullptr;
     }
 
-    // Every own property name of cls's prototype, enumerable or not, and
-    // the names a for-in loop yields.
+    // Each of names is a function on cls's prototype, and none of the
+    // prototype's properties is enumerable.
     void expectHiddenFunctions(uint32_t classNumber, const std::set<std::string>& names)
     {
         ScriptObject* prototype = classOf(classNumber)->prototypePtr();
-        std::set<std::string> own;
         for (const std::string& name : names) {
             const Atom f = prototype->getAtomProperty(str(name.c_str()));
             EXPECT_TRUE(atomIsObject(f)) << name;
