@@ -391,6 +391,11 @@ def emit_natives_header(lib, pool_index_of, written, support_header=DEFAULT_SUPP
             out.append("    return constructClass(%s_class<Cls>(toplevel), argc, argv);" % enum_name(rc))
             out.append("}\n")
 
+    if "TX3" in lib.namespaces:
+        # Bodies that call a fixed method by name (forwardCall) name it in TX3.
+        out.append("// The TX3 namespace's pool index, for poolNamespace() and forwardCall().")
+        out.append("inline constexpr uint32_t kNamespace_TX3 = %d;\n"
+                   % pool_index_of("namespace", lib.namespaces["TX3"][0]))
     out.append("// String constants of the block, by pool index, for poolString().")
     out.append("namespace strings {")
     for text, idx in pool_index_of("all-strings", None):
