@@ -2,12 +2,9 @@
 // initialiser after a boot of the builtin library: Date.length and the
 // functions of Date.prototype, their receiver check, and how they reach
 // the fixed methods.
-//
-// Disabled while the library's boot stops before Date can be made (the
-// error script's initialiser cannot yet find its base class): enable them
-// once LibraryBootFixture boots through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,8 +89,10 @@ protected:
     ScriptObject* proto = nullptr;
 };
 
-TEST_F(DateClassInitialiserTest, DISABLED_ClassInitialiserRanAndInstalledEveryFunctionHidden)
+TEST_F(DateClassInitialiserTest, ClassInitialiserRanAndInstalledEveryFunctionHidden)
 {
+    const std::vector<std::string>& run = classInitialisersRun();
+    EXPECT_NE(std::find(run.begin(), run.end(), "Date$cinit"), run.end());
     for (const std::string& skipped : skippedInitialisers())
         EXPECT_EQ(skipped.find("Date$"), std::string::npos) << skipped;
     EXPECT_EQ(dateClass->m_slots.m_length, 7);
@@ -118,7 +117,7 @@ TEST_F(DateClassInitialiserTest, DISABLED_ClassInitialiserRanAndInstalledEveryFu
 
 // Every function makes its receiver a Date first: anything else is a
 // TypeError 1034, before any fixed method is reached.
-TEST_F(DateClassInitialiserTest, DISABLED_NonDateReceiverRaisesCoercionError)
+TEST_F(DateClassInitialiserTest, NonDateReceiverRaisesCoercionError)
 {
     const Atom receivers[] = {plainObject(), str("2000-01-01"), intToAtom(0)};
     for (const Atom receiver : receivers) {
@@ -131,7 +130,7 @@ TEST_F(DateClassInitialiserTest, DISABLED_NonDateReceiverRaisesCoercionError)
 
 // toJSON declares one String parameter, so a call without it is an
 // argument-count error, not a call of toString.
-TEST_F(DateClassInitialiserTest, DISABLED_ToJsonNeedsItsKey)
+TEST_F(DateClassInitialiserTest, ToJsonNeedsItsKey)
 {
     EXPECT_EQ(call(functionOf("toJSON"), plainObject()).errorId, 1063);
 }
