@@ -3,13 +3,15 @@
 // For tests of the functions class initialisers install: a boot that tells
 // why it stopped, and calling a function value of the booted library: what
 // the call ended with, its value or the id of the error it raised and, for
-// a method not written yet, the name that error gives.
+// a method not written yet, the text that names it (the raw name, or the
+// message of the error object that carries it).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "runtime/builtins/tests/LibraryBootFixture.h"
+#include "runtime/vm/core/Debugger.h"
 
 namespace tvmplus::prototype_test_support {
 
@@ -19,19 +21,44 @@ struct CallOutcome {
     std::string unwritten;
 };
 
+// Attached for one call, so that error objects carry their message texts
+// (without a debugger a message is only "Error #<id>") and an unwritten
+// method's error names the method.
+class MessageTextDebugger final : public Debugger {
+public:
+    explicit MessageTextDebugger(TvmCore* core) : Debugger(core, 0), m_previous(core->debugger())
+    {
+        core->setDebugger(this);
+    }
+    ~MessageTextDebugger() override { core()->setDebugger(m_previous); }
+    void enterDebugger() override {}
+    bool notifyException(Exception*, bool) override { return true; }
+    bool breakRequested() override { return false; }
+
+private:
+    Debugger* m_previous;
+};
+
 // function.call(receiver, args...).
 inline CallOutcome callFunction(Atom function, Atom receiver, const std::vector<Atom>& args = {})
 {
     std::vector<Atom> argv{receiver};
     argv.insert(argv.end(), args.begin(), args.end());
     CallOutcome out;
+    MessageTextDebugger messages(atomPointer<ScriptObject>(function)->core());
     try {
         out.value = atomPointer<ScriptObject>(function)->call(int32_t(args.size()), argv.data());
     } catch (const ScriptErrorRaised& e) {
         out.errorId = e.errorId;
         out.unwritten = e.arg1;
     } catch (const ScriptException& e) {
+        // With a toplevel the error arrives as an error object; the name of
+        // an unwritten method is then in its message.
         out.errorId = library_boot_test::errorIdOf(e);
+        if (atomIsObject(e.atom()))
+            if (auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom())))
+                if (atomIsString(error->message()))
+                    out.unwritten = textOf(String::fromAtom(error->message()));
     }
     return out;
 }
