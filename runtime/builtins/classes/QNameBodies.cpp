@@ -4,9 +4,9 @@
 #include "gen/builtin/BuiltinNatives.h"
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/builtins/classes/Tx3MethodCall.h"
+#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -19,8 +19,10 @@ void QName_cinit(QNameClass* self, MethodEnv* env)
     builtinlib::QNameClassSlotsAccess<>(self).setLength(intToAtom(2));
     BodyScope s(env);
     const Atom proto = self->getPrototype();
-    s.set(proto, "toString", newClosure(env, newActivationOf(env), builtinlib::kClosure_QName_cinit_toString)->toAtom());
-    Object__dontEnumPrototype(static_cast<ObjectClass*>(env->toplevel()->builtinClass(kBuiltinClassObject)), proto, env);
+    s.set(proto, "toString",
+        newClosure(env, newActivationOf(env), builtinlib::kClosure_QName_cinit_toString)->toAtom());
+    Object__dontEnumPrototype(
+        static_cast<ObjectClass*>(env->toplevel()->builtinClass(kBuiltinClassObject)), proto, env);
 }
 
 // QName.prototype.toString: the prototype itself prints as the empty
@@ -35,7 +37,7 @@ String* QName_cinit_toString(Atom self, MethodEnv* env)
         return toplevel->core()->emptyString();
     if (!qname->isInstance(self))
         toplevel->throwTypeError(1004, "QName.prototype.toString");
-    Atom args[1] = {self};
+    Atom args[1] = { self };
     return toplevel->core()->atomToStringOrNull(callTx3Method(env, "toString", 0, args));
 }
 

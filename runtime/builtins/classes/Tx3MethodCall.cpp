@@ -20,7 +20,8 @@ Atom callTx3Method(MethodEnv* env, const char* name, int32_t argc, Atom* argv)
 {
     MethodFrameGuard guard(env);
     TvmCore* core = guard.frame()->core();
-    Namespace* tx3 = core->internNamespace(core->newNamespaceOfKind(core->internStringLatin1(kTx3Uri), Namespace::kPublic));
+    Namespace* tx3 = core->internNamespace(
+        core->newNamespaceOfKind(core->internStringLatin1(kTx3Uri), Namespace::kPublic));
     const Multiname method(tx3, core->internStringLatin1(name));
     return aotCallProperty(guard.frame(), &method, argc + 1, argv);
 }

@@ -14,9 +14,9 @@
 #include "gen/builtin/BuiltinNatives.h"
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/builtins/classes/Tx3MethodCall.h"
+#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -32,88 +32,88 @@ struct PrototypeFunction {
 };
 
 // The family, in the order both initialisers store it.
-constexpr std::array<PrototypeFunction, 39> kXmlFamily{{
-    {"hasOwnProperty", builtinlib::kClosure_XML_cinit_hasOwnProperty},
-    {"propertyIsEnumerable", builtinlib::kClosure_XML_cinit_propertyIsEnumerable},
-    {"toString", builtinlib::kClosure_XML_cinit_toString},
-    {"addNamespace", builtinlib::kClosure_XML_cinit_addNamespace},
-    {"appendChild", builtinlib::kClosure_XML_cinit_appendChild},
-    {"attribute", builtinlib::kClosure_XML_cinit_attribute},
-    {"attributes", builtinlib::kClosure_XML_cinit_attributes},
-    {"child", builtinlib::kClosure_XML_cinit_child},
-    {"childIndex", builtinlib::kClosure_XML_cinit_childIndex},
-    {"children", builtinlib::kClosure_XML_cinit_children},
-    {"comments", builtinlib::kClosure_XML_cinit_comments},
-    {"contains", builtinlib::kClosure_XML_cinit_contains},
-    {"copy", builtinlib::kClosure_XML_cinit_copy},
-    {"descendants", builtinlib::kClosure_XML_cinit_descendants},
-    {"elements", builtinlib::kClosure_XML_cinit_elements},
-    {"hasComplexContent", builtinlib::kClosure_XML_cinit_hasComplexContent},
-    {"hasSimpleContent", builtinlib::kClosure_XML_cinit_hasSimpleContent},
-    {"inScopeNamespaces", builtinlib::kClosure_XML_cinit_inScopeNamespaces},
-    {"insertChildAfter", builtinlib::kClosure_XML_cinit_insertChildAfter},
-    {"insertChildBefore", builtinlib::kClosure_XML_cinit_insertChildBefore},
-    {"length", builtinlib::kClosure_XML_cinit_length},
-    {"localName", builtinlib::kClosure_XML_cinit_localName},
-    {"name", builtinlib::kClosure_XML_cinit_name},
-    {"namespace", builtinlib::kClosure_XML_cinit_namespace},
-    {"namespaceDeclarations", builtinlib::kClosure_XML_cinit_namespaceDeclarations},
-    {"nodeKind", builtinlib::kClosure_XML_cinit_nodeKind},
-    {"normalize", builtinlib::kClosure_XML_cinit_normalize},
-    {"parent", builtinlib::kClosure_XML_cinit_parent},
-    {"processingInstructions", builtinlib::kClosure_XML_cinit_processingInstructions},
-    {"prependChild", builtinlib::kClosure_XML_cinit_prependChild},
-    {"removeNamespace", builtinlib::kClosure_XML_cinit_removeNamespace},
-    {"replace", builtinlib::kClosure_XML_cinit_replace},
-    {"setChildren", builtinlib::kClosure_XML_cinit_setChildren},
-    {"setLocalName", builtinlib::kClosure_XML_cinit_setLocalName},
-    {"setName", builtinlib::kClosure_XML_cinit_setName},
-    {"setNamespace", builtinlib::kClosure_XML_cinit_setNamespace},
-    {"text", builtinlib::kClosure_XML_cinit_text},
-    {"toXMLString", builtinlib::kClosure_XML_cinit_toXMLString},
-    {"toJSON", builtinlib::kClosure_XML_cinit_toJSON},
-}};
-constexpr std::array<PrototypeFunction, 39> kXmlListFamily{{
-    {"hasOwnProperty", builtinlib::kClosure_XMLList_cinit_hasOwnProperty},
-    {"propertyIsEnumerable", builtinlib::kClosure_XMLList_cinit_propertyIsEnumerable},
-    {"toString", builtinlib::kClosure_XMLList_cinit_toString},
-    {"addNamespace", builtinlib::kClosure_XMLList_cinit_addNamespace},
-    {"appendChild", builtinlib::kClosure_XMLList_cinit_appendChild},
-    {"attribute", builtinlib::kClosure_XMLList_cinit_attribute},
-    {"attributes", builtinlib::kClosure_XMLList_cinit_attributes},
-    {"child", builtinlib::kClosure_XMLList_cinit_child},
-    {"childIndex", builtinlib::kClosure_XMLList_cinit_childIndex},
-    {"children", builtinlib::kClosure_XMLList_cinit_children},
-    {"comments", builtinlib::kClosure_XMLList_cinit_comments},
-    {"contains", builtinlib::kClosure_XMLList_cinit_contains},
-    {"copy", builtinlib::kClosure_XMLList_cinit_copy},
-    {"descendants", builtinlib::kClosure_XMLList_cinit_descendants},
-    {"elements", builtinlib::kClosure_XMLList_cinit_elements},
-    {"hasComplexContent", builtinlib::kClosure_XMLList_cinit_hasComplexContent},
-    {"hasSimpleContent", builtinlib::kClosure_XMLList_cinit_hasSimpleContent},
-    {"inScopeNamespaces", builtinlib::kClosure_XMLList_cinit_inScopeNamespaces},
-    {"insertChildAfter", builtinlib::kClosure_XMLList_cinit_insertChildAfter},
-    {"insertChildBefore", builtinlib::kClosure_XMLList_cinit_insertChildBefore},
-    {"length", builtinlib::kClosure_XMLList_cinit_length},
-    {"localName", builtinlib::kClosure_XMLList_cinit_localName},
-    {"name", builtinlib::kClosure_XMLList_cinit_name},
-    {"namespace", builtinlib::kClosure_XMLList_cinit_namespace},
-    {"namespaceDeclarations", builtinlib::kClosure_XMLList_cinit_namespaceDeclarations},
-    {"nodeKind", builtinlib::kClosure_XMLList_cinit_nodeKind},
-    {"normalize", builtinlib::kClosure_XMLList_cinit_normalize},
-    {"parent", builtinlib::kClosure_XMLList_cinit_parent},
-    {"processingInstructions", builtinlib::kClosure_XMLList_cinit_processingInstructions},
-    {"prependChild", builtinlib::kClosure_XMLList_cinit_prependChild},
-    {"removeNamespace", builtinlib::kClosure_XMLList_cinit_removeNamespace},
-    {"replace", builtinlib::kClosure_XMLList_cinit_replace},
-    {"setChildren", builtinlib::kClosure_XMLList_cinit_setChildren},
-    {"setLocalName", builtinlib::kClosure_XMLList_cinit_setLocalName},
-    {"setName", builtinlib::kClosure_XMLList_cinit_setName},
-    {"setNamespace", builtinlib::kClosure_XMLList_cinit_setNamespace},
-    {"text", builtinlib::kClosure_XMLList_cinit_text},
-    {"toXMLString", builtinlib::kClosure_XMLList_cinit_toXMLString},
-    {"toJSON", builtinlib::kClosure_XMLList_cinit_toJSON},
-}};
+constexpr std::array<PrototypeFunction, 39> kXmlFamily { {
+    { "hasOwnProperty", builtinlib::kClosure_XML_cinit_hasOwnProperty },
+    { "propertyIsEnumerable", builtinlib::kClosure_XML_cinit_propertyIsEnumerable },
+    { "toString", builtinlib::kClosure_XML_cinit_toString },
+    { "addNamespace", builtinlib::kClosure_XML_cinit_addNamespace },
+    { "appendChild", builtinlib::kClosure_XML_cinit_appendChild },
+    { "attribute", builtinlib::kClosure_XML_cinit_attribute },
+    { "attributes", builtinlib::kClosure_XML_cinit_attributes },
+    { "child", builtinlib::kClosure_XML_cinit_child },
+    { "childIndex", builtinlib::kClosure_XML_cinit_childIndex },
+    { "children", builtinlib::kClosure_XML_cinit_children },
+    { "comments", builtinlib::kClosure_XML_cinit_comments },
+    { "contains", builtinlib::kClosure_XML_cinit_contains },
+    { "copy", builtinlib::kClosure_XML_cinit_copy },
+    { "descendants", builtinlib::kClosure_XML_cinit_descendants },
+    { "elements", builtinlib::kClosure_XML_cinit_elements },
+    { "hasComplexContent", builtinlib::kClosure_XML_cinit_hasComplexContent },
+    { "hasSimpleContent", builtinlib::kClosure_XML_cinit_hasSimpleContent },
+    { "inScopeNamespaces", builtinlib::kClosure_XML_cinit_inScopeNamespaces },
+    { "insertChildAfter", builtinlib::kClosure_XML_cinit_insertChildAfter },
+    { "insertChildBefore", builtinlib::kClosure_XML_cinit_insertChildBefore },
+    { "length", builtinlib::kClosure_XML_cinit_length },
+    { "localName", builtinlib::kClosure_XML_cinit_localName },
+    { "name", builtinlib::kClosure_XML_cinit_name },
+    { "namespace", builtinlib::kClosure_XML_cinit_namespace },
+    { "namespaceDeclarations", builtinlib::kClosure_XML_cinit_namespaceDeclarations },
+    { "nodeKind", builtinlib::kClosure_XML_cinit_nodeKind },
+    { "normalize", builtinlib::kClosure_XML_cinit_normalize },
+    { "parent", builtinlib::kClosure_XML_cinit_parent },
+    { "processingInstructions", builtinlib::kClosure_XML_cinit_processingInstructions },
+    { "prependChild", builtinlib::kClosure_XML_cinit_prependChild },
+    { "removeNamespace", builtinlib::kClosure_XML_cinit_removeNamespace },
+    { "replace", builtinlib::kClosure_XML_cinit_replace },
+    { "setChildren", builtinlib::kClosure_XML_cinit_setChildren },
+    { "setLocalName", builtinlib::kClosure_XML_cinit_setLocalName },
+    { "setName", builtinlib::kClosure_XML_cinit_setName },
+    { "setNamespace", builtinlib::kClosure_XML_cinit_setNamespace },
+    { "text", builtinlib::kClosure_XML_cinit_text },
+    { "toXMLString", builtinlib::kClosure_XML_cinit_toXMLString },
+    { "toJSON", builtinlib::kClosure_XML_cinit_toJSON },
+} };
+constexpr std::array<PrototypeFunction, 39> kXmlListFamily { {
+    { "hasOwnProperty", builtinlib::kClosure_XMLList_cinit_hasOwnProperty },
+    { "propertyIsEnumerable", builtinlib::kClosure_XMLList_cinit_propertyIsEnumerable },
+    { "toString", builtinlib::kClosure_XMLList_cinit_toString },
+    { "addNamespace", builtinlib::kClosure_XMLList_cinit_addNamespace },
+    { "appendChild", builtinlib::kClosure_XMLList_cinit_appendChild },
+    { "attribute", builtinlib::kClosure_XMLList_cinit_attribute },
+    { "attributes", builtinlib::kClosure_XMLList_cinit_attributes },
+    { "child", builtinlib::kClosure_XMLList_cinit_child },
+    { "childIndex", builtinlib::kClosure_XMLList_cinit_childIndex },
+    { "children", builtinlib::kClosure_XMLList_cinit_children },
+    { "comments", builtinlib::kClosure_XMLList_cinit_comments },
+    { "contains", builtinlib::kClosure_XMLList_cinit_contains },
+    { "copy", builtinlib::kClosure_XMLList_cinit_copy },
+    { "descendants", builtinlib::kClosure_XMLList_cinit_descendants },
+    { "elements", builtinlib::kClosure_XMLList_cinit_elements },
+    { "hasComplexContent", builtinlib::kClosure_XMLList_cinit_hasComplexContent },
+    { "hasSimpleContent", builtinlib::kClosure_XMLList_cinit_hasSimpleContent },
+    { "inScopeNamespaces", builtinlib::kClosure_XMLList_cinit_inScopeNamespaces },
+    { "insertChildAfter", builtinlib::kClosure_XMLList_cinit_insertChildAfter },
+    { "insertChildBefore", builtinlib::kClosure_XMLList_cinit_insertChildBefore },
+    { "length", builtinlib::kClosure_XMLList_cinit_length },
+    { "localName", builtinlib::kClosure_XMLList_cinit_localName },
+    { "name", builtinlib::kClosure_XMLList_cinit_name },
+    { "namespace", builtinlib::kClosure_XMLList_cinit_namespace },
+    { "namespaceDeclarations", builtinlib::kClosure_XMLList_cinit_namespaceDeclarations },
+    { "nodeKind", builtinlib::kClosure_XMLList_cinit_nodeKind },
+    { "normalize", builtinlib::kClosure_XMLList_cinit_normalize },
+    { "parent", builtinlib::kClosure_XMLList_cinit_parent },
+    { "processingInstructions", builtinlib::kClosure_XMLList_cinit_processingInstructions },
+    { "prependChild", builtinlib::kClosure_XMLList_cinit_prependChild },
+    { "removeNamespace", builtinlib::kClosure_XMLList_cinit_removeNamespace },
+    { "replace", builtinlib::kClosure_XMLList_cinit_replace },
+    { "setChildren", builtinlib::kClosure_XMLList_cinit_setChildren },
+    { "setLocalName", builtinlib::kClosure_XMLList_cinit_setLocalName },
+    { "setName", builtinlib::kClosure_XMLList_cinit_setName },
+    { "setNamespace", builtinlib::kClosure_XMLList_cinit_setNamespace },
+    { "text", builtinlib::kClosure_XMLList_cinit_text },
+    { "toXMLString", builtinlib::kClosure_XMLList_cinit_toXMLString },
+    { "toJSON", builtinlib::kClosure_XMLList_cinit_toJSON },
+} };
 
 ClassClosure* builtinClassOf(MethodEnv* env, uint32_t classNumber)
 {
@@ -146,16 +146,18 @@ bool hasOwnPropertyOf(MethodEnv* env, uint32_t classNumber, Atom self, Atom name
 {
     if (isClassPrototype(env, classNumber, self))
         return Object_hasOwnProperty(atomPointer<ScriptObject>(self), name, env);
-    Atom args[2] = {self, name};
-    return env->toplevel()->core()->atomToBoolean(forwardToMethod(env, classNumber, "hasOwnProperty", 1, args));
+    Atom args[2] = { self, name };
+    return env->toplevel()->core()->atomToBoolean(
+        forwardToMethod(env, classNumber, "hasOwnProperty", 1, args));
 }
 
 bool propertyIsEnumerableOf(MethodEnv* env, uint32_t classNumber, Atom self, Atom name)
 {
     if (isClassPrototype(env, classNumber, self))
         return Object_propertyIsEnumerable(atomPointer<ScriptObject>(self), name, env);
-    Atom args[2] = {self, name};
-    return env->toplevel()->core()->atomToBoolean(forwardToMethod(env, classNumber, "propertyIsEnumerable", 1, args));
+    Atom args[2] = { self, name };
+    return env->toplevel()->core()->atomToBoolean(
+        forwardToMethod(env, classNumber, "propertyIsEnumerable", 1, args));
 }
 
 String* toStringOf(MethodEnv* env, uint32_t classNumber, Atom self)
@@ -163,7 +165,7 @@ String* toStringOf(MethodEnv* env, uint32_t classNumber, Atom self)
     TvmCore* core = env->toplevel()->core();
     if (isClassPrototype(env, classNumber, self))
         return core->emptyString();
-    Atom args[1] = {self};
+    Atom args[1] = { self };
     return core->atomToStringOrNull(forwardToMethod(env, classNumber, "toString", 0, args));
 }
 
@@ -178,8 +180,8 @@ Atom namespaceOf(MethodEnv* env, uint32_t classNumber, const Atom* argv, uint32_
 // valueOf (Object.prototype's), then the family, then every name hidden
 // from enumeration. A missing prototype makes the first write raise, as
 // any script write to null or undefined does.
-void installPrototypeFunctions(ClassClosure* cls, MethodEnv* env, ScriptObject* activation,
-                               std::span<const PrototypeFunction> family)
+void installPrototypeFunctions(
+    ClassClosure* cls, MethodEnv* env, ScriptObject* activation, std::span<const PrototypeFunction> family)
 {
     BodyScope s(env);
     ObjectClass* objectClass = objectClassOf(env);
@@ -208,27 +210,29 @@ void XML_cinit(XMLClass* self, MethodEnv* env)
     BodyScope s(env);
     const Atom cls = self->toAtom();
     s.set(cls, "settings", newClosure(env, activation, builtinlib::kClosure_XML_cinit_settings)->toAtom());
-    s.set(cls, "setSettings", newClosure(env, activation, builtinlib::kClosure_XML_cinit_setSettings)->toAtom());
-    s.set(cls, "defaultSettings", newClosure(env, activation, builtinlib::kClosure_XML_cinit_defaultSettings)->toAtom());
+    s.set(cls, "setSettings",
+        newClosure(env, activation, builtinlib::kClosure_XML_cinit_setSettings)->toAtom());
+    s.set(cls, "defaultSettings",
+        newClosure(env, activation, builtinlib::kClosure_XML_cinit_defaultSettings)->toAtom());
     installPrototypeFunctions(self, env, activation, kXmlFamily);
 }
 
 Atom XML_cinit_settings(Atom, MethodEnv* env)
 {
-    Atom args[1] = {kNullObjectAtom};
+    Atom args[1] = { kNullObjectAtom };
     return callXmlStatic(env, "settings", 0, args);
 }
 
 void XML_cinit_setSettings(Atom, Atom p_p0, MethodEnv* env)
 {
     // The static method takes an Object; undefined means "the defaults" as null does.
-    Atom args[2] = {kNullObjectAtom, p_p0 == kUndefinedAtom ? kNullObjectAtom : p_p0};
+    Atom args[2] = { kNullObjectAtom, p_p0 == kUndefinedAtom ? kNullObjectAtom : p_p0 };
     callXmlStatic(env, "setSettings", 1, args);
 }
 
 Atom XML_cinit_defaultSettings(Atom, MethodEnv* env)
 {
-    Atom args[1] = {kNullObjectAtom};
+    Atom args[1] = { kNullObjectAtom };
     return callXmlStatic(env, "defaultSettings", 0, args);
 }
 

@@ -1,0 +1,293 @@
+// runtime/builtins/tests/XmlClassInitialiserTest.cpp: the class
+// initialisers of XML, XMLList and QName on a booted builtin library, and
+// the functions they install on the prototypes and the XML class object.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/tests/LibraryBootFixture.h"
+#include "runtime/vm/core/tests/DebuggerFixture.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+
+namespace tvmplus::xml_init_test {
+namespace {
+
+using library_boot_test::LibraryBootFixture;
+
+// The family both initialisers install, in their order.
+const std::vector<const char*> kFamily = {
+    "hasOwnProperty",
+    "propertyIsEnumerable",
+    "toString",
+    "addNamespace",
+    "appendChild",
+    "attribute",
+    "attributes",
+    "child",
+    "childIndex",
+    "children",
+    "comments",
+    "contains",
+    "copy",
+    "descendants",
+    "elements",
+    "hasComplexContent",
+    "hasSimpleContent",
+    "inScopeNamespaces",
+    "insertChildAfter",
+    "insertChildBefore",
+    "length",
+    "localName",
+    "name",
+    "namespace",
+    "namespaceDeclarations",
+    "nodeKind",
+    "normalize",
+    "parent",
+    "processingInstructions",
+    "prependChild",
+    "removeNamespace",
+    "replace",
+    "setChildren",
+    "setLocalName",
+    "setName",
+    "setNamespace",
+    "text",
+    "toXMLString",
+    "toJSON",
+};
+
+struct Outcome {
+    Atom value = kUndefinedAtom; // what the call returned
+    std::string errorClass; // the thrown error's class, "" when none
+    int32_t id = 0;
+    std::string message;
+};
+
+class XmlClassInitialiserTest : public LibraryBootFixture {
+protected:
+    void SetUp() override
+    {
+        // With a debugger attached, messages carry their text.
+        m_debugger = std::make_unique<RecordingDebugger>(core(), 0);
+        core()->setDebugger(m_debugger.get());
+        // The boot still stops in classes created before these while some
+        // of the library's scripts cannot be initialised; these tests wait
+        // for it rather than fail.
+        try {
+            boot();
+        } catch (const ScriptException& e) {
+            GTEST_SKIP() << "the library does not boot yet: " << textOf(core()->atomToString(e.atom()));
+        }
+        ASSERT_NE(toplevel(), nullptr);
+    }
+    void TearDown() override { core()->setDebugger(nullptr); }
+
+    ClassClosure* builtin(uint32_t classNumber) { return toplevel()->builtinClass(classNumber); }
+    // The static length the class initialiser stored, as an atom.
+    Atom lengthOf(uint32_t classNumber)
+    {
+        ClassClosure* cls = builtin(classNumber);
+        switch (classNumber) {
+        case kBuiltinClassXML:
+            return builtinlib::XMLClassSlotsAccess<>(static_cast<XMLClass*>(cls)).length();
+        case kBuiltinClassXMLList:
+            return intToAtom(builtinlib::XMLListClassSlotsAccess<>(static_cast<XMLListClass*>(cls)).length());
+        default:
+            return builtinlib::QNameClassSlotsAccess<>(static_cast<QNameClass*>(cls)).length();
+        }
+    }
+    // The name of the method behind a function value, "" for anything else.
+    std::string methodNameOf(Atom fn)
+    {
+        auto* f = atomIsObject(fn) && !atomIsNull(fn)
+            ? dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(fn))
+            : nullptr;
+        return f && f->env() ? textOf(f->env()->method()->getMethodName()) : std::string();
+    }
+    Atom get(ScriptObject* object, const char* name) { return object->getAtomProperty(str(name)); }
+
+    // fn called with receiver and args, its result or what it threw.
+    Outcome call(Atom fn, Atom receiver, std::vector<Atom> args = {})
+    {
+        Outcome out;
+        if (!atomIsObject(fn) || atomIsNull(fn)) {
+            out.errorClass = "(not a function)";
+            return out;
+        }
+        args.insert(args.begin(), receiver);
+        try {
+            out.value = atomPointer<ScriptObject>(fn)->call(int32_t(args.size() - 1), args.data());
+        } catch (const ScriptException& e) {
+            auto* error = atomIsObject(e.atom())
+                ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom()))
+                : nullptr;
+            out.errorClass = error ? textOf(error->traits()->name()) : "(not an error)";
+            out.id = error ? error->errorID() : 0;
+            out.message = error ? textOf(core()->atomToString(error->message())) : "";
+        }
+        return out;
+    }
+    std::string text(Atom a) { return atomIsNull(a) ? "(null)" : textOf(core()->atomToString(a)); }
+    static std::string notImplemented(const std::string& method)
+    {
+        return "Error #1001: The method " + method + " is not implemented.";
+    }
+
+private:
+    std::unique_ptr<RecordingDebugger> m_debugger;
+};
+
+TEST_F(XmlClassInitialiserTest, InitialisersSetLengthAndInstallHiddenFunctions)
+{
+    struct Case {
+        uint32_t classNumber;
+        int32_t length;
+        std::vector<const char*> functions;
+    };
+    std::vector<const char*> family = { "valueOf" };
+    family.insert(family.end(), kFamily.begin(), kFamily.end());
+    const Case cases[] = {
+        { kBuiltinClassXML, 1, family },
+        { kBuiltinClassXMLList, 1, family },
+        { kBuiltinClassQName, 2, { "toString" } },
+    };
+    for (const Case& c : cases) {
+        ClassClosure* cls = builtin(c.classNumber);
+        ASSERT_NE(cls, nullptr);
+        SCOPED_TRACE(textOf(cls->formatClassString()));
+        EXPECT_EQ(lengthOf(c.classNumber), intToAtom(c.length));
+        ScriptObject* proto = cls->prototypePtr();
+        ASSERT_NE(proto, nullptr);
+        std::vector<Atom> seen;
+        for (const char* name : c.functions) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(proto->hasAtomProperty(str(name)));
+            EXPECT_FALSE(proto->getPropertyIsEnumerable(str(name)));
+            if (std::string(name) == "valueOf")
+                continue;
+            const Atom fn = get(proto, name);
+            ASSERT_TRUE(atomIsObject(fn) && !atomIsNull(fn));
+            for (Atom other : seen)
+                EXPECT_NE(fn, other); // each name has a function of its own
+            seen.push_back(fn);
+        }
+        // valueOf is Object.prototype's own, whatever that holds.
+        if (c.classNumber != kBuiltinClassQName) {
+            EXPECT_EQ(get(proto, "valueOf"), get(builtin(kBuiltinClassObject)->prototypePtr(), "valueOf"));
+        }
+        // for-in over the prototype yields none of them.
+        EXPECT_EQ(proto->nextNameIndex(0), 0);
+    }
+    // The XML class object carries the three settings functions.
+    for (const char* name : { "settings", "setSettings", "defaultSettings" }) {
+        const Atom fn = get(builtin(kBuiltinClassXML), name);
+        EXPECT_TRUE(atomIsObject(fn) && !atomIsNull(fn)) << name;
+    }
+}
+
+// Each name holds the function expression of that name (the generated
+// forwarders then call the TX3 method they are declared for).
+TEST_F(XmlClassInitialiserTest, EachNameHoldsItsOwnFunction)
+{
+    for (uint32_t classNumber : { kBuiltinClassXML, kBuiltinClassXMLList }) {
+        ScriptObject* proto = builtin(classNumber)->prototypePtr();
+        for (const char* name : kFamily) {
+            SCOPED_TRACE(name);
+            const std::string method = methodNameOf(get(proto, name));
+            const std::string suffix = std::string("/") + name;
+            ASSERT_GE(method.size(), suffix.size()) << method;
+            EXPECT_EQ(method.substr(method.size() - suffix.size()), suffix);
+        }
+    }
+    for (const char* name : { "settings", "setSettings", "defaultSettings" }) {
+        const std::string method = methodNameOf(get(builtin(kBuiltinClassXML), name));
+        EXPECT_NE(method.find(std::string("$cinit/") + name), std::string::npos) << method;
+    }
+}
+
+TEST_F(XmlClassInitialiserTest, ReceiverRules)
+{
+    ScriptObject* xmlProto = builtin(kBuiltinClassXML)->prototypePtr();
+    ScriptObject* listProto = builtin(kBuiltinClassXMLList)->prototypePtr();
+    ScriptObject* qnameProto = builtin(kBuiltinClassQName)->prototypePtr();
+    const Atom plain = builtin(kBuiltinClassObject)->newPlainInstance()->toAtom();
+    const Atom xml = builtin(kBuiltinClassXML)->newPlainInstance()->toAtom();
+    struct Case {
+        const char* what;
+        ScriptObject* proto;
+        const char* function;
+        Atom receiver;
+        std::vector<Atom> args;
+        std::string errorClass; // "" when the call answers
+        int32_t id;
+        std::string answer; // the answer's text when it answers
+    };
+    const Atom child = str("child");
+    const Case cases[] = {
+        { "wrong receiver", xmlProto, "child", plain, { child }, "TypeError", 1034, "" },
+        { "wrong receiver, hand-written", xmlProto, "toString", plain, {}, "TypeError", 1034, "" },
+        { "an XML is no XMLList", listProto, "children", xml, {}, "TypeError", 1034, "" },
+        { "prototype prints empty", xmlProto, "toString", xmlProto->toAtom(), {}, "", 0, "" },
+        { "list prototype prints empty", listProto, "toString", listProto->toAtom(), {}, "", 0, "" },
+        { "prototype owns its functions", xmlProto, "hasOwnProperty", xmlProto->toAtom(), { child }, "", 0,
+            "true" },
+        { "prototype lacks others", listProto, "hasOwnProperty", listProto->toAtom(), { str("nope") }, "", 0,
+            "false" },
+        { "prototype hides its functions", xmlProto, "propertyIsEnumerable", xmlProto->toAtom(), { child },
+            "", 0, "false" },
+        { "toJSON of anything", xmlProto, "toJSON", plain, { str("k") }, "", 0, "XML" },
+        { "QName prototype prints empty", qnameProto, "toString", qnameProto->toAtom(), {}, "", 0, "" },
+        { "QName toString refuses others", qnameProto, "toString", plain, {}, "TypeError", 1004, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome out = call(get(c.proto, c.function), c.receiver, c.args);
+        EXPECT_EQ(out.errorClass, c.errorClass);
+        EXPECT_EQ(out.id, c.id);
+        if (c.errorClass.empty()) {
+            EXPECT_EQ(text(out.value), c.answer);
+        }
+    }
+    const Outcome refused = call(get(qnameProto, "toString"), xml);
+    EXPECT_EQ(refused.message,
+        "Error #1004: Method QName.prototype.toString was invoked on an incompatible object.");
+}
+
+// The functions that reach script statics and methods not written yet end
+// in Error 1001 naming their target.
+TEST_F(XmlClassInitialiserTest, CallsReachUnwrittenTargets)
+{
+    ClassClosure* xml = builtin(kBuiltinClassXML);
+    ClassClosure* qname = builtin(kBuiltinClassQName);
+    ClassClosure* list = builtin(kBuiltinClassXMLList);
+    struct Case {
+        Atom fn;
+        Atom receiver;
+        std::vector<Atom> args;
+        const char* target;
+    };
+    const Case cases[] = {
+        { get(xml, "settings"), kNullObjectAtom, {}, "XML.settings" },
+        { get(xml, "setSettings"), kNullObjectAtom, {}, "XML.setSettings" },
+        { get(xml, "defaultSettings"), kNullObjectAtom, {}, "XML.defaultSettings" },
+        { get(qname->prototypePtr(), "toString"), qname->newPlainInstance()->toAtom(), {}, "QName.toString" },
+        { get(xml->prototypePtr(), "length"), xml->newPlainInstance()->toAtom(), {}, "XML.length" },
+        { get(list->prototypePtr(), "namespace"), list->newPlainInstance()->toAtom(), {},
+            "XMLList.namespace" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const Outcome out = call(c.fn, c.receiver, c.args);
+        EXPECT_EQ(out.id, 1001);
+        EXPECT_EQ(out.message, notImplemented(c.target));
+    }
+}
+
+} // namespace
+} // namespace tvmplus::xml_init_test
