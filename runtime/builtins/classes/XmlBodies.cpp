@@ -145,7 +145,7 @@ Atom forwardToMethod(MethodEnv* env, uint32_t classNumber, const char* method, i
 bool hasOwnPropertyOf(MethodEnv* env, uint32_t classNumber, Atom self, Atom name)
 {
     if (isClassPrototype(env, classNumber, self))
-        return Object_hasOwnProperty(atomPointer<ScriptObject>(self), name, env);
+        return Object_hasOwnProperty(self, name, env);
     Atom args[2] = { self, name };
     return env->toplevel()->core()->atomToBoolean(
         forwardToMethod(env, classNumber, "hasOwnProperty", 1, args));
@@ -154,7 +154,7 @@ bool hasOwnPropertyOf(MethodEnv* env, uint32_t classNumber, Atom self, Atom name
 bool propertyIsEnumerableOf(MethodEnv* env, uint32_t classNumber, Atom self, Atom name)
 {
     if (isClassPrototype(env, classNumber, self))
-        return Object_propertyIsEnumerable(atomPointer<ScriptObject>(self), name, env);
+        return Object_propertyIsEnumerable(self, name, env);
     Atom args[2] = { self, name };
     return env->toplevel()->core()->atomToBoolean(
         forwardToMethod(env, classNumber, "propertyIsEnumerable", 1, args));

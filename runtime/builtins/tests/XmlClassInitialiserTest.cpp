@@ -3,6 +3,7 @@
 // the functions they install on the prototypes and the XML class object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,15 +77,23 @@ protected:
         // With a debugger attached, messages carry their text.
         m_debugger = std::make_unique<RecordingDebugger>(core(), 0);
         core()->setDebugger(m_debugger.get());
-        // The boot still stops in classes created before these while some
-        // of the library's scripts cannot be initialised; these tests wait
-        // for it rather than fail.
         try {
             boot();
         } catch (const ScriptException& e) {
-            GTEST_SKIP() << "the library does not boot yet: " << textOf(core()->atomToString(e.atom()));
+            FAIL() << "the library does not boot: " << textOf(core()->atomToString(e.atom()));
         }
         ASSERT_NE(toplevel(), nullptr);
+        // Their script is initialised on first demand. The fixture lets
+        // unwritten class initialisers end early; these three must have
+        // run, and to their end.
+        for (uint32_t classNumber : { kBuiltinClassXML, kBuiltinClassXMLList, kBuiltinClassQName })
+            ASSERT_NE(builtin(classNumber), nullptr);
+        const std::vector<std::string>& run = classInitialisersRun();
+        for (const char* own : { "XML$cinit", "XMLList$cinit", "QName$cinit" }) {
+            EXPECT_NE(std::find(run.begin(), run.end(), std::string(own)), run.end()) << own;
+            const std::vector<std::string>& skipped = skippedInitialisers();
+            EXPECT_EQ(std::find(skipped.begin(), skipped.end(), std::string(own)), skipped.end()) << own;
+        }
     }
     void TearDown() override { core()->setDebugger(nullptr); }
 
@@ -192,23 +201,24 @@ TEST_F(XmlClassInitialiserTest, InitialisersSetLengthAndInstallHiddenFunctions)
 }
 
 // Each name holds the function expression of that name (the generated
-// forwarders then call the TX3 method they are declared for).
+// forwarders then call the TX3 method they are declared for). A function
+// expression's method is named "<declarer>/<name>" whatever created it.
 TEST_F(XmlClassInitialiserTest, EachNameHoldsItsOwnFunction)
 {
+    auto expectNamed = [this](Atom fn, const char* name) {
+        SCOPED_TRACE(name);
+        const std::string method = methodNameOf(fn);
+        const std::string suffix = std::string("/") + name;
+        ASSERT_GE(method.size(), suffix.size()) << method;
+        EXPECT_EQ(method.substr(method.size() - suffix.size()), suffix);
+    };
     for (uint32_t classNumber : { kBuiltinClassXML, kBuiltinClassXMLList }) {
         ScriptObject* proto = builtin(classNumber)->prototypePtr();
-        for (const char* name : kFamily) {
-            SCOPED_TRACE(name);
-            const std::string method = methodNameOf(get(proto, name));
-            const std::string suffix = std::string("/") + name;
-            ASSERT_GE(method.size(), suffix.size()) << method;
-            EXPECT_EQ(method.substr(method.size() - suffix.size()), suffix);
-        }
+        for (const char* name : kFamily)
+            expectNamed(get(proto, name), name);
     }
-    for (const char* name : { "settings", "setSettings", "defaultSettings" }) {
-        const std::string method = methodNameOf(get(builtin(kBuiltinClassXML), name));
-        EXPECT_NE(method.find(std::string("$cinit/") + name), std::string::npos) << method;
-    }
+    for (const char* name : { "settings", "setSettings", "defaultSettings" })
+        expectNamed(get(builtin(kBuiltinClassXML), name), name);
 }
 
 TEST_F(XmlClassInitialiserTest, ReceiverRules)
