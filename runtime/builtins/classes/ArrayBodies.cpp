@@ -1,0 +1,318 @@
+// runtime/builtins/classes/ArrayBodies.cpp: the class initialiser of Array
+// and the functions it puts on Array.prototype, written against the
+// generated prototypes.
+//
+// The prototype functions take any receiver (a null or undefined one has
+// already become the global object). Most hand the receiver, untyped, to
+// one of Array's private statics, which work on any object through its
+// length and indexed operations; push and unshift on other objects are
+// written here in terms of plain property access.
+#include <cstdint>
+
+#include "gen/builtin/BuiltinNatives.h"
+#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/PrototypeFunctions.h"
+#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotArithmetic.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+namespace tvmplus {
+
+namespace {
+
+using Dispatch = builtinlib::ArrayDispatch;
+
+constexpr PrototypeFunction kArrayPrototype[] = {
+    {"join", builtinlib::kClosure_Array_cinit_join},
+    {"pop", builtinlib::kClosure_Array_cinit_pop},
+    {"toString", builtinlib::kClosure_Array_cinit_toString},
+    {"toLocaleString", builtinlib::kClosure_Array_cinit_toLocaleString},
+    {"push", builtinlib::kClosure_Array_cinit_push},
+    {"reverse", builtinlib::kClosure_Array_cinit_reverse},
+    {"concat", builtinlib::kClosure_Array_cinit_concat},
+    {"shift", builtinlib::kClosure_Array_cinit_shift},
+    {"slice", builtinlib::kClosure_Array_cinit_slice},
+    {"unshift", builtinlib::kClosure_Array_cinit_unshift},
+    {"splice", builtinlib::kClosure_Array_cinit_splice},
+    {"sort", builtinlib::kClosure_Array_cinit_sort},
+    {"sortOn", builtinlib::kClosure_Array_cinit_sortOn},
+    {"indexOf", builtinlib::kClosure_Array_cinit_indexOf},
+    {"lastIndexOf", builtinlib::kClosure_Array_cinit_lastIndexOf},
+    {"every", builtinlib::kClosure_Array_cinit_every},
+    {"filter", builtinlib::kClosure_Array_cinit_filter},
+    {"forEach", builtinlib::kClosure_Array_cinit_forEach},
+    {"map", builtinlib::kClosure_Array_cinit_map},
+    {"some", builtinlib::kClosure_Array_cinit_some},
+};
+
+// The largest array index plus one: names from here on are not indexes.
+constexpr double kIndexLimit = 4294967296.0;
+
+ClassClosure* arrayClass(MethodEnv* env)
+{
+    return env->toplevel()->builtinClass(kBuiltinClassArray);
+}
+
+// A private static of Array called with o and the other arguments.
+template <class... Args>
+Atom callStatic(MethodEnv* env, uint32_t dispatchId, Args... args)
+{
+    return callByDispatchId(env->toplevel(), arrayClass(env), dispatchId, args...);
+}
+
+// Results of calls whose declared type the callee's result has already
+// been coerced to.
+String* stringResult(TvmCore* core, Atom r) { return atomIsString(r) ? core->atomToString(r) : nullptr; }
+ArrayObject* arrayResult(Atom r) { return atomIsObject(r) ? static_cast<ArrayObject*>(atomPointer<ScriptObject>(r)) : nullptr; }
+Atom functionAtom(FunctionObject* f) { return f ? f->toAtom() : kNullObjectAtom; }
+
+// An Array of a rest parameter's values.
+Atom restArray(MethodEnv* env, const Atom* argv, uint32_t argc)
+{
+    return newArgumentArray(env, argv, argc)->toAtom();
+}
+
+// Property access by a numeric name on any receiver: an object's indexed
+// operations below 2^32, else the name's decimal text.
+String* indexName(TvmCore* core, double index) { return core->numberToString(index); }
+
+Atom getIndexed(Toplevel* toplevel, Atom o, double index)
+{
+    if (atomIsObject(o) && index < kIndexLimit)
+        return atomPointer<ScriptObject>(o)->getUintProperty(uint32_t(index));
+    return toplevel->getPublicProperty(o, indexName(toplevel->core(), index));
+}
+
+void setIndexed(Toplevel* toplevel, Atom o, double index, Atom value)
+{
+    if (atomIsObject(o) && index < kIndexLimit)
+        atomPointer<ScriptObject>(o)->setUintProperty(uint32_t(index), value);
+    else
+        toplevel->setPublicProperty(o, indexName(toplevel->core(), index), value);
+}
+
+// Values that are not objects have no deletable properties.
+void deleteIndexed(Toplevel* toplevel, Atom o, double index)
+{
+    if (!atomIsObject(o))
+        return;
+    ScriptObject* object = atomPointer<ScriptObject>(o);
+    if (index < kIndexLimit)
+        object->deleteUintProperty(uint32_t(index));
+    else
+        object->deleteAtomProperty(toplevel->core()->internString(indexName(toplevel->core(), index))->toAtom());
+}
+
+bool hasIndexed(Toplevel* toplevel, Atom o, double index)
+{
+    TvmCore* core = toplevel->core();
+    return core->atomToBoolean(toplevel->in(core->doubleToAtom(index), o));
+}
+
+// uint(o.length): the length property read by name, ToUint32.
+uint32_t lengthOf(Toplevel* toplevel, Atom o)
+{
+    TvmCore* core = toplevel->core();
+    return uint32_t(core->atomToInt32(toplevel->getPublicProperty(o, core->internStringLatin1("length"))));
+}
+
+void setLength(Toplevel* toplevel, Atom o, double length)
+{
+    TvmCore* core = toplevel->core();
+    toplevel->setPublicProperty(o, core->internStringLatin1("length"), core->doubleToAtom(length));
+}
+
+// The result of a uint function from a count that may pass 2^32 - 1.
+uint32_t toUint32(uint64_t n) { return uint32_t(n); }
+
+// this coerced to Array: TypeError 1034 for anything else.
+Atom asArray(MethodEnv* env, Atom self)
+{
+    ClassClosure* array = arrayClass(env);
+    return ClassClosure::coerceToType(env->toplevel(), self, array->instanceTraits());
+}
+
+// Calls value's public toLocaleString with no arguments (a primitive's
+// comes from its class's prototype); TypeError 1006 when it is no function.
+Atom callToLocaleString(Toplevel* toplevel, Atom value)
+{
+    String* name = toplevel->core()->internStringLatin1("toLocaleString");
+    if (atomIsObject(value))
+        return toplevel->callPublicMethod(atomPointer<ScriptObject>(value), name);
+    const Atom function = toplevel->getPublicProperty(value, name);
+    if (!atomIsObject(function))
+        toplevel->throwTypeError1(1006, name);
+    Atom argv[1] = {value};
+    return atomPointer<ScriptObject>(function)->call(0, argv);
+}
+
+} // namespace
+
+void Array_cinit(ArrayClass* self, MethodEnv* env)
+{
+    builtinlib::ArrayClassSlotsAccess<> slots(self);
+    slots.setCASEINSENSITIVE(1);
+    slots.setDESCENDING(2);
+    slots.setUNIQUESORT(4);
+    slots.setRETURNINDEXEDARRAY(8);
+    slots.setNUMERIC(16);
+    slots.setLength(1);
+    installPrototypeFunctions(self, env, kArrayPrototype);
+}
+
+String* Array_cinit_join(Atom self, Atom p_sep, MethodEnv* env)
+{
+    return stringResult(env->toplevel()->core(), callStatic(env, Dispatch::class__join, self, p_sep));
+}
+
+Atom Array_cinit_pop(Atom self, MethodEnv* env)
+{
+    return callStatic(env, Dispatch::class__pop, self);
+}
+
+String* Array_cinit_toString(Atom self, MethodEnv* env)
+{
+    const Atom array = asArray(env, self);
+    TvmCore* core = env->toplevel()->core();
+    return stringResult(core, callStatic(env, Dispatch::class__join, array, core->internStringLatin1(",")->toAtom()));
+}
+
+String* Array_cinit_toLocaleString(Atom self, MethodEnv* env)
+{
+    const Atom array = asArray(env, self);
+    Toplevel* toplevel = env->toplevel();
+    TvmCore* core = toplevel->core();
+    const uint32_t n = lengthOf(toplevel, array);
+    Atom result = core->internStringLatin1("")->toAtom();
+    const Atom comma = core->internStringLatin1(",")->toAtom();
+    for (uint32_t i = 0; i < n; ++i) {
+        const Atom x = getIndexed(toplevel, array, i);
+        if (!atomIsNullOrUndefined(x))
+            result = core->atomToString(aotAdd(core, result, callToLocaleString(toplevel, x)))->toAtom();
+        if (i + 1 < n)
+            result = core->atomToString(aotAdd(core, result, comma))->toAtom();
+    }
+    return core->atomToString(result);
+}
+
+uint32_t Array_cinit_push(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    Toplevel* toplevel = env->toplevel();
+    const uint32_t n = lengthOf(toplevel, self);
+    for (uint32_t i = 0; i < argc; ++i)
+        setIndexed(toplevel, self, double(n) + double(i), argv[i]);
+    const double length = double(n) + double(argc);
+    setLength(toplevel, self, length);
+    return toUint32(uint64_t(n) + argc);
+}
+
+Atom Array_cinit_reverse(Atom self, MethodEnv* env)
+{
+    return callStatic(env, Dispatch::class__reverse, self);
+}
+
+ArrayObject* Array_cinit_concat(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    return arrayResult(callStatic(env, Dispatch::class__concat, self, restArray(env, argv, argc)));
+}
+
+Atom Array_cinit_shift(Atom self, MethodEnv* env)
+{
+    return callStatic(env, Dispatch::class__shift, self);
+}
+
+ArrayObject* Array_cinit_slice(Atom self, Atom p_A, Atom p_B, MethodEnv* env)
+{
+    TvmCore* core = env->toplevel()->core();
+    const Atom a = core->doubleToAtom(core->atomToNumber(p_A));
+    const Atom b = core->doubleToAtom(core->atomToNumber(p_B));
+    return arrayResult(callStatic(env, Dispatch::class__slice, self, a, b));
+}
+
+uint32_t Array_cinit_unshift(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    if (arrayClass(env)->isInstance(self)) {
+        const Atom r = callStatic(env, Dispatch::class__unshift, self, restArray(env, argv, argc));
+        return uint32_t(env->toplevel()->core()->atomToInt32(r));
+    }
+    // Any other object: move the elements up by the count from the top
+    // down (absent ones stay absent), then store the new ones in front.
+    Toplevel* toplevel = env->toplevel();
+    const uint32_t len = lengthOf(toplevel, self);
+    const double c = argc;
+    for (uint32_t k = len; k > 0; --k) {
+        const double from = double(k) - 1;
+        if (hasIndexed(toplevel, self, from))
+            setIndexed(toplevel, self, c + from, getIndexed(toplevel, self, from));
+        else
+            deleteIndexed(toplevel, self, c + from);
+    }
+    for (uint32_t i = 0; i < argc; ++i)
+        setIndexed(toplevel, self, i, argv[i]);
+    setLength(toplevel, self, double(len) + c);
+    return toUint32(uint64_t(len) + argc);
+}
+
+Atom Array_cinit_splice(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    if (argc == 0)
+        return kUndefinedAtom;
+    return callStatic(env, Dispatch::class__splice, self, restArray(env, argv, argc));
+}
+
+Atom Array_cinit_sort(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    return callStatic(env, Dispatch::class__sort, self, restArray(env, argv, argc));
+}
+
+Atom Array_cinit_sortOn(Atom self, Atom p_names, Atom p_options, const Atom*, uint32_t, MethodEnv* env)
+{
+    return callStatic(env, Dispatch::class__sortOn, self, p_names, p_options);
+}
+
+int32_t Array_cinit_indexOf(Atom self, Atom p_searchElement, Atom p_fromIndex, MethodEnv* env)
+{
+    TvmCore* core = env->toplevel()->core();
+    const Atom from = TvmCore::intToAtom(core->atomToInt32(p_fromIndex));
+    return core->atomToInt32(callStatic(env, Dispatch::class__indexOf, self, p_searchElement, from));
+}
+
+int32_t Array_cinit_lastIndexOf(Atom self, Atom p_searchElement, Atom p_fromIndex, MethodEnv* env)
+{
+    TvmCore* core = env->toplevel()->core();
+    const Atom from = TvmCore::intToAtom(core->atomToInt32(p_fromIndex));
+    return core->atomToInt32(callStatic(env, Dispatch::class__lastIndexOf, self, p_searchElement, from));
+}
+
+bool Array_cinit_every(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    const Atom r = callStatic(env, Dispatch::class__every, self, functionAtom(p_callback), p_thisObject);
+    return env->toplevel()->core()->atomToBoolean(r);
+}
+
+ArrayObject* Array_cinit_filter(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    return arrayResult(callStatic(env, Dispatch::class__filter, self, functionAtom(p_callback), p_thisObject));
+}
+
+void Array_cinit_forEach(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    callStatic(env, Dispatch::class__forEach, self, functionAtom(p_callback), p_thisObject);
+}
+
+ArrayObject* Array_cinit_map(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    return arrayResult(callStatic(env, Dispatch::class__map, self, functionAtom(p_callback), p_thisObject));
+}
+
+bool Array_cinit_some(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    const Atom r = callStatic(env, Dispatch::class__some, self, functionAtom(p_callback), p_thisObject);
+    return env->toplevel()->core()->atomToBoolean(r);
+}
+
+} // namespace tvmplus
