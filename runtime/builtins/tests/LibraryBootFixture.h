@@ -30,6 +30,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 #include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 
@@ -49,6 +50,7 @@ public:
     {
         auto* toplevel = new (gc(), Toplevel::kToplevelFlags) LibraryToplevel(this);
         toplevel->setBuiltinClassSource(&classes);
+        toplevel->setMethodCallPath(vtableMethodCallPath());
         return toplevel;
     }
     BuiltinClassSource* classSource() { return &classes; }
