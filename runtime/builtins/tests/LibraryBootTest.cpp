@@ -3,7 +3,12 @@
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "runtime/vm/core/ClassIndexTable.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/ScriptEnvironment.h"
 #include "runtime/vm/core/Traits.h"
 
 namespace tvmplus::library_boot_test {
@@ -41,6 +46,33 @@ TEST_F(LibraryBootTest, TheEntryScriptCreatesTheCoreClassesInOrder)
         if (std::find(expected.begin(), expected.end(), name) != expected.end())
             core.push_back(name);
     EXPECT_EQ(core, expected);
+}
+
+// With every class initialiser written the boot needs no leniency: the
+// toplevel comes up, every builtin class exists and no initialiser failed.
+class StrictLibraryBootTest : public LibraryBootFixture {
+protected:
+    StrictLibraryBootTest() : LibraryBootFixture(UnwrittenInitialisers::Strict) {}
+};
+
+TEST_F(StrictLibraryBootTest, EveryClassInitialiserIsWritten)
+{
+    Toplevel* top = boot();
+    ASSERT_NE(top, nullptr);
+    for (uint32_t n = 0; n < kBuiltinClassCount; ++n)
+        ASSERT_NE(top->builtinClass(n), nullptr) << n;
+    EXPECT_TRUE(skippedInitialisers().empty());
+    // The entry script's initialiser stored its globals' declared values.
+    ScriptObject* global = ScriptEnvironment::global(top->builtinManifest()->scriptEnv());
+    ASSERT_NE(global, nullptr);
+    // Named in the public namespace the library was bound with.
+    const auto globalValue = [&](const char* name) {
+        const Multiname m(global->traits()->ns(), core()->internStringLatin1(name));
+        return top->getProperty(global->toAtom(), &m, global->vtable());
+    };
+    EXPECT_TRUE(std::isnan(core()->atomToNumber(globalValue("NaN"))));
+    EXPECT_EQ(core()->atomToNumber(globalValue("Infinity")), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(globalValue("undefined"), kUndefinedAtom);
 }
 
 } // namespace
