@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
@@ -25,31 +26,9 @@
 namespace tvmplus::builtins_test {
 namespace {
 
-class BootToplevel final : public Toplevel {
-public:
-    using Toplevel::Toplevel;
-    ClassClosure* workerClass() override { return nullptr; }
-    ClassClosure* workerDomainClass() override { return nullptr; }
-};
-
-class BootCore final : public TestHostCore {
-public:
-    using TestHostCore::TestHostCore;
-    Toplevel* createToplevel(PoolEnv*) override
-    {
-        auto* toplevel = new (gc(), Toplevel::kToplevelFlags) BootToplevel(this);
-        toplevel->setBuiltinClassSource(&classes);
-        return toplevel;
-    }
-    // Initialisers do not run here, so the library's scripts create no
-    // classes to resolve: only Object and Class, set by hand, exist.
-    class NoResolution final : public BuiltinClassSource {
-    public:
-        ClassClosure* resolveClassClosureByIndex(Toplevel*, uint32_t) override { return nullptr; }
-        ScriptObject* builtinPrototype(Toplevel*, uint32_t) override { return nullptr; }
-        ScriptObject* prototypeOfType(ScriptObject*) override { return nullptr; }
-    } classes;
-};
+using library_boot_test::ClassResolution;
+using library_boot_test::NoCodeContexts;
+using BootCore = library_boot_test::LibraryHostCore;
 
 // The library's bodies are not compiled into this test: initialisers are
 // recorded instead of run.
@@ -64,14 +43,9 @@ public:
     std::vector<Atom> receivers;
 };
 
-class NoCodeContexts final : public CodeContextFactory {
-public:
-    CodeContext* createCodeContext(DomainEnv*, uint32_t) override { return nullptr; }
-};
-
 class BootTest : public ::testing::Test {
 protected:
-    BootTest() : m_core(std::make_unique<BootCore>(m_collector.gc()))
+    BootTest() : m_core(std::make_unique<BootCore>(m_collector.gc(), ClassResolution::None))
     {
         installBuiltinClasses(m_core.get());
         ExecutionManager::install(&initialisers);

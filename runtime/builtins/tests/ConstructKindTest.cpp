@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/BuiltinClassNumbers.h"
@@ -34,41 +35,14 @@
 namespace tvmplus::construct_test {
 namespace {
 
-class KindToplevel final : public Toplevel {
-public:
-    using Toplevel::Toplevel;
-    ClassClosure* workerClass() override { return nullptr; }
-    ClassClosure* workerDomainClass() override { return nullptr; }
-};
-
-class KindCore final : public TestHostCore {
-public:
-    using TestHostCore::TestHostCore;
-    Toplevel* createToplevel(PoolEnv*) override
-    {
-        auto* toplevel = new (gc(), Toplevel::kToplevelFlags) KindToplevel(this);
-        toplevel->setBuiltinClassSource(&classes);
-        return toplevel;
-    }
-    // Initialisers do not run here, so the library's scripts create no
-    // classes to resolve: the test registers the class objects it makes.
-    class NoResolution final : public BuiltinClassSource {
-    public:
-        ClassClosure* resolveClassClosureByIndex(Toplevel*, uint32_t) override { return nullptr; }
-        ScriptObject* builtinPrototype(Toplevel*, uint32_t) override { return nullptr; }
-        ScriptObject* prototypeOfType(ScriptObject*) override { return nullptr; }
-    } classes;
-};
+using library_boot_test::ClassResolution;
+using library_boot_test::NoCodeContexts;
+using KindCore = library_boot_test::LibraryHostCore;
 
 // The library's bodies are not compiled into this test: nothing runs.
 class NoBodies final : public ExecutionManager {
 public:
     Atom invoke(MethodEnv*, int32_t, Atom*) override { return kUndefinedAtom; }
-};
-
-class NoCodeContexts final : public CodeContextFactory {
-public:
-    CodeContext* createCodeContext(DomainEnv*, uint32_t) override { return nullptr; }
 };
 
 std::string plainText(const String* s)
@@ -87,7 +61,7 @@ struct Caught {
 
 class ConstructKindTest : public ::testing::Test {
 protected:
-    ConstructKindTest() : m_core(std::make_unique<KindCore>(m_collector.gc()))
+    ConstructKindTest() : m_core(std::make_unique<KindCore>(m_collector.gc(), ClassResolution::None))
     {
         installBuiltinClasses(m_core.get());
         ExecutionManager::install(&m_bodies);

@@ -43,20 +43,38 @@ public:
     ClassClosure* workerDomainClass() override { return nullptr; }
 };
 
+// Whether a toplevel resolves builtin class numbers through the library's
+// scripts (None: for tests that run no initialiser, so no script creates a
+// class; only what the set-up or the test registers exists).
+enum class ClassResolution { ByScripts, None };
+
 class LibraryHostCore final : public TestHostCore {
 public:
-    using TestHostCore::TestHostCore;
+    explicit LibraryHostCore(VHgc::GC* gc, ClassResolution resolution = ClassResolution::ByScripts)
+        : TestHostCore(gc), m_resolution(resolution)
+    {
+    }
     Toplevel* createToplevel(PoolEnv*) override
     {
         auto* toplevel = new (gc(), Toplevel::kToplevelFlags) LibraryToplevel(this);
-        toplevel->setBuiltinClassSource(&classes);
+        if (m_resolution == ClassResolution::ByScripts)
+            toplevel->setBuiltinClassSource(&m_classes);
+        else
+            toplevel->setBuiltinClassSource(&m_noClasses);
         toplevel->setMethodCallPath(vtableMethodCallPath());
         return toplevel;
     }
-    BuiltinClassSource* classSource() { return &classes; }
 
 private:
-    BuiltinClassTable classes;
+    class NoResolution final : public BuiltinClassSource {
+    public:
+        ClassClosure* resolveClassClosureByIndex(Toplevel*, uint32_t) override { return nullptr; }
+        ScriptObject* builtinPrototype(Toplevel*, uint32_t) override { return nullptr; }
+        ScriptObject* prototypeOfType(ScriptObject*) override { return nullptr; }
+    };
+    ClassResolution m_resolution;
+    BuiltinClassTable m_classes;
+    NoResolution m_noClasses;
 };
 
 class NoCodeContexts final : public CodeContextFactory {
