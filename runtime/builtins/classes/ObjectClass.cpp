@@ -51,7 +51,7 @@ bool ObjectClass::_hasOwnProperty(Atom o, String* name)
 {
     name = internName(name);
     Toplevel* top = toplevel();
-    const Multiname m(core()->publicNamespace(), name);
+    const Multiname m(top->publicNamespace(), name);
     switch (atomKind(o)) {
     case kObjectKind:
         if (atomIsNull(o))

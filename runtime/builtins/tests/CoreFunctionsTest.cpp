@@ -132,6 +132,10 @@ TEST_F(CoreFunctionsTest, ObjectPrototypeFunctionsServeEveryValue)
     EXPECT_EQ(call(property(proto, "hasOwnProperty"), o->toAtom(), {str("x")}), kFalseAtom);
     EXPECT_EQ(call(property(proto, "isPrototypeOf"), proto->toAtom(), {o->toAtom()}), kTrueAtom);
     EXPECT_EQ(call(property(proto, "valueOf"), intToAtom(5)), intToAtom(5));
+    // A primitive's own properties are its type's public members, named as
+    // the calling code's version sees them.
+    EXPECT_EQ(call(property(proto, "hasOwnProperty"), str("abc"), {str("length")}), kTrueAtom);
+    EXPECT_EQ(call(property(proto, "hasOwnProperty"), intToAtom(5), {str("nothing")}), kFalseAtom);
 
     const Atom toText = property(proto, "toString");
     EXPECT_EQ(textOf(String::fromAtom(call(toText, intToAtom(5)))), "[object int]");

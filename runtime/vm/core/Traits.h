@@ -96,6 +96,10 @@ enum class TraitsKind : uint8_t {
     Interface = 7,
 };
 
+// ns as seen by code of another API version: the interned namespace of the
+// same URI and kind at that version (private namespaces have no others).
+Namespace* namespaceAtVersion(TvmCore* core, Namespace* ns, int32_t apiVersion);
+
 class Traits : public VHgc::GCObject {
 public:
     static constexpr uint32_t kPrimaryDepth = 8;

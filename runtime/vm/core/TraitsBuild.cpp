@@ -92,18 +92,6 @@ std::string traitsText(const Traits* t)
 
 constexpr uint32_t alignUp8(uint32_t n) { return (n + 7) & ~uint32_t(7); }
 
-// ns as seen by code of another API version: the interned namespace of the
-// same URI and kind at that version. Namespaces that are not interned
-// (private ones) have no other versions.
-Namespace* namespaceAtVersion(TvmCore* core, Namespace* ns, int32_t apiVersion)
-{
-    if (!ns || ns->apiVersion() == apiVersion || atomIsNull(ns->prefix()))
-        return ns;
-    if (Namespace* found = core->findNamespace(ns->uriWord(), apiVersion))
-        return found;
-    return core->internNamespace(Namespace::create(core->gc(), ns->prefix(), ns->uri(), ns->kind(), apiVersion));
-}
-
 // The namespace a declaration's binding is keyed under: the first of its
 // name's namespaces, at the lowest API version any of them has, so that
 // code of every version that sees one of them finds the binding (a public
@@ -149,6 +137,18 @@ SlotNumbering slotNumberingAfter(const TraitsBindings* base, const PoolObject* p
 }
 
 } // namespace
+
+// ns as seen by code of another API version: the interned namespace of the
+// same URI and kind at that version. Namespaces that are not interned
+// (private ones) have no other versions.
+Namespace* namespaceAtVersion(TvmCore* core, Namespace* ns, int32_t apiVersion)
+{
+    if (!ns || ns->apiVersion() == apiVersion || atomIsNull(ns->prefix()))
+        return ns;
+    if (Namespace* found = core->findNamespace(ns->uriWord(), apiVersion))
+        return found;
+    return core->internNamespace(Namespace::create(core->gc(), ns->prefix(), ns->uri(), ns->kind(), apiVersion));
+}
 
 // --- Names -----------------------------------------------------------------------------
 

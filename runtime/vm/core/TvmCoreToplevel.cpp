@@ -220,6 +220,15 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     for (uint32_t i = 0; i + 1 < pool->scriptCount(); ++i)
         envs.push_back(initScript(toplevel, poolEnv, pool->getScriptTraits(i)));
     DefinitionLookup::registerScriptEnvs(pool, domainEnv, envs.data(), uint32_t(envs.size()));
+    // Values that are not objects take their types from the library.
+    const Traits* primitive[kBuiltinString + 1] = {};
+    for (uint32_t i = 0; i < pool->classCount(); ++i) {
+        const Traits* t = pool->getClassTraits(i) ? pool->getClassTraits(i)->instanceTraits() : nullptr;
+        if (t && t->builtinType() <= kBuiltinString)
+            primitive[t->builtinType()] = t;
+    }
+    toplevel->setPrimitiveTraits(primitive[kBuiltinString], primitive[kBuiltinNamespace], primitive[kBuiltinBoolean],
+        primitive[kBuiltinNumber]);
     // Builtin class numbers are the library's class indices.
     toplevel->setBuiltinManifest(
         ClassIndexTable::create(gc, entryEnv, int32_t(pool->classCount()), findLibraryClassObject));
