@@ -58,7 +58,11 @@ endfunction()
 
 # vh_add_benchmarks(<subsystem> DEPS <target>... [SYSTEM_LIBS <lib>...])
 #   Builds bench/<subsystem>/*.cpp into bench_<subsystem>. Built by CI, run by
-#   hand from the release build (scripts/bench.sh).
+#   hand from the release build (scripts/bench.sh). With the tests, the whole
+#   program also runs once as the CTest test "<subsystem>.Benchmarks.Smoke" in
+#   smoke mode (VH_BENCH_SMOKE=1: tiny minimum time and workloads, see
+#   bench/BenchSmoke.h), so a benchmark that crashes fails CI; its timings
+#   mean nothing there.
 function(vh_add_benchmarks subsystem)
     cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp)
@@ -68,4 +72,10 @@ function(vh_add_benchmarks subsystem)
     add_executable(bench_${subsystem} ${sources})
     target_compile_options(bench_${subsystem} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(bench_${subsystem} PRIVATE ${ARG_DEPS} ${ARG_SYSTEM_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    if(VH_BUILD_TESTS)
+        add_test(NAME ${subsystem}.Benchmarks.Smoke
+                 COMMAND bench_${subsystem} --benchmark_min_time=0.0001)
+        set_tests_properties(${subsystem}.Benchmarks.Smoke PROPERTIES ENVIRONMENT
+            "VH_BENCH_SMOKE=1;ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
 endfunction()

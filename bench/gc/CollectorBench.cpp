@@ -16,6 +16,7 @@
 // and destroy it, so they are registered before the other gc benchmarks.
 //
 // Run from the release build: scripts/bench.sh gc --benchmark_filter=Trees
+#include "bench/BenchSmoke.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCRoot.h"
@@ -182,7 +183,7 @@ void BM_LongestPause(benchmark::State& state)
     TimedNodes<Nodes> timed(nodes);
     int64_t checked = 0;
     for (auto _ : state)
-        checked += binaryTrees(timed, 14, 19); // about 16 MB stay live
+        checked += binaryTrees(timed, int(vhbench::smokeOr(14, 4)), int(vhbench::smokeOr(19, 8))); // about 16 MB stay live
     benchmark::DoNotOptimize(checked);
     state.counters["max_pause_ms"] =
         double(timed.longestTicks()) * 1000.0 / double(tvmplus::monotonicTicksPerSecond());
@@ -193,12 +194,12 @@ void BM_LongestPause(benchmark::State& state)
 BENCHMARK(BM_BinaryTrees<OurNodes>)
     ->Name("BM_BinaryTrees/ours")
     ->ArgNames({"depth", "decommit"})
-    ->ArgsProduct({{14, 16}, {1, 0}})
+    ->ArgsProduct({{vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6)}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryTrees<ReferenceNodes>)
     ->Name("BM_BinaryTrees/reference")
     ->ArgNames({"depth", "decommit"})
-    ->ArgsProduct({{14, 16}, {1}})
+    ->ArgsProduct({{vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6)}, {1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongestPause<OurNodes>)
     ->Name("BM_LongestPause/ours")
@@ -206,12 +207,12 @@ BENCHMARK(BM_LongestPause<OurNodes>)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(vhbench::smokeOr(3, 1));
 BENCHMARK(BM_LongestPause<ReferenceNodes>)
     ->Name("BM_LongestPause/reference")
     ->ArgName("decommit")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(vhbench::smokeOr(3, 1));
 
 } // namespace

@@ -2,13 +2,13 @@
 // and mimalloc, on 1, 2 and 4 threads, for sizes from 8 to 2016 bytes. Each
 // iteration allocates a batch of 64 items and frees them again.
 #include "runtime/gc/FixedMalloc.h"
+#include "bench/gc/BenchHeap.h"
 #include "runtime/gc/GCHeap.h"
 
 #include <benchmark/benchmark.h>
 #include <mimalloc.h>
 
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -17,16 +17,21 @@ using VHgc::GCHeap;
 
 constexpr int kBatch = 64;
 
-// One heap for the whole program: threads of a multi-threaded run share it.
+// One heap per benchmark run, shared by its threads: made before the
+// threads start and destroyed after they end, so the benchmarks registered
+// after these find no heap left over.
+void createHeap(const benchmark::State&)
+{
+    GCHeap::create(vhbench::unlimitedHeapSettings());
+}
+
+void destroyHeap(const benchmark::State&)
+{
+    GCHeap::destroy();
+}
+
 FixedMalloc* processFixedMalloc()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        VHgc::GCHeapSettings settings;
-        settings.hardLimit = ~size_t(0);
-        settings.softLimit = 0;
-        GCHeap::create(settings);
-    });
     return FixedMalloc::instance();
 }
 
@@ -70,7 +75,7 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Threads(1)->Threads(2)->Threads(4);
 }
 
-BENCHMARK(BM_FixedMalloc)->Apply(sizes);
+BENCHMARK(BM_FixedMalloc)->Apply(sizes)->Setup(createHeap)->Teardown(destroyHeap);
 BENCHMARK(BM_GlibcMalloc)->Apply(sizes);
 BENCHMARK(BM_Mimalloc)->Apply(sizes);
 

@@ -7,6 +7,7 @@
 //       blocks, each fenced off by one block still in use. One iteration
 //       frees them, lets decommit give the excess back, then allocates and
 //       touches them again (recommitting what was given back).
+#include "bench/gc/BenchHeap.h"
 #include "runtime/gc/GCHeap.h"
 
 #include <benchmark/benchmark.h>
@@ -23,10 +24,8 @@ using VHgc::kBlockSize;
 
 void BM_PageHeapAllocFree(benchmark::State& state)
 {
-    GCHeapSettings settings;
-    settings.hardLimit = ~size_t(0);
-    settings.softLimit = 0;
-    GCHeap* heap = GCHeap::create(settings);
+    vhbench::ScopedBenchHeap scoped;
+    GCHeap* heap = scoped.heap();
     const size_t blocks = size_t(state.range(0));
     for (auto _ : state) {
         void* run = heap->allocBlocks(blocks, GCHeap::kExpand);
@@ -34,7 +33,6 @@ void BM_PageHeapAllocFree(benchmark::State& state)
         benchmark::DoNotOptimize(run);
         heap->freeBlocks(run);
     }
-    GCHeap::destroy();
 }
 BENCHMARK(BM_PageHeapAllocFree)->Arg(1)->Arg(16)->Arg(200)->Arg(300);
 
@@ -47,11 +45,10 @@ void touchBlocks(void* run, size_t blocks)
 void BM_PageHeapDecommitPass(benchmark::State& state)
 {
     constexpr size_t kRunBlocks = 15;
-    GCHeapSettings settings;
-    settings.hardLimit = ~size_t(0);
-    settings.softLimit = 0;
+    GCHeapSettings settings = vhbench::unlimitedHeapSettings();
     settings.initialSize = 64;
-    GCHeap* heap = GCHeap::create(settings);
+    vhbench::ScopedBenchHeap scoped(settings);
+    GCHeap* heap = scoped.heap();
     const size_t count = size_t(state.range(0));
     std::vector<void*> fences;
     std::vector<void*> runs(count);
@@ -77,7 +74,6 @@ void BM_PageHeapDecommitPass(benchmark::State& state)
         heap->freeBlocks(run);
     for (void* fence : fences)
         heap->freeBlocks(fence);
-    GCHeap::destroy();
 }
 BENCHMARK(BM_PageHeapDecommitPass)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
 
