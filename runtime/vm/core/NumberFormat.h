@@ -5,13 +5,11 @@
 // exponential forms behind toFixed, toPrecision and toExponential, and the
 // integral text of a number in a radix other than 10.
 //
-// Future wrappers: TvmCore::numberToString(mode, precision, x) is
-// numberToText with the current code's compatibility word, made into a
-// Latin-1 string; TvmCore::doubleToString(x) is mode DTOSTR_NORMAL with
-// precision 15; TvmCore::doubleToRadixString(radix, x) is doubleToRadixText,
-// none where it fails. The precision and radix range checks that raise
-// RangeErrors belong to the Number class; here an out-of-range argument only
-// fails.
+// TvmCore::numberToString(mode, precision, x) and
+// TvmCore::doubleToRadixString(radix, x) wrap these with the running code's
+// compatibility word and make Latin-1 strings. The precision and radix range
+// checks that raise RangeErrors belong to the Number class; here an
+// out-of-range argument only fails.
 #pragma once
 
 #include <cstdint>

@@ -285,7 +285,16 @@ public:
     bool atomIsType(Atom atom, const Traits* traits);
     bool atomIsBuiltinType(Atom atom, int32_t builtinType);
     String* integerToString(int64_t value);
+    // ToString of a number: the shortest text that reads back as x.
     String* numberToString(double x);
+    // The text forms behind toFixed (mode 1), toPrecision (2) and
+    // toExponential (3), and ToString (0, precision 15), under the running
+    // code's compatibility word (DtostrMode, NumberFormat.h). Null for a mode
+    // or precision out of range: the range errors are the Number class's.
+    String* numberToString(int32_t mode, int32_t precision, double x);
+    // The digits of floor(|x|) in radix 2..36, "-" first for negative x, "0"
+    // when |x| < 1. Null for another radix or a non-finite x.
+    String* doubleToRadixString(int32_t radix, double x);
 
     // Write barriers for atoms stored in collected objects.
     static void atomWriteBarrier(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom);

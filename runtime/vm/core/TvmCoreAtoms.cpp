@@ -2,6 +2,7 @@
 // comparison, typeof and the atom write barriers.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -78,6 +79,22 @@ String* TvmCore::numberToString(double x)
     NumberText text;
     numberToText(DTOSTR_NORMAL, 15, x, currentCompatibilityFlags(), text);
     return newStringLatin1Len(text.chars + text.start, text.length);
+}
+
+String* TvmCore::numberToString(int32_t mode, int32_t precision, double x)
+{
+    NumberText text;
+    if (!numberToText(DtostrMode(mode), precision, x, currentCompatibilityFlags(), text))
+        return nullptr;
+    return newStringLatin1Len(text.chars + text.start, text.length);
+}
+
+String* TvmCore::doubleToRadixString(int32_t radix, double x)
+{
+    std::string digits;
+    if (!doubleToRadixText(radix, x, digits))
+        return nullptr;
+    return newStringLatin1Len(digits.data(), int32_t(digits.size()));
 }
 
 String* TvmCore::atomToString(Atom atom)

@@ -126,6 +126,49 @@ TEST_F(AtomOperationsTest, ToStringNumberBoolean)
     EXPECT_EQ(core()->booleanAtom(intToAtom(2)), kTrueAtom);
 }
 
+// The text forms behind Number's methods: Latin-1 strings, null where the
+// mode, precision or radix is out of range (the range errors are the
+// Number class's).
+TEST_F(AtomOperationsTest, NumberTextWrappers)
+{
+    struct Case {
+        int32_t mode;
+        int32_t precision;
+        double x;
+        const char* text; // nullptr: fails
+    };
+    const Case forms[] = {
+        { 1, 2, 3.14159, "3.14" },  { 2, 3, 123456, "1.23e+5" }, { 3, 2, 12345, "1.23e+4" },
+        { 0, 15, 1e21, "1e+21" },   { 1, 20, -kNaN, "NaN" },     { 3, 0, -INFINITY, "-Infinity" },
+        { 1, 21, 1, nullptr },      { 2, 0, 1, nullptr },        { 3, -1, 1, nullptr },
+        { 4, 1, 1, nullptr },       { -1, 1, 1, nullptr },
+    };
+    for (const Case& c : forms) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.precision << " " << c.x);
+        String* s = core()->numberToString(c.mode, c.precision, c.x);
+        if (!c.text) {
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(textOf(s), c.text);
+    }
+    const Case radixForms[] = {
+        { 16, 0, 255, "ff" }, { 2, 0, -255, "-11111111" }, { 2, 0, 2.75, "10" }, { 16, 0, -0.5, "0" },
+        { 36, 0, 35, "z" },   { 1, 0, 5, nullptr },        { 37, 0, 5, nullptr }, { 16, 0, INFINITY, nullptr },
+    };
+    for (const Case& c : radixForms) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.x);
+        String* s = core()->doubleToRadixString(c.mode, c.x);
+        if (!c.text) {
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(textOf(s), c.text);
+    }
+}
+
 TEST_F(AtomOperationsTest, EqualityAndComparison)
 {
     struct Case {
