@@ -2,29 +2,28 @@
 //
 // Every native class the builtin library declares, as the generated thunks
 // and tables compile against them, and the class-object creator template
-// the generated creators instantiate.
+// the generated creators instantiate. The generated BuiltinShells.h
+// includes the headers that define the written classes and makes a shell
+// of each of the others.
 #pragma once
 
 #include <type_traits>
 
-#include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/builtins/classes/ErrorClass.h"
-#include "runtime/builtins/classes/FunctionObject.h"
-#include "runtime/builtins/classes/ObjectClass.h"
-#include "runtime/builtins/classes/ObjectOutputClass.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
-#include "runtime/vm/exec/MethodClosure.h"
+
+#include "gen/builtin/BuiltinShells.h"
 
 namespace tvmplus {
 
 // A written class makes its own class object (its creator picks its
 // instance hook and prototype); an error class through the error classes'
-// shared creator; a class not built yet is its native class object with
-// the instance hook its declared construct kind selects.
+// shared creator; a shell is its native class object with the instance
+// hook its declared construct kind selects.
 template <class Cls, class Instance>
 ClassClosure* createNativeClass(VTable* classVTable, ConstructKind kind)
 {

@@ -23,15 +23,46 @@ return short signed sizeof static struct switch template this throw true try typ
 union unsigned using virtual void volatile while xor""".split())
 
 
+def part(text):
+    """text as a part of a generated C++ identifier: other characters become
+    '_' and runs of '_' one, and leading underscores move to the end
+    ("_errorID" -> "errorID_"), so that no generated identifier holds "__"
+    (reserved in C++) however the parts are joined with '_'."""
+    name = re.sub(r"_+", "_", re.sub(r"[^A-Za-z0-9_]", "_", text))
+    stripped = name.lstrip("_")
+    return stripped + "_" if stripped != name else name
+
+
+def join(*parts):
+    """Parts joined with '_', never doubling one."""
+    out = ""
+    for p in parts:
+        if not p:
+            continue
+        out = p if not out else (out + p if out.endswith("_") else out + "_" + p)
+    return out
+
+
 def identifier(text):
-    """text as a C++ identifier: other characters become '_', and a keyword
-    gets a trailing '_'."""
-    name = re.sub(r"[^A-Za-z0-9_]", "_", text)
+    """text as a whole C++ identifier: a part, and a keyword gets a
+    trailing '_'."""
+    name = part(text)
     return name + "_" if name in CPP_KEYWORDS else name
 
 
+def class_part(rc):
+    """The class's name as the first part of its generated names (int_class,
+    intSlots): never a keyword there, so it stays as declared."""
+    return rc.cpp_name or part(rc.decl.name)
+
+
 def enum_name(rc):
-    return identifier(rc.cpp_name or rc.decl.name)
+    return identifier(class_part(rc))
+
+
+def class_header_name(rc):
+    """The generated header of one class, in the library's output folder."""
+    return "%s.h" % class_part(rc)
 
 
 def c_string(text):

@@ -75,6 +75,12 @@ def emit_block_header(lib, block_bytes, digest, stub, counts):
     for rc in lib.classes:
         out.append("    %s = %d," % (enum_name(rc), rc.index))
     out.append("};\n")
+    out.append("// The same numbers as plain constants, for calls and tables that take one")
+    out.append("// (Toplevel::raiseBuiltinError, forwardCall).")
+    out.append("namespace classes {")
+    for rc in lib.classes:
+        out.append("inline constexpr uint32_t %s = %d;" % (enum_name(rc), rc.index))
+    out.append("} // namespace classes\n")
     out.append("struct ClassManifestEntry {")
     out.append("    const char* qualifiedName;  // package:Name, or Name at top level")
     out.append("    uint32_t index;")
@@ -164,7 +170,7 @@ def emit_tables_source(lib, block_bytes, digest, written, classes_header, depend
            "#define VH_LIBGEN_FN(type, symbol) nullptr",
            "#define VH_LIBGEN_SIZE(expr) 0",
            "#else",
-           '#include "gen/%s/%sNatives.h"' % (lib.name, p),
+           '#include "gen/%s/%sEntries.h"' % (lib.name, p),
            '#include "%s"' % classes_header,
            "// Native classes have virtual functions; offsetof on them is supported by",
            "// the compilers we build with, and it is what the loader reads.",
@@ -187,7 +193,7 @@ def emit_tables_source(lib, block_bytes, digest, written, classes_header, depend
     out.append("const CompiledMethodProc compiledMethods[kMethodCount] = {")
     for rm in lib.methods:
         if rm.role in ("body", "generated"):
-            sym = rm.cpp_name if (rm.role == "generated" or rm.index in written) else rm.cpp_name + "_unwritten"
+            sym = rm.cpp_name  # an unwritten body's stub has its name
             out.append("    VH_LIBGEN_FN(CompiledMethodProc, %s),  // %d" % (sym, rm.index))
         else:
             out.append("    nullptr,  // %d %s" % (rm.index, rm.role))

@@ -14,8 +14,11 @@ name, each with its generated slots as member m_slots where it has slots.
 
 import re
 
-from .cppnames import c_string, enum_name, file_prefix, generated_banner, identifier, lib_namespace
+from .cppnames import (c_string, class_header_name, class_part, file_prefix, generated_banner, identifier, join,
+                       lib_namespace, part)
 from .library import VALUE_INSTANCE_TYPES
+from .model import DeclError
+from .cppnames import CPP_KEYWORDS
 
 CONTRACT = """\
 // What the VM provides to generated code (namespace tvmplus), through its
@@ -71,33 +74,40 @@ CPP_MACHINE = {"int": "int32_t", "uint": "uint32_t", "number": "double", "boolea
 
 # Names -------------------------------------------------------------------------------------
 
+def _entry_name(rm):
+    """The generated name of a native's handler and thunk (each in its own
+    namespace of the library: natives::, thunks::)."""
+    owner = rm.owner.cpp_name if rm.owner else part(rm.script.decl.name)
+    prefix = {"getter": "get", "setter": "set"}.get(rm.kind, "")
+    return join(owner, prefix, part(rm.name))
+
+
 def native_handler_name(rm, written=True):
-    base = "%s_%s_native" % (rm.owner.cpp_name if rm.owner else
-                             re.sub(r"\W", "_", rm.script.decl.name), _member_suffix(rm))
-    return base if written else base + "_unwritten"
+    return "natives::" + _entry_name(rm)
 
 
 def native_thunk_name(rm, written=True):
-    base = "%s_%s_thunk" % (rm.owner.cpp_name if rm.owner else
-                            re.sub(r"\W", "_", rm.script.decl.name), _member_suffix(rm))
-    return base if written else base + "_unwritten"
-
-
-def _member_suffix(rm):
-    prefix = {"getter": "get_", "setter": "set_"}.get(rm.kind, "")
-    return prefix + rm.name
+    return "thunks::" + _entry_name(rm)
 
 
 def class_creator_name(rc):
-    return "%s_createClass" % enum_name(rc)
+    return join(class_part(rc), "createClass")
 
 
 def slots_struct_name(rc):
-    return "%sSlots" % enum_name(rc)
+    return "%sSlots" % class_part(rc)
 
 
 def class_slots_struct_name(rc):
-    return "%sClassSlots" % enum_name(rc)
+    return "%sClassSlots" % class_part(rc)
+
+
+def owner_class(rm):
+    """The class a method belongs to (a function expression: its enclosing
+    method's), or None for package functions and script initialisers."""
+    while rm.kind == "closure" and rm.enclosing is not None:
+        rm = rm.enclosing
+    return rm.owner if rm.kind != "script-init" else None
 
 
 # Types -------------------------------------------------------------------------------------
@@ -221,7 +231,7 @@ def _accessor_name(name):
 
 
 def _slot_field(s):
-    return "m_" + _accessor_name(s.name)
+    return join("m", part(s.name))
 
 
 def _slot_ctype(s):
@@ -263,7 +273,8 @@ def _emit_slots_struct(out, name, slots, area_size, owner, offset_base=None, off
     for s in ordered:
         ctype = _slot_ctype(s)
         acc = _accessor_name(s.name)
-        setter = "set" + acc[:1].upper() + acc[1:]
+        bare = part(s.name)
+        setter = "set" + bare[:1].upper() + bare[1:]
         field = "slots()->%s" % _slot_field(s)
         if s.storage == "boolean":
             out.append("    bool %s() const { return %s != 0; }" % (acc, field))
@@ -311,16 +322,31 @@ def _slot_base(rc):
 DEFAULT_SUPPORT_HEADER = "runtime/vm/exec/GeneratedCodeSupport.h"
 
 
-def emit_natives_header(lib, pool_index_of, written, support_header=DEFAULT_SUPPORT_HEADER):
+def common_header_name(lib):
+    return "%sCommon.h" % file_prefix(lib)
+
+
+def entries_header_name(lib):
+    return "%sEntries.h" % file_prefix(lib)
+
+
+def scripts_header_name(lib):
+    return "%sScripts.h" % file_prefix(lib)
+
+
+def emit_common_header(lib, pool_index_of, support_header=DEFAULT_SUPPORT_HEADER):
+    """What every class header shares: the VM's support header, the native
+    classes declared ahead, argument cells, the TX3 namespace and the
+    string constants of the block."""
     ns = lib_namespace(lib)
     p = file_prefix(lib)
-    out = [generated_banner(lib, "the C++ that bodies are written against"), "#pragma once\n", CONTRACT,
+    out = [generated_banner(lib, "what the class headers share"), "#pragma once\n", CONTRACT,
            "#include <cstddef>", "#include <cstdint>", "#include <cstring>", "#include <limits>\n",
            '#include "%s"' % support_header,
            '#include "gen/%s/%sBlock.h"\n' % (lib.name, p),
            "namespace tvmplus {\n"]
     # The native classes the declarations name, declared ahead: the slot
-    # accessors and prototypes below name them before the library's classes
+    # accessors and prototypes name them before the library's classes
     # header defines them.
     native_names = []
     for rc in lib.classes:
@@ -352,45 +378,6 @@ def emit_natives_header(lib, pool_index_of, written, support_header=DEFAULT_SUPP
     out.append("    std::memcpy(&value, cell, sizeof(T));")
     out.append("    return value;")
     out.append("}\n")
-
-    # Slot layouts and dispatch ids, per class.
-    for rc in lib.classes:
-        out.append("// ---- %s (class %d)\n" % (rc.decl.qualified(), rc.index))
-        if rc.slots:
-            inst = _native_instance(rc)
-            if inst:
-                _emit_slots_struct(out, slots_struct_name(rc), rc.slots, rc.own_area_size, inst)
-            else:
-                base, extra = _slot_base(rc)
-                _emit_slots_struct(out, slots_struct_name(rc), rc.slots, rc.own_area_size, None, base, extra)
-        if rc.static_slots:
-            if rc.native:
-                _emit_slots_struct(out, class_slots_struct_name(rc), rc.static_slots, rc.static_area_size,
-                                   rc.native["cls"])
-            else:
-                _emit_slots_struct(out, class_slots_struct_name(rc), rc.static_slots, rc.static_area_size,
-                                   None, "ClassClosure", 0)
-        ids = _dispatch_constants(rc.instance_methods) + _dispatch_constants(rc.static_methods, "class_")
-        if ids:
-            out.append("struct %sDispatch {" % enum_name(rc))
-            for name, value in ids:
-                out.append("    static constexpr uint32_t %s = %d;" % (name, value))
-            out.append("};\n")
-        if not rc.is_interface():
-            # Templates, so that the native class need only be complete where
-            # they are used.
-            cls_type = rc.class_cpp_type().rstrip("*")
-            out.append("template <class Cls = %s>" % cls_type)
-            out.append("inline Cls* %s_class(Toplevel* toplevel)" % enum_name(rc))
-            out.append("{")
-            out.append("    return static_cast<Cls*>(libraryClass(toplevel, descriptor, %d));" % rc.index)
-            out.append("}")
-            out.append("template <class Cls = %s>" % cls_type)
-            out.append("inline Atom %s_new(Toplevel* toplevel, int32_t argc, Atom* argv)" % enum_name(rc))
-            out.append("{")
-            out.append("    return constructClass(%s_class<Cls>(toplevel), argc, argv);" % enum_name(rc))
-            out.append("}\n")
-
     if "TX3" in lib.namespaces:
         # Bodies that call a fixed method by name (forwardCall) name it in TX3.
         out.append("// The TX3 namespace's pool index, for poolNamespace() and forwardCall().")
@@ -400,57 +387,156 @@ def emit_natives_header(lib, pool_index_of, written, support_header=DEFAULT_SUPP
     out.append("namespace strings {")
     for text, idx in pool_index_of("all-strings", None):
         if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", text):
-            out.append("inline constexpr uint32_t k_%s = %d;" % (text, idx))
+            out.append("inline constexpr uint32_t %s = %d;" % (join("k", part(text)), idx))
     out.append("} // namespace strings\n")
-    closures = [rm for rm in lib.methods if rm.kind == "closure"]
+    out.append("// The invoker of each method with a compiled body (null for the others).")
+    out.append("extern const NativeThunk compiledInvokers[kMethodCount];\n")
+    out.append("} // namespace %s\n" % ns)
+    out.append("} // namespace tvmplus")
+    return "\n".join(out) + "\n"
+
+
+def emit_class_header(lib, rc, written):
+    """One class: its slot structs and accessors, dispatch ids, class getter
+    and construct helper, the indices of its function expressions and the
+    prototypes of its bodies. Editing one declaration recompiles what
+    includes its class."""
+    ns = lib_namespace(lib)
+    out = [generated_banner(lib, "class %s (%d)" % (rc.decl.qualified(), rc.index)), "#pragma once\n",
+           '#include "gen/%s/%s"\n' % (lib.name, common_header_name(lib)),
+           "namespace tvmplus {\n",
+           "namespace %s {\n" % ns]
+    if rc.slots:
+        inst = _native_instance(rc)
+        if inst:
+            _emit_slots_struct(out, slots_struct_name(rc), rc.slots, rc.own_area_size, inst)
+        else:
+            base, extra = _slot_base(rc)
+            _emit_slots_struct(out, slots_struct_name(rc), rc.slots, rc.own_area_size, None, base, extra)
+    if rc.static_slots:
+        if rc.native:
+            _emit_slots_struct(out, class_slots_struct_name(rc), rc.static_slots, rc.static_area_size,
+                               rc.native["cls"])
+        else:
+            _emit_slots_struct(out, class_slots_struct_name(rc), rc.static_slots, rc.static_area_size,
+                               None, "ClassClosure", 0)
+    ids = _dispatch_constants(rc.instance_methods) + _dispatch_constants(rc.static_methods, "class")
+    if ids:
+        out.append("struct %sDispatch {" % class_part(rc))
+        for name, value in ids:
+            out.append("    static constexpr uint32_t %s = %d;" % (name, value))
+        out.append("};\n")
+    if not rc.is_interface():
+        # Templates, so that the native class need only be complete where
+        # they are used.
+        cls_type = rc.class_cpp_type().rstrip("*")
+        getter = join(class_part(rc), "class")
+        out.append("// The class object in toplevel, made on first use.")
+        out.append("template <class Cls = %s>" % cls_type)
+        out.append("inline Cls* %s(Toplevel* toplevel)" % getter)
+        out.append("{")
+        out.append("    return static_cast<Cls*>(libraryClass(toplevel, descriptor, %d));" % rc.index)
+        out.append("}")
+        out.append("// new %s(argv[1..argc]); argv[0] is the receiver slot." % rc.decl.name)
+        out.append("template <class Cls = %s>" % cls_type)
+        out.append("inline Atom %s(Toplevel* toplevel, int32_t argc, Atom* argv)" % join(class_part(rc), "new"))
+        out.append("{")
+        out.append("    return constructClass(%s<Cls>(toplevel), argc, argv);" % getter)
+        out.append("}\n")
+    closures = [rm for rm in lib.methods if rm.kind == "closure" and owner_class(rm) is rc]
     if closures:
         out.append("// Method index of each function expression, for newClosure().")
         for rm in closures:
-            out.append("inline constexpr uint32_t kClosure_%s = %d;  // %s" % (rm.cpp_name, rm.index, rm.where()))
+            out.append("inline constexpr uint32_t %s = %d;  // %s" % (join("kClosure", rm.cpp_name), rm.index,
+                                                                      rm.where()))
         out.append("")
     out.append("} // namespace %s\n" % ns)
-
-    out.append("// Bodies: one C++ function per method with a body, in declaration order.")
-    for rm in lib.methods:
-        if rm.role == "body":
-            note = "" if rm.index in written else "  // not written yet"
+    bodies = [rm for rm in lib.methods if rm.role == "body" and owner_class(rm) is rc]
+    if bodies:
+        out.append("// Bodies: one C++ function per method with a body, in declaration order.")
+        for rm in bodies:
+            note = "" if rm.index in written else "  // not written: generated to raise an error"
             out.append("%s;%s" % (prototype(rm), note))
-    out.append("")
-    out.append("// What the tables point to: generated bodies, stubs of unwritten methods,")
-    out.append("// native handlers and thunks (defined in %sThunks.cpp)." % p)
+        out.append("")
+    out.append("} // namespace tvmplus")
+    return "\n".join(out) + "\n"
+
+
+def emit_scripts_header(lib, written):
+    """The bodies of package functions, which belong to no class."""
+    out = [generated_banner(lib, "bodies of package functions"), "#pragma once\n",
+           '#include "gen/%s/%s"\n' % (lib.name, common_header_name(lib)),
+           "namespace tvmplus {\n"]
+    for rm in lib.methods:
+        if rm.role == "body" and owner_class(rm) is None:
+            note = "" if rm.index in written else "  // not written: generated to raise an error"
+            out.append("%s;%s" % (prototype(rm), note))
+    out.append("\n} // namespace tvmplus")
+    return "\n".join(out) + "\n"
+
+
+def emit_entries_header(lib, written):
+    """What the tables point to besides the bodies: generated bodies, native
+    handlers and thunks, class creators. Only the generated tables and
+    thunks include it."""
+    ns = lib_namespace(lib)
+    out = [generated_banner(lib, "generated entries the tables point to"), "#pragma once\n",
+           '#include "gen/%s/%s"' % (lib.name, scripts_header_name(lib))]
+    for rc in lib.classes:
+        out.append('#include "gen/%s/%s"' % (lib.name, class_header_name(rc)))
+    out.append("\nnamespace tvmplus {\n")
+    out.append("// Generated bodies.")
     for rm in lib.methods:
         if rm.role == "generated":
             out.append("%s;" % prototype(rm))
-        elif rm.role == "body" and rm.index not in written:
-            out.append("%s;" % prototype(rm, rm.cpp_name + "_unwritten"))
-        elif rm.role == "native":
-            ok = rm.index in written
+    out.append("\nnamespace %s {\n" % ns)
+    out.append("// Native handlers (typed arguments) and thunks (arguments in cells).")
+    for rm in lib.methods:
+        if rm.role == "native":
             params = ", ".join("%s %s" % q for q in signature_params(rm))
-            out.append("%s %s(%s);" % (result_type(rm), native_handler_name(rm, ok), params))
+            out.append("namespace natives { %s %s(%s); }" % (result_type(rm), _entry_name(rm), params))
             ret = "double" if result_type(rm) == "double" else "uintptr_t"
-            out.append("%s %s(MethodEnv* env, int32_t argc, uint64_t* cells);" % (ret, native_thunk_name(rm, ok)))
+            out.append("namespace thunks { %s %s(MethodEnv* env, int32_t argc, uint64_t* cells); }"
+                       % (ret, _entry_name(rm)))
     out.append("")
+    out.append("// Class creators: the native declaration selects the instance hook.")
     for rc in lib.classes:
         if rc.native:
             out.append("ClassClosure* %s(VTable* classVTable);" % class_creator_name(rc))
-    out.append("")
-    out.append("namespace %s {" % ns)
-    out.append("// The invoker of each method with a compiled body (null for the others).")
-    out.append("extern const NativeThunk compiledInvokers[kMethodCount];")
-    out.append("} // namespace %s" % ns)
-    out.append("")
+    out.append("\n} // namespace %s\n" % ns)
     out.append("} // namespace tvmplus")
     return "\n".join(out) + "\n"
+
+
+def emit_natives_headers(lib, pool_index_of, written, support_header=DEFAULT_SUPPORT_HEADER):
+    """Every generated header: file name -> content."""
+    files = {
+        common_header_name(lib): emit_common_header(lib, pool_index_of, support_header),
+        scripts_header_name(lib): emit_scripts_header(lib, written),
+        entries_header_name(lib): emit_entries_header(lib, written),
+    }
+    for rc in lib.classes:
+        name = class_header_name(rc)
+        if name in files:
+            raise DeclError(rc.decl.loc, "class %s would overwrite the generated %s" % (rc.name, name))
+        files[name] = emit_class_header(lib, rc, written)
+    return files
 
 
 def _dispatch_constants(methods, prefix=""):
     out = []
     seen = set()
     for rm in methods:
-        base = prefix + _accessor_name(rm.name) + {"getter": "_get", "setter": "_set"}.get(rm.kind, "")
+        # errorID_get; a name with a leading underscore takes the kind in
+        # front (get_errorID_), so the two never meet.
+        kind = {"getter": "get", "setter": "set"}.get(rm.kind, "")
+        name_part = part(rm.name)
+        base = join(prefix, kind, name_part) if name_part.endswith("_") else join(prefix, name_part, kind)
+        if base in CPP_KEYWORDS:
+            base += "_"
         name = base
         if name in seen:
-            name = "%s_ns%d" % (base, rm.trait_ns.kind)
+            name = join(base, "ns%d" % rm.trait_ns.kind)
         seen.add(name)
         out.append((name, rm.disp_id))
     return out
@@ -473,14 +559,18 @@ def _call_native(rm):
 
 def emit_thunks_source(lib, pool_index_of, written, classes_header):
     ns = lib_namespace(lib)
-    p = file_prefix(lib)
     out = [generated_banner(lib, "native handlers and thunks, invokers, generated bodies"),
-           '#include "gen/%s/%sNatives.h"' % (lib.name, p),
+           '#include "gen/%s/%s"' % (lib.name, entries_header_name(lib)),
            '#include "%s"\n' % classes_header, "#include <vector>\n",
            "namespace tvmplus {\n", "using namespace %s;\n" % ns]
 
+    out.append("namespace %s {\n" % ns)
     out.append("// ---- Natives: the handler takes the typed arguments; the thunk reads them")
-    out.append("// from cells and applies the declared defaults of missing ones.\n")
+    out.append("// from cells and applies the declared defaults of missing ones. A native")
+    out.append("// found unwritten raises an error naming it. Each is checked against its")
+    out.append("// C++ member: a written one must have exactly the declared signature, an")
+    out.append("// unwritten one must not exist, so what the scan of the sources found is")
+    out.append("// what the build binds.\n")
     for rm in lib.native_methods():
         is_written = rm.index in written
         handler = native_handler_name(rm, is_written)
@@ -488,6 +578,7 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
         params = signature_params(rm)
         rtype = result_type(rm)
         out.append("// %s" % rm.where())
+        out.extend(_native_check(rm, is_written))
         out.append("%s %s(%s)" % (rtype, handler, ", ".join("%s %s" % q for q in params)))
         out.append("{")
         if is_written:
@@ -501,12 +592,15 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
     for rc in lib.classes:
         if rc.native:
             out.append(_creator(rc))
+    out.append("} // namespace %s\n" % ns)
     out.append("// ---- Compiled bodies: generated ones and stubs of unwritten ones.\n")
     for rm in lib.methods:
         if rm.role == "generated":
             out.append(_generated_body(lib, rm, pool_index_of))
         elif rm.role == "body" and rm.index not in written:
-            out.append("%s" % prototype(rm, rm.cpp_name + "_unwritten"))
+            # Under the body's own name: a body the scan missed is a second
+            # definition, which the link refuses.
+            out.append("%s" % prototype(rm))
             out.append("{")
             out.append("    throwUnwrittenMethod(env, %s);" % c_string(rm.where()))
             out.append("}\n")
@@ -534,6 +628,52 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
     out.append("} // namespace %s\n" % ns)
     out.append("} // namespace tvmplus")
     return "\n".join(out) + "\n"
+
+
+# Classes of the VM that hold natives (the global functions are the
+# toplevel's members, String's natives the VM String's).
+VM_CLASSES = ("Toplevel", "String", "Namespace")
+
+
+def _native_check(rm, written):
+    """A concept that holds when the native's C++ member exists with exactly
+    the declared signature, and the assertion that this agrees with what the
+    scan of the sources found: a definition the scan missed, or one found by
+    name whose signature differs (a conversion the call would make
+    silently), stops the build."""
+    name = _entry_name(rm)
+    params = signature_params(rm)
+    rtype = result_type(rm)
+    member = rm.cpp_name
+    args = [t for t, n in params[1:] if n != "env"]
+    if rm.owner is None:
+        holder, pointer = "Toplevel", "member"
+    elif _call_native(rm).startswith("self->"):
+        holder, pointer = params[0][0].rstrip("*"), "member"
+    else:
+        holder, pointer = rm.native_class, "static"
+        args = [params[0][0]] + args
+    arg_list = ", ".join(args)
+    if pointer == "member":
+        forms = ["static_cast<%s (T::*)(%s)>(&T::%s)" % (rtype, arg_list, member),
+                 "static_cast<%s (T::*)(%s) const>(&T::%s)" % (rtype, arg_list, member),
+                 "static_cast<%s (*)(%s)>(&T::%s)" % (rtype, arg_list, member)]
+    else:
+        forms = ["static_cast<%s (*)(%s)>(&T::%s)" % (rtype, arg_list, member)]
+    signature = "%s %s::%s(%s)" % (rtype, holder, member, arg_list)
+    if written:
+        message = "%s: %s is not defined with exactly this signature" % (rm.where(), signature)
+    elif holder in VM_CLASSES:
+        # The VM's own classes have members of their own; a name they share
+        # with an unwritten native is not its body.
+        return []
+    else:
+        message = "%s: %s is defined but the generator did not find it" % (rm.where(), signature)
+    return ["namespace checks {",
+            "template <class T>",
+            "concept %s = %s;" % (name, " || ".join("requires { %s; }" % f for f in forms)),
+            "} // namespace checks",
+            "static_assert(%schecks::%s<%s>, %s);" % ("" if written else "!", name, holder, c_string(message))]
 
 
 def _creator(rc):

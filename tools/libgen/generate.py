@@ -6,10 +6,12 @@
 
 The first declaration file is the library's entry script. Writes, into --out:
 <Name>.tqb (the block), <Name>.stub, <Name>Block.h, <Name>Tables.cpp,
-<Name>Layouts.h, <Name>Natives.h, <Name>Thunks.cpp and <Name>Status.txt, and
-prints the count of natives and bodies that are declared but not written.
-Files whose content has not changed are left untouched, so that the build
-recompiles only what a declaration change affects.
+<Name>Layouts.h, <Name>Common.h, one <Class>.h per class, <Name>Scripts.h,
+<Name>Entries.h, <Name>Shells.h, <Name>Thunks.cpp and <Name>Status.txt, and prints the count
+of natives and bodies that are declared but not written. Files whose content
+has not changed are left untouched, so that the build recompiles only what a
+declaration change affects; generated headers of classes no longer declared
+are removed.
 """
 
 import argparse
@@ -21,11 +23,12 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from libgen.blockgen import BlockBuilder  # noqa: E402
 from libgen.cppnames import file_prefix  # noqa: E402
 from libgen.emit_block import emit_block_header, emit_layout_header, emit_tables_source  # noqa: E402
-from libgen.emit_natives import DEFAULT_SUPPORT_HEADER, emit_natives_header, emit_thunks_source  # noqa: E402
+from libgen.emit_natives import DEFAULT_SUPPORT_HEADER, emit_natives_headers, emit_thunks_source  # noqa: E402
 from libgen.library import Library  # noqa: E402
 from libgen.model import DeclError  # noqa: E402
 from libgen.parser import parse_script  # noqa: E402
-from libgen.sources import find_written  # noqa: E402
+from libgen.emit_shells import emit_shells_header, shells_header_name  # noqa: E402
+from libgen.sources import find_class_definitions, find_written  # noqa: E402
 from libgen.stub import block_digest, make_stub  # noqa: E402
 from libgen import tqb  # noqa: E402
 
@@ -33,8 +36,11 @@ from libgen import tqb  # noqa: E402
 class Generated:
     """Everything the generator makes for one library, in memory."""
 
-    def __init__(self, lib, written, support_header=DEFAULT_SUPPORT_HEADER, classes_header=None, dependencies=()):
+    def __init__(self, lib, written, support_header=DEFAULT_SUPPORT_HEADER, classes_header=None, dependencies=(),
+                 defined_classes=None, source_root=None):
         self.lib = lib
+        self.defined_classes = defined_classes or {}
+        self.source_root = source_root
         self.dependencies = list(dependencies)
         self.written = written
         self.support_header = support_header
@@ -78,26 +84,29 @@ class Generated:
         lib = self.lib
         p = file_prefix(lib)
         written = self.written
-        return {
+        files = {
             "%s.tqb" % p: self.block_bytes,
             "%s.stub" % p: self.stub,
             "%sBlock.h" % p: emit_block_header(lib, self.block_bytes, self.digest, self.stub, self.counts),
             "%sTables.cpp" % p: emit_tables_source(lib, self.block_bytes, self.digest, written,
                                                    self.classes_header, self.dependencies),
             "%sLayouts.h" % p: emit_layout_header(lib),
-            "%sNatives.h" % p: emit_natives_header(lib, self.pool_index_of, written, self.support_header),
             "%sThunks.cpp" % p: emit_thunks_source(lib, self.pool_index_of, written, self.classes_header),
             "%sStatus.txt" % p: self.status_line() + "\n",
         }
+        files.update(emit_natives_headers(lib, self.pool_index_of, written, self.support_header))
+        files[shells_header_name(lib)] = emit_shells_header(lib, self.defined_classes, self.source_root)
+        return files
 
 
 def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT_HEADER, classes_header=None,
-             dependencies=()):
+             dependencies=(), source_root=None):
     imported = []
     if imports:
         imported.append(Library("import", [parse_script(path) for path in imports]))
     lib = Library(name, [parse_script(path) for path in decls], imported)
-    return Generated(lib, find_written(lib, sources), support_header, classes_header, dependencies)
+    return Generated(lib, find_written(lib, sources), support_header, classes_header, dependencies,
+                     find_class_definitions(sources), source_root)
 
 
 def write_if_changed(path, content):
@@ -122,6 +131,8 @@ def main(argv=None):
     ap.add_argument("--import", dest="imports", nargs="*", default=[],
                     help="declaration files of libraries this one names")
     ap.add_argument("--sources", nargs="*", default=[], help="C++ sources that hold bodies and natives")
+    ap.add_argument("--source-root", help="the folder includes are written from (the shells header includes "
+                    "the headers that define native classes)")
     ap.add_argument("--out", required=True, help="output directory")
     ap.add_argument("--stamp", help="file touched after a successful run")
     ap.add_argument("--dependency", dest="dependencies", action="append", default=[],
@@ -133,13 +144,19 @@ def main(argv=None):
     args = ap.parse_args(argv)
     try:
         gen = generate(args.name, args.decls, args.imports, args.sources, args.support_header,
-                       args.classes_header, args.dependencies)
+                       args.classes_header, args.dependencies, args.source_root)
     except DeclError as e:
         print(str(e), file=sys.stderr)
         return 1
     os.makedirs(args.out, exist_ok=True)
-    for filename, content in gen.files().items():
+    files = gen.files()
+    for filename, content in files.items():
         write_if_changed(os.path.join(args.out, filename), content)
+    # The output folder is the generator's own: a header it no longer makes
+    # (a class removed or renamed) must not be found by an include.
+    for filename in os.listdir(args.out):
+        if filename.endswith(".h") and filename not in files:
+            os.remove(os.path.join(args.out, filename))
     if args.stamp:
         with open(args.stamp, "w") as f:
             f.write(gen.status_line() + "\n")

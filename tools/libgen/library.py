@@ -40,6 +40,7 @@ from dataclasses import dataclass, field
 from typing import Dict, List, Optional
 
 from . import tqb
+from .cppnames import join, part
 from .model import ANY_TYPE, DeclError, FieldDecl, MethodDecl, TypeRef
 
 GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit", "Arguments", "CreatedAfter", "Forward")
@@ -264,7 +265,7 @@ def _check_metadata(metadata):
 
 
 def cpp_identifier(text):
-    return re.sub(r"[^A-Za-z0-9_]", "_", text)
+    return part(text)
 
 
 class Library:
@@ -793,21 +794,21 @@ def body_name(rm):
     and set_ for accessors, Class_construct, Class_cinit; package functions
     and script initialisers are named after their script's file."""
     if rm.kind == "script-init":
-        return cpp_identifier(rm.script.decl.name) + "_scriptInit"
+        return join(cpp_identifier(rm.script.decl.name), "scriptInit")
     if rm.kind == "closure":
-        return body_name(rm.enclosing) + "_" + cpp_identifier(rm.name)
+        return join(body_name(rm.enclosing), part(rm.name))
     if rm.owner is None:
-        return cpp_identifier(rm.script.decl.name) + "_" + rm.name
+        return join(cpp_identifier(rm.script.decl.name), part(rm.name))
     cls = rm.owner.cpp_name
     if rm.kind == "constructor":
-        return cls + "_construct"
+        return join(cls, "construct")
     if rm.kind == "cinit":
-        return cls + "_cinit"
+        return join(cls, "cinit")
     if rm.kind == "getter":
-        return cls + "_get_" + rm.name
+        return join(cls, "get", part(rm.name))
     if rm.kind == "setter":
-        return cls + "_set_" + rm.name
-    return cls + "_" + rm.name
+        return join(cls, "set", part(rm.name))
+    return join(cls, part(rm.name))
 
 
 # Constant values ----------------------------------------------------------------------

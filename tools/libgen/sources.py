@@ -78,3 +78,23 @@ def find_written(lib, paths):
                     written.add(rm.index)
                     break
     return written
+
+
+_CLASS_DEFINITION = re.compile(r"(?<!enum )\b(?:class|struct)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{()]*)?\{")
+
+
+def find_class_definitions(paths):
+    """Class name -> the header that defines it, over the headers among
+    paths (a class defined in a source file cannot be used elsewhere)."""
+    defined = {}
+    for path in paths:
+        if not path.endswith(".h"):
+            continue
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = _clean(f.read())
+        except OSError:
+            continue
+        for m in _CLASS_DEFINITION.finditer(text):
+            defined.setdefault(m.group(1), path)
+    return defined

@@ -9,11 +9,10 @@
 // written here in terms of plain property access.
 #include <cstdint>
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Array.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/PrototypeFunctions.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -54,7 +53,7 @@ constexpr double kIndexLimit = 4294967296.0;
 
 ClassClosure* arrayClass(MethodEnv* env)
 {
-    return env->toplevel()->builtinClass(kBuiltinClassArray);
+    return builtinlib::Array_class<ClassClosure>(env->toplevel());
 }
 
 // A private static of Array called with o and the other arguments.
@@ -166,19 +165,19 @@ void Array_cinit(ArrayClass* self, MethodEnv* env)
 
 String* Array_cinit_join(Atom self, Atom p_sep, MethodEnv* env)
 {
-    return stringResult(env->toplevel()->core(), callStatic(env, Dispatch::class__join, self, p_sep));
+    return stringResult(env->toplevel()->core(), callStatic(env, Dispatch::class_join_, self, p_sep));
 }
 
 Atom Array_cinit_pop(Atom self, MethodEnv* env)
 {
-    return callStatic(env, Dispatch::class__pop, self);
+    return callStatic(env, Dispatch::class_pop_, self);
 }
 
 String* Array_cinit_toString(Atom self, MethodEnv* env)
 {
     const Atom array = asArray(env, self);
     TvmCore* core = env->toplevel()->core();
-    return stringResult(core, callStatic(env, Dispatch::class__join, array, core->internStringLatin1(",")->toAtom()));
+    return stringResult(core, callStatic(env, Dispatch::class_join_, array, core->internStringLatin1(",")->toAtom()));
 }
 
 String* Array_cinit_toLocaleString(Atom self, MethodEnv* env)
@@ -212,17 +211,17 @@ uint32_t Array_cinit_push(Atom self, const Atom* argv, uint32_t argc, MethodEnv*
 
 Atom Array_cinit_reverse(Atom self, MethodEnv* env)
 {
-    return callStatic(env, Dispatch::class__reverse, self);
+    return callStatic(env, Dispatch::class_reverse_, self);
 }
 
 ArrayObject* Array_cinit_concat(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
-    return arrayResult(callStatic(env, Dispatch::class__concat, self, restArray(env, argv, argc)));
+    return arrayResult(callStatic(env, Dispatch::class_concat_, self, restArray(env, argv, argc)));
 }
 
 Atom Array_cinit_shift(Atom self, MethodEnv* env)
 {
-    return callStatic(env, Dispatch::class__shift, self);
+    return callStatic(env, Dispatch::class_shift_, self);
 }
 
 ArrayObject* Array_cinit_slice(Atom self, Atom p_A, Atom p_B, MethodEnv* env)
@@ -230,13 +229,13 @@ ArrayObject* Array_cinit_slice(Atom self, Atom p_A, Atom p_B, MethodEnv* env)
     TvmCore* core = env->toplevel()->core();
     const Atom a = core->doubleToAtom(core->atomToNumber(p_A));
     const Atom b = core->doubleToAtom(core->atomToNumber(p_B));
-    return arrayResult(callStatic(env, Dispatch::class__slice, self, a, b));
+    return arrayResult(callStatic(env, Dispatch::class_slice_, self, a, b));
 }
 
 uint32_t Array_cinit_unshift(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
     if (arrayClass(env)->isInstance(self)) {
-        const Atom r = callStatic(env, Dispatch::class__unshift, self, restArray(env, argv, argc));
+        const Atom r = callStatic(env, Dispatch::class_unshift_, self, restArray(env, argv, argc));
         return uint32_t(env->toplevel()->core()->atomToInt32(r));
     }
     // Any other object: move the elements up by the count from the top
@@ -261,57 +260,57 @@ Atom Array_cinit_splice(Atom self, const Atom* argv, uint32_t argc, MethodEnv* e
 {
     if (argc == 0)
         return kUndefinedAtom;
-    return callStatic(env, Dispatch::class__splice, self, restArray(env, argv, argc));
+    return callStatic(env, Dispatch::class_splice_, self, restArray(env, argv, argc));
 }
 
 Atom Array_cinit_sort(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
-    return callStatic(env, Dispatch::class__sort, self, restArray(env, argv, argc));
+    return callStatic(env, Dispatch::class_sort_, self, restArray(env, argv, argc));
 }
 
 Atom Array_cinit_sortOn(Atom self, Atom p_names, Atom p_options, const Atom*, uint32_t, MethodEnv* env)
 {
-    return callStatic(env, Dispatch::class__sortOn, self, p_names, p_options);
+    return callStatic(env, Dispatch::class_sortOn_, self, p_names, p_options);
 }
 
 int32_t Array_cinit_indexOf(Atom self, Atom p_searchElement, Atom p_fromIndex, MethodEnv* env)
 {
     TvmCore* core = env->toplevel()->core();
     const Atom from = TvmCore::intToAtom(core->atomToInt32(p_fromIndex));
-    return core->atomToInt32(callStatic(env, Dispatch::class__indexOf, self, p_searchElement, from));
+    return core->atomToInt32(callStatic(env, Dispatch::class_indexOf_, self, p_searchElement, from));
 }
 
 int32_t Array_cinit_lastIndexOf(Atom self, Atom p_searchElement, Atom p_fromIndex, MethodEnv* env)
 {
     TvmCore* core = env->toplevel()->core();
     const Atom from = TvmCore::intToAtom(core->atomToInt32(p_fromIndex));
-    return core->atomToInt32(callStatic(env, Dispatch::class__lastIndexOf, self, p_searchElement, from));
+    return core->atomToInt32(callStatic(env, Dispatch::class_lastIndexOf_, self, p_searchElement, from));
 }
 
 bool Array_cinit_every(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    const Atom r = callStatic(env, Dispatch::class__every, self, functionAtom(p_callback), p_thisObject);
+    const Atom r = callStatic(env, Dispatch::class_every_, self, functionAtom(p_callback), p_thisObject);
     return env->toplevel()->core()->atomToBoolean(r);
 }
 
 ArrayObject* Array_cinit_filter(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    return arrayResult(callStatic(env, Dispatch::class__filter, self, functionAtom(p_callback), p_thisObject));
+    return arrayResult(callStatic(env, Dispatch::class_filter_, self, functionAtom(p_callback), p_thisObject));
 }
 
 void Array_cinit_forEach(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    callStatic(env, Dispatch::class__forEach, self, functionAtom(p_callback), p_thisObject);
+    callStatic(env, Dispatch::class_forEach_, self, functionAtom(p_callback), p_thisObject);
 }
 
 ArrayObject* Array_cinit_map(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    return arrayResult(callStatic(env, Dispatch::class__map, self, functionAtom(p_callback), p_thisObject));
+    return arrayResult(callStatic(env, Dispatch::class_map_, self, functionAtom(p_callback), p_thisObject));
 }
 
 bool Array_cinit_some(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    const Atom r = callStatic(env, Dispatch::class__some, self, functionAtom(p_callback), p_thisObject);
+    const Atom r = callStatic(env, Dispatch::class_some_, self, functionAtom(p_callback), p_thisObject);
     return env->toplevel()->core()->atomToBoolean(r);
 }
 

@@ -1,9 +1,10 @@
 // runtime/builtins/classes/BooleanNamespaceBodies.cpp: the class
 // initialisers of Boolean and Namespace and the prototype functions they
 // install.
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "gen/builtin/Boolean.h"
+#include "gen/builtin/Namespace.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/ValuePrototypeSupport.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -28,7 +29,7 @@ ClassClosure* classOf(MethodEnv* env, uint32_t classNumber)
 // for a boolean; TypeError 1004 naming the function otherwise.
 bool checkBoolean(MethodEnv* env, Atom self, const char* name)
 {
-    ClassClosure* boolean = classOf(env, kBuiltinClassBoolean);
+    ClassClosure* boolean = classOf(env, builtinlib::classes::Boolean);
     if (isOwnPrototype(boolean, self))
         return false;
     if (!boolean->isInstance(self))
@@ -43,7 +44,7 @@ String* callOnNamespace(MethodEnv* env, Atom self, uint32_t dispatchId)
 {
     Toplevel* toplevel = toplevelOf(env);
     TvmCore* core = toplevel->core();
-    ClassClosure* ns = classOf(env, kBuiltinClassNamespace);
+    ClassClosure* ns = classOf(env, builtinlib::classes::Namespace);
     if (isOwnPrototype(ns, self))
         return core->emptyString();
     Atom receiver = ns->coerceAtom(self);

@@ -1,7 +1,8 @@
 // runtime/builtins/classes/BuiltinObjectCreators.cpp
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
@@ -55,19 +56,19 @@ ScriptObject* BuiltinObjectCreators::builtinClassObject(Toplevel* toplevel, Buil
     uint32_t number;
     switch (type) {
     case kBuiltinObject:
-        number = kBuiltinClassObject;
+        number = builtinlib::classes::Object;
         break;
     case kBuiltinClass:
-        number = kBuiltinClassClass;
+        number = builtinlib::classes::Class;
         break;
     case kBuiltinFunction:
-        number = kBuiltinClassFunction;
+        number = builtinlib::classes::Function;
         break;
     case kBuiltinMethodClosure:
-        number = kBuiltinClassMethodClosure;
+        number = builtinlib::classes::MethodClosure;
         break;
     case kBuiltinArray:
-        number = kBuiltinClassArray;
+        number = builtinlib::classes::Array;
         break;
     default:
         return nullptr;
@@ -96,7 +97,7 @@ ScriptObject* BuiltinObjectCreators::createInstance(VTable* vtable, ScriptObject
 
 ScriptObject* BuiltinObjectCreators::newObject(Toplevel* toplevel)
 {
-    ClassClosure* objectClass = toplevel->builtinClass(kBuiltinClassObject);
+    ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel);
     return objectClass ? objectClass->newPlainInstance() : nullptr;
 }
 

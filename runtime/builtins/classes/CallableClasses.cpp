@@ -1,7 +1,9 @@
 // runtime/builtins/classes/CallableClasses.cpp
 #include "runtime/builtins/classes/CallableClasses.h"
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Object.h"
+#include "gen/builtin/Function.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/Multiname.h"
@@ -17,7 +19,7 @@ namespace tvmplus {
 
 ClassClass::ClassClass(VTable* cvtable) : ClassClosure(cvtable)
 {
-    toplevel()->setBuiltinClass(kBuiltinClassClass, this);
+    toplevel()->setBuiltinClass(builtinlib::classes::Class, this);
     createPrototype();
 }
 
@@ -36,10 +38,10 @@ Atom ClassClass::construct(int32_t, Atom*)
 FunctionClass::FunctionClass(VTable* cvtable) : ClassClosure(cvtable)
 {
     Toplevel* top = toplevel();
-    top->setBuiltinClass(kBuiltinClassFunction, this);
+    top->setBuiltinClass(builtinlib::classes::Function, this);
     const Atom empty = createEmptyFunction();
     setPrototype(atomIsObject(empty) ? atomPointer<ScriptObject>(empty) : nullptr);
-    auto* objectClass = static_cast<ObjectClass*>(top->builtinClass(kBuiltinClassObject));
+    auto* objectClass = builtinlib::Object_class(top);
     if (ScriptObject* prototype = prototypePtr(); prototype && objectClass)
         prototype->setDelegate(objectClass->prototypePtr());
     if (objectClass)
@@ -63,14 +65,14 @@ Atom FunctionClass::createEmptyFunction()
     }
     // No such method, or none can run yet (a VM without compiled code): a
     // plain Object stands in so the class still has a prototype.
-    ClassClosure* objectClass = toplevel()->builtinClass(kBuiltinClassObject);
+    ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel());
     return objectClass ? objectClass->newPlainInstance()->toAtom() : kNullObjectAtom;
 }
 
 Atom FunctionClass::construct(int32_t argc, Atom*)
 {
     if (argc != 0)
-        toplevel()->raiseBuiltinError(kBuiltinClassEvalError, 1066);
+        toplevel()->raiseBuiltinError(builtinlib::classes::EvalError, 1066);
     return createEmptyFunction();
 }
 

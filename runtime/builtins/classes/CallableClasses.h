@@ -13,7 +13,8 @@
 //  - MethodClosureClass: a plain prototype.
 #pragma once
 
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/Class.h"
+#include "gen/builtin/Function.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {

@@ -1,7 +1,7 @@
 // runtime/builtins/classes/ClassClosure.cpp
 #include "runtime/builtins/classes/ClassClosure.h"
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Object.h"
 #include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
@@ -21,7 +21,7 @@ namespace tvmplus {
 namespace {
 ScriptObject* objectPrototypeOf(Toplevel* toplevel)
 {
-    ClassClosure* objectClass = toplevel->builtinClass(kBuiltinClassObject);
+    ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel);
     return objectClass ? objectClass->prototypePtr() : nullptr;
 }
 } // namespace
@@ -166,7 +166,7 @@ void ClassClosure::setPrototype(ScriptObject* prototype)
 
 void ClassClosure::createPrototype()
 {
-    ClassClosure* objectClass = toplevel()->builtinClass(kBuiltinClassObject);
+    ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel());
     setPrototype(objectClass ? objectClass->newPlainInstance() : nullptr);
 }
 

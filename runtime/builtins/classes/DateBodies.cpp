@@ -6,10 +6,11 @@
 #include <iterator>
 #include <vector>
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Date.h"
+#include "gen/builtin/Object.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/classes/ObjectClass.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
@@ -78,7 +79,7 @@ static_assert(std::size(kPrototypeFunctions) == 42);
 Atom callFixedMethod(MethodEnv* env, uint32_t nameIndex, Atom receiver, std::vector<Atom>& argv)
 {
     argv[0] = receiver;
-    return forwardCall(env, ForwardKind::Coerce, kBuiltinClassDate, kNamespace_TX3, nameIndex,
+    return forwardCall(env, ForwardKind::Coerce, builtinlib::classes::Date, kNamespace_TX3, nameIndex,
                        int32_t(argv.size() - 1), argv.data());
 }
 
@@ -110,8 +111,8 @@ void Date_cinit(DateClass* self, MethodEnv* env)
     const Atom protoAtom = proto ? proto->toAtom() : kNullObjectAtom;
     for (const PrototypeFunction& f : kPrototypeFunctions)
         s.set(protoAtom, f.name, newClosure(env, act, f.closure)->toAtom());
-    auto* objectClass = static_cast<ObjectClass*>(self->toplevel()->builtinClass(kBuiltinClassObject));
-    Object__dontEnumPrototype(objectClass, protoAtom, env);
+    auto* objectClass = builtinlib::Object_class(self->toplevel());
+    Object_dontEnumPrototype_(objectClass, protoAtom, env);
 }
 
 // Date.prototype.toJSON: the key is ignored; the receiver's fixed toString.

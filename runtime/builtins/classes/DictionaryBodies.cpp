@@ -1,9 +1,9 @@
 // runtime/builtins/classes/DictionaryBodies.cpp: the class initialiser of
 // Dictionary and the function it installs, written against the generated
 // prototypes.
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/Dictionary.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -20,8 +20,8 @@ void Dictionary_cinit(DictionaryClass* self, MethodEnv* env)
     // A missing prototype makes the write raise TypeError 1009.
     const Atom proto = objectToAtom(self->prototypePtr());
     s.set(proto, "toJSON", newClosure(env, newActivationOf(env), builtinlib::kClosure_Dictionary_cinit_toJSON)->toAtom());
-    auto* objectClass = static_cast<ObjectClass*>(s.toplevel()->builtinClass(kBuiltinClassObject));
-    Object__dontEnumPrototype(objectClass, proto, env);
+    auto* objectClass = builtinlib::Object_class(s.toplevel());
+    Object_dontEnumPrototype_(objectClass, proto, env);
 }
 
 Atom Dictionary_cinit_toJSON(Atom, String*, MethodEnv* env)

@@ -1,7 +1,24 @@
 // runtime/builtins/classes/ErrorBodies.cpp: the script halves of the
 // error classes, written against the generated prototypes.
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/ArgumentError.h"
+#include "gen/builtin/DefinitionError.h"
+#include "gen/builtin/EOFError.h"
+#include "gen/builtin/Error.h"
+#include "gen/builtin/EvalError.h"
+#include "gen/builtin/IOError.h"
+#include "gen/builtin/IllegalOperationError.h"
+#include "gen/builtin/MemoryError.h"
+#include "gen/builtin/RangeError.h"
+#include "gen/builtin/ReferenceError.h"
+#include "gen/builtin/SecurityError.h"
+#include "gen/builtin/SyntaxError.h"
+#include "gen/builtin/TypeError.h"
+#include "gen/builtin/URIError.h"
+#include "gen/builtin/UninitializedError.h"
+#include "gen/builtin/VerifyError.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Object.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/String.h"
@@ -25,7 +42,7 @@ void constructError(ErrorObject* self, Atom message, Atom id, uint32_t classNumb
 // Error.prototype.name.
 void constructPackageError(ErrorObject* self, String* message, int32_t id)
 {
-    constructError(self, message ? message->toAtom() : kNullStringAtom, intToAtom(id), kBuiltinClassError);
+    constructError(self, message ? message->toAtom() : kNullStringAtom, intToAtom(id), builtinlib::classes::Error);
 }
 template <class Cls>
 void initSubclass(Cls* self)
@@ -46,7 +63,7 @@ void Error_cinit(ErrorClass* self, MethodEnv* env)
     const Atom toText = newClosure(env, act, builtinlib::kClosure_Error_cinit_toString)->toAtom();
     const Atom proto = self->getPrototype();
     s.set(proto, "toString", toText);
-    auto* objectClass = static_cast<ObjectClass*>(self->toplevel()->builtinClass(kBuiltinClassObject));
+    auto* objectClass = builtinlib::Object_class(self->toplevel());
     objectClass->_setPropertyIsEnumerable(proto, self->core()->internStringLatin1("toString"), false);
 }
 
@@ -55,7 +72,7 @@ void Error_cinit(ErrorClass* self, MethodEnv* env)
 String* Error_cinit_toString(Atom self, MethodEnv* env)
 {
     Toplevel* top = env->toplevel();
-    ClassClosure* errorClass = top->builtinClass(kBuiltinClassError);
+    ClassClosure* errorClass = builtinlib::Error_class<ClassClosure>(top);
     const Atom error = coerceAtomToType(top->core(), self, errorClass->ivtable()->traits());
     // Coercion lets null through; a receiver is never null here (the call
     // rule gives the global object instead), but a null must not be read.
@@ -69,12 +86,12 @@ String* Error_cinit_toString(Atom self, MethodEnv* env)
 
 void Error_construct(ErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassError);
+    constructError(self, p_message, p_id, builtinlib::classes::Error);
 }
 
 int32_t Error_get_errorID(ErrorObject* self, MethodEnv*)
 {
-    return builtinlib::ErrorSlotsAccess<>(self)._errorID();
+    return builtinlib::ErrorSlotsAccess<>(self).errorID_();
 }
 
 Atom Error_throwError(ErrorClass* self, ClassClosure* p_type, uint32_t p_index, const Atom* argv, uint32_t argc,
@@ -90,7 +107,7 @@ Atom Error_throwError(ErrorClass* self, ClassClosure* p_type, uint32_t p_index, 
 
 void DefinitionError_construct(DefinitionErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassDefinitionError);
+    constructError(self, p_message, p_id, builtinlib::classes::DefinitionError);
 }
 
 void DefinitionError_cinit(DefinitionErrorClass* self, MethodEnv*)
@@ -100,7 +117,7 @@ void DefinitionError_cinit(DefinitionErrorClass* self, MethodEnv*)
 
 void EvalError_construct(EvalErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassEvalError);
+    constructError(self, p_message, p_id, builtinlib::classes::EvalError);
 }
 
 void EvalError_cinit(EvalErrorClass* self, MethodEnv*)
@@ -110,7 +127,7 @@ void EvalError_cinit(EvalErrorClass* self, MethodEnv*)
 
 void RangeError_construct(RangeErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassRangeError);
+    constructError(self, p_message, p_id, builtinlib::classes::RangeError);
 }
 
 void RangeError_cinit(RangeErrorClass* self, MethodEnv*)
@@ -120,7 +137,7 @@ void RangeError_cinit(RangeErrorClass* self, MethodEnv*)
 
 void ReferenceError_construct(ReferenceErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassReferenceError);
+    constructError(self, p_message, p_id, builtinlib::classes::ReferenceError);
 }
 
 void ReferenceError_cinit(ReferenceErrorClass* self, MethodEnv*)
@@ -130,7 +147,7 @@ void ReferenceError_cinit(ReferenceErrorClass* self, MethodEnv*)
 
 void SecurityError_construct(SecurityErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassSecurityError);
+    constructError(self, p_message, p_id, builtinlib::classes::SecurityError);
 }
 
 void SecurityError_cinit(SecurityErrorClass* self, MethodEnv*)
@@ -140,7 +157,7 @@ void SecurityError_cinit(SecurityErrorClass* self, MethodEnv*)
 
 void SyntaxError_construct(SyntaxErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassSyntaxError);
+    constructError(self, p_message, p_id, builtinlib::classes::SyntaxError);
 }
 
 void SyntaxError_cinit(SyntaxErrorClass* self, MethodEnv*)
@@ -150,7 +167,7 @@ void SyntaxError_cinit(SyntaxErrorClass* self, MethodEnv*)
 
 void TypeError_construct(TypeErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassTypeError);
+    constructError(self, p_message, p_id, builtinlib::classes::TypeError);
 }
 
 void TypeError_cinit(TypeErrorClass* self, MethodEnv*)
@@ -160,7 +177,7 @@ void TypeError_cinit(TypeErrorClass* self, MethodEnv*)
 
 void URIError_construct(URIErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassURIError);
+    constructError(self, p_message, p_id, builtinlib::classes::URIError);
 }
 
 void URIError_cinit(URIErrorClass* self, MethodEnv*)
@@ -170,7 +187,7 @@ void URIError_cinit(URIErrorClass* self, MethodEnv*)
 
 void VerifyError_construct(VerifyErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassVerifyError);
+    constructError(self, p_message, p_id, builtinlib::classes::VerifyError);
 }
 
 void VerifyError_cinit(VerifyErrorClass* self, MethodEnv*)
@@ -180,7 +197,7 @@ void VerifyError_cinit(VerifyErrorClass* self, MethodEnv*)
 
 void UninitializedError_construct(UninitializedErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassUninitializedError);
+    constructError(self, p_message, p_id, builtinlib::classes::UninitializedError);
 }
 
 void UninitializedError_cinit(UninitializedErrorClass* self, MethodEnv*)
@@ -190,7 +207,7 @@ void UninitializedError_cinit(UninitializedErrorClass* self, MethodEnv*)
 
 void ArgumentError_construct(ArgumentErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, kBuiltinClassArgumentError);
+    constructError(self, p_message, p_id, builtinlib::classes::ArgumentError);
 }
 
 void ArgumentError_cinit(ArgumentErrorClass* self, MethodEnv*)

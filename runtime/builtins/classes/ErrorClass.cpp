@@ -1,7 +1,7 @@
 // runtime/builtins/classes/ErrorClass.cpp
 #include "runtime/builtins/classes/ErrorClass.h"
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Object.h"
 #include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
@@ -80,7 +80,7 @@ void ErrorObject::setName(Atom name) { TvmCore::atomWriteBarrier(gc(), this, &m_
 void ErrorObject::initialise(Atom message, Atom id, ClassClosure* nameSource)
 {
     setMessage(message);
-    m_slots.m__errorID = core()->atomToInt32(id);
+    m_slots.m_errorID_ = core()->atomToInt32(id);
     ScriptObject* prototype = nameSource ? nameSource->prototypePtr() : nullptr;
     if (!prototype)
         toplevel()->throwTypeError(1009);
@@ -114,7 +114,7 @@ ErrorClass::ErrorClass(VTable* cvtable) : ClassClosure(cvtable)
 {
     // Error.prototype is itself an Error (so it answers errorID with 0),
     // delegating to Object.prototype.
-    ClassClosure* objectClass = toplevel()->builtinClass(kBuiltinClassObject);
+    ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel());
     if (VTable* iv = ivtable())
         setPrototype(allocateErrorObject(iv, objectClass ? objectClass->prototypePtr() : nullptr));
 }

@@ -2,8 +2,8 @@
 //
 // The error classes: ErrorObject, the instance of Error and of every
 // subclass (message, name, error id and an optional stack trace), and
-// ErrorClass, the class object of Error and the base of the eleven
-// top-level subclasses' class objects.
+// ErrorClass, the class object of Error and, through NativeErrorClass, the
+// base of its subclasses' class objects (generated shells).
 //
 // ErrorClass::throwError is the single path by which native code raises a
 // script error: the core formats the message of the id (with up to three
@@ -21,11 +21,13 @@
 
 #include <cstdint>
 
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/Class.h"
+#include "gen/builtin/Error.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {
 
+class NativeErrorClass;
 class StackTrace;
 
 class ErrorObject : public ScriptObject {
@@ -42,10 +44,10 @@ public:
     // from nameSource's prototype (TypeError 1009/1010 when it has none).
     void initialise(Atom message, Atom id, ClassClosure* nameSource);
 
-    int32_t errorID() const { return m_slots.m__errorID; }
+    int32_t errorID() const { return m_slots.m_errorID_; }
     Atom message() const { return m_slots.m_message; }
     Atom name() const { return m_slots.m_name; }
-    void setErrorID(int32_t id) { m_slots.m__errorID = id; }
+    void setErrorID(int32_t id) { m_slots.m_errorID_ = id; }
     void setMessage(Atom message);
     void setName(Atom name);
     StackTrace* stackTrace() const { return m_stackTrace; }
@@ -76,6 +78,8 @@ public:
     static ClassClosure* createClassObject(VTable* cvtable);
 
     using InstanceType = ErrorObject;
+    // What the class objects of subclasses derive from.
+    using SubclassBase = NativeErrorClass;
 
     // The instance hook of the error classes: an Obj (the native instance
     // class of the class or of its nearest native base) of the class's
@@ -109,40 +113,14 @@ public:
     builtinlib::ErrorClassSlots m_slots{};
 };
 
-// The eleven top-level subclasses: their own class and instance types,
-// with the behaviour of Error's except for their prototype's name.
-#define VH_NATIVE_ERROR_CLASSES(X)                                                                                    \
-    X(DefinitionError)                                                                                                \
-    X(EvalError)                                                                                                      \
-    X(RangeError)                                                                                                     \
-    X(ReferenceError)                                                                                                 \
-    X(SecurityError)                                                                                                  \
-    X(SyntaxError)                                                                                                    \
-    X(TypeError)                                                                                                      \
-    X(URIError)                                                                                                       \
-    X(VerifyError)                                                                                                    \
-    X(UninitializedError)                                                                                             \
-    X(ArgumentError)
-
+// The class objects of Error's subclasses (generated shells derive from
+// it): Error's behaviour, except that their prototypes are plain objects
+// named after the class.
 class NativeErrorClass : public ErrorClass {
 public:
     explicit NativeErrorClass(VTable* cvtable);
     void initPrototypeFields() override;
 };
-
-#define VH_DECLARE_ERROR_CLASS(Name)                                                                                  \
-    class Name##Class final : public NativeErrorClass {                                                              \
-    public:                                                                                                           \
-        using NativeErrorClass::NativeErrorClass;                                                                     \
-        using InstanceType = Name##Object;                                                                            \
-        builtinlib::Name##ClassSlots m_slots{};                                                                       \
-    };                                                                                                                \
-    class Name##Object final : public ErrorObject {                                                                   \
-    public:                                                                                                           \
-        using ErrorObject::ErrorObject;                                                                               \
-    };
-VH_NATIVE_ERROR_CLASSES(VH_DECLARE_ERROR_CLASS)
-#undef VH_DECLARE_ERROR_CLASS
 
 template <class Cls>
 ClassClosure* ErrorClass::createClassObject(VTable* cvtable)

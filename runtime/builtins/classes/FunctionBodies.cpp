@@ -3,8 +3,8 @@
 // Function.prototype, written against the generated prototypes.
 #include <vector>
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Function.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/ObjectClass.h"
@@ -38,8 +38,8 @@ void Function_cinit(FunctionClass* self, MethodEnv* env)
     s.set(proto, "toLocaleString", toText);
     s.set(proto, "call", call);
     s.set(proto, "apply", apply);
-    auto* objectClass = static_cast<ObjectClass*>(self->toplevel()->builtinClass(kBuiltinClassObject));
-    Object__dontEnumPrototype(objectClass, proto, env);
+    auto* objectClass = builtinlib::Object_class(self->toplevel());
+    Object_dontEnumPrototype_(objectClass, proto, env);
 }
 
 // Every function prints alike: its own text form is formatObjectString.
@@ -56,7 +56,7 @@ Atom Function_cinit_call(Atom self, Atom p_thisArg, const Atom* argv, uint32_t a
 {
     BodyScope s(env);
     Toplevel* top = env->toplevel();
-    ClassClosure* functionClass = top->builtinClass(kBuiltinClassFunction);
+    ClassClosure* functionClass = builtinlib::Function_class<ClassClosure>(top);
     const Atom callee = coerceAtomToType(top->core(), self, functionClass->ivtable()->traits());
     if (!atomIsObject(callee) || atomIsNull(callee))
         top->throwTypeError(1009);

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Array.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -115,7 +115,7 @@ Atom FunctionObject::apply(Atom thisArg, Atom argArray)
     }
     // Array and its subclasses spread; anything else (a Vector too) is
     // refused.
-    ClassClosure* arrayClass = toplevel()->builtinClass(kBuiltinClassArray);
+    ClassClosure* arrayClass = builtinlib::Array_class<ClassClosure>(toplevel());
     if (!atomIsObject(argArray) || !arrayClass || !arrayClass->isInstance(argArray))
         toplevel()->throwTypeError(1116);
     ScriptObject* array = atomPointer<ScriptObject>(argArray);

@@ -1,7 +1,7 @@
 // runtime/builtins/classes/MethodClosureBodies.cpp: the script half of
 // MethodClosure, written against the generated prototypes.
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/MethodClosure.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -19,7 +19,7 @@ void MethodClosure_set_prototype(MethodClosure*, Atom, MethodEnv* env)
 {
     Toplevel* top = env->toplevel();
     TvmCore* core = top->core();
-    top->raiseBuiltinError(kBuiltinClassReferenceError, 1074, core->internStringLatin1("prototype"),
+    top->raiseBuiltinError(builtinlib::classes::ReferenceError, 1074, core->internStringLatin1("prototype"),
                            core->internStringLatin1("MethodClosure"));
 }
 

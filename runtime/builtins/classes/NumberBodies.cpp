@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "gen/builtin/Number.h"
+#include "gen/builtin/int.h"
+#include "gen/builtin/uint.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/ValuePrototypeSupport.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -33,11 +35,11 @@ struct NumericPrototype {
     const char* valueOfName;
 };
 
-constexpr NumericPrototype kNumberPrototype = { kBuiltinClassNumber, kBuiltinClassNumber,
+constexpr NumericPrototype kNumberPrototype = { builtinlib::classes::Number, builtinlib::classes::Number,
     "Number.prototype.toString", "Number.prototype.valueOf" };
-constexpr NumericPrototype kIntPrototype = { kBuiltinClassInt, kBuiltinClassInt,
+constexpr NumericPrototype kIntPrototype = { builtinlib::classes::int_, builtinlib::classes::int_,
     "int.prototype.toString", "int.prototype.valueOf" };
-constexpr NumericPrototype kUIntPrototype = { kBuiltinClassUint, kBuiltinClassNumber,
+constexpr NumericPrototype kUIntPrototype = { builtinlib::classes::uint, builtinlib::classes::Number,
     "uint.prototype.toString", "uint.prototype.valueOf" };
 
 ClassClosure* classOf(MethodEnv* env, uint32_t classNumber)
@@ -81,7 +83,7 @@ String* integerToString(MethodEnv* env, Atom self, Atom radix, const NumericProt
     TvmCore* core = toplevelOf(env)->core();
     if (!checkReceiver(env, self, p.valueOfClass, p.toStringClass, p.toStringName))
         return core->constant(ConstantString::zero);
-    ClassClosure* number = classOf(env, kBuiltinClassNumber);
+    ClassClosure* number = classOf(env, builtinlib::classes::Number);
     Atom argv[2] = { self, radix };
     return stringResult(core, callDispatched(number->ivtable(), NumberDispatch::toString, 1, argv));
 }
@@ -146,12 +148,12 @@ String* Number_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
 {
     Toplevel* toplevel = toplevelOf(env);
     TvmCore* core = toplevel->core();
-    if (!checkReceiver(env, self, kBuiltinClassNumber, kBuiltinClassNumber, kNumberPrototype.toStringName))
+    if (!checkReceiver(env, self, builtinlib::classes::Number, builtinlib::classes::Number, kNumberPrototype.toStringName))
         return core->constant(ConstantString::zero);
-    ClassClosure* number = classOf(env, kBuiltinClassNumber);
+    ClassClosure* number = classOf(env, builtinlib::classes::Number);
     const int32_t radix = core->atomToInt32(p_radix);
     Atom argv[3] = { objectToAtom(number), self, intToAtom(radix) };
-    return stringResult(core, callDispatched(number->vtable(), NumberDispatch::class__numberToString, 2, argv));
+    return stringResult(core, callDispatched(number->vtable(), NumberDispatch::class_numberToString_, 2, argv));
 }
 
 Atom Number_cinit_valueOf(Atom self, MethodEnv* env)
@@ -161,7 +163,7 @@ Atom Number_cinit_valueOf(Atom self, MethodEnv* env)
 
 void int_cinit(IntClass* self, MethodEnv* env)
 {
-    int_ClassSlotsAccess<> slots(self);
+    intClassSlotsAccess<> slots(self);
     slots.setMIN_VALUE(INT32_MIN);
     slots.setMAX_VALUE(INT32_MAX);
     slots.setLength(1);

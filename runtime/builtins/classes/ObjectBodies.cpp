@@ -3,8 +3,7 @@
 // generated prototypes.
 #include <vector>
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -19,7 +18,7 @@ namespace {
 // a primitive, which has no toplevel).
 ObjectClass* objectClassOf(MethodEnv* env)
 {
-    return static_cast<ObjectClass*>(env->toplevel()->builtinClass(kBuiltinClassObject));
+    return builtinlib::Object_class(env->toplevel());
 }
 
 // The String coercion of a name argument: null and undefined give null.
@@ -50,7 +49,7 @@ bool Object_propertyIsEnumerable(Atom self, Atom p_V, MethodEnv* env)
     return objectClassOf(env)->_propertyIsEnumerable(self, nameOf(env->toplevel()->core(), p_V));
 }
 
-void Object__dontEnumPrototype(ObjectClass* self, Atom p_proto, MethodEnv*)
+void Object_dontEnumPrototype_(ObjectClass* self, Atom p_proto, MethodEnv*)
 {
     if (!atomIsObject(p_proto))
         return;
@@ -77,18 +76,18 @@ Atom Object_init(ObjectClass*, MethodEnv*)
 // 1010 at the first one. toString and toLocaleString are one function
 // object. hasOwnProperty, propertyIsEnumerable and isPrototypeOf are
 // generated forwarders to the TX3 methods.
-Atom Object__init(ObjectClass* self, MethodEnv* env)
+Atom Object_init_(ObjectClass* self, MethodEnv* env)
 {
     using namespace builtinlib;
     BodyScope s(env);
     ScriptObject* act = newActivationOf(env);
     auto make = [&](uint32_t closure) { return newClosure(env, act, closure)->toAtom(); };
-    const Atom hasOwn = make(kClosure_Object__init_hasOwnProperty);
-    const Atom isEnumerable = make(kClosure_Object__init_propertyIsEnumerable);
-    const Atom setEnumerable = make(kClosure_Object__init_setPropertyIsEnumerable);
-    const Atom isPrototype = make(kClosure_Object__init_isPrototypeOf);
-    const Atom toText = make(kClosure_Object__init_toString);
-    const Atom valueOf = make(kClosure_Object__init_valueOf);
+    const Atom hasOwn = make(kClosure_Object_init_hasOwnProperty);
+    const Atom isEnumerable = make(kClosure_Object_init_propertyIsEnumerable);
+    const Atom setEnumerable = make(kClosure_Object_init_setPropertyIsEnumerable);
+    const Atom isPrototype = make(kClosure_Object_init_isPrototypeOf);
+    const Atom toText = make(kClosure_Object_init_toString);
+    const Atom valueOf = make(kClosure_Object_init_valueOf);
 
     const Atom proto = self->getPrototype();
     s.set(proto, "hasOwnProperty", hasOwn);
@@ -98,21 +97,21 @@ Atom Object__init(ObjectClass* self, MethodEnv* env)
     s.set(proto, "toLocaleString", toText);
     s.set(proto, "toString", toText);
     s.set(proto, "valueOf", valueOf);
-    Object__dontEnumPrototype(self, proto, env);
+    Object_dontEnumPrototype_(self, proto, env);
     return kUndefinedAtom;
 }
 
-void Object__init_setPropertyIsEnumerable(Atom self, String* p_name, bool p_flag, MethodEnv* env)
+void Object_init_setPropertyIsEnumerable(Atom self, String* p_name, bool p_flag, MethodEnv* env)
 {
     objectClassOf(env)->_setPropertyIsEnumerable(self, p_name, p_flag);
 }
 
-String* Object__init_toString(Atom self, MethodEnv* env)
+String* Object_init_toString(Atom self, MethodEnv* env)
 {
     return objectClassOf(env)->_toString(self);
 }
 
-Atom Object__init_valueOf(Atom self, MethodEnv*)
+Atom Object_init_valueOf(Atom self, MethodEnv*)
 {
     return self;
 }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Class.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/String.h"
@@ -17,7 +18,7 @@ namespace tvmplus {
 
 ObjectClass::ObjectClass(VTable* cvtable) : ClassClosure(cvtable)
 {
-    toplevel()->setBuiltinClass(kBuiltinClassObject, this);
+    toplevel()->setBuiltinClass(builtinlib::classes::Object, this);
     // The prototype is still null: Object.prototype gets no delegate.
     setPrototype(newPlainInstance());
 }
@@ -31,7 +32,7 @@ void ObjectClass::initPrototype(ScriptObject* global)
 {
     if (global)
         global->setDelegate(prototypePtr());
-    if (ClassClosure* classClass = toplevel()->builtinClass(kBuiltinClassClass))
+    if (ClassClosure* classClass = builtinlib::Class_class<ClassClosure>(toplevel()))
         setDelegate(classClass->prototypePtr());
 }
 

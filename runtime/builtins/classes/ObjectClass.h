@@ -10,7 +10,7 @@
 // "null" (the String coercion of null and undefined).
 #pragma once
 
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {

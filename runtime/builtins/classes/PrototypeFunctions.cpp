@@ -1,8 +1,7 @@
 // runtime/builtins/classes/PrototypeFunctions.cpp
 #include "runtime/builtins/classes/PrototypeFunctions.h"
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -31,8 +30,8 @@ void installPrototypeFunctions(ClassClosure* cls, MethodEnv* env, std::span<cons
         ScriptObject* function = newClosure(env, activation, f.closureIndex);
         toplevel->setPublicProperty(prototypeOf(cls)->toAtom(), core->internStringLatin1(f.name), function->toAtom());
     }
-    auto* objectClass = static_cast<ObjectClass*>(toplevel->builtinClass(kBuiltinClassObject));
-    Object__dontEnumPrototype(objectClass, prototypeOf(cls)->toAtom(), env);
+    auto* objectClass = builtinlib::Object_class(toplevel);
+    Object_dontEnumPrototype_(objectClass, prototypeOf(cls)->toAtom(), env);
 }
 
 ScriptObject* newArgumentArray(MethodEnv* env, const Atom* values, uint32_t count)

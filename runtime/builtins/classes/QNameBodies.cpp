@@ -1,12 +1,12 @@
 // runtime/builtins/classes/QNameBodies.cpp: the class initialiser of
 // QName and the prototype function it installs, written against the
 // generated prototypes.
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Object.h"
+#include "gen/builtin/QName.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/builtins/classes/Tx3MethodCall.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -21,8 +21,8 @@ void QName_cinit(QNameClass* self, MethodEnv* env)
     const Atom proto = self->getPrototype();
     s.set(proto, "toString",
         newClosure(env, newActivationOf(env), builtinlib::kClosure_QName_cinit_toString)->toAtom());
-    Object__dontEnumPrototype(
-        static_cast<ObjectClass*>(env->toplevel()->builtinClass(kBuiltinClassObject)), proto, env);
+    Object_dontEnumPrototype_(
+        builtinlib::Object_class(env->toplevel()), proto, env);
 }
 
 // QName.prototype.toString: the prototype itself prints as the empty
@@ -31,7 +31,7 @@ void QName_cinit(QNameClass* self, MethodEnv* env)
 String* QName_cinit_toString(Atom self, MethodEnv* env)
 {
     Toplevel* toplevel = env->toplevel();
-    ClassClosure* qname = toplevel->builtinClass(kBuiltinClassQName);
+    ClassClosure* qname = builtinlib::QName_class<ClassClosure>(toplevel);
     const ScriptObject* proto = qname->prototypePtr();
     if (proto && atomIsObject(self) && atomPointer<ScriptObject>(self) == proto)
         return toplevel->core()->emptyString();

@@ -1,9 +1,9 @@
 // runtime/builtins/classes/RegExpBodies.cpp: the class initialiser of
 // RegExp and the functions it installs on RegExp.prototype, written
 // against the generated prototypes.
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/Object.h"
+#include "gen/builtin/RegExp.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -51,7 +51,7 @@ constexpr FlagLetter kFlagLetters[] = {
 ScriptObject* regExpReceiver(Atom self, MethodEnv* env)
 {
     Toplevel* toplevel = toplevelOf(env);
-    Traits* instance = toplevel->builtinClass(kBuiltinClassRegExp)->ivtable()->traits();
+    Traits* instance = builtinlib::RegExp_class<ClassClosure>(toplevel)->ivtable()->traits();
     const Atom re = coerceAtomToType(toplevel->core(), self, instance);
     if (!atomIsObject(re))
         toplevel->throwTypeError(1009);
@@ -79,8 +79,8 @@ void RegExp_cinit(RegExpClass* self, MethodEnv* env)
     const Atom proto = objectToAtom(self->prototypePtr());
     for (const PrototypeFunction& f : kPrototypeFunctions)
         s.set(proto, f.name, newClosure(env, activation, f.closure)->toAtom());
-    auto* objectClass = static_cast<ObjectClass*>(s.toplevel()->builtinClass(kBuiltinClassObject));
-    Object__dontEnumPrototype(objectClass, proto, env);
+    auto* objectClass = builtinlib::Object_class(s.toplevel());
+    Object_dontEnumPrototype_(objectClass, proto, env);
 }
 
 // "/" source "/" and the letters of the flags that are set.

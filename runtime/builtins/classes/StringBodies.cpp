@@ -3,9 +3,9 @@
 // String.prototype), written against the generated prototypes. The
 // prototype functions that only convert their receiver and call the TX3
 // method of the same name are generated forwarders.
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/Object.h"
+#include "gen/builtin/String.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -51,7 +51,7 @@ constexpr PrototypeFunction kPrototypeFunctions[] = {
 String* stringReceiver(Atom self, MethodEnv* env, const char* functionName)
 {
     Toplevel* toplevel = toplevelOf(env);
-    ScriptObject* proto = toplevel->builtinClass(kBuiltinClassString)->prototypePtr();
+    ScriptObject* proto = builtinlib::String_class<ClassClosure>(toplevel)->prototypePtr();
     if (proto && self == proto->toAtom())
         return toplevel->core()->emptyString();
     if (!atomIsString(self))
@@ -80,8 +80,8 @@ void String_cinit(StringClass* self, MethodEnv* env)
                 s.set(proto, name, function);
         }
     }
-    auto* objectClass = static_cast<ObjectClass*>(s.toplevel()->builtinClass(kBuiltinClassObject));
-    Object__dontEnumPrototype(objectClass, proto, env);
+    auto* objectClass = builtinlib::Object_class(s.toplevel());
+    Object_dontEnumPrototype_(objectClass, proto, env);
 }
 
 // String.fromCharCode(...args): one argument goes straight to the TX3
@@ -91,7 +91,7 @@ Atom String_cinit_fromCharCode(Atom, const Atom* argv, uint32_t argc, MethodEnv*
 {
     Toplevel* toplevel = toplevelOf(env);
     TvmCore* core = toplevel->core();
-    ClassClosure* cls = toplevel->builtinClass(kBuiltinClassString);
+    ClassClosure* cls = builtinlib::String_class<ClassClosure>(toplevel);
     MethodEnv* fromCharCode = cls->vtable()->methodEnv(builtinlib::StringDispatch::class_fromCharCode);
     auto unit = [&](Atom code) {
         Atom call[2] = {cls->toAtom(), code};

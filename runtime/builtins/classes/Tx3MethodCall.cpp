@@ -1,7 +1,7 @@
 // runtime/builtins/classes/Tx3MethodCall.cpp
 #include "runtime/builtins/classes/Tx3MethodCall.h"
 
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/BuiltinCommon.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/TvmCore.h"

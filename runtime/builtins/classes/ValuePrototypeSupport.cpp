@@ -1,8 +1,7 @@
 // runtime/builtins/classes/ValuePrototypeSupport.cpp
 #include "runtime/builtins/classes/ValuePrototypeSupport.h"
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -34,18 +33,18 @@ void setPrototypeFunction(ClassClosure* cls, const char* name, ScriptObject* fun
 void dontEnumPrototype(ClassClosure* cls)
 {
     Toplevel* toplevel = cls->toplevel();
-    ClassClosure* objectClass = toplevel->builtinClass(kBuiltinClassObject);
+    ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel);
     ScriptObject* prototype = cls->prototypePtr();
     if (!objectClass || !prototype)
         abort();
     Atom argv[2] = { objectToAtom(objectClass), objectToAtom(prototype) };
-    callDispatched(objectClass->vtable(), builtinlib::ObjectDispatch::class__dontEnumPrototype, 1, argv);
+    callDispatched(objectClass->vtable(), builtinlib::ObjectDispatch::class_dontEnumPrototype_, 1, argv);
 }
 
 ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t closureIndex, const char* name)
 {
     Toplevel* toplevel = toplevelOf(env);
-    ClassClosure* objectClass = toplevel->builtinClass(kBuiltinClassObject);
+    ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel);
     if (!objectClass)
         abort();
     ScriptObject* named = objectClass->newPlainInstance();

@@ -13,10 +13,15 @@
 #include <cstdint>
 #include <limits>
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Vector.h"
+#include "gen/builtin/Vector_double.h"
+#include "gen/builtin/Vector_int.h"
+#include "gen/builtin/Vector_object.h"
+#include "gen/builtin/Vector_uint.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Function.h"
 #include "runtime/builtins/classes/PrototypeFunctions.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -29,19 +34,19 @@ namespace {
 // it (indexOf, lastIndexOf and the prototype push).
 struct IntVectorKind {
     using Dispatch = builtinlib::Vector_intDispatch;
-    static constexpr uint32_t kClassNumber = kBuiltinClassVectorInt;
+    static constexpr uint32_t kClassNumber = builtinlib::classes::Vector_int;
     static Atom element(TvmCore* core, Atom v) { return TvmCore::intToAtom(core->atomToInt32(v)); }
 };
 
 struct UIntVectorKind {
     using Dispatch = builtinlib::Vector_uintDispatch;
-    static constexpr uint32_t kClassNumber = kBuiltinClassVectorUint;
+    static constexpr uint32_t kClassNumber = builtinlib::classes::Vector_uint;
     static Atom element(TvmCore* core, Atom v) { return TvmCore::uintToAtom(uint32_t(core->atomToInt32(v))); }
 };
 
 struct DoubleVectorKind {
     using Dispatch = builtinlib::Vector_doubleDispatch;
-    static constexpr uint32_t kClassNumber = kBuiltinClassVectorDouble;
+    static constexpr uint32_t kClassNumber = builtinlib::classes::Vector_double;
     static Atom element(TvmCore* core, Atom v) { return core->doubleToAtom(core->atomToNumber(v)); }
 };
 
@@ -49,7 +54,7 @@ struct DoubleVectorKind {
 // to its element type); indexOf looks for null where undefined is given.
 struct ObjectVectorKind {
     using Dispatch = builtinlib::Vector_objectDispatch;
-    static constexpr uint32_t kClassNumber = kBuiltinClassVectorObject;
+    static constexpr uint32_t kClassNumber = builtinlib::classes::Vector_object;
     static Atom element(TvmCore*, Atom v) { return v == kUndefinedAtom ? kNullObjectAtom : v; }
 };
 
@@ -84,26 +89,26 @@ public:
     static Atom concat(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
     {
         Call c(env, self);
-        return c.method(Dispatch::_concat, newArgumentArray(env, argv, argc)->toAtom());
+        return c.method(Dispatch::concat_, newArgumentArray(env, argv, argc)->toAtom());
     }
 
     static bool every(Atom self, Atom callback, Atom thisObject, MethodEnv* env)
     {
         Call c(env, self);
-        return c.core()->atomToBoolean(c.iterate(Dispatch::class__every, callback, thisObject));
+        return c.core()->atomToBoolean(c.iterate(Dispatch::class_every_, callback, thisObject));
     }
 
     static Atom filter(Atom self, Atom callback, Atom thisObject, MethodEnv* env)
     {
         Call c(env, self);
         const Atom f = c.function(callback);
-        return c.method(Dispatch::_filter, f, objectOrNull(thisObject));
+        return c.method(Dispatch::filter_, f, objectOrNull(thisObject));
     }
 
     static void forEach(Atom self, Atom callback, Atom thisObject, MethodEnv* env)
     {
         Call c(env, self);
-        c.iterate(Dispatch::class__forEach, callback, thisObject);
+        c.iterate(Dispatch::class_forEach_, callback, thisObject);
     }
 
     static double indexOf(Atom self, Atom value, Atom fromIndex, MethodEnv* env)
@@ -130,7 +135,7 @@ public:
     {
         Call c(env, self);
         const Atom f = c.function(callback);
-        return c.method(Dispatch::_map, f, objectOrNull(thisObject));
+        return c.method(Dispatch::map_, f, objectOrNull(thisObject));
     }
 
     static Atom slice(Atom self, Atom start, Atom end, MethodEnv* env)
@@ -138,20 +143,20 @@ public:
         Call c(env, self);
         const double a = start == kUndefinedAtom ? 0 : c.core()->atomToNumber(start);
         const double b = end == kUndefinedAtom ? 2147483647.0 : c.core()->atomToNumber(end);
-        return c.method(Dispatch::_slice, c.core()->doubleToAtom(a), c.core()->doubleToAtom(b));
+        return c.method(Dispatch::slice_, c.core()->doubleToAtom(a), c.core()->doubleToAtom(b));
     }
 
     static bool some(Atom self, Atom callback, Atom thisObject, MethodEnv* env)
     {
         Call c(env, self);
-        return c.core()->atomToBoolean(c.iterate(Dispatch::class__some, callback, thisObject));
+        return c.core()->atomToBoolean(c.iterate(Dispatch::class_some_, callback, thisObject));
     }
 
     static Atom sort(Atom self, Atom sortBehavior, MethodEnv* env)
     {
         Call c(env, self);
         const Atom arguments = newArgumentArray(env, &sortBehavior, 1)->toAtom();
-        return callByDispatchId(c.toplevel, c.cls, Dispatch::class__sort, c.vectorAtom(), arguments);
+        return callByDispatchId(c.toplevel, c.cls, Dispatch::class_sort_, c.vectorAtom(), arguments);
     }
 
     static Atom splice(Atom self, Atom start, Atom deleteCount, const Atom* argv, uint32_t argc, MethodEnv* env)
@@ -160,7 +165,7 @@ public:
         const Atom a = c.core()->doubleToAtom(c.core()->atomToNumber(start));
         const Atom d = c.core()->doubleToAtom(c.core()->atomToNumber(deleteCount));
         const Atom items = newArgumentArray(env, argv, argc)->toAtom();
-        return c.method(Dispatch::_splice, a, d, items);
+        return c.method(Dispatch::splice_, a, d, items);
     }
 
 private:
@@ -190,7 +195,7 @@ private:
         Atom function(Atom callback)
         {
             return ClassClosure::coerceToType(
-                toplevel, callback, toplevel->builtinClass(kBuiltinClassFunction)->instanceTraits());
+                toplevel, callback, builtinlib::Function_class<ClassClosure>(toplevel)->instanceTraits());
         }
 
         // The class's generic every, forEach or some over the vector.

@@ -11,12 +11,14 @@
 #include <span>
 #include <vector>
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Object.h"
+#include "gen/builtin/XML.h"
+#include "gen/builtin/XMLList.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/builtins/classes/Tx3MethodCall.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -122,7 +124,7 @@ ClassClosure* builtinClassOf(MethodEnv* env, uint32_t classNumber)
 
 ObjectClass* objectClassOf(MethodEnv* env)
 {
-    return static_cast<ObjectClass*>(builtinClassOf(env, kBuiltinClassObject));
+    return static_cast<ObjectClass*>(builtinClassOf(env, builtinlib::classes::Object));
 }
 
 // Whether receiver is the prototype object of the class itself, which is
@@ -189,13 +191,13 @@ void installPrototypeFunctions(
     s.set(proto, "valueOf", s.get(objectClass->getPrototype(), "valueOf"));
     for (const PrototypeFunction& f : family)
         s.set(proto, f.name, newClosure(env, activation, f.closure)->toAtom());
-    Object__dontEnumPrototype(objectClass, proto, env);
+    Object_dontEnumPrototype_(objectClass, proto, env);
 }
 
 // The static methods of XML that the class object's functions stand for.
 Atom callXmlStatic(MethodEnv* env, const char* method, int32_t argc, Atom* argv)
 {
-    argv[0] = builtinClassOf(env, kBuiltinClassXML)->toAtom();
+    argv[0] = builtinClassOf(env, builtinlib::classes::XML)->toAtom();
     return callTx3Method(env, method, argc, argv);
 }
 
@@ -238,22 +240,22 @@ Atom XML_cinit_defaultSettings(Atom, MethodEnv* env)
 
 bool XML_cinit_hasOwnProperty(Atom self, Atom p_p0, MethodEnv* env)
 {
-    return hasOwnPropertyOf(env, kBuiltinClassXML, self, p_p0);
+    return hasOwnPropertyOf(env, builtinlib::classes::XML, self, p_p0);
 }
 
 bool XML_cinit_propertyIsEnumerable(Atom self, Atom p_p0, MethodEnv* env)
 {
-    return propertyIsEnumerableOf(env, kBuiltinClassXML, self, p_p0);
+    return propertyIsEnumerableOf(env, builtinlib::classes::XML, self, p_p0);
 }
 
 String* XML_cinit_toString(Atom self, MethodEnv* env)
 {
-    return toStringOf(env, kBuiltinClassXML, self);
+    return toStringOf(env, builtinlib::classes::XML, self);
 }
 
 Atom XML_cinit_namespace(Atom, Atom, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
-    return namespaceOf(env, kBuiltinClassXML, argv, argc);
+    return namespaceOf(env, builtinlib::classes::XML, argv, argc);
 }
 
 // JSON text of XML is the class name, whatever the receiver.
@@ -272,22 +274,22 @@ void XMLList_cinit(XMLListClass* self, MethodEnv* env)
 
 bool XMLList_cinit_hasOwnProperty(Atom self, Atom p_p0, MethodEnv* env)
 {
-    return hasOwnPropertyOf(env, kBuiltinClassXMLList, self, p_p0);
+    return hasOwnPropertyOf(env, builtinlib::classes::XMLList, self, p_p0);
 }
 
 bool XMLList_cinit_propertyIsEnumerable(Atom self, Atom p_p0, MethodEnv* env)
 {
-    return propertyIsEnumerableOf(env, kBuiltinClassXMLList, self, p_p0);
+    return propertyIsEnumerableOf(env, builtinlib::classes::XMLList, self, p_p0);
 }
 
 String* XMLList_cinit_toString(Atom self, MethodEnv* env)
 {
-    return toStringOf(env, kBuiltinClassXMLList, self);
+    return toStringOf(env, builtinlib::classes::XMLList, self);
 }
 
 Atom XMLList_cinit_namespace(Atom, Atom, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
-    return namespaceOf(env, kBuiltinClassXMLList, argv, argc);
+    return namespaceOf(env, builtinlib::classes::XMLList, argv, argc);
 }
 
 Atom XMLList_cinit_toJSON(Atom, String*, MethodEnv* env)

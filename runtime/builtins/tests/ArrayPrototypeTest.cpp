@@ -2,9 +2,9 @@
 // and the functions it puts on Array.prototype, in a booted toplevel.
 #include <gtest/gtest.h>
 
-#include "gen/builtin/BuiltinNatives.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "gen/builtin/Array.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/tests/ArrayVectorTestSupport.h"
 
 namespace tvmplus::array_prototype_test {
@@ -14,7 +14,7 @@ using prototype_test::PrototypeFixture;
 
 class ArrayPrototypeTest : public PrototypeFixture {
 protected:
-    ClassClosure* array() { return cls(kBuiltinClassArray); }
+    ClassClosure* array() { return cls(builtinlib::classes::Array); }
 };
 
 const char* const kFunctions[] = {"join", "pop", "toString", "toLocaleString", "push", "reverse", "concat",
@@ -50,7 +50,7 @@ TEST_F(ArrayPrototypeTest, InitialiserSetsConstantsAndHiddenFunctionsInOrder)
 // toString and toLocaleString take only Arrays; the others take any value.
 TEST_F(ArrayPrototypeTest, ReceiverChecksAndGenericPush)
 {
-    ScriptObject* plain = cls(kBuiltinClassObject)->newPlainInstance();
+    ScriptObject* plain = cls(builtinlib::classes::Object)->newPlainInstance();
     for (const char* name : {"toString", "toLocaleString"}) {
         const auto out = call(function(array(), name), plain->toAtom());
         EXPECT_EQ(out.errorId, 1034) << name << ": " << out.thrown;
@@ -74,7 +74,7 @@ TEST_F(ArrayPrototypeTest, ReceiverChecksAndGenericPush)
 // absent one would land, and puts the arguments in front.
 TEST_F(ArrayPrototypeTest, GenericUnshiftKeepsHoles)
 {
-    ScriptObject* o = cls(kBuiltinClassObject)->newPlainInstance();
+    ScriptObject* o = cls(builtinlib::classes::Object)->newPlainInstance();
     o->setUintProperty(0, str("x"));
     o->setUintProperty(3, str("stale"));
     o->setAtomProperty(str("length"), intToAtom(2));
@@ -94,7 +94,7 @@ TEST_F(ArrayPrototypeTest, GenericUnshiftKeepsHoles)
 // id is checked.) indexOf and lastIndexOf require their search element.
 TEST_F(ArrayPrototypeTest, StaticsAreReachedWithTheReceiver)
 {
-    ScriptObject* plain = cls(kBuiltinClassObject)->newPlainInstance();
+    ScriptObject* plain = cls(builtinlib::classes::Object)->newPlainInstance();
     struct Case {
         const char* function;
         std::vector<Atom> args;

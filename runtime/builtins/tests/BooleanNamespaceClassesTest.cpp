@@ -2,7 +2,7 @@
 // initialisers of Boolean and Namespace on a booted library: their
 // constants, the functions they put on the prototypes, and what those
 // functions do without the classes' natives and instance methods.
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/tests/PrototypeCallSupport.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -20,10 +20,10 @@ TEST_F(BooleanNamespaceClassesTest, InitialisersSetLengthAndHideTheirFunctions)
         EXPECT_EQ(skipped.find("Boolean"), std::string::npos) << skipped;
         EXPECT_EQ(skipped.find("Namespace"), std::string::npos) << skipped;
     }
-    EXPECT_EQ(static_cast<BooleanClass*>(classOf(kBuiltinClassBoolean))->m_slots.m_length, 1);
-    EXPECT_EQ(static_cast<NamespaceClass*>(classOf(kBuiltinClassNamespace))->m_slots.m_length, intToAtom(2));
-    expectHiddenFunctions(kBuiltinClassBoolean, { "toString", "valueOf" });
-    expectHiddenFunctions(kBuiltinClassNamespace, { "valueOf", "toString" });
+    EXPECT_EQ(static_cast<BooleanClass*>(classOf(builtinlib::classes::Boolean))->m_slots.m_length, 1);
+    EXPECT_EQ(static_cast<NamespaceClass*>(classOf(builtinlib::classes::Namespace))->m_slots.m_length, intToAtom(2));
+    expectHiddenFunctions(builtinlib::classes::Boolean, { "toString", "valueOf" });
+    expectHiddenFunctions(builtinlib::classes::Namespace, { "valueOf", "toString" });
 }
 
 struct ReceiverCase {
@@ -37,7 +37,7 @@ struct ReceiverCase {
 
 TEST_F(BooleanNamespaceClassesTest, PrototypeFunctionsCheckTheirReceivers)
 {
-    constexpr uint32_t B = kBuiltinClassBoolean, NS = kBuiltinClassNamespace;
+    constexpr uint32_t B = builtinlib::classes::Boolean, NS = builtinlib::classes::Namespace;
     const ReceiverCase cases[] = {
         { B, "toString", ReceiverCase::OwnPrototype, "false", 0, "" },
         { B, "valueOf", ReceiverCase::OwnPrototype, "false", 0, "" },
@@ -62,7 +62,7 @@ TEST_F(BooleanNamespaceClassesTest, PrototypeFunctionsCheckTheirReceivers)
         case ReceiverCase::True: receiver = kTrueAtom; break;
         case ReceiverCase::False: receiver = kFalseAtom; break;
         case ReceiverCase::Five: receiver = intToAtom(5); break;
-        case ReceiverCase::PlainObject: receiver = classOf(kBuiltinClassObject)->newPlainInstance()->toAtom(); break;
+        case ReceiverCase::PlainObject: receiver = classOf(builtinlib::classes::Object)->newPlainInstance()->toAtom(); break;
         case ReceiverCase::NamespaceValue:
             receiver = core()->newNamespace(str("urn:x"), Namespace::kPublic)->toAtom();
             break;

@@ -8,7 +8,8 @@
 
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "gen/builtin/BuiltinBlock.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Class.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
@@ -74,8 +75,8 @@ TEST_F(BootTest, ObjectAndClassAreMadeAndWired)
     Toplevel* toplevel = core()->initToplevel(factory);
     ASSERT_NE(toplevel, nullptr);
 
-    auto* objectClass = dynamic_cast<ObjectClass*>(toplevel->builtinClass(kBuiltinClassObject));
-    auto* classClass = dynamic_cast<ClassClass*>(toplevel->builtinClass(kBuiltinClassClass));
+    auto* objectClass = dynamic_cast<ObjectClass*>(builtinlib::Object_class<ClassClosure>(toplevel));
+    auto* classClass = dynamic_cast<ClassClass*>(builtinlib::Class_class<ClassClosure>(toplevel));
     ASSERT_NE(objectClass, nullptr);
     ASSERT_NE(classClass, nullptr);
     ScriptObject* objectPrototype = objectClass->prototypePtr();
@@ -159,7 +160,7 @@ TEST_F(BootTest, GeneratedRowsMakeEveryNativeClassObject)
     Toplevel* toplevel = core()->initToplevel(factory);
     ASSERT_NE(toplevel, nullptr);
 
-    Traits* ct = core()->builtinPool()->getClassTraits(kBuiltinClassMath);
+    Traits* ct = core()->builtinPool()->getClassTraits(builtinlib::classes::Math);
     ASSERT_NE(ct, nullptr);
     EXPECT_TRUE(ct->name()->equalsLatin1("Math$"));
     EXPECT_EQ(ct->sizeofInstance(), sizeof(MathClass));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "gen/builtin/BuiltinBlock.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/BuiltinTraits.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/PoolObject.h"
@@ -15,6 +14,13 @@
 
 namespace tvmplus::builtins_test {
 namespace {
+
+// The class's own name from the generated manifest ("vexa.errors:EOFError" -> "EOFError").
+std::string unqualifiedName(uint32_t n)
+{
+    const std::string q = builtinlib::kClassManifest[n].qualifiedName;
+    return q.substr(q.find(':') + 1);
+}
 
 class BuiltinBlockClassesTest : public CoreFixture {
 protected:
@@ -30,13 +36,13 @@ TEST_F(BuiltinBlockClassesTest, ClassNumbersAreTheBlocksClassList)
 {
     PoolObject* pool = load();
     ASSERT_NE(pool, nullptr);
-    ASSERT_EQ(pool->classCount(), uint32_t(kBuiltinClassCount));
-    for (uint32_t i = 0; i < kBuiltinClassCount; ++i) {
+    ASSERT_EQ(pool->classCount(), uint32_t(builtinlib::kClassCount));
+    for (uint32_t i = 0; i < builtinlib::kClassCount; ++i) {
         const Traits* ct = pool->getClassTraits(i);
         ASSERT_NE(ct, nullptr) << i;
         const Traits* t = ct->instanceTraits();
         ASSERT_NE(t, nullptr) << i;
-        EXPECT_EQ(textOf(t->name()), builtinClassName(i).name) << i;
+        EXPECT_EQ(textOf(t->name()), unqualifiedName(i)) << i;
     }
 }
 

@@ -14,20 +14,20 @@ class BuiltinClassTableTest : public BuiltinsFixture {};
 TEST_F(BuiltinClassTableTest, NumbersResolveThroughTheManifest)
 {
     ClassClosure* range = plainClass("Range");
-    ClassIndexTable* manifest = ClassIndexTable::create(gc(), nullptr, kBuiltinClassCount, nullptr);
-    manifest->setClassClosure(kBuiltinClassDate, range);
+    ClassIndexTable* manifest = ClassIndexTable::create(gc(), nullptr, builtinlib::kClassCount, nullptr);
+    manifest->setClassClosure(builtinlib::classes::Date, range);
 
     BuiltinClassTable table(manifest);
     top->setBuiltinClassSource(&table);
     // A filled slot answers; numbers beyond the manifest answer nothing.
-    EXPECT_EQ(top->builtinClass(kBuiltinClassDate), range);
-    EXPECT_EQ(table.resolveClassClosureByIndex(top, kBuiltinClassCount), nullptr);
-    EXPECT_EQ(table.builtinPrototype(top, kBuiltinClassDate), range->prototypePtr());
+    EXPECT_EQ(top->builtinClass(builtinlib::classes::Date), range);
+    EXPECT_EQ(table.resolveClassClosureByIndex(top, builtinlib::kClassCount), nullptr);
+    EXPECT_EQ(table.builtinPrototype(top, builtinlib::classes::Date), range->prototypePtr());
     EXPECT_EQ(table.prototypeOfType(range), range->prototypePtr());
     EXPECT_EQ(table.prototypeOfType(objectClass->newPlainInstance()), nullptr);
 
     BuiltinClassTable empty;
-    EXPECT_EQ(empty.resolveClassClosureByIndex(top, kBuiltinClassObject), nullptr);
+    EXPECT_EQ(empty.resolveClassClosureByIndex(top, builtinlib::classes::Object), nullptr);
     top->setBuiltinClassSource(&classSource);
 }
 

@@ -9,7 +9,8 @@
 #include <deque>
 #include <string>
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ErrorClass.h"
@@ -45,13 +46,13 @@ protected:
         errorClass = static_cast<ErrorClass*>(
             makeClassObject(errorTraits, sizeof(ErrorClass), ErrorClass::createClassObject<ErrorClass>));
         errorClass->initPrototypeFields();
-        top->setBuiltinClass(kBuiltinClassError, errorClass);
-        typeErrorClass = makeErrorSubclass<TypeErrorClass>("TypeError", kBuiltinClassTypeError);
-        argumentErrorClass = makeErrorSubclass<ArgumentErrorClass>("ArgumentError", kBuiltinClassArgumentError);
-        rangeErrorClass = makeErrorSubclass<RangeErrorClass>("RangeError", kBuiltinClassRangeError);
-        referenceErrorClass = makeErrorSubclass<ReferenceErrorClass>("ReferenceError", kBuiltinClassReferenceError);
-        makeErrorSubclass<EvalErrorClass>("EvalError", kBuiltinClassEvalError);
-        makeErrorSubclass<VerifyErrorClass>("VerifyError", kBuiltinClassVerifyError);
+        top->setBuiltinClass(builtinlib::classes::Error, errorClass);
+        typeErrorClass = makeErrorSubclass<TypeErrorClass>("TypeError", builtinlib::classes::TypeError);
+        argumentErrorClass = makeErrorSubclass<ArgumentErrorClass>("ArgumentError", builtinlib::classes::ArgumentError);
+        rangeErrorClass = makeErrorSubclass<RangeErrorClass>("RangeError", builtinlib::classes::RangeError);
+        referenceErrorClass = makeErrorSubclass<ReferenceErrorClass>("ReferenceError", builtinlib::classes::ReferenceError);
+        makeErrorSubclass<EvalErrorClass>("EvalError", builtinlib::classes::EvalError);
+        makeErrorSubclass<VerifyErrorClass>("VerifyError", builtinlib::classes::VerifyError);
     }
     ~BuiltinsFixture() override { core()->setErrorObjectConstructor(nullptr); }
 

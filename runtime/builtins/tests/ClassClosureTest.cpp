@@ -151,19 +151,20 @@ TEST_F(ClassClosureTest, InitPrototypeConstructorIsHidden)
     EXPECT_FALSE(foo->prototypePtr()->getPropertyIsEnumerable(name));
 }
 
+// Numbers that code outside the generated headers relies on (the VM's
+// error classes, movies' class references).
 TEST_F(ClassClosureTest, BuiltinClassNumbers)
 {
     struct Case {
         uint32_t n;
-        const char* name;
-        const char* package;
+        const char* qualifiedName;
     };
-    for (const Case& c : {Case{0, "Object", ""}, Case{17, "Error", ""}, Case{20, "RangeError", ""},
-                          Case{24, "TypeError", ""}, Case{28, "ArgumentError", ""}, Case{32, "EOFError", "vexa.errors"},
-                          Case{37, "XML", ""}, Case{39, "QName", ""}, Case{12, "Vector$int", "__TX3__.vec"},
-                          Case{55, "ObjectOutput", "vexa.utils"}, Case{56, "DynamicPropertyOutput", "vexa.net"}}) {
-        EXPECT_STREQ(builtinClassName(c.n).name, c.name) << c.n;
-        EXPECT_STREQ(builtinClassName(c.n).package, c.package) << c.n;
+    for (const Case& c : {Case{0, "Object"}, Case{17, "Error"}, Case{20, "RangeError"}, Case{24, "TypeError"},
+                          Case{28, "ArgumentError"}, Case{32, "vexa.errors:EOFError"}, Case{37, "XML"},
+                          Case{39, "QName"}, Case{12, "__TX3__.vec:Vector$int"}, Case{55, "vexa.utils:ObjectOutput"},
+                          Case{56, "vexa.net:DynamicPropertyOutput"}}) {
+        EXPECT_STREQ(builtinlib::kClassManifest[c.n].qualifiedName, c.qualifiedName) << c.n;
+        EXPECT_EQ(builtinlib::kClassManifest[c.n].index, c.n);
     }
 }
 

@@ -13,7 +13,11 @@
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Array.h"
+#include "gen/builtin/Class.h"
+#include "gen/builtin/Error.h"
+#include "gen/builtin/Object.h"
+#include "gen/builtin/TypeError.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
@@ -88,9 +92,9 @@ protected:
     // them); Object and Class were made when the toplevel was.
     void makeBuiltinClasses()
     {
-        made[kBuiltinClassObject] = top->builtinClass(kBuiltinClassObject);
-        made[kBuiltinClassClass] = top->builtinClass(kBuiltinClassClass);
-        for (uint32_t n = kBuiltinClassFunction; n < kBuiltinClassCount; ++n) {
+        made[builtinlib::classes::Object] = builtinlib::Object_class<ClassClosure>(top);
+        made[builtinlib::classes::Class] = builtinlib::Class_class<ClassClosure>(top);
+        for (uint32_t n = builtinlib::classes::Function; n < builtinlib::kClassCount; ++n) {
             Traits* ct = pool->getClassTraits(n);
             if (ct->instanceTraits()->isInterface())
                 continue;
@@ -107,7 +111,7 @@ protected:
         VTable* iv = VTable::create(gc(), t, base ? base->ivtable() : nullptr, top);
         // Class objects are instances of Class: their VTables extend its
         // instance VTable, as the VM makes them.
-        VTable* cv = VTable::create(gc(), ct, top->builtinClass(kBuiltinClassClass)->ivtable(), top);
+        VTable* cv = VTable::create(gc(), ct, builtinlib::Class_class<ClassClosure>(top)->ivtable(), top);
         cv->setIvtable(iv);
         if (base) {
             Traits* baseType = const_cast<Traits*>(base->traits());
@@ -142,7 +146,7 @@ protected:
         PoolObject* other = PoolObject::create(core(), record, sizeof record, 0, true);
         other->setMultinameCount(2);
         other->setMultiname(1, Multiname(core()->publicNamespace(), core()->internStringLatin1(name)));
-        Traits* classType = pool->getClassTraits(kBuiltinClassClass)->instanceTraits();
+        Traits* classType = pool->getClassTraits(builtinlib::classes::Class)->instanceTraits();
         Traits* t = Traits::newTraits(gc(), other, const_cast<Traits*>(base->instanceTraits()), uint16_t(base->instanceTraits()->sizeofInstance()),
                                       0, record, TraitsKind::Instance);
         t->setNames(core()->publicNamespace(), core()->internStringLatin1(name), nullptr);
@@ -179,7 +183,7 @@ protected:
     PoolObject* pool = nullptr;
     PoolEnv* poolEnv = nullptr;
     // By class number; the toplevel keeps them alive.
-    ClassClosure* made[kBuiltinClassCount] = {};
+    ClassClosure* made[builtinlib::kClassCount] = {};
 
 private:
     CollectorForTests m_collector;
@@ -206,21 +210,21 @@ TEST_F(ConstructKindTest, EachBuiltinClassGetsItsDeclaredHook)
     };
     const Case cases[] = {
         // construct "override"
-        {kBuiltinClassObject, plain},
-        {kBuiltinClassNamespace, impossible}, {kBuiltinClassBoolean, impossible}, {kBuiltinClassNumber, impossible},
-        {kBuiltinClassInt, impossible}, {kBuiltinClassUint, impossible}, {kBuiltinClassString, impossible},
-        {kBuiltinClassVector, impossible}, {11, impossible}, {12, impossible}, {13, impossible}, {14, impossible},
-        {kBuiltinClassMath, impossible}, {33, impossible}, {34, impossible}, {kBuiltinClassXML, impossible},
-        {kBuiltinClassXMLList, impossible}, {kBuiltinClassQName, impossible},
+        {builtinlib::classes::Object, plain},
+        {builtinlib::classes::Namespace, impossible}, {builtinlib::classes::Boolean, impossible}, {builtinlib::classes::Number, impossible},
+        {builtinlib::classes::int_, impossible}, {builtinlib::classes::uint, impossible}, {builtinlib::classes::String, impossible},
+        {builtinlib::classes::Vector, impossible}, {11, impossible}, {12, impossible}, {13, impossible}, {14, impossible},
+        {builtinlib::classes::Math, impossible}, {33, impossible}, {34, impossible}, {builtinlib::classes::XML, impossible},
+        {builtinlib::classes::XMLList, impossible}, {builtinlib::classes::QName, impossible},
         // construct "instance"
-        {kBuiltinClassClass, impossible}, {kBuiltinClassFunction, impossible}, {kBuiltinClassMethodClosure, impossible},
+        {builtinlib::classes::Class, impossible}, {builtinlib::classes::Function, impossible}, {builtinlib::classes::MethodClosure, impossible},
         // construct "none" and "native"
         {35, cant}, {47, cant}, {50, cant}, {55, cant}, {56, cant},
         // an instance class without construct key
-        {kBuiltinClassArray, ClassClosure::createNativeInstance<ArrayObject>},
-        {kBuiltinClassError, error},
-        {kBuiltinClassTypeError, ErrorClass::createErrorInstance<TypeErrorObject>},
-        {kBuiltinClassArgumentError, ErrorClass::createErrorInstance<ArgumentErrorObject>},
+        {builtinlib::classes::Array, ClassClosure::createNativeInstance<ArrayObject>},
+        {builtinlib::classes::Error, error},
+        {builtinlib::classes::TypeError, ErrorClass::createErrorInstance<TypeErrorObject>},
+        {builtinlib::classes::ArgumentError, ErrorClass::createErrorInstance<ArgumentErrorObject>},
         {42, ClassClosure::createNativeInstance<ProxyObject>}, {43, ClassClosure::createNativeInstance<DictionaryObject>},
         {48, ClassClosure::createNativeInstance<MutexObject>}, {49, ClassClosure::createNativeInstance<ConditionObject>},
         {54, ClassClosure::createNativeInstance<ByteArrayObject>},
@@ -243,7 +247,7 @@ TEST_F(ConstructKindTest, AllocatingClassesMakeTheirNativeInstances)
 {
     ASSERT_NE(top, nullptr);
     makeBuiltinClasses();
-    ClassClosure* array = top->builtinClass(kBuiltinClassArray);
+    ClassClosure* array = builtinlib::Array_class<ClassClosure>(top);
     const Atom made = construct(array);
     ASSERT_TRUE(atomIsObject(made));
     auto* instance = dynamic_cast<ArrayObject*>(atomPointer<ScriptObject>(made));
@@ -318,7 +322,7 @@ TEST_F(ConstructKindTest, SubclassesInheritTheirBaseClassHook)
     EXPECT_EQ(got.className, "TypeError");
     EXPECT_EQ(got.id, 1107);
 
-    ClassClosure* subArray = subclassInOtherBlock("MyArray", top->builtinClass(kBuiltinClassArray));
+    ClassClosure* subArray = subclassInOtherBlock("MyArray", builtinlib::Array_class<ClassClosure>(top));
     EXPECT_EQ(subArray->createInstanceProc(), ClassClosure::createNativeInstance<ArrayObject>);
     const Atom made = construct(subArray);
     ASSERT_TRUE(atomIsObject(made));
@@ -350,9 +354,9 @@ TEST_F(ConstructKindTest, RestrictedBaseRefusesSubclassesFromOtherBlocks)
     // The hook adjustment itself: a subclass in the restricted class's own
     // block keeps its hook; without an instance VTable nothing changes.
     const Hook own = ClassClosure::createNativeInstance<DictionaryObject>;
-    Traits* errorType = const_cast<Traits*>(top->builtinClass(kBuiltinClassError)->instanceTraits());
+    Traits* errorType = const_cast<Traits*>(builtinlib::Error_class<ClassClosure>(top)->instanceTraits());
     errorType->setFlag(Traits::kRestrictedInheritance);
-    EXPECT_EQ(ClassClosure::checkRestrictedInheritance(top->builtinClass(kBuiltinClassTypeError)->ivtable(), own), own);
+    EXPECT_EQ(ClassClosure::checkRestrictedInheritance(builtinlib::TypeError_class<ClassClosure>(top)->ivtable(), own), own);
     errorType->clearFlag(Traits::kRestrictedInheritance);
     EXPECT_EQ(ClassClosure::checkRestrictedInheritance(sub->ivtable(), own), ClassClosure::cantInstantiateCreateInstance);
     EXPECT_EQ(ClassClosure::checkRestrictedInheritance(nullptr, own), own);
@@ -374,12 +378,12 @@ TEST_F(ConstructKindTest, InheritedHookNeedsAClassObjectInScope)
     // Base present, but the scope's last value is a plain object.
     Traits* ct = pool->getClassTraits(36);
     VTable* iv = VTable::create(gc(), ct->instanceTraits(), walker->ivtable()->base(), top);
-    VTable* cv = VTable::create(gc(), ct, top->builtinClass(kBuiltinClassClass)->ivtable(), top);
+    VTable* cv = VTable::create(gc(), ct, builtinlib::Class_class<ClassClosure>(top)->ivtable(), top);
     cv->setIvtable(iv);
-    Traits* objectType = pool->getClassTraits(kBuiltinClassObject)->instanceTraits();
+    Traits* objectType = pool->getClassTraits(builtinlib::classes::Object)->instanceTraits();
     const ScopeTraitsChain* types = ScopeTraitsChain::fromTraitsArray(gc(), ct, nullptr, &objectType, 1, 0, nullptr, nullptr);
     ScopeChain* scope = ScopeChain::create(gc(), cv, poolEnv, types, nullptr, nullptr);
-    scope->setScope(gc(), 0, top->builtinClass(kBuiltinClassObject)->newPlainInstance()->toAtom());
+    scope->setScope(gc(), 0, builtinlib::Object_class<ClassClosure>(top)->newPlainInstance()->toAtom());
     cv->resolve(scope);
     const Caught got = caught([&] { ClassClosure::inheritedCreateInstanceProc(cv); });
     EXPECT_EQ(got.className, "VerifyError");
@@ -405,7 +409,7 @@ TEST_F(RestrictedRowTest, RowFlagMarksTheInstanceTraits)
     PoolObject* pool = TqbParser::decodeBlock(core(), builtinlib::kBlock, builtinlib::kBlockSize, nullptr, nullptr,
                                               &bindings, BlockBindings::kLibraryApiVersion);
     ASSERT_NE(pool, nullptr);
-    for (uint32_t n = 0; n < kBuiltinClassCount; ++n) {
+    for (uint32_t n = 0; n < builtinlib::kClassCount; ++n) {
         const Traits* ct = pool->getClassTraits(n);
         EXPECT_EQ(ct->instanceTraits()->hasFlag(Traits::kRestrictedInheritance), n == 43) << n;
         EXPECT_FALSE(ct->hasFlag(Traits::kRestrictedInheritance)) << n;

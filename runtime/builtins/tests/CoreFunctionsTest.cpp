@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/Class.h"
+#include "gen/builtin/Error.h"
+#include "gen/builtin/Function.h"
+#include "gen/builtin/MethodClosure.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
@@ -33,8 +38,8 @@ protected:
         } catch (const ScriptException& e) {
             GTEST_SKIP() << "the builtin library does not boot yet: error " << library_boot_test::errorIdOf(e);
         }
-        objectClass = static_cast<ObjectClass*>(toplevel()->builtinClass(kBuiltinClassObject));
-        functionClass = static_cast<FunctionClass*>(toplevel()->builtinClass(kBuiltinClassFunction));
+        objectClass = builtinlib::Object_class(toplevel());
+        functionClass = static_cast<FunctionClass*>(builtinlib::Function_class<ClassClosure>(toplevel()));
         ASSERT_NE(objectClass, nullptr);
         ASSERT_NE(functionClass, nullptr);
     }
@@ -106,10 +111,10 @@ TEST_F(CoreFunctionsTest, PrototypesHoldHiddenFunctions)
     EXPECT_TRUE(enumerableNames(objectClass->newPlainInstance()).empty());
     EXPECT_EQ(functionClass->m_slots.m_length, 1);
     EXPECT_EQ(objectClass->m_slots.m_length, 1);
-    EXPECT_EQ(static_cast<ClassClass*>(toplevel()->builtinClass(kBuiltinClassClass))->m_slots.m_length, 1);
+    EXPECT_EQ(static_cast<ClassClass*>(builtinlib::Class_class<ClassClosure>(toplevel()))->m_slots.m_length, 1);
 
     // Error: its class initialiser names the prototype and hides toString.
-    auto* errorClass = static_cast<ErrorClass*>(toplevel()->builtinClass(kBuiltinClassError));
+    auto* errorClass = static_cast<ErrorClass*>(builtinlib::Error_class<ClassClosure>(toplevel()));
     ScriptObject* errorPrototype = errorClass->prototypePtr();
     EXPECT_EQ(errorClass->m_slots.m_length, 1);
     // name and message are declared slots of Error's instances.
@@ -216,7 +221,7 @@ TEST_F(CoreFunctionsTest, MethodClosurePrototypeIsReadOnlyNull)
 
 TEST_F(CoreFunctionsTest, ErrorToStringJoinsNameAndMessage)
 {
-    auto* errorClass = static_cast<ErrorClass*>(toplevel()->builtinClass(kBuiltinClassError));
+    auto* errorClass = static_cast<ErrorClass*>(builtinlib::Error_class<ClassClosure>(toplevel()));
     const Atom toText = property(errorClass->prototypePtr(), "toString");
     auto make = [&](std::vector<Atom> args) {
         args.insert(args.begin(), kNullObjectAtom);

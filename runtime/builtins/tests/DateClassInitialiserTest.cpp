@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/Date.h"
+#include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/FunctionObject.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 
 namespace tvmplus::date_init_test {
@@ -50,7 +52,7 @@ protected:
     {
         try {
             boot();
-            dateClass = static_cast<DateClass*>(toplevel()->builtinClass(kBuiltinClassDate));
+            dateClass = static_cast<DateClass*>(builtinlib::Date_class<ClassClosure>(toplevel()));
         } catch (const ScriptErrorRaised& e) {
             FAIL() << "raised " << e.errorId << " " << e.arg1;
         } catch (const ScriptException& e) {
@@ -82,7 +84,7 @@ protected:
     Atom plainObject()
     {
         Atom argv[1] = {kNullObjectAtom};
-        return toplevel()->builtinClass(kBuiltinClassObject)->construct(0, argv);
+        return builtinlib::Object_class<ClassClosure>(toplevel())->construct(0, argv);
     }
 
     DateClass* dateClass = nullptr;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "gen/builtin/Dictionary.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 
 namespace tvmplus::dictionary_prototype_test {
@@ -21,7 +22,7 @@ TEST_F(DictionaryPrototypeTest, PrototypeToJSONIsHiddenAndNamesTheClass)
 {
     if (const std::string why = bootFailure(); !why.empty())
         GTEST_SKIP() << why;
-    ClassClosure* dictionaryClass = toplevel()->builtinClass(kBuiltinClassDictionary);
+    ClassClosure* dictionaryClass = builtinlib::Dictionary_class<ClassClosure>(toplevel());
     ASSERT_NE(dictionaryClass, nullptr);
     for (const std::string& skipped : skippedInitialisers())
         EXPECT_EQ(skipped.find("Dictionary$"), std::string::npos) << skipped;

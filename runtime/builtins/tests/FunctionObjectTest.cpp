@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/BuiltinCommon.h"
 #include "gen/vmtest/TestBlocks.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/FunctionObject.h"
@@ -64,7 +64,7 @@ protected:
         functionVTable->setIvtable(objectClass->ivtable());
         global = objectClass->newPlainInstance();
         arrayClass = plainClass("Array");
-        top->setBuiltinClass(kBuiltinClassArray, arrayClass);
+        top->setBuiltinClass(builtinlib::classes::Array, arrayClass);
     }
     ~FunctionObjectTest() override { ExecutionManager::install(nullptr); }
 

@@ -18,7 +18,6 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/ErrorClass.h"

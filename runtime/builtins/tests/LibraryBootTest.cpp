@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
@@ -13,6 +14,13 @@
 
 namespace tvmplus::library_boot_test {
 namespace {
+
+// The class's own name from the generated manifest ("vexa.errors:EOFError" -> "EOFError").
+std::string unqualifiedName(uint32_t n)
+{
+    const std::string q = builtinlib::kClassManifest[n].qualifiedName;
+    return q.substr(q.find(':') + 1);
+}
 
 class LibraryBootTest : public LibraryBootFixture {};
 
@@ -22,10 +30,10 @@ TEST_F(LibraryBootTest, EveryBuiltinClassResolvesByNumber)
 {
     Toplevel* top = boot();
     ASSERT_NE(top, nullptr);
-    for (uint32_t n = 0; n < kBuiltinClassCount; ++n) {
+    for (uint32_t n = 0; n < builtinlib::kClassCount; ++n) {
         ClassClosure* c = top->builtinClass(n);
         ASSERT_NE(c, nullptr) << n;
-        EXPECT_EQ(textOf(c->traits()->instanceTraits()->name()), builtinClassName(n).name) << n;
+        EXPECT_EQ(textOf(c->traits()->instanceTraits()->name()), unqualifiedName(n)) << n;
         EXPECT_EQ(top->builtinClass(n), c);
     }
 }
@@ -59,7 +67,7 @@ TEST_F(StrictLibraryBootTest, EveryClassInitialiserIsWritten)
 {
     Toplevel* top = boot();
     ASSERT_NE(top, nullptr);
-    for (uint32_t n = 0; n < kBuiltinClassCount; ++n)
+    for (uint32_t n = 0; n < builtinlib::kClassCount; ++n)
         ASSERT_NE(top->builtinClass(n), nullptr) << n;
     EXPECT_TRUE(skippedInitialisers().empty());
     // The entry script's initialiser stored its globals' declared values.

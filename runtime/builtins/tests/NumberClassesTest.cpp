@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gen/builtin/Number.h"
+#include "gen/builtin/int.h"
+#include "gen/builtin/uint.h"
 #include "runtime/builtins/classes/FunctionObject.h"
-#include "runtime/builtins/classes/UnbuiltNativeClasses.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/tests/PrototypeCallSupport.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/ScopeChain.h"
@@ -29,7 +32,7 @@ TEST_F(NumberClassesTest, InitialisersSetTheConstants)
         EXPECT_NE(skipped.rfind("int", 0), 0u) << skipped;
         EXPECT_NE(skipped.rfind("uint", 0), 0u) << skipped;
     }
-    auto* number = static_cast<NumberClass*>(classOf(kBuiltinClassNumber));
+    auto* number = static_cast<NumberClass*>(classOf(builtinlib::classes::Number));
     const builtinlib::NumberClassSlots& n = number->m_slots;
     uint64_t minBits = 0;
     std::memcpy(&minBits, &n.m_MIN_VALUE, sizeof minBits);
@@ -45,11 +48,11 @@ TEST_F(NumberClassesTest, InitialisersSetTheConstants)
     EXPECT_EQ(n.m_DTOSTR_PRECISION, 2);
     EXPECT_EQ(n.m_DTOSTR_EXPONENTIAL, 3);
 
-    const builtinlib::int_ClassSlots& i = static_cast<IntClass*>(classOf(kBuiltinClassInt))->m_slots;
+    const builtinlib::intClassSlots& i = static_cast<IntClass*>(classOf(builtinlib::classes::int_))->m_slots;
     EXPECT_EQ(i.m_MIN_VALUE, INT32_MIN);
     EXPECT_EQ(i.m_MAX_VALUE, INT32_MAX);
     EXPECT_EQ(i.m_length, 1);
-    const builtinlib::uintClassSlots& u = static_cast<UIntClass*>(classOf(kBuiltinClassUint))->m_slots;
+    const builtinlib::uintClassSlots& u = static_cast<UIntClass*>(classOf(builtinlib::classes::uint))->m_slots;
     EXPECT_EQ(u.m_MIN_VALUE, 0u);
     EXPECT_EQ(u.m_MAX_VALUE, UINT32_MAX);
     EXPECT_EQ(u.m_length, 1);
@@ -57,7 +60,7 @@ TEST_F(NumberClassesTest, InitialisersSetTheConstants)
 
 TEST_F(NumberClassesTest, PrototypesHoldHiddenFunctions)
 {
-    for (uint32_t cls : { kBuiltinClassNumber, kBuiltinClassInt, kBuiltinClassUint }) {
+    for (uint32_t cls : { builtinlib::classes::Number, builtinlib::classes::int_, builtinlib::classes::uint }) {
         SCOPED_TRACE(cls);
         expectHiddenFunctions(cls, { "toString", "toLocaleString", "valueOf", "toExponential", "toPrecision",
                                      "toFixed" });
@@ -70,7 +73,7 @@ TEST_F(NumberClassesTest, PrototypesHoldHiddenFunctions)
 // scope of each holds toString bound to the function itself.
 TEST_F(NumberClassesTest, IntegerToStringSeesItsOwnName)
 {
-    for (uint32_t cls : { kBuiltinClassInt, kBuiltinClassUint }) {
+    for (uint32_t cls : { builtinlib::classes::int_, builtinlib::classes::uint }) {
         auto* f = dynamic_cast<FunctionObject*>(prototypeFunction(cls, "toString"));
         ASSERT_NE(f, nullptr);
         const ScopeChain* scope = f->env()->scope();
@@ -93,7 +96,7 @@ struct ReceiverCase {
 
 TEST_F(NumberClassesTest, PrototypeFunctionsCheckTheirReceivers)
 {
-    constexpr uint32_t N = kBuiltinClassNumber, I = kBuiltinClassInt, U = kBuiltinClassUint;
+    constexpr uint32_t N = builtinlib::classes::Number, I = builtinlib::classes::int_, U = builtinlib::classes::uint;
     const ReceiverCase cases[] = {
         { N, "toString", ReceiverCase::OwnPrototype, "0", 0, "" },
         { N, "valueOf", ReceiverCase::OwnPrototype, "0", 0, "" },

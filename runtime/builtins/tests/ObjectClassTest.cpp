@@ -17,7 +17,7 @@ protected:
         top->setPrimitiveTraits(stringTraits, newClass("Namespace"), newClass("Boolean"), numberTraits);
         numberClass = makeClassObject(numberTraits, sizeof(ClassClosure), ClassClosure::createDefaultClassClosure);
         numberClass->prototypePtr()->setDelegate(objectClass->prototypePtr());
-        classSource.prototypes[kBuiltinClassNumber] = numberClass->prototypePtr();
+        classSource.prototypes[builtinlib::classes::Number] = numberClass->prototypePtr();
     }
     Traits* numberTraits = nullptr;
     Traits* stringTraits = nullptr;

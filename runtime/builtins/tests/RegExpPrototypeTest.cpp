@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/RegExp.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 
 namespace tvmplus::regexp_prototype_test {
@@ -23,7 +24,7 @@ protected:
     {
         if (const std::string why = bootFailure(); !why.empty())
             GTEST_SKIP() << why;
-        regExpClass = static_cast<RegExpClass*>(toplevel()->builtinClass(kBuiltinClassRegExp));
+        regExpClass = static_cast<RegExpClass*>(builtinlib::RegExp_class<ClassClosure>(toplevel()));
         ASSERT_NE(regExpClass, nullptr);
         proto = regExpClass->prototypePtr();
         ASSERT_NE(proto, nullptr);

@@ -2,7 +2,12 @@
 // and the error classes, called as compiled code would call them.
 #include <gtest/gtest.h>
 
-#include "gen/builtin/BuiltinNatives.h"
+#include "gen/builtin/EOFError.h"
+#include "gen/builtin/Error.h"
+#include "gen/builtin/IOError.h"
+#include "gen/builtin/Object.h"
+#include "gen/builtin/TypeError.h"
+#include "gen/builtin/URIError.h"
 #include "runtime/builtins/tests/BuiltinsFixture.h"
 
 namespace tvmplus::builtins_test {
@@ -42,7 +47,7 @@ TEST_F(ScriptHalvesTest, ErrorConstructorsNameTheirErrors)
 
 TEST_F(ScriptHalvesTest, SubclassInitialisersNameThePrototype)
 {
-    ClassClosure* uri = makeErrorSubclass<URIErrorClass>("URIError", kBuiltinClassURIError);
+    ClassClosure* uri = makeErrorSubclass<URIErrorClass>("URIError", builtinlib::classes::URIError);
     auto* cls = static_cast<URIErrorClass*>(uri);
     cls->prototypePtr()->setAtomProperty(str("name"), str("renamed"));
     URIError_cinit(cls, nullptr);
@@ -67,7 +72,7 @@ TEST_F(ScriptHalvesTest, HiddenPrototypeFunctions)
     proto->setAtomProperty(str("f"), intToAtom(3));
     ScriptObject* derived = objectClass->newPlainInstance();
     derived->setAtomProperty(str("g"), intToAtom(4));
-    Object__dontEnumPrototype(objectClass, derived->toAtom(), nullptr);
+    Object_dontEnumPrototype_(objectClass, derived->toAtom(), nullptr);
     EXPECT_FALSE(derived->getPropertyIsEnumerable(str("g")));
     EXPECT_EQ(derived->getAtomProperty(str("g")), intToAtom(4));
     EXPECT_EQ(derived->nextNameIndex(0), 0);

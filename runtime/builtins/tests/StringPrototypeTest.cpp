@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/String.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 
 namespace tvmplus::string_prototype_test {
@@ -23,7 +24,7 @@ protected:
     {
         if (const std::string why = bootFailure(); !why.empty())
             GTEST_SKIP() << why;
-        stringClass = static_cast<StringClass*>(toplevel()->builtinClass(kBuiltinClassString));
+        stringClass = static_cast<StringClass*>(builtinlib::String_class<ClassClosure>(toplevel()));
         ASSERT_NE(stringClass, nullptr);
         proto = stringClass->prototypePtr();
         ASSERT_NE(proto, nullptr);

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Vector.h"
 #include "runtime/builtins/tests/ArrayVectorTestSupport.h"
 
 namespace tvmplus::vector_prototype_test {
@@ -16,8 +17,8 @@ using prototype_test::PrototypeFixture;
 
 class VectorPrototypeTest : public PrototypeFixture {};
 
-const uint32_t kSpecialisations[] = {kBuiltinClassVectorObject, kBuiltinClassVectorInt, kBuiltinClassVectorUint,
-                                     kBuiltinClassVectorDouble};
+const uint32_t kSpecialisations[] = {builtinlib::classes::Vector_object, builtinlib::classes::Vector_int, builtinlib::classes::Vector_uint,
+                                     builtinlib::classes::Vector_double};
 
 const char* const kFunctions[] = {"push", "toString", "toLocaleString", "join", "concat", "every", "filter",
                                   "forEach", "indexOf", "lastIndexOf", "map", "pop", "reverse", "shift",
@@ -46,7 +47,7 @@ TEST_F(VectorPrototypeTest, EachSpecialisationHasItsOwnHiddenFunctions)
 // before any argument is looked at, whatever the function.
 TEST_F(VectorPrototypeTest, ForeignReceiversAreRefused)
 {
-    ScriptObject* plain = cls(kBuiltinClassObject)->newPlainInstance();
+    ScriptObject* plain = cls(builtinlib::classes::Object)->newPlainInstance();
     const Atom receivers[] = {plain->toAtom(), intToAtom(5), str("text")};
     for (uint32_t number : kSpecialisations) {
         for (const char* name : kFunctions) {
@@ -67,8 +68,8 @@ TEST_F(VectorPrototypeTest, ForeignReceiversAreRefused)
 // One specialisation's functions refuse another's prototype object.
 TEST_F(VectorPrototypeTest, AnotherSpecialisationsPrototypeIsRefused)
 {
-    ScriptObject* uintPrototype = cls(kBuiltinClassVectorUint)->prototypePtr();
-    const auto out = call(function(cls(kBuiltinClassVectorInt), "indexOf"), uintPrototype->toAtom(), {intToAtom(1)});
+    ScriptObject* uintPrototype = cls(builtinlib::classes::Vector_uint)->prototypePtr();
+    const auto out = call(function(cls(builtinlib::classes::Vector_int), "indexOf"), uintPrototype->toAtom(), {intToAtom(1)});
     EXPECT_EQ(out.errorId, 1034) << out.thrown;
 }
 

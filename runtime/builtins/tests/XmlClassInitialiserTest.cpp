@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/QName.h"
+#include "gen/builtin/XML.h"
+#include "gen/builtin/XMLList.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "runtime/vm/core/tests/DebuggerFixture.h"
@@ -86,7 +89,7 @@ protected:
         // Their script is initialised on first demand. The fixture lets
         // unwritten class initialisers end early; these three must have
         // run, and to their end.
-        for (uint32_t classNumber : { kBuiltinClassXML, kBuiltinClassXMLList, kBuiltinClassQName })
+        for (uint32_t classNumber : { builtinlib::classes::XML, builtinlib::classes::XMLList, builtinlib::classes::QName })
             ASSERT_NE(builtin(classNumber), nullptr);
         const std::vector<std::string>& run = classInitialisersRun();
         for (const char* own : { "XML$cinit", "XMLList$cinit", "QName$cinit" }) {
@@ -103,9 +106,9 @@ protected:
     {
         ClassClosure* cls = builtin(classNumber);
         switch (classNumber) {
-        case kBuiltinClassXML:
+        case builtinlib::classes::XML:
             return builtinlib::XMLClassSlotsAccess<>(static_cast<XMLClass*>(cls)).length();
-        case kBuiltinClassXMLList:
+        case builtinlib::classes::XMLList:
             return intToAtom(builtinlib::XMLListClassSlotsAccess<>(static_cast<XMLListClass*>(cls)).length());
         default:
             return builtinlib::QNameClassSlotsAccess<>(static_cast<QNameClass*>(cls)).length();
@@ -162,9 +165,9 @@ TEST_F(XmlClassInitialiserTest, InitialisersSetLengthAndInstallHiddenFunctions)
     std::vector<const char*> family = { "valueOf" };
     family.insert(family.end(), kFamily.begin(), kFamily.end());
     const Case cases[] = {
-        { kBuiltinClassXML, 1, family },
-        { kBuiltinClassXMLList, 1, family },
-        { kBuiltinClassQName, 2, { "toString" } },
+        { builtinlib::classes::XML, 1, family },
+        { builtinlib::classes::XMLList, 1, family },
+        { builtinlib::classes::QName, 2, { "toString" } },
     };
     for (const Case& c : cases) {
         ClassClosure* cls = builtin(c.classNumber);
@@ -187,15 +190,15 @@ TEST_F(XmlClassInitialiserTest, InitialisersSetLengthAndInstallHiddenFunctions)
             seen.push_back(fn);
         }
         // valueOf is Object.prototype's own, whatever that holds.
-        if (c.classNumber != kBuiltinClassQName) {
-            EXPECT_EQ(get(proto, "valueOf"), get(builtin(kBuiltinClassObject)->prototypePtr(), "valueOf"));
+        if (c.classNumber != builtinlib::classes::QName) {
+            EXPECT_EQ(get(proto, "valueOf"), get(builtin(builtinlib::classes::Object)->prototypePtr(), "valueOf"));
         }
         // for-in over the prototype yields none of them.
         EXPECT_EQ(proto->nextNameIndex(0), 0);
     }
     // The XML class object carries the three settings functions.
     for (const char* name : { "settings", "setSettings", "defaultSettings" }) {
-        const Atom fn = get(builtin(kBuiltinClassXML), name);
+        const Atom fn = get(builtin(builtinlib::classes::XML), name);
         EXPECT_TRUE(atomIsObject(fn) && !atomIsNull(fn)) << name;
     }
 }
@@ -212,22 +215,22 @@ TEST_F(XmlClassInitialiserTest, EachNameHoldsItsOwnFunction)
         ASSERT_GE(method.size(), suffix.size()) << method;
         EXPECT_EQ(method.substr(method.size() - suffix.size()), suffix);
     };
-    for (uint32_t classNumber : { kBuiltinClassXML, kBuiltinClassXMLList }) {
+    for (uint32_t classNumber : { builtinlib::classes::XML, builtinlib::classes::XMLList }) {
         ScriptObject* proto = builtin(classNumber)->prototypePtr();
         for (const char* name : kFamily)
             expectNamed(get(proto, name), name);
     }
     for (const char* name : { "settings", "setSettings", "defaultSettings" })
-        expectNamed(get(builtin(kBuiltinClassXML), name), name);
+        expectNamed(get(builtin(builtinlib::classes::XML), name), name);
 }
 
 TEST_F(XmlClassInitialiserTest, ReceiverRules)
 {
-    ScriptObject* xmlProto = builtin(kBuiltinClassXML)->prototypePtr();
-    ScriptObject* listProto = builtin(kBuiltinClassXMLList)->prototypePtr();
-    ScriptObject* qnameProto = builtin(kBuiltinClassQName)->prototypePtr();
-    const Atom plain = builtin(kBuiltinClassObject)->newPlainInstance()->toAtom();
-    const Atom xml = builtin(kBuiltinClassXML)->newPlainInstance()->toAtom();
+    ScriptObject* xmlProto = builtin(builtinlib::classes::XML)->prototypePtr();
+    ScriptObject* listProto = builtin(builtinlib::classes::XMLList)->prototypePtr();
+    ScriptObject* qnameProto = builtin(builtinlib::classes::QName)->prototypePtr();
+    const Atom plain = builtin(builtinlib::classes::Object)->newPlainInstance()->toAtom();
+    const Atom xml = builtin(builtinlib::classes::XML)->newPlainInstance()->toAtom();
     struct Case {
         const char* what;
         ScriptObject* proto;
@@ -273,9 +276,9 @@ TEST_F(XmlClassInitialiserTest, ReceiverRules)
 // in Error 1001 naming their target.
 TEST_F(XmlClassInitialiserTest, CallsReachUnwrittenTargets)
 {
-    ClassClosure* xml = builtin(kBuiltinClassXML);
-    ClassClosure* qname = builtin(kBuiltinClassQName);
-    ClassClosure* list = builtin(kBuiltinClassXMLList);
+    ClassClosure* xml = builtin(builtinlib::classes::XML);
+    ClassClosure* qname = builtin(builtinlib::classes::QName);
+    ClassClosure* list = builtin(builtinlib::classes::XMLList);
     struct Case {
         Atom fn;
         Atom receiver;

@@ -5,7 +5,7 @@ prototypes and index constants, and the creation order CreatedAfter sets."""
 import unittest
 
 from libgen import tqb
-from libgen.emit_natives import emit_natives_header
+from libgen.emit_natives import emit_class_header
 from libgen.generate import Generated
 from libgen.library import Library
 from libgen.model import DeclError
@@ -59,8 +59,8 @@ class ClosureTest(unittest.TestCase):
             ("toString", "body", "Thing_cinit_toString", cinit + 1),
             ("size", "generated", "Thing_cinit_size", cinit + 2),
             ("at", "generated", "Thing_cinit_at", cinit + 3),
-            ("hasOwnProperty", "body", "Thing__init_hasOwnProperty", init.index + 1),
-            ("setFlag", "body", "Thing__init_setFlag", init.index + 2),
+            ("hasOwnProperty", "body", "Thing_init_hasOwnProperty", init.index + 1),
+            ("setFlag", "body", "Thing_init_setFlag", init.index + 2),
         ])
         self.assertEqual(thing.cinit.role, "body")
         # Named by their own names in the block; no class or script trait
@@ -87,16 +87,15 @@ class ClosureTest(unittest.TestCase):
         self.assertEqual(fwd, {"size": ("coerce", "Thing", "size"), "at": ("convert", "Thing", "size")})
 
     def test_prototypes_and_index_constants(self):
-        header = emit_natives_header(self.lib, self.gen.pool_index_of, set())
-        for line in ["bool Thing__init_hasOwnProperty(Atom self, Atom p_V, MethodEnv* env);",
-                     "void Thing__init_setFlag(Atom self, String* p_name, bool p_flag, MethodEnv* env);",
+        header = emit_class_header(self.lib, self.lib.class_by_name("Thing"), set())
+        for line in ["bool Thing_init_hasOwnProperty(Atom self, Atom p_V, MethodEnv* env);",
+                     "void Thing_init_setFlag(Atom self, String* p_name, bool p_flag, MethodEnv* env);",
                      "String* Thing_cinit_toString(Atom self, MethodEnv* env);"]:
             self.assertIn(line, header)
         for m in self.closures():
             self.assertIn("inline constexpr uint32_t kClosure_%s = %d;" % (m.cpp_name, m.index), header)
         # Forwarders are generated, not written: no prototype among the bodies.
-        self.assertNotIn("int32_t Thing_cinit_size(Atom self, int32_t p_n, MethodEnv* env);  // not written",
-                         header)
+        self.assertNotIn("int32_t Thing_cinit_size(Atom self, int32_t p_n, MethodEnv* env);", header)
 
     def test_created_after_moves_creation_not_the_class_number(self):
         script = self.lib.scripts[-1]

@@ -141,7 +141,7 @@ class ResolutionTest(unittest.TestCase):
         ("package a { public class X { } } package b { public class X { } }"
          " package { public class U { public function f(x:a.X):void; } }", None),
         ("package { public class A { public function A_f():void; }"
-         " public class A_ { } }", None),
+         " public class B_ { } }", None),
     ]
 
     def test_faults_are_reported_before_the_loader_would_refuse_them(self):
@@ -155,9 +155,21 @@ class ResolutionTest(unittest.TestCase):
                 self.assertIn(message, str(e.exception))
 
     def test_clashing_cpp_names_are_refused(self):
-        with self.assertRaisesRegex(DeclError, "same C\\+\\+ name"):
-            library("package { public class A { public function b_c():void; }"
-                    " public class A_b { public function c():void; } }")
+        for text in ["package { public class A { public function b_c():void; }"
+                     " public class A_b { public function c():void; } }",
+                     # Generated names never double an underscore, so these meet.
+                     "package { public class A { } public class A_ { } }"]:
+            with self.subTest(text=text), self.assertRaisesRegex(DeclError, "same C\\+\\+ name"):
+                library(text)
+
+    def test_no_generated_identifier_doubles_an_underscore(self):
+        lib = library("package { public class A { private function _f():void; public var _v:int;"
+                      " public function get _g():int; private function __h():void; } }")
+        names = [rm.cpp_name for rm in lib.methods if rm.cpp_name]
+        self.assertIn("A_get_g_", names)
+        self.assertIn("A_h_", names)
+        self.assertIn("A_f_", names)
+        self.assertFalse([n for n in names if "__" in n])
 
     def test_dispatch_ids_follow_the_vm_numbering(self):
         lib = mini()

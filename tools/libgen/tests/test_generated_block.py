@@ -221,7 +221,14 @@ class WrittenMethodsTest(unittest.TestCase):
         self.assertEqual(gen.counts["unwritten_natives"], base.counts["unwritten_natives"] - 2)
         tables = gen.files()["MiniTables.cpp"]
         self.assertIn("VH_LIBGEN_FN(CompiledMethodProc, Array_join)", tables)
-        self.assertIn("VH_LIBGEN_FN(CompiledMethodProc, Array_slice_unwritten)", tables)
+        # An unwritten body's stub takes its name, so a body the scan missed
+        # is a second definition and fails the link.
+        self.assertIn("VH_LIBGEN_FN(CompiledMethodProc, Array_slice)", tables)
+        thunks = gen.files()["MiniThunks.cpp"]
+        self.assertIn("Array_slice(", thunks)
+        self.assertNotIn("Array_join(", thunks)
+        self.assertIn("static_assert(!checks::Array_pop_<", thunks)
+        self.assertIn("static_assert(checks::Array_push<", thunks)
 
 
 class CommandLineTest(unittest.TestCase):
@@ -247,8 +254,12 @@ class CommandLineTest(unittest.TestCase):
         third = run(text.replace("f()", "g()"))
         self.assertNotEqual(third["XBlock.h"], 1, "a changed declaration rewrites the block header")
         self.assertNotEqual(third["XLayouts.h"], 1)
-        self.assertEqual(set(first), {"X.tqb", "X.stub", "XBlock.h", "XTables.cpp", "XLayouts.h",
-                                      "XNatives.h", "XThunks.cpp", "XStatus.txt"})
+        self.assertEqual(set(first), {"X.tqb", "X.stub", "XBlock.h", "XTables.cpp", "XLayouts.h", "XCommon.h",
+                                      "XScripts.h", "XEntries.h", "XShells.h", "Object.h", "XThunks.cpp", "XStatus.txt"})
+        fourth = run(text.replace("class Object", "class Object { } public class Thing"))
+        self.assertIn("Thing.h", fourth)
+        fifth = run(text)
+        self.assertNotIn("Thing.h", fifth, "the header of a class no longer declared is removed")
 
     def test_faults_are_reported_and_nothing_is_written(self):
         tmp = tempfile.mkdtemp()

@@ -25,7 +25,7 @@ String* Array_cinit_describe(Atom self, int32_t p_n, const Atom* argv, uint32_t 
 // get errorID():int
 int32_t Error_get_errorID(ErrorObject* self, MethodEnv* env)
 {
-    return libgentestlib::ErrorSlotsAccess<>(self)._errorID();
+    return libgentestlib::ErrorSlotsAccess<>(self).errorID_();
 }
 
 } // namespace tvmplus

@@ -10,7 +10,13 @@
 #include <cmath>
 #include <string>
 
-#include "gen/libgentest/LibgentestNatives.h"
+#include "gen/libgentest/Array.h"
+#include "gen/libgentest/Class.h"
+#include "gen/libgentest/Error.h"
+#include "gen/libgentest/Math.h"
+#include "gen/libgentest/Number.h"
+#include "gen/libgentest/Object.h"
+#include "gen/libgentest/RangeError.h"
 
 namespace tvmplus {
 

@@ -142,7 +142,7 @@ TEST_F(GeneratedVmSide, CompiledBodiesAreCalledThroughTheirSignaturesInvoker)
 
     // A getter that reads a slot through its typed accessor.
     ErrorObject error;
-    lib::ErrorSlotsAccess<>(&error).set_errorID(1009);
+    lib::ErrorSlotsAccess<>(&error).setErrorID_(1009);
     const uint32_t errorID = methodIndex(Class::Error, false, "errorID", 5);
     env.entry = lib::compiledMethods[errorID];
     uint64_t receiver[1] = {cellOf(&error)};
@@ -167,7 +167,7 @@ TEST_F(GeneratedVmSide, GeneratedBodiesCallSuperCreateClassesAndRunScriptInits)
     std::vector<std::string> expected{"callSuperConstructor 1 0"};
     for (uint32_t i = 0; i <= uint32_t(Class::Vector_int); ++i)
         expected.push_back("initScriptClass " + std::to_string(i));
-    expected.push_back("callStaticMethod 0 " + std::to_string(lib::ObjectDispatch::class__init));
+    expected.push_back("callStaticMethod 0 " + std::to_string(lib::ObjectDispatch::class_init_));
     EXPECT_EQ(log(), expected);
 }
 
