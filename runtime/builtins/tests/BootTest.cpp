@@ -172,7 +172,8 @@ TEST_F(BootTest, GeneratedRowsMakeEveryNativeClassObject)
     ScriptObject* made = BuiltinObjectCreators::instance().createClassObject(ct, cv);
     auto* math = dynamic_cast<MathClass*>(made);
     ASSERT_NE(math, nullptr);
-    EXPECT_NE(math->prototypePtr(), nullptr);
+    // Math has no instances and so no prototype.
+    EXPECT_EQ(math->prototypePtr(), nullptr);
     math->m_slots.m_PI = 3.0;
     EXPECT_EQ(math->getSlotAtom(5), core()->doubleToAtom(3.0));
 }

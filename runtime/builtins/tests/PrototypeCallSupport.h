@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/builtins/classes/ValuePrototypeSupport.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 
 namespace tvmplus::prototype_call_test {
@@ -79,9 +80,26 @@ protected:
         std::vector<Atom> argv;
         argv.push_back(receiver);
         argv.insert(argv.end(), args.begin(), args.end());
+        return outcomeOf([&] { return function->call(int32_t(args.size()), argv.data()); });
+    }
+
+    // Method dispatchId of vtable called as a script call would, on
+    // receiver with args.
+    Outcome callMethod(VTable* vtable, uint32_t dispatchId, Atom receiver, std::vector<Atom> args = {})
+    {
+        std::vector<Atom> argv;
+        argv.push_back(receiver);
+        argv.insert(argv.end(), args.begin(), args.end());
+        return outcomeOf([&] { return callDispatched(vtable, dispatchId, int32_t(args.size()), argv.data()); });
+    }
+
+    // What run returns, or the error it raises.
+    template <class Run>
+    Outcome outcomeOf(Run&& run)
+    {
         Outcome out;
         try {
-            out.value = function->call(int32_t(args.size()), argv.data());
+            out.value = run();
         } catch (const BuiltinErrorThrown& e) {
             record(out, e, e.classNumber);
         } catch (const ScriptException& e) {
