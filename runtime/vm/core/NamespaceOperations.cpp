@@ -26,10 +26,11 @@ Atom NamespaceOperations::construct(TvmCore* core, Toplevel* toplevel, int32_t a
     // No namespace (an empty URI) can carry a prefix.
     if (uri->isEmpty() && prefix && !prefix->isEmpty())
         raiseScriptError(toplevel, ScriptErrorClass::TypeError, kIllegalPrefix, textOf(prefix));
+    // A prefix that is not the empty string nor an XML name is dropped.
     Atom prefixValue = kUndefinedAtom;
     if (uri->isEmpty())
         prefixValue = core->emptyString()->toAtom();
-    else if (prefix)
+    else if (prefix && (prefix->isEmpty() || core->isXMLName(prefix->toAtom())))
         prefixValue = core->internString(prefix)->toAtom();
     return Namespace::create(core->gc(), prefixValue, uri, Namespace::kPublic, core->currentApiVersion())->toAtom();
 }

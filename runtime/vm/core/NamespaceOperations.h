@@ -19,7 +19,8 @@ class NamespaceOperations {
 public:
     // new Namespace(), new Namespace(uri), new Namespace(prefix, uri): a
     // namespace atom. A non-empty prefix with an empty URI raises TypeError
-    // 1098 with the prefix; nothing is created then.
+    // 1098 with the prefix; nothing is created then. A prefix is kept when
+    // it is the empty string or an XML name, else the namespace has none.
     static Atom construct(TvmCore* core, Toplevel* toplevel, int32_t argc, const Atom* argv);
     // Namespace(x): a namespace is returned as it is, anything else is
     // constructed.

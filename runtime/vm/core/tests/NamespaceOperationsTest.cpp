@@ -49,6 +49,12 @@ TEST_F(NamespaceOperationsTest, ConstructionForms)
     EXPECT_EQ(noPrefix->prefix(), kUndefinedAtom);
     EXPECT_EQ(noPrefix->uriWord(), both->uriWord());
 
+    // Only the empty string and XML names are kept as prefixes.
+    for (const char* kept : { "", "a.b-c", "_x" })
+        EXPECT_TRUE(String::fromAtom(construct({str(kept), str("http://u")})->prefix())->equalsLatin1(kept)) << kept;
+    for (const char* dropped : { "1p", "a b", "a:b" })
+        EXPECT_EQ(construct({str(dropped), str("http://u")})->prefix(), kUndefinedAtom) << dropped;
+
     Namespace* one = construct({str("http://v")});
     EXPECT_TRUE(one->uri()->equalsLatin1("http://v"));
 
