@@ -131,6 +131,11 @@ class BlockBuilder:
         for rm in lib.methods:
             if rm.role in ("body", "generated"):
                 self.block.add_body(body_header(rm))
+        # The names class initialisers store functions under are pool strings,
+        # so that the generated install code names them by index.
+        for rm in lib.methods:
+            for _, name, _ in rm.installed_functions:
+                self.pool.string(name)
         return self.block
 
     def add_class(self, rc):

@@ -31,6 +31,7 @@ CONTRACT = """\
 //   Atom doubleToAtom(MethodEnv*, double);
 //   Atom stringToAtom(String*), Atom namespaceToAtom(Namespace*),
 //   Atom objectToAtom(ScriptObject*);
+//   struct NameKey { const CompiledBlockDescriptor* block; uint32_t index; };
 //   String* poolString(MethodEnv*, uint32_t index)        a string constant of
 //             the method's pool (index 0: the empty string);
 //   Namespace* poolNamespace(MethodEnv*, uint32_t index)  a namespace constant;
@@ -61,6 +62,10 @@ CONTRACT = """\
 //             (1-based) of the running method from its native cell;
 //   uint64_t unboxResult(MethodEnv*, Atom)  an atom as the running method's
 //             declared result, in a cell;
+//   struct ClassFunctionEntry { uint32_t closureIndex, nameIndex; bool onClass; };
+//   void installClassFunctions(ClassClosure*, MethodEnv*, const ClassFunctionEntry*,
+//             uint32_t count)   a class initialiser's declared functions made
+//             and stored (on the prototype, hidden, or on the class object);
 //   Atom forwardCall(MethodEnv*, ForwardKind, uint32_t classIndex,
 //             uint32_t namespaceIndex, uint32_t nameIndex, int32_t argc, Atom* argv)
 //             argv[0] made an instance of class classIndex, then the method
@@ -155,6 +160,39 @@ def result_type(rm):
     if rm.kind in ("constructor", "cinit", "script-init"):
         return "void"
     return cpp_type(rm.return_type)
+
+
+def _common_class(classes):
+    """The nearest class every one of classes is or derives from."""
+    chains = [[c] + list(c.ancestors()) for c in classes]
+    for c in chains[0]:
+        if all(c in chain for chain in chains[1:]):
+            return c
+    return None
+
+
+def shared_params(lib, name):
+    """(result type, parameters) of shared body name: the class number, the
+    receiver as the users' nearest common class, then the users' own."""
+    users = lib.shared_bodies[name]
+    first = users[0]
+    receivers = {receiver_type(rm) for rm in users}
+    if len(receivers) == 1:
+        recv = receivers.pop()
+    else:
+        common = _common_class([rm.owner for rm in users])
+        if common is None:
+            recv = "Atom"
+        elif first.kind == "cinit" or first.is_static:
+            recv = common.class_cpp_type()
+        else:
+            recv = common.instance_cpp_type()
+    return result_type(first), [("uint32_t", "classIndex"), (recv, "self")] + signature_params(first)[1:]
+
+
+def shared_prototype(lib, name):
+    rtype, params = shared_params(lib, name)
+    return "%s %s(%s)" % (rtype, name, ", ".join("%s %s" % p for p in params))
 
 
 def prototype(rm, name=None):
@@ -389,6 +427,18 @@ def emit_common_header(lib, pool_index_of, support_header=DEFAULT_SUPPORT_HEADER
         if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", text):
             out.append("inline constexpr uint32_t %s = %d;" % (join("k", part(text)), idx))
     out.append("} // namespace strings\n")
+    out.append("// The same names as keys for hand-written bodies (BodyScope, nameOf): each")
+    out.append("// is interned once per core.")
+    out.append("namespace names {")
+    seen = set()
+    for text, idx in pool_index_of("all-strings", None):
+        if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", text):
+            ident = identifier(text)
+            if ident in seen:
+                continue
+            seen.add(ident)
+            out.append("inline constexpr NameKey %s{&descriptor, %d};" % (ident, idx))
+    out.append("} // namespace names\n")
     out.append("// The invoker of each method with a compiled body (null for the others).")
     out.append("extern const NativeThunk compiledInvokers[kMethodCount];\n")
     out.append("} // namespace %s\n" % ns)
@@ -396,7 +446,32 @@ def emit_common_header(lib, pool_index_of, support_header=DEFAULT_SUPPORT_HEADER
     return "\n".join(out) + "\n"
 
 
-def emit_class_header(lib, rc, written):
+def install_function_name(rc, rm):
+    """<Class>_installFunctions for the class initialiser's functions,
+    <Body>_installFunctions for a static method's."""
+    return join(class_part(rc) if rm.kind == "cinit" else rm.cpp_name, "installFunctions")
+
+
+def _emit_install(out, lib, rc, rm, pool_index_of):
+    table = join(class_part(rc) if rm.kind == "cinit" else rm.cpp_name, "functions")
+    out.append("// The functions %s stores, in order (a name after the first of one" % rm.where())
+    out.append("// function shares it).")
+    out.append("inline constexpr ClassFunctionEntry %s[] = {" % table)
+    for where, name, closure in rm.installed_functions:
+        out.append("    {%d, %d, %s},  // %s.%s" % (closure.index, pool_index_of("string", name),
+                                                 "true" if where == "class" else "false",
+                                                 "prototype" if where == "prototype" else rc.decl.name, name))
+    out.append("};")
+    out.append("// Makes them (one activation of env's call) and stores them; the")
+    out.append("// prototype's names are then hidden from enumeration.")
+    out.append("template <class Cls>")
+    out.append("inline void %s(Cls* self, MethodEnv* env)" % install_function_name(rc, rm))
+    out.append("{")
+    out.append("    installClassFunctions(self, env, %s, %d);" % (table, len(rm.installed_functions)))
+    out.append("}\n")
+
+
+def emit_class_header(lib, rc, written, pool_index_of):
     """One class: its slot structs and accessors, dispatch ids, class getter
     and construct helper, the indices of its function expressions and the
     prototypes of its bodies. Editing one declaration recompiles what
@@ -450,6 +525,9 @@ def emit_class_header(lib, rc, written):
             out.append("inline constexpr uint32_t %s = %d;  // %s" % (join("kClosure", rm.cpp_name), rm.index,
                                                                       rm.where()))
         out.append("")
+    for rm in [rc.cinit] + rc.static_methods:
+        if rm.installed_functions:
+            _emit_install(out, lib, rc, rm, pool_index_of)
     out.append("} // namespace %s\n" % ns)
     bodies = [rm for rm in lib.methods if rm.role == "body" and owner_class(rm) is rc]
     if bodies:
@@ -457,6 +535,16 @@ def emit_class_header(lib, rc, written):
         for rm in bodies:
             note = "" if rm.index in written else "  // not written: generated to raise an error"
             out.append("%s;%s" % (prototype(rm), note))
+        out.append("")
+    shared = []
+    for rm in lib.methods:
+        if rm.shared and owner_class(rm) is rc and rm.shared not in shared:
+            shared.append(rm.shared)
+    if shared:
+        out.append("// Shared bodies this class's methods call with its class number.")
+        for name in shared:
+            note = "" if name in lib.written_shared else "  // not written: generated to raise an error"
+            out.append("%s;%s" % (shared_prototype(lib, name), note))
         out.append("")
     out.append("} // namespace tvmplus")
     return "\n".join(out) + "\n"
@@ -508,18 +596,53 @@ def emit_entries_header(lib, written):
     return "\n".join(out) + "\n"
 
 
+def function_tables_header_name(lib):
+    return "%sDeclaredFunctions.h" % file_prefix(lib)
+
+
+def emit_function_tables_header(lib):
+    """Every function a class initialiser or static method stores, by class
+    and name, for tests that check the declarations against a booted
+    library (the class headers hold the tables the install code reads)."""
+    ns = lib_namespace(lib)
+    out = [generated_banner(lib, "the declared functions of every class, for tests"), "#pragma once\n",
+           "#include <cstdint>\n", "namespace tvmplus::%s {\n" % ns,
+           "struct DeclaredFunction {",
+           "    uint32_t classIndex;",
+           "    const char* name;",
+           "    bool onClass;  // stored on the class object, else on the prototype",
+           "    uint32_t closureIndex;  // names of one closure share one function object",
+           "};\n",
+           "inline constexpr DeclaredFunction kDeclaredFunctions[] = {"]
+    count = 0
+    for rc in lib.classes:
+        for rm in [rc.cinit] + rc.static_methods:
+            for where, name, closure in rm.installed_functions:
+                out.append("    {%d, %s, %s, %d},  // %s" % (rc.index, c_string(name),
+                                                         "true" if where == "class" else "false",
+                                                         closure.index, closure.where()))
+                count += 1
+    if not count:
+        out.append("    {0, nullptr, false, 0},  // none declared")
+    out.append("};")
+    out.append("inline constexpr uint32_t kDeclaredFunctionCount = %d;\n" % count)
+    out.append("} // namespace tvmplus::%s" % ns)
+    return "\n".join(out) + "\n"
+
+
 def emit_natives_headers(lib, pool_index_of, written, support_header=DEFAULT_SUPPORT_HEADER):
     """Every generated header: file name -> content."""
     files = {
         common_header_name(lib): emit_common_header(lib, pool_index_of, support_header),
         scripts_header_name(lib): emit_scripts_header(lib, written),
         entries_header_name(lib): emit_entries_header(lib, written),
+        function_tables_header_name(lib): emit_function_tables_header(lib),
     }
     for rc in lib.classes:
         name = class_header_name(rc)
         if name in files:
             raise DeclError(rc.decl.loc, "class %s would overwrite the generated %s" % (rc.name, name))
-        files[name] = emit_class_header(lib, rc, written)
+        files[name] = emit_class_header(lib, rc, written, pool_index_of)
     return files
 
 
@@ -603,6 +726,14 @@ def emit_thunks_source(lib, pool_index_of, written, classes_header):
             out.append("%s" % prototype(rm))
             out.append("{")
             out.append("    throwUnwrittenMethod(env, %s);" % c_string(rm.where()))
+            out.append("}\n")
+    for name in lib.shared_bodies:
+        if name not in lib.written_shared:
+            out.append("%s" % shared_prototype(lib, name))
+            out.append("{")
+            out.append("    (void)classIndex;")
+            out.append("    (void)self;")
+            out.append("    throwUnwrittenMethod(env, %s);" % c_string(name))
             out.append("}\n")
     out.append("// ---- Per-signature invokers: cells in (defaults already applied by the")
     out.append("// caller), the method's compiled body called with its typed signature.\n")
@@ -787,7 +918,11 @@ def _forward_body(lib, pool_index_of, rm, lines):
 
 def _generated_body(lib, rm, pool_index_of=None):
     lines = ["%s" % prototype(rm), "{"]
-    if rm.kind == "closure":
+    if rm.shared:
+        args = ["%d" % rm.owner.index] + [n for _, n in signature_params(rm)]
+        call = "%s(%s)" % (rm.shared, ", ".join(args))
+        lines.append("    %s%s;" % ("" if result_type(rm) == "void" else "return ", call))
+    elif rm.kind == "closure":
         _forward_body(lib, pool_index_of, rm, lines)
     elif rm.kind == "constructor":
         if rm.owner.base is not None:
@@ -795,6 +930,9 @@ def _generated_body(lib, rm, pool_index_of=None):
         else:
             lines.append("    (void)self;")
             lines.append("    (void)env;")
+    elif rm.kind == "cinit" and rm.installed_functions:
+        lines.append("    // Constants are stored by the slot initialiser before this runs.")
+        lines.append("    %s::%s(self, env);" % (lib_namespace(lib), install_function_name(rm.owner, rm)))
     elif rm.kind == "cinit":
         lines.append("    // Constants are stored by the slot initialiser before this runs.")
         lines.append("    (void)self;")

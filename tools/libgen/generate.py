@@ -28,7 +28,7 @@ from libgen.library import Library  # noqa: E402
 from libgen.model import DeclError  # noqa: E402
 from libgen.parser import parse_script  # noqa: E402
 from libgen.emit_shells import emit_shells_header, shells_header_name  # noqa: E402
-from libgen.sources import find_class_definitions, find_written  # noqa: E402
+from libgen.sources import find_class_definitions, find_written, find_written_shared  # noqa: E402
 from libgen.stub import block_digest, make_stub  # noqa: E402
 from libgen import tqb  # noqa: E402
 
@@ -53,11 +53,14 @@ class Generated:
         self.stub = make_stub(self.digest)
         natives = lib.native_methods()
         bodies = lib.body_methods()
+        # A shared body counts once, as one body, whichever methods use it.
+        shared = lib.shared_bodies
         self.counts = {
             "natives": len(natives),
-            "bodies": len(bodies),
+            "bodies": len(bodies) + len(shared),
             "unwritten_natives": sum(1 for m in natives if m.index not in written),
-            "unwritten_bodies": sum(1 for m in bodies if m.index not in written),
+            "unwritten_bodies": sum(1 for m in bodies if m.index not in written)
+            + sum(1 for n in shared if n not in lib.written_shared),
         }
 
     def pool_index_of(self, kind, value):
@@ -105,6 +108,7 @@ def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT
     if imports:
         imported.append(Library("import", [parse_script(path) for path in imports]))
     lib = Library(name, [parse_script(path) for path in decls], imported)
+    lib.written_shared = find_written_shared(lib, sources)
     return Generated(lib, find_written(lib, sources), support_header, classes_header, dependencies,
                      find_class_definitions(sources), source_root)
 

@@ -26,6 +26,29 @@ Generator-only metadata (consumed here, never written to the block):
                                             receiver to Cls and calls the TX3
                                             method m (default: its own name)
                                             on it with its arguments
+  [Shared("name")]                          on a method, constructor or
+  [StaticInit(shared="name")]               function expression (on a class:
+                                            its initialiser): its body is the
+                                            C++ function name, shared by every
+                                            method so marked, which takes the
+                                            class number first and the
+                                            receiver as their nearest common
+                                            class; the method's own body is a
+                                            generated call of it
+  [Prototype] [Prototype("a", "b")]         on a function expression of a
+  [OnClass] [OnClass("a")]                  class's `static { }`: the class
+                                            initialiser stores it as a public
+                                            property of the prototype (or of
+                                            the class object) under its own
+                                            name or under the names given, in
+                                            order, one function for them all;
+                                            the prototype's names are then
+                                            hidden from enumeration. A class
+                                            without [StaticInit] whose static
+                                            functions are all so marked gets a
+                                            generated initialiser that does it;
+                                            a written one calls
+                                            <Class>_installFunctions.
 
 Function expressions (a block after a method's signature, `static { }` in a
 class) become methods of the block without a trait: role 'body' (written in
@@ -43,7 +66,8 @@ from . import tqb
 from .cppnames import join, part
 from .model import ANY_TYPE, DeclError, FieldDecl, MethodDecl, TypeRef
 
-GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit", "Arguments", "CreatedAfter", "Forward")
+GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit", "Arguments", "CreatedAfter", "Forward",
+                      "Prototype", "OnClass", "Shared")
 
 API_MARK_FIRST = 660
 API_MARK_LAST = 736
@@ -121,6 +145,10 @@ class ResolvedMethod:
     # For a generated forwarding closure: (mode 'coerce' or 'convert', the
     # ResolvedClass, the TX3 method's name).
     forward: Optional[tuple] = None
+    # For a method whose body is a shared C++ function: its name.
+    shared: Optional[str] = None
+    # (where, name, closure) of the declared functions its body stores.
+    installed_functions: list = field(default_factory=list)
 
     def optional_count(self):
         return sum(1 for p in self.params if p[2] is not None)
@@ -260,8 +288,25 @@ def _api_mark(metadata):
 
 def _check_metadata(metadata):
     for m in metadata:
-        if m.name in ("StaticInit", "ScriptInit", "Arguments") and m.items:
+        if m.name == "StaticInit" and m.items and [k for k, _ in m.items] != ["shared"]:
+            raise DeclError(m.loc, "StaticInit takes nothing or shared=\"name\"")
+        if m.name in ("ScriptInit", "Arguments") and m.items:
             raise DeclError(m.loc, "%s takes no arguments" % m.name)
+
+
+def _type_key(rtype):
+    if rtype is None:
+        return None
+    return (rtype.machine(), id(rtype.cls), id(rtype.vector_of) if rtype.vector_of is not None else None)
+
+
+def shared_name(md):
+    """The C++ function a [Shared("name")] or [StaticInit(shared="name")]
+    names, checked to be a plain identifier."""
+    values = md.positional() if md.name == "Shared" else [md.get("shared")]
+    if len(values) != 1 or len(md.items) != 1 or not re.fullmatch(r"[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)*", values[0]):
+        raise DeclError(md.loc, "%s names one C++ function (letters, digits, single underscores)" % md.name)
+    return values[0]
 
 
 def cpp_identifier(text):
@@ -293,9 +338,11 @@ class Library:
         self._all_closures = []
         self._resolve_members()
         for rm in self._all_closures:
-            if rm.role == "generated":
+            if rm.role == "generated" and not rm.shared:
                 rm.forward = self._forward(rm.decl.find_metadata("Forward"), rm.decl)
         self._number_methods()
+        self.shared_bodies = self._group_shared()
+        self.written_shared = set()  # set by the scan of the sources
         for c in self.classes:
             compute_instance_bindings(c, self.field_type)
         class_base = self._types.get("Class")
@@ -543,13 +590,22 @@ class Library:
         if role == "native":
             rm.native_class, rm.cpp_name = self._native_target(rm, owner, explicit)
             rm.shares_native = explicit is not None
+        self._mark_shared(rm, decl.find_metadata("Shared"))
         return rm
 
-    def _closures(self, enclosing, decls, owner, script):
+    def _mark_shared(self, rm, md):
+        if md is None:
+            return
+        if rm.role != "body" or rm.owner is None:
+            raise DeclError(md.loc, "Shared marks a method of a class that has a body")
+        rm.role = "generated"
+        rm.shared = shared_name(md)
+
+    def _closures(self, enclosing, decls, owner, script, allow_generated_enclosing=False):
         """Resolves the function expressions enclosing's body creates."""
         if decls is None:
             return
-        if enclosing.role != "body":
+        if enclosing.role != "body" and not allow_generated_enclosing:
             loc = enclosing.decl.loc if enclosing.decl else None
             raise DeclError(loc, "%s creates functions, so it needs a body written in C++" % enclosing.where())
         seen = set()
@@ -558,6 +614,9 @@ class Library:
             for m in d.metadata:
                 if m.name in ("native", "API", "StaticInit", "ScriptInit", "CreatedAfter"):
                     raise DeclError(m.loc, "%s does not apply to a function expression" % m.name)
+                if m.name in ("Prototype", "OnClass") and (owner is None or not enclosing.is_static):
+                    raise DeclError(m.loc, "%s marks a function of a class's static block or static method"
+                                    % m.name)
             if d.name in seen:
                 raise DeclError(d.loc, "%s creates two functions named %s" % (enclosing.where(), d.name))
             seen.add(d.name)
@@ -574,10 +633,38 @@ class Library:
             rm.needs_arguments = d.has_metadata("Arguments")
             rm.enclosing = enclosing
             if d.has_metadata("Forward"):
+                if d.has_metadata("Shared"):
+                    raise DeclError(d.loc, "a function is either Forward or Shared")
                 rm.role = "generated"  # its target is resolved once every class has its methods
+            elif owner is not None:
+                self._mark_shared(rm, d.find_metadata("Shared"))
             enclosing.closures.append(rm)
             self._all_closures.append(rm)
         enclosing.needs_activation = bool(enclosing.closures)
+
+    def _installed_functions(self, enclosing):
+        """(where, name, closure) of each function the method (a class
+        initialiser, or a static method of the class) stores, in order:
+        where is "prototype" or "class"."""
+        out = []
+        for rm in enclosing.closures:
+            for key, where in (("Prototype", "prototype"), ("OnClass", "class")):
+                md = rm.decl.find_metadata(key)
+                if md is None:
+                    continue
+                if [k for k, _ in md.items if k is not None]:
+                    raise DeclError(md.loc, "%s takes the names to store the function under" % key)
+                names = md.positional() or [rm.name]
+                if len(set(names)) != len(names):
+                    raise DeclError(md.loc, "%s names a property twice" % key)
+                out.extend((where, n, rm) for n in names)
+        stored = {}
+        for where, n, rm in out:
+            if (where, n) in stored:
+                raise DeclError(rm.decl.loc, "%s and %s are both stored as %s.%s"
+                                % (stored[(where, n)].where(), rm.where(), where, n))
+            stored[(where, n)] = rm
+        return out
 
     def _forward(self, md, decl):
         info = dict(md.items)
@@ -650,13 +737,23 @@ class Library:
                 role = "abstract" if c.is_interface() else "generated"
                 c.iinit = ResolvedMethod(None, role, "constructor", c.name, c, False, [], None,
                                          ResolvedType("void", is_void=True), script=rs)
-            # A static block's functions are created by a written initialiser.
-            static_init = c.decl.find_metadata("StaticInit") is not None or c.decl.static_closures is not None
+            # A static block's functions are created by a written initialiser,
+            # or by a generated one when each is declared where it is stored.
+            closures = c.decl.static_closures
+            installed_only = closures is not None and all(
+                d.has_metadata("Prototype") or d.has_metadata("OnClass") for d in closures)
+            static_init = c.decl.find_metadata("StaticInit") is not None or \
+                (closures is not None and not installed_only)
             c.cinit = ResolvedMethod(None, "body" if static_init else "generated", "cinit",
                                      c.name + "$cinit", c, True, [], None, ResolvedType("*"), script=rs)
-            if c.decl.static_closures is not None and c.is_interface():
+            md = c.decl.find_metadata("StaticInit")
+            if md is not None and md.items:
+                c.cinit.role = "generated"
+                c.cinit.shared = shared_name(md)
+            if closures is not None and c.is_interface():
                 raise DeclError(c.decl.loc, "interface %s has no class initialiser" % c.name)
-            self._closures(c.cinit, c.decl.static_closures, c, rs)
+            self._closures(c.cinit, closures, c, rs, allow_generated_enclosing=not static_init)
+            c.cinit.installed_functions = self._installed_functions(c.cinit)
             for m in c.decl.members:
                 if isinstance(m, MethodDecl):
                     if m.kind == "constructor":
@@ -665,6 +762,7 @@ class Library:
                         continue
                     rm = self._method(m, c, c.decl.package, rs)
                     self._closures(rm, m.closures, c, rs)
+                    rm.installed_functions = self._installed_functions(rm)
                     (c.static_methods if rm.is_static else c.instance_methods).append(rm)
                     if m.has_metadata("ScriptInit"):
                         rs.script_init_calls.append(rm)
@@ -747,6 +845,28 @@ class Library:
                 order.remove(rc)
                 order.insert(order.index(after[0]) + 1, rc)
             rs.creation_order = order
+
+    def _group_shared(self):
+        """name -> the methods whose body is that shared C++ function, in
+        method order; they must agree on everything but their receiver."""
+        groups = {}
+        for rm in self.methods:
+            if rm.shared:
+                groups.setdefault(rm.shared, []).append(rm)
+        for name, users in groups.items():
+            first = users[0]
+            for rm in users[1:]:
+                if (rm.kind == "cinit") != (first.kind == "cinit") or rm.is_static != first.is_static or \
+                        [_type_key(t) for _, t, _ in rm.params] != [_type_key(t) for _, t, _ in first.params] or \
+                        _type_key(rm.return_type) != _type_key(first.return_type) or \
+                        (rm.rest is None) != (first.rest is None) or rm.needs_arguments != first.needs_arguments:
+                    loc = rm.decl.loc if rm.decl else None
+                    raise DeclError(loc, "%s and %s share body %s but their signatures differ"
+                                    % (first.where(), rm.where(), name))
+            for m in self.methods:
+                if m.role in ("body", "generated") and m.cpp_name == name:
+                    raise DeclError(None, "shared body %s has the name of %s's body" % (name, m.where()))
+        return groups
 
     def _check_cpp_names(self):
         seen = {}

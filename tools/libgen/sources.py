@@ -56,7 +56,7 @@ def _class_bodies(text, cls):
                     break
 
 
-def find_written(lib, paths):
+def _texts(paths):
     texts = []
     for path in paths:
         try:
@@ -64,6 +64,18 @@ def find_written(lib, paths):
                 texts.append(_clean(f.read()))
         except OSError:
             continue
+    return texts
+
+
+def find_written_shared(lib, paths):
+    """The shared bodies (lib.shared_bodies) one of the sources defines."""
+    texts = _texts(paths)
+    return {name for name in lib.shared_bodies
+            if any(_defines(t, re.compile(r"\b%s\s*\(" % re.escape(name))) for t in texts)}
+
+
+def find_written(lib, paths):
+    texts = _texts(paths)
     written = set()
     for rm in lib.methods:
         if rm.role == "body":

@@ -1,6 +1,5 @@
-// runtime/builtins/classes/ArrayBodies.cpp: the class initialiser of Array
-// and the functions it puts on Array.prototype, written against the
-// generated prototypes.
+// runtime/builtins/classes/ArrayBodies.cpp: the functions Array's generated
+// class initialiser puts on Array.prototype.
 //
 // The prototype functions take any receiver (a null or undefined one has
 // already become the global object). Most hand the receiver, untyped, to
@@ -10,7 +9,9 @@
 #include <cstdint>
 
 #include "gen/builtin/Array.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/PrototypeFunctions.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
@@ -24,29 +25,6 @@ namespace tvmplus {
 namespace {
 
 using Dispatch = builtinlib::ArrayDispatch;
-
-constexpr PrototypeFunction kArrayPrototype[] = {
-    {"join", builtinlib::kClosure_Array_cinit_join},
-    {"pop", builtinlib::kClosure_Array_cinit_pop},
-    {"toString", builtinlib::kClosure_Array_cinit_toString},
-    {"toLocaleString", builtinlib::kClosure_Array_cinit_toLocaleString},
-    {"push", builtinlib::kClosure_Array_cinit_push},
-    {"reverse", builtinlib::kClosure_Array_cinit_reverse},
-    {"concat", builtinlib::kClosure_Array_cinit_concat},
-    {"shift", builtinlib::kClosure_Array_cinit_shift},
-    {"slice", builtinlib::kClosure_Array_cinit_slice},
-    {"unshift", builtinlib::kClosure_Array_cinit_unshift},
-    {"splice", builtinlib::kClosure_Array_cinit_splice},
-    {"sort", builtinlib::kClosure_Array_cinit_sort},
-    {"sortOn", builtinlib::kClosure_Array_cinit_sortOn},
-    {"indexOf", builtinlib::kClosure_Array_cinit_indexOf},
-    {"lastIndexOf", builtinlib::kClosure_Array_cinit_lastIndexOf},
-    {"every", builtinlib::kClosure_Array_cinit_every},
-    {"filter", builtinlib::kClosure_Array_cinit_filter},
-    {"forEach", builtinlib::kClosure_Array_cinit_forEach},
-    {"map", builtinlib::kClosure_Array_cinit_map},
-    {"some", builtinlib::kClosure_Array_cinit_some},
-};
 
 // The largest array index plus one: names from here on are not indexes.
 constexpr double kIndexLimit = 4294967296.0;
@@ -144,24 +122,12 @@ Atom callToLocaleString(Toplevel* toplevel, Atom value)
         return toplevel->callPublicMethod(atomPointer<ScriptObject>(value), name);
     const Atom function = toplevel->getPublicProperty(value, name);
     if (!atomIsObject(function))
-        toplevel->throwTypeError1(1006, name);
+        toplevel->throwTypeError1(errors::kError1006, name);
     Atom argv[1] = {value};
     return atomPointer<ScriptObject>(function)->call(0, argv);
 }
 
 } // namespace
-
-void Array_cinit(ArrayClass* self, MethodEnv* env)
-{
-    builtinlib::ArrayClassSlotsAccess<> slots(self);
-    slots.setCASEINSENSITIVE(1);
-    slots.setDESCENDING(2);
-    slots.setUNIQUESORT(4);
-    slots.setRETURNINDEXEDARRAY(8);
-    slots.setNUMERIC(16);
-    slots.setLength(1);
-    installPrototypeFunctions(self, env, kArrayPrototype);
-}
 
 String* Array_cinit_join(Atom self, Atom p_sep, MethodEnv* env)
 {

@@ -1,10 +1,12 @@
-// runtime/builtins/classes/BooleanNamespaceBodies.cpp: the class
-// initialisers of Boolean and Namespace and the prototype functions they
+// runtime/builtins/classes/BooleanNamespaceBodies.cpp: the prototype
+// functions the generated class initialisers of Boolean and Namespace
 // install.
 #include "gen/builtin/Boolean.h"
 #include "gen/builtin/Namespace.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/ValuePrototypeSupport.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -50,22 +52,12 @@ String* callOnNamespace(MethodEnv* env, Atom self, uint32_t dispatchId)
     Atom receiver = ns->coerceAtom(self);
     // null and undefined coerce to the null namespace, which has no methods.
     if (atomIsNullOrUndefined(receiver))
-        toplevel->throwTypeError(1009);
-    Atom argv[1] = { receiver };
-    const Atom result = callDispatched(ns->ivtable(), dispatchId, 0, argv);
+        toplevel->throwTypeError(errors::kError1009);
+    const Atom result = callByDispatchId(ns->ivtable(), dispatchId, receiver);
     return atomIsString(result) ? atomPointer<String>(result) : core->atomToStringOrNull(result);
 }
 
 } // namespace
-
-void Boolean_cinit(BooleanClass* self, MethodEnv* env)
-{
-    BooleanClassSlotsAccess<>(self).setLength(1);
-    ScriptObject* activation = newActivationOf(env);
-    setPrototypeFunction(self, "toString", newClosure(env, activation, kClosure_Boolean_cinit_toString));
-    setPrototypeFunction(self, "valueOf", newClosure(env, activation, kClosure_Boolean_cinit_valueOf));
-    dontEnumPrototype(self);
-}
 
 String* Boolean_cinit_toString(Atom self, MethodEnv* env)
 {
@@ -80,15 +72,6 @@ Atom Boolean_cinit_valueOf(Atom self, MethodEnv* env)
     if (!checkBoolean(env, self, "Boolean.prototype.valueOf"))
         return kFalseAtom;
     return self;
-}
-
-void Namespace_cinit(NamespaceClass* self, MethodEnv* env)
-{
-    NamespaceClassSlotsAccess<>(self).setLength(intToAtom(2));
-    ScriptObject* activation = newActivationOf(env);
-    setPrototypeFunction(self, "valueOf", newClosure(env, activation, kClosure_Namespace_cinit_valueOf));
-    setPrototypeFunction(self, "toString", newClosure(env, activation, kClosure_Namespace_cinit_toString));
-    dontEnumPrototype(self);
 }
 
 String* Namespace_cinit_valueOf(Atom self, MethodEnv* env)

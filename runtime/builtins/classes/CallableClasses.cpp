@@ -4,6 +4,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Object.h"
 #include "gen/builtin/Function.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/Multiname.h"
@@ -30,7 +31,7 @@ ClassClosure* ClassClass::createClassObject(VTable* cvtable)
 
 Atom ClassClass::construct(int32_t, Atom*)
 {
-    toplevel()->throwTypeError1(1115, core()->internStringLatin1("Class$"));
+    toplevel()->throwTypeError1(errors::kError1115, core()->internStringLatin1("Class$"));
 }
 
 // --- Function --------------------------------------------------------------------------
@@ -72,7 +73,7 @@ Atom FunctionClass::createEmptyFunction()
 Atom FunctionClass::construct(int32_t argc, Atom*)
 {
     if (argc != 0)
-        toplevel()->raiseBuiltinError(builtinlib::classes::EvalError, 1066);
+        toplevel()->raiseBuiltinError(builtinlib::classes::EvalError, errors::kError1066);
     return createEmptyFunction();
 }
 

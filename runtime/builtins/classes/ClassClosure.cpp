@@ -2,6 +2,7 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 
 #include "gen/builtin/Object.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
@@ -102,7 +103,7 @@ ScriptObject* ClassClosure::createPlainInstance(ScriptObject* classObject)
 
 ScriptObject* ClassClosure::impossibleCreateInstance(ScriptObject* classObject)
 {
-    classObject->toplevel()->throwTypeError(1107);
+    classObject->toplevel()->throwTypeError(errors::kError1107);
 }
 
 ScriptObject* ClassClosure::cantInstantiateCreateInstance(ScriptObject* classObject)
@@ -149,7 +150,7 @@ ClassClosure::CreateInstanceProc ClassClosure::inheritedCreateInstanceProc(VTabl
     const Atom base = scope->getScope(scope->getSize() - 1);
     ClassClosure* baseClass = fromAtom(base);
     if (!baseClass)
-        cvtable->toplevel()->throwVerifyError(1107);
+        cvtable->toplevel()->throwVerifyError(errors::kError1107);
     return baseClass->m_createInstanceProc;
 }
 
@@ -246,13 +247,13 @@ Atom ClassClosure::coerceToType(Toplevel* top, Atom value, const Traits* t)
         return t->builtinType() == kBuiltinVoid ? kUndefinedAtom : kNullObjectAtom;
     if (atomIsObject(value) && atomPointer<ScriptObject>(value)->traits()->isSubtype(t))
         return value;
-    top->throwTypeError2(1034, core->formatAtom(value), top->traitsText(t));
+    top->throwTypeError2(errors::kError1034, core->formatAtom(value), top->traitsText(t));
 }
 
 Atom ClassClosure::coerce(int32_t argc, Atom* argv)
 {
     if (argc != 1)
-        toplevel()->throwArgumentError(1112, core()->internInt(argc));
+        toplevel()->throwArgumentError(errors::kError1112, core()->internInt(argc));
     return coerceAtom(argv[1]);
 }
 
@@ -260,7 +261,7 @@ void ClassClosure::throwCantInstantiate()
 {
     const Traits* t = instanceTraits();
     String* name = t && t->name() ? t->name() : (traits() ? traits()->name() : nullptr);
-    toplevel()->throwArgumentError(2012, name);
+    toplevel()->throwArgumentError(errors::kError2012, name);
 }
 
 // --- Texts -----------------------------------------------------------------------------

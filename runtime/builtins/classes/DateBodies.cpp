@@ -1,15 +1,11 @@
-// runtime/builtins/classes/DateBodies.cpp: the class initialiser of Date
-// and the prototype functions it installs, written against the generated
-// prototypes. Most prototype functions are generated forwarders (receiver
-// coerced to Date, then the fixed method of the same name); the ones here
-// differ in what they pass on.
-#include <iterator>
+// runtime/builtins/classes/DateBodies.cpp: the prototype functions of Date
+// that are not generated forwarders (receiver coerced to Date, then the
+// fixed method of the same name): the ones here differ in what they pass
+// on. The class initialiser that installs them is generated.
 #include <vector>
 
-#include "gen/builtin/Date.h"
-#include "gen/builtin/Object.h"
 #include "gen/builtin/BuiltinBlock.h"
-#include "runtime/builtins/classes/ObjectClass.h"
+#include "gen/builtin/Date.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -20,58 +16,6 @@ namespace {
 
 using namespace builtinlib;
 using namespace builtinlib::strings;
-
-struct PrototypeFunction {
-    const char* name;
-    uint32_t closure;
-};
-
-// Date.prototype's functions, in the order the class initialiser stores them.
-constexpr PrototypeFunction kPrototypeFunctions[] = {
-    {"setTime", kClosure_Date_cinit_setTime},
-    {"valueOf", kClosure_Date_cinit_valueOf},
-    {"toString", kClosure_Date_cinit_toString},
-    {"toDateString", kClosure_Date_cinit_toDateString},
-    {"toTimeString", kClosure_Date_cinit_toTimeString},
-    {"toLocaleString", kClosure_Date_cinit_toLocaleString},
-    {"toLocaleDateString", kClosure_Date_cinit_toLocaleDateString},
-    {"toLocaleTimeString", kClosure_Date_cinit_toLocaleTimeString},
-    {"toUTCString", kClosure_Date_cinit_toUTCString},
-    {"toJSON", kClosure_Date_cinit_toJSON},
-    {"getUTCFullYear", kClosure_Date_cinit_getUTCFullYear},
-    {"getUTCMonth", kClosure_Date_cinit_getUTCMonth},
-    {"getUTCDate", kClosure_Date_cinit_getUTCDate},
-    {"getUTCDay", kClosure_Date_cinit_getUTCDay},
-    {"getUTCHours", kClosure_Date_cinit_getUTCHours},
-    {"getUTCMinutes", kClosure_Date_cinit_getUTCMinutes},
-    {"getUTCSeconds", kClosure_Date_cinit_getUTCSeconds},
-    {"getUTCMilliseconds", kClosure_Date_cinit_getUTCMilliseconds},
-    {"getFullYear", kClosure_Date_cinit_getFullYear},
-    {"getMonth", kClosure_Date_cinit_getMonth},
-    {"getDate", kClosure_Date_cinit_getDate},
-    {"getDay", kClosure_Date_cinit_getDay},
-    {"getHours", kClosure_Date_cinit_getHours},
-    {"getMinutes", kClosure_Date_cinit_getMinutes},
-    {"getSeconds", kClosure_Date_cinit_getSeconds},
-    {"getMilliseconds", kClosure_Date_cinit_getMilliseconds},
-    {"getTimezoneOffset", kClosure_Date_cinit_getTimezoneOffset},
-    {"getTime", kClosure_Date_cinit_getTime},
-    {"setFullYear", kClosure_Date_cinit_setFullYear},
-    {"setMonth", kClosure_Date_cinit_setMonth},
-    {"setDate", kClosure_Date_cinit_setDate},
-    {"setHours", kClosure_Date_cinit_setHours},
-    {"setMinutes", kClosure_Date_cinit_setMinutes},
-    {"setSeconds", kClosure_Date_cinit_setSeconds},
-    {"setMilliseconds", kClosure_Date_cinit_setMilliseconds},
-    {"setUTCFullYear", kClosure_Date_cinit_setUTCFullYear},
-    {"setUTCMonth", kClosure_Date_cinit_setUTCMonth},
-    {"setUTCDate", kClosure_Date_cinit_setUTCDate},
-    {"setUTCHours", kClosure_Date_cinit_setUTCHours},
-    {"setUTCMinutes", kClosure_Date_cinit_setUTCMinutes},
-    {"setUTCSeconds", kClosure_Date_cinit_setUTCSeconds},
-    {"setUTCMilliseconds", kClosure_Date_cinit_setUTCMilliseconds},
-};
-static_assert(std::size(kPrototypeFunctions) == 42);
 
 // receiver coerced to Date (TypeError 1034 otherwise; null stays null and
 // raises 1009 at the call), then its TX3 method nameIndex (pool string)
@@ -98,22 +42,6 @@ double forwardSetter(MethodEnv* env, uint32_t nameIndex, Atom self, const Atom* 
 }
 
 } // namespace
-
-// The class initialiser: Date.length, then the prototype's functions, none
-// of them enumerable.
-void Date_cinit(DateClass* self, MethodEnv* env)
-{
-    self->m_slots.m_length = 7;
-    BodyScope s(env);
-    ScriptObject* act = newActivationOf(env);
-    ScriptObject* proto = self->prototypePtr();
-    // A missing prototype raises TypeError 1009 at the first write.
-    const Atom protoAtom = proto ? proto->toAtom() : kNullObjectAtom;
-    for (const PrototypeFunction& f : kPrototypeFunctions)
-        s.set(protoAtom, f.name, newClosure(env, act, f.closure)->toAtom());
-    auto* objectClass = builtinlib::Object_class(self->toplevel());
-    Object_dontEnumPrototype_(objectClass, protoAtom, env);
-}
 
 // Date.prototype.toJSON: the key is ignored; the receiver's fixed toString.
 Atom Date_cinit_toJSON(Atom self, String*, MethodEnv* env)

@@ -18,6 +18,7 @@
 #include "gen/builtin/VerifyError.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Object.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/ObjectClass.h"
@@ -38,33 +39,14 @@ void constructError(ErrorObject* self, Atom message, Atom id, uint32_t classNumb
     self->initialise(message, id, self->toplevel()->builtinClass(classNumber));
 }
 
-// The vexa.errors classes run Error's constructor only: their name stays
-// Error.prototype.name.
-void constructPackageError(ErrorObject* self, String* message, int32_t id)
-{
-    constructError(self, message ? message->toAtom() : kNullStringAtom, intToAtom(id), builtinlib::classes::Error);
-}
-template <class Cls>
-void initSubclass(Cls* self)
-{
-    self->m_slots.m_length = 1;
-    self->initPrototypeFields();
-}
 } // namespace
 
-// The class initialiser: length, the prototype's name and message
-// "Error", and Error.prototype.toString, hidden from enumeration.
+// The class initialiser: the prototype's name and message "Error", then
+// Error.prototype.toString, hidden from enumeration.
 void Error_cinit(ErrorClass* self, MethodEnv* env)
 {
-    self->m_slots.m_length = 1;
     self->initPrototypeFields();
-    BodyScope s(env);
-    ScriptObject* act = newActivationOf(env);
-    const Atom toText = newClosure(env, act, builtinlib::kClosure_Error_cinit_toString)->toAtom();
-    const Atom proto = self->getPrototype();
-    s.set(proto, "toString", toText);
-    auto* objectClass = builtinlib::Object_class(self->toplevel());
-    objectClass->_setPropertyIsEnumerable(proto, self->core()->internStringLatin1("toString"), false);
+    builtinlib::Error_installFunctions(self, env);
 }
 
 // The receiver must be an Error (TypeError 1034 otherwise); then name, or
@@ -80,13 +62,8 @@ String* Error_cinit_toString(Atom self, MethodEnv* env)
                        ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(error))
                        : nullptr;
     if (!object)
-        top->throwTypeError(1009);
+        top->throwTypeError(errors::kError1009);
     return object->toStringText();
-}
-
-void Error_construct(ErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::Error);
 }
 
 int32_t Error_get_errorID(ErrorObject* self, MethodEnv*)
@@ -98,141 +75,30 @@ Atom Error_throwError(ErrorClass* self, ClassClosure* p_type, uint32_t p_index, 
                       MethodEnv*)
 {
     if (!p_type)
-        self->toplevel()->throwTypeError(1009);
+        self->toplevel()->throwTypeError(errors::kError1009);
     self->throwScriptError(p_type, p_index, argv, argc);
 }
 
-// Each top-level subclass: the Error constructor, named by its own
-// prototype; its class initialiser sets length and its prototype's name.
-
-void DefinitionError_construct(DefinitionErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+// Error and each top-level subclass: the error named by its own class's
+// prototype.
+void NativeError_construct(uint32_t classIndex, ErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, builtinlib::classes::DefinitionError);
+    constructError(self, p_message, p_id, classIndex);
 }
 
-void DefinitionError_cinit(DefinitionErrorClass* self, MethodEnv*)
+// Each top-level subclass: its prototype's name (length is a declared
+// constant).
+void NativeError_cinit(uint32_t, ErrorClass* self, MethodEnv*)
 {
-    initSubclass(self);
+    self->initPrototypeFields();
 }
 
-void EvalError_construct(EvalErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
+// The vexa.errors classes run Error's constructor only: their name stays
+// Error.prototype.name.
+void PackageError_construct(uint32_t, ErrorObject* self, String* p_message, int32_t p_id, MethodEnv*)
 {
-    constructError(self, p_message, p_id, builtinlib::classes::EvalError);
-}
-
-void EvalError_cinit(EvalErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void RangeError_construct(RangeErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::RangeError);
-}
-
-void RangeError_cinit(RangeErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void ReferenceError_construct(ReferenceErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::ReferenceError);
-}
-
-void ReferenceError_cinit(ReferenceErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void SecurityError_construct(SecurityErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::SecurityError);
-}
-
-void SecurityError_cinit(SecurityErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void SyntaxError_construct(SyntaxErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::SyntaxError);
-}
-
-void SyntaxError_cinit(SyntaxErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void TypeError_construct(TypeErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::TypeError);
-}
-
-void TypeError_cinit(TypeErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void URIError_construct(URIErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::URIError);
-}
-
-void URIError_cinit(URIErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void VerifyError_construct(VerifyErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::VerifyError);
-}
-
-void VerifyError_cinit(VerifyErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void UninitializedError_construct(UninitializedErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::UninitializedError);
-}
-
-void UninitializedError_cinit(UninitializedErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void ArgumentError_construct(ArgumentErrorObject* self, Atom p_message, Atom p_id, MethodEnv*)
-{
-    constructError(self, p_message, p_id, builtinlib::classes::ArgumentError);
-}
-
-void ArgumentError_cinit(ArgumentErrorClass* self, MethodEnv*)
-{
-    initSubclass(self);
-}
-
-void IOError_construct(ErrorObject* self, String* p_message, int32_t p_id, MethodEnv*)
-{
-    constructPackageError(self, p_message, p_id);
-}
-
-void MemoryError_construct(ErrorObject* self, String* p_message, int32_t p_id, MethodEnv*)
-{
-    constructPackageError(self, p_message, p_id);
-}
-
-void EOFError_construct(ErrorObject* self, String* p_message, int32_t p_id, MethodEnv* env)
-{
-    IOError_construct(self, p_message, p_id, env);
-}
-
-void IllegalOperationError_construct(ErrorObject* self, String* p_message, int32_t p_id, MethodEnv*)
-{
-    constructPackageError(self, p_message, p_id);
+    constructError(self, p_message ? p_message->toAtom() : kNullStringAtom, intToAtom(p_id),
+                   builtinlib::classes::Error);
 }
 
 } // namespace tvmplus

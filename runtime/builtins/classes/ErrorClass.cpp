@@ -2,6 +2,7 @@
 #include "runtime/builtins/classes/ErrorClass.h"
 
 #include "gen/builtin/Object.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
@@ -83,7 +84,7 @@ void ErrorObject::initialise(Atom message, Atom id, ClassClosure* nameSource)
     m_slots.m_errorID_ = core()->atomToInt32(id);
     ScriptObject* prototype = nameSource ? nameSource->prototypePtr() : nullptr;
     if (!prototype)
-        toplevel()->throwTypeError(1009);
+        toplevel()->throwTypeError(errors::kError1009);
     setName(readErrorField(prototype, "name"));
 }
 

@@ -1,13 +1,13 @@
 // runtime/builtins/classes/FunctionBodies.cpp: the script halves of
-// Function and the functions its class initialiser puts on
-// Function.prototype, written against the generated prototypes.
+// Function and the functions its generated class initialiser puts on
+// Function.prototype (toString also as toLocaleString; apply is a generated
+// forwarder to the TX3 apply).
 #include <vector>
 
 #include "gen/builtin/Function.h"
-#include "gen/builtin/Object.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/FunctionObject.h"
-#include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -16,31 +16,6 @@
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 namespace tvmplus {
-
-// The class initialiser: Function.length (the count of declared
-// parameters of the Function constructor), then the functions of
-// Function.prototype, hidden from enumeration. toString is stored before
-// toLocaleString; both name one function object. apply is a generated
-// forwarder to the TX3 apply.
-void Function_cinit(FunctionClass* self, MethodEnv* env)
-{
-    using namespace builtinlib;
-    self->m_slots.m_length = 1;
-    BodyScope s(env);
-    ScriptObject* act = newActivationOf(env);
-    auto make = [&](uint32_t closure) { return newClosure(env, act, closure)->toAtom(); };
-    const Atom toText = make(kClosure_Function_cinit_toString);
-    const Atom call = make(kClosure_Function_cinit_call);
-    const Atom apply = make(kClosure_Function_cinit_apply);
-
-    const Atom proto = self->getPrototype();
-    s.set(proto, "toString", toText);
-    s.set(proto, "toLocaleString", toText);
-    s.set(proto, "call", call);
-    s.set(proto, "apply", apply);
-    auto* objectClass = builtinlib::Object_class(self->toplevel());
-    Object_dontEnumPrototype_(objectClass, proto, env);
-}
 
 // Every function prints alike: its own text form is formatObjectString.
 String* Function_cinit_toString(Atom, MethodEnv* env)
@@ -59,9 +34,9 @@ Atom Function_cinit_call(Atom self, Atom p_thisArg, const Atom* argv, uint32_t a
     ClassClosure* functionClass = builtinlib::Function_class<ClassClosure>(top);
     const Atom callee = coerceAtomToType(top->core(), self, functionClass->ivtable()->traits());
     if (!atomIsObject(callee) || atomIsNull(callee))
-        top->throwTypeError(1009);
+        top->throwTypeError(errors::kError1009);
     if (argc > FunctionObject::kMaxApplyArguments)
-        top->throwError(1023);
+        top->throwError(errors::kError1023);
     std::vector<Atom> args(size_t(argc) + 1);
     args[0] = p_thisArg;
     for (uint32_t i = 0; i < argc; ++i)

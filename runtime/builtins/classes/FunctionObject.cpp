@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gen/builtin/Array.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -91,14 +92,14 @@ void FunctionObject::setPrototype(Atom value)
         return;
     }
     if (!atomIsObject(value))
-        toplevel()->throwTypeError(1049);
+        toplevel()->throwTypeError(errors::kError1049);
     ClassClosure::setPrototype(atomPointer<ScriptObject>(value));
 }
 
 Atom FunctionObject::call(Atom thisArg, const Atom* argv, uint32_t argc)
 {
     if (argc > kMaxApplyArguments)
-        toplevel()->throwError(1023);
+        toplevel()->throwError(errors::kError1023);
     std::vector<Atom> args(size_t(argc) + 1);
     args[0] = coercedReceiver(thisArg);
     for (uint32_t i = 0; i < argc; ++i)
@@ -117,13 +118,13 @@ Atom FunctionObject::apply(Atom thisArg, Atom argArray)
     // refused.
     ClassClosure* arrayClass = builtinlib::Array_class<ClassClosure>(toplevel());
     if (!atomIsObject(argArray) || !arrayClass || !arrayClass->isInstance(argArray))
-        toplevel()->throwTypeError(1116);
+        toplevel()->throwTypeError(errors::kError1116);
     ScriptObject* array = atomPointer<ScriptObject>(argArray);
     const uint32_t length = array->getLengthProperty();
     // A sparse array's length can name billions of arguments; no call can
     // take them, so the call fails as a too-deep call would.
     if (length > kMaxApplyArguments)
-        toplevel()->throwError(1023);
+        toplevel()->throwError(errors::kError1023);
     std::vector<Atom> args(size_t(length) + 1);
     args[0] = receiver;
     for (uint32_t i = 0; i < length; ++i)

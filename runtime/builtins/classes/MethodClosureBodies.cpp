@@ -2,6 +2,7 @@
 // MethodClosure, written against the generated prototypes.
 #include "gen/builtin/MethodClosure.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -19,7 +20,7 @@ void MethodClosure_set_prototype(MethodClosure*, Atom, MethodEnv* env)
 {
     Toplevel* top = env->toplevel();
     TvmCore* core = top->core();
-    top->raiseBuiltinError(builtinlib::classes::ReferenceError, 1074, core->internStringLatin1("prototype"),
+    top->raiseBuiltinError(builtinlib::classes::ReferenceError, errors::kError1074, core->internStringLatin1("prototype"),
                            core->internStringLatin1("MethodClosure"));
 }
 

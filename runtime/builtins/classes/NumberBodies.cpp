@@ -9,6 +9,7 @@
 #include "gen/builtin/uint.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/ValuePrototypeSupport.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -84,21 +85,7 @@ String* integerToString(MethodEnv* env, Atom self, Atom radix, const NumericProt
     if (!checkReceiver(env, self, p.valueOfClass, p.toStringClass, p.toStringName))
         return core->constant(ConstantString::zero);
     ClassClosure* number = classOf(env, builtinlib::classes::Number);
-    Atom argv[2] = { self, radix };
-    return stringResult(core, callDispatched(number->ivtable(), NumberDispatch::toString, 1, argv));
-}
-
-// The conversion forwarders every numeric prototype carries, in their
-// assignment order after toString, toLocaleString and valueOf.
-struct ForwarderEntry {
-    const char* name;
-    uint32_t closureIndex;
-};
-
-void installConversions(ClassClosure* cls, MethodEnv* env, ScriptObject* activation, const ForwarderEntry (&entries)[3])
-{
-    for (const ForwarderEntry& e : entries)
-        setPrototypeFunction(cls, e.name, newClosure(env, activation, e.closureIndex));
+    return stringResult(core, callByDispatchId(number->ivtable(), NumberDispatch::toString, self, radix));
 }
 
 } // namespace
@@ -114,34 +101,10 @@ double NumberClass::_minValue()
 void Number_cinit(NumberClass* self, MethodEnv* env)
 {
     NumberClassSlotsAccess<> slots(self);
-    slots.setLength(1);
-    slots.setNaN(__builtin_nan(""));
-    slots.setNEGATIVE_INFINITY(-__builtin_inf());
-    slots.setPOSITIVE_INFINITY(__builtin_inf());
+    // The other constants are declared values, stored before this runs;
+    // MIN_VALUE depends on the processor.
     slots.setMIN_VALUE(self->_minValue());
-    slots.setMAX_VALUE(1.7976931348623157e+308);
-    slots.setE(2.718281828459045);
-    slots.setLN10(2.302585092994046);
-    slots.setLN2(0.6931471805599453);
-    slots.setLOG10E(0.4342944819032518);
-    slots.setLOG2E(1.4426950408889634);
-    slots.setPI(3.141592653589793);
-    slots.setSQRT1_2(0.7071067811865476);
-    slots.setSQRT2(1.4142135623730951);
-    slots.setDTOSTR_FIXED(1);
-    slots.setDTOSTR_PRECISION(2);
-    slots.setDTOSTR_EXPONENTIAL(3);
-
-    ScriptObject* activation = newActivationOf(env);
-    ScriptObject* toString = newClosure(env, activation, kClosure_Number_cinit_toString);
-    setPrototypeFunction(self, "toString", toString);
-    setPrototypeFunction(self, "toLocaleString", toString);
-    setPrototypeFunction(self, "valueOf", newClosure(env, activation, kClosure_Number_cinit_valueOf));
-    installConversions(self, env, activation,
-        { { "toExponential", kClosure_Number_cinit_toExponential },
-          { "toPrecision", kClosure_Number_cinit_toPrecision },
-          { "toFixed", kClosure_Number_cinit_toFixed } });
-    dontEnumPrototype(self);
+    Number_installFunctions(self, env);
 }
 
 String* Number_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
@@ -152,8 +115,8 @@ String* Number_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
         return core->constant(ConstantString::zero);
     ClassClosure* number = classOf(env, builtinlib::classes::Number);
     const int32_t radix = core->atomToInt32(p_radix);
-    Atom argv[3] = { objectToAtom(number), self, intToAtom(radix) };
-    return stringResult(core, callDispatched(number->vtable(), NumberDispatch::class_numberToString_, 2, argv));
+    return stringResult(core, callByDispatchId(toplevel, number, NumberDispatch::class_numberToString_, self,
+                                               intToAtom(radix)));
 }
 
 Atom Number_cinit_valueOf(Atom self, MethodEnv* env)
@@ -163,21 +126,11 @@ Atom Number_cinit_valueOf(Atom self, MethodEnv* env)
 
 void int_cinit(IntClass* self, MethodEnv* env)
 {
-    intClassSlotsAccess<> slots(self);
-    slots.setMIN_VALUE(INT32_MIN);
-    slots.setMAX_VALUE(INT32_MAX);
-    slots.setLength(1);
-
-    ScriptObject* activation = newActivationOf(env);
-    ScriptObject* toString = newNamedClosure(env, activation, kClosure_int_cinit_toString, "toString");
+    // toString is a named function expression; the declared functions follow it.
+    ScriptObject* toString = newNamedClosure(env, newActivationOf(env), kClosure_int_cinit_toString, "toString");
     setPrototypeFunction(self, "toString", toString);
     setPrototypeFunction(self, "toLocaleString", toString);
-    setPrototypeFunction(self, "valueOf", newClosure(env, activation, kClosure_int_cinit_valueOf));
-    installConversions(self, env, activation,
-        { { "toExponential", kClosure_int_cinit_toExponential },
-          { "toPrecision", kClosure_int_cinit_toPrecision },
-          { "toFixed", kClosure_int_cinit_toFixed } });
-    dontEnumPrototype(self);
+    int_installFunctions(self, env);
 }
 
 String* int_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
@@ -192,21 +145,11 @@ Atom int_cinit_valueOf(Atom self, MethodEnv* env)
 
 void uint_cinit(UIntClass* self, MethodEnv* env)
 {
-    uintClassSlotsAccess<> slots(self);
-    slots.setMIN_VALUE(0);
-    slots.setMAX_VALUE(UINT32_MAX);
-    slots.setLength(1);
-
-    ScriptObject* activation = newActivationOf(env);
-    ScriptObject* toString = newNamedClosure(env, activation, kClosure_uint_cinit_toString, "toString");
+    // toString is a named function expression; the declared functions follow it.
+    ScriptObject* toString = newNamedClosure(env, newActivationOf(env), kClosure_uint_cinit_toString, "toString");
     setPrototypeFunction(self, "toString", toString);
     setPrototypeFunction(self, "toLocaleString", toString);
-    setPrototypeFunction(self, "valueOf", newClosure(env, activation, kClosure_uint_cinit_valueOf));
-    installConversions(self, env, activation,
-        { { "toExponential", kClosure_uint_cinit_toExponential },
-          { "toPrecision", kClosure_uint_cinit_toPrecision },
-          { "toFixed", kClosure_uint_cinit_toFixed } });
-    dontEnumPrototype(self);
+    uint_installFunctions(self, env);
 }
 
 String* uint_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)

@@ -71,33 +71,13 @@ Atom Object_init(ObjectClass*, MethodEnv*)
     return kUndefinedAtom;
 }
 
-// Installs the functions every value shares. The writes are ordinary
-// property writes, so a missing Object.prototype raises TypeError 1009 or
-// 1010 at the first one. toString and toLocaleString are one function
+// Installs the functions every value shares (a missing Object.prototype
+// raises TypeError 1009); toString and toLocaleString are one function
 // object. hasOwnProperty, propertyIsEnumerable and isPrototypeOf are
 // generated forwarders to the TX3 methods.
 Atom Object_init_(ObjectClass* self, MethodEnv* env)
 {
-    using namespace builtinlib;
-    BodyScope s(env);
-    ScriptObject* act = newActivationOf(env);
-    auto make = [&](uint32_t closure) { return newClosure(env, act, closure)->toAtom(); };
-    const Atom hasOwn = make(kClosure_Object_init_hasOwnProperty);
-    const Atom isEnumerable = make(kClosure_Object_init_propertyIsEnumerable);
-    const Atom setEnumerable = make(kClosure_Object_init_setPropertyIsEnumerable);
-    const Atom isPrototype = make(kClosure_Object_init_isPrototypeOf);
-    const Atom toText = make(kClosure_Object_init_toString);
-    const Atom valueOf = make(kClosure_Object_init_valueOf);
-
-    const Atom proto = self->getPrototype();
-    s.set(proto, "hasOwnProperty", hasOwn);
-    s.set(proto, "propertyIsEnumerable", isEnumerable);
-    s.set(proto, "setPropertyIsEnumerable", setEnumerable);
-    s.set(proto, "isPrototypeOf", isPrototype);
-    s.set(proto, "toLocaleString", toText);
-    s.set(proto, "toString", toText);
-    s.set(proto, "valueOf", valueOf);
-    Object_dontEnumPrototype_(self, proto, env);
+    builtinlib::Object_init_installFunctions(self, env);
     return kUndefinedAtom;
 }
 

@@ -5,6 +5,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Class.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/String.h"
@@ -93,7 +94,7 @@ void ObjectClass::_setPropertyIsEnumerable(Atom o, String* name, bool flag)
     }
     // Primitives (and the null object) have no properties to mark.
     Toplevel* top = toplevel();
-    top->throwReferenceError(1056, name, traits());
+    top->throwReferenceError(errors::kError1056, name, traits());
 }
 
 bool ObjectClass::_isPrototypeOf(Atom o, Atom v)

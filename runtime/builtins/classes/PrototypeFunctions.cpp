@@ -2,9 +2,13 @@
 #include "runtime/builtins/classes/PrototypeFunctions.h"
 
 #include "gen/builtin/Object.h"
+#include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/ObjectClass.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus {
@@ -14,24 +18,47 @@ ScriptObject* prototypeOf(ClassClosure* cls)
 {
     ScriptObject* prototype = cls->prototypePtr();
     if (!prototype)
-        cls->toplevel()->throwTypeError(1009);
+        cls->toplevel()->throwTypeError(errors::kError1009);
     return prototype;
 }
 } // namespace
 
-void installPrototypeFunctions(ClassClosure* cls, MethodEnv* env, std::span<const PrototypeFunction> functions)
+void installClassFunctions(ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count)
 {
     Toplevel* toplevel = cls->toplevel();
-    TvmCore* core = cls->core();
     // One activation for every closure of this call: the first closure made
     // fixes the scope shape the others must share.
     ScriptObject* activation = newActivationOf(env);
-    for (const PrototypeFunction& f : functions) {
-        ScriptObject* function = newClosure(env, activation, f.closureIndex);
-        toplevel->setPublicProperty(prototypeOf(cls)->toAtom(), core->internStringLatin1(f.name), function->toAtom());
+    ScriptObject* function = nullptr;
+    bool onPrototype = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ClassFunctionEntry& e = entries[i];
+        if (i == 0 || e.closureIndex != entries[i - 1].closureIndex)
+            function = newClosure(env, activation, e.closureIndex);
+        ScriptObject* target = e.onClass ? cls : prototypeOf(cls);
+        toplevel->setPublicProperty(target->toAtom(), poolString(env, e.nameIndex), function->toAtom());
+        onPrototype |= !e.onClass;
     }
-    auto* objectClass = builtinlib::Object_class(toplevel);
-    Object_dontEnumPrototype_(objectClass, prototypeOf(cls)->toAtom(), env);
+    if (onPrototype)
+        dontEnumPrototype(cls);
+}
+
+void dontEnumPrototype(ClassClosure* cls)
+{
+    Toplevel* toplevel = cls->toplevel();
+    ObjectClass* objectClass = builtinlib::Object_class(toplevel);
+    if (!objectClass)
+        toplevel->throwTypeError(errors::kError1009);
+    callByDispatchId(toplevel, objectClass, builtinlib::ObjectDispatch::class_dontEnumPrototype_,
+                     prototypeOf(cls)->toAtom());
+}
+
+Atom callDispatchedMethod(VTable* vtable, uint32_t dispatchId, int32_t argc, Atom* argv)
+{
+    MethodEnv* method = vtable->methodEnv(dispatchId);
+    if (!method)
+        raiseScriptError(vtable->toplevel(), ScriptErrorClass::VerifyError, errors::kError1107);
+    return callAtoms(method, argc, argv);
 }
 
 ScriptObject* newArgumentArray(MethodEnv* env, const Atom* values, uint32_t count)

@@ -2,6 +2,7 @@
 #include "runtime/builtins/classes/ValuePrototypeSupport.h"
 
 #include "gen/builtin/Object.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -30,17 +31,6 @@ void setPrototypeFunction(ClassClosure* cls, const char* name, ScriptObject* fun
         objectToAtom(function));
 }
 
-void dontEnumPrototype(ClassClosure* cls)
-{
-    Toplevel* toplevel = cls->toplevel();
-    ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel);
-    ScriptObject* prototype = cls->prototypePtr();
-    if (!objectClass || !prototype)
-        abort();
-    Atom argv[2] = { objectToAtom(objectClass), objectToAtom(prototype) };
-    callDispatched(objectClass->vtable(), builtinlib::ObjectDispatch::class_dontEnumPrototype_, 1, argv);
-}
-
 ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t closureIndex, const char* name)
 {
     Toplevel* toplevel = toplevelOf(env);
@@ -63,17 +53,9 @@ ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t
     return function;
 }
 
-Atom callDispatched(VTable* vtable, uint32_t dispatchId, int32_t argc, Atom* argv)
-{
-    MethodEnv* method = vtable ? vtable->methodEnv(dispatchId) : nullptr;
-    if (!method)
-        abort();
-    return callAtoms(method, argc, argv);
-}
-
 void throwIncompatibleReceiver(Toplevel* toplevel, const char* dottedName)
 {
-    toplevel->throwTypeError1(1004, toplevel->core()->newStringLatin1(dottedName));
+    toplevel->throwTypeError1(errors::kError1004, toplevel->core()->newStringLatin1(dottedName));
 }
 
 } // namespace tvmplus

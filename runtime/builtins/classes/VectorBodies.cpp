@@ -1,6 +1,6 @@
-// runtime/builtins/classes/VectorBodies.cpp: the class initialisers of the
-// four vector specialisations and the functions they put on their
-// prototypes, written against the generated prototypes.
+// runtime/builtins/classes/VectorBodies.cpp: the functions the generated
+// class initialisers of the four vector specialisations put on their
+// prototypes, each one body shared by the four classes.
 //
 // The four run the same code: VectorPrototype<Kind> holds it once, and Kind
 // says what differs with the element type (the class, its dispatch ids and
@@ -20,6 +20,8 @@
 #include "gen/builtin/Vector_uint.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Function.h"
+#include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/PrototypeFunctions.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
@@ -67,7 +69,7 @@ public:
     {
         Call c(env, self);
         if (c.core()->atomToBoolean(c.method(Dispatch::fixed_get)))
-            c.toplevel->throwRangeError(1126);
+            c.toplevel->throwRangeError(errors::kError1126);
         const uint32_t length = uint32_t(c.core()->atomToInt32(c.method(Dispatch::length_get)));
         // Each store appends one element; a conversion that throws leaves
         // the earlier values appended.
@@ -211,385 +213,95 @@ private:
     };
 };
 
-// The 19 functions of each prototype, in the order they are set.
-constexpr PrototypeFunction kObjectVectorPrototype[] = {
-    {"push", builtinlib::kClosure_Vector_object_cinit_push},
-    {"toString", builtinlib::kClosure_Vector_object_cinit_toString},
-    {"toLocaleString", builtinlib::kClosure_Vector_object_cinit_toLocaleString},
-    {"join", builtinlib::kClosure_Vector_object_cinit_join},
-    {"concat", builtinlib::kClosure_Vector_object_cinit_concat},
-    {"every", builtinlib::kClosure_Vector_object_cinit_every},
-    {"filter", builtinlib::kClosure_Vector_object_cinit_filter},
-    {"forEach", builtinlib::kClosure_Vector_object_cinit_forEach},
-    {"indexOf", builtinlib::kClosure_Vector_object_cinit_indexOf},
-    {"lastIndexOf", builtinlib::kClosure_Vector_object_cinit_lastIndexOf},
-    {"map", builtinlib::kClosure_Vector_object_cinit_map},
-    {"pop", builtinlib::kClosure_Vector_object_cinit_pop},
-    {"reverse", builtinlib::kClosure_Vector_object_cinit_reverse},
-    {"shift", builtinlib::kClosure_Vector_object_cinit_shift},
-    {"slice", builtinlib::kClosure_Vector_object_cinit_slice},
-    {"some", builtinlib::kClosure_Vector_object_cinit_some},
-    {"sort", builtinlib::kClosure_Vector_object_cinit_sort},
-    {"splice", builtinlib::kClosure_Vector_object_cinit_splice},
-    {"unshift", builtinlib::kClosure_Vector_object_cinit_unshift},
-};
-
-constexpr PrototypeFunction kIntVectorPrototype[] = {
-    {"push", builtinlib::kClosure_Vector_int_cinit_push},
-    {"toString", builtinlib::kClosure_Vector_int_cinit_toString},
-    {"toLocaleString", builtinlib::kClosure_Vector_int_cinit_toLocaleString},
-    {"join", builtinlib::kClosure_Vector_int_cinit_join},
-    {"concat", builtinlib::kClosure_Vector_int_cinit_concat},
-    {"every", builtinlib::kClosure_Vector_int_cinit_every},
-    {"filter", builtinlib::kClosure_Vector_int_cinit_filter},
-    {"forEach", builtinlib::kClosure_Vector_int_cinit_forEach},
-    {"indexOf", builtinlib::kClosure_Vector_int_cinit_indexOf},
-    {"lastIndexOf", builtinlib::kClosure_Vector_int_cinit_lastIndexOf},
-    {"map", builtinlib::kClosure_Vector_int_cinit_map},
-    {"pop", builtinlib::kClosure_Vector_int_cinit_pop},
-    {"reverse", builtinlib::kClosure_Vector_int_cinit_reverse},
-    {"shift", builtinlib::kClosure_Vector_int_cinit_shift},
-    {"slice", builtinlib::kClosure_Vector_int_cinit_slice},
-    {"some", builtinlib::kClosure_Vector_int_cinit_some},
-    {"sort", builtinlib::kClosure_Vector_int_cinit_sort},
-    {"splice", builtinlib::kClosure_Vector_int_cinit_splice},
-    {"unshift", builtinlib::kClosure_Vector_int_cinit_unshift},
-};
-
-constexpr PrototypeFunction kUIntVectorPrototype[] = {
-    {"push", builtinlib::kClosure_Vector_uint_cinit_push},
-    {"toString", builtinlib::kClosure_Vector_uint_cinit_toString},
-    {"toLocaleString", builtinlib::kClosure_Vector_uint_cinit_toLocaleString},
-    {"join", builtinlib::kClosure_Vector_uint_cinit_join},
-    {"concat", builtinlib::kClosure_Vector_uint_cinit_concat},
-    {"every", builtinlib::kClosure_Vector_uint_cinit_every},
-    {"filter", builtinlib::kClosure_Vector_uint_cinit_filter},
-    {"forEach", builtinlib::kClosure_Vector_uint_cinit_forEach},
-    {"indexOf", builtinlib::kClosure_Vector_uint_cinit_indexOf},
-    {"lastIndexOf", builtinlib::kClosure_Vector_uint_cinit_lastIndexOf},
-    {"map", builtinlib::kClosure_Vector_uint_cinit_map},
-    {"pop", builtinlib::kClosure_Vector_uint_cinit_pop},
-    {"reverse", builtinlib::kClosure_Vector_uint_cinit_reverse},
-    {"shift", builtinlib::kClosure_Vector_uint_cinit_shift},
-    {"slice", builtinlib::kClosure_Vector_uint_cinit_slice},
-    {"some", builtinlib::kClosure_Vector_uint_cinit_some},
-    {"sort", builtinlib::kClosure_Vector_uint_cinit_sort},
-    {"splice", builtinlib::kClosure_Vector_uint_cinit_splice},
-    {"unshift", builtinlib::kClosure_Vector_uint_cinit_unshift},
-};
-
-constexpr PrototypeFunction kDoubleVectorPrototype[] = {
-    {"push", builtinlib::kClosure_Vector_double_cinit_push},
-    {"toString", builtinlib::kClosure_Vector_double_cinit_toString},
-    {"toLocaleString", builtinlib::kClosure_Vector_double_cinit_toLocaleString},
-    {"join", builtinlib::kClosure_Vector_double_cinit_join},
-    {"concat", builtinlib::kClosure_Vector_double_cinit_concat},
-    {"every", builtinlib::kClosure_Vector_double_cinit_every},
-    {"filter", builtinlib::kClosure_Vector_double_cinit_filter},
-    {"forEach", builtinlib::kClosure_Vector_double_cinit_forEach},
-    {"indexOf", builtinlib::kClosure_Vector_double_cinit_indexOf},
-    {"lastIndexOf", builtinlib::kClosure_Vector_double_cinit_lastIndexOf},
-    {"map", builtinlib::kClosure_Vector_double_cinit_map},
-    {"pop", builtinlib::kClosure_Vector_double_cinit_pop},
-    {"reverse", builtinlib::kClosure_Vector_double_cinit_reverse},
-    {"shift", builtinlib::kClosure_Vector_double_cinit_shift},
-    {"slice", builtinlib::kClosure_Vector_double_cinit_slice},
-    {"some", builtinlib::kClosure_Vector_double_cinit_some},
-    {"sort", builtinlib::kClosure_Vector_double_cinit_sort},
-    {"splice", builtinlib::kClosure_Vector_double_cinit_splice},
-    {"unshift", builtinlib::kClosure_Vector_double_cinit_unshift},
-};
+// The prototype of the vector class classIndex: one of the four kinds.
+template <class F>
+auto withKind(uint32_t classIndex, F f)
+{
+    switch (classIndex) {
+    case builtinlib::classes::Vector_int:
+        return f(VectorPrototype<IntVectorKind>());
+    case builtinlib::classes::Vector_uint:
+        return f(VectorPrototype<UIntVectorKind>());
+    case builtinlib::classes::Vector_double:
+        return f(VectorPrototype<DoubleVectorKind>());
+    case builtinlib::classes::Vector_object:
+        return f(VectorPrototype<ObjectVectorKind>());
+    default:
+        // The generated callers pass their own class: another is a fault of
+        // the declarations.
+        __builtin_trap();
+    }
+}
 
 } // namespace
 
-// The generic Vector's class initialiser does nothing and is not declared.
+// The prototype functions of the four vector classes: one body each,
+// shared by the classes (the generated forwarders pass their class).
 
-// ---- Vector$object
-
-void Vector_object_cinit(ObjectVectorClass* self, MethodEnv* env)
+uint32_t VectorPrototype_push(uint32_t classIndex, Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
-    installPrototypeFunctions(self, env, kObjectVectorPrototype);
+    return withKind(classIndex, [&](auto p) { return p.push(self, argv, argc, env); });
 }
 
-uint32_t Vector_object_cinit_push(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+String* VectorPrototype_join(uint32_t classIndex, Atom self, Atom p_separator, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::push(self, argv, argc, env);
+    return withKind(classIndex, [&](auto p) { return p.join(self, p_separator, env); });
 }
 
-String* Vector_object_cinit_join(Atom self, Atom p_separator, MethodEnv* env)
+Atom VectorPrototype_concat(uint32_t classIndex, Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::join(self, p_separator, env);
+    return withKind(classIndex, [&](auto p) { return p.concat(self, argv, argc, env); });
 }
 
-Atom Vector_object_cinit_concat(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+bool VectorPrototype_every(uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::concat(self, argv, argc, env);
+    return withKind(classIndex, [&](auto p) { return p.every(self, p_callback, p_thisObject, env); });
 }
 
-bool Vector_object_cinit_every(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
+Atom VectorPrototype_filter(uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::every(self, p_callback, p_thisObject, env);
+    return withKind(classIndex, [&](auto p) { return p.filter(self, p_callback, p_thisObject, env); });
 }
 
-Atom Vector_object_cinit_filter(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
+void VectorPrototype_forEach(uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::filter(self, p_callback, p_thisObject, env);
+    withKind(classIndex, [&](auto p) { p.forEach(self, p_callback, p_thisObject, env); });
 }
 
-void Vector_object_cinit_forEach(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
+double VectorPrototype_indexOf(uint32_t classIndex, Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
 {
-    VectorPrototype<ObjectVectorKind>::forEach(self, p_callback, p_thisObject, env);
+    return withKind(classIndex, [&](auto p) { return p.indexOf(self, p_value, p_fromIndex, env); });
 }
 
-double Vector_object_cinit_indexOf(Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
+double VectorPrototype_lastIndexOf(uint32_t classIndex, Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::indexOf(self, p_value, p_fromIndex, env);
+    return withKind(classIndex, [&](auto p) { return p.lastIndexOf(self, p_value, p_fromIndex, env); });
 }
 
-double Vector_object_cinit_lastIndexOf(Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
+Atom VectorPrototype_map(uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::lastIndexOf(self, p_value, p_fromIndex, env);
+    return withKind(classIndex, [&](auto p) { return p.map(self, p_callback, p_thisObject, env); });
 }
 
-Atom Vector_object_cinit_map(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
+Atom VectorPrototype_slice(uint32_t classIndex, Atom self, Atom p_start, Atom p_end, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::map(self, p_callback, p_thisObject, env);
+    return withKind(classIndex, [&](auto p) { return p.slice(self, p_start, p_end, env); });
 }
 
-Atom Vector_object_cinit_slice(Atom self, Atom p_start, Atom p_end, MethodEnv* env)
+bool VectorPrototype_some(uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::slice(self, p_start, p_end, env);
+    return withKind(classIndex, [&](auto p) { return p.some(self, p_callback, p_thisObject, env); });
 }
 
-bool Vector_object_cinit_some(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
+Atom VectorPrototype_sort(uint32_t classIndex, Atom self, Atom p_sortBehavior, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::some(self, p_callback, p_thisObject, env);
+    return withKind(classIndex, [&](auto p) { return p.sort(self, p_sortBehavior, env); });
 }
 
-Atom Vector_object_cinit_sort(Atom self, Atom p_sortBehavior, MethodEnv* env)
+Atom VectorPrototype_splice(uint32_t classIndex, Atom self, Atom p_start, Atom p_deleteCount, const Atom* argv,
+                            uint32_t argc, MethodEnv* env)
 {
-    return VectorPrototype<ObjectVectorKind>::sort(self, p_sortBehavior, env);
-}
-
-Atom Vector_object_cinit_splice(Atom self, Atom p_start, Atom p_deleteCount, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<ObjectVectorKind>::splice(self, p_start, p_deleteCount, argv, argc, env);
-}
-
-// ---- Vector$int
-
-void Vector_int_cinit(IntVectorClass* self, MethodEnv* env)
-{
-    installPrototypeFunctions(self, env, kIntVectorPrototype);
-}
-
-uint32_t Vector_int_cinit_push(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::push(self, argv, argc, env);
-}
-
-String* Vector_int_cinit_join(Atom self, Atom p_separator, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::join(self, p_separator, env);
-}
-
-Atom Vector_int_cinit_concat(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::concat(self, argv, argc, env);
-}
-
-bool Vector_int_cinit_every(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::every(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_int_cinit_filter(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::filter(self, p_callback, p_thisObject, env);
-}
-
-void Vector_int_cinit_forEach(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    VectorPrototype<IntVectorKind>::forEach(self, p_callback, p_thisObject, env);
-}
-
-double Vector_int_cinit_indexOf(Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::indexOf(self, p_value, p_fromIndex, env);
-}
-
-double Vector_int_cinit_lastIndexOf(Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::lastIndexOf(self, p_value, p_fromIndex, env);
-}
-
-Atom Vector_int_cinit_map(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::map(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_int_cinit_slice(Atom self, Atom p_start, Atom p_end, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::slice(self, p_start, p_end, env);
-}
-
-bool Vector_int_cinit_some(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::some(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_int_cinit_sort(Atom self, Atom p_sortBehavior, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::sort(self, p_sortBehavior, env);
-}
-
-Atom Vector_int_cinit_splice(Atom self, Atom p_start, Atom p_deleteCount, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<IntVectorKind>::splice(self, p_start, p_deleteCount, argv, argc, env);
-}
-
-// ---- Vector$uint
-
-void Vector_uint_cinit(UIntVectorClass* self, MethodEnv* env)
-{
-    installPrototypeFunctions(self, env, kUIntVectorPrototype);
-}
-
-uint32_t Vector_uint_cinit_push(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::push(self, argv, argc, env);
-}
-
-String* Vector_uint_cinit_join(Atom self, Atom p_separator, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::join(self, p_separator, env);
-}
-
-Atom Vector_uint_cinit_concat(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::concat(self, argv, argc, env);
-}
-
-bool Vector_uint_cinit_every(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::every(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_uint_cinit_filter(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::filter(self, p_callback, p_thisObject, env);
-}
-
-void Vector_uint_cinit_forEach(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    VectorPrototype<UIntVectorKind>::forEach(self, p_callback, p_thisObject, env);
-}
-
-double Vector_uint_cinit_indexOf(Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::indexOf(self, p_value, p_fromIndex, env);
-}
-
-double Vector_uint_cinit_lastIndexOf(Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::lastIndexOf(self, p_value, p_fromIndex, env);
-}
-
-Atom Vector_uint_cinit_map(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::map(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_uint_cinit_slice(Atom self, Atom p_start, Atom p_end, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::slice(self, p_start, p_end, env);
-}
-
-bool Vector_uint_cinit_some(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::some(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_uint_cinit_sort(Atom self, Atom p_sortBehavior, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::sort(self, p_sortBehavior, env);
-}
-
-Atom Vector_uint_cinit_splice(Atom self, Atom p_start, Atom p_deleteCount, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<UIntVectorKind>::splice(self, p_start, p_deleteCount, argv, argc, env);
-}
-
-// ---- Vector$double
-
-void Vector_double_cinit(DoubleVectorClass* self, MethodEnv* env)
-{
-    installPrototypeFunctions(self, env, kDoubleVectorPrototype);
-}
-
-uint32_t Vector_double_cinit_push(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::push(self, argv, argc, env);
-}
-
-String* Vector_double_cinit_join(Atom self, Atom p_separator, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::join(self, p_separator, env);
-}
-
-Atom Vector_double_cinit_concat(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::concat(self, argv, argc, env);
-}
-
-bool Vector_double_cinit_every(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::every(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_double_cinit_filter(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::filter(self, p_callback, p_thisObject, env);
-}
-
-void Vector_double_cinit_forEach(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    VectorPrototype<DoubleVectorKind>::forEach(self, p_callback, p_thisObject, env);
-}
-
-double Vector_double_cinit_indexOf(Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::indexOf(self, p_value, p_fromIndex, env);
-}
-
-double Vector_double_cinit_lastIndexOf(Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::lastIndexOf(self, p_value, p_fromIndex, env);
-}
-
-Atom Vector_double_cinit_map(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::map(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_double_cinit_slice(Atom self, Atom p_start, Atom p_end, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::slice(self, p_start, p_end, env);
-}
-
-bool Vector_double_cinit_some(Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::some(self, p_callback, p_thisObject, env);
-}
-
-Atom Vector_double_cinit_sort(Atom self, Atom p_sortBehavior, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::sort(self, p_sortBehavior, env);
-}
-
-Atom Vector_double_cinit_splice(Atom self, Atom p_start, Atom p_deleteCount, const Atom* argv, uint32_t argc, MethodEnv* env)
-{
-    return VectorPrototype<DoubleVectorKind>::splice(self, p_start, p_deleteCount, argv, argc, env);
+    return withKind(classIndex, [&](auto p) { return p.splice(self, p_start, p_deleteCount, argv, argc, env); });
 }
 
 } // namespace tvmplus

@@ -7,8 +7,6 @@
 // them are generated forwarders (receiver coerced to the class, then its
 // TX3 method of the same name); the ones here answer for the prototype
 // itself, keep the argument count, or need no receiver at all.
-#include <array>
-#include <span>
 #include <vector>
 
 #include "gen/builtin/Object.h"
@@ -27,95 +25,6 @@
 namespace tvmplus {
 
 namespace {
-
-struct PrototypeFunction {
-    const char* name;
-    uint32_t closure;
-};
-
-// The family, in the order both initialisers store it.
-constexpr std::array<PrototypeFunction, 39> kXmlFamily { {
-    { "hasOwnProperty", builtinlib::kClosure_XML_cinit_hasOwnProperty },
-    { "propertyIsEnumerable", builtinlib::kClosure_XML_cinit_propertyIsEnumerable },
-    { "toString", builtinlib::kClosure_XML_cinit_toString },
-    { "addNamespace", builtinlib::kClosure_XML_cinit_addNamespace },
-    { "appendChild", builtinlib::kClosure_XML_cinit_appendChild },
-    { "attribute", builtinlib::kClosure_XML_cinit_attribute },
-    { "attributes", builtinlib::kClosure_XML_cinit_attributes },
-    { "child", builtinlib::kClosure_XML_cinit_child },
-    { "childIndex", builtinlib::kClosure_XML_cinit_childIndex },
-    { "children", builtinlib::kClosure_XML_cinit_children },
-    { "comments", builtinlib::kClosure_XML_cinit_comments },
-    { "contains", builtinlib::kClosure_XML_cinit_contains },
-    { "copy", builtinlib::kClosure_XML_cinit_copy },
-    { "descendants", builtinlib::kClosure_XML_cinit_descendants },
-    { "elements", builtinlib::kClosure_XML_cinit_elements },
-    { "hasComplexContent", builtinlib::kClosure_XML_cinit_hasComplexContent },
-    { "hasSimpleContent", builtinlib::kClosure_XML_cinit_hasSimpleContent },
-    { "inScopeNamespaces", builtinlib::kClosure_XML_cinit_inScopeNamespaces },
-    { "insertChildAfter", builtinlib::kClosure_XML_cinit_insertChildAfter },
-    { "insertChildBefore", builtinlib::kClosure_XML_cinit_insertChildBefore },
-    { "length", builtinlib::kClosure_XML_cinit_length },
-    { "localName", builtinlib::kClosure_XML_cinit_localName },
-    { "name", builtinlib::kClosure_XML_cinit_name },
-    { "namespace", builtinlib::kClosure_XML_cinit_namespace },
-    { "namespaceDeclarations", builtinlib::kClosure_XML_cinit_namespaceDeclarations },
-    { "nodeKind", builtinlib::kClosure_XML_cinit_nodeKind },
-    { "normalize", builtinlib::kClosure_XML_cinit_normalize },
-    { "parent", builtinlib::kClosure_XML_cinit_parent },
-    { "processingInstructions", builtinlib::kClosure_XML_cinit_processingInstructions },
-    { "prependChild", builtinlib::kClosure_XML_cinit_prependChild },
-    { "removeNamespace", builtinlib::kClosure_XML_cinit_removeNamespace },
-    { "replace", builtinlib::kClosure_XML_cinit_replace },
-    { "setChildren", builtinlib::kClosure_XML_cinit_setChildren },
-    { "setLocalName", builtinlib::kClosure_XML_cinit_setLocalName },
-    { "setName", builtinlib::kClosure_XML_cinit_setName },
-    { "setNamespace", builtinlib::kClosure_XML_cinit_setNamespace },
-    { "text", builtinlib::kClosure_XML_cinit_text },
-    { "toXMLString", builtinlib::kClosure_XML_cinit_toXMLString },
-    { "toJSON", builtinlib::kClosure_XML_cinit_toJSON },
-} };
-constexpr std::array<PrototypeFunction, 39> kXmlListFamily { {
-    { "hasOwnProperty", builtinlib::kClosure_XMLList_cinit_hasOwnProperty },
-    { "propertyIsEnumerable", builtinlib::kClosure_XMLList_cinit_propertyIsEnumerable },
-    { "toString", builtinlib::kClosure_XMLList_cinit_toString },
-    { "addNamespace", builtinlib::kClosure_XMLList_cinit_addNamespace },
-    { "appendChild", builtinlib::kClosure_XMLList_cinit_appendChild },
-    { "attribute", builtinlib::kClosure_XMLList_cinit_attribute },
-    { "attributes", builtinlib::kClosure_XMLList_cinit_attributes },
-    { "child", builtinlib::kClosure_XMLList_cinit_child },
-    { "childIndex", builtinlib::kClosure_XMLList_cinit_childIndex },
-    { "children", builtinlib::kClosure_XMLList_cinit_children },
-    { "comments", builtinlib::kClosure_XMLList_cinit_comments },
-    { "contains", builtinlib::kClosure_XMLList_cinit_contains },
-    { "copy", builtinlib::kClosure_XMLList_cinit_copy },
-    { "descendants", builtinlib::kClosure_XMLList_cinit_descendants },
-    { "elements", builtinlib::kClosure_XMLList_cinit_elements },
-    { "hasComplexContent", builtinlib::kClosure_XMLList_cinit_hasComplexContent },
-    { "hasSimpleContent", builtinlib::kClosure_XMLList_cinit_hasSimpleContent },
-    { "inScopeNamespaces", builtinlib::kClosure_XMLList_cinit_inScopeNamespaces },
-    { "insertChildAfter", builtinlib::kClosure_XMLList_cinit_insertChildAfter },
-    { "insertChildBefore", builtinlib::kClosure_XMLList_cinit_insertChildBefore },
-    { "length", builtinlib::kClosure_XMLList_cinit_length },
-    { "localName", builtinlib::kClosure_XMLList_cinit_localName },
-    { "name", builtinlib::kClosure_XMLList_cinit_name },
-    { "namespace", builtinlib::kClosure_XMLList_cinit_namespace },
-    { "namespaceDeclarations", builtinlib::kClosure_XMLList_cinit_namespaceDeclarations },
-    { "nodeKind", builtinlib::kClosure_XMLList_cinit_nodeKind },
-    { "normalize", builtinlib::kClosure_XMLList_cinit_normalize },
-    { "parent", builtinlib::kClosure_XMLList_cinit_parent },
-    { "processingInstructions", builtinlib::kClosure_XMLList_cinit_processingInstructions },
-    { "prependChild", builtinlib::kClosure_XMLList_cinit_prependChild },
-    { "removeNamespace", builtinlib::kClosure_XMLList_cinit_removeNamespace },
-    { "replace", builtinlib::kClosure_XMLList_cinit_replace },
-    { "setChildren", builtinlib::kClosure_XMLList_cinit_setChildren },
-    { "setLocalName", builtinlib::kClosure_XMLList_cinit_setLocalName },
-    { "setName", builtinlib::kClosure_XMLList_cinit_setName },
-    { "setNamespace", builtinlib::kClosure_XMLList_cinit_setNamespace },
-    { "text", builtinlib::kClosure_XMLList_cinit_text },
-    { "toXMLString", builtinlib::kClosure_XMLList_cinit_toXMLString },
-    { "toJSON", builtinlib::kClosure_XMLList_cinit_toJSON },
-} };
 
 ClassClosure* builtinClassOf(MethodEnv* env, uint32_t classNumber)
 {
@@ -179,19 +88,14 @@ Atom namespaceOf(MethodEnv* env, uint32_t classNumber, const Atom* argv, uint32_
     return forwardToMethod(env, classNumber, "namespace", int32_t(argc), args.data());
 }
 
-// valueOf (Object.prototype's), then the family, then every name hidden
-// from enumeration. A missing prototype makes the first write raise, as
-// any script write to null or undefined does.
-void installPrototypeFunctions(
-    ClassClosure* cls, MethodEnv* env, ScriptObject* activation, std::span<const PrototypeFunction> family)
+// XML.prototype.valueOf is Object.prototype's own function, stored before
+// the declared functions. A missing prototype makes the write raise, as any
+// script write to null or undefined does.
+void shareObjectValueOf(ClassClosure* cls, MethodEnv* env)
 {
     BodyScope s(env);
-    ObjectClass* objectClass = objectClassOf(env);
-    const Atom proto = cls->getPrototype();
-    s.set(proto, "valueOf", s.get(objectClass->getPrototype(), "valueOf"));
-    for (const PrototypeFunction& f : family)
-        s.set(proto, f.name, newClosure(env, activation, f.closure)->toAtom());
-    Object_dontEnumPrototype_(objectClass, proto, env);
+    s.set(cls->getPrototype(), builtinlib::names::valueOf,
+          s.get(objectClassOf(env)->getPrototype(), builtinlib::names::valueOf));
 }
 
 // The static methods of XML that the class object's functions stand for.
@@ -207,16 +111,8 @@ Atom callXmlStatic(MethodEnv* env, const char* method, int32_t argc, Atom* argv)
 
 void XML_cinit(XMLClass* self, MethodEnv* env)
 {
-    builtinlib::XMLClassSlotsAccess<>(self).setLength(intToAtom(1));
-    ScriptObject* activation = newActivationOf(env);
-    BodyScope s(env);
-    const Atom cls = self->toAtom();
-    s.set(cls, "settings", newClosure(env, activation, builtinlib::kClosure_XML_cinit_settings)->toAtom());
-    s.set(cls, "setSettings",
-        newClosure(env, activation, builtinlib::kClosure_XML_cinit_setSettings)->toAtom());
-    s.set(cls, "defaultSettings",
-        newClosure(env, activation, builtinlib::kClosure_XML_cinit_defaultSettings)->toAtom());
-    installPrototypeFunctions(self, env, activation, kXmlFamily);
+    shareObjectValueOf(self, env);
+    builtinlib::XML_installFunctions(self, env);
 }
 
 Atom XML_cinit_settings(Atom, MethodEnv* env)
@@ -268,8 +164,8 @@ Atom XML_cinit_toJSON(Atom, String*, MethodEnv* env)
 
 void XMLList_cinit(XMLListClass* self, MethodEnv* env)
 {
-    builtinlib::XMLListClassSlotsAccess<>(self).setLength(1);
-    installPrototypeFunctions(self, env, newActivationOf(env), kXmlListFamily);
+    shareObjectValueOf(self, env);
+    builtinlib::XMLList_installFunctions(self, env);
 }
 
 bool XMLList_cinit_hasOwnProperty(Atom self, Atom p_p0, MethodEnv* env)

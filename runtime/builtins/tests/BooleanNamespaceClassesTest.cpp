@@ -3,18 +3,19 @@
 // on the prototypes, their TX3 methods and getters, and what calling and
 // constructing the classes makes.
 #include "runtime/builtins/BuiltinNativeClasses.h"
-#include "runtime/builtins/tests/PrototypeCallSupport.h"
+#include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/TvmCore.h"
 
 namespace tvmplus::boolean_namespace_classes_test {
 namespace {
 
-using prototype_call_test::Outcome;
+using prototype_test::Outcome;
 
-class BooleanNamespaceClassesTest : public prototype_call_test::PrototypeFixture {};
+class BooleanNamespaceClassesTest : public prototype_test::PrototypeFixture {};
 
-TEST_F(BooleanNamespaceClassesTest, InitialisersSetLengthAndHideTheirFunctions)
+// (Their declared functions are checked in DeclaredFunctionsTest.)
+TEST_F(BooleanNamespaceClassesTest, InitialisersSetLength)
 {
     for (const std::string& skipped : skippedInitialisers()) {
         EXPECT_EQ(skipped.find("Boolean"), std::string::npos) << skipped;
@@ -22,8 +23,6 @@ TEST_F(BooleanNamespaceClassesTest, InitialisersSetLengthAndHideTheirFunctions)
     }
     EXPECT_EQ(static_cast<BooleanClass*>(classOf(builtinlib::classes::Boolean))->m_slots.m_length, 1);
     EXPECT_EQ(static_cast<NamespaceClass*>(classOf(builtinlib::classes::Namespace))->m_slots.m_length, intToAtom(2));
-    expectHiddenFunctions(builtinlib::classes::Boolean, { "toString", "valueOf" });
-    expectHiddenFunctions(builtinlib::classes::Namespace, { "valueOf", "toString" });
 }
 
 struct ReceiverCase {

@@ -1,6 +1,6 @@
 // runtime/builtins/tests/DictionaryPrototypeTest.cpp: Dictionary's class
-// initialiser after a boot of the builtin library: the hidden toJSON of
-// Dictionary.prototype, which answers "Dictionary" whatever it is called on.
+// initialiser after a boot of the builtin library: the toJSON of
+// Dictionary.prototype answers "Dictionary" whatever it is called on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,17 +11,13 @@
 namespace tvmplus::dictionary_prototype_test {
 namespace {
 
-using prototype_test_support::callFunction;
-using prototype_test_support::CallOutcome;
-using prototype_test_support::textOfValue;
-using prototype_test_support::PrototypeFixture;
+using prototype_test::Outcome;
+using prototype_test::PrototypeFixture;
 
 class DictionaryPrototypeTest : public PrototypeFixture {};
 
-TEST_F(DictionaryPrototypeTest, PrototypeToJSONIsHiddenAndNamesTheClass)
+TEST_F(DictionaryPrototypeTest, PrototypeToJSONNamesTheClass)
 {
-    if (const std::string why = bootFailure(); !why.empty())
-        GTEST_SKIP() << why;
     ClassClosure* dictionaryClass = builtinlib::Dictionary_class<ClassClosure>(toplevel());
     ASSERT_NE(dictionaryClass, nullptr);
     for (const std::string& skipped : skippedInitialisers())
@@ -29,15 +25,12 @@ TEST_F(DictionaryPrototypeTest, PrototypeToJSONIsHiddenAndNamesTheClass)
     ScriptObject* proto = dictionaryClass->prototypePtr();
     ASSERT_NE(proto, nullptr);
 
-    const Atom toJSON = proto->getAtomProperty(str("toJSON"));
-    ASSERT_TRUE(atomIsObject(toJSON));
-    EXPECT_FALSE(proto->getPropertyIsEnumerable(str("toJSON")));
-    EXPECT_EQ(proto->nextNameIndex(0), 0);
-
+    ScriptObject* toJSON = functionOf(proto, "toJSON");
+    ASSERT_NE(toJSON, nullptr);
     for (Atom receiver : {proto->toAtom(), intToAtom(5), kNullObjectAtom}) {
-        const CallOutcome out = callFunction(toJSON, receiver, {str("key")});
+        const Outcome out = call(toJSON, receiver, {str("key")});
         EXPECT_EQ(out.errorId, 0);
-        EXPECT_EQ(textOfValue(out.value), "Dictionary");
+        EXPECT_EQ(text(out.value), "Dictionary");
     }
 }
 

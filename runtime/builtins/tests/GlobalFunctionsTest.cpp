@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/builtins/tests/PrototypeCallSupport.h"
+#include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/vm/core/Binding.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/Multiname.h"
@@ -15,9 +15,9 @@
 namespace tvmplus::global_functions_test {
 namespace {
 
-using prototype_call_test::Outcome;
+using prototype_test::Outcome;
 
-class GlobalFunctionsTest : public prototype_call_test::PrototypeFixture {
+class GlobalFunctionsTest : public prototype_test::PrototypeFixture {
 protected:
     // name(args) as a script's call by name binds it: the global's method
     // of that name, called through its method table.

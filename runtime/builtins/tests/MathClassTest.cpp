@@ -8,7 +8,7 @@
 
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/DoubleTests.h"
-#include "runtime/builtins/tests/PrototypeCallSupport.h"
+#include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/vm/core/Random.h"
 
 namespace tvmplus::math_class_test {
@@ -16,12 +16,12 @@ namespace {
 
 using builtinlib::MathDispatch;
 using builtinlib::NumberDispatch;
-using prototype_call_test::Outcome;
+using prototype_test::Outcome;
 
 constexpr double kNaN = __builtin_nan("");
 constexpr double kInf = __builtin_inf();
 
-class MathClassTest : public prototype_call_test::PrototypeFixture {
+class MathClassTest : public prototype_test::PrototypeFixture {
 protected:
     MathClass* math() { return static_cast<MathClass*>(classOf(builtinlib::classes::Math)); }
     Atom num(double d) { return core()->doubleToAtom(d); }

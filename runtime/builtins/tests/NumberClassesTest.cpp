@@ -11,7 +11,7 @@
 #include "gen/builtin/uint.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
-#include "runtime/builtins/tests/PrototypeCallSupport.h"
+#include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/ScopeChain.h"
@@ -19,9 +19,9 @@
 namespace tvmplus::number_classes_test {
 namespace {
 
-using prototype_call_test::Outcome;
+using prototype_test::Outcome;
 
-class NumberClassesTest : public prototype_call_test::PrototypeFixture {
+class NumberClassesTest : public prototype_test::PrototypeFixture {
 protected:
     Atom number(double d) { return core()->doubleToAtom(d); }
 };
@@ -59,14 +59,19 @@ TEST_F(NumberClassesTest, InitialisersSetTheConstants)
     EXPECT_EQ(u.m_length, 1);
 }
 
-TEST_F(NumberClassesTest, PrototypesHoldHiddenFunctions)
+// int's and uint's toString is made by their written initialisers (the
+// declared functions are checked in DeclaredFunctionsTest): toLocaleString
+// is the same function, and neither name is enumerable.
+TEST_F(NumberClassesTest, IntegerToStringIsAlsoToLocaleStringHidden)
 {
-    for (uint32_t cls : { builtinlib::classes::Number, builtinlib::classes::int_, builtinlib::classes::uint }) {
+    for (uint32_t cls : { builtinlib::classes::int_, builtinlib::classes::uint }) {
         SCOPED_TRACE(cls);
-        expectHiddenFunctions(cls, { "toString", "toLocaleString", "valueOf", "toExponential", "toPrecision",
-                                     "toFixed" });
-        // toLocaleString is the toString function itself.
+        ScriptObject* prototype = classOf(cls)->prototypePtr();
+        ASSERT_NE(prototypeFunction(cls, "toString"), nullptr);
         EXPECT_EQ(prototypeFunction(cls, "toString"), prototypeFunction(cls, "toLocaleString"));
+        EXPECT_FALSE(prototype->getPropertyIsEnumerable(str("toString")));
+        EXPECT_FALSE(prototype->getPropertyIsEnumerable(str("toLocaleString")));
+        EXPECT_TRUE(ownNames(prototype).empty());
     }
 }
 

@@ -1,29 +1,40 @@
 // runtime/builtins/tests/PrototypeTestSupport.h
 //
-// For tests of the functions class initialisers install: a boot that tells
-// why it stopped, and calling a function value of the booted library: what
-// the call ended with, its value or the id of the error it raised and, for
-// a method not written yet, the text that names it (the raw name, or the
-// message of the error object that carries it).
+// For tests of the functions class initialisers install: a booted library
+// (a boot that stops fails the test and says why), its class objects by
+// number, a prototype's own names, and a function called with any receiver
+// that reports either its result or the error it raised, with the error's
+// message text (a debugger is attached for the call, so messages carry
+// their texts and an unwritten method's error names it).
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "runtime/vm/core/Debugger.h"
 
-namespace tvmplus::prototype_test_support {
+namespace tvmplus::prototype_test {
 
-struct CallOutcome {
+using library_boot_test::errorIdOf;
+
+// What a call ended with: a value, or an error of a class (its number when
+// it travelled as a builtin error) with an id, the message the error
+// carries and the text of the thrown value.
+struct Outcome {
     Atom value = kUndefinedAtom;
+    uint32_t errorClass = 0;
     int32_t errorId = 0;
-    std::string unwritten;
+    std::string message;
+    std::string thrown;
 };
 
 // Attached for one call, so that error objects carry their message texts
-// (without a debugger a message is only "Error #<id>") and an unwritten
-// method's error names the method.
+// (without a debugger a message is only "Error #<id>").
 class MessageTextDebugger final : public Debugger {
 public:
     explicit MessageTextDebugger(TvmCore* core) : Debugger(core, 0), m_previous(core->debugger())
@@ -39,53 +50,109 @@ private:
     Debugger* m_previous;
 };
 
-// function.call(receiver, args...).
-inline CallOutcome callFunction(Atom function, Atom receiver, const std::vector<Atom>& args = {})
-{
-    std::vector<Atom> argv{receiver};
-    argv.insert(argv.end(), args.begin(), args.end());
-    CallOutcome out;
-    MessageTextDebugger messages(atomPointer<ScriptObject>(function)->core());
-    try {
-        out.value = atomPointer<ScriptObject>(function)->call(int32_t(args.size()), argv.data());
-    } catch (const ScriptErrorRaised& e) {
-        out.errorId = e.errorId;
-        out.unwritten = e.arg1;
-    } catch (const ScriptException& e) {
-        // With a toplevel the error arrives as an error object; the name of
-        // an unwritten method is then in its message.
-        out.errorId = library_boot_test::errorIdOf(e);
-        if (atomIsObject(e.atom()))
-            if (auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom())))
-                if (atomIsString(error->message()))
-                    out.unwritten = textOf(String::fromAtom(error->message()));
-    }
-    return out;
-}
-
-// Boots the library; answers why the boot stopped, or nothing when it
-// finished. While classes the boot needs outside the one under test are
-// not built, a test skips with that reason rather than fail for them.
 class PrototypeFixture : public library_boot_test::LibraryBootFixture {
 protected:
-    std::string bootFailure()
+    void SetUp() override
     {
+        std::string reason;
         try {
-            return boot() ? std::string() : std::string("no toplevel");
-        } catch (const ScriptErrorRaised& e) {
-            return "the boot raised error " + std::to_string(e.errorId) + " " + e.arg1;
+            if (boot())
+                return;
+            reason = "no toplevel";
         } catch (const BuiltinErrorThrown& e) {
-            return "the boot raised error " + std::to_string(e.errorId) + " of class " + std::to_string(e.classNumber);
+            reason = "error " + std::to_string(e.errorId) + " of builtin class " + std::to_string(e.classNumber);
         } catch (const ScriptException& e) {
-            return "the boot raised error " + std::to_string(library_boot_test::errorIdOf(e));
+            reason = "error " + std::to_string(errorIdOf(e));
+        } catch (const ScriptErrorRaised& e) {
+            reason = "error " + std::to_string(e.errorId) + " " + e.arg1;
+        }
+        FAIL() << "the builtin library does not boot: " << reason;
+    }
+
+    ClassClosure* classOf(uint32_t classNumber)
+    {
+        ClassClosure* cls = toplevel()->builtinClass(classNumber);
+        EXPECT_NE(cls, nullptr);
+        return cls;
+    }
+
+    // The own property name of holder (a class object, or a class's
+    // prototype) as an object, null when it is none.
+    static ScriptObject* functionOf(ScriptObject* holder, const char* name)
+    {
+        const Atom f = holder->getAtomProperty(holder->core()->internStringLatin1(name)->toAtom());
+        return atomIsObject(f) && !atomIsNull(f) ? atomPointer<ScriptObject>(f) : nullptr;
+    }
+    ScriptObject* prototypeFunction(uint32_t classNumber, const char* name)
+    {
+        return functionOf(classOf(classNumber)->prototypePtr(), name);
+    }
+
+    // The names a for-in loop over o yields.
+    std::vector<std::string> ownNames(ScriptObject* o)
+    {
+        std::vector<std::string> names;
+        for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
+            names.push_back(textOf(core()->atomToString(o->nextName(i))));
+        return names;
+    }
+
+    Outcome call(ScriptObject* function, Atom receiver, std::vector<Atom> args = {})
+    {
+        std::vector<Atom> argv{receiver};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return outcomeOf([&] { return function->call(int32_t(args.size()), argv.data()); });
+    }
+
+    // Method dispatchId of vtable called as a script call would, on
+    // receiver with args.
+    Outcome callMethod(VTable* vtable, uint32_t dispatchId, Atom receiver, std::vector<Atom> args = {})
+    {
+        std::vector<Atom> argv{receiver};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return outcomeOf([&] { return callDispatchedMethod(vtable, dispatchId, int32_t(args.size()), argv.data()); });
+    }
+
+    // What run returns, or the error it raises.
+    template <class Run>
+    Outcome outcomeOf(Run&& run)
+    {
+        Outcome out;
+        MessageTextDebugger messages(core());
+        try {
+            out.value = run();
+        } catch (const BuiltinErrorThrown& e) {
+            record(out, e, e.classNumber);
+        } catch (const ScriptException& e) {
+            record(out, e, 0);
+        } catch (const ScriptErrorRaised& e) {
+            out.errorId = e.errorId;
+            out.message = e.arg1;
+        }
+        return out;
+    }
+
+    // Whether an error's message names text, or is the bare "Error #<id>".
+    static bool namesOrBare(const Outcome& out, const std::string& text)
+    {
+        const std::string bare = "Error #" + std::to_string(out.errorId);
+        return out.message == bare || out.message.find(text) != std::string::npos;
+    }
+
+    // The text of a value; "" for null and undefined.
+    std::string text(Atom value) { return atomIsNullOrUndefined(value) ? "" : textOf(core()->atomToString(value)); }
+
+private:
+    void record(Outcome& out, const ScriptException& e, uint32_t classNumber)
+    {
+        out.errorClass = classNumber;
+        out.errorId = errorIdOf(e);
+        out.thrown = text(e.atom());
+        if (atomIsObject(e.atom())) {
+            if (auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom())))
+                out.message = text(error->message());
         }
     }
 };
 
-// The text of a String value, or a marker that it is none.
-inline std::string textOfValue(Atom a)
-{
-    return atomIsString(a) ? textOf(String::fromAtom(a)) : std::string("<not a String>");
-}
-
-} // namespace tvmplus::prototype_test_support
+} // namespace tvmplus::prototype_test

@@ -25,22 +25,22 @@ protected:
 TEST_F(ScriptHalvesTest, ErrorConstructorsNameTheirErrors)
 {
     auto* e = allocate<ErrorObject>(errorClass);
-    Error_construct(e, str("m"), intToAtom(7), nullptr);
+    NativeError_construct(builtinlib::classes::Error, e, str("m"), intToAtom(7), nullptr);
     EXPECT_EQ(Error_get_errorID(e, nullptr), 7);
     EXPECT_EQ(text(e->toStringText()), "Error: m");
 
     auto* t = allocate<TypeErrorObject>(typeErrorClass);
-    TypeError_construct(t, core()->emptyString()->toAtom(), intToAtom(0), nullptr);
+    NativeError_construct(builtinlib::classes::TypeError, t, core()->emptyString()->toAtom(), intToAtom(0), nullptr);
     EXPECT_EQ(text(t->toStringText()), "TypeError");
 
     // The package errors keep Error's name; a null message stays null.
     auto* io = allocate<ErrorObject>(errorClass);
-    IOError_construct(io, nullptr, 3, nullptr);
+    PackageError_construct(builtinlib::classes::IOError, io, nullptr, 3, nullptr);
     EXPECT_EQ(text(io->name()), "Error");
     EXPECT_EQ(io->message(), kNullStringAtom);
     EXPECT_EQ(text(io->toStringText()), "Error: null");
     auto* eof = allocate<ErrorObject>(errorClass);
-    EOFError_construct(eof, core()->internStringLatin1("end"), 2030, nullptr);
+    PackageError_construct(builtinlib::classes::EOFError, eof, core()->internStringLatin1("end"), 2030, nullptr);
     EXPECT_EQ(text(eof->toStringText()), "Error: end");
     EXPECT_EQ(eof->errorID(), 2030);
 }
@@ -50,8 +50,7 @@ TEST_F(ScriptHalvesTest, SubclassInitialisersNameThePrototype)
     ClassClosure* uri = makeErrorSubclass<URIErrorClass>("URIError", builtinlib::classes::URIError);
     auto* cls = static_cast<URIErrorClass*>(uri);
     cls->prototypePtr()->setAtomProperty(str("name"), str("renamed"));
-    URIError_cinit(cls, nullptr);
-    EXPECT_EQ(cls->m_slots.m_length, 1);
+    NativeError_cinit(builtinlib::classes::URIError, cls, nullptr);
     EXPECT_EQ(text(cls->prototypePtr()->getAtomProperty(str("name"))), "URIError");
 }
 

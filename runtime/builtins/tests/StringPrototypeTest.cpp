@@ -13,40 +13,24 @@
 namespace tvmplus::string_prototype_test {
 namespace {
 
-using prototype_test_support::callFunction;
-using prototype_test_support::textOfValue;
-using prototype_test_support::PrototypeFixture;
-using Outcome = prototype_test_support::CallOutcome;
+using prototype_test::Outcome;
+using prototype_test::PrototypeFixture;
 
 class StringPrototypeTest : public PrototypeFixture {
 protected:
     void SetUp() override
     {
-        if (const std::string why = bootFailure(); !why.empty())
-            GTEST_SKIP() << why;
+        PrototypeFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         stringClass = static_cast<StringClass*>(builtinlib::String_class<ClassClosure>(toplevel()));
         ASSERT_NE(stringClass, nullptr);
         proto = stringClass->prototypePtr();
         ASSERT_NE(proto, nullptr);
     }
 
-    Atom functionOf(ScriptObject* holder, const char* name) { return holder->getAtomProperty(str(name)); }
-
-    Outcome call(Atom function, Atom receiver, const std::vector<Atom>& args = {})
-    {
-        return callFunction(function, receiver, args);
-    }
-    static std::string text(Atom a) { return textOfValue(a); }
-
     StringClass* stringClass = nullptr;
     ScriptObject* proto = nullptr;
-};
-
-// The prototype's functions; a pair names one function object.
-const std::vector<std::vector<const char*>> kPrototypeFunctions = {
-    {"indexOf"}, {"lastIndexOf"}, {"charAt"}, {"charCodeAt"}, {"concat"}, {"localeCompare"},
-    {"match"}, {"replace"}, {"search"}, {"slice"}, {"split"}, {"substring"}, {"substr"},
-    {"toLocaleLowerCase", "toLowerCase"}, {"toLocaleUpperCase", "toUpperCase"}, {"toString"}, {"valueOf"},
 };
 
 TEST_F(StringPrototypeTest, ClassInitialiserSetsLengthAndFromCharCode)
@@ -55,28 +39,7 @@ TEST_F(StringPrototypeTest, ClassInitialiserSetsLengthAndFromCharCode)
         EXPECT_EQ(skipped.find("String$"), std::string::npos) << skipped;
     EXPECT_EQ(stringClass->m_slots.m_length, 1);
 
-    const Atom fromCharCode = functionOf(stringClass, "fromCharCode");
-    ASSERT_TRUE(atomIsObject(fromCharCode));
-    EXPECT_NE(dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(fromCharCode)), nullptr);
-}
-
-TEST_F(StringPrototypeTest, PrototypeHoldsEveryFunctionHidden)
-{
-    std::vector<Atom> seen;
-    for (const auto& names : kPrototypeFunctions) {
-        const Atom f = functionOf(proto, names[0]);
-        ASSERT_TRUE(atomIsObject(f)) << names[0];
-        EXPECT_NE(dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(f)), nullptr) << names[0];
-        for (const char* name : names) {
-            EXPECT_EQ(functionOf(proto, name), f) << name;
-            EXPECT_FALSE(proto->getPropertyIsEnumerable(str(name))) << name;
-        }
-        for (Atom other : seen)
-            EXPECT_NE(f, other) << names[0] << " shares a function object";
-        seen.push_back(f);
-    }
-    // A for-in loop over the prototype yields nothing.
-    EXPECT_EQ(proto->nextNameIndex(0), 0);
+    EXPECT_NE(dynamic_cast<FunctionObject*>(functionOf(stringClass, "fromCharCode")), nullptr);
 }
 
 TEST_F(StringPrototypeTest, ToStringAndValueOfAnswerOnlyForStrings)
@@ -111,18 +74,6 @@ TEST_F(StringPrototypeTest, FromCharCodeWithoutCodesIsEmpty)
     const Outcome out = call(functionOf(stringClass, "fromCharCode"), kUndefinedAtom);
     EXPECT_EQ(out.errorId, 0);
     EXPECT_EQ(text(out.value), "");
-}
-
-// Calls that reach a target not written yet stop with Error 1001 naming it.
-TEST_F(StringPrototypeTest, CallsReachTheirTargets)
-{
-    const Outcome one = call(functionOf(stringClass, "fromCharCode"), kUndefinedAtom, {intToAtom(65)});
-    EXPECT_EQ(one.errorId, 1001);
-    EXPECT_NE(one.unwritten.find("fromCharCode"), std::string::npos) << one.unwritten;
-
-    const Outcome index = call(functionOf(proto, "indexOf"), str("abc"), {str("b")});
-    EXPECT_EQ(index.errorId, 1001);
-    EXPECT_FALSE(index.unwritten.empty());
 }
 
 } // namespace

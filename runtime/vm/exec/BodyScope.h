@@ -13,7 +13,7 @@
 //     {
 //         BodyScope s(env);
 //         const Atom me = self->toAtom();
-//         const int32_t n = s.get<int32_t>(me, "count");
+//         const int32_t n = s.get<int32_t>(me, builtinlib::names::count);
 //         s.set(me, "count", n + 1);
 //         const Atom shown = s.call(me, "draw", {s.atom(prefix)});
 //         const Atom caught = s.tryCatch([&] { s.call(me, "validate"); });
@@ -22,8 +22,9 @@
 //         return s.to<String*>(shown);
 //     }
 //
-// Names are public names of the running API version; each use interns the
-// text once. Values cross as atoms; get<T> and to<T> convert with the
+// Names are public names of the running API version: a generated key
+// (builtinlib::names::count, interned once per core) or a text (interned at
+// each use). Values cross as atoms; get<T> and to<T> convert with the
 // script conversions (int32_t, uint32_t, double, bool, String*, Atom).
 #pragma once
 
@@ -41,6 +42,7 @@
 #include "runtime/vm/exec/AotConversions.h"
 #include "runtime/vm/exec/AotProperties.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus {
@@ -56,8 +58,9 @@ public:
     TvmCore* core() { return frame()->core(); }
     Toplevel* toplevel() { return m_env->toplevel(); }
 
-    // The public name of text.
+    // The public name of text, or of a generated key.
     Multiname name(const char* text) { return Multiname(toplevel()->publicNamespace(), core()->internStringLatin1(text)); }
+    Multiname name(NameKey key) { return Multiname(toplevel()->publicNamespace(), nameOf(m_env, key)); }
 
     // --- Values ---------------------------------------------------------------
 
@@ -74,14 +77,14 @@ public:
 
     // --- Properties -------------------------------------------------------------
 
-    template <class T = Atom>
-    T get(Atom object, const char* property)
+    template <class T = Atom, class Name>
+    T get(Atom object, Name property)
     {
         const Multiname m = name(property);
         return to<T>(aotGetProperty(frame(), &m, object));
     }
-    template <class V>
-    void set(Atom object, const char* property, V value)
+    template <class V, class Name>
+    void set(Atom object, Name property, V value)
     {
         const Multiname m = name(property);
         aotSetProperty(frame(), &m, object, atom(value));
@@ -89,8 +92,9 @@ public:
 
     // --- Calls and construction -------------------------------------------------
 
-    // object.method(args...)
-    Atom call(Atom object, const char* method, std::initializer_list<Atom> args = {})
+    // object.method(args...); method a text or a generated key.
+    template <class Name>
+    Atom call(Atom object, Name method, std::initializer_list<Atom> args = {})
     {
         const Multiname m = name(method);
         std::vector<Atom> argv = withReceiver(object, args);
@@ -109,7 +113,8 @@ public:
         return aotConstruct(frame(), type, int32_t(argv.size()), argv.data());
     }
     // new object.property(args...)
-    Atom construct(Atom object, const char* property, std::initializer_list<Atom> args = {})
+    template <class Name>
+    Atom construct(Atom object, Name property, std::initializer_list<Atom> args = {})
     {
         const Multiname m = name(property);
         std::vector<Atom> argv = withReceiver(object, args);

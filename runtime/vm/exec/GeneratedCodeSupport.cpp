@@ -15,6 +15,7 @@
 #include "runtime/vm/exec/AotCalls.h"
 #include "runtime/vm/exec/AotCreation.h"
 #include "runtime/vm/exec/AotTypes.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
@@ -56,6 +57,23 @@ String* poolString(MethodEnv* env, uint32_t index)
     if (index >= pool->stringCount())
         raiseScriptError(env->toplevel(), ScriptErrorClass::VerifyError, 1107);
     return pool->getString(index);
+}
+
+String* nameOf(MethodEnv* env, NameKey key)
+{
+    PoolObject* pool = env->method()->pool();
+    if (pool->descriptor() != key.block) {
+        // A body naming another library's name: that library's pool in this
+        // core.
+        pool = findCompiledBlockPool(const_cast<CompiledBlockDescriptor*>(key.block), env->toplevel()->core());
+        if (!pool)
+            raiseScriptError(env->toplevel(), ScriptErrorClass::VerifyError, 1107);
+    }
+    if (key.index == 0)
+        return pool->core()->emptyString();
+    if (key.index >= pool->stringCount())
+        raiseScriptError(env->toplevel(), ScriptErrorClass::VerifyError, 1107);
+    return pool->getString(key.index);
 }
 
 Namespace* poolNamespace(MethodEnv* env, uint32_t index)

@@ -150,6 +150,41 @@ uint64_t unboxResult(MethodEnv* env, Atom value);
 Atom forwardCall(MethodEnv* env, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex,
     uint32_t nameIndex, int32_t argc, Atom* argv);
 
+// ---- Class initialisers' functions -------------------------------------------------
+
+// One function a class initialiser stores (the generated <Class>_functions
+// tables): the function expression closureIndex of the initialiser's block,
+// stored as public property nameIndex (pool string) of the class's
+// prototype, or of the class object itself when onClass. Consecutive
+// entries of one closure share one function object.
+struct ClassFunctionEntry {
+    uint32_t closureIndex;
+    uint32_t nameIndex;
+    bool onClass;
+};
+
+// Makes the functions of entries (one activation of env's call for them
+// all), stores them in order, then hides every name of the prototype from
+// enumeration (Object's _dontEnumPrototype) when one went there. A class
+// without a prototype raises TypeError 1009. Defined by the class-object
+// library.
+void installClassFunctions(ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count);
+
+// ---- Names ---------------------------------------------------------------------
+
+// A name of a library's pool (the generated builtinlib::names constants):
+// resolved to its interned String once per core, since each core's pool of
+// the block keeps its strings.
+struct NameKey {
+    const CompiledBlockDescriptor* block;
+    uint32_t index;
+};
+
+// key's String in env's core: from env's own pool when it is key's block's,
+// else from the pool the core loaded key's block into (VerifyError 1107 when
+// it has none or the index is beyond it).
+String* nameOf(MethodEnv* env, NameKey key);
+
 // ---- Native class creation ------------------------------------------------------
 
 // The instance-creation hook a native class declaration selects: the plain

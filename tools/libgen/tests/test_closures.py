@@ -87,7 +87,7 @@ class ClosureTest(unittest.TestCase):
         self.assertEqual(fwd, {"size": ("coerce", "Thing", "size"), "at": ("convert", "Thing", "size")})
 
     def test_prototypes_and_index_constants(self):
-        header = emit_class_header(self.lib, self.lib.class_by_name("Thing"), set())
+        header = emit_class_header(self.lib, self.lib.class_by_name("Thing"), set(), self.gen.pool_index_of)
         for line in ["bool Thing_init_hasOwnProperty(Atom self, Atom p_V, MethodEnv* env);",
                      "void Thing_init_setFlag(Atom self, String* p_name, bool p_flag, MethodEnv* env);",
                      "String* Thing_cinit_toString(Atom self, MethodEnv* env);"]:

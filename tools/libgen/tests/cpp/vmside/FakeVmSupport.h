@@ -53,6 +53,16 @@ Atom stringToAtom(String* s);
 Atom namespaceToAtom(Namespace* ns);
 Atom objectToAtom(ScriptObject* o);
 String* poolString(MethodEnv* env, uint32_t index);
+struct NameKey {
+    const CompiledBlockDescriptor* block;
+    uint32_t index;
+};
+struct ClassFunctionEntry {
+    uint32_t closureIndex;
+    uint32_t nameIndex;
+    bool onClass;
+};
+void installClassFunctions(ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count);
 Namespace* poolNamespace(MethodEnv* env, uint32_t index);
 inline CompiledMethodProc compiledEntryOf(MethodEnv* env) { return env->entry; }
 inline Toplevel* toplevelOf(MethodEnv* env) { return env->toplevel; }
