@@ -83,7 +83,8 @@ class InstalledFunctionsTest(unittest.TestCase):
         self.assertIn("Family_construct(%d, self, p_m, env);" % derived, thunks)
         # Unwritten, it is one stub under its own name, counted once.
         self.assertIn('throwUnwrittenMethod(env, "Family_construct");', thunks)
-        self.assertEqual(self.gen.counts["bodies"], 5)  # Written's initialiser and b, Base.t, two shared
+        # Base.t and Base's three functions, Written's initialiser and a, b; two shared.
+        self.assertEqual(self.gen.counts["bodies"], 9)
 
     def test_faults(self):
         faults = [
