@@ -125,9 +125,8 @@ ScriptObject* ClassClosure::reinitNullPrototypeCreateInstance(ScriptObject* clas
 
 ClassClosure::CreateInstanceProc ClassClosure::checkRestrictedInheritance(VTable* ivtable, CreateInstanceProc hook)
 {
-    // The array hooks (sealed subclasses, exact Arrays) join here when the
-    // Array class has its own instance hooks; until then nothing is
-    // recognised as one.
+    // No hook is recognised as an array hook (sealed subclasses, exact
+    // Arrays): the Array class has no instance hooks of its own.
     if (!ivtable)
         return hook;
     const Traits* t = ivtable->traits();

@@ -51,8 +51,7 @@ void Debugger::debugLine(int32_t line)
     }
     if (returnedInto)
         return;
-    // Breakpoints set in the method's source file are asked here once the
-    // debugger's source model exists; until then the host's request decides.
+    // The host's request decides: there are no breakpoints by source line.
     if (breakRequested())
         breakHere();
 }

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "runtime/builtins/bytes/ByteArray.h"
 #include "runtime/gc/FixedMalloc.h"
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/ByteArray.h"
 #include "runtime/vm/core/HardeningCookies.h"
 #include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/TvmCore.h"

@@ -1,9 +1,9 @@
 // runtime/vm/core/ToplevelXmlNames.cpp: the E4X name conversions that need
 // no XML classes, and the default XML namespace.
 //
-// QName objects (and the attribute-name conversion, which makes them) arrive
-// with the XML classes; until then no atom is a QName, so the QName branches
-// are absent and every object takes its string form.
+// No atom here is a QName object (the attribute-name conversion, which
+// makes them, belongs to the XML classes), so there are no QName branches
+// and every object takes its string form.
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"

@@ -68,9 +68,8 @@ void TvmCore::throwErrorV(ClassClosure* errorClass, int32_t errorId, String* tex
 
 StackTrace* TvmCore::newStackTrace()
 {
-    // Without call-stack entries, a trace would come from the method frames
-    // when the running code's compatibility bits allow traces without a
-    // debugger; that walk is not built yet.
+    // The trace comes from the call-stack entries only; the method frames
+    // are not walked.
     return StackTrace::capture(this);
 }
 

@@ -70,8 +70,7 @@ public:
 PoolObject* TvmCore::parseActionBlock(const uint8_t* code, size_t length, Toplevel* toplevel, Domain* domain,
     BlockBindings* bindings, int32_t apiVersion)
 {
-    // The debugger hears of a block when its source model can take one;
-    // until then the pool alone is the result.
+    // The pool alone is the result: no debugger is told of the block.
     return TqbParser::decodeBlock(this, code, length, toplevel, domain, bindings, apiVersion);
 }
 

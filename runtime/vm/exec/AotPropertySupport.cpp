@@ -128,8 +128,8 @@ VTable* vtableOfAtom(Toplevel* toplevel, Atom atom)
 void fillRuntimeName(Toplevel* toplevel, const Multiname& record, Atom name, Multiname& out)
 {
     out = record;
-    // QName objects arrive with the XML classes; until then every name is
-    // converted to its string form.
+    // Every runtime name takes its string form: no atom the VM makes is a
+    // QName object (README: what the system does not do).
     out.setName(toplevel->core()->internAtomString(name));
     out.setFlags(out.flags() & ~uint32_t(Multiname::kRuntimeName));
 }

@@ -80,7 +80,7 @@ Namespace* poolNamespace(MethodEnv* env, uint32_t index);
 // call: it is the dense storage of an array made for it.
 const Atom* argumentsVector(MethodEnv* env, int32_t argc, uint64_t* cells);
 
-// [[noreturn]]: the body of a declared method that is not written yet.
+// [[noreturn]]: the body of a declared method that has no written body.
 // Raises an Error naming it ("Error.errorID").
 [[noreturn]] void throwUnwrittenMethod(MethodEnv* env, const char* name);
 

@@ -4,7 +4,7 @@
 #include "runtime/vm/core/tests/DomainFixture.h"
 #include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 
-#include "runtime/builtins/bytes/ByteArray.h"
+#include "runtime/vm/core/ByteArray.h"
 
 namespace tvmplus {
 namespace {

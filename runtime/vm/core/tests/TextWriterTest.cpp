@@ -102,7 +102,7 @@ TEST_F(TextWriterTest, WrittenStringsReadBackUnchanged)
 
 TEST_F(TextWriterTest, Atoms)
 {
-    Namespace* ns = core()->newNamespaceOfKind(latin1("flash.ns"), Namespace::kPublic);
+    Namespace* ns = core()->newNamespaceOfKind(latin1("vexa.utils"), Namespace::kPublic);
     struct Case {
         Atom atom;
         const char* expected;
@@ -119,7 +119,7 @@ TEST_F(TextWriterTest, Atoms)
         {kTrueAtom, "true"},
         {kFalseAtom, "false"},
         {core()->doubleToAtom(2.5), "2.5"},
-        {ns->toAtom(), "flash.ns"},
+        {ns->toAtom(), "vexa.utils"},
         {Atom(8), ""}, // kind 0 with a payload is no value
     };
     for (const Case& c : kCases) {

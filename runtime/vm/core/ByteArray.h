@@ -1,11 +1,10 @@
-// runtime/builtins/bytes/ByteArray.h
+// runtime/vm/core/ByteArray.h
 //
-// ByteArray: the growable byte store behind script byte arrays. This is the
-// least form the domain memory needs: storage that grows and moves, its
-// length, and the domain-memory subscribers (DomainEnv), told the new
-// address and length whenever the bytes move or resize. Position, the
-// stream operations, shared and copy-on-write storage and the hardened
-// copies of the fields arrive with the byte-array subsystem proper.
+// ByteArray: the growable byte store behind script byte arrays, in the VM
+// because domain memory (DomainEnv) reads it: storage that grows and moves,
+// its length, and the domain-memory subscribers, told the new address and
+// length whenever the bytes move or resize. The script class's stream
+// operations build on it in the builtin classes.
 //
 // The subscriber list lives in collected storage, so a store must sit in
 // memory the collector scans (the script object that embeds it, or a root).
