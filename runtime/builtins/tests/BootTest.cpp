@@ -149,8 +149,8 @@ TEST_F(BootTest, StaticSlotsOfAPlainScriptClassKeepItsPrototype)
 }
 
 // The generated native-class rows serve every declared native class: a
-// class not built yet gets a class object of its own native class, sized
-// for its generated static slots.
+// class with a generated shell gets a class object of that native class,
+// sized for its generated static slots.
 TEST_F(BootTest, GeneratedRowsMakeEveryNativeClassObject)
 {
     const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,

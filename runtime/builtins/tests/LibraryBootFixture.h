@@ -3,11 +3,10 @@
 // A toplevel booted from the builtin library with its compiled bodies
 // running under the VM's execution policy, as a host boots it.
 //
-// While some builtin classes are not written yet, their class initialisers
-// raise Error 1001 ("not implemented"). A fixture made with
-// UnwrittenInitialisers::Skip lets such a class initialiser end at once, so
-// that the classes after it are still created, and records its method's
-// name; made with Strict, every error passes on.
+// A class initialiser without a written body raises Error 1001 ("not
+// implemented"). A fixture made with UnwrittenInitialisers::Skip lets such an
+// initialiser end at once, so that the classes after it are still created,
+// and records its method's name; made with Strict, every error passes on.
 #pragma once
 
 #include <memory>

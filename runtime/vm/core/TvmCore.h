@@ -193,8 +193,8 @@ public:
     // --- Verbose tracing ----------------------------------------------------
 
     static VerboseOptions parseVerboseOptions(const char* text) { return tvmplus::parseVerboseOptions(text); }
-    // Without a method (method-selection rules arrive with method
-    // information), whether any of the flags is set.
+    // Whether any of the flags is set (for every method alike: there are no
+    // per-method selection rules).
     bool isVerbose(uint32_t flags) const { return (m_config.verbose & flags) != 0; }
 
     // --- Canonical and constant strings ----------------------------------

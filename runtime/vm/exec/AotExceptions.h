@@ -6,8 +6,7 @@
 //
 // The catch scope of a clause that binds a variable (a catch Traits with
 // one slot and an object of it) is made by aotCatchScopeTraits and
-// aotNewCatchScope, which arrive with Traits' catch form, VTables and scope
-// chains.
+// aotNewCatchScope, not here.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,8 @@
 // primitive raise ReferenceError 1056. Null raises TypeError 1009,
 // undefined 1010.
 //
-// The Array and Vector element forms arrive with those classes.
+// There are no Array- or Vector-specific element forms: every object goes
+// through its own indexed operations.
 #pragma once
 
 #include <cstdint>

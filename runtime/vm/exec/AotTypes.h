@@ -5,10 +5,8 @@
 // any type, typeof, and the verify error compiled code raises for a corrupt
 // block.
 //
-// The MethodEnv and Toplevel forms (MethodEnv::coerceToType,
-// Toplevel::coerce) forward to these once those classes exist; the tests of
-// "is"/"as" against a class value and instanceof need class objects and
-// arrive with them.
+// These take a type as Traits; "is"/"as" against a class value and
+// instanceof, which need class objects, are not among them.
 #pragma once
 
 #include "runtime/vm/core/Atom.h"
