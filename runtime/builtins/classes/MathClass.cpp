@@ -4,19 +4,13 @@
 
 #include <cmath>
 
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/DoubleTests.h"
 #include "runtime/vm/core/MathUtils.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
 namespace tvmplus {
-
-namespace {
-
-constexpr int32_t kMathIsNotAFunction = 1075;
-constexpr int32_t kMathIsNotAConstructor = 1076;
-
-} // namespace
 
 MathClass::MathClass(VTable* cvtable) : ClassClosure(cvtable) { Random::seed(m_random); }
 
@@ -33,9 +27,9 @@ MathClass::~MathClass()
     m_random.mask = 0;
 }
 
-Atom MathClass::call(int32_t, Atom*) { toplevel()->throwTypeError(kMathIsNotAFunction); }
+Atom MathClass::call(int32_t, Atom*) { toplevel()->throwTypeError(errors::kError1075); }
 
-Atom MathClass::construct(int32_t, Atom*) { toplevel()->throwTypeError(kMathIsNotAConstructor); }
+Atom MathClass::construct(int32_t, Atom*) { toplevel()->throwTypeError(errors::kError1076); }
 
 // --- Natives ------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // natives, and the bodies of Number's constructor and TX3 methods.
 #include "runtime/builtins/classes/NumberClass.h"
 
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/DoubleTests.h"
 #include "runtime/vm/core/NumberFormat.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -12,9 +13,6 @@ namespace tvmplus {
 using namespace builtinlib;
 
 namespace {
-
-constexpr int32_t kPrecisionOutOfRange = 1002;
-constexpr int32_t kRadixOutOfRange = 1003;
 
 NumberClass* numberClassOf(MethodEnv* env) { return Number_class(toplevelOf(env)); }
 
@@ -47,7 +45,7 @@ String* NumberClass::_numberToString(double x, int32_t radix)
     if (radix == 10 || isNaNDouble(x) || infinitySign(x) != 0)
         return c->numberToString(x);
     if (radix < 2 || radix > 36)
-        toplevel()->throwRangeError(kRadixOutOfRange, c->internInt(radix));
+        toplevel()->throwRangeError(errors::kError1003, c->internInt(radix));
     return c->doubleToRadixString(radix, x);
 }
 
@@ -57,7 +55,7 @@ String* NumberClass::_convert(double x, int32_t precision, int32_t mode)
         return text;
     TvmCore* c = core();
     const PrecisionRange range = precisionRange(mode);
-    toplevel()->throwRangeError(kPrecisionOutOfRange, c->internInt(precision), c->internInt(range.low),
+    toplevel()->throwRangeError(errors::kError1002, c->internInt(precision), c->internInt(range.low),
                                 c->internInt(range.high));
 }
 
