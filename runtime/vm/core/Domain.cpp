@@ -24,12 +24,13 @@ Domain* Domain::create(TvmCore* core, Domain* parent)
     const uint32_t length = parent ? parent->m_chainLength + 1 : 1;
     // Chains are as deep as domains are nested, a handful; the collector
     // refuses a size it cannot represent.
-    const size_t extra = size_t(length - 1) * sizeof(Domain*);
+    const size_t extra = size_t(length) * sizeof(Domain*);
     Domain* domain
         = new (gc, VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized, extra) Domain(length);
-    gc->writeBarrier(domain, &domain->m_chain[0], domain);
+    Domain** chain = domain->chain();
+    gc->writeBarrier(domain, &chain[0], domain);
     for (uint32_t k = 1; k < length; ++k)
-        gc->writeBarrier(domain, &domain->m_chain[k], parent->m_chain[k - 1]);
+        gc->writeBarrier(domain, &chain[k], parent->chain()[k - 1]);
     constexpr auto kPointers = MultinameHashtable::Values::Pointers;
     gc->writeBarrier(domain, &domain->m_definitions, MultinameHashtable::create(gc, kTableCapacity, kPointers));
     gc->writeBarrier(

@@ -47,8 +47,8 @@ public:
 
     uint32_t chainLength() const { return m_chainLength; }
     // k below chainLength(): 0 is this domain, the last the root.
-    Domain* chainAt(uint32_t k) const { return m_chain[k]; }
-    Domain* parent() const { return m_chainLength > 1 ? m_chain[1] : nullptr; }
+    Domain* chainAt(uint32_t k) const { return chain()[k]; }
+    Domain* parent() const { return m_chainLength > 1 ? chain()[1] : nullptr; }
 
     // The class object made for the type object `type` while it lives, else
     // null (also for a null type).
@@ -61,6 +61,9 @@ private:
         : m_chainLength(chainLength)
     {
     }
+    // The chain lies right after the object, in the same allocation:
+    // m_chainLength pointers (the size of Domain keeps them aligned).
+    Domain** chain() const { return reinterpret_cast<Domain**>(const_cast<Domain*>(this) + 1); }
 
     MultinameHashtable* m_definitions = nullptr;
     MultinameHashtable* m_definitionsCache = nullptr;
@@ -68,7 +71,6 @@ private:
     MultinameHashtable* m_scriptsCache = nullptr;
     WeakKeyHashtable* m_parameterizedTypes = nullptr;
     uint32_t m_chainLength;
-    Domain* m_chain[1]; // m_chainLength of them
 };
 
 } // namespace tvmplus

@@ -59,12 +59,13 @@ DomainEnv* DomainEnv::create(TvmCore* core, Domain* domain, DomainEnv* parent)
 {
     VHgc::GC* gc = core->gc();
     const uint32_t length = parent ? parent->m_chainLength + 1 : 1;
-    const size_t extra = size_t(length - 1) * sizeof(DomainEnv*);
+    const size_t extra = size_t(length) * sizeof(DomainEnv*);
     DomainEnv* env
         = new (gc, VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized, extra) DomainEnv(length);
-    gc->writeBarrier(env, &env->m_chain[0], env);
+    DomainEnv** chain = env->chain();
+    gc->writeBarrier(env, &chain[0], env);
     for (uint32_t k = 1; k < length; ++k)
-        gc->writeBarrier(env, &env->m_chain[k], parent->m_chain[k - 1]);
+        gc->writeBarrier(env, &chain[k], parent->chain()[k - 1]);
     gc->writeBarrier(env, &env->m_domain, domain);
     gc->writeBarrier(env, &env->m_scriptEnvs, HeapHashtable::create(gc, kScriptEnvsHint));
     // FixedMalloc never answers null: failure is the out-of-memory abort.
@@ -97,7 +98,7 @@ DomainEnv::~DomainEnv()
 Toplevel* DomainEnv::toplevel() const
 {
     for (uint32_t k = 0; k < m_chainLength; ++k)
-        if (Toplevel* t = m_chain[k]->m_toplevel)
+        if (Toplevel* t = chain()[k]->m_toplevel)
             return t;
     return nullptr;
 }

@@ -53,7 +53,7 @@ public:
     HeapHashtable* scriptEnvs() const { return m_scriptEnvs; }
 
     uint32_t chainLength() const { return m_chainLength; }
-    DomainEnv* chainAt(uint32_t k) const { return m_chain[k]; }
+    DomainEnv* chainAt(uint32_t k) const { return chain()[k]; }
 
     // --- Domain memory ---------------------------------------------------------
 
@@ -92,6 +92,9 @@ private:
         : m_chainLength(chainLength)
     {
     }
+    // The chain lies right after the object, in the same allocation:
+    // m_chainLength pointers (the size of DomainEnv keeps them aligned).
+    DomainEnv** chain() const { return reinterpret_cast<DomainEnv**>(const_cast<DomainEnv*>(this) + 1); }
     MemoryGuard* guard() const;
     void writeGuard();
 
@@ -106,7 +109,6 @@ private:
     // embeds it) keeps it alive while it is domain memory.
     ByteArray* m_memoryObject = nullptr;
     uint32_t m_chainLength;
-    DomainEnv* m_chain[1]; // m_chainLength of them
 };
 
 } // namespace tvmplus

@@ -1,8 +1,11 @@
 // runtime/vm/exec/MethodSelectionRule.cpp
 //
 // The standard regular-expression engine's inlined state copies trip a
-// known false "may be used uninitialized" warning at -O1; this file only.
+// known false "may be used uninitialized" warning of GCC at -O1; this file
+// only. Clang has no such warning group.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "runtime/vm/exec/MethodSelectionRule.h"
 
