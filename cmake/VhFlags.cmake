@@ -21,3 +21,12 @@ endif()
 # container overflow annotations and the runtime agree.
 add_compile_options(${VH_SANITIZER_FLAGS})
 add_link_options(${VH_SANITIZER_FLAGS})
+
+# The fuzz build: coverage feedback in every object, ours or not, so that the
+# fuzzer sees into every library a target calls.
+if(VH_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "VH_FUZZ needs clang (libFuzzer)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

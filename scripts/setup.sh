@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the benchmarks
-# need. Idempotent and non-interactive; only Debian's own packages.
+# need; `setup.sh fuzz` also what the fuzz build needs (scripts/fuzz.sh).
+# Idempotent and non-interactive; only Debian's own packages.
 set -euo pipefail
 
 PACKAGES=(
@@ -8,6 +9,9 @@ PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
 )
+if [[ "${1:-}" == fuzz ]]; then
+    PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
