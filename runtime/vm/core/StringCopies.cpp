@@ -42,12 +42,16 @@ StringUtf8Copy::StringUtf8Copy(String* s) : m_text(g_emptyText)
     VHgc::GC* gc = VHgc::GC::getGC(s);
     const TextView v = s->view();
     if (v.wide) {
-        const int32_t n = std::max(utf16ToUtf8(v.wideUnits(), v.length, nullptr, 0), int32_t(0));
+        // Up to three bytes per unit: the size is counted in 64 bits, and one
+        // past the length limit is the too-large abort, as below.
+        const int64_t n = utf16ToUtf8Length(v.wideUnits(), v.length);
+        if (n >= INT32_MAX)
+            VHgc::abortTooLargeAllocation();
         m_buffer = gc->alloc(size_t(n) + 1, 0);
         m_text = static_cast<char*>(m_buffer);
-        utf16ToUtf8(v.wideUnits(), v.length, reinterpret_cast<uint8_t*>(m_text), n);
+        utf16ToUtf8(v.wideUnits(), v.length, reinterpret_cast<uint8_t*>(m_text), int32_t(n));
         m_text[n] = 0;
-        m_length = n;
+        m_length = int32_t(n);
         return;
     }
     // 8-bit: every unit from 0x80 takes two bytes.

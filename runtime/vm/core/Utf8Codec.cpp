@@ -89,26 +89,44 @@ int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t
     return decodeUtf8<true, true>(bytes, length, out, capacity, strict);
 }
 
+int64_t utf16ToUtf8Length(const char16_t* units, int32_t count)
+{
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t u = units[i];
+        if (u < 0x80) {
+            bytes += 1;
+        } else if (u < 0x800) {
+            bytes += 2;
+        } else if (isHighSurrogate(u) && i + 1 < count && isLowSurrogate(units[i + 1])) {
+            ++i;
+            bytes += 4;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t capacity)
 {
+    if (!out) {
+        const int64_t bytes = utf16ToUtf8Length(units, count);
+        return bytes > INT32_MAX ? -1 : int32_t(bytes);
+    }
+    // written never passes capacity, so it stays within int32_t.
     int32_t written = 0;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t u = units[i];
         if (u < 0x80) {
-            if (out) {
-                if (written >= capacity)
-                    return -1;
-                out[written] = uint8_t(u);
-            }
-            ++written;
+            if (written >= capacity)
+                return -1;
+            out[written++] = uint8_t(u);
             continue;
         }
         uint8_t seq[4];
         int32_t n;
-        if (u < 0x80) {
-            seq[0] = uint8_t(u);
-            n = 1;
-        } else if (u < 0x800) {
+        if (u < 0x800) {
             seq[0] = uint8_t(0xC0 | (u >> 6));
             seq[1] = uint8_t(0x80 | (u & 0x3F));
             n = 2;
@@ -128,11 +146,9 @@ int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t 
             seq[2] = uint8_t(0x80 | (u & 0x3F));
             n = 3;
         }
-        if (out) {
-            if (n > capacity - written)
-                return -1;
-            std::memcpy(out + written, seq, size_t(n));
-        }
+        if (n > capacity - written)
+            return -1;
+        std::memcpy(out + written, seq, size_t(n));
         written += n;
     }
     return written;

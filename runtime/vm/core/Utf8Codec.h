@@ -28,11 +28,16 @@ namespace tvmplus {
 int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t capacity,
                     bool strict);
 
-// Encodes `count` units. With out null returns the bytes needed; with out
-// writes and returns the bytes written, or -1 as soon as the next sequence
-// does not fit in `capacity`. A paired surrogate becomes one four-byte
-// sequence, an unpaired one U+FFFD. count <= 0 gives 0.
+// Encodes `count` units. With out null returns the bytes needed, or -1 when
+// they pass INT32_MAX (utf16ToUtf8Length counts any size); with out writes
+// and returns the bytes written, or -1 as soon as the next sequence does not
+// fit in `capacity`. A paired surrogate becomes one four-byte sequence, an
+// unpaired one U+FFFD. count <= 0 gives 0.
 int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t capacity);
+
+// The bytes utf16ToUtf8 writes for `count` units, counted in 64 bits: up to
+// three per unit, so past INT32_MAX from 715,827,883 units on.
+int64_t utf16ToUtf8Length(const char16_t* units, int32_t count);
 
 // One sequence at bytes[0]: returns its length (1-6) and stores its value, or
 // returns 0 when it is invalid. Leads F0-FF are invalid unless allowLongForms,

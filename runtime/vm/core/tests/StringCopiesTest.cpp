@@ -1,8 +1,12 @@
 // runtime/vm/core/tests/StringCopiesTest.cpp
+#include <gmock/gmock.h>
+
 #include <string>
 
+#include "runtime/gc/EnterFrame.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/core/tests/MirroredUnits.h"
 
 namespace tvmplus {
 namespace {
@@ -31,6 +35,37 @@ TEST_F(StringCopiesTest, Utf8CopiesOfBothWidths)
     StringUtf8Copy empty(nullptr);
     EXPECT_STREQ(empty.c_str(), "");
     EXPECT_EQ(empty.length(), 0);
+}
+
+// A wide string whose UTF-8 form passes INT32_MAX bytes (715,827,883 units
+// of U+0800, 0x80000001 bytes) is the too-large abort, never an empty copy.
+TEST(StringCopiesLimitTest, Utf8CopyPastTheLengthLimitIsTheTooLargeAbort)
+{
+    const MirroredUnits text(715827883, u'\u0800');
+    VHgc::GCHeapSettings settings;
+    settings.hardLimit = ~size_t(0);
+    settings.softLimit = 0;
+    VHgc::GCHeap* heap = VHgc::GCHeap::create(settings);
+    heap->addClient(); // the core goes after the abort
+    testing::internal::CaptureStdout();
+    bool completed = true;
+    int32_t copied = -1;
+    {
+        VHgc::EnterFrame frame;
+        auto gc = CollectorForTests::makeGC();
+        auto core = std::make_unique<TestHostCore>(gc.get());
+        completed = frame.run([&] {
+            String* s = String::createUTF16(core.get(), text.units(), text.count(), String::kWidth16, true);
+            StringUtf8Copy copy(s);
+            copied = copy.length();
+        });
+        core.reset();
+        gc.reset();
+    }
+    EXPECT_FALSE(completed) << "copied " << copied << " bytes";
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("Implementation limit exceeded"));
+    heap->removeClient();
+    VHgc::GCHeap::destroy();
 }
 
 TEST_F(StringCopiesTest, Utf16Copies)

@@ -6,6 +6,7 @@
 
 #include "runtime/vm/core/StringWidthScan.h"
 #include "runtime/vm/core/Utf8Codec.h"
+#include "runtime/vm/core/tests/MirroredUnits.h"
 
 namespace tvmplus {
 namespace {
@@ -95,6 +96,14 @@ TEST(Utf8CodecTest, EncoderRefusesWhatDoesNotFit)
     uint8_t out[3] = {};
     EXPECT_EQ(utf16ToUtf8(u"\U0001F600", 2, out, 3), -1);
     EXPECT_EQ(utf16ToUtf8(u"ab\u00E9", 3, out, 3), -1) << "the two-byte sequence does not fit";
+}
+
+// 715,827,883 units of U+0800 take 0x80000001 bytes: past int32_t, so the
+// size is counted in 64 bits (the 32-bit count answers -1 from it).
+TEST(Utf8CodecTest, CountsSizesPastTheInt32Limit)
+{
+    const MirroredUnits text(715827883, u'\u0800');
+    EXPECT_EQ(utf16ToUtf8Length(text.units(), text.count()), int64_t(0x80000001));
 }
 
 TEST(Utf8CodecTest, RoundTripsEveryBmpUnitAndSomePairs)
