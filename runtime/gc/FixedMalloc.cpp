@@ -1,6 +1,7 @@
 // runtime/gc/FixedMalloc.cpp
 #include "runtime/gc/FixedMalloc.h"
 
+#include "runtime/gc/AllocationFaults.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/MemProtectFreeList.h"
@@ -59,6 +60,11 @@ FixedMalloc* FixedMalloc::instance()
 
 void* FixedMalloc::alloc(size_t size, int flags)
 {
+    if (AllocationFaults::failThisAllocation()) [[unlikely]] {
+        if (flags & kCanFail)
+            return nullptr;
+        m_heap->abortOutOfMemory();
+    }
     if (size > kLargestItem)
         return largeAlloc(size, flags);
     LockedAlloc& klass = m_classes[sizeClassIndex(size)];

@@ -41,19 +41,43 @@ GC::GC(GCHeap* heap, const GCInitialSettings& settings)
     for (int i = 4; i < 8; ++i)
         m_allocatorsByFlags[i] = m_allocators[kCounted];
 
+    // ~GC runs only for a finished constructor: an out-of-memory abort from
+    // here on gives back what the body took before it leaves.
+    struct UnfinishedConstruction {
+        GC* gc;
+        ~UnfinishedConstruction()
+        {
+            if (gc)
+                gc->abandonConstruction();
+        }
+    } unfinished{this};
+
     // The first page for out-of-line mark bytes, and the first scratch segment.
     newBitsPage();
     pushScratchSegment(kFirstScratchSegment);
 
     // The shared empty weak reference: an 8-byte plain object whose target is
     // null. It doubles as the mark stacks' filler word.
-    GCEnterScope enter(this);
+    GCEnterScope enter(this); // left before an abandoned construction is undone
     m_emptyWeakRef = alloc(8, 0);
     m_markStack.setFiller(reinterpret_cast<uintptr_t>(m_emptyWeakRef));
     m_barrierStack.setFiller(reinterpret_cast<uintptr_t>(m_emptyWeakRef));
 
     m_heap->addGC(this);
     m_heap->addOOMListener(this);
+    unfinished.gc = nullptr;
+}
+
+void GC::abandonConstruction()
+{
+    while (m_scratchSegment)
+        popScratchSegment();
+    m_heap->removeOOMListener(this);
+    m_heap->removeGC(this);
+    forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.destroy(); });
+    m_largeAllocator.destroy();
+    releaseBitsPages();
+    m_pageMap.release(m_heap);
 }
 
 GC::~GC()

@@ -353,6 +353,8 @@ private:
     uint8_t* allocBits(int classIndex);
     void freeBits(uint8_t* bits, int classIndex);
     void newBitsPage();
+    // Gives back what a constructor that did not finish took.
+    void abandonConstruction();
     void releaseBitsPages();
 
     // Scratch segments (GCScratch.cpp).

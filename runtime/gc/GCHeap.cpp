@@ -1,6 +1,7 @@
 // runtime/gc/GCHeap.cpp: lifetime, block allocation and release, free lists.
 #include "runtime/gc/GCHeap.h"
 
+#include "runtime/gc/AllocationFaults.h"
 #include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/OSMemory.h"
 #include "runtime/vm/platform/PlatformServices.h"
@@ -187,6 +188,11 @@ void* GCHeap::allocBlocks(size_t count, int flags, size_t alignment)
     if (alignment == 0)
         alignment = 1;
     const bool canFail = flags & kCanFail;
+    if (AllocationFaults::failThisAllocation()) [[unlikely]] {
+        if (canFail)
+            return nullptr;
+        abortOutOfMemory();
+    }
     m_lock.lock();
     const bool savedHandling = m_oomHandling;
     if (flags & kNoOOMHandling)

@@ -31,8 +31,11 @@ void* GC::allocStackMemory(size_t size)
 {
     if (size > 4294967294u - sizeof(void*))
         abortTooLargeAllocation();
-    char* block = static_cast<char*>(systemAlloc(size + sizeof(void*), kSystemAllocZero));
+    // The record first: an out-of-memory abort after the block's allocation
+    // would lose the block for good, while a record left behind goes with
+    // the aborted heap.
     void* record = FixedMalloc::instance()->alloc(sizeof(GCStackMemoryRoot));
+    char* block = static_cast<char*>(systemAlloc(size + sizeof(void*), kSystemAllocZero));
     auto* root = new (record) GCStackMemoryRoot(this, block + sizeof(void*), size);
     *reinterpret_cast<GCStackMemoryRoot**>(block) = root;
     return block + sizeof(void*);

@@ -18,9 +18,24 @@ TvmCore::TvmCore(VHgc::GC* gc, int32_t apiVersionSeries)
       m_apiVersionSeries(apiVersionSeries),
       m_activeSeriesMask(1u << apiVersionSeries)
 {
+    // ~TvmCore runs only for a finished constructor: an out-of-memory abort
+    // while the constants are made lets go of those made and of the
+    // collector here, before the memory of the core goes.
+    struct UnfinishedConstruction {
+        TvmCore* core;
+        ~UnfinishedConstruction()
+        {
+            if (!core)
+                return;
+            core->releaseConstants();
+            if (core->m_gc->core() == core)
+                core->m_gc->setCore(nullptr);
+        }
+    } unfinished{this};
     // Strings reach their core through the collector from the first one on.
     gc->setCore(this);
     internConstants();
+    unfinished.core = nullptr;
 }
 
 void TvmCore::internConstants()

@@ -1,9 +1,8 @@
 // runtime/vm/exec/PoolEnv.cpp
 #include "runtime/vm/exec/PoolEnv.h"
 
-#include <cstdlib>
-
 #include "runtime/gc/GC.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/PoolObject.h"
 
 namespace tvmplus {
@@ -13,16 +12,19 @@ PoolEnv* PoolEnv::create(VHgc::GC* gc, PoolObject* pool, CodeContext* codeContex
     const uint32_t count = pool ? pool->methodCount() : 0;
     auto** envs = static_cast<MethodEnv**>(
         gc->alloc(count ? count * sizeof(MethodEnv*) : sizeof(MethodEnv*), VHgc::AllocHasPointers | VHgc::AllocZero));
-    auto* counts = static_cast<uint64_t*>(std::calloc(count ? count : 1, sizeof(uint64_t)));
-    if (!counts)
-        abort();
-    return new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero)
-        PoolEnv(pool, codeContext, count, envs, counts);
+    // The object before its counters: were the object's allocation to end in
+    // the out-of-memory abort, counters made first would be lost, while the
+    // object's destructor frees them once they are its.
+    auto* env = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero)
+        PoolEnv(pool, codeContext, count, envs, nullptr);
+    env->m_callCounts = static_cast<uint64_t*>(
+        VHgc::systemAlloc(size_t(count ? count : 1) * sizeof(uint64_t), VHgc::kSystemAllocZero));
+    return env;
 }
 
 PoolEnv::~PoolEnv()
 {
-    std::free(m_callCounts);
+    VHgc::systemFree(m_callCounts);
     m_callCounts = nullptr;
 }
 
