@@ -44,6 +44,8 @@
 // (pointer-free objects go from unmarked straight to marked).
 #pragma once
 
+#include <cassert>
+
 #include "runtime/gc/GCBlockHeader.h"
 #include "runtime/gc/GCInitialSettings.h"
 #include "runtime/gc/GCLargeAllocator.h"
@@ -514,6 +516,11 @@ private:
 
 inline void* GC::alloc(size_t size, uint32_t flags, int partition)
 {
+    // Only the pages of a kind with pointers are scanned, and tracing is a
+    // form of scanning: a traced object of a pointer-free kind would never
+    // be traced, and what it references would die under it. (Flags are
+    // constants at almost every call, so the check folds away.)
+    assert(!(flags & AllocTraced) || (flags & (AllocHasPointers | AllocCounted)));
     takeDueSample();
     // One unsigned compare takes sizes 1 to 1968; 0 and large ones go slow.
     if (size - 1 < kMaxSmallSize) [[likely]]

@@ -18,7 +18,7 @@ enum GCAllocFlag : uint32_t {
     AllocHasPointers = 0x02, // scanned when marked
     AllocFinalized = 0x04,   // a GCFinalizedObject whose destructor runs before reuse
     AllocCounted = 0x08,     // an RCObject: implies pointers and destructor
-    AllocTraced = 0x10,      // traced exactly through GCFinalizedObject::gcTrace
+    AllocTraced = 0x10,      // traced exactly through GCFinalizedObject::gcTrace; needs 0x02 or 0x08
     AllocMayFail = 0x20,     // null instead of the out-of-memory abort
 };
 

@@ -16,7 +16,8 @@
 // GCFinalizedObject: a collected object with a virtual table. Allocated with
 // AllocFinalized, its destructor runs in the sweep that finds it dead, before
 // its memory is reused; allocated with AllocTraced, the marker calls gcTrace
-// instead of scanning its words. Reference-counted objects (RCObject) and
+// instead of scanning its words. AllocTraced needs AllocHasPointers (or
+// AllocCounted, which implies it): GC::alloc asserts so. Reference-counted objects (RCObject) and
 // script objects derive from it.
 //
 // A destructor run by the sweep may allocate (the new object survives that

@@ -3,6 +3,7 @@
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCSizeClasses.h"
+#include "runtime/gc/tests/DeathTestSupport.h"
 #include "runtime/gc/tests/GCFixture.h"
 
 #include <gmock/gmock.h>
@@ -176,6 +177,16 @@ TEST(GCTooLargeTest, AllocExtraAbortsWhenTheSumOverflowsOrReaches4G)
         heap->removeClient();
         GCHeap::destroy();
     }
+}
+
+// Tracing happens only to objects of a kind with pointers: a traced object
+// without them would never be traced, so asking for one is caught at once.
+TEST_F(GCAllocationTest, TracedWithoutPointersIsCaught)
+{
+    useThreadsafeDeathTests();
+    GC* g = makeGC();
+    EXPECT_DEATH(g->alloc(32, AllocTraced | AllocFinalized), "AllocTraced");
+    EXPECT_DEATH(g->alloc(5000, AllocTraced), "AllocTraced");
 }
 
 TEST_F(GCAllocationTest, ZeroBytesIsTheSmallestObject)
