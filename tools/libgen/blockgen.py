@@ -136,6 +136,11 @@ class BlockBuilder:
         for rm in lib.methods:
             for _, name, _ in rm.installed_functions:
                 self.pool.string(name)
+        # Generated code names the TX3 namespace by its pool index
+        # (kNamespace_TX3) whether or not a declaration uses it. Added last,
+        # it moves no other entry.
+        if "TX3" in lib.namespaces:
+            self.pool.namespace(tqb.NS_NAMESPACE, lib.namespaces["TX3"][0])
         return self.block
 
     def add_class(self, rc):

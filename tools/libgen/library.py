@@ -262,6 +262,20 @@ class ResolvedScript:
     creation_order: List[ResolvedClass] = field(default_factory=list)  # classes as the initialiser makes them
 
 
+def _inherits_from(c, target):
+    """True when target is c or one of c's base classes or interfaces."""
+    pending, seen = [c], set()
+    while pending:
+        t = pending.pop()
+        if t is target:
+            return True
+        if id(t) in seen:
+            continue
+        seen.add(id(t))
+        pending.extend(([t.base] if t.base is not None else []) + list(t.interfaces))
+    return False
+
+
 def ns_key(ns):
     return (ns.kind, ns.uri, ns.private_owner)
 
@@ -340,6 +354,7 @@ class Library:
         for rm in self._all_closures:
             if rm.role == "generated" and not rm.shared:
                 rm.forward = self._forward(rm.decl.find_metadata("Forward"), rm.decl)
+        self._check_fields_are_declared_once()
         self._number_methods()
         self.shared_bodies = self._group_shared()
         self.written_shared = set()  # set by the scan of the sources
@@ -457,6 +472,14 @@ class Library:
             if not iface.is_interface():
                 raise DeclError(t.loc, "%s is not an interface" % iface.name)
             rc.interfaces.append(iface)
+        # A type is visible from its own declaration on, so a class can name
+        # itself as a supertype; the loader refuses any cycle, and walks of
+        # the ancestors would never end.
+        supertypes = [(rc.base, decl.extends)] + list(zip(rc.interfaces, decl.implements))
+        for supertype, typeref in supertypes:
+            if supertype is not None and _inherits_from(supertype, rc):
+                raise DeclError((typeref or decl).loc,
+                                "%s inherits from itself through %s" % (decl.name, supertype.name))
 
     def _check_ambiguous(self, typeref):
         if typeref.name in self._ambiguous:
@@ -796,6 +819,26 @@ class Library:
 
     def field_ns(self, f, owner):
         return self.member_ns(f.attrs, f.metadata, owner, f.package, f.loc, f.attrs.is_static)
+
+    def _check_fields_are_declared_once(self):
+        """A var or const takes its name in its traits (a class's instances,
+        the class, or a script) alone: the loader refuses a second trait of
+        the same name, whether a field or a method."""
+        sides = []
+        for c in self.classes:
+            sides.append((c.instance_fields, c.instance_methods, c))
+            sides.append((c.static_fields, c.static_methods, c))
+        for rs in self.scripts:
+            sides.append((rs.fields, rs.functions, None))
+        for fields, methods, owner in sides:
+            taken = {(rm.name, ns_key(rm.trait_ns)): rm.decl.loc for rm in methods if rm.trait_ns is not None}
+            for f in fields:
+                key = (f.name, ns_key(self.field_ns(f, owner)))
+                if key in taken:
+                    where = "%s.%s" % (owner.decl.dotted(), f.name) if owner is not None else f.name
+                    first, second = sorted([taken[key], f.loc], key=lambda loc: (loc.path, loc.line, loc.col))
+                    raise DeclError(second, "%s is declared twice (first at %s)" % (where, first))
+                taken[key] = f.loc
 
     # Method numbering -------------------------------------------------------------------
 

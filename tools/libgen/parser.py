@@ -16,10 +16,13 @@ One top-level file and everything it includes form one script of the block.
 import os
 
 from .lexer import tokenize
-from .model import (ANY_TYPE, Attributes, ClassDecl, DeclError, FieldDecl, Metadata, MethodDecl,
+from .model import (ANY_TYPE, Attributes, ClassDecl, DeclError, FieldDecl, Loc, Metadata, MethodDecl,
                     NamespaceDecl, Param, ScriptDecl, TypeRef, Value)
 
 ACCESS_WORDS = ("public", "private", "protected", "internal")
+# Type arguments (Vector.<Vector.<int>>) nest at most this deep: every later
+# stage walks them recursively.
+MAX_TYPE_NESTING = 32
 MODIFIER_WORDS = ("static", "final", "override", "native", "dynamic")
 DECL_WORDS = ("class", "interface", "function", "var", "const", "namespace")
 
@@ -246,16 +249,18 @@ class Parser:
             out.append(self.parse_type())
         return out
 
-    def parse_type(self):
+    def parse_type(self, depth=0):
         tok = self.peek()
         if self.accept("*"):
             return TypeRef("*", loc=tok.loc)
         name = self.dotted_name()
         args = []
         if self.at(".") and self.at("<", 1):
+            if depth == MAX_TYPE_NESTING:
+                raise DeclError(tok.loc, "type arguments nest deeper than %d" % MAX_TYPE_NESTING)
             self.next()
             self.next()
-            args.append(self.parse_type())
+            args.append(self.parse_type(depth + 1))
             self.expect(">")
         return TypeRef(name, args, tok.loc)
 
@@ -369,10 +374,18 @@ def parse_into(path, script, include_stack, from_loc=None):
     if path in include_stack:
         raise DeclError(from_loc, "%s includes itself" % path)
     try:
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
+        with open(path, "rb") as f:
+            data = f.read()
     except OSError as e:
         raise DeclError(from_loc, "cannot read %s: %s" % (path, e.strerror))
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        # Counted as the lexer counts: lines from 1, characters of the line.
+        line_start = data.rfind(b"\n", 0, e.start) + 1
+        line = data.count(b"\n", 0, e.start) + 1
+        col = len(data[line_start:e.start].decode("utf-8")) + 1
+        raise DeclError(Loc(path, line, col), "the file is not UTF-8 text (byte 0x%02X)" % data[e.start])
     Parser(tokenize(text, path), script, include_stack + [path]).parse_file()
 
 

@@ -136,6 +136,14 @@ class ResolutionTest(unittest.TestCase):
         ("package { public class A { [API(800)] public function f():void; } }", "outside 660..736"),
         ("package { public class A { nope function f():void; } }", "unknown namespace nope"),
         ("package { public class A { public function g():void; } public class A { } }", "declared twice"),
+        ("package { public class A { public var x:int; public function get x():int; } }", "A.x is declared twice"),
+        ("package { public class A { public static const x:int = 1; public static var x:int; } }",
+         "A.x is declared twice"),
+        ("package { public var g:int; public function g():void; }", "g is declared twice"),
+        ("package { public class A { public static var x:int; public var x:int; private var y:int;"
+         " public var y:int; } }", None),
+        ("package { public interface I { } public interface J extends I { } public interface K extends J, I { } }",
+         None),
         ("package a { public class X { } } package b { public class X { } }"
          " package { public class U { public function f(x:X):void; } }", "write its package"),
         ("package a { public class X { } } package b { public class X { } }"

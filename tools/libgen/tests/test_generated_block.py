@@ -262,18 +262,48 @@ class CommandLineTest(unittest.TestCase):
         fifth = run(text)
         self.assertNotIn("Thing.h", fifth, "the header of a class no longer declared is removed")
 
-    def test_faults_are_reported_and_nothing_is_written(self):
+    def run_generator(self, content):
+        """Runs the generator on one declaration file of the given bytes:
+        its exit status, what it printed and whether it wrote anything."""
         tmp = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, tmp)
         decl = os.path.join(tmp, "bad.decl")
-        with open(decl, "w") as f:
-            f.write("package { public class A extends Nowhere { } }")
+        with open(decl, "wb") as f:
+            f.write(content)
         err = io.StringIO()
         with contextlib.redirect_stderr(err):
-            self.assertEqual(main(["--name", "x", "--decls", decl, "--out", os.path.join(tmp, "out")]), 1)
-        self.assertIn("bad.decl:1:", err.getvalue())
-        self.assertIn("unknown type Nowhere", err.getvalue())
-        self.assertFalse(os.path.exists(os.path.join(tmp, "out")))
+            status = main(["--name", "x", "--decls", decl, "--out", os.path.join(tmp, "out")])
+        return status, err.getvalue(), os.path.exists(os.path.join(tmp, "out"))
+
+    # Declaration files the generator must refuse with a message naming the
+    # place, never with a Python error or a block the loader refuses.
+    FAULTS = [
+        (b"package { public class A extends Nowhere { } }", "bad.decl:1:34: error: unknown type Nowhere"),
+        (b"package { public class A extends A { } }", "bad.decl:1:34: error: A inherits from itself"),
+        (b"package { public interface I extends I { } }", "bad.decl:1:38: error: I inherits from itself"),
+        (b"package { public dynamic class Object { } public final class int { }\n"
+         b" public class A {\n public var x:int;\n public var x:int; } }",
+         "bad.decl:4:2: error: A.x is declared twice (first at "),
+        (b"package {\n// caf\xc3\xa9 \xe9\n}", "bad.decl:2:9: error: the file is not UTF-8 text (byte 0xE9)"),
+        (b"package { public class A { public var v:" + b"Vector.<" * 3000 + b"int" + b">" * 3000 + b"; } }",
+         "error: type arguments nest deeper than 32"),
+    ]
+
+    def test_faults_are_reported_and_nothing_is_written(self):
+        for content, message in self.FAULTS:
+            with self.subTest(message=message):
+                status, printed, wrote = self.run_generator(content)
+                self.assertEqual(status, 1)
+                self.assertIn(message, printed)
+                self.assertFalse(wrote)
+
+    # A declared TX3 namespace has its pool index for the generated code
+    # whether or not a declaration uses it.
+    def test_an_unused_tx3_namespace_is_still_in_the_pool(self):
+        status, printed, wrote = self.run_generator(
+            b'package { public namespace TX3 = "urn:tx3"; public dynamic class Object { } }')
+        self.assertEqual((status, printed), (0, ""))
+        self.assertTrue(wrote)
 
 
 if __name__ == "__main__":
