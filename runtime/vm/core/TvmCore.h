@@ -166,6 +166,11 @@ public:
     // The behaviour switches of content of a version: the OR of every row
     // the version reaches.
     static uint32_t compatibilityBitsForVersion(int32_t version);
+    // Budget of the timing jitter around clock readings that script code
+    // makes (a new Date of now, Date called as a function), in microseconds;
+    // 0 reads the clock at once. The player sets it from its configuration.
+    uint32_t timerJitterMicros() const { return m_timerJitterMicros; }
+    void setTimerJitterMicros(uint32_t micros) { m_timerJitterMicros = micros; }
 
     // --- Interrupts and the stack limit -------------------------------------
 
@@ -487,6 +492,7 @@ private:
     StringInternTable m_stringTable;
     NamespaceInternTable m_namespaceTable;
     uint32_t m_defaultCompatibilityBits = 0;
+    uint32_t m_timerJitterMicros = 0;
     const Traits* m_functionTraits = nullptr;
     Traits* m_objectTraits = nullptr;
     Traits* m_classTraits = nullptr;
