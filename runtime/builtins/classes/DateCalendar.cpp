@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "runtime/builtins/classes/DoubleTests.h"
 #include "runtime/vm/core/MathUtils.h"
 #include "runtime/vm/platform/WallClock.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 bool isFinite(double x)
 {
-    return std::isfinite(x);
+    return !isNaNDouble(x) && infinitySign(x) == 0;
 }
 
 // Truncation toward zero into 32 bits, saturating at the ends (NaN gives 0).
@@ -20,7 +21,7 @@ bool isFinite(double x)
 // a saturated year keeps such a date beyond the bound, so it stays invalid.
 int32_t saturateToInt32(double x)
 {
-    if (!(x == x))
+    if (isNaNDouble(x))
         return 0;
     if (x <= -2147483648.0)
         return INT32_MIN;
@@ -225,7 +226,7 @@ double UTC(double t)
 
 double timezoneOffsetMinutes(double t)
 {
-    if (std::isnan(t))
+    if (isNaNDouble(t))
         return NAN;
     return (t - (LocalTZA() + t + DaylightSavingTA(t))) / kMsPerMinute;
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/builtins/classes/DateCalendar.h"
 #include "runtime/builtins/classes/DateValue.h"
+#include "runtime/builtins/classes/DoubleTests.h"
 #include "runtime/vm/core/MathUtils.h"
 
 namespace tvmplus {
@@ -156,7 +157,7 @@ ShownFields shownFields(double t, bool utc)
 
 int32_t DateValue::format(int32_t kind, std::span<char16_t, kDateTextCapacity> buffer) const
 {
-    if (std::isnan(m_time))
+    if (isNaNDouble(m_time))
         return formatDateText(buffer, "Invalid Date", {});
     const ShownFields f = shownFields(m_time, kind == 6);
     const char* const weekDay = weekDayName(f.weekDay);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/builtins/classes/DateCalendar.h"
+#include "runtime/builtins/classes/DoubleTests.h"
 #include "runtime/vm/platform/WallClock.h"
 
 namespace tvmplus {
@@ -15,7 +16,7 @@ namespace {
 
 bool given(double field)
 {
-    return !std::isnan(field);
+    return !isNaNDouble(field);
 }
 
 // Field reads of one time value, UTC or local: index 0..7 of getField.
@@ -41,7 +42,7 @@ DateValue DateValue::fromComponents(double year, double month, double date, doub
 
 double DateValue::getField(int32_t index) const
 {
-    if (std::isnan(m_time))
+    if (isNaNDouble(m_time))
         return NAN;
     if (index >= 0 && index < 8)
         return kFieldsOfTime[index](m_time);
@@ -62,7 +63,7 @@ double DateValue::setTime(double time)
 
 void DateValue::setTimeFields(bool utc, double hours, double minutes, double seconds, double milliseconds)
 {
-    if (std::isnan(m_time))
+    if (isNaNDouble(m_time))
         return; // Day(NaN) is NaN: an invalid date stays invalid
     const double t = utc ? m_time : LocalTime(m_time);
     if (!given(hours))
@@ -82,7 +83,7 @@ void DateValue::setTimeFields(bool utc, double hours, double minutes, double sec
 void DateValue::setDateFields(bool utc, double year, double month, double date)
 {
     double t;
-    if (std::isnan(m_time)) {
+    if (isNaNDouble(m_time)) {
         if (!given(year))
             return;
         t = 0; // in both modes, not LocalTime(0)
