@@ -134,6 +134,12 @@ TEST_F(DateClassTest, ConstructionFromOneValue)
     EXPECT_TRUE(std::isnan(construct({str("2000-01-02")})->time()));
     EXPECT_EQ(construct({dateAt(5)->toAtom()})->time(), 5.0) << "a Date converts through valueOf";
     EXPECT_TRUE(std::isnan(construct({str("5")})->time())) << "a String is parsed, not converted";
+
+    // Dates are dynamic: their properties lie beside the time value, not on it.
+    DateObject* d = dateAt(5);
+    d->setAtomProperty(str("note"), str("x"));
+    EXPECT_EQ(d->time(), 5.0);
+    EXPECT_EQ(text(d->getAtomProperty(str("note"))), "x");
 }
 
 TEST_F(DateClassTest, ConstructionFromComponentsIsLocal)
