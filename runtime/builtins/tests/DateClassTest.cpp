@@ -15,7 +15,7 @@
 #include "runtime/builtins/classes/DateCalendar.h"
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
-#include "runtime/builtins/tests/PrototypeCallSupport.h"
+#include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/ScopedTimeZone.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Traits.h"
@@ -26,7 +26,7 @@ namespace tvmplus::date_test {
 namespace {
 
 using namespace calendar;
-using prototype_call_test::Outcome;
+using prototype_test::Outcome;
 
 constexpr double kNaN = NAN;
 
@@ -40,7 +40,7 @@ double utcTime(double year, double month, double date, double hour = 0, double m
     return MakeDate(MakeDay(year, month, date), MakeTime(hour, minute, 0, 0));
 }
 
-class DateClassTest : public prototype_call_test::PrototypeFixture {
+class DateClassTest : public prototype_test::PrototypeFixture {
 protected:
     void SetUp() override
     {
@@ -92,22 +92,11 @@ protected:
         toplevel()->setProperty(object->toAtom(), &m, number(value), object->vtable());
     }
 
-    // A static of Date, invoked through its class's method table as script
-    // code calls it (argument count checked, defaults filled in).
-    Outcome callStatic(const char* name, std::vector<Atom> args)
+    // A static of Date, called as script code calls it (argument count
+    // checked, defaults filled in).
+    Outcome callStatic(uint32_t dispatchId, std::vector<Atom> args)
     {
-        const Multiname m = publicName(name);
-        const Binding b = toplevel()->getBinding(dateClass->vtable()->traits(), &m);
-        EXPECT_EQ(bindingKind(b), kBindMethod) << name;
-        std::vector<Atom> argv{dateClass->toAtom()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        Outcome out;
-        try {
-            out.value = toplevel()->invokeMethod(dateClass->vtable(), bindingId(b), int32_t(args.size()), argv.data());
-        } catch (const ScriptException& e) {
-            out.errorId = library_boot_test::errorIdOf(e);
-        }
-        return out;
+        return callMethod(dateClass->vtable(), dispatchId, dateClass->toAtom(), std::move(args));
     }
 
     double numberOf(const Outcome& out)
@@ -193,18 +182,20 @@ TEST_F(DateClassTest, NoArgumentsAndCallAsFunctionReadTheClock)
 
 TEST_F(DateClassTest, ParseAndUtcStatics)
 {
-    EXPECT_EQ(numberOf(callStatic("UTC", {number(2000), number(0)})), 946684800000.0);
-    EXPECT_EQ(numberOf(callStatic("UTC", {number(2000), number(0), number(1), number(0), number(0), number(0), number(0),
-                                          number(99)})),
-              946684800000.0);
-    EXPECT_EQ(numberOf(callStatic("UTC", {number(99), number(11), number(31), number(23)})), utcTime(1999, 11, 31, 23));
-    EXPECT_TRUE(std::isnan(numberOf(callStatic("UTC", {number(275761), number(0)}))));
-    EXPECT_NE(callStatic("UTC", {number(2000)}).errorId, 0) << "fewer than two arguments";
+    constexpr uint32_t kUtc = builtinlib::DateDispatch::class_UTC;
+    constexpr uint32_t kParse = builtinlib::DateDispatch::class_parse;
+    EXPECT_EQ(numberOf(callStatic(kUtc, {number(2000), number(0)})), 946684800000.0);
+    const std::vector<Atom> eight = {number(2000), number(0), number(1), number(0),
+                                     number(0),    number(0), number(0), number(99)};
+    EXPECT_EQ(numberOf(callStatic(kUtc, eight)), 946684800000.0);
+    EXPECT_EQ(numberOf(callStatic(kUtc, {number(99), number(11), number(31), number(23)})), utcTime(1999, 11, 31, 23));
+    EXPECT_TRUE(std::isnan(numberOf(callStatic(kUtc, {number(275761), number(0)}))));
+    EXPECT_NE(callStatic(kUtc, {number(2000)}).errorId, 0) << "fewer than two arguments";
 
-    EXPECT_EQ(numberOf(callStatic("parse", {str("Thu Jan 1 00:00:00 GMT-0800 1970")})), 28800000.0);
-    EXPECT_TRUE(std::isnan(numberOf(callStatic("parse", {str("jan 2 2000")}))));
-    EXPECT_TRUE(std::isnan(numberOf(callStatic("parse", {kNullObjectAtom}))));
-    EXPECT_EQ(numberOf(callStatic("parse", {str("Jan 2 275761")})), localTime(275761, 0, 2)) << "not clipped";
+    EXPECT_EQ(numberOf(callStatic(kParse, {str("Thu Jan 1 00:00:00 GMT-0800 1970")})), 28800000.0);
+    EXPECT_TRUE(std::isnan(numberOf(callStatic(kParse, {str("jan 2 2000")}))));
+    EXPECT_TRUE(std::isnan(numberOf(callStatic(kParse, {kNullObjectAtom}))));
+    EXPECT_EQ(numberOf(callStatic(kParse, {str("Jan 2 275761")})), localTime(275761, 0, 2)) << "not clipped";
 }
 
 TEST_F(DateClassTest, GettersAndTextForms)
