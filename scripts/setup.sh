@@ -7,7 +7,9 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config python3
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libpcre2-dev                              # the regular-expression engine
     libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
+    rapidjson-dev libicu-dev
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

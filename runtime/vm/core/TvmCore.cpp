@@ -117,6 +117,7 @@ void TvmCore::releaseConstants()
 TvmCore::~TvmCore()
 {
     flushCaches();
+    m_regexpCache.clear();
     releaseConstants();
     // The intern tables release their entries and the collection hook
     // leaves the collector's list as members are destroyed; the collector
@@ -229,6 +230,9 @@ void TvmCore::presweep()
 {
     m_stringTable.presweep();
     m_namespaceTable.presweep();
+    // Compiled programs are cheap to remake; a cache that turned itself off
+    // gets another chance.
+    m_regexpCache.clear();
 }
 
 } // namespace tvmplus

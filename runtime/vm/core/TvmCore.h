@@ -40,6 +40,7 @@
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/NamespaceInternTable.h"
 #include "runtime/vm/core/RecentCache.h"
+#include "runtime/vm/core/RegExpCache.h"
 #include "runtime/vm/core/StringInternTable.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/VerboseOptions.h"
@@ -154,6 +155,9 @@ public:
     RecentCache& bindingsCache() { return m_bindingsCache; }
     RecentCache& metadataCache() { return m_metadataCache; }
     RecentCache& methodsCache() { return m_methodsCache; }
+    // Compiled regular expressions by (pattern, flags); each collection
+    // empties it.
+    RegExpCache& regexpCache() { return m_regexpCache; }
     TextWriter& console() { return m_console; }
     void setConsoleStream(TextOutputStream* stream) { m_console.setStream(stream); }
     int32_t apiVersionSeries() const { return m_apiVersionSeries; }
@@ -491,6 +495,7 @@ private:
     CollectionHook m_collectionHook{this};
     StringInternTable m_stringTable;
     NamespaceInternTable m_namespaceTable;
+    RegExpCache m_regexpCache;
     uint32_t m_defaultCompatibilityBits = 0;
     uint32_t m_timerJitterMicros = 0;
     const Traits* m_functionTraits = nullptr;
