@@ -287,8 +287,15 @@ Atom TvmCore::compareAtoms(Atom a, Atom b)
         a = objectOf(a)->defaultValue();
     if (atomIsObject(b))
         b = objectOf(b)->defaultValue();
-    if (atomIsString(a) && atomIsString(b))
-        return booleanToAtom(String::fromAtom(a)->compareRegion(String::fromAtom(b), 0, 0) < 0);
+    if (atomIsString(a) && atomIsString(b)) {
+        // compareRegion answers -1 for two distinct empty strings (a start
+        // at the end of this string); as texts they are equal.
+        const String* left = String::fromAtom(a);
+        const String* right = String::fromAtom(b);
+        if (left->isEmpty() && right->isEmpty())
+            return kFalseAtom;
+        return booleanToAtom(left->compareRegion(right, 0, 0) < 0);
+    }
     const double x = atomToNumber(a);
     const double y = atomToNumber(b);
     if (std::isnan(x) || std::isnan(y))

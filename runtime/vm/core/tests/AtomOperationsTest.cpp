@@ -181,6 +181,8 @@ TEST_F(AtomOperationsTest, EqualityAndComparison)
     };
     const Atom obj4 = object(objectTraits, intToAtom(4), "4");
     const Atom sharedString = str("same");
+    const Atom otherEmpty = String::createDynamic(gc(), "", 0, String::kWidth8, false)->toAtom();
+    ASSERT_NE(otherEmpty, core()->emptyString()->toAtom());
     const Case cases[] = {
         {"null, undefined", kNullObjectAtom, kUndefinedAtom, kTrueAtom, kFalseAtom, kUndefinedAtom},
         {"null object, null string", kNullObjectAtom, kNullStringAtom, kTrueAtom, kTrueAtom, kFalseAtom},
@@ -202,6 +204,7 @@ TEST_F(AtomOperationsTest, EqualityAndComparison)
         {"undefined, 0", kUndefinedAtom, kZeroIntAtom, kFalseAtom, kFalseAtom, kUndefinedAtom},
         {"null, 0", kNullObjectAtom, kZeroIntAtom, kFalseAtom, kFalseAtom, kFalseAtom},
         {"-1, 1 as integers", intToAtom(-1), intToAtom(1), kFalseAtom, kFalseAtom, kTrueAtom},
+        {"distinct empty strings", otherEmpty, core()->emptyString()->toAtom(), kTrueAtom, kTrueAtom, kFalseAtom},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +213,7 @@ TEST_F(AtomOperationsTest, EqualityAndComparison)
         EXPECT_EQ(core()->strictEquals(c.a, c.b), c.strictEquals);
         EXPECT_EQ(core()->compareAtoms(c.a, c.b), c.less);
     }
+    EXPECT_EQ(core()->compareAtoms(core()->emptyString()->toAtom(), otherEmpty), kFalseAtom) << "nor greater";
 }
 
 TEST_F(AtomOperationsTest, TypeofAndTypeTests)
