@@ -33,6 +33,13 @@ int32_t sequenceLength(uint8_t lead)
     return 6;
 }
 
+// The UTF-16 units a sequence of n bytes stands for: a four-byte sequence
+// is a character beyond the 16-bit range, a surrogate pair in the String.
+int32_t unitsOfSequence(int32_t n)
+{
+    return n == 4 ? 2 : 1;
+}
+
 } // namespace
 
 StringUtf8Copy::StringUtf8Copy(String* s) : m_text(g_emptyText)
@@ -124,11 +131,16 @@ int32_t Utf8PositionCache::toByteOffset(int32_t index)
         m_cachedOffset = 0;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.c_str());
+    int32_t units = m_cachedIndex;
     int32_t offset = m_cachedOffset;
-    for (int32_t i = m_cachedIndex; i < index && offset < m_text.length(); ++i)
-        offset += sequenceLength(bytes[offset]);
+    while (units < index && offset < m_text.length()) {
+        const int32_t n = sequenceLength(bytes[offset]);
+        units += unitsOfSequence(n);
+        offset += n;
+    }
+    // An index between the halves of a surrogate pair ends after the pair.
     offset = std::min(offset, m_text.length());
-    m_cachedIndex = index;
+    m_cachedIndex = units;
     m_cachedOffset = offset;
     return offset;
 }
@@ -143,16 +155,17 @@ int32_t Utf8PositionCache::toCharIndex(int32_t offset)
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.c_str());
     int32_t position = m_cachedOffset;
-    int32_t count = m_cachedIndex;
+    int32_t units = m_cachedIndex;
     while (position < offset && position < m_text.length()) {
-        position += sequenceLength(bytes[position]);
-        ++count;
+        const int32_t n = sequenceLength(bytes[position]);
+        position += n;
+        units += unitsOfSequence(n);
     }
     // Cache the sequence boundary reached, not `offset`: an offset inside a
     // sequence would make the next walk start mid-sequence.
-    m_cachedIndex = count;
+    m_cachedIndex = units;
     m_cachedOffset = position;
-    return count;
+    return units;
 }
 
 } // namespace tvmplus

@@ -47,9 +47,10 @@ private:
     void* m_buffer = nullptr;
 };
 
-// A UTF-8 copy with conversions between character indexes and byte offsets
-// (a character here is one UTF-8 sequence). Walks forward from the last
-// position asked, so a forward scan costs one pass in total.
+// A UTF-8 copy with conversions between character indexes of the String
+// (UTF-16 units: a four-byte sequence counts two) and byte offsets. Walks
+// forward from the last position asked, so a forward scan costs one pass in
+// total. The two conversions are inverse on character boundaries.
 class Utf8PositionCache {
 public:
     explicit Utf8PositionCache(String* s);

@@ -79,18 +79,20 @@ TEST_F(StringCopiesTest, Utf16Copies)
 
 TEST_F(StringCopiesTest, PositionCacheMapsIndexesAndOffsetsBothWays)
 {
-    // a é € 😀 b : byte offsets 0 1 3 6 10, 11 bytes.
+    // a é € 😀 b : unit indexes 0 1 2 3 5, byte offsets 0 1 3 6 10, 11 bytes.
     Utf8PositionCache cache(utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"));
     EXPECT_EQ(cache.toByteOffset(2), 3);
-    EXPECT_EQ(cache.toByteOffset(4), 10);
+    EXPECT_EQ(cache.toByteOffset(4), 10) << "between the halves of a pair: after it";
     EXPECT_EQ(cache.toByteOffset(1), 1) << "backwards restarts from the start";
     EXPECT_EQ(cache.toByteOffset(0), 0);
     EXPECT_EQ(cache.toByteOffset(11), 11) << "past the end: unchanged";
     EXPECT_EQ(cache.toCharIndex(6), 3);
-    EXPECT_EQ(cache.toCharIndex(10), 4);
-    EXPECT_EQ(cache.toCharIndex(7), 4) << "inside a sequence: counts it";
-    EXPECT_EQ(cache.toCharIndex(10), 4) << "the cache stays on a boundary";
-    EXPECT_EQ(cache.toCharIndex(11), 5);
+    EXPECT_EQ(cache.toCharIndex(10), 5) << "a supplementary character is two units, as in the String";
+    EXPECT_EQ(cache.toCharIndex(7), 5) << "inside a sequence: counts it";
+    EXPECT_EQ(cache.toCharIndex(10), 5) << "the cache stays on a boundary";
+    EXPECT_EQ(cache.toCharIndex(11), 6);
+    EXPECT_EQ(cache.toByteOffset(5), 10) << "the inverse of toCharIndex";
+    EXPECT_EQ(cache.toByteOffset(3), 6);
     Utf8PositionCache ascii(latin1("abc"));
     EXPECT_EQ(ascii.toByteOffset(2), 2);
     EXPECT_EQ(ascii.toCharIndex(2), 2);
