@@ -4,6 +4,7 @@
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/RegExpObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -74,6 +75,19 @@ bool RegExp_cinit_test(Atom self, Atom p_s, MethodEnv* env)
     ScriptObject* re = regExpReceiver(self, env);
     TvmCore* core = toplevelOf(env)->core();
     return core->atomToBoolean(callByDispatchId(toplevelOf(env), re, RegExpDispatch::test, core->atomToString(p_s)->toAtom()));
+}
+
+// RegExpClass constructs; the script constructor runs only the base's.
+void RegExp_construct(RegExpObject* self, Atom, Atom, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
+
+// Whether exec (the receiver's own, so an override runs) gives a result.
+bool RegExp_test(RegExpObject* self, String* p_s, MethodEnv* env)
+{
+    return !atomIsNullOrUndefined(
+        callByDispatchId(toplevelOf(env), self, RegExpDispatch::exec, p_s ? p_s->toAtom() : kNullStringAtom));
 }
 
 } // namespace tvmplus

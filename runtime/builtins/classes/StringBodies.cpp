@@ -6,6 +6,7 @@
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/StringClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -57,6 +58,73 @@ String* String_cinit_toString(Atom self, MethodEnv* env)
 Atom String_cinit_valueOf(Atom self, MethodEnv* env)
 {
     return stringReceiver(self, env, "String.prototype.valueOf")->toAtom();
+}
+
+// --- The TX3 methods of String written in script ----------------------------
+
+namespace {
+
+StringClass* stringClassOf(MethodEnv* env)
+{
+    return builtinlib::String_class(toplevelOf(env));
+}
+
+} // namespace
+
+void String_construct(String* self, Atom p_value, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
+
+String* String_concat(String* self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    TvmCore* core = toplevelOf(env)->core();
+    String* text = self;
+    for (uint32_t i = 0; i < argc; ++i)
+        text = core->concatStrings(text, core->atomToString(argv[i]));
+    return text;
+}
+
+ArrayObject* String_match(String* self, Atom p_p, MethodEnv* env)
+{
+    return stringClassOf(env)->_match(self, p_p);
+}
+
+String* String_replace(String* self, Atom p_p, Atom p_repl, MethodEnv* env)
+{
+    return stringClassOf(env)->_replace(self, p_p, p_repl);
+}
+
+int32_t String_search(String* self, Atom p_p, MethodEnv* env)
+{
+    return stringClassOf(env)->_search(self, p_p);
+}
+
+// A limit equal to undefined (null too) means none.
+ArrayObject* String_split(String* self, Atom p_delim, Atom p_limit, MethodEnv* env)
+{
+    const uint32_t limit = atomIsNullOrUndefined(p_limit) ? 0xFFFFFFFF : uint32_t(toplevelOf(env)->core()->atomToInt32(p_limit));
+    return stringClassOf(env)->_split(self, p_delim, limit);
+}
+
+String* String_toLocaleLowerCase(String* self, MethodEnv*)
+{
+    return self->toLowerCase();
+}
+
+String* String_toLocaleUpperCase(String* self, MethodEnv*)
+{
+    return self->toUpperCase();
+}
+
+String* String_toString(String* self, MethodEnv*)
+{
+    return self;
+}
+
+String* String_valueOf(String* self, MethodEnv*)
+{
+    return self;
 }
 
 } // namespace tvmplus

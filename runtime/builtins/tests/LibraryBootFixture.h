@@ -60,8 +60,17 @@ public:
         else
             toplevel->setBuiltinClassSource(&m_noClasses);
         toplevel->setMethodCallPath(vtableMethodCallPath());
+        m_toplevel = toplevel;
         return toplevel;
     }
+    // As a host does: error 1023 in the toplevel (once one exists).
+    void stackOverflow(MethodEnv* env) override
+    {
+        TestHostCore::stackOverflow(env);
+        if (m_toplevel)
+            m_toplevel->throwError(kStackOverflow);
+    }
+    static constexpr int32_t kStackOverflow = 1023;
 
 private:
     class NoResolution final : public BuiltinClassSource {
@@ -71,6 +80,7 @@ private:
         ScriptObject* prototypeOfType(ScriptObject*) override { return nullptr; }
     };
     ClassResolution m_resolution;
+    Toplevel* m_toplevel = nullptr; // the core is a root: this stays alive
     BuiltinClassTable m_classes;
     NoResolution m_noClasses;
 };

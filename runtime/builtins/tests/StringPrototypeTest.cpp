@@ -76,5 +76,20 @@ TEST_F(StringPrototypeTest, FromCharCodeWithoutCodesIsEmpty)
     EXPECT_EQ(text(out.value), "");
 }
 
+// The functions reach their targets: fromCharCode on the class object and
+// the TX3 methods, with the receiver converted to a String first.
+TEST_F(StringPrototypeTest, CallsReachTheirTargets)
+{
+    const Outcome one = call(functionOf(stringClass, "fromCharCode"), kUndefinedAtom, {intToAtom(65)});
+    EXPECT_EQ(one.errorId, 0) << one.message;
+    EXPECT_EQ(text(one.value), "A");
+
+    const Outcome index = call(functionOf(proto, "indexOf"), str("abc"), {str("b")});
+    EXPECT_EQ(index.errorId, 0) << index.message;
+    EXPECT_EQ(index.value, intToAtom(1));
+    const Outcome converted = call(functionOf(proto, "toLowerCase"), intToAtom(12), {});
+    EXPECT_EQ(text(converted.value), "12");
+}
+
 } // namespace
 } // namespace tvmplus::string_prototype_test

@@ -161,6 +161,12 @@ public:
 
     int32_t indexOf(const String* needle, int32_t start = 0) const;
     int32_t lastIndexOf(const String* needle, int32_t start = INT32_MAX) const;
+    // Chosen over the natives' Number forms below for integer positions.
+    int32_t indexOf(String* needle, int32_t start = 0) const { return indexOf(static_cast<const String*>(needle), start); }
+    int32_t lastIndexOf(String* needle, int32_t start = INT32_MAX) const
+    {
+        return lastIndexOf(static_cast<const String*>(needle), start);
+    }
     int32_t indexOfLatin1(const char* text, int32_t n, int32_t start, int32_t end) const;
     int32_t indexOfCharCode(uint32_t code, int32_t start, int32_t end) const;
 
@@ -187,6 +193,25 @@ public:
     static String* appendString(String* left, const String* right);
     String* toUpperCase() { return changeCase(true); }
     String* toLowerCase() { return changeCase(false); }
+
+    // --- The String class's instance natives (StringNatives.cpp) ------------
+    // Script positions: the int forms take them as given, the Number forms
+    // convert NaN to 0 and truncate first. Null needles find nothing.
+
+    int32_t getLength() const { return m_length; }
+    int32_t _indexOf(String* s, int32_t i) const { return indexOf(s, i); }
+    int32_t indexOf(String* s, double i) const;
+    int32_t _lastIndexOf(String* s, int32_t i) const { return lastIndexOf(s, i); }
+    int32_t lastIndexOf(String* s, double i) const;
+    String* charAt(double i);
+    double charCodeAt(double i) const;
+    int32_t localeCompare(Atom other);
+    String* _slice(int32_t start, int32_t end) { return slice(start, end); }
+    String* slice(double start, double end);
+    String* _substring(int32_t start, int32_t end);
+    String* substring(double start, double end);
+    String* _substr(int32_t start, int32_t length);
+    String* substr(double start, double length);
 
     // --- Storage management -----------------------------------------------
 

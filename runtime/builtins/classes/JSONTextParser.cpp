@@ -1,0 +1,326 @@
+// runtime/builtins/classes/JSONTextParser.cpp
+#include "runtime/builtins/classes/JSONTextParser.h"
+
+#include <string_view>
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/vm/core/NumberParse.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kInvalidJSONInput = 1132;
+
+bool isDigit(uint8_t b)
+{
+    return b >= '0' && b <= '9';
+}
+
+// The value of a hexadecimal digit, or -1.
+int32_t hexValue(uint8_t b)
+{
+    if (isDigit(b))
+        return b - '0';
+    if (b >= 'a' && b <= 'f')
+        return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F')
+        return b - 'A' + 10;
+    return -1;
+}
+
+// The unit a one-character escape stands for, or -1.
+int32_t simpleEscape(uint8_t b)
+{
+    switch (b) {
+    case '"':
+        return '"';
+    case '/':
+        return '/';
+    case '\\':
+        return '\\';
+    case 'b':
+        return 0x08;
+    case 'f':
+        return 0x0C;
+    case 'n':
+        return 0x0A;
+    case 'r':
+        return 0x0D;
+    case 't':
+        return 0x09;
+    default:
+        return -1;
+    }
+}
+
+String* appendUnit(String* text, uint32_t unit)
+{
+    if (unit > 0xFF) {
+        const char16_t wide = char16_t(unit);
+        return String::concatChars(text, nullptr, &wide, 1, String::kWidth16);
+    }
+    const uint8_t narrow = uint8_t(unit);
+    return String::concatChars(text, nullptr, &narrow, 1, String::kWidth8);
+}
+
+} // namespace
+
+JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
+    : m_toplevel(toplevel),
+      m_core(m_toplevel->core()),
+      m_source(text),
+      m_utf8(text),
+      m_bytes(reinterpret_cast<const uint8_t*>(m_utf8.c_str())),
+      m_length(m_utf8.length())
+{
+}
+
+Atom JSONTextParser::parse()
+{
+    nextToken();
+    const Atom value = parseValue();
+    if (m_token != kEnd)
+        fail();
+    return value;
+}
+
+void JSONTextParser::fail()
+{
+    m_toplevel->raiseBuiltinError(builtinlib::classes::SyntaxError, kInvalidJSONInput);
+}
+
+// White space is tab, line feed, carriage return and space only.
+void JSONTextParser::nextToken()
+{
+    while (m_position < m_length) {
+        const uint8_t b = m_bytes[m_position];
+        if (b != ' ' && b != '\t' && b != '\n' && b != '\r')
+            break;
+        ++m_position;
+    }
+    if (m_position >= m_length) {
+        m_token = kEnd;
+        return;
+    }
+    const uint8_t b = m_bytes[m_position];
+    switch (b) {
+    case '"':
+        readString();
+        return;
+    case ',':
+    case ':':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+        m_token = char(b);
+        ++m_position;
+        return;
+    case 'n':
+        readLiteral("ull", kNull);
+        return;
+    case 't':
+        readLiteral("rue", kTrue);
+        return;
+    case 'f':
+        readLiteral("alse", kFalse);
+        return;
+    default:
+        if (b == '-' || b == '.' || isDigit(b)) {
+            readNumber();
+            return;
+        }
+        fail();
+    }
+}
+
+// Only the literal's own letters are consumed: "nulla" fails at the "a".
+void JSONTextParser::readLiteral(const char* rest, char token)
+{
+    ++m_position;
+    for (const char* c = rest; *c; ++c) {
+        if (m_position >= m_length || m_bytes[m_position] != uint8_t(*c))
+            fail();
+        ++m_position;
+    }
+    m_token = token;
+}
+
+String* JSONTextParser::textOf(int32_t start, int32_t end)
+{
+    if (m_asciiSoFar)
+        return m_source->substring(start, end);
+    return m_core->newStringUTF8(m_bytes + start, end - start);
+}
+
+void JSONTextParser::readString()
+{
+    String* text = nullptr;
+    auto appendSegment = [&](int32_t start, int32_t end) {
+        if (start == end)
+            return;
+        String* segment = textOf(start, end);
+        text = text ? String::concatStrings(text, segment) : segment;
+    };
+    int32_t segmentStart = ++m_position;
+    for (;;) {
+        if (m_position >= m_length)
+            fail();
+        const uint8_t b = m_bytes[m_position];
+        if (b == '"')
+            break;
+        if (b < 0x20)
+            fail(); // raw control characters, NUL included
+        if (b >= 0x80)
+            m_asciiSoFar = false;
+        if (b != '\\') {
+            ++m_position;
+            continue;
+        }
+        appendSegment(segmentStart, m_position);
+        if (++m_position >= m_length)
+            fail();
+        const uint8_t escape = m_bytes[m_position++];
+        int32_t unit = simpleEscape(escape);
+        if (escape == 'u') {
+            // Exactly one code unit: an escaped surrogate pair forms its
+            // character by sitting next to its partner.
+            if (int64_t(m_position) + 4 > m_length)
+                fail();
+            unit = 0;
+            for (int32_t i = 0; i < 4; ++i) {
+                const int32_t digit = hexValue(m_bytes[m_position++]);
+                if (digit < 0)
+                    fail();
+                unit = unit * 16 + digit;
+            }
+        }
+        if (unit < 0)
+            fail();
+        text = appendUnit(text ? text : m_core->emptyString(), uint32_t(unit));
+        segmentStart = m_position;
+    }
+    appendSegment(segmentStart, m_position);
+    ++m_position; // the closing quote
+    m_token = kString;
+    m_tokenValue = (text ? text : m_core->emptyString())->toAtom();
+}
+
+void JSONTextParser::readDigits()
+{
+    if (m_position >= m_length || !isDigit(m_bytes[m_position]))
+        fail();
+    while (m_position < m_length && isDigit(m_bytes[m_position]))
+        ++m_position;
+}
+
+// -? digits (. digits)? ([eE] [+-]? digits)?; leading zeros are accepted.
+void JSONTextParser::readNumber()
+{
+    const int32_t start = m_position;
+    if (m_bytes[m_position] == '-')
+        ++m_position;
+    readDigits();
+    if (m_position < m_length && m_bytes[m_position] == '.') {
+        ++m_position;
+        readDigits();
+    }
+    if (m_position < m_length && (m_bytes[m_position] == 'e' || m_bytes[m_position] == 'E')) {
+        ++m_position;
+        if (m_position < m_length && (m_bytes[m_position] == '+' || m_bytes[m_position] == '-'))
+            ++m_position;
+        readDigits();
+    }
+    const std::string_view digits(reinterpret_cast<const char*>(m_bytes) + start, size_t(m_position - start));
+    m_token = kNumber;
+    m_tokenValue = m_core->doubleToAtom(convertStringToNumber(digits, m_core->currentCompatibilityFlags()));
+}
+
+// Each level of nesting checks the native stack: the core reports an
+// overflow (error 1023) before the stack runs out.
+Atom JSONTextParser::parseValue()
+{
+    m_core->stackCheck(nullptr);
+    switch (m_token) {
+    case kString:
+    case kNumber: {
+        const Atom value = m_tokenValue;
+        nextToken();
+        return value;
+    }
+    case kNull:
+        nextToken();
+        return kNullObjectAtom;
+    case kTrue:
+        nextToken();
+        return kTrueAtom;
+    case kFalse:
+        nextToken();
+        return kFalseAtom;
+    case '[':
+        return parseArray();
+    case '{':
+        return parseObject();
+    default:
+        fail();
+    }
+}
+
+Atom JSONTextParser::parseArray()
+{
+    nextToken();
+    ScriptObject* array = ObjectCreators::current()->newArray(m_toplevel, nullptr, 0);
+    if (!array)
+        m_toplevel->throwError(1001, m_core->newStringLatin1("ArrayClass::newArray"));
+    if (m_token != ']') {
+        for (uint32_t length = 0;; ++length) {
+            array->setUintProperty(length, parseValue());
+            if (m_token != ',')
+                break;
+            nextToken();
+        }
+        if (m_token != ']')
+            fail();
+    }
+    nextToken();
+    return array->toAtom();
+}
+
+Atom JSONTextParser::parseObject()
+{
+    nextToken();
+    ScriptObject* object = ObjectCreators::current()->newObject(m_toplevel);
+    if (m_token != '}') {
+        for (;;) {
+            if (m_token != kString)
+                fail();
+            String* key = String::fromAtom(m_tokenValue);
+            nextToken();
+            if (m_token != ':')
+                fail();
+            nextToken();
+            const Atom value = parseValue();
+            // A repeated key overwrites the earlier value.
+            uint32_t index = 0;
+            if (key->toArrayIndex(index))
+                object->setUintProperty(index, value);
+            else
+                object->setAtomProperty(m_core->internString(key)->toAtom(), value);
+            if (m_token != ',')
+                break;
+            nextToken();
+        }
+        if (m_token != '}')
+            fail();
+    }
+    nextToken();
+    return object->toAtom();
+}
+
+} // namespace tvmplus

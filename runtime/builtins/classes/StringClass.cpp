@@ -1,0 +1,154 @@
+// runtime/builtins/classes/StringClass.cpp
+#include "runtime/builtins/classes/StringClass.h"
+
+#include "runtime/builtins/BuiltinNativeClasses.h"
+#include "gen/builtin/RegExp.h"
+#include "runtime/builtins/classes/RegExpClass.h"
+#include "runtime/builtins/classes/RegExpObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr uint32_t kNoLimit = 0xFFFFFFFF;
+
+ArrayObject* arrayOf(Atom value)
+{
+    return atomIsObject(value) ? static_cast<ArrayObject*>(atomPointer<ScriptObject>(value)) : nullptr;
+}
+
+} // namespace
+
+StringClass::StringClass(VTable* cvtable) : ClassClosure(cvtable) {}
+
+ClassClosure* StringClass::createClassObject(VTable* cvtable)
+{
+    ClassClosure* cc = createNative<StringClass>(cvtable, impossibleCreateInstance);
+    cc->createPrototype();
+    return cc;
+}
+
+// No argument: the empty String; otherwise ToString of the first ("null",
+// "undefined" for those values).
+Atom StringClass::construct(int32_t argc, Atom* argv)
+{
+    TvmCore* core = this->core();
+    return (argc == 0 ? core->emptyString() : core->atomToString(argv[1]))->toAtom();
+}
+
+String* StringClass::fromCharCode(const Atom* argv, uint32_t argc)
+{
+    TvmCore* core = this->core();
+    String* text = core->emptyString();
+    for (uint32_t i = 0; i < argc; ++i) {
+        const uint32_t unit = uint32_t(core->atomToInt32(argv[i])) & 0xFFFF;
+        if (unit > 0xFF) {
+            const char16_t wide = char16_t(unit);
+            text = String::concatChars(text, nullptr, &wide, 1, String::kWidth16);
+        } else {
+            const uint8_t narrow = uint8_t(unit);
+            text = String::concatChars(text, nullptr, &narrow, 1, String::kWidth8);
+        }
+    }
+    return text;
+}
+
+RegExpObject* StringClass::toRegExp(Atom pattern)
+{
+    RegExpClass* regexpClass = builtinlib::RegExp_class(toplevel());
+    if (RegExpObject* re = regexpClass->asRegExp(pattern))
+        return re;
+    TvmCore* core = this->core();
+    return regexpClass->newRegExp(core->atomToString(pattern), core->emptyString());
+}
+
+ScriptObject* StringClass::asFunction(Atom value)
+{
+    if (!atomIsObject(value) || !core()->atomIsType(value, core()->functionTraits()))
+        return nullptr;
+    return atomPointer<ScriptObject>(value);
+}
+
+ArrayObject* StringClass::newArray()
+{
+    ScriptObject* array = ObjectCreators::current()->newArray(toplevel(), nullptr, 0);
+    if (!array)
+        toplevel()->throwError(1001, core()->newStringLatin1("ArrayClass::newArray"));
+    return static_cast<ArrayObject*>(array);
+}
+
+ArrayObject* StringClass::_match(String* s, Atom pattern)
+{
+    return arrayOf(toRegExp(pattern)->match(s));
+}
+
+int32_t StringClass::_search(String* s, Atom pattern)
+{
+    return toRegExp(pattern)->search(s);
+}
+
+// A string pattern replaces its first occurrence only, and the replacement
+// text goes in literally (no "$" forms on this path).
+String* StringClass::_replace(String* s, Atom pattern, Atom replacement)
+{
+    TvmCore* core = this->core();
+    ScriptObject* function = asFunction(replacement);
+    String* text = function ? nullptr : core->atomToString(replacement);
+    RegExpClass* regexpClass = builtinlib::RegExp_class(toplevel());
+    if (RegExpObject* re = regexpClass->asRegExp(pattern))
+        return core->atomToString(function ? re->replaceWithFunction(s, function) : re->replaceWithString(s, text));
+
+    String* needle = core->atomToString(pattern);
+    const int32_t at = s->indexOf(needle, 0);
+    if (at < 0)
+        return s;
+    if (function) {
+        Atom argv[4] = {kUndefinedAtom, needle->toAtom(), TvmCore::intToAtom(at), s->toAtom()};
+        text = core->atomToString(function->call(3, argv));
+    }
+    String* before = s->substring(0, at);
+    String* after = s->substring(at + needle->length(), s->length());
+    return core->concatStrings(core->concatStrings(before, text), after);
+}
+
+// A trailing delimiter gives a final empty element, an absent one the whole
+// String; an empty delimiter splits into single code units.
+ArrayObject* StringClass::_split(String* s, Atom delimiter, uint32_t limit)
+{
+    if (limit == 0)
+        return newArray();
+    if (s->isEmpty()) {
+        ArrayObject* out = newArray();
+        out->setUintProperty(0, s->toAtom());
+        return out;
+    }
+    RegExpClass* regexpClass = builtinlib::RegExp_class(toplevel());
+    if (RegExpObject* re = regexpClass->asRegExp(delimiter))
+        return arrayOf(re->split(s, limit));
+
+    String* d = core()->atomToString(delimiter);
+    ArrayObject* out = newArray();
+    const int32_t length = s->length();
+    if (d->isEmpty()) {
+        for (int32_t i = 0; i < length && uint32_t(i) < limit; ++i)
+            out->setUintProperty(uint32_t(i), s->substr(i, 1)->toAtom());
+        return out;
+    }
+    int64_t start = 0;
+    for (uint32_t count = 0; limit == kNoLimit || count < limit; ++count) {
+        int32_t at = s->indexOf(d, int32_t(start));
+        if (at < 0)
+            at = length;
+        out->setUintProperty(count, s->substring(int32_t(start), at)->toAtom());
+        start = int64_t(at) + d->length();
+        if (start > length)
+            break;
+    }
+    return out;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,190 @@
+// runtime/builtins/tests/JSONParseTest.cpp: JSON.parse in a booted
+// library: what the text parser accepts and builds, its one error, deep
+// nesting, and the reviver walk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "gen/builtin/JSON.h"
+#include "gen/builtin/String.h"
+#include "runtime/builtins/tests/PrototypeTestSupport.h"
+#include "runtime/builtins/tests/RecordingFunction.h"
+
+namespace tvmplus::json_parse_test {
+namespace {
+
+using prototype_test::Outcome;
+using prototype_test::PrototypeFixture;
+using recording_function::RecordingFunction;
+
+constexpr int32_t kInvalidJSONInput = 1132;
+constexpr int32_t kStackOverflow = 1023;
+
+class JSONParseTest : public PrototypeFixture {
+protected:
+    void SetUp() override
+    {
+        PrototypeFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        json = builtinlib::JSON_class(toplevel());
+        ASSERT_NE(json, nullptr);
+    }
+
+    // JSON.parse(text, reviver) through its compiled body: the value, or
+    // the id of the error it raised (then value is undefined).
+    struct Parsed {
+        Atom value = kUndefinedAtom;
+        int32_t errorId = 0;
+    };
+    Parsed parse(Atom text, Atom reviver = kNullObjectAtom)
+    {
+        Parsed out;
+        try {
+            Atom argv[3] = {json->toAtom(), text, reviver};
+            MethodEnv* env = json->vtable()->methodEnv(builtinlib::JSONDispatch::class_parse);
+            out.value = ExecutionManager::current()->invoke(env, 2, argv);
+        } catch (const ScriptException& e) {
+            out.errorId = library_boot_test::errorIdOf(e);
+        }
+        return out;
+    }
+    Parsed parse(const std::string& text) { return parse(utf8(text)); }
+    Atom utf8(const std::string& text)
+    {
+        return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()))->toAtom();
+    }
+    Atom property(Atom object, const char* name) { return atomPointer<ScriptObject>(object)->getAtomProperty(str(name)); }
+    Atom element(Atom object, uint32_t index) { return atomPointer<ScriptObject>(object)->getUintProperty(index); }
+    std::u16string units(Atom s)
+    {
+        std::u16string out;
+        String* text = String::fromAtom(s);
+        for (int32_t i = 0; i < text->length(); ++i)
+            out.push_back(char16_t(text->charCodeAt(i)));
+        return out;
+    }
+
+    // A function of the library to model recording functions on.
+    FunctionObject* modelFunction()
+    {
+        ScriptObject* proto = builtinlib::String_class<ClassClosure>(toplevel())->prototypePtr();
+        return static_cast<FunctionObject*>(atomPointer<ScriptObject>(proto->getAtomProperty(str("concat"))));
+    }
+
+    bool arraysExist() { return ObjectCreators::current()->newArray(toplevel(), nullptr, 0) != nullptr; }
+
+    JSONClass* json = nullptr;
+};
+
+TEST_F(JSONParseTest, ScalarsAndNumbers)
+{
+    EXPECT_EQ(parse("5").value, intToAtom(5)) << "an integral number is an int atom";
+    EXPECT_EQ(parse(" 007 ").value, intToAtom(7)) << "leading zeros, white space around";
+    EXPECT_EQ(parse("true").value, kTrueAtom);
+    EXPECT_EQ(parse("null").value, kNullObjectAtom);
+    EXPECT_EQ(textOf(String::fromAtom(parse("\"x\"").value)), "x");
+
+    const Atom infinite = parse("1e400").value;
+    ASSERT_EQ(atomKind(infinite), kNumberKind);
+    EXPECT_EQ(atomDoubleValue(infinite), INFINITY);
+    const Atom negativeZero = parse("-0").value;
+    ASSERT_EQ(atomKind(negativeZero), kNumberKind) << "-0 stays a double";
+    EXPECT_TRUE(std::signbit(atomDoubleValue(negativeZero)));
+    EXPECT_EQ(atomDoubleValue(parse("-1.5e-1").value), -0.15);
+}
+
+TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
+{
+    if (!arraysExist())
+        GTEST_SKIP() << "Array is not written yet";
+    const char* const bad[] = {
+        "",         " \t\r\n",   "\f5",     "[1,]",     "[,1]",       "{\"a\":1,}", "{,}",    "nulla",
+        "nul",      "True",      "-",       ".5",       "5.",         "1e",         "1e+",    "\"a\tb\"",
+        "\"\\x\"",  "\"\\u12G4\"", "\"\\u12", "\"open",   "[1 2]",      "{\"a\" 1}",  "{1:2}",  "\xC3\xA9",
+        "5 5",      "[",         "{\"a\":}", "\"\\",
+    };
+    for (const char* text : bad)
+        EXPECT_EQ(parse(text).errorId, kInvalidJSONInput) << "'" << text << "'";
+    EXPECT_EQ(parse(kNullStringAtom).errorId, kInvalidJSONInput) << "a null text";
+    const std::string withNul("\"a\0b\"", 5);
+    EXPECT_EQ(parse(withNul).errorId, kInvalidJSONInput) << "a raw NUL in a string";
+}
+
+TEST_F(JSONParseTest, StringsAndEscapes)
+{
+    if (!arraysExist())
+        GTEST_SKIP() << "Array is not written yet";
+    // An escaped tab, DEL and non-ASCII text as they are, every simple escape.
+    EXPECT_EQ(units(parse("\"a\\tb\x7F\xC3\xA9\\\"\\/\\\\\\b\\f\\n\\r\"").value),
+              u"a\tb\x7F\u00E9\"/\\\b\f\n\r");
+    // Two escaped surrogates form one character; a lone one stays a unit.
+    EXPECT_EQ(units(parse("\"\\uD83D\\uDE00!\"").value), std::u16string(u"\U0001F600!"));
+    EXPECT_EQ(units(parse("\"x\\uDC00\"").value), std::u16string(u"x") + char16_t(0xDC00));
+    // After non-ASCII text, later segments are decoded, not cut by position.
+    const Atom pair = parse("[\"\xE2\x82\xAC\", \"ab\\ncd\"]").value;
+    ASSERT_TRUE(atomIsObject(pair));
+    EXPECT_EQ(units(element(pair, 1)), u"ab\ncd");
+}
+
+TEST_F(JSONParseTest, ArraysAndObjects)
+{
+    if (!arraysExist())
+        GTEST_SKIP() << "Array is not written yet";
+    const Atom value = parse("{\"1\": \"one\", \"k\": [1, {\"n\": null}], \"k\": [true], \"\": 0}").value;
+    ASSERT_TRUE(atomIsObject(value));
+    ScriptObject* object = atomPointer<ScriptObject>(value);
+    Atom stored = kUndefinedAtom;
+    EXPECT_TRUE(object->getOwnDynamicProperty(intToAtom(1), stored)) << "the key 1 is the index 1";
+    EXPECT_EQ(textOf(String::fromAtom(object->getUintProperty(1))), "one");
+    const Atom k = property(value, "k");
+    EXPECT_EQ(element(k, 0), kTrueAtom) << "a repeated key keeps its last value";
+    EXPECT_EQ(property(value, ""), intToAtom(0));
+
+    const Atom nested = parse("[[], {}, [1, [2]]]").value;
+    ASSERT_TRUE(atomIsObject(nested));
+    EXPECT_EQ(atomPointer<ScriptObject>(nested)->getLengthProperty(), 3u);
+    EXPECT_EQ(element(element(element(nested, 2), 1), 0), intToAtom(2));
+}
+
+TEST_F(JSONParseTest, DeepNestingIsStackOverflowNotACrash)
+{
+    char here = 0;
+    core()->setStackLimit(uintptr_t(&here) - 512 * 1024);
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "{\"a\":";
+    const Parsed out = parse(deep);
+    core()->setStackLimit(0);
+    EXPECT_EQ(out.errorId, kStackOverflow);
+    EXPECT_GE(core()->stackOverflows, 1);
+}
+
+TEST_F(JSONParseTest, ReviverDeletesUndefinedAndNullsTheRoot)
+{
+    if (!arraysExist())
+        GTEST_SKIP() << "Array is not written yet";
+    RecordingFunction reviver(modelFunction());
+    // Undefined for "drop", else the value: arguments (holder; name, value).
+    reviver.answer = [&](const std::vector<Atom>& argv) {
+        return textOf(core()->atomToString(argv[1])) == "drop" ? kUndefinedAtom : argv[2];
+    };
+    const Atom value = parse(utf8("{\"keep\": [1, 2], \"drop\": 3}"), reviver.toAtom()).value;
+    ASSERT_TRUE(atomIsObject(value));
+    Atom stored = kUndefinedAtom;
+    EXPECT_FALSE(atomPointer<ScriptObject>(value)->getOwnDynamicProperty(str("drop"), stored));
+    EXPECT_EQ(element(property(value, "keep"), 1), intToAtom(2));
+    // Leaves first, then their holders, the root last.
+    std::vector<std::string> names;
+    for (const auto& call : reviver.calls)
+        names.push_back(call.at(0));
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "keep", "drop", ""}));
+    EXPECT_EQ(reviver.calls.back().at(1), "[object Object]") << "the root value";
+
+    reviver.answer = [](const std::vector<Atom>&) { return kUndefinedAtom; };
+    EXPECT_EQ(parse(utf8("[1]"), reviver.toAtom()).value, kNullObjectAtom);
+}
+
+} // namespace
+} // namespace tvmplus::json_parse_test
