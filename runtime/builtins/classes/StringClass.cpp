@@ -63,7 +63,8 @@ RegExpObject* StringClass::toRegExp(Atom pattern)
     if (RegExpObject* re = regexpClass->asRegExp(pattern))
         return re;
     TvmCore* core = this->core();
-    return regexpClass->newRegExp(core->atomToString(pattern), core->emptyString());
+    return regexpClass->asRegExp(
+        core->newRegExp(regexpClass, core->atomToString(pattern), core->emptyString())->toAtom());
 }
 
 ScriptObject* StringClass::asFunction(Atom value)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gen/builtin/JSON.h"
+#include "gen/builtin/SyntaxError.h"
 #include "gen/builtin/String.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
@@ -37,6 +38,7 @@ protected:
     struct Parsed {
         Atom value = kUndefinedAtom;
         int32_t errorId = 0;
+        Atom thrown = kUndefinedAtom;
     };
     Parsed parse(Atom text, Atom reviver = kNullObjectAtom)
     {
@@ -47,6 +49,7 @@ protected:
             out.value = ExecutionManager::current()->invoke(env, 2, argv);
         } catch (const ScriptException& e) {
             out.errorId = library_boot_test::errorIdOf(e);
+            out.thrown = e.atom();
         }
         return out;
     }
@@ -108,6 +111,7 @@ TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
     for (const char* text : bad)
         EXPECT_EQ(parse(text).errorId, kInvalidJSONInput) << "'" << text << "'";
     EXPECT_EQ(parse(kNullStringAtom).errorId, kInvalidJSONInput) << "a null text";
+    EXPECT_TRUE(builtinlib::SyntaxError_class<ClassClosure>(toplevel())->isInstance(parse("nulla").thrown));
     const std::string withNul("\"a\0b\"", 5);
     EXPECT_EQ(parse(withNul).errorId, kInvalidJSONInput) << "a raw NUL in a string";
 }

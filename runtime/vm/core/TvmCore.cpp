@@ -1,5 +1,6 @@
 // runtime/vm/core/TvmCore.cpp: construction, destruction, settings,
-// interrupts and collection hooks of the core.
+// interrupts, collection hooks and the regular-expression factory of the
+// core.
 #include "runtime/vm/core/TvmCore.h"
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/SafepointParking.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/platform/PlatformServices.h"
 
@@ -224,6 +226,13 @@ void TvmCore::setStackLimit(uintptr_t limit)
     m_minStack = limit;
     if (interruptReason() == kNoInterrupt)
         m_stackLimit = limit;
+}
+
+ScriptObject* TvmCore::newRegExp(ScriptObject* regexpClass, String* pattern, String* flags)
+{
+    Atom argv[3] = {kNullObjectAtom, pattern ? pattern->toAtom() : kNullStringAtom,
+                    flags ? flags->toAtom() : kUndefinedAtom};
+    return atomPointer<ScriptObject>(regexpClass->construct(2, argv));
 }
 
 void TvmCore::presweep()

@@ -158,6 +158,9 @@ public:
     // Compiled regular expressions by (pattern, flags); each collection
     // empties it.
     RegExpCache& regexpCache() { return m_regexpCache; }
+    // A new RegExp of the RegExp class object regexpClass, as
+    // new RegExp(pattern, flags) makes it (flags null: none given).
+    ScriptObject* newRegExp(ScriptObject* regexpClass, String* pattern, String* flags);
     TextWriter& console() { return m_console; }
     void setConsoleStream(TextOutputStream* stream) { m_console.setStream(stream); }
     int32_t apiVersionSeries() const { return m_apiVersionSeries; }

@@ -1,0 +1,57 @@
+// bench/builtins/JSONParseBench.cpp
+//
+// JSON.parse's text parser (JSONClass::parseCore, building script Arrays,
+// Objects and Strings) over a few MB of mixed JSON, beside RapidJSON
+// parsing the same UTF-8 text into its DOM.
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/BenchSmoke.h"
+#include "bench/builtins/BuiltinsBenchSupport.h"
+#include "gen/builtin/JSON.h"
+#include "runtime/builtins/tests/LibraryHost.h"
+
+namespace tvmplus {
+namespace {
+
+// Records of names, numbers (integral, fractional, exponent), escapes,
+// non-ASCII text, nested arrays and literals.
+std::string mixedJSON(long records)
+{
+    std::string text = "[";
+    char buffer[320];
+    for (long i = 0; i < records; ++i) {
+        std::snprintf(buffer, sizeof buffer,
+                      "%s{\"id\": %ld, \"name\": \"item %ld\", \"price\": %ld.%02ld, \"ratio\": %ld.5e-3, "
+                      "\"tags\": [\"a\", \"b\\n\\u00e9\", \"caf\xC3\xA9\"], \"ok\": %s, \"none\": null, "
+                      "\"nested\": {\"depth\": [[1, 2], [3, {\"x\": -0}]]}}",
+                      i ? ", " : "", i, i, i % 1000, i % 100, i, (i & 1) ? "true" : "false");
+        text += buffer;
+    }
+    text += "]";
+    return text;
+}
+
+void BM_JSONParse(benchmark::State& state)
+{
+    library_host::LibraryHost host;
+    const std::string text = mixedJSON(vhbench::smokeOr(16000, 20));
+    String* source = host.core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    JSONClass* json = builtinlib::JSON_class(host.toplevel());
+    vhbench::compareWithPeer(
+        state, int64_t(text.size()), [&] { benchmark::DoNotOptimize(json->parseCore(source)); },
+        [&] {
+            rapidjson::Document document;
+            document.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(document.IsArray());
+        });
+    state.SetLabel(std::to_string(text.size() / 1024) + " KB");
+}
+BENCHMARK(BM_JSONParse)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tvmplus
