@@ -14,6 +14,7 @@
 #include "bench/builtins/BuiltinsBenchSupport.h"
 #include "gen/builtin/JSON.h"
 #include "runtime/builtins/tests/LibraryHost.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus {
 namespace {
@@ -39,6 +40,10 @@ std::string mixedJSON(long records)
 void BM_JSONParse(benchmark::State& state)
 {
     library_host::LibraryHost host;
+    if (!ObjectCreators::current()->newArray(host.toplevel(), nullptr, 0)) {
+        state.SkipWithError("Array is not written yet");
+        return;
+    }
     const std::string text = mixedJSON(vhbench::smokeOr(16000, 20));
     String* source = host.core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
     JSONClass* json = builtinlib::JSON_class(host.toplevel());

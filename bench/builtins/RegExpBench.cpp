@@ -16,6 +16,7 @@
 #include "bench/builtins/BuiltinsBenchSupport.h"
 #include "gen/builtin/RegExp.h"
 #include "runtime/builtins/tests/LibraryHost.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus {
 namespace {
@@ -84,6 +85,10 @@ RegExpObject* newRegExp(library_host::LibraryHost& host, const char* flags)
 void BM_RegExpExecGlobal(benchmark::State& state)
 {
     library_host::LibraryHost host;
+    if (!ObjectCreators::current()->newArray(host.toplevel(), nullptr, 0)) {
+        state.SkipWithError("Array is not written yet");
+        return;
+    }
     const std::string text = mailText(vhbench::smokeOr(100000, 100));
     String* subject = host.core()->newStringLatin1(text.c_str());
     RegExpObject* re = newRegExp(host, "g");

@@ -9,6 +9,7 @@
 //
 // Build: cmake -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 //        -DVH_SANITIZE=ON -DVH_FUZZ=ON ..., target JSONParseFuzz.
+// Seeds: runtime/builtins/fuzz/JSONParse/seeds.
 #include <cstddef>
 #include <cstdint>
 

@@ -11,6 +11,7 @@
 //
 // Build: cmake -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 //        -DVH_SANITIZE=ON -DVH_FUZZ=ON ..., target RegExpFuzz.
+// Seeds: runtime/builtins/fuzz/RegExp/seeds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

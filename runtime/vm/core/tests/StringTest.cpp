@@ -121,7 +121,7 @@ TEST_F(StringTest, CompareRegionAndEquality)
     EXPECT_FALSE(latin1("abc")->matchesLatin1(nullptr, 0, 0));
     EXPECT_EQ(latin1("abc")->lastIndexOf(latin1(""), -1), -1);
     EXPECT_EQ(latin1("abc")->lastIndexOf(latin1(""), 10), 3);
-    EXPECT_EQ(latin1("abc")->indexOf(nullptr), -1);
+    EXPECT_EQ(latin1("abc")->indexOf(static_cast<const String*>(nullptr)), -1);
 }
 
 TEST_F(StringTest, SubstringSubstrSlice)
