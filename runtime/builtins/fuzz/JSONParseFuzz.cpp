@@ -7,8 +7,7 @@
 // SyntaxError 1132 and the stack overflow 1023 are answers; anything else
 // (a crash, a sanitizer report, a hang) is a fault.
 //
-// Build: cmake -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-//        -DVH_SANITIZE=ON -DVH_FUZZ=ON ..., target JSONParseFuzz.
+// Fuzz build (scripts/fuzz.sh): target JSONParseFuzz.
 // Seeds: runtime/builtins/fuzz/JSONParse/seeds.
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,7 @@
 // while compiling) are answers; anything else (a crash, a sanitizer
 // report, a hang) is a fault.
 //
-// Build: cmake -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-//        -DVH_SANITIZE=ON -DVH_FUZZ=ON ..., target RegExpFuzz.
+// Fuzz build (scripts/fuzz.sh): target RegExpFuzz.
 // Seeds: runtime/builtins/fuzz/RegExp/seeds.
 #include <cstddef>
 #include <cstdint>
