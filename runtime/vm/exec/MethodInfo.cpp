@@ -170,6 +170,11 @@ Traits* MethodInfo::activationTraits() const
     return traitsOfScopeWord(m_activation);
 }
 
+void MethodInfo::setHandlerTable(HandlerTable* table)
+{
+    gc()->writeBarrier(this, &m_handler, reinterpret_cast<uintptr_t>(table));
+}
+
 void MethodInfo::setActivationTraits(Traits* t)
 {
     gc()->writeBarrier(this, &m_activation, reinterpret_cast<uintptr_t>(t));

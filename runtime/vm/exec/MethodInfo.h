@@ -30,6 +30,7 @@
 
 namespace tvmplus {
 
+class HandlerTable;
 class PoolObject;
 class ResolvedSignature;
 class ScopeTraitsChain;
@@ -167,6 +168,14 @@ public:
         return isBytecode() ? reinterpret_cast<const uint8_t*>(m_bodyOrThunk) : nullptr;
     }
     void setBodyPosition(const uint8_t* position) { m_bodyOrThunk = reinterpret_cast<uintptr_t>(position); }
+
+    // The exception handlers the verifier read from the body (bytecode
+    // methods), or null before it did.
+    HandlerTable* handlerTable() const
+    {
+        return isBytecode() ? reinterpret_cast<HandlerTable*>(m_handler) : nullptr;
+    }
+    void setHandlerTable(HandlerTable* table);
 
     // On-stack replacement of a bytecode method: the loop count at which it
     // is compiled, and whether it may be.
