@@ -113,7 +113,7 @@ public:
     void methodEnvCreated(MethodEnv* e) override { m_policy->methodEnvCreated(e); }
     void signatureResolved(MethodInfo* m) override { m_policy->signatureResolved(m); }
     void vtableResolved(VTable* v) override { m_policy->vtableResolved(v); }
-    void notifyPoolPrepared(PoolObject* p, Toplevel* t) override { m_policy->notifyPoolPrepared(p, t); }
+    void notifyPoolPrepared(PoolObject* p, Toplevel* t, PoolEnv* e) override { m_policy->notifyPoolPrepared(p, t, e); }
     Atom apply(MethodEnv* env, Atom receiver, const Atom* elements, int64_t count) override
     {
         return m_policy->apply(env, receiver, elements, count);

@@ -83,5 +83,17 @@ TEST_F(StrictLibraryBootTest, EveryClassInitialiserIsWritten)
     EXPECT_EQ(globalValue("undefined"), kUndefinedAtom);
 }
 
+// With the verify-all setting every method the library can reach is
+// prepared before its scripts run; the library still boots.
+TEST_F(StrictLibraryBootTest, BootsWithVerifyAll)
+{
+    core()->config().verifyAll = true;
+    Toplevel* top = boot();
+    ASSERT_NE(top, nullptr);
+    for (uint32_t n = 0; n < kBuiltinClassCount; ++n)
+        ASSERT_NE(top->builtinClass(n), nullptr) << n;
+    EXPECT_TRUE(skippedInitialisers().empty());
+}
+
 } // namespace
 } // namespace tvmplus::library_boot_test

@@ -325,6 +325,13 @@ public:
     void setObjectTraits(Traits* traits) { m_objectTraits = traits; }
     Traits* classTraits() const { return m_classTraits; }
     void setClassTraits(Traits* traits) { m_classTraits = traits; }
+    // The builtin library's type of builtin type code (BuiltinType, 1 to
+    // 25: Array ... XML, the null and void types included), or null before
+    // the library is bound or when it defines none.
+    Traits* builtinTraits(int32_t code) const
+    {
+        return code > 0 && code < kBuiltinTraitsCount ? m_builtinTraits[code] : nullptr;
+    }
 
     // --- Methods of loaded pools ----------------------------------------------
 
@@ -492,6 +499,8 @@ private:
     TextWriter m_console{nullptr, this};
     int32_t m_languageId = -1;
     TvmCoreConfig m_config;
+    static constexpr int32_t kBuiltinTraitsCount = 26;
+    Traits* m_builtinTraits[kBuiltinTraitsCount] = {};
     RecentCache m_bindingsCache{32};
     RecentCache m_metadataCache{1};
     RecentCache m_methodsCache{32};

@@ -88,7 +88,7 @@ void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
     m_builtinPool = pool;
     // Builtin type codes and the null and void types, before any class of
     // the library is laid out (slot kinds follow the codes).
-    assignBuiltinTypes(pool);
+    assignBuiltinTypes(pool, m_builtinTraits);
 
     // 5. Everything of the library is builtin.
     for (uint32_t i = 0; i < pool->methodCount(); ++i)
@@ -238,7 +238,7 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
         ScriptEnvironment::runInitializer(entryEnv);
         toplevel->builtinClass(kClassErrorNumber);
     }
-    ExecutionManager::current()->notifyPoolPrepared(pool, toplevel);
+    ExecutionManager::current()->notifyPoolPrepared(pool, toplevel, poolEnv);
     if (runAfterNotice) {
         runInit(objectCVTable, objectClass);
         runInit(classCVTable, classClass);

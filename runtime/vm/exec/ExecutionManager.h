@@ -15,6 +15,7 @@ namespace tvmplus {
 
 class MethodEnv;
 class MethodInfo;
+class PoolEnv;
 class PoolObject;
 class Toplevel;
 class VTable;
@@ -31,7 +32,7 @@ public:
     virtual void vtableResolved(VTable*) {}
     // A block's scripts have their environments (and, for the builtin
     // block, the toplevel its classes): a verify-all pass runs here.
-    virtual void notifyPoolPrepared(PoolObject*, Toplevel*) {}
+    virtual void notifyPoolPrepared(PoolObject*, Toplevel*, PoolEnv*) {}
     // Calls env with argv[0] the receiver and argc arguments after it.
     virtual Atom invoke(MethodEnv*, int32_t /*argc*/, Atom* /*argv*/) { return kUndefinedAtom; }
     // Calls env on receiver with the count elements of an array as its

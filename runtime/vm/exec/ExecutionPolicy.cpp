@@ -7,6 +7,7 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/VerboseOptions.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
 #include "runtime/vm/exec/MethodEnv.h"
@@ -14,12 +15,14 @@
 #include "runtime/vm/exec/ObjectCreators.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/VTable.h"
+#include "runtime/vm/exec/VerifiedCodeWriter.h"
+#include "runtime/vm/exec/VerifyAllPass.h"
 
 namespace tvmplus {
 
 namespace {
 
-BytecodeEngine* gEngine = nullptr;
+BytecodeEngine* gEngine = BytecodeEngine::verifierOnly();
 // Its address is the copy-on-first-call mark of a MethodEnv's entry word.
 char gCopyEntryMark;
 
@@ -55,7 +58,7 @@ void checkArgumentCount(MethodEnv* env, const ResolvedSignature* s, int32_t argc
 
 void verifyOnFirstCall(MethodEnv* env)
 {
-    ExecutionPolicy::verifyMethod(env->method(), env->toplevel());
+    ExecutionPolicy::verifyMethod(env->method(), env->toplevel(), env->poolEnv());
     env->setTypedEntry(env->method()->typedEntry());
 }
 
@@ -140,8 +143,6 @@ Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
     for (int32_t i = 1; i <= declared; ++i)
         if (s->paramTraits(i))
             argv[i] = coerceAtomToType(core, argv[i], s->paramTraits(i));
-    if (!gEngine)
-        raiseNotRunnable(env->method(), env->toplevel());
     return gEngine->interpret(env, argc, argv);
 }
 
@@ -178,20 +179,41 @@ double interpretFromTypedDouble(MethodEnv* env, int32_t argc, uint64_t* cells)
     return d;
 }
 
-// Marks the method when verification leaves by an exception.
+// When verification leaves by an exception: tells the writer chain (its
+// head, after the verifier's frames are gone) and marks the method.
 class VerifyFailureMark {
 public:
-    explicit VerifyFailureMark(MethodInfo* method) : m_method(method) {}
+    VerifyFailureMark(MethodInfo* method, VerifiedCodeWriter& chain) : m_method(method), m_chain(chain) {}
     ~VerifyFailureMark()
     {
-        if (m_method)
-            m_method->setFlag(MethodInfo::kVerifyFailed);
+        if (!m_method)
+            return;
+        m_chain.abandon();
+        m_method->setFlag(MethodInfo::kVerifyFailed);
     }
     void succeeded() { m_method = nullptr; }
 
 private:
     MethodInfo* m_method;
+    VerifiedCodeWriter& m_chain;
 };
+
+bool tracesPolicy(const MethodInfo* method)
+{
+    return method->pool() && method->pool()->core()->isVerbose(kVerboseExecPolicy);
+}
+
+// Every bytecode method's on-stack-replacement threshold: the setting's,
+// when the run mode uses one. Nothing counts loops against it.
+void assignOsrThreshold(MethodInfo* method)
+{
+    TvmCore* core = method->pool() ? method->pool()->core() : nullptr;
+    if (!core || method->isNative())
+        return;
+    const TvmCoreConfig& config = core->config();
+    const int32_t threshold = config.runMode == 0 && config.osrEnabled ? config.osrThreshold : 0;
+    ExecutionPolicy::setOsrThreshold(method, uint32_t(threshold));
+}
 
 } // namespace
 
@@ -199,6 +221,7 @@ private:
 
 void ExecutionPolicy::methodCreated(MethodInfo* method)
 {
+    assignOsrThreshold(method);
     method->setTypedEntry(nullptr);
     method->setAtomEntry(nullptr);
     if (method->isResolved())
@@ -219,6 +242,25 @@ void ExecutionPolicy::vtableResolved(VTable* vtable)
     // Every bucket empty: built on the first interface call through it.
     for (uint32_t b = 0; b < VTable::kInterfaceBucketCount; ++b)
         vtable->setInterfaceBucket(b, 0);
+}
+
+void ExecutionPolicy::notifyPoolPrepared(PoolObject* pool, Toplevel* toplevel, PoolEnv* poolEnv)
+{
+    const TvmCoreConfig& config = pool->core()->config();
+    if (!config.verifyAll && !config.verifyOnly)
+        return;
+    VerifyAllPass pass(toplevel, poolEnv);
+    pass.run(pool);
+}
+
+void ExecutionPolicy::setOsrThreshold(MethodInfo* method, uint32_t threshold)
+{
+    method->setOsrThreshold(threshold);
+    if (tracesPolicy(method)) {
+        TextWriter& out = method->pool()->core()->console();
+        out.writeCString("execpolicy OSR=").writeUint(threshold).writeCString(" (").writeInt(method->methodId());
+        out.writeCString(") ").writeString(method->getMethodName()).writeChar('\n');
+    }
 }
 
 Atom ExecutionPolicy::invoke(MethodEnv* env, int32_t argc, Atom* argv) { return callAtoms(env, argc, argv); }
@@ -243,7 +285,7 @@ Atom ExecutionPolicy::apply(MethodEnv* env, Atom receiver, const Atom* elements,
     return callAtoms(env, argc, argv);
 }
 
-void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel)
+void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel, PoolEnv* poolEnv)
 {
     const ResolvedSignature* s = signatureOf(method, toplevel);
     const bool number = isNumberType(s->returnTraits());
@@ -261,11 +303,17 @@ void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel)
         method->setAtomEntry(entryWord(&invokeNativeFromAtoms));
         return;
     }
-    if (!gEngine)
-        raiseNotRunnable(method, toplevel);
-    VerifyFailureMark mark(method);
-    gEngine->verify(method, toplevel);
+    VerifiedCodeWriter base;
+    VerifyAllPass* pass = VerifyAllPass::active();
+    VerifyAllRecorder recorder(&base, pass);
+    VerifiedCodeWriter& chain = pass ? static_cast<VerifiedCodeWriter&>(recorder) : base;
+    VerifyFailureMark mark(method, chain);
+    gEngine->verify(method, toplevel, poolEnv, chain);
     mark.succeeded();
+    if (tracesPolicy(method)) {
+        TextWriter& out = method->pool()->core()->console();
+        out.writeCString("execpolicy interp ").writeString(method->getMethodName()).writeChar('\n');
+    }
     method->setTypedEntry(number ? entryWord(&interpretFromTypedDouble) : entryWord(&interpretFromTyped));
     method->setAtomEntry(entryWord(&interpretAtoms));
     method->setFlag(MethodInfo::kInterpreterEntries);
@@ -274,7 +322,7 @@ void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel)
 BytecodeEngine* ExecutionPolicy::installBytecodeEngine(BytecodeEngine* engine)
 {
     BytecodeEngine* previous = gEngine;
-    gEngine = engine;
+    gEngine = engine ? engine : BytecodeEngine::verifierOnly();
     return previous;
 }
 

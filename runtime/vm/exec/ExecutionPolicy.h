@@ -18,11 +18,16 @@
 //                    engine's interpreter (argument count checked first) and
 //                    typed = box the cells, interpret, unbox the result, so
 //                    that a typed call of an interpreted method has a target.
-// The bytecode engine (verifier and interpreter) is not part of the VM yet:
-// without one installed, the first call of a bytecode method raises Error
-// 1001 naming the method, and the stubs stay, so a later call (after an
-// engine is installed) prepares it again. A failed verification marks the
-// method and leaves the stubs too: every call verifies and fails again.
+// The bytecode engine (BytecodeEngine.h) is the verifier and, once there is
+// one, the interpreter; without an interpreter a verified method raises
+// Error 1001 naming it when called. A failed verification marks the method
+// and leaves the stubs: every call verifies and fails again. With the
+// verify-all or verify-only setting every method a block can reach is
+// verified when the block is prepared (VerifyAllPass.h).
+//
+// Trace ("execpolicy" verbose word): "execpolicy OSR=<threshold> (<id>)
+// <method>" for every bytecode method made, "execpolicy interp <method>"
+// for every method verified for the interpreter.
 //
 // A MethodEnv's own entry word starts as a copy-on-first-call mark; the
 // first typed call through the environment copies the method's typed entry
@@ -35,6 +40,7 @@
 #include <cstdint>
 
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/exec/BytecodeEngine.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/NativeMethodEntry.h"
 
@@ -43,22 +49,11 @@ namespace tvmplus {
 class MethodCallPath;
 class MethodEnv;
 class MethodInfo;
+class PoolEnv;
+class PoolObject;
 class Toplevel;
 
 using AtomEntry = Atom (*)(MethodEnv* env, int32_t argc, Atom* argv);
-
-// The verifier and interpreter, when present.
-class BytecodeEngine {
-public:
-    // Verifies method's body (raising the verifier's errors).
-    virtual void verify(MethodInfo* method, Toplevel* toplevel) = 0;
-    // Runs a verified method; argv[0] is the receiver, the declared
-    // arguments are already coerced to their types.
-    virtual Atom interpret(MethodEnv* env, int32_t argc, Atom* argv) = 0;
-
-protected:
-    ~BytecodeEngine() = default;
-};
 
 class ExecutionPolicy final : public ExecutionManager {
 public:
@@ -66,14 +61,20 @@ public:
     void methodEnvCreated(MethodEnv* env) override;
     void signatureResolved(MethodInfo* method) override;
     void vtableResolved(VTable* vtable) override;
+    void notifyPoolPrepared(PoolObject* pool, Toplevel* toplevel, PoolEnv* poolEnv) override;
     Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) override;
     Atom apply(MethodEnv* env, Atom receiver, const Atom* elements, int64_t count) override;
 
-    // Prepares method for running with toplevel and installs its real
-    // entries (see above).
-    static void verifyMethod(MethodInfo* method, Toplevel* toplevel);
+    // Prepares method for running with toplevel and poolEnv (that of the
+    // environment being called) and installs its real entries (see above).
+    static void verifyMethod(MethodInfo* method, Toplevel* toplevel, PoolEnv* poolEnv);
 
-    // Installs engine (null: none); answers the previous.
+    // Sets a bytecode method's on-stack-replacement threshold (the
+    // setting's, or its metadata's) with the policy's trace line.
+    static void setOsrThreshold(MethodInfo* method, uint32_t threshold);
+
+    // Installs engine (null: the verifier without an interpreter); answers
+    // the previous.
     static BytecodeEngine* installBytecodeEngine(BytecodeEngine* engine);
 
     // The mark a MethodEnv's entry word holds until its first typed call.

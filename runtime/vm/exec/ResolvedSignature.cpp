@@ -109,8 +109,11 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
         decodeVar32Unchecked(body); // code length
         s->m_codeStart = body;
     }
-    // 8, 9. The counts are below 2^30 each, so the sum fits.
-    s->m_frameSize = s->m_localCount + s->m_scopeDepth + s->m_maxStack;
+    // 8, 9. Each count is below 2^30 (the scope size may be negative), so
+    // the sum is taken in 64 bits; a frame too large for 32 bits is kept at
+    // the largest value, which the verifier refuses.
+    const int64_t frame = int64_t(s->m_localCount) + s->m_scopeDepth + s->m_maxStack;
+    s->m_frameSize = frame > INT32_MAX ? INT32_MAX : int32_t(frame);
     s->m_isNative = method->isNative() ? 1 : 0;
     s->m_acceptsExtraArguments =
         method->hasFlag(MethodInfo::kNeedArguments | MethodInfo::kNeedRest | MethodInfo::kIgnoreRest) ? 1 : 0;

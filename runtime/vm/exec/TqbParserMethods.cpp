@@ -7,6 +7,7 @@
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/BlockBindings.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/TqbParser.h"
 #include "runtime/vm/exec/TqbRecords.h"
@@ -112,7 +113,7 @@ void TqbParser::applyExecPolicy(uint32_t metadataIndex, MethodInfo* method)
             continue;
         const uint32_t threshold = osrValue(value);
         if (m_core->config().osrEnabled && !method->isNative())
-            method->setOsrThreshold(threshold);
+            ExecutionPolicy::setOsrThreshold(method, threshold);
     }
 }
 

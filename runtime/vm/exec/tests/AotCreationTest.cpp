@@ -17,7 +17,7 @@ namespace {
 
 class CountingEngine final : public BytecodeEngine {
 public:
-    void verify(MethodInfo*, Toplevel*) override {}
+    void verify(MethodInfo*, Toplevel*, PoolEnv*, VerifiedCodeWriter&) override {}
     Atom interpret(MethodEnv*, int32_t, Atom*) override
     {
         ++runs;

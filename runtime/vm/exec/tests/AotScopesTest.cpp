@@ -11,7 +11,7 @@ namespace {
 
 class InitialiserCounter final : public BytecodeEngine {
 public:
-    void verify(MethodInfo*, Toplevel*) override {}
+    void verify(MethodInfo*, Toplevel*, PoolEnv*, VerifiedCodeWriter&) override {}
     Atom interpret(MethodEnv*, int32_t, Atom*) override
     {
         ++runs;

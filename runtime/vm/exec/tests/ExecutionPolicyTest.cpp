@@ -1,7 +1,7 @@
 // runtime/vm/exec/tests/ExecutionPolicyTest.cpp
 //
-// Entries of methods that run as bytecode: without a verifier and
-// interpreter a call raises a clear error every time; with them, the first
+// Entries of methods that run as bytecode: without an interpreter a call
+// raises a clear error every time; with one, the first
 // call verifies once, a failed verification is raised on every call, and a
 // typed call of an interpreted method reaches the interpreter with boxed
 // arguments and gets its result unboxed.
@@ -12,7 +12,7 @@ namespace {
 
 class FakeEngine final : public BytecodeEngine {
 public:
-    void verify(MethodInfo*, Toplevel* toplevel) override
+    void verify(MethodInfo*, Toplevel* toplevel, PoolEnv*, VerifiedCodeWriter&) override
     {
         ++verifications;
         if (fail)
@@ -36,6 +36,7 @@ protected:
 
 TEST_F(ExecutionPolicyTest, BytecodeWithoutAnInterpreterRaisesEveryTime)
 {
+    // The default engine verifies the method; running it is not possible.
     MethodEnv* env = envOf(kInterpreted);
     Atom argv[3] = { kUndefinedAtom, intToAtom(1), intToAtom(2) };
     for (int i = 0; i < 2; ++i) {
@@ -43,7 +44,7 @@ TEST_F(ExecutionPolicyTest, BytecodeWithoutAnInterpreterRaisesEveryTime)
         EXPECT_EQ(error.first, 1001);
         EXPECT_EQ(error.second, "Error #1001: The method global/interpreted is not implemented.");
     }
-    EXPECT_FALSE(env->method()->hasFlag(MethodInfo::kInterpreterEntries));
+    EXPECT_FALSE(env->method()->hasFlag(MethodInfo::kVerifyFailed));
 }
 
 TEST_F(ExecutionPolicyTest, TypedCallOfAnInterpretedMethodBoxesAndUnboxes)

@@ -93,7 +93,7 @@ public:
             if (pool->getScriptTraits(i) == declaring)
                 m_events.push_back("made script " + std::to_string(i));
     }
-    void notifyPoolPrepared(PoolObject*, Toplevel*) override { m_events.push_back("notify"); }
+    void notifyPoolPrepared(PoolObject*, Toplevel*, PoolEnv*) override { m_events.push_back("notify"); }
     Atom invoke(MethodEnv* env, int32_t, Atom* argv) override
     {
         m_events.push_back("invoke " + methodText(env->method()));

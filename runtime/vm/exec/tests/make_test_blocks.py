@@ -23,6 +23,8 @@ from libgen import tqb  # noqa: E402
 from libgen.encoding import ByteWriter  # noqa: E402
 from libgen.stub import make_stub  # noqa: E402
 
+import verifier_blocks  # noqa: E402
+
 BLOCKS = {}
 
 
@@ -735,7 +737,7 @@ def compiled_calls():
     new_method(b, [n.int_], n.int_, "rest", tqb.METHOD_NEED_REST)                      # 16
     new_method(b, [n.int_], n.int_, "args", tqb.METHOD_NEED_ARGUMENTS)                 # 17
     interpreted = new_method(b, [n.int_, number], number, "interpreted")               # 18
-    b.add_body(empty_body(interpreted))
+    b.add_body(empty_body(interpreted, locals_=3))
     # The interface, its implementation and a subclass.
     shape_names = ["m%d" % i for i in range(8)]
     iface_traits = [tqb.Trait.method_trait(n.q(b, m), new_method(b, [], n.int_, m)) for m in shape_names]
@@ -872,6 +874,7 @@ def main():
     args = ap.parse_args()
     if args.header or args.corpus:
         blocks = {name: fn() for name, fn in BLOCKS.items()}
+        blocks.update((name, fn()) for name, fn in verifier_blocks.BLOCKS.items())
         if args.header:
             write_if_changed(args.header, header(blocks))
         if args.corpus:
