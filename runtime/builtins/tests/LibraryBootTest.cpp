@@ -90,7 +90,7 @@ TEST_F(StrictLibraryBootTest, BootsWithVerifyAll)
     core()->config().verifyAll = true;
     Toplevel* top = boot();
     ASSERT_NE(top, nullptr);
-    for (uint32_t n = 0; n < kBuiltinClassCount; ++n)
+    for (uint32_t n = 0; n < builtinlib::kClassCount; ++n)
         ASSERT_NE(top->builtinClass(n), nullptr) << n;
     EXPECT_TRUE(skippedInitialisers().empty());
 }

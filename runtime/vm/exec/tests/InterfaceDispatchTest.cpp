@@ -101,10 +101,10 @@ TEST_F(InterfaceDispatchTest, TheToplevelCallsThroughTheVTableSlot)
     VTable* shapeV = resolvedVTable(shape, resolvedVTable(object, nullptr));
     MethodCallPath* path = vtableMethodCallPath();
     Atom argv[1] = { kUndefinedAtom };
-    // The slot's method runs as bytecode: without an interpreter the call
-    // raises the error naming that method.
+    // The slot's method runs as bytecode and is verified first; its class
+    // was never given scope types, so the refusal names that method.
     const auto error = errorOf([&] { path->callMethod(shapeV, slotOf(shape, "m5"), 0, argv); });
-    EXPECT_EQ(error.first, 1001);
+    EXPECT_EQ(error.first, 1101);
     EXPECT_NE(error.second.find("m5"), std::string::npos) << error.second;
     EXPECT_EQ(errorOf([&] { path->callMethod(shapeV, 999, 0, argv); }).first, 1107);
 }
