@@ -78,6 +78,15 @@ public:
     }
     // Appends every atom of other.
     void addAll(const AtomList& other) { Base::spliceFrom(length(), other.length(), 0, other, 0); }
+    // Lets go of the storage without reading it: for the destructor of an
+    // owner inside a sweep, where the block may die in the same sweep. The
+    // counts its entries hold stay as they are, which delays a survivor's
+    // reap but never frees a live object.
+    void abandon()
+    {
+        m_header.storage = nullptr;
+        m_header.length = 0;
+    }
 };
 
 } // namespace tvmplus

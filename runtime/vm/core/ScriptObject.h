@@ -135,6 +135,16 @@ public:
     // canonical); false when absent or when the object has no table.
     virtual bool getOwnDynamicProperty(Atom key, Atom& value);
 
+    // --- Indexed access by int and Number (ScriptObjectIndexed.cpp) ---------
+    // A non-negative int, or a Number equal to its ToUint32, is an index
+    // (the uint operations); any other value names the property of its
+    // decimal text.
+
+    Atom getIntProperty(int32_t index);
+    void setIntProperty(int32_t index, Atom value);
+    Atom getDoubleProperty(double index);
+    void setDoubleProperty(double index, Atom value);
+
     // --- Slots -----------------------------------------------------------------
 
     Atom getSlotAtom(uint32_t index);

@@ -101,4 +101,25 @@ void aotSetDoubleIndexed(MethodFrame* frame, Atom receiver, Atom value, double i
         object->setAtomProperty(coreOf(frame)->internNumber(index)->toAtom(), value);
 }
 
+// --- Array elements -----------------------------------------------------------------------
+
+Atom aotArrayGetUint(MethodFrame*, uint32_t index, ScriptObject* array) { return array->getUintProperty(index); }
+Atom aotArrayGetInt(MethodFrame*, int32_t index, ScriptObject* array) { return array->getIntProperty(index); }
+Atom aotArrayGetDouble(MethodFrame*, ScriptObject* array, double index) { return array->getDoubleProperty(index); }
+
+void aotArraySetUint(MethodFrame*, uint32_t index, ScriptObject* array, Atom value)
+{
+    array->setUintProperty(index, value);
+}
+
+void aotArraySetInt(MethodFrame*, int32_t index, ScriptObject* array, Atom value)
+{
+    array->setIntProperty(index, value);
+}
+
+void aotArraySetDouble(MethodFrame*, double index, ScriptObject* array, Atom value)
+{
+    array->setDoubleProperty(index, value);
+}
+
 } // namespace tvmplus

@@ -9,8 +9,9 @@
 // primitive raise ReferenceError 1056. Null raises TypeError 1009,
 // undefined 1010.
 //
-// There are no Array- or Vector-specific element forms: every object goes
-// through its own indexed operations.
+// The array element forms take an object the compiled code knows to be an
+// Array (any script object serves): its own index rules through the
+// object's int and Number operations.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,14 @@ void aotSetIntIndexed(MethodFrame* frame, int32_t index, Atom receiver, Atom val
 void aotSetUintIndexed(MethodFrame* frame, uint32_t index, Atom receiver, Atom value);
 // Indexed for a whole number from 0 to 2^32 - 1, else by the number's name.
 void aotSetDoubleIndexed(MethodFrame* frame, Atom receiver, Atom value, double index);
+
+class ScriptObject;
+
+Atom aotArrayGetUint(MethodFrame* frame, uint32_t index, ScriptObject* array);
+Atom aotArrayGetInt(MethodFrame* frame, int32_t index, ScriptObject* array);
+Atom aotArrayGetDouble(MethodFrame* frame, ScriptObject* array, double index);
+void aotArraySetUint(MethodFrame* frame, uint32_t index, ScriptObject* array, Atom value);
+void aotArraySetInt(MethodFrame* frame, int32_t index, ScriptObject* array, Atom value);
+void aotArraySetDouble(MethodFrame* frame, double index, ScriptObject* array, Atom value);
 
 } // namespace tvmplus

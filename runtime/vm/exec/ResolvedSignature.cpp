@@ -28,7 +28,12 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
     const uint8_t* p = method->signaturePosition();
     Traits* declaring = method->declaringTraits();
     TvmCore* core = pool ? pool->core() : (declaring ? declaring->core() : nullptr);
-    Traits* receiver = declaring ? declaring : (core ? core->objectTraits() : nullptr);
+    // A function's receiver is any object: its declaring scope names the
+    // scope it closes over, not a class it belongs to (a rebuild after the
+    // signature was collected must not take that scope's type).
+    Traits* receiver = declaring && !method->hasFlag(MethodInfo::kIsFunction)
+                           ? declaring
+                           : (core ? core->objectTraits() : nullptr);
 
     // 8. Without a record: the default signature.
     if (!p || !pool) {

@@ -101,6 +101,8 @@ void VTable::resolve(ScopeChain* scope)
     // 4.
     if (m_base && m_base->m_traits->hasFlag(Traits::kAtomKeys))
         m_traits->setFlag(Traits::kAtomKeys);
+    if (m_base && m_base->m_traits->hasFlag(Traits::kSeparateTable))
+        m_traits->setFlag(Traits::kSeparateTable);
 
     // 5, 6.
     ExecutionManager::current()->vtableResolved(this);
