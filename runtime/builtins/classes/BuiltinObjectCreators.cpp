@@ -3,6 +3,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Object.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
@@ -99,6 +100,12 @@ ScriptObject* BuiltinObjectCreators::newObject(Toplevel* toplevel)
 {
     ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel);
     return objectClass ? objectClass->newPlainInstance() : nullptr;
+}
+
+ScriptObject* BuiltinObjectCreators::newArray(Toplevel* toplevel, const Atom* values, uint32_t count)
+{
+    ArrayClass* arrayClass = arrayClassOf(toplevel);
+    return arrayClass ? arrayClass->newArrayFromValues(values, count) : nullptr;
 }
 
 ScriptObject* BuiltinObjectCreators::prototypeOf(ScriptObject* object)

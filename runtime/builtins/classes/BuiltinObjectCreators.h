@@ -4,7 +4,7 @@
 // creation use, made of the builtin classes: class objects through each
 // class's native creator (the native-class rows registered for its
 // block), else the default class object; function objects; plain objects;
-// prototypes and delegates read and written directly.
+// arrays; prototypes and delegates read and written directly.
 //
 // installBuiltinClasses connects the builtin classes to the VM: it
 // installs these creators and gives the core the error-object constructor,
@@ -43,6 +43,7 @@ public:
     ScriptObject* createFunctionObject(VTable* vtable, MethodEnv* env) override;
     ScriptObject* createInstance(VTable* vtable, ScriptObject* delegate) override;
     ScriptObject* newObject(Toplevel* toplevel) override;
+    ScriptObject* newArray(Toplevel* toplevel, const Atom* values, uint32_t count) override;
     ScriptObject* prototypeOf(ScriptObject* object) override;
     void setFunctionPrototype(ScriptObject* function, ScriptObject* prototype) override;
     ScriptObject* delegateOf(ScriptObject* object) override;

@@ -3,6 +3,7 @@
 
 #include "gen/builtin/Object.h"
 #include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
@@ -125,10 +126,11 @@ ScriptObject* ClassClosure::reinitNullPrototypeCreateInstance(ScriptObject* clas
 
 ClassClosure::CreateInstanceProc ClassClosure::checkRestrictedInheritance(VTable* ivtable, CreateInstanceProc hook)
 {
-    // No hook is recognised as an array hook (sealed subclasses, exact
-    // Arrays): the Array class has no instance hooks of its own.
     if (!ivtable)
         return hook;
+    // Exact Arrays and sealed subclasses of Array get their own variants.
+    if (CreateInstanceProc array = ArrayClass::adjustedInstanceHook(ivtable, hook); array != hook)
+        return array;
     const Traits* t = ivtable->traits();
     const Traits* base = t ? t->base() : nullptr;
     // A restricted native class may be extended inside its own block only.
@@ -150,7 +152,7 @@ ClassClosure::CreateInstanceProc ClassClosure::inheritedCreateInstanceProc(VTabl
     ClassClosure* baseClass = fromAtom(base);
     if (!baseClass)
         cvtable->toplevel()->throwVerifyError(errors::kError1107);
-    return baseClass->m_createInstanceProc;
+    return ArrayClass::inheritableHook(baseClass->m_createInstanceProc);
 }
 
 // --- Prototype ------------------------------------------------------------------------
