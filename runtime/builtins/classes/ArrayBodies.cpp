@@ -1,4 +1,7 @@
-// runtime/builtins/classes/ArrayBodies.cpp: the functions Array's generated
+// runtime/builtins/classes/ArrayBodies.cpp: the bodies of Array written
+// against the generated prototypes: the constructor, the TX3 methods (thin
+// calls of the private statics, which are final, so called directly), the
+// script-side _join and set_length, and the functions Array's generated
 // class initialiser puts on Array.prototype.
 //
 // The prototype functions take any receiver (a null or undefined one has
@@ -6,10 +9,12 @@
 // one of Array's private statics, which work on any object through its
 // length and indexed operations; push and unshift on other objects are
 // written here in terms of plain property access.
+#include <cmath>
 #include <cstdint>
 
 #include "gen/builtin/Array.h"
 #include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/PrototypeFunctions.h"
@@ -128,6 +133,163 @@ Atom callToLocaleString(Toplevel* toplevel, Atom value)
 }
 
 } // namespace
+
+// --- Construction and length ---------------------------------------------------------
+
+namespace {
+
+// Whether a value is a uint: a whole number in [0, 2^32), not -0.
+bool isUintValue(Atom v)
+{
+    if (atomIsInt(v))
+        return atomIntValue(v) >= 0 && atomIntValue(v) <= int64_t(UINT32_MAX);
+    if (!atomIsDouble(v))
+        return false;
+    const double d = atomDoubleValue(v);
+    return d >= 0 && d <= 4294967295.0 && double(uint64_t(d)) == d && !(d == 0 && std::signbit(d));
+}
+
+} // namespace
+
+void Array_construct(ArrayObject* self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    TvmCore* core = env->toplevel()->core();
+    if (argc == 1 && atomIsNumber(argv[0])) {
+        const double value = core->atomToNumber(argv[0]);
+        const uint32_t u = uint32_t(core->atomToInt32(argv[0]));
+        if (double(u) != value)
+            env->toplevel()->throwRangeError(errors::kError1005, core->atomToString(argv[0]));
+        self->setLength(u);
+        return;
+    }
+    self->setLength(argc);
+    for (uint32_t i = 0; i < argc; ++i)
+        self->setUintProperty(i, argv[i]);
+}
+
+Atom Array_set_length(ArrayObject* self, Atom p_value, uint32_t p_coerced, MethodEnv* env)
+{
+    Toplevel* toplevel = env->toplevel();
+    if (isUintValue(p_value)) {
+        self->setLength(uint32_t(toplevel->core()->atomToInt32(p_value)));
+    } else {
+        if (toplevel->bugzilla(661330))
+            toplevel->throwRangeError(errors::kError2108, toplevel->core()->atomToString(p_value));
+        self->setLength(p_coerced);
+    }
+    return kUndefinedAtom;
+}
+
+// --- The script-side static and the TX3 methods -------------------------------------
+
+String* Array_join_(ArrayClass*, Atom p_o, Atom p_sep, MethodEnv* env)
+{
+    Toplevel* toplevel = env->toplevel();
+    TvmCore* core = toplevel->core();
+    if (p_o == kUndefinedAtom)
+        toplevel->throwTypeError(errors::kError1010);
+    if (atomIsNull(p_o))
+        toplevel->throwTypeError(errors::kError1009);
+    const Atom separator = p_sep == kUndefinedAtom ? core->charString(',')->toAtom() : core->atomToString(p_sep)->toAtom();
+    const uint32_t n = lengthOf(toplevel, p_o);
+    ArrayObject* array = atomIsObject(p_o) ? atomPointer<ScriptObject>(p_o)->asArray() : nullptr;
+    Atom result = core->emptyString()->toAtom();
+    for (uint32_t i = 0; i < n; ++i) {
+        const Atom x = array ? array->element(i) : getIndexed(toplevel, p_o, i);
+        if (!atomIsNullOrUndefined(x))
+            result = core->atomToString(aotAdd(core, result, x))->toAtom();
+        if (i + 1 < n)
+            result = core->atomToString(aotAdd(core, result, separator))->toAtom();
+    }
+    return core->atomToString(result);
+}
+
+String* Array_join(ArrayObject* self, Atom p_sep, MethodEnv* env)
+{
+    return Array_join_(arrayClassOf(env->toplevel()), self->toAtom(), p_sep, env);
+}
+
+ArrayObject* Array_reverse(ArrayObject* self, MethodEnv* env)
+{
+    arrayClassOf(env->toplevel())->_reverse(self->toAtom());
+    return self;
+}
+
+ArrayObject* Array_concat(ArrayObject* self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    ArrayClass* arrayClass = arrayClassOf(env->toplevel());
+    return arrayClass->_concat(self->toAtom(), arrayClass->newArrayFromValues(argv, argc));
+}
+
+Atom Array_shift(ArrayObject* self, MethodEnv* env)
+{
+    return arrayClassOf(env->toplevel())->_shift(self->toAtom());
+}
+
+ArrayObject* Array_slice(ArrayObject* self, Atom p_A, Atom p_B, MethodEnv* env)
+{
+    TvmCore* core = env->toplevel()->core();
+    return arrayClassOf(env->toplevel())->_slice(self->toAtom(), core->atomToNumber(p_A), core->atomToNumber(p_B));
+}
+
+Atom Array_splice(ArrayObject* self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    if (argc == 0)
+        return kUndefinedAtom;
+    ArrayClass* arrayClass = arrayClassOf(env->toplevel());
+    ArrayObject* removed = arrayClass->_splice(self->toAtom(), arrayClass->newArrayFromValues(argv, argc));
+    return removed ? removed->toAtom() : kNullObjectAtom;
+}
+
+Atom Array_sort(ArrayObject* self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    ArrayClass* arrayClass = arrayClassOf(env->toplevel());
+    return arrayClass->_sort(self->toAtom(), arrayClass->newArrayFromValues(argv, argc));
+}
+
+Atom Array_sortOn(ArrayObject* self, Atom p_names, Atom p_options, const Atom*, uint32_t, MethodEnv* env)
+{
+    return arrayClassOf(env->toplevel())->_sortOn(self->toAtom(), p_names, p_options);
+}
+
+int32_t Array_indexOf(ArrayObject* self, Atom p_searchElement, Atom p_fromIndex, MethodEnv* env)
+{
+    const int32_t from = env->toplevel()->core()->atomToInt32(p_fromIndex);
+    return arrayClassOf(env->toplevel())->_indexOf(self->toAtom(), p_searchElement, from);
+}
+
+int32_t Array_lastIndexOf(ArrayObject* self, Atom p_searchElement, Atom p_fromIndex, MethodEnv* env)
+{
+    const int32_t from = env->toplevel()->core()->atomToInt32(p_fromIndex);
+    return arrayClassOf(env->toplevel())->_lastIndexOf(self->toAtom(), p_searchElement, from);
+}
+
+bool Array_every(ArrayObject* self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    return arrayClassOf(env->toplevel())->_every(self->toAtom(), p_callback, p_thisObject);
+}
+
+ArrayObject* Array_filter(ArrayObject* self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    return arrayClassOf(env->toplevel())->_filter(self->toAtom(), p_callback, p_thisObject);
+}
+
+void Array_forEach(ArrayObject* self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    arrayClassOf(env->toplevel())->_forEach(self->toAtom(), p_callback, p_thisObject);
+}
+
+ArrayObject* Array_map(ArrayObject* self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    return arrayClassOf(env->toplevel())->_map(self->toAtom(), p_callback, p_thisObject);
+}
+
+bool Array_some(ArrayObject* self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
+{
+    return arrayClassOf(env->toplevel())->_some(self->toAtom(), p_callback, p_thisObject);
+}
+
+// --- The functions on Array.prototype ------------------------------------------
 
 String* Array_cinit_join(Atom self, Atom p_sep, MethodEnv* env)
 {
