@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "runtime/builtins/classes/ArrayClass.h"
-#include "runtime/builtins/classes/BuiltinClassNumbers.h"
+#include "gen/builtin/Function.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/Multiname.h"
@@ -79,7 +79,7 @@ Atom ArraySort::sort(Toplevel* toplevel, Atom o, ArrayObject* args)
     if (argc > 0) {
         const Atom first = args->getUintProperty(0);
         if (atomIsObject(first)) {
-            ClassClosure* functionClass = toplevel->builtinClass(kBuiltinClassFunction);
+            ClassClosure* functionClass = builtinlib::Function_class<ClassClosure>(toplevel);
             function = ClassClosure::coerceToType(toplevel, first, functionClass->instanceTraits());
             comparator = Comparator::Script;
             if (argc > 1) {

@@ -10,6 +10,7 @@
 namespace tvmplus::array_prototype_test {
 namespace {
 
+using prototype_test::Outcome;
 using prototype_test::PrototypeFixture;
 
 class ArrayPrototypeTest : public PrototypeFixture {
@@ -72,11 +73,36 @@ TEST_F(ArrayPrototypeTest, GenericUnshiftKeepsHoles)
     EXPECT_EQ(o->getAtomProperty(str("length")), intToAtom(4));
 }
 
-// splice without arguments answers undefined and calls nothing.
-TEST_F(ArrayPrototypeTest, SpliceWithoutArgumentsDoesNothing)
+// Functions that hand the receiver to a private static work on any object
+// through its length and indexed properties.
+TEST_F(ArrayPrototypeTest, StaticsWorkOnAnyObject)
 {
-    ScriptObject* plain = classOf(builtinlib::classes::Object)->newPlainInstance();
-    const auto none = call(functionOf(array()->prototypePtr(), "splice"), plain->toAtom());
+    ScriptObject* o = classOf(builtinlib::classes::Object)->newPlainInstance();
+    o->setUintProperty(0, str("a"));
+    o->setUintProperty(1, str("b"));
+    o->setAtomProperty(str("length"), intToAtom(2));
+    auto run = [&](const char* name, std::vector<Atom> args = {}) {
+        return call(functionOf(array()->prototypePtr(), name), o->toAtom(), std::move(args));
+    };
+
+    EXPECT_EQ(text(run("join").value), "a,b");
+    EXPECT_EQ(run("indexOf", {str("b")}).value, intToAtom(1));
+    EXPECT_EQ(run("lastIndexOf", {str("a")}).value, intToAtom(0));
+    const Outcome slice = run("slice");
+    ASSERT_EQ(slice.errorId, 0) << slice.thrown;
+    EXPECT_EQ(text(slice.value), "a,b");
+    EXPECT_EQ(run("reverse").value, o->toAtom());
+    EXPECT_EQ(o->getUintProperty(0), str("b"));
+    EXPECT_EQ(run("shift").value, str("b"));
+    EXPECT_EQ(run("pop").value, str("a"));
+    EXPECT_EQ(o->getAtomProperty(str("length")), intToAtom(0));
+    EXPECT_FALSE(o->hasUintProperty(0));
+    // After a collection (which may drop the functions' signatures) they
+    // still take any receiver.
+    core()->gc()->collect();
+    EXPECT_EQ(run("join").errorId, 0);
+    // splice without arguments answers undefined and calls nothing.
+    const auto none = run("splice");
     EXPECT_EQ(none.errorId, 0) << none.thrown;
     EXPECT_EQ(none.value, kUndefinedAtom);
 }

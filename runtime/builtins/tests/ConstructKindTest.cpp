@@ -18,6 +18,7 @@
 #include "gen/builtin/Error.h"
 #include "gen/builtin/Object.h"
 #include "gen/builtin/TypeError.h"
+#include "runtime/builtins/classes/SemiSealedArrayObject.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
@@ -138,7 +139,7 @@ protected:
 
     // A class named name in a block of its own whose base is base's
     // instance type; its class object is made like any class's.
-    ClassClosure* subclassInOtherBlock(const char* name, ClassClosure* base)
+    ClassClosure* subclassInOtherBlock(const char* name, ClassClosure* base, bool dynamic = true)
     {
         // One instance record: name, no base name, no flags, interfaces,
         // initialiser or declarations.
@@ -150,7 +151,8 @@ protected:
         Traits* t = Traits::newTraits(gc(), other, const_cast<Traits*>(base->instanceTraits()), uint16_t(base->instanceTraits()->sizeofInstance()),
                                       0, record, TraitsKind::Instance);
         t->setNames(core()->publicNamespace(), core()->internStringLatin1(name), nullptr);
-        t->setFlag(Traits::kDynamic);
+        if (dynamic)
+            t->setFlag(Traits::kDynamic);
         Traits* ct = Traits::newTraits(gc(), other, classType, uint16_t(classType->sizeofInstance()), 0, record,
                                        TraitsKind::Class);
         ct->setNames(core()->publicNamespace(), core()->internStringLatin1((std::string(name) + "$").c_str()), nullptr);
@@ -221,7 +223,7 @@ TEST_F(ConstructKindTest, EachBuiltinClassGetsItsDeclaredHook)
         // construct "none" and "native"
         {35, cant}, {47, cant}, {50, cant}, {55, cant}, {56, cant},
         // an instance class without construct key
-        {builtinlib::classes::Array, ClassClosure::createNativeInstance<ArrayObject>},
+        {builtinlib::classes::Array, ArrayClass::createArrayInstance},
         {builtinlib::classes::Error, error},
         {builtinlib::classes::TypeError, ErrorClass::createErrorInstance<TypeErrorObject>},
         {builtinlib::classes::ArgumentError, ErrorClass::createErrorInstance<ArgumentErrorObject>},
@@ -323,11 +325,53 @@ TEST_F(ConstructKindTest, SubclassesInheritTheirBaseClassHook)
     EXPECT_EQ(got.id, 1107);
 
     ClassClosure* subArray = subclassInOtherBlock("MyArray", builtinlib::Array_class<ClassClosure>(top));
-    EXPECT_EQ(subArray->createInstanceProc(), ClassClosure::createNativeInstance<ArrayObject>);
+    EXPECT_EQ(subArray->createInstanceProc(), ArrayClass::createSubclassInstance);
     const Atom made = construct(subArray);
     ASSERT_TRUE(atomIsObject(made));
     EXPECT_NE(dynamic_cast<ArrayObject*>(atomPointer<ScriptObject>(made)), nullptr);
     EXPECT_EQ(atomPointer<ScriptObject>(made)->vtable(), subArray->ivtable());
+}
+
+// A sealed subclass of Array: under compatibility flag 0x10000 its
+// instances have no indexed storage (element stores raise ReferenceError
+// 1056, length writes are ignored); without it they are semi-sealed (push
+// fills them and raises the length, but the element never reads back).
+TEST_F(ConstructKindTest, SealedArraySubclassesFollowTheCompatibilityFlag)
+{
+    ASSERT_NE(top, nullptr);
+    makeBuiltinClasses();
+    ClassClosure* array = builtinlib::Array_class<ClassClosure>(top);
+    const uint32_t saved = core()->currentCompatibilityFlags();
+    auto arrayOf = [](Atom made) { return static_cast<ArrayObject*>(atomPointer<ScriptObject>(made)); };
+
+    core()->setDefaultCompatibilityBits(saved | ArrayClass::kSealedSubclassFlag);
+    ClassClosure* newer = subclassInOtherBlock("NewerSealed", array, false);
+    EXPECT_EQ(newer->createInstanceProc(), ArrayClass::createSubclassInstance);
+    ArrayObject* plain = arrayOf(construct(newer));
+    for (auto store : {+[](ArrayObject* a) { a->setUintProperty(0, intToAtom(1)); },
+                       +[](ArrayObject* a) { a->push(intToAtom(1)); }}) {
+        const Caught got = caught([&] { store(plain); });
+        EXPECT_EQ(got.className, "ReferenceError");
+        EXPECT_EQ(got.id, 1056);
+    }
+    plain->setLength(5);
+    EXPECT_EQ(plain->getLength(), 0u);
+
+    core()->setDefaultCompatibilityBits(saved & ~ArrayClass::kSealedSubclassFlag);
+    ClassClosure* older = subclassInOtherBlock("OlderSealed", array, false);
+    EXPECT_EQ(older->createInstanceProc(), ArrayClass::createSemiSealedInstance);
+    ArrayObject* semi = arrayOf(construct(older));
+    EXPECT_NE(dynamic_cast<SemiSealedArrayObject*>(semi), nullptr);
+    EXPECT_EQ(semi->push(intToAtom(7)), 1u);
+    EXPECT_EQ(semi->getLength(), 1u);
+    EXPECT_FALSE(semi->hasUintProperty(0));
+    Atom read = kNullObjectAtom;
+    const Caught got = caught([&] { read = semi->getUintProperty(0); });
+    EXPECT_TRUE(got.id == 1069 || (got.id == 0 && read == kUndefinedAtom)) << got.id;
+    semi->setLength(0);
+    EXPECT_EQ(semi->getLength(), 1u);
+    EXPECT_EQ(caught([&] { semi->setUintProperty(3, intToAtom(1)); }).id, 1056);
+    core()->setDefaultCompatibilityBits(saved);
 }
 
 // A class whose native class restricts inheritance can be extended in its
