@@ -306,7 +306,7 @@ int32_t ArrayClass::_lastIndexOf(Atom o, Atom searchElement, int32_t fromIndex)
     return -1;
 }
 
-bool ArrayClass::_every(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject)
+bool ArrayClass::every(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject)
 {
     return iterate<Iteration::Every>(caller, o, callback, thisObject) == kTrueAtom;
 }
@@ -316,7 +316,7 @@ ArrayObject* ArrayClass::_filter(Atom o, FunctionObject* callback, Atom thisObje
     return static_cast<ArrayObject*>(atomPointer<ScriptObject>(iterate<Iteration::Filter>(this, o, callback, thisObject)));
 }
 
-void ArrayClass::_forEach(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject)
+void ArrayClass::forEach(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject)
 {
     iterate<Iteration::ForEach>(caller, o, callback, thisObject);
 }
@@ -326,12 +326,12 @@ ArrayObject* ArrayClass::_map(Atom o, FunctionObject* callback, Atom thisObject)
     return static_cast<ArrayObject*>(atomPointer<ScriptObject>(iterate<Iteration::Map>(this, o, callback, thisObject)));
 }
 
-bool ArrayClass::_some(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject)
+bool ArrayClass::some(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject)
 {
     return iterate<Iteration::Some>(caller, o, callback, thisObject) == kTrueAtom;
 }
 
-Atom ArrayClass::_sort(ClassClosure* caller, Atom o, ArrayObject* args)
+Atom ArrayClass::sort(ClassClosure* caller, Atom o, ArrayObject* args)
 {
     return ArraySort::sort(caller->toplevel(), o, args);
 }

@@ -70,15 +70,38 @@ public:
     ArrayObject* _map(Atom o, FunctionObject* callback, Atom thisObject);
     Atom _sortOn(Atom o, Atom names, Atom options);
 
-    // Shared with the vector classes (caller: the calling class object).
-    static bool _every(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject);
-    static void _forEach(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject);
-    static bool _some(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject);
-    static Atom _sort(ClassClosure* caller, Atom o, ArrayObject* args);
-    bool _every(Atom o, FunctionObject* callback, Atom thisObject) { return _every(this, o, callback, thisObject); }
-    void _forEach(Atom o, FunctionObject* callback, Atom thisObject) { _forEach(this, o, callback, thisObject); }
-    bool _some(Atom o, FunctionObject* callback, Atom thisObject) { return _some(this, o, callback, thisObject); }
-    Atom _sort(Atom o, ArrayObject* args) { return _sort(this, o, args); }
+    bool _every(Atom o, FunctionObject* callback, Atom thisObject) { return every(this, o, callback, thisObject); }
+    void _forEach(Atom o, FunctionObject* callback, Atom thisObject) { forEach(this, o, callback, thisObject); }
+    bool _some(Atom o, FunctionObject* callback, Atom thisObject) { return some(this, o, callback, thisObject); }
+    Atom _sort(Atom o, ArrayObject* args) { return sort(this, o, args); }
+
+    // The same four as the vector classes' statics: the calling class
+    // object first.
+    template <class Caller>
+    static bool _every(Caller* caller, Atom o, FunctionObject* callback, Atom thisObject)
+    {
+        return every(caller, o, callback, thisObject);
+    }
+    template <class Caller>
+    static void _forEach(Caller* caller, Atom o, FunctionObject* callback, Atom thisObject)
+    {
+        forEach(caller, o, callback, thisObject);
+    }
+    template <class Caller>
+    static bool _some(Caller* caller, Atom o, FunctionObject* callback, Atom thisObject)
+    {
+        return some(caller, o, callback, thisObject);
+    }
+    template <class Caller>
+    static Atom _sort(Caller* caller, Atom o, ArrayObject* args)
+    {
+        return sort(caller, o, args);
+    }
+
+    static bool every(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject);
+    static void forEach(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject);
+    static bool some(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject);
+    static Atom sort(ClassClosure* caller, Atom o, ArrayObject* args);
 
     builtinlib::ArrayClassSlots m_slots{};
 };
