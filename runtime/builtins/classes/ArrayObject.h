@@ -92,7 +92,17 @@ public:
     // --- Natives ------------------------------------------------------------------
 
     uint32_t push(const Atom* values, uint32_t count);
-    uint32_t push(Atom value) { return push(&value, 1); }
+    // One value, appended inline when the dense part ends at the length.
+    uint32_t push(Atom value)
+    {
+        if (m_denseStart >= 0 && uint32_t(m_denseStart) + m_denseList.length() == m_length && m_length != UINT32_MAX)
+            [[likely]] {
+            m_denseList.add(value);
+            ++m_denseUsed;
+            return ++m_length;
+        }
+        return push(&value, 1);
+    }
     Atom pop();
     uint32_t unshift(const Atom* values, uint32_t count);
     void insertAt(int32_t index, Atom element);

@@ -445,7 +445,7 @@ int32_t ArraySort::scriptCompare(uint32_t a, uint32_t b)
 {
     Atom argv[3] = {m_object->toAtom(), key(a), key(b)};
     const Atom r = atomPointer<ScriptObject>(m_scriptComparator)->call(2, argv);
-    if (m_core->currentCompatibilityFlags() & kScriptSignFlag)
+    if (m_compatibility & kScriptSignFlag)
         return sign(m_core->atomToNumber(r));
     if (atomIsInt(r))
         return sign(double(atomIntValue(r)));
