@@ -4,13 +4,22 @@
 // with the same keys: text already interned (the common case when a name
 // is read from a pool or built at run time), integer keys, and interned
 // string atoms (pointer keys) hashed through the table's own hash.
+//
+//   BM_InternNewNames/<count>, BM_UnorderedMapNewNames/<count>
+//       interning <count> new names "property0", "property1", ... into an
+//       empty table (the strings kept alive by a root, as names held by
+//       loaded classes are); time per name, which should not grow with
+//       the count.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/BenchSmoke.h"
 #include "bench/vm/BenchCore.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/String.h"
 
 namespace tvmplus {
@@ -37,6 +46,58 @@ void BM_InternLatin1Present(benchmark::State& state)
         const std::string& n = names[i++ % names.size()];
         benchmark::DoNotOptimize(bench.core->internStringLatin1Len(n.c_str(), int32_t(n.size())));
     }
+}
+
+std::vector<std::string> makeCountedNames(size_t count)
+{
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        names.push_back("property" + std::to_string(i));
+    return names;
+}
+
+void BM_InternNewNames(benchmark::State& state)
+{
+    const std::vector<std::string> names = makeCountedNames(size_t(state.range(0)));
+    std::vector<String*> kept(names.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BenchCore bench;
+            std::fill(kept.begin(), kept.end(), nullptr);
+            VHgc::GCRoot root(bench.gc.get(), kept.data(), kept.size() * sizeof(String*));
+            state.ResumeTiming();
+            for (size_t i = 0; i < names.size(); ++i)
+                kept[i] = bench.core->internStringLatin1Len(names[i].c_str(), int32_t(names[i].size()));
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
+}
+
+void BM_UnorderedMapNewNames(benchmark::State& state)
+{
+    const std::vector<std::string> names = makeCountedNames(size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::unordered_map<std::string, int> map;
+            state.ResumeTiming();
+            for (const std::string& n : names)
+                map.emplace(n, 1);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
+}
+
+void newNameCounts(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)->Arg(vhbench::smokeOr(100000, 10000))->Arg(vhbench::smokeOr(1000000, 10000));
+    b->Unit(benchmark::kMillisecond);
 }
 
 void BM_UnorderedMapStringPresent(benchmark::State& state)
@@ -147,6 +208,8 @@ void BM_StdHashString(benchmark::State& state)
         benchmark::DoNotOptimize(hash(names[i++ % names.size()]));
 }
 
+BENCHMARK(BM_InternNewNames)->Apply(newNameCounts);
+BENCHMARK(BM_UnorderedMapNewNames)->Apply(newNameCounts);
 BENCHMARK(BM_InternLatin1Present);
 BENCHMARK(BM_UnorderedMapStringPresent);
 BENCHMARK(BM_InternUtf16Present);

@@ -75,9 +75,19 @@ void FixedAlloc::free(void* item)
     block->alloc->freeItem(block, item);
 }
 
+void FixedAlloc::scrubFreedItem(void* item, uint32_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    std::memset(item, kFreedItemFill, size);
+#else
+    (void)item;
+    (void)size;
+#endif
+}
+
 void FixedAlloc::freeItem(FixedBlock* block, void* item)
 {
-    std::memset(item, 0, m_itemSize);
+    scrubFreedItem(item, m_itemSize);
     *static_cast<void**>(item) = block->firstFree;
     block->firstFree = item;
     if (block->numAlloc == m_itemsPerBlock) {

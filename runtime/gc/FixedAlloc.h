@@ -7,7 +7,10 @@
 // Invariants:
 //  1. Every block is on the list of all blocks; a block is on the list of
 //     blocks with free items exactly when numAlloc < itemsPerBlock.
-//  2. Free items are cleared to zero (only their first word links them).
+//  2. Free items are not cleared: only their first word (the link) is
+//     written, and an item is handed out with that word zero; kZero clears
+//     the rest. Sanitizer builds fill freed items with kFreedItemFill, so
+//     that a caller that relies on zero without asking fails its tests.
 //  3. With a lock (a "locked" allocator) the caller holds it around alloc
 //     and free; the allocator releases it around every call into the heap,
 //     so the heap lock is never taken while it is held.
@@ -39,6 +42,9 @@ public:
     void* alloc(int flags = 0);
     // Gives an item back to the allocator that owns its block.
     static void free(void* item);
+    // What freeing does to an item's bytes (nothing in optimised builds).
+    static void scrubFreedItem(void* item, uint32_t size);
+    static constexpr unsigned char kFreedItemFill = 0xA5;
     // Gives every block back to the heap, whatever is still in use.
     void releaseAll();
 

@@ -3,6 +3,7 @@
 
 #include "runtime/gc/AllocationFaults.h"
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/FixedMallocThreadCache.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/MemProtectFreeList.h"
 
@@ -47,6 +48,7 @@ FixedMalloc::FixedMalloc(GCHeap* heap) : m_heap(heap)
 
 FixedMalloc::~FixedMalloc()
 {
+    FixedMallocThreadCache::unbindAll(this);
     for (LockedAlloc& klass : m_classes)
         klass.alloc.releaseAll();
     if (g_fixedMalloc == this)
@@ -67,9 +69,43 @@ void* FixedMalloc::alloc(size_t size, int flags)
     }
     if (size > kLargestItem)
         return largeAlloc(size, flags);
-    LockedAlloc& klass = m_classes[sizeClassIndex(size)];
+    const int index = sizeClassIndex(size);
+    FixedMallocThreadCache& cache = FixedMallocThreadCache::current();
+    if (cache.owner() == this) {
+        FixedMallocThreadCache::Stack& stack = cache.stack(index);
+        if (void* item = stack.top) {
+            stack.top = *static_cast<void**>(item);
+            stack.count.store(stack.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            return handOut(item, index, flags);
+        }
+    }
+    return allocSlow(cache, index, flags);
+}
+
+void* FixedMalloc::allocSlow(FixedMallocThreadCache& cache, int index, int flags)
+{
+    if (cache.owner() != this && !FixedMallocThreadCache::threadEnded())
+        cache.bind(this);
+    if (cache.owner() == this && (cache.stack(index).limit != 0 || cache.noteDirectOperation(index)) &&
+        cache.refill(index, flags)) {
+        FixedMallocThreadCache::Stack& stack = cache.stack(index);
+        void* item = stack.top;
+        stack.top = *static_cast<void**>(item);
+        stack.count.store(stack.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        return handOut(item, index, flags);
+    }
+    LockedAlloc& klass = m_classes[index];
     tvmplus::SpinLockHolder hold(klass.lock);
     return klass.alloc.alloc(flags);
+}
+
+void* FixedMalloc::handOut(void* item, int index, int flags)
+{
+    if (flags & kZero)
+        std::memset(item, 0, kSizeClasses[index]);
+    else
+        *static_cast<void**>(item) = nullptr; // the link, as the class hands items out
+    return item;
 }
 
 void FixedMalloc::free(void* address)
@@ -91,10 +127,38 @@ void FixedMalloc::freeNow(void* address)
         largeFree(address);
         return;
     }
-    FixedBlock* block = FixedBlock::of(address);
-    const int index = sizeClassIndex(block->size);
+    const int index = sizeClassIndex(FixedBlock::of(address)->size);
+    FixedMallocThreadCache& cache = FixedMallocThreadCache::current();
+    if (cache.owner() == this) {
+        FixedMallocThreadCache::Stack& stack = cache.stack(index);
+        const uint32_t count = stack.count.load(std::memory_order_relaxed);
+        if (stack.limit != 0 && count < stack.limit) {
+            FixedAlloc::scrubFreedItem(address, kSizeClasses[index]);
+            *static_cast<void**>(address) = stack.top;
+            stack.top = address;
+            stack.count.store(count + 1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    freeSlow(cache, index, address);
+}
+
+void FixedMalloc::freeSlow(FixedMallocThreadCache& cache, int index, void* item)
+{
+    if (cache.owner() != this && !FixedMallocThreadCache::threadEnded())
+        cache.bind(this);
+    if (cache.owner() == this && (cache.stack(index).limit != 0 || cache.noteDirectOperation(index))) {
+        FixedMallocThreadCache::Stack& stack = cache.stack(index);
+        if (stack.count.load(std::memory_order_relaxed) >= stack.limit)
+            cache.drain(index);
+        FixedAlloc::scrubFreedItem(item, kSizeClasses[index]);
+        *static_cast<void**>(item) = stack.top;
+        stack.top = item;
+        stack.count.store(stack.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return;
+    }
     tvmplus::SpinLockHolder hold(m_classes[index].lock);
-    FixedAlloc::free(address);
+    FixedAlloc::free(item);
 }
 
 void* FixedMalloc::largeAlloc(size_t size, int flags)
@@ -180,6 +244,9 @@ void FixedMalloc::usage(size_t& asked, size_t& allocated)
         tvmplus::SpinLockHolder hold(klass.lock);
         allocated += klass.alloc.usage();
     }
+    // Cached items are free for callers, though in use for their blocks.
+    const size_t cached = FixedMallocThreadCache::cachedBytes(this);
+    allocated = allocated > cached ? allocated - cached : 0;
     tvmplus::SpinLockHolder hold(m_largeLock);
     allocated += m_largePages * 4096;
 }

@@ -12,6 +12,12 @@
 // Frees made inside a MemProtectScope are deferred (MemProtectScope.h).
 // Once the runtime's teardown flag is set, frees do nothing.
 //
+// Each thread keeps a cache of free items per class in front of the locked
+// classes (FixedMallocThreadCache.h); usage() counts what callers hold.
+// Freed items are not cleared: an allocation reads as zero only with kZero.
+// (Sanitizer builds fill freed items with a pattern, so that code which
+// forgets kZero fails its tests.)
+//
 // Lock order: a size-class lock is never held while the heap lock is taken.
 #pragma once
 
@@ -25,6 +31,7 @@
 namespace VHgc {
 
 class GCHeap;
+class FixedMallocThreadCache;
 
 // Set by the runtime's final shutdown before it destroys its last objects;
 // FixedMalloc frees are ignored from then on.
@@ -82,10 +89,16 @@ public:
     FixedAlloc& sizeClass(int index) { return m_classes[index].alloc; }
 
 private:
+    friend class FixedMallocThreadCache;
+
     struct LockedAlloc {
         FixedAlloc alloc;
         tvmplus::SpinLock lock;
     };
+
+    void* allocSlow(FixedMallocThreadCache& cache, int index, int flags);
+    void freeSlow(FixedMallocThreadCache& cache, int index, void* item);
+    static void* handOut(void* item, int index, int flags);
 
     GCHeap* m_heap;
     LockedAlloc m_classes[kNumSizeClasses];

@@ -6,6 +6,7 @@
 #include "runtime/gc/os/OSMemory.h"
 #include "runtime/vm/platform/PlatformServices.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@ namespace VHgc {
 namespace {
 tvmplus::SpinLock g_instanceLock;
 GCHeap* g_instance = nullptr;
+std::atomic<uint64_t> g_heapGenerations{0};
 } // namespace
 
 // --- Lifetime ----------------------------------------------------------------
@@ -39,7 +41,8 @@ GCHeap* GCHeap::instance()
     return g_instance;
 }
 
-GCHeap::GCHeap(const GCHeapSettings& settings) : m_pageSize(pageSize()), m_settings(settings)
+GCHeap::GCHeap(const GCHeapSettings& settings)
+    : m_pageSize(pageSize()), m_settings(settings), m_generation(++g_heapGenerations)
 {
     m_partition.heap = this;
     m_partition.index = 0;
@@ -277,53 +280,6 @@ size_t GCHeap::alignmentGap(const HeapBlock* run, size_t alignment) const
     return (alignment - blockNumber % alignment) % alignment;
 }
 
-HeapBlock* GCHeap::findFreeBlock(size_t count, bool& zero, size_t alignment)
-{
-    HeapBlock* candidate = nullptr;
-    for (int list = freeListIndex(count); list < kNumFreeLists; ++list) {
-        HeapBlock* sentinel = &m_partition.freelists[list];
-        for (HeapBlock* run = sentinel->next; run != sentinel; run = run->next) {
-            if (run->committed) {
-                if (run->size >= count + alignmentGap(run, alignment)) {
-                    removeFromFreeList(run);
-                    return allocCommittedBlock(run, count, zero, alignment);
-                }
-                continue;
-            }
-            if (candidate || !m_settings.useReservedAddressSpace)
-                continue;
-            // A decommitted run, possibly with free neighbours, that can be
-            // committed to serve the request if no committed run fits.
-            HeapBlock* front = run;
-            size_t total = run->size;
-            while (total < count + alignmentGap(front, alignment)) {
-                HeapBlock* before = front->preceding();
-                if (!before || before->inUse())
-                    break;
-                front = before;
-                total += before->size;
-            }
-            HeapBlock* back = run;
-            bool complete = true;
-            while (total < count + alignmentGap(front, alignment)) {
-                HeapBlock* after = back->following();
-                if (after->isEndEntry() || after->inUse()) {
-                    complete = false;
-                    break;
-                }
-                back = after;
-                total += after->size;
-            }
-            if (complete)
-                candidate = front;
-        }
-    }
-    if (!candidate)
-        return nullptr;
-    HeapBlock* run = createCommittedBlock(candidate, count, alignment);
-    return allocCommittedBlock(run, count, zero, alignment);
-}
-
 HeapBlock* GCHeap::allocCommittedBlock(HeapBlock* run, size_t count, bool& zero, size_t alignment)
 {
     const size_t gap = alignmentGap(run, alignment);
@@ -442,30 +398,7 @@ void GCHeap::freeBlocksLocked(void* address)
     addToFreeList(run, true);
 }
 
-// --- Free lists --------------------------------------------------------------
-
-void GCHeap::removeFromFreeList(HeapBlock* run)
-{
-    run->prev->next = run->next;
-    run->next->prev = run->prev;
-    run->prev = run->next = nullptr;
-}
-
-void GCHeap::insertIntoFreeList(HeapBlock* run)
-{
-    const int list = freeListIndex(run->size);
-    HeapBlock* sentinel = &m_partition.freelists[list];
-    HeapBlock* before = sentinel; // insert in front of this one
-    if (list >= 15) {
-        // Sorted by size, smallest first: the first fit is the best fit.
-        for (before = sentinel->next; before != sentinel && before->size < run->size; before = before->next) {
-        }
-    }
-    run->next = before;
-    run->prev = before->prev;
-    before->prev->next = run;
-    before->prev = run;
-}
+// --- Free lists (the index: GCHeapFreeLists.cpp) ------------------------------
 
 void GCHeap::addToFreeList(HeapBlock* run, bool makeDirty)
 {

@@ -148,6 +148,16 @@ public:
     static int freeListIndex(size_t blocks);
     // Number of runs on free list i (tests and diagnostics).
     size_t freeRunsOnList(int index);
+    // Calls f(base, blocks, committed) for each run on free list i, in list
+    // order, under the heap lock (tests and diagnostics).
+    template <class F>
+    void forEachFreeRun(int index, F&& f)
+    {
+        tvmplus::SpinLockHolder hold(m_lock);
+        const HeapBlock* sentinel = &m_partition.freelists[index];
+        for (const HeapBlock* run = sentinel->next; run != sentinel; run = run->next)
+            f(static_cast<void*>(run->baseAddr), run->size, run->committed);
+    }
 
     // Walks the table, the free lists and the counters and checks the
     // invariants of HeapBlock.h; false when one is broken.
@@ -161,6 +171,9 @@ public:
     static void leaveFrame(GCHeap* heap, EnterFrame* frame);
     TlsKey enterFrameKey() const { return m_enterFrameKey; }
     TlsKey deferredFreeKey() const { return m_deferredFreeKey; }
+    // Distinct for every heap the process creates (thread-local mirrors of
+    // the heap's keys check it).
+    uint64_t generation() const { return m_generation; }
     EnterFrame* currentEnterFrame() const;
     FixedMalloc* fixedMalloc() { return m_fixedMalloc; }
 
@@ -185,7 +198,11 @@ private:
     void freeBlocksLocked(void* address);
     void addToFreeList(HeapBlock* run, bool makeDirty);
     void insertIntoFreeList(HeapBlock* run);
-    static void removeFromFreeList(HeapBlock* run);
+    void removeFromFreeList(HeapBlock* run);
+    void linkBefore(HeapBlock* run, HeapBlock* before);
+    HeapBlock* firstCommittedAtLeast(int list, size_t size) const;
+    HeapBlock* findCommittedRun(size_t count, size_t alignment);
+    HeapBlock* findDecommittedCandidate(size_t count, size_t alignment);
     HeapBlock* split(HeapBlock* run, size_t headBlocks);
     void mergeWithFollowing(HeapBlock* run);
     size_t alignmentGap(const HeapBlock* run, size_t alignment) const;
@@ -240,6 +257,7 @@ private:
     bool m_statusNotificationBeingSent = false;
     size_t m_highWater = 0; // bytes
     bool m_abortStatusNotificationSent = false;
+    uint64_t m_generation = 0;
 };
 
 } // namespace VHgc

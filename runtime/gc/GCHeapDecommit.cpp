@@ -177,10 +177,9 @@ void GCHeap::bookDecommitted(HeapBlock* run)
     HeapBlock* at = top->next;
     while (at != top && (at->committed || at->size < run->size))
         at = at->next;
-    run->next = at;
-    run->prev = at->prev;
-    at->prev->next = run;
-    at->prev = run;
+    run->list = uint8_t(kNumFreeLists - 1);
+    ++p.decommittedOnList[kNumFreeLists - 1];
+    linkBefore(run, at);
 }
 
 // A run in an unknown state that cannot leave the table for want of a
@@ -298,6 +297,9 @@ void GCHeap::deleteEntries(size_t first, size_t count)
         sentinel.prev = shift(sentinel.prev);
         sentinel.next = shift(sentinel.next);
     }
+    for (HeapBlock*& first : p.firstOfSize)
+        if (first)
+            first = shift(first);
     for (HeapRegion* region = p.regions; region; region = region->next)
         if (region->blockId >= int64_t(first + count))
             region->blockId -= int64_t(count);

@@ -130,16 +130,35 @@ bool GCHeap::checkConsistency()
         }
     }
     size_t listed = 0;
+    const HeapBlock* firstSeen[HeapPartition::kIndexedSizes] = {};
     for (int list = 0; list < kNumFreeLists; ++list) {
         const HeapBlock* sentinel = &p.freelists[list];
+        uint32_t decommittedHere = 0;
+        size_t lastCommittedSize = 0;
         for (const HeapBlock* run = sentinel->next; run != sentinel; run = run->next) {
             ++listed;
-            if (run < table || run >= table + p.blocksLen || run->inUse())
+            if (run < table || run >= table + p.blocksLen || run->inUse() || run->list != list)
                 return false;
             if (freeListIndex(run->size) != list && !(list == kNumFreeLists - 1 && !run->committed))
                 return false;
+            if (!run->committed) {
+                ++decommittedHere;
+                continue;
+            }
+            // The index: committed runs of the sorted lists stand in size
+            // order, and firstOfSize names the first of each size.
+            if (list >= 15 && run->size < lastCommittedSize)
+                return false;
+            lastCommittedSize = run->size;
+            if (list >= 15 && run->size < HeapPartition::kIndexedSizes && !firstSeen[run->size])
+                firstSeen[run->size] = run;
         }
+        if (decommittedHere != p.decommittedOnList[list])
+            return false;
     }
+    for (size_t size = 0; size < HeapPartition::kIndexedSizes; ++size)
+        if (firstSeen[size] != p.firstOfSize[size])
+            return false;
     return listed == freeRuns && inUse + m_numLargeBlocks == m_numAllocated && decommitted == m_numDecommitted &&
            p.blocksLen == m_numBlocks;
 }

@@ -170,6 +170,9 @@ int GCHeap::expandHeap(size_t count)
                 sentinel.prev = rebase(sentinel.prev, oldTable, oldLength, table);
                 sentinel.next = rebase(sentinel.next, oldTable, oldLength, table);
             }
+            for (HeapBlock*& first : p.firstOfSize)
+                if (first)
+                    first = rebase(first, oldTable, oldLength, table);
         }
     }
     const size_t headIndex = contiguous ? oldLength - 1 : oldLength;

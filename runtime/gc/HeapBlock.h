@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace VHgc {
 
@@ -26,6 +27,7 @@ struct HeapBlock {
     HeapBlock* next;
     bool committed;      // the pages are backed by memory
     bool dirty;          // the pages may hold non-zero bytes
+    uint8_t list;        // the free list the run is on, while it is free
     void* allocTrace;    // always null: traces are not kept
 
     bool inUse() const { return prev == nullptr; }
@@ -34,5 +36,8 @@ struct HeapBlock {
     HeapBlock* following() { return this + size; }
     HeapBlock* preceding() { return sizePrevious ? this - sizePrevious : nullptr; }
 };
+
+// The list index sits in padding: the table's entries keep their size.
+static_assert(sizeof(HeapBlock) == 7 * sizeof(void*), "a table entry is seven words");
 
 } // namespace VHgc

@@ -32,6 +32,18 @@ struct HeapPartition {
     HeapBlock freelists[kNumFreeLists];
     size_t largeBlocks = 0; // in dedicated regions
     size_t allocatedBlocks = 0;
+
+    // Index over the free lists, so that finding and inserting a run does
+    // not walk them (GCHeap::insertIntoFreeList, GCHeap::findFreeBlock).
+    // On lists 15 to 28 the committed runs stand sorted by size, newest
+    // first among equal sizes (each is inserted before the first run of
+    // equal or larger size); firstOfSize[s] is the first committed run of
+    // size s on its list, null when there is none (sizes 16 to 127).
+    // decommittedOnList counts the decommitted runs of each list: a list
+    // without any is sorted as a whole.
+    static constexpr size_t kIndexedSizes = 128;
+    HeapBlock* firstOfSize[kIndexedSizes] = {};
+    uint32_t decommittedOnList[kNumFreeLists] = {};
 };
 
 } // namespace VHgc

@@ -13,10 +13,28 @@
 
 namespace VHgc {
 
+namespace {
+
+// The mirror of the heap's deferred-free key for this thread; valid only for
+// the heap of that generation.
+struct DeferredListMirror {
+    uint64_t heapGeneration = 0;
+    MemProtectFreeList* list = nullptr;
+};
+thread_local DeferredListMirror t_deferred;
+
+} // namespace
+
 MemProtectFreeList* MemProtectFreeList::current()
 {
     GCHeap* heap = GCHeap::instance();
-    return heap ? static_cast<MemProtectFreeList*>(tlsGet(heap->deferredFreeKey())) : nullptr;
+    return heap && t_deferred.heapGeneration == heap->generation() ? t_deferred.list : nullptr;
+}
+
+void MemProtectFreeList::setCurrent(GCHeap* heap, MemProtectFreeList* list)
+{
+    tlsSet(heap->deferredFreeKey(), list);
+    t_deferred = DeferredListMirror{heap->generation(), list};
 }
 
 MemProtectFreeList* MemProtectFreeList::create(uintptr_t stackBase)
@@ -33,7 +51,7 @@ MemProtectFreeList* MemProtectFreeList::create(uintptr_t stackBase)
     list->m_stackBase = stackBase ? stackBase : threadStackBase();
     list->m_capacity = kInitialCapacity;
     list->m_entries = entries;
-    tlsSet(heap->deferredFreeKey(), list);
+    setCurrent(heap, list);
     return list;
 }
 
@@ -42,7 +60,7 @@ void MemProtectFreeList::flushAndDestroyCurrent()
     MemProtectFreeList* list = current();
     if (!list)
         return;
-    tlsSet(GCHeap::instance()->deferredFreeKey(), nullptr);
+    setCurrent(GCHeap::instance(), nullptr);
     // Sorted and without repeats, so a double free is carried out once.
     std::sort(list->m_entries, list->m_entries + list->m_count,
               [](const Entry& a, const Entry& b) { return a.address < b.address; });

@@ -15,6 +15,7 @@
 namespace VHgc {
 
 class FixedMalloc;
+class GCHeap;
 
 class MemProtectFreeList {
 public:
@@ -27,8 +28,11 @@ public:
         uintptr_t owner; // FixedMalloc*; bit 0 marks an entry found on the stack
     };
 
-    // The calling thread's list, or null.
+    // The calling thread's list, or null. Read from a thread-local mirror of
+    // the heap's deferred-free key: every free asks.
     static MemProtectFreeList* current();
+    // Sets the calling thread's list under the heap's key and its mirror.
+    static void setCurrent(GCHeap* heap, MemProtectFreeList* list);
     // Creates the calling thread's list (aborts out of memory on failure).
     static MemProtectFreeList* create(uintptr_t stackBase);
     // Removes the calling thread's list, frees every pending entry at once

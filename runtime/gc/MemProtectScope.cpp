@@ -31,14 +31,14 @@ MemProtectSuspend::MemProtectSuspend()
 {
     if (GCHeap* heap = GCHeap::instance()) {
         m_saved = MemProtectFreeList::current();
-        tlsSet(heap->deferredFreeKey(), nullptr);
+        MemProtectFreeList::setCurrent(heap, nullptr);
     }
 }
 
 MemProtectSuspend::~MemProtectSuspend()
 {
     if (GCHeap* heap = GCHeap::instance())
-        tlsSet(heap->deferredFreeKey(), m_saved);
+        MemProtectFreeList::setCurrent(heap, m_saved);
 }
 
 } // namespace VHgc

@@ -71,14 +71,14 @@ struct ListDataHelper {
         if (capacity >= kCapacityLimit)
             VHgc::abortTooLargeAllocation();
     }
-    // Fresh FixedMalloc memory reads as zero (every free clears what it
-    // frees), so entries past the length start out empty.
+    // Asked zeroed (FixedMalloc does not clear what it frees), so entries
+    // past the length start out empty.
     static ListData* allocate(Header& header, VHgc::GC*, uint32_t capacity)
     {
         checkConstructionCapacity(capacity);
         const size_t bytes = kHeaderBytes + size_t(capacity) * sizeof(T);
         VHgc::FixedMalloc* fm = VHgc::FixedMalloc::instance();
-        auto* storage = static_cast<ListData*>(fm->alloc(bytes, 0));
+        auto* storage = static_cast<ListData*>(fm->alloc(bytes, VHgc::FixedMalloc::kZero));
         storage->guardedLength = listCookie();
         reportListStorage(header.gc, fm->size(storage));
         return storage;

@@ -1,6 +1,7 @@
 // runtime/vm/core/StringInternTable.cpp
 #include "runtime/vm/core/StringInternTable.h"
 
+#include <bit>
 #include <cstring>
 
 #include "runtime/gc/FatalErrors.h"
@@ -11,22 +12,26 @@
 
 namespace tvmplus {
 
-namespace {
-
-uintptr_t* allocSlots(uint32_t n)
+StringInternTable::Slot* StringInternTable::allocSlots(uint32_t n)
 {
-    if (n > StringInternTable::kMaxSize)
+    if (n > kMaxSize)
         VHgc::abortTooLargeAllocation();
-    auto* slots = static_cast<uintptr_t*>(platformAlloc(size_t(n) * sizeof(uintptr_t)));
+    auto* slots = static_cast<Slot*>(platformAlloc(size_t(n) * sizeof(Slot)));
     if (!slots)
         abort();
-    std::memset(slots, 0, size_t(n) * sizeof(uintptr_t));
+    std::memset(static_cast<void*>(slots), 0, size_t(n) * sizeof(Slot));
     return slots;
 }
 
-} // namespace
+uint32_t StringInternTable::shiftFor(uint32_t size)
+{
+    return 32 - uint32_t(std::countr_zero(size));
+}
 
-StringInternTable::StringInternTable() : m_slots(allocSlots(kInitialSize)), m_size(kInitialSize) {}
+StringInternTable::StringInternTable()
+    : m_slots(allocSlots(kInitialSize)), m_size(kInitialSize), m_shift(shiftFor(kInitialSize))
+{
+}
 
 StringInternTable::~StringInternTable()
 {
@@ -44,35 +49,35 @@ void StringInternTable::growIfNeeded()
 
 void StringInternTable::rebuild(uint32_t newSize)
 {
-    uintptr_t* old = m_slots;
+    Slot* old = m_slots;
     const uint32_t oldSize = m_size;
     m_slots = allocSlots(newSize);
     m_size = newSize;
+    m_shift = shiftFor(newSize);
     m_deleted = 0;
     ++m_generation;
     // Every live entry goes to the first empty slot of its probe sequence;
     // the new table holds its own reference before the old one lets go.
     for (uint32_t i = 0; i < oldSize; ++i) {
-        if (old[i] <= kDeleted)
+        if (old[i].value <= kDeleted)
             continue;
-        String* s = reinterpret_cast<String*>(old[i]);
-        const uint32_t slot = probe(s->hashCode(), [](String*) { return false; });
+        const uint32_t slot = probe(int32_t(old[i].hash), [](String*) { return false; });
         m_slots[slot] = old[i];
-        retainCounted(s);
+        retainCounted(reinterpret_cast<String*>(old[i].value));
     }
     for (uint32_t i = 0; i < oldSize; ++i)
-        if (old[i] > kDeleted)
-            releaseCounted(reinterpret_cast<String*>(old[i]));
+        if (old[i].value > kDeleted)
+            releaseCounted(reinterpret_cast<String*>(old[i].value));
     platformFree(old);
 }
 
-String* StringInternTable::add(uint32_t slot, String* s)
+String* StringInternTable::add(uint32_t slot, int32_t hash, String* s)
 {
-    if (m_slots[slot] == kDeleted)
+    if (m_slots[slot].value == kDeleted)
         --m_deleted;
     ++m_count;
     s->setInterned();
-    m_slots[slot] = reinterpret_cast<uintptr_t>(s);
+    m_slots[slot] = Slot{reinterpret_cast<uintptr_t>(s), uint32_t(hash)};
     retainCounted(s);
     return s;
 }
@@ -82,12 +87,13 @@ String* StringInternTable::intern(String* s)
     if (!s || s->isInterned())
         return s;
     growIfNeeded();
-    const uint32_t slot = probe(s->hashCode(), [&](String* t) { return t->equals(s); });
+    const int32_t hash = s->hashCode();
+    const uint32_t slot = probe(hash, [&](String* t) { return t->equals(s); });
     if (isLive(slot))
         return entry(slot);
     // A short substring must not keep a long master alive through the table.
     s->detachIfSmall();
-    return add(slot, s);
+    return add(slot, hash, s);
 }
 
 String* StringInternTable::find(TextView text)
@@ -113,7 +119,7 @@ void StringInternTable::presweep()
         if (!isLive(i) || isMarkedObject(entry(i)))
             continue;
         String* s = entry(i);
-        m_slots[i] = kDeleted;
+        m_slots[i] = Slot{kDeleted, 0};
         releaseCounted(s);
         --m_count;
         ++m_deleted;

@@ -6,7 +6,8 @@
 //
 // Open addressing in a power-of-two array outside the collected heap. Slot
 // values: 0 empty, 1 deleted marker, else a String with the interned flag
-// and one counted reference from the table.
+// and one counted reference from the table. Each live slot also keeps its
+// string's hash, so a probe compares text only when the hashes agree.
 //
 // Invariants:
 //  1. Entries are weak: the slot array is not traced, so an entry survives
@@ -16,8 +17,12 @@
 //     an entry out of reaps: only a collection removes it.
 //  2. live + deleted stays below 80% of the slots (checked before every
 //     probe), so every probe ends at an empty slot.
-//  3. A probe from hash h visits h & mask, then steps 7, 8, 9, ...; the
-//     triangular steps visit every slot of a power-of-two table.
+//  3. A probe from hash h starts at the top log2(size) bits of
+//     h * 0x9E3779B1, then steps 7, 8, 9, ...; the triangular steps visit
+//     every slot of a power-of-two table. The start mixes the hash because
+//     its low bits come from the last few units alone: names that differ
+//     only in a counter ("property1", "property2", ...) would crowd into a
+//     small part of the table and probe on for hundreds of slots.
 //  4. Looking text up never makes a String when the text is present.
 #pragma once
 
@@ -76,18 +81,28 @@ private:
     static constexpr uintptr_t kEmpty = 0;
     static constexpr uintptr_t kDeleted = 1;
 
+    struct Slot {
+        uintptr_t value; // kEmpty, kDeleted or the String
+        uint32_t hash;   // the String's hash while value is live
+    };
+
+    uint32_t probeStart(int32_t hash) const { return (uint32_t(hash) * 0x9E3779B1u) >> m_shift; }
+
     // The slot of the entry matching the key, else the first deleted slot
     // passed, else the empty slot that ended the probe.
     template <typename Matches>
     uint32_t probe(int32_t hash, Matches&& matches);
+    static Slot* allocSlots(uint32_t n);
+    static uint32_t shiftFor(uint32_t size);
     void growIfNeeded();
     void rebuild(uint32_t newSize);
-    String* add(uint32_t slot, String* s);
-    String* entry(uint32_t slot) const { return reinterpret_cast<String*>(m_slots[slot]); }
-    bool isLive(uint32_t slot) const { return m_slots[slot] > kDeleted; }
+    String* add(uint32_t slot, int32_t hash, String* s);
+    String* entry(uint32_t slot) const { return reinterpret_cast<String*>(m_slots[slot].value); }
+    bool isLive(uint32_t slot) const { return m_slots[slot].value > kDeleted; }
 
-    uintptr_t* m_slots;
+    Slot* m_slots;
     uint32_t m_size;
+    uint32_t m_shift; // 32 - log2(m_size)
     uint32_t m_count = 0;
     uint32_t m_deleted = 0;
     uint32_t m_generation = 0; // bumped by every rebuild
@@ -97,17 +112,17 @@ template <typename Matches>
 uint32_t StringInternTable::probe(int32_t hash, Matches&& matches)
 {
     const uint32_t mask = m_size - 1;
-    uint32_t i = uint32_t(hash) & mask & 0x7FFFFFFF;
+    uint32_t i = probeStart(hash);
     uint32_t step = 7;
     uint32_t firstDeleted = UINT32_MAX;
     for (;;) {
-        const uintptr_t v = m_slots[i];
-        if (v == kEmpty)
+        const Slot& slot = m_slots[i];
+        if (slot.value == kEmpty)
             return firstDeleted != UINT32_MAX ? firstDeleted : i;
-        if (v == kDeleted) {
+        if (slot.value == kDeleted) {
             if (firstDeleted == UINT32_MAX)
                 firstDeleted = i;
-        } else if (matches(reinterpret_cast<String*>(v))) {
+        } else if (slot.hash == uint32_t(hash) && matches(reinterpret_cast<String*>(slot.value))) {
             return i;
         }
         i = (i + step) & mask;
@@ -132,7 +147,7 @@ String* StringInternTable::internText(TextView text, Make&& make)
         growIfNeeded();
         slot = probe(hash, matches);
     }
-    return add(slot, s);
+    return add(slot, hash, s);
 }
 
 } // namespace tvmplus

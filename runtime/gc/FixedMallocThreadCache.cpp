@@ -1,0 +1,178 @@
+// runtime/gc/FixedMallocThreadCache.cpp
+#include "runtime/gc/FixedMallocThreadCache.h"
+
+#include "runtime/gc/FixedMalloc.h"
+#include "runtime/vm/platform/SpinLock.h"
+
+namespace VHgc {
+
+namespace {
+
+// Every bound cache, so that usage can count them and the owner's
+// destruction can unbind them. Lock order: registry, then a class lock.
+tvmplus::SpinLock g_registryLock;
+FixedMallocThreadCache* g_bound = nullptr;
+
+thread_local FixedMallocThreadCache t_cache;
+// Set once the thread's cache is destroyed: frees made by later destructors
+// of the same thread go to the classes directly.
+thread_local bool t_cacheGone = false;
+
+uint32_t limitFor(int index)
+{
+    const size_t items = FixedMallocThreadCache::kBytesPerClass / FixedMalloc::kSizeClasses[index];
+    return uint32_t(items < 16 ? 16 : items > 512 ? 512 : items);
+}
+
+} // namespace
+
+FixedMallocThreadCache& FixedMallocThreadCache::current()
+{
+    return t_cache;
+}
+
+bool FixedMallocThreadCache::threadEnded()
+{
+    return t_cacheGone;
+}
+
+FixedMallocThreadCache::~FixedMallocThreadCache()
+{
+    if (this == &t_cache)
+        t_cacheGone = true;
+    flush();
+}
+
+void FixedMallocThreadCache::link()
+{
+    m_prevBound = nullptr;
+    m_nextBound = g_bound;
+    if (g_bound)
+        g_bound->m_prevBound = this;
+    g_bound = this;
+}
+
+void FixedMallocThreadCache::unlink()
+{
+    if (m_prevBound)
+        m_prevBound->m_nextBound = m_nextBound;
+    else
+        g_bound = m_nextBound;
+    if (m_nextBound)
+        m_nextBound->m_prevBound = m_prevBound;
+    m_prevBound = m_nextBound = nullptr;
+}
+
+void FixedMallocThreadCache::bind(FixedMalloc* fm)
+{
+    flush();
+    tvmplus::SpinLockHolder hold(g_registryLock);
+    m_owner = fm;
+    link();
+}
+
+void FixedMallocThreadCache::flush()
+{
+    tvmplus::SpinLockHolder hold(g_registryLock);
+    if (!m_owner)
+        return;
+    for (int index = 0; index < kNumClasses; ++index)
+        giveBack(index, 0);
+    for (Stack& stack : m_stacks) {
+        stack.limit = 0;
+        stack.directOperations = 0;
+    }
+    unlink();
+    m_owner = nullptr;
+}
+
+void FixedMallocThreadCache::unbindAll(FixedMalloc* fm)
+{
+    tvmplus::SpinLockHolder hold(g_registryLock);
+    FixedMallocThreadCache* cache = g_bound;
+    while (cache) {
+        FixedMallocThreadCache* next = cache->m_nextBound;
+        if (cache->m_owner == fm) {
+            // The items' blocks go back with the owner's classes.
+            for (Stack& stack : cache->m_stacks) {
+                stack.top = nullptr;
+                stack.count.store(0, std::memory_order_relaxed);
+                stack.limit = 0;
+                stack.directOperations = 0;
+            }
+            cache->unlink();
+            cache->m_owner = nullptr;
+        }
+        cache = next;
+    }
+}
+
+size_t FixedMallocThreadCache::cachedBytes(FixedMalloc* fm)
+{
+    tvmplus::SpinLockHolder hold(g_registryLock);
+    size_t bytes = 0;
+    for (FixedMallocThreadCache* cache = g_bound; cache; cache = cache->m_nextBound) {
+        if (cache->m_owner != fm)
+            continue;
+        for (int index = 0; index < kNumClasses; ++index)
+            bytes += size_t(cache->m_stacks[index].count.load(std::memory_order_relaxed)) *
+                     FixedMalloc::kSizeClasses[index];
+    }
+    return bytes;
+}
+
+bool FixedMallocThreadCache::noteDirectOperation(int index)
+{
+    Stack& stack = m_stacks[index];
+    if (++stack.directOperations < kWarmUpOperations)
+        return false;
+    stack.limit = limitFor(index);
+    return true;
+}
+
+bool FixedMallocThreadCache::refill(int index, int flags)
+{
+    Stack& stack = m_stacks[index];
+    FixedMalloc::LockedAlloc& klass = m_owner->m_classes[index];
+    uint32_t count = stack.count.load(std::memory_order_relaxed);
+    const uint32_t wanted = stack.limit / 2;
+    {
+        tvmplus::SpinLockHolder hold(klass.lock);
+        for (uint32_t taken = 0; taken < wanted; ++taken) {
+            // Only the first item may create a block without may-fail: a
+            // batch never turns a failure into an abort.
+            void* item = klass.alloc.alloc(taken == 0 ? (flags & FixedAlloc::kCanFail) : FixedAlloc::kCanFail);
+            if (!item)
+                break;
+            *static_cast<void**>(item) = stack.top;
+            stack.top = item;
+            ++count;
+        }
+    }
+    stack.count.store(count, std::memory_order_relaxed);
+    return stack.top != nullptr;
+}
+
+void FixedMallocThreadCache::drain(int index)
+{
+    giveBack(index, m_stacks[index].limit / 2);
+}
+
+void FixedMallocThreadCache::giveBack(int index, uint32_t keep)
+{
+    Stack& stack = m_stacks[index];
+    uint32_t count = stack.count.load(std::memory_order_relaxed);
+    if (count <= keep)
+        return;
+    FixedMalloc::LockedAlloc& klass = m_owner->m_classes[index];
+    tvmplus::SpinLockHolder hold(klass.lock);
+    while (count > keep) {
+        void* item = stack.top;
+        stack.top = *static_cast<void**>(item);
+        FixedAlloc::free(item);
+        --count;
+    }
+    stack.count.store(count, std::memory_order_relaxed);
+}
+
+} // namespace VHgc
