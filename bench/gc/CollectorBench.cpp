@@ -7,10 +7,12 @@
 //       times for the ratio. decommit 0 runs ours on a heap that keeps its
 //       free pages, which shows what the heap's decommit after every sweep
 //       costs.
-//   BM_LongestPause/{ours,reference}/<decommit>
-//       the same workload in incremental mode over a larger long-lived tree,
+//   BM_LongestPause/{ours,reference}/<live MB>/<decommit>
+//       the same workload in incremental mode over a long-lived tree of 16,
+//       64 or 256 MB (the reference collector in its incremental mode too),
 //       timing every allocation: the counter max_pause_ms is the longest
-//       stop the program saw; for ours, the longest phase of each kind too.
+//       stop the program saw, the time is the total; for ours, the longest
+//       phase of each kind too.
 //
 // Our collector needs the process heap to itself: these benchmarks create
 // and destroy it, so they are registered before the other gc benchmarks.
@@ -176,14 +178,24 @@ void BM_BinaryTrees(benchmark::State& state)
     state.SetItemsProcessed(checked);
 }
 
+// Depth of a long-lived tree of 16-byte nodes that keeps about liveMb alive.
+int longLivedDepth(int64_t liveMb)
+{
+    int depth = 0;
+    while ((int64_t(2) << (depth + 1)) * int64_t(sizeof(Node)) <= liveMb * 1024 * 1024)
+        ++depth;
+    return depth;
+}
+
 template <class Nodes>
 void BM_LongestPause(benchmark::State& state)
 {
-    Nodes nodes(true, state.range(0) != 0);
+    Nodes nodes(true, state.range(1) != 0);
     TimedNodes<Nodes> timed(nodes);
+    const int liveDepth = longLivedDepth(state.range(0));
     int64_t checked = 0;
     for (auto _ : state)
-        checked += binaryTrees(timed, int(vhbench::smokeOr(14, 4)), int(vhbench::smokeOr(19, 8))); // about 16 MB stay live
+        checked += binaryTrees(timed, int(vhbench::smokeOr(14, 4)), liveDepth);
     benchmark::DoNotOptimize(checked);
     state.counters["max_pause_ms"] =
         double(timed.longestTicks()) * 1000.0 / double(tvmplus::monotonicTicksPerSecond());
@@ -201,18 +213,25 @@ BENCHMARK(BM_BinaryTrees<ReferenceNodes>)
     ->ArgNames({"depth", "decommit"})
     ->ArgsProduct({{vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6)}, {1}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LongestPause<OurNodes>)
-    ->Name("BM_LongestPause/ours")
-    ->ArgName("decommit")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(vhbench::smokeOr(3, 1));
+void pauseSizes(benchmark::internal::Benchmark* b, bool decommitOff)
+{
+    b->ArgNames({"live_mb", "decommit"});
+    if (vhbench::benchSmoke()) {
+        b->Args({1, 1});
+    } else {
+        for (int64_t mb : {16, 64, 256})
+            b->Args({mb, 1});
+        if (decommitOff)
+            b->Args({16, 0});
+    }
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK(BM_LongestPause<OurNodes>)->Name("BM_LongestPause/ours")->Apply([](benchmark::internal::Benchmark* b) {
+    pauseSizes(b, true);
+});
 BENCHMARK(BM_LongestPause<ReferenceNodes>)
     ->Name("BM_LongestPause/reference")
-    ->ArgName("decommit")
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(vhbench::smokeOr(3, 1));
+    ->Apply([](benchmark::internal::Benchmark* b) { pauseSizes(b, false); });
 
 } // namespace

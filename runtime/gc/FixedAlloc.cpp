@@ -75,16 +75,6 @@ void FixedAlloc::free(void* item)
     block->alloc->freeItem(block, item);
 }
 
-void FixedAlloc::scrubFreedItem(void* item, uint32_t size)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    std::memset(item, kFreedItemFill, size);
-#else
-    (void)item;
-    (void)size;
-#endif
-}
-
 void FixedAlloc::freeItem(FixedBlock* block, void* item)
 {
     scrubFreedItem(item, m_itemSize);

@@ -43,7 +43,15 @@ public:
     // Gives an item back to the allocator that owns its block.
     static void free(void* item);
     // What freeing does to an item's bytes (nothing in optimised builds).
-    static void scrubFreedItem(void* item, uint32_t size);
+    static void scrubFreedItem(void* item, uint32_t size)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __builtin_memset(item, kFreedItemFill, size);
+#else
+        (void)item;
+        (void)size;
+#endif
+    }
     static constexpr unsigned char kFreedItemFill = 0xA5;
     // Gives every block back to the heap, whatever is still in use.
     void releaseAll();

@@ -17,6 +17,9 @@ namespace {
 
 FixedMalloc* g_fixedMalloc = nullptr;
 
+// The thread's cache, in this file so that the fast paths reach it directly.
+constinit thread_local FixedMallocThreadCache t_cache;
+
 // Class of a request of s bytes, indexed by (s + 7) / 8.
 struct SizeClassTable {
     uint8_t index[FixedMalloc::kLargestItem / 8 + 1];
@@ -32,6 +35,11 @@ struct SizeClassTable {
 };
 
 } // namespace
+
+FixedMallocThreadCache& FixedMallocThreadCache::current()
+{
+    return t_cache;
+}
 
 int FixedMalloc::sizeClassIndex(size_t size)
 {
@@ -70,7 +78,7 @@ void* FixedMalloc::alloc(size_t size, int flags)
     if (size > kLargestItem)
         return largeAlloc(size, flags);
     const int index = sizeClassIndex(size);
-    FixedMallocThreadCache& cache = FixedMallocThreadCache::current();
+    FixedMallocThreadCache& cache = t_cache;
     if (cache.owner() == this) {
         FixedMallocThreadCache::Stack& stack = cache.stack(index);
         if (void* item = stack.top) {
@@ -128,7 +136,7 @@ void FixedMalloc::freeNow(void* address)
         return;
     }
     const int index = sizeClassIndex(FixedBlock::of(address)->size);
-    FixedMallocThreadCache& cache = FixedMallocThreadCache::current();
+    FixedMallocThreadCache& cache = t_cache;
     if (cache.owner() == this) {
         FixedMallocThreadCache::Stack& stack = cache.stack(index);
         const uint32_t count = stack.count.load(std::memory_order_relaxed);

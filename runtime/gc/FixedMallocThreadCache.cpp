@@ -13,10 +13,21 @@ namespace {
 tvmplus::SpinLock g_registryLock;
 FixedMallocThreadCache* g_bound = nullptr;
 
-thread_local FixedMallocThreadCache t_cache;
-// Set once the thread's cache is destroyed: frees made by later destructors
-// of the same thread go to the classes directly.
+// Set once the thread's cache has been given back at the thread's end: frees
+// made by later destructors of the same thread go to the classes directly.
 thread_local bool t_cacheGone = false;
+
+// Made at the first binding of a thread's cache; its destruction at the
+// thread's end gives the cache back.
+struct CacheReaper {
+    FixedMallocThreadCache* cache = nullptr;
+    ~CacheReaper()
+    {
+        if (cache)
+            cache->threadEnds();
+    }
+};
+thread_local CacheReaper t_reaper;
 
 uint32_t limitFor(int index)
 {
@@ -26,20 +37,14 @@ uint32_t limitFor(int index)
 
 } // namespace
 
-FixedMallocThreadCache& FixedMallocThreadCache::current()
-{
-    return t_cache;
-}
-
 bool FixedMallocThreadCache::threadEnded()
 {
     return t_cacheGone;
 }
 
-FixedMallocThreadCache::~FixedMallocThreadCache()
+void FixedMallocThreadCache::threadEnds()
 {
-    if (this == &t_cache)
-        t_cacheGone = true;
+    t_cacheGone = true;
     flush();
 }
 
@@ -66,6 +71,7 @@ void FixedMallocThreadCache::unlink()
 void FixedMallocThreadCache::bind(FixedMalloc* fm)
 {
     flush();
+    t_reaper.cache = this;
     tvmplus::SpinLockHolder hold(g_registryLock);
     m_owner = fm;
     link();

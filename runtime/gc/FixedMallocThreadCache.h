@@ -43,13 +43,17 @@ public:
         uint32_t directOperations = 0;
     };
 
+    // Trivially destructible, so that reaching the thread's cache is one
+    // thread-local access; a separate thread-local reaper, made at binding,
+    // gives the items back when the thread ends.
     constexpr FixedMallocThreadCache() = default;
-    ~FixedMallocThreadCache(); // the thread ends: items go back
     FixedMallocThreadCache(const FixedMallocThreadCache&) = delete;
     FixedMallocThreadCache& operator=(const FixedMallocThreadCache&) = delete;
 
-    // The calling thread's cache.
+    // The calling thread's cache (defined beside FixedMalloc's fast paths).
     static FixedMallocThreadCache& current();
+    // The thread ends.
+    void threadEnds();
     // True once the calling thread's cache has been destroyed (the thread is
     // ending); it must not be bound again.
     static bool threadEnded();

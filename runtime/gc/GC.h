@@ -95,6 +95,7 @@ public:
     static constexpr uint64_t kInitialQuickListBudget = 1966080; // 480 blocks
     static constexpr int kMarkRecursionBudget = 20;
     static constexpr int kItemsPerClockCheck = 100;
+    static constexpr int kBlocksPerClockCheck = 8;
     static constexpr size_t kFirstScratchSegment = 1000;
 
     GC(GCHeap* heap, const GCInitialSettings& settings = GCInitialSettings());
@@ -206,6 +207,10 @@ public:
     static double imminenceThreshold(double fraction);
     // Finishes every pending lazy sweep.
     void sweep();
+    // One budgeted step of the pending lazy sweeps, before marking may start:
+    // sweeps for one slice's length and grants the program a slice's budget.
+    // False when nothing awaited a sweep (marking may start now).
+    bool sweepPendingSlice();
     // The sweep after the final pause.
     void finishSweep();
     // Drops the current cycle's marks.

@@ -2,6 +2,7 @@
 #include "runtime/gc/GCHeap.h"
 
 #include "runtime/gc/AllocationFaults.h"
+#include "runtime/gc/MemProtectFreeList.h"
 #include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/OSMemory.h"
 #include "runtime/vm/platform/PlatformServices.h"
@@ -83,6 +84,7 @@ GCHeap* GCHeap::create(const GCHeapSettings& settings)
     }
     heap->createFixedMalloc();
     g_instance = heap;
+    MemProtectFreeList::setLiveHeapGeneration(heap->m_generation);
     return heap;
 }
 
@@ -144,8 +146,10 @@ size_t GCHeap::teardown()
     m_partition.blocksLen = 0;
 
     // 6. Forget the heap everywhere, waiting for any holder of its lock.
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        MemProtectFreeList::setLiveHeapGeneration(0);
+    }
     m_lock.lock();
     m_lock.unlock();
     if (m_enterFrameKeyCreated) {

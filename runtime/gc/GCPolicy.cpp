@@ -169,6 +169,16 @@ void GCPolicy::computeNextBudget()
         m_budget = kGreedyBudget;
 }
 
+void GCPolicy::grantSweepSliceBudget()
+{
+    double bytes = kTimeQuantum * m_markingRate * (m_loadFactor - 1.0) * (1.0 - m_fixedShare) / m_loadFactor;
+    bytes = std::clamp(bytes, 1.0, kMaxSliceBudget);
+    m_budget = floorToBudget(bytes);
+    m_sliceStartBudget = m_budget;
+    if (m_greedy)
+        m_budget = kGreedyBudget;
+}
+
 void GCPolicy::phase(int phaseNumber)
 {
     const uint64_t now = tvmplus::monotonicTicks();

@@ -71,6 +71,10 @@ public:
         return m_budget < 0;
     }
     void returnBudget(uint64_t bytes) { m_budget += int64_t(bytes); }
+    // After a slice of pending lazy sweeps before marking: what the program
+    // may allocate until the next step, the same amount as after a marking
+    // slice but not drawn from the cycle's allowance (marking has not begun).
+    void grantSweepSliceBudget();
     int64_t budget() const { return m_budget; }
     int64_t sliceStartBudget() const { return m_sliceStartBudget; }
 

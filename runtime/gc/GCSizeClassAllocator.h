@@ -62,6 +62,8 @@ public:
     bool lazySweepBlock(GCBlockHeader* block);
     // Lazily sweeps every block awaiting sweep.
     void finishLazySweeps();
+    // Lazily sweeps at most count blocks awaiting sweep.
+    void lazySweepBlocks(int count);
     // Clears the state bits of every mark byte of every block (abandoning a
     // cycle), lazily sweeping those that await it first.
     void clearAllMarks();

@@ -161,6 +161,12 @@ void GCSizeClassAllocator::finishLazySweeps()
         lazySweepBlock(m_awaitingSweep);
 }
 
+void GCSizeClassAllocator::lazySweepBlocks(int count)
+{
+    for (; count > 0 && m_awaitingSweep; --count)
+        lazySweepBlock(m_awaitingSweep);
+}
+
 void GCSizeClassAllocator::clearAllMarks()
 {
     finishLazySweeps();

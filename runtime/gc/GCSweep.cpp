@@ -47,6 +47,10 @@ void GC::collectionWork()
     }
     if (m_sweeping || m_markWorkDepth != 0 || zeroCountTableIsReaping())
         return;
+    // Marking needs clean mark bytes: what still awaits a lazy sweep is
+    // swept first, one slice per step, so no step sweeps the whole heap.
+    if (!m_marking && sweepPendingSlice())
+        return;
     if (!m_marking)
         startIncrementalMark();
     else if (m_policy.mustFinish())
@@ -77,6 +81,31 @@ void GC::sweep()
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
     returnAllQuickLists();
     forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.finishLazySweeps(); });
+}
+
+bool GC::sweepPendingSlice()
+{
+    bool pending = false;
+    forEachSizeClassAllocator([&](const GCSizeClassAllocator& allocator) {
+        pending = pending || allocator.blocksAwaitingSweep() != nullptr;
+    });
+    if (!pending)
+        return false;
+    TelemetrySpan span(m_telemetry, ".gc.Sweep");
+    returnAllQuickLists();
+    const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
+    const uint64_t deadline =
+        tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    bool due = false;
+    forEachSizeClassAllocator([&](GCSizeClassAllocator& allocator) {
+        while (!due && allocator.blocksAwaitingSweep()) {
+            allocator.lazySweepBlocks(kBlocksPerClockCheck);
+            due = tvmplus::monotonicTicks() >= deadline;
+        }
+    });
+    takeDueSample();
+    m_policy.grantSweepSliceBudget();
+    return true;
 }
 
 void GC::sweepAllocators()

@@ -13,28 +13,13 @@
 
 namespace VHgc {
 
-namespace {
-
-// The mirror of the heap's deferred-free key for this thread; valid only for
-// the heap of that generation.
-struct DeferredListMirror {
-    uint64_t heapGeneration = 0;
-    MemProtectFreeList* list = nullptr;
-};
-thread_local DeferredListMirror t_deferred;
-
-} // namespace
-
-MemProtectFreeList* MemProtectFreeList::current()
-{
-    GCHeap* heap = GCHeap::instance();
-    return heap && t_deferred.heapGeneration == heap->generation() ? t_deferred.list : nullptr;
-}
+constinit thread_local MemProtectFreeList::Mirror MemProtectFreeList::t_mirror;
+constinit std::atomic<uint64_t> MemProtectFreeList::g_liveHeapGeneration{0};
 
 void MemProtectFreeList::setCurrent(GCHeap* heap, MemProtectFreeList* list)
 {
     tlsSet(heap->deferredFreeKey(), list);
-    t_deferred = DeferredListMirror{heap->generation(), list};
+    t_mirror = Mirror{heap->generation(), list};
 }
 
 MemProtectFreeList* MemProtectFreeList::create(uintptr_t stackBase)

@@ -9,6 +9,7 @@
 // own thread touches it, so it needs no lock.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,8 +30,18 @@ public:
     };
 
     // The calling thread's list, or null. Read from a thread-local mirror of
-    // the heap's deferred-free key: every free asks.
-    static MemProtectFreeList* current();
+    // the heap's deferred-free key, valid only while the heap it was set
+    // for lives: every free asks.
+    static MemProtectFreeList* current()
+    {
+        return t_mirror.heapGeneration == g_liveHeapGeneration.load(std::memory_order_relaxed) ? t_mirror.list
+                                                                                               : nullptr;
+    }
+    // The heap's creation and destruction (0: no heap).
+    static void setLiveHeapGeneration(uint64_t generation)
+    {
+        g_liveHeapGeneration.store(generation, std::memory_order_relaxed);
+    }
     // Sets the calling thread's list under the heap's key and its mirror.
     static void setCurrent(GCHeap* heap, MemProtectFreeList* list);
     // Creates the calling thread's list (aborts out of memory on failure).
@@ -48,6 +59,13 @@ public:
     uint32_t pendingBytes() const { return m_pendingBytes; }
 
 private:
+    struct Mirror {
+        uint64_t heapGeneration = 0; // never a live heap's
+        MemProtectFreeList* list = nullptr;
+    };
+    static constinit thread_local Mirror t_mirror;
+    static constinit std::atomic<uint64_t> g_liveHeapGeneration;
+
     MemProtectFreeList() = default;
     void freeEntry(const Entry& entry);
     void markFromStack(const uintptr_t* low);
