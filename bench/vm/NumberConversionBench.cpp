@@ -122,6 +122,56 @@ void BM_ToCharsFixed(benchmark::State& state)
 }
 BENCHMARK(BM_ToCharsFixed);
 
+void BM_NumberToTextPrecision(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(1);
+    NumberText text;
+    size_t i = 0;
+    for (auto _ : state) {
+        numberToText(DTOSTR_PRECISION, 6, values[i++ % kSetSize], kCompatibility, text);
+        benchmark::DoNotOptimize(text.length);
+    }
+}
+BENCHMARK(BM_NumberToTextPrecision);
+
+void BM_ToCharsPrecision(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(1);
+    char buffer[64];
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ % kSetSize],
+                                       std::chars_format::general, 6);
+        benchmark::DoNotOptimize(end.ptr);
+    }
+}
+BENCHMARK(BM_ToCharsPrecision);
+
+void BM_NumberToTextExponential(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(1);
+    NumberText text;
+    size_t i = 0;
+    for (auto _ : state) {
+        numberToText(DTOSTR_EXPONENTIAL, 5, values[i++ % kSetSize], kCompatibility, text);
+        benchmark::DoNotOptimize(text.length);
+    }
+}
+BENCHMARK(BM_NumberToTextExponential);
+
+void BM_ToCharsExponential(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(1);
+    char buffer[64];
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ % kSetSize],
+                                       std::chars_format::scientific, 5);
+        benchmark::DoNotOptimize(end.ptr);
+    }
+}
+BENCHMARK(BM_ToCharsExponential);
+
 void BM_ParseDecimal(benchmark::State& state)
 {
     const std::vector<std::string>& values = texts(state.range(0));

@@ -6,6 +6,7 @@
 
 #include "runtime/vm/core/BigInteger.h"
 #include "runtime/vm/core/D2A.h"
+#include "runtime/vm/core/D2AWide.h"
 #include "runtime/vm/core/NumberFastShortest.h"
 #include "runtime/vm/core/NumberCompatibility.h"
 
@@ -294,10 +295,19 @@ void writeForm(DtostrMode mode, int32_t precision, uint32_t compatibility, bool 
     }
 }
 
-// 3 (generic path). The exact digit generator for |x|, any mode.
+// 3 (generic path). The exact digit generator for |x|, any mode: in 128-bit
+// integers where they suffice (the same digits), else in BigIntegers.
 [[gnu::noinline]] void numberToTextSlow(DtostrMode mode, int32_t precision, double x,
-                                        uint32_t compatibility, TextBuilder& text, NumberText& out)
+                                        uint32_t compatibility, TextBuilder& text, NumberText& out,
+                                        bool fastPaths)
 {
+    if (fastPaths) {
+        D2AWide wide;
+        if (D2AWide::create(std::fabs(x), mode != DTOSTR_NORMAL, precision, wide)) {
+            writeForm(mode, precision, compatibility, x < 0, wide, text, out);
+            return;
+        }
+    }
     D2A generator(std::fabs(x), mode != DTOSTR_NORMAL, precision);
     writeForm(mode, precision, compatibility, x < 0, generator, text, out);
 }
@@ -340,7 +350,7 @@ bool numberToTextWith(DtostrMode mode, int32_t precision, double x, uint32_t com
             return true;
         }
     }
-    numberToTextSlow(mode, precision, x, compatibility, text, out);
+    numberToTextSlow(mode, precision, x, compatibility, text, out, fastPaths);
     return true;
 }
 

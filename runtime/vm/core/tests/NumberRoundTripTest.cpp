@@ -239,6 +239,58 @@ TEST(NumberRoundTripTest, FastShortestTextAtTies)
     EXPECT_GT(stats.ties, samples(20000) / 100) << "too few ties to test the fallback";
 }
 
+// The fixed, precision and exponential forms: the 128-bit generator that
+// serves most of them gives the exact generator's text, character for
+// character, for every precision and both readings of fixed text below 1;
+// values near where it must give way (large exponents and precisions), ties
+// in the rounding digit, and the very large and very small are among them.
+TEST(NumberRoundTripTest, FixedFormsMatchTheExactGenerator)
+{
+    std::mt19937_64 random(0xf1c5);
+    const struct {
+        DtostrMode mode;
+        int32_t lowest;
+        int32_t highest;
+    } modes[] = {{DTOSTR_FIXED, 0, 20}, {DTOSTR_PRECISION, 1, 21}, {DTOSTR_EXPONENTIAL, 0, 20}};
+    auto draw = [&]() {
+        switch (random() % 6) {
+        case 0:
+            return std::bit_cast<double>(random()); // every exponent
+        case 1:
+            return double(random() % 10000000) / fromText("1e" + std::to_string(random() % 10));
+        case 2:
+            return std::ldexp(double((random() >> 11) | 1), -int(random() % 70)); // ends in ...5
+        case 3:
+            return double(random() >> (random() % 64));
+        case 4:
+            return fromText("1e" + std::to_string(int(random() % 60) - 30)) * (1 + double(random() % 9));
+        default:
+            return std::bit_cast<double>((random() & 0x800FFFFFFFFFFFFF) |
+                                         (uint64_t(1023 + int(random() % 140) - 70) << 52));
+        }
+    };
+    int checked = 0;
+    for (int i = 0; i < samples(1500) && !HasFatalFailure(); ++i) {
+        const double x = draw();
+        if (!std::isfinite(x))
+            continue;
+        for (const auto& m : modes) {
+            for (int32_t p = m.lowest; p <= m.highest; ++p) {
+                for (uint32_t compatibility : {kNewer, kNewer & ~kCompatFixedBelowOne}) {
+                    NumberText fast;
+                    NumberText exact;
+                    ASSERT_TRUE(numberToText(m.mode, p, x, compatibility, fast));
+                    ASSERT_TRUE(numberToTextExact(m.mode, p, x, compatibility, exact));
+                    ASSERT_EQ(fast.view(), exact.view())
+                        << "mode " << int(m.mode) << " precision " << p << " of bits " << std::bit_cast<uint64_t>(x);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // Random text of the decimal grammar and around it: signs, leading and
 // trailing zeros, either side of the point empty, exponents of every size
 // (some saturating), digit counts either side of the fast path's buffer, and
