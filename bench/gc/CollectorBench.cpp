@@ -8,11 +8,12 @@
 //       free pages, which shows what the heap's decommit after every sweep
 //       costs.
 //   BM_LongestPause/{ours,reference}/<live MB>/<decommit>
-//       the same workload in incremental mode over a long-lived tree of 16,
-//       64 or 256 MB (the reference collector in its incremental mode too),
-//       timing every allocation: the counter max_pause_ms is the longest
-//       stop the program saw, the time is the total; for ours, the longest
-//       phase of each kind too.
+//       incremental mode (the reference collector in its incremental mode
+//       too): a long-lived tree of 16, 64 or 256 MB is built and kept, then
+//       short-lived trees are made and dropped, every allocation timed. The
+//       counter max_pause_ms is the longest stop the program saw once the
+//       tree stood (build_pause_ms while it was built), the time is the
+//       total; for ours, the longest phase of each kind too.
 //
 // Our collector needs the process heap to itself: these benchmarks create
 // and destroy it, so they are registered before the other gc benchmarks.
@@ -125,6 +126,7 @@ public:
     }
     void keepLongLived(Node* tree) { m_nodes.keepLongLived(tree); }
     uint64_t longestTicks() const { return m_longest; }
+    void resetLongest() { m_longest = 0; }
     Nodes& nodes() { return m_nodes; }
 
 private:
@@ -187,18 +189,37 @@ int longLivedDepth(int64_t liveMb)
     return depth;
 }
 
+// The steady state at a given live size: the long-lived tree is built and
+// kept first (its building pauses are reported apart, as build_pause_ms:
+// while it grows it is reachable only from the stack, which marking sees
+// only in the final pause), then short-lived trees are made and dropped
+// while every allocation is timed.
 template <class Nodes>
 void BM_LongestPause(benchmark::State& state)
 {
+    constexpr int kMinDepth = 4;
+    const int maxDepth = int(vhbench::smokeOr(14, 4));
     Nodes nodes(true, state.range(1) != 0);
     TimedNodes<Nodes> timed(nodes);
-    const int liveDepth = longLivedDepth(state.range(0));
+    Node* longLived = makeTree(timed, longLivedDepth(state.range(0)));
+    timed.keepLongLived(longLived);
+    const double msPerTick = 1000.0 / double(tvmplus::monotonicTicksPerSecond());
+    state.counters["build_pause_ms"] = double(timed.longestTicks()) * msPerTick;
+    timed.resetLongest();
     int64_t checked = 0;
-    for (auto _ : state)
-        checked += binaryTrees(timed, int(vhbench::smokeOr(14, 4)), liveDepth);
+    for (auto _ : state) {
+        for (int round = 0; round < 4; ++round) {
+            for (int depth = kMinDepth; depth <= maxDepth; depth += 2) {
+                const int iterations = 1 << (maxDepth - depth + kMinDepth);
+                for (int i = 0; i < iterations; ++i)
+                    checked += checkTree(makeTree(timed, depth));
+            }
+        }
+    }
+    checked += checkTree(longLived);
+    timed.keepLongLived(nullptr);
     benchmark::DoNotOptimize(checked);
-    state.counters["max_pause_ms"] =
-        double(timed.longestTicks()) * 1000.0 / double(tvmplus::monotonicTicksPerSecond());
+    state.counters["max_pause_ms"] = double(timed.longestTicks()) * msPerTick;
     nodes.reportPhases(state);
     state.SetItemsProcessed(checked);
 }

@@ -2,6 +2,12 @@
 // heap against plain anonymous mappings of the same sizes, and the heap's
 // decommit pass.
 //
+//   BM_PageHeapFreeRuns/<runs>
+//       <runs> runs of 16 to 23 blocks, each fenced off by one block in
+//       use, so that many free runs share the sorted lists. One iteration
+//       frees every run and allocates it again; the time per run should not
+//       grow with their number.
+//
 //   BM_PageHeapDecommitPass/<runs>
 //       the pattern a sweep leaves behind: <runs> free runs of 15 touched
 //       blocks, each fenced off by one block still in use. One iteration
@@ -35,6 +41,46 @@ void BM_PageHeapAllocFree(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageHeapAllocFree)->Arg(1)->Arg(16)->Arg(200)->Arg(300);
+
+void BM_PageHeapFreeRuns(benchmark::State& state)
+{
+    const size_t count = size_t(state.range(0));
+    // One region that holds everything, carved from its front in order, so
+    // that every run has its fence right behind it.
+    GCHeapSettings settings = vhbench::unlimitedHeapSettings();
+    settings.returnMemory = false;
+    settings.initialSize = count * 25 + 64;
+    vhbench::ScopedBenchHeap scoped(settings);
+    GCHeap* heap = scoped.heap();
+    std::vector<void*> fences;
+    std::vector<void*> runs(count);
+    // Each size of 16 to 23 blocks count / 8 times; every round hands the
+    // sizes out in another order, and each finds a hole of its own size.
+    auto sizeOf = [](size_t i, size_t round) { return 16 + (i * 7 + round) % 8; };
+    for (size_t i = 0; i < count; ++i) {
+        runs[i] = heap->allocBlocks(sizeOf(i, 0), GCHeap::kExpand);
+        fences.push_back(heap->allocBlocks(1, GCHeap::kExpand));
+    }
+    // One round untimed: its clearing at free brings every page in.
+    for (void* run : runs)
+        heap->freeBlocks(run);
+    for (size_t i = 0; i < count; ++i)
+        runs[i] = heap->allocBlocks(sizeOf(i, 0), GCHeap::kExpand);
+    size_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (void* run : runs)
+            heap->freeBlocks(run);
+        for (size_t i = 0; i < count; ++i)
+            runs[i] = heap->allocBlocks(sizeOf(i, round), GCHeap::kExpand);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(count));
+    for (void* run : runs)
+        heap->freeBlocks(run);
+    for (void* fence : fences)
+        heap->freeBlocks(fence);
+}
+BENCHMARK(BM_PageHeapFreeRuns)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 void touchBlocks(void* run, size_t blocks)
 {

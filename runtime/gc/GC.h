@@ -94,6 +94,9 @@ class GC : public OOMListener {
 public:
     static constexpr uint64_t kInitialQuickListBudget = 1966080; // 480 blocks
     static constexpr int kMarkRecursionBudget = 20;
+    // Objects scanned at once (nested) for one mark-stack item or root; the
+    // rest are pushed, so that one step of marking stays short.
+    static constexpr int kNestedScansPerStep = 64;
     static constexpr int kItemsPerClockCheck = 100;
     static constexpr int kBlocksPerClockCheck = 8;
     static constexpr size_t kFirstScratchSegment = 1000;
@@ -483,6 +486,7 @@ private:
     bool m_markStackOverflow = false;
     uint32_t m_overflowRescans = 0;
     int m_markRecursionBudget = kMarkRecursionBudget;
+    int m_nestedScansLeft = kNestedScansPerStep;
 
     GCSizeClassAllocator* m_allocatorsByFlags[8] = {};
     GCCore* m_core = nullptr;

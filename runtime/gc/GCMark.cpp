@@ -4,7 +4,10 @@
 // How an object gets marked:
 //   - pointer-free objects go straight to marked (nothing to scan);
 //   - small objects with pointers found conservatively are scanned at once,
-//     nesting at most kMarkRecursionBudget levels deep;
+//     nesting at most kMarkRecursionBudget levels deep, and at most
+//     kNestedScansPerStep of them for one mark-stack item or root (a binary
+//     tree would otherwise be marked 2^20 objects at a time, however short
+//     the slice);
 //   - all others are set queued and pushed; popping one scans it.
 // A push that fails leaves the object unmarked and sets the overflow flag;
 // rescanMarkedObjects then scans every marked object again, which finds the
@@ -139,7 +142,8 @@ void GC::markConservativePointer(uintptr_t word, bool interior)
         m_policy.countPointerFree(header->itemSize);
         return;
     }
-    if (!isLargeObjectStart(object) && m_markRecursionBudget > 0) {
+    if (!isLargeObjectStart(object) && m_markRecursionBudget > 0 && m_nestedScansLeft > 0) {
+        --m_nestedScansLeft;
         --m_markRecursionBudget;
         scanObject(object);
         ++m_markRecursionBudget;
@@ -251,6 +255,7 @@ void GC::markRoots(bool drainAfterEach, int pass)
         traceObjectPointer(m_extraRoot);
     }
     for (GCRoot* root = m_roots; root; root = root->m_next) {
+        m_nestedScansLeft = kNestedScansPerStep;
         if (root->isExactlyTraced()) {
             for (size_t cursor = 0; root->gcTrace(this, cursor); ++cursor) {
             }
@@ -275,6 +280,7 @@ void GC::markRoots(bool drainAfterEach, int pass)
 
 void GC::processMarkItem()
 {
+    m_nestedScansLeft = kNestedScansPerStep;
     const uintptr_t top = m_markStack.peek();
     if (!isMultiWordItem(top)) {
         m_markStack.pop(1);

@@ -1,7 +1,7 @@
 // runtime/vm/core/D2AWide.cpp
 #include "runtime/vm/core/D2AWide.h"
 
-#include <cmath>
+#include <bit>
 
 namespace tvmplus {
 
@@ -48,12 +48,16 @@ constexpr Wide kLargestDivisor = Wide(1) << 121;
 
 bool D2AWide::create(double value, bool fixedMode, int32_t precision, D2AWide& out)
 {
-    // The steps and their order are D2A's constructor's.
-    int exponent = 0;
-    const double mantissa = std::frexp(value, &exponent);
-    const uint64_t f = uint64_t(std::ldexp(mantissa, 53));
-    const int32_t e = exponent - 53;
-    const int32_t nbits = f ? 64 - __builtin_clzll(f) : 1;
+    // The steps and their order are D2A's constructor's. The mantissa and
+    // exponent are read from the bits (D2A's frexp gives the same for normal
+    // numbers); zero and subnormals are left to D2A.
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const int32_t biased = int32_t(bits >> 52) & 0x7FF;
+    if (biased == 0 || biased == 0x7FF)
+        return false;
+    const uint64_t f = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int32_t e = biased - 1075;
+    const int32_t nbits = 53;
     out.m_lowOk = out.m_highOk = fixedMode || (f & 1) == 0;
 
     const bool boundary = f == (uint64_t(1) << 52);
@@ -81,7 +85,11 @@ bool D2AWide::create(double value, bool fixedMode, int32_t precision, D2AWide& o
         if (!multiplyByPowerOfTen(r, precision) || !multiplyByPowerOfTen(s, precision))
             return false;
     }
-    out.m_k = int32_t(std::ceil((e + nbits - 1) * 0.3010299956639812 - 1e-10));
+    // D2A's estimate, ceil without the library call (|estimate| < 400).
+    const double estimate = (e + nbits - 1) * 0.3010299956639812 - 1e-10;
+    out.m_k = int32_t(estimate);
+    if (estimate > double(out.m_k))
+        ++out.m_k;
     if (out.m_k >= 0) {
         if (!multiplyByPowerOfTen(s, out.m_k))
             return false;
@@ -100,35 +108,6 @@ bool D2AWide::create(double value, bool fixedMode, int32_t precision, D2AWide& o
     }
     out.m_finished = false;
     return true;
-}
-
-int32_t D2AWide::nextDigit()
-{
-    if (m_finished)
-        return -1;
-    int32_t quotient = 0;
-    while (m_r >= m_s) {
-        m_r -= m_s;
-        ++quotient;
-    }
-    const bool low = m_lowOk ? m_r <= m_mMinus : m_r < m_mMinus;
-    const bool high = reachesHigh();
-    if (low && high) {
-        m_finished = true;
-        return 2 * m_r >= m_s ? quotient + 1 : quotient;
-    }
-    if (low) {
-        m_finished = true;
-        return quotient;
-    }
-    if (high) {
-        m_finished = true;
-        return quotient + 1;
-    }
-    m_r *= 10;
-    m_mPlus *= 10;
-    m_mMinus *= 10;
-    return quotient;
 }
 
 } // namespace tvmplus

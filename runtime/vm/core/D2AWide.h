@@ -25,6 +25,7 @@ public:
 
     int32_t exponent() const { return m_k; }
     bool finished() const { return m_finished; }
+    // Inline: the text forms call it once per digit.
     int32_t nextDigit();
 
 private:
@@ -41,5 +42,34 @@ private:
     bool m_lowOk = false;
     bool m_highOk = false;
 };
+
+inline int32_t D2AWide::nextDigit()
+{
+    if (m_finished)
+        return -1;
+    int32_t quotient = 0;
+    while (m_r >= m_s) {
+        m_r -= m_s;
+        ++quotient;
+    }
+    const bool low = m_lowOk ? m_r <= m_mMinus : m_r < m_mMinus;
+    const bool high = reachesHigh();
+    if (low && high) {
+        m_finished = true;
+        return 2 * m_r >= m_s ? quotient + 1 : quotient;
+    }
+    if (low) {
+        m_finished = true;
+        return quotient;
+    }
+    if (high) {
+        m_finished = true;
+        return quotient + 1;
+    }
+    m_r *= 10;
+    m_mPlus *= 10;
+    m_mMinus *= 10;
+    return quotient;
+}
 
 } // namespace tvmplus

@@ -38,10 +38,19 @@ public:
     // The next digit 0..9, or -1 once every digit has been given.
     int32_t nextDigit() { return m_next < m_count ? m_digits[m_next++] - '0' : -1; }
 
+    // The digits at once, for writers that copy them: kCopyBytes may be read
+    // from any position up to the decimal exponent (at most 21).
+    const char* digitChars() const { return m_digits; }
+    int32_t digitCount() const { return m_count; }
+
 private:
     friend bool fastShortestDigits(double value, ShortestDigits& out);
 
-    char m_digits[kMaxDigits]; // '0' to '9'
+    // '0' to '9'; room past the digits, so that writers may copy a fixed
+    // kCopyBytes from any digit position (the bytes past the last digit mean
+    // nothing).
+    static constexpr int32_t kCopyBytes = 24;
+    char m_digits[kMaxDigits + 21 + kCopyBytes];
     int32_t m_count = 0; // 1..kMaxDigits, no trailing zero
     int32_t m_next = 0;
     int32_t m_k = 0;

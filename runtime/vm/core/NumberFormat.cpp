@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/vm/core/BigInteger.h"
 #include "runtime/vm/core/D2A.h"
@@ -295,6 +296,82 @@ void writeForm(DtostrMode mode, int32_t precision, uint32_t compatibility, bool 
     }
 }
 
+// The normal form of shortest digits, copied rather than read digit by
+// digit: the text writeForm gives in DTOSTR_NORMAL for the same digits
+// (x finite, not zero, not a 32-bit integer).
+//  - k in -5..0: "0.", -k zeros, the digits;
+//  - k in 1..21: the integer digits (zeros past the last digit), then "."
+//    and the rest when there is a rest;
+//  - k > 21: the first digit, "." and at most precision - 1 more digits
+//    (the others dropped), "e+" and k - 1;
+//  - k < -5: the first digit, "." and the rest when there is a rest, "e"
+//    and k - 1.
+void writeShortestText(const ShortestDigits& shortest, int32_t precision, bool negative, NumberText& out)
+{
+    const char* digits = shortest.digitChars();
+    const int32_t count = shortest.digitCount();
+    const int32_t k = shortest.exponent();
+    char* const first = out.chars + TextBuilder::kStart;
+    char* p = first;
+    // Fixed-size copies (a few moves, no call): the digits have the room
+    // (ShortestDigits::kCopyBytes) and so has the text.
+    auto copy = [&p](const char* from, int32_t n) {
+        std::memcpy(p, from, ShortestDigits::kCopyBytes);
+        p += n;
+    };
+    auto exponentPart = [&p](int32_t e) {
+        *p++ = 'e';
+        uint32_t magnitude = uint32_t(e < 0 ? -e : e);
+        *p++ = e < 0 ? '-' : '+';
+        char reversed[4];
+        int32_t n = 0;
+        do {
+            reversed[n++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (n > 0)
+            *p++ = reversed[--n];
+    };
+    if (k >= -5 && k <= 0) {
+        *p++ = '0';
+        *p++ = '.';
+        std::memset(p, '0', size_t(-k));
+        p += -k;
+        copy(digits, count);
+    } else if (k > 21) {
+        *p++ = digits[0];
+        const int32_t more = (count < precision ? count : precision) - 1;
+        if (more > 0) {
+            *p++ = '.';
+            copy(digits + 1, more);
+        }
+        exponentPart(k - 1);
+    } else if (k >= 1) {
+        if (count <= k) {
+            copy(digits, count);
+            std::memset(p, '0', size_t(k - count));
+            p += k - count;
+        } else {
+            copy(digits, k);
+            *p++ = '.';
+            copy(digits + k, count - k);
+        }
+    } else {
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            copy(digits + 1, count - 1);
+        }
+        exponentPart(k - 1);
+    }
+    out.start = TextBuilder::kStart;
+    if (negative) {
+        out.chars[0] = '-';
+        out.start = 0;
+    }
+    out.length = int32_t(p - out.chars) - out.start;
+}
+
 // 3 (generic path). The exact digit generator for |x|, any mode: in 128-bit
 // integers where they suffice (the same digits), else in BigIntegers.
 [[gnu::noinline]] void numberToTextSlow(DtostrMode mode, int32_t precision, double x,
@@ -330,7 +407,9 @@ bool numberToTextWith(DtostrMode mode, int32_t precision, double x, uint32_t com
     }
 
     // 2. Integers in 32 bits, except -2^31, in the normal form.
-    if (mode == DTOSTR_NORMAL && x > -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x)) {
+    // (Inside the range the cast is exact and defined; it replaces a call to
+    // trunc.)
+    if (mode == DTOSTR_NORMAL && x > -2147483648.0 && x <= 2147483647.0 && double(int32_t(x)) == x) {
         putDecimal(text, int64_t(x)); // -0 gives "0"
         text.finish(S, false);
         return true;
@@ -346,7 +425,7 @@ bool numberToTextWith(DtostrMode mode, int32_t precision, double x, uint32_t com
     if (mode == DTOSTR_NORMAL && fastPaths) {
         ShortestDigits digits;
         if (fastShortestDigits(std::fabs(x), digits)) {
-            writeForm(mode, precision, compatibility, x < 0, digits, text, out);
+            writeShortestText(digits, precision, x < 0, out);
             return true;
         }
     }
