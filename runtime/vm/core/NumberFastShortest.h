@@ -31,6 +31,7 @@ namespace tvmplus {
 class ShortestDigits {
 public:
     static constexpr int32_t kMaxDigits = 17; // a double's shortest form never needs more
+    static constexpr int32_t kCopyBytes = 24;  // see digitChars()
 
     // The decimal exponent k: value = 0.d1 d2 d3... * 10^k.
     int32_t exponent() const { return m_k; }
@@ -49,7 +50,6 @@ private:
     // '0' to '9'; room past the digits, so that writers may copy a fixed
     // kCopyBytes from any digit position (the bytes past the last digit mean
     // nothing).
-    static constexpr int32_t kCopyBytes = 24;
     char m_digits[kMaxDigits + 21 + kCopyBytes];
     int32_t m_count = 0; // 1..kMaxDigits, no trailing zero
     int32_t m_next = 0;
