@@ -104,9 +104,7 @@ bool fastShortestDigits(double value, ShortestDigits& out)
     if (*e != 'e' || count > ShortestDigits::kMaxDigits)
         return false; // cannot happen: no double needs more digits
     out.m_digits[0] = buffer[0];
-    // A fixed-size copy (two moves) rather than a call; the buffer has the room.
-    static_assert(sizeof(buffer) >= 2 + ShortestDigits::kMaxDigits + 8);
-    std::memcpy(out.m_digits + 1, buffer + 2, ShortestDigits::kMaxDigits + 7);
+    std::memcpy(out.m_digits + 1, buffer + 2, size_t(count - 1));
 
     int32_t exponent = 0; // of the first digit: value = d.ddd * 10^exponent
     for (const char* p = e + 2; p < end; ++p)

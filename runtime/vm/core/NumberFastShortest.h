@@ -31,7 +31,6 @@ namespace tvmplus {
 class ShortestDigits {
 public:
     static constexpr int32_t kMaxDigits = 17; // a double's shortest form never needs more
-    static constexpr int32_t kCopyBytes = 24;  // see digitChars()
 
     // The decimal exponent k: value = 0.d1 d2 d3... * 10^k.
     int32_t exponent() const { return m_k; }
@@ -39,18 +38,14 @@ public:
     // The next digit 0..9, or -1 once every digit has been given.
     int32_t nextDigit() { return m_next < m_count ? m_digits[m_next++] - '0' : -1; }
 
-    // The digits at once, for writers that copy them: kCopyBytes may be read
-    // from any position up to the decimal exponent (at most 21).
+    // The digits at once, for writers that copy them.
     const char* digitChars() const { return m_digits; }
     int32_t digitCount() const { return m_count; }
 
 private:
     friend bool fastShortestDigits(double value, ShortestDigits& out);
 
-    // '0' to '9'; room past the digits, so that writers may copy a fixed
-    // kCopyBytes from any digit position (the bytes past the last digit mean
-    // nothing).
-    char m_digits[kMaxDigits + 21 + kCopyBytes];
+    char m_digits[kMaxDigits]; // '0' to '9'
     int32_t m_count = 0; // 1..kMaxDigits, no trailing zero
     int32_t m_next = 0;
     int32_t m_k = 0;

@@ -313,10 +313,8 @@ void writeShortestText(const ShortestDigits& shortest, int32_t precision, bool n
     const int32_t k = shortest.exponent();
     char* const first = out.chars + TextBuilder::kStart;
     char* p = first;
-    // Fixed-size copies (a few moves, no call): the digits have the room
-    // (ShortestDigits::kCopyBytes) and so has the text.
     auto copy = [&p](const char* from, int32_t n) {
-        std::memcpy(p, from, ShortestDigits::kCopyBytes);
+        std::memcpy(p, from, size_t(n));
         p += n;
     };
     auto exponentPart = [&p](int32_t e) {
