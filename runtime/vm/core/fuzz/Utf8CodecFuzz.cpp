@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decode(data, length, false);
     decode(data, length, true);
     std::vector<char16_t> units(size / 2);
-    std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
+    if (!units.empty()) // an empty input may come as a null pointer
+        std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
     encode(units.data(), int32_t(units.size()));
     return 0;
 }
