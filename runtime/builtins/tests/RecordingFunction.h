@@ -38,7 +38,10 @@ public:
     void methodEnvCreated(MethodEnv* e) override { m_previous->methodEnvCreated(e); }
     void signatureResolved(MethodInfo* m) override { m_previous->signatureResolved(m); }
     void vtableResolved(VTable* v) override { m_previous->vtableResolved(v); }
-    void notifyPoolPrepared(PoolObject* p, Toplevel* t) override { m_previous->notifyPoolPrepared(p, t); }
+    void notifyPoolPrepared(PoolObject* p, Toplevel* t, PoolEnv* e) override
+    {
+        m_previous->notifyPoolPrepared(p, t, e);
+    }
     Atom apply(MethodEnv* env, Atom receiver, const Atom* elements, int64_t count) override
     {
         return m_previous->apply(env, receiver, elements, count);
