@@ -1,11 +1,8 @@
-// runtime/builtins/tests/ScopedTimeZone.h: sets TZ for a test's duration
-// and puts the old value back. Zones are written as rules ("PST8PDT,M3.2.0,
-// M11.1.0"), so no zone database is needed.
+// runtime/builtins/tests/ScopedTimeZone.h: the zones the Date tests use, and
+// the scoped TZ setting they are used with.
 #pragma once
 
-#include <cstdlib>
-#include <ctime>
-#include <string>
+#include "runtime/vm/platform/tests/ScopedTimeZone.h"
 
 namespace tvmplus::date_test {
 
@@ -15,31 +12,6 @@ inline constexpr const char* kZonePacific = "PST8PDT,M3.2.0,M11.1.0";
 inline constexpr const char* kZoneEightWest = "XST8";   // no summer time
 inline constexpr const char* kZoneIndia = "IST-5:30"; // five and a half hours east
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_hadOld = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
+using tvmplus::ScopedTimeZone;
 
 } // namespace tvmplus::date_test

@@ -1,5 +1,6 @@
 // runtime/vm/platform/tests/WallClockTest.cpp
 #include "runtime/vm/platform/WallClock.h"
+#include "runtime/vm/platform/tests/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,6 @@ TEST(WallClockTest, IntegerAndDoubleFormsAgree)
     EXPECT_LE(between, double(after));
     EXPECT_EQ(between, double(int64_t(between))) << "the fraction is dropped";
 }
-
-// Sets TZ for the test's duration and puts the old value back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_hadOld = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
 
 TEST(WallClockTest, DaylightSavingFollowsTheZone)
 {
