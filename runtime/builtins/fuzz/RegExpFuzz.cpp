@@ -64,13 +64,6 @@ void run(library_host::LibraryHost& host, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static tvmplus::library_host::LibraryHost host;
-    tvmplus::ExceptionFrame frame;
-    frame.beginTry(host.core(), tvmplus::ExceptionFrame::kInternalCatch);
-    try {
-        run(host, data, size);
-        frame.endTry();
-    } catch (const tvmplus::ScriptException&) {
-        frame.beginCatch();
-    }
+    tvmplus::library_host::runCatchingScriptErrors(host, [&] { run(host, data, size); });
     return 0;
 }

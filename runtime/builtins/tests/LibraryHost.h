@@ -19,6 +19,7 @@
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 
@@ -101,5 +102,20 @@ private:
     NoCodeContexts m_factory;
     Toplevel* m_toplevel = nullptr;
 };
+
+// Runs one fuzz input's work on the booted library; a script error it raises
+// is the expected end of a bad input, caught here.
+template <class Work>
+void runCatchingScriptErrors(LibraryHost& host, Work&& work)
+{
+    ExceptionFrame frame;
+    frame.beginTry(host.core(), ExceptionFrame::kInternalCatch);
+    try {
+        work();
+        frame.endTry();
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+}
 
 } // namespace tvmplus::library_host
