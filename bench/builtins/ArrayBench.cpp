@@ -74,9 +74,10 @@ struct Library {
         core = std::make_unique<LibraryCore>(gc.get());
         installBuiltinClasses(core.get());
         ExecutionManager::install(nullptr);
-        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinlib::nativeClasses);
-        const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
-                                     builtinlib::packageNames};
+        BuiltinObjectCreators::instance().registerNativeClasses(
+            &builtinlib::descriptor, builtinlib::nativeClasses);
+        const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
+            builtinlib::nativeClasses, builtinlib::packageNames };
         core->initBuiltinPool(0, library);
         NoCodeContexts contexts;
         toplevel = core->initToplevel(contexts);
@@ -100,7 +101,10 @@ struct Library {
 
 // --- Inputs and timing ------------------------------------------------------------------
 
-size_t count() { return size_t(vhbench::smokeOr(1000000, 1000)); }
+size_t count()
+{
+    return size_t(vhbench::smokeOr(1000000, 1000));
+}
 
 const std::vector<int32_t>& numbers()
 {
@@ -117,8 +121,7 @@ const std::vector<int32_t>& numbers()
 using Clock = std::chrono::steady_clock;
 
 // The seconds of `rounds` runs of body, each after an untimed setup.
-template <class Setup, class Body>
-double seconds(int64_t rounds, Setup&& setup, Body&& body)
+template <class Setup, class Body> double seconds(int64_t rounds, Setup&& setup, Body&& body)
 {
     double total = 0;
     for (int64_t r = 0; r < rounds; ++r) {
@@ -133,7 +136,11 @@ double seconds(int64_t rounds, Setup&& setup, Body&& body)
 const auto nothing = [] {};
 
 struct LuaTable {
-    LuaTable() : L(luaL_newstate()) { luaL_openlibs(L); }
+    LuaTable()
+        : L(luaL_newstate())
+    {
+        luaL_openlibs(L);
+    }
     ~LuaTable() { lua_close(L); }
     // A new table on the stack top with the numbers (as texts when asked).
     void fill(bool asText)
@@ -164,7 +171,7 @@ struct LuaTable {
 // both peers' over as many rounds (their set-ups untimed).
 template <class VectorSetup, class Vector, class LuaSetup, class Lua>
 void report(benchmark::State& state, double arraySeconds, int64_t rounds, VectorSetup&& vectorSetup,
-            Vector&& vector, LuaSetup&& luaSetup, Lua&& lua)
+    Vector&& vector, LuaSetup&& luaSetup, Lua&& lua)
 {
     const double vectorSeconds = seconds(rounds, vectorSetup, vector);
     const double luaSeconds = seconds(rounds, luaSetup, lua);
@@ -204,7 +211,8 @@ void BM_ArrayPush(benchmark::State& state)
 {
     Library lib;
     int64_t rounds = 0;
-    const double t = timeLoop(state, rounds, [] {}, [&] { benchmark::DoNotOptimize(filledArray(lib)); });
+    const double t = timeLoop(
+        state, rounds, [] {}, [&] { benchmark::DoNotOptimize(filledArray(lib)); });
     LuaTable lua;
     report(
         state, t, rounds, nothing,
@@ -224,12 +232,14 @@ void BM_ArrayIndexedRead(benchmark::State& state)
     ArrayObject* a = filledArray(lib);
     const uint32_t n = uint32_t(count());
     int64_t rounds = 0;
-    const double t = timeLoop(state, rounds, [] {}, [&] {
-        int64_t sum = 0;
-        for (uint32_t i = 0; i < n; ++i)
-            sum += atomIntValue(a->element(i));
-        benchmark::DoNotOptimize(sum);
-    });
+    const double t = timeLoop(
+        state, rounds, [] {},
+        [&] {
+            int64_t sum = 0;
+            for (uint32_t i = 0; i < n; ++i)
+                sum += atomIntValue(a->element(i));
+            benchmark::DoNotOptimize(sum);
+        });
     const std::vector<int32_t> v = numbers();
     LuaTable lua;
     lua.fill(false);
@@ -260,12 +270,14 @@ void BM_ArrayIteration(benchmark::State& state)
     Library lib;
     ArrayObject* a = filledArray(lib);
     int64_t rounds = 0;
-    const double t = timeLoop(state, rounds, [] {}, [&] {
-        int64_t sum = 0;
-        for (int32_t i = a->nextNameIndex(0); i > 0; i = a->nextNameIndex(i))
-            sum += atomIntValue(a->nextValue(i));
-        benchmark::DoNotOptimize(sum);
-    });
+    const double t = timeLoop(
+        state, rounds, [] {},
+        [&] {
+            int64_t sum = 0;
+            for (int32_t i = a->nextNameIndex(0); i > 0; i = a->nextNameIndex(i))
+                sum += atomIntValue(a->nextValue(i));
+            benchmark::DoNotOptimize(sum);
+        });
     const std::vector<int32_t> v = numbers();
     LuaTable lua;
     lua.fill(false);

@@ -27,10 +27,10 @@ std::string mixedJSON(long records)
     char buffer[320];
     for (long i = 0; i < records; ++i) {
         std::snprintf(buffer, sizeof buffer,
-                      "%s{\"id\": %ld, \"name\": \"item %ld\", \"price\": %ld.%02ld, \"ratio\": %ld.5e-3, "
-                      "\"tags\": [\"a\", \"b\\n\\u00e9\", \"caf\xC3\xA9\"], \"ok\": %s, \"none\": null, "
-                      "\"nested\": {\"depth\": [[1, 2], [3, {\"x\": -0}]]}}",
-                      i ? ", " : "", i, i, i % 1000, i % 100, i, (i & 1) ? "true" : "false");
+            "%s{\"id\": %ld, \"name\": \"item %ld\", \"price\": %ld.%02ld, \"ratio\": %ld.5e-3, "
+            "\"tags\": [\"a\", \"b\\n\\u00e9\", \"caf\xC3\xA9\"], \"ok\": %s, \"none\": null, "
+            "\"nested\": {\"depth\": [[1, 2], [3, {\"x\": -0}]]}}",
+            i ? ", " : "", i, i, i % 1000, i % 100, i, (i & 1) ? "true" : "false");
         text += buffer;
     }
     text += "]";
@@ -45,7 +45,8 @@ void BM_JSONParse(benchmark::State& state)
         return;
     }
     const std::string text = mixedJSON(vhbench::smokeOr(16000, 20));
-    String* source = host.core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    String* source
+        = host.core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
     JSONClass* json = builtinlib::JSON_class(host.toplevel());
     vhbench::compareWithPeer(
         state, int64_t(text.size()), [&] { benchmark::DoNotOptimize(json->parseCore(source)); },

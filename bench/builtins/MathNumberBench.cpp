@@ -42,8 +42,7 @@ const std::vector<double>& inputs()
 using Clock = std::chrono::steady_clock;
 
 // Runs body over every input `rounds` times; the seconds it took.
-template <class Body>
-double timeRounds(int64_t rounds, Body&& body)
+template <class Body> double timeRounds(int64_t rounds, Body&& body)
 {
     const auto start = Clock::now();
     for (int64_t r = 0; r < rounds; ++r)
@@ -93,7 +92,8 @@ void BM_NumberToFixed(benchmark::State& state)
     TvmCore* core = bench.core.get();
     char buffer[64];
     compareWithPeer(
-        state, [&](double x) { benchmark::DoNotOptimize(NumberClass::convertText(core, x, 2, DTOSTR_FIXED)); },
+        state,
+        [&](double x) { benchmark::DoNotOptimize(NumberClass::convertText(core, x, 2, DTOSTR_FIXED)); },
         [&](double x) {
             const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 2);
             benchmark::DoNotOptimize(end.ptr);

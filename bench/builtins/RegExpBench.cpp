@@ -28,7 +28,8 @@ std::string mailText(long words)
 {
     std::string text;
     for (long i = 0; i < words; ++i)
-        text += (i % 7 == 3) ? "user" + std::to_string(i) + "@host" + std::to_string(i % 13) + ".com " : "word ";
+        text += (i % 7 == 3) ? "user" + std::to_string(i) + "@host" + std::to_string(i % 13) + ".com "
+                             : "word ";
     return text;
 }
 
@@ -39,8 +40,8 @@ public:
     {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP,
-                               &error, &offset, nullptr);
+        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED,
+            PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
         m_data = pcre2_match_data_create_from_pattern(m_code, nullptr);
     }
     ~DirectPattern()
@@ -52,9 +53,9 @@ public:
     {
         int count = 0;
         PCRE2_SIZE start = 0;
-        while (pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, PCRE2_NO_UTF_CHECK,
-                           m_data, nullptr)
-               >= 0) {
+        while (pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start,
+                   PCRE2_NO_UTF_CHECK, m_data, nullptr)
+            >= 0) {
             const PCRE2_SIZE* pairs = pcre2_get_ovector_pointer(m_data);
             start = pairs[1] > pairs[0] ? pairs[1] : pairs[1] + 1;
             ++count;
@@ -65,8 +66,8 @@ public:
     {
         PCRE2_SIZE length = out.size();
         pcre2_substitute(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
-                         PCRE2_SUBSTITUTE_GLOBAL | PCRE2_NO_UTF_CHECK, m_data, nullptr,
-                         reinterpret_cast<PCRE2_SPTR>("$2"), 2, out.data(), &length);
+            PCRE2_SUBSTITUTE_GLOBAL | PCRE2_NO_UTF_CHECK, m_data, nullptr, reinterpret_cast<PCRE2_SPTR>("$2"),
+            2, out.data(), &length);
         return length;
     }
 
@@ -97,8 +98,7 @@ void BM_RegExpExecGlobal(benchmark::State& state)
         state, int64_t(text.size()),
         [&] {
             re->setLastIndex(0);
-            while (re->exec(subject) != kNullObjectAtom) {
-            }
+            while (re->exec(subject) != kNullObjectAtom) { }
         },
         [&] { benchmark::DoNotOptimize(peer.countMatches(text)); });
 }
@@ -114,7 +114,8 @@ void BM_RegExpReplaceGlobal(benchmark::State& state)
     DirectPattern peer;
     std::vector<PCRE2_UCHAR> out(text.size() + 1);
     vhbench::compareWithPeer(
-        state, int64_t(text.size()), [&] { benchmark::DoNotOptimize(re->replaceWithString(subject, replacement)); },
+        state, int64_t(text.size()),
+        [&] { benchmark::DoNotOptimize(re->replaceWithString(subject, replacement)); },
         [&] { benchmark::DoNotOptimize(peer.replaceAll(text, out)); });
 }
 BENCHMARK(BM_RegExpReplaceGlobal)->Unit(benchmark::kMillisecond);

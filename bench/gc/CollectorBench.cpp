@@ -108,15 +108,17 @@ public:
     }
 
     Node* alloc() { return static_cast<Node*>(GC_MALLOC(sizeof(Node))); }
-    void reportPhases(benchmark::State&) {}
+    void reportPhases(benchmark::State&) { }
     void keepLongLived(Node* tree) { g_referenceLongLived = tree; }
 };
 
 // Times every allocation and keeps the longest.
-template <class Nodes>
-class TimedNodes {
+template <class Nodes> class TimedNodes {
 public:
-    explicit TimedNodes(Nodes& nodes) : m_nodes(nodes) {}
+    explicit TimedNodes(Nodes& nodes)
+        : m_nodes(nodes)
+    {
+    }
     Node* alloc()
     {
         const uint64_t start = tvmplus::monotonicTicks();
@@ -134,8 +136,7 @@ private:
     uint64_t m_longest = 0;
 };
 
-template <class Nodes>
-Node* makeTree(Nodes& nodes, int depth)
+template <class Nodes> Node* makeTree(Nodes& nodes, int depth)
 {
     Node* node = nodes.alloc();
     if (depth > 0) {
@@ -151,8 +152,7 @@ int checkTree(const Node* node)
 }
 
 // One round of the workload; returns the nodes checked.
-template <class Nodes>
-int64_t binaryTrees(Nodes& nodes, int maxDepth, int longLivedDepth)
+template <class Nodes> int64_t binaryTrees(Nodes& nodes, int maxDepth, int longLivedDepth)
 {
     constexpr int kMinDepth = 4;
     int64_t checked = checkTree(makeTree(nodes, maxDepth + 1));
@@ -168,8 +168,7 @@ int64_t binaryTrees(Nodes& nodes, int maxDepth, int longLivedDepth)
     return checked;
 }
 
-template <class Nodes>
-void BM_BinaryTrees(benchmark::State& state)
+template <class Nodes> void BM_BinaryTrees(benchmark::State& state)
 {
     const int maxDepth = int(state.range(0));
     Nodes nodes(false, state.range(1) != 0);
@@ -194,8 +193,7 @@ int longLivedDepth(int64_t liveMb)
 // while it grows it is reachable only from the stack, which marking sees
 // only in the final pause), then short-lived trees are made and dropped
 // while every allocation is timed.
-template <class Nodes>
-void BM_LongestPause(benchmark::State& state)
+template <class Nodes> void BM_LongestPause(benchmark::State& state)
 {
     constexpr int kMinDepth = 4;
     const int maxDepth = int(vhbench::smokeOr(14, 4));
@@ -226,31 +224,31 @@ void BM_LongestPause(benchmark::State& state)
 
 BENCHMARK(BM_BinaryTrees<OurNodes>)
     ->Name("BM_BinaryTrees/ours")
-    ->ArgNames({"depth", "decommit"})
-    ->ArgsProduct({{vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6)}, {1, 0}})
+    ->ArgNames({ "depth", "decommit" })
+    ->ArgsProduct({ { vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6) }, { 1, 0 } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryTrees<ReferenceNodes>)
     ->Name("BM_BinaryTrees/reference")
-    ->ArgNames({"depth", "decommit"})
-    ->ArgsProduct({{vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6)}, {1}})
+    ->ArgNames({ "depth", "decommit" })
+    ->ArgsProduct({ { vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6) }, { 1 } })
     ->Unit(benchmark::kMillisecond);
 void pauseSizes(benchmark::internal::Benchmark* b, bool decommitOff)
 {
-    b->ArgNames({"live_mb", "decommit"});
+    b->ArgNames({ "live_mb", "decommit" });
     if (vhbench::benchSmoke()) {
-        b->Args({1, 1});
+        b->Args({ 1, 1 });
     } else {
-        for (int64_t mb : {16, 64, 256})
-            b->Args({mb, 1});
+        for (int64_t mb : { 16, 64, 256 })
+            b->Args({ mb, 1 });
         if (decommitOff)
-            b->Args({16, 0});
+            b->Args({ 16, 0 });
     }
     b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-BENCHMARK(BM_LongestPause<OurNodes>)->Name("BM_LongestPause/ours")->Apply([](benchmark::internal::Benchmark* b) {
-    pauseSizes(b, true);
-});
+BENCHMARK(BM_LongestPause<OurNodes>)
+    ->Name("BM_LongestPause/ours")
+    ->Apply([](benchmark::internal::Benchmark* b) { pauseSizes(b, true); });
 BENCHMARK(BM_LongestPause<ReferenceNodes>)
     ->Name("BM_LongestPause/reference")
     ->Apply([](benchmark::internal::Benchmark* b) { pauseSizes(b, false); });

@@ -1,8 +1,8 @@
 // bench/gc/FixedMallocBench.cpp: FixedMalloc against the C library's malloc
 // and mimalloc, on 1, 2 and 4 threads, for sizes from 8 to 2016 bytes. Each
 // iteration allocates a batch of 64 items and frees them again.
-#include "runtime/gc/FixedMalloc.h"
 #include "bench/gc/BenchHeap.h"
+#include "runtime/gc/FixedMalloc.h"
 #include "runtime/gc/GCHeap.h"
 
 #include <benchmark/benchmark.h>
@@ -35,8 +35,7 @@ FixedMalloc* processFixedMalloc()
     return FixedMalloc::instance();
 }
 
-template <class Alloc, class Free>
-void runBatches(benchmark::State& state, Alloc alloc, Free free)
+template <class Alloc, class Free> void runBatches(benchmark::State& state, Alloc alloc, Free free)
 {
     const size_t size = size_t(state.range(0));
     void* items[kBatch];
@@ -55,22 +54,25 @@ void runBatches(benchmark::State& state, Alloc alloc, Free free)
 void BM_FixedMalloc(benchmark::State& state)
 {
     FixedMalloc* fm = processFixedMalloc();
-    runBatches(state, [fm](size_t n) { return fm->alloc(n); }, [fm](void* p) { fm->free(p); });
+    runBatches(
+        state, [fm](size_t n) { return fm->alloc(n); }, [fm](void* p) { fm->free(p); });
 }
 
 void BM_GlibcMalloc(benchmark::State& state)
 {
-    runBatches(state, [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+    runBatches(
+        state, [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
 void BM_Mimalloc(benchmark::State& state)
 {
-    runBatches(state, [](size_t n) { return mi_malloc(n); }, [](void* p) { mi_free(p); });
+    runBatches(
+        state, [](size_t n) { return mi_malloc(n); }, [](void* p) { mi_free(p); });
 }
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    for (int size : {8, 64, 256, 1008, 2016})
+    for (int size : { 8, 64, 256, 1008, 2016 })
         b->Arg(size);
     b->Threads(1)->Threads(2)->Threads(4);
 }

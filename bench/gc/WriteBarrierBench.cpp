@@ -23,14 +23,14 @@
 namespace {
 
 constexpr int kFields = 64;
-constexpr uint32_t kCountedFlags = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted;
+constexpr uint32_t kCountedFlags
+    = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted;
 
 struct Container : VHgc::GCObject {
     void* fields[kFields] = {};
 };
 
-struct Counted : VHgc::RCObject {
-};
+struct Counted : VHgc::RCObject { };
 
 enum Form : int { kPlain, kKnownContainer, kFieldOnly, kCounting };
 
@@ -127,7 +127,7 @@ void BM_Store(benchmark::State& state)
 }
 
 BENCHMARK(BM_Store)
-    ->ArgNames({"form", "marking"})
-    ->ArgsProduct({{kPlain, kKnownContainer, kFieldOnly, kCounting}, {0, 1}});
+    ->ArgNames({ "form", "marking" })
+    ->ArgsProduct({ { kPlain, kKnownContainer, kFieldOnly, kCounting }, { 0, 1 } });
 
 } // namespace

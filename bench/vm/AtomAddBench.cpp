@@ -27,12 +27,11 @@ struct Operands {
     std::unique_ptr<VHgc::GCRoot> root;
 };
 
-template <Atom (*Add)(TvmCore*, Atom, Atom)>
-void BM_AtomAdd(benchmark::State& state)
+template <Atom (*Add)(TvmCore*, Atom, Atom)> void BM_AtomAdd(benchmark::State& state)
 {
     BenchCore bench;
     Operands operands(bench);
-    const Atom rights[] = {intToAtom(2), operands.half, kTrueAtom};
+    const Atom rights[] = { intToAtom(2), operands.half, kTrueAtom };
     const Atom right = rights[state.range(0)];
     const Atom left = intToAtom(1);
     for (auto _ : state) {

@@ -13,10 +13,13 @@ namespace tvmplus {
 
 class BenchHostCore : public TvmCore {
 public:
-    explicit BenchHostCore(VHgc::GC* gc) : TvmCore(gc, 0) {}
+    explicit BenchHostCore(VHgc::GC* gc)
+        : TvmCore(gc, 0)
+    {
+    }
     int32_t getDefaultApiVersion() override { return 0; }
-    void interrupt(MethodEnv*, int32_t) override {}
-    void stackOverflow(MethodEnv*) override {}
+    void interrupt(MethodEnv*, int32_t) override { }
+    void stackOverflow(MethodEnv*) override { }
 };
 
 struct BenchCore {

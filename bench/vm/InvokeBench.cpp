@@ -45,8 +45,8 @@ struct InvokeWorld {
         pool->setMethodCount(1);
         MethodInfo* method = MethodInfo::create(gc, 0, pool, bytes.data(), 0, nullptr);
         pool->setMethod(0, method);
-        method->setCompiled(reinterpret_cast<CompiledMethodProc>(&addBody),
-            reinterpret_cast<NativeThunk>(&addInvoker));
+        method->setCompiled(
+            reinterpret_cast<CompiledMethodProc>(&addBody), reinterpret_cast<NativeThunk>(&addInvoker));
         method->resolveSignature(nullptr);
         env = MethodEnv::create(gc, method, nullptr);
         held[0] = pool;

@@ -43,7 +43,7 @@ std::vector<double> makeDoubles(int64_t set)
 
 const std::vector<double>& doubles(int64_t set)
 {
-    static const std::vector<double> sets[3] = {makeDoubles(0), makeDoubles(1), makeDoubles(2)};
+    static const std::vector<double> sets[3] = { makeDoubles(0), makeDoubles(1), makeDoubles(2) };
     return sets[set];
 }
 
@@ -115,8 +115,8 @@ void BM_ToCharsFixed(benchmark::State& state)
     char buffer[64];
     size_t i = 0;
     for (auto _ : state) {
-        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ % kSetSize],
-                                       std::chars_format::fixed, 2);
+        const auto end = std::to_chars(
+            buffer, buffer + sizeof(buffer), values[i++ % kSetSize], std::chars_format::fixed, 2);
         benchmark::DoNotOptimize(end.ptr);
     }
 }
@@ -140,8 +140,8 @@ void BM_ToCharsPrecision(benchmark::State& state)
     char buffer[64];
     size_t i = 0;
     for (auto _ : state) {
-        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ % kSetSize],
-                                       std::chars_format::general, 6);
+        const auto end = std::to_chars(
+            buffer, buffer + sizeof(buffer), values[i++ % kSetSize], std::chars_format::general, 6);
         benchmark::DoNotOptimize(end.ptr);
     }
 }
@@ -165,8 +165,8 @@ void BM_ToCharsExponential(benchmark::State& state)
     char buffer[64];
     size_t i = 0;
     for (auto _ : state) {
-        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ % kSetSize],
-                                       std::chars_format::scientific, 5);
+        const auto end = std::to_chars(
+            buffer, buffer + sizeof(buffer), values[i++ % kSetSize], std::chars_format::scientific, 5);
         benchmark::DoNotOptimize(end.ptr);
     }
 }

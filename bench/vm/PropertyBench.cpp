@@ -88,22 +88,23 @@ struct VmWorld {
 
         // The method's signature: no parameters, any result.
         const size_t signature = bytes.size();
-        bytes.insert(bytes.end(), {0, 0});
+        bytes.insert(bytes.end(), { 0, 0 });
         MethodInfo* method = MethodInfo::create(gc, 0, pool, bytes.data() + signature, 0, nullptr);
         pool->setMethod(0, method);
         // The instance record: name, no base name, flags, no interfaces, no
         // initialiser, two traits (slot x id 1 of any type; method m).
         const size_t objectRecord = bytes.size();
-        bytes.insert(bytes.end(), {4, 0, 0, 0, 0, 0});
+        bytes.insert(bytes.end(), { 4, 0, 0, 0, 0, 0 });
         const size_t record = bytes.size();
-        bytes.insert(bytes.end(), {1, 0, 0, 0, 0, 2, 2, 0, 1, 0, 0, 3, 1, 0, 0});
+        bytes.insert(bytes.end(), { 1, 0, 0, 0, 0, 2, 2, 0, 1, 0, 0, 3, 1, 0, 0 });
         top = new (gc, Toplevel::kToplevelFlags) BenchToplevel(core);
         top->setMethodCallPath(&callPath);
-        Traits* objectTraits = Traits::newTraits(gc, pool, nullptr, 32, 0, bytes.data() + objectRecord,
-                                           TraitsKind::Instance, nullptr, 0);
+        Traits* objectTraits = Traits::newTraits(
+            gc, pool, nullptr, 32, 0, bytes.data() + objectRecord, TraitsKind::Instance, nullptr, 0);
         objectTraits->setNames(pub, core->internStringLatin1("Object"), nullptr);
         objectTraits->setBuiltinType(kBuiltinObject);
-        traits = Traits::newTraits(gc, pool, objectTraits, 32, 0, bytes.data() + record, TraitsKind::Instance, nullptr, 0);
+        traits = Traits::newTraits(
+            gc, pool, objectTraits, 32, 0, bytes.data() + record, TraitsKind::Instance, nullptr, 0);
         traits->setNames(pub, core->internStringLatin1("Point"), nullptr);
         traits->setFlag(Traits::kDynamic);
         traits->resolveWithBases(top);
@@ -112,7 +113,8 @@ struct VmWorld {
         previous = ExecutionManager::install(&manager);
         PoolEnv* poolEnv = PoolEnv::create(gc, pool, nullptr);
         vtable = VTable::create(gc, traits, nullptr, top);
-        const ScopeTraitsChain* types = ScopeTraitsChain::create(gc, traits, nullptr, nullptr, 0, nullptr, traits);
+        const ScopeTraitsChain* types
+            = ScopeTraitsChain::create(gc, traits, nullptr, nullptr, 0, nullptr, traits);
         vtable->resolve(ScopeChain::create(gc, vtable, poolEnv, types, nullptr, nullptr));
         object = ScriptObject::create(vtable, nullptr);
         object->setAtomProperty(core->internStringLatin1("y")->toAtom(), intToAtom(1));
@@ -143,7 +145,7 @@ struct VmWorld {
     ScriptObject* object = nullptr;
     Multiname x, y, m;
     uint32_t xSlot = 0;
-    MethodFrame frame{};
+    MethodFrame frame {};
     DirectManager manager;
     UnusedCallPath callPath;
     ExecutionManager* previous = nullptr;
@@ -159,7 +161,8 @@ struct LuaWorld {
         lua_settop(L, 1);
         return 1;
     }
-    LuaWorld() : L(luaL_newstate())
+    LuaWorld()
+        : L(luaL_newstate())
     {
         lua_createtable(L, 1, 2);
         lua_pushinteger(L, 1);
@@ -282,7 +285,7 @@ void VmCallMethod(benchmark::State& state)
     VmWorld w;
     const Atom o = w.object->toAtom();
     for (auto _ : state) {
-        Atom argv[1] = {o};
+        Atom argv[1] = { o };
         benchmark::DoNotOptimize(aotCallProperty(&w.frame, &w.m, 1, argv));
     }
 }

@@ -42,11 +42,15 @@ std::u16string makeText(int kind)
 std::string toUtf8(const std::u16string& text)
 {
     std::string out(size_t(utf16ToUtf8(text.data(), int32_t(text.size()), nullptr, 0)), '\0');
-    utf16ToUtf8(text.data(), int32_t(text.size()), reinterpret_cast<uint8_t*>(out.data()), int32_t(out.size()));
+    utf16ToUtf8(
+        text.data(), int32_t(text.size()), reinterpret_cast<uint8_t*>(out.data()), int32_t(out.size()));
     return out;
 }
 
-const char* kindName(int kind) { return kind == 0 ? "ascii" : kind == 1 ? "latin1" : "cjk"; }
+const char* kindName(int kind)
+{
+    return kind == 0 ? "ascii" : kind == 1 ? "latin1" : "cjk";
+}
 
 void BM_Utf8ToUtf16(benchmark::State& state)
 {
@@ -54,7 +58,7 @@ void BM_Utf8ToUtf16(benchmark::State& state)
     std::vector<char16_t> out(bytes.size() + 1);
     for (auto _ : state) {
         const int32_t n = utf8ToUtf16(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()),
-                                      out.data(), int32_t(out.size()), true);
+            out.data(), int32_t(out.size()), true);
         benchmark::DoNotOptimize(n);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));

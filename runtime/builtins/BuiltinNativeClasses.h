@@ -24,16 +24,15 @@ namespace tvmplus {
 // instance hook and prototype); an error class through the error classes'
 // shared creator; a shell is its native class object with the instance
 // hook its declared construct kind selects.
-template <class Cls, class Instance>
-ClassClosure* createNativeClass(VTable* classVTable, ConstructKind kind)
+template <class Cls, class Instance> ClassClosure* createNativeClass(VTable* classVTable, ConstructKind kind)
 {
     if constexpr (std::is_base_of_v<ErrorClass, Cls>) {
         return ErrorClass::createClassObject<Cls>(classVTable);
     } else if constexpr (requires { Cls::createClassObject(classVTable); }) {
         return Cls::createClassObject(classVTable);
     } else {
-        ClassClosure* cc
-            = ClassClosure::createNative<Cls>(classVTable, ClassClosure::hookForConstructKind<Instance>(kind));
+        ClassClosure* cc = ClassClosure::createNative<Cls>(
+            classVTable, ClassClosure::hookForConstructKind<Instance>(kind));
         cc->createPrototype();
         return cc;
     }

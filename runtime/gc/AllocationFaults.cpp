@@ -5,13 +5,13 @@ namespace VHgc {
 
 namespace {
 
-std::atomic<uint64_t> g_count{0};
-std::atomic<uint64_t> g_failAt{0};
-std::atomic<bool> g_fired{false};
+std::atomic<uint64_t> g_count { 0 };
+std::atomic<uint64_t> g_failAt { 0 };
+std::atomic<bool> g_fired { false };
 
 } // namespace
 
-std::atomic<bool> AllocationFaults::s_armed{false};
+std::atomic<bool> AllocationFaults::s_armed { false };
 
 void AllocationFaults::arm(uint64_t n)
 {

@@ -31,10 +31,7 @@ public:
 
     // Asked once at each allocation entry point: true when this allocation
     // is the one to fail.
-    static bool failThisAllocation()
-    {
-        return s_armed.load(std::memory_order_relaxed) && countOne();
-    }
+    static bool failThisAllocation() { return s_armed.load(std::memory_order_relaxed) && countOne(); }
 
 private:
     static bool countOne();

@@ -41,8 +41,7 @@ public:
     // Runs body inside the frame. Returns true when it completed and false
     // when an out-of-memory abort cut it short. An inert (nested) frame does
     // not catch: the abort goes on to the thread's active frame.
-    template <class Body>
-    bool run(Body&& body)
+    template <class Body> bool run(Body&& body)
     {
         if (!m_heap) {
             body();

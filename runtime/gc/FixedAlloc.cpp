@@ -34,8 +34,8 @@ FixedAlloc::~FixedAlloc()
 void FixedAlloc::checkFreeLinks(FixedBlock* block)
 {
     // The lists are corrupt if a neighbour does not point back: stop now.
-    if ((block->prevFree && block->prevFree->nextFree != block) ||
-        (block->nextFree && block->nextFree->prevFree != block))
+    if ((block->prevFree && block->prevFree->nextFree != block)
+        || (block->nextFree && block->nextFree->prevFree != block))
         std::abort();
 }
 

@@ -61,10 +61,22 @@ public:
     // The start of the item that contains address (which ownsPointer).
     void* itemStart(const void* address) const;
 
-    uint32_t itemSize() const { return m_itemSize; }
-    uint32_t itemsPerBlock() const { return m_itemsPerBlock; }
-    uint64_t blockCount() const { return m_numBlocks; }
-    FixedBlock* firstFreeBlock() const { return m_firstFree; }
+    uint32_t itemSize() const
+    {
+        return m_itemSize;
+    }
+    uint32_t itemsPerBlock() const
+    {
+        return m_itemsPerBlock;
+    }
+    uint64_t blockCount() const
+    {
+        return m_numBlocks;
+    }
+    FixedBlock* firstFreeBlock() const
+    {
+        return m_firstFree;
+    }
 
 private:
     FixedBlock* createBlock(int flags);

@@ -13,13 +13,13 @@ namespace VHgc {
 class FixedAlloc;
 
 struct FixedBlock {
-    void* firstFree;          // free items, linked through their first word
-    char* nextItem;           // never handed out yet, in address order; null once used up
-    FixedBlock* next;         // all blocks of the allocator
+    void* firstFree; // free items, linked through their first word
+    char* nextItem; // never handed out yet, in address order; null once used up
+    FixedBlock* next; // all blocks of the allocator
     FixedBlock* prev;
-    uint16_t numAlloc;        // items in use
-    uint16_t size;            // item size
-    FixedBlock* nextFree;     // blocks that are not full
+    uint16_t numAlloc; // items in use
+    uint16_t size; // item size
+    FixedBlock* nextFree; // blocks that are not full
     FixedBlock* prevFree;
     FixedAlloc* alloc;
 

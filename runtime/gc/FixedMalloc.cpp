@@ -11,7 +11,7 @@
 
 namespace VHgc {
 
-std::atomic<bool> g_runtimeTeardown{false};
+std::atomic<bool> g_runtimeTeardown { false };
 
 namespace {
 
@@ -23,7 +23,8 @@ constinit thread_local FixedMallocThreadCache t_cache;
 // Class of a request of s bytes, indexed by (s + 7) / 8.
 struct SizeClassTable {
     uint8_t index[FixedMalloc::kLargestItem / 8 + 1];
-    constexpr SizeClassTable() : index{}
+    constexpr SizeClassTable()
+        : index {}
     {
         int klass = 0;
         for (uint32_t slot = 0; slot <= FixedMalloc::kLargestItem / 8; ++slot) {
@@ -47,7 +48,8 @@ int FixedMalloc::sizeClassIndex(size_t size)
     return kTable.index[(size + 7) / 8];
 }
 
-FixedMalloc::FixedMalloc(GCHeap* heap) : m_heap(heap)
+FixedMalloc::FixedMalloc(GCHeap* heap)
+    : m_heap(heap)
 {
     for (int i = 0; i < kNumSizeClasses; ++i)
         m_classes[i].alloc.init(heap, kSizeClasses[i], &m_classes[i].lock);
@@ -94,8 +96,8 @@ void* FixedMalloc::allocSlow(FixedMallocThreadCache& cache, int index, int flags
 {
     if (cache.owner() != this && !FixedMallocThreadCache::threadEnded())
         cache.bind(this);
-    if (cache.owner() == this && (cache.stack(index).limit != 0 || cache.noteDirectOperation(index)) &&
-        cache.refill(index, flags)) {
+    if (cache.owner() == this && (cache.stack(index).limit != 0 || cache.noteDirectOperation(index))
+        && cache.refill(index, flags)) {
         FixedMallocThreadCache::Stack& stack = cache.stack(index);
         void* item = stack.top;
         stack.top = *static_cast<void**>(item);

@@ -45,10 +45,9 @@ public:
     static constexpr uint32_t kLargestItem = 2016;
     // Larger requests cannot be represented in a run's 32-bit byte count.
     static constexpr uint64_t kMaxLargeAlloc = 0xFFFFFFFFull - 4096;
-    static constexpr uint16_t kSizeClasses[kNumSizeClasses] = {
-        8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112,
-        120, 128, 136, 144, 152, 160, 168, 176, 192, 208, 224, 232, 248, 264,
-        288, 304, 336, 360, 400, 448, 504, 576, 672, 800, 1008, 1344, 2016};
+    static constexpr uint16_t kSizeClasses[kNumSizeClasses] = { 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96,
+        104, 112, 120, 128, 136, 144, 152, 160, 168, 176, 192, 208, 224, 232, 248, 264, 288, 304, 336, 360,
+        400, 448, 504, 576, 672, 800, 1008, 1344, 2016 };
 
     explicit FixedMalloc(GCHeap* heap);
     ~FixedMalloc(); // every block goes back, whatever is in use

@@ -121,8 +121,8 @@ size_t FixedMallocThreadCache::cachedBytes(FixedMalloc* fm)
         if (cache->m_owner != fm)
             continue;
         for (int index = 0; index < kNumClasses; ++index)
-            bytes += size_t(cache->m_stacks[index].count.load(std::memory_order_relaxed)) *
-                     FixedMalloc::kSizeClasses[index];
+            bytes += size_t(cache->m_stacks[index].count.load(std::memory_order_relaxed))
+                * FixedMalloc::kSizeClasses[index];
     }
     return bytes;
 }
@@ -147,7 +147,8 @@ bool FixedMallocThreadCache::refill(int index, int flags)
         for (uint32_t taken = 0; taken < wanted; ++taken) {
             // Only the first item may create a block without may-fail: a
             // batch never turns a failure into an abort.
-            void* item = klass.alloc.alloc(taken == 0 ? (flags & FixedAlloc::kCanFail) : FixedAlloc::kCanFail);
+            void* item
+                = klass.alloc.alloc(taken == 0 ? (flags & FixedAlloc::kCanFail) : FixedAlloc::kCanFail);
             if (!item)
                 break;
             *static_cast<void**>(item) = stack.top;

@@ -37,9 +37,9 @@ public:
     static constexpr size_t kBytesPerClass = 128 * 1024;
 
     struct Stack {
-        void* top = nullptr;              // linked through the items' first words
-        std::atomic<uint32_t> count{0};   // written by the owner only
-        uint32_t limit = 0;               // 0 until the class caches for this thread
+        void* top = nullptr; // linked through the items' first words
+        std::atomic<uint32_t> count { 0 }; // written by the owner only
+        uint32_t limit = 0; // 0 until the class caches for this thread
         uint32_t directOperations = 0;
     };
 

@@ -11,21 +11,21 @@
 namespace VHgc {
 
 GC::GC(GCHeap* heap, const GCInitialSettings& settings)
-    : m_heap(heap),
-      m_greedy(settings.mode == GCMode::Greedy),
-      m_collectionDisabled(settings.mode == GCMode::NoCollection),
-      m_incremental(settings.mode == GCMode::Incremental),
-      m_deferredReferenceCounting(settings.deferredReferenceCounting && settings.mode != GCMode::NoCollection),
-      m_fixedMarkSlices(settings.fixedMarkSlices),
-      m_policy(this, heap, settings),
-      m_creationTicks(tvmplus::monotonicTicks()),
-      m_markStack(heap),
-      m_barrierStack(heap),
-      m_zeroCountTable(this, heap, m_deferredReferenceCounting)
+    : m_heap(heap)
+    , m_greedy(settings.mode == GCMode::Greedy)
+    , m_collectionDisabled(settings.mode == GCMode::NoCollection)
+    , m_incremental(settings.mode == GCMode::Incremental)
+    , m_deferredReferenceCounting(settings.deferredReferenceCounting && settings.mode != GCMode::NoCollection)
+    , m_fixedMarkSlices(settings.fixedMarkSlices)
+    , m_policy(this, heap, settings)
+    , m_creationTicks(tvmplus::monotonicTicks())
+    , m_markStack(heap)
+    , m_barrierStack(heap)
+    , m_zeroCountTable(this, heap, m_deferredReferenceCounting)
 {
     // The allocators, five kinds per class, then the special ones.
-    static constexpr uint32_t kKindFlags[kNumAllocatorKinds] = {
-        0, AllocHasPointers, AllocFinalized, AllocHasPointers | AllocFinalized, AllocCounted};
+    static constexpr uint32_t kKindFlags[kNumAllocatorKinds]
+        = { 0, AllocHasPointers, AllocFinalized, AllocHasPointers | AllocFinalized, AllocCounted };
     for (int cls = 0; cls < kNumSizeClasses; ++cls)
         for (int kind = 0; kind < kNumAllocatorKinds; ++kind)
             m_allocators[kind][cls].init(this, cls, kKindFlags[kind], 0);
@@ -50,7 +50,7 @@ GC::GC(GCHeap* heap, const GCInitialSettings& settings)
             if (gc)
                 gc->abandonConstruction();
         }
-    } unfinished{this};
+    } unfinished { this };
 
     // The first page for out-of-line mark bytes, and the first scratch segment.
     newBitsPage();
@@ -195,7 +195,7 @@ void* GC::findObjectBeginning(const void* address)
 
 GCSizeClassAllocator& GC::allocatorAtRotation(int position)
 {
-    static constexpr KindIndex kOrder[] = {kCounted, kPointers, kPointersFinalized, kPlain, kFinalized};
+    static constexpr KindIndex kOrder[] = { kCounted, kPointers, kPointersFinalized, kPlain, kFinalized };
     return m_allocators[kOrder[position % kNumAllocatorKinds]][position / kNumAllocatorKinds];
 }
 
@@ -233,7 +233,8 @@ void* GC::allocBlock(size_t pageCount, int partition, PageKind kind, bool zero, 
     m_policy.addOwnedBlocks(pageCount);
     m_pageMap.setPageKinds(m_heap, page, 1, kind);
     if (kind == PageKind::LargeFirst && pageCount > 1)
-        m_pageMap.setPageKinds(m_heap, static_cast<char*>(page) + kGCPageSize, pageCount - 1, PageKind::LargeRest);
+        m_pageMap.setPageKinds(
+            m_heap, static_cast<char*>(page) + kGCPageSize, pageCount - 1, PageKind::LargeRest);
     return page;
 }
 

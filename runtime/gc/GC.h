@@ -84,10 +84,10 @@ struct GCScratchMark {
 
 // Kinds of conservatively scanned ranges.
 enum class RangeKind : uint8_t {
-    Object,          // an object scanned for the first time
+    Object, // an object scanned for the first time
     LargeObjectRest, // the rest of a large object scanned in pieces
-    RootRest,        // the rest of a root scanned in pieces
-    Interior,        // a stack: words may point inside objects
+    RootRest, // the rest of a root scanned in pieces
+    Interior, // a stack: words may point inside objects
 };
 
 class GC : public OOMListener {
@@ -184,7 +184,8 @@ public:
     // Conservative tracing of one word; interior: any address inside counts.
     void markConservativePointer(uintptr_t word, bool interior);
     void scanObject(void* object);
-    void scanConservativeRange(const void* start, size_t size, RangeKind kind, const void* origin, bool interior);
+    void scanConservativeRange(
+        const void* start, size_t size, RangeKind kind, const void* origin, bool interior);
     // Pass 0: the ordinary roots; pass 1: those with a computed size.
     void markRoots(bool drainAfterEach, int pass);
     void drainMarkStack();
@@ -233,21 +234,18 @@ public:
     // null in every atom kind.
 
     // Store value into field, a word of container (an object of this GC).
-    template <class Field, class Value>
-    void writeBarrier(const void* container, Field* field, Value value)
+    template <class Field, class Value> void writeBarrier(const void* container, Field* field, Value value)
     {
         if (m_marking) [[unlikely]]
             markingBarrierSlow(container);
         *field = value;
     }
     // The same, counting: T is an RCObject. Defined in RCObject.h.
-    template <class T>
-    void writeBarrierRC(const void* container, T** field, T* value);
+    template <class T> void writeBarrierRC(const void* container, T** field, T* value);
     // Field-only forms: the container is found through the page map, and
     // only while marking. The GC is the value's, so field must lie inside an
     // object of the value's GC. A value below 8 skips the marking barrier.
-    template <class Field, class Value>
-    static void writeBarrierUnknownContainer(Field* field, Value value)
+    template <class Field, class Value> static void writeBarrierUnknownContainer(Field* field, Value value)
     {
         const uintptr_t word = barrierWord(value);
         if (word >= 8) [[likely]] {
@@ -257,8 +255,7 @@ public:
         }
         *field = value;
     }
-    template <class T>
-    static void writeBarrierRCUnknownContainer(T** field, T* value); // RCObject.h
+    template <class T> static void writeBarrierRCUnknownContainer(T** field, T* value); // RCObject.h
     // The marking barrier on whatever object of this GC contains address;
     // no store. Addresses outside the GC's pages do nothing.
     void writeBarrierAnyAddress(const void* address);
@@ -328,7 +325,10 @@ public:
     GCMarkStack& markStack() { return m_markStack; }
     GCMarkStack& barrierStack() { return m_barrierStack; }
     void* emptyWeakRef() const { return m_emptyWeakRef; }
-    uint64_t quickListBudget() const { return int64_t(m_quickListBudget) > 0 ? uint64_t(m_quickListBudget) : 0; }
+    uint64_t quickListBudget() const
+    {
+        return int64_t(m_quickListBudget) > 0 ? uint64_t(m_quickListBudget) : 0;
+    }
 
     MemoryListener* memoryListener() const { return m_memoryListener; }
     void setMemoryListener(MemoryListener* listener) { m_memoryListener = listener; }
@@ -340,8 +340,7 @@ public:
     // Calls visit(allocator) for every size-class allocator in sweep order:
     // per class counted, pointers, pointers and finalized, plain, finalized;
     // then the 8- and 16-byte special allocators.
-    template <class Visit>
-    void forEachSizeClassAllocator(Visit&& visit);
+    template <class Visit> void forEachSizeClassAllocator(Visit&& visit);
 
 private:
     friend class GCSizeClassAllocator;
@@ -392,8 +391,7 @@ private:
     void setQueuedAndPush(const void* object, uint8_t& mark);
 
     // Barrier internals (GCBarriers.cpp).
-    template <class Value>
-    static uintptr_t barrierWord(Value value)
+    template <class Value> static uintptr_t barrierWord(Value value)
     {
         if constexpr (std::is_pointer_v<Value>)
             return reinterpret_cast<uintptr_t>(value);
@@ -421,15 +419,14 @@ private:
     void endZeroCountSweepMode();
     void releaseZeroCountSpares();
     void sweepWeakRefs();
-    template <class Call>
-    void forEachCallback(Call&& call);
+    template <class Call> void forEachCallback(Call&& call);
     void callPresweepHooks();
     void callPostsweepHooks();
     void callPrereapHooks();
     void callReapObjectHooks(RCObject* object);
     void callPostreapHooks();
     void detachCallbacks();
-    void takeDueSample() {}
+    void takeDueSample() { }
 
     // Entry internals (GCEnterScope.cpp).
     void doPendingCollectionWork();
@@ -533,7 +530,8 @@ inline void* GC::alloc(size_t size, uint32_t flags, int partition)
     takeDueSample();
     // One unsigned compare takes sizes 1 to 1968; 0 and large ones go slow.
     if (size - 1 < kMaxSmallSize) [[likely]]
-        return m_allocatorsByFlags[(flags & kAllocKindMask) >> 1][sizeClassIndex(size) + partition].alloc(flags);
+        return m_allocatorsByFlags[(flags & kAllocKindMask) >> 1][sizeClassIndex(size) + partition].alloc(
+            flags);
     return allocSlow(size, flags);
 }
 
@@ -560,10 +558,10 @@ inline void* GCSizeClassAllocator::takeFromQuickList(uint32_t flags)
     return item;
 }
 
-template <class Visit>
-void GC::forEachSizeClassAllocator(Visit&& visit)
+template <class Visit> void GC::forEachSizeClassAllocator(Visit&& visit)
 {
-    static constexpr KindIndex kSweepOrder[] = {kCounted, kPointers, kPointersFinalized, kPlain, kFinalized};
+    static constexpr KindIndex kSweepOrder[]
+        = { kCounted, kPointers, kPointersFinalized, kPlain, kFinalized };
     for (int cls = 0; cls < kNumSizeClasses; ++cls)
         for (KindIndex kind : kSweepOrder)
             visit(m_allocators[kind][cls]);

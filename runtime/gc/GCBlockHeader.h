@@ -28,15 +28,15 @@ class GC;
 
 // The fields shared by both headers, in this order.
 struct GCPageHeader {
-    uint8_t kind;         // 0 ordinary, 1 the special 8-byte, 2 the special 16-byte allocator
-    uint8_t shift;        // largest k with 2^k <= item size; 12 for a large object
-    uint8_t hasPointers;  // 0 or 1
-    uint8_t counted;      // 0 or 1
-    uint32_t itemSize;    // bytes of one item; a large object's usable size
-    GC* gc;               // the owning collector
-    void* allocator;      // GCSizeClassAllocator* or GCLargeAllocator*
-    void* next;           // the allocator's list of all its blocks or large objects
-    uint8_t* markBytes;   // the mark-byte array
+    uint8_t kind; // 0 ordinary, 1 the special 8-byte, 2 the special 16-byte allocator
+    uint8_t shift; // largest k with 2^k <= item size; 12 for a large object
+    uint8_t hasPointers; // 0 or 1
+    uint8_t counted; // 0 or 1
+    uint32_t itemSize; // bytes of one item; a large object's usable size
+    GC* gc; // the owning collector
+    void* allocator; // GCSizeClassAllocator* or GCLargeAllocator*
+    void* next; // the allocator's list of all its blocks or large objects
+    uint8_t* markBytes; // the mark-byte array
 
     uint8_t* markByteFor(const void* object) const
     {
@@ -47,7 +47,7 @@ struct GCPageHeader {
 // Flags of a small block.
 enum GCBlockFlag : uint8_t {
     kBlockAwaitingSweep = 0x01, // on the allocator's awaiting-sweep list
-    kBlockHadWeakRef = 0x02,    // some object of the block has or had a weak reference
+    kBlockHadWeakRef = 0x02, // some object of the block has or had a weak reference
 };
 
 // A size-class block. Invariants (GCSizeClassAllocator checks them in the
@@ -59,13 +59,13 @@ enum GCBlockFlag : uint8_t {
 //  3. Items handed to a quick list are counted neither in freeCount nor as
 //     live; their mark state stays free until they are allocated.
 struct GCBlockHeader : GCPageHeader {
-    GCBlockHeader* prev;      // the allocator's list of all blocks, creation order
-    void* freeItems;          // items freed by sweeping, linked through their first word
-    GCBlockHeader* listPrev;  // the free-items or awaiting-sweep list
+    GCBlockHeader* prev; // the allocator's list of all blocks, creation order
+    void* freeItems; // items freed by sweeping, linked through their first word
+    GCBlockHeader* listPrev; // the free-items or awaiting-sweep list
     GCBlockHeader* listNext;
     uint16_t freeCount;
-    uint8_t flags;            // GCBlockFlag
-    uint8_t sweepEpoch;       // bit 0: the GC's epoch when the block was last swept
+    uint8_t flags; // GCBlockFlag
+    uint8_t sweepEpoch; // bit 0: the GC's epoch when the block was last swept
     char* firstItem;
 
     GCBlockHeader* nextBlock() const { return static_cast<GCBlockHeader*>(next); }

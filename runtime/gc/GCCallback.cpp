@@ -5,7 +5,8 @@
 
 namespace VHgc {
 
-GCCallback::GCCallback(GC* gc) : m_gc(gc)
+GCCallback::GCCallback(GC* gc)
+    : m_gc(gc)
 {
     m_next = gc->m_callbacks;
     if (m_next)
@@ -34,8 +35,7 @@ void GCCallback::detach()
 
 // A callback may detach itself (or be destroyed) while it is called: the
 // next one is read first.
-template <class Call>
-void GC::forEachCallback(Call&& call)
+template <class Call> void GC::forEachCallback(Call&& call)
 {
     for (GCCallback* callback = m_callbacks; callback;) {
         GCCallback* next = callback->m_next;

@@ -29,11 +29,11 @@ public:
     GCCallback(const GCCallback&) = delete;
     GCCallback& operator=(const GCCallback&) = delete;
 
-    virtual void presweep() {}
-    virtual void postsweep() {}
-    virtual void prereap() {}
-    virtual void postreap() {}
-    virtual void reapObject(RCObject*) {}
+    virtual void presweep() { }
+    virtual void postsweep() { }
+    virtual void prereap() { }
+    virtual void postreap() { }
+    virtual void reapObject(RCObject*) { }
 
     // Unlinks the callback and forgets the GC.
     void detach();

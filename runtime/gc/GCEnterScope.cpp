@@ -152,7 +152,7 @@ struct GC::ReleasedCall {
 
 void GC::callWithGCReleased(void (*function)(void*), void* data)
 {
-    ReleasedCall call{this, function, data};
+    ReleasedCall call { this, function, data };
     tvmplus::runWithRegistersSpilled(&GC::releasedCallOnSpilledStack, &call);
 }
 

@@ -17,7 +17,7 @@ namespace VHgc {
 namespace {
 tvmplus::SpinLock g_instanceLock;
 GCHeap* g_instance = nullptr;
-std::atomic<uint64_t> g_heapGenerations{0};
+std::atomic<uint64_t> g_heapGenerations { 0 };
 } // namespace
 
 // --- Lifetime ----------------------------------------------------------------
@@ -43,12 +43,14 @@ GCHeap* GCHeap::instance()
 }
 
 GCHeap::GCHeap(const GCHeapSettings& settings)
-    : m_pageSize(pageSize()), m_settings(settings), m_generation(++g_heapGenerations)
+    : m_pageSize(pageSize())
+    , m_settings(settings)
+    , m_generation(++g_heapGenerations)
 {
     m_partition.heap = this;
     m_partition.index = 0;
     for (HeapBlock& sentinel : m_partition.freelists) {
-        sentinel = HeapBlock{};
+        sentinel = HeapBlock {};
         sentinel.prev = sentinel.next = &sentinel;
         sentinel.committed = true;
         sentinel.dirty = true;
@@ -112,8 +114,8 @@ size_t GCHeap::teardown()
 
     // 4. Blocks still in use other than the table and the record blocks.
     const size_t bookkeeping = m_partition.tableRunBlocks + m_partition.regionRecordBlocks;
-    if (m_settings.verbose && m_numAllocated != bookkeeping && m_status != MemoryStatus::Abort &&
-        m_partition.blocksLen != 0) {
+    if (m_settings.verbose && m_numAllocated != bookkeeping && m_status != MemoryStatus::Abort
+        && m_partition.blocksLen != 0) {
         for (HeapRegion* region = m_partition.regions; region; region = region->next)
             if (region->isDedicated())
                 heapLog("[%d] Block 0x%zx not freed\n", int(m_partition.index), size_t(region->baseAddr));
@@ -132,7 +134,8 @@ size_t GCHeap::teardown()
     size_t regionCount = 0;
     for (HeapRegion* region = m_partition.regions; region; region = region->next)
         ++regionCount;
-    HeapRegion* copies = static_cast<HeapRegion*>(tvmplus::platformAlloc(regionCount * sizeof(HeapRegion) + 1));
+    HeapRegion* copies
+        = static_cast<HeapRegion*>(tvmplus::platformAlloc(regionCount * sizeof(HeapRegion) + 1));
     if (copies) {
         size_t i = 0;
         for (HeapRegion* region = m_partition.regions; region; region = region->next)
@@ -445,7 +448,7 @@ void GCHeap::mergeWithFollowing(HeapBlock* run)
 {
     HeapBlock* next = run->following();
     run->size += next->size;
-    *next = HeapBlock{}; // an interior entry again
+    *next = HeapBlock {}; // an interior entry again
     run->following()->sizePrevious = run->size;
 }
 

@@ -45,9 +45,9 @@ class GCHeap {
 public:
     // Flags of allocBlocks.
     enum AllocFlags : int {
-        kExpand = 1,        // the heap may grow
-        kZero = 2,          // the memory must read as zero
-        kCanFail = 8,       // null instead of the abort; refuse what would break a limit
+        kExpand = 1, // the heap may grow
+        kZero = 2, // the memory must read as zero
+        kCanFail = 8, // null instead of the abort; refuse what would break a limit
         kNoOOMHandling = 16 // no listener is asked and no status changes during this call
     };
 
@@ -63,7 +63,7 @@ public:
         kHardLimit = 7,
     };
 
-    static constexpr size_t kExpansionGranule = 32;    // growth is a multiple of this
+    static constexpr size_t kExpansionGranule = 32; // growth is a multiple of this
     static constexpr size_t kRegionReserveBlocks = 4096; // 16 MiB of address space per region
     static constexpr size_t kDedicatedRegionBlocks = 256; // requests from here on get a region
 
@@ -150,8 +150,7 @@ public:
     size_t freeRunsOnList(int index);
     // Calls f(base, blocks, committed) for each run on free list i, in list
     // order, under the heap lock (tests and diagnostics).
-    template <class F>
-    void forEachFreeRun(int index, F&& f)
+    template <class F> void forEachFreeRun(int index, F&& f)
     {
         tvmplus::SpinLockHolder hold(m_lock);
         const HeapBlock* sentinel = &m_partition.freelists[index];
@@ -247,9 +246,9 @@ private:
     TypedSlotList<GC> m_gcs;
     TypedSlotList<OOMListener> m_listeners;
     bool m_enterFrameKeyCreated = false;
-    TlsKey m_enterFrameKey{};
+    TlsKey m_enterFrameKey {};
     bool m_deferredFreeKeyCreated = false;
-    TlsKey m_deferredFreeKey{};
+    TlsKey m_deferredFreeKey {};
     MemoryStatus m_status = MemoryStatus::Normal;
     uint32_t m_enterCount = 0;
     uint32_t m_clientCount = 0;

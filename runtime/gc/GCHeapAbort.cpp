@@ -76,8 +76,8 @@ void GCHeap::leaveFrame(GCHeap* heap, EnterFrame* frame)
     tvmplus::SpinLockHolder hold(instanceLock());
     tlsSet(heap->m_enterFrameKey, frame->m_previous);
     --heap->m_enterCount;
-    if (heap->m_enterCount == 0 && heap->m_status == MemoryStatus::Abort && heap->m_abortStatusNotificationSent &&
-        heap->m_clientCount == 0) {
+    if (heap->m_enterCount == 0 && heap->m_status == MemoryStatus::Abort
+        && heap->m_abortStatusNotificationSent && heap->m_clientCount == 0) {
         heap->teardown();
         heap->~GCHeap();
         tvmplus::platformFree(heap);

@@ -90,7 +90,7 @@ void GCHeap::decommit()
                 removeFromFreeList(run);
                 if (run->size > target)
                     addToFreeList(split(run, target), false);
-                chosen[count++] = PageRange{run->baseAddr, run->size * kBlockSize};
+                chosen[count++] = PageRange { run->baseAddr, run->size * kBlockSize };
                 target -= run->size;
                 if (count == kPageRangeBatch) {
                     restart = settleDecommits(chosen, count, target);
@@ -228,7 +228,7 @@ void GCHeap::removeBlock(HeapBlock* run)
     if (region->baseAddr == base && region->commitTop == end) {
         if (m_settings.verbose) {
             heapLog("unreserved region 0x%p - 0x%p (commitTop: %p)\n", static_cast<void*>(region->baseAddr),
-                    static_cast<void*>(region->reserveTop), static_cast<void*>(region->commitTop));
+                static_cast<void*>(region->reserveTop), static_cast<void*>(region->commitTop));
         }
         unlinkRegion(region);
         HeapRegion copy = *region;
@@ -270,7 +270,7 @@ void GCHeap::removeBlock(HeapBlock* run)
         // end entry.
         after->sizePrevious = 0;
         const size_t previousSize = run->sizePrevious;
-        *run = HeapBlock{};
+        *run = HeapBlock {};
         run->sizePrevious = previousSize;
         deleteEntries(index + 1, blocks - 1);
     }
@@ -286,7 +286,9 @@ void GCHeap::deleteEntries(size_t first, size_t count)
     HeapBlock* const gapEnd = table + first + count;
     std::memmove(static_cast<void*>(gapStart), gapEnd, (p.blocksLen - first - count) * sizeof(HeapBlock));
     p.blocksLen -= count;
-    auto shift = [&](HeapBlock* link) { return link >= gapEnd && link < table + p.blocksLen + count ? link - count : link; };
+    auto shift = [&](HeapBlock* link) {
+        return link >= gapEnd && link < table + p.blocksLen + count ? link - count : link;
+    };
     for (size_t i = 0; i < p.blocksLen; ++i) {
         if (table[i].prev) {
             table[i].prev = shift(table[i].prev);

@@ -61,7 +61,7 @@ void GCHeap::dumpRegions()
         const unsigned long long bytes = size_t(region->reserveTop - region->baseAddr);
         total += bytes;
         heapLog("0x%p -  0x%p/0x%p [%llu]\n", static_cast<void*>(region->baseAddr),
-                static_cast<void*>(region->commitTop), static_cast<void*>(region->reserveTop), bytes);
+            static_cast<void*>(region->commitTop), static_cast<void*>(region->reserveTop), bytes);
         if (region->isDedicated()) {
             // One large allocation, in use from its commit start on.
             logRepeated('1', size_t(region->commitTop - region->baseAddr) / kBlockSize);
@@ -122,8 +122,8 @@ bool GCHeap::checkConsistency()
                     return false; // two free committed neighbours were not merged
                 previousFreeCommitted = entry.committed;
             }
-            if (i + entry.size < p.blocksLen && !table[i + entry.size].isEndEntry() &&
-                table[i + entry.size].baseAddr != entry.endAddr())
+            if (i + entry.size < p.blocksLen && !table[i + entry.size].isEndEntry()
+                && table[i + entry.size].baseAddr != entry.endAddr())
                 return false;
             expectedPrevious = entry.size;
             i += entry.size;
@@ -159,8 +159,8 @@ bool GCHeap::checkConsistency()
     for (size_t size = 0; size < HeapPartition::kIndexedSizes; ++size)
         if (firstSeen[size] != p.firstOfSize[size])
             return false;
-    return listed == freeRuns && inUse + m_numLargeBlocks == m_numAllocated && decommitted == m_numDecommitted &&
-           p.blocksLen == m_numBlocks;
+    return listed == freeRuns && inUse + m_numLargeBlocks == m_numAllocated && decommitted == m_numDecommitted
+        && p.blocksLen == m_numBlocks;
 }
 
 } // namespace VHgc

@@ -232,8 +232,8 @@ int GCHeap::expandHeap(size_t count)
     if (m_settings.verbose) {
         if (reservation)
             heapLog("reserved new region, %p - %p %s\n", static_cast<void*>(reservation),
-                    static_cast<void*>(reservation + reservedBlocks * kBlockSize),
-                    contiguous ? "contiguous" : "non-contiguous");
+                static_cast<void*>(reservation + reservedBlocks * kBlockSize),
+                contiguous ? "contiguous" : "non-contiguous");
         heapLog("heap expanded by %d pages\n", int(ask));
         dumpRegions();
     }

@@ -104,7 +104,8 @@ bool parseLoadTable(const char* value, GCHeapSettings& settings)
 } // namespace
 
 GCHeapSettings::GCHeapSettings()
-    : useReservedAddressSpace(kUseReservedAddressSpace), commitMergedRunsWhole(kCommitMergedRunsWhole)
+    : useReservedAddressSpace(kUseReservedAddressSpace)
+    , commitMergedRunsWhole(kCommitMergedRunsWhole)
 {
     size_t value = 0;
     if (parseBlockCount(tvmplus::platformGetenv("VHGC_HEAP_LIMIT"), value))

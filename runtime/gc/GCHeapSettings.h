@@ -28,10 +28,10 @@ struct GCHeapSettings {
     // the value when the option stands alone ("-gcwork 0.5").
     bool parseOption(const char* word, bool& malformed, const char* nextWord);
 
-    size_t initialSize = 512;                            // never decommitted below
+    size_t initialSize = 512; // never decommitted below
     size_t hardLimit = std::numeric_limits<size_t>::max(); // all ones: no limit
-    size_t softLimit = 0;                                // 0: none
-    uint32_t oomExitStatus = 0;                          // 0: none
+    size_t softLimit = 0; // 0: none
+    uint32_t oomExitStatus = 0; // 0: none
     bool useReservedAddressSpace;
     bool commitMergedRunsWhole;
     bool verbose = false;
@@ -39,8 +39,8 @@ struct GCHeapSettings {
     bool gcStats = false;
     bool sweepStats = false;
     bool eagerSweeping = false;
-    double loadFactors[kLoadEntries] = {2.5, 2.0, 1.75, 1.5, 1.25, 1.2, 1.125};
-    double loadBounds[kLoadEntries] = {10, 25, 50, 75, 150, 300, std::numeric_limits<double>::max()};
+    double loadFactors[kLoadEntries] = { 2.5, 2.0, 1.75, 1.5, 1.25, 1.2, 1.125 };
+    double loadBounds[kLoadEntries] = { 10, 25, 50, 75, 150, 300, std::numeric_limits<double>::max() };
     double loadCeiling = 1.15;
     double gcWorkRatio = 0.25;
 };

@@ -42,8 +42,8 @@ void GCHeap::sendFreeMemorySignal(size_t wantedBlocks)
             calledAny = true;
             lastIndex = it.lastIndex();
             m_lock.unlock();
-            static_cast<OOMListener*>(entry)->memoryStatusChange(MemoryStatus::FreeMemoryRequest,
-                                                                 MemoryStatus::FreeMemoryRequest);
+            static_cast<OOMListener*>(entry)->memoryStatusChange(
+                MemoryStatus::FreeMemoryRequest, MemoryStatus::FreeMemoryRequest);
             decommit();
             m_lock.lock();
             const size_t now = heapSizeForLimits();
@@ -76,9 +76,10 @@ void GCHeap::checkLimitsAfterAlloc()
         abortOutOfMemory();
     if (soft != 0 && m_status == MemoryStatus::Normal && heapSizeForLimits() > soft) {
         const size_t external = m_externalBytes / kBlockSize;
-        quietLog("*** Alloc exceeded softlimit: ask for %u, usedheapsize =%u, totalHeap =%u, of which external =%u\n",
-                 unsigned(excess), unsigned(m_numAllocated + external), unsigned(heapSizeForLimits()),
-                 unsigned(external));
+        quietLog("*** Alloc exceeded softlimit: ask for %u, usedheapsize =%u, totalHeap =%u, of which "
+                 "external =%u\n",
+            unsigned(excess), unsigned(m_numAllocated + external), unsigned(heapSizeForLimits()),
+            unsigned(external));
         if (!m_statusNotificationBeingSent)
             setStatus(MemoryStatus::SoftLimit);
     }
@@ -92,8 +93,9 @@ void GCHeap::checkStatusReturnToNormal()
     const size_t external = m_externalBytes / kBlockSize;
     if (m_status == MemoryStatus::SoftLimit && m_settings.softLimit != 0) {
         if (size <= m_settings.softLimit) {
-            quietLog("*** Alloc dropped below softlimit: usedheapsize =%u, totalHeap =%u, of which external =%u\n",
-                     unsigned(m_numAllocated + external), unsigned(size), unsigned(external));
+            quietLog(
+                "*** Alloc dropped below softlimit: usedheapsize =%u, totalHeap =%u, of which external =%u\n",
+                unsigned(m_numAllocated + external), unsigned(size), unsigned(external));
             setStatus(MemoryStatus::Normal);
         }
         return;

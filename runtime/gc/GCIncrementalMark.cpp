@@ -85,9 +85,9 @@ void GC::logMarkSlice(uint64_t startTicks, uint64_t objectsBefore, uint64_t byte
     const uint64_t kb = (m_policy.bytesMarked() - bytesBefore) / 1024;
     const double kbPerMs = ms > 0 ? double(kb) / ms : 0.0;
     heapLog("[mem] mark(%d) %d objects (%d kb %d mb/s) in %.2f millis (%.4f s)\n",
-            int(m_policy.phaseCount(GCPolicy::kSliceKind) - m_slicesAtCycleStart),
-            int(m_policy.objectsMarked() - objectsBefore), int(kb), int(kbPerMs), ms,
-            ticksToMillis(now - m_creationTicks) / 1000.0);
+        int(m_policy.phaseCount(GCPolicy::kSliceKind) - m_slicesAtCycleStart),
+        int(m_policy.objectsMarked() - objectsBefore), int(kb), int(kbPerMs), ms,
+        ticksToMillis(now - m_creationTicks) / 1000.0);
 }
 
 void GC::finalMarkLoop(bool scanStack, void* stackPosition)
@@ -101,7 +101,8 @@ void GC::finalMarkLoop(bool scanStack, void* stackPosition)
             // keeps it alive. It covers this function's callers only, never
             // the frames that mark.
             const uintptr_t size = stackBase - position;
-            const uintptr_t stackItem[] = {1, size | 3, position | 3, uintptr_t(MarkItemKind::InteriorRange)};
+            const uintptr_t stackItem[]
+                = { 1, size | 3, position | 3, uintptr_t(MarkItemKind::InteriorRange) };
             pushItem(stackItem, 4);
         }
         drainMarkStack();
@@ -145,7 +146,7 @@ void GC::finishIncrementalMark(bool scanStack, bool final)
         markRoots(false, 0);
         // 3. Roots of the final pass and the stack, with the registers
         // spilled where the stack scan sees them.
-        FinalMarkArgs args{this, scanStack};
+        FinalMarkArgs args { this, scanStack };
         if (scanStack)
             tvmplus::runWithRegistersSpilled(&GC::finalMarkOnSpilledStack, &args);
         else

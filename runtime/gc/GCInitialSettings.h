@@ -9,9 +9,9 @@
 namespace VHgc {
 
 enum class GCMode : int32_t {
-    NoCollection = 1,   // never collects; also turns deferred reference counting off
-    Greedy = 2,         // a full collection at every allocation (debugging)
-    Incremental = 3,    // marking in slices between allocations, one final pause
+    NoCollection = 1, // never collects; also turns deferred reference counting off
+    Greedy = 2, // a full collection at every allocation (debugging)
+    Incremental = 3, // marking in slices between allocations, one final pause
     NonIncremental = 4, // a full collection whenever the allowance is spent
 };
 

@@ -41,8 +41,7 @@ public:
     // Clears the state bits of every object (abandoning a cycle).
     void clearAllMarks();
 
-    template <class Visit>
-    void forEach(Visit&& visit)
+    template <class Visit> void forEach(Visit&& visit)
     {
         for (GCLargeObjectHeader* header = m_objects; header; header = header->nextLarge())
             visit(header);

@@ -14,12 +14,12 @@ namespace VHgc {
 // Flags of GC::alloc. Combinations in use: 0x00, 0x01, 0x02, 0x03, 0x07,
 // 0x0F, 0x13, 0x17, 0x1F and 0x20.
 enum GCAllocFlag : uint32_t {
-    AllocZero = 0x01,        // large objects come from zeroed pages (small ones always do)
+    AllocZero = 0x01, // large objects come from zeroed pages (small ones always do)
     AllocHasPointers = 0x02, // scanned when marked
-    AllocFinalized = 0x04,   // a GCFinalizedObject whose destructor runs before reuse
-    AllocCounted = 0x08,     // an RCObject: implies pointers and destructor
-    AllocTraced = 0x10,      // traced exactly through GCFinalizedObject::gcTrace; needs 0x02 or 0x08
-    AllocMayFail = 0x20,     // null instead of the out-of-memory abort
+    AllocFinalized = 0x04, // a GCFinalizedObject whose destructor runs before reuse
+    AllocCounted = 0x08, // an RCObject: implies pointers and destructor
+    AllocTraced = 0x10, // traced exactly through GCFinalizedObject::gcTrace; needs 0x02 or 0x08
+    AllocMayFail = 0x20, // null instead of the out-of-memory abort
 };
 
 // The flag bits that choose one of the five allocator kinds of a size class.
@@ -51,9 +51,9 @@ static_assert(uint8_t(AllocFinalized) == kMarkFinalizable && uint8_t(AllocTraced
 
 // Two bits per 4 KB page in the page map.
 enum class PageKind : uint8_t {
-    None = 0,       // not a page of this GC
-    Small = 1,      // a size-class block
-    LargeRest = 2,  // a continuation page of a large object
+    None = 0, // not a page of this GC
+    Small = 1, // a size-class block
+    LargeRest = 2, // a continuation page of a large object
     LargeFirst = 3, // the first page of a large object
 };
 

@@ -20,7 +20,10 @@ namespace VHgc {
 
 namespace {
 
-uintptr_t wordOf(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+uintptr_t wordOf(const void* pointer)
+{
+    return reinterpret_cast<uintptr_t>(pointer);
+}
 
 uintptr_t kindWord(RangeKind kind)
 {
@@ -167,17 +170,16 @@ void GC::scanObject(void* object)
     if (!traced->gcTrace(this, 0))
         return;
     if (!isLargeObjectStart(object)) {
-        for (size_t cursor = 1; traced->gcTrace(this, cursor); ++cursor) {
-        }
+        for (size_t cursor = 1; traced->gcTrace(this, cursor); ++cursor) { }
         return;
     }
     // A large object continues between other marking work.
-    const uintptr_t endItem[] = {wordOf(object) | 1, uintptr_t(MarkItemKind::LargeObjectEnd)};
+    const uintptr_t endItem[] = { wordOf(object) | 1, uintptr_t(MarkItemKind::LargeObjectEnd) };
     if (!pushItem(endItem, 2))
         return;
     largeHeaderOf(object)->scanFlags |= kLargeScanInPieces;
-    const uintptr_t continuation[] = {(uintptr_t(1) << 2) | 1, wordOf(object) | 3,
-                                      uintptr_t(MarkItemKind::ExactContinuation)};
+    const uintptr_t continuation[]
+        = { (uintptr_t(1) << 2) | 1, wordOf(object) | 3, uintptr_t(MarkItemKind::ExactContinuation) };
     pushItem(continuation, 3);
 }
 
@@ -188,8 +190,8 @@ void GC::processExactContinuation()
     m_markStack.pop(3);
     // The next step goes on first, so that everything this step pushes is
     // scanned before it; it is cancelled when this step was the last.
-    const uintptr_t next[] = {((cursor + 1) << 2) | 1, wordOf(object) | 3,
-                              uintptr_t(MarkItemKind::ExactContinuation)};
+    const uintptr_t next[]
+        = { ((cursor + 1) << 2) | 1, wordOf(object) | 3, uintptr_t(MarkItemKind::ExactContinuation) };
     uintptr_t* pushed = nullptr;
     pushItem(next, 3, &pushed);
     const bool more = static_cast<GCFinalizedObject*>(object)->gcTrace(this, cursor);
@@ -203,8 +205,8 @@ void GC::processExactContinuation()
 
 // Reads arbitrary words of roots and stacks, including the sanitizer's
 // poisoned stack redzones: the scan itself must not be instrumented.
-__attribute__((no_sanitize_address)) void GC::scanConservativeRange(const void* start, size_t size, RangeKind kind,
-                                                                    const void* origin, bool interior)
+__attribute__((no_sanitize_address)) void GC::scanConservativeRange(
+    const void* start, size_t size, RangeKind kind, const void* origin, bool interior)
 {
     // Only aligned words are scanned.
     uintptr_t first = (wordOf(start) + 7) & ~uintptr_t(7);
@@ -219,15 +221,15 @@ __attribute__((no_sanitize_address)) void GC::scanConservativeRange(const void* 
         if (kind == RangeKind::Object) {
             // An object seen for the first time: its end item clears the
             // in-pieces flag once every piece is done.
-            const uintptr_t endItem[] = {wordOf(origin) | 1, uintptr_t(MarkItemKind::LargeObjectEnd)};
+            const uintptr_t endItem[] = { wordOf(origin) | 1, uintptr_t(MarkItemKind::LargeObjectEnd) };
             if (pushItem(endItem, 2)) {
                 largeHeaderOf(origin)->scanFlags |= kLargeScanInPieces;
-                const uintptr_t rest[] = {wordOf(origin) | 1, restSize | 3, restStart | 3,
-                                          uintptr_t(MarkItemKind::LargeObjectRest)};
+                const uintptr_t rest[] = { wordOf(origin) | 1, restSize | 3, restStart | 3,
+                    uintptr_t(MarkItemKind::LargeObjectRest) };
                 pushItem(rest, 4);
             }
         } else {
-            const uintptr_t rest[] = {wordOf(origin) | 1, restSize | 3, restStart | 3, kindWord(kind)};
+            const uintptr_t rest[] = { wordOf(origin) | 1, restSize | 3, restStart | 3, kindWord(kind) };
             pushItem(rest, 4);
         }
         bytes = kMarkPieceSize;
@@ -257,15 +259,14 @@ void GC::markRoots(bool drainAfterEach, int pass)
     for (GCRoot* root = m_roots; root; root = root->m_next) {
         m_nestedScansLeft = kNestedScansPerStep;
         if (root->isExactlyTraced()) {
-            for (size_t cursor = 0; root->gcTrace(this, cursor); ++cursor) {
-            }
+            for (size_t cursor = 0; root->gcTrace(this, cursor); ++cursor) { }
         } else if (int(root->hasComputedSize()) == pass && root->m_memory) {
             const size_t size = root->scanSize();
             if (size > kMarkPieceSize) {
                 // Record where the root's pieces end, so that changing the
                 // root cancels them; an older record is stale now.
                 cancelRootItem(root);
-                const uintptr_t endItem[] = {wordOf(root) | 1, uintptr_t(MarkItemKind::RootEnd)};
+                const uintptr_t endItem[] = { wordOf(root) | 1, uintptr_t(MarkItemKind::RootEnd) };
                 pushItem(endItem, 2, &root->m_recordedItem);
             }
             scanConservativeRange(root->m_memory, size, RangeKind::RootRest, root, false);
@@ -300,8 +301,8 @@ void GC::processMarkItem()
         const void* start = reinterpret_cast<const void*>(m_markStack.at(1) & ~uintptr_t(3));
         m_markStack.pop(4);
         const RangeKind kind = MarkItemKind(top) == MarkItemKind::InteriorRange ? RangeKind::Interior
-                               : MarkItemKind(top) == MarkItemKind::RootRest    ? RangeKind::RootRest
-                                                                                 : RangeKind::LargeObjectRest;
+            : MarkItemKind(top) == MarkItemKind::RootRest                       ? RangeKind::RootRest
+                                                                                : RangeKind::LargeObjectRest;
         scanConservativeRange(start, size, kind, origin, kind == RangeKind::Interior);
         return;
     }
@@ -347,7 +348,7 @@ void GC::rescanMarkedObjects()
     markRoots(true, 0);
     ++m_markWorkDepth;
     for (int cls = 0; cls < kNumSizeClasses; ++cls) {
-        for (KindIndex kind : {kCounted, kPointers, kPointersFinalized}) {
+        for (KindIndex kind : { kCounted, kPointers, kPointersFinalized }) {
             m_allocators[kind][cls].forEachMarkedItem([&](char* item) {
                 scanObject(item);
                 drainMarkStack();

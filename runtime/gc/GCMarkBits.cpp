@@ -20,7 +20,10 @@ size_t bitsArrayBytes(int classIndex)
     return bytes < sizeof(void*) ? sizeof(void*) : bytes;
 }
 
-uint8_t*& bitsLink(uint8_t* array) { return *reinterpret_cast<uint8_t**>(array); }
+uint8_t*& bitsLink(uint8_t* array)
+{
+    return *reinterpret_cast<uint8_t**>(array);
+}
 
 } // namespace
 

@@ -5,7 +5,8 @@
 
 namespace VHgc {
 
-GCMarkStack::GCMarkStack(GCHeap* heap) : m_heap(heap)
+GCMarkStack::GCMarkStack(GCHeap* heap)
+    : m_heap(heap)
 {
     // The first segment may not fail: a collector without one cannot mark.
     auto* segment = static_cast<uintptr_t*>(heap->allocBlocks(1, GCHeap::kExpand | GCHeap::kZero));

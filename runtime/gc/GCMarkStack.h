@@ -62,7 +62,10 @@ inline int markItemWords(uintptr_t topWord)
     return 1;
 }
 
-inline bool isMultiWordItem(uintptr_t word) { return (word & 3) == 2; }
+inline bool isMultiWordItem(uintptr_t word)
+{
+    return (word & 3) == 2;
+}
 
 class GCMarkStack {
 public:

@@ -29,13 +29,13 @@ int64_t floorToBudget(double value)
 } // namespace
 
 GCPolicy::GCPolicy(GC* gc, GCHeap* heap, const GCInitialSettings& settings)
-    : m_gc(gc),
-      m_heap(heap),
-      m_creationTicks(tvmplus::monotonicTicks()),
-      m_ticksPerSecond(tvmplus::monotonicTicksPerSecond()),
-      m_initialSize(settings.initialSize),
-      m_incremental(settings.mode == GCMode::Incremental),
-      m_greedy(settings.mode == GCMode::Greedy)
+    : m_gc(gc)
+    , m_heap(heap)
+    , m_creationTicks(tvmplus::monotonicTicks())
+    , m_ticksPerSecond(tvmplus::monotonicTicksPerSecond())
+    , m_initialSize(settings.initialSize)
+    , m_incremental(settings.mode == GCMode::Incremental)
+    , m_greedy(settings.mode == GCMode::Greedy)
 {
     const GCHeapSettings& heapSettings = heap->settings();
     for (int i = 0; i < kLoadEntries; ++i) {
@@ -69,14 +69,14 @@ void GCPolicy::setBudgetFromAllowance(double allowance)
 
 uint64_t GCPolicy::objectsMarked() const
 {
-    return m_cumulative.pointerFreeObjects + m_cumulative.exactObjects + m_cumulative.conservativeRanges +
-           m_current.pointerFreeObjects + m_current.exactObjects + m_current.conservativeRanges;
+    return m_cumulative.pointerFreeObjects + m_cumulative.exactObjects + m_cumulative.conservativeRanges
+        + m_current.pointerFreeObjects + m_current.exactObjects + m_current.conservativeRanges;
 }
 
 uint64_t GCPolicy::bytesMarked() const
 {
-    return m_cumulative.pointerFreeBytes + m_cumulative.exactBytes + m_cumulative.conservativeBytes +
-           m_current.pointerFreeBytes + m_current.exactBytes + m_current.conservativeBytes;
+    return m_cumulative.pointerFreeBytes + m_cumulative.exactBytes + m_cumulative.conservativeBytes
+        + m_current.pointerFreeBytes + m_current.exactBytes + m_current.conservativeBytes;
 }
 
 void GCPolicy::beginPhase(int phaseNumber, uint64_t now)

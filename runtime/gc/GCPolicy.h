@@ -38,14 +38,14 @@ class GCHeap;
 class GCPolicy {
 public:
     enum Phase : int {
-        kMarkStart = 1,       // start of marking
-        kMarkStartDone = 2,   // its root marking done
+        kMarkStart = 1, // start of marking
+        kMarkStartDone = 2, // its root marking done
         kSliceStart = 3,
         kSliceEnd = 4,
         kFinalMarkStart = 5,
         kFinalMarkEnd = 6,
         kSweepStart = 7,
-        kSweepEnd = 8,         // after a cycle driven by the allocation budget
+        kSweepEnd = 8, // after a cycle driven by the allocation budget
         kSweepEndKeepLive = 9, // after an on-demand collection: keep the larger live size
         kReapStart = 10,
         kReapEnd = 11,
@@ -54,9 +54,9 @@ public:
     // Kinds of the phase statistics.
     enum PhaseKind : int { kStartKind, kSliceKind, kFinalKind, kSweepKind, kReapKind, kPhaseKinds };
 
-    static constexpr double kTimeQuantum = 0.005;               // seconds
-    static constexpr double kInitialMarkingRate = 104857600.0;  // bytes per second
-    static constexpr double kLowestMarkingRate = 10485760.0;    // bytes per second
+    static constexpr double kTimeQuantum = 0.005; // seconds
+    static constexpr double kInitialMarkingRate = 104857600.0; // bytes per second
+    static constexpr double kLowestMarkingRate = 10485760.0; // bytes per second
     static constexpr int64_t kGreedyBudget = -1073741823;
     static constexpr int kLoadEntries = 7;
 
@@ -112,7 +112,10 @@ public:
     size_t maxOwnedBlocks() const { return m_maxOwnedBlocks; }
 
     void addExternal(uint64_t bytes) { m_externalBytes += bytes; }
-    void removeExternal(uint64_t bytes) { m_externalBytes -= bytes < m_externalBytes ? bytes : m_externalBytes; }
+    void removeExternal(uint64_t bytes)
+    {
+        m_externalBytes -= bytes < m_externalBytes ? bytes : m_externalBytes;
+    }
     uint64_t externalBytes() const { return m_externalBytes; }
 
     // Marking counters of the current cycle.

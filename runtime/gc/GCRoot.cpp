@@ -8,7 +8,10 @@
 
 namespace VHgc {
 
-GCRoot::GCRoot(GC* gc, const void* start, size_t size) : GCRoot(gc, start, size, 0) {}
+GCRoot::GCRoot(GC* gc, const void* start, size_t size)
+    : GCRoot(gc, start, size, 0)
+{
+}
 
 namespace {
 
@@ -19,18 +22,26 @@ std::pair<const void*, size_t> fixedMallocBlockOf(const void* object)
     size_t size = 0;
     FixedMalloc* fm = FixedMalloc::instance();
     if (!fm || !fm->findBeginningAndSize(object, start, size))
-        return {nullptr, 0};
-    return {start, size};
+        return { nullptr, 0 };
+    return { start, size };
 }
 
 } // namespace
 
-GCRoot::GCRoot(GC* gc) : GCRoot(gc, fixedMallocBlockOf(this)) {}
+GCRoot::GCRoot(GC* gc)
+    : GCRoot(gc, fixedMallocBlockOf(this))
+{
+}
 
-GCRoot::GCRoot(GC* gc, std::pair<const void*, size_t> range) : GCRoot(gc, range.first, range.second, 0) {}
+GCRoot::GCRoot(GC* gc, std::pair<const void*, size_t> range)
+    : GCRoot(gc, range.first, range.second, 0)
+{
+}
 
 GCRoot::GCRoot(GC* gc, const void* start, size_t size, uint64_t sizeFlags)
-    : m_gc(gc), m_memory(start), m_sizeWord((uint64_t(size) & ~uint64_t(3)) | (sizeFlags & 3))
+    : m_gc(gc)
+    , m_memory(start)
+    , m_sizeWord((uint64_t(size) & ~uint64_t(3)) | (sizeFlags & 3))
 {
     gc->addRoot(this);
 }
@@ -98,7 +109,8 @@ void GC::clearRootRecordedItems()
         root->m_recordedItem = nullptr;
 }
 
-GCStackMemoryRoot::GCStackMemoryRoot(GC* gc, const void* start, size_t size) : GCRoot(gc, start, size)
+GCStackMemoryRoot::GCStackMemoryRoot(GC* gc, const void* start, size_t size)
+    : GCRoot(gc, start, size)
 {
     m_nextStack = gc->m_stackMemory;
     if (m_nextStack)

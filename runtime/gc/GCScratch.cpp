@@ -17,7 +17,7 @@ namespace VHgc {
 
 struct GC::ScratchSegment {
     ScratchSegment* previous;
-    char* end;         // one past the segment's last byte
+    char* end; // one past the segment's last byte
     char* previousTop; // the scratch top when this segment was pushed
 
     char* data() { return reinterpret_cast<char*>(this + 1); }

@@ -68,8 +68,7 @@ public:
     // cycle), lazily sweeping those that await it first.
     void clearAllMarks();
     // Calls visit(item) for every marked item (the overflow rescan).
-    template <class Visit>
-    void forEachMarkedItem(Visit&& visit);
+    template <class Visit> void forEachMarkedItem(Visit&& visit);
     // Returns every item of the quick list to its block's free list, gives
     // back quota beyond one block's worth and releases the blocks that became
     // entirely free.
@@ -163,8 +162,7 @@ private:
     GC* m_gc = nullptr;
 };
 
-template <class Visit>
-void GCSizeClassAllocator::forEachMarkedItem(Visit&& visit)
+template <class Visit> void GCSizeClassAllocator::forEachMarkedItem(Visit&& visit)
 {
     for (GCBlockHeader* block = m_firstBlock; block; block = block->nextBlock()) {
         for (char* item = block->firstItem; item < block->blockEnd(); item += m_itemSize) {

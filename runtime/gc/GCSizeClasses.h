@@ -16,19 +16,56 @@
 namespace VHgc {
 
 inline constexpr uint16_t kClassSizes[kNumSizeClasses] = {
-    8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112,
-    120, 128, 144, 160, 168, 176, 184, 192, 200, 216, 224, 240, 256, 280,
-    296, 328, 352, 392, 432, 488, 560, 656, 784, 984, 1312, 1968,
+    8,
+    16,
+    24,
+    32,
+    40,
+    48,
+    56,
+    64,
+    72,
+    80,
+    88,
+    96,
+    104,
+    112,
+    120,
+    128,
+    144,
+    160,
+    168,
+    176,
+    184,
+    192,
+    200,
+    216,
+    224,
+    240,
+    256,
+    280,
+    296,
+    328,
+    352,
+    392,
+    432,
+    488,
+    560,
+    656,
+    784,
+    984,
+    1312,
+    1968,
 };
 
 struct GCSizeClass {
     uint32_t size;
-    uint32_t itemsPerBlock;      // floor(4008 / size)
-    uint32_t shift;              // largest k with 2^k <= size
-    uint32_t markBytesPerBlock;  // 4096 >> shift
-    uint16_t indexMultiplier;    // item of offset o = (o * multiplier) >> indexShift
+    uint32_t itemsPerBlock; // floor(4008 / size)
+    uint32_t shift; // largest k with 2^k <= size
+    uint32_t markBytesPerBlock; // 4096 >> shift
+    uint16_t indexMultiplier; // item of offset o = (o * multiplier) >> indexShift
     uint16_t indexShift;
-    bool markBytesFitInline;     // the slack after the header holds the mark bytes
+    bool markBytesFitInline; // the slack after the header holds the mark bytes
 };
 
 namespace detail {
@@ -43,7 +80,7 @@ constexpr uint32_t floorLog2(uint32_t value)
 
 constexpr GCSizeClass makeSizeClass(uint32_t size)
 {
-    GCSizeClass c{};
+    GCSizeClass c {};
     c.size = size;
     c.itemsPerBlock = uint32_t(kBlockItemSpace / size);
     c.shift = floorLog2(size);
@@ -61,7 +98,7 @@ constexpr GCSizeClass makeSizeClass(uint32_t size)
 
 constexpr std::array<GCSizeClass, kNumSizeClasses> makeSizeClasses()
 {
-    std::array<GCSizeClass, kNumSizeClasses> classes{};
+    std::array<GCSizeClass, kNumSizeClasses> classes {};
     for (int i = 0; i < kNumSizeClasses; ++i)
         classes[i] = makeSizeClass(kClassSizes[i]);
     return classes;
@@ -70,7 +107,7 @@ constexpr std::array<GCSizeClass, kNumSizeClasses> makeSizeClasses()
 // Entry (n - 1) >> 3 is the smallest class of at least n bytes.
 constexpr std::array<uint8_t, (kMaxSmallSize - 1) / 8 + 1> makeSizeToClass()
 {
-    std::array<uint8_t, (kMaxSmallSize - 1) / 8 + 1> table{};
+    std::array<uint8_t, (kMaxSmallSize - 1) / 8 + 1> table {};
     int cls = 0;
     for (size_t i = 0; i < table.size(); ++i) {
         const size_t largestRequest = (i + 1) * 8;

@@ -94,8 +94,8 @@ bool GC::sweepPendingSlice()
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
     returnAllQuickLists();
     const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
-    const uint64_t deadline =
-        tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    const uint64_t deadline
+        = tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
     bool due = false;
     forEachSizeClassAllocator([&](GCSizeClassAllocator& allocator) {
         while (!due && allocator.blocksAwaitingSweep()) {
@@ -205,9 +205,9 @@ void GC::finishSweep()
     if (stats) {
         const uint64_t now = tvmplus::monotonicTicks();
         const double perMs = double(tvmplus::monotonicTicksPerSecond()) / 1000.0;
-        heapLog("[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n", int(m_sweepCount),
-                int(pages), int(pages * 4), double(now - m_finalMarkStartTicks) / perMs,
-                double(now - m_creationTicks) / perMs / 1000.0);
+        heapLog("[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n",
+            int(m_sweepCount), int(pages), int(pages * 4), double(now - m_finalMarkStartTicks) / perMs,
+            double(now - m_creationTicks) / perMs / 1000.0);
     }
 }
 

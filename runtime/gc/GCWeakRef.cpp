@@ -36,7 +36,8 @@ GCWeakRef* GC::getWeakRef(const void* object)
 
 GCWeakRef* GC::removeWeakRef(const void* object, bool shrink)
 {
-    auto* ref = static_cast<GCWeakRef*>(m_weakRefs.remove(uint64_t(reinterpret_cast<uintptr_t>(object)), shrink));
+    auto* ref
+        = static_cast<GCWeakRef*>(m_weakRefs.remove(uint64_t(reinterpret_cast<uintptr_t>(object)), shrink));
     if (ref) {
         ref->m_target = nullptr;
         markByte(object) &= uint8_t(~kMarkWeakRef);

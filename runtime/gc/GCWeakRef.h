@@ -34,17 +34,16 @@ public:
             resurrectDuringPresweep(target);
         return target;
     }
-    template <class T>
-    T* getAs() const
-    {
-        return static_cast<T*>(get());
-    }
+    template <class T> T* getAs() const { return static_cast<T*>(get()); }
     // The target without the presweep rule (comparisons, tests).
     const void* peek() const { return m_target; }
 
 private:
     friend class GC;
-    explicit GCWeakRef(void* target) : m_target(target) {}
+    explicit GCWeakRef(void* target)
+        : m_target(target)
+    {
+    }
     static void resurrectDuringPresweep(void* target);
 
     void* m_target;

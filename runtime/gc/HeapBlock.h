@@ -20,15 +20,15 @@
 namespace VHgc {
 
 struct HeapBlock {
-    char* baseAddr;      // null for an interior or end entry
-    size_t size;         // blocks of the run starting here; 0 for interior and end
+    char* baseAddr; // null for an interior or end entry
+    size_t size; // blocks of the run starting here; 0 for interior and end
     size_t sizePrevious; // entries back to the head of the preceding run; 0 when none
-    HeapBlock* prev;     // free-list links; both null while the run is in use
+    HeapBlock* prev; // free-list links; both null while the run is in use
     HeapBlock* next;
-    bool committed;      // the pages are backed by memory
-    bool dirty;          // the pages may hold non-zero bytes
-    uint8_t list;        // the free list the run is on, while it is free
-    void* allocTrace;    // always null: traces are not kept
+    bool committed; // the pages are backed by memory
+    bool dirty; // the pages may hold non-zero bytes
+    uint8_t list; // the free list the run is on, while it is free
+    void* allocTrace; // always null: traces are not kept
 
     bool inUse() const { return prev == nullptr; }
     bool isEndEntry() const { return baseAddr == nullptr; }

@@ -20,11 +20,11 @@ struct HeapPartition {
     GCHeap* heap = nullptr;
     uint32_t index = 0;
     HeapRegion* freeRegionRecords = nullptr; // reused before new slots
-    HeapRegion* nextRegionRecord = nullptr;  // next slot in the record block; null when used up
+    HeapRegion* nextRegionRecord = nullptr; // next slot in the record block; null when used up
     HeapRegion* regions = nullptr;
     HeapBlock* blocks = nullptr; // the block table
-    size_t blocksLen = 0;        // entries
-    size_t tableRunBlocks = 0;   // size of the in-use run that holds the table
+    size_t blocksLen = 0; // entries
+    size_t tableRunBlocks = 0; // size of the in-use run that holds the table
     size_t decommittedBlocks = 0;
     size_t regionRecordBlocks = 0;
     // Sentinels heading circular doubly linked lists; marked committed and

@@ -14,12 +14,12 @@
 namespace VHgc {
 
 constinit thread_local MemProtectFreeList::Mirror MemProtectFreeList::t_mirror;
-constinit std::atomic<uint64_t> MemProtectFreeList::g_liveHeapGeneration{0};
+constinit std::atomic<uint64_t> MemProtectFreeList::g_liveHeapGeneration { 0 };
 
 void MemProtectFreeList::setCurrent(GCHeap* heap, MemProtectFreeList* list)
 {
     tlsSet(heap->deferredFreeKey(), list);
-    t_mirror = Mirror{heap->generation(), list};
+    t_mirror = Mirror { heap->generation(), list };
 }
 
 MemProtectFreeList* MemProtectFreeList::create(uintptr_t stackBase)
@@ -48,7 +48,7 @@ void MemProtectFreeList::flushAndDestroyCurrent()
     setCurrent(GCHeap::instance(), nullptr);
     // Sorted and without repeats, so a double free is carried out once.
     std::sort(list->m_entries, list->m_entries + list->m_count,
-              [](const Entry& a, const Entry& b) { return a.address < b.address; });
+        [](const Entry& a, const Entry& b) { return a.address < b.address; });
     for (uint32_t i = 0; i < list->m_count; ++i)
         if (i == 0 || list->m_entries[i].address != list->m_entries[i - 1].address)
             list->freeEntry(list->m_entries[i]);
@@ -81,7 +81,7 @@ void MemProtectFreeList::add(void* address, FixedMalloc* owner)
         m_entries = entries;
         m_capacity = capacity;
     }
-    m_entries[m_count++] = Entry{address, size, reinterpret_cast<uintptr_t>(owner)};
+    m_entries[m_count++] = Entry { address, size, reinterpret_cast<uintptr_t>(owner) };
     m_pendingBytes += uint32_t(size < kSweepPendingBytes ? size : kSweepPendingBytes);
 }
 
@@ -117,7 +117,8 @@ void MemProtectFreeList::scanSpilledStack(void* stackPosition, void* list)
 void MemProtectFreeList::sweep()
 {
     // 1. Sorted, each address once: a block freed twice is freed once.
-    std::sort(m_entries, m_entries + m_count, [](const Entry& a, const Entry& b) { return a.address < b.address; });
+    std::sort(
+        m_entries, m_entries + m_count, [](const Entry& a, const Entry& b) { return a.address < b.address; });
     uint32_t unique = 0;
     for (uint32_t i = 0; i < m_count; ++i)
         if (unique == 0 || m_entries[i].address != m_entries[unique - 1].address)

@@ -13,7 +13,10 @@ class EnterFrame;
 
 class OutOfMemoryAbort {
 public:
-    explicit OutOfMemoryAbort(EnterFrame* frame) : m_frame(frame) {}
+    explicit OutOfMemoryAbort(EnterFrame* frame)
+        : m_frame(frame)
+    {
+    }
     // The frame the abort returns to.
     EnterFrame* frame() const { return m_frame; }
 

@@ -11,9 +11,18 @@ constexpr unsigned kTopShift = 45;
 constexpr unsigned kMiddleShift = 36;
 constexpr unsigned kLowShift = 27;
 
-size_t topIndex(uintptr_t address) { return (address >> kTopShift) & 7; }
-size_t middleIndex(uintptr_t address) { return (address >> kMiddleShift) & 511; }
-size_t lowIndex(uintptr_t address) { return (address >> kLowShift) & 511; }
+size_t topIndex(uintptr_t address)
+{
+    return (address >> kTopShift) & 7;
+}
+size_t middleIndex(uintptr_t address)
+{
+    return (address >> kMiddleShift) & 511;
+}
+size_t lowIndex(uintptr_t address)
+{
+    return (address >> kLowShift) & 511;
+}
 
 } // namespace
 
@@ -37,8 +46,8 @@ uint8_t* PageMap::chunkFor(uintptr_t address) const
     return static_cast<uint8_t*>(low[lowIndex(address)]);
 }
 
-void PageMap::buildTables(GCHeap* heap, uintptr_t first, uintptr_t end, uint8_t* existingLeaf,
-                          uintptr_t leafRegion)
+void PageMap::buildTables(
+    GCHeap* heap, uintptr_t first, uintptr_t end, uint8_t* existingLeaf, uintptr_t leafRegion)
 {
     const uintptr_t last = end - 1;
     for (uintptr_t region = first >> kRegionShift; region <= last >> kRegionShift; ++region) {

@@ -92,7 +92,8 @@ private:
     }
 
     void coverRun(GCHeap* heap, uintptr_t first, uintptr_t end);
-    void buildTables(GCHeap* heap, uintptr_t first, uintptr_t end, uint8_t* existingLeaf, uintptr_t leafRegion);
+    void buildTables(
+        GCHeap* heap, uintptr_t first, uintptr_t end, uint8_t* existingLeaf, uintptr_t leafRegion);
     static void* allocTable(GCHeap* heap, size_t blocks);
 
     uintptr_t m_lowest = ~uintptr_t(0);

@@ -6,7 +6,7 @@
 
 namespace VHgc {
 
-PointerHashTable::Entry PointerHashTable::s_empty[1] = {{nullptr, 0}};
+PointerHashTable::Entry PointerHashTable::s_empty[1] = { { nullptr, 0 } };
 
 PointerHashTable::~PointerHashTable()
 {
@@ -57,7 +57,7 @@ void PointerHashTable::set(uint64_t key, void* value)
         slot = (slot + step) & (m_capacity - 1);
     }
     if (reusable >= 0) {
-        m_entries[reusable] = Entry{value, key};
+        m_entries[reusable] = Entry { value, key };
         --m_removed;
         return;
     }
@@ -65,7 +65,7 @@ void PointerHashTable::set(uint64_t key, void* value)
         rehash(false);
         slot = findSlot(key);
     }
-    m_entries[slot] = Entry{value, key};
+    m_entries[slot] = Entry { value, key };
     ++m_used;
 }
 
@@ -77,7 +77,7 @@ void* PointerHashTable::remove(uint64_t key, bool allowShrink)
     if (m_entries[slot].key != key)
         return nullptr;
     void* old = m_entries[slot].value;
-    m_entries[slot] = Entry{nullptr, kRemoved};
+    m_entries[slot] = Entry { nullptr, kRemoved };
     ++m_removed;
     if (allowShrink && uint64_t(live()) * 5 < m_capacity)
         rehash(true);
@@ -102,8 +102,8 @@ void PointerHashTable::rehash(bool mayFail)
     else if (uint64_t(liveEntries) * 5 < m_capacity && m_capacity > 16)
         capacity = m_capacity / 2;
     // 3. Zeroed storage.
-    Entry* entries = static_cast<Entry*>(
-        systemAlloc(size_t(capacity) * sizeof(Entry), kSystemAllocZero | (mayFail ? kSystemAllocCanFail : 0)));
+    Entry* entries = static_cast<Entry*>(systemAlloc(
+        size_t(capacity) * sizeof(Entry), kSystemAllocZero | (mayFail ? kSystemAllocCanFail : 0)));
     if (!entries)
         return;
     // 4. Every live entry again, by its probe.

@@ -5,7 +5,8 @@
 
 namespace VHgc {
 
-RCObject::RCObject(uintptr_t listenerType) : m_composite(1)
+RCObject::RCObject(uintptr_t listenerType)
+    : m_composite(1)
 {
     // Never stored anywhere yet: the next reap frees it unless a field
     // claims it or a stack pins it.

@@ -39,12 +39,12 @@ namespace VHgc {
 class RCObject : public GCFinalizedObject {
 public:
     // The count word's fields.
-    static constexpr uint32_t kCountMask = 0xFF;       // count + 1
+    static constexpr uint32_t kCountMask = 0xFF; // count + 1
     static constexpr uint32_t kPositionShift = 8;
     static constexpr uint32_t kPositionMask = 0x0FFFFF00;
     static constexpr uint32_t kCarriedBit = 1u << 28;
-    static constexpr uint32_t kPinnedBit = 1u << 29;   // referenced from a scanned stack in this reap
-    static constexpr uint32_t kStickyBit = 1u << 30;   // the count is no longer kept
+    static constexpr uint32_t kPinnedBit = 1u << 29; // referenced from a scanned stack in this reap
+    static constexpr uint32_t kStickyBit = 1u << 30; // the count is no longer kept
     static constexpr uint32_t kInTableBit = 1u << 31;
 
     // Count 0, in the table; the memory listener, when one is attached,
@@ -62,8 +62,7 @@ public:
 
     // Releases the object held in field and stores null. No marking barrier:
     // storing null hides nothing from the marker.
-    template <class T>
-    static void releaseField(T** field)
+    template <class T> static void releaseField(T** field)
     {
         if (T* old = *field)
             static_cast<RCObject*>(old)->decrementRef();
@@ -113,8 +112,7 @@ inline void RCObject::decrementRef()
         GC::getGC(this)->zeroCountTable().enter(this);
 }
 
-template <class T>
-void GC::writeBarrierRC(const void* container, T** field, T* value)
+template <class T> void GC::writeBarrierRC(const void* container, T** field, T* value)
 {
     if (m_marking) [[unlikely]]
         markingBarrierSlow(container);
@@ -125,8 +123,7 @@ void GC::writeBarrierRC(const void* container, T** field, T* value)
         static_cast<RCObject*>(value)->incrementRef();
 }
 
-template <class T>
-void GC::writeBarrierRCUnknownContainer(T** field, T* value)
+template <class T> void GC::writeBarrierRCUnknownContainer(T** field, T* value)
 {
     if (value) {
         GC* gc = getGC(value);

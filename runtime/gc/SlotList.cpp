@@ -46,8 +46,7 @@ bool SlotList::add(void* entry)
     }
     uint32_t slot = m_count;
     if (m_hasEmptySlots) {
-        for (slot = 0; m_entries[slot] != nullptr; ++slot) {
-        }
+        for (slot = 0; m_entries[slot] != nullptr; ++slot) { }
     }
     m_entries[slot] = entry;
     ++m_count;
@@ -110,7 +109,9 @@ void SlotList::compact()
 }
 
 SlotList::Iterator::Iterator(SlotList& list)
-    : m_list(list), m_start(list.m_rotationStart), m_span(list.m_capacity)
+    : m_list(list)
+    , m_start(list.m_rotationStart)
+    , m_span(list.m_capacity)
 {
     ++m_list.m_liveIterators;
 }

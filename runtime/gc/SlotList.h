@@ -73,8 +73,7 @@ private:
 };
 
 // Typed view for one kind of entry.
-template <class T>
-class TypedSlotList : public SlotList {
+template <class T> class TypedSlotList : public SlotList {
 public:
     bool add(T* entry) { return SlotList::add(entry); }
     void remove(T* entry) { SlotList::remove(entry); }

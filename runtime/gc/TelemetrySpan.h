@@ -23,7 +23,9 @@ public:
 
 class TelemetrySpan {
 public:
-    TelemetrySpan(TelemetrySession* session, const char* name) : m_session(session), m_name(name)
+    TelemetrySpan(TelemetrySession* session, const char* name)
+        : m_session(session)
+        , m_name(name)
     {
         if (!m_session)
             return;

@@ -23,7 +23,10 @@ constexpr size_t kSegmentTableBlocks = ZeroCountTable::kMaxSegments * sizeof(voi
 
 } // namespace
 
-ZeroCountTable::ZeroCountTable(GC* gc, GCHeap* heap, bool enabled) : m_gc(gc), m_heap(heap), m_enabled(enabled)
+ZeroCountTable::ZeroCountTable(GC* gc, GCHeap* heap, bool enabled)
+    : m_gc(gc)
+    , m_heap(heap)
+    , m_enabled(enabled)
 {
     m_segmentTable = static_cast<Segment*>(m_heap->allocBlocks(kSegmentTableBlocks, kFirstBlockFlags));
     m_segmentTableTop = m_segmentTable;
@@ -59,7 +62,8 @@ void ZeroCountTable::append(RCObject* object, Segment& top, uint32_t& count)
     uint32_t keep = RCObject::kCountMask | RCObject::kCarriedBit | RCObject::kStickyBit;
     if (m_reaping)
         keep |= RCObject::kPinnedBit;
-    object->m_composite = (object->m_composite & keep) | (position << RCObject::kPositionShift) | RCObject::kInTableBit;
+    object->m_composite
+        = (object->m_composite & keep) | (position << RCObject::kPositionShift) | RCObject::kInTableBit;
 }
 
 void ZeroCountTable::remove(RCObject* object, uint32_t position)
@@ -249,9 +253,9 @@ void ZeroCountTable::reap(bool scanStack)
         const double perMs = double(tvmplus::monotonicTicksPerSecond()) / 1000.0;
         const size_t blocksNow = m_gc->policy().ownedBlocks();
         const uint32_t pages = blocksBefore > blocksNow ? uint32_t(blocksBefore - blocksNow) : 0;
-        heapLog("[mem] DRC reaped %u objects (%u kb) freeing %u pages (%u kb) in %.2f millis (%.4f s)\n", reaped,
-                uint32_t(reapedBytes / 1024), pages, pages * 4, double(now - startTicks) / perMs,
-                double(now - m_gc->policy().creationTicks()) / perMs / 1000.0);
+        heapLog("[mem] DRC reaped %u objects (%u kb) freeing %u pages (%u kb) in %.2f millis (%.4f s)\n",
+            reaped, uint32_t(reapedBytes / 1024), pages, pages * 4, double(now - startTicks) / perMs,
+            double(now - m_gc->policy().creationTicks()) / perMs / 1000.0);
     }
 
     // 8.
@@ -349,8 +353,8 @@ void ZeroCountTable::pin(RCObject* object, uint32_t word)
     }
     const uint32_t position = m_pinnedCount++;
     *m_pinnedWrite++ = object;
-    object->m_composite = (word & ~(RCObject::kPinnedBit | RCObject::kPositionMask)) |
-                          (position << RCObject::kPositionShift) | RCObject::kInTableBit;
+    object->m_composite = (word & ~(RCObject::kPinnedBit | RCObject::kPositionMask))
+        | (position << RCObject::kPositionShift) | RCObject::kInTableBit;
 }
 
 void ZeroCountTable::installPinnedPages()
@@ -410,8 +414,8 @@ bool ZeroCountTable::checkInvariants() const
         if (!object)
             continue;
         const uint32_t word = object->m_composite;
-        if (word == 0 || (word & RCObject::kStickyBit) || (word & RCObject::kCountMask) != 1 ||
-            !(word & RCObject::kInTableBit) || object->tablePosition() != p)
+        if (word == 0 || (word & RCObject::kStickyBit) || (word & RCObject::kCountMask) != 1
+            || !(word & RCObject::kInTableBit) || object->tablePosition() != p)
             return false;
     }
     return true;

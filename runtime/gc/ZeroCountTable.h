@@ -124,7 +124,7 @@ private:
     GCHeap* m_heap;
     bool m_enabled;
 
-    Segment* m_segmentTable;    // kMaxSegments entries
+    Segment* m_segmentTable; // kMaxSegments entries
     Segment* m_segmentTableTop; // the next free entry
     bool m_reaping = false;
     int32_t m_reapJustDone = 0;

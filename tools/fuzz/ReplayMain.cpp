@@ -70,7 +70,8 @@ int main(int argc, char** argv)
         LLVMFuzzerInitialize(&argc, &argv);
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
-        const std::vector<char> chars { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        const std::vector<char> chars { std::istreambuf_iterator<char>(in),
+            std::istreambuf_iterator<char>() };
         if (!in.eof() && in.fail()) {
             std::fprintf(stderr, "replay: cannot read %s\n", file.c_str());
             return 2;

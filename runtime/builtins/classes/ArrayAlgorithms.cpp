@@ -19,7 +19,10 @@ namespace tvmplus {
 
 namespace {
 
-ScriptObject* objectOf(Atom o) { return atomIsObject(o) ? atomPointer<ScriptObject>(o) : nullptr; }
+ScriptObject* objectOf(Atom o)
+{
+    return atomIsObject(o) ? atomPointer<ScriptObject>(o) : nullptr;
+}
 
 ArrayObject* arrayOf(Atom o)
 {
@@ -74,7 +77,10 @@ uint32_t startIndex(int32_t from, uint32_t len)
 // growth takes over past it, so a huge length with few elements does not
 // reserve memory it never fills.
 constexpr uint32_t kMaxReserve = 1u << 20;
-uint32_t reserveFor(uint64_t n) { return uint32_t(std::min<uint64_t>(n, kMaxReserve)); }
+uint32_t reserveFor(uint64_t n)
+{
+    return uint32_t(std::min<uint64_t>(n, kMaxReserve));
+}
 
 enum class Iteration { Every, Filter, ForEach, Map, Some };
 
@@ -98,7 +104,7 @@ Atom iterate(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisOb
     const uint32_t count = object->getLengthProperty();
     for (uint32_t i = 0; i < count; ++i) {
         const Atom v = object->getUintProperty(i);
-        Atom argv[4] = {thisObject, v, uintToAtom(i), o};
+        Atom argv[4] = { thisObject, v, uintToAtom(i), o };
         const Atom r = callback->call(3, argv);
         if constexpr (kind == Iteration::Every) {
             if (r != kTrueAtom)
@@ -313,7 +319,8 @@ bool ArrayClass::every(ClassClosure* caller, Atom o, FunctionObject* callback, A
 
 ArrayObject* ArrayClass::_filter(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    return static_cast<ArrayObject*>(atomPointer<ScriptObject>(iterate<Iteration::Filter>(this, o, callback, thisObject)));
+    return static_cast<ArrayObject*>(
+        atomPointer<ScriptObject>(iterate<Iteration::Filter>(this, o, callback, thisObject)));
 }
 
 void ArrayClass::forEach(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject)
@@ -323,7 +330,8 @@ void ArrayClass::forEach(ClassClosure* caller, Atom o, FunctionObject* callback,
 
 ArrayObject* ArrayClass::_map(Atom o, FunctionObject* callback, Atom thisObject)
 {
-    return static_cast<ArrayObject*>(atomPointer<ScriptObject>(iterate<Iteration::Map>(this, o, callback, thisObject)));
+    return static_cast<ArrayObject*>(
+        atomPointer<ScriptObject>(iterate<Iteration::Map>(this, o, callback, thisObject)));
 }
 
 bool ArrayClass::some(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject)

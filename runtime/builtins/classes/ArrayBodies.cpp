@@ -14,11 +14,11 @@
 
 #include "gen/builtin/Array.h"
 #include "gen/errors/ErrorIds.h"
-#include "runtime/builtins/classes/ArrayClass.h"
-#include "runtime/builtins/classes/FunctionObject.h"
-#include "runtime/builtins/classes/DispatchCall.h"
-#include "runtime/builtins/classes/PrototypeFunctions.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/PrototypeFunctions.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -40,17 +40,25 @@ ClassClosure* arrayClass(MethodEnv* env)
 }
 
 // A private static of Array called with o and the other arguments.
-template <class... Args>
-Atom callStatic(MethodEnv* env, uint32_t dispatchId, Args... args)
+template <class... Args> Atom callStatic(MethodEnv* env, uint32_t dispatchId, Args... args)
 {
     return callByDispatchId(env->toplevel(), arrayClass(env), dispatchId, args...);
 }
 
 // Results of calls whose declared type the callee's result has already
 // been coerced to.
-String* stringResult(TvmCore* core, Atom r) { return atomIsString(r) ? core->atomToString(r) : nullptr; }
-ArrayObject* arrayResult(Atom r) { return atomIsObject(r) ? static_cast<ArrayObject*>(atomPointer<ScriptObject>(r)) : nullptr; }
-Atom functionAtom(FunctionObject* f) { return f ? f->toAtom() : kNullObjectAtom; }
+String* stringResult(TvmCore* core, Atom r)
+{
+    return atomIsString(r) ? core->atomToString(r) : nullptr;
+}
+ArrayObject* arrayResult(Atom r)
+{
+    return atomIsObject(r) ? static_cast<ArrayObject*>(atomPointer<ScriptObject>(r)) : nullptr;
+}
+Atom functionAtom(FunctionObject* f)
+{
+    return f ? f->toAtom() : kNullObjectAtom;
+}
 
 // An Array of a rest parameter's values.
 Atom restArray(MethodEnv* env, const Atom* argv, uint32_t argc)
@@ -60,7 +68,10 @@ Atom restArray(MethodEnv* env, const Atom* argv, uint32_t argc)
 
 // Property access by a numeric name on any receiver: an object's indexed
 // operations below 2^32, else the name's decimal text.
-String* indexName(TvmCore* core, double index) { return core->numberToString(index); }
+String* indexName(TvmCore* core, double index)
+{
+    return core->numberToString(index);
+}
 
 Atom getIndexed(Toplevel* toplevel, Atom o, double index)
 {
@@ -86,7 +97,8 @@ void deleteIndexed(Toplevel* toplevel, Atom o, double index)
     if (index < kIndexLimit)
         object->deleteUintProperty(uint32_t(index));
     else
-        object->deleteAtomProperty(toplevel->core()->internString(indexName(toplevel->core(), index))->toAtom());
+        object->deleteAtomProperty(
+            toplevel->core()->internString(indexName(toplevel->core(), index))->toAtom());
 }
 
 bool hasIndexed(Toplevel* toplevel, Atom o, double index)
@@ -109,7 +121,10 @@ void setLength(Toplevel* toplevel, Atom o, double length)
 }
 
 // The result of a uint function from a count that may pass 2^32 - 1.
-uint32_t toUint32(uint64_t n) { return uint32_t(n); }
+uint32_t toUint32(uint64_t n)
+{
+    return uint32_t(n);
+}
 
 // this coerced to Array: TypeError 1034 for anything else.
 Atom asArray(MethodEnv* env, Atom self)
@@ -128,7 +143,7 @@ Atom callToLocaleString(Toplevel* toplevel, Atom value)
     const Atom function = toplevel->getPublicProperty(value, name);
     if (!atomIsObject(function))
         toplevel->throwTypeError1(errors::kError1006, name);
-    Atom argv[1] = {value};
+    Atom argv[1] = { value };
     return atomPointer<ScriptObject>(function)->call(0, argv);
 }
 
@@ -190,7 +205,8 @@ String* Array_join_(ArrayClass*, Atom p_o, Atom p_sep, MethodEnv* env)
         toplevel->throwTypeError(errors::kError1010);
     if (atomIsNull(p_o))
         toplevel->throwTypeError(errors::kError1009);
-    const Atom separator = p_sep == kUndefinedAtom ? core->charString(',')->toAtom() : core->atomToString(p_sep)->toAtom();
+    const Atom separator
+        = p_sep == kUndefinedAtom ? core->charString(',')->toAtom() : core->atomToString(p_sep)->toAtom();
     const uint32_t n = lengthOf(toplevel, p_o);
     ArrayObject* array = atomIsObject(p_o) ? atomPointer<ScriptObject>(p_o)->asArray() : nullptr;
     Atom result = core->emptyString()->toAtom();
@@ -229,7 +245,8 @@ Atom Array_shift(ArrayObject* self, MethodEnv* env)
 ArrayObject* Array_slice(ArrayObject* self, Atom p_A, Atom p_B, MethodEnv* env)
 {
     TvmCore* core = env->toplevel()->core();
-    return arrayClassOf(env->toplevel())->_slice(self->toAtom(), core->atomToNumber(p_A), core->atomToNumber(p_B));
+    return arrayClassOf(env->toplevel())
+        ->_slice(self->toAtom(), core->atomToNumber(p_A), core->atomToNumber(p_B));
 }
 
 Atom Array_splice(ArrayObject* self, const Atom* argv, uint32_t argc, MethodEnv* env)
@@ -305,7 +322,8 @@ String* Array_cinit_toString(Atom self, MethodEnv* env)
 {
     const Atom array = asArray(env, self);
     TvmCore* core = env->toplevel()->core();
-    return stringResult(core, callStatic(env, Dispatch::class_join_, array, core->internStringLatin1(",")->toAtom()));
+    return stringResult(
+        core, callStatic(env, Dispatch::class_join_, array, core->internStringLatin1(",")->toAtom()));
 }
 
 String* Array_cinit_toLocaleString(Atom self, MethodEnv* env)
@@ -423,7 +441,8 @@ bool Array_cinit_every(Atom self, FunctionObject* p_callback, Atom p_thisObject,
 
 ArrayObject* Array_cinit_filter(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)
 {
-    return arrayResult(callStatic(env, Dispatch::class_filter_, self, functionAtom(p_callback), p_thisObject));
+    return arrayResult(
+        callStatic(env, Dispatch::class_filter_, self, functionAtom(p_callback), p_thisObject));
 }
 
 void Array_cinit_forEach(Atom self, FunctionObject* p_callback, Atom p_thisObject, MethodEnv* env)

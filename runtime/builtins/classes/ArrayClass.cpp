@@ -13,8 +13,7 @@ namespace tvmplus {
 
 namespace {
 
-template <class Obj>
-Obj* allocateArray(VTable* ivtable, ScriptObject* delegate, uint32_t capacity)
+template <class Obj> Obj* allocateArray(VTable* ivtable, ScriptObject* delegate, uint32_t capacity)
 {
     const uint32_t size = ivtable->traits()->totalSize();
     const size_t extra = size > sizeof(Obj) ? size - sizeof(Obj) : 0;
@@ -22,7 +21,8 @@ Obj* allocateArray(VTable* ivtable, ScriptObject* delegate, uint32_t capacity)
         return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra)
             Obj(ivtable, delegate, capacity);
     else
-        return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra) Obj(ivtable, delegate);
+        return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra)
+            Obj(ivtable, delegate);
 }
 
 } // namespace
@@ -32,7 +32,8 @@ ArrayClass* arrayClassOf(Toplevel* toplevel)
     return builtinlib::Array_class(toplevel);
 }
 
-ArrayClass::ArrayClass(VTable* cvtable) : ClassClosure(cvtable)
+ArrayClass::ArrayClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     // Array.prototype is itself an empty Array, delegating to
     // Object.prototype.

@@ -70,9 +70,18 @@ public:
     ArrayObject* _map(Atom o, FunctionObject* callback, Atom thisObject);
     Atom _sortOn(Atom o, Atom names, Atom options);
 
-    bool _every(Atom o, FunctionObject* callback, Atom thisObject) { return every(this, o, callback, thisObject); }
-    void _forEach(Atom o, FunctionObject* callback, Atom thisObject) { forEach(this, o, callback, thisObject); }
-    bool _some(Atom o, FunctionObject* callback, Atom thisObject) { return some(this, o, callback, thisObject); }
+    bool _every(Atom o, FunctionObject* callback, Atom thisObject)
+    {
+        return every(this, o, callback, thisObject);
+    }
+    void _forEach(Atom o, FunctionObject* callback, Atom thisObject)
+    {
+        forEach(this, o, callback, thisObject);
+    }
+    bool _some(Atom o, FunctionObject* callback, Atom thisObject)
+    {
+        return some(this, o, callback, thisObject);
+    }
     Atom _sort(Atom o, ArrayObject* args) { return sort(this, o, args); }
 
     // The same four as the vector classes' statics: the calling class
@@ -92,8 +101,7 @@ public:
     {
         return some(caller, o, callback, thisObject);
     }
-    template <class Caller>
-    static Atom _sort(Caller* caller, Atom o, ArrayObject* args)
+    template <class Caller> static Atom _sort(Caller* caller, Atom o, ArrayObject* args)
     {
         return sort(caller, o, args);
     }
@@ -103,7 +111,7 @@ public:
     static bool some(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisObject);
     static Atom sort(ClassClosure* caller, Atom o, ArrayObject* args);
 
-    builtinlib::ArrayClassSlots m_slots{};
+    builtinlib::ArrayClassSlots m_slots {};
 };
 
 // The toplevel's Array class object.

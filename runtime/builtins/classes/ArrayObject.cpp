@@ -648,8 +648,8 @@ bool ArrayObject::tryUnshift(ArrayObject* args)
     return true;
 }
 
-ArrayObject* ArrayObject::trySplice(uint32_t start, uint32_t insertCount, uint32_t deleteCount, ArrayObject* args,
-                                    uint32_t argsOffset)
+ArrayObject* ArrayObject::trySplice(
+    uint32_t start, uint32_t insertCount, uint32_t deleteCount, ArrayObject* args, uint32_t argsOffset)
 {
     if (m_denseStart < 0 || uint32_t(m_denseStart) > start)
         return nullptr;

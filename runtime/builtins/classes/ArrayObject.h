@@ -74,8 +74,8 @@ public:
     // Replaces deleteCount elements at start by insertCount values of args
     // from argsOffset, in the dense part; the deleted ones as a new Array.
     // Null, changing nothing, when the dense part does not hold the range.
-    virtual ArrayObject* trySplice(uint32_t start, uint32_t insertCount, uint32_t deleteCount, ArrayObject* args,
-                                   uint32_t argsOffset);
+    virtual ArrayObject* trySplice(
+        uint32_t start, uint32_t insertCount, uint32_t deleteCount, ArrayObject* args, uint32_t argsOffset);
 
     // Element i, with the dense hit inline: the path of every hot loop.
     Atom element(uint32_t index)
@@ -95,8 +95,8 @@ public:
     // One value, appended inline when the dense part ends at the length.
     uint32_t push(Atom value)
     {
-        if (m_denseStart >= 0 && uint32_t(m_denseStart) + m_denseList.length() == m_length && m_length != UINT32_MAX)
-            [[likely]] {
+        if (m_denseStart >= 0 && uint32_t(m_denseStart) + m_denseList.length() == m_length
+            && m_length != UINT32_MAX) [[likely]] {
             m_denseList.add(value);
             ++m_denseUsed;
             return ++m_length;
@@ -131,7 +131,10 @@ public:
     // Every element into the dynamic table; the array turns sparse.
     void convertToSparse();
     // Whether a dense list of n entries with u used stays dense.
-    static bool densityHolds(uint64_t n, uint64_t u) { return n <= 32 || (n < (uint64_t(1) << 31) && n <= 4 * u + 4); }
+    static bool densityHolds(uint64_t n, uint64_t u)
+    {
+        return n <= 32 || (n < (uint64_t(1) << 31) && n <= 4 * u + 4);
+    }
 
 protected:
     // The element store of an index outside the dense part and the length.

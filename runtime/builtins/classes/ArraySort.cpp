@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "runtime/builtins/classes/ArrayClass.h"
 #include "gen/builtin/Function.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/Multiname.h"
@@ -42,12 +42,19 @@ public:
     AtomList list;
 
 private:
-    SortKeyList(VHgc::GC* gc, uint32_t length) : list(gc, length) { list.setLength(length); }
+    SortKeyList(VHgc::GC* gc, uint32_t length)
+        : list(gc, length)
+    {
+        list.setLength(length);
+    }
 };
 
 namespace {
 
-int32_t sign(double d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
+int32_t sign(double d)
+{
+    return d > 0 ? 1 : (d < 0 ? -1 : 0);
+}
 
 // UTF-16 code unit order; a proper prefix is smaller.
 int32_t compareTexts(String* a, String* b)
@@ -59,8 +66,14 @@ int32_t compareTexts(String* a, String* b)
     return textCompareRegion(a->view(), b->view(), 0, 0);
 }
 
-String* numberName(TvmCore* core) { return core->internStringLatin1("Number"); }
-String* functionName(TvmCore* core) { return core->internStringLatin1("Function"); }
+String* numberName(TvmCore* core)
+{
+    return core->internStringLatin1("Number");
+}
+String* functionName(TvmCore* core)
+{
+    return core->internStringLatin1("Function");
+}
 
 } // namespace
 
@@ -113,15 +126,16 @@ Atom ArraySort::sortOn(Toplevel* toplevel, Atom o, Atom names, Atom options)
     ArrayObject* nameList = atomIsObject(names) ? atomPointer<ScriptObject>(names)->asArray() : nullptr;
     if (atomIsString(names)) {
         runOptions = core->atomToInt32(options);
-        fields.push_back({core->internString(String::fromAtom(names)), runOptions});
+        fields.push_back({ core->internString(String::fromAtom(names)), runOptions });
     } else if (nameList) {
         const uint32_t k = nameList->getLength();
         if (k > kMaxLength)
             VHgc::abortTooLargeAllocation();
         fields.reserve(k);
         for (uint32_t j = 0; j < k; ++j)
-            fields.push_back({core->internAtomString(nameList->getUintProperty(j)), 0});
-        ArrayObject* optionList = atomIsObject(options) ? atomPointer<ScriptObject>(options)->asArray() : nullptr;
+            fields.push_back({ core->internAtomString(nameList->getUintProperty(j)), 0 });
+        ArrayObject* optionList
+            = atomIsObject(options) ? atomPointer<ScriptObject>(options)->asArray() : nullptr;
         if (optionList) {
             if (optionList->getLength() == k) {
                 for (uint32_t j = 0; j < k; ++j)
@@ -137,9 +151,9 @@ Atom ArraySort::sortOn(Toplevel* toplevel, Atom o, Atom names, Atom options)
     Comparator comparator = Comparator::Fields;
     if (fields.size() == 1) {
         const int32_t fieldOptions = fields[0].options;
-        comparator = (fieldOptions & kNumeric)           ? Comparator::Numeric
-                     : (fieldOptions & kCaseInsensitive) ? Comparator::CaseInsensitive
-                                                          : Comparator::String;
+        comparator = (fieldOptions & kNumeric)  ? Comparator::Numeric
+            : (fieldOptions & kCaseInsensitive) ? Comparator::CaseInsensitive
+                                                : Comparator::String;
     }
     ArraySort run(toplevel, atomPointer<ScriptObject>(o), runOptions, comparator);
     if (fields.size() == 1)
@@ -164,15 +178,21 @@ ArraySort::ArraySort(Toplevel* toplevel, ScriptObject* object, int32_t options, 
 ArraySort::~ArraySort()
 {
     // Counts go back now rather than when the collector finds the lists.
-    for (SortKeyList* list : {m_keys, m_elements, m_texts}) {
+    for (SortKeyList* list : { m_keys, m_elements, m_texts }) {
         if (list)
             list->list.destroy();
     }
 }
 
-Atom ArraySort::key(uint32_t a) const { return m_keys->list.get(a); }
+Atom ArraySort::key(uint32_t a) const
+{
+    return m_keys->list.get(a);
+}
 
-Atom ArraySort::field(Atom object, String* name) { return m_toplevel->getPublicProperty(object, name); }
+Atom ArraySort::field(Atom object, String* name)
+{
+    return m_toplevel->getPublicProperty(object, name);
+}
 
 bool ArraySort::hasField(Atom object, String* name)
 {
@@ -289,8 +309,7 @@ Atom ArraySort::run()
     return m_object->toAtom();
 }
 
-template <class Compare>
-void ArraySort::sortWith(uint32_t count, Compare compareIndexes)
+template <class Compare> void ArraySort::sortWith(uint32_t count, Compare compareIndexes)
 {
     const uint32_t* index = m_index.data();
     if (m_descending)
@@ -299,8 +318,7 @@ void ArraySort::sortWith(uint32_t count, Compare compareIndexes)
         quickSort(0, count - 1, [&](uint32_t p, uint32_t q) { return compareIndexes(index[p], index[q]); });
 }
 
-template <class Compare>
-void ArraySort::quickSort(uint32_t lo, uint32_t hi, Compare compare)
+template <class Compare> void ArraySort::quickSort(uint32_t lo, uint32_t hi, Compare compare)
 {
     if (lo >= hi)
         return;
@@ -356,14 +374,14 @@ void ArraySort::quickSort(uint32_t lo, uint32_t hi, Compare compare)
             const bool rightNonTrivial = i < hi;
             if (leftSmaller) {
                 if (rightNonTrivial)
-                    push({i, hi});
+                    push({ i, hi });
                 if (leftNonTrivial) {
                     hi = j - 1;
                     continue;
                 }
             } else {
                 if (leftNonTrivial)
-                    push({lo, j - 1});
+                    push({ lo, j - 1 });
                 if (rightNonTrivial) {
                     lo = i;
                     continue;
@@ -410,7 +428,10 @@ String* ArraySort::textOf(uint32_t a)
     return m_comparator == Comparator::CaseInsensitive ? text->toLowerCase() : text;
 }
 
-int32_t ArraySort::stringCompare(uint32_t a, uint32_t b) { return compareTexts(textOf(a), textOf(b)); }
+int32_t ArraySort::stringCompare(uint32_t a, uint32_t b)
+{
+    return compareTexts(textOf(a), textOf(b));
+}
 
 double ArraySort::numberOf(uint32_t a)
 {
@@ -443,7 +464,7 @@ int32_t ArraySort::numericCompare(uint32_t a, uint32_t b)
 
 int32_t ArraySort::scriptCompare(uint32_t a, uint32_t b)
 {
-    Atom argv[3] = {m_object->toAtom(), key(a), key(b)};
+    Atom argv[3] = { m_object->toAtom(), key(a), key(b) };
     const Atom r = atomPointer<ScriptObject>(m_scriptComparator)->call(2, argv);
     if (m_compatibility & kScriptSignFlag)
         return sign(m_core->atomToNumber(r));

@@ -72,10 +72,8 @@ public:
     int32_t compare(uint32_t p, uint32_t q);
 
 private:
-    template <class Compare>
-    void quickSort(uint32_t lo, uint32_t hi, Compare compare);
-    template <class Compare>
-    void sortWith(uint32_t count, Compare compare);
+    template <class Compare> void quickSort(uint32_t lo, uint32_t hi, Compare compare);
+    template <class Compare> void sortWith(uint32_t count, Compare compare);
 
     void load(uint32_t length);
     // The comparators on pre-sort indexes.
@@ -105,10 +103,10 @@ private:
     // Collected, so that values stay reachable while script code runs.
     SortKeyList* m_keys = nullptr;
     SortKeyList* m_elements = nullptr; // one-field sortOn: the elements
-    SortKeyList* m_texts = nullptr;    // texts of keys that are not objects
-    std::vector<double> m_numbers;     // numbers of keys that are not objects
-    uint32_t m_sorted = 0;             // positions [0, m_sorted) are sorted
-    uint32_t m_present = 0;            // positions [m_sorted, m_present) unsorted, then holes
+    SortKeyList* m_texts = nullptr; // texts of keys that are not objects
+    std::vector<double> m_numbers; // numbers of keys that are not objects
+    uint32_t m_sorted = 0; // positions [0, m_sorted) are sorted
+    uint32_t m_present = 0; // positions [m_sorted, m_present) unsorted, then holes
 };
 
 } // namespace tvmplus

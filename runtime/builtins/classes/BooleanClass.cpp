@@ -19,8 +19,14 @@ void Boolean_construct(bool self, Atom, MethodEnv* env)
     callSuperConstructor(env, booleanToAtom(self), 0, nullptr);
 }
 
-String* Boolean_toString(bool self, MethodEnv* env) { return toplevelOf(env)->core()->booleanString(self); }
+String* Boolean_toString(bool self, MethodEnv* env)
+{
+    return toplevelOf(env)->core()->booleanString(self);
+}
 
-bool Boolean_valueOf(bool self, MethodEnv*) { return self; }
+bool Boolean_valueOf(bool self, MethodEnv*)
+{
+    return self;
+}
 
 } // namespace tvmplus

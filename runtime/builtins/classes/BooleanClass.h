@@ -14,12 +14,15 @@ namespace tvmplus {
 
 class BooleanClass final : public ClassClosure {
 public:
-    explicit BooleanClass(VTable* cvtable) : ClassClosure(cvtable) {}
+    explicit BooleanClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
 
     Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
     Atom construct(int32_t argc, Atom* argv) override;
 
-    builtinlib::BooleanClassSlots m_slots{};
+    builtinlib::BooleanClassSlots m_slots {};
 };
 
 } // namespace tvmplus

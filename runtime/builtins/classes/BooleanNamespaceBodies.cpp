@@ -2,8 +2,8 @@
 // functions the generated class initialisers of Boolean and Namespace
 // install.
 #include "gen/builtin/Boolean.h"
-#include "gen/builtin/Namespace.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Namespace.h"
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/DispatchCall.h"

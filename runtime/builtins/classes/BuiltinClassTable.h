@@ -1,9 +1,9 @@
 // runtime/builtins/classes/BuiltinClassTable.h
 //
 // BuiltinClassTable: a toplevel's builtin class source over the builtin
-// library's class manifest (the one it is given, else the toplevel's own). A builtin class number resolves through the
-// manifest (the class object the library's scripts define, found by name
-// on first use and kept); prototypes are the class objects' own.
+// library's class manifest (the one it is given, else the toplevel's own). A builtin class number resolves
+// through the manifest (the class object the library's scripts define, found by name on first use and kept);
+// prototypes are the class objects' own.
 #pragma once
 
 #include "runtime/vm/core/Toplevel.h"
@@ -14,7 +14,10 @@ class ClassIndexTable;
 
 class BuiltinClassTable final : public BuiltinClassSource {
 public:
-    explicit BuiltinClassTable(ClassIndexTable* manifest = nullptr) : m_manifest(manifest) {}
+    explicit BuiltinClassTable(ClassIndexTable* manifest = nullptr)
+        : m_manifest(manifest)
+    {
+    }
     void setManifest(ClassIndexTable* manifest) { m_manifest = manifest; }
 
     // Null for a number beyond the manifest or before there is one.

@@ -20,7 +20,8 @@ BuiltinObjectCreators& BuiltinObjectCreators::instance()
     return creators;
 }
 
-void BuiltinObjectCreators::registerNativeClasses(const CompiledBlockDescriptor* block, const NativeClassEntry* rows)
+void BuiltinObjectCreators::registerNativeClasses(
+    const CompiledBlockDescriptor* block, const NativeClassEntry* rows)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_rows[block] = rows;
@@ -77,7 +78,10 @@ ScriptObject* BuiltinObjectCreators::builtinClassObject(Toplevel* toplevel, Buil
     return toplevel->builtinClass(number);
 }
 
-VTable* BuiltinObjectCreators::vtableOf(ScriptObject* object) { return object->vtable(); }
+VTable* BuiltinObjectCreators::vtableOf(ScriptObject* object)
+{
+    return object->vtable();
+}
 
 ScriptObject* BuiltinObjectCreators::createClassObject(Traits* ct, VTable* cvtable)
 {
@@ -120,9 +124,15 @@ void BuiltinObjectCreators::setFunctionPrototype(ScriptObject* function, ScriptO
         cc->setPrototype(prototype);
 }
 
-ScriptObject* BuiltinObjectCreators::delegateOf(ScriptObject* object) { return object->getDelegate(); }
+ScriptObject* BuiltinObjectCreators::delegateOf(ScriptObject* object)
+{
+    return object->getDelegate();
+}
 
-void BuiltinObjectCreators::setDelegate(ScriptObject* object, ScriptObject* delegate) { object->setDelegate(delegate); }
+void BuiltinObjectCreators::setDelegate(ScriptObject* object, ScriptObject* delegate)
+{
+    object->setDelegate(delegate);
+}
 
 void BuiltinObjectCreators::setHiddenProperty(ScriptObject* object, const char* name, Atom value)
 {

@@ -15,14 +15,22 @@ struct Named {
 };
 
 constexpr Named kVectorDisplayNames[] = {
-    {"Vector.<Number>", kBuiltinVectorDouble},
-    {"Vector.<int>", kBuiltinVectorInt},
-    {"Vector.<uint>", kBuiltinVectorUint},
-    {"Vector.<*>", kBuiltinVectorAny},
+    { "Vector.<Number>", kBuiltinVectorDouble },
+    { "Vector.<int>", kBuiltinVectorInt },
+    { "Vector.<uint>", kBuiltinVectorUint },
+    { "Vector.<*>", kBuiltinVectorAny },
 };
 
 constexpr const char* kClassNames[BuiltinTraits::kClassTraitsCount] = {
-    "Object$", "Class$", "Math$", "int$", "uint$", "Number$", "String$", "Boolean$", "Vector$",
+    "Object$",
+    "Class$",
+    "Math$",
+    "int$",
+    "uint$",
+    "Number$",
+    "String$",
+    "Boolean$",
+    "Vector$",
 };
 
 } // namespace

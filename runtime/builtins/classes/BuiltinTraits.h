@@ -44,7 +44,10 @@ public:
 
     // Null for an empty entry or a code outside 1..25.
     Traits* instanceTraits(BuiltinType code) const;
-    Traits* classTraits(ClassTraitsIndex which) const { return which < kClassTraitsCount ? m_class[which] : nullptr; }
+    Traits* classTraits(ClassTraitsIndex which) const
+    {
+        return which < kClassTraitsCount ? m_class[which] : nullptr;
+    }
 
 private:
     Traits* m_instance[kBuiltinXML + 1] = {};

@@ -2,8 +2,8 @@
 #include "runtime/builtins/classes/CallableClasses.h"
 
 #include "gen/builtin/BuiltinBlock.h"
-#include "gen/builtin/Object.h"
 #include "gen/builtin/Function.h"
+#include "gen/builtin/Object.h"
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/ObjectClass.h"
@@ -18,7 +18,8 @@ namespace tvmplus {
 
 // --- Class --------------------------------------------------------------------------------
 
-ClassClass::ClassClass(VTable* cvtable) : ClassClosure(cvtable)
+ClassClass::ClassClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     toplevel()->setBuiltinClass(builtinlib::classes::Class, this);
     createPrototype();
@@ -36,7 +37,8 @@ Atom ClassClass::construct(int32_t, Atom*)
 
 // --- Function --------------------------------------------------------------------------
 
-FunctionClass::FunctionClass(VTable* cvtable) : ClassClosure(cvtable)
+FunctionClass::FunctionClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     Toplevel* top = toplevel();
     top->setBuiltinClass(builtinlib::classes::Function, this);
@@ -79,7 +81,8 @@ Atom FunctionClass::construct(int32_t argc, Atom*)
 
 // --- MethodClosure --------------------------------------------------------------------
 
-MethodClosureClass::MethodClosureClass(VTable* cvtable) : ClassClosure(cvtable)
+MethodClosureClass::MethodClosureClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     createPrototype();
 }

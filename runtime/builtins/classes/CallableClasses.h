@@ -25,7 +25,7 @@ public:
     static ClassClosure* createClassObject(VTable* cvtable);
     Atom construct(int32_t argc, Atom* argv) override;
 
-    builtinlib::ClassClassSlots m_slots{};
+    builtinlib::ClassClassSlots m_slots {};
 };
 
 class FunctionClass final : public ClassClosure {
@@ -38,7 +38,7 @@ public:
     // receiver; a plain Object while no method can run.
     Atom createEmptyFunction();
 
-    builtinlib::FunctionClassSlots m_slots{};
+    builtinlib::FunctionClassSlots m_slots {};
 };
 
 class MethodClosureClass final : public ClassClosure {

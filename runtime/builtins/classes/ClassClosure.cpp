@@ -28,7 +28,6 @@ ScriptObject* objectPrototypeOf(Toplevel* toplevel)
 }
 } // namespace
 
-
 // --- Creation ------------------------------------------------------------------------
 
 ClassClosure* ClassClosure::create(VTable* cvtable, CreateInstanceProc hook)
@@ -43,15 +42,18 @@ ClassClosure* ClassClosure::createDefaultClassClosure(VTable* cvtable)
     // The inherited hook is checked like a native creator's: a subclass of
     // a restricted class from another block must not be instantiable
     // through its default class object either.
-    ClassClosure* cc = create(cvtable, checkRestrictedInheritance(cvtable->ivtable(), inheritedCreateInstanceProc(cvtable)));
+    ClassClosure* cc = create(
+        cvtable, checkRestrictedInheritance(cvtable->ivtable(), inheritedCreateInstanceProc(cvtable)));
     cc->createPrototype();
     return cc;
 }
 
-ClassClosure::ClassClosure(VTable* cvtable) : ScriptObject(cvtable, nullptr)
+ClassClosure::ClassClosure(VTable* cvtable)
+    : ScriptObject(cvtable, nullptr)
 {
     VTable* iv = cvtable->ivtable();
-    m_createInstanceProc = checkRestrictedInheritance(iv, iv ? iv->createInstanceProc() : createPlainInstance);
+    m_createInstanceProc
+        = checkRestrictedInheritance(iv, iv ? iv->createInstanceProc() : createPlainInstance);
     if (!m_createInstanceProc)
         m_createInstanceProc = createPlainInstance;
     if (iv)
@@ -124,7 +126,8 @@ ScriptObject* ClassClosure::reinitNullPrototypeCreateInstance(ScriptObject* clas
     return own(cc);
 }
 
-ClassClosure::CreateInstanceProc ClassClosure::checkRestrictedInheritance(VTable* ivtable, CreateInstanceProc hook)
+ClassClosure::CreateInstanceProc ClassClosure::checkRestrictedInheritance(
+    VTable* ivtable, CreateInstanceProc hook)
 {
     if (!ivtable)
         return hook;

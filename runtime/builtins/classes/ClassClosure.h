@@ -45,8 +45,7 @@ public:
     static ClassClosure* createDefaultClassClosure(VTable* cvtable);
     // A native class's creator: writes hook into the instance VTable,
     // allocates Cls with the class Traits' slot area and constructs it.
-    template <class Cls>
-    static ClassClosure* createNative(VTable* cvtable, CreateInstanceProc hook);
+    template <class Cls> static ClassClosure* createNative(VTable* cvtable, CreateInstanceProc hook);
 
     // First form: the hook is the one the class's creator wrote into the
     // instance VTable (adjusted by checkRestrictedInheritance).
@@ -72,13 +71,11 @@ public:
     // classes without instances (none) or with natively made ones (native)
     // the cannot-instantiate hook; an instance class without construct
     // kind its allocator.
-    template <class Instance>
-    static CreateInstanceProc hookForConstructKind(ConstructKind kind);
+    template <class Instance> static CreateInstanceProc hookForConstructKind(ConstructKind kind);
     // The allocator hook of a native instance class Obj: an Obj of the
     // class's instance VTable, sized by its Traits, with the class's
     // prototype as delegate.
-    template <class Obj>
-    static ScriptObject* createNativeInstance(ScriptObject* classObject);
+    template <class Obj> static ScriptObject* createNativeInstance(ScriptObject* classObject);
 
     // --- Prototype ----------------------------------------------------------------
 
@@ -142,8 +139,7 @@ private:
     CreateInstanceProc m_createInstanceProc = nullptr;
 };
 
-template <class Cls>
-ClassClosure* ClassClosure::createNative(VTable* cvtable, CreateInstanceProc hook)
+template <class Cls> ClassClosure* ClassClosure::createNative(VTable* cvtable, CreateInstanceProc hook)
 {
     if (VTable* iv = cvtable->ivtable())
         iv->setCreateInstanceProc(hook);
@@ -163,8 +159,8 @@ ClassClosure::CreateInstanceProc ClassClosure::hookForConstructKind(ConstructKin
     case ConstructKind::Native:
         return cantInstantiateCreateInstance;
     case ConstructKind::Allocate:
-        if constexpr (std::is_base_of_v<ScriptObject, Instance>
-                      && std::is_constructible_v<Instance, VTable*, ScriptObject*>)
+        if constexpr (std::is_base_of_v<ScriptObject,
+                          Instance> && std::is_constructible_v<Instance, VTable*, ScriptObject*>)
             return createNativeInstance<Instance>;
         else
             return createPlainInstance;
@@ -174,8 +170,7 @@ ClassClosure::CreateInstanceProc ClassClosure::hookForConstructKind(ConstructKin
     return createPlainInstance;
 }
 
-template <class Obj>
-ScriptObject* ClassClosure::createNativeInstance(ScriptObject* classObject)
+template <class Obj> ScriptObject* ClassClosure::createNativeInstance(ScriptObject* classObject)
 {
     auto* cc = static_cast<ClassClosure*>(classObject);
     VTable* iv = cc->ivtable();

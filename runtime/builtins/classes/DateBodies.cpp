@@ -24,7 +24,7 @@ Atom callFixedMethod(MethodEnv* env, uint32_t nameIndex, Atom receiver, std::vec
 {
     argv[0] = receiver;
     return forwardCall(env, ForwardKind::Coerce, builtinlib::classes::Date, kNamespace_TX3, nameIndex,
-                       int32_t(argv.size() - 1), argv.data());
+        int32_t(argv.size() - 1), argv.data());
 }
 
 // A prototype setter: the fixed setter of the same name with exactly the
@@ -100,7 +100,8 @@ double Date_cinit_setUTCDate(Atom self, Atom, const Atom* argv, uint32_t argc, M
     return forwardSetter(env, k_setUTCDate, self, argv, argc);
 }
 
-double Date_cinit_setUTCHours(Atom self, Atom, Atom, Atom, Atom, const Atom* argv, uint32_t argc, MethodEnv* env)
+double Date_cinit_setUTCHours(
+    Atom self, Atom, Atom, Atom, Atom, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
     return forwardSetter(env, k_setUTCHours, self, argv, argc);
 }

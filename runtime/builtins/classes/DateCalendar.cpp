@@ -77,8 +77,8 @@ double Day(double t)
 
 double DayFromYear(double y)
 {
-    return 365.0 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100) +
-           std::floor((y - 1601) / 400);
+    return 365.0 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100)
+        + std::floor((y - 1601) / 400);
 }
 
 double TimeFromYear(double y)
@@ -162,8 +162,8 @@ double MakeTime(double hour, double min, double sec, double ms)
 {
     if (!isFinite(hour) || !isFinite(min) || !isFinite(sec) || !isFinite(ms))
         return NAN;
-    return math::toInteger(hour) * kMsPerHour + math::toInteger(min) * kMsPerMinute +
-           math::toInteger(sec) * kMsPerSecond + math::toInteger(ms);
+    return math::toInteger(hour) * kMsPerHour + math::toInteger(min) * kMsPerMinute
+        + math::toInteger(sec) * kMsPerSecond + math::toInteger(ms);
 }
 
 double MakeDay(double year, double month, double date)

@@ -27,8 +27,8 @@ inline constexpr int32_t kEpochWeekDay = 4; // 1 January 1970 was a Thursday
 // Day within the year on which each month starts; the thirteenth entry is the
 // length of the year. Row 1 is for leap years.
 inline constexpr uint16_t kMonthStart[2][13] = {
-    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
+    { 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365 },
+    { 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366 },
 };
 
 // Leap-year test on the 32-bit year.
@@ -43,9 +43,9 @@ double TimeFromYear(double year);
 int32_t YearFromTime(double t);
 bool InLeapYear(double t);
 int32_t MonthFromTime(double t); // 0..11
-int32_t DateFromTime(double t);  // 1..31
-int32_t WeekDay(double t);       // 0..6, 0 is Sunday
-int32_t HourFromTime(double t);  // floor((t + 0.5) / ms per hour) mod 24
+int32_t DateFromTime(double t); // 1..31
+int32_t WeekDay(double t); // 0..6, 0 is Sunday
+int32_t HourFromTime(double t); // floor((t + 0.5) / ms per hour) mod 24
 int32_t MinFromTime(double t);
 int32_t SecFromTime(double t);
 int32_t msFromTime(double t);

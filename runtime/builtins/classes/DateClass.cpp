@@ -24,12 +24,14 @@ DateObject* allocateDate(VTable* ivtable, ScriptObject* delegate, double time)
 {
     const uint32_t size = ivtable->traits()->totalSize();
     const size_t extra = size > sizeof(DateObject) ? size - sizeof(DateObject) : 0;
-    return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra) DateObject(ivtable, delegate, time);
+    return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra)
+        DateObject(ivtable, delegate, time);
 }
 
 } // namespace
 
-DateClass::DateClass(VTable* cvtable) : ClassClosure(cvtable)
+DateClass::DateClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     // Date.prototype is itself a Date, invalid, delegating to
     // Object.prototype. The entry names the work for the sampler.
@@ -54,22 +56,24 @@ Atom DateClass::construct(int32_t argc, Atom* argv)
     TvmCore* c = core();
     if (argc == 0) {
         // The clock is read, and the Date made, inside the jitter budget.
-        DateObject* now = readWithClockJitter(c->timerJitterMicros(), [&] { return newDate(DateValue().time()); });
+        DateObject* now
+            = readWithClockJitter(c->timerJitterMicros(), [&] { return newDate(DateValue().time()); });
         return now->toAtom();
     }
     if (argc == 1) {
         const Atom value = argv[1];
-        const double time = atomIsString(value) ? parseDateString(atomPointer<String>(value)) : c->atomToNumber(value);
+        const double time
+            = atomIsString(value) ? parseDateString(atomPointer<String>(value)) : c->atomToNumber(value);
         return newDate(time)->toAtom();
     }
     // Year, month, date, hours, minutes, seconds, milliseconds; arguments
     // after the seventh are neither converted nor used.
-    double fields[7] = {NAN, NAN, 1, 0, 0, 0, 0};
+    double fields[7] = { NAN, NAN, 1, 0, 0, 0, 0 };
     const int32_t given = argc < 7 ? argc : 7;
     for (int32_t i = 0; i < given; ++i)
         fields[i] = c->atomToNumber(argv[i + 1]);
-    const DateValue local = DateValue::fromComponents(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
-                                                      fields[6], false);
+    const DateValue local = DateValue::fromComponents(
+        fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], false);
     return newDate(local.time())->toAtom();
 }
 
@@ -91,8 +95,8 @@ double DateClass::parse(Atom s)
     return parseDateString(core()->atomToString(s));
 }
 
-double DateClass::UTC(Atom year, Atom month, Atom date, Atom hours, Atom minutes, Atom seconds, Atom ms, const Atom*,
-                      uint32_t)
+double DateClass::UTC(
+    Atom year, Atom month, Atom date, Atom hours, Atom minutes, Atom seconds, Atom ms, const Atom*, uint32_t)
 {
     TvmCore* c = core();
     // Converted in order: each conversion may run script code.

@@ -33,11 +33,11 @@ public:
     double parse(Atom s);
     // The seven components (defaults filled in: date 1, the rest 0) in UTC,
     // clipped; arguments after the seventh are ignored.
-    double UTC(Atom year, Atom month, Atom date, Atom hours, Atom minutes, Atom seconds, Atom ms, const Atom* argv,
-               uint32_t argc);
+    double UTC(Atom year, Atom month, Atom date, Atom hours, Atom minutes, Atom seconds, Atom ms,
+        const Atom* argv, uint32_t argc);
 
     using InstanceType = DateObject;
-    builtinlib::DateClassSlots m_slots{};
+    builtinlib::DateClassSlots m_slots {};
 };
 
 } // namespace tvmplus

@@ -28,8 +28,7 @@ auto readWithClockJitter(uint32_t budgetMicros, Read&& read, Wait&& wait)
     return result;
 }
 
-template <typename Read>
-auto readWithClockJitter(uint32_t budgetMicros, Read&& read)
+template <typename Read> auto readWithClockJitter(uint32_t budgetMicros, Read&& read)
 {
     return readWithClockJitter(budgetMicros, read, [](uint64_t ticks) { spinWaitTicks(ticks); });
 }

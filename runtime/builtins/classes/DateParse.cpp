@@ -37,7 +37,10 @@ bool isBlank(uint32_t c)
 
 class DateScanner {
 public:
-    explicit DateScanner(TextView text) : m_text(text) {}
+    explicit DateScanner(TextView text)
+        : m_text(text)
+    {
+    }
 
     double run()
     {
@@ -175,8 +178,8 @@ private:
     {
         for (int32_t w = 0; w < kWordCount; ++w) {
             const char* name = kWords + 3 * w;
-            if (at(start) == uint32_t(name[0]) && at(start + 1) == uint32_t(name[1]) &&
-                at(start + 2) == uint32_t(name[2])) {
+            if (at(start) == uint32_t(name[0]) && at(start + 1) == uint32_t(name[1])
+                && at(start + 2) == uint32_t(name[2])) {
                 if (w < kFirstWeekDayWord)
                     m_month = w;
                 else if (w == kUtcWord)
@@ -193,8 +196,7 @@ private:
             return NAN;
         const bool utc = m_offset.has_value();
         const double t = DateValue::fromComponents(double(*m_year), double(*m_month), double(*m_day),
-                                                   double(m_hour.value_or(0)), double(m_minute.value_or(0)),
-                                                   double(m_second.value_or(0)), 0, utc)
+            double(m_hour.value_or(0)), double(m_minute.value_or(0)), double(m_second.value_or(0)), 0, utc)
                              .time();
         return utc ? t + double(*m_offset) * 60000.0 : t;
     }

@@ -16,7 +16,10 @@ namespace {
 // Appends code units while room for the NUL remains.
 class DateTextWriter {
 public:
-    explicit DateTextWriter(std::span<char16_t> buffer) : m_buffer(buffer) {}
+    explicit DateTextWriter(std::span<char16_t> buffer)
+        : m_buffer(buffer)
+    {
+    }
 
     void put(char16_t unit)
     {
@@ -54,8 +57,8 @@ void writeDecimal(DateTextWriter& out, int32_t value)
 
 } // namespace
 
-int32_t formatDateText(std::span<char16_t> buffer, const char* format,
-                       std::initializer_list<DateTextArgument> arguments)
+int32_t formatDateText(
+    std::span<char16_t> buffer, const char* format, std::initializer_list<DateTextArgument> arguments)
 {
     DateTextWriter out(buffer);
     const DateTextArgument* next = arguments.begin();
@@ -123,18 +126,18 @@ struct ShownFields {
     int32_t hour;
     int32_t minute;
     int32_t second;
-    char offsetSign;   // '-' west of UTC, '+' otherwise
+    char offsetSign; // '-' west of UTC, '+' otherwise
     int32_t offsetHours;
     int32_t offsetMinutes;
-    int32_t hour12;    // 1..12
-    char meridiem;     // 'A' or 'P'
+    int32_t hour12; // 1..12
+    char meridiem; // 'A' or 'P'
 };
 
 ShownFields shownFields(double t, bool utc)
 {
     using namespace calendar;
     const double local = utc ? t : LocalTime(t);
-    ShownFields f{};
+    ShownFields f {};
     f.year = YearFromTime(local);
     f.month = MonthFromTime(local);
     f.weekDay = WeekDay(local);
@@ -165,22 +168,22 @@ int32_t DateValue::format(int32_t kind, std::span<char16_t, kDateTextCapacity> b
     switch (kind) {
     case 0:
         return formatDateText(buffer, "%3 %3 %d %2:%2:%2 GMT%c%2%2 %d",
-                              {weekDay, month, f.date, f.hour, f.minute, f.second, f.offsetSign, f.offsetHours,
-                               f.offsetMinutes, f.year});
+            { weekDay, month, f.date, f.hour, f.minute, f.second, f.offsetSign, f.offsetHours,
+                f.offsetMinutes, f.year });
     case 1:
     case 4:
-        return formatDateText(buffer, "%3 %3 %d %d", {weekDay, month, f.date, f.year});
+        return formatDateText(buffer, "%3 %3 %d %d", { weekDay, month, f.date, f.year });
     case 2:
         return formatDateText(buffer, "%2:%2:%2 GMT%c%2%2",
-                              {f.hour, f.minute, f.second, f.offsetSign, f.offsetHours, f.offsetMinutes});
+            { f.hour, f.minute, f.second, f.offsetSign, f.offsetHours, f.offsetMinutes });
     case 3:
         return formatDateText(buffer, "%3 %3 %d %d %2:%2:%2 %cM",
-                              {weekDay, month, f.date, f.year, f.hour12, f.minute, f.second, f.meridiem});
+            { weekDay, month, f.date, f.year, f.hour12, f.minute, f.second, f.meridiem });
     case 5:
-        return formatDateText(buffer, "%2:%2:%2 %cM", {f.hour12, f.minute, f.second, f.meridiem});
+        return formatDateText(buffer, "%2:%2:%2 %cM", { f.hour12, f.minute, f.second, f.meridiem });
     case 6:
         return formatDateText(buffer, "%3 %3 %d %2:%2:%2 %d UTC",
-                              {weekDay, month, f.date, f.hour, f.minute, f.second, f.year});
+            { weekDay, month, f.date, f.hour, f.minute, f.second, f.year });
     default:
         return formatDateText(buffer, "", {});
     }

@@ -13,9 +13,18 @@ namespace tvmplus {
 // One argument of a template directive: a number (%2, %d, %c) or a text
 // (%3: three characters of a name table; %s: NUL-terminated).
 struct DateTextArgument {
-    DateTextArgument(int32_t value) : number(value) {}
-    DateTextArgument(char value) : number(uint8_t(value)) {}
-    DateTextArgument(const char* value) : text(value) {}
+    DateTextArgument(int32_t value)
+        : number(value)
+    {
+    }
+    DateTextArgument(char value)
+        : number(uint8_t(value))
+    {
+    }
+    DateTextArgument(const char* value)
+        : text(value)
+    {
+    }
 
     int32_t number = 0;
     const char* text = nullptr;
@@ -32,7 +41,7 @@ struct DateTextArgument {
 // argument left, or whose argument is not of its kind, writes nothing. The
 // text stops at the end of the buffer; it is always NUL-terminated, and its
 // length (without the NUL) is returned.
-int32_t formatDateText(std::span<char16_t> buffer, const char* format,
-                       std::initializer_list<DateTextArgument> arguments);
+int32_t formatDateText(
+    std::span<char16_t> buffer, const char* format, std::initializer_list<DateTextArgument> arguments);
 
 } // namespace tvmplus

@@ -22,15 +22,25 @@ bool given(double field)
 // Field reads of one time value, UTC or local: index 0..7 of getField.
 using FieldOfTime = int32_t (*)(double);
 constexpr FieldOfTime kFieldsOfTime[8] = {
-    YearFromTime, MonthFromTime, DateFromTime, WeekDay, HourFromTime, MinFromTime, SecFromTime, msFromTime,
+    YearFromTime,
+    MonthFromTime,
+    DateFromTime,
+    WeekDay,
+    HourFromTime,
+    MinFromTime,
+    SecFromTime,
+    msFromTime,
 };
 
 } // namespace
 
-DateValue::DateValue() : m_time(currentTimeMillisDouble()) {}
+DateValue::DateValue()
+    : m_time(currentTimeMillisDouble())
+{
+}
 
 DateValue DateValue::fromComponents(double year, double month, double date, double hours, double minutes,
-                                    double seconds, double milliseconds, bool utc)
+    double seconds, double milliseconds, bool utc)
 {
     if (year < 100)
         year += 1900;

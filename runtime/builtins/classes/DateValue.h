@@ -20,13 +20,16 @@ class DateValue {
 public:
     // The current wall-clock time, whole milliseconds.
     DateValue();
-    explicit DateValue(double time) : m_time(time) {}
+    explicit DateValue(double time)
+        : m_time(time)
+    {
+    }
 
     // MakeDate(MakeDay(year, month, date), MakeTime(hours, ...)), a year
     // below 100 (negative and fractional ones too, not NaN) taken as 1900
     // plus it, read as local time unless utc. Not clipped.
     static DateValue fromComponents(double year, double month, double date, double hours, double minutes,
-                                    double seconds, double milliseconds, bool utc);
+        double seconds, double milliseconds, bool utc);
 
     double time() const { return m_time; }
 

@@ -5,7 +5,8 @@
 
 namespace tvmplus {
 
-DictionaryClass::DictionaryClass(VTable* cvtable) : ClassClosure(cvtable)
+DictionaryClass::DictionaryClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     if (VTable* iv = ivtable()) {
         Traits* t = iv->traits();

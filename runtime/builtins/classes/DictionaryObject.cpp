@@ -9,16 +9,23 @@ namespace tvmplus {
 
 namespace {
 // A table key that is an object (not null): compared by identity.
-bool isObjectKey(Atom name) { return atomIsObject(name); }
+bool isObjectKey(Atom name)
+{
+    return atomIsObject(name);
+}
 } // namespace
 
-DictionaryObject::DictionaryObject(VTable* vtable, ScriptObject* delegate) : ScriptObject(vtable, delegate) {}
+DictionaryObject::DictionaryObject(VTable* vtable, ScriptObject* delegate)
+    : ScriptObject(vtable, delegate)
+{
+}
 
 void DictionaryObject::init(bool weakKeys)
 {
     HeapHashtable* table = weakKeys ? WeakKeyHashtable::create(gc(), kDefaultTableCapacity)
                                     : HeapHashtable::create(gc(), kDefaultTableCapacity);
-    auto** field = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    auto** field
+        = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
     storeField(gc(), this, field, table);
 }
 

@@ -31,7 +31,7 @@ Atom callByDispatchId(Toplevel* toplevel, ScriptObject* receiver, uint32_t dispa
 {
     if (!receiver)
         toplevel->throwTypeError(errors::kError1009);
-    Atom argv[] = {receiver->toAtom(), Atom(args)...};
+    Atom argv[] = { receiver->toAtom(), Atom(args)... };
     return callDispatchedMethod(receiver->vtable(), dispatchId, int32_t(sizeof...(Args)), argv);
 }
 
@@ -40,7 +40,7 @@ Atom callByDispatchId(Toplevel* toplevel, ScriptObject* receiver, uint32_t dispa
 template <class... Args>
 Atom callByDispatchId(VTable* vtable, uint32_t dispatchId, Atom receiver, Args... args)
 {
-    Atom argv[] = {receiver, Atom(args)...};
+    Atom argv[] = { receiver, Atom(args)... };
     return callDispatchedMethod(vtable, dispatchId, int32_t(sizeof...(Args)), argv);
 }
 

@@ -1,6 +1,7 @@
 // runtime/builtins/classes/ErrorBodies.cpp: the script halves of the
 // error classes, written against the generated prototypes.
 #include "gen/builtin/ArgumentError.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/DefinitionError.h"
 #include "gen/builtin/EOFError.h"
 #include "gen/builtin/Error.h"
@@ -8,6 +9,7 @@
 #include "gen/builtin/IOError.h"
 #include "gen/builtin/IllegalOperationError.h"
 #include "gen/builtin/MemoryError.h"
+#include "gen/builtin/Object.h"
 #include "gen/builtin/RangeError.h"
 #include "gen/builtin/ReferenceError.h"
 #include "gen/builtin/SecurityError.h"
@@ -16,8 +18,6 @@
 #include "gen/builtin/URIError.h"
 #include "gen/builtin/UninitializedError.h"
 #include "gen/builtin/VerifyError.h"
-#include "gen/builtin/BuiltinBlock.h"
-#include "gen/builtin/Object.h"
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/ErrorClass.h"
@@ -59,8 +59,8 @@ String* Error_cinit_toString(Atom self, MethodEnv* env)
     // Coercion lets null through; a receiver is never null here (the call
     // rule gives the global object instead), but a null must not be read.
     auto* object = atomIsObject(error) && !atomIsNull(error)
-                       ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(error))
-                       : nullptr;
+        ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(error))
+        : nullptr;
     if (!object)
         top->throwTypeError(errors::kError1009);
     return object->toStringText();
@@ -71,8 +71,8 @@ int32_t Error_get_errorID(ErrorObject* self, MethodEnv*)
     return builtinlib::ErrorSlotsAccess<>(self).errorID_();
 }
 
-Atom Error_throwError(ErrorClass* self, ClassClosure* p_type, uint32_t p_index, const Atom* argv, uint32_t argc,
-                      MethodEnv*)
+Atom Error_throwError(
+    ErrorClass* self, ClassClosure* p_type, uint32_t p_index, const Atom* argv, uint32_t argc, MethodEnv*)
 {
     if (!p_type)
         self->toplevel()->throwTypeError(errors::kError1009);
@@ -97,8 +97,8 @@ void NativeError_cinit(uint32_t, ErrorClass* self, MethodEnv*)
 // Error.prototype.name.
 void PackageError_construct(uint32_t, ErrorObject* self, String* p_message, int32_t p_id, MethodEnv*)
 {
-    constructError(self, p_message ? p_message->toAtom() : kNullStringAtom, intToAtom(p_id),
-                   builtinlib::classes::Error);
+    constructError(
+        self, p_message ? p_message->toAtom() : kNullStringAtom, intToAtom(p_id), builtinlib::classes::Error);
 }
 
 } // namespace tvmplus

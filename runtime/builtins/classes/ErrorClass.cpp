@@ -39,20 +39,23 @@ Atom readErrorField(ScriptObject* start, const char* field)
 
 bool captureEnabled(TvmCore* core)
 {
-    return (core->currentCompatibilityFlags() & ErrorObject::kStackTraceFlag) != 0 || core->debugger() != nullptr;
+    return (core->currentCompatibilityFlags() & ErrorObject::kStackTraceFlag) != 0
+        || core->debugger() != nullptr;
 }
 
 ErrorObject* allocateErrorObject(VTable* ivtable, ScriptObject* delegate)
 {
     const uint32_t size = ivtable->traits()->totalSize();
     const size_t extra = size > sizeof(ErrorObject) ? size - sizeof(ErrorObject) : 0;
-    return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra) ErrorObject(ivtable, delegate);
+    return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra)
+        ErrorObject(ivtable, delegate);
 }
 } // namespace
 
 // --- ErrorObject -----------------------------------------------------------------------
 
-ErrorObject::ErrorObject(VTable* vtable, ScriptObject* delegate) : ScriptObject(vtable, delegate)
+ErrorObject::ErrorObject(VTable* vtable, ScriptObject* delegate)
+    : ScriptObject(vtable, delegate)
 {
     TvmCore* c = core();
     if (captureEnabled(c))
@@ -75,8 +78,14 @@ bool ErrorObject::gcTrace(VHgc::GC* gc, size_t cursor)
     return false;
 }
 
-void ErrorObject::setMessage(Atom message) { TvmCore::atomWriteBarrier(gc(), this, &m_slots.m_message, message); }
-void ErrorObject::setName(Atom name) { TvmCore::atomWriteBarrier(gc(), this, &m_slots.m_name, name); }
+void ErrorObject::setMessage(Atom message)
+{
+    TvmCore::atomWriteBarrier(gc(), this, &m_slots.m_message, message);
+}
+void ErrorObject::setName(Atom name)
+{
+    TvmCore::atomWriteBarrier(gc(), this, &m_slots.m_name, name);
+}
 
 void ErrorObject::initialise(Atom message, Atom id, ClassClosure* nameSource)
 {
@@ -111,7 +120,8 @@ String* ErrorObject::getStackTrace()
 
 // --- ErrorClass ----------------------------------------------------------------------------
 
-ErrorClass::ErrorClass(VTable* cvtable) : ClassClosure(cvtable)
+ErrorClass::ErrorClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     // Error.prototype is itself an Error (so it answers errorID with 0),
     // delegating to Object.prototype.
@@ -153,7 +163,7 @@ void ErrorClass::throwError(ClassClosure* errorClass, int32_t id, String* a1, St
 
 Atom ErrorClass::constructErrorObject(TvmCore*, ClassClosure* errorClass, String* message, int32_t id)
 {
-    Atom argv[3] = {kNullObjectAtom, message ? message->toAtom() : kNullStringAtom, intToAtom(id)};
+    Atom argv[3] = { kNullObjectAtom, message ? message->toAtom() : kNullStringAtom, intToAtom(id) };
     return errorClass->construct(2, argv);
 }
 
@@ -181,13 +191,15 @@ void ErrorClass::throwScriptError(ClassClosure* type, uint32_t index, const Atom
         }
         writer.writeCodePoint(ch);
     }
-    Atom argv[3] = {kNullObjectAtom, c->newStringUTF8(buffer.bytes(), buffer.length())->toAtom(), uintToAtom(index)};
+    Atom argv[3]
+        = { kNullObjectAtom, c->newStringUTF8(buffer.bytes(), buffer.length())->toAtom(), uintToAtom(index) };
     c->throwAtom(type->construct(2, argv));
 }
 
 // --- The subclasses -------------------------------------------------------------------------
 
-NativeErrorClass::NativeErrorClass(VTable* cvtable) : ErrorClass(cvtable)
+NativeErrorClass::NativeErrorClass(VTable* cvtable)
+    : ErrorClass(cvtable)
 {
     // Their prototypes are plain Objects; class creation links each to
     // Error.prototype.

@@ -65,7 +65,7 @@ private:
 public:
     // The declared slots (_errorID, message, name), laid out as the VM
     // lays them out.
-    builtinlib::ErrorSlots m_slots{0, kNullObjectAtom, kNullObjectAtom};
+    builtinlib::ErrorSlots m_slots { 0, kNullObjectAtom, kNullObjectAtom };
 };
 
 class ErrorClass : public ClassClosure {
@@ -74,8 +74,7 @@ public:
 
     // Creates the class object of cvtable: writes the error hook into the
     // instance VTable, allocates, constructs.
-    template <class Cls>
-    static ClassClosure* createClassObject(VTable* cvtable);
+    template <class Cls> static ClassClosure* createClassObject(VTable* cvtable);
 
     using InstanceType = ErrorObject;
     // What the class objects of subclasses derive from.
@@ -84,13 +83,12 @@ public:
     // The instance hook of the error classes: an Obj (the native instance
     // class of the class or of its nearest native base) of the class's
     // instance VTable with the class's prototype as delegate.
-    template <class Obj = ErrorObject>
-    static ScriptObject* createErrorInstance(ScriptObject* classObject);
+    template <class Obj = ErrorObject> static ScriptObject* createErrorInstance(ScriptObject* classObject);
 
     // Raises an error of errorClass for id; a1..a3 fill %1..%3 (absent:
     // nothing). Never returns.
     [[noreturn]] static void throwError(ClassClosure* errorClass, int32_t id, String* a1 = nullptr,
-                                        String* a2 = nullptr, String* a3 = nullptr);
+        String* a2 = nullptr, String* a3 = nullptr);
     // The core's error-object constructor: errorClass constructed with
     // (message, id).
     static Atom constructErrorObject(TvmCore* core, ClassClosure* errorClass, String* message, int32_t id);
@@ -101,7 +99,8 @@ public:
     // ("%1".."%6" by the rest arguments as Strings, the others and missing
     // ones by nothing), then type constructed with (message, index) and
     // thrown.
-    [[noreturn]] void throwScriptError(ClassClosure* type, uint32_t index, const Atom* rest, uint32_t restCount);
+    [[noreturn]] void throwScriptError(
+        ClassClosure* type, uint32_t index, const Atom* rest, uint32_t restCount);
 
     // The class initialiser's work on the prototype: name and message
     // "Error" for Error; name = the class's name for the subclasses.
@@ -110,7 +109,7 @@ public:
     Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
     Atom construct(int32_t argc, Atom* argv) override;
 
-    builtinlib::ErrorClassSlots m_slots{};
+    builtinlib::ErrorClassSlots m_slots {};
 };
 
 // The class objects of Error's subclasses (generated shells derive from
@@ -122,14 +121,12 @@ public:
     void initPrototypeFields() override;
 };
 
-template <class Cls>
-ClassClosure* ErrorClass::createClassObject(VTable* cvtable)
+template <class Cls> ClassClosure* ErrorClass::createClassObject(VTable* cvtable)
 {
     return createNative<Cls>(cvtable, createErrorInstance<typename Cls::InstanceType>);
 }
 
-template <class Obj>
-ScriptObject* ErrorClass::createErrorInstance(ScriptObject* classObject)
+template <class Obj> ScriptObject* ErrorClass::createErrorInstance(ScriptObject* classObject)
 {
     auto* cc = static_cast<ClassClosure*>(classObject);
     VTable* iv = cc->ivtable();

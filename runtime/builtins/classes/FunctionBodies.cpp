@@ -49,7 +49,8 @@ Atom Function_cinit_call(Atom self, Atom p_thisArg, const Atom* argv, uint32_t a
 FunctionObject* Function_createEmptyFunction(FunctionClass*, MethodEnv* env)
 {
     ScriptObject* act = newActivationOf(env);
-    return static_cast<FunctionObject*>(newClosure(env, act, builtinlib::kClosure_Function_createEmptyFunction_empty));
+    return static_cast<FunctionObject*>(
+        newClosure(env, act, builtinlib::kClosure_Function_createEmptyFunction_empty));
 }
 
 Atom Function_createEmptyFunction_empty(Atom, MethodEnv*)

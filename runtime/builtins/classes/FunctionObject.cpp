@@ -41,7 +41,8 @@ FunctionObject* FunctionObject::create(VTable* functionVTable, MethodEnv* env)
 {
     const uint32_t size = functionVTable->traits()->totalSize();
     const size_t extra = size > sizeof(FunctionObject) ? size - sizeof(FunctionObject) : 0;
-    return new (functionVTable->traits()->core()->gc(), kObjectFlags, extra) FunctionObject(functionVTable, env);
+    return new (functionVTable->traits()->core()->gc(), kObjectFlags, extra)
+        FunctionObject(functionVTable, env);
 }
 
 Atom FunctionObject::invoke(int32_t argc, Atom* argv)

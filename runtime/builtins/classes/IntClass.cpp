@@ -15,16 +15,34 @@ Atom IntClass::construct(int32_t argc, Atom* argv)
     return intToAtom(core()->atomToInt32(argv[1]));
 }
 
-void int_construct(int32_t self, Atom, MethodEnv* env) { callSuperConstructor(env, intToAtom(self), 0, nullptr); }
+void int_construct(int32_t self, Atom, MethodEnv* env)
+{
+    callSuperConstructor(env, intToAtom(self), 0, nullptr);
+}
 
-String* int_toString(int32_t self, Atom p_radix, MethodEnv* env) { return Number_toString(self, p_radix, env); }
+String* int_toString(int32_t self, Atom p_radix, MethodEnv* env)
+{
+    return Number_toString(self, p_radix, env);
+}
 
-int32_t int_valueOf(int32_t self, MethodEnv*) { return self; }
+int32_t int_valueOf(int32_t self, MethodEnv*)
+{
+    return self;
+}
 
-String* int_toExponential(int32_t self, Atom p_p, MethodEnv* env) { return Number_toExponential(self, p_p, env); }
+String* int_toExponential(int32_t self, Atom p_p, MethodEnv* env)
+{
+    return Number_toExponential(self, p_p, env);
+}
 
-String* int_toPrecision(int32_t self, Atom p_p, MethodEnv* env) { return Number_toPrecision(self, p_p, env); }
+String* int_toPrecision(int32_t self, Atom p_p, MethodEnv* env)
+{
+    return Number_toPrecision(self, p_p, env);
+}
 
-String* int_toFixed(int32_t self, Atom p_p, MethodEnv* env) { return Number_toFixed(self, p_p, env); }
+String* int_toFixed(int32_t self, Atom p_p, MethodEnv* env)
+{
+    return Number_toFixed(self, p_p, env);
+}
 
 } // namespace tvmplus

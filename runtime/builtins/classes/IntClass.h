@@ -15,12 +15,15 @@ namespace tvmplus {
 
 class IntClass final : public ClassClosure {
 public:
-    explicit IntClass(VTable* cvtable) : ClassClosure(cvtable) {}
+    explicit IntClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
 
     Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
     Atom construct(int32_t argc, Atom* argv) override;
 
-    builtinlib::intClassSlots m_slots{};
+    builtinlib::intClassSlots m_slots {};
 };
 
 } // namespace tvmplus

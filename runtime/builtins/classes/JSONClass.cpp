@@ -2,9 +2,9 @@
 // bodies.
 #include "runtime/builtins/classes/JSONClass.h"
 
-#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "gen/builtin/SyntaxError.h"
 #include "gen/builtin/Walker.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/JSONTextParser.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -36,7 +36,7 @@ Atom JSON_parse(JSONClass* self, String* p_text, FunctionObject* p_reviver, Meth
     const Atom result = self->parseCore(p_text);
     if (!p_reviver)
         return result;
-    Atom args[2] = {kNullObjectAtom, objectToAtom(p_reviver)};
+    Atom args[2] = { kNullObjectAtom, objectToAtom(p_reviver) };
     ScriptObject* walker = atomPointer<ScriptObject>(builtinlib::Walker_new(toplevel, 1, args));
     ScriptObject* holder = ObjectCreators::current()->newObject(toplevel);
     String* empty = toplevel->core()->emptyString();

@@ -13,13 +13,16 @@ namespace tvmplus {
 
 class JSONClass final : public ClassClosure {
 public:
-    explicit JSONClass(VTable* cvtable) : ClassClosure(cvtable) {}
+    explicit JSONClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
 
     // The value of the whole text; SyntaxError 1132 on any deviation from
     // the grammar.
     Atom parseCore(String* text);
 
-    builtinlib::JSONClassSlots m_slots{};
+    builtinlib::JSONClassSlots m_slots {};
 };
 
 } // namespace tvmplus

@@ -72,12 +72,12 @@ String* appendUnit(String* text, uint32_t unit)
 } // namespace
 
 JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
-    : m_toplevel(toplevel),
-      m_core(m_toplevel->core()),
-      m_source(text),
-      m_utf8(text),
-      m_bytes(reinterpret_cast<const uint8_t*>(m_utf8.c_str())),
-      m_length(m_utf8.length())
+    : m_toplevel(toplevel)
+    , m_core(m_toplevel->core())
+    , m_source(text)
+    , m_utf8(text)
+    , m_bytes(reinterpret_cast<const uint8_t*>(m_utf8.c_str()))
+    , m_length(m_utf8.length())
 {
 }
 

@@ -10,17 +10,18 @@ namespace tvmplus {
 
 // The VM names the few builtin classes it raises errors of or makes values
 // of by number (Toplevel.h); they must be the generated ones.
-static_assert(kClassNamespace == builtinlib::classes::Namespace && kClassBoolean == builtinlib::classes::Boolean
-              && kClassNumber == builtinlib::classes::Number && kClassString == builtinlib::classes::String
-              && kClassMethodClosure == builtinlib::classes::MethodClosure && kClassError == builtinlib::classes::Error
-              && kClassRangeError == builtinlib::classes::RangeError
-              && kClassReferenceError == builtinlib::classes::ReferenceError
-              && kClassTypeError == builtinlib::classes::TypeError && kClassURIError == builtinlib::classes::URIError
-              && kClassVerifyError == builtinlib::classes::VerifyError
-              && kClassArgumentError == builtinlib::classes::ArgumentError
-              && kClassIOError == builtinlib::classes::IOError && kClassMemoryError == builtinlib::classes::MemoryError
-              && kClassIllegalOperationError == builtinlib::classes::IllegalOperationError
-              && kClassEOFError == builtinlib::classes::EOFError && kClassQName == builtinlib::classes::QName);
+static_assert(kClassNamespace == builtinlib::classes::Namespace
+    && kClassBoolean == builtinlib::classes::Boolean && kClassNumber == builtinlib::classes::Number
+    && kClassString == builtinlib::classes::String
+    && kClassMethodClosure == builtinlib::classes::MethodClosure && kClassError == builtinlib::classes::Error
+    && kClassRangeError == builtinlib::classes::RangeError
+    && kClassReferenceError == builtinlib::classes::ReferenceError
+    && kClassTypeError == builtinlib::classes::TypeError && kClassURIError == builtinlib::classes::URIError
+    && kClassVerifyError == builtinlib::classes::VerifyError
+    && kClassArgumentError == builtinlib::classes::ArgumentError
+    && kClassIOError == builtinlib::classes::IOError && kClassMemoryError == builtinlib::classes::MemoryError
+    && kClassIllegalOperationError == builtinlib::classes::IllegalOperationError
+    && kClassEOFError == builtinlib::classes::EOFError && kClassQName == builtinlib::classes::QName);
 
 // A library's class numbers are the builtin class numbers for the builtin
 // library, the one library whose classes a toplevel's class manifest holds.
@@ -28,7 +29,7 @@ static_assert(kClassNamespace == builtinlib::classes::Namespace && kClassBoolean
 ClassClosure* libraryClass(Toplevel* toplevel, const CompiledBlockDescriptor& block, uint32_t classIndex)
 {
     if (&block != &builtinlib::descriptor)
-        __builtin_trap();  // generated code of another library names a class by its own number
+        __builtin_trap(); // generated code of another library names a class by its own number
     return toplevel->builtinClass(classIndex);
 }
 

@@ -12,7 +12,11 @@
 
 namespace tvmplus {
 
-MathClass::MathClass(VTable* cvtable) : ClassClosure(cvtable) { Random::seed(m_random); }
+MathClass::MathClass(VTable* cvtable)
+    : ClassClosure(cvtable)
+{
+    Random::seed(m_random);
+}
 
 ClassClosure* MathClass::createClassObject(VTable* cvtable)
 {
@@ -27,35 +31,92 @@ MathClass::~MathClass()
     m_random.mask = 0;
 }
 
-Atom MathClass::call(int32_t, Atom*) { toplevel()->throwTypeError(errors::kError1075); }
+Atom MathClass::call(int32_t, Atom*)
+{
+    toplevel()->throwTypeError(errors::kError1075);
+}
 
-Atom MathClass::construct(int32_t, Atom*) { toplevel()->throwTypeError(errors::kError1076); }
+Atom MathClass::construct(int32_t, Atom*)
+{
+    toplevel()->throwTypeError(errors::kError1076);
+}
 
 // --- Natives ------------------------------------------------------------------------
 
-double MathClass::_min(double x, double y) { return minPair(x, y, core()->currentCompatibilityFlags()); }
+double MathClass::_min(double x, double y)
+{
+    return minPair(x, y, core()->currentCompatibilityFlags());
+}
 
-double MathClass::_max(double x, double y) { return maxPair(x, y, core()->currentCompatibilityFlags()); }
+double MathClass::_max(double x, double y)
+{
+    return maxPair(x, y, core()->currentCompatibilityFlags());
+}
 
-double MathClass::abs(double x) { return std::fabs(x); }
-double MathClass::acos(double x) { return std::acos(x); }
-double MathClass::asin(double x) { return std::asin(x); }
-double MathClass::atan(double x) { return std::atan(x); }
-double MathClass::ceil(double x) { return std::ceil(x); }
-double MathClass::cos(double x) { return std::cos(x); }
-double MathClass::exp(double x) { return std::exp(x); }
-double MathClass::floor(double x) { return std::floor(x); }
-double MathClass::log(double x) { return std::log(x); }
+double MathClass::abs(double x)
+{
+    return std::fabs(x);
+}
+double MathClass::acos(double x)
+{
+    return std::acos(x);
+}
+double MathClass::asin(double x)
+{
+    return std::asin(x);
+}
+double MathClass::atan(double x)
+{
+    return std::atan(x);
+}
+double MathClass::ceil(double x)
+{
+    return std::ceil(x);
+}
+double MathClass::cos(double x)
+{
+    return std::cos(x);
+}
+double MathClass::exp(double x)
+{
+    return std::exp(x);
+}
+double MathClass::floor(double x)
+{
+    return std::floor(x);
+}
+double MathClass::log(double x)
+{
+    return std::log(x);
+}
 
 // Exactly floor(x + 0.5): every x from -0.5 to -0 gives +0, and
 // 0.49999999999999994 gives 1 because the sum rounds up to 1.
-double MathClass::round(double x) { return std::floor(x + 0.5); }
+double MathClass::round(double x)
+{
+    return std::floor(x + 0.5);
+}
 
-double MathClass::sin(double x) { return std::sin(x); }
-double MathClass::sqrt(double x) { return std::sqrt(x); }
-double MathClass::tan(double x) { return std::tan(x); }
-double MathClass::atan2(double y, double x) { return std::atan2(y, x); }
-double MathClass::pow(double x, double y) { return math::pow(x, y); }
+double MathClass::sin(double x)
+{
+    return std::sin(x);
+}
+double MathClass::sqrt(double x)
+{
+    return std::sqrt(x);
+}
+double MathClass::tan(double x)
+{
+    return std::tan(x);
+}
+double MathClass::atan2(double y, double x)
+{
+    return std::atan2(y, x);
+}
+double MathClass::pow(double x, double y)
+{
+    return math::pow(x, y);
+}
 
 double MathClass::max(double x, double y, const Atom* rest, uint32_t restCount)
 {
@@ -67,7 +128,10 @@ double MathClass::min(double x, double y, const Atom* rest, uint32_t restCount)
     return minOf(core(), x, y, rest, restCount);
 }
 
-double MathClass::random() { return Random::nextDouble(m_random); }
+double MathClass::random()
+{
+    return Random::nextDouble(m_random);
+}
 
 // --- Shared algorithms ----------------------------------------------------------------
 

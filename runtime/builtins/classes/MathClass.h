@@ -88,7 +88,7 @@ private:
     RandomState m_random;
 
 public:
-    builtinlib::MathClassSlots m_slots{};
+    builtinlib::MathClassSlots m_slots {};
 };
 
 } // namespace tvmplus

@@ -1,7 +1,7 @@
 // runtime/builtins/classes/MethodClosureBodies.cpp: the script half of
 // MethodClosure, written against the generated prototypes.
-#include "gen/builtin/MethodClosure.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/MethodClosure.h"
 #include "gen/errors/ErrorIds.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -20,8 +20,8 @@ void MethodClosure_set_prototype(MethodClosure*, Atom, MethodEnv* env)
 {
     Toplevel* top = env->toplevel();
     TvmCore* core = top->core();
-    top->raiseBuiltinError(builtinlib::classes::ReferenceError, errors::kError1074, core->internStringLatin1("prototype"),
-                           core->internStringLatin1("MethodClosure"));
+    top->raiseBuiltinError(builtinlib::classes::ReferenceError, errors::kError1074,
+        core->internStringLatin1("prototype"), core->internStringLatin1("MethodClosure"));
 }
 
 } // namespace tvmplus

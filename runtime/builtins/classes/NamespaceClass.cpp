@@ -31,10 +31,19 @@ Atom NamespaceClass::getPrefix(Namespace* ns)
     return atomIsString(prefix) ? prefix : kUndefinedAtom;
 }
 
-String* NamespaceClass::getUri(Namespace* ns) { return ns->uri(); }
+String* NamespaceClass::getUri(Namespace* ns)
+{
+    return ns->uri();
+}
 
-String* Namespace_valueOf(Namespace* self, MethodEnv*) { return self->uri(); }
+String* Namespace_valueOf(Namespace* self, MethodEnv*)
+{
+    return self->uri();
+}
 
-String* Namespace_toString(Namespace* self, MethodEnv*) { return self->uri(); }
+String* Namespace_toString(Namespace* self, MethodEnv*)
+{
+    return self->uri();
+}
 
 } // namespace tvmplus

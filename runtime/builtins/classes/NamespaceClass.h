@@ -17,7 +17,10 @@ namespace tvmplus {
 
 class NamespaceClass final : public ClassClosure {
 public:
-    explicit NamespaceClass(VTable* cvtable) : ClassClosure(cvtable) {}
+    explicit NamespaceClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
 
     Atom call(int32_t argc, Atom* argv) override;
     Atom construct(int32_t argc, Atom* argv) override;
@@ -26,7 +29,7 @@ public:
     static Atom getPrefix(Namespace* ns);
     static String* getUri(Namespace* ns);
 
-    builtinlib::NamespaceClassSlots m_slots{};
+    builtinlib::NamespaceClassSlots m_slots {};
 };
 
 } // namespace tvmplus

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Number.h"
 #include "gen/builtin/int.h"
 #include "gen/builtin/uint.h"
-#include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/ValuePrototypeSupport.h"
@@ -111,12 +111,13 @@ String* Number_cinit_toString(Atom self, Atom p_radix, MethodEnv* env)
 {
     Toplevel* toplevel = toplevelOf(env);
     TvmCore* core = toplevel->core();
-    if (!checkReceiver(env, self, builtinlib::classes::Number, builtinlib::classes::Number, kNumberPrototype.toStringName))
+    if (!checkReceiver(env, self, builtinlib::classes::Number, builtinlib::classes::Number,
+            kNumberPrototype.toStringName))
         return core->constant(ConstantString::zero);
     ClassClosure* number = classOf(env, builtinlib::classes::Number);
     const int32_t radix = core->atomToInt32(p_radix);
-    return stringResult(core, callByDispatchId(toplevel, number, NumberDispatch::class_numberToString_, self,
-                                               intToAtom(radix)));
+    return stringResult(core,
+        callByDispatchId(toplevel, number, NumberDispatch::class_numberToString_, self, intToAtom(radix)));
 }
 
 Atom Number_cinit_valueOf(Atom self, MethodEnv* env)
@@ -127,7 +128,8 @@ Atom Number_cinit_valueOf(Atom self, MethodEnv* env)
 void int_cinit(IntClass* self, MethodEnv* env)
 {
     // toString is a named function expression; the declared functions follow it.
-    ScriptObject* toString = newNamedClosure(env, newActivationOf(env), kClosure_int_cinit_toString, "toString");
+    ScriptObject* toString
+        = newNamedClosure(env, newActivationOf(env), kClosure_int_cinit_toString, "toString");
     setPrototypeFunction(self, "toString", toString);
     setPrototypeFunction(self, "toLocaleString", toString);
     int_installFunctions(self, env);
@@ -146,7 +148,8 @@ Atom int_cinit_valueOf(Atom self, MethodEnv* env)
 void uint_cinit(UIntClass* self, MethodEnv* env)
 {
     // toString is a named function expression; the declared functions follow it.
-    ScriptObject* toString = newNamedClosure(env, newActivationOf(env), kClosure_uint_cinit_toString, "toString");
+    ScriptObject* toString
+        = newNamedClosure(env, newActivationOf(env), kClosure_uint_cinit_toString, "toString");
     setPrototypeFunction(self, "toString", toString);
     setPrototypeFunction(self, "toLocaleString", toString);
     uint_installFunctions(self, env);

@@ -14,7 +14,10 @@ using namespace builtinlib;
 
 namespace {
 
-NumberClass* numberClassOf(MethodEnv* env) { return Number_class(toplevelOf(env)); }
+NumberClass* numberClassOf(MethodEnv* env)
+{
+    return Number_class(toplevelOf(env));
+}
 
 } // namespace
 
@@ -37,7 +40,10 @@ double NumberClass::min(double a, double b, const Atom* rest, uint32_t restCount
     return MathClass::minOf(core(), a, b, rest, restCount);
 }
 
-double NumberClass::random() { return Math_class(toplevel())->random(); }
+double NumberClass::random()
+{
+    return Math_class(toplevel())->random();
+}
 
 String* NumberClass::_numberToString(double x, int32_t radix)
 {
@@ -55,13 +61,13 @@ String* NumberClass::_convert(double x, int32_t precision, int32_t mode)
         return text;
     TvmCore* c = core();
     const PrecisionRange range = precisionRange(mode);
-    toplevel()->throwRangeError(errors::kError1002, c->internInt(precision), c->internInt(range.low),
-                                c->internInt(range.high));
+    toplevel()->throwRangeError(
+        errors::kError1002, c->internInt(precision), c->internInt(range.low), c->internInt(range.high));
 }
 
 NumberClass::PrecisionRange NumberClass::precisionRange(int32_t mode)
 {
-    return mode == DTOSTR_PRECISION ? PrecisionRange{ 1, 21 } : PrecisionRange{ 0, 20 };
+    return mode == DTOSTR_PRECISION ? PrecisionRange { 1, 21 } : PrecisionRange { 0, 20 };
 }
 
 String* NumberClass::convertText(TvmCore* core, double x, int32_t precision, int32_t mode)
@@ -76,7 +82,10 @@ String* NumberClass::convertText(TvmCore* core, double x, int32_t precision, int
 
 // --- Constructor and TX3 methods -----------------------------------------------------
 
-void Number_construct(double self, Atom, MethodEnv* env) { callSuperConstructor(env, doubleToAtom(env, self), 0, nullptr); }
+void Number_construct(double self, Atom, MethodEnv* env)
+{
+    callSuperConstructor(env, doubleToAtom(env, self), 0, nullptr);
+}
 
 String* Number_toString(double self, Atom p_radix, MethodEnv* env)
 {
@@ -84,7 +93,10 @@ String* Number_toString(double self, Atom p_radix, MethodEnv* env)
     return numberClassOf(env)->_numberToString(self, core->atomToInt32(p_radix));
 }
 
-double Number_valueOf(double self, MethodEnv*) { return self; }
+double Number_valueOf(double self, MethodEnv*)
+{
+    return self;
+}
 
 String* Number_toExponential(double self, Atom p_p, MethodEnv* env)
 {

@@ -18,7 +18,10 @@ namespace tvmplus {
 
 class NumberClass final : public ClassClosure {
 public:
-    explicit NumberClass(VTable* cvtable) : ClassClosure(cvtable) {}
+    explicit NumberClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
 
     // Calling Number converts as new does, whatever the argument count.
     Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
@@ -66,7 +69,7 @@ public:
     // where the processor flushes denormals to zero.
     double _minValue();
 
-    builtinlib::NumberClassSlots m_slots{};
+    builtinlib::NumberClassSlots m_slots {};
 };
 
 } // namespace tvmplus

@@ -17,7 +17,8 @@
 
 namespace tvmplus {
 
-ObjectClass::ObjectClass(VTable* cvtable) : ClassClosure(cvtable)
+ObjectClass::ObjectClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     toplevel()->setBuiltinClass(builtinlib::classes::Object, this);
     // The prototype is still null: Object.prototype gets no delegate.

@@ -38,7 +38,7 @@ public:
     String* _toString(Atom o);
 
     // The class's declared static slots (length).
-    builtinlib::ObjectClassSlots m_slots{};
+    builtinlib::ObjectClassSlots m_slots {};
 
 private:
     String* internName(String* name);

@@ -3,7 +3,8 @@
 
 namespace tvmplus {
 
-ObjectOutputClass::ObjectOutputClass(VTable* cvtable) : ClassClosure(cvtable)
+ObjectOutputClass::ObjectOutputClass(VTable* cvtable)
+    : ClassClosure(cvtable)
 {
     createPrototype();
 }

@@ -23,7 +23,8 @@ ScriptObject* prototypeOf(ClassClosure* cls)
 }
 } // namespace
 
-void installClassFunctions(ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count)
+void installClassFunctions(
+    ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count)
 {
     Toplevel* toplevel = cls->toplevel();
     // One activation for every closure of this call: the first closure made
@@ -50,7 +51,7 @@ void dontEnumPrototype(ClassClosure* cls)
     if (!objectClass)
         toplevel->throwTypeError(errors::kError1009);
     callByDispatchId(toplevel, objectClass, builtinlib::ObjectDispatch::class_dontEnumPrototype_,
-                     prototypeOf(cls)->toAtom());
+        prototypeOf(cls)->toAtom());
 }
 
 Atom callDispatchedMethod(VTable* vtable, uint32_t dispatchId, int32_t argc, Atom* argv)
@@ -63,7 +64,8 @@ Atom callDispatchedMethod(VTable* vtable, uint32_t dispatchId, int32_t argc, Ato
 
 ScriptObject* newArgumentArray(MethodEnv* env, const Atom* values, uint32_t count)
 {
-    ScriptObject* array = ObjectCreators::current()->newArray(env->toplevel(), count ? values : nullptr, count);
+    ScriptObject* array
+        = ObjectCreators::current()->newArray(env->toplevel(), count ? values : nullptr, count);
     if (!array)
         throwUnwrittenMethod(env, "ArrayClass::newArrayFromValues");
     return array;

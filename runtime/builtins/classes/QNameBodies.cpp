@@ -2,9 +2,9 @@
 // generated class initialiser installs.
 #include "gen/builtin/QName.h"
 #include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/Tx3MethodCall.h"
-#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"

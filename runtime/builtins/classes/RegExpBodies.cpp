@@ -25,11 +25,11 @@ struct FlagLetter {
 };
 
 constexpr FlagLetter kFlagLetters[] = {
-    {RegExpDispatch::global_get, 'g'},
-    {RegExpDispatch::ignoreCase_get, 'i'},
-    {RegExpDispatch::multiline_get, 'm'},
-    {RegExpDispatch::dotall_get, 's'},
-    {RegExpDispatch::extended_get, 'x'},
+    { RegExpDispatch::global_get, 'g' },
+    { RegExpDispatch::ignoreCase_get, 'i' },
+    { RegExpDispatch::multiline_get, 'm' },
+    { RegExpDispatch::dotall_get, 's' },
+    { RegExpDispatch::extended_get, 'x' },
 };
 
 // The receiver coerced to RegExp: TypeError 1034 for any other value, and
@@ -53,7 +53,8 @@ String* RegExp_cinit_toString(Atom self, MethodEnv* env)
     ScriptObject* re = regExpReceiver(self, env);
     TvmCore* core = toplevelOf(env)->core();
     String* slash = core->newStringLatin1("/");
-    String* text = core->concatStrings(slash, core->atomToString(callByDispatchId(toplevelOf(env), re, RegExpDispatch::source_get)));
+    String* text = core->concatStrings(
+        slash, core->atomToString(callByDispatchId(toplevelOf(env), re, RegExpDispatch::source_get)));
     text = core->concatStrings(text, slash);
     char letters[sizeof kFlagLetters / sizeof kFlagLetters[0] + 1] = {};
     int32_t count = 0;
@@ -67,14 +68,16 @@ String* RegExp_cinit_toString(Atom self, MethodEnv* env)
 Atom RegExp_cinit_exec(Atom self, Atom p_s, MethodEnv* env)
 {
     ScriptObject* re = regExpReceiver(self, env);
-    return callByDispatchId(toplevelOf(env), re, RegExpDispatch::exec, toplevelOf(env)->core()->atomToString(p_s)->toAtom());
+    return callByDispatchId(
+        toplevelOf(env), re, RegExpDispatch::exec, toplevelOf(env)->core()->atomToString(p_s)->toAtom());
 }
 
 bool RegExp_cinit_test(Atom self, Atom p_s, MethodEnv* env)
 {
     ScriptObject* re = regExpReceiver(self, env);
     TvmCore* core = toplevelOf(env)->core();
-    return core->atomToBoolean(callByDispatchId(toplevelOf(env), re, RegExpDispatch::test, core->atomToString(p_s)->toAtom()));
+    return core->atomToBoolean(
+        callByDispatchId(toplevelOf(env), re, RegExpDispatch::test, core->atomToString(p_s)->toAtom()));
 }
 
 // RegExpClass constructs; the script constructor runs only the base's.

@@ -15,7 +15,10 @@ constexpr int32_t kFlagsWithRegExp = 1100;
 
 } // namespace
 
-RegExpClass::RegExpClass(VTable* cvtable) : ClassClosure(cvtable) {}
+RegExpClass::RegExpClass(VTable* cvtable)
+    : ClassClosure(cvtable)
+{
+}
 
 ClassClosure* RegExpClass::createClassObject(VTable* cvtable)
 {

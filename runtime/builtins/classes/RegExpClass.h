@@ -27,7 +27,7 @@ public:
     Atom call(int32_t argc, Atom* argv) override;
     Atom construct(int32_t argc, Atom* argv) override;
 
-    builtinlib::RegExpClassSlots m_slots{};
+    builtinlib::RegExpClassSlots m_slots {};
 
 private:
     RegExpObject* allocate();

@@ -62,7 +62,8 @@ String* textOf(TvmCore* core, String* subject, const Utf8PositionCache& utf8, in
 // Scratch memory for count atoms, given back when the guard goes.
 class ScratchAtoms {
 public:
-    ScratchAtoms(VHgc::GC* gc, Atom* onStack, uint32_t count) : m_atoms(onStack)
+    ScratchAtoms(VHgc::GC* gc, Atom* onStack, uint32_t count)
+        : m_atoms(onStack)
     {
         if (count > kStackArguments)
             m_atoms = static_cast<Atom*>(gc->allocScratch(size_t(count) * sizeof(Atom), m_mark));
@@ -85,7 +86,10 @@ private:
 
 } // namespace
 
-RegExpObject::RegExpObject(VTable* vtable, ScriptObject* delegate) : ScriptObject(vtable, delegate) {}
+RegExpObject::RegExpObject(VTable* vtable, ScriptObject* delegate)
+    : ScriptObject(vtable, delegate)
+{
+}
 
 RegExpObject::~RegExpObject()
 {
@@ -209,7 +213,8 @@ void RegExpObject::parseFlags(String* flags, int32_t start)
 
 // --- One attempt ----------------------------------------------------------------
 
-Atom RegExpObject::groupAtom(String* subject, Utf8PositionCache& utf8, const RegExpMatchState& state, int32_t pair)
+Atom RegExpObject::groupAtom(
+    String* subject, Utf8PositionCache& utf8, const RegExpMatchState& state, int32_t pair)
 {
     if (!state.isSet(pair))
         return kUndefinedAtom;
@@ -224,7 +229,8 @@ bool RegExpObject::namedGroupsUsable() const
     uint32_t entrySize = 0;
     const uint8_t* table = nullptr;
     CompiledRegExp* re = program();
-    if (re->patternInfo(PCRE2_INFO_NAMECOUNT, &count) != 0 || re->patternInfo(PCRE2_INFO_NAMEENTRYSIZE, &entrySize) != 0
+    if (re->patternInfo(PCRE2_INFO_NAMECOUNT, &count) != 0
+        || re->patternInfo(PCRE2_INFO_NAMEENTRYSIZE, &entrySize) != 0
         || re->patternInfo(PCRE2_INFO_NAMETABLE, &table) != 0)
         return false;
     for (uint32_t i = 0; i < count; ++i) {
@@ -235,8 +241,8 @@ bool RegExpObject::namedGroupsUsable() const
     return true;
 }
 
-bool RegExpObject::setNamedGroups(ScriptObject* result, String* subject, Utf8PositionCache& utf8,
-                                  const RegExpMatchState& state)
+bool RegExpObject::setNamedGroups(
+    ScriptObject* result, String* subject, Utf8PositionCache& utf8, const RegExpMatchState& state)
 {
     uint32_t count = 0;
     uint32_t entrySize = 0;
@@ -252,14 +258,15 @@ bool RegExpObject::setNamedGroups(ScriptObject* result, String* subject, Utf8Pos
         const char* name = reinterpret_cast<const char*>(entry + 2);
         String* key = core->internStringUTF8(entry + 2, int32_t(std::strlen(name)));
         // A group that took no part gives "" here, unlike its element.
-        const Atom text = state.isSet(group) ? groupAtom(subject, utf8, state, group) : core->emptyString()->toAtom();
+        const Atom text
+            = state.isSet(group) ? groupAtom(subject, utf8, state, group) : core->emptyString()->toAtom();
         result->setAtomProperty(key->toAtom(), text);
     }
     return true;
 }
 
-RegExpObject::Attempt RegExpObject::execAt(String* subject, Utf8PositionCache& utf8, int32_t start,
-                                           RegExpMatchState& state, bool wantArray)
+RegExpObject::Attempt RegExpObject::execAt(
+    String* subject, Utf8PositionCache& utf8, int32_t start, RegExpMatchState& state, bool wantArray)
 {
     Attempt attempt;
     const int32_t length = utf8.text().length();
@@ -279,7 +286,7 @@ RegExpObject::Attempt RegExpObject::execAt(String* subject, Utf8PositionCache& u
     ScriptObject* result = newEmptyArray(toplevel());
     attempt.result = result;
     result->setAtomProperty(core->constant(ConstantString::index)->toAtom(),
-                            TvmCore::intToAtom(utf8.toCharIndex(attempt.offset)));
+        TvmCore::intToAtom(utf8.toCharIndex(attempt.offset)));
     result->setAtomProperty(core->constant(ConstantString::input)->toAtom(), subject->toAtom());
     for (int32_t i = 0; i < pairs; ++i)
         result->setUintProperty(uint32_t(i), groupAtom(subject, utf8, state, i));
@@ -346,7 +353,7 @@ namespace {
 
 // Appends the expansion of a replacement template for the current match.
 void expandTemplate(std::string& out, const StringUtf8Copy& pattern, const char* subject, int32_t length,
-                    const RegExpMatchState& state)
+    const RegExpMatchState& state)
 {
     const auto* t = reinterpret_cast<const uint8_t*>(pattern.c_str());
     const int32_t n = pattern.length();
@@ -402,8 +409,8 @@ void expandTemplate(std::string& out, const StringUtf8Copy& pattern, const char*
 // Where the scan goes on after a match ending at end: past the character
 // there after an empty match of a global expression (copying it), else at
 // the match's end. Past the subject's end it is length + 1.
-int32_t advanceAfter(std::string& out, const char* subject, int32_t length, int32_t start, int32_t end,
-                     bool global)
+int32_t advanceAfter(
+    std::string& out, const char* subject, int32_t length, int32_t start, int32_t end, bool global)
 {
     if (start != end || !global)
         return end;

@@ -89,14 +89,14 @@ private:
     CompiledRegExp* program() const;
     // One match from byte start; the result Array (index, input, groups,
     // named groups) only when wantArray.
-    Attempt execAt(String* subject, Utf8PositionCache& utf8, int32_t start, RegExpMatchState& state,
-                   bool wantArray);
+    Attempt execAt(
+        String* subject, Utf8PositionCache& utf8, int32_t start, RegExpMatchState& state, bool wantArray);
     // The text of pair i of the last match, or undefined when unset.
     Atom groupAtom(String* subject, Utf8PositionCache& utf8, const RegExpMatchState& state, int32_t pair);
     // The named groups' properties on result; false when a group number
     // lies beyond what the names may refer to.
-    bool setNamedGroups(ScriptObject* result, String* subject, Utf8PositionCache& utf8,
-                        const RegExpMatchState& state);
+    bool setNamedGroups(
+        ScriptObject* result, String* subject, Utf8PositionCache& utf8, const RegExpMatchState& state);
     bool namedGroupsUsable() const;
     // Applies the flag letters of flags[start, end).
     void parseFlags(String* flags, int32_t start);

@@ -7,7 +7,8 @@
 
 namespace tvmplus {
 
-SemiSealedArrayObject::SemiSealedArrayObject(VTable* vtable, ScriptObject* delegate) : ArrayObject(vtable, delegate)
+SemiSealedArrayObject::SemiSealedArrayObject(VTable* vtable, ScriptObject* delegate)
+    : ArrayObject(vtable, delegate)
 {
     // Sealed Traits give no storage; these instances keep the dense part.
     setDenseStart(0);
@@ -26,9 +27,15 @@ Atom SemiSealedArrayObject::getAtomProperty(Atom name)
     toplevel()->throwReferenceError(1069, core()->internAtomString(name), traits());
 }
 
-void SemiSealedArrayObject::setAtomProperty(Atom name, Atom) { throwCantCreate(name); }
+void SemiSealedArrayObject::setAtomProperty(Atom name, Atom)
+{
+    throwCantCreate(name);
+}
 
-void SemiSealedArrayObject::setPropertyIsEnumerable(Atom name, bool) { throwCantCreate(name); }
+void SemiSealedArrayObject::setPropertyIsEnumerable(Atom name, bool)
+{
+    throwCantCreate(name);
+}
 
 Atom SemiSealedArrayObject::getUintProperty(uint32_t index)
 {
@@ -39,10 +46,13 @@ Atom SemiSealedArrayObject::getUintProperty(uint32_t index)
     return getAtomProperty(name->toAtom());
 }
 
-void SemiSealedArrayObject::setUintProperty(uint32_t index, Atom) { throwCantCreateIndex(index); }
+void SemiSealedArrayObject::setUintProperty(uint32_t index, Atom)
+{
+    throwCantCreateIndex(index);
+}
 
-ArrayObject* SemiSealedArrayObject::trySplice(uint32_t start, uint32_t insertCount, uint32_t deleteCount,
-                                              ArrayObject* args, uint32_t argsOffset)
+ArrayObject* SemiSealedArrayObject::trySplice(
+    uint32_t start, uint32_t insertCount, uint32_t deleteCount, ArrayObject* args, uint32_t argsOffset)
 {
     if (deleteCount != 0)
         toplevel()->throwReferenceError(1069, core()->internUint(start), traits());

@@ -27,9 +27,9 @@ public:
     bool hasUintProperty(uint32_t) override { return false; }
     Atom getUintProperty(uint32_t index) override;
     void setUintProperty(uint32_t index, Atom value) override;
-    void setLength(uint32_t) override {}
+    void setLength(uint32_t) override { }
     ArrayObject* trySplice(uint32_t start, uint32_t insertCount, uint32_t deleteCount, ArrayObject* args,
-                           uint32_t argsOffset) override;
+        uint32_t argsOffset) override;
 };
 
 } // namespace tvmplus

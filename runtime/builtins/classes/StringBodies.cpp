@@ -103,7 +103,9 @@ int32_t String_search(String* self, Atom p_p, MethodEnv* env)
 // A limit equal to undefined (null too) means none.
 ArrayObject* String_split(String* self, Atom p_delim, Atom p_limit, MethodEnv* env)
 {
-    const uint32_t limit = atomIsNullOrUndefined(p_limit) ? 0xFFFFFFFF : uint32_t(toplevelOf(env)->core()->atomToInt32(p_limit));
+    const uint32_t limit = atomIsNullOrUndefined(p_limit)
+        ? 0xFFFFFFFF
+        : uint32_t(toplevelOf(env)->core()->atomToInt32(p_limit));
     return stringClassOf(env)->_split(self, p_delim, limit);
 }
 

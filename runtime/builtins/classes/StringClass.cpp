@@ -1,8 +1,8 @@
 // runtime/builtins/classes/StringClass.cpp
 #include "runtime/builtins/classes/StringClass.h"
 
-#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "gen/builtin/RegExp.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/RegExpClass.h"
 #include "runtime/builtins/classes/RegExpObject.h"
 #include "runtime/vm/core/String.h"
@@ -23,7 +23,10 @@ ArrayObject* arrayOf(Atom value)
 
 } // namespace
 
-StringClass::StringClass(VTable* cvtable) : ClassClosure(cvtable) {}
+StringClass::StringClass(VTable* cvtable)
+    : ClassClosure(cvtable)
+{
+}
 
 ClassClosure* StringClass::createClassObject(VTable* cvtable)
 {
@@ -101,14 +104,15 @@ String* StringClass::_replace(String* s, Atom pattern, Atom replacement)
     String* text = function ? nullptr : core->atomToString(replacement);
     RegExpClass* regexpClass = builtinlib::RegExp_class(toplevel());
     if (RegExpObject* re = regexpClass->asRegExp(pattern))
-        return core->atomToString(function ? re->replaceWithFunction(s, function) : re->replaceWithString(s, text));
+        return core->atomToString(
+            function ? re->replaceWithFunction(s, function) : re->replaceWithString(s, text));
 
     String* needle = core->atomToString(pattern);
     const int32_t at = s->indexOf(needle, 0);
     if (at < 0)
         return s;
     if (function) {
-        Atom argv[4] = {kUndefinedAtom, needle->toAtom(), TvmCore::intToAtom(at), s->toAtom()};
+        Atom argv[4] = { kUndefinedAtom, needle->toAtom(), TvmCore::intToAtom(at), s->toAtom() };
         text = core->atomToString(function->call(3, argv));
     }
     String* before = s->substring(0, at);

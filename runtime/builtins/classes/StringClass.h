@@ -30,7 +30,7 @@ public:
     int32_t _search(String* s, Atom pattern);
     ArrayObject* _split(String* s, Atom delimiter, uint32_t limit);
 
-    builtinlib::StringClassSlots m_slots{};
+    builtinlib::StringClassSlots m_slots {};
 
 private:
     // pattern itself when it is a RegExp, else a new one of its text and

@@ -84,7 +84,8 @@ int32_t String::localeCompare(Atom other)
     TvmCore* core = this->core();
     if (atomIsString(other))
         return compareRegion(fromAtom(other), 0, 0);
-    if (atomIsNullOrUndefined(other) && !(core->currentCompatibilityFlags() & kCompatLocaleCompareConvertsNull))
+    if (atomIsNullOrUndefined(other)
+        && !(core->currentCompatibilityFlags() & kCompatLocaleCompareConvertsNull))
         return isEmpty() ? 1 : 0;
     return compareRegion(core->atomToString(other), 0, 0);
 }

@@ -15,12 +15,15 @@ namespace tvmplus {
 
 class UIntClass final : public ClassClosure {
 public:
-    explicit UIntClass(VTable* cvtable) : ClassClosure(cvtable) {}
+    explicit UIntClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
 
     Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
     Atom construct(int32_t argc, Atom* argv) override;
 
-    builtinlib::uintClassSlots m_slots{};
+    builtinlib::uintClassSlots m_slots {};
 };
 
 } // namespace tvmplus

@@ -27,11 +27,12 @@ void setPrototypeFunction(ClassClosure* cls, const char* name, ScriptObject* fun
     if (!prototype)
         abort();
     Toplevel* toplevel = cls->toplevel();
-    toplevel->setPublicProperty(objectToAtom(prototype), toplevel->core()->internStringLatin1(name),
-        objectToAtom(function));
+    toplevel->setPublicProperty(
+        objectToAtom(prototype), toplevel->core()->internStringLatin1(name), objectToAtom(function));
 }
 
-ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t closureIndex, const char* name)
+ScriptObject* newNamedClosure(
+    MethodEnv* env, ScriptObject* activation, uint32_t closureIndex, const char* name)
 {
     Toplevel* toplevel = toplevelOf(env);
     ClassClosure* objectClass = builtinlib::Object_class<ClassClosure>(toplevel);
@@ -48,8 +49,8 @@ ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t
     types[count] = named->mutableTraits();
     values[count++] = objectToAtom(named);
     ScriptObject* function = aotNewFunction(env, closureIndex, types, 0, count, values);
-    toplevel->setPublicProperty(objectToAtom(named), toplevel->core()->internStringLatin1(name),
-        objectToAtom(function));
+    toplevel->setPublicProperty(
+        objectToAtom(named), toplevel->core()->internStringLatin1(name), objectToAtom(function));
     return function;
 }
 

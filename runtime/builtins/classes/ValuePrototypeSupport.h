@@ -28,7 +28,8 @@ void setPrototypeFunction(ClassClosure* cls, const char* name, ScriptObject* fun
 // A named function expression: a closure of closureIndex whose scope is
 // env's scope, then activation (when not null), then an object whose
 // property name is the function itself.
-ScriptObject* newNamedClosure(MethodEnv* env, ScriptObject* activation, uint32_t closureIndex, const char* name);
+ScriptObject* newNamedClosure(
+    MethodEnv* env, ScriptObject* activation, uint32_t closureIndex, const char* name);
 
 // TypeError 1004 "Method %1 was invoked on an incompatible object." with
 // the function's dotted name ("Number.prototype.toString").

@@ -13,17 +13,17 @@
 #include <cstdint>
 #include <limits>
 
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Function.h"
 #include "gen/builtin/Vector.h"
 #include "gen/builtin/Vector_double.h"
 #include "gen/builtin/Vector_int.h"
 #include "gen/builtin/Vector_object.h"
 #include "gen/builtin/Vector_uint.h"
-#include "gen/builtin/BuiltinBlock.h"
-#include "gen/builtin/Function.h"
 #include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/PrototypeFunctions.h"
-#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -60,8 +60,7 @@ struct ObjectVectorKind {
     static Atom element(TvmCore*, Atom v) { return v == kUndefinedAtom ? kNullObjectAtom : v; }
 };
 
-template <class Kind>
-class VectorPrototype {
+template <class Kind> class VectorPrototype {
 public:
     using Dispatch = typename Kind::Dispatch;
 
@@ -84,7 +83,7 @@ public:
     {
         Call c(env, self);
         String* text = separator == kUndefinedAtom ? c.core()->internStringLatin1(",")
-                                                    : c.core()->atomToString(separator);
+                                                   : c.core()->atomToString(separator);
         return c.core()->atomToString(c.method(Dispatch::join, text->toAtom()));
     }
 
@@ -128,7 +127,8 @@ public:
         // No start given: from the end (infinity clamps to the length).
         const double start = fromIndex == kUndefinedAtom ? std::numeric_limits<double>::infinity()
                                                          : c.core()->atomToNumber(fromIndex);
-        return c.core()->atomToNumber(c.method(Dispatch::lastIndexOf, element, c.core()->doubleToAtom(start)));
+        return c.core()->atomToNumber(
+            c.method(Dispatch::lastIndexOf, element, c.core()->doubleToAtom(start)));
     }
 
     // The mapped vector always (the method map answers it only for newer
@@ -161,7 +161,8 @@ public:
         return callByDispatchId(c.toplevel, c.cls, Dispatch::class_sort_, c.vectorAtom(), arguments);
     }
 
-    static Atom splice(Atom self, Atom start, Atom deleteCount, const Atom* argv, uint32_t argc, MethodEnv* env)
+    static Atom splice(
+        Atom self, Atom start, Atom deleteCount, const Atom* argv, uint32_t argc, MethodEnv* env)
     {
         Call c(env, self);
         const Atom a = c.core()->doubleToAtom(c.core()->atomToNumber(start));
@@ -178,7 +179,8 @@ private:
     // instance of it (null when the receiver was null or undefined).
     struct Call {
         Call(MethodEnv* env, Atom self)
-            : toplevel(env->toplevel()), cls(toplevel->builtinClass(Kind::kClassNumber))
+            : toplevel(env->toplevel())
+            , cls(toplevel->builtinClass(Kind::kClassNumber))
         {
             const Atom v = ClassClosure::coerceToType(toplevel, self, cls->instanceTraits());
             vector = atomIsObject(v) ? atomPointer<ScriptObject>(v) : nullptr;
@@ -187,8 +189,7 @@ private:
         Atom vectorAtom() const { return vector ? vector->toAtom() : kNullObjectAtom; }
 
         // A method of the vector; TypeError 1009 on a null receiver.
-        template <class... Args>
-        Atom method(uint32_t dispatchId, Args... args)
+        template <class... Args> Atom method(uint32_t dispatchId, Args... args)
         {
             return callByDispatchId(toplevel, vector, dispatchId, args...);
         }
@@ -214,8 +215,7 @@ private:
 };
 
 // The prototype of the vector class classIndex: one of the four kinds.
-template <class F>
-auto withKind(uint32_t classIndex, F f)
+template <class F> auto withKind(uint32_t classIndex, F f)
 {
     switch (classIndex) {
     case builtinlib::classes::Vector_int:
@@ -258,12 +258,14 @@ bool VectorPrototype_every(uint32_t classIndex, Atom self, Atom p_callback, Atom
     return withKind(classIndex, [&](auto p) { return p.every(self, p_callback, p_thisObject, env); });
 }
 
-Atom VectorPrototype_filter(uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
+Atom VectorPrototype_filter(
+    uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
 {
     return withKind(classIndex, [&](auto p) { return p.filter(self, p_callback, p_thisObject, env); });
 }
 
-void VectorPrototype_forEach(uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
+void VectorPrototype_forEach(
+    uint32_t classIndex, Atom self, Atom p_callback, Atom p_thisObject, MethodEnv* env)
 {
     withKind(classIndex, [&](auto p) { p.forEach(self, p_callback, p_thisObject, env); });
 }
@@ -273,7 +275,8 @@ double VectorPrototype_indexOf(uint32_t classIndex, Atom self, Atom p_value, Ato
     return withKind(classIndex, [&](auto p) { return p.indexOf(self, p_value, p_fromIndex, env); });
 }
 
-double VectorPrototype_lastIndexOf(uint32_t classIndex, Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
+double VectorPrototype_lastIndexOf(
+    uint32_t classIndex, Atom self, Atom p_value, Atom p_fromIndex, MethodEnv* env)
 {
     return withKind(classIndex, [&](auto p) { return p.lastIndexOf(self, p_value, p_fromIndex, env); });
 }
@@ -298,10 +301,11 @@ Atom VectorPrototype_sort(uint32_t classIndex, Atom self, Atom p_sortBehavior, M
     return withKind(classIndex, [&](auto p) { return p.sort(self, p_sortBehavior, env); });
 }
 
-Atom VectorPrototype_splice(uint32_t classIndex, Atom self, Atom p_start, Atom p_deleteCount, const Atom* argv,
-                            uint32_t argc, MethodEnv* env)
+Atom VectorPrototype_splice(uint32_t classIndex, Atom self, Atom p_start, Atom p_deleteCount,
+    const Atom* argv, uint32_t argc, MethodEnv* env)
 {
-    return withKind(classIndex, [&](auto p) { return p.splice(self, p_start, p_deleteCount, argv, argc, env); });
+    return withKind(
+        classIndex, [&](auto p) { return p.splice(self, p_start, p_deleteCount, argv, argc, env); });
 }
 
 } // namespace tvmplus

@@ -18,13 +18,24 @@ namespace {
 // holder[key] as a late-bound public name.
 class LateName {
 public:
-    explicit LateName(BodyScope& s) : m_s(s), m_name(s.name("")) { m_name.setFlags(m_name.flags() | Multiname::kRuntimeName); }
-    Atom get(Atom object, String* key) { return aotGetPropertyLate(m_s.frame(), &m_name, key->toAtom(), object); }
+    explicit LateName(BodyScope& s)
+        : m_s(s)
+        , m_name(s.name(""))
+    {
+        m_name.setFlags(m_name.flags() | Multiname::kRuntimeName);
+    }
+    Atom get(Atom object, String* key)
+    {
+        return aotGetPropertyLate(m_s.frame(), &m_name, key->toAtom(), object);
+    }
     void set(Atom object, String* key, Atom value)
     {
         aotSetPropertyLate(m_s.frame(), &m_name, key->toAtom(), object, value);
     }
-    void remove(Atom object, String* key) { aotDeletePropertyLate(m_s.frame(), &m_name, key->toAtom(), object); }
+    void remove(Atom object, String* key)
+    {
+        aotDeletePropertyLate(m_s.frame(), &m_name, key->toAtom(), object);
+    }
 
 private:
     BodyScope& m_s;
@@ -67,13 +78,13 @@ Atom Walker_walk(ScriptObject* self, Atom p_holder, String* p_name, MethodEnv* e
         int32_t index = 0;
         while (aotHasNext2(env, &cursor, &index)) {
             String* key = core->atomToString(aotNextName(s.frame(), cursor, index));
-            if (!core->atomToBoolean(s.call(value, "hasOwnProperty", {key->toAtom()})))
+            if (!core->atomToBoolean(s.call(value, "hasOwnProperty", { key->toAtom() })))
                 break;
             revive(key);
         }
     }
     const Atom reviver = objectToAtom(builtinlib::WalkerSlotsAccess<>(self).reviver());
-    return s.call(reviver, "call", {p_holder, p_name->toAtom(), value});
+    return s.call(reviver, "call", { p_holder, p_name->toAtom(), value });
 }
 
 } // namespace tvmplus

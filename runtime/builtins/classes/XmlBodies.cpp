@@ -9,14 +9,14 @@
 // itself, keep the argument count, or need no receiver at all.
 #include <vector>
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Object.h"
 #include "gen/builtin/XML.h"
 #include "gen/builtin/XMLList.h"
-#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/builtins/classes/Tx3MethodCall.h"
-#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -95,7 +95,7 @@ void shareObjectValueOf(ClassClosure* cls, MethodEnv* env)
 {
     BodyScope s(env);
     s.set(cls->getPrototype(), builtinlib::names::valueOf,
-          s.get(objectClassOf(env)->getPrototype(), builtinlib::names::valueOf));
+        s.get(objectClassOf(env)->getPrototype(), builtinlib::names::valueOf));
 }
 
 // The static methods of XML that the class object's functions stand for.

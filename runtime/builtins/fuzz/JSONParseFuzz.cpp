@@ -32,7 +32,7 @@ void run(library_host::LibraryHost& host, const uint8_t* data, size_t size)
     if (size > 0 && (data[0] & 1))
         reviver = builtinlib::String_class(toplevel)->prototypePtr()->getAtomProperty(
             core->internStringLatin1("concat")->toAtom());
-    Atom argv[3] = {json->toAtom(), core->newStringUTF8(data, int32_t(size))->toAtom(), reviver};
+    Atom argv[3] = { json->toAtom(), core->newStringUTF8(data, int32_t(size))->toAtom(), reviver };
     MethodEnv* parse = json->vtable()->methodEnv(builtinlib::JSONDispatch::class_parse);
     ExecutionManager::current()->invoke(parse, 2, argv);
 }

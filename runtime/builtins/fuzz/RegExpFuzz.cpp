@@ -37,23 +37,25 @@ void run(library_host::LibraryHost& host, const uint8_t* data, size_t size)
     const auto* end = data + size;
     const auto* patternEnd = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     const uint8_t* flagsStart = patternEnd ? patternEnd + 1 : end;
-    const auto* flagsEnd = patternEnd ? static_cast<const uint8_t*>(std::memchr(flagsStart, 0, size_t(end - flagsStart)))
-                                      : nullptr;
+    const auto* flagsEnd = patternEnd
+        ? static_cast<const uint8_t*>(std::memchr(flagsStart, 0, size_t(end - flagsStart)))
+        : nullptr;
     String* pattern = utf8Part(core, data, size_t((patternEnd ? patternEnd : end) - data));
     String* flags = flagsEnd ? utf8Part(core, flagsStart, size_t(flagsEnd - flagsStart)) : nullptr;
-    String* subject = flagsEnd ? utf8Part(core, flagsEnd + 1, size_t(end - flagsEnd - 1)) : core->emptyString();
+    String* subject
+        = flagsEnd ? utf8Part(core, flagsEnd + 1, size_t(end - flagsEnd - 1)) : core->emptyString();
 
     RegExpClass* regexpClass = builtinlib::RegExp_class(toplevel);
-    Atom argv[3] = {kNullObjectAtom, pattern->toAtom(), flags ? flags->toAtom() : kUndefinedAtom};
+    Atom argv[3] = { kNullObjectAtom, pattern->toAtom(), flags ? flags->toAtom() : kUndefinedAtom };
     RegExpObject* re = regexpClass->asRegExp(regexpClass->construct(2, argv));
 
-    for (int i = 0; i < 64 && re->exec(subject) != kNullObjectAtom && re->getGlobal(); ++i) {
-    }
+    for (int i = 0; i < 64 && re->exec(subject) != kNullObjectAtom && re->getGlobal(); ++i) { }
     re->match(subject);
     re->search(subject);
     re->replaceWithString(subject, core->newStringLatin1("<$1|$&|$`|$'|$01|$$>"));
-    auto* concat = atomPointer<ScriptObject>(
-        builtinlib::String_class(toplevel)->prototypePtr()->getAtomProperty(core->internStringLatin1("concat")->toAtom()));
+    auto* concat
+        = atomPointer<ScriptObject>(builtinlib::String_class(toplevel)->prototypePtr()->getAtomProperty(
+            core->internStringLatin1("concat")->toAtom()));
     re->replaceWithFunction(subject, concat);
     re->split(subject, 0xFFFFFFFF);
     re->split(subject, 2);

@@ -30,9 +30,10 @@ TEST(AllocationFaultBootTest, BootingTheBuiltinLibraryEndsWellAtEveryAllocation)
         ExecutionManager::install(nullptr);
         policy = std::make_unique<SkippingPolicy>(ExecutionManager::current(), UnwrittenInitialisers::Strict);
         ExecutionManager::install(policy.get());
-        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinlib::nativeClasses);
-        const BuiltinLibrary library{ &builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
-                                      builtinlib::packageNames };
+        BuiltinObjectCreators::instance().registerNativeClasses(
+            &builtinlib::descriptor, builtinlib::nativeClasses);
+        const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
+            builtinlib::nativeClasses, builtinlib::packageNames };
         try {
             core->initBuiltinPool(0, library);
             core->initToplevel(factory);

@@ -27,28 +27,28 @@ protected:
 
 TEST_F(ArrayAlgorithmsTest, JoinSkipsNullAndUndefined)
 {
-    ArrayObject* a = array({intToAtom(1), kNullObjectAtom, kUndefinedAtom, intToAtom(4)});
+    ArrayObject* a = array({ intToAtom(1), kNullObjectAtom, kUndefinedAtom, intToAtom(4) });
     EXPECT_EQ(text(run("join", a->toAtom()).value), "1,,,4");
-    EXPECT_EQ(text(run("join", a->toAtom(), {kUndefinedAtom}).value), "1,,,4");
-    EXPECT_EQ(text(run("join", a->toAtom(), {str("-")}).value), "1---4");
+    EXPECT_EQ(text(run("join", a->toAtom(), { kUndefinedAtom }).value), "1,,,4");
+    EXPECT_EQ(text(run("join", a->toAtom(), { str("-") }).value), "1---4");
     EXPECT_EQ(text(run("join", array()->toAtom()).value), "");
-    EXPECT_EQ(text(run("toString", ints({1, 2})->toAtom()).value), "1,2");
+    EXPECT_EQ(text(run("toString", ints({ 1, 2 })->toAtom()).value), "1,2");
 }
 
 // A dense source keeps its holes on the fast path; a sparse one gives
 // undefined values for its missing elements.
 TEST_F(ArrayAlgorithmsTest, ConcatKeepsHolesOnlyOnTheDensePath)
 {
-    ArrayObject* dense = ints({1});
+    ArrayObject* dense = ints({ 1 });
     dense->setUintProperty(2, intToAtom(3));
-    ArrayObject* sparse = ints({1});
+    ArrayObject* sparse = ints({ 1 });
     sparse->setUintProperty(40, intToAtom(3));
     ASSERT_FALSE(sparse->isDense());
 
-    ArrayObject* fromDense = resultArray(run("concat", array()->toAtom(), {dense->toAtom()}));
+    ArrayObject* fromDense = resultArray(run("concat", array()->toAtom(), { dense->toAtom() }));
     ASSERT_NE(fromDense, nullptr);
     EXPECT_EQ(elements(fromDense), "1,_,3");
-    ArrayObject* fromSparse = resultArray(run("concat", array()->toAtom(), {sparse->toAtom()}));
+    ArrayObject* fromSparse = resultArray(run("concat", array()->toAtom(), { sparse->toAtom() }));
     ASSERT_NE(fromSparse, nullptr);
     EXPECT_EQ(fromSparse->getLength(), 41u);
     EXPECT_TRUE(fromSparse->hasUintProperty(1));
@@ -57,45 +57,47 @@ TEST_F(ArrayAlgorithmsTest, ConcatKeepsHolesOnlyOnTheDensePath)
     // Values that are not Arrays are one element each, objects included;
     // a non-Array receiver contributes nothing.
     ScriptObject* o = plainObject();
-    ArrayObject* mixed = resultArray(run("concat", array()->toAtom(), {intToAtom(1), ints({2})->toAtom(), intToAtom(3), o->toAtom()}));
+    ArrayObject* mixed = resultArray(
+        run("concat", array()->toAtom(), { intToAtom(1), ints({ 2 })->toAtom(), intToAtom(3), o->toAtom() }));
     ASSERT_NE(mixed, nullptr);
     EXPECT_EQ(mixed->getLength(), 4u);
     EXPECT_EQ(mixed->getUintProperty(3), o->toAtom());
-    EXPECT_EQ(elements(resultArray(run("concat", o->toAtom(), {intToAtom(5)}))), "5");
+    EXPECT_EQ(elements(resultArray(run("concat", o->toAtom(), { intToAtom(5) }))), "5");
 }
 
 TEST_F(ArrayAlgorithmsTest, SliceAndSpliceBounds)
 {
-    auto five = [&] { return ints({0, 1, 2, 3, 4}); };
+    auto five = [&] { return ints({ 0, 1, 2, 3, 4 }); };
     struct SliceCase {
         std::vector<Atom> args;
         const char* expected;
     };
     const SliceCase slices[] = {
-        {{core()->doubleToAtom(-1.5)}, "3,4"},
-        {{intToAtom(-2)}, "3,4"},
-        {{intToAtom(2), intToAtom(1)}, ""},
-        {{intToAtom(1), intToAtom(3)}, "1,2"},
-        {{}, "0,1,2,3,4"},
+        { { core()->doubleToAtom(-1.5) }, "3,4" },
+        { { intToAtom(-2) }, "3,4" },
+        { { intToAtom(2), intToAtom(1) }, "" },
+        { { intToAtom(1), intToAtom(3) }, "1,2" },
+        { {}, "0,1,2,3,4" },
     };
     for (const SliceCase& c : slices)
         EXPECT_EQ(elements(resultArray(run("slice", five()->toAtom(), c.args))), c.expected);
     EXPECT_EQ(run("slice", intToAtom(5)).value, kNullObjectAtom) << "slice of a number gives null";
 
     ArrayObject* a = five();
-    EXPECT_EQ(elements(resultArray(run("splice", a->toAtom(), {intToAtom(1), intToAtom(-3)}))), "");
+    EXPECT_EQ(elements(resultArray(run("splice", a->toAtom(), { intToAtom(1), intToAtom(-3) }))), "");
     EXPECT_EQ(elements(a), "0,1,2,3,4");
-    EXPECT_EQ(elements(resultArray(run("splice", a->toAtom(), {intToAtom(1), intToAtom(2), str("x")}))), "1,2");
+    EXPECT_EQ(
+        elements(resultArray(run("splice", a->toAtom(), { intToAtom(1), intToAtom(2), str("x") }))), "1,2");
     EXPECT_EQ(elements(a), "0,x,3,4");
-    EXPECT_EQ(elements(resultArray(run("splice", a->toAtom(), {intToAtom(1)}))), "x,3,4");
+    EXPECT_EQ(elements(resultArray(run("splice", a->toAtom(), { intToAtom(1) }))), "x,3,4");
     EXPECT_EQ(elements(a), "0");
 
     // A sparse array moves its missing elements as undefined values and
     // deletes the vacated indexes at the top.
-    ArrayObject* s = ints({0, 1});
+    ArrayObject* s = ints({ 0, 1 });
     s->setUintProperty(40, intToAtom(40));
     ASSERT_FALSE(s->isDense());
-    EXPECT_EQ(elements(resultArray(run("splice", s->toAtom(), {intToAtom(0), intToAtom(1)}))), "0");
+    EXPECT_EQ(elements(resultArray(run("splice", s->toAtom(), { intToAtom(0), intToAtom(1) }))), "0");
     EXPECT_EQ(s->getLength(), 40u);
     EXPECT_EQ(s->getUintProperty(0), intToAtom(1));
     EXPECT_TRUE(s->hasUintProperty(1));
@@ -105,13 +107,13 @@ TEST_F(ArrayAlgorithmsTest, SliceAndSpliceBounds)
 
 TEST_F(ArrayAlgorithmsTest, IndexOfFindsHolesAsUndefined)
 {
-    ArrayObject* a = ints({1, 2});
+    ArrayObject* a = ints({ 1, 2 });
     a->setUintProperty(3, intToAtom(4));
-    EXPECT_EQ(run("indexOf", a->toAtom(), {kUndefinedAtom}).value, intToAtom(2));
-    EXPECT_EQ(run("indexOf", a->toAtom(), {intToAtom(4), intToAtom(-1)}).value, intToAtom(3));
-    EXPECT_EQ(run("indexOf", a->toAtom(), {core()->doubleToAtom(1.0)}).value, intToAtom(0));
-    EXPECT_EQ(run("lastIndexOf", a->toAtom(), {intToAtom(1), intToAtom(-100)}).value, intToAtom(0));
-    EXPECT_EQ(run("lastIndexOf", a->toAtom(), {str("1")}).value, intToAtom(-1));
+    EXPECT_EQ(run("indexOf", a->toAtom(), { kUndefinedAtom }).value, intToAtom(2));
+    EXPECT_EQ(run("indexOf", a->toAtom(), { intToAtom(4), intToAtom(-1) }).value, intToAtom(3));
+    EXPECT_EQ(run("indexOf", a->toAtom(), { core()->doubleToAtom(1.0) }).value, intToAtom(0));
+    EXPECT_EQ(run("lastIndexOf", a->toAtom(), { intToAtom(1), intToAtom(-100) }).value, intToAtom(0));
+    EXPECT_EQ(run("lastIndexOf", a->toAtom(), { str("1") }).value, intToAtom(-1));
 }
 
 // Only results that are exactly true count; the count is read once.
@@ -124,40 +126,45 @@ TEST_F(ArrayAlgorithmsTest, IterationsCountOnlyTrue)
             return r;
         });
     };
-    ArrayObject* a = ints({1, 2, 3});
+    ArrayObject* a = ints({ 1, 2, 3 });
     struct Case {
         const char* name;
         Atom answer;
         const char* expected;
     };
     const Case cases[] = {
-        {"every", kTrueAtom, "true"},   {"every", intToAtom(1), "false"}, {"some", intToAtom(1), "false"},
-        {"some", kTrueAtom, "true"},    {"filter", intToAtom(1), ""},     {"filter", kTrueAtom, "1,2,3"},
-        {"map", str("m"), "m,m,m"},
+        { "every", kTrueAtom, "true" },
+        { "every", intToAtom(1), "false" },
+        { "some", intToAtom(1), "false" },
+        { "some", kTrueAtom, "true" },
+        { "filter", intToAtom(1), "" },
+        { "filter", kTrueAtom, "1,2,3" },
+        { "map", str("m"), "m,m,m" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " answering " + text(c.answer));
-        const auto out = run(c.name, a->toAtom(), {answering(c.answer)->toAtom()});
+        const auto out = run(c.name, a->toAtom(), { answering(c.answer)->toAtom() });
         ASSERT_EQ(out.errorId, 0) << out.thrown;
-        ArrayObject* made = atomIsObject(out.value) ? atomPointer<ScriptObject>(out.value)->asArray() : nullptr;
+        ArrayObject* made
+            = atomIsObject(out.value) ? atomPointer<ScriptObject>(out.value)->asArray() : nullptr;
         EXPECT_EQ(made ? elements(made) : text(out.value), c.expected);
     }
 
     // A callback that pushes onto the array does not extend the iteration.
     seen.clear();
-    ArrayObject* grows = ints({1, 2});
+    ArrayObject* grows = ints({ 1, 2 });
     auto* pusher = native([&seen, grows](Atom, const std::vector<Atom>& args) {
         seen.push_back(args.at(1));
         grows->push(args.at(0));
         return kUndefinedAtom;
     });
-    ASSERT_EQ(run("forEach", grows->toAtom(), {pusher->toAtom()}).errorId, 0);
+    ASSERT_EQ(run("forEach", grows->toAtom(), { pusher->toAtom() }).errorId, 0);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(elements(grows), "1,2,1,2");
 
     // A null callback gives the fixed results.
-    EXPECT_EQ(run("every", a->toAtom(), {kNullObjectAtom}).value, kTrueAtom);
-    EXPECT_EQ(run("some", a->toAtom(), {kNullObjectAtom}).value, kFalseAtom);
+    EXPECT_EQ(run("every", a->toAtom(), { kNullObjectAtom }).value, kTrueAtom);
+    EXPECT_EQ(run("some", a->toAtom(), { kNullObjectAtom }).value, kFalseAtom);
 }
 
 } // namespace

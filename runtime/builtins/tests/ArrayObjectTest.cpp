@@ -16,7 +16,7 @@
 namespace tvmplus::array_object_test {
 namespace {
 
-class ArrayObjectTest : public array_test::ArrayFixture {};
+class ArrayObjectTest : public array_test::ArrayFixture { };
 
 // The density rule decides where an element store lands.
 TEST_F(ArrayObjectTest, StoresKeepTheArrayDenseWhileTheRuleHolds)
@@ -29,11 +29,11 @@ TEST_F(ArrayObjectTest, StoresKeepTheArrayDenseWhileTheRuleHolds)
         uint32_t length;
     };
     const Case cases[] = {
-        {"index 100 into an empty array starts the dense part there", {}, 100, 100, 101},
-        {"index 40 into one element: 41 entries with 2 used fail the rule", {7}, 40, -1, 41},
-        {"index 20 into one element: 21 entries may be holes", {7}, 20, 0, 21},
-        {"index 2^32 - 2 goes sparse and makes the length 2^32 - 1", {}, 4294967294u, -1, 4294967295u},
-        {"index 2^32 - 1 is a name: the length stays", {7}, 4294967295u, -1, 1},
+        { "index 100 into an empty array starts the dense part there", {}, 100, 100, 101 },
+        { "index 40 into one element: 41 entries with 2 used fail the rule", { 7 }, 40, -1, 41 },
+        { "index 20 into one element: 21 entries may be holes", { 7 }, 20, 0, 21 },
+        { "index 2^32 - 2 goes sparse and makes the length 2^32 - 1", {}, 4294967294u, -1, 4294967295u },
+        { "index 2^32 - 1 is a name: the length stays", { 7 }, 4294967295u, -1, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -64,7 +64,7 @@ TEST_F(ArrayObjectTest, StoresKeepTheArrayDenseWhileTheRuleHolds)
 
 TEST_F(ArrayObjectTest, DeletesAndLengthWrites)
 {
-    ArrayObject* a = ints({1, 2, 3, 4});
+    ArrayObject* a = ints({ 1, 2, 3, 4 });
     EXPECT_TRUE(a->deleteUintProperty(1));
     EXPECT_EQ(a->getLength(), 4u) << "a delete never changes the length";
     EXPECT_EQ(elements(a), "1,_,3,4");
@@ -80,7 +80,7 @@ TEST_F(ArrayObjectTest, DeletesAndLengthWrites)
     EXPECT_TRUE(empty->isDense());
     EXPECT_EQ(empty->denseLength(), 0u);
 
-    ArrayObject* one = ints({5});
+    ArrayObject* one = ints({ 5 });
     one->setLength(100);
     EXPECT_EQ(one->denseStart(), ArrayObject::kSparse);
     EXPECT_EQ(one->getUintProperty(0), intToAtom(5));
@@ -98,7 +98,7 @@ TEST_F(ArrayObjectTest, DeletesAndLengthWrites)
 
 TEST_F(ArrayObjectTest, EnumerationGivesDenseElementsThenDynamicProperties)
 {
-    ArrayObject* a = ints({1, 2, 3, 4});
+    ArrayObject* a = ints({ 1, 2, 3, 4 });
     a->deleteUintProperty(0);
     a->deleteUintProperty(2);
     a->setAtomProperty(str("x"), intToAtom(9));
@@ -108,8 +108,8 @@ TEST_F(ArrayObjectTest, EnumerationGivesDenseElementsThenDynamicProperties)
         names.push_back(text(a->nextName(i)));
         values.push_back(text(a->nextValue(i)));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"1", "3", "x"}));
-    EXPECT_EQ(values, (std::vector<std::string>{"2", "4", "9"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "1", "3", "x" }));
+    EXPECT_EQ(values, (std::vector<std::string> { "2", "4", "9" }));
 }
 
 TEST_F(ArrayObjectTest, InstanceNatives)
@@ -127,8 +127,8 @@ TEST_F(ArrayObjectTest, InstanceNatives)
     EXPECT_EQ(elements(a), "1,_,_,_,2");
     EXPECT_EQ(a->pop(), intToAtom(2));
 
-    ArrayObject* b = ints({3, 4});
-    const Atom front[] = {intToAtom(1), intToAtom(2)};
+    ArrayObject* b = ints({ 3, 4 });
+    const Atom front[] = { intToAtom(1), intToAtom(2) };
     EXPECT_EQ(b->unshift(front, 2), 4u);
     EXPECT_EQ(elements(b), "1,2,3,4");
     b->insertAt(-1, intToAtom(9));
@@ -141,7 +141,7 @@ TEST_F(ArrayObjectTest, InstanceNatives)
     EXPECT_EQ(b->removeAt(100), kUndefinedAtom);
 
     // The same on a sparse array goes through the element operations.
-    ArrayObject* s = ints({1});
+    ArrayObject* s = ints({ 1 });
     s->setUintProperty(60, intToAtom(2));
     ASSERT_FALSE(s->isDense());
     const Atom zero = intToAtom(0);
@@ -157,7 +157,7 @@ TEST_F(ArrayObjectTest, InstanceNatives)
 TEST_F(ArrayObjectTest, ConstructorTakesALengthOrTheElements)
 {
     auto construct = [&](std::vector<Atom> args) {
-        std::vector<Atom> argv{kNullObjectAtom};
+        std::vector<Atom> argv { kNullObjectAtom };
         argv.insert(argv.end(), args.begin(), args.end());
         prototype_test::Outcome out;
         try {
@@ -171,21 +171,21 @@ TEST_F(ArrayObjectTest, ConstructorTakesALengthOrTheElements)
     auto made = [](const prototype_test::Outcome& out) {
         return static_cast<ArrayObject*>(atomPointer<ScriptObject>(out.value));
     };
-    auto three = construct({intToAtom(3)});
+    auto three = construct({ intToAtom(3) });
     ASSERT_EQ(three.errorId, 0) << three.thrown;
     EXPECT_EQ(made(three)->getLength(), 3u);
     EXPECT_EQ(elements(made(three)), "_,_,_");
 
-    for (Atom bad : {core()->doubleToAtom(3.5), intToAtom(-1)}) {
-        const auto out = construct({bad});
+    for (Atom bad : { core()->doubleToAtom(3.5), intToAtom(-1) }) {
+        const auto out = construct({ bad });
         EXPECT_EQ(out.errorId, 1005) << out.thrown;
         EXPECT_NE(out.thrown.find("RangeError"), std::string::npos) << out.thrown;
     }
-    EXPECT_EQ(elements(made(construct({str("3")}))), "3");
-    EXPECT_EQ(elements(made(construct({intToAtom(1), str("b")}))), "1,b");
+    EXPECT_EQ(elements(made(construct({ str("3") }))), "3");
+    EXPECT_EQ(elements(made(construct({ intToAtom(1), str("b") }))), "1,b");
 
     // Called as a function it constructs.
-    Atom argv[2] = {kNullObjectAtom, intToAtom(2)};
+    Atom argv[2] = { kNullObjectAtom, intToAtom(2) };
     const Atom called = arrayClass()->call(1, argv);
     ASSERT_TRUE(atomIsObject(called));
     EXPECT_EQ(atomPointer<ScriptObject>(called)->getLengthProperty(), 2u);
@@ -198,7 +198,7 @@ TEST_F(ArrayObjectTest, VmPathsMakeAndIndexArrays)
 {
     auto* join = static_cast<FunctionObject*>(function(arrayClass(), "join"));
     MethodEnv* env = join->env();
-    Atom argv[4] = {kNullObjectAtom, str("sep"), intToAtom(1), intToAtom(2)};
+    Atom argv[4] = { kNullObjectAtom, str("sep"), intToAtom(1), intToAtom(2) };
     ScriptObject* rest = env->createRest(argv, 3);
     ASSERT_NE(rest, nullptr);
     ASSERT_NE(rest->asArray(), nullptr);
@@ -209,7 +209,7 @@ TEST_F(ArrayObjectTest, VmPathsMakeAndIndexArrays)
     const Atom literal = aotNewArrayEnv(env, argv + 1, 3);
     EXPECT_EQ(elements(atomPointer<ScriptObject>(literal)), "sep,1,2");
 
-    ArrayObject* a = ints({10, 11});
+    ArrayObject* a = ints({ 10, 11 });
     a->setAtomProperty(str("-1"), intToAtom(5));
     EXPECT_EQ(aotArrayGetInt(nullptr, -1, a), intToAtom(5));
     EXPECT_EQ(aotArrayGetInt(nullptr, 1, a), intToAtom(11));

@@ -36,7 +36,7 @@ TEST_F(ArrayPrototypeTest, InitialiserSetsConstants)
 TEST_F(ArrayPrototypeTest, ReceiverChecksAndGenericPush)
 {
     ScriptObject* plain = classOf(builtinlib::classes::Object)->newPlainInstance();
-    for (const char* name : {"toString", "toLocaleString"}) {
+    for (const char* name : { "toString", "toLocaleString" }) {
         const auto out = call(functionOf(array()->prototypePtr(), name), plain->toAtom());
         EXPECT_EQ(out.errorId, 1034) << name << ": " << out.thrown;
     }
@@ -44,13 +44,13 @@ TEST_F(ArrayPrototypeTest, ReceiverChecksAndGenericPush)
     // push on a plain object: stores from its length (absent: 0) on and
     // writes the new length, which it answers as computed.
     ScriptObject* push = functionOf(array()->prototypePtr(), "push");
-    auto out = call(push, plain->toAtom(), {str("a"), intToAtom(7)});
+    auto out = call(push, plain->toAtom(), { str("a"), intToAtom(7) });
     ASSERT_EQ(out.errorId, 0) << out.thrown;
     EXPECT_EQ(out.value, intToAtom(2));
     EXPECT_EQ(plain->getUintProperty(0), str("a"));
     EXPECT_EQ(plain->getUintProperty(1), intToAtom(7));
     EXPECT_EQ(plain->getAtomProperty(str("length")), intToAtom(2));
-    out = call(push, plain->toAtom(), {kNullObjectAtom});
+    out = call(push, plain->toAtom(), { kNullObjectAtom });
     EXPECT_EQ(out.value, intToAtom(3));
     EXPECT_EQ(plain->getUintProperty(2), kNullObjectAtom);
 }
@@ -63,7 +63,8 @@ TEST_F(ArrayPrototypeTest, GenericUnshiftKeepsHoles)
     o->setUintProperty(0, str("x"));
     o->setUintProperty(3, str("stale"));
     o->setAtomProperty(str("length"), intToAtom(2));
-    const auto out = call(functionOf(array()->prototypePtr(), "unshift"), o->toAtom(), {intToAtom(1), intToAtom(2)});
+    const auto out
+        = call(functionOf(array()->prototypePtr(), "unshift"), o->toAtom(), { intToAtom(1), intToAtom(2) });
     ASSERT_EQ(out.errorId, 0) << out.thrown;
     EXPECT_EQ(out.value, intToAtom(4));
     EXPECT_EQ(o->getUintProperty(0), intToAtom(1));
@@ -86,8 +87,8 @@ TEST_F(ArrayPrototypeTest, StaticsWorkOnAnyObject)
     };
 
     EXPECT_EQ(text(run("join").value), "a,b");
-    EXPECT_EQ(run("indexOf", {str("b")}).value, intToAtom(1));
-    EXPECT_EQ(run("lastIndexOf", {str("a")}).value, intToAtom(0));
+    EXPECT_EQ(run("indexOf", { str("b") }).value, intToAtom(1));
+    EXPECT_EQ(run("lastIndexOf", { str("a") }).value, intToAtom(0));
     const Outcome slice = run("slice");
     ASSERT_EQ(slice.errorId, 0) << slice.thrown;
     EXPECT_EQ(text(slice.value), "a,b");

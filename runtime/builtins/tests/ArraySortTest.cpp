@@ -23,7 +23,7 @@ protected:
     }
     prototype_test::Outcome sortOn(ScriptObject* a, Atom names, Atom options = kZeroIntAtom)
     {
-        return call(function(arrayClass(), "sortOn"), a->toAtom(), {names, options});
+        return call(function(arrayClass(), "sortOn"), a->toAtom(), { names, options });
     }
     ArrayObject* strings(std::vector<const char*> texts)
     {
@@ -54,27 +54,28 @@ TEST_F(ArraySortTest, OptionsChooseTheComparator)
         const char* expected;
     };
     const Case cases[] = {
-        {{10, 9, 1}, -1, "1,10,9"},
-        {{10, 9, 1}, ArraySort::kNumeric, "1,9,10"},
-        {{10, 9, 1}, ArraySort::kNumeric | ArraySort::kDescending, "10,9,1"},
-        {{-5, 3, -20}, ArraySort::kNumeric, "-20,-5,3"},
+        { { 10, 9, 1 }, -1, "1,10,9" },
+        { { 10, 9, 1 }, ArraySort::kNumeric, "1,9,10" },
+        { { 10, 9, 1 }, ArraySort::kNumeric | ArraySort::kDescending, "10,9,1" },
+        { { -5, 3, -20 }, ArraySort::kNumeric, "-20,-5,3" },
     };
     for (const Case& c : cases) {
         ArrayObject* a = ints(c.values);
-        const auto out = sort(a, c.options < 0 ? std::vector<Atom>{} : std::vector<Atom>{intToAtom(c.options)});
+        const auto out
+            = sort(a, c.options < 0 ? std::vector<Atom> {} : std::vector<Atom> { intToAtom(c.options) });
         ASSERT_EQ(out.errorId, 0) << out.thrown;
         EXPECT_EQ(out.value, a->toAtom());
         EXPECT_EQ(elements(a), c.expected) << c.options;
     }
-    ArrayObject* letters = strings({"A", "b", "C"});
-    sort(letters, {intToAtom(ArraySort::kDescending | ArraySort::kCaseInsensitive)});
+    ArrayObject* letters = strings({ "A", "b", "C" });
+    sort(letters, { intToAtom(ArraySort::kDescending | ArraySort::kCaseInsensitive) });
     EXPECT_EQ(elements(letters), "C,b,A");
-    ArrayObject* numbersAsText = strings({"10", "9"});
-    sort(numbersAsText, {intToAtom(ArraySort::kNumeric)});
+    ArrayObject* numbersAsText = strings({ "10", "9" });
+    sort(numbersAsText, { intToAtom(ArraySort::kNumeric) });
     EXPECT_EQ(elements(numbersAsText), "9,10");
 
     // Undefined values go after the sorted ones, holes after those.
-    ArrayObject* withHole = array({str("b"), kUndefinedAtom, str("a")});
+    ArrayObject* withHole = array({ str("b"), kUndefinedAtom, str("a") });
     withHole->setLength(4);
     sort(withHole);
     EXPECT_EQ(elements(withHole), "a,b,undefined,_");
@@ -83,26 +84,26 @@ TEST_F(ArraySortTest, OptionsChooseTheComparator)
 
 TEST_F(ArraySortTest, UniqueIndexedAndRefusedSorts)
 {
-    ArrayObject* dup = ints({1, 2, 1});
-    EXPECT_EQ(sort(dup, {intToAtom(ArraySort::kUniqueSort)}).value, kZeroIntAtom);
+    ArrayObject* dup = ints({ 1, 2, 1 });
+    EXPECT_EQ(sort(dup, { intToAtom(ArraySort::kUniqueSort) }).value, kZeroIntAtom);
     EXPECT_EQ(elements(dup), "1,2,1");
-    ArrayObject* undefinedTwice = array({kUndefinedAtom, intToAtom(1), kUndefinedAtom});
-    EXPECT_EQ(sort(undefinedTwice, {intToAtom(ArraySort::kUniqueSort)}).value, kZeroIntAtom);
+    ArrayObject* undefinedTwice = array({ kUndefinedAtom, intToAtom(1), kUndefinedAtom });
+    EXPECT_EQ(sort(undefinedTwice, { intToAtom(ArraySort::kUniqueSort) }).value, kZeroIntAtom);
 
-    ArrayObject* cab = strings({"c", "a", "b"});
-    const auto indexed = sort(cab, {intToAtom(ArraySort::kReturnIndexedArray)});
+    ArrayObject* cab = strings({ "c", "a", "b" });
+    const auto indexed = sort(cab, { intToAtom(ArraySort::kReturnIndexedArray) });
     ASSERT_TRUE(atomIsObject(indexed.value));
     EXPECT_EQ(elements(atomPointer<ScriptObject>(indexed.value)), "1,2,0");
     EXPECT_EQ(elements(cab), "c,a,b");
 
-    ArrayObject* withUndefined = array({intToAtom(1), kUndefinedAtom, intToAtom(2)});
-    EXPECT_EQ(sort(withUndefined, {intToAtom(ArraySort::kNumeric)}).errorId, 1034);
+    ArrayObject* withUndefined = array({ intToAtom(1), kUndefinedAtom, intToAtom(2) });
+    EXPECT_EQ(sort(withUndefined, { intToAtom(ArraySort::kNumeric) }).errorId, 1034);
     EXPECT_EQ(elements(withUndefined), "1,undefined,2");
 
     auto* compare = native([](Atom, const std::vector<Atom>&) { return intToAtom(0); });
-    for (std::vector<Atom> args : {std::vector<Atom>{compare->toAtom(), kUndefinedAtom},
-                                   std::vector<Atom>{str("f")}, std::vector<Atom>{kNullObjectAtom}}) {
-        EXPECT_EQ(sort(ints({2, 1}), args).errorId, 1034);
+    for (std::vector<Atom> args : { std::vector<Atom> { compare->toAtom(), kUndefinedAtom },
+             std::vector<Atom> { str("f") }, std::vector<Atom> { kNullObjectAtom } }) {
+        EXPECT_EQ(sort(ints({ 2, 1 }), args).errorId, 1034);
     }
 }
 
@@ -116,27 +117,28 @@ TEST_F(ArraySortTest, ScriptComparatorForms)
         EXPECT_TRUE(atomIsObject(receiver)) << "the comparator's receiver is the sorted object";
         return core()->doubleToAtom(0.5);
     });
-    for (bool flag : {true, false}) {
+    for (bool flag : { true, false }) {
         withCompatibility(ArraySort::kScriptSignFlag, flag);
-        ArrayObject* a = ints({2, 1});
-        ASSERT_EQ(sort(a, {half->toAtom()}).errorId, 0);
+        ArrayObject* a = ints({ 2, 1 });
+        ASSERT_EQ(sort(a, { half->toAtom() }).errorId, 0);
         EXPECT_EQ(elements(a), flag ? "1,2" : "2,1") << flag;
     }
 
     // Empty and one-element arrays never call the comparator.
     calls = 0;
-    sort(array(), {half->toAtom()});
-    sort(ints({1}), {half->toAtom()});
+    sort(array(), { half->toAtom() });
+    sort(ints({ 1 }), { half->toAtom() });
     EXPECT_EQ(calls, 0);
 
     // A random comparator over 10^5 elements ends with a permutation.
     std::mt19937 random(7);
-    auto* chaos = native([&random](Atom, const std::vector<Atom>&) { return intToAtom(int32_t(random() % 3) - 1); });
+    auto* chaos
+        = native([&random](Atom, const std::vector<Atom>&) { return intToAtom(int32_t(random() % 3) - 1); });
     std::vector<int32_t> values(100000);
     for (uint32_t i = 0; i < values.size(); ++i)
         values[i] = int32_t(i);
     ArrayObject* big = ints(values);
-    const auto sorted = sort(big, {chaos->toAtom()});
+    const auto sorted = sort(big, { chaos->toAtom() });
     ASSERT_EQ(sorted.errorId, 0) << sorted.thrown;
     std::vector<int64_t> after;
     for (uint32_t i = 0; i < big->getLength(); ++i)
@@ -150,16 +152,16 @@ TEST_F(ArraySortTest, SortOnFields)
 {
     // One field: objects by the field, then the values that are not
     // objects in their former order.
-    ScriptObject* two = record({{"n", intToAtom(2)}});
-    ScriptObject* one = record({{"n", intToAtom(1)}});
-    ArrayObject* a = array({two->toAtom(), intToAtom(5), one->toAtom(), intToAtom(7)});
+    ScriptObject* two = record({ { "n", intToAtom(2) } });
+    ScriptObject* one = record({ { "n", intToAtom(1) } });
+    ArrayObject* a = array({ two->toAtom(), intToAtom(5), one->toAtom(), intToAtom(7) });
     ASSERT_EQ(sortOn(a, str("n")).errorId, 0);
     EXPECT_EQ(a->getUintProperty(0), one->toAtom());
     EXPECT_EQ(a->getUintProperty(1), two->toAtom());
     EXPECT_EQ(elements(a).substr(elements(a).size() - 3), "5,7");
 
-    ScriptObject* ten = record({{"n", intToAtom(10)}});
-    ArrayObject* numeric = array({ten->toAtom(), two->toAtom()});
+    ScriptObject* ten = record({ { "n", intToAtom(10) } });
+    ArrayObject* numeric = array({ ten->toAtom(), two->toAtom() });
     sortOn(numeric, str("n"), intToAtom(ArraySort::kNumeric));
     EXPECT_EQ(numeric->getUintProperty(0), two->toAtom());
     sortOn(numeric, str("n"));
@@ -167,18 +169,18 @@ TEST_F(ArraySortTest, SortOnFields)
 
     // Several fields: the first difference decides; an object without
     // the fields sorts after those that have them.
-    ScriptObject* a1b2 = record({{"a", intToAtom(1)}, {"b", intToAtom(2)}});
-    ScriptObject* a1b1 = record({{"a", intToAtom(1)}, {"b", intToAtom(1)}});
+    ScriptObject* a1b2 = record({ { "a", intToAtom(1) }, { "b", intToAtom(2) } });
+    ScriptObject* a1b1 = record({ { "a", intToAtom(1) }, { "b", intToAtom(1) } });
     ScriptObject* none = plainObject();
-    ArrayObject* several = array({none->toAtom(), a1b2->toAtom(), a1b1->toAtom()});
-    ASSERT_EQ(sortOn(several, array({str("a"), str("b")})->toAtom()).errorId, 0);
+    ArrayObject* several = array({ none->toAtom(), a1b2->toAtom(), a1b1->toAtom() });
+    ASSERT_EQ(sortOn(several, array({ str("a"), str("b") })->toAtom()).errorId, 0);
     EXPECT_EQ(several->getUintProperty(0), a1b1->toAtom());
     EXPECT_EQ(several->getUintProperty(1), a1b2->toAtom());
     EXPECT_EQ(several->getUintProperty(2), none->toAtom());
 
     // Per-field options: the second field descending.
-    sortOn(several, array({str("a"), str("b")})->toAtom(),
-           ints({0, ArraySort::kDescending | ArraySort::kNumeric})->toAtom());
+    sortOn(several, array({ str("a"), str("b") })->toAtom(),
+        ints({ 0, ArraySort::kDescending | ArraySort::kNumeric })->toAtom());
     EXPECT_EQ(several->getUintProperty(0), a1b2->toAtom());
 }
 

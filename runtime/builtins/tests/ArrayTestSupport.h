@@ -39,7 +39,8 @@ public:
         VTable* vtable = like->vtable();
         const uint32_t size = vtable->traits()->totalSize();
         const size_t extra = size > sizeof(NativeFunction) ? size - sizeof(NativeFunction) : 0;
-        auto* f = new (vtable->traits()->core()->gc(), kObjectFlags, extra) NativeFunction(vtable, like->env());
+        auto* f
+            = new (vtable->traits()->core()->gc(), kObjectFlags, extra) NativeFunction(vtable, like->env());
         bodies()[f] = std::move(body);
         return f;
     }

@@ -12,7 +12,7 @@ namespace {
 
 using prototype_test::Outcome;
 
-class BooleanNamespaceClassesTest : public prototype_test::PrototypeFixture {};
+class BooleanNamespaceClassesTest : public prototype_test::PrototypeFixture { };
 
 // (Their declared functions are checked in DeclaredFunctionsTest.)
 TEST_F(BooleanNamespaceClassesTest, InitialisersSetLength)
@@ -22,7 +22,8 @@ TEST_F(BooleanNamespaceClassesTest, InitialisersSetLength)
         EXPECT_EQ(skipped.find("Namespace"), std::string::npos) << skipped;
     }
     EXPECT_EQ(static_cast<BooleanClass*>(classOf(builtinlib::classes::Boolean))->m_slots.m_length, 1);
-    EXPECT_EQ(static_cast<NamespaceClass*>(classOf(builtinlib::classes::Namespace))->m_slots.m_length, intToAtom(2));
+    EXPECT_EQ(static_cast<NamespaceClass*>(classOf(builtinlib::classes::Namespace))->m_slots.m_length,
+        intToAtom(2));
 }
 
 struct ReceiverCase {
@@ -30,8 +31,8 @@ struct ReceiverCase {
     const char* function;
     enum Receiver { OwnPrototype, True, False, Five, PlainObject, NamespaceValue } receiver;
     const char* result; // the result as text, when it succeeds
-    int32_t errorId;    // else the error it raises
-    const char* named;  // and a text its message names
+    int32_t errorId; // else the error it raises
+    const char* named; // and a text its message names
 };
 
 TEST_F(BooleanNamespaceClassesTest, PrototypeFunctionsCheckTheirReceivers)
@@ -54,14 +55,25 @@ TEST_F(BooleanNamespaceClassesTest, PrototypeFunctionsCheckTheirReceivers)
         { NS, "valueOf", ReceiverCase::NamespaceValue, "urn:x", 0, "" },
     };
     for (const ReceiverCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cls) + " " + c.function + " receiver " + std::to_string(int(c.receiver)));
+        SCOPED_TRACE(
+            std::to_string(c.cls) + " " + c.function + " receiver " + std::to_string(int(c.receiver)));
         Atom receiver = kUndefinedAtom;
         switch (c.receiver) {
-        case ReceiverCase::OwnPrototype: receiver = classOf(c.cls)->prototypePtr()->toAtom(); break;
-        case ReceiverCase::True: receiver = kTrueAtom; break;
-        case ReceiverCase::False: receiver = kFalseAtom; break;
-        case ReceiverCase::Five: receiver = intToAtom(5); break;
-        case ReceiverCase::PlainObject: receiver = classOf(builtinlib::classes::Object)->newPlainInstance()->toAtom(); break;
+        case ReceiverCase::OwnPrototype:
+            receiver = classOf(c.cls)->prototypePtr()->toAtom();
+            break;
+        case ReceiverCase::True:
+            receiver = kTrueAtom;
+            break;
+        case ReceiverCase::False:
+            receiver = kFalseAtom;
+            break;
+        case ReceiverCase::Five:
+            receiver = intToAtom(5);
+            break;
+        case ReceiverCase::PlainObject:
+            receiver = classOf(builtinlib::classes::Object)->newPlainInstance()->toAtom();
+            break;
         case ReceiverCase::NamespaceValue:
             receiver = core()->newNamespace(str("urn:x"), Namespace::kPublic)->toAtom();
             break;
@@ -90,10 +102,13 @@ TEST_F(BooleanNamespaceClassesTest, BooleanTx3Methods)
 
 class NamespaceClassTest : public BooleanNamespaceClassesTest {
 protected:
-    NamespaceClass* nsClass() { return static_cast<NamespaceClass*>(classOf(builtinlib::classes::Namespace)); }
+    NamespaceClass* nsClass()
+    {
+        return static_cast<NamespaceClass*>(classOf(builtinlib::classes::Namespace));
+    }
     Outcome make(bool construct, std::vector<Atom> args)
     {
-        std::vector<Atom> argv{ nsClass()->toAtom() };
+        std::vector<Atom> argv { nsClass()->toAtom() };
         argv.insert(argv.end(), args.begin(), args.end());
         const int32_t argc = int32_t(args.size());
         return outcomeOf([&] {
@@ -128,8 +143,8 @@ TEST_F(NamespaceClassTest, ConstructedNamespacesHaveTheirPrefixAndUri)
     };
     for (bool construct : { true, false }) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << (construct ? "new" : "call") << " with " << c.args.size()
-                                            << " arguments, uri " << c.uri);
+            SCOPED_TRACE(testing::Message()
+                << (construct ? "new" : "call") << " with " << c.args.size() << " arguments, uri " << c.uri);
             const Outcome out = make(construct, c.args);
             ASSERT_EQ(out.errorId, 0) << out.message;
             ASSERT_TRUE(atomIsNamespace(out.value));
@@ -140,8 +155,10 @@ TEST_F(NamespaceClassTest, ConstructedNamespacesHaveTheirPrefixAndUri)
                 EXPECT_EQ(prefix, kUndefinedAtom);
             EXPECT_EQ(uriOf(out.value), c.uri);
             using builtinlib::NamespaceDispatch;
-            EXPECT_EQ(text(callMethod(nsClass()->ivtable(), NamespaceDispatch::toString, out.value).value), c.uri);
-            EXPECT_EQ(text(callMethod(nsClass()->ivtable(), NamespaceDispatch::valueOf, out.value).value), c.uri);
+            EXPECT_EQ(
+                text(callMethod(nsClass()->ivtable(), NamespaceDispatch::toString, out.value).value), c.uri);
+            EXPECT_EQ(
+                text(callMethod(nsClass()->ivtable(), NamespaceDispatch::valueOf, out.value).value), c.uri);
         }
     }
 }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Class.h"
 #include "gen/builtin/Object.h"
@@ -15,6 +14,7 @@
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/ObjectClass.h"
+#include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/PoolObject.h"
@@ -46,11 +46,13 @@ public:
 
 class BootTest : public ::testing::Test {
 protected:
-    BootTest() : m_core(std::make_unique<BootCore>(m_collector.gc(), ClassResolution::None))
+    BootTest()
+        : m_core(std::make_unique<BootCore>(m_collector.gc(), ClassResolution::None))
     {
         installBuiltinClasses(m_core.get());
         ExecutionManager::install(&initialisers);
-        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinlib::nativeClasses);
+        BuiltinObjectCreators::instance().registerNativeClasses(
+            &builtinlib::descriptor, builtinlib::nativeClasses);
     }
     ~BootTest() override
     {
@@ -68,8 +70,8 @@ private:
 
 TEST_F(BootTest, ObjectAndClassAreMadeAndWired)
 {
-    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
-                                 builtinlib::packageNames};
+    const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
+        builtinlib::nativeClasses, builtinlib::packageNames };
     core()->initBuiltinPool(0, library);
     NoCodeContexts factory;
     Toplevel* toplevel = core()->initToplevel(factory);
@@ -112,8 +114,8 @@ TEST_F(BootTest, ObjectAndClassAreMadeAndWired)
 // writing them leaves the prototype alone.
 TEST_F(BootTest, StaticSlotsOfAPlainScriptClassKeepItsPrototype)
 {
-    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
-                                 builtinlib::packageNames};
+    const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
+        builtinlib::nativeClasses, builtinlib::packageNames };
     core()->initBuiltinPool(0, library);
     NoCodeContexts factory;
     Toplevel* toplevel = core()->initToplevel(factory);
@@ -153,8 +155,8 @@ TEST_F(BootTest, StaticSlotsOfAPlainScriptClassKeepItsPrototype)
 // sized for its generated static slots.
 TEST_F(BootTest, GeneratedRowsMakeEveryNativeClassObject)
 {
-    const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
-                                 builtinlib::packageNames};
+    const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
+        builtinlib::nativeClasses, builtinlib::packageNames };
     core()->initBuiltinPool(0, library);
     NoCodeContexts factory;
     Toplevel* toplevel = core()->initToplevel(factory);

@@ -28,7 +28,7 @@ protected:
     {
         BlockBindings bindings(&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses);
         return TqbParser::decodeBlock(core(), builtinlib::kBlock, builtinlib::kBlockSize, nullptr, nullptr,
-                                      &bindings, BlockBindings::kLibraryApiVersion);
+            &bindings, BlockBindings::kLibraryApiVersion);
     }
 };
 
@@ -59,11 +59,18 @@ TEST_F(BuiltinBlockClassesTest, BuiltinTraitsTable)
         const char* name;
     };
     const Case cases[] = {
-        {kBuiltinArray, "Array"},           {kBuiltinClass, "Class"},         {kBuiltinInt, "int"},
-        {kBuiltinNull, "null"},             {kBuiltinObject, "Object"},       {kBuiltinVoid, "void"},
-        {kBuiltinVectorDouble, "Vector.<Number>"}, {kBuiltinVectorInt, "Vector.<int>"},
-        {kBuiltinVectorAny, "Vector.<*>"},  {kBuiltinVectorUint, "Vector.<uint>"},
-        {kBuiltinXMLList, "XMLList"},       {kBuiltinXML, "XML"},
+        { kBuiltinArray, "Array" },
+        { kBuiltinClass, "Class" },
+        { kBuiltinInt, "int" },
+        { kBuiltinNull, "null" },
+        { kBuiltinObject, "Object" },
+        { kBuiltinVoid, "void" },
+        { kBuiltinVectorDouble, "Vector.<Number>" },
+        { kBuiltinVectorInt, "Vector.<int>" },
+        { kBuiltinVectorAny, "Vector.<*>" },
+        { kBuiltinVectorUint, "Vector.<uint>" },
+        { kBuiltinXMLList, "XMLList" },
+        { kBuiltinXML, "XML" },
     };
     for (const Case& c : cases) {
         Traits* t = table.instanceTraits(c.code);
@@ -74,7 +81,8 @@ TEST_F(BuiltinBlockClassesTest, BuiltinTraitsTable)
     EXPECT_FALSE(table.instanceTraits(kBuiltinXML)->hasFlag(Traits::kDynamic));
     EXPECT_EQ(table.instanceTraits(kBuiltinNone), nullptr);
 
-    const char* classNames[] = {"Object$", "Class$", "Math$", "int$", "uint$", "Number$", "String$", "Boolean$", "Vector$"};
+    const char* classNames[]
+        = { "Object$", "Class$", "Math$", "int$", "uint$", "Number$", "String$", "Boolean$", "Vector$" };
     for (uint32_t i = 0; i < BuiltinTraits::kClassTraitsCount; ++i) {
         Traits* ct = table.classTraits(BuiltinTraits::ClassTraitsIndex(i));
         ASSERT_NE(ct, nullptr) << classNames[i];

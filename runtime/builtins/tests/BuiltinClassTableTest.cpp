@@ -9,7 +9,7 @@
 namespace tvmplus::builtins_test {
 namespace {
 
-class BuiltinClassTableTest : public BuiltinsFixture {};
+class BuiltinClassTableTest : public BuiltinsFixture { };
 
 TEST_F(BuiltinClassTableTest, NumbersResolveThroughTheManifest)
 {

@@ -15,8 +15,8 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/ObjectClass.h"
-#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/tests/ObjectModelFixture.h"
 
 namespace tvmplus::builtins_test {
@@ -39,8 +39,10 @@ protected:
         // Class objects are instances of Class: every class Traits
         // extends it.
         classTraits = newClass("Class", {}, true);
-        objectClass = static_cast<ObjectClass*>(makeClassObject(object, sizeof(ObjectClass), ObjectClass::createClassObject));
-        classClass = static_cast<ClassClass*>(makeClassObject(classTraits, sizeof(ClassClass), ClassClass::createClassObject));
+        objectClass = static_cast<ObjectClass*>(
+            makeClassObject(object, sizeof(ObjectClass), ObjectClass::createClassObject));
+        classClass = static_cast<ClassClass*>(
+            makeClassObject(classTraits, sizeof(ClassClass), ClassClass::createClassObject));
         objectClass->initPrototype(nullptr);
         errorTraits = sizedClass("Error", object, sizeof(ErrorObject));
         errorClass = static_cast<ErrorClass*>(
@@ -48,9 +50,11 @@ protected:
         errorClass->initPrototypeFields();
         top->setBuiltinClass(builtinlib::classes::Error, errorClass);
         typeErrorClass = makeErrorSubclass<TypeErrorClass>("TypeError", builtinlib::classes::TypeError);
-        argumentErrorClass = makeErrorSubclass<ArgumentErrorClass>("ArgumentError", builtinlib::classes::ArgumentError);
+        argumentErrorClass
+            = makeErrorSubclass<ArgumentErrorClass>("ArgumentError", builtinlib::classes::ArgumentError);
         rangeErrorClass = makeErrorSubclass<RangeErrorClass>("RangeError", builtinlib::classes::RangeError);
-        referenceErrorClass = makeErrorSubclass<ReferenceErrorClass>("ReferenceError", builtinlib::classes::ReferenceError);
+        referenceErrorClass
+            = makeErrorSubclass<ReferenceErrorClass>("ReferenceError", builtinlib::classes::ReferenceError);
         makeErrorSubclass<EvalErrorClass>("EvalError", builtinlib::classes::EvalError);
         makeErrorSubclass<VerifyErrorClass>("VerifyError", builtinlib::classes::VerifyError);
     }
@@ -62,7 +66,8 @@ protected:
     {
         // Names are kept by reference: the texts must outlive the test.
         const std::string& name = m_classNames.emplace_back(textOf(t->name()) + "$");
-        Traits* ct = makeClass(name.c_str(), classTraits, {}, TraitsKind::Class, nullptr, uint16_t(nativeSize));
+        Traits* ct
+            = makeClass(name.c_str(), classTraits, {}, TraitsKind::Class, nullptr, uint16_t(nativeSize));
         ct->resolveWithBases(top);
         t->resolveWithBases(top);
         VTable* iv = VTable::create(gc(), t, nullptr, top);
@@ -81,13 +86,14 @@ protected:
     // A plain script class (default class object) of a new dynamic Traits.
     ClassClosure* plainClass(const char* name, Traits* base = nullptr)
     {
-        return makeClassObject(newClass(name, {}, true, base), sizeof(ClassClosure), ClassClosure::createDefaultClassClosure);
+        return makeClassObject(
+            newClass(name, {}, true, base), sizeof(ClassClosure), ClassClosure::createDefaultClassClosure);
     }
-    template <class Cls>
-    ClassClosure* makeErrorSubclass(const char* name, uint32_t number)
+    template <class Cls> ClassClosure* makeErrorSubclass(const char* name, uint32_t number)
     {
         Traits* t = sizedClass(name, errorTraits, sizeof(ErrorObject));
-        auto* cc = static_cast<ErrorClass*>(makeClassObject(t, sizeof(Cls), ErrorClass::createClassObject<Cls>));
+        auto* cc
+            = static_cast<ErrorClass*>(makeClassObject(t, sizeof(Cls), ErrorClass::createClassObject<Cls>));
         cc->prototypePtr()->setDelegate(errorClass->prototypePtr());
         cc->initPrototypeFields();
         top->setBuiltinClass(number, cc);
@@ -95,8 +101,7 @@ protected:
     }
 
     // Runs body and answers the script error it threw.
-    template <typename Body>
-    Caught caught(Body&& body)
+    template <typename Body> Caught caught(Body&& body)
     {
         try {
             body();
@@ -107,10 +112,12 @@ protected:
     }
     Caught describe(Atom thrown)
     {
-        auto* error = atomIsObject(thrown) ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown)) : nullptr;
+        auto* error
+            = atomIsObject(thrown) ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown)) : nullptr;
         if (!error)
-            return {"(not an error)", 0, ""};
-        return {textOf(error->traits()->name()), error->errorID(), textOf(core()->atomToString(error->message()))};
+            return { "(not an error)", 0, "" };
+        return { textOf(error->traits()->name()), error->errorID(),
+            textOf(core()->atomToString(error->message())) };
     }
 
     std::string text(String* s) { return s ? textOf(s) : std::string("(null)"); }

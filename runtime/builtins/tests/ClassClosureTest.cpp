@@ -11,7 +11,7 @@
 namespace tvmplus::builtins_test {
 namespace {
 
-class ClassClosureTest : public BuiltinsFixture {};
+class ClassClosureTest : public BuiltinsFixture { };
 
 TEST_F(ClassClosureTest, TextFormsAndDebugNames)
 {
@@ -37,13 +37,13 @@ TEST_F(ClassClosureTest, CallingAClassConverts)
     Atom receiver = kNullObjectAtom;
     const Atom instance = foo->construct(0, &receiver);
 
-    Atom one[2] = {kNullObjectAtom, instance};
+    Atom one[2] = { kNullObjectAtom, instance };
     EXPECT_EQ(foo->call(1, one), instance);
     // null passes any class type.
-    Atom none[2] = {kNullObjectAtom, kNullObjectAtom};
+    Atom none[2] = { kNullObjectAtom, kNullObjectAtom };
     EXPECT_EQ(foo->call(1, none), kNullObjectAtom);
 
-    Atom unrelated[2] = {kNullObjectAtom, bar->construct(0, &receiver)};
+    Atom unrelated[2] = { kNullObjectAtom, bar->construct(0, &receiver) };
     const Caught wrongType = caught([&] { foo->call(1, unrelated); });
     EXPECT_EQ(wrongType.className, "TypeError");
     EXPECT_EQ(wrongType.id, 1034);
@@ -52,9 +52,10 @@ TEST_F(ClassClosureTest, CallingAClassConverts)
         int32_t argc;
         const char* expected;
     };
-    for (const Case& c : {Case{0, "Error #1112: Argument count mismatch on class coercion.  Expected 1, got 0."},
-                          Case{2, "Error #1112: Argument count mismatch on class coercion.  Expected 1, got 2."}}) {
-        Atom argv[3] = {kNullObjectAtom, instance, instance};
+    for (const Case& c :
+        { Case { 0, "Error #1112: Argument count mismatch on class coercion.  Expected 1, got 0." },
+            Case { 2, "Error #1112: Argument count mismatch on class coercion.  Expected 1, got 2." } }) {
+        Atom argv[3] = { kNullObjectAtom, instance, instance };
         const Caught e = caught([&] { foo->call(c.argc, argv); });
         EXPECT_EQ(e.className, "ArgumentError");
         EXPECT_EQ(e.message, c.expected);
@@ -89,14 +90,14 @@ TEST_F(ClassClosureTest, HooksThatRefuseInstances)
         const char* message;
     };
     const Case cases[] = {
-        {"Sealed", &ClassClosure::impossibleCreateInstance, "TypeError",
-         "Error #1107: The TQB data is corrupt, attempt to read out of bounds."},
-        {"Closed", &ClassClosure::cantInstantiateCreateInstance, "ArgumentError",
-         "Error #2012: Closed class cannot be instantiated."},
+        { "Sealed", &ClassClosure::impossibleCreateInstance, "TypeError",
+            "Error #1107: The TQB data is corrupt, attempt to read out of bounds." },
+        { "Closed", &ClassClosure::cantInstantiateCreateInstance, "ArgumentError",
+            "Error #2012: Closed class cannot be instantiated." },
     };
     for (const Case& c : cases) {
         ClassClosure* cls = makeClassObject(newClass(c.name, {}, true), sizeof(ClassClosure),
-                                            [](VTable* cv) { return ClassClosure::create(cv, nullptr); });
+            [](VTable* cv) { return ClassClosure::create(cv, nullptr); });
         // The creator's choice goes through the instance VTable.
         cls->ivtable()->setCreateInstanceProc(c.hook);
         Atom receiver = kNullObjectAtom;
@@ -108,8 +109,8 @@ TEST_F(ClassClosureTest, HooksThatRefuseInstances)
 
 TEST_F(ClassClosureTest, ObjectOutputIsMadeOnlyByNativeCreators)
 {
-    ClassClosure* output = makeClassObject(newClass("ObjectOutput", {}, false), sizeof(ObjectOutputClass),
-                                           ObjectOutputClass::createClassObject);
+    ClassClosure* output = makeClassObject(
+        newClass("ObjectOutput", {}, false), sizeof(ObjectOutputClass), ObjectOutputClass::createClassObject);
     ASSERT_NE(output->prototypePtr(), nullptr);
     EXPECT_EQ(output->prototypePtr()->getDelegate(), objectClass->prototypePtr());
 
@@ -159,10 +160,10 @@ TEST_F(ClassClosureTest, BuiltinClassNumbers)
         uint32_t n;
         const char* qualifiedName;
     };
-    for (const Case& c : {Case{0, "Object"}, Case{17, "Error"}, Case{20, "RangeError"}, Case{24, "TypeError"},
-                          Case{28, "ArgumentError"}, Case{32, "vexa.errors:EOFError"}, Case{37, "XML"},
-                          Case{39, "QName"}, Case{12, "__TX3__.vec:Vector$int"}, Case{55, "vexa.utils:ObjectOutput"},
-                          Case{56, "vexa.net:DynamicPropertyOutput"}}) {
+    for (const Case& c : { Case { 0, "Object" }, Case { 17, "Error" }, Case { 20, "RangeError" },
+             Case { 24, "TypeError" }, Case { 28, "ArgumentError" }, Case { 32, "vexa.errors:EOFError" },
+             Case { 37, "XML" }, Case { 39, "QName" }, Case { 12, "__TX3__.vec:Vector$int" },
+             Case { 55, "vexa.utils:ObjectOutput" }, Case { 56, "vexa.net:DynamicPropertyOutput" } }) {
         EXPECT_STREQ(builtinlib::kClassManifest[c.n].qualifiedName, c.qualifiedName) << c.n;
         EXPECT_EQ(builtinlib::kClassManifest[c.n].index, c.n);
     }

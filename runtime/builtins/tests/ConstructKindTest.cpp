@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "runtime/builtins/tests/LibraryBootFixture.h"
-#include "gen/builtin/BuiltinBlock.h"
-#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "gen/builtin/Array.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Class.h"
 #include "gen/builtin/Error.h"
 #include "gen/builtin/Object.h"
 #include "gen/builtin/TypeError.h"
-#include "runtime/builtins/classes/SemiSealedArrayObject.h"
+#include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
+#include "runtime/builtins/classes/SemiSealedArrayObject.h"
+#include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/Multiname.h"
@@ -66,13 +66,15 @@ struct Caught {
 
 class ConstructKindTest : public ::testing::Test {
 protected:
-    ConstructKindTest() : m_core(std::make_unique<KindCore>(m_collector.gc(), ClassResolution::None))
+    ConstructKindTest()
+        : m_core(std::make_unique<KindCore>(m_collector.gc(), ClassResolution::None))
     {
         installBuiltinClasses(m_core.get());
         ExecutionManager::install(&m_bodies);
-        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinlib::nativeClasses);
-        const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
-                                     builtinlib::packageNames};
+        BuiltinObjectCreators::instance().registerNativeClasses(
+            &builtinlib::descriptor, builtinlib::nativeClasses);
+        const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
+            builtinlib::nativeClasses, builtinlib::packageNames };
         core()->initBuiltinPool(0, library);
         NoCodeContexts factory;
         top = core()->initToplevel(factory);
@@ -143,19 +145,20 @@ protected:
     {
         // One instance record: name, no base name, no flags, interfaces,
         // initialiser or declarations.
-        static const uint8_t record[] = {1, 0, 0, 0, 0, 0};
+        static const uint8_t record[] = { 1, 0, 0, 0, 0, 0 };
         PoolObject* other = PoolObject::create(core(), record, sizeof record, 0, true);
         other->setMultinameCount(2);
         other->setMultiname(1, Multiname(core()->publicNamespace(), core()->internStringLatin1(name)));
         Traits* classType = pool->getClassTraits(builtinlib::classes::Class)->instanceTraits();
-        Traits* t = Traits::newTraits(gc(), other, const_cast<Traits*>(base->instanceTraits()), uint16_t(base->instanceTraits()->sizeofInstance()),
-                                      0, record, TraitsKind::Instance);
+        Traits* t = Traits::newTraits(gc(), other, const_cast<Traits*>(base->instanceTraits()),
+            uint16_t(base->instanceTraits()->sizeofInstance()), 0, record, TraitsKind::Instance);
         t->setNames(core()->publicNamespace(), core()->internStringLatin1(name), nullptr);
         if (dynamic)
             t->setFlag(Traits::kDynamic);
-        Traits* ct = Traits::newTraits(gc(), other, classType, uint16_t(classType->sizeofInstance()), 0, record,
-                                       TraitsKind::Class);
-        ct->setNames(core()->publicNamespace(), core()->internStringLatin1((std::string(name) + "$").c_str()), nullptr);
+        Traits* ct = Traits::newTraits(
+            gc(), other, classType, uint16_t(classType->sizeofInstance()), 0, record, TraitsKind::Class);
+        ct->setNames(core()->publicNamespace(), core()->internStringLatin1((std::string(name) + "$").c_str()),
+            nullptr);
         ct->setInstanceTraits(t);
         ct->setInit(MethodInfo::createInitializerOf(gc(), ct));
         t->resolveWithBases(top);
@@ -167,16 +170,17 @@ protected:
         Atom receiver = kNullObjectAtom;
         return cc->construct(0, &receiver);
     }
-    template <typename Body>
-    Caught caught(Body&& body)
+    template <typename Body> Caught caught(Body&& body)
     {
         try {
             body();
         } catch (const ScriptException& e) {
-            auto* error = atomIsObject(e.atom()) ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom())) : nullptr;
+            auto* error = atomIsObject(e.atom())
+                ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom()))
+                : nullptr;
             if (!error)
-                return {"(not an error)", 0};
-            return {plainText(error->traits()->name()), error->errorID()};
+                return { "(not an error)", 0 };
+            return { plainText(error->traits()->name()), error->errorID() };
         }
         return {};
     }
@@ -212,26 +216,51 @@ TEST_F(ConstructKindTest, EachBuiltinClassGetsItsDeclaredHook)
     };
     const Case cases[] = {
         // construct "override"
-        {builtinlib::classes::Object, plain},
-        {builtinlib::classes::Namespace, impossible}, {builtinlib::classes::Boolean, impossible}, {builtinlib::classes::Number, impossible},
-        {builtinlib::classes::int_, impossible}, {builtinlib::classes::uint, impossible}, {builtinlib::classes::String, impossible},
-        {builtinlib::classes::Vector, impossible}, {11, impossible}, {12, impossible}, {13, impossible}, {14, impossible},
-        {builtinlib::classes::Math, impossible}, {33, impossible}, {34, impossible}, {builtinlib::classes::XML, impossible},
-        {builtinlib::classes::XMLList, impossible}, {builtinlib::classes::QName, impossible},
+        { builtinlib::classes::Object, plain },
+        { builtinlib::classes::Namespace, impossible },
+        { builtinlib::classes::Boolean, impossible },
+        { builtinlib::classes::Number, impossible },
+        { builtinlib::classes::int_, impossible },
+        { builtinlib::classes::uint, impossible },
+        { builtinlib::classes::String, impossible },
+        { builtinlib::classes::Vector, impossible },
+        { 11, impossible },
+        { 12, impossible },
+        { 13, impossible },
+        { 14, impossible },
+        { builtinlib::classes::Math, impossible },
+        { 33, impossible },
+        { 34, impossible },
+        { builtinlib::classes::XML, impossible },
+        { builtinlib::classes::XMLList, impossible },
+        { builtinlib::classes::QName, impossible },
         // construct "instance"
-        {builtinlib::classes::Class, impossible}, {builtinlib::classes::Function, impossible}, {builtinlib::classes::MethodClosure, impossible},
+        { builtinlib::classes::Class, impossible },
+        { builtinlib::classes::Function, impossible },
+        { builtinlib::classes::MethodClosure, impossible },
         // construct "none" and "native"
-        {35, cant}, {47, cant}, {50, cant}, {55, cant}, {56, cant},
+        { 35, cant },
+        { 47, cant },
+        { 50, cant },
+        { 55, cant },
+        { 56, cant },
         // an instance class without construct key
-        {builtinlib::classes::Array, ArrayClass::createArrayInstance},
-        {builtinlib::classes::Error, error},
-        {builtinlib::classes::TypeError, ErrorClass::createErrorInstance<TypeErrorObject>},
-        {builtinlib::classes::ArgumentError, ErrorClass::createErrorInstance<ArgumentErrorObject>},
-        {42, ClassClosure::createNativeInstance<ProxyObject>}, {43, ClassClosure::createNativeInstance<DictionaryObject>},
-        {48, ClassClosure::createNativeInstance<MutexObject>}, {49, ClassClosure::createNativeInstance<ConditionObject>},
-        {54, ClassClosure::createNativeInstance<ByteArrayObject>},
+        { builtinlib::classes::Array, ArrayClass::createArrayInstance },
+        { builtinlib::classes::Error, error },
+        { builtinlib::classes::TypeError, ErrorClass::createErrorInstance<TypeErrorObject> },
+        { builtinlib::classes::ArgumentError, ErrorClass::createErrorInstance<ArgumentErrorObject> },
+        { 42, ClassClosure::createNativeInstance<ProxyObject> },
+        { 43, ClassClosure::createNativeInstance<DictionaryObject> },
+        { 48, ClassClosure::createNativeInstance<MutexObject> },
+        { 49, ClassClosure::createNativeInstance<ConditionObject> },
+        { 54, ClassClosure::createNativeInstance<ByteArrayObject> },
         // no native declaration: the base class object's hook
-        {29, error}, {30, error}, {31, error}, {32, error}, {36, plain}, {51, plain},
+        { 29, error },
+        { 30, error },
+        { 31, error },
+        { 32, error },
+        { 36, plain },
+        { 51, plain },
     };
     for (const Case& c : cases) {
         ClassClosure* cc = top->builtinClass(c.number);
@@ -278,9 +307,9 @@ TEST_F(ConstructKindTest, ClassesWithoutInstancesRefuseNew)
         int32_t id;
     };
     const Case cases[] = {
-        {35, "ArgumentError", 2012}, // JSON
-        {55, "ArgumentError", 2012}, // ObjectOutput
-        {47, "ArgumentError", 2012}, // ObjectEncoding
+        { 35, "ArgumentError", 2012 }, // JSON
+        { 55, "ArgumentError", 2012 }, // ObjectOutput
+        { 47, "ArgumentError", 2012 }, // ObjectEncoding
     };
     for (const Case& c : cases) {
         ClassClosure* cc = top->builtinClass(c.number);
@@ -301,7 +330,8 @@ TEST_F(ConstructKindTest, ConstructNativeUsesTheCallersCreator)
     makeBuiltinClasses();
     ClassClosure* output = top->builtinClass(55); // ObjectOutput
     Atom receiver = kNullObjectAtom;
-    const Atom made = output->constructNative(ClassClosure::createNativeInstance<ObjectOutputObject>, 0, &receiver);
+    const Atom made
+        = output->constructNative(ClassClosure::createNativeInstance<ObjectOutputObject>, 0, &receiver);
     ASSERT_TRUE(atomIsObject(made));
     EXPECT_EQ(receiver, made);
     auto* instance = dynamic_cast<ObjectOutputObject*>(atomPointer<ScriptObject>(made));
@@ -348,8 +378,8 @@ TEST_F(ConstructKindTest, SealedArraySubclassesFollowTheCompatibilityFlag)
     ClassClosure* newer = subclassInOtherBlock("NewerSealed", array, false);
     EXPECT_EQ(newer->createInstanceProc(), ArrayClass::createSubclassInstance);
     ArrayObject* plain = arrayOf(construct(newer));
-    for (auto store : {+[](ArrayObject* a) { a->setUintProperty(0, intToAtom(1)); },
-                       +[](ArrayObject* a) { a->push(intToAtom(1)); }}) {
+    for (auto store : { +[](ArrayObject* a) { a->setUintProperty(0, intToAtom(1)); },
+             +[](ArrayObject* a) { a->push(intToAtom(1)); } }) {
         const Caught got = caught([&] { store(plain); });
         EXPECT_EQ(got.className, "ReferenceError");
         EXPECT_EQ(got.id, 1056);
@@ -400,9 +430,12 @@ TEST_F(ConstructKindTest, RestrictedBaseRefusesSubclassesFromOtherBlocks)
     const Hook own = ClassClosure::createNativeInstance<DictionaryObject>;
     Traits* errorType = const_cast<Traits*>(builtinlib::Error_class<ClassClosure>(top)->instanceTraits());
     errorType->setFlag(Traits::kRestrictedInheritance);
-    EXPECT_EQ(ClassClosure::checkRestrictedInheritance(builtinlib::TypeError_class<ClassClosure>(top)->ivtable(), own), own);
+    EXPECT_EQ(ClassClosure::checkRestrictedInheritance(
+                  builtinlib::TypeError_class<ClassClosure>(top)->ivtable(), own),
+        own);
     errorType->clearFlag(Traits::kRestrictedInheritance);
-    EXPECT_EQ(ClassClosure::checkRestrictedInheritance(sub->ivtable(), own), ClassClosure::cantInstantiateCreateInstance);
+    EXPECT_EQ(ClassClosure::checkRestrictedInheritance(sub->ivtable(), own),
+        ClassClosure::cantInstantiateCreateInstance);
     EXPECT_EQ(ClassClosure::checkRestrictedInheritance(nullptr, own), own);
 
     // Without the flag, the other block's subclass is made as usual.
@@ -425,7 +458,8 @@ TEST_F(ConstructKindTest, InheritedHookNeedsAClassObjectInScope)
     VTable* cv = VTable::create(gc(), ct, builtinlib::Class_class<ClassClosure>(top)->ivtable(), top);
     cv->setIvtable(iv);
     Traits* objectType = pool->getClassTraits(builtinlib::classes::Object)->instanceTraits();
-    const ScopeTraitsChain* types = ScopeTraitsChain::fromTraitsArray(gc(), ct, nullptr, &objectType, 1, 0, nullptr, nullptr);
+    const ScopeTraitsChain* types
+        = ScopeTraitsChain::fromTraitsArray(gc(), ct, nullptr, &objectType, 1, 0, nullptr, nullptr);
     ScopeChain* scope = ScopeChain::create(gc(), cv, poolEnv, types, nullptr, nullptr);
     scope->setScope(gc(), 0, builtinlib::Object_class<ClassClosure>(top)->newPlainInstance()->toAtom());
     cv->resolve(scope);
@@ -436,12 +470,13 @@ TEST_F(ConstructKindTest, InheritedHookNeedsAClassObjectInScope)
 
 // The restricted flag of a native-class row reaches the instance Traits
 // of its class, and only of its class.
-class RestrictedRowTest : public CoreFixture {};
+class RestrictedRowTest : public CoreFixture { };
 
 TEST_F(RestrictedRowTest, RowFlagMarksTheInstanceTraits)
 {
     std::vector<NativeClassEntry> rows;
-    for (const NativeClassEntry* row = builtinlib::nativeClasses; row->classIndex != NativeClassEntry::kEndOfTable; ++row)
+    for (const NativeClassEntry* row = builtinlib::nativeClasses;
+         row->classIndex != NativeClassEntry::kEndOfTable; ++row)
         rows.push_back(*row);
     rows.push_back(rows.back());
     rows.back().classIndex = NativeClassEntry::kEndOfTable;
@@ -450,8 +485,8 @@ TEST_F(RestrictedRowTest, RowFlagMarksTheInstanceTraits)
             row.restrictedFlags = NativeClassEntry::kRestrictedInheritance;
     }
     BlockBindings bindings(&builtinlib::descriptor, builtinlib::nativeMethods, rows.data());
-    PoolObject* pool = TqbParser::decodeBlock(core(), builtinlib::kBlock, builtinlib::kBlockSize, nullptr, nullptr,
-                                              &bindings, BlockBindings::kLibraryApiVersion);
+    PoolObject* pool = TqbParser::decodeBlock(core(), builtinlib::kBlock, builtinlib::kBlockSize, nullptr,
+        nullptr, &bindings, BlockBindings::kLibraryApiVersion);
     ASSERT_NE(pool, nullptr);
     for (uint32_t n = 0; n < builtinlib::kClassCount; ++n) {
         const Traits* ct = pool->getClassTraits(n);

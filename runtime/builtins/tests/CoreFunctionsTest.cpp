@@ -36,7 +36,8 @@ protected:
         try {
             ASSERT_NE(boot(), nullptr);
         } catch (const ScriptException& e) {
-            GTEST_SKIP() << "the builtin library does not boot yet: error " << library_boot_test::errorIdOf(e);
+            GTEST_SKIP() << "the builtin library does not boot yet: error "
+                         << library_boot_test::errorIdOf(e);
         }
         objectClass = builtinlib::Object_class(toplevel());
         functionClass = static_cast<FunctionClass*>(builtinlib::Function_class<ClassClosure>(toplevel()));
@@ -45,7 +46,10 @@ protected:
     }
 
     Atom property(ScriptObject* o, const char* name) { return o->getAtomProperty(str(name)); }
-    ScriptObject* objectOf(Atom a) { return atomIsObject(a) && !atomIsNull(a) ? atomPointer<ScriptObject>(a) : nullptr; }
+    ScriptObject* objectOf(Atom a)
+    {
+        return atomIsObject(a) && !atomIsNull(a) ? atomPointer<ScriptObject>(a) : nullptr;
+    }
 
     // f called with receiver and args.
     Atom call(Atom f, Atom receiver, std::vector<Atom> args = {})
@@ -54,8 +58,7 @@ protected:
         return objectOf(f)->call(int32_t(args.size() - 1), args.data());
     }
 
-    template <class Body>
-    Caught caught(Body&& body)
+    template <class Body> Caught caught(Body&& body)
     {
         try {
             body();
@@ -90,10 +93,10 @@ TEST_F(CoreFunctionsTest, PrototypesHoldHiddenFunctions)
         std::vector<const char*> names;
     };
     const Case cases[] = {
-        {objectClass->prototypePtr(),
-         {"hasOwnProperty", "propertyIsEnumerable", "setPropertyIsEnumerable", "isPrototypeOf", "toLocaleString",
-          "toString", "valueOf"}},
-        {functionClass->prototypePtr(), {"toString", "toLocaleString", "call", "apply"}},
+        { objectClass->prototypePtr(),
+            { "hasOwnProperty", "propertyIsEnumerable", "setPropertyIsEnumerable", "isPrototypeOf",
+                "toLocaleString", "toString", "valueOf" } },
+        { functionClass->prototypePtr(), { "toString", "toLocaleString", "call", "apply" } },
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.proto, nullptr);
@@ -111,7 +114,8 @@ TEST_F(CoreFunctionsTest, PrototypesHoldHiddenFunctions)
     EXPECT_TRUE(enumerableNames(objectClass->newPlainInstance()).empty());
     EXPECT_EQ(functionClass->m_slots.m_length, 1);
     EXPECT_EQ(objectClass->m_slots.m_length, 1);
-    EXPECT_EQ(static_cast<ClassClass*>(builtinlib::Class_class<ClassClosure>(toplevel()))->m_slots.m_length, 1);
+    EXPECT_EQ(
+        static_cast<ClassClass*>(builtinlib::Class_class<ClassClosure>(toplevel()))->m_slots.m_length, 1);
 
     // Error: its class initialiser names the prototype and hides toString.
     auto* errorClass = static_cast<ErrorClass*>(builtinlib::Error_class<ClassClosure>(toplevel()));
@@ -134,13 +138,13 @@ TEST_F(CoreFunctionsTest, ObjectPrototypeFunctionsServeEveryValue)
     o->setAtomProperty(str("null"), intToAtom(1));
     // No argument tests the name "null".
     EXPECT_EQ(call(property(proto, "hasOwnProperty"), o->toAtom()), kTrueAtom);
-    EXPECT_EQ(call(property(proto, "hasOwnProperty"), o->toAtom(), {str("x")}), kFalseAtom);
-    EXPECT_EQ(call(property(proto, "isPrototypeOf"), proto->toAtom(), {o->toAtom()}), kTrueAtom);
+    EXPECT_EQ(call(property(proto, "hasOwnProperty"), o->toAtom(), { str("x") }), kFalseAtom);
+    EXPECT_EQ(call(property(proto, "isPrototypeOf"), proto->toAtom(), { o->toAtom() }), kTrueAtom);
     EXPECT_EQ(call(property(proto, "valueOf"), intToAtom(5)), intToAtom(5));
     // A primitive's own properties are its type's public members, named as
     // the calling code's version sees them.
-    EXPECT_EQ(call(property(proto, "hasOwnProperty"), str("abc"), {str("length")}), kTrueAtom);
-    EXPECT_EQ(call(property(proto, "hasOwnProperty"), intToAtom(5), {str("nothing")}), kFalseAtom);
+    EXPECT_EQ(call(property(proto, "hasOwnProperty"), str("abc"), { str("length") }), kTrueAtom);
+    EXPECT_EQ(call(property(proto, "hasOwnProperty"), intToAtom(5), { str("nothing") }), kFalseAtom);
 
     const Atom toText = property(proto, "toString");
     EXPECT_EQ(textOf(String::fromAtom(call(toText, intToAtom(5)))), "[object int]");
@@ -151,10 +155,11 @@ TEST_F(CoreFunctionsTest, ObjectPrototypeFunctionsServeEveryValue)
 
     // setPropertyIsEnumerable hides a name; a primitive has no properties.
     o->setAtomProperty(str("x"), intToAtom(2));
-    call(property(proto, "setPropertyIsEnumerable"), o->toAtom(), {str("x"), kFalseAtom});
-    EXPECT_EQ(call(property(proto, "propertyIsEnumerable"), o->toAtom(), {str("x")}), kFalseAtom);
-    const Caught primitive =
-        caught([&] { call(property(proto, "setPropertyIsEnumerable"), intToAtom(5), {str("x"), kFalseAtom}); });
+    call(property(proto, "setPropertyIsEnumerable"), o->toAtom(), { str("x"), kFalseAtom });
+    EXPECT_EQ(call(property(proto, "propertyIsEnumerable"), o->toAtom(), { str("x") }), kFalseAtom);
+    const Caught primitive = caught([&] {
+        call(property(proto, "setPropertyIsEnumerable"), intToAtom(5), { str("x"), kFalseAtom });
+    });
     EXPECT_EQ(primitive.className, "ReferenceError");
     EXPECT_EQ(primitive.id, 1056);
 }
@@ -175,10 +180,10 @@ TEST_F(CoreFunctionsTest, FunctionPrototypeFunctions)
 
     // A null or undefined argument array passes no arguments: hasOwnProperty
     // then tests "null".
-    EXPECT_EQ(call(apply, hasOwn, {o->toAtom(), kNullObjectAtom}), kTrueAtom);
-    EXPECT_EQ(call(apply, hasOwn, {o->toAtom()}), kTrueAtom);
-    EXPECT_EQ(call(call_, hasOwn, {o->toAtom(), str("absent")}), kFalseAtom);
-    EXPECT_EQ(call(call_, hasOwn, {o->toAtom()}), kTrueAtom);
+    EXPECT_EQ(call(apply, hasOwn, { o->toAtom(), kNullObjectAtom }), kTrueAtom);
+    EXPECT_EQ(call(apply, hasOwn, { o->toAtom() }), kTrueAtom);
+    EXPECT_EQ(call(call_, hasOwn, { o->toAtom(), str("absent") }), kFalseAtom);
+    EXPECT_EQ(call(call_, hasOwn, { o->toAtom() }), kTrueAtom);
 
     struct Refusal {
         const char* what;
@@ -188,10 +193,10 @@ TEST_F(CoreFunctionsTest, FunctionPrototypeFunctions)
         int32_t id;
     };
     const Refusal refusals[] = {
-        {"apply with a number as arguments", apply, {o->toAtom(), intToAtom(5)}, "TypeError", 1116},
-        {"apply with an object as arguments", apply, {o->toAtom(), o->toAtom()}, "TypeError", 1116},
-        {"call on an object", call_, {}, "TypeError", 1034},
-        {"apply on an object", apply, {}, "TypeError", 1034},
+        { "apply with a number as arguments", apply, { o->toAtom(), intToAtom(5) }, "TypeError", 1116 },
+        { "apply with an object as arguments", apply, { o->toAtom(), o->toAtom() }, "TypeError", 1116 },
+        { "call on an object", call_, {}, "TypeError", 1034 },
+        { "apply on an object", apply, {}, "TypeError", 1034 },
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);
@@ -206,7 +211,8 @@ TEST_F(CoreFunctionsTest, FunctionPrototypeFunctions)
         Atom function;
         int32_t length;
     };
-    for (const Length& l : {Length{apply, 2}, Length{call_, 1}, Length{hasOwn, 1}, Length{proto->toAtom(), 0}})
+    for (const Length& l :
+        { Length { apply, 2 }, Length { call_, 1 }, Length { hasOwn, 1 }, Length { proto->toAtom(), 0 } })
         EXPECT_EQ(static_cast<FunctionObject*>(objectOf(l.function))->getLength(), l.length);
 }
 
@@ -233,10 +239,10 @@ TEST_F(CoreFunctionsTest, ErrorToStringJoinsNameAndMessage)
         const char* text;
     };
     const Case cases[] = {
-        {"no arguments", make({}), "Error"},
-        {"a message and an id", make({str("boom"), intToAtom(5)}), "Error: boom"},
-        {"a null message", make({kNullObjectAtom}), "Error: null"},
-        {"the prototype itself", errorClass->prototypePtr()->toAtom(), "Error: Error"},
+        { "no arguments", make({}), "Error" },
+        { "a message and an id", make({ str("boom"), intToAtom(5) }), "Error: boom" },
+        { "a null message", make({ kNullObjectAtom }), "Error: null" },
+        { "the prototype itself", errorClass->prototypePtr()->toAtom(), "Error: Error" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,7 +25,7 @@ struct Civil {
 
 Civil civilOf(double t)
 {
-    return {YearFromTime(t), MonthFromTime(t), DateFromTime(t)};
+    return { YearFromTime(t), MonthFromTime(t), DateFromTime(t) };
 }
 
 void expectCivil(double t, Civil expected)
@@ -49,13 +49,13 @@ TEST(DateCalendarTest, MakeDaySpillsMonthsAndDays)
         Civil expected;
     };
     const Case cases[] = {
-        {"month 13 is February of the next year", 2000, 13, 1, {2001, 1, 1}},
-        {"month -1 is December of the year before", 2000, -1, 1, {1999, 11, 1}},
-        {"day 0 is the last of the month before", 2000, 0, 0, {1999, 11, 31}},
-        {"29 February of a leap year", 2000, 1, 29, {2000, 1, 29}},
-        {"29 February of 1900 is 1 March", 1900, 1, 29, {1900, 2, 1}},
-        {"29 February of 2100 is 1 March", 2100, 1, 29, {2100, 2, 1}},
-        {"fractions are truncated", 2000.7, 0.9, 2.5, {2000, 0, 2}},
+        { "month 13 is February of the next year", 2000, 13, 1, { 2001, 1, 1 } },
+        { "month -1 is December of the year before", 2000, -1, 1, { 1999, 11, 1 } },
+        { "day 0 is the last of the month before", 2000, 0, 0, { 1999, 11, 31 } },
+        { "29 February of a leap year", 2000, 1, 29, { 2000, 1, 29 } },
+        { "29 February of 1900 is 1 March", 1900, 1, 29, { 1900, 2, 1 } },
+        { "29 February of 2100 is 1 March", 2100, 1, 29, { 2100, 2, 1 } },
+        { "fractions are truncated", 2000.7, 0.9, 2.5, { 2000, 0, 2 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,11 +99,11 @@ TEST(DateCalendarTest, MakeTimeAndTimeClip)
 TEST(DateCalendarTest, FieldsAroundTheEpochAndTheBounds)
 {
     // t = 0: Thursday 1 January 1970 00:00:00.000 UTC.
-    expectCivil(0, {1970, 0, 1});
+    expectCivil(0, { 1970, 0, 1 });
     EXPECT_EQ(WeekDay(0), 4);
     EXPECT_EQ(HourFromTime(0), 0);
     // t = -1: Wednesday 31 December 1969 23:59:59.999.
-    expectCivil(-1, {1969, 11, 31});
+    expectCivil(-1, { 1969, 11, 31 });
     EXPECT_EQ(WeekDay(-1), 3);
     EXPECT_EQ(HourFromTime(-1), 23);
     EXPECT_EQ(MinFromTime(-1), 59);
@@ -111,8 +111,8 @@ TEST(DateCalendarTest, FieldsAroundTheEpochAndTheBounds)
     EXPECT_EQ(msFromTime(-1), 999);
     EXPECT_EQ(WeekDay(-kMsPerDay), 3);
     // The ends of the TimeClip range.
-    expectCivil(8.64e15, {275760, 8, 13});
-    expectCivil(-8.64e15, {-271821, 3, 20});
+    expectCivil(8.64e15, { 275760, 8, 13 });
+    expectCivil(-8.64e15, { -271821, 3, 20 });
     // Far beyond the bound the year is still some finite year.
     EXPECT_NE(YearFromTime(1e300), 0);
     EXPECT_NE(YearFromTime(-1e300), 0);
@@ -125,7 +125,8 @@ TEST(DateCalendarTest, ComponentsTakeTwoDigitYearsAsTwentiethCentury)
         double year;
         int32_t expected;
     };
-    const Case cases[] = {{99, 1999}, {100, 100}, {-1, 1899}, {99.5, 1999}, {0, 1900}, {2000, 2000}};
+    const Case cases[]
+        = { { 99, 1999 }, { 100, 100 }, { -1, 1899 }, { 99.5, 1999 }, { 0, 1900 }, { 2000, 2000 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
         const DateValue utc = DateValue::fromComponents(c.year, 0, 1, 0, 0, 0, 0, true);
@@ -181,14 +182,14 @@ TEST(DateCalendarTest, LocalTimesAroundSummerTimeChanges)
         double expectedUtc;
     };
     const Case cases[] = {
-        {"before the skipped hour", march14 + 1.5 * kMsPerHour, march14 + 9.5 * kMsPerHour},
-        {"inside the skipped hour reads as standard time", march14 + 2.5 * kMsPerHour,
-         march14 + 10.5 * kMsPerHour},
-        {"after the skipped hour", march14 + 3.5 * kMsPerHour, march14 + 10.5 * kMsPerHour},
-        {"midsummer", dayStart(2021, 6, 1) + 12 * kMsPerHour, dayStart(2021, 6, 1) + 19 * kMsPerHour},
-        {"the repeated hour reads as its second occurrence", november7 + 1.5 * kMsPerHour,
-         november7 + 9.5 * kMsPerHour},
-        {"after the repeated hour", november7 + 3 * kMsPerHour, november7 + 11 * kMsPerHour},
+        { "before the skipped hour", march14 + 1.5 * kMsPerHour, march14 + 9.5 * kMsPerHour },
+        { "inside the skipped hour reads as standard time", march14 + 2.5 * kMsPerHour,
+            march14 + 10.5 * kMsPerHour },
+        { "after the skipped hour", march14 + 3.5 * kMsPerHour, march14 + 10.5 * kMsPerHour },
+        { "midsummer", dayStart(2021, 6, 1) + 12 * kMsPerHour, dayStart(2021, 6, 1) + 19 * kMsPerHour },
+        { "the repeated hour reads as its second occurrence", november7 + 1.5 * kMsPerHour,
+            november7 + 9.5 * kMsPerHour },
+        { "after the repeated hour", november7 + 3 * kMsPerHour, november7 + 11 * kMsPerHour },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +219,7 @@ TEST(DateCalendarTest, DateFieldSetters)
 {
     ScopedTimeZone zone(kZonePacific);
     DateValue d(dayStart(2021, 0, 31) + 20 * kMsPerHour); // 31 Jan 12:00 local
-    d.setDateFields(false, kNaN, 1, kNaN);                  // 31 February spills into March
+    d.setDateFields(false, kNaN, 1, kNaN); // 31 February spills into March
     EXPECT_EQ(d.time(), dayStart(2021, 2, 3) + 20 * kMsPerHour);
     d.setDateFields(true, 2020, kNaN, kNaN);
     EXPECT_EQ(d.time(), dayStart(2020, 2, 3) + 20 * kMsPerHour);

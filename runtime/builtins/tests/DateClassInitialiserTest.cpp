@@ -10,8 +10,8 @@
 
 #include "gen/builtin/Date.h"
 #include "gen/builtin/Object.h"
-#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
+#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 
 namespace tvmplus::date_init_test {
@@ -35,15 +35,48 @@ struct PrototypeFunction {
     int32_t requiredArgs;
 };
 const std::vector<PrototypeFunction> kPrototypeFunctions = {
-    {"setTime", 0}, {"valueOf", 0}, {"toString", 0}, {"toDateString", 0}, {"toTimeString", 0},
-    {"toLocaleString", 0}, {"toLocaleDateString", 0}, {"toLocaleTimeString", 0}, {"toUTCString", 0},
-    {"toJSON", 1}, {"getUTCFullYear", 0}, {"getUTCMonth", 0}, {"getUTCDate", 0}, {"getUTCDay", 0},
-    {"getUTCHours", 0}, {"getUTCMinutes", 0}, {"getUTCSeconds", 0}, {"getUTCMilliseconds", 0},
-    {"getFullYear", 0}, {"getMonth", 0}, {"getDate", 0}, {"getDay", 0}, {"getHours", 0}, {"getMinutes", 0},
-    {"getSeconds", 0}, {"getMilliseconds", 0}, {"getTimezoneOffset", 0}, {"getTime", 0}, {"setFullYear", 0},
-    {"setMonth", 0}, {"setDate", 0}, {"setHours", 0}, {"setMinutes", 0}, {"setSeconds", 0},
-    {"setMilliseconds", 0}, {"setUTCFullYear", 0}, {"setUTCMonth", 0}, {"setUTCDate", 0}, {"setUTCHours", 0},
-    {"setUTCMinutes", 0}, {"setUTCSeconds", 0}, {"setUTCMilliseconds", 0},
+    { "setTime", 0 },
+    { "valueOf", 0 },
+    { "toString", 0 },
+    { "toDateString", 0 },
+    { "toTimeString", 0 },
+    { "toLocaleString", 0 },
+    { "toLocaleDateString", 0 },
+    { "toLocaleTimeString", 0 },
+    { "toUTCString", 0 },
+    { "toJSON", 1 },
+    { "getUTCFullYear", 0 },
+    { "getUTCMonth", 0 },
+    { "getUTCDate", 0 },
+    { "getUTCDay", 0 },
+    { "getUTCHours", 0 },
+    { "getUTCMinutes", 0 },
+    { "getUTCSeconds", 0 },
+    { "getUTCMilliseconds", 0 },
+    { "getFullYear", 0 },
+    { "getMonth", 0 },
+    { "getDate", 0 },
+    { "getDay", 0 },
+    { "getHours", 0 },
+    { "getMinutes", 0 },
+    { "getSeconds", 0 },
+    { "getMilliseconds", 0 },
+    { "getTimezoneOffset", 0 },
+    { "getTime", 0 },
+    { "setFullYear", 0 },
+    { "setMonth", 0 },
+    { "setDate", 0 },
+    { "setHours", 0 },
+    { "setMinutes", 0 },
+    { "setSeconds", 0 },
+    { "setMilliseconds", 0 },
+    { "setUTCFullYear", 0 },
+    { "setUTCMonth", 0 },
+    { "setUTCDate", 0 },
+    { "setUTCHours", 0 },
+    { "setUTCMinutes", 0 },
+    { "setUTCSeconds", 0 },
+    { "setUTCMilliseconds", 0 },
 };
 
 class DateClassInitialiserTest : public LibraryBootFixture {
@@ -67,7 +100,7 @@ protected:
 
     Outcome call(Atom function, Atom receiver, const std::vector<Atom>& args = {})
     {
-        std::vector<Atom> argv{receiver};
+        std::vector<Atom> argv { receiver };
         argv.insert(argv.end(), args.begin(), args.end());
         Outcome out;
         try {
@@ -83,7 +116,7 @@ protected:
 
     Atom plainObject()
     {
-        Atom argv[1] = {kNullObjectAtom};
+        Atom argv[1] = { kNullObjectAtom };
         return builtinlib::Object_class<ClassClosure>(toplevel())->construct(0, argv);
     }
 
@@ -121,7 +154,7 @@ TEST_F(DateClassInitialiserTest, ClassInitialiserRanAndInstalledEveryFunctionHid
 // TypeError 1034, before any fixed method is reached.
 TEST_F(DateClassInitialiserTest, NonDateReceiverRaisesCoercionError)
 {
-    const Atom receivers[] = {plainObject(), str("2000-01-01"), intToAtom(0)};
+    const Atom receivers[] = { plainObject(), str("2000-01-01"), intToAtom(0) };
     for (const Atom receiver : receivers) {
         for (const PrototypeFunction& f : kPrototypeFunctions) {
             std::vector<Atom> args(size_t(f.requiredArgs), str("key"));

@@ -18,9 +18,9 @@
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/ScopedTimeZone.h"
 #include "runtime/vm/core/Multiname.h"
-#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
+#include "runtime/vm/core/Traits.h"
 
 namespace tvmplus::date_test {
 namespace {
@@ -55,7 +55,7 @@ protected:
 
     DateObject* construct(std::vector<Atom> args)
     {
-        std::vector<Atom> argv{kNullObjectAtom};
+        std::vector<Atom> argv { kNullObjectAtom };
         argv.insert(argv.end(), args.begin(), args.end());
         const Atom made = dateClass->construct(int32_t(args.size()), argv.data());
         auto* date = dynamic_cast<DateObject*>(atomPointer<ScriptObject>(made));
@@ -63,7 +63,7 @@ protected:
         return date;
     }
 
-    DateObject* dateAt(double time) { return construct({number(time)}); }
+    DateObject* dateAt(double time) { return construct({ number(time) }); }
 
     // A function of Date.prototype called on receiver.
     Outcome callPrototype(const char* name, Atom receiver, std::vector<Atom> args = {})
@@ -105,7 +105,7 @@ protected:
         return core()->atomToNumber(out.value);
     }
 
-    ScopedTimeZone zone{kZonePacific};
+    ScopedTimeZone zone { kZonePacific };
     DateClass* dateClass = nullptr;
 };
 
@@ -119,10 +119,10 @@ TEST_F(DateClassTest, ConstructionFromOneValue)
     EXPECT_TRUE(std::isnan(invalid->time()));
     EXPECT_EQ(text(invalid->_toString(0)->toAtom()), "Invalid Date");
 
-    EXPECT_EQ(construct({str("Jan 2 2000")})->time(), localTime(2000, 0, 2));
-    EXPECT_TRUE(std::isnan(construct({str("2000-01-02")})->time()));
-    EXPECT_EQ(construct({dateAt(5)->toAtom()})->time(), 5.0) << "a Date converts through valueOf";
-    EXPECT_TRUE(std::isnan(construct({str("5")})->time())) << "a String is parsed, not converted";
+    EXPECT_EQ(construct({ str("Jan 2 2000") })->time(), localTime(2000, 0, 2));
+    EXPECT_TRUE(std::isnan(construct({ str("2000-01-02") })->time()));
+    EXPECT_EQ(construct({ dateAt(5)->toAtom() })->time(), 5.0) << "a Date converts through valueOf";
+    EXPECT_TRUE(std::isnan(construct({ str("5") })->time())) << "a String is parsed, not converted";
 
     // Dates are dynamic: their properties lie beside the time value, not on it.
     DateObject* d = dateAt(5);
@@ -139,13 +139,14 @@ TEST_F(DateClassTest, ConstructionFromComponentsIsLocal)
         double expected;
     };
     const Case cases[] = {
-        {"two-digit year", {99, 0}, localTime(1999, 0, 1)},
-        {"negative year", {-1, 0}, localTime(1899, 0, 1)},
-        {"all seven", {2021, 6, 4, 12, 30, 15, 250}, localTime(2021, 6, 4, 12, 30) + 15250},
-        {"an eighth is ignored", {2021, 6, 4, 12, 30, 15, 250, kNaN}, localTime(2021, 6, 4, 12, 30) + 15250},
-        {"month spills", {2000, 12}, localTime(2001, 0, 1)},
-        {"beyond the bound", {275761, 0}, kNaN},
-        {"a NaN field", {2000, kNaN}, kNaN},
+        { "two-digit year", { 99, 0 }, localTime(1999, 0, 1) },
+        { "negative year", { -1, 0 }, localTime(1899, 0, 1) },
+        { "all seven", { 2021, 6, 4, 12, 30, 15, 250 }, localTime(2021, 6, 4, 12, 30) + 15250 },
+        { "an eighth is ignored", { 2021, 6, 4, 12, 30, 15, 250, kNaN },
+            localTime(2021, 6, 4, 12, 30) + 15250 },
+        { "month spills", { 2000, 12 }, localTime(2001, 0, 1) },
+        { "beyond the bound", { 275761, 0 }, kNaN },
+        { "a NaN field", { 2000, kNaN }, kNaN },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +168,7 @@ TEST_F(DateClassTest, NoArgumentsAndCallAsFunctionReadTheClock)
     EXPECT_GE(now, before);
     EXPECT_LE(now, DateValue().time());
 
-    std::vector<Atom> argv{kUndefinedAtom, number(0), str("ignored")};
+    std::vector<Atom> argv { kUndefinedAtom, number(0), str("ignored") };
     const Atom text = dateClass->call(2, argv.data());
     ASSERT_TRUE(atomIsString(text));
     EXPECT_NE(this->text(text), "Thu Jan 1 00:00:00 GMT-0800 1970") << "the arguments are ignored";
@@ -184,18 +185,20 @@ TEST_F(DateClassTest, ParseAndUtcStatics)
 {
     constexpr uint32_t kUtc = builtinlib::DateDispatch::class_UTC;
     constexpr uint32_t kParse = builtinlib::DateDispatch::class_parse;
-    EXPECT_EQ(numberOf(callStatic(kUtc, {number(2000), number(0)})), 946684800000.0);
-    const std::vector<Atom> eight = {number(2000), number(0), number(1), number(0),
-                                     number(0),    number(0), number(0), number(99)};
+    EXPECT_EQ(numberOf(callStatic(kUtc, { number(2000), number(0) })), 946684800000.0);
+    const std::vector<Atom> eight
+        = { number(2000), number(0), number(1), number(0), number(0), number(0), number(0), number(99) };
     EXPECT_EQ(numberOf(callStatic(kUtc, eight)), 946684800000.0);
-    EXPECT_EQ(numberOf(callStatic(kUtc, {number(99), number(11), number(31), number(23)})), utcTime(1999, 11, 31, 23));
-    EXPECT_TRUE(std::isnan(numberOf(callStatic(kUtc, {number(275761), number(0)}))));
-    EXPECT_NE(callStatic(kUtc, {number(2000)}).errorId, 0) << "fewer than two arguments";
+    EXPECT_EQ(numberOf(callStatic(kUtc, { number(99), number(11), number(31), number(23) })),
+        utcTime(1999, 11, 31, 23));
+    EXPECT_TRUE(std::isnan(numberOf(callStatic(kUtc, { number(275761), number(0) }))));
+    EXPECT_NE(callStatic(kUtc, { number(2000) }).errorId, 0) << "fewer than two arguments";
 
-    EXPECT_EQ(numberOf(callStatic(kParse, {str("Thu Jan 1 00:00:00 GMT-0800 1970")})), 28800000.0);
-    EXPECT_TRUE(std::isnan(numberOf(callStatic(kParse, {str("jan 2 2000")}))));
-    EXPECT_TRUE(std::isnan(numberOf(callStatic(kParse, {kNullObjectAtom}))));
-    EXPECT_EQ(numberOf(callStatic(kParse, {str("Jan 2 275761")})), localTime(275761, 0, 2)) << "not clipped";
+    EXPECT_EQ(numberOf(callStatic(kParse, { str("Thu Jan 1 00:00:00 GMT-0800 1970") })), 28800000.0);
+    EXPECT_TRUE(std::isnan(numberOf(callStatic(kParse, { str("jan 2 2000") }))));
+    EXPECT_TRUE(std::isnan(numberOf(callStatic(kParse, { kNullObjectAtom }))));
+    EXPECT_EQ(numberOf(callStatic(kParse, { str("Jan 2 275761") })), localTime(275761, 0, 2))
+        << "not clipped";
 }
 
 TEST_F(DateClassTest, GettersAndTextForms)
@@ -207,11 +210,25 @@ TEST_F(DateClassTest, GettersAndTextForms)
         double expected;
     };
     const Case getters[] = {
-        {"getUTCFullYear", 2021}, {"getUTCMonth", 6},   {"getUTCDate", 4},          {"getUTCDay", 0},
-        {"getUTCHours", 19},      {"getUTCMinutes", 5}, {"getUTCSeconds", 9},       {"getUTCMilliseconds", 250},
-        {"getFullYear", 2021},    {"getMonth", 6},      {"getDate", 4},             {"getDay", 0},
-        {"getHours", 12},         {"getMinutes", 5},    {"getSeconds", 9},          {"getMilliseconds", 250},
-        {"getTimezoneOffset", 420}, {"getTime", utcTime(2021, 6, 4, 19, 5) + 9250}, {"valueOf", d->time()},
+        { "getUTCFullYear", 2021 },
+        { "getUTCMonth", 6 },
+        { "getUTCDate", 4 },
+        { "getUTCDay", 0 },
+        { "getUTCHours", 19 },
+        { "getUTCMinutes", 5 },
+        { "getUTCSeconds", 9 },
+        { "getUTCMilliseconds", 250 },
+        { "getFullYear", 2021 },
+        { "getMonth", 6 },
+        { "getDate", 4 },
+        { "getDay", 0 },
+        { "getHours", 12 },
+        { "getMinutes", 5 },
+        { "getSeconds", 9 },
+        { "getMilliseconds", 250 },
+        { "getTimezoneOffset", 420 },
+        { "getTime", utcTime(2021, 6, 4, 19, 5) + 9250 },
+        { "valueOf", d->time() },
     };
     for (const Case& c : getters)
         EXPECT_EQ(numberOf(callPrototype(c.name, self)), c.expected) << c.name;
@@ -221,17 +238,17 @@ TEST_F(DateClassTest, GettersAndTextForms)
         const char* expected;
     };
     const TextCase texts[] = {
-        {"toString", "Sun Jul 4 12:05:09 GMT-0700 2021"},
-        {"toDateString", "Sun Jul 4 2021"},
-        {"toTimeString", "12:05:09 GMT-0700"},
-        {"toLocaleString", "Sun Jul 4 2021 12:05:09 PM"},
-        {"toLocaleDateString", "Sun Jul 4 2021"},
-        {"toLocaleTimeString", "12:05:09 PM"},
-        {"toUTCString", "Sun Jul 4 19:05:09 2021 UTC"},
+        { "toString", "Sun Jul 4 12:05:09 GMT-0700 2021" },
+        { "toDateString", "Sun Jul 4 2021" },
+        { "toTimeString", "12:05:09 GMT-0700" },
+        { "toLocaleString", "Sun Jul 4 2021 12:05:09 PM" },
+        { "toLocaleDateString", "Sun Jul 4 2021" },
+        { "toLocaleTimeString", "12:05:09 PM" },
+        { "toUTCString", "Sun Jul 4 19:05:09 2021 UTC" },
     };
     for (const TextCase& c : texts)
         EXPECT_EQ(text(callPrototype(c.name, self).value), c.expected) << c.name;
-    EXPECT_EQ(text(callPrototype("toJSON", self, {str("key")}).value), "Sun Jul 4 12:05:09 GMT-0700 2021");
+    EXPECT_EQ(text(callPrototype("toJSON", self, { str("key") }).value), "Sun Jul 4 12:05:09 GMT-0700 2021");
 }
 
 TEST_F(DateClassTest, SettersTakeExactlyTheArgumentsGiven)
@@ -245,18 +262,19 @@ TEST_F(DateClassTest, SettersTakeExactlyTheArgumentsGiven)
     };
     const Atom undefined = kUndefinedAtom;
     const Case cases[] = {
-        {"no argument leaves a UTC field", "setUTCMinutes", {}, start},
-        {"no argument recomputes a local field", "setMinutes", {}, start},
-        {"undefined makes the date invalid", "setUTCMinutes", {undefined}, kNaN},
-        {"a fourth argument is converted", "setFullYear", {number(2000), number(0), number(1), undefined}, kNaN},
-        {"a fifth argument is not converted", "setHours", {number(1), number(2), number(3), number(4), str("x")},
-         localTime(2021, 0, 15, 1, 2) + 3004},
-        {"local date fields", "setMonth", {number(6), number(4)}, utcTime(2021, 6, 4, 11, 30)},
-        {"UTC time fields", "setUTCHours", {number(25)}, utcTime(2021, 0, 16, 1, 30)},
-        {"milliseconds", "setUTCMilliseconds", {number(7)}, start + 7},
-        {"a year", "setUTCFullYear", {number(1999)}, utcTime(1999, 0, 15, 12, 30)},
-        {"a day", "setDate", {number(31)}, utcTime(2021, 0, 31, 12, 30)},
-        {"seconds", "setSeconds", {number(75)}, start + 75000},
+        { "no argument leaves a UTC field", "setUTCMinutes", {}, start },
+        { "no argument recomputes a local field", "setMinutes", {}, start },
+        { "undefined makes the date invalid", "setUTCMinutes", { undefined }, kNaN },
+        { "a fourth argument is converted", "setFullYear", { number(2000), number(0), number(1), undefined },
+            kNaN },
+        { "a fifth argument is not converted", "setHours",
+            { number(1), number(2), number(3), number(4), str("x") }, localTime(2021, 0, 15, 1, 2) + 3004 },
+        { "local date fields", "setMonth", { number(6), number(4) }, utcTime(2021, 6, 4, 11, 30) },
+        { "UTC time fields", "setUTCHours", { number(25) }, utcTime(2021, 0, 16, 1, 30) },
+        { "milliseconds", "setUTCMilliseconds", { number(7) }, start + 7 },
+        { "a year", "setUTCFullYear", { number(1999) }, utcTime(1999, 0, 15, 12, 30) },
+        { "a day", "setDate", { number(31) }, utcTime(2021, 0, 31, 12, 30) },
+        { "seconds", "setSeconds", { number(75) }, start + 75000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,16 +289,16 @@ TEST_F(DateClassTest, SettersTakeExactlyTheArgumentsGiven)
         }
     }
     DateObject* d = dateAt(start);
-    EXPECT_EQ(numberOf(callPrototype("setTime", d->toAtom(), {str("12")})), 12.0);
+    EXPECT_EQ(numberOf(callPrototype("setTime", d->toAtom(), { str("12") })), 12.0);
     EXPECT_TRUE(std::isnan(numberOf(callPrototype("setTime", d->toAtom()))));
 }
 
 TEST_F(DateClassTest, InvalidDatesNeedAYear)
 {
     DateObject* d = dateAt(kNaN);
-    EXPECT_TRUE(std::isnan(numberOf(callPrototype("setMonth", d->toAtom(), {number(0)}))));
-    EXPECT_TRUE(std::isnan(numberOf(callPrototype("setHours", d->toAtom(), {number(1)}))));
-    EXPECT_EQ(numberOf(callPrototype("setFullYear", d->toAtom(), {number(2000)})), localTime(2000, 0, 1));
+    EXPECT_TRUE(std::isnan(numberOf(callPrototype("setMonth", d->toAtom(), { number(0) }))));
+    EXPECT_TRUE(std::isnan(numberOf(callPrototype("setHours", d->toAtom(), { number(1) }))));
+    EXPECT_EQ(numberOf(callPrototype("setFullYear", d->toAtom(), { number(2000) })), localTime(2000, 0, 1));
 }
 
 TEST_F(DateClassTest, AccessorsAreTheFixedMethods)
@@ -291,11 +309,24 @@ TEST_F(DateClassTest, AccessorsAreTheFixedMethods)
         double expected;
     };
     const Case getters[] = {
-        {"fullYear", 2021},       {"month", 0},        {"date", 15},         {"hours", 4},
-        {"minutes", 30},          {"seconds", 0},      {"milliseconds", 0},  {"fullYearUTC", 2021},
-        {"monthUTC", 0},          {"dateUTC", 15},     {"hoursUTC", 12},     {"minutesUTC", 30},
-        {"secondsUTC", 0},        {"millisecondsUTC", 0}, {"time", d->time()}, {"timezoneOffset", 480},
-        {"day", 5},               {"dayUTC", 5},
+        { "fullYear", 2021 },
+        { "month", 0 },
+        { "date", 15 },
+        { "hours", 4 },
+        { "minutes", 30 },
+        { "seconds", 0 },
+        { "milliseconds", 0 },
+        { "fullYearUTC", 2021 },
+        { "monthUTC", 0 },
+        { "dateUTC", 15 },
+        { "hoursUTC", 12 },
+        { "minutesUTC", 30 },
+        { "secondsUTC", 0 },
+        { "millisecondsUTC", 0 },
+        { "time", d->time() },
+        { "timezoneOffset", 480 },
+        { "day", 5 },
+        { "dayUTC", 5 },
     };
     for (const Case& c : getters)
         EXPECT_EQ(get(d, c.name), c.expected) << c.name;
@@ -318,9 +349,10 @@ TEST_F(DateClassTest, ThePrototypeIsAnInvalidDate)
     ASSERT_NE(proto, nullptr);
     EXPECT_TRUE(std::isnan(proto->time()));
     EXPECT_TRUE(std::isnan(numberOf(callPrototype("getTime", proto->toAtom()))));
-    EXPECT_EQ(text(callPrototype("toJSON", proto->toAtom(), {str("anything")}).value), "Invalid Date");
-    EXPECT_EQ(callPrototype("getTime", builtinlib::Object_class(toplevel())->newPlainInstance()->toAtom()).errorId,
-              1034);
+    EXPECT_EQ(text(callPrototype("toJSON", proto->toAtom(), { str("anything") }).value), "Invalid Date");
+    EXPECT_EQ(
+        callPrototype("getTime", builtinlib::Object_class(toplevel())->newPlainInstance()->toAtom()).errorId,
+        1034);
 }
 
 TEST_F(DateClassTest, DebugNameShowsTheText)

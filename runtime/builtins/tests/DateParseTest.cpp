@@ -19,7 +19,8 @@ double parse(const std::string& text)
     return parseDateString(TextView::latin1(text.data(), int32_t(text.size())));
 }
 
-double localTime(double year, double month, double date, double hour = 0, double minute = 0, double second = 0)
+double localTime(
+    double year, double month, double date, double hour = 0, double minute = 0, double second = 0)
 {
     return UTC(MakeDate(MakeDay(year, month, date), MakeTime(hour, minute, second, 0)));
 }
@@ -37,27 +38,21 @@ TEST(DateParseTest, AcceptedForms)
         double expected;
     };
     const Case cases[] = {
-        {"Thu Jan 1 00:00:00 GMT-0800 1970", 28800000},
-        {"Thu Jan 1 08:00:00 1970 UTC", 28800000},
-        {"Thu Jan 1 08:00:00 GMT+0000 1970", 28800000},
-        {"1/2/2000", localTime(2000, 0, 2)},
-        {"1/2/99", localTime(1999, 0, 2)},
-        {"1/2/5", localTime(1905, 0, 2)},
-        {"Jan 2 2000", localTime(2000, 0, 2)},
-        {"2000 Jan 2", localTime(2000, 0, 2)},
-        {"Sun, Jan 2, 2000", localTime(2000, 0, 2)},
-        {"Jan 2 2000 12:30 PM", localTime(2000, 0, 2, 12, 30)},
-        {"Jan 2 2000 12:30 AM", localTime(2000, 0, 2, 0, 30)},
-        {"Jan 2 2000 1:05:09 PM", localTime(2000, 0, 2, 13, 5, 9)},
-        {"Jan 2 2000 GMT", localTime(2000, 0, 2)},
-        {"Jan 2 2000 UTC+0100", utcTime(2000, 0, 2) - 3600000},
-        {"Jan 2 2000 +5", utcTime(2000, 0, 2) - 5 * 3600000},
-        {"Jan 2 2000 +0000 -0800", utcTime(2000, 0, 2) + 8 * 3600000},
-        {"Feb 2 2000 Mar", localTime(2000, 2, 2)}, // a later month name wins
-        {"Jan 2 2000 25:65", localTime(2000, 0, 3, 2, 5)},
-        {"Jan 0 2000", localTime(1999, 11, 31)},
-        {"  Jan\t2\n2000  ", localTime(2000, 0, 2)},
-        {"Mar 14 2021 02:30", utcTime(2021, 2, 14, 10, 30)}, // skipped hour: standard time
+        { "Thu Jan 1 00:00:00 GMT-0800 1970", 28800000 }, { "Thu Jan 1 08:00:00 1970 UTC", 28800000 },
+        { "Thu Jan 1 08:00:00 GMT+0000 1970", 28800000 }, { "1/2/2000", localTime(2000, 0, 2) },
+        { "1/2/99", localTime(1999, 0, 2) }, { "1/2/5", localTime(1905, 0, 2) },
+        { "Jan 2 2000", localTime(2000, 0, 2) }, { "2000 Jan 2", localTime(2000, 0, 2) },
+        { "Sun, Jan 2, 2000", localTime(2000, 0, 2) },
+        { "Jan 2 2000 12:30 PM", localTime(2000, 0, 2, 12, 30) },
+        { "Jan 2 2000 12:30 AM", localTime(2000, 0, 2, 0, 30) },
+        { "Jan 2 2000 1:05:09 PM", localTime(2000, 0, 2, 13, 5, 9) },
+        { "Jan 2 2000 GMT", localTime(2000, 0, 2) }, { "Jan 2 2000 UTC+0100", utcTime(2000, 0, 2) - 3600000 },
+        { "Jan 2 2000 +5", utcTime(2000, 0, 2) - 5 * 3600000 },
+        { "Jan 2 2000 +0000 -0800", utcTime(2000, 0, 2) + 8 * 3600000 },
+        { "Feb 2 2000 Mar", localTime(2000, 2, 2) }, // a later month name wins
+        { "Jan 2 2000 25:65", localTime(2000, 0, 3, 2, 5) }, { "Jan 0 2000", localTime(1999, 11, 31) },
+        { "  Jan\t2\n2000  ", localTime(2000, 0, 2) },
+        { "Mar 14 2021 02:30", utcTime(2021, 2, 14, 10, 30) }, // skipped hour: standard time
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -69,28 +64,26 @@ TEST(DateParseTest, RejectedForms)
 {
     ScopedTimeZone zone(kZonePacific);
     const char* const cases[] = {
-        "",
-        "   ",
-        "Jan 2",                  // no year
-        "2000",                   // no month or day
-        "2000-01-02",             // a year followed by '-'
-        "jan 2 2000",             // names are case-sensitive
+        "", "   ",
+        "Jan 2", // no year
+        "2000", // no month or day
+        "2000-01-02", // a year followed by '-'
+        "jan 2 2000", // names are case-sensitive
         "JAN 2 2000",
-        "Jan 2 2000 PST",         // unknown word
-        "Sunday, Jan 2, 2000",    // four letters
-        "Jan 2 2000 13:30 PM",    // hour above 12 with PM
-        "Jan 2 2000 PM",          // PM without an hour
-        "Jan 2 2000 12:30PM",     // a number followed by a letter
+        "Jan 2 2000 PST", // unknown word
+        "Sunday, Jan 2, 2000", // four letters
+        "Jan 2 2000 13:30 PM", // hour above 12 with PM
+        "Jan 2 2000 PM", // PM without an hour
+        "Jan 2 2000 12:30PM", // a number followed by a letter
         "Jan 2 2000 +0100 -0200", // a second non-zero offset
         "Jan 2 2000 -0800 +0000",
-        "Jan 2 3 2000",           // a second day of the month
-        "Jan 2 1999 2000",        // a second year
-        "Jan 2 2000 1:2:3:4",     // a third colon number
-        "Jan 2 2000 x",           // a one-letter word
-        "Jan. 2 2000",            // punctuation outside the separators
-        "Jan 2 2000 (PST)",
-        "Jan 2 2000 am",
-        "Jan 2 2000 \xe9t\xe9",   // letters outside ASCII
+        "Jan 2 3 2000", // a second day of the month
+        "Jan 2 1999 2000", // a second year
+        "Jan 2 2000 1:2:3:4", // a third colon number
+        "Jan 2 2000 x", // a one-letter word
+        "Jan. 2 2000", // punctuation outside the separators
+        "Jan 2 2000 (PST)", "Jan 2 2000 am",
+        "Jan 2 2000 \xe9t\xe9", // letters outside ASCII
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

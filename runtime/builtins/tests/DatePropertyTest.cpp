@@ -38,9 +38,9 @@ public:
     }
 
 private:
-    std::mt19937_64 m_engine{20261217};
-    std::uniform_int_distribution<int64_t> m_wide{-8640000000000000, 8640000000000000};
-    std::uniform_int_distribution<int64_t> m_near{-10000000000000, 10000000000000};
+    std::mt19937_64 m_engine { 20261217 };
+    std::uniform_int_distribution<int64_t> m_wide { -8640000000000000, 8640000000000000 };
+    std::uniform_int_distribution<int64_t> m_near { -10000000000000, 10000000000000 };
 };
 
 // floor(t / 1000) as time_t: the second holding t.
@@ -56,8 +56,8 @@ TEST(DatePropertyTest, UtcFieldsRoundTripAndAgreeWithTheCLibrary)
     for (int64_t i = 0; i < count; ++i) {
         const double t = times.next();
         const DateValue d(t);
-        const double rebuilt = DateValue::fromComponents(d.getField(0), d.getField(1), d.getField(2), d.getField(4),
-                                                         d.getField(5), d.getField(6), d.getField(7), true)
+        const double rebuilt = DateValue::fromComponents(d.getField(0), d.getField(1), d.getField(2),
+            d.getField(4), d.getField(5), d.getField(6), d.getField(7), true)
                                    .time();
         // Years below 100 are taken as 1900 + year, so only later years
         // round-trip through the components.
@@ -66,7 +66,7 @@ TEST(DatePropertyTest, UtcFieldsRoundTripAndAgreeWithTheCLibrary)
         }
 
         const time_t second = secondOf(t);
-        tm broken{};
+        tm broken {};
         ASSERT_NE(gmtime_r(&second, &broken), nullptr);
         ASSERT_EQ(d.getField(0), double(int64_t(broken.tm_year) + 1900)) << "t = " << t;
         ASSERT_EQ(d.getField(1), double(broken.tm_mon)) << "t = " << t;
@@ -88,7 +88,7 @@ TEST(DatePropertyTest, LocalOffsetsAgreeWithTheCLibraryAndLocalFieldsRoundTrip)
     for (int64_t i = 0; i < count; ++i) {
         const double t = std::floor(times.next() / 1000) * 1000; // whole seconds
         const time_t second = secondOf(t);
-        tm broken{};
+        tm broken {};
         ASSERT_NE(localtime_r(&second, &broken), nullptr);
         ASSERT_EQ(LocalTime(t) - t, double(broken.tm_gmtoff) * 1000) << "t = " << t;
 
@@ -96,12 +96,11 @@ TEST(DatePropertyTest, LocalOffsetsAgreeWithTheCLibraryAndLocalFieldsRoundTrip)
         if (d.getField(8) < 100)
             continue;
         const double rebuilt = DateValue::fromComponents(d.getField(8), d.getField(9), d.getField(10),
-                                                         d.getField(12), d.getField(13), d.getField(14),
-                                                         d.getField(15), false)
+            d.getField(12), d.getField(13), d.getField(14), d.getField(15), false)
                                    .time();
         if (rebuilt != t) {
-            const bool firstOfRepeatedHour = rebuilt == t + kMsPerHour && DaylightSavingTA(t) != 0 &&
-                                             DaylightSavingTA(t + kMsPerHour) == 0;
+            const bool firstOfRepeatedHour = rebuilt == t + kMsPerHour && DaylightSavingTA(t) != 0
+                && DaylightSavingTA(t + kMsPerHour) == 0;
             ASSERT_TRUE(firstOfRepeatedHour) << "t = " << t << " rebuilt " << rebuilt;
         }
     }

@@ -28,7 +28,7 @@ std::string narrow(const char16_t* units, int32_t length)
 
 std::string textOf(double t, int32_t kind)
 {
-    std::array<char16_t, kDateTextCapacity> buffer{};
+    std::array<char16_t, kDateTextCapacity> buffer {};
     const int32_t length = DateValue(t).format(kind, buffer);
     EXPECT_EQ(buffer[size_t(length)], u'\0');
     return narrow(buffer.data(), length);
@@ -36,21 +36,23 @@ std::string textOf(double t, int32_t kind)
 
 TEST(DateTextTest, TemplateDirectives)
 {
-    std::array<char16_t, 64> buffer{};
-    const int32_t length = formatDateText(buffer, "%2|%3|%c|%d|%d|%s|%x%%|", {7, "Thursday", 'Z', -42, 1970, "ok"});
-    EXPECT_EQ(narrow(buffer.data(), length), "07|Thu|Z|-42|1970|ok||") << "other directives, %% too, write nothing";
+    std::array<char16_t, 64> buffer {};
+    const int32_t length
+        = formatDateText(buffer, "%2|%3|%c|%d|%d|%s|%x%%|", { 7, "Thursday", 'Z', -42, 1970, "ok" });
+    EXPECT_EQ(narrow(buffer.data(), length), "07|Thu|Z|-42|1970|ok||")
+        << "other directives, %% too, write nothing";
     EXPECT_EQ(buffer[size_t(length)], u'\0');
 }
 
 TEST(DateTextTest, TemplateStopsAtTheBufferAndAtMissingArguments)
 {
-    std::array<char16_t, 6> small{};
-    EXPECT_EQ(formatDateText(small, "%d and more", {123456}), 5);
+    std::array<char16_t, 6> small {};
+    EXPECT_EQ(formatDateText(small, "%d and more", { 123456 }), 5);
     EXPECT_EQ(narrow(small.data(), 5), "12345");
     EXPECT_EQ(small[5], u'\0');
 
-    std::array<char16_t, 32> buffer{};
-    const int32_t length = formatDateText(buffer, "%d-%3-%s-%d", {"text", 5});
+    std::array<char16_t, 32> buffer {};
+    const int32_t length = formatDateText(buffer, "%d-%3-%s-%d", { "text", 5 });
     EXPECT_EQ(narrow(buffer.data(), length), "---") << "arguments of the wrong kind or missing write nothing";
 }
 
@@ -61,15 +63,18 @@ TEST(DateTextTest, SevenFormsOfTheEpoch)
         std::array<const char*, 7> texts;
     };
     const Zone zones[] = {
-        {kZoneUtc,
-         {"Thu Jan 1 00:00:00 GMT+0000 1970", "Thu Jan 1 1970", "00:00:00 GMT+0000", "Thu Jan 1 1970 12:00:00 AM",
-          "Thu Jan 1 1970", "12:00:00 AM", "Thu Jan 1 00:00:00 1970 UTC"}},
-        {kZoneEightWest,
-         {"Wed Dec 31 16:00:00 GMT-0800 1969", "Wed Dec 31 1969", "16:00:00 GMT-0800", "Wed Dec 31 1969 04:00:00 PM",
-          "Wed Dec 31 1969", "04:00:00 PM", "Thu Jan 1 00:00:00 1970 UTC"}},
-        {kZoneIndia,
-         {"Thu Jan 1 05:30:00 GMT+0530 1970", "Thu Jan 1 1970", "05:30:00 GMT+0530", "Thu Jan 1 1970 05:30:00 AM",
-          "Thu Jan 1 1970", "05:30:00 AM", "Thu Jan 1 00:00:00 1970 UTC"}},
+        { kZoneUtc,
+            { "Thu Jan 1 00:00:00 GMT+0000 1970", "Thu Jan 1 1970", "00:00:00 GMT+0000",
+                "Thu Jan 1 1970 12:00:00 AM", "Thu Jan 1 1970", "12:00:00 AM",
+                "Thu Jan 1 00:00:00 1970 UTC" } },
+        { kZoneEightWest,
+            { "Wed Dec 31 16:00:00 GMT-0800 1969", "Wed Dec 31 1969", "16:00:00 GMT-0800",
+                "Wed Dec 31 1969 04:00:00 PM", "Wed Dec 31 1969", "04:00:00 PM",
+                "Thu Jan 1 00:00:00 1970 UTC" } },
+        { kZoneIndia,
+            { "Thu Jan 1 05:30:00 GMT+0530 1970", "Thu Jan 1 1970", "05:30:00 GMT+0530",
+                "Thu Jan 1 1970 05:30:00 AM", "Thu Jan 1 1970", "05:30:00 AM",
+                "Thu Jan 1 00:00:00 1970 UTC" } },
     };
     for (const Zone& z : zones) {
         ScopedTimeZone zone(z.zone);
@@ -101,10 +106,10 @@ TEST(DateTextTest, SummerTimeShowsInTheOffset)
 // (whole seconds) or, without a time, to local midnight.
 TEST(DateTextTest, TextFormsParseBack)
 {
-    for (const char* zoneName : {kZoneUtc, kZonePacific, kZoneIndia}) {
+    for (const char* zoneName : { kZoneUtc, kZonePacific, kZoneIndia }) {
         ScopedTimeZone zone(zoneName);
-        const double times[] = {0, 1.5e12 + 7000, MakeDate(MakeDay(2021, 2, 14), MakeTime(10, 30, 0, 0)),
-                                MakeDate(MakeDay(2099, 11, 31), MakeTime(23, 59, 59, 0))};
+        const double times[] = { 0, 1.5e12 + 7000, MakeDate(MakeDay(2021, 2, 14), MakeTime(10, 30, 0, 0)),
+            MakeDate(MakeDay(2099, 11, 31), MakeTime(23, 59, 59, 0)) };
         for (double t : times) {
             SCOPED_TRACE(std::string(zoneName) + " " + std::to_string(t));
             const double local = LocalTime(t);
@@ -112,15 +117,15 @@ TEST(DateTextTest, TextFormsParseBack)
             const struct {
                 int32_t kind;
                 double expected;
-            } forms[] = {{0, t}, {1, midnight}, {3, t}, {4, midnight}, {6, t}};
+            } forms[] = { { 0, t }, { 1, midnight }, { 3, t }, { 4, midnight }, { 6, t } };
             for (const auto& form : forms) {
-                std::array<char16_t, kDateTextCapacity> buffer{};
+                std::array<char16_t, kDateTextCapacity> buffer {};
                 const int32_t length = DateValue(t).format(form.kind, buffer);
                 EXPECT_EQ(parseDateString(TextView::utf16(buffer.data(), length)), form.expected)
                     << "kind " << form.kind;
             }
-            for (int32_t kind : {2, 5}) {
-                std::array<char16_t, kDateTextCapacity> buffer{};
+            for (int32_t kind : { 2, 5 }) {
+                std::array<char16_t, kDateTextCapacity> buffer {};
                 const int32_t length = DateValue(t).format(kind, buffer);
                 EXPECT_TRUE(std::isnan(parseDateString(TextView::utf16(buffer.data(), length))));
             }

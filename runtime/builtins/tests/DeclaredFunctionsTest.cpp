@@ -17,12 +17,12 @@ namespace {
 using builtinlib::kDeclaredFunctionCount;
 using builtinlib::kDeclaredFunctions;
 
-class DeclaredFunctionsTest : public prototype_test::PrototypeFixture {};
+class DeclaredFunctionsTest : public prototype_test::PrototypeFixture { };
 
 TEST_F(DeclaredFunctionsTest, EveryDeclaredFunctionIsStoredUnderItsNames)
 {
     ASSERT_GT(kDeclaredFunctionCount, 0u);
-    std::map<std::pair<uint32_t, uint32_t>, ScriptObject*> byClosure;  // (class, closure) -> function
+    std::map<std::pair<uint32_t, uint32_t>, ScriptObject*> byClosure; // (class, closure) -> function
     std::set<ScriptObject*> distinct;
     std::set<uint32_t> classes;
     for (uint32_t i = 0; i < kDeclaredFunctionCount; ++i) {

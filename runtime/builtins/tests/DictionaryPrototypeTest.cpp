@@ -14,7 +14,7 @@ namespace {
 using prototype_test::Outcome;
 using prototype_test::PrototypeFixture;
 
-class DictionaryPrototypeTest : public PrototypeFixture {};
+class DictionaryPrototypeTest : public PrototypeFixture { };
 
 TEST_F(DictionaryPrototypeTest, PrototypeToJSONNamesTheClass)
 {
@@ -27,8 +27,8 @@ TEST_F(DictionaryPrototypeTest, PrototypeToJSONNamesTheClass)
 
     ScriptObject* toJSON = functionOf(proto, "toJSON");
     ASSERT_NE(toJSON, nullptr);
-    for (Atom receiver : {proto->toAtom(), intToAtom(5), kNullObjectAtom}) {
-        const Outcome out = call(toJSON, receiver, {str("key")});
+    for (Atom receiver : { proto->toAtom(), intToAtom(5), kNullObjectAtom }) {
+        const Outcome out = call(toJSON, receiver, { str("key") });
         EXPECT_EQ(out.errorId, 0);
         EXPECT_EQ(text(out.value), "Dictionary");
     }

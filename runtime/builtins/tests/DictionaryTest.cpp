@@ -17,7 +17,7 @@ protected:
     DictionaryObject* dictionary(bool weakKeys)
     {
         ClassClosure* c = cls(builtinlib::classes::Dictionary);
-        Atom argv[2] = {kNullObjectAtom, booleanToAtom(weakKeys)};
+        Atom argv[2] = { kNullObjectAtom, booleanToAtom(weakKeys) };
         const Atom made = c->construct(1, argv);
         return dynamic_cast<DictionaryObject*>(atomPointer<ScriptObject>(made));
     }

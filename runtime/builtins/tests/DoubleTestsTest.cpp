@@ -19,19 +19,17 @@ struct PatternCase {
 };
 
 constexpr PatternCase kCases[] = {
-    { 0x7FF8000000000000, true, 0, false },  // quiet NaN
-    { 0xFFF8000000000000, true, 0, false },  // negative quiet NaN
-    { 0x7FF0000000000001, true, 0, false },  // signalling NaN, smallest payload
-    { 0xFFFFFFFFFFFFFFFF, true, 0, false },  // all ones
+    { 0x7FF8000000000000, true, 0, false }, // quiet NaN
+    { 0xFFF8000000000000, true, 0, false }, // negative quiet NaN
+    { 0x7FF0000000000001, true, 0, false }, // signalling NaN, smallest payload
+    { 0xFFFFFFFFFFFFFFFF, true, 0, false }, // all ones
     { 0x7FF0000000000000, false, 1, false }, // +Infinity
-    { 0xFFF0000000000000, false, -1, false },
-    { 0x0000000000000000, false, 0, false }, // +0
-    { 0x8000000000000000, false, 0, true },  // -0
+    { 0xFFF0000000000000, false, -1, false }, { 0x0000000000000000, false, 0, false }, // +0
+    { 0x8000000000000000, false, 0, true }, // -0
     { 0x0000000000000001, false, 0, false }, // smallest denormal
     { 0x8000000000000001, false, 0, false }, // its negative: not -0
     { 0x7FEFFFFFFFFFFFFF, false, 0, false }, // largest finite
-    { 0xFFEFFFFFFFFFFFFF, false, 0, false },
-    { 0x3FF0000000000000, false, 0, false }, // 1
+    { 0xFFEFFFFFFFFFFFFF, false, 0, false }, { 0x3FF0000000000000, false, 0, false }, // 1
 };
 
 TEST(DoubleTests, ClassifyEveryKindOfPattern)

@@ -27,11 +27,11 @@ TEST_F(ErrorClassTest, ConstructionAndText)
         const char* toString;
     };
     const Case cases[] = {
-        {"no arguments", {}, 0, "Error"},
-        {"message and id", {str("bad"), intToAtom(5)}, 5, "Error: bad"},
-        {"null message", {kNullObjectAtom}, 0, "Error: null"},
-        {"id as digits", {str("m"), str("12")}, 12, "Error: m"},
-        {"id beyond 32 bits", {str("m"), core()->doubleToAtom(4294967296.0 + 3)}, 3, "Error: m"},
+        { "no arguments", {}, 0, "Error" },
+        { "message and id", { str("bad"), intToAtom(5) }, 5, "Error: bad" },
+        { "null message", { kNullObjectAtom }, 0, "Error: null" },
+        { "id as digits", { str("m"), str("12") }, 12, "Error: m" },
+        { "id beyond 32 bits", { str("m"), core()->doubleToAtom(4294967296.0 + 3) }, 3, "Error: m" },
     };
     for (const Case& c : cases) {
         ErrorObject* e = make(errorClass, c.args);
@@ -45,7 +45,7 @@ TEST_F(ErrorClassTest, ConstructionAndText)
 
 TEST_F(ErrorClassTest, SubclassesNameThemselvesAndAnswerCallsAsNew)
 {
-    ErrorObject* e = make(typeErrorClass, {str("oops")}, /*asCall=*/true);
+    ErrorObject* e = make(typeErrorClass, { str("oops") }, /*asCall=*/true);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(textOf(e->traits()->name()), "TypeError");
     EXPECT_EQ(text(e->name()), "TypeError");
@@ -70,7 +70,8 @@ TEST_F(ErrorClassTest, NativeErrorsCarryClassIdAndMessage)
     EXPECT_EQ(thrown.message, "Error #1009");
 
     // The toplevel's raising operations take the same path.
-    const Caught viaToplevel = caught([&] { top->throwRangeError(1125, core()->internInt(9), core()->internInt(3)); });
+    const Caught viaToplevel
+        = caught([&] { top->throwRangeError(1125, core()->internInt(9), core()->internInt(3)); });
     EXPECT_EQ(viaToplevel.className, "RangeError");
     EXPECT_EQ(viaToplevel.id, 1125);
     EXPECT_EQ(viaToplevel.message, "Error #1125");
@@ -84,12 +85,13 @@ TEST_F(ErrorClassTest, ScriptThrowErrorFillsPlaceholders)
         const char* message;
     };
     const Case cases[] = {
-        {{intToAtom(9), intToAtom(3)}, "Error #1125: The index 9 is out of range 3."},
-        {{intToAtom(9)}, "Error #1125: The index 9 is out of range ."},
+        { { intToAtom(9), intToAtom(3) }, "Error #1125: The index 9 is out of range 3." },
+        { { intToAtom(9) }, "Error #1125: The index 9 is out of range ." },
     };
     for (const Case& c : cases) {
-        const Caught e = caught(
-            [&] { errorClass->throwScriptError(rangeErrorClass, 1125, c.rest.data(), uint32_t(c.rest.size())); });
+        const Caught e = caught([&] {
+            errorClass->throwScriptError(rangeErrorClass, 1125, c.rest.data(), uint32_t(c.rest.size()));
+        });
         EXPECT_EQ(e.className, "RangeError");
         EXPECT_EQ(e.id, 1125);
         EXPECT_EQ(e.message, c.message);
@@ -99,7 +101,7 @@ TEST_F(ErrorClassTest, ScriptThrowErrorFillsPlaceholders)
 TEST_F(ErrorClassTest, StackTraceOnlyWhenEnabled)
 {
     core()->setDebugger(nullptr);
-    ErrorObject* e = make(errorClass, {str("m")});
+    ErrorObject* e = make(errorClass, { str("m") });
     EXPECT_EQ(e->getStackTrace(), nullptr);
 }
 

@@ -25,7 +25,7 @@ namespace tvmplus::builtins_test {
 namespace {
 
 // Methods of the VM tests' "functions" block.
-constexpr uint32_t kMethodPair = 13;      // two untyped parameters
+constexpr uint32_t kMethodPair = 13; // two untyped parameters
 constexpr uint32_t kMethodAnonymous = 15; // none
 
 // Records each invocation and answers what the test sets.
@@ -37,7 +37,7 @@ public:
     };
     Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) override
     {
-        calls.push_back({env, std::vector<Atom>(argv, argv + argc + 1)});
+        calls.push_back({ env, std::vector<Atom>(argv, argv + argc + 1) });
         return result;
     }
     std::vector<Call> calls;
@@ -71,7 +71,8 @@ protected:
     FunctionObject* function(uint32_t methodIndex)
     {
         PoolEnv* poolEnv = PoolEnv::create(gc(), pool, nullptr);
-        const ScopeTraitsChain* types = ScopeTraitsChain::create(gc(), object, nullptr, nullptr, 0, object, nullptr);
+        const ScopeTraitsChain* types
+            = ScopeTraitsChain::create(gc(), object, nullptr, nullptr, 0, object, nullptr);
         ScopeChain* scope = ScopeChain::create(gc(), functionVTable, poolEnv, types, nullptr, nullptr);
         scope->setScope(gc(), 0, global->toAtom());
         MethodInfo* method = pool->getMethodInfo(methodIndex);
@@ -84,8 +85,9 @@ protected:
             receiverType->setBuiltinType(kBuiltinObject);
         MethodEnv* env = MethodEnv::create(gc(), method, method->declaringScope() == types ? scope : nullptr);
         if (!env->scope())
-            env = MethodEnv::create(gc(), method, ScopeChain::create(gc(), functionVTable, poolEnv,
-                                                                       method->declaringScope(), nullptr, nullptr));
+            env = MethodEnv::create(gc(), method,
+                ScopeChain::create(
+                    gc(), functionVTable, poolEnv, method->declaringScope(), nullptr, nullptr));
         if (env->scope()->getSize() > 0)
             env->scope()->setScope(gc(), 0, global->toAtom());
         FunctionObject* f = FunctionObject::create(functionVTable, env);
@@ -104,12 +106,13 @@ TEST_F(FunctionObjectTest, CallsRunTheEnvironmentWithTheGlobalForAMissingReceive
 {
     ASSERT_NE(pool, nullptr);
     FunctionObject* f = function(kMethodPair);
-    for (Atom receiver : {kNullObjectAtom, kUndefinedAtom}) {
-        Atom argv[3] = {receiver, intToAtom(1), intToAtom(2)};
+    for (Atom receiver : { kNullObjectAtom, kUndefinedAtom }) {
+        Atom argv[3] = { receiver, intToAtom(1), intToAtom(2) };
         f->call(2, argv);
         ASSERT_FALSE(manager.calls.empty());
         EXPECT_EQ(manager.calls.back().env, f->env());
-        EXPECT_EQ(manager.calls.back().argv, (std::vector<Atom>{global->toAtom(), intToAtom(1), intToAtom(2)}));
+        EXPECT_EQ(
+            manager.calls.back().argv, (std::vector<Atom> { global->toAtom(), intToAtom(1), intToAtom(2) }));
     }
     EXPECT_EQ(f->getLength(), 2);
     EXPECT_EQ(function(kMethodAnonymous)->getLength(), 0);
@@ -126,11 +129,11 @@ TEST_F(FunctionObjectTest, NewKeepsTheNewObjectUnlessAnObjectOrNullIsReturned)
         bool newObject; // else the returned value
     };
     const Case cases[] = {
-        {"nothing", kUndefinedAtom, true},
-        {"a number", intToAtom(5), true},
-        {"a string", str("s"), true},
-        {"null", kNullObjectAtom, false},
-        {"an object", other->toAtom(), false},
+        { "nothing", kUndefinedAtom, true },
+        { "a number", intToAtom(5), true },
+        { "a string", str("s"), true },
+        { "null", kNullObjectAtom, false },
+        { "an object", other->toAtom(), false },
     };
     for (const Case& c : cases) {
         manager.result = c.returned;
@@ -150,7 +153,8 @@ TEST_F(FunctionObjectTest, NewKeepsTheNewObjectUnlessAnObjectOrNullIsReturned)
     manager.result = kUndefinedAtom;
     f->setPrototype(kUndefinedAtom);
     Atom receiver = kNullObjectAtom;
-    EXPECT_EQ(atomPointer<ScriptObject>(f->construct(0, &receiver))->getDelegate(), objectClass->prototypePtr());
+    EXPECT_EQ(
+        atomPointer<ScriptObject>(f->construct(0, &receiver))->getDelegate(), objectClass->prototypePtr());
     EXPECT_EQ(f->prototypePtr(), objectClass->prototypePtr());
     EXPECT_EQ(caught([&] { f->setPrototype(intToAtom(3)); }).id, 1049);
 }
@@ -161,7 +165,7 @@ TEST_F(FunctionObjectTest, ApplyAndCall)
     ScriptObject* self = objectClass->newPlainInstance();
 
     f->apply(self->toAtom(), kNullObjectAtom);
-    EXPECT_EQ(manager.calls.back().argv, (std::vector<Atom>{self->toAtom()}));
+    EXPECT_EQ(manager.calls.back().argv, (std::vector<Atom> { self->toAtom() }));
 
     // An Array (a subclass instance too) spreads; here a dynamic instance
     // of the fixture's Array class with indexed properties and a length.
@@ -172,16 +176,17 @@ TEST_F(FunctionObjectTest, ApplyAndCall)
     array->setUintProperty(1, str("x"));
     array->setAtomProperty(str("length"), intToAtom(2));
     f->apply(self->toAtom(), array->toAtom());
-    EXPECT_EQ(manager.calls.back().argv, (std::vector<Atom>{self->toAtom(), intToAtom(7), str("x")}));
+    EXPECT_EQ(manager.calls.back().argv, (std::vector<Atom> { self->toAtom(), intToAtom(7), str("x") }));
 
     ClassClosure* vector = plainClass("Vector.<int>");
     const Caught notArray = caught([&] { f->apply(self->toAtom(), vector->construct(0, &receiver)); });
     EXPECT_EQ(notArray.className, "TypeError");
     EXPECT_EQ(notArray.id, 1116);
 
-    const Atom args[2] = {intToAtom(1), intToAtom(2)};
+    const Atom args[2] = { intToAtom(1), intToAtom(2) };
     f->call(kUndefinedAtom, args, 2);
-    EXPECT_EQ(manager.calls.back().argv, (std::vector<Atom>{global->toAtom(), intToAtom(1), intToAtom(2)}));
+    EXPECT_EQ(
+        manager.calls.back().argv, (std::vector<Atom> { global->toAtom(), intToAtom(1), intToAtom(2) }));
 }
 
 TEST_F(FunctionObjectTest, ClassAndFunctionClassObjects)
@@ -191,14 +196,14 @@ TEST_F(FunctionObjectTest, ClassAndFunctionClassObjects)
     EXPECT_EQ(newOfClass.className, "TypeError");
     EXPECT_EQ(newOfClass.message, "Error #1115: Class$ is not a constructor.");
     // Calling Class converts: a class object passes, others fail.
-    Atom one[2] = {kNullObjectAtom, objectClass->toAtom()};
+    Atom one[2] = { kNullObjectAtom, objectClass->toAtom() };
     EXPECT_EQ(classClass->call(1, one), objectClass->toAtom());
 
     auto* functionClass = static_cast<FunctionClass*>(makeClassObject(
         newClass("Function$Test", {}, true), sizeof(FunctionClass), FunctionClass::createClassObject));
     ASSERT_NE(functionClass->prototypePtr(), nullptr);
     EXPECT_EQ(functionClass->prototypePtr()->getDelegate(), objectClass->prototypePtr());
-    Atom withBody[2] = {kNullObjectAtom, str("return 1")};
+    Atom withBody[2] = { kNullObjectAtom, str("return 1") };
     const Caught e = caught([&] { functionClass->call(1, withBody); });
     EXPECT_EQ(e.className, "EvalError");
     EXPECT_EQ(e.id, 1066);
@@ -222,7 +227,8 @@ TEST_F(FunctionObjectTest, CreatorsMakeRealObjects)
     Traits* t = newClass("Plain", {}, true);
     ScriptObject* made = nullptr;
     {
-        Traits* ct = makeClass("Plain$", classTraits, {}, TraitsKind::Class, nullptr, uint16_t(sizeof(ClassClosure)));
+        Traits* ct = makeClass(
+            "Plain$", classTraits, {}, TraitsKind::Class, nullptr, uint16_t(sizeof(ClassClosure)));
         ct->resolveWithBases(top);
         VTable* cv = VTable::create(gc(), ct, nullptr, top);
         cv->setIvtable(VTable::create(gc(), t, nullptr, top));

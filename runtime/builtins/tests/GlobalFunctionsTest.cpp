@@ -36,32 +36,22 @@ protected:
 struct GlobalCase {
     const char* name;
     std::vector<const char*> args; // strings; "#n" is the number n
-    const char* result;            // the result as text, or
-    int32_t errorId;               // the error it raises
+    const char* result; // the result as text, or
+    int32_t errorId; // the error it raises
 };
 
 TEST_F(GlobalFunctionsTest, EachGlobalFunctionAnswers)
 {
     const GlobalCase cases[] = {
-        { "parseInt", { "ff", "#16" }, "255", 0 },
-        { "parseInt", { "  -12px" }, "-12", 0 },
-        { "parseInt", {}, "NaN", 0 },
-        { "parseFloat", { "3.5e1abc" }, "35", 0 },
-        { "isNaN", {}, "true", 0 },
-        { "isNaN", { "#1" }, "false", 0 },
-        { "isFinite", { "#Infinity" }, "false", 0 },
-        { "isFinite", { "12" }, "true", 0 },
-        { "escape", { " " }, "%20", 0 },
-        { "unescape", { "%u0041%42" }, "AB", 0 },
-        { "encodeURI", { "a b/?" }, "a%20b/?", 0 },
-        { "encodeURIComponent", { "a b/?" }, "a%20b%2F%3F", 0 },
-        { "encodeURI", {}, "undefined", 0 },
-        { "decodeURI", { "%41%2F" }, "A%2F", 0 },
-        { "decodeURIComponent", { "%41%2F" }, "A/", 0 },
-        { "decodeURIComponent", { "%E0%A4%A" }, nullptr, 1052 },
-        { "isXMLName", { "a.b" }, "true", 0 },
-        { "isXMLName", { "1a" }, "false", 0 },
-        { "bugzilla", { "#1" }, "false", 0 }, // no such fix
+        { "parseInt", { "ff", "#16" }, "255", 0 }, { "parseInt", { "  -12px" }, "-12", 0 },
+        { "parseInt", {}, "NaN", 0 }, { "parseFloat", { "3.5e1abc" }, "35", 0 }, { "isNaN", {}, "true", 0 },
+        { "isNaN", { "#1" }, "false", 0 }, { "isFinite", { "#Infinity" }, "false", 0 },
+        { "isFinite", { "12" }, "true", 0 }, { "escape", { " " }, "%20", 0 },
+        { "unescape", { "%u0041%42" }, "AB", 0 }, { "encodeURI", { "a b/?" }, "a%20b/?", 0 },
+        { "encodeURIComponent", { "a b/?" }, "a%20b%2F%3F", 0 }, { "encodeURI", {}, "undefined", 0 },
+        { "decodeURI", { "%41%2F" }, "A%2F", 0 }, { "decodeURIComponent", { "%41%2F" }, "A/", 0 },
+        { "decodeURIComponent", { "%E0%A4%A" }, nullptr, 1052 }, { "isXMLName", { "a.b" }, "true", 0 },
+        { "isXMLName", { "1a" }, "false", 0 }, { "bugzilla", { "#1" }, "false", 0 }, // no such fix
     };
     for (const GlobalCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.args.empty() ? "()" : "(" + std::string(c.args[0]) + ", ...)"));

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "gen/builtin/JSON.h"
-#include "gen/builtin/SyntaxError.h"
 #include "gen/builtin/String.h"
+#include "gen/builtin/SyntaxError.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
 
@@ -44,7 +44,7 @@ protected:
     {
         Parsed out;
         try {
-            Atom argv[3] = {json->toAtom(), text, reviver};
+            Atom argv[3] = { json->toAtom(), text, reviver };
             MethodEnv* env = json->vtable()->methodEnv(builtinlib::JSONDispatch::class_parse);
             out.value = ExecutionManager::current()->invoke(env, 2, argv);
         } catch (const ScriptException& e) {
@@ -56,10 +56,18 @@ protected:
     Parsed parse(const std::string& text) { return parse(utf8(text)); }
     Atom utf8(const std::string& text)
     {
-        return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()))->toAtom();
+        return core()
+            ->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()))
+            ->toAtom();
     }
-    Atom property(Atom object, const char* name) { return atomPointer<ScriptObject>(object)->getAtomProperty(str(name)); }
-    Atom element(Atom object, uint32_t index) { return atomPointer<ScriptObject>(object)->getUintProperty(index); }
+    Atom property(Atom object, const char* name)
+    {
+        return atomPointer<ScriptObject>(object)->getAtomProperty(str(name));
+    }
+    Atom element(Atom object, uint32_t index)
+    {
+        return atomPointer<ScriptObject>(object)->getUintProperty(index);
+    }
     std::u16string units(Atom s)
     {
         std::u16string out;
@@ -103,10 +111,34 @@ TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
     if (!arraysExist())
         GTEST_SKIP() << "Array is not written yet";
     const char* const bad[] = {
-        "",         " \t\r\n",   "\f5",     "[1,]",     "[,1]",       "{\"a\":1,}", "{,}",    "nulla",
-        "nul",      "True",      "-",       ".5",       "5.",         "1e",         "1e+",    "\"a\tb\"",
-        "\"\\x\"",  "\"\\u12G4\"", "\"\\u12", "\"open",   "[1 2]",      "{\"a\" 1}",  "{1:2}",  "\xC3\xA9",
-        "5 5",      "[",         "{\"a\":}", "\"\\",
+        "",
+        " \t\r\n",
+        "\f5",
+        "[1,]",
+        "[,1]",
+        "{\"a\":1,}",
+        "{,}",
+        "nulla",
+        "nul",
+        "True",
+        "-",
+        ".5",
+        "5.",
+        "1e",
+        "1e+",
+        "\"a\tb\"",
+        "\"\\x\"",
+        "\"\\u12G4\"",
+        "\"\\u12",
+        "\"open",
+        "[1 2]",
+        "{\"a\" 1}",
+        "{1:2}",
+        "\xC3\xA9",
+        "5 5",
+        "[",
+        "{\"a\":}",
+        "\"\\",
     };
     for (const char* text : bad)
         EXPECT_EQ(parse(text).errorId, kInvalidJSONInput) << "'" << text << "'";
@@ -121,8 +153,8 @@ TEST_F(JSONParseTest, StringsAndEscapes)
     if (!arraysExist())
         GTEST_SKIP() << "Array is not written yet";
     // An escaped tab, DEL and non-ASCII text as they are, every simple escape.
-    EXPECT_EQ(units(parse("\"a\\tb\x7F\xC3\xA9\\\"\\/\\\\\\b\\f\\n\\r\"").value),
-              u"a\tb\x7F\u00E9\"/\\\b\f\n\r");
+    EXPECT_EQ(
+        units(parse("\"a\\tb\x7F\xC3\xA9\\\"\\/\\\\\\b\\f\\n\\r\"").value), u"a\tb\x7F\u00E9\"/\\\b\f\n\r");
     // Two escaped surrogates form one character; a lone one stays a unit.
     EXPECT_EQ(units(parse("\"\\uD83D\\uDE00!\"").value), std::u16string(u"\U0001F600!"));
     EXPECT_EQ(units(parse("\"x\\uDC00\"").value), std::u16string(u"x") + char16_t(0xDC00));
@@ -184,7 +216,7 @@ TEST_F(JSONParseTest, DISABLED_ReviverDeletesUndefinedAndNullsTheRoot)
     std::vector<std::string> names;
     for (const auto& call : reviver.calls)
         names.push_back(call.at(0));
-    EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "keep", "drop", ""}));
+    EXPECT_EQ(names, (std::vector<std::string> { "0", "1", "keep", "drop", "" }));
     EXPECT_EQ(reviver.calls.back().at(1), "[object Object]") << "the root value";
 
     reviver.answer = [](const std::vector<Atom>&) { return kUndefinedAtom; };

@@ -49,7 +49,8 @@ enum class ClassResolution { ByScripts, None };
 class LibraryHostCore final : public TestHostCore {
 public:
     explicit LibraryHostCore(VHgc::GC* gc, ClassResolution resolution = ClassResolution::ByScripts)
-        : TestHostCore(gc), m_resolution(resolution)
+        : TestHostCore(gc)
+        , m_resolution(resolution)
     {
     }
     Toplevel* createToplevel(PoolEnv*) override
@@ -107,13 +108,20 @@ enum class UnwrittenInitialisers { Strict, Skip };
 // 1001 ended at once when the fixture skips them.
 class SkippingPolicy final : public ExecutionManager {
 public:
-    SkippingPolicy(ExecutionManager* policy, UnwrittenInitialisers mode) : m_policy(policy), m_mode(mode) {}
+    SkippingPolicy(ExecutionManager* policy, UnwrittenInitialisers mode)
+        : m_policy(policy)
+        , m_mode(mode)
+    {
+    }
 
     void methodCreated(MethodInfo* m) override { m_policy->methodCreated(m); }
     void methodEnvCreated(MethodEnv* e) override { m_policy->methodEnvCreated(e); }
     void signatureResolved(MethodInfo* m) override { m_policy->signatureResolved(m); }
     void vtableResolved(VTable* v) override { m_policy->vtableResolved(v); }
-    void notifyPoolPrepared(PoolObject* p, Toplevel* t, PoolEnv* e) override { m_policy->notifyPoolPrepared(p, t, e); }
+    void notifyPoolPrepared(PoolObject* p, Toplevel* t, PoolEnv* e) override
+    {
+        m_policy->notifyPoolPrepared(p, t, e);
+    }
     Atom apply(MethodEnv* env, Atom receiver, const Atom* elements, int64_t count) override
     {
         return m_policy->apply(env, receiver, elements, count);
@@ -166,9 +174,10 @@ protected:
         ExecutionManager::install(nullptr);
         m_policy = std::make_unique<SkippingPolicy>(ExecutionManager::current(), mode);
         ExecutionManager::install(m_policy.get());
-        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinlib::nativeClasses);
-        const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
-                                     builtinlib::packageNames};
+        BuiltinObjectCreators::instance().registerNativeClasses(
+            &builtinlib::descriptor, builtinlib::nativeClasses);
+        const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
+            builtinlib::nativeClasses, builtinlib::packageNames };
         m_core->initBuiltinPool(0, library);
     }
     ~LibraryBootFixture() override

@@ -22,7 +22,7 @@ std::string unqualifiedName(uint32_t n)
     return q.substr(q.find(':') + 1);
 }
 
-class LibraryBootTest : public LibraryBootFixture {};
+class LibraryBootTest : public LibraryBootFixture { };
 
 // Every builtin class number gives the class object the library's scripts
 // create, the same one on each request.
@@ -45,10 +45,11 @@ TEST_F(LibraryBootTest, EveryBuiltinClassResolvesByNumber)
 TEST_F(LibraryBootTest, TheEntryScriptCreatesTheCoreClassesInOrder)
 {
     ASSERT_NE(boot(), nullptr);
-    const std::vector<std::string> expected{ "Object$cinit", "Class$cinit", "Function$cinit",
+    const std::vector<std::string> expected { "Object$cinit", "Class$cinit", "Function$cinit",
         "builtin::MethodClosure$cinit", "Namespace$cinit", "Boolean$cinit", "Number$cinit", "int$cinit",
-        "uint$cinit", "String$cinit", "Array$cinit", "__TX3__.vec::Vector$cinit", "__TX3__.vec::Vector$object$cinit",
-        "__TX3__.vec::Vector$int$cinit", "__TX3__.vec::Vector$uint$cinit", "__TX3__.vec::Vector$double$cinit" };
+        "uint$cinit", "String$cinit", "Array$cinit", "__TX3__.vec::Vector$cinit",
+        "__TX3__.vec::Vector$object$cinit", "__TX3__.vec::Vector$int$cinit", "__TX3__.vec::Vector$uint$cinit",
+        "__TX3__.vec::Vector$double$cinit" };
     std::vector<std::string> core;
     for (const std::string& name : classInitialisersRun())
         if (std::find(expected.begin(), expected.end(), name) != expected.end())
@@ -60,7 +61,10 @@ TEST_F(LibraryBootTest, TheEntryScriptCreatesTheCoreClassesInOrder)
 // toplevel comes up, every builtin class exists and no initialiser failed.
 class StrictLibraryBootTest : public LibraryBootFixture {
 protected:
-    StrictLibraryBootTest() : LibraryBootFixture(UnwrittenInitialisers::Strict) {}
+    StrictLibraryBootTest()
+        : LibraryBootFixture(UnwrittenInitialisers::Strict)
+    {
+    }
 };
 
 TEST_F(StrictLibraryBootTest, EveryClassInitialiserIsWritten)

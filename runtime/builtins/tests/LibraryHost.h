@@ -34,9 +34,12 @@ public:
 
 class HostCore final : public TvmCore {
 public:
-    explicit HostCore(VHgc::GC* gc) : TvmCore(gc, 0) {}
+    explicit HostCore(VHgc::GC* gc)
+        : TvmCore(gc, 0)
+    {
+    }
     int32_t getDefaultApiVersion() override { return 0; }
-    void interrupt(MethodEnv*, int32_t) override {}
+    void interrupt(MethodEnv*, int32_t) override { }
     void stackOverflow(MethodEnv*) override
     {
         if (m_toplevel)
@@ -72,9 +75,10 @@ public:
         m_gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
         m_core = std::make_unique<HostCore>(m_gc.get());
         installBuiltinClasses(m_core.get());
-        BuiltinObjectCreators::instance().registerNativeClasses(&builtinlib::descriptor, builtinlib::nativeClasses);
-        const BuiltinLibrary library{&builtinlib::descriptor, builtinlib::nativeMethods, builtinlib::nativeClasses,
-                                     builtinlib::packageNames};
+        BuiltinObjectCreators::instance().registerNativeClasses(
+            &builtinlib::descriptor, builtinlib::nativeClasses);
+        const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
+            builtinlib::nativeClasses, builtinlib::packageNames };
         m_core->initBuiltinPool(0, library);
         char here = 0;
         m_core->setStackLimit(uintptr_t(&here) - 256 * 1024);
@@ -105,8 +109,7 @@ private:
 
 // Runs one fuzz input's work on the booted library; a script error it raises
 // is the expected end of a bad input, caught here.
-template <class Work>
-void runCatchingScriptErrors(LibraryHost& host, Work&& work)
+template <class Work> void runCatchingScriptErrors(LibraryHost& host, Work&& work)
 {
     ExceptionFrame frame;
     frame.beginTry(host.core(), ExceptionFrame::kInternalCatch);

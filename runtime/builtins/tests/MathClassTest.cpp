@@ -58,7 +58,8 @@ void expectSame(double actual, double expected)
     if (isNaNDouble(expected))
         EXPECT_TRUE(isNaNDouble(actual)) << actual;
     else
-        EXPECT_EQ(std::bit_cast<uint64_t>(actual), std::bit_cast<uint64_t>(expected)) << actual << " vs " << expected;
+        EXPECT_EQ(std::bit_cast<uint64_t>(actual), std::bit_cast<uint64_t>(expected))
+            << actual << " vs " << expected;
 }
 
 TEST_F(MathClassTest, CannotBeCalledConstructedOrInstantiated)
@@ -124,8 +125,9 @@ TEST_F(MathClassTest, MinAndMaxOrderSignedZerosAndStopAtNaN)
     expectSame(value(callMath(MathDispatch::class_min, { intToAtom(0), num(-0.0) })), -0.0);
     expectSame(value(callMath(MathDispatch::class_max, { num(-0.0), intToAtom(0) })), 0.0);
     expectSame(value(callMath(MathDispatch::class_max, { intToAtom(0), num(-0.0) })), 0.0);
-    expectSame(value(callMath(MathDispatch::class_min, { intToAtom(1), intToAtom(2), num(-0.0), intToAtom(0) })),
-               -0.0);
+    expectSame(
+        value(callMath(MathDispatch::class_min, { intToAtom(1), intToAtom(2), num(-0.0), intToAtom(0) })),
+        -0.0);
     expectSame(value(callMath(MathDispatch::class_min, { num(kNaN), intToAtom(1) })), kNaN);
     expectSame(value(callMath(MathDispatch::class_min, { intToAtom(1), intToAtom(2), str("0.5") })), 0.5);
     expectSame(value(callMath(MathDispatch::class_max, { intToAtom(1), intToAtom(2), str("7") })), 7.0);
@@ -162,8 +164,8 @@ TEST_F(MathClassTest, PrivatePairsChooseBetweenZerosByCompatibilityFlag)
         core()->setDefaultCompatibilityBits(flag ? (saved | MathClass::kCompatSignedZeroMinMax)
                                                  : (saved & ~MathClass::kCompatSignedZeroMinMax));
         for (const PairCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << "flag " << flag << " dispatch " << c.dispatchId << " " << c.x << " "
-                                            << c.y);
+            SCOPED_TRACE(testing::Message()
+                << "flag " << flag << " dispatch " << c.dispatchId << " " << c.x << " " << c.y);
             expectSame(value(callMath(c.dispatchId, { num(c.x), num(c.y) })), flag ? c.flagSet : c.flagClear);
         }
     }
@@ -180,8 +182,8 @@ TEST_F(MathClassTest, RandomDrawsFromTheOneGeneratorOfMath)
     RandomState twin = state;
     for (int i = 0; i < 200; ++i) {
         const bool viaNumber = i % 2 != 0;
-        const double r = value(viaNumber ? callNumber(NumberDispatch::class_random)
-                                         : callMath(MathDispatch::class_random));
+        const double r = value(
+            viaNumber ? callNumber(NumberDispatch::class_random) : callMath(MathDispatch::class_random));
         EXPECT_EQ(r, Random::nextDouble(twin)) << i;
         ASSERT_GE(r, 0.0);
         ASSERT_LT(r, 1.0);

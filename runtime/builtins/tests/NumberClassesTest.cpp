@@ -9,8 +9,8 @@
 #include "gen/builtin/Number.h"
 #include "gen/builtin/int.h"
 #include "gen/builtin/uint.h"
-#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
+#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/exec/MethodEnv.h"
@@ -53,7 +53,8 @@ TEST_F(NumberClassesTest, InitialisersSetTheConstants)
     EXPECT_EQ(i.m_MIN_VALUE, INT32_MIN);
     EXPECT_EQ(i.m_MAX_VALUE, INT32_MAX);
     EXPECT_EQ(i.m_length, 1);
-    const builtinlib::uintClassSlots& u = static_cast<UIntClass*>(classOf(builtinlib::classes::uint))->m_slots;
+    const builtinlib::uintClassSlots& u
+        = static_cast<UIntClass*>(classOf(builtinlib::classes::uint))->m_slots;
     EXPECT_EQ(u.m_MIN_VALUE, 0u);
     EXPECT_EQ(u.m_MAX_VALUE, UINT32_MAX);
     EXPECT_EQ(u.m_length, 1);
@@ -95,14 +96,15 @@ struct ReceiverCase {
     const char* function;
     // The receiver: the class's own prototype, or a value.
     enum Receiver { OwnPrototype, String314, Half, Seven, MinusOne, True } receiver;
-    const char* result;     // the result as text, when it succeeds
-    int32_t errorId;        // else the error it raises
-    const char* named;      // and the text its message names
+    const char* result; // the result as text, when it succeeds
+    int32_t errorId; // else the error it raises
+    const char* named; // and the text its message names
 };
 
 TEST_F(NumberClassesTest, PrototypeFunctionsCheckTheirReceivers)
 {
-    constexpr uint32_t N = builtinlib::classes::Number, I = builtinlib::classes::int_, U = builtinlib::classes::uint;
+    constexpr uint32_t N = builtinlib::classes::Number, I = builtinlib::classes::int_,
+                       U = builtinlib::classes::uint;
     const ReceiverCase cases[] = {
         { N, "toString", ReceiverCase::OwnPrototype, "0", 0, "" },
         { N, "valueOf", ReceiverCase::OwnPrototype, "0", 0, "" },
@@ -131,15 +133,28 @@ TEST_F(NumberClassesTest, PrototypeFunctionsCheckTheirReceivers)
         { U, "toPrecision", ReceiverCase::MinusOne, "-1.0", 0, "" },
     };
     for (const ReceiverCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cls) + " " + c.function + " receiver " + std::to_string(int(c.receiver)));
+        SCOPED_TRACE(
+            std::to_string(c.cls) + " " + c.function + " receiver " + std::to_string(int(c.receiver)));
         Atom receiver = kUndefinedAtom;
         switch (c.receiver) {
-        case ReceiverCase::OwnPrototype: receiver = classOf(c.cls)->prototypePtr()->toAtom(); break;
-        case ReceiverCase::String314: receiver = str("3.14159"); break;
-        case ReceiverCase::Half: receiver = number(0.5); break;
-        case ReceiverCase::Seven: receiver = number(7); break;
-        case ReceiverCase::MinusOne: receiver = number(-1); break;
-        case ReceiverCase::True: receiver = kTrueAtom; break;
+        case ReceiverCase::OwnPrototype:
+            receiver = classOf(c.cls)->prototypePtr()->toAtom();
+            break;
+        case ReceiverCase::String314:
+            receiver = str("3.14159");
+            break;
+        case ReceiverCase::Half:
+            receiver = number(0.5);
+            break;
+        case ReceiverCase::Seven:
+            receiver = number(7);
+            break;
+        case ReceiverCase::MinusOne:
+            receiver = number(-1);
+            break;
+        case ReceiverCase::True:
+            receiver = kTrueAtom;
+            break;
         }
         ScriptObject* f = prototypeFunction(c.cls, c.function);
         ASSERT_NE(f, nullptr);
@@ -155,22 +170,23 @@ TEST_F(NumberClassesTest, PrototypeFunctionsCheckTheirReceivers)
 }
 
 struct TextCase {
-    uint32_t cls;        // whose TX3 method
+    uint32_t cls; // whose TX3 method
     uint32_t dispatchId;
     double value;
-    Atom argument;       // kNoArgument: none given
-    const char* text;    // the result, or
-    int32_t errorId;     // the error it raises
+    Atom argument; // kNoArgument: none given
+    const char* text; // the result, or
+    int32_t errorId; // the error it raises
 };
 
 constexpr Atom kNoArgument = ~Atom(0);
 
 TEST_F(NumberClassesTest, TextFormsOfTheTx3Methods)
 {
-    using builtinlib::NumberDispatch;
     using builtinlib::intDispatch;
+    using builtinlib::NumberDispatch;
     using builtinlib::uintDispatch;
-    constexpr uint32_t N = builtinlib::classes::Number, I = builtinlib::classes::int_, U = builtinlib::classes::uint;
+    constexpr uint32_t N = builtinlib::classes::Number, I = builtinlib::classes::int_,
+                       U = builtinlib::classes::uint;
     const double nan = __builtin_nan(""), inf = __builtin_inf();
     const TextCase cases[] = {
         // toString(radix): the integral part in the radix; radix 10 and
@@ -247,7 +263,7 @@ TEST_F(NumberClassesTest, CallingAndConstructingConvert)
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "class " << c.cls << " with " << c.args.size() << " arguments");
         ClassClosure* cls = classOf(c.cls);
-        std::vector<Atom> argv{ cls->toAtom() };
+        std::vector<Atom> argv { cls->toAtom() };
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const int32_t argc = int32_t(c.args.size());
         const Outcome called = outcomeOf([&] { return cls->call(argc, argv.data()); });

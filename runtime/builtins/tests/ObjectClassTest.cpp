@@ -12,10 +12,11 @@ protected:
     ObjectClassTest()
     {
         // Primitive types: Number declares toString, String length.
-        numberTraits = newClass("Number", {{kTraitMethod, "toString"}});
-        stringTraits = newClass("String", {{kTraitGetter, "length"}});
+        numberTraits = newClass("Number", { { kTraitMethod, "toString" } });
+        stringTraits = newClass("String", { { kTraitGetter, "length" } });
         top->setPrimitiveTraits(stringTraits, newClass("Namespace"), newClass("Boolean"), numberTraits);
-        numberClass = makeClassObject(numberTraits, sizeof(ClassClosure), ClassClosure::createDefaultClassClosure);
+        numberClass
+            = makeClassObject(numberTraits, sizeof(ClassClosure), ClassClosure::createDefaultClassClosure);
         numberClass->prototypePtr()->setDelegate(objectClass->prototypePtr());
         classSource.prototypes[builtinlib::classes::Number] = numberClass->prototypePtr();
     }
@@ -26,11 +27,11 @@ protected:
 
 TEST_F(ObjectClassTest, ObjectMakesNoWrappers)
 {
-    Atom argv[2] = {kNullObjectAtom, str("text")};
+    Atom argv[2] = { kNullObjectAtom, str("text") };
     EXPECT_EQ(objectClass->construct(1, argv), str("text"));
     argv[1] = intToAtom(5);
     EXPECT_EQ(objectClass->call(1, argv), intToAtom(5));
-    for (Atom empty : {kNullObjectAtom, kUndefinedAtom}) {
+    for (Atom empty : { kNullObjectAtom, kUndefinedAtom }) {
         argv[1] = empty;
         const Atom made = objectClass->construct(1, argv);
         ASSERT_TRUE(atomIsObject(made));
@@ -56,15 +57,15 @@ TEST_F(ObjectClassTest, HasOwnProperty)
         bool expected;
     };
     const Case cases[] = {
-        {"dynamic property", o->toAtom(), core()->internStringLatin1("x"), true},
-        {"absent property", o->toAtom(), core()->internStringLatin1("y"), false},
-        {"null name is \"null\"", o->toAtom(), nullptr, true},
-        {"null name, no such property", bare->toAtom(), nullptr, false},
-        {"string length", str("abc"), core()->internStringLatin1("length"), true},
-        {"number's own method", intToAtom(5), core()->internStringLatin1("toString"), true},
-        {"number, no such member", intToAtom(5), core()->internStringLatin1("nothing"), false},
-        {"undefined", kUndefinedAtom, core()->internStringLatin1("x"), false},
-        {"null", kNullObjectAtom, core()->internStringLatin1("x"), false},
+        { "dynamic property", o->toAtom(), core()->internStringLatin1("x"), true },
+        { "absent property", o->toAtom(), core()->internStringLatin1("y"), false },
+        { "null name is \"null\"", o->toAtom(), nullptr, true },
+        { "null name, no such property", bare->toAtom(), nullptr, false },
+        { "string length", str("abc"), core()->internStringLatin1("length"), true },
+        { "number's own method", intToAtom(5), core()->internStringLatin1("toString"), true },
+        { "number, no such member", intToAtom(5), core()->internStringLatin1("nothing"), false },
+        { "undefined", kUndefinedAtom, core()->internStringLatin1("x"), false },
+        { "null", kNullObjectAtom, core()->internStringLatin1("x"), false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(objectClass->_hasOwnProperty(c.value, c.name), c.expected) << c.what;

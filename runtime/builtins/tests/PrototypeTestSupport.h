@@ -37,12 +37,14 @@ struct Outcome {
 // (without a debugger a message is only "Error #<id>").
 class MessageTextDebugger final : public Debugger {
 public:
-    explicit MessageTextDebugger(TvmCore* core) : Debugger(core, 0), m_previous(core->debugger())
+    explicit MessageTextDebugger(TvmCore* core)
+        : Debugger(core, 0)
+        , m_previous(core->debugger())
     {
         core->setDebugger(this);
     }
     ~MessageTextDebugger() override { core()->setDebugger(m_previous); }
-    void enterDebugger() override {}
+    void enterDebugger() override { }
     bool notifyException(Exception*, bool) override { return true; }
     bool breakRequested() override { return false; }
 
@@ -60,7 +62,8 @@ protected:
                 return;
             reason = "no toplevel";
         } catch (const BuiltinErrorThrown& e) {
-            reason = "error " + std::to_string(e.errorId) + " of builtin class " + std::to_string(e.classNumber);
+            reason
+                = "error " + std::to_string(e.errorId) + " of builtin class " + std::to_string(e.classNumber);
         } catch (const ScriptException& e) {
             reason = "error " + std::to_string(errorIdOf(e));
         } catch (const ScriptErrorRaised& e) {
@@ -99,7 +102,7 @@ protected:
 
     Outcome call(ScriptObject* function, Atom receiver, std::vector<Atom> args = {})
     {
-        std::vector<Atom> argv{receiver};
+        std::vector<Atom> argv { receiver };
         argv.insert(argv.end(), args.begin(), args.end());
         return outcomeOf([&] { return function->call(int32_t(args.size()), argv.data()); });
     }
@@ -108,14 +111,14 @@ protected:
     // receiver with args.
     Outcome callMethod(VTable* vtable, uint32_t dispatchId, Atom receiver, std::vector<Atom> args = {})
     {
-        std::vector<Atom> argv{receiver};
+        std::vector<Atom> argv { receiver };
         argv.insert(argv.end(), args.begin(), args.end());
-        return outcomeOf([&] { return callDispatchedMethod(vtable, dispatchId, int32_t(args.size()), argv.data()); });
+        return outcomeOf(
+            [&] { return callDispatchedMethod(vtable, dispatchId, int32_t(args.size()), argv.data()); });
     }
 
     // What run returns, or the error it raises.
-    template <class Run>
-    Outcome outcomeOf(Run&& run)
+    template <class Run> Outcome outcomeOf(Run&& run)
     {
         Outcome out;
         MessageTextDebugger messages(core());
@@ -140,7 +143,10 @@ protected:
     }
 
     // The text of a value; "" for null and undefined.
-    std::string text(Atom value) { return atomIsNullOrUndefined(value) ? "" : textOf(core()->atomToString(value)); }
+    std::string text(Atom value)
+    {
+        return atomIsNullOrUndefined(value) ? "" : textOf(core()->atomToString(value));
+    }
 
 private:
     void record(Outcome& out, const ScriptException& e, uint32_t classNumber)

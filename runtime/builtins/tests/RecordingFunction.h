@@ -21,8 +21,8 @@ class RecordingFunction final : public ExecutionManager {
 public:
     // A function made from `model`'s class and environment.
     explicit RecordingFunction(FunctionObject* model)
-        : m_previous(ExecutionManager::current()),
-          m_function(FunctionObject::create(model->vtable(), model->env()))
+        : m_previous(ExecutionManager::current())
+        , m_function(FunctionObject::create(model->vtable(), model->env()))
     {
         ExecutionManager::install(this);
     }

@@ -47,12 +47,13 @@ TEST_F(RegExpPrototypeTest, ClassInitialiserRan)
 // 1034; a null or undefined receiver is the global object by then.
 TEST_F(RegExpPrototypeTest, FunctionsRefuseOtherReceivers)
 {
-    const Atom receivers[] = {intToAtom(5), str("/a/"), regExpClass->toAtom(), kNullObjectAtom, kUndefinedAtom};
+    const Atom receivers[]
+        = { intToAtom(5), str("/a/"), regExpClass->toAtom(), kNullObjectAtom, kUndefinedAtom };
     for (const builtinlib::DeclaredFunction& d : builtinlib::kDeclaredFunctions) {
         if (d.classIndex != builtinlib::classes::RegExp)
             continue;
         for (Atom receiver : receivers) {
-            const Outcome out = call(function(d.name), receiver, {str("a")});
+            const Outcome out = call(function(d.name), receiver, { str("a") });
             EXPECT_EQ(out.errorId, 1034) << d.name << " on atom kind " << (receiver & 7);
         }
     }

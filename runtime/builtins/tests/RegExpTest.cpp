@@ -46,18 +46,20 @@ protected:
     // new RegExp(pattern[, flags]).
     RegExpObject* re(const char* pattern, const char* flags = nullptr)
     {
-        Atom argv[3] = {kNullObjectAtom, utf8(pattern), flags ? utf8(flags) : kUndefinedAtom};
+        Atom argv[3] = { kNullObjectAtom, utf8(pattern), flags ? utf8(flags) : kUndefinedAtom };
         return regExpClass->asRegExp(regExpClass->construct(flags ? 2 : 1, argv));
     }
     Atom utf8(const char* text)
     {
-        return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text), int32_t(std::strlen(text)))->toAtom();
+        return core()
+            ->newStringUTF8(reinterpret_cast<const uint8_t*>(text), int32_t(std::strlen(text)))
+            ->toAtom();
     }
     String* s(const char* text) { return String::fromAtom(utf8(text)); }
-        std::vector<std::string> elements(Atom array)
+    std::vector<std::string> elements(Atom array)
     {
         if (!atomIsObject(array))
-            return {"<not an Array>"};
+            return { "<not an Array>" };
         std::vector<std::string> out;
         ScriptObject* a = atomPointer<ScriptObject>(array);
         for (uint32_t i = 0; i < a->getLengthProperty(); ++i) {
@@ -94,20 +96,20 @@ TEST_F(RegExpTest, DISABLED_FlagsComeFromTheFlagsStringOrTheSourcesSlashes)
     EXPECT_FALSE(all->getIgnoreCase());
     EXPECT_FALSE(re("x", "s")->getMultiline()) << "multiline only with m";
 
-    const Outcome printed = callAtom(regExpClass->prototypePtr()->getAtomProperty(str("toString")),
-                                         regExpClass->prototypePtr()->toAtom());
+    const Outcome printed = callAtom(
+        regExpClass->prototypePtr()->getAtomProperty(str("toString")), regExpClass->prototypePtr()->toAtom());
     EXPECT_EQ(text(printed.value), "/(?:)/");
-    EXPECT_EQ(text(callAtom(regExpClass->prototypePtr()->getAtomProperty(str("toString")),
-                                re("a", "gimsx")->toAtom())
+    EXPECT_EQ(text(callAtom(
+                  regExpClass->prototypePtr()->getAtomProperty(str("toString")), re("a", "gimsx")->toAtom())
                        .value),
-              "/a/gimsx");
+        "/a/gimsx");
 }
 
 TEST_F(RegExpTest, ConstructionFromAnotherRegExp)
 {
     RegExpObject* original = re("a+", "g");
     original->setLastIndex(3);
-    Atom copyArgs[2] = {kNullObjectAtom, original->toAtom()};
+    Atom copyArgs[2] = { kNullObjectAtom, original->toAtom() };
     RegExpObject* copy = regExpClass->asRegExp(regExpClass->construct(1, copyArgs));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, original);
@@ -116,10 +118,10 @@ TEST_F(RegExpTest, ConstructionFromAnotherRegExp)
     EXPECT_TRUE(copy->getGlobal());
 
     EXPECT_EQ(regExpClass->call(1, copyArgs), original->toAtom()) << "RegExp(re) is re";
-    Atom withUndefined[3] = {kNullObjectAtom, original->toAtom(), kUndefinedAtom};
+    Atom withUndefined[3] = { kNullObjectAtom, original->toAtom(), kUndefinedAtom };
     EXPECT_EQ(regExpClass->call(2, withUndefined), original->toAtom());
 
-    Atom withFlags[3] = {kNullObjectAtom, original->toAtom(), str("g")};
+    Atom withFlags[3] = { kNullObjectAtom, original->toAtom(), str("g") };
     try {
         regExpClass->construct(2, withFlags);
         ADD_FAILURE() << "flags with a RegExp are refused";
@@ -127,7 +129,8 @@ TEST_F(RegExpTest, ConstructionFromAnotherRegExp)
         EXPECT_EQ(library_boot_test::errorIdOf(e), kFlagsWithRegExp);
         auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom()));
         ASSERT_NE(error, nullptr);
-        EXPECT_EQ(error->vtable()->traits(), builtinlib::TypeError_class<ClassClosure>(toplevel())->ivtable()->traits());
+        EXPECT_EQ(error->vtable()->traits(),
+            builtinlib::TypeError_class<ClassClosure>(toplevel())->ivtable()->traits());
     }
 }
 
@@ -138,15 +141,15 @@ TEST_F(RegExpTest, ARejectedPatternNeverMatchesAndRaisesNothing)
     EXPECT_EQ(bad->exec(s("a(")), kNullObjectAtom);
     EXPECT_EQ(bad->search(s("a(")), -1);
     EXPECT_EQ(text(bad->replaceWithString(s("a(b"), s("-"))), "a(b");
-    EXPECT_EQ(elements(bad->split(s("a(b"), 0xFFFFFFFF)), (std::vector<std::string>{"a(b"}));
-    EXPECT_EQ(elements(bad->match(s("a("))), (std::vector<std::string>{}));
+    EXPECT_EQ(elements(bad->split(s("a(b"), 0xFFFFFFFF)), (std::vector<std::string> { "a(b" }));
+    EXPECT_EQ(elements(bad->match(s("a("))), (std::vector<std::string> {}));
 }
 
 TEST_F(RegExpTest, ExecResultAndLastIndex)
 {
     RegExpObject* groups = re("(a)|(b)");
     const Atom result = groups->exec(s("xb"));
-    EXPECT_EQ(elements(result), (std::vector<std::string>{"b", "<undefined>", "b"}));
+    EXPECT_EQ(elements(result), (std::vector<std::string> { "b", "<undefined>", "b" }));
     ScriptObject* array = atomPointer<ScriptObject>(result);
     EXPECT_EQ(array->getAtomProperty(str("index")), intToAtom(1));
     EXPECT_EQ(text(array->getAtomProperty(str("input"))), "xb");
@@ -180,12 +183,13 @@ TEST_F(RegExpTest, PositionsAreStringIndexesForAnySubject)
     EXPECT_EQ(global->getLastIndex(), 4);
     EXPECT_NE(global->exec(subject), kNullObjectAtom);
     EXPECT_EQ(global->getLastIndex(), 5);
-    EXPECT_EQ(text(re("x", "g")->replaceWithString(subject, s("$`|"))), text(utf8("\xC3\xA9\xF0\x9F\x98\x80\xC3\xA9\xF0\x9F\x98\x80|\xC3\xA9\xF0\x9F\x98\x80x|")));
+    EXPECT_EQ(text(re("x", "g")->replaceWithString(subject, s("$`|"))),
+        text(utf8("\xC3\xA9\xF0\x9F\x98\x80\xC3\xA9\xF0\x9F\x98\x80|\xC3\xA9\xF0\x9F\x98\x80x|")));
 }
 
 TEST_F(RegExpTest, MatchAndSearch)
 {
-    EXPECT_EQ(elements(re("a+", "g")->match(s("caaab a"))), (std::vector<std::string>{"aaa", "a"}));
+    EXPECT_EQ(elements(re("a+", "g")->match(s("caaab a"))), (std::vector<std::string> { "aaa", "a" }));
     EXPECT_TRUE(elements(re("x*", "g")->match(s("aaa"))).empty()) << "an empty match ends the scan";
     RegExpObject* global = re("b", "g");
     global->setLastIndex(7);
@@ -204,16 +208,16 @@ TEST_F(RegExpTest, ReplaceWithATemplate)
         const char* expected;
     };
     const Case cases[] = {
-        {"pqr", "r|$", "g", "X", "pqXX"},
-        {"aaa", "a*", "g", "-", "--"},
-        {"", "^", "g", "X", "X"},
-        {"abc", "(b)", "", "$01", "ab1c"},
-        {"abc", "(b)", "", "[$2]", "a[$2]c"},
-        {"abc", "(b)", "", "$0$", "a$0$c"},
-        {"abc", "b", "", "$$|$&|$`|$'", "a$|b|a|cc"},
-        {"abcdefghijkl", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "", "$11", "kl"},
-        {"aXbX", "X", "", "-", "a-bX"},
-        {"aXbX", "x", "gi", "-", "a-b-"},
+        { "pqr", "r|$", "g", "X", "pqXX" },
+        { "aaa", "a*", "g", "-", "--" },
+        { "", "^", "g", "X", "X" },
+        { "abc", "(b)", "", "$01", "ab1c" },
+        { "abc", "(b)", "", "[$2]", "a[$2]c" },
+        { "abc", "(b)", "", "$0$", "a$0$c" },
+        { "abc", "b", "", "$$|$&|$`|$'", "a$|b|a|cc" },
+        { "abcdefghijkl", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "", "$11", "kl" },
+        { "aXbX", "X", "", "-", "a-bX" },
+        { "aXbX", "x", "gi", "-", "a-b-" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(re(c.pattern, c.flags)->replaceWithString(s(c.subject), s(c.replacement))), c.expected)
@@ -224,17 +228,25 @@ TEST_F(RegExpTest, ReplaceWithAFunction)
 {
     RecordingFunction replacer(modelFunction());
     replacer.answer = [&](const std::vector<Atom>&) { return str("X"); };
-    EXPECT_EQ(text(re("r|$", "g")->replaceWithFunction(s("pqr"), atomPointer<ScriptObject>(replacer.toAtom()))), "pqX");
+    EXPECT_EQ(
+        text(re("r|$", "g")->replaceWithFunction(s("pqr"), atomPointer<ScriptObject>(replacer.toAtom()))),
+        "pqX");
     ASSERT_EQ(replacer.calls.size(), 1u) << "never at the very end of the subject";
-    EXPECT_EQ(replacer.calls[0], (std::vector<std::string>{"r", "2", "pqr"}));
+    EXPECT_EQ(replacer.calls[0], (std::vector<std::string> { "r", "2", "pqr" }));
 
     replacer.calls.clear();
     re("^", "g")->replaceWithFunction(s(""), atomPointer<ScriptObject>(replacer.toAtom()));
     EXPECT_TRUE(replacer.calls.empty());
 
-    EXPECT_EQ(text(re("(a)|(b)", "g")->replaceWithFunction(s("\xC3\xA9" "b"), atomPointer<ScriptObject>(replacer.toAtom()))),
-              text(utf8("\xC3\xA9X")));
-    EXPECT_EQ(replacer.calls.back(), (std::vector<std::string>{"b", "", "b", "1", "\xC3\xA9" "b"}))
+    EXPECT_EQ(text(re("(a)|(b)", "g")
+                       ->replaceWithFunction(s("\xC3\xA9"
+                                               "b"),
+                           atomPointer<ScriptObject>(replacer.toAtom()))),
+        text(utf8("\xC3\xA9X")));
+    EXPECT_EQ(replacer.calls.back(),
+        (std::vector<std::string> { "b", "", "b", "1",
+            "\xC3\xA9"
+            "b" }))
         << "a group that took no part is empty; the index counts characters";
     EXPECT_EQ(replacer.receivers.back(), replacer.missingReceiver());
 
@@ -245,16 +257,17 @@ TEST_F(RegExpTest, ReplaceWithAFunction)
 
 TEST_F(RegExpTest, Split)
 {
-    EXPECT_EQ(elements(re("x*")->split(s("pqr"), 0xFFFFFFFF)), (std::vector<std::string>{"pqr"}));
-    EXPECT_EQ(elements(re("")->split(s("pqr"), 0xFFFFFFFF)), (std::vector<std::string>{"p", "q", "r"}));
-    EXPECT_EQ(elements(re("(,)")->split(s("a,b,c"), 2)), (std::vector<std::string>{"a", ","}));
-    EXPECT_EQ(elements(re(",")->split(s("a,"), 0xFFFFFFFF)), (std::vector<std::string>{"a", ""}));
-    EXPECT_EQ(elements(re("(x)?,")->split(s("a,b"), 0xFFFFFFFF)), (std::vector<std::string>{"a", "<undefined>", "b"}));
+    EXPECT_EQ(elements(re("x*")->split(s("pqr"), 0xFFFFFFFF)), (std::vector<std::string> { "pqr" }));
+    EXPECT_EQ(elements(re("")->split(s("pqr"), 0xFFFFFFFF)), (std::vector<std::string> { "p", "q", "r" }));
+    EXPECT_EQ(elements(re("(,)")->split(s("a,b,c"), 2)), (std::vector<std::string> { "a", "," }));
+    EXPECT_EQ(elements(re(",")->split(s("a,"), 0xFFFFFFFF)), (std::vector<std::string> { "a", "" }));
+    EXPECT_EQ(elements(re("(x)?,")->split(s("a,b"), 0xFFFFFFFF)),
+        (std::vector<std::string> { "a", "<undefined>", "b" }));
 }
 
 TEST_F(RegExpTest, TheCacheSharesProgramsOfTheSameStrings)
 {
-    Atom argv[3] = {kNullObjectAtom, str("k+"), str("g")};
+    Atom argv[3] = { kNullObjectAtom, str("k+"), str("g") };
     RegExpObject* first = regExpClass->asRegExp(regExpClass->construct(2, argv));
     RegExpObject* second = regExpClass->asRegExp(regExpClass->construct(2, argv));
     EXPECT_EQ(first->holder(), second->holder());

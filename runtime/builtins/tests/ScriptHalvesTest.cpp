@@ -15,8 +15,7 @@ namespace {
 
 class ScriptHalvesTest : public BuiltinsFixture {
 protected:
-    template <class Obj>
-    Obj* allocate(ClassClosure* cls)
+    template <class Obj> Obj* allocate(ClassClosure* cls)
     {
         return static_cast<Obj*>(ErrorClass::createErrorInstance<Obj>(cls));
     }
@@ -30,7 +29,8 @@ TEST_F(ScriptHalvesTest, ErrorConstructorsNameTheirErrors)
     EXPECT_EQ(text(e->toStringText()), "Error: m");
 
     auto* t = allocate<TypeErrorObject>(typeErrorClass);
-    NativeError_construct(builtinlib::classes::TypeError, t, core()->emptyString()->toAtom(), intToAtom(0), nullptr);
+    NativeError_construct(
+        builtinlib::classes::TypeError, t, core()->emptyString()->toAtom(), intToAtom(0), nullptr);
     EXPECT_EQ(text(t->toStringText()), "TypeError");
 
     // The package errors keep Error's name; a null message stays null.
@@ -40,7 +40,8 @@ TEST_F(ScriptHalvesTest, ErrorConstructorsNameTheirErrors)
     EXPECT_EQ(io->message(), kNullStringAtom);
     EXPECT_EQ(text(io->toStringText()), "Error: null");
     auto* eof = allocate<ErrorObject>(errorClass);
-    PackageError_construct(builtinlib::classes::EOFError, eof, core()->internStringLatin1("end"), 2030, nullptr);
+    PackageError_construct(
+        builtinlib::classes::EOFError, eof, core()->internStringLatin1("end"), 2030, nullptr);
     EXPECT_EQ(text(eof->toStringText()), "Error: end");
     EXPECT_EQ(eof->errorID(), 2030);
 }
@@ -56,7 +57,7 @@ TEST_F(ScriptHalvesTest, SubclassInitialisersNameThePrototype)
 
 TEST_F(ScriptHalvesTest, ScriptThrowErrorNeedsAClass)
 {
-    const Atom rest[1] = {intToAtom(1)};
+    const Atom rest[1] = { intToAtom(1) };
     EXPECT_EQ(caught([&] { Error_throwError(errorClass, nullptr, 1125, rest, 1, nullptr); }).id, 1009);
     const Caught e = caught([&] { Error_throwError(errorClass, rangeErrorClass, 1125, rest, 1, nullptr); });
     EXPECT_EQ(e.className, "RangeError");

@@ -42,12 +42,12 @@ protected:
         return callAtom(proto->getAtomProperty(str(name)), receiver, args);
     }
     Atom num(double d) { return core()->doubleToAtom(d); }
-        // The elements of an Array value as texts.
+    // The elements of an Array value as texts.
     std::vector<std::string> elements(Atom array)
     {
         std::vector<std::string> out;
         if (!atomIsObject(array))
-            return {"<not an Array>"};
+            return { "<not an Array>" };
         ScriptObject* a = atomPointer<ScriptObject>(array);
         for (uint32_t i = 0; i < a->getLengthProperty(); ++i)
             out.push_back(text(core()->atomToString(a->getUintProperty(i))->toAtom()));
@@ -65,7 +65,7 @@ protected:
 TEST_F(StringMethodsTest, FromCharCodeKeepsTheLow16Bits)
 {
     const Outcome out = callAtom(stringClass->getAtomProperty(str("fromCharCode")), kUndefinedAtom,
-                                     {intToAtom(65), intToAtom(0x10041), intToAtom(0x20AC)});
+        { intToAtom(65), intToAtom(0x10041), intToAtom(0x20AC) });
     ASSERT_EQ(out.errorId, 0) << out.message;
     String* s = String::fromAtom(out.value);
     ASSERT_EQ(s->length(), 3);
@@ -73,7 +73,8 @@ TEST_F(StringMethodsTest, FromCharCodeKeepsTheLow16Bits)
     EXPECT_EQ(s->charCodeAt(0), 0x41u);
     EXPECT_EQ(s->charCodeAt(1), 0x41u);
     EXPECT_EQ(s->charCodeAt(2), 0x20ACu);
-    const Outcome one = callAtom(stringClass->getAtomProperty(str("fromCharCode")), kUndefinedAtom, {intToAtom(65)});
+    const Outcome one
+        = callAtom(stringClass->getAtomProperty(str("fromCharCode")), kUndefinedAtom, { intToAtom(65) });
     EXPECT_EQ(one.value, str("A")) << "one unit below 0x80 is the canonical string";
 }
 
@@ -87,32 +88,33 @@ TEST_F(StringMethodsTest, SearchingCuttingAndCharacters)
         Atom expected;
     };
     const Case cases[] = {
-        {"indexOf", "ab", {str("b"), num(-5)}, intToAtom(1)},
-        {"indexOf", "xundefined", {}, intToAtom(1)},
-        {"lastIndexOf", "ab", {str("a"), num(-1)}, intToAtom(-1)},
-        {"lastIndexOf", "ab", {str("a"), num(-0.5)}, intToAtom(0)},
-        {"lastIndexOf", "ab", {str("b"), num(nan)}, intToAtom(1)},
-        {"substr", "hello", {num(-3)}, str("llo")},
-        {"substr", "hello", {num(1), num(-1)}, str("")},
-        {"substring", "hello", {num(4), num(1)}, str("ell")},
-        {"substring", "hello", {num(nan), num(2)}, str("he")},
-        {"slice", "hello", {num(-4), num(-1)}, str("ell")},
-        {"charAt", "q", {num(1)}, str("")},
-        {"charAt", "q", {num(-1)}, str("")},
-        {"charAt", "pq", {num(1.9)}, str("q")},
-        {"charCodeAt", "q", {num(1)}, num(nan)},
-        {"charCodeAt", "q", {num(-0.5)}, num(113)},
-        {"localeCompare", "z", {str("a")}, intToAtom(25)},
-        {"localeCompare", "b", {str("a")}, intToAtom(1)},
-        {"localeCompare", "xy", {str("xyz")}, intToAtom(-1)},
-        {"toUpperCase", "abc", {}, str("ABC")},
-        {"concat", "a", {intToAtom(1), kNullObjectAtom}, str("a1null")},
+        { "indexOf", "ab", { str("b"), num(-5) }, intToAtom(1) },
+        { "indexOf", "xundefined", {}, intToAtom(1) },
+        { "lastIndexOf", "ab", { str("a"), num(-1) }, intToAtom(-1) },
+        { "lastIndexOf", "ab", { str("a"), num(-0.5) }, intToAtom(0) },
+        { "lastIndexOf", "ab", { str("b"), num(nan) }, intToAtom(1) },
+        { "substr", "hello", { num(-3) }, str("llo") },
+        { "substr", "hello", { num(1), num(-1) }, str("") },
+        { "substring", "hello", { num(4), num(1) }, str("ell") },
+        { "substring", "hello", { num(nan), num(2) }, str("he") },
+        { "slice", "hello", { num(-4), num(-1) }, str("ell") },
+        { "charAt", "q", { num(1) }, str("") },
+        { "charAt", "q", { num(-1) }, str("") },
+        { "charAt", "pq", { num(1.9) }, str("q") },
+        { "charCodeAt", "q", { num(1) }, num(nan) },
+        { "charCodeAt", "q", { num(-0.5) }, num(113) },
+        { "localeCompare", "z", { str("a") }, intToAtom(25) },
+        { "localeCompare", "b", { str("a") }, intToAtom(1) },
+        { "localeCompare", "xy", { str("xyz") }, intToAtom(-1) },
+        { "toUpperCase", "abc", {}, str("ABC") },
+        { "concat", "a", { intToAtom(1), kNullObjectAtom }, str("a1null") },
     };
     for (const Case& c : cases) {
         const Outcome out = call(c.function, str(c.receiver), c.args);
         ASSERT_EQ(out.errorId, 0) << c.function << " on " << c.receiver << ": " << out.message;
         if (atomKind(c.expected) == kNumberKind && std::isnan(atomDoubleValue(c.expected)))
-            EXPECT_TRUE(atomKind(out.value) == kNumberKind && std::isnan(atomDoubleValue(out.value))) << c.function;
+            EXPECT_TRUE(atomKind(out.value) == kNumberKind && std::isnan(atomDoubleValue(out.value)))
+                << c.function;
         else if (atomIsString(c.expected))
             EXPECT_EQ(text(out.value), text(c.expected)) << c.function << " on " << c.receiver;
         else
@@ -127,7 +129,7 @@ TEST_F(StringMethodsTest, LocaleCompareWithNothing)
     const uint32_t bits = core()->currentCompatibilityFlags();
     core()->setDefaultCompatibilityBits(bits & ~(uint32_t(1) << 13));
     EXPECT_EQ(call("localeCompare", str("x")).value, intToAtom(0));
-    EXPECT_EQ(call("localeCompare", str(""), {kNullObjectAtom}).value, intToAtom(1));
+    EXPECT_EQ(call("localeCompare", str(""), { kNullObjectAtom }).value, intToAtom(1));
     core()->setDefaultCompatibilityBits(bits | (uint32_t(1) << 13));
     EXPECT_EQ(call("localeCompare", str("x")).value, intToAtom('x' - 'u')) << "against \"undefined\"";
     core()->setDefaultCompatibilityBits(bits);
@@ -135,11 +137,11 @@ TEST_F(StringMethodsTest, LocaleCompareWithNothing)
 
 TEST_F(StringMethodsTest, CallingAndConstructingTheClassConvert)
 {
-    Atom none[1] = {kNullObjectAtom};
+    Atom none[1] = { kNullObjectAtom };
     EXPECT_EQ(stringClass->call(0, none), core()->emptyString()->toAtom());
-    Atom five[2] = {kNullObjectAtom, intToAtom(5)};
+    Atom five[2] = { kNullObjectAtom, intToAtom(5) };
     EXPECT_EQ(text(stringClass->construct(1, five)), "5");
-    Atom undefinedArg[2] = {kNullObjectAtom, kUndefinedAtom};
+    Atom undefinedArg[2] = { kNullObjectAtom, kUndefinedAtom };
     EXPECT_EQ(text(stringClass->call(1, undefinedArg)), "undefined");
 }
 
@@ -147,28 +149,31 @@ TEST_F(StringMethodsTest, SplitOnAString)
 {
     if (!ObjectCreators::current()->newArray(toplevel(), nullptr, 0))
         GTEST_SKIP() << "Array is not written yet";
-    EXPECT_EQ(elements(call("split", str("a,b,"), {str(",")}).value), (std::vector<std::string>{"a", "b", ""}));
-    EXPECT_EQ(elements(call("split", str(""), {str(",")}).value), (std::vector<std::string>{""}));
-    EXPECT_EQ(elements(call("split", str("xy"), {str("")}).value), (std::vector<std::string>{"x", "y"}));
-    EXPECT_EQ(elements(call("split", str("a,b"), {str(",")}).value), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(elements(call("split", str("a,b,c"), {str(","), intToAtom(2)}).value),
-              (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(elements(call("split", str("a,b"), {str(","), intToAtom(0)}).value).empty());
-    EXPECT_EQ(elements(call("split", str("a,b"), {str(","), kNullObjectAtom}).value).size(), 2u) << "null: no limit";
+    EXPECT_EQ(elements(call("split", str("a,b,"), { str(",") }).value),
+        (std::vector<std::string> { "a", "b", "" }));
+    EXPECT_EQ(elements(call("split", str(""), { str(",") }).value), (std::vector<std::string> { "" }));
+    EXPECT_EQ(elements(call("split", str("xy"), { str("") }).value), (std::vector<std::string> { "x", "y" }));
+    EXPECT_EQ(
+        elements(call("split", str("a,b"), { str(",") }).value), (std::vector<std::string> { "a", "b" }));
+    EXPECT_EQ(elements(call("split", str("a,b,c"), { str(","), intToAtom(2) }).value),
+        (std::vector<std::string> { "a", "b" }));
+    EXPECT_TRUE(elements(call("split", str("a,b"), { str(","), intToAtom(0) }).value).empty());
+    EXPECT_EQ(elements(call("split", str("a,b"), { str(","), kNullObjectAtom }).value).size(), 2u)
+        << "null: no limit";
 }
 
 TEST_F(StringMethodsTest, ReplaceWithAStringPatternIsLiteralAndFirstOnly)
 {
-    EXPECT_EQ(text(call("replace", str("aXbX"), {str("X"), str("$&")}).value), "a$&bX");
-    EXPECT_EQ(text(call("replace", str("aXbX"), {str("Y"), str("-")}).value), "aXbX");
+    EXPECT_EQ(text(call("replace", str("aXbX"), { str("X"), str("$&") }).value), "a$&bX");
+    EXPECT_EQ(text(call("replace", str("aXbX"), { str("Y"), str("-") }).value), "aXbX");
 
     RecordingFunction replacer(modelFunction());
     replacer.answer = [&](const std::vector<Atom>&) { return str("-"); };
-    const Outcome out = call("replace", str("aXbX"), {str("X"), replacer.toAtom()});
+    const Outcome out = call("replace", str("aXbX"), { str("X"), replacer.toAtom() });
     ASSERT_EQ(out.errorId, 0) << out.message;
     EXPECT_EQ(text(out.value), "a-bX");
     ASSERT_EQ(replacer.calls.size(), 1u);
-    EXPECT_EQ(replacer.calls[0], (std::vector<std::string>{"X", "1", "aXbX"}));
+    EXPECT_EQ(replacer.calls[0], (std::vector<std::string> { "X", "1", "aXbX" }));
     EXPECT_EQ(replacer.receivers[0], replacer.missingReceiver()) << "called with an undefined receiver";
 }
 

@@ -47,14 +47,18 @@ TEST_F(StringPrototypeTest, ToStringAndValueOfAnswerOnlyForStrings)
     struct Case {
         const char* function;
         Atom receiver;
-        const char* expected;  // null: TypeError 1004
+        const char* expected; // null: TypeError 1004
     };
     const Atom abc = str("abc");
     const Case cases[] = {
-        {"toString", proto->toAtom(), ""}, {"valueOf", proto->toAtom(), ""},
-        {"toString", abc, "abc"},          {"valueOf", abc, "abc"},
-        {"toString", intToAtom(5), nullptr}, {"valueOf", intToAtom(5), nullptr},
-        {"toString", stringClass->toAtom(), nullptr}, {"valueOf", kTrueAtom, nullptr},
+        { "toString", proto->toAtom(), "" },
+        { "valueOf", proto->toAtom(), "" },
+        { "toString", abc, "abc" },
+        { "valueOf", abc, "abc" },
+        { "toString", intToAtom(5), nullptr },
+        { "valueOf", intToAtom(5), nullptr },
+        { "toString", stringClass->toAtom(), nullptr },
+        { "valueOf", kTrueAtom, nullptr },
     };
     for (const Case& c : cases) {
         const Outcome out = call(functionOf(proto, c.function), c.receiver);
@@ -80,11 +84,11 @@ TEST_F(StringPrototypeTest, FromCharCodeWithoutCodesIsEmpty)
 // the TX3 methods, with the receiver converted to a String first.
 TEST_F(StringPrototypeTest, CallsReachTheirTargets)
 {
-    const Outcome one = call(functionOf(stringClass, "fromCharCode"), kUndefinedAtom, {intToAtom(65)});
+    const Outcome one = call(functionOf(stringClass, "fromCharCode"), kUndefinedAtom, { intToAtom(65) });
     EXPECT_EQ(one.errorId, 0) << one.message;
     EXPECT_EQ(text(one.value), "A");
 
-    const Outcome index = call(functionOf(proto, "indexOf"), str("abc"), {str("b")});
+    const Outcome index = call(functionOf(proto, "indexOf"), str("abc"), { str("b") });
     EXPECT_EQ(index.errorId, 0) << index.message;
     EXPECT_EQ(index.value, intToAtom(1));
     const Outcome converted = call(functionOf(proto, "toLowerCase"), intToAtom(12), {});

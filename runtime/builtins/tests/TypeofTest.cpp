@@ -60,8 +60,8 @@ TEST_F(TypeofTest, OnlyFunctionInstancesAreFunctions)
     ScriptObject* receiver = objectClass->newPlainInstance();
     MethodClosure* closure = MethodClosure::create(closureVTable, nullptr, env, receiver->toAtom());
     // The class object whose instances are functions is not one itself.
-    ClassClosure* functionClass =
-        makeClassObject(functionTraits, sizeof(ClassClosure), ClassClosure::createDefaultClassClosure);
+    ClassClosure* functionClass
+        = makeClassObject(functionTraits, sizeof(ClassClosure), ClassClosure::createDefaultClassClosure);
 
     struct Case {
         const char* what;
@@ -69,14 +69,14 @@ TEST_F(TypeofTest, OnlyFunctionInstancesAreFunctions)
         const char* expected;
     };
     const Case cases[] = {
-        {"function object", function, "function"},
-        {"method closure", closure, "function"},
-        {"plain class object", plainClass("Shape"), "object"},
-        {"Object's class object", objectClass, "object"},
-        {"Class's class object", classClass, "object"},
-        {"Function's class object", functionClass, "object"},
-        {"error class object", typeErrorClass, "object"},
-        {"plain instance", receiver, "object"},
+        { "function object", function, "function" },
+        { "method closure", closure, "function" },
+        { "plain class object", plainClass("Shape"), "object" },
+        { "Object's class object", objectClass, "object" },
+        { "Class's class object", classClass, "object" },
+        { "Function's class object", functionClass, "object" },
+        { "error class object", typeErrorClass, "object" },
+        { "plain instance", receiver, "object" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(typeOf(frame, c.value), c.expected) << c.what;

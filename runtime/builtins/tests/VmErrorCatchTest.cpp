@@ -26,14 +26,15 @@ protected:
     VmErrorCatchTest()
     {
         // Widget.draw(a:int): one required parameter.
-        widget = newClass("Widget", {{.kind = kTraitMethod, .name = "draw", .params = {"int"}}});
+        widget = newClass("Widget", { { .kind = kTraitMethod, .name = "draw", .params = { "int" } } });
         draw = method(methodsMade() - 1);
         if (!draw->declaringTraits())
             draw->makeMethodOf(widget);
         VTable* vtable = vtableFor(widget);
-        const ScopeTraitsChain* types = ScopeTraitsChain::create(gc(), widget, nullptr, nullptr, 0, nullptr, nullptr);
-        ScopeChain* scope = ScopeChain::create(gc(), vtable, PoolEnv::create(gc(), pool(), nullptr), types, nullptr,
-                                               nullptr);
+        const ScopeTraitsChain* types
+            = ScopeTraitsChain::create(gc(), widget, nullptr, nullptr, 0, nullptr, nullptr);
+        ScopeChain* scope = ScopeChain::create(
+            gc(), vtable, PoolEnv::create(gc(), pool(), nullptr), types, nullptr, nullptr);
         env = MethodEnv::create(gc(), draw, scope);
     }
 
@@ -47,8 +48,8 @@ protected:
 TEST_F(VmErrorCatchTest, VmErrorsAreCaughtAsInstancesOfTheirClasses)
 {
     ASSERT_EQ(env->toplevel(), top);
-    Traits* base = newClass("Base", {{.kind = kTraitMethod, .name = "f"}});
-    Traits* sub = makeClass("Sub", base, {{.kind = kTraitMethod, .name = "f"}}); // override omitted
+    Traits* base = newClass("Base", { { .kind = kTraitMethod, .name = "f" } });
+    Traits* sub = makeClass("Sub", base, { { .kind = kTraitMethod, .name = "f" } }); // override omitted
     struct Case {
         const char* what;
         std::function<void()> raise;
@@ -57,19 +58,21 @@ TEST_F(VmErrorCatchTest, VmErrorsAreCaughtAsInstancesOfTheirClasses)
         const char* message; // null: only the "Error #<id>: " start is checked
     };
     const Case cases[] = {
-        {"argument count", [&] { env->argcError(3); }, "ArgumentError", 1063, nullptr},
-        {"entry-point coercion", [&] { coerceToClassType(core(), intToAtom(12), widget); }, "TypeError", 1034,
-         "Error #1034: Type Coercion failed: cannot convert 12 to Widget."},
-        {"argument coercion", [&] { coerceToBuiltinType(core(), intToAtom(12), widget, top); }, "TypeError", 1034,
-         "Error #1034: Type Coercion failed: cannot convert 12 to Widget."},
-        {"domain memory", [&] { domainMemoryRangeError(env); }, "RangeError", 1506,
-         "Error #1506: The specified range is invalid."},
-        {"corrupt block", [&] { aotThrowVerifyError(env); }, "VerifyError", 1107, nullptr},
-        {"traits build", [&] { sub->resolveWithBases(top); }, "VerifyError", 1053, nullptr},
-        {"namespace prefix", [&] {
-             const Atom args[] = {str("p"), str("")};
-             NamespaceOperations::construct(core(), top, 2, args);
-         }, "TypeError", 1098, "Error #1098: Illegal prefix p for no namespace."},
+        { "argument count", [&] { env->argcError(3); }, "ArgumentError", 1063, nullptr },
+        { "entry-point coercion", [&] { coerceToClassType(core(), intToAtom(12), widget); }, "TypeError",
+            1034, "Error #1034: Type Coercion failed: cannot convert 12 to Widget." },
+        { "argument coercion", [&] { coerceToBuiltinType(core(), intToAtom(12), widget, top); }, "TypeError",
+            1034, "Error #1034: Type Coercion failed: cannot convert 12 to Widget." },
+        { "domain memory", [&] { domainMemoryRangeError(env); }, "RangeError", 1506,
+            "Error #1506: The specified range is invalid." },
+        { "corrupt block", [&] { aotThrowVerifyError(env); }, "VerifyError", 1107, nullptr },
+        { "traits build", [&] { sub->resolveWithBases(top); }, "VerifyError", 1053, nullptr },
+        { "namespace prefix",
+            [&] {
+                const Atom args[] = { str("p"), str("") };
+                NamespaceOperations::construct(core(), top, 2, args);
+            },
+            "TypeError", 1098, "Error #1098: Illegal prefix p for no namespace." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -89,7 +89,8 @@ protected:
         // Their script is initialised on first demand. The fixture lets
         // unwritten class initialisers end early; these three must have
         // run, and to their end.
-        for (uint32_t classNumber : { builtinlib::classes::XML, builtinlib::classes::XMLList, builtinlib::classes::QName })
+        for (uint32_t classNumber :
+            { builtinlib::classes::XML, builtinlib::classes::XMLList, builtinlib::classes::QName })
             ASSERT_NE(builtin(classNumber), nullptr);
         const std::vector<std::string>& run = classInitialisersRun();
         for (const char* own : { "XML$cinit", "XMLList$cinit", "QName$cinit" }) {
@@ -191,7 +192,8 @@ TEST_F(XmlClassInitialiserTest, InitialisersSetLengthAndInstallHiddenFunctions)
         }
         // valueOf is Object.prototype's own, whatever that holds.
         if (c.classNumber != builtinlib::classes::QName) {
-            EXPECT_EQ(get(proto, "valueOf"), get(builtin(builtinlib::classes::Object)->prototypePtr(), "valueOf"));
+            EXPECT_EQ(
+                get(proto, "valueOf"), get(builtin(builtinlib::classes::Object)->prototypePtr(), "valueOf"));
         }
         // for-in over the prototype yields none of them.
         EXPECT_EQ(proto->nextNameIndex(0), 0);

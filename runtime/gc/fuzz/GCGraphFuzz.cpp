@@ -59,8 +59,11 @@ void check(bool holds)
 class Program {
 public:
     Program(GC* gc, const uint8_t* data, size_t size)
-        : m_gc(gc), m_data(data), m_size(size), m_rootGuard(gc, m_roots, sizeof m_roots),
-          m_weakGuard(gc, m_weak, sizeof m_weak)
+        : m_gc(gc)
+        , m_data(data)
+        , m_size(size)
+        , m_rootGuard(gc, m_roots, sizeof m_roots)
+        , m_weakGuard(gc, m_weak, sizeof m_weak)
     {
     }
 
@@ -69,14 +72,30 @@ public:
         while (m_at < m_size) {
             const uint8_t op = next();
             switch (op % 8) {
-            case 0: allocate(op); break;
-            case 1: store(); break;
-            case 2: m_roots[next() % kRoots] = nullptr; break;
-            case 3: descend(); break;
-            case 4: mark(); break;
-            case 5: collect(); break;
-            case 6: takeWeakRef(); break;
-            default: checkGraph(); break;
+            case 0:
+                allocate(op);
+                break;
+            case 1:
+                store();
+                break;
+            case 2:
+                m_roots[next() % kRoots] = nullptr;
+                break;
+            case 3:
+                descend();
+                break;
+            case 4:
+                mark();
+                break;
+            case 5:
+                collect();
+                break;
+            case 6:
+                takeWeakRef();
+                break;
+            default:
+                checkGraph();
+                break;
             }
         }
         collect();

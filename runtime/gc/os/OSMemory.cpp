@@ -59,7 +59,7 @@ size_t adviseDontNeed(const PageRange* ranges, size_t count)
         const size_t n = std::min(count - done, kPageRangeBatch);
         size_t bytes = 0;
         for (size_t i = 0; i < n; ++i) {
-            vector[i] = iovec{ranges[done + i].start, ranges[done + i].length};
+            vector[i] = iovec { ranges[done + i].start, ranges[done + i].length };
             bytes += ranges[done + i].length;
         }
         const long advised = syscall(SYS_process_madvise, self, vector, n, MADV_DONTNEED, 0u);
@@ -177,8 +177,8 @@ size_t privateResidentPages()
     size_t kilobytes = 0;
     while (std::fgets(line, sizeof line, file)) {
         unsigned long long value = 0;
-        if (std::sscanf(line, "Private_Clean: %llu kB", &value) == 1 ||
-            std::sscanf(line, "Private_Dirty: %llu kB", &value) == 1)
+        if (std::sscanf(line, "Private_Clean: %llu kB", &value) == 1
+            || std::sscanf(line, "Private_Dirty: %llu kB", &value) == 1)
             kilobytes += size_t(value);
     }
     std::fclose(file);

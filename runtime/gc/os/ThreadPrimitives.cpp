@@ -26,8 +26,7 @@ bool tlsSet(TlsKey key, void* value)
     return pthread_setspecific(key, value) == 0;
 }
 
-bool threadStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*entry)(void*),
-                 void* argument)
+bool threadStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*entry)(void*), void* argument)
 {
     return pthread_create(thread, attributes, entry, argument) == 0;
 }

@@ -17,8 +17,7 @@ int tlsDelete(TlsKey key);
 void* tlsGet(TlsKey key);
 bool tlsSet(TlsKey key, void* value);
 
-bool threadStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*entry)(void*),
-                 void* argument);
+bool threadStart(pthread_t* thread, const pthread_attr_t* attributes, void* (*entry)(void*), void* argument);
 bool threadDetach(pthread_t thread);
 bool threadAttrInit(pthread_attr_t* attributes);
 bool threadAttrSetStackSize(pthread_attr_t* attributes, size_t bytes);

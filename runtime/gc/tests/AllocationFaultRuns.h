@@ -27,16 +27,15 @@
 namespace VHgc {
 
 struct AllocationFaultRun {
-    bool completed = false;  // the work returned
-    bool aborted = false;    // "error: out of memory" and back in the frame
-    bool fired = false;      // allocation n was reached
+    bool completed = false; // the work returned
+    bool aborted = false; // "error: out of memory" and back in the frame
+    bool fired = false; // allocation n was reached
     uint64_t allocations = 0;
-    size_t leakedBytes = 0;  // FixedMalloc bytes still allocated at teardown
+    size_t leakedBytes = 0; // FixedMalloc bytes still allocated at teardown
 };
 
 // One run of work with allocation n failing (0: none fails, only counts).
-template <class Work>
-AllocationFaultRun runWithAllocationFault(uint64_t n, Work&& work)
+template <class Work> AllocationFaultRun runWithAllocationFault(uint64_t n, Work&& work)
 {
     GCHeapSettings settings;
     settings.hardLimit = ~size_t(0); // the environment must not leak in
@@ -82,15 +81,14 @@ inline std::vector<uint64_t> allocationFaultSample(uint64_t count, uint64_t spre
 // Runs work once to count its allocations (it must complete), then with
 // each n of the sample failing; every run must end well (see above).
 // Returns the count.
-template <class Work>
-uint64_t expectEveryAllocationFaultEndsWell(Work&& work, uint64_t spread = 24)
+template <class Work> uint64_t expectEveryAllocationFaultEndsWell(Work&& work, uint64_t spread = 24)
 {
     const AllocationFaultRun counting = runWithAllocationFault(0, work);
     EXPECT_TRUE(counting.completed) << "the work fails without an injected fault";
     EXPECT_EQ(counting.leakedBytes, 0u) << "the work leaks without an injected fault";
     for (uint64_t n : allocationFaultSample(counting.allocations, spread)) {
-        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(counting.allocations) +
-                     " fails");
+        SCOPED_TRACE(
+            "allocation " + std::to_string(n) + " of " + std::to_string(counting.allocations) + " fails");
         const AllocationFaultRun run = runWithAllocationFault(n, work);
         EXPECT_TRUE(run.completed || run.aborted);
         EXPECT_EQ(run.leakedBytes, 0u);

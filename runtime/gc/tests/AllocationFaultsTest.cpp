@@ -50,7 +50,10 @@ TEST_F(AllocationFaultsTest, TheNthAllocationFailsAsTheMayFailFlagAsks)
 }
 
 struct FixedMallocBuffer {
-    explicit FixedMallocBuffer(size_t size) : memory(fixedMallocMalloc(size)) {}
+    explicit FixedMallocBuffer(size_t size)
+        : memory(fixedMallocMalloc(size))
+    {
+    }
     ~FixedMallocBuffer() { fixedMallocFree(memory); }
     void* memory;
 };
@@ -61,7 +64,7 @@ struct FixedMallocBuffer {
 // blocks it takes.
 TEST(AllocationFaultsAbortTest, WithoutTheFlagTheFailureIsTheAbort)
 {
-    for (uint64_t n : {1, 2, 3, 4}) {
+    for (uint64_t n : { 1, 2, 3, 4 }) {
         SCOPED_TRACE(n);
         const AllocationFaultRun run = runWithAllocationFault(n, [] {
             FixedMallocBuffer small(16);

@@ -17,7 +17,12 @@ namespace {
 // Stands in for a held lock or guard: records its unwind in a shared log.
 class LoggingUnwind : public AbortUnwindObject {
 public:
-    LoggingUnwind(std::string& log, char name, bool removeSelf) : m_log(log), m_name(name), m_removeSelf(removeSelf) {}
+    LoggingUnwind(std::string& log, char name, bool removeSelf)
+        : m_log(log)
+        , m_name(name)
+        , m_removeSelf(removeSelf)
+    {
+    }
     void unwind() override
     {
         m_log += m_name;
@@ -102,8 +107,8 @@ TEST_F(EnterFrameTest, AbortUnwindsAndReturnsToTheOuterFrame)
             afterAbortReached = true;
         });
         EXPECT_EQ(h->status(), MemoryStatus::Abort);
-        EXPECT_TRUE(std::find(listener.changes.begin(), listener.changes.end(), std::make_pair(3, 3)) ==
-                    listener.changes.end())
+        EXPECT_TRUE(std::find(listener.changes.begin(), listener.changes.end(), std::make_pair(3, 3))
+            == listener.changes.end())
             << "nobody is told while the frame is still held";
     }
     const std::string out = testing::internal::GetCapturedStdout();
@@ -132,20 +137,17 @@ TEST_F(EnterFrameTest, LastFrameLeftDestroysAnAbortedHeapWithoutClients)
     h->addOOMListener(&listener);
 
     // A second thread is inside an entry while this one aborts.
-    std::atomic<int> stage{0};
+    std::atomic<int> stage { 0 };
     bool refusedInside = true;
     std::thread inside([&] {
         EnterFrame frame;
         stage = 1;
-        while (stage.load() != 2) {
-        }
+        while (stage.load() != 2) { }
         refusedInside = GCHeap::isEntryRefused();
         stage = 3;
-        while (stage.load() != 4) {
-        }
+        while (stage.load() != 4) { }
     });
-    while (stage.load() != 1) {
-    }
+    while (stage.load() != 1) { }
     testing::internal::CaptureStdout();
     {
         EnterFrame frame;
@@ -157,8 +159,7 @@ TEST_F(EnterFrameTest, LastFrameLeftDestroysAnAbortedHeapWithoutClients)
         << "told when the first frame was left";
     EXPECT_TRUE(GCHeap::isEntryRefused()) << "this thread has no frame now";
     stage = 2;
-    while (stage.load() != 3) {
-    }
+    while (stage.load() != 3) { }
     EXPECT_FALSE(refusedInside);
     stage = 4;
     inside.join();

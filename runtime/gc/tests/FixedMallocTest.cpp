@@ -1,6 +1,6 @@
 // runtime/gc/tests/FixedMallocTest.cpp
-#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/FixedMalloc.h"
+#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/MemProtectScope.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/gc/tests/HeapFixture.h"
@@ -39,7 +39,8 @@ TEST_F(FixedMallocTest, SizeClassesAndLargeRequests)
     const struct {
         size_t request;
         size_t expected;
-    } cases[] = {{0, 8}, {1, 8}, {8, 8}, {9, 16}, {177, 192}, {1345, 2016}, {2016, 2016}, {2017, 4096}, {5000, 8192}};
+    } cases[] = { { 0, 8 }, { 1, 8 }, { 8, 8 }, { 9, 16 }, { 177, 192 }, { 1345, 2016 }, { 2016, 2016 },
+        { 2017, 4096 }, { 5000, 8192 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
         void* p = fixedMallocMalloc(c.request);
@@ -168,7 +169,7 @@ TEST_F(FixedMallocTest, LeakedBytesAreReportedAtDestruction)
 
 // --- Deferred frees ------------------------------------------------------------
 
-class MemProtectTest : public FixedMallocTest {};
+class MemProtectTest : public FixedMallocTest { };
 
 TEST_F(MemProtectTest, ItemHeldByTheStackSurvivesASweep)
 {

@@ -16,7 +16,7 @@
 namespace VHgc {
 namespace {
 
-class GCAllocationTest : public GCFixture {};
+class GCAllocationTest : public GCFixture { };
 
 // The derived class arithmetic is exact: the multiply-and-shift finds the
 // same item as a division for every offset a block can hold, the items end
@@ -46,7 +46,7 @@ TEST(GCSizeClassesTest, DerivedArithmeticIsExact)
 
 TEST(GCSizeClassesTest, MarkBytesStayInlineOnlyWhereTheSlackHoldsThem)
 {
-    const std::vector<uint32_t> carved = {8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 104, 120, 160, 200};
+    const std::vector<uint32_t> carved = { 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 104, 120, 160, 200 };
     for (const GCSizeClass& c : kSizeClasses) {
         const bool expectCarved = std::find(carved.begin(), carved.end(), c.size) != carved.end();
         EXPECT_EQ(c.markBytesFitInline, !expectCarved) << c.size;
@@ -56,12 +56,13 @@ TEST(GCSizeClassesTest, MarkBytesStayInlineOnlyWhereTheSlackHoldsThem)
 TEST_F(GCAllocationTest, SmallSizesTakeTheirClassOfTheirKind)
 {
     GC* g = makeGC();
-    const uint32_t kinds[] = {0, AllocHasPointers, AllocFinalized, AllocHasPointers | AllocFinalized,
-                              AllocCounted | AllocHasPointers | AllocFinalized};
+    const uint32_t kinds[] = { 0, AllocHasPointers, AllocFinalized, AllocHasPointers | AllocFinalized,
+        AllocCounted | AllocHasPointers | AllocFinalized };
     const struct {
         size_t request;
         size_t classSize;
-    } cases[] = {{1, 8}, {7, 8}, {8, 8}, {9, 16}, {129, 144}, {1312, 1312}, {1313, 1968}, {1968, 1968}};
+    } cases[] = { { 1, 8 }, { 7, 8 }, { 8, 8 }, { 9, 16 }, { 129, 144 }, { 1312, 1312 }, { 1313, 1968 },
+        { 1968, 1968 } };
     for (uint32_t kind : kinds) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "flags " << kind << " size " << c.request);
@@ -91,7 +92,7 @@ TEST_F(GCAllocationTest, LargeObjectsTakeWholePagesAfterAHeader)
         size_t request;
         size_t usable;
         size_t pages;
-    } cases[] = {{1969, 4048, 1}, {4048, 4048, 1}, {4049, 8144, 2}, {100000, 102352, 25}};
+    } cases[] = { { 1969, 4048, 1 }, { 4048, 4048, 1 }, { 4049, 8144, 2 }, { 100000, 102352, 25 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
         void* object = g->alloc(c.request, AllocHasPointers);
@@ -114,8 +115,8 @@ TEST_F(GCAllocationTest, LargeObjectsTakeWholePagesAfterAHeader)
 // of memory (null with AllocMayFail).
 TEST(GCTooLargeTest, HugeRequestsAbortWhateverTheFlags)
 {
-    const uint64_t cases[] = {4294963145ull, 4294963152ull, 4294967289ull, uint64_t(1) << 32, uint64_t(1) << 40,
-                              std::numeric_limits<uint64_t>::max()};
+    const uint64_t cases[] = { 4294963145ull, 4294963152ull, 4294967289ull, uint64_t(1) << 32,
+        uint64_t(1) << 40, std::numeric_limits<uint64_t>::max() };
     for (uint64_t size : cases) {
         SCOPED_TRACE(size);
         GCHeapSettings settings;
@@ -135,7 +136,8 @@ TEST(GCTooLargeTest, HugeRequestsAbortWhateverTheFlags)
         }
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(completed);
-        EXPECT_THAT(out, testing::HasSubstr("Implementation limit exceeded: attempting to allocate too-large object"));
+        EXPECT_THAT(out,
+            testing::HasSubstr("Implementation limit exceeded: attempting to allocate too-large object"));
         heap->removeClient();
         GCHeap::destroy();
     }
@@ -157,7 +159,7 @@ TEST(GCTooLargeTest, AllocExtraAbortsWhenTheSumOverflowsOrReaches4G)
     const struct {
         size_t base;
         size_t extra;
-    } cases[] = {{std::numeric_limits<size_t>::max(), 16}, {uint64_t(1) << 31, uint64_t(1) << 31}};
+    } cases[] = { { std::numeric_limits<size_t>::max(), 16 }, { uint64_t(1) << 31, uint64_t(1) << 31 } };
     for (const auto& c : cases) {
         GCHeapSettings settings;
         settings.hardLimit = 16384;
@@ -223,7 +225,7 @@ class CountingListener : public MemoryListener {
 public:
     void reportAllocation(const void*, size_t size) override { allocated += size; }
     void reportDeallocation(const void*, size_t size) override { deallocated += size; }
-    void reportObjectType(const void*, uintptr_t) override {}
+    void reportObjectType(const void*, uintptr_t) override { }
     uint64_t allocated = 0;
     uint64_t deallocated = 0;
 };

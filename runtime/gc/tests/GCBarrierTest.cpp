@@ -32,7 +32,11 @@ public:
 // Runs a function in the presweep hook.
 class PresweepHook : public GCCallback {
 public:
-    PresweepHook(GC* gc, std::function<void()> body) : GCCallback(gc), m_body(std::move(body)) {}
+    PresweepHook(GC* gc, std::function<void()> body)
+        : GCCallback(gc)
+        , m_body(std::move(body))
+    {
+    }
     void presweep() override { m_body(); }
 
 private:
@@ -211,15 +215,13 @@ TEST_F(GCBarrierTest, RequeueFallsBackToTheMarkStackThenToTheRescan)
     GCMarkStack& mark = g->markStack();
     barrier.setSegmentLimitForTesting(1);
     mark.setSegmentLimitForTesting(1);
-    while (barrier.pushWord(0)) {
-    }
+    while (barrier.pushWord(0)) { }
 
     g->writeBarrier(first, &first->fields[0], value1);
     EXPECT_EQ(state(first), kMarkQueued);
     EXPECT_EQ(mark.peek(), reinterpret_cast<uintptr_t>(first));
 
-    while (mark.pushWord(0)) {
-    }
+    while (mark.pushWord(0)) { }
     g->writeBarrier(second, &second->fields[0], value2);
     EXPECT_EQ(state(second), kMarkUnmarked);
     EXPECT_TRUE(g->markStackOverflowed());
@@ -256,7 +258,7 @@ TEST_F(GCBarrierTest, MovingWordsRequeuesOnlyObjectsScannedInPieces)
 
     // The words moved: overlapping both ways, vacated words cleared exactly.
     int a = 0, b = 0, c = 0, d = 0;
-    void* words[6] = {&a, &b, &c, &d, nullptr, nullptr};
+    void* words[6] = { &a, &b, &c, &d, nullptr, nullptr };
     g->movePointers(words, 2, 0, 3, true); // up by 2
     EXPECT_EQ(words[0], nullptr);
     EXPECT_EQ(words[1], nullptr);

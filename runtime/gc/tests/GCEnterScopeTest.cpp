@@ -2,10 +2,10 @@
 // from one and two threads, pending work at the outermost leave, the
 // out-of-memory abort through a scope, running with the GC let go, roots
 // that change while they are scanned in pieces, and collection callbacks.
+#include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/FixedMalloc.h"
 #include "runtime/gc/GCCallback.h"
-#include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/RCObject.h"
 #include "runtime/gc/tests/GCFixture.h"
 
@@ -22,7 +22,10 @@ constexpr uint32_t kCountedFlags = AllocZero | AllocHasPointers | AllocFinalized
 
 class CountedProbe : public RCObject {
 public:
-    explicit CountedProbe(DeathLog* log) : m_log(log) {}
+    explicit CountedProbe(DeathLog* log)
+        : m_log(log)
+    {
+    }
     ~CountedProbe() override { m_log->died.push_back(this); }
 
 private:
@@ -30,8 +33,7 @@ private:
 };
 
 // Runs body on a thread of its own, with its own entry frame.
-template <class Body>
-void onOtherThread(Body&& body)
+template <class Body> void onOtherThread(Body&& body)
 {
     std::thread thread([&] {
         EnterFrame frame;
@@ -137,7 +139,7 @@ TEST(GCEnterScopeAbortTest, AbortAbandonsMarkingAndLetsGo)
     {
         EnterFrame frame;
         auto* g = new GC(heap, gcSettings);
-        auto* memory = new void*[1] {};
+        auto* memory = new void* [1] {};
         GCRoot root(g, memory, sizeof(void*));
         auto* reached = new (g, AllocHasPointers) GCObject;
         memory[0] = reached;
@@ -189,7 +191,7 @@ TEST_F(GCEnterScopeTest, CallWithGCReleasedKeepsTheCallersStackObjects)
     Probe* volatile plain = new (g, AllocFinalized) Probe(&deaths);
     CountedProbe* volatile counted = new (g, kCountedFlags) CountedProbe(&deaths);
     GCStackMemoryRoot* const stackMemoryBefore = g->stackMemoryList();
-    ReleasedCallContext context{g};
+    ReleasedCallContext context { g };
     g->callWithGCReleased(
         [](void* data) {
             auto* c = static_cast<ReleasedCallContext*>(data);
@@ -231,8 +233,8 @@ TEST_F(GCEnterScopeTest, ChangedOrDestroyedRootLeavesNoQueuedPiece)
         const auto from = reinterpret_cast<uintptr_t>(start);
         for (size_t i = 0; i < stack.size(); ++i) {
             const uintptr_t word = stack.at(i) & ~uintptr_t(3);
-            if (word == (reinterpret_cast<uintptr_t>(root.get()) & ~uintptr_t(3)) ||
-                (word >= from && word < from + bytes))
+            if (word == (reinterpret_cast<uintptr_t>(root.get()) & ~uintptr_t(3))
+                || (word >= from && word < from + bytes))
                 return false;
         }
         return true;
@@ -258,7 +260,10 @@ TEST_F(GCEnterScopeTest, ChangedOrDestroyedRootLeavesNoQueuedPiece)
 
 // A root made with the GC alone covers the FixedMalloc block that holds it.
 struct HeldByFixedMalloc : GCRoot {
-    explicit HeldByFixedMalloc(GC* gc) : GCRoot(gc) {}
+    explicit HeldByFixedMalloc(GC* gc)
+        : GCRoot(gc)
+    {
+    }
     void* held = nullptr;
 };
 
@@ -282,7 +287,12 @@ TEST_F(GCEnterScopeTest, RootOverItsOwnFixedMallocBlock)
 // detach itself while called; the GC's destruction detaches the rest.
 class RecordingCallback : public GCCallback {
 public:
-    RecordingCallback(GC* gc, std::string& log, char name) : GCCallback(gc), m_log(log), m_name(name) {}
+    RecordingCallback(GC* gc, std::string& log, char name)
+        : GCCallback(gc)
+        , m_log(log)
+        , m_name(name)
+    {
+    }
     void presweep() override { note("presweep"); }
     void postsweep() override { note("postsweep"); }
     void prereap() override { note("prereap"); }

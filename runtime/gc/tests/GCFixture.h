@@ -35,7 +35,10 @@ struct DeathLog {
 // AllocFinalized (pointer-free) or AllocFinalized | AllocHasPointers.
 class Probe : public GCFinalizedObject {
 public:
-    explicit Probe(DeathLog* log) : m_log(log) {}
+    explicit Probe(DeathLog* log)
+        : m_log(log)
+    {
+    }
     ~Probe() override { m_log->died.push_back(this); }
 
     // Conservatively scanned when allocated with pointers.
@@ -46,9 +49,11 @@ private:
 };
 
 // Roots for the tests: slots scanned conservatively in every marking.
-template <size_t N>
-struct RootSlots {
-    explicit RootSlots(GC* gc) : root(gc, slots, sizeof(slots)) {}
+template <size_t N> struct RootSlots {
+    explicit RootSlots(GC* gc)
+        : root(gc, slots, sizeof(slots))
+    {
+    }
     void* slots[N] = {};
     GCRoot root;
 };
@@ -56,7 +61,7 @@ struct RootSlots {
 class GCFixture : public HeapFixture {
 protected:
     GC* makeGC(const GCInitialSettings& settings = nonIncremental(),
-               const GCHeapSettings& heapSettings = defaultSettings())
+        const GCHeapSettings& heapSettings = defaultSettings())
     {
         makeHeap(heapSettings);
         m_frame = std::make_unique<EnterFrame>();

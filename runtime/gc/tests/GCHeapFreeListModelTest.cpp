@@ -31,7 +31,7 @@ public:
     {
         for (int list = 0; list < kNumFreeLists; ++list) {
             heap->forEachFreeRun(list, [&](void* base, size_t blocks, bool) {
-                m_lists[size_t(list)].push_back(Run{uintptr_t(base), blocks});
+                m_lists[size_t(list)].push_back(Run { uintptr_t(base), blocks });
                 m_free[uintptr_t(base)] = blocks;
             });
         }
@@ -51,10 +51,10 @@ public:
                 runs.erase(runs.begin() + std::ptrdiff_t(i));
                 m_free.erase(run.base);
                 if (gap != 0)
-                    insert(Run{run.base, gap});
+                    insert(Run { run.base, gap });
                 const uintptr_t base = run.base + gap * kBlockSize;
                 if (run.blocks - gap > count)
-                    insert(Run{base + count * kBlockSize, run.blocks - gap - count});
+                    insert(Run { base + count * kBlockSize, run.blocks - gap - count });
                 return base;
             }
         }
@@ -65,7 +65,7 @@ public:
     {
         auto after = m_free.lower_bound(base);
         if (after != m_free.begin()) {
-            const Run before{std::prev(after)->first, std::prev(after)->second};
+            const Run before { std::prev(after)->first, std::prev(after)->second };
             if (before.base + before.blocks * kBlockSize == base) {
                 remove(before);
                 base = before.base;
@@ -74,11 +74,11 @@ public:
         }
         auto following = m_free.find(base + blocks * kBlockSize);
         if (following != m_free.end()) {
-            const Run next{following->first, following->second};
+            const Run next { following->first, following->second };
             remove(next);
             blocks += next.blocks;
         }
-        insert(Run{base, blocks});
+        insert(Run { base, blocks });
     }
 
     const std::vector<Run>& list(int index) const { return m_lists[size_t(index)]; }
@@ -119,7 +119,7 @@ protected:
         for (int list = 0; list < kNumFreeLists; ++list) {
             std::vector<FreeListModel::Run> actual;
             h->forEachFreeRun(list, [&](void* base, size_t blocks, bool) {
-                actual.push_back(FreeListModel::Run{uintptr_t(base), blocks});
+                actual.push_back(FreeListModel::Run { uintptr_t(base), blocks });
             });
             ASSERT_EQ(actual, model.list(list)) << "list " << list << " after step " << step;
         }
@@ -145,15 +145,17 @@ TEST_F(GCHeapFreeListModelTest, RandomAllocationsAndFreesChooseWhatTheWalkChoose
         if (allocate) {
             // Mostly small runs, many of the sorted lists' sizes, a few large.
             const uint32_t kind = random() % 100;
-            size_t count = kind < 45 ? 1 + random() % 15 : kind < 90 ? 16 + random() % 112 : 128 + random() % 120;
+            size_t count = kind < 45 ? 1 + random() % 15
+                : kind < 90          ? 16 + random() % 112
+                                     : 128 + random() % 120;
             const size_t alignment = random() % 10 < 8 ? 1 : size_t(1) << (1 + random() % 3);
             const uintptr_t expected = model.alloc(count, alignment);
             if (expected == 0)
                 continue; // the heap would grow; the model keeps to what it has
             void* got = h->allocBlocks(count, GCHeap::kExpand, alignment);
-            ASSERT_EQ(uintptr_t(got), expected) << "step " << step << ": " << count << " blocks aligned to "
-                                                 << alignment;
-            held.push_back(Held{expected, count});
+            ASSERT_EQ(uintptr_t(got), expected)
+                << "step " << step << ": " << count << " blocks aligned to " << alignment;
+            held.push_back(Held { expected, count });
             heldBlocks += count;
         } else {
             const size_t i = random() % held.size();

@@ -1,7 +1,7 @@
 // runtime/gc/tests/GCHeapTest.cpp
+#include "runtime/gc/os/OSMemory.h"
 #include "runtime/gc/tests/DeathTestSupport.h"
 #include "runtime/gc/tests/HeapFixture.h"
-#include "runtime/gc/os/OSMemory.h"
 
 #include <gmock/gmock.h>
 
@@ -21,15 +21,15 @@
 namespace VHgc {
 namespace {
 
-class GCHeapTest : public HeapFixture {};
+class GCHeapTest : public HeapFixture { };
 
 TEST_F(GCHeapTest, FreeListIndexTable)
 {
     const struct {
         size_t blocks;
         int list;
-    } cases[] = {{1, 0}, {15, 14}, {16, 15}, {23, 15}, {24, 16}, {31, 16},
-                 {120, 28}, {127, 28}, {128, 29}, {200, 29}, {5000, 29}};
+    } cases[] = { { 1, 0 }, { 15, 14 }, { 16, 15 }, { 23, 15 }, { 24, 16 }, { 31, 16 }, { 120, 28 },
+        { 127, 28 }, { 128, 29 }, { 200, 29 }, { 5000, 29 } };
     for (const auto& c : cases)
         EXPECT_EQ(GCHeap::freeListIndex(c.blocks), c.list) << c.blocks << " blocks";
 }
@@ -70,7 +70,7 @@ TEST_F(GCHeapTest, RequestsComeFromTheListOfTheirSize)
     EXPECT_EQ(h->freeRunsOnList(15), 0u);
     EXPECT_EQ(h->freeRunsOnList(29), 1u);
     EXPECT_TRUE(h->checkConsistency());
-    for (void* p : {one, keep1, sixteen, keep2, twoHundred, keep3})
+    for (void* p : { one, keep1, sixteen, keep2, twoHundred, keep3 })
         h->freeBlocks(p);
     EXPECT_EQ(h->allocatedBlocks(), h->tableRunBlocks() + h->regionRecordBlocks());
     EXPECT_TRUE(h->checkConsistency());
@@ -85,7 +85,7 @@ TEST_F(GCHeapTest, ZeroBlocksFindNothing)
 TEST_F(GCHeapTest, AlignedRequestsStartOnAMultiple)
 {
     GCHeap* h = makeHeap();
-    for (size_t alignment : {2u, 8u, 64u}) {
+    for (size_t alignment : { 2u, 8u, 64u }) {
         void* p = h->allocBlocks(3, GCHeap::kExpand, alignment);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ((uintptr_t(p) / kBlockSize) % alignment, 0u) << alignment;
@@ -176,7 +176,8 @@ TEST_F(GCHeapTest, HardLimitRefusesGrowthWithMayFail)
     EXPECT_GE(taken, 400u);
     EXPECT_LE(h->heapSizeForLimits(), 1000u);
     EXPECT_EQ(h->status(), MemoryStatus::Normal);
-    EXPECT_EQ(h->allocBlocks(600, GCHeap::kExpand | GCHeap::kCanFail), nullptr) << "no dedicated region past it";
+    EXPECT_EQ(h->allocBlocks(600, GCHeap::kExpand | GCHeap::kCanFail), nullptr)
+        << "no dedicated region past it";
     EXPECT_EQ(h->status(), MemoryStatus::Normal);
     ASSERT_FALSE(listener.changes.empty()) << "listeners were asked to free memory first";
     EXPECT_EQ(listener.changes.front(), std::make_pair(0, 0));
@@ -220,7 +221,6 @@ TEST_F(GCHeapTest, DecommitGivesBackTheExcessOverAQuarterFree)
     EXPECT_EQ(h->decommittedBlocks(), expected);
     EXPECT_EQ(h->committedBlocks(), size - expected);
     EXPECT_TRUE(h->checkConsistency());
-
 }
 
 // The block marks of the last verbose heap map in out, by block address
@@ -234,7 +234,8 @@ std::map<uintptr_t, char> lastHeapMap(const std::string& out)
     std::istringstream lines(out.substr(at));
     std::string header, map;
     std::getline(lines, header);
-    while (std::getline(lines, header) && header.find(" -  ") != std::string::npos && std::getline(lines, map)) {
+    while (
+        std::getline(lines, header) && header.find(" -  ") != std::string::npos && std::getline(lines, map)) {
         std::string base = header.substr(0, header.find(' '));
         while (base.rfind("0x0x", 0) == 0)
             base = base.substr(2); // the C library's %p brings its own 0x
@@ -306,9 +307,8 @@ TEST_F(GCHeapTest, DecommitPassOverManyFencedRunsKeepsItsCountsTrue)
         run = static_cast<char*>(h->allocBlocks(kRunBlocks, GCHeap::kZero | GCHeap::kCanFail));
         unsigned char pages[kRunBlocks] = {};
         if (run && mincore(run, kRunBlocks * kBlockSize, pages) == 0)
-            residentAtHandOut.push_back(size_t(std::count_if(pages, pages + kRunBlocks, [](unsigned char page) {
-                return (page & 1) != 0;
-            })));
+            residentAtHandOut.push_back(size_t(std::count_if(
+                pages, pages + kRunBlocks, [](unsigned char page) { return (page & 1) != 0; })));
     }
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(residentAtHandOut.size(), kRuns);
@@ -408,12 +408,13 @@ TEST_F(GCHeapTest, VerboseHeapMapPrintsItsFormats)
                        "region base address - commitTop/reserveTop\n"
                        "[0 == free, 1 == committed, - = uncommitted]*\n"
                        "PARTITION 0\n"),
-              std::string::npos);
+        std::string::npos);
     // One line per region: base, commit top and reserve top, then the map:
     // the table and record block and the 3-block run in use, the rest free,
     // then the reserved but uncommitted blocks.
-    EXPECT_THAT(out, ::testing::ContainsRegex("0x(0x)?[0-9a-f]+ -  0x(0x)?[0-9a-f]+/0x(0x)?[0-9a-f]+ \\[16777216\\]\n"
-                                              "1{12}0{500}-{3584}\n"));
+    EXPECT_THAT(out,
+        ::testing::ContainsRegex("0x(0x)?[0-9a-f]+ -  0x(0x)?[0-9a-f]+/0x(0x)?[0-9a-f]+ \\[16777216\\]\n"
+                                 "1{12}0{500}-{3584}\n"));
     EXPECT_NE(out.find("16777216 bytes reserved\n"), std::string::npos);
     EXPECT_NE(out.find("Total heap reservation: 16777216 bytes\n"), std::string::npos);
 }

@@ -9,7 +9,7 @@
 namespace VHgc {
 namespace {
 
-class GCMarkStackTest : public HeapFixture {};
+class GCMarkStackTest : public HeapFixture { };
 
 TEST_F(GCMarkStackTest, WordsAndItemsComeBackInOrderAcrossSegments)
 {
@@ -19,7 +19,7 @@ TEST_F(GCMarkStackTest, WordsAndItemsComeBackInOrderAcrossSegments)
     // 509 words, then a 4-word item that cannot fit in the last free slot.
     for (uintptr_t i = 1; i <= 509; ++i)
         ASSERT_TRUE(stack.pushWord(i * 8));
-    const uintptr_t item[] = {0x1001, 0x2003, 0x3003, uintptr_t(MarkItemKind::InteriorRange)};
+    const uintptr_t item[] = { 0x1001, 0x2003, 0x3003, uintptr_t(MarkItemKind::InteriorRange) };
     uintptr_t* top = stack.pushItem(item, 4);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(stack.segmentsBelow(), 1) << "the item starts a new segment whole";
@@ -45,7 +45,7 @@ TEST_F(GCMarkStackTest, SegmentLimitMakesPushesFail)
     for (size_t i = 0; i < GCMarkStack::kItemsPerSegment; ++i)
         ASSERT_TRUE(stack.pushWord(8));
     EXPECT_FALSE(stack.pushWord(8));
-    const uintptr_t item[] = {1, 22};
+    const uintptr_t item[] = { 1, 22 };
     EXPECT_EQ(stack.pushItem(item, 2), nullptr);
     stack.clear();
     EXPECT_TRUE(stack.isEmpty());

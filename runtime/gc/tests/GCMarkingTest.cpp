@@ -43,7 +43,9 @@ public:
 
 private:
     TracedArray(size_t count, size_t step, std::vector<size_t>* cursors)
-        : m_count(count), m_step(step), m_cursors(cursors)
+        : m_count(count)
+        , m_step(step)
+        , m_cursors(cursors)
     {
         std::memset(items, 0, count * sizeof(void*));
     }
@@ -74,7 +76,7 @@ uint64_t atomOf(const void* object, unsigned kind)
     return reinterpret_cast<uintptr_t>(object) | kind;
 }
 
-class GCMarkingTest : public GCFixture {};
+class GCMarkingTest : public GCFixture { };
 
 // From the heap and roots, a word keeps an object alive when it is its start
 // or start + 8 (tag bits ignored); further inside it does not. Large objects
@@ -114,8 +116,8 @@ TEST_F(GCMarkingTest, InteriorRangesKeepAnyAddressInside)
     Probe* small = new (g, AllocFinalized) Probe(&log);
     BigProbe* big = new (g, AllocFinalized) BigProbe(&log);
     Probe* unreferenced = new (g, AllocFinalized) Probe(&log);
-    const uintptr_t fakeStack[] = {reinterpret_cast<uintptr_t>(small) + 20,
-                                   reinterpret_cast<uintptr_t>(big) + 5000};
+    const uintptr_t fakeStack[]
+        = { reinterpret_cast<uintptr_t>(small) + 20, reinterpret_cast<uintptr_t>(big) + 5000 };
 
     g->startIncrementalMark();
     g->scanConservativeRange(fakeStack, sizeof(fakeStack), RangeKind::Interior, nullptr, true);
@@ -166,7 +168,7 @@ TEST_F(GCMarkingTest, ExactTracingFollowsCursorsAndOnlyReportedFields)
     roots.slots[0] = small;
     roots.slots[1] = large;
     std::vector<Probe*> children;
-    for (TracedArray* array : {small, large}) {
+    for (TracedArray* array : { small, large }) {
         const size_t count = array == small ? 20 : 600;
         for (size_t i = 0; i < count; ++i) {
             children.push_back(new (g, AllocFinalized) Probe(&log));

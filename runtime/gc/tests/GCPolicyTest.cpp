@@ -11,7 +11,7 @@
 namespace VHgc {
 namespace {
 
-class GCPolicyTest : public GCFixture {};
+class GCPolicyTest : public GCFixture { };
 
 // With the defaults, the first budget is 60 % of the 1 MB allowance:
 // marking starts once 629,145 bytes have been allocated, and the final
@@ -41,7 +41,8 @@ TEST_F(GCPolicyTest, IncrementalCycleFollowsTheAllowance)
         drawn += 16;
     }
     EXPECT_GT(drawn, 1048576u) << "the final pause waits for the whole allowance";
-    EXPECT_LT(drawn, 1048576u + uint64_t(largestSliceBudget) + 32) << "and comes with the first step after it";
+    EXPECT_LT(drawn, 1048576u + uint64_t(largestSliceBudget) + 32)
+        << "and comes with the first step after it";
     EXPECT_GT(g->policy().phaseCount(GCPolicy::kSliceKind), 0u);
 }
 
@@ -64,11 +65,12 @@ TEST(GCPolicyBandTest, LoadFactorBandsFollowTheLiveSize)
     const struct {
         double megabytes;
         double factor;
-    } cases[] = {{0, 2.5}, {9.99, 2.5}, {10, 2.0}, {24.99, 2.0}, {25, 1.75}, {75, 1.25},
-                 {299.9, 1.2}, {300, 1.125}, {1e9, 1.125}};
+    } cases[] = { { 0, 2.5 }, { 9.99, 2.5 }, { 10, 2.0 }, { 24.99, 2.0 }, { 25, 1.75 }, { 75, 1.25 },
+        { 299.9, 1.2 }, { 300, 1.125 }, { 1e9, 1.125 } };
     for (const auto& c : cases)
-        EXPECT_EQ(GCPolicy::bandLoadFactor(c.megabytes * 1048576.0, settings.loadFactors, settings.loadBounds),
-                  c.factor)
+        EXPECT_EQ(
+            GCPolicy::bandLoadFactor(c.megabytes * 1048576.0, settings.loadFactors, settings.loadBounds),
+            c.factor)
             << c.megabytes << " MB";
 }
 
@@ -78,7 +80,8 @@ TEST(GCPolicyRateTest, MarkingRateHasAFloor)
     EXPECT_EQ(GCPolicy::markingRateFor(0, second, second, 5e7), 10485760.0) << "nothing marked yet";
     EXPECT_EQ(GCPolicy::markingRateFor(1000, second, second, 5e7), 10485760.0);
     EXPECT_EQ(GCPolicy::markingRateFor(200000000, second, second, 5e7), 2e8);
-    EXPECT_EQ(GCPolicy::markingRateFor(200000000, 0, second, 5e7), 5e7) << "no time measured: keep the old rate";
+    EXPECT_EQ(GCPolicy::markingRateFor(200000000, 0, second, 5e7), 5e7)
+        << "no time measured: keep the old rate";
 }
 
 TEST_F(GCPolicyTest, FreshCollectorStartsFromTheEstimatedRate)
@@ -148,11 +151,13 @@ TEST_F(GCPolicyTest, MemstatsPrintsTheMarkAndSweepLines)
     g->startIncrementalMark();
     g->finishIncrementalMark(false, true);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(out, testing::ContainsRegex("\\[mem\\] mark\\(1\\) [0-9]+ objects \\([0-9]+ kb [0-9]+ mb/s\\) in "
-                                            "[0-9]+\\.[0-9][0-9] millis \\([0-9]+\\.[0-9]{4} s\\)\n"));
+    EXPECT_THAT(out,
+        testing::ContainsRegex("\\[mem\\] mark\\(1\\) [0-9]+ objects \\([0-9]+ kb [0-9]+ mb/s\\) in "
+                               "[0-9]+\\.[0-9][0-9] millis \\([0-9]+\\.[0-9]{4} s\\)\n"));
     EXPECT_THAT(out, testing::HasSubstr("[mem] sweep-start\n"));
-    EXPECT_THAT(out, testing::ContainsRegex("\\[mem\\] sweep\\(1\\) reclaimed [0-9]+ whole pages \\([0-9]+ kb\\) "
-                                            "in [0-9]+\\.[0-9][0-9] millis"));
+    EXPECT_THAT(out,
+        testing::ContainsRegex("\\[mem\\] sweep\\(1\\) reclaimed [0-9]+ whole pages \\([0-9]+ kb\\) "
+                               "in [0-9]+\\.[0-9][0-9] millis"));
 }
 
 TEST_F(GCPolicyTest, WithoutMemstatsNothingIsPrinted)

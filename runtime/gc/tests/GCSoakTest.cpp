@@ -48,7 +48,7 @@ bool intact(const Header* object)
     return object->check == (kMagic ^ object->size) && (!object->child || intact(object->child));
 }
 
-class GCSoakTest : public GCFixture {};
+class GCSoakTest : public GCFixture { };
 
 TEST_F(GCSoakTest, AllocationChurnKeepsMemoryBoundedAndGivesItBack)
 {

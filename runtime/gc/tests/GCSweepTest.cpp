@@ -106,9 +106,9 @@ TEST_F(GCSweepTest, LazySweepHappensWhenTheAllocatorNeedsItems)
 
 class NullListener : public MemoryListener {
 public:
-    void reportAllocation(const void*, size_t) override {}
-    void reportDeallocation(const void*, size_t) override {}
-    void reportObjectType(const void*, uintptr_t) override {}
+    void reportAllocation(const void*, size_t) override { }
+    void reportDeallocation(const void*, size_t) override { }
+    void reportObjectType(const void*, uintptr_t) override { }
 };
 
 // Freeing the last live item of a block that awaits sweep sweeps the block
@@ -152,7 +152,8 @@ TEST_F(GCSweepTest, EagerSweepingLeavesNoBlockAwaitingSweep)
         roots.slots[0] = g->alloc(64, AllocHasPointers);
     runCycle();
     bool anyAwaiting = false;
-    g->forEachSizeClassAllocator([&](GCSizeClassAllocator& a) { anyAwaiting |= a.blocksAwaitingSweep() != nullptr; });
+    g->forEachSizeClassAllocator(
+        [&](GCSizeClassAllocator& a) { anyAwaiting |= a.blocksAwaitingSweep() != nullptr; });
     EXPECT_FALSE(anyAwaiting);
     EXPECT_EQ(GC::markState(roots.slots[0]), kMarkUnmarked);
 }
@@ -163,7 +164,12 @@ TEST_F(GCSweepTest, EagerSweepingLeavesNoBlockAwaitingSweep)
 // object once the sweep is over.
 class AllocatingProbe : public Probe {
 public:
-    AllocatingProbe(DeathLog* log, void** late, void** early) : Probe(log), m_late(late), m_early(early) {}
+    AllocatingProbe(DeathLog* log, void** late, void** early)
+        : Probe(log)
+        , m_late(late)
+        , m_early(early)
+    {
+    }
     ~AllocatingProbe() override
     {
         GC* g = gc();
@@ -201,7 +207,11 @@ TEST_F(GCSweepTest, ObjectsMadeDuringTheSweepSurviveIt)
 
 class CollectingProbe : public Probe {
 public:
-    CollectingProbe(DeathLog* log, uint32_t* sweepsSeen) : Probe(log), m_sweepsSeen(sweepsSeen) {}
+    CollectingProbe(DeathLog* log, uint32_t* sweepsSeen)
+        : Probe(log)
+        , m_sweepsSeen(sweepsSeen)
+    {
+    }
     ~CollectingProbe() override
     {
         GC* g = gc();
@@ -220,7 +230,7 @@ TEST_F(GCSweepTest, CollectFromADestructorDoesNothing)
 {
     GC* g = makeGC();
     DeathLog& log = deaths;
-    uint32_t sweepsSeen[2] = {0, 99};
+    uint32_t sweepsSeen[2] = { 0, 99 };
     new (g, AllocFinalized) CollectingProbe(&log, sweepsSeen);
     collectWithoutStack();
     ASSERT_EQ(log.died.size(), 1u);
@@ -234,8 +244,8 @@ TEST(GCImminenceTest, FractionIsClampedToAQuarterAndOne)
     const struct {
         double given;
         double used;
-    } cases[] = {{0.1, 0.25}, {0.25, 0.25}, {0.5, 0.5}, {1.0, 1.0}, {2.0, 1.0}, {-3.0, 0.25},
-                 {std::numeric_limits<double>::quiet_NaN(), 0.25}};
+    } cases[] = { { 0.1, 0.25 }, { 0.25, 0.25 }, { 0.5, 0.5 }, { 1.0, 1.0 }, { 2.0, 1.0 }, { -3.0, 0.25 },
+        { std::numeric_limits<double>::quiet_NaN(), 0.25 } };
     for (const auto& c : cases)
         EXPECT_EQ(GC::imminenceThreshold(c.given), c.used) << c.given;
 }
@@ -276,7 +286,8 @@ TEST_F(GCSweepTest, FullCollectionLeavesNothingAwaitingSweep)
     }
     collectWithoutStack();
     bool anyAwaiting = false;
-    g->forEachSizeClassAllocator([&](GCSizeClassAllocator& a) { anyAwaiting |= a.blocksAwaitingSweep() != nullptr; });
+    g->forEachSizeClassAllocator(
+        [&](GCSizeClassAllocator& a) { anyAwaiting |= a.blocksAwaitingSweep() != nullptr; });
     EXPECT_FALSE(anyAwaiting);
     EXPECT_TRUE(g->checkBlocks());
 }

@@ -1,7 +1,7 @@
 // runtime/gc/tests/GCWeakRefTest.cpp: one weak reference per target, nulled
 // by the sweep that finds the target dead, resurrecting during presweep.
-#include "runtime/gc/GCCallback.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "runtime/gc/GCCallback.h"
 #include "runtime/gc/tests/GCFixture.h"
 
 #include <functional>
@@ -11,7 +11,11 @@ namespace {
 
 class PresweepHook : public GCCallback {
 public:
-    PresweepHook(GC* gc, std::function<void()> body) : GCCallback(gc), m_body(std::move(body)) {}
+    PresweepHook(GC* gc, std::function<void()> body)
+        : GCCallback(gc)
+        , m_body(std::move(body))
+    {
+    }
     void presweep() override { m_body(); }
 
 private:

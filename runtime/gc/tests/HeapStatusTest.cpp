@@ -7,7 +7,7 @@ namespace {
 
 using Change = std::pair<int, int>;
 
-class HeapStatusTest : public HeapFixture {};
+class HeapStatusTest : public HeapFixture { };
 
 TEST_F(HeapStatusTest, SoftLimitComesAndGoesWithListenersTold)
 {
@@ -20,7 +20,7 @@ TEST_F(HeapStatusTest, SoftLimitComesAndGoesWithListenersTold)
 
     h->signalExternalAllocation(100 * kBlockSize);
     EXPECT_EQ(h->status(), MemoryStatus::SoftLimit);
-    for (RecordingListener* l : {&a, &b}) {
+    for (RecordingListener* l : { &a, &b }) {
         ASSERT_GE(l->changes.size(), 1u);
         EXPECT_EQ(l->changes.back(), Change(1, 2));
     }
@@ -31,8 +31,8 @@ TEST_F(HeapStatusTest, SoftLimitComesAndGoesWithListenersTold)
     b.changes.clear();
     h->signalExternalDeallocation(100 * kBlockSize);
     EXPECT_EQ(h->status(), MemoryStatus::Normal);
-    EXPECT_EQ(a.changes, std::vector<Change>{Change(2, 1)});
-    EXPECT_EQ(b.changes, std::vector<Change>{Change(2, 1)});
+    EXPECT_EQ(a.changes, std::vector<Change> { Change(2, 1) });
+    EXPECT_EQ(b.changes, std::vector<Change> { Change(2, 1) });
     EXPECT_NE(h->allocBlocks(1, GCHeap::kExpand | GCHeap::kCanFail), nullptr);
     h->removeOOMListener(&a);
     h->removeOOMListener(&b);
@@ -53,7 +53,10 @@ TEST_F(HeapStatusTest, ZeroSoftLimitDisablesTheSoftRules)
 // Removes itself from the heap the first time it is told anything.
 class SelfRemovingListener : public RecordingListener {
 public:
-    explicit SelfRemovingListener(GCHeap* heap) : m_heap(heap) {}
+    explicit SelfRemovingListener(GCHeap* heap)
+        : m_heap(heap)
+    {
+    }
     void memoryStatusChange(MemoryStatus oldStatus, MemoryStatus newStatus) override
     {
         RecordingListener::memoryStatusChange(oldStatus, newStatus);
@@ -78,9 +81,9 @@ TEST_F(HeapStatusTest, ListenerRemovingItselfIsNotCalledAgain)
     // One notification: the free-memory request (0, 0). The middle listener
     // leaves during it; the others hear it once.
     h->signalFreeMemoryRequest(0xFFFFFFFFu);
-    EXPECT_EQ(first.changes, std::vector<Change>{Change(0, 0)});
-    EXPECT_EQ(middle.changes, std::vector<Change>{Change(0, 0)});
-    EXPECT_EQ(last.changes, std::vector<Change>{Change(0, 0)});
+    EXPECT_EQ(first.changes, std::vector<Change> { Change(0, 0) });
+    EXPECT_EQ(middle.changes, std::vector<Change> { Change(0, 0) });
+    EXPECT_EQ(last.changes, std::vector<Change> { Change(0, 0) });
 
     // Later notifications reach only those still registered.
     first.changes.clear();
@@ -97,7 +100,11 @@ TEST_F(HeapStatusTest, ListenerRemovingItselfIsNotCalledAgain)
 // Gives back external memory when asked to free some.
 class ReleasingListener : public OOMListener {
 public:
-    ReleasingListener(GCHeap* heap, size_t blocks) : m_heap(heap), m_blocks(blocks) {}
+    ReleasingListener(GCHeap* heap, size_t blocks)
+        : m_heap(heap)
+        , m_blocks(blocks)
+    {
+    }
     void memoryStatusChange(MemoryStatus oldStatus, MemoryStatus) override
     {
         if (oldStatus != MemoryStatus::FreeMemoryRequest)

@@ -1,6 +1,6 @@
 // runtime/gc/tests/OSMemoryTest.cpp
-#include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/OSMemory.h"
+#include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/RegionHint.h"
 #include "runtime/gc/os/ThreadPrimitives.h"
 #include "runtime/gc/os/ThreadStack.h"
@@ -51,8 +51,8 @@ std::string protectionAt(const void* address)
     char rights[8] = {};
     char line[512];
     while (std::fgets(line, sizeof line, maps)) {
-        if (std::sscanf(line, "%llx-%llx %7s", &from, &to, rights) == 3 && uintptr_t(address) >= from &&
-            uintptr_t(address) < to) {
+        if (std::sscanf(line, "%llx-%llx %7s", &from, &to, rights) == 3 && uintptr_t(address) >= from
+            && uintptr_t(address) < to) {
             found = rights;
             break;
         }
@@ -113,7 +113,7 @@ TEST(OSMemoryTest, RangesAreGivenBackTogetherAndOnlyThem)
     std::memset(region, 0xAB, 2 * kRanges * 4 * kPage);
     PageRange ranges[kRanges];
     for (size_t i = 0; i < kRanges; ++i)
-        ranges[i] = PageRange{region + (2 * i + 1) * 4 * kPage, 4 * kPage};
+        ranges[i] = PageRange { region + (2 * i + 1) * 4 * kPage, 4 * kPage };
 
     EXPECT_EQ(decommitPageRanges(ranges, kRanges), kRanges);
     const char* expected = kDecommitRevokesAccess ? "---p" : "rw-p";
@@ -144,7 +144,8 @@ TEST(OSMemoryTest, RangesTheAdviceRefusesFallBackOrStopTheCount)
         releasePages(region, 12 * kPage);
         GTEST_SKIP() << "pages cannot be locked here";
     }
-    PageRange locked[] = {{region, 2 * kPage}, {region + 4 * kPage, 2 * kPage}, {region + 8 * kPage, 2 * kPage}};
+    PageRange locked[]
+        = { { region, 2 * kPage }, { region + 4 * kPage, 2 * kPage }, { region + 8 * kPage, 2 * kPage } };
     EXPECT_EQ(decommitPageRanges(locked, 3), 3u);
     for (const PageRange& range : locked)
         EXPECT_EQ(residentPages(static_cast<char*>(range.start), 2), 0u);
@@ -154,7 +155,8 @@ TEST(OSMemoryTest, RangesTheAdviceRefusesFallBackOrStopTheCount)
 
     // A start off a page boundary can be neither advised nor mapped.
     std::memset(region, 0xCD, 12 * kPage);
-    PageRange broken[] = {{region, kPage}, {region + 3 * kPage + 8, kPage}, {region + 8 * kPage, kPage}};
+    PageRange broken[]
+        = { { region, kPage }, { region + 3 * kPage + 8, kPage }, { region + 8 * kPage, kPage } };
     EXPECT_EQ(decommitPageRanges(broken, 3), 1u);
     EXPECT_EQ(residentPages(region, 1), 0u);
     EXPECT_EQ(uint8_t(region[8 * kPage]), 0xCD) << "ranges after the failed one wait for the caller";

@@ -8,9 +8,12 @@ namespace {
 
 constexpr uintptr_t kRegion = uintptr_t(1) << 27; // 128 MB
 
-void* at(uintptr_t address) { return reinterpret_cast<void*>(address); }
+void* at(uintptr_t address)
+{
+    return reinterpret_cast<void*>(address);
+}
 
-class PageMapTest : public HeapFixture {};
+class PageMapTest : public HeapFixture { };
 
 TEST_F(PageMapTest, OneRegionIsOneLeafWithoutTables)
 {

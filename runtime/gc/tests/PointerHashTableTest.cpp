@@ -1,6 +1,6 @@
 // runtime/gc/tests/PointerHashTableTest.cpp
-#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/PointerHashTable.h"
+#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/tests/HeapFixture.h"
 
 namespace VHgc {

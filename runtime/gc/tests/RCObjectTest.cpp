@@ -5,8 +5,8 @@
 // Reaps that must free something run without the stack scan, so no stale
 // copy of a pointer on the stack can decide the outcome; reaps that must keep
 // something hold it in a volatile local, which is certainly on the stack.
-#include "runtime/gc/GCCallback.h"
 #include "runtime/gc/RCObject.h"
+#include "runtime/gc/GCCallback.h"
 #include "runtime/gc/tests/GCFixture.h"
 
 #include <functional>
@@ -19,7 +19,10 @@ constexpr uint32_t kCountedFlags = AllocZero | AllocHasPointers | AllocFinalized
 // A counted object with one counted field, logging its death.
 class CountedProbe : public RCObject {
 public:
-    explicit CountedProbe(DeathLog* log) : m_log(log) {}
+    explicit CountedProbe(DeathLog* log)
+        : m_log(log)
+    {
+    }
     ~CountedProbe() override
     {
         m_log->died.push_back(this);
@@ -197,7 +200,11 @@ TEST_F(RCObjectTest, SweptObjectsLeaveTheTable)
 // anyway and stays out; a marked one goes in and survives.
 class PresweepHook : public GCCallback {
 public:
-    PresweepHook(GC* gc, std::function<void()> body) : GCCallback(gc), m_body(std::move(body)) {}
+    PresweepHook(GC* gc, std::function<void()> body)
+        : GCCallback(gc)
+        , m_body(std::move(body))
+    {
+    }
     void presweep() override { m_body(); }
 
 private:
@@ -235,7 +242,7 @@ TEST_F(RCObjectTest, SweepModeEntersOnlyMarkedObjects)
 
 TEST_F(RCObjectTest, WithDeferredCountingOffTheTableStaysEmpty)
 {
-    for (GCMode mode : {GCMode::Incremental, GCMode::NoCollection}) {
+    for (GCMode mode : { GCMode::Incremental, GCMode::NoCollection }) {
         SCOPED_TRACE(int(mode));
         GCInitialSettings settings = withMode(mode);
         // No collection forces deferred counting off by itself.

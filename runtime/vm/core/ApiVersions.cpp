@@ -9,8 +9,8 @@ namespace {
 
 // The first ten indexes of each series; from 10 on the rule is regular.
 constexpr int8_t kLowIndexes[2][10] = {
-    {0, 1, 3, 3, 4, 6, 6, 8, 8, 9},
-    {0, 76, 2, 76, 76, 5, 76, 7, 76, 76},
+    { 0, 1, 3, 3, 4, 6, 6, 8, 8, 9 },
+    { 0, 76, 2, 76, 76, 5, 76, 7, 76, 76 },
 };
 
 } // namespace

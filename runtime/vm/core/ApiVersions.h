@@ -11,8 +11,8 @@
 
 namespace tvmplus {
 
-inline constexpr int32_t kApiIndexCount = 77;   // indexes 0 to 76
-inline constexpr int32_t kApiVersionNone = 76;  // the version a series lacks
+inline constexpr int32_t kApiIndexCount = 77; // indexes 0 to 76
+inline constexpr int32_t kApiVersionNone = 76; // the version a series lacks
 // The API version of a public namespace made without an index.
 inline constexpr int32_t kPublicUnversioned = 76;
 

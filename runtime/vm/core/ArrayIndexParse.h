@@ -18,8 +18,7 @@ inline constexpr uint32_t kIntKeyLimit = uint32_t(1) << 28;
 // True, with the value, when units[0, count) is the canonical text of a value
 // not above `maximum`.
 template <typename Unit>
-constexpr bool parseCanonicalIndex(const Unit* units, int32_t count, uint32_t maximum,
-                                   uint32_t& value)
+constexpr bool parseCanonicalIndex(const Unit* units, int32_t count, uint32_t maximum, uint32_t& value)
 {
     if (count <= 0 || count > 10)
         return false;

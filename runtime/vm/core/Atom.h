@@ -59,42 +59,106 @@ inline constexpr int64_t kIntAtomMin = -kIntAtomMax;
 // The canonical NaN that the core boxes once (TvmCore::nanAtom).
 inline constexpr uint64_t kCanonicalNaNBits = 0x7FFFFFFFE0000000ull;
 
-constexpr AtomKind atomKind(Atom a) { return AtomKind(a & kAtomKindMask); }
-constexpr uintptr_t atomPointerBits(Atom a) { return uintptr_t(a & ~kAtomKindMask); }
-template <typename T>
-T* atomPointer(Atom a) { return reinterpret_cast<T*>(atomPointerBits(a)); }
+constexpr AtomKind atomKind(Atom a)
+{
+    return AtomKind(a & kAtomKindMask);
+}
+constexpr uintptr_t atomPointerBits(Atom a)
+{
+    return uintptr_t(a & ~kAtomKindMask);
+}
+template <typename T> T* atomPointer(Atom a)
+{
+    return reinterpret_cast<T*>(atomPointerBits(a));
+}
 
-constexpr bool atomIsNull(Atom a) { return a < 4; }
-constexpr bool atomIsNullOrUndefined(Atom a) { return a <= kUndefinedAtom; }
+constexpr bool atomIsNull(Atom a)
+{
+    return a < 4;
+}
+constexpr bool atomIsNullOrUndefined(Atom a)
+{
+    return a <= kUndefinedAtom;
+}
 // Kinds 1-3 point at reference-counted objects; kind 7 at a plain box.
-constexpr bool atomIsCounted(Atom a) { return atomKind(a) >= kObjectKind && atomKind(a) <= kNamespaceKind && !atomIsNull(a); }
-constexpr bool atomIsObject(Atom a) { return atomKind(a) == kObjectKind && !atomIsNull(a); }
-constexpr bool atomIsString(Atom a) { return atomKind(a) == kStringKind && !atomIsNull(a); }
-constexpr bool atomIsNamespace(Atom a) { return atomKind(a) == kNamespaceKind && !atomIsNull(a); }
-constexpr bool atomIsBoolean(Atom a) { return atomKind(a) == kBooleanKind; }
-constexpr bool atomIsInt(Atom a) { return atomKind(a) == kIntegerKind; }
-constexpr bool atomIsDouble(Atom a) { return atomKind(a) == kNumberKind; }
-constexpr bool atomIsNumber(Atom a) { return atomIsInt(a) || atomIsDouble(a); }
+constexpr bool atomIsCounted(Atom a)
+{
+    return atomKind(a) >= kObjectKind && atomKind(a) <= kNamespaceKind && !atomIsNull(a);
+}
+constexpr bool atomIsObject(Atom a)
+{
+    return atomKind(a) == kObjectKind && !atomIsNull(a);
+}
+constexpr bool atomIsString(Atom a)
+{
+    return atomKind(a) == kStringKind && !atomIsNull(a);
+}
+constexpr bool atomIsNamespace(Atom a)
+{
+    return atomKind(a) == kNamespaceKind && !atomIsNull(a);
+}
+constexpr bool atomIsBoolean(Atom a)
+{
+    return atomKind(a) == kBooleanKind;
+}
+constexpr bool atomIsInt(Atom a)
+{
+    return atomKind(a) == kIntegerKind;
+}
+constexpr bool atomIsDouble(Atom a)
+{
+    return atomKind(a) == kNumberKind;
+}
+constexpr bool atomIsNumber(Atom a)
+{
+    return atomIsInt(a) || atomIsDouble(a);
+}
 
 // The signed payload of an integer atom (arithmetic shift keeps the sign).
-constexpr int64_t atomIntValue(Atom a) { return int64_t(a) >> 3; }
+constexpr int64_t atomIntValue(Atom a)
+{
+    return int64_t(a) >> 3;
+}
 // The payload of a boolean atom: 0 or 1.
-constexpr bool atomBooleanValue(Atom a) { return (a >> 3) != 0; }
+constexpr bool atomBooleanValue(Atom a)
+{
+    return (a >> 3) != 0;
+}
 // The double a number atom boxes. Only for atomIsDouble atoms.
-inline double atomDoubleValue(Atom a) { return *atomPointer<const double>(a); }
+inline double atomDoubleValue(Atom a)
+{
+    return *atomPointer<const double>(a);
+}
 
-constexpr Atom intToAtom(int32_t i) { return (uint64_t(int64_t(i)) << 3) | kIntegerKind; }
-constexpr Atom uintToAtom(uint32_t u) { return (uint64_t(u) << 3) | kIntegerKind; }
-constexpr Atom booleanToAtom(bool b) { return b ? kTrueAtom : kFalseAtom; }
+constexpr Atom intToAtom(int32_t i)
+{
+    return (uint64_t(int64_t(i)) << 3) | kIntegerKind;
+}
+constexpr Atom uintToAtom(uint32_t u)
+{
+    return (uint64_t(u) << 3) | kIntegerKind;
+}
+constexpr Atom booleanToAtom(bool b)
+{
+    return b ? kTrueAtom : kFalseAtom;
+}
 
-constexpr bool inIntAtomRange(int64_t v) { return v >= kIntAtomMin && v < kIntAtomMax; }
+constexpr bool inIntAtomRange(int64_t v)
+{
+    return v >= kIntAtomMin && v < kIntAtomMax;
+}
 // Only for values already known to be inIntAtomRange.
-constexpr Atom int53ToAtom(int64_t v) { return (uint64_t(v) << 3) | kIntegerKind; }
+constexpr Atom int53ToAtom(int64_t v)
+{
+    return (uint64_t(v) << 3) | kIntegerKind;
+}
 
 // Tags a pointer to a collected object with its kind. The pointer must be
 // 8-aligned (invariant 2).
-template <typename T>
-Atom pointerToAtom(T* p, AtomKind kind) { return Atom(reinterpret_cast<uintptr_t>(p)) | kind; }
+template <typename T> Atom pointerToAtom(T* p, AtomKind kind)
+{
+    return Atom(reinterpret_cast<uintptr_t>(p)) | kind;
+}
 
 // Integer-atom fast path of increment and decrement: true with the sum when
 // it stays in the integer-atom range, false when the caller must box.

@@ -25,7 +25,8 @@ AtomArray* AtomArray::create(VHgc::GC* gc, uint32_t words, bool markable)
 
 bool AtomArray::traceStep(VHgc::GC* gc, size_t cursor, bool keysCarryMark)
 {
-    const size_t header = size_t(reinterpret_cast<const char*>(m_atoms) - reinterpret_cast<const char*>(this));
+    const size_t header
+        = size_t(reinterpret_cast<const char*>(m_atoms) - reinterpret_cast<const char*>(this));
     const size_t words = (VHgc::GC::size(this) - header) / sizeof(Atom);
     const size_t traced = words ? std::bit_floor(words) : 0;
     const size_t begin = cursor * kTraceStep;
@@ -41,8 +42,14 @@ bool AtomArray::traceStep(VHgc::GC* gc, size_t cursor, bool keysCarryMark)
     return end < traced;
 }
 
-bool AtomArray::gcTrace(VHgc::GC* gc, size_t cursor) { return traceStep(gc, cursor, false); }
+bool AtomArray::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    return traceStep(gc, cursor, false);
+}
 
-bool MarkableAtomArray::gcTrace(VHgc::GC* gc, size_t cursor) { return traceStep(gc, cursor, true); }
+bool MarkableAtomArray::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    return traceStep(gc, cursor, true);
+}
 
 } // namespace tvmplus

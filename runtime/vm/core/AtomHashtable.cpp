@@ -15,18 +15,33 @@ namespace tvmplus {
 namespace {
 
 constexpr uint32_t kCacheWords = 2;
-constexpr Atom cacheAtom(uint32_t value) { return (Atom(value) << 3) | kIntegerKind; }
-constexpr uint32_t cacheValue(Atom word) { return uint32_t(word >> 3); }
+constexpr Atom cacheAtom(uint32_t value)
+{
+    return (Atom(value) << 3) | kIntegerKind;
+}
+constexpr uint32_t cacheValue(Atom word)
+{
+    return uint32_t(word >> 3);
+}
 
 } // namespace
 
 // --- Storage -----------------------------------------------------------------------
 
-Atom* AtomHashtable::atoms() const { return array()->atoms(); }
+Atom* AtomHashtable::atoms() const
+{
+    return array()->atoms();
+}
 
-VHgc::GC* AtomHashtable::gc() const { return VHgc::GC::getGC(array()); }
+VHgc::GC* AtomHashtable::gc() const
+{
+    return VHgc::GC::getGC(array());
+}
 
-AtomSlotView AtomHashtable::view() const { return AtomSlotView(atoms(), capacity(), isMarkable()); }
+AtomSlotView AtomHashtable::view() const
+{
+    return AtomSlotView(atoms(), capacity(), isMarkable());
+}
 
 void AtomHashtable::setCapacity(uint32_t capacity)
 {
@@ -265,7 +280,8 @@ Atom AtomHashtable::keyAt(uint32_t index) const
 Atom AtomHashtable::valueAt(uint32_t index) const
 {
     const uint32_t pos = positionFor(index);
-    return pos == AtomSlotView::kNoPosition ? kUndefinedAtom : atoms()[(pos & ~AtomSlotView::kIntegerPass) + 1];
+    return pos == AtomSlotView::kNoPosition ? kUndefinedAtom
+                                            : atoms()[(pos & ~AtomSlotView::kIntegerPass) + 1];
 }
 
 void AtomHashtable::removeAtIndex(uint32_t index)

@@ -27,7 +27,8 @@ struct AtomListKind {
     }
     static void storeFresh(const void* storage, uintptr_t* slot, Atom value)
     {
-        TvmCore::atomWriteBarrierNoRelease(VHgc::GC::getGC(storage), storage, reinterpret_cast<Atom*>(slot), value);
+        TvmCore::atomWriteBarrierNoRelease(
+            VHgc::GC::getGC(storage), storage, reinterpret_cast<Atom*>(slot), value);
     }
     static bool matches(uintptr_t word, Atom value) { return word == value; }
     // The atom after its release.
@@ -67,7 +68,8 @@ public:
     using Base::setRawLength;
     using Base::splice;
 
-    void spliceFrom(uint32_t index, uint32_t insertCount, uint32_t deleteCount, const AtomList& other, uint32_t start)
+    void spliceFrom(
+        uint32_t index, uint32_t insertCount, uint32_t deleteCount, const AtomList& other, uint32_t start)
     {
         Base::spliceFrom(index, insertCount, deleteCount, other, start);
     }

@@ -34,7 +34,9 @@ namespace tvmplus {
 class AtomSlotView {
 public:
     AtomSlotView(Atom* atoms, uint32_t capacity, bool markable)
-        : m_atoms(atoms), m_capacity(capacity), m_markable(markable)
+        : m_atoms(atoms)
+        , m_capacity(capacity)
+        , m_markable(markable)
     {
     }
 
@@ -51,7 +53,10 @@ public:
     Atom keyAt(uint32_t pos) const { return m_atoms[pos]; }
     Atom valueAt(uint32_t pos) const { return m_atoms[pos + 1]; }
     bool isEmptyAt(uint32_t pos) const { return m_atoms[pos] == 0; }
-    bool isDeletedAt(uint32_t pos) const { return m_atoms[pos] == kUndefinedAtom && m_atoms[pos + 1] == kUndefinedAtom; }
+    bool isDeletedAt(uint32_t pos) const
+    {
+        return m_atoms[pos] == kUndefinedAtom && m_atoms[pos + 1] == kUndefinedAtom;
+    }
     bool isLiveAt(uint32_t pos) const { return !isEmptyAt(pos) && !isDeletedAt(pos); }
     bool isMarkedAt(uint32_t pos) const { return m_markable && (m_atoms[pos] & 1) != 0; }
 

@@ -147,8 +147,8 @@ void BigInteger::multiplyAdd(uint32_t factor, uint32_t addend)
 
 void BigInteger::multiplyByPowerOfTen(int32_t exponent)
 {
-    static constexpr uint32_t kSmallPowers[10] = {1,      10,      100,      1000,      10000,
-                                                  100000, 1000000, 10000000, 100000000, 1000000000};
+    static constexpr uint32_t kSmallPowers[10]
+        = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000 };
     while (exponent >= 9) {
         multiplyAdd(kSmallPowers[9], 0);
         exponent -= 9;
@@ -230,8 +230,7 @@ void BigInteger::shiftLeft(int32_t bits)
     int32_t newCount = oldCount + wordShift + (bitShift ? 1 : 0);
     if (newCount > kMaxWords) {
         // The top word may come out zero; only a real overflow stops.
-        if (newCount - 1 > kMaxWords || !bitShift ||
-            (m_words[oldCount - 1] >> (32 - bitShift)) != 0)
+        if (newCount - 1 > kMaxWords || !bitShift || (m_words[oldCount - 1] >> (32 - bitShift)) != 0)
             capacityExceeded();
         newCount = kMaxWords;
     }

@@ -28,7 +28,11 @@ class BigInteger {
 public:
     static constexpr int32_t kMaxWords = 130;
 
-    BigInteger() : m_count(1) { m_words[0] = 0; }
+    BigInteger()
+        : m_count(1)
+    {
+        m_words[0] = 0;
+    }
     // Copies move only the words in use (invariant 3).
     BigInteger(const BigInteger& other) { copyFrom(other); }
     BigInteger& operator=(const BigInteger& other)

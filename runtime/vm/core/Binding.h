@@ -37,16 +37,43 @@ enum BindingKind : uint32_t {
 inline constexpr Binding kBindingNone = 0;
 inline constexpr Binding kBindingAmbiguous = ~Binding(0);
 
-constexpr BindingKind bindingKind(Binding b) { return BindingKind(b & 7); }
-constexpr uint32_t bindingId(Binding b) { return uint32_t(b >> 3); }
-constexpr Binding makeBinding(BindingKind kind, uint32_t id) { return (Binding(id) << 3) | kind; }
+constexpr BindingKind bindingKind(Binding b)
+{
+    return BindingKind(b & 7);
+}
+constexpr uint32_t bindingId(Binding b)
+{
+    return uint32_t(b >> 3);
+}
+constexpr Binding makeBinding(BindingKind kind, uint32_t id)
+{
+    return (Binding(id) << 3) | kind;
+}
 
-constexpr bool isSlotBinding(Binding b) { return bindingKind(b) == kBindVar || bindingKind(b) == kBindConst; }
-constexpr bool isAccessorBinding(Binding b) { return bindingKind(b) >= kBindGet; }
-constexpr bool hasGetter(Binding b) { return (b & 5) == 5; }  // kinds 5 and 7
-constexpr bool hasSetter(Binding b) { return (b & 6) == 6; }  // kinds 6 and 7
+constexpr bool isSlotBinding(Binding b)
+{
+    return bindingKind(b) == kBindVar || bindingKind(b) == kBindConst;
+}
+constexpr bool isAccessorBinding(Binding b)
+{
+    return bindingKind(b) >= kBindGet;
+}
+constexpr bool hasGetter(Binding b)
+{
+    return (b & 5) == 5;
+} // kinds 5 and 7
+constexpr bool hasSetter(Binding b)
+{
+    return (b & 6) == 6;
+} // kinds 6 and 7
 // The method a virtual call through this binding runs.
-constexpr uint32_t getterMethodId(Binding b) { return bindingId(b); }
-constexpr uint32_t setterMethodId(Binding b) { return bindingId(b) + 1; }
+constexpr uint32_t getterMethodId(Binding b)
+{
+    return bindingId(b);
+}
+constexpr uint32_t setterMethodId(Binding b)
+{
+    return bindingId(b) + 1;
+}
 
 } // namespace tvmplus

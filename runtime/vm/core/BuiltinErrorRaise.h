@@ -19,7 +19,9 @@ namespace tvmplus {
 class BuiltinErrorThrown : public ScriptException {
 public:
     BuiltinErrorThrown(Exception* exception, uint32_t classNumber, int32_t errorId)
-        : ScriptException(exception), classNumber(classNumber), errorId(errorId)
+        : ScriptException(exception)
+        , classNumber(classNumber)
+        , errorId(errorId)
     {
     }
 

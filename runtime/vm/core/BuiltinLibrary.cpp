@@ -6,7 +6,7 @@
 namespace tvmplus {
 
 namespace {
-std::atomic<const BuiltinLibrary*> gRegistered{nullptr};
+std::atomic<const BuiltinLibrary*> gRegistered { nullptr };
 } // namespace
 
 void registerBuiltinLibrary(const BuiltinLibrary* library)

@@ -16,7 +16,10 @@ namespace {
 
 constexpr int32_t kErrCheckTypeFailed = 1034; // "Type Coercion failed: cannot convert %1 to %2."
 
-constexpr uint32_t bit(BuiltinType t) { return 1u << t; }
+constexpr uint32_t bit(BuiltinType t)
+{
+    return 1u << t;
+}
 
 // The builtin types every value of a kind belongs to, by atom kind (the
 // null words count as kind 0, undefined as the special kind 4).
@@ -48,8 +51,8 @@ public:
     TextOutput typeName;
     TextWriter writer(&typeName, core);
     traits->printName(writer);
-    raiseScriptError(toplevel, ScriptErrorClass::TypeError, kErrCheckTypeFailed, textOf(core->formatAtom(atom)),
-        typeName.text);
+    raiseScriptError(toplevel, ScriptErrorClass::TypeError, kErrCheckTypeFailed,
+        textOf(core->formatAtom(atom)), typeName.text);
 }
 
 // The general coercion of an atom to a type that is not one of the

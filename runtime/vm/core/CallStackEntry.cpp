@@ -6,7 +6,9 @@
 
 namespace tvmplus {
 
-CallStackEntry::CallStackEntry(TvmCore* core, String* name) : m_core(core), m_name(name)
+CallStackEntry::CallStackEntry(TvmCore* core, String* name)
+    : m_core(core)
+    , m_name(name)
 {
     if (name)
         link();

@@ -20,8 +20,8 @@ namespace {
 
 } // namespace
 
-ClassIndexTable* ClassIndexTable::create(VHgc::GC* gc, MethodEnv* scriptEnv, int32_t slotCount,
-    ClassClosureFinder finder)
+ClassIndexTable* ClassIndexTable::create(
+    VHgc::GC* gc, MethodEnv* scriptEnv, int32_t slotCount, ClassClosureFinder finder)
 {
     const int32_t count = slotCount > 0 ? slotCount : 0;
     // Class counts come from a parsed block (below 2^30), so this cannot
@@ -58,7 +58,8 @@ ScriptObject* resolveClassClosureByIndex(ClassIndexTable* manifest, int32_t inde
     if (!pool || uint32_t(index) >= pool->classCount())
         crashOnDamagedLibrary();
     Traits* classTraits = pool->getClassTraits(uint32_t(index));
-    ScriptObject* classObject = classTraits && manifest->finder() ? manifest->finder()(env, classTraits) : nullptr;
+    ScriptObject* classObject
+        = classTraits && manifest->finder() ? manifest->finder()(env, classTraits) : nullptr;
     if (!classObject)
         crashOnDamagedLibrary();
     manifest->setClassClosure(index, classObject);

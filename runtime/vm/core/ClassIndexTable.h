@@ -35,7 +35,8 @@ using ClassClosureFinder = ScriptObject* (*)(MethodEnv* scriptEnv, Traits* class
 class ClassIndexTable : public VHgc::GCFinalizedObject {
 public:
     // slotCount empty slots (a negative count gives none).
-    static ClassIndexTable* create(VHgc::GC* gc, MethodEnv* scriptEnv, int32_t slotCount, ClassClosureFinder finder);
+    static ClassIndexTable* create(
+        VHgc::GC* gc, MethodEnv* scriptEnv, int32_t slotCount, ClassClosureFinder finder);
     ~ClassIndexTable() override;
 
     int32_t slotCount() const { return m_slotCount; }

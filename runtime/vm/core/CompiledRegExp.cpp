@@ -74,16 +74,17 @@ void CompiledRegExp::checkMemory()
     }
 }
 
-bool CompiledRegExp::compile(TvmCore* core, MethodEnv* env, const char* pattern, size_t length, uint32_t options)
+bool CompiledRegExp::compile(
+    TvmCore* core, MethodEnv* env, const char* pattern, size_t length, uint32_t options)
 {
     pcre2_code_free(m_code);
     m_code = nullptr;
-    CompileGuard guard{core->stackLimit(), false};
+    CompileGuard guard { core->stackLimit(), false };
     pcre2_set_compile_recursion_guard(m_compileContext, &compileRecursionGuard, &guard);
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), length, options | kCompileOptions, &error,
-                           &errorOffset, m_compileContext);
+        &errorOffset, m_compileContext);
     pcre2_set_compile_recursion_guard(m_compileContext, nullptr, nullptr);
     checkMemory();
     if (guard.overflowed) {
@@ -95,8 +96,8 @@ bool CompiledRegExp::compile(TvmCore* core, MethodEnv* env, const char* pattern,
     return m_code != nullptr;
 }
 
-int32_t CompiledRegExp::exec(const char* subject, size_t length, size_t start, uint32_t options,
-                             RegExpMatchState& state)
+int32_t CompiledRegExp::exec(
+    const char* subject, size_t length, size_t start, uint32_t options, RegExpMatchState& state)
 {
     if (!m_code)
         return PCRE2_ERROR_NOMATCH;
@@ -104,8 +105,8 @@ int32_t CompiledRegExp::exec(const char* subject, size_t length, size_t start, u
         state.m_data = pcre2_match_data_create_from_pattern(m_code, m_general);
         checkMemory();
     }
-    const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, state.m_data,
-                               m_matchContext);
+    const int rc = pcre2_match(
+        m_code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, state.m_data, m_matchContext);
     checkMemory();
     if (rc < 0)
         return rc;

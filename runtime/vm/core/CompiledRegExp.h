@@ -61,8 +61,8 @@ public:
     // Options always added at compilation: Unicode properties for \w \d \b,
     // unset back references match empty, \u \U \x as in script, and an empty
     // class [] allowed.
-    static constexpr uint32_t kCompileOptions = PCRE2_UCP | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALT_BSUX
-                                                | PCRE2_ALLOW_EMPTY_CLASS;
+    static constexpr uint32_t kCompileOptions
+        = PCRE2_UCP | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS;
 
     CompiledRegExp();
     ~CompiledRegExp();

@@ -25,8 +25,8 @@ namespace tvmplus {
 using CountedObject = VHgc::RCObject;
 
 // Collector flags of counted objects: zeroed, scanned, finalized, counted.
-inline constexpr uint32_t kCountedObjectFlags =
-    VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted;
+inline constexpr uint32_t kCountedObjectFlags
+    = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted;
 
 // A counted reference held outside any collected object's field (the intern
 // tables, the core's constants). Null is ignored.
@@ -56,23 +56,20 @@ inline void releaseAtom(Atom a)
 
 // Stores a collected pointer (or an atom, or any word that may hold one)
 // into a field of the collected object `container`.
-template <typename T>
-inline void storeField(VHgc::GC* gc, const void* container, T* field, T value)
+template <typename T> inline void storeField(VHgc::GC* gc, const void* container, T* field, T value)
 {
     gc->writeBarrier(container, field, value);
 }
 
 // Stores a counted reference: release the old value, store, retain the new.
-template <typename T>
-inline void storeCountedField(VHgc::GC* gc, const void* container, T** field, T* value)
+template <typename T> inline void storeCountedField(VHgc::GC* gc, const void* container, T** field, T* value)
 {
     gc->writeBarrierRC(container, field, value);
 }
 
 // Releases a counted reference held in a field and clears the field. No
 // marking barrier (storing null hides nothing), so destructors may use it.
-template <typename T>
-inline void releaseCountedField(T** field)
+template <typename T> inline void releaseCountedField(T** field)
 {
     VHgc::RCObject::releaseField(field);
 }
@@ -102,8 +99,7 @@ inline bool destructorMayRelease(const void* self, const void* referent)
 }
 
 // A dying object's counted field: released when allowed, cleared always.
-template <typename T>
-inline void releaseFieldOfDying(const void* self, T** field)
+template <typename T> inline void releaseFieldOfDying(const void* self, T** field)
 {
     if (*field && destructorMayRelease(self, *field))
         static_cast<CountedObject*>(*field)->decrementRef();
@@ -118,6 +114,9 @@ inline void releaseAtomOfDying(const void* self, Atom* slot)
 }
 
 // Whether the collector's last marking reached the object.
-inline bool isMarkedObject(const void* object) { return VHgc::GC::isMarked(object); }
+inline bool isMarkedObject(const void* object)
+{
+    return VHgc::GC::isMarked(object);
+}
 
 } // namespace tvmplus

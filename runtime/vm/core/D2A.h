@@ -48,9 +48,9 @@ public:
 private:
     bool reachesHigh() const; // r + mPlus at (highOk) or above s
 
-    int32_t m_e;        // value = m_f * 2^m_e
-    uint64_t m_f;       // 53-bit mantissa (0 for zero)
-    int32_t m_nbits;    // significant bits of m_f: 53, or 1 for zero
+    int32_t m_e; // value = m_f * 2^m_e
+    uint64_t m_f; // 53-bit mantissa (0 for zero)
+    int32_t m_nbits; // significant bits of m_f: 53, or 1 for zero
     int32_t m_k;
     bool m_finished = false;
     bool m_lowOk;

@@ -12,7 +12,8 @@ using Wide = unsigned __int128;
 // 10^0 to 10^38, the powers of ten below 2^128.
 struct PowersOfTen {
     Wide values[39];
-    constexpr PowersOfTen() : values{}
+    constexpr PowersOfTen()
+        : values {}
     {
         Wide power = 1;
         for (Wide& value : values) {
@@ -70,8 +71,8 @@ bool D2AWide::create(double value, bool fixedMode, int32_t precision, D2AWide& o
         s = boundary ? 4 : 2;
         mPlus = 1;
         mMinus = 1;
-        if (!shiftLeft(r, e + (boundary ? 2 : 1)) || !shiftLeft(mPlus, e + (boundary ? 1 : 0)) ||
-            !shiftLeft(mMinus, e))
+        if (!shiftLeft(r, e + (boundary ? 2 : 1)) || !shiftLeft(mPlus, e + (boundary ? 1 : 0))
+            || !shiftLeft(mMinus, e))
             return false;
     } else {
         r = Wide(f) << (boundary ? 2 : 1);
@@ -93,8 +94,8 @@ bool D2AWide::create(double value, bool fixedMode, int32_t precision, D2AWide& o
     if (out.m_k >= 0) {
         if (!multiplyByPowerOfTen(s, out.m_k))
             return false;
-    } else if (!multiplyByPowerOfTen(r, -out.m_k) || !multiplyByPowerOfTen(mPlus, -out.m_k) ||
-               !multiplyByPowerOfTen(mMinus, -out.m_k)) {
+    } else if (!multiplyByPowerOfTen(r, -out.m_k) || !multiplyByPowerOfTen(mPlus, -out.m_k)
+        || !multiplyByPowerOfTen(mMinus, -out.m_k)) {
         return false;
     }
     if (s >= kLargestDivisor || r >= 10 * s)

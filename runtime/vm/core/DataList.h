@@ -9,13 +9,13 @@
 
 namespace tvmplus {
 
-template <class T>
-class DataList : private ListImpl<ListDataHelper<T>> {
+template <class T> class DataList : private ListImpl<ListDataHelper<T>> {
     using Base = ListImpl<ListDataHelper<T>>;
 
 public:
     // gc, when given, has the storage's bytes counted as its external memory.
-    explicit DataList(VHgc::GC* gc = nullptr, uint32_t capacity = 0, const T* values = nullptr, uint32_t count = 0)
+    explicit DataList(
+        VHgc::GC* gc = nullptr, uint32_t capacity = 0, const T* values = nullptr, uint32_t count = 0)
         : Base(gc, capacity, values, count)
     {
     }
@@ -40,8 +40,8 @@ public:
     using Base::setRawLength;
     using Base::splice;
 
-    void spliceFrom(uint32_t index, uint32_t insertCount, uint32_t deleteCount, const DataList& other,
-                    uint32_t start)
+    void spliceFrom(
+        uint32_t index, uint32_t insertCount, uint32_t deleteCount, const DataList& other, uint32_t start)
     {
         Base::spliceFrom(index, insertCount, deleteCount, other, start);
     }

@@ -11,7 +11,9 @@
 namespace tvmplus {
 
 Debugger::Debugger(TvmCore* core, int32_t consoleTraceLevel)
-    : m_core(core), m_consoleTraceLevel(consoleTraceLevel), m_startTime(currentTimeMillis())
+    : m_core(core)
+    , m_consoleTraceLevel(consoleTraceLevel)
+    , m_startTime(currentTimeMillis())
 {
 }
 
@@ -82,13 +84,25 @@ void Debugger::breakHere()
 
 // --- Stepping ------------------------------------------------------------------------
 
-void Debugger::stepInto() { m_step = {true, -1, topDepth()}; }
+void Debugger::stepInto()
+{
+    m_step = { true, -1, topDepth() };
+}
 
-void Debugger::stepOver() { m_step = {true, topDepth(), topDepth()}; }
+void Debugger::stepOver()
+{
+    m_step = { true, topDepth(), topDepth() };
+}
 
-void Debugger::stepOut() { m_step = {true, topDepth() - 1, topDepth()}; }
+void Debugger::stepOut()
+{
+    m_step = { true, topDepth() - 1, topDepth() };
+}
 
-void Debugger::resumeSavedStep() { m_step = m_savedStep; }
+void Debugger::resumeSavedStep()
+{
+    m_step = m_savedStep;
+}
 
 // --- Tracing ---------------------------------------------------------------------------
 

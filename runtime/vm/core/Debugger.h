@@ -47,7 +47,7 @@ public:
     // catch it; true when the host took note of it.
     virtual bool notifyException(Exception* exception, bool willBeCaught) = 0;
     // A script method has been entered (not called for native methods).
-    virtual void methodEntered(MethodEnv*) {}
+    virtual void methodEntered(MethodEnv*) { }
     // Asked at every line that is not a return into a frame: true stops.
     virtual bool breakRequested() = 0;
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint64_t kHiddenBit = uint64_t(1) << 52;
 constexpr int32_t kMinExponent = -1074; // of the subnormals and the smallest normals
-constexpr int32_t kMaxExponent = 971;   // of the largest binade
+constexpr int32_t kMaxExponent = 971; // of the largest binade
 
 // A non-negative double as mantissa * 2^exponent with exponent >= -1074.
 // Consecutive doubles are consecutive Binary values: at the top of a binade
@@ -32,8 +32,8 @@ Binary toBinary(double x)
     const int32_t biased = int32_t(bits >> 52);
     const uint64_t fraction = bits & (kHiddenBit - 1);
     if (biased == 0)
-        return {fraction, kMinExponent};
-    return {fraction | kHiddenBit, biased - 1075};
+        return { fraction, kMinExponent };
+    return { fraction | kHiddenBit, biased - 1075 };
 }
 
 Binary nextUp(Binary b)
@@ -95,8 +95,8 @@ double estimate(const uint8_t* digits, int32_t count, int32_t exponent)
     uint64_t leading = 0;
     for (int32_t i = 0; i < used; ++i)
         leading = leading * 10 + digits[i];
-    const long double guess =
-        (long double)leading * std::pow(10.0L, (long double)(exponent + (count - used)));
+    const long double guess
+        = (long double)leading * std::pow(10.0L, (long double)(exponent + (count - used)));
     // Convert only values in range: an out-of-range conversion is undefined.
     if (!(guess <= (long double)DBL_MAX))
         return DBL_MAX;
@@ -125,8 +125,7 @@ double decimalToDouble(const uint8_t* digits, int32_t count, int64_t exponent)
         double value = 0;
         for (int32_t i = 0; i < count; ++i)
             value = value * 10 + digits[i];
-        return exponent >= 0 ? value * math::kPowersOfTen[exponent]
-                             : value / math::kPowersOfTen[-exponent];
+        return exponent >= 0 ? value * math::kPowersOfTen[exponent] : value / math::kPowersOfTen[-exponent];
     }
 
     // 10^(magnitude - 1) <= value < 10^magnitude.

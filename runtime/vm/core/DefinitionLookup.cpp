@@ -18,8 +18,7 @@ namespace tvmplus {
 namespace {
 
 // A table's answer as a definition: none for 0 and for the ambiguous mark.
-template <class T>
-T* definitionOf(uint64_t value)
+template <class T> T* definitionOf(uint64_t value)
 {
     return value == MultinameHashtable::kAmbiguous ? nullptr : reinterpret_cast<T*>(uintptr_t(value));
 }
@@ -83,15 +82,16 @@ auto byQualifiedName(const String* name, const Namespace* ns)
 }
 auto byMultiname(const Multiname& name)
 {
-    return [&name](MultinameHashtable* table, const Namespace** nsOut) { return table->getMulti(name, nsOut); };
+    return
+        [&name](MultinameHashtable* table, const Namespace** nsOut) { return table->getMulti(name, nsOut); };
 }
 auto byNameOnly(const String* name)
 {
-    return [name](MultinameHashtable* table, const Namespace** nsOut) { return table->getByName(name, nsOut); };
+    return
+        [name](MultinameHashtable* table, const Namespace** nsOut) { return table->getByName(name, nsOut); };
 }
 
-template <class T, class Lookup>
-auto definitions(Lookup lookup)
+template <class T, class Lookup> auto definitions(Lookup lookup)
 {
     return [lookup](MultinameHashtable* table, const Namespace** nsOut) {
         return definitionOf<T>(lookup(table, nsOut));
@@ -133,13 +133,15 @@ Atom pointerAtom(const void* p)
 
 // --- Classes ------------------------------------------------------------------------
 
-Traits* DefinitionLookup::findTraitsInDomain(Domain* domain, const String* name, const Namespace* ns, bool cache)
+Traits* DefinitionLookup::findTraitsInDomain(
+    Domain* domain, const String* name, const Namespace* ns, bool cache)
 {
     return findInChain<Traits>(domain, &Domain::definitionsCache, &Domain::definitions, cache,
         definitions<Traits>(byQualifiedName(name, ns)), name, nullptr);
 }
 
-Traits* DefinitionLookup::findTraitsInPool(PoolObject* pool, const String* name, const Namespace* ns, bool cache)
+Traits* DefinitionLookup::findTraitsInPool(
+    PoolObject* pool, const String* name, const Namespace* ns, bool cache)
 {
     if (Traits* t = definitionOf<Traits>(pool->classLookupCache()->get(name, ns)))
         return t;
@@ -188,14 +190,15 @@ void DefinitionLookup::addNamedTraitsToPool(PoolObject* pool, String* name, Name
 
 // --- Scripts ------------------------------------------------------------------------
 
-MethodInfo* DefinitionLookup::findScriptInDomain(Domain* domain, const String* name, const Namespace* ns, bool cache)
+MethodInfo* DefinitionLookup::findScriptInDomain(
+    Domain* domain, const String* name, const Namespace* ns, bool cache)
 {
     return findInChain<MethodInfo>(domain, &Domain::scriptsCache, &Domain::scripts, cache,
         definitions<MethodInfo>(byQualifiedName(name, ns)), name, nullptr);
 }
 
-MethodInfo* DefinitionLookup::findScriptInDomainByMultiname(Domain* domain, const Multiname& name,
-    const Namespace** nsFound)
+MethodInfo* DefinitionLookup::findScriptInDomainByMultiname(
+    Domain* domain, const Multiname& name, const Namespace** nsFound)
 {
     if (!isPlainQualifiedName(name))
         return nullptr;
@@ -203,13 +206,15 @@ MethodInfo* DefinitionLookup::findScriptInDomainByMultiname(Domain* domain, cons
         definitions<MethodInfo>(byMultiname(name)), name.name(), nsFound);
 }
 
-MethodInfo* DefinitionLookup::findScriptInDomainByName(Domain* domain, const String* name, const Namespace** nsFound)
+MethodInfo* DefinitionLookup::findScriptInDomainByName(
+    Domain* domain, const String* name, const Namespace** nsFound)
 {
     return findInChain<MethodInfo>(domain, &Domain::scriptsCache, &Domain::scripts, true,
         definitions<MethodInfo>(byNameOnly(name)), name, nsFound);
 }
 
-MethodInfo* DefinitionLookup::findScriptInPool(PoolObject* pool, const String* name, const Namespace* ns, bool cache)
+MethodInfo* DefinitionLookup::findScriptInPool(
+    PoolObject* pool, const String* name, const Namespace* ns, bool cache)
 {
     // The cache is asked by (name, namespace): an entry cached for the same
     // name in another namespace is another definition.
@@ -227,16 +232,14 @@ MethodInfo* DefinitionLookup::findScriptInPoolByMultiname(PoolObject* pool, cons
 {
     if (!isPlainQualifiedName(name))
         return nullptr;
-    return findScriptFromPool(pool, name.name(), byMultiname(name), [&](const Namespace** ns) {
-        return findScriptInDomainByMultiname(pool->domain(), name, ns);
-    });
+    return findScriptFromPool(pool, name.name(), byMultiname(name),
+        [&](const Namespace** ns) { return findScriptInDomainByMultiname(pool->domain(), name, ns); });
 }
 
 MethodInfo* DefinitionLookup::findScriptInPoolByName(PoolObject* pool, const String* name)
 {
-    return findScriptFromPool(pool, name, byNameOnly(name), [&](const Namespace** ns) {
-        return findScriptInDomainByName(pool->domain(), name, ns);
-    });
+    return findScriptFromPool(pool, name, byNameOnly(name),
+        [&](const Namespace** ns) { return findScriptInDomainByName(pool->domain(), name, ns); });
 }
 
 void DefinitionLookup::addNamedScript(PoolObject* pool, String* name, Namespace* ns, MethodInfo* script)
@@ -296,8 +299,8 @@ MethodEnv* DefinitionLookup::findScriptEnvByName(DomainEnv* env, const String* n
     return findScriptEnv(env, findScriptInDomainByName(env->domain(), name));
 }
 
-void DefinitionLookup::registerScriptEnvs(PoolObject* pool, DomainEnv* env, MethodEnv* const* scriptEnvs,
-    uint32_t count)
+void DefinitionLookup::registerScriptEnvs(
+    PoolObject* pool, DomainEnv* env, MethodEnv* const* scriptEnvs, uint32_t count)
 {
     // The scripts that define a name the pool or its domain can see. A
     // native set: it lives only for this call and holds no references.

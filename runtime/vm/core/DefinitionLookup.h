@@ -60,15 +60,17 @@ public:
 
     // --- Scripts --------------------------------------------------------------
 
-    static MethodInfo* findScriptInDomain(Domain* domain, const String* name, const Namespace* ns, bool cache);
+    static MethodInfo* findScriptInDomain(
+        Domain* domain, const String* name, const Namespace* ns, bool cache);
     // By a namespace set or by name alone. An ambiguous answer in one table
     // counts as none there and the search goes on; a hit is always cached,
     // under the namespace that matched (reported through nsFound).
-    static MethodInfo* findScriptInDomainByMultiname(Domain* domain, const Multiname& name,
-        const Namespace** nsFound = nullptr);
-    static MethodInfo* findScriptInDomainByName(Domain* domain, const String* name,
-        const Namespace** nsFound = nullptr);
-    static MethodInfo* findScriptInPool(PoolObject* pool, const String* name, const Namespace* ns, bool cache);
+    static MethodInfo* findScriptInDomainByMultiname(
+        Domain* domain, const Multiname& name, const Namespace** nsFound = nullptr);
+    static MethodInfo* findScriptInDomainByName(
+        Domain* domain, const String* name, const Namespace** nsFound = nullptr);
+    static MethodInfo* findScriptInPool(
+        PoolObject* pool, const String* name, const Namespace* ns, bool cache);
     // May answer kAmbiguous when only the pool's own table answers.
     static MethodInfo* findScriptInPoolByMultiname(PoolObject* pool, const Multiname& name);
     static MethodInfo* findScriptInPoolByName(PoolObject* pool, const String* name);
@@ -92,7 +94,8 @@ public:
     // Enters the environments of a newly loaded pool's scripts in env's
     // table: those whose script defines a name in the pool or its domain
     // and that env does not have yet.
-    static void registerScriptEnvs(PoolObject* pool, DomainEnv* env, MethodEnv* const* scriptEnvs, uint32_t count);
+    static void registerScriptEnvs(
+        PoolObject* pool, DomainEnv* env, MethodEnv* const* scriptEnvs, uint32_t count);
 };
 
 } // namespace tvmplus

@@ -32,11 +32,13 @@ Domain* Domain::create(TvmCore* core, Domain* parent)
     for (uint32_t k = 1; k < length; ++k)
         gc->writeBarrier(domain, &chain[k], parent->chain()[k - 1]);
     constexpr auto kPointers = MultinameHashtable::Values::Pointers;
-    gc->writeBarrier(domain, &domain->m_definitions, MultinameHashtable::create(gc, kTableCapacity, kPointers));
+    gc->writeBarrier(
+        domain, &domain->m_definitions, MultinameHashtable::create(gc, kTableCapacity, kPointers));
     gc->writeBarrier(
         domain, &domain->m_definitionsCache, MultinameHashtable::create(gc, kTableCapacity, kPointers));
     gc->writeBarrier(domain, &domain->m_scripts, MultinameHashtable::create(gc, kTableCapacity, kPointers));
-    gc->writeBarrier(domain, &domain->m_scriptsCache, MultinameHashtable::create(gc, kTableCapacity, kPointers));
+    gc->writeBarrier(
+        domain, &domain->m_scriptsCache, MultinameHashtable::create(gc, kTableCapacity, kPointers));
     gc->writeBarrier(
         domain, &domain->m_parameterizedTypes, WeakKeyHashtable::create(gc, kParameterizedTypesHint));
     return domain;

@@ -50,9 +50,9 @@ uintptr_t cookieC()
 // The hardened copy of the memory fields, 32 bytes of FixedMalloc.
 struct DomainEnv::MemoryGuard {
     uintptr_t defaultMemory; // XOR A
-    uintptr_t base;          // XOR A
-    uint32_t size;           // XOR B
-    uintptr_t baseXorSize;   // base XOR size XOR A
+    uintptr_t base; // XOR A
+    uint32_t size; // XOR B
+    uintptr_t baseXorSize; // base XOR size XOR A
 };
 
 DomainEnv* DomainEnv::create(TvmCore* core, Domain* domain, DomainEnv* parent)

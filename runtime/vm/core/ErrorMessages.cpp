@@ -6,6 +6,8 @@
 namespace tvmplus {
 
 // The previous extern declaration gives the table external linkage.
+// One row per line, as tools/libgen/error_ids.py reads it.
+// clang-format off
 constexpr ErrorMessage kErrorMessages[kErrorMessageCount] = {
     {1000, "The system is out of memory."},
     {1001, "The method %1 is not implemented."},
@@ -176,6 +178,7 @@ constexpr ErrorMessage kErrorMessages[kErrorMessageCount] = {
     {3806, "ByteArray.shareable is no longer supported."},
     {3807, nullptr},
 };
+// clang-format on
 
 namespace {
 

@@ -9,12 +9,16 @@ namespace tvmplus {
 Exception* Exception::create(TvmCore* core, Atom atom)
 {
     VHgc::GC* gc = core->gc();
-    Exception* exception = new (gc, VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized) Exception();
+    Exception* exception
+        = new (gc, VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized) Exception();
     TvmCore::atomWriteBarrier(gc, exception, &exception->m_atom, atom);
     storeField(gc, exception, &exception->m_stackTrace, core->newStackTrace());
     return exception;
 }
 
-Exception::~Exception() { releaseAtomOfDying(this, &m_atom); }
+Exception::~Exception()
+{
+    releaseAtomOfDying(this, &m_atom);
+}
 
 } // namespace tvmplus

@@ -13,12 +13,14 @@
 
 namespace tvmplus {
 
-template <class T>
-struct GCListKind {
+template <class T> struct GCListKind {
     static_assert(std::is_pointer_v<T>, "GCList holds pointers to collected objects");
     using Value = T;
 
-    static void trace(VHgc::GC* gc, uintptr_t word) { gc->traceObjectPointer(reinterpret_cast<const void*>(word)); }
+    static void trace(VHgc::GC* gc, uintptr_t word)
+    {
+        gc->traceObjectPointer(reinterpret_cast<const void*>(word));
+    }
     static T load(uintptr_t word) { return reinterpret_cast<T>(word); }
     static void store(const void* storage, uintptr_t* slot, T value)
     {
@@ -29,8 +31,7 @@ struct GCListKind {
     static T drop(uintptr_t word) { return load(word); }
 };
 
-template <class T>
-class GCList : private ListImpl<TracedListHelper<GCListKind<T>>> {
+template <class T> class GCList : private ListImpl<TracedListHelper<GCListKind<T>>> {
     using Base = ListImpl<TracedListHelper<GCListKind<T>>>;
 
 public:

@@ -43,15 +43,27 @@ namespace {
 
 UriOptions uriOptions(TvmCore* core, bool component)
 {
-    return {component, (core->currentCompatibilityFlags() & kCompatibilityFullUnicodeUri) != 0};
+    return { component, (core->currentCompatibilityFlags() & kCompatibilityFullUnicodeUri) != 0 };
 }
 
 } // namespace
 
-String* Toplevel::decodeURI(String* text) { return decodeWith(text, false, "decodeURI"); }
-String* Toplevel::decodeURIComponent(String* text) { return decodeWith(text, true, "decodeURIComponent"); }
-String* Toplevel::encodeURI(String* text) { return encodeWith(text, false, "encodeURI"); }
-String* Toplevel::encodeURIComponent(String* text) { return encodeWith(text, true, "encodeURIComponent"); }
+String* Toplevel::decodeURI(String* text)
+{
+    return decodeWith(text, false, "decodeURI");
+}
+String* Toplevel::decodeURIComponent(String* text)
+{
+    return decodeWith(text, true, "decodeURIComponent");
+}
+String* Toplevel::encodeURI(String* text)
+{
+    return encodeWith(text, false, "encodeURI");
+}
+String* Toplevel::encodeURIComponent(String* text)
+{
+    return encodeWith(text, true, "encodeURIComponent");
+}
 
 String* Toplevel::decodeWith(String* text, bool component, const char* functionName)
 {
@@ -83,9 +95,15 @@ String* Toplevel::unescape(String* text)
     return stringOf(m_core, out);
 }
 
-bool Toplevel::isNaN(double x) { return std::isnan(x); }
+bool Toplevel::isNaN(double x)
+{
+    return std::isnan(x);
+}
 
-bool Toplevel::isFinite(double x) { return std::isfinite(x); }
+bool Toplevel::isFinite(double x)
+{
+    return std::isfinite(x);
+}
 
 double Toplevel::parseInt(String* text, int32_t radix)
 {
@@ -100,7 +118,10 @@ double Toplevel::parseFloat(String* text)
     return value;
 }
 
-bool Toplevel::isXMLName(Atom atom) { return m_core->isXMLName(atom); }
+bool Toplevel::isXMLName(Atom atom)
+{
+    return m_core->isXMLName(atom);
+}
 
 bool Toplevel::bugzilla(int32_t n)
 {

@@ -16,7 +16,10 @@ uint64_t g_bufferCookie;
 
 } // namespace
 
-void initRandomCookies() { initRandomCookiesFrom(readRandomBytes); }
+void initRandomCookies()
+{
+    initRandomCookiesFrom(readRandomBytes);
+}
 
 void initRandomCookiesFrom(RandomBytesReader reader)
 {
@@ -26,8 +29,17 @@ void initRandomCookiesFrom(RandomBytesReader reader)
     std::memcpy(&g_bufferCookie, g_cookiePage + 8, sizeof g_bufferCookie);
 }
 
-const uint8_t* randomCookiePage() { return g_cookiePage; }
-uint32_t listLengthCookie() { return g_listLengthCookie; }
-uint64_t bufferCookie() { return g_bufferCookie; }
+const uint8_t* randomCookiePage()
+{
+    return g_cookiePage;
+}
+uint32_t listLengthCookie()
+{
+    return g_listLengthCookie;
+}
+uint64_t bufferCookie()
+{
+    return g_bufferCookie;
+}
 
 } // namespace tvmplus

@@ -7,7 +7,10 @@
 
 namespace tvmplus {
 
-HeapHashtable::HeapHashtable(VHgc::GC* gc, uint32_t capacityHint) { m_table.init(gc, capacityHint); }
+HeapHashtable::HeapHashtable(VHgc::GC* gc, uint32_t capacityHint)
+{
+    m_table.init(gc, capacityHint);
+}
 
 HeapHashtable* HeapHashtable::create(VHgc::GC* gc, uint32_t capacityHint)
 {

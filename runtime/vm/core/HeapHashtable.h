@@ -42,8 +42,8 @@ public:
     virtual Atom valueAt(uint32_t index) { return m_table.valueAt(index); }
 
 protected:
-    static constexpr uint32_t kObjectFlags =
-        VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
+    static constexpr uint32_t kObjectFlags
+        = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
     explicit HeapHashtable(VHgc::GC* gc, uint32_t capacityHint);
 
     AtomHashtable m_table;

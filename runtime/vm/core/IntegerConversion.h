@@ -14,7 +14,10 @@ namespace tvmplus {
 int32_t doubleToInt32(double x);
 
 // ToUint32: the same value modulo 2^32, read as unsigned.
-inline uint32_t doubleToUint32(double x) { return uint32_t(doubleToInt32(x)); }
+inline uint32_t doubleToUint32(double x)
+{
+    return uint32_t(doubleToInt32(x));
+}
 
 // Truncation toward zero that saturates at the int32 bounds; NaN gives 0.
 int32_t truncateSaturated(double x);

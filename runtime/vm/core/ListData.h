@@ -33,8 +33,7 @@ struct ListData {
 void reportListStorage(VHgc::GC* gc, size_t bytes);
 void unreportListStorage(VHgc::GC* gc, size_t bytes);
 
-template <class T>
-struct ListDataHelper {
+template <class T> struct ListDataHelper {
     static_assert(sizeof(T) == 4 || sizeof(T) == 8, "entries are 32-bit values, doubles or pointers");
 
     using Value = T;
@@ -119,8 +118,11 @@ struct ListDataHelper {
         else
             std::fill(s + src, s + std::min(dst, src + count), T());
     }
-    static void reverse(ListData* storage, uint32_t length) { std::reverse(slots(storage), slots(storage) + length); }
-    static void traceStorage(VHgc::GC*, const ListData*) {}
+    static void reverse(ListData* storage, uint32_t length)
+    {
+        std::reverse(slots(storage), slots(storage) + length);
+    }
+    static void traceStorage(VHgc::GC*, const ListData*) { }
     [[noreturn]] static void crashOnCorrupt() { crashOnCorruptListAlias(); }
 };
 

@@ -67,8 +67,7 @@ inline constexpr uint32_t kListLengthLimit = 1u << 27;
 // appends are amortised. The too-large abort when it does not fit 32 bits.
 uint32_t listGrowthCapacity(uint64_t n);
 
-template <class Helper>
-class ListImpl {
+template <class Helper> class ListImpl {
 public:
     using Value = typename Helper::Value;
     using Slot = typename Helper::Slot;
@@ -116,8 +115,8 @@ public:
     void splice(uint32_t index, uint32_t insertCount, uint32_t deleteCount, const Value* values = nullptr);
     // The same with values from other (a different list of the same kind),
     // starting at its entry start.
-    void spliceFrom(uint32_t index, uint32_t insertCount, uint32_t deleteCount, const ListImpl& other,
-                    uint32_t start);
+    void spliceFrom(
+        uint32_t index, uint32_t insertCount, uint32_t deleteCount, const ListImpl& other, uint32_t start);
     void reverse();
     // Grows (the new entries empty) or shrinks (the cut entries dropped).
     void setLength(uint32_t n);
@@ -184,7 +183,7 @@ ListImpl<Helper>::ListImpl(VHgc::GC* gc, uint32_t capacity, const Value* values,
     m_header.storage = nullptr;
     m_header.length = 0;
     Helper::init(m_header, gc);
-    const uint32_t wanted = std::max({kListMinCapacity, capacity, count});
+    const uint32_t wanted = std::max({ kListMinCapacity, capacity, count });
     Helper::checkConstructionCapacity(wanted);
     Helper::setStorage(m_header, Helper::allocate(m_header, gc, wanted));
     if (!values)
@@ -194,8 +193,7 @@ ListImpl<Helper>::ListImpl(VHgc::GC* gc, uint32_t capacity, const Value* values,
     commitLength(count);
 }
 
-template <class Helper>
-void ListImpl<Helper>::replaceStorage(uint32_t capacity)
+template <class Helper> void ListImpl<Helper>::replaceStorage(uint32_t capacity)
 {
     Storage* old = m_header.storage;
     Storage* fresh = Helper::allocate(m_header, Helper::gcOf(m_header), capacity);
@@ -209,8 +207,7 @@ void ListImpl<Helper>::replaceStorage(uint32_t capacity)
     Helper::retire(m_header, old);
 }
 
-template <class Helper>
-void ListImpl<Helper>::set(uint32_t index, Value value)
+template <class Helper> void ListImpl<Helper>::set(uint32_t index, Value value)
 {
     verify();
     if (index < m_header.length) {
@@ -222,8 +219,7 @@ void ListImpl<Helper>::set(uint32_t index, Value value)
     commitLength(index + 1);
 }
 
-template <class Helper>
-void ListImpl<Helper>::add(Value value)
+template <class Helper> void ListImpl<Helper>::add(Value value)
 {
     verify();
     const uint32_t n = m_header.length;
@@ -232,8 +228,7 @@ void ListImpl<Helper>::add(Value value)
     commitLength(n + 1);
 }
 
-template <class Helper>
-void ListImpl<Helper>::insert(uint32_t index, Value value, uint32_t copies)
+template <class Helper> void ListImpl<Helper>::insert(uint32_t index, Value value, uint32_t copies)
 {
     verify();
     const uint32_t n = m_header.length;
@@ -269,8 +264,8 @@ void ListImpl<Helper>::splice(uint32_t index, uint32_t insertCount, uint32_t del
 }
 
 template <class Helper>
-void ListImpl<Helper>::spliceFrom(uint32_t index, uint32_t insertCount, uint32_t deleteCount,
-                                  const ListImpl& other, uint32_t start)
+void ListImpl<Helper>::spliceFrom(
+    uint32_t index, uint32_t insertCount, uint32_t deleteCount, const ListImpl& other, uint32_t start)
 {
     assert(&other != this);
     other.verify();
@@ -291,8 +286,7 @@ void ListImpl<Helper>::spliceFrom(uint32_t index, uint32_t insertCount, uint32_t
     commitLength(uint32_t(uint64_t(n) + insertCount - deleteCount));
 }
 
-template <class Helper>
-void ListImpl<Helper>::reverse()
+template <class Helper> void ListImpl<Helper>::reverse()
 {
     verify();
     if (m_header.length < 2)
@@ -300,8 +294,7 @@ void ListImpl<Helper>::reverse()
     Helper::reverse(m_header.storage, m_header.length);
 }
 
-template <class Helper>
-void ListImpl<Helper>::setLength(uint32_t n)
+template <class Helper> void ListImpl<Helper>::setLength(uint32_t n)
 {
     verify();
     const uint32_t old = m_header.length;
@@ -318,8 +311,7 @@ void ListImpl<Helper>::setLength(uint32_t n)
     commitLength(n);
 }
 
-template <class Helper>
-void ListImpl<Helper>::setRawLength(uint32_t n)
+template <class Helper> void ListImpl<Helper>::setRawLength(uint32_t n)
 {
     verify();
     // A length past the storage would let the next operation reach outside
@@ -329,8 +321,7 @@ void ListImpl<Helper>::setRawLength(uint32_t n)
     commitLength(n);
 }
 
-template <class Helper>
-void ListImpl<Helper>::setCapacity(uint32_t n)
+template <class Helper> void ListImpl<Helper>::setCapacity(uint32_t n)
 {
     verify();
     n = std::max(n, kListMinCapacity);
@@ -344,8 +335,7 @@ void ListImpl<Helper>::setCapacity(uint32_t n)
     replaceStorage(n);
 }
 
-template <class Helper>
-void ListImpl<Helper>::ensureCapacity(uint32_t more)
+template <class Helper> void ListImpl<Helper>::ensureCapacity(uint32_t more)
 {
     verify();
     // Saturating: a request past 2^32 - 1 entries ends in the growth abort.
@@ -353,8 +343,7 @@ void ListImpl<Helper>::ensureCapacity(uint32_t more)
     makeRoom(wanted);
 }
 
-template <class Helper>
-void ListImpl<Helper>::clear()
+template <class Helper> void ListImpl<Helper>::clear()
 {
     verify();
     Helper::drop(m_header.storage, 0, m_header.length);
@@ -363,8 +352,7 @@ void ListImpl<Helper>::clear()
         replaceStorage(kListMinCapacity);
 }
 
-template <class Helper>
-int32_t ListImpl<Helper>::indexOf(Value value) const
+template <class Helper> int32_t ListImpl<Helper>::indexOf(Value value) const
 {
     verify();
     for (uint32_t i = 0; i < m_header.length; ++i)
@@ -373,8 +361,7 @@ int32_t ListImpl<Helper>::indexOf(Value value) const
     return -1;
 }
 
-template <class Helper>
-int32_t ListImpl<Helper>::lastIndexOf(Value value) const
+template <class Helper> int32_t ListImpl<Helper>::lastIndexOf(Value value) const
 {
     verify();
     for (uint32_t i = m_header.length; i-- > 0;)
@@ -383,8 +370,7 @@ int32_t ListImpl<Helper>::lastIndexOf(Value value) const
     return -1;
 }
 
-template <class Helper>
-typename ListImpl<Helper>::Value ListImpl<Helper>::removeAt(uint32_t index)
+template <class Helper> typename ListImpl<Helper>::Value ListImpl<Helper>::removeAt(uint32_t index)
 {
     verify();
     const uint32_t n = m_header.length;
@@ -395,8 +381,7 @@ typename ListImpl<Helper>::Value ListImpl<Helper>::removeAt(uint32_t index)
     return value;
 }
 
-template <class Helper>
-typename ListImpl<Helper>::Value ListImpl<Helper>::removeLast()
+template <class Helper> typename ListImpl<Helper>::Value ListImpl<Helper>::removeLast()
 {
     verify();
     const uint32_t n = m_header.length;
@@ -406,8 +391,7 @@ typename ListImpl<Helper>::Value ListImpl<Helper>::removeLast()
     return value;
 }
 
-template <class Helper>
-void ListImpl<Helper>::destroy()
+template <class Helper> void ListImpl<Helper>::destroy()
 {
     Storage* storage = m_header.storage;
     if (!storage)
@@ -419,8 +403,7 @@ void ListImpl<Helper>::destroy()
     Helper::retire(m_header, storage);
 }
 
-template <class Helper>
-bool ListImpl<Helper>::checkInvariants() const
+template <class Helper> bool ListImpl<Helper>::checkInvariants() const
 {
     const Storage* storage = m_header.storage;
     if (!storage)

@@ -14,8 +14,7 @@ static const double kPowNaN = std::bit_cast<double>(uint64_t(0x7FFFFFFFE0000000)
 
 static constexpr char kDigitChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-char* integerToDigits(int64_t value, char* buffer, int32_t& length, int32_t radix,
-                      bool unsignedMode)
+char* integerToDigits(int64_t value, char* buffer, int32_t& length, int32_t radix, bool unsignedMode)
 {
     if (radix < 2 || radix > 36 || buffer == nullptr || length < 2)
         return nullptr;

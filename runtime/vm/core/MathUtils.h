@@ -15,8 +15,29 @@ namespace tvmplus::math {
 
 // 10^0 to 10^22: every one is exact as a double.
 inline constexpr double kPowersOfTen[23] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+    1e0,
+    1e1,
+    1e2,
+    1e3,
+    1e4,
+    1e5,
+    1e6,
+    1e7,
+    1e8,
+    1e9,
+    1e10,
+    1e11,
+    1e12,
+    1e13,
+    1e14,
+    1e15,
+    1e16,
+    1e17,
+    1e18,
+    1e19,
+    1e20,
+    1e21,
+    1e22,
 };
 
 // Writes the digits of value in radix 2..36 (0-9 then a-z) backwards into
@@ -26,8 +47,7 @@ inline constexpr double kPowersOfTen[23] = {
 // (without the NUL) and the result points at the first one. Returns nullptr,
 // leaving length alone, for a radix outside 2..36 or a buffer too small for
 // the NUL and every digit. In unsigned mode value is read as a uint64_t.
-char* integerToDigits(int64_t value, char* buffer, int32_t& length, int32_t radix,
-                      bool unsignedMode);
+char* integerToDigits(int64_t value, char* buffer, int32_t& length, int32_t radix, bool unsignedMode);
 
 // The VM's power function: a NaN exponent gives NaN, a zero exponent 1 (even
 // for a NaN base), 32-bit integral exponents go by repeated squaring, and the

@@ -120,8 +120,8 @@ void Multiname::storeInto(VHgc::GC* gc, const void* container, Multiname* dest, 
     if (src.isNamespaceSet()) {
         storeField(gc, container, &dest->m_ns, src.m_ns);
     } else {
-        storeCountedField(gc, container, reinterpret_cast<Namespace**>(&dest->m_ns),
-                          static_cast<Namespace*>(src.m_ns));
+        storeCountedField(
+            gc, container, reinterpret_cast<Namespace**>(&dest->m_ns), static_cast<Namespace*>(src.m_ns));
     }
     dest->m_flags = src.m_flags;
     dest->m_typeParameter = src.m_typeParameter;

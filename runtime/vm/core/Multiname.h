@@ -27,27 +27,45 @@ class TextWriter;
 class Multiname {
 public:
     enum Flags : uint32_t {
-        kAttribute = 0x01,        // printed with "@"
-        kQualified = 0x02,        // exactly one namespace, known in advance
+        kAttribute = 0x01, // printed with "@"
+        kQualified = 0x02, // exactly one namespace, known in advance
         kRuntimeNamespace = 0x04, // the namespace is supplied at run time
-        kRuntimeName = 0x08,      // the name is supplied at run time
-        kNamespaceSet = 0x10,     // the namespace field holds a NamespaceSet
-        kParameterized = 0x20,    // a parameterized type name
+        kRuntimeName = 0x08, // the name is supplied at run time
+        kNamespaceSet = 0x10, // the namespace field holds a NamespaceSet
+        kParameterized = 0x20, // a parameterized type name
     };
     // Printed forms of a name with several namespaces.
     enum Form : int { kFormFull = 0, kFormNameOnly = 1, kFormNamespacesOnly = 2 };
 
     Multiname() = default;
     // A qualified name.
-    Multiname(Namespace* ns, String* name) : m_name(name), m_ns(ns), m_flags(kQualified) {}
-    Multiname(NamespaceSet* set, String* name) : m_name(name), m_ns(set), m_flags(kNamespaceSet) {}
+    Multiname(Namespace* ns, String* name)
+        : m_name(name)
+        , m_ns(ns)
+        , m_flags(kQualified)
+    {
+    }
+    Multiname(NamespaceSet* set, String* name)
+        : m_name(name)
+        , m_ns(set)
+        , m_flags(kNamespaceSet)
+    {
+    }
 
     String* name() const { return m_name; }
     uint32_t flags() const { return m_flags; }
     int32_t typeParameter() const { return m_typeParameter; }
     void setName(String* name) { m_name = name; }
-    void setNamespace(Namespace* ns) { m_ns = ns; m_flags &= ~uint32_t(kNamespaceSet); }
-    void setNamespaceSet(NamespaceSet* set) { m_ns = set; m_flags |= kNamespaceSet; }
+    void setNamespace(Namespace* ns)
+    {
+        m_ns = ns;
+        m_flags &= ~uint32_t(kNamespaceSet);
+    }
+    void setNamespaceSet(NamespaceSet* set)
+    {
+        m_ns = set;
+        m_flags |= kNamespaceSet;
+    }
     void setFlags(uint32_t flags) { m_flags = flags; }
     void setTypeParameter(int32_t index) { m_typeParameter = index; }
 
@@ -61,7 +79,10 @@ public:
     bool isAnyNamespace() const { return !m_ns && !isRuntimeNamespace() && !isNamespaceSet(); }
 
     Namespace* singleNamespace() const { return isNamespaceSet() ? nullptr : static_cast<Namespace*>(m_ns); }
-    NamespaceSet* namespaceSet() const { return isNamespaceSet() ? static_cast<NamespaceSet*>(m_ns) : nullptr; }
+    NamespaceSet* namespaceSet() const
+    {
+        return isNamespaceSet() ? static_cast<NamespaceSet*>(m_ns) : nullptr;
+    }
     // 1 for a single namespace, the member count for a set (0 for none).
     uint32_t namespaceCount() const;
     // The single namespace, or member i of the set (null for a null set).

@@ -14,8 +14,10 @@
 namespace tvmplus {
 
 namespace {
-constexpr uint32_t kTableFlags = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
-constexpr uint32_t kQuadFlags = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
+constexpr uint32_t kTableFlags
+    = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
+constexpr uint32_t kQuadFlags
+    = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
 // Past this many quads the array's size would reach the collector's limit.
 constexpr uint64_t kMaxQuads = uint64_t(1) << 26;
 } // namespace
@@ -58,11 +60,16 @@ public:
     Quad m_quads[1];
 
 private:
-    explicit QuadArray(uint32_t capacity) : m_capacity(capacity) {}
+    explicit QuadArray(uint32_t capacity)
+        : m_capacity(capacity)
+    {
+    }
 };
 
 MultinameHashtable::MultinameHashtable(QuadArray* quads, uint32_t capacity, Values values)
-    : m_quads(quads), m_capacity(int32_t(capacity)), m_values(values)
+    : m_quads(quads)
+    , m_capacity(int32_t(capacity))
+    , m_values(values)
 {
 }
 
@@ -88,9 +95,15 @@ bool MultinameHashtable::gcTrace(VHgc::GC* gc, size_t)
     return false;
 }
 
-MultinameHashtable::View MultinameHashtable::view() const { return View(m_quads->m_quads, capacity()); }
+MultinameHashtable::View MultinameHashtable::view() const
+{
+    return View(m_quads->m_quads, capacity());
+}
 
-const MultinameHashtable::Quad& MultinameHashtable::quad(uint32_t i) const { return m_quads->m_quads[i]; }
+const MultinameHashtable::Quad& MultinameHashtable::quad(uint32_t i) const
+{
+    return m_quads->m_quads[i];
+}
 
 uint64_t MultinameHashtable::get(const String* name, const Namespace* ns) const
 {
@@ -108,7 +121,8 @@ uint64_t MultinameHashtable::getMulti(const Multiname& name, const Namespace** n
         return i == View::kNoQuad ? 0 : quad(i).value;
     }
     const NamespaceSet* set = name.namespaceSet();
-    const View::Found found = set ? view().findInSet(name.name(), set->members()) : View::Found{0, nullptr};
+    const View::Found found
+        = set ? view().findInSet(name.name(), set->members()) : View::Found { 0, nullptr };
     if (nsFound)
         *nsFound = found.ns;
     return found.value;

@@ -32,8 +32,7 @@ class String;
 
 inline constexpr uint64_t kInitialApiWord = 0x9A;
 
-template <class NamespaceT>
-class MultinameQuadView {
+template <class NamespaceT> class MultinameQuadView {
 public:
     struct Quad {
         const String* name;
@@ -52,7 +51,11 @@ public:
     static constexpr uint64_t kAmbiguous = ~uint64_t(0);
     static constexpr uint32_t kNoQuad = ~uint32_t(0);
 
-    MultinameQuadView(Quad* quads, uint32_t capacity) : m_quads(quads), m_capacity(capacity) {}
+    MultinameQuadView(Quad* quads, uint32_t capacity)
+        : m_quads(quads)
+        , m_capacity(capacity)
+    {
+    }
 
     Quad* quads() const { return m_quads; }
     uint32_t capacity() const { return m_capacity; }
@@ -65,7 +68,8 @@ public:
         if (q.ns == ns)
             return true;
         const uintptr_t uriWord = q.ns->uriWord();
-        return uriWord == ns->uriWord() && (uriWord & 7) == 0 && int64_t(ns->apiVersion()) >= int64_t(lowestApi(q));
+        return uriWord == ns->uriWord() && (uriWord & 7) == 0
+            && int64_t(ns->apiVersion()) >= int64_t(lowestApi(q));
     }
 
     // Before adding a name: grow when count + 1 reaches 80 % of the quads.
@@ -103,11 +107,11 @@ public:
         for (;; p.advance()) {
             Quad& q = m_quads[p.index()];
             if (!q.name)
-                return {p.index(), true, shared};
+                return { p.index(), true, shared };
             if (q.name != name)
                 continue;
             if (answersFor(q, ns))
-                return {p.index(), false, false};
+                return { p.index(), false, false };
             if (q.ns->uriWord() != ns->uriWord()) {
                 q.apiWord |= 1;
                 shared = true;
@@ -141,10 +145,10 @@ public:
                 if (!isShared(q))
                     break;
             } else if (q.value != candidate->value) {
-                return {kAmbiguous, nullptr};
+                return { kAmbiguous, nullptr };
             }
         }
-        return candidate ? Found{candidate->value, candidate->ns} : Found{0, nullptr};
+        return candidate ? Found { candidate->value, candidate->ns } : Found { 0, nullptr };
     }
 
     // The first quad in array order that holds name, any namespace.
@@ -192,9 +196,11 @@ private:
     class ProbeSequence {
     public:
         ProbeSequence(const MultinameQuadView& view, const String* name)
-            : m_wrap(view.m_capacity - 1), m_left(2 * uint64_t(view.m_capacity))
+            : m_wrap(view.m_capacity - 1)
+            , m_left(2 * uint64_t(view.m_capacity))
         {
-            m_index = uint32_t((reinterpret_cast<uintptr_t>(name) >> 3) & ((uintptr_t(1) << 28) - 1)) & m_wrap;
+            m_index
+                = uint32_t((reinterpret_cast<uintptr_t>(name) >> 3) & ((uintptr_t(1) << 28) - 1)) & m_wrap;
         }
         uint32_t index() const { return m_index; }
         void advance()

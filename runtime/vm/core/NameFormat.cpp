@@ -54,8 +54,8 @@ void writeQualifiedName(TextWriter& writer, const Namespace* ns, const String* n
     writeString(writer, name);
 }
 
-void writeNamespacedName(TextWriter& writer, const Namespace* ns, const String* name, bool attribute,
-                         bool publicOnly)
+void writeNamespacedName(
+    TextWriter& writer, const Namespace* ns, const String* name, bool attribute, bool publicOnly)
 {
     if (ns && !isUnnamedPublic(ns) && (!publicOnly || ns->kind() == Namespace::kPublic)) {
         if (attribute)

@@ -18,7 +18,7 @@ void writeQualifiedName(TextWriter& writer, const Namespace* ns, const String* n
 // "@" (attributes), "uri::" and the name, the prefix part only for a
 // namespace other than the unnamed public one and, with publicOnly, only
 // for public ones.
-void writeNamespacedName(TextWriter& writer, const Namespace* ns, const String* name, bool attribute,
-                         bool publicOnly);
+void writeNamespacedName(
+    TextWriter& writer, const Namespace* ns, const String* name, bool attribute, bool publicOnly);
 
 } // namespace tvmplus

@@ -9,7 +9,10 @@
 
 namespace tvmplus {
 
-Namespace::Namespace(int32_t apiVersion) : m_apiVersion(apiVersion) {}
+Namespace::Namespace(int32_t apiVersion)
+    : m_apiVersion(apiVersion)
+{
+}
 
 Namespace* Namespace::create(VHgc::GC* gc, Atom prefix, String* uri, Kind kind, int32_t apiVersion)
 {
@@ -34,7 +37,10 @@ Namespace::~Namespace()
     m_apiVersion = 0;
 }
 
-bool Namespace::isUnnamedPublic() const { return kind() == kPublic && uri() && uri()->isEmpty(); }
+bool Namespace::isUnnamedPublic() const
+{
+    return kind() == kPublic && uri() && uri()->isEmpty();
+}
 
 bool Namespace::hasInternedPrefix() const
 {

@@ -42,7 +42,10 @@ public:
     int32_t apiVersion() const { return m_apiVersion; }
     Atom toAtom() const { return pointerToAtom(this, kNamespaceKind); }
 
-    static uintptr_t makeUriWord(const String* uri, Kind kind) { return reinterpret_cast<uintptr_t>(uri) | kind; }
+    static uintptr_t makeUriWord(const String* uri, Kind kind)
+    {
+        return reinterpret_cast<uintptr_t>(uri) | kind;
+    }
 
     // Kind public with an empty URI: the namespace of plain public names.
     bool isUnnamedPublic() const;

@@ -26,7 +26,11 @@ Namespace** allocSlots(uint32_t n)
 
 } // namespace
 
-NamespaceInternTable::NamespaceInternTable() : m_slots(allocSlots(kInitialSize)), m_size(kInitialSize) {}
+NamespaceInternTable::NamespaceInternTable()
+    : m_slots(allocSlots(kInitialSize))
+    , m_size(kInitialSize)
+{
+}
 
 NamespaceInternTable::~NamespaceInternTable()
 {

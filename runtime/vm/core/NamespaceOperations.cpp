@@ -32,7 +32,8 @@ Atom NamespaceOperations::construct(TvmCore* core, Toplevel* toplevel, int32_t a
         prefixValue = core->emptyString()->toAtom();
     else if (prefix && (prefix->isEmpty() || core->isXMLName(prefix->toAtom())))
         prefixValue = core->internString(prefix)->toAtom();
-    return Namespace::create(core->gc(), prefixValue, uri, Namespace::kPublic, core->currentApiVersion())->toAtom();
+    return Namespace::create(core->gc(), prefixValue, uri, Namespace::kPublic, core->currentApiVersion())
+        ->toAtom();
 }
 
 Atom NamespaceOperations::call(TvmCore* core, Toplevel* toplevel, int32_t argc, const Atom* argv)

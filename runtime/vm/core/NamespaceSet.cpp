@@ -17,7 +17,10 @@ constexpr uint32_t kSetFlags = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::
 constexpr uint32_t kMaxMembers = 0x7FFFFFFF;
 } // namespace
 
-bool isUnnamedPublic(const Namespace* ns) { return ns && ns->isUnnamedPublic(); }
+bool isUnnamedPublic(const Namespace* ns)
+{
+    return ns && ns->isUnnamedPublic();
+}
 
 NamespaceSet* NamespaceSet::create(VHgc::GC* gc, uint32_t count)
 {

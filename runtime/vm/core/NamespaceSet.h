@@ -34,7 +34,7 @@ public:
     Namespace* member(uint32_t i) const { return m_members[i]; }
     std::span<const Namespace* const> members() const
     {
-        return {const_cast<const Namespace* const*>(m_members), count()};
+        return { const_cast<const Namespace* const*>(m_members), count() };
     }
     void setMember(uint32_t i, Namespace* ns);
 
@@ -47,7 +47,10 @@ public:
     ~NamespaceSet() override;
 
 private:
-    explicit NamespaceSet(uint32_t count) : m_countWord(count << 1) {}
+    explicit NamespaceSet(uint32_t count)
+        : m_countWord(count << 1)
+    {
+    }
 
     uint32_t m_countWord;
     Namespace* m_members[1]; // count of them

@@ -61,7 +61,7 @@ bool isHalfwayBeside(const char* digitChars, int32_t count, int32_t q, uint64_t 
     uint64_t digits = 0; // below 10^17
     for (int32_t i = 0; i < count; ++i)
         digits = digits * 10 + uint64_t(digitChars[i] - '0');
-    const uint64_t midpoints[2] = {digits * 10 - 5, digits * 10 + 5};
+    const uint64_t midpoints[2] = { digits * 10 - 5, digits * 10 + 5 };
     for (uint64_t m : midpoints) {
         if (q >= 0) {
             const uint64_t power = kPowersOfFive[q];
@@ -90,8 +90,8 @@ bool fastShortestDigits(double value, ShortestDigits& out)
 
     // "d.ddde+XX" or "de-XX": the shortest digits, nearest, ties to even.
     char buffer[32];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
+    const std::to_chars_result written
+        = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
     if (written.ec != std::errc())
         return false; // cannot happen: 24 characters are the most a double needs
     // The digits are the first character and those between the point and
@@ -119,8 +119,7 @@ bool fastShortestDigits(double value, ShortestDigits& out)
     const int32_t trailingZeros = __builtin_ctzll(mantissa);
     const uint64_t odd = mantissa >> trailingZeros;
     const int32_t binaryExponent = biased - 1075 + trailingZeros;
-    if (binaryExponent == exponent - count &&
-        isHalfwayBeside(out.m_digits, count, exponent - count, odd))
+    if (binaryExponent == exponent - count && isHalfwayBeside(out.m_digits, count, exponent - count, odd))
         return false;
 
     out.m_count = count;

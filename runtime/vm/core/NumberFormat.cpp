@@ -8,8 +8,8 @@
 #include "runtime/vm/core/BigInteger.h"
 #include "runtime/vm/core/D2A.h"
 #include "runtime/vm/core/D2AWide.h"
-#include "runtime/vm/core/NumberFastShortest.h"
 #include "runtime/vm/core/NumberCompatibility.h"
+#include "runtime/vm/core/NumberFastShortest.h"
 
 namespace tvmplus {
 
@@ -36,7 +36,10 @@ bool precisionInRange(DtostrMode mode, int32_t precision)
 // process rather than writing out of bounds.
 class TextBuilder {
 public:
-    explicit TextBuilder(NumberText& out) : m_out(out) {}
+    explicit TextBuilder(NumberText& out)
+        : m_out(out)
+    {
+    }
 
     static constexpr int32_t kStart = 1;
 
@@ -74,8 +77,7 @@ private:
 };
 
 // The next digit as a character; '0' once the generator has finished.
-template <typename DigitSource>
-char digitChar(DigitSource& generator)
+template <typename DigitSource> char digitChar(DigitSource& generator)
 {
     const int32_t digit = generator.nextDigit();
     return char('0' + (digit < 0 ? 0 : digit));
@@ -149,7 +151,7 @@ bool roundUpLastDigit(TextBuilder& text, int32_t first)
 // and nextDigit(), so one set of form rules serves both.
 template <typename DigitSource>
 void writeForm(DtostrMode mode, int32_t precision, uint32_t compatibility, bool negative,
-               DigitSource& generator, TextBuilder& text, NumberText& out)
+    DigitSource& generator, TextBuilder& text, NumberText& out)
 {
     constexpr int32_t S = TextBuilder::kStart;
     const int32_t k = generator.exponent();
@@ -230,8 +232,7 @@ void writeForm(DtostrMode mode, int32_t precision, uint32_t compatibility, bool 
                     text.put(digitChar(generator));
             }
         } else {
-            const int32_t places =
-                d - 1 - (mode == DTOSTR_PRECISION ? furtherIntegerDigits : 0);
+            const int32_t places = d - 1 - (mode == DTOSTR_PRECISION ? furtherIntegerDigits : 0);
             if (places > 0) {
                 text.put('.');
                 pointWritten = true;
@@ -285,8 +286,7 @@ void writeForm(DtostrMode mode, int32_t precision, uint32_t compatibility, bool 
     text.finish(first, negative);
 
     // In fixed mode without places, newer content writes no point at all.
-    if (mode == DTOSTR_FIXED && precision == 0 && pointWritten &&
-        (compatibility & kCompatFixedBelowOne)) {
+    if (mode == DTOSTR_FIXED && precision == 0 && pointWritten && (compatibility & kCompatFixedBelowOne)) {
         for (int32_t i = 0; i < out.length; ++i) {
             if (out.chars[out.start + i] == '.') {
                 out.length = i;
@@ -372,9 +372,8 @@ void writeShortestText(const ShortestDigits& shortest, int32_t precision, bool n
 
 // 3 (generic path). The exact digit generator for |x|, any mode: in 128-bit
 // integers where they suffice (the same digits), else in BigIntegers.
-[[gnu::noinline]] void numberToTextSlow(DtostrMode mode, int32_t precision, double x,
-                                        uint32_t compatibility, TextBuilder& text, NumberText& out,
-                                        bool fastPaths)
+[[gnu::noinline]] void numberToTextSlow(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
+    TextBuilder& text, NumberText& out, bool fastPaths)
 {
     if (fastPaths) {
         D2AWide wide;
@@ -387,8 +386,8 @@ void writeShortestText(const ShortestDigits& shortest, int32_t precision, bool n
     writeForm(mode, precision, compatibility, x < 0, generator, text, out);
 }
 
-bool numberToTextWith(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
-                      NumberText& out, bool fastPaths)
+bool numberToTextWith(
+    DtostrMode mode, int32_t precision, double x, uint32_t compatibility, NumberText& out, bool fastPaths)
 {
     out.start = 0;
     out.length = 0;
@@ -433,14 +432,12 @@ bool numberToTextWith(DtostrMode mode, int32_t precision, double x, uint32_t com
 
 } // namespace
 
-bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
-                  NumberText& out)
+bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compatibility, NumberText& out)
 {
     return numberToTextWith(mode, precision, x, compatibility, out, true);
 }
 
-bool numberToTextExact(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
-                       NumberText& out)
+bool numberToTextExact(DtostrMode mode, int32_t precision, double x, uint32_t compatibility, NumberText& out)
 {
     return numberToTextWith(mode, precision, x, compatibility, out, false);
 }

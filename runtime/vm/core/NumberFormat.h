@@ -19,9 +19,9 @@
 namespace tvmplus {
 
 enum DtostrMode : int32_t {
-    DTOSTR_NORMAL = 0,      // shortest round-trip form; precision 1..21 (always 15 in use)
-    DTOSTR_FIXED = 1,       // precision = digits after the point, 0..20
-    DTOSTR_PRECISION = 2,   // precision = significant digits, 1..21
+    DTOSTR_NORMAL = 0, // shortest round-trip form; precision 1..21 (always 15 in use)
+    DTOSTR_FIXED = 1, // precision = digits after the point, 0..20
+    DTOSTR_PRECISION = 2, // precision = significant digits, 1..21
     DTOSTR_EXPONENTIAL = 3, // precision = digits after the point, 0..20
 };
 
@@ -34,7 +34,7 @@ struct NumberText {
     int32_t start = 0;
     int32_t length = 0;
 
-    std::string_view view() const { return {chars + start, size_t(length)}; }
+    std::string_view view() const { return { chars + start, size_t(length) }; }
 };
 
 // Writes the text of x into out. Returns false, leaving out empty, for a mode
@@ -54,13 +54,11 @@ struct NumberText {
 // The normal form takes its digits from the standard library's shortest
 // conversion wherever those are provably the exact generator's (see
 // NumberFastShortest.h); every other text comes from the generator.
-bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
-                  NumberText& out);
+bool numberToText(DtostrMode mode, int32_t precision, double x, uint32_t compatibility, NumberText& out);
 
 // The same text from the exact generator alone, without the fast path: the
 // reference that tests hold numberToText to, character for character.
-bool numberToTextExact(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
-                       NumberText& out);
+bool numberToTextExact(DtostrMode mode, int32_t precision, double x, uint32_t compatibility, NumberText& out);
 
 // The same as a std::string; empty where numberToText fails.
 std::string numberToString(DtostrMode mode, int32_t precision, double x, uint32_t compatibility);

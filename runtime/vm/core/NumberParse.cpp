@@ -24,16 +24,15 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // overflow 64 bits.
 constexpr int64_t kExponentLimit = int64_t(1) << 40;
 
-template <typename Unit>
-uint32_t unitAt(std::basic_string_view<Unit> s, size_t i)
+template <typename Unit> uint32_t unitAt(std::basic_string_view<Unit> s, size_t i)
 {
     return uint32_t(std::make_unsigned_t<Unit>(s[i]));
 }
 
 bool isWhitespace(uint32_t unit)
 {
-    return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || (unit >= 0x2000 && unit <= 0x200B) ||
-           unit == 0x2028 || unit == 0x2029 || unit == 0x205F || unit == 0x3000;
+    return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || (unit >= 0x2000 && unit <= 0x200B)
+        || unit == 0x2028 || unit == 0x2029 || unit == 0x205F || unit == 0x3000;
 }
 
 bool isDigit(uint32_t unit)
@@ -53,8 +52,7 @@ uint32_t digitValue(uint32_t unit)
     return 36;
 }
 
-template <typename Unit>
-size_t skipWhitespaceT(std::basic_string_view<Unit> s, size_t i)
+template <typename Unit> size_t skipWhitespaceT(std::basic_string_view<Unit> s, size_t i)
 {
     while (i < s.size() && isWhitespace(unitAt(s, i)))
         ++i;
@@ -97,8 +95,8 @@ struct DecimalDigits {
 // that is neither a digit nor a point (or `end`), each point restarting the
 // count of fraction digits; exact for any number of digits and any exponent.
 template <typename Unit>
-[[gnu::noinline]] double decimalValueSlow(std::basic_string_view<Unit> text, size_t begin, size_t end,
-                                          int64_t exponent)
+[[gnu::noinline]] double decimalValueSlow(
+    std::basic_string_view<Unit> text, size_t begin, size_t end, int64_t exponent)
 {
     DecimalDigits digits;
     int64_t fractionDigits = 0;
@@ -119,8 +117,7 @@ template <typename Unit>
 }
 
 // Copies code units known to be ASCII digits into a char buffer.
-template <typename Unit>
-void narrowDigits(const Unit* from, size_t count, char* to)
+template <typename Unit> void narrowDigits(const Unit* from, size_t count, char* to)
 {
     if constexpr (sizeof(Unit) == 1) {
         std::memcpy(to, from, count);
@@ -140,10 +137,10 @@ void narrowDigits(const Unit* from, size_t count, char* to)
 // the generic path, for text beyond the buffer and for values that round to
 // Infinity or to zero, which from_chars reports as out of range instead.
 template <typename Unit>
-bool decimalValueFast(std::basic_string_view<Unit> text, size_t begin, size_t end, int64_t exponent,
-                      double& out)
+bool decimalValueFast(
+    std::basic_string_view<Unit> text, size_t begin, size_t end, int64_t exponent, double& out)
 {
-    constexpr size_t kMaxDigits = 40;  // well above the 17 that any double's text needs
+    constexpr size_t kMaxDigits = 40; // well above the 17 that any double's text needs
     constexpr int64_t kMaxPower = 999; // beyond it every value of 40 digits is 0 or Infinity
     const Unit* const units = text.data();
 
@@ -199,8 +196,8 @@ bool decimalValueFast(std::basic_string_view<Unit> text, size_t begin, size_t en
 }
 
 template <typename Unit>
-bool parseDecimalT(std::basic_string_view<Unit> text, double& out, bool strict,
-                   uint32_t compatibility, bool fastPaths)
+bool parseDecimalT(
+    std::basic_string_view<Unit> text, double& out, bool strict, uint32_t compatibility, bool fastPaths)
 {
     // A NUL code unit ends the text.
     const size_t nul = text.find(Unit(0));
@@ -290,10 +287,11 @@ bool parseDecimalT(std::basic_string_view<Unit> text, double& out, bool strict,
     //    later points and digits join it, each point restarting the count of
     //    fraction digits. Where no point follows them, that reading stops
     //    where the number does, and the number's own digits are all there is.
-    const bool ownDigitsOnly = (compatibility & kCompatStrictDecimalDigits) || digitsEnd == length ||
-                               unitAt(text, digitsEnd) != '.';
+    const bool ownDigitsOnly = (compatibility & kCompatStrictDecimalDigits) || digitsEnd == length
+        || unitAt(text, digitsEnd) != '.';
     double magnitude = 0;
-    if (!(fastPaths && ownDigitsOnly && decimalValueFast(text, digitsStart, digitsEnd, exponent, magnitude))) {
+    if (!(fastPaths && ownDigitsOnly
+            && decimalValueFast(text, digitsStart, digitsEnd, exponent, magnitude))) {
         const size_t scanEnd = (compatibility & kCompatStrictDecimalDigits) ? digitsEnd : length;
         magnitude = decimalValueSlow(text, digitsStart, scanEnd, exponent);
     }
@@ -307,8 +305,8 @@ bool parseDecimalT(std::basic_string_view<Unit> text, double& out, bool strict,
 // bits, rounded to nearest, ties to even, by the bit after them and any later
 // set bit.
 template <typename Unit>
-double exactPowerOfTwoDigits(std::basic_string_view<Unit> text, size_t begin, size_t end,
-                             uint32_t bitsPerDigit)
+double exactPowerOfTwoDigits(
+    std::basic_string_view<Unit> text, size_t begin, size_t end, uint32_t bitsPerDigit)
 {
     uint64_t mantissa = 0;
     int32_t keptBits = 0;
@@ -353,8 +351,8 @@ double parseRadixStringT(std::basic_string_view<Unit> text, int32_t radix, bool 
     }
 
     // 2. The radix, from a "0x" prefix where radix 0 or 16 allows one.
-    if ((radix == 0 || radix == 16) && i + 1 < length && unitAt(text, i) == '0' &&
-        (unitAt(text, i + 1) == 'x' || unitAt(text, i + 1) == 'X')) {
+    if ((radix == 0 || radix == 16) && i + 1 < length && unitAt(text, i) == '0'
+        && (unitAt(text, i + 1) == 'x' || unitAt(text, i + 1) == 'X')) {
         i += 2;
         radix = 16;
     } else if (radix == 0) {
@@ -403,8 +401,14 @@ double convertStringToNumberT(std::basic_string_view<Unit> text, uint32_t compat
 
 } // namespace
 
-size_t skipWhitespace(std::string_view s, size_t i) { return skipWhitespaceT(s, i); }
-size_t skipWhitespace(std::u16string_view s, size_t i) { return skipWhitespaceT(s, i); }
+size_t skipWhitespace(std::string_view s, size_t i)
+{
+    return skipWhitespaceT(s, i);
+}
+size_t skipWhitespace(std::u16string_view s, size_t i)
+{
+    return skipWhitespaceT(s, i);
+}
 
 bool parseDecimal(std::string_view s, double& out, bool strict, uint32_t compatibility)
 {

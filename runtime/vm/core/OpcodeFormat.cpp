@@ -27,7 +27,11 @@ namespace {
 // further read gives 0 and ok() stays false.
 class OperandReader {
 public:
-    OperandReader(const uint8_t* cursor, const uint8_t* end) : m_cursor(cursor), m_end(end) {}
+    OperandReader(const uint8_t* cursor, const uint8_t* end)
+        : m_cursor(cursor)
+        , m_end(end)
+    {
+    }
 
     uint32_t u30()
     {
@@ -62,17 +66,17 @@ private:
 
 // How an instruction's operands are shown.
 enum class Form : uint8_t {
-    Generic,       // the operands as numbers
-    Multiname,     // a multiname index
-    Branch,        // an s24 offset from the next instruction
+    Generic, // the operands as numbers
+    Multiname, // a multiname index
+    Branch, // an s24 offset from the next instruction
     LookupSwitch,
     PushByte,
     PushInt,
     PushUint,
     PushNamespace,
     PushDouble,
-    PushString,    // also debugfile
-    MethodIndex,   // newfunction, callstatic
+    PushString, // also debugfile
+    MethodIndex, // newfunction, callstatic
     CallMultiname, // a multiname index and an argument count
     NewClass,
 };
@@ -80,21 +84,45 @@ enum class Form : uint8_t {
 constexpr Form formOf(uint8_t opcode)
 {
     switch (opcode) {
-    case OP_getsuper: case OP_setsuper: case OP_findpropstrict: case OP_findproperty: case OP_finddef:
-    case OP_setproperty: case OP_getproperty: case OP_initproperty: case OP_deleteproperty: case OP_coerce:
-    case OP_astype: case OP_istype:
+    case OP_getsuper:
+    case OP_setsuper:
+    case OP_findpropstrict:
+    case OP_findproperty:
+    case OP_finddef:
+    case OP_setproperty:
+    case OP_getproperty:
+    case OP_initproperty:
+    case OP_deleteproperty:
+    case OP_coerce:
+    case OP_astype:
+    case OP_istype:
         return Form::Multiname;
-    case OP_lookupswitch: return Form::LookupSwitch;
-    case OP_pushbyte: return Form::PushByte;
-    case OP_pushint: return Form::PushInt;
-    case OP_pushuint: return Form::PushUint;
-    case OP_pushnamespace: return Form::PushNamespace;
-    case OP_pushdouble: return Form::PushDouble;
-    case OP_pushstring: case OP_debugfile: return Form::PushString;
-    case OP_newfunction: case OP_callstatic: return Form::MethodIndex;
-    case OP_callsuper: case OP_callproperty: case OP_callproplex: case OP_callsupervoid: case OP_callpropvoid:
+    case OP_lookupswitch:
+        return Form::LookupSwitch;
+    case OP_pushbyte:
+        return Form::PushByte;
+    case OP_pushint:
+        return Form::PushInt;
+    case OP_pushuint:
+        return Form::PushUint;
+    case OP_pushnamespace:
+        return Form::PushNamespace;
+    case OP_pushdouble:
+        return Form::PushDouble;
+    case OP_pushstring:
+    case OP_debugfile:
+        return Form::PushString;
+    case OP_newfunction:
+    case OP_callstatic:
+        return Form::MethodIndex;
+    case OP_callsuper:
+    case OP_callproperty:
+    case OP_callproplex:
+    case OP_callsupervoid:
+    case OP_callpropvoid:
         return Form::CallMultiname;
-    case OP_newclass: return Form::NewClass;
+    case OP_newclass:
+        return Form::NewClass;
     default:
         return isBranchOpcode(opcode) ? Form::Branch : Form::Generic;
     }
@@ -102,7 +130,8 @@ constexpr Form formOf(uint8_t opcode)
 
 // A pool constant at index, or the invalid form: index 0 names no constant.
 template <typename WriteValue>
-void writeConstant(TextWriter& w, uint32_t index, uint32_t count, const char* invalid, WriteValue&& writeValue)
+void writeConstant(
+    TextWriter& w, uint32_t index, uint32_t count, const char* invalid, WriteValue&& writeValue)
 {
     if (index == 0 || index >= count)
         w.writeCString(invalid).writeUint(index);
@@ -121,7 +150,7 @@ void TvmCore::formatMultinameIndex(TextWriter& writer, uint32_t index, const Opc
 }
 
 void TvmCore::formatOpcode(TextWriter& w, const uint8_t* instruction, const uint8_t* codeEnd, uint8_t opcode,
-                           int32_t location, const OpcodeFormatPool& pool)
+    int32_t location, const OpcodeFormatPool& pool)
 {
     const OpcodeInfo& info = opcodeInfo(opcode);
     const Form form = info.operandCount > 0 ? formOf(opcode) : Form::Generic;
@@ -134,22 +163,34 @@ void TvmCore::formatOpcode(TextWriter& w, const uint8_t* instruction, const uint
     uint32_t a = 0, b = 0;
     int32_t offset = 0;
     switch (form) {
-    case Form::Branch: offset = r.s24(); break;
-    case Form::LookupSwitch: offset = r.s24(); a = r.u30() & 0x3FFFFFF; break;
-    case Form::PushByte: a = r.u8(); break;
+    case Form::Branch:
+        offset = r.s24();
+        break;
+    case Form::LookupSwitch:
+        offset = r.s24();
+        a = r.u30() & 0x3FFFFFF;
+        break;
+    case Form::PushByte:
+        a = r.u8();
+        break;
     case Form::MethodIndex:
         a = r.u30();
         if (opcode == OP_callstatic)
             b = r.u30();
         break;
-    case Form::CallMultiname: a = r.u30(); b = r.u30(); break;
+    case Form::CallMultiname:
+        a = r.u30();
+        b = r.u30();
+        break;
     case Form::Generic:
         if (info.operandCount == 1 || info.operandCount == 2)
             a = r.u30();
         if (info.operandCount == 2)
             b = r.u30();
         break;
-    default: a = r.u30(); break;
+    default:
+        a = r.u30();
+        break;
     }
     if (!r.ok()) {
         w.writeCString(info.name).writeCString(" invalid");
@@ -189,22 +230,25 @@ void TvmCore::formatOpcode(TextWriter& w, const uint8_t* instruction, const uint
         w.writeChar(' ').writeInt(int8_t(a));
         return;
     case Form::PushInt:
-        writeConstant(w, a, pool.intCount(), " invalid index=", [&] { w.writeChar(' ').writeInt(pool.intAt(a)); });
+        writeConstant(
+            w, a, pool.intCount(), " invalid index=", [&] { w.writeChar(' ').writeInt(pool.intAt(a)); });
         return;
     case Form::PushUint:
-        writeConstant(w, a, pool.uintCount(), " invalid index=", [&] { w.writeChar(' ').writeUint(pool.uintAt(a)); });
+        writeConstant(
+            w, a, pool.uintCount(), " invalid index=", [&] { w.writeChar(' ').writeUint(pool.uintAt(a)); });
         return;
     case Form::PushNamespace:
-        writeConstant(w, a, pool.namespaceCount(), " invalid index=",
-                      [&] { w.writeChar(' ').writeNamespace(pool.namespaceAt(a)); });
+        writeConstant(w, a, pool.namespaceCount(),
+            " invalid index=", [&] { w.writeChar(' ').writeNamespace(pool.namespaceAt(a)); });
         return;
     case Form::PushDouble:
-        writeConstant(w, a, pool.doubleCount(), " invalid_index=",
-                      [&] { w.writeChar(' ').writeDouble(pool.doubleAt(a)); });
+        writeConstant(w, a, pool.doubleCount(),
+            " invalid_index=", [&] { w.writeChar(' ').writeDouble(pool.doubleAt(a)); });
         return;
     case Form::PushString:
-        writeConstant(w, a, pool.stringCount(), " invalid string index=",
-                      [&] { w.writeCString(" \"").writeString(pool.stringAt(a)).writeChar('"'); });
+        writeConstant(w, a, pool.stringCount(), " invalid string index=", [&] {
+            w.writeCString(" \"").writeString(pool.stringAt(a)).writeChar('"');
+        });
         return;
     case Form::MethodIndex: {
         const bool valid = a < pool.methodCount();

@@ -18,12 +18,21 @@ constexpr char kRules[8][4] = {
     /* 7 get+set */ ".RR",
 };
 
-char rule(BindingKind inherited, DeclaredMember member) { return kRules[inherited & 7][int(member)]; }
+char rule(BindingKind inherited, DeclaredMember member)
+{
+    return kRules[inherited & 7][int(member)];
+}
 
 } // namespace
 
-bool overrideAllowed(BindingKind inherited, DeclaredMember member) { return rule(inherited, member) != '.'; }
+bool overrideAllowed(BindingKind inherited, DeclaredMember member)
+{
+    return rule(inherited, member) != '.';
+}
 
-bool overrideRequired(BindingKind inherited, DeclaredMember member) { return rule(inherited, member) == 'R'; }
+bool overrideRequired(BindingKind inherited, DeclaredMember member)
+{
+    return rule(inherited, member) == 'R';
+}
 
 } // namespace tvmplus

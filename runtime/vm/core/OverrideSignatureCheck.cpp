@@ -62,7 +62,7 @@ TextWriter& writeMethod(TextWriter& w, const MethodInfo* m)
 // The two-line description of a mismatch: what the base declares, then
 // what the override declares.
 void describe(TextWriter& w, const char* what, const Traits* baseType, const MethodInfo* base,
-              const Traits* overType, const MethodInfo* over)
+    const Traits* overType, const MethodInfo* over)
 {
     w.write("\n").write(what).write("\n");
     writeMethod(writeType(w.write("   virt "), baseType).write(" "), base).write("\n");
@@ -72,17 +72,21 @@ void describe(TextWriter& w, const char* what, const Traits* baseType, const Met
 // Object's instance Traits; a null receiver is the one of a method bound
 // to no Traits while the core has no Object Traits yet, which is Object's
 // all the same.
-bool isObjectReceiver(const Traits* t) { return !t || t->builtinType() == kBuiltinObject; }
+bool isObjectReceiver(const Traits* t)
+{
+    return !t || t->builtinType() == kBuiltinObject;
+}
 
 // The interface binding's methods against the class binding f: the kind
 // must fit first, then each accessor half present in the interface.
 bool implementationMatches(TextWriter& console, const Traits* owner, TraitsBindings* iface, Binding b,
-                           TraitsBindings* bindings, Binding f)
+    TraitsBindings* bindings, Binding f)
 {
     switch (bindingKind(b)) {
     case kBindMethod:
         return bindingKind(f) == kBindMethod
-            && overrideSignatureMatches(console, owner, iface->method(bindingId(b)), bindings->method(bindingId(f)));
+            && overrideSignatureMatches(
+                console, owner, iface->method(bindingId(b)), bindings->method(bindingId(f)));
     case kBindGet:
     case kBindSet:
     case kBindGetSet:
@@ -91,12 +95,12 @@ bool implementationMatches(TextWriter& console, const Traits* owner, TraitsBindi
         if (hasSetter(b) && !(hasSetter(f) && isAccessorBinding(f)))
             return false;
         if (hasGetter(b)
-            && !overrideSignatureMatches(console, owner, iface->method(getterMethodId(b)),
-                                         bindings->method(getterMethodId(f))))
+            && !overrideSignatureMatches(
+                console, owner, iface->method(getterMethodId(b)), bindings->method(getterMethodId(f))))
             return false;
         return !hasSetter(b)
-            || overrideSignatureMatches(console, owner, iface->method(setterMethodId(b)),
-                                        bindings->method(setterMethodId(f)));
+            || overrideSignatureMatches(
+                console, owner, iface->method(setterMethodId(b)), bindings->method(setterMethodId(f)));
     default:
         return true; // interfaces declare no data members
     }
@@ -144,10 +148,20 @@ bool overrideSignatureMatches(TextWriter& console, const Traits* owner, MethodIn
     }
     if (bs->paramCount() != os->paramCount() || bs->optionalCount() != os->optionalCount()) {
         console.write("\nparam count mismatch\n");
-        writeMethod(console.write("   virt params=").writeInt(bs->paramCount()).write(" optional=")
-                        .writeInt(bs->optionalCount()).write(" "), base).write("\n");
-        writeMethod(console.write("   over params=").writeInt(os->paramCount()).write(" optional=")
-                        .writeInt(os->optionalCount()).write(" "), over).write("\n");
+        writeMethod(console.write("   virt params=")
+                        .writeInt(bs->paramCount())
+                        .write(" optional=")
+                        .writeInt(bs->optionalCount())
+                        .write(" "),
+            base)
+            .write("\n");
+        writeMethod(console.write("   over params=")
+                        .writeInt(os->paramCount())
+                        .write(" optional=")
+                        .writeInt(os->optionalCount())
+                        .write(" "),
+            over)
+            .write("\n");
         return false;
     }
 
@@ -181,8 +195,8 @@ bool overrideSignaturesMatch(TextWriter& console, Traits* t, TraitsBindings* bin
         return true;
     const Traits* owner = bindings->owner();
     if (TraitsBindings* base = bindings->base(); base && base->hasLayout()) {
-        const uint32_t inherited = base->methodCount() < bindings->methodCount() ? base->methodCount()
-                                                                                 : bindings->methodCount();
+        const uint32_t inherited
+            = base->methodCount() < bindings->methodCount() ? base->methodCount() : bindings->methodCount();
         for (uint32_t id = 0; id < inherited; ++id) {
             // An empty base entry is the free setter half of a lone
             // getter: a setter added there replaces nothing.
@@ -208,7 +222,8 @@ void checkOverrideSignatures(Traits* t, TraitsBindings* bindings, Toplevel* topl
     if (overrideSignaturesMatch(core->console(), t, bindings))
         return;
     if (toplevel) {
-        raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kIllegalOverride, qualifiedText(t), traitsText(t));
+        raiseScriptError(
+            toplevel, ScriptErrorClass::VerifyError, kIllegalOverride, qualifiedText(t), traitsText(t));
     }
     if (core->config().verifyOnly)
         core->console().write("ILLEGAL OVERRIDE\n");

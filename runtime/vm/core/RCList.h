@@ -16,8 +16,7 @@
 
 namespace tvmplus {
 
-template <class T>
-struct RCListKind {
+template <class T> struct RCListKind {
     static_assert(std::is_pointer_v<T>, "RCList holds pointers to counted objects");
     using Value = T;
 
@@ -25,7 +24,10 @@ struct RCListKind {
     {
         return static_cast<VHgc::RCObject*>(reinterpret_cast<T>(word));
     }
-    static void trace(VHgc::GC* gc, uintptr_t word) { gc->traceObjectPointer(reinterpret_cast<const void*>(word)); }
+    static void trace(VHgc::GC* gc, uintptr_t word)
+    {
+        gc->traceObjectPointer(reinterpret_cast<const void*>(word));
+    }
     static T load(uintptr_t word) { return reinterpret_cast<T>(word); }
     // set and insert: release the old entry, store, retain the new one.
     static void store(const void* storage, uintptr_t* slot, T value)
@@ -51,8 +53,7 @@ struct RCListKind {
     }
 };
 
-template <class T>
-class RCList : private ListImpl<TracedListHelper<RCListKind<T>>> {
+template <class T> class RCList : private ListImpl<TracedListHelper<RCListKind<T>>> {
     using Base = ListImpl<TracedListHelper<RCListKind<T>>>;
 
 public:

@@ -3,7 +3,8 @@
 
 namespace tvmplus {
 
-RecentCache::RecentCache(uint32_t capacity) : m_capacity(capacity ? capacity : kUnbounded)
+RecentCache::RecentCache(uint32_t capacity)
+    : m_capacity(capacity ? capacity : kUnbounded)
 {
     Random::seed(m_random);
 }

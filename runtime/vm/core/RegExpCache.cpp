@@ -51,8 +51,8 @@ bool RegExpCache::contains(const String* pattern, const String* flags) const
     return false;
 }
 
-void RegExpCache::store(RegExpCacheEntry* entry, String* pattern, String* flags, CompiledRegExpHolder* compiled,
-                        int32_t options, bool global, bool hasNamedGroups)
+void RegExpCache::store(RegExpCacheEntry* entry, String* pattern, String* flags,
+    CompiledRegExpHolder* compiled, int32_t options, bool global, bool hasNamedGroups)
 {
     if (m_disabled || !entry)
         return;
@@ -82,7 +82,7 @@ void RegExpCache::clear()
 {
     for (RegExpCacheEntry& entry : m_entries) {
         releaseReferences(entry);
-        entry = RegExpCacheEntry{};
+        entry = RegExpCacheEntry {};
     }
     m_lookups = 0;
     m_onceUsedEvictions = 0;

@@ -50,7 +50,7 @@ public:
     bool contains(const String* pattern, const String* flags) const;
     // Fills the entry lookup() chose on a miss, unless the cache is off.
     void store(RegExpCacheEntry* entry, String* pattern, String* flags, CompiledRegExpHolder* compiled,
-               int32_t options, bool global, bool hasNamedGroups);
+        int32_t options, bool global, bool hasNamedGroups);
     // Empties every entry and zeroes the statistics (enabling the cache).
     void clear();
 

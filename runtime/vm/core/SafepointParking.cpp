@@ -5,11 +5,14 @@ namespace tvmplus {
 
 namespace {
 
-std::atomic<SafepointRecordLookup> g_lookup{nullptr};
+std::atomic<SafepointRecordLookup> g_lookup { nullptr };
 
 } // namespace
 
-void setSafepointRecordLookup(SafepointRecordLookup lookup) { g_lookup.store(lookup); }
+void setSafepointRecordLookup(SafepointRecordLookup lookup)
+{
+    g_lookup.store(lookup);
+}
 
 SafepointRecordAccess* currentSafepointRecord()
 {

@@ -21,7 +21,11 @@ constexpr uint32_t kClassObject = 0;
 // Clears the global when the initialiser leaves by an exception.
 class GlobalGuard {
 public:
-    explicit GlobalGuard(MethodEnv* env) : m_env(env), m_exceptions(std::uncaught_exceptions()) {}
+    explicit GlobalGuard(MethodEnv* env)
+        : m_env(env)
+        , m_exceptions(std::uncaught_exceptions())
+    {
+    }
     ~GlobalGuard()
     {
         if (std::uncaught_exceptions() > m_exceptions)
@@ -52,8 +56,8 @@ ScriptObject* ScriptEnvironment::initGlobal(MethodEnv* env)
         return nullptr;
     Toplevel* toplevel = vtable->toplevel();
     ObjectCreators* creators = ObjectCreators::current();
-    ScriptObject* objectClass =
-        toplevel ? reinterpret_cast<ScriptObject*>(toplevel->builtinClass(kClassObject)) : nullptr;
+    ScriptObject* objectClass
+        = toplevel ? reinterpret_cast<ScriptObject*>(toplevel->builtinClass(kClassObject)) : nullptr;
     ScriptObject* prototype = objectClass ? creators->prototypeOf(objectClass) : nullptr;
     ScriptObject* global = creators->createInstance(vtable, prototype);
     if (!global)

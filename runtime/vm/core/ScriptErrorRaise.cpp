@@ -22,7 +22,12 @@ public:
 
 // Indexed by ScriptErrorClass.
 constexpr uint32_t kBuiltinClassNumbers[] = {
-    kClassError, kClassTypeError, kClassVerifyError, kClassReferenceError, kClassRangeError, kClassArgumentError,
+    kClassError,
+    kClassTypeError,
+    kClassVerifyError,
+    kClassReferenceError,
+    kClassRangeError,
+    kClassArgumentError,
 };
 
 // An absent (empty) argument stays null, so the message leaves nothing in
@@ -45,7 +50,7 @@ uint32_t builtinClassNumberOf(ScriptErrorClass errorClass)
 }
 
 void raiseScriptError(Toplevel* toplevel, ScriptErrorClass errorClass, int32_t errorId, std::string arg1,
-                      std::string arg2, std::string arg3)
+    std::string arg2, std::string arg3)
 {
     if (toplevel) {
         TvmCore* core = toplevel->core();

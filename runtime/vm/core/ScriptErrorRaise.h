@@ -31,15 +31,25 @@ namespace tvmplus {
 class String;
 class Toplevel;
 
-enum class ScriptErrorClass : uint8_t { Error, TypeError, VerifyError, ReferenceError, RangeError, ArgumentError };
+enum class ScriptErrorClass : uint8_t {
+    Error,
+    TypeError,
+    VerifyError,
+    ReferenceError,
+    RangeError,
+    ArgumentError
+};
 
 // The error as it travels without a toplevel.
 class ScriptErrorRaised : public std::exception {
 public:
     ScriptErrorRaised(ScriptErrorClass errorClass, int32_t errorId, std::string arg1, std::string arg2,
-                      std::string arg3 = {})
-        : errorClass(errorClass), errorId(errorId), arg1(std::move(arg1)), arg2(std::move(arg2)),
-          arg3(std::move(arg3))
+        std::string arg3 = {})
+        : errorClass(errorClass)
+        , errorId(errorId)
+        , arg1(std::move(arg1))
+        , arg2(std::move(arg2))
+        , arg3(std::move(arg3))
     {
     }
     const char* what() const noexcept override { return "script error"; }
@@ -58,7 +68,7 @@ uint32_t builtinClassNumberOf(ScriptErrorClass errorClass);
 // toplevel is null. The arguments are the texts the message's %1, %2 and
 // %3 stand for; an empty one is absent.
 [[noreturn]] void raiseScriptError(Toplevel* toplevel, ScriptErrorClass errorClass, int32_t errorId,
-                                   std::string arg1 = {}, std::string arg2 = {}, std::string arg3 = {});
+    std::string arg1 = {}, std::string arg2 = {}, std::string arg3 = {});
 
 // The UTF-8 text of a string, for error arguments.
 std::string textOf(const String* s);

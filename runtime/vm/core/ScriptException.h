@@ -27,7 +27,10 @@ namespace tvmplus {
 
 class ScriptException {
 public:
-    explicit ScriptException(Exception* exception) : m_exception(exception) {}
+    explicit ScriptException(Exception* exception)
+        : m_exception(exception)
+    {
+    }
 
     Exception* exception() const { return m_exception; }
     Atom atom() const { return m_exception->atom(); }

@@ -48,7 +48,10 @@ ScriptObject::ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capa
         initTable(capacity);
 }
 
-ScriptObject::ScriptObject(const Traits* traits) : m_vtableWord(reinterpret_cast<uintptr_t>(traits) | 1) {}
+ScriptObject::ScriptObject(const Traits* traits)
+    : m_vtableWord(reinterpret_cast<uintptr_t>(traits) | 1)
+{
+}
 
 ScriptObject::~ScriptObject()
 {
@@ -58,7 +61,8 @@ ScriptObject::~ScriptObject()
             // The field holds a table object, not an inline table: the
             // instance clearing below must not read it as one. The table
             // object is collected on its own.
-            auto** field = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
+            auto** field
+                = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
             *field = nullptr;
         }
         if (destructorMayTouchOthers(this))
@@ -129,9 +133,15 @@ Toplevel* ScriptObject::toplevel() const
     return v ? v->toplevel() : nullptr;
 }
 
-TvmCore* ScriptObject::core() const { return TvmCore::fromGC(gc()); }
+TvmCore* ScriptObject::core() const
+{
+    return TvmCore::fromGC(gc());
+}
 
-void ScriptObject::setDelegate(ScriptObject* delegate) { storeCountedField(gc(), this, &m_delegate, delegate); }
+void ScriptObject::setDelegate(ScriptObject* delegate)
+{
+    storeCountedField(gc(), this, &m_delegate, delegate);
+}
 
 bool ScriptObject::isDynamic() const
 {
@@ -166,7 +176,8 @@ HeapHashtable* ScriptObject::separateTable(bool create)
 {
     if (!hasSeparateTable())
         return nullptr;
-    auto** field = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    auto** field
+        = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
     if (!*field && create)
         initTable(kDefaultTableCapacity);
     return *field;
@@ -178,7 +189,8 @@ AtomHashtable* ScriptObject::getTable()
         return nullptr;
     if (HeapHashtable* separate = separateTable(true))
         return &separate->table();
-    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    auto* table
+        = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
     if (!table->isInitialized())
         initTable(kDefaultTableCapacity);
     return table;
@@ -224,7 +236,8 @@ bool ScriptObject::getOwnDynamicProperty(Atom key, Atom& value)
         value = separate->get(key);
         return true;
     }
-    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
+    auto* table
+        = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset());
     if (!table->isInitialized())
         return false;
     const AtomSlotView v = table->view();
@@ -405,8 +418,9 @@ Atom ScriptObject::nextName(int32_t index)
 {
     if (!isDynamic() || index <= 0)
         return kNullStringAtom;
-    const Atom key = hasSeparateTable() ? (separateTable(false) ? separateTable(false)->keyAt(uint32_t(index)) : 0)
-                                        : getTable()->keyAt(uint32_t(index));
+    const Atom key = hasSeparateTable()
+        ? (separateTable(false) ? separateTable(false)->keyAt(uint32_t(index)) : 0)
+        : getTable()->keyAt(uint32_t(index));
     return atomIsNull(key) || key == kUndefinedAtom ? kNullStringAtom : key;
 }
 
@@ -421,7 +435,8 @@ Atom ScriptObject::nextValue(int32_t index)
         if (!separate)
             return kNullStringAtom;
         const Atom key = separate->keyAt(uint32_t(index));
-        return atomIsNull(key) || key == kUndefinedAtom ? kNullStringAtom : separate->valueAt(uint32_t(index));
+        return atomIsNull(key) || key == kUndefinedAtom ? kNullStringAtom
+                                                        : separate->valueAt(uint32_t(index));
     }
     AtomHashtable* table = getTable();
     const Atom key = table->keyAt(uint32_t(index));

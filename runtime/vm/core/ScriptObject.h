@@ -175,7 +175,10 @@ private:
     // The decimal text of an index, interned (or only found when intern is
     // false; null when it was never interned).
     String* indexName(uint32_t index, bool intern);
-    void* slotAddress(uint32_t offsetAndKind) { return reinterpret_cast<uint8_t*>(this) + (offsetAndKind >> 4 << 2); }
+    void* slotAddress(uint32_t offsetAndKind)
+    {
+        return reinterpret_cast<uint8_t*>(this) + (offsetAndKind >> 4 << 2);
+    }
     // Undefined, or ReferenceError 1069 on a sealed object.
     Atom searchDelegates(ScriptObject* start, Atom key, Atom name);
     bool hasSeparateTable() const;
@@ -184,7 +187,7 @@ private:
     // The destructor's part inside a sweep.
     void releaseSlotsOfDying(const Traits* traits);
 
-    uintptr_t m_vtableWord;             // VTable*, or a stand-in's Traits* | 1
+    uintptr_t m_vtableWord; // VTable*, or a stand-in's Traits* | 1
     ScriptObject* m_delegate = nullptr; // counted
 };
 

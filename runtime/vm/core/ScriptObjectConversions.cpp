@@ -55,9 +55,15 @@ Atom ScriptObject::call(int32_t, Atom*)
     t->throwTypeError1(1006, core()->constant(ConstantString::value));
 }
 
-Atom ScriptObject::construct(int32_t, Atom*) { toplevel()->throwTypeError(1007); }
+Atom ScriptObject::construct(int32_t, Atom*)
+{
+    toplevel()->throwTypeError(1007);
+}
 
-Atom ScriptObject::applyTypeArgs(int32_t, Atom*) { toplevel()->throwTypeError(1127); }
+Atom ScriptObject::applyTypeArgs(int32_t, Atom*)
+{
+    toplevel()->throwTypeError(1127);
+}
 
 Atom ScriptObject::getDescendants(const Multiname*)
 {

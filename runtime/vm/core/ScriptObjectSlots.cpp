@@ -28,19 +28,17 @@ SlotRef slotRef(const Traits* traits, uint32_t index)
     TraitsBindings* bindings = const_cast<Traits*>(traits)->getTraitsBindings();
     if (!bindings || index >= bindings->slotCount() || !isLaidOut(bindings->slotOffsetAndKind(index)))
         abort();
-    return {bindings->slotOffsetAndKind(index), bindings->slotType(index)};
+    return { bindings->slotOffsetAndKind(index), bindings->slotType(index) };
 }
 
-template <typename T>
-T loadField(const void* at)
+template <typename T> T loadField(const void* at)
 {
     T value;
     std::memcpy(&value, at, sizeof value);
     return value;
 }
 
-template <typename T>
-void storeRaw(void* at, T value)
+template <typename T> void storeRaw(void* at, T value)
 {
     std::memcpy(at, &value, sizeof value);
 }

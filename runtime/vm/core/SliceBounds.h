@@ -21,7 +21,7 @@ inline SliceBounds substringBounds(int32_t start, int32_t end, int32_t length)
 {
     const int32_t s = start < 0 ? 0 : std::min(start, length);
     const int32_t e = end < 0 ? 0 : std::min(end, length);
-    return {s, std::max(s, e)};
+    return { s, std::max(s, e) };
 }
 
 // A position that counts from the end when negative, kept in [0, length].

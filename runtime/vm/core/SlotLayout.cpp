@@ -4,7 +4,10 @@
 namespace tvmplus {
 
 namespace {
-constexpr uint64_t alignUp8(uint64_t n) { return (n + 7) & ~uint64_t(7); }
+constexpr uint64_t alignUp8(uint64_t n)
+{
+    return (n + 7) & ~uint64_t(7);
+}
 } // namespace
 
 SlotLayout::SlotLayout(uint32_t start, uint32_t count32, uint32_t countPointer, uint32_t countDouble)
@@ -20,7 +23,8 @@ SlotLayout::SlotLayout(uint32_t start, uint32_t count32, uint32_t countPointer, 
 
 uint32_t SlotLayout::next(SlotStorageKind kind)
 {
-    uint64_t* cursor = kind == kSlotDouble ? &m_doubleCursor : (is32BitStorage(kind) ? &m_int32Cursor : &m_pointerCursor);
+    uint64_t* cursor
+        = kind == kSlotDouble ? &m_doubleCursor : (is32BitStorage(kind) ? &m_int32Cursor : &m_pointerCursor);
     const uint64_t offset = *cursor;
     *cursor += storageSize(kind);
     // Past kMaxEnd the layout cannot complete; the caller refuses it then.

@@ -22,27 +22,48 @@ namespace tvmplus {
 
 // How a slot stores its value, from the builtin type of its declared type.
 enum SlotStorageKind : uint32_t {
-    kSlotAtom = 0,      // no type, *, Object, void: an 8-byte atom
-    kSlotString = 1,    // 8-byte String reference
+    kSlotAtom = 0, // no type, *, Object, void: an 8-byte atom
+    kSlotString = 1, // 8-byte String reference
     kSlotNamespace = 2, // 8-byte Namespace reference
-    kSlotObject = 3,    // 8-byte reference to an object of any other class
-    kSlotInt = 4,       // 32-bit signed
-    kSlotUint = 5,      // 32-bit unsigned
-    kSlotBoolean = 6,   // 32-bit 0 or 1
-    kSlotDouble = 7,    // 64-bit double
+    kSlotObject = 3, // 8-byte reference to an object of any other class
+    kSlotInt = 4, // 32-bit signed
+    kSlotUint = 5, // 32-bit unsigned
+    kSlotBoolean = 6, // 32-bit 0 or 1
+    kSlotDouble = 7, // 64-bit double
 };
 
 // Kinds 0-3 hold values the collector traces.
-constexpr bool isTracedStorage(SlotStorageKind k) { return k <= kSlotObject; }
-constexpr bool is32BitStorage(SlotStorageKind k) { return k >= kSlotInt && k <= kSlotBoolean; }
-constexpr uint32_t storageSize(SlotStorageKind k) { return is32BitStorage(k) ? 4 : 8; }
+constexpr bool isTracedStorage(SlotStorageKind k)
+{
+    return k <= kSlotObject;
+}
+constexpr bool is32BitStorage(SlotStorageKind k)
+{
+    return k >= kSlotInt && k <= kSlotBoolean;
+}
+constexpr uint32_t storageSize(SlotStorageKind k)
+{
+    return is32BitStorage(k) ? 4 : 8;
+}
 
 // A laid-out slot: byte offset / 4 in bits 4 and up, storage kind in 0-3.
 // Entries not laid out yet hold a value <= 15.
-constexpr uint32_t makeOffsetAndKind(uint32_t offset, SlotStorageKind kind) { return (offset << 2) | kind; }
-constexpr uint32_t slotOffset(uint32_t offsetAndKind) { return (offsetAndKind >> 4) << 2; }
-constexpr SlotStorageKind slotKind(uint32_t offsetAndKind) { return SlotStorageKind(offsetAndKind & 15); }
-constexpr bool isLaidOut(uint32_t offsetAndKind) { return offsetAndKind > 15; }
+constexpr uint32_t makeOffsetAndKind(uint32_t offset, SlotStorageKind kind)
+{
+    return (offset << 2) | kind;
+}
+constexpr uint32_t slotOffset(uint32_t offsetAndKind)
+{
+    return (offsetAndKind >> 4) << 2;
+}
+constexpr SlotStorageKind slotKind(uint32_t offsetAndKind)
+{
+    return SlotStorageKind(offsetAndKind & 15);
+}
+constexpr bool isLaidOut(uint32_t offsetAndKind)
+{
+    return offsetAndKind > 15;
+}
 
 class SlotLayout {
 public:

@@ -50,7 +50,10 @@ public:
     ~StackTrace() override;
 
 private:
-    explicit StackTrace(int32_t count) : m_count(count) {}
+    explicit StackTrace(int32_t count)
+        : m_count(count)
+    {
+    }
     Frame* frames() { return reinterpret_cast<Frame*>(this + 1); }
     const Frame* frames() const { return reinterpret_cast<const Frame*>(this + 1); }
 

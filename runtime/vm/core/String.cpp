@@ -22,11 +22,16 @@ int64_t usableUnits(const void* buffer, int32_t width)
 } // namespace
 
 String::String(const void* buffer, int32_t length, uint32_t flags)
-    : m_buffer(reinterpret_cast<uintptr_t>(buffer)), m_length(length), m_flags(flags)
+    : m_buffer(reinterpret_cast<uintptr_t>(buffer))
+    , m_length(length)
+    , m_flags(flags)
 {
 }
 
-TvmCore* String::core() const { return TvmCore::fromGC(VHgc::GC::getGC(this)); }
+TvmCore* String::core() const
+{
+    return TvmCore::fromGC(VHgc::GC::getGC(this));
+}
 
 void String::setSpare(int64_t spare)
 {
@@ -40,8 +45,8 @@ void String::storeBuffer(const void* buffer)
     storeField(VHgc::GC::getGC(this), this, &m_buffer, reinterpret_cast<uintptr_t>(buffer));
 }
 
-String* String::createDynamic(VHgc::GC* gc, const void* text, int32_t length, int32_t width,
-                              bool sevenBit, int32_t extra)
+String* String::createDynamic(
+    VHgc::GC* gc, const void* text, int32_t length, int32_t width, bool sevenBit, int32_t extra)
 {
     if (length < 0 || extra < 0 || width < 0 || width > 1)
         VHgc::abortTooLargeAllocation();
@@ -69,7 +74,8 @@ String* String::createDynamic(VHgc::GC* gc, const void* text, int32_t length, in
 
 String* String::makeDependent(String* master, int32_t startUnits, int32_t length, bool sevenBit)
 {
-    const uint32_t flags = (master->m_flags & kWideFlag) | kDependentKind | (sevenBit ? uint32_t(kSevenBitFlag) : 0u);
+    const uint32_t flags
+        = (master->m_flags & kWideFlag) | kDependentKind | (sevenBit ? uint32_t(kSevenBitFlag) : 0u);
     VHgc::GC* gc = VHgc::GC::getGC(master);
     String* s = new (gc, kObjectFlags) String(nullptr, length, flags);
     s->m_buffer = uintptr_t(startUnits) << master->width();

@@ -84,21 +84,21 @@ public:
 
     // A dynamic string with room for length + extra units; `text` (width
     // units) is copied in when given. sevenBit is honoured for width 0 only.
-    static String* createDynamic(VHgc::GC* gc, const void* text, int32_t length, int32_t width,
-                                 bool sevenBit, int32_t extra = 0);
+    static String* createDynamic(
+        VHgc::GC* gc, const void* text, int32_t length, int32_t width, bool sevenBit, int32_t extra = 0);
     // From 8-bit text (length < 0: NUL-terminated). Width 1 widens each byte;
     // otherwise the string is 8-bit, static over the text when isStatic.
     static String* createLatin1(TvmCore* core, const char* text, int32_t length = -1,
-                                int32_t width = kWidthAuto, bool isStatic = false);
+        int32_t width = kWidthAuto, bool isStatic = false);
     // From UTF-16 units (length < 0: zero-terminated). Null when width 0 is
     // required but a unit needs 16 bits, or when strict refuses a high
     // surrogate without its low half.
     static String* createUTF16(TvmCore* core, const char16_t* units, int32_t length = -1,
-                               int32_t width = kWidthAuto, bool isStatic = false, bool strict = false);
+        int32_t width = kWidthAuto, bool isStatic = false, bool strict = false);
     // From UTF-8 bytes (length < 0: NUL-terminated). Null when width 0 is
     // required but a character needs 16 bits, or when strict refuses the text.
     static String* createUTF8(TvmCore* core, const uint8_t* bytes, int32_t length = -1,
-                              int32_t width = kWidthAuto, bool isStatic = false, bool strict = false);
+        int32_t width = kWidthAuto, bool isStatic = false, bool strict = false);
     // The same text as a new string of another core.
     String* copyToCore(TvmCore* core) const;
 
@@ -129,7 +129,7 @@ public:
             return static_cast<const uint8_t*>(master()->chars()) + m_buffer;
         return reinterpret_cast<const void*>(m_buffer);
     }
-    TextView view() const { return {chars(), m_length, isWide()}; }
+    TextView view() const { return { chars(), m_length, isWide() }; }
     // The caller guarantees 0 <= index < length.
     uint32_t charCodeAt(int32_t index) const { return view().at(index); }
 
@@ -162,7 +162,10 @@ public:
     int32_t indexOf(const String* needle, int32_t start = 0) const;
     int32_t lastIndexOf(const String* needle, int32_t start = INT32_MAX) const;
     // Chosen over the natives' Number forms below for integer positions.
-    int32_t indexOf(String* needle, int32_t start = 0) const { return indexOf(static_cast<const String*>(needle), start); }
+    int32_t indexOf(String* needle, int32_t start = 0) const
+    {
+        return indexOf(static_cast<const String*>(needle), start);
+    }
     int32_t lastIndexOf(String* needle, int32_t start = INT32_MAX) const
     {
         return lastIndexOf(static_cast<const String*>(needle), start);
@@ -187,8 +190,8 @@ public:
     // Appends count units of `width` from right's characters when right is
     // given, else from chars. Writes in place when no other string can see
     // the room after left's end; otherwise copies with room to grow.
-    static String* concatChars(String* left, const String* right, const void* chars, int32_t count,
-                               int32_t width);
+    static String* concatChars(
+        String* left, const String* right, const void* chars, int32_t count, int32_t width);
     static String* concatStrings(String* left, String* right);
     static String* appendString(String* left, const String* right);
     String* toUpperCase() { return changeCase(true); }

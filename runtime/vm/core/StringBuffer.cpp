@@ -16,7 +16,10 @@ StringBuffer::~StringBuffer()
     m_length = 0;
 }
 
-void StringBuffer::writeCString(const char* text) { write(text, std::strlen(text)); }
+void StringBuffer::writeCString(const char* text)
+{
+    write(text, std::strlen(text));
+}
 
 void StringBuffer::write(const char* bytes, size_t n)
 {

@@ -27,7 +27,10 @@ namespace tvmplus {
 
 class StringBuffer : public TextOutputStream {
 public:
-    explicit StringBuffer(VHgc::GC* gc) : m_gc(gc) {}
+    explicit StringBuffer(VHgc::GC* gc)
+        : m_gc(gc)
+    {
+    }
     ~StringBuffer() override;
     StringBuffer(const StringBuffer&) = delete;
     StringBuffer& operator=(const StringBuffer&) = delete;

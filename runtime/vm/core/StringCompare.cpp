@@ -125,8 +125,8 @@ double String::toNumber() const
     const TextView v = view();
     if (v.wide)
         return convertStringToNumber(std::u16string_view(v.wideUnits(), size_t(v.length)), compatibility);
-    return convertStringToNumber(std::string_view(static_cast<const char*>(v.chars), size_t(v.length)),
-                                 compatibility);
+    return convertStringToNumber(
+        std::string_view(static_cast<const char*>(v.chars), size_t(v.length)), compatibility);
 }
 
 } // namespace tvmplus

@@ -12,8 +12,8 @@ namespace tvmplus {
 
 namespace {
 
-char g_emptyText[1] = {0};
-char16_t g_emptyUnits[1] = {0};
+char g_emptyText[1] = { 0 };
+char16_t g_emptyUnits[1] = { 0 };
 
 // The byte length of the UTF-8 sequence its lead byte announces.
 int32_t sequenceLength(uint8_t lead)
@@ -42,7 +42,8 @@ int32_t unitsOfSequence(int32_t n)
 
 } // namespace
 
-StringUtf8Copy::StringUtf8Copy(String* s) : m_text(g_emptyText)
+StringUtf8Copy::StringUtf8Copy(String* s)
+    : m_text(g_emptyText)
 {
     if (!s || s->isEmpty())
         return;
@@ -99,7 +100,8 @@ StringUtf8Copy::~StringUtf8Copy()
         VHgc::GC::getGC(m_buffer)->freeObject(m_buffer);
 }
 
-StringUtf16Copy::StringUtf16Copy(const String* s) : m_units(g_emptyUnits)
+StringUtf16Copy::StringUtf16Copy(const String* s)
+    : m_units(g_emptyUnits)
 {
     if (!s || s->isEmpty())
         return;
@@ -118,7 +120,8 @@ StringUtf16Copy::~StringUtf16Copy()
 }
 
 Utf8PositionCache::Utf8PositionCache(String* s)
-    : m_text(s), m_oneBytePerChar(m_text.length() == (s ? s->length() : 0))
+    : m_text(s)
+    , m_oneBytePerChar(m_text.length() == (s ? s->length() : 0))
 {
 }
 

@@ -20,8 +20,7 @@ constexpr uint32_t kCompatUtf8LongForms = 1u << 15;
 
 } // namespace
 
-String* String::createLatin1(TvmCore* core, const char* text, int32_t length, int32_t width,
-                             bool isStatic)
+String* String::createLatin1(TvmCore* core, const char* text, int32_t length, int32_t width, bool isStatic)
 {
     const bool noText = text == nullptr;
     if (noText) {
@@ -43,8 +42,8 @@ String* String::createLatin1(TvmCore* core, const char* text, int32_t length, in
     return createDynamic(gc, text, length, kWidth8, false);
 }
 
-String* String::createUTF16(TvmCore* core, const char16_t* units, int32_t length, int32_t width,
-                            bool isStatic, bool strict)
+String* String::createUTF16(
+    TvmCore* core, const char16_t* units, int32_t length, int32_t width, bool isStatic, bool strict)
 {
     const bool noUnits = units == nullptr;
     if (noUnits) {
@@ -77,8 +76,8 @@ String* String::createUTF16(TvmCore* core, const char16_t* units, int32_t length
     return createDynamic(gc, units, length, kWidth16, false);
 }
 
-String* String::createUTF8(TvmCore* core, const uint8_t* bytes, int32_t length, int32_t width,
-                           bool isStatic, bool strict)
+String* String::createUTF8(
+    TvmCore* core, const uint8_t* bytes, int32_t length, int32_t width, bool isStatic, bool strict)
 {
     const bool noBytes = bytes == nullptr;
     if (noBytes) {

@@ -43,15 +43,16 @@ String* String::slice(int32_t start, int32_t end)
     return substring(b.start, b.end);
 }
 
-String* String::concatChars(String* left, const String* right, const void* chars, int32_t count,
-                            int32_t width)
+String* String::concatChars(
+    String* left, const String* right, const void* chars, int32_t count, int32_t width)
 {
     if (count <= 0)
         return left;
     if (right)
         chars = right->chars();
     if (left->m_length == 0 && count == 1) {
-        const uint32_t unit = width ? *static_cast<const char16_t*>(chars) : *static_cast<const uint8_t*>(chars);
+        const uint32_t unit
+            = width ? *static_cast<const char16_t*>(chars) : *static_cast<const uint8_t*>(chars);
         if (unit < 0x80)
             return left->core()->charString(unit);
     }
@@ -67,11 +68,12 @@ String* String::concatChars(String* left, const String* right, const void* chars
     if (left->width() >= width && !owner->isStatic()) {
         const int32_t ownerWidth = owner->width();
         const int64_t room = owner->spareCapacity();
-        const int64_t used = (int64_t(VHgc::GC::size(reinterpret_cast<const void*>(owner->m_buffer))) >> ownerWidth) -
-                             room - owner->m_length;
+        const int64_t used
+            = (int64_t(VHgc::GC::size(reinterpret_cast<const void*>(owner->m_buffer))) >> ownerWidth) - room
+            - owner->m_length;
         const int64_t leftStart = left->isDependent() ? int64_t(left->m_buffer >> ownerWidth) : 0;
-        const bool atUsedEnd = left->isDependent() ? leftStart + left->m_length == owner->m_length + used
-                                                   : used == 0;
+        const bool atUsedEnd
+            = left->isDependent() ? leftStart + left->m_length == owner->m_length + used : used == 0;
         if (atUsedEnd && room >= count) {
             auto* base = static_cast<uint8_t*>(const_cast<void*>(owner->chars()));
             copyUnits(chars, base + ((leftStart + left->m_length) << ownerWidth), count, width, ownerWidth);
@@ -84,9 +86,9 @@ String* String::concatChars(String* left, const String* right, const void* chars
     // that one append never reserves more than 4 M units.
     const int32_t resultWidth = std::max(left->width(), width);
     int64_t extra = newLength < 32 ? 32 - newLength : newLength;
-    extra = std::min<int64_t>({extra, kMaxAppendExtra, kMaxLength - newLength});
-    String* s = createDynamic(VHgc::GC::getGC(left), nullptr, int32_t(newLength), resultWidth, false,
-                              int32_t(extra));
+    extra = std::min<int64_t>({ extra, kMaxAppendExtra, kMaxLength - newLength });
+    String* s = createDynamic(
+        VHgc::GC::getGC(left), nullptr, int32_t(newLength), resultWidth, false, int32_t(extra));
     void* out = const_cast<void*>(s->chars());
     out = copyUnits(left->chars(), out, left->m_length, left->width(), resultWidth);
     copyUnits(chars, out, count, width, resultWidth);

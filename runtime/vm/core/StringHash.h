@@ -19,8 +19,7 @@ constexpr uint32_t hashStep(uint32_t h, uint32_t unit)
     return uint32_t(int32_t(h) >> 28) ^ (h << 4) ^ unit;
 }
 
-template <typename Unit>
-constexpr int32_t hashUnits(const Unit* units, int32_t count)
+template <typename Unit> constexpr int32_t hashUnits(const Unit* units, int32_t count)
 {
     uint32_t h = 0;
     for (int32_t i = 0; i < count; ++i)

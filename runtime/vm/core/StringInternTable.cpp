@@ -29,7 +29,9 @@ uint32_t StringInternTable::shiftFor(uint32_t size)
 }
 
 StringInternTable::StringInternTable()
-    : m_slots(allocSlots(kInitialSize)), m_size(kInitialSize), m_shift(shiftFor(kInitialSize))
+    : m_slots(allocSlots(kInitialSize))
+    , m_size(kInitialSize)
+    , m_shift(shiftFor(kInitialSize))
 {
 }
 
@@ -77,7 +79,7 @@ String* StringInternTable::add(uint32_t slot, int32_t hash, String* s)
         --m_deleted;
     ++m_count;
     s->setInterned();
-    m_slots[slot] = Slot{reinterpret_cast<uintptr_t>(s), uint32_t(hash)};
+    m_slots[slot] = Slot { reinterpret_cast<uintptr_t>(s), uint32_t(hash) };
     retainCounted(s);
     return s;
 }
@@ -119,7 +121,7 @@ void StringInternTable::presweep()
         if (!isLive(i) || isMarkedObject(entry(i)))
             continue;
         String* s = entry(i);
-        m_slots[i] = Slot{kDeleted, 0};
+        m_slots[i] = Slot { kDeleted, 0 };
         releaseCounted(s);
         --m_count;
         ++m_deleted;

@@ -52,8 +52,7 @@ public:
     String* find(TextView text);
     // The interned String with this text; `make` makes it when the text is
     // new (called at most once, before it is added).
-    template <typename Make>
-    String* internText(TextView text, Make&& make);
+    template <typename Make> String* internText(TextView text, Make&& make);
     // The interned decimal text of value (below 2^31), or null; makes nothing.
     String* findUint(uint32_t value);
 
@@ -83,15 +82,14 @@ private:
 
     struct Slot {
         uintptr_t value; // kEmpty, kDeleted or the String
-        uint32_t hash;   // the String's hash while value is live
+        uint32_t hash; // the String's hash while value is live
     };
 
     uint32_t probeStart(int32_t hash) const { return (uint32_t(hash) * 0x9E3779B1u) >> m_shift; }
 
     // The slot of the entry matching the key, else the first deleted slot
     // passed, else the empty slot that ended the probe.
-    template <typename Matches>
-    uint32_t probe(int32_t hash, Matches&& matches);
+    template <typename Matches> uint32_t probe(int32_t hash, Matches&& matches);
     static Slot* allocSlots(uint32_t n);
     static uint32_t shiftFor(uint32_t size);
     void growIfNeeded();
@@ -108,8 +106,7 @@ private:
     uint32_t m_generation = 0; // bumped by every rebuild
 };
 
-template <typename Matches>
-uint32_t StringInternTable::probe(int32_t hash, Matches&& matches)
+template <typename Matches> uint32_t StringInternTable::probe(int32_t hash, Matches&& matches)
 {
     const uint32_t mask = m_size - 1;
     uint32_t i = probeStart(hash);
@@ -130,8 +127,7 @@ uint32_t StringInternTable::probe(int32_t hash, Matches&& matches)
     }
 }
 
-template <typename Make>
-String* StringInternTable::internText(TextView text, Make&& make)
+template <typename Make> String* StringInternTable::internText(TextView text, Make&& make)
 {
     growIfNeeded();
     const int32_t hash = textHash(text);

@@ -25,8 +25,8 @@ Utf8Census scanUtf8(const uint8_t* bytes, int32_t length, bool strict)
             i += 2;
             continue;
         }
-        if (b0 >= 0xE0 && b0 < 0xF0 && length - i >= 3 && isUtf8Continuation(bytes[i + 1]) &&
-            isUtf8Continuation(bytes[i + 2]) && (b0 > 0xE0 || bytes[i + 1] >= 0xA0)) {
+        if (b0 >= 0xE0 && b0 < 0xF0 && length - i >= 3 && isUtf8Continuation(bytes[i + 1])
+            && isUtf8Continuation(bytes[i + 2]) && (b0 > 0xE0 || bytes[i + 1] >= 0xA0)) {
             ++census.wide;
             i += 3;
             continue;

@@ -12,10 +12,10 @@ namespace tvmplus {
 
 struct Utf8Census {
     bool refused = false; // strict decoding refuses the text
-    int64_t ascii = 0;    // bytes below 0x80
-    int64_t narrow = 0;   // units that fit 8 bits: ASCII, two-byte values up to 0xFE, invalid bytes
-    int64_t wide = 0;     // two-byte values from 0xFF, three-byte sequences
-    int64_t pairs = 0;    // four-byte sequences (two units each)
+    int64_t ascii = 0; // bytes below 0x80
+    int64_t narrow = 0; // units that fit 8 bits: ASCII, two-byte values up to 0xFE, invalid bytes
+    int64_t wide = 0; // two-byte values from 0xFF, three-byte sequences
+    int64_t pairs = 0; // four-byte sequences (two units each)
 
     bool needsWide() const { return wide != 0 || pairs != 0; }
     bool allAscii() const { return ascii == narrow && !needsWide(); }
@@ -29,9 +29,9 @@ struct Utf8Census {
 Utf8Census scanUtf8(const uint8_t* bytes, int32_t length, bool strict);
 
 struct Utf16Census {
-    bool refused = false;   // strict: a high surrogate without its low half
+    bool refused = false; // strict: a high surrogate without its low half
     bool needsWide = false; // a unit above 0xFF or a surrogate pair
-    bool sevenBit = true;   // every unit is below 0x80
+    bool sevenBit = true; // every unit is below 0x80
 };
 
 // A lone low surrogate is never refused; it only makes the text wide.

@@ -10,8 +10,7 @@ namespace tvmplus {
 
 namespace {
 
-template <typename A, typename B>
-bool unitsEqual(const A* a, const B* b, int32_t n)
+template <typename A, typename B> bool unitsEqual(const A* a, const B* b, int32_t n)
 {
     if (n <= 0)
         return true;
@@ -26,19 +25,16 @@ bool unitsEqual(const A* a, const B* b, int32_t n)
 }
 
 // Both views typed by width: one template body serves all four pairs.
-template <typename F>
-decltype(auto) withBothUnits(TextView a, TextView b, F&& f)
+template <typename F> decltype(auto) withBothUnits(TextView a, TextView b, F&& f)
 {
-    return withUnits(a, [&](const auto* ua) {
-        return withUnits(b, [&](const auto* ub) { return f(ua, ub); });
-    });
+    return withUnits(
+        a, [&](const auto* ua) { return withUnits(b, [&](const auto* ub) { return f(ua, ub); }); });
 }
 
 bool regionEquals(TextView hay, int32_t at, TextView needle)
 {
-    return withBothUnits(hay, needle, [&](const auto* h, const auto* n) {
-        return unitsEqual(h + at, n, needle.length);
-    });
+    return withBothUnits(
+        hay, needle, [&](const auto* h, const auto* n) { return unitsEqual(h + at, n, needle.length); });
 }
 
 } // namespace

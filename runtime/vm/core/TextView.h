@@ -20,9 +20,9 @@ struct TextView {
     int32_t length = 0;
     bool wide = false; // false: 8-bit units, true: 16-bit units
 
-    static TextView latin1(const uint8_t* units, int32_t count) { return {units, count, false}; }
-    static TextView latin1(const char* text, int32_t count) { return {text, count, false}; }
-    static TextView utf16(const char16_t* units, int32_t count) { return {units, count, true}; }
+    static TextView latin1(const uint8_t* units, int32_t count) { return { units, count, false }; }
+    static TextView latin1(const char* text, int32_t count) { return { text, count, false }; }
+    static TextView utf16(const char16_t* units, int32_t count) { return { units, count, true }; }
 
     const uint8_t* narrowUnits() const { return static_cast<const uint8_t*>(chars); }
     const char16_t* wideUnits() const { return static_cast<const char16_t*>(chars); }
@@ -31,8 +31,7 @@ struct TextView {
 
 // Calls f(units) with the view's units typed by width; most loops over text
 // are written once as a template and instantiated for both widths.
-template <typename F>
-decltype(auto) withUnits(TextView v, F&& f)
+template <typename F> decltype(auto) withUnits(TextView v, F&& f)
 {
     if (v.wide)
         return f(v.wideUnits());

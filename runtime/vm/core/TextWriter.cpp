@@ -14,7 +14,10 @@
 
 namespace tvmplus {
 
-void TextOutputStream::writeCString(const char* text) { write(text, std::strlen(text)); }
+void TextOutputStream::writeCString(const char* text)
+{
+    write(text, std::strlen(text));
+}
 
 // --- Bytes and characters ------------------------------------------------------
 
@@ -54,8 +57,7 @@ namespace {
 
 // Encodes units one code point each into a small buffer and writes it out
 // whenever it fills: one stream call per chunk instead of per character.
-template <typename Unit>
-void writeUnits(TextWriter& writer, const Unit* units, size_t count)
+template <typename Unit> void writeUnits(TextWriter& writer, const Unit* units, size_t count)
 {
     constexpr size_t kChunkBytes = 256;
     uint8_t out[kChunkBytes + 6];
@@ -202,10 +204,10 @@ TextWriter& TextWriter::writeMethodInfo(const MethodInfo* method)
     return writeCString("?()");
 }
 
-TextWriter& TextWriter::formatMessage(const char* messageTemplate, const String* arg1, const String* arg2,
-                                      const String* arg3)
+TextWriter& TextWriter::formatMessage(
+    const char* messageTemplate, const String* arg1, const String* arg2, const String* arg3)
 {
-    const String* const args[3] = {arg1, arg2, arg3};
+    const String* const args[3] = { arg1, arg2, arg3 };
     const char* run = messageTemplate;
     const char* p = messageTemplate;
     for (; *p; ++p) {

@@ -41,7 +41,11 @@ public:
     TextWriter() = default;
     // core formats doubles (its compatibility bits); without one, doubles are
     // written as content of the newest version reads them.
-    explicit TextWriter(TextOutputStream* stream, TvmCore* core = nullptr) : m_stream(stream), m_core(core) {}
+    explicit TextWriter(TextOutputStream* stream, TvmCore* core = nullptr)
+        : m_stream(stream)
+        , m_core(core)
+    {
+    }
 
     void setStream(TextOutputStream* stream) { m_stream = stream; }
     TextOutputStream* stream() const { return m_stream; }
@@ -96,8 +100,7 @@ public:
     // no name.
     TextWriter& writeMethodInfo(const MethodInfo* method);
     // Anything with its own print(TextWriter&); "null" for none.
-    template <typename T>
-    TextWriter& writePrintable(const T* printable)
+    template <typename T> TextWriter& writePrintable(const T* printable)
     {
         if (!printable)
             return writeCString("null");
@@ -109,7 +112,7 @@ public:
     // (nothing for none), "%" and any other character are both dropped, and
     // so is a "%" that ends the text.
     TextWriter& formatMessage(const char* messageTemplate, const String* arg1, const String* arg2 = nullptr,
-                              const String* arg3 = nullptr);
+        const String* arg3 = nullptr);
 
 private:
     TextWriter& writeHexFixed(uint64_t value, int digits);

@@ -6,8 +6,8 @@
 
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CountedRefs.h"
-#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/MethodEnv.h"
@@ -16,7 +16,10 @@
 
 namespace tvmplus {
 
-Toplevel::Toplevel(TvmCore* core) : m_core(core) {}
+Toplevel::Toplevel(TvmCore* core)
+    : m_core(core)
+{
+}
 
 Toplevel::~Toplevel() = default;
 
@@ -33,7 +36,8 @@ ClassClosure* Toplevel::builtinClass(uint32_t classNumber)
 {
     if (classNumber < kClassTableSize && m_classes[classNumber])
         return m_classes[classNumber];
-    ClassClosure* resolved = m_classSource ? m_classSource->resolveClassClosureByIndex(this, classNumber) : nullptr;
+    ClassClosure* resolved
+        = m_classSource ? m_classSource->resolveClassClosureByIndex(this, classNumber) : nullptr;
     if (resolved && classNumber < kClassTableSize)
         setBuiltinClass(classNumber, resolved);
     return resolved;
@@ -51,7 +55,8 @@ void Toplevel::setBuiltinManifest(ClassIndexTable* manifest)
     storeField(gc(), this, &m_builtinManifest, manifest);
 }
 
-void Toplevel::setPrimitiveTraits(const Traits* string, const Traits* ns, const Traits* boolean, const Traits* number)
+void Toplevel::setPrimitiveTraits(
+    const Traits* string, const Traits* ns, const Traits* boolean, const Traits* number)
 {
     // Traits live as long as their pool, which the builtin library keeps.
     m_stringTraits = string;
@@ -68,18 +73,30 @@ Namespace* Toplevel::publicNamespace() const
     if (!frame || (frame->envWord & 1) != 0)
         return m_core->publicNamespace();
     PoolObject* pool = frame->env()->method()->pool();
-    return pool ? namespaceAtVersion(m_core, m_core->publicNamespace(), pool->apiVersion()) : m_core->publicNamespace();
+    return pool ? namespaceAtVersion(m_core, m_core->publicNamespace(), pool->apiVersion())
+                : m_core->publicNamespace();
 }
 
 // --- Base forms of the host's operations ---------------------------------------------
 
-double Toplevel::numberForText(String*) { return 0; }
+double Toplevel::numberForText(String*)
+{
+    return 0;
+}
 
-String* Toplevel::decodeCharSet(const uint8_t*, uint32_t, String*) { return m_core->emptyString(); }
+String* Toplevel::decodeCharSet(const uint8_t*, uint32_t, String*)
+{
+    return m_core->emptyString();
+}
 
-void Toplevel::encodeCharSet(String*, String*, ObjectValueOutput&) {}
+void Toplevel::encodeCharSet(String*, String*, ObjectValueOutput&)
+{
+}
 
-String* Toplevel::hostText(int32_t) { return nullptr; }
+String* Toplevel::hostText(int32_t)
+{
+    return nullptr;
+}
 
 Atom Toplevel::readObjectValue(ObjectValueInput& input, uint32_t objectEncoding)
 {
@@ -95,8 +112,13 @@ void Toplevel::writeObjectValue(ObjectValueOutput& output, uint32_t objectEncodi
     output.writeEncoding3Value(value);
 }
 
-void Toplevel::byteArrayHook(ScriptObject*) {}
+void Toplevel::byteArrayHook(ScriptObject*)
+{
+}
 
-Atom Toplevel::poolEnvironmentValue(Atom value) { return value; }
+Atom Toplevel::poolEnvironmentValue(Atom value)
+{
+    return value;
+}
 
 } // namespace tvmplus

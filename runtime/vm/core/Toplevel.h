@@ -114,8 +114,8 @@ protected:
 class Toplevel : public VHgc::GCFinalizedObject {
 public:
     // Allocate with ToplevelFlags.
-    static constexpr uint32_t kToplevelFlags =
-        VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
+    static constexpr uint32_t kToplevelFlags
+        = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
     static constexpr uint32_t kClassTableSize = 64;
 
     explicit Toplevel(TvmCore* core);
@@ -157,7 +157,8 @@ public:
     void setBuiltinManifest(ClassIndexTable* manifest);
     // The instance Traits of String, Namespace, Boolean and Number, which
     // toTraits answers for primitives; set as the builtin library is bound.
-    void setPrimitiveTraits(const Traits* string, const Traits* ns, const Traits* boolean, const Traits* number);
+    void setPrimitiveTraits(
+        const Traits* string, const Traits* ns, const Traits* boolean, const Traits* number);
     // The public namespace of the running code's API version.
     Namespace* publicNamespace() const;
 
@@ -165,7 +166,8 @@ public:
 
     [[noreturn]] void throwError(int32_t id);
     [[noreturn]] void throwError(int32_t id, String* a1);
-    [[noreturn]] void throwRangeError(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+    [[noreturn]] void throwRangeError(
+        int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
     [[noreturn]] void throwReferenceError(int32_t id, const Multiname* name, const Traits* traits);
     [[noreturn]] void throwReferenceError(int32_t id, const Multiname* name);
     [[noreturn]] void throwReferenceError(int32_t id, String* name, const Traits* traits);
@@ -175,7 +177,8 @@ public:
     [[noreturn]] void throwTypeError2(int32_t id, String* a1, String* a2);
     [[noreturn]] void throwTypeError(int32_t id, const char* name);
     [[noreturn]] void throwNullParameterError(const char* name);
-    [[noreturn]] void throwVerifyError(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+    [[noreturn]] void throwVerifyError(
+        int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
     [[noreturn]] void throwArgumentError(int32_t id, String* a1 = nullptr, String* a2 = nullptr);
     [[noreturn]] void throwArgumentErrorName(int32_t id, const char* name);
     [[noreturn]] void throwURIError(int32_t id, String* a1 = nullptr);
@@ -185,8 +188,8 @@ public:
     [[noreturn]] void throwEOFError(int32_t id);
     // The one way out for all of them: an instance of builtin class n with
     // the message of id, thrown.
-    [[noreturn]] void raiseBuiltinError(uint32_t classNumber, int32_t id, String* a1 = nullptr,
-                                        String* a2 = nullptr, String* a3 = nullptr);
+    [[noreturn]] void raiseBuiltinError(
+        uint32_t classNumber, int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
 
     // Texts for messages: a multiname as printed, a name in the public
     // namespace, a Traits by its name.
@@ -205,7 +208,10 @@ public:
     // The binding and the declaring Traits (when declarer is given); 0 for
     // names that cannot bind statically; TypeError 1008 when ambiguous.
     Binding getBindingAndDeclarer(const Traits* traits, const Multiname* name, Traits** declarer = nullptr);
-    Binding getBinding(const Traits* traits, const Multiname* name) { return getBindingAndDeclarer(traits, name); }
+    Binding getBinding(const Traits* traits, const Multiname* name)
+    {
+        return getBindingAndDeclarer(traits, name);
+    }
     // The next variable-length integer at cursor; VerifyError 1107 at 2^30
     // or more, or when it runs past end.
     uint32_t readU30Guarded(const uint8_t*& cursor, const uint8_t* end);

@@ -30,7 +30,7 @@ void Toplevel::raiseBuiltinError(uint32_t classNumber, int32_t id, String* a1, S
         struct Reset {
             bool& flag;
             ~Reset() { flag = false; }
-        } reset{m_resolvingErrorClass};
+        } reset { m_resolvingErrorClass };
         errorClass = builtinClass(classNumber);
     }
     if (errorClass)
@@ -46,8 +46,14 @@ void Toplevel::raiseBuiltinError(uint32_t classNumber, int32_t id, String* a1, S
     }
 }
 
-void Toplevel::throwError(int32_t id) { raiseBuiltinError(kClassError, id); }
-void Toplevel::throwError(int32_t id, String* a1) { raiseBuiltinError(kClassError, id, a1); }
+void Toplevel::throwError(int32_t id)
+{
+    raiseBuiltinError(kClassError, id);
+}
+void Toplevel::throwError(int32_t id, String* a1)
+{
+    raiseBuiltinError(kClassError, id, a1);
+}
 
 void Toplevel::throwRangeError(int32_t id, String* a1, String* a2, String* a3)
 {
@@ -74,9 +80,18 @@ void Toplevel::throwReferenceError(int32_t id, String* name)
     raiseBuiltinError(kClassReferenceError, id, publicNameText(name));
 }
 
-void Toplevel::throwTypeError(int32_t id) { raiseBuiltinError(kClassTypeError, id); }
-void Toplevel::throwTypeError1(int32_t id, String* a1) { raiseBuiltinError(kClassTypeError, id, a1); }
-void Toplevel::throwTypeError2(int32_t id, String* a1, String* a2) { raiseBuiltinError(kClassTypeError, id, a1, a2); }
+void Toplevel::throwTypeError(int32_t id)
+{
+    raiseBuiltinError(kClassTypeError, id);
+}
+void Toplevel::throwTypeError1(int32_t id, String* a1)
+{
+    raiseBuiltinError(kClassTypeError, id, a1);
+}
+void Toplevel::throwTypeError2(int32_t id, String* a1, String* a2)
+{
+    raiseBuiltinError(kClassTypeError, id, a1, a2);
+}
 
 void Toplevel::throwTypeError(int32_t id, const char* name)
 {
@@ -103,17 +118,31 @@ void Toplevel::throwArgumentErrorName(int32_t id, const char* name)
     raiseBuiltinError(kClassArgumentError, id, m_core->newStringLatin1(name));
 }
 
-void Toplevel::throwURIError(int32_t id, String* a1) { raiseBuiltinError(kClassURIError, id, a1); }
-void Toplevel::throwIOError(int32_t id) { raiseBuiltinError(kClassIOError, id); }
-void Toplevel::throwMemoryError(int32_t id) { raiseBuiltinError(kClassMemoryError, id); }
-void Toplevel::throwIllegalOperationError(int32_t id) { raiseBuiltinError(kClassIllegalOperationError, id); }
-void Toplevel::throwEOFError(int32_t id) { raiseBuiltinError(kClassEOFError, id); }
+void Toplevel::throwURIError(int32_t id, String* a1)
+{
+    raiseBuiltinError(kClassURIError, id, a1);
+}
+void Toplevel::throwIOError(int32_t id)
+{
+    raiseBuiltinError(kClassIOError, id);
+}
+void Toplevel::throwMemoryError(int32_t id)
+{
+    raiseBuiltinError(kClassMemoryError, id);
+}
+void Toplevel::throwIllegalOperationError(int32_t id)
+{
+    raiseBuiltinError(kClassIllegalOperationError, id);
+}
+void Toplevel::throwEOFError(int32_t id)
+{
+    raiseBuiltinError(kClassEOFError, id);
+}
 
 // --- Texts ---------------------------------------------------------------------------------
 
 namespace {
-template <typename Write>
-String* written(TvmCore* core, Write&& write)
+template <typename Write> String* written(TvmCore* core, Write&& write)
 {
     StringBuffer buffer(core->gc());
     TextWriter writer(&buffer, core);

@@ -82,13 +82,15 @@ Atom Toplevel::instanceOf(Atom value, Atom type)
 {
     const Traits* functionTraits = m_core->functionTraits();
     const Traits* classTraits = m_core->classTraits();
-    const bool isType = atomIsObject(type) && ((functionTraits && m_core->atomIsType(type, functionTraits))
-                                               || (classTraits && m_core->atomIsType(type, classTraits)));
+    const bool isType = atomIsObject(type)
+        && ((functionTraits && m_core->atomIsType(type, functionTraits))
+            || (classTraits && m_core->atomIsType(type, classTraits)));
     if (!isType)
         throwTypeError(1040);
     if (atomIsNull(value))
         return kFalseAtom;
-    ScriptObject* prototype = m_classSource ? m_classSource->prototypeOfType(atomPointer<ScriptObject>(type)) : nullptr;
+    ScriptObject* prototype
+        = m_classSource ? m_classSource->prototypeOfType(atomPointer<ScriptObject>(type)) : nullptr;
     for (ScriptObject* o = toPrototype(value); o; o = o->getDelegate()) {
         if (o == prototype)
             return kTrueAtom;

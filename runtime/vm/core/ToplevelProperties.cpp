@@ -78,7 +78,7 @@ Atom Toplevel::getProperty(Atom receiver, const Multiname* name, VTable* vtable)
         return atomPointer<ScriptObject>(receiver)->getSlotAtom(bindingId(b));
     case kBindGet:
     case kBindGetSet: {
-        Atom argv[1] = {receiver};
+        Atom argv[1] = { receiver };
         return invokeMethod(vtable, getterMethodId(b), 0, argv);
     }
     case kBindSet:
@@ -92,10 +92,12 @@ Atom Toplevel::getProperty(Atom receiver, const Multiname* name, VTable* vtable)
 
 void Toplevel::setProperty(Atom receiver, const Multiname* name, Atom value, VTable* vtable)
 {
-    setPropertyWithBinding(receiver, name, value, vtable, getBinding(vtable ? vtable->traits() : nullptr, name));
+    setPropertyWithBinding(
+        receiver, name, value, vtable, getBinding(vtable ? vtable->traits() : nullptr, name));
 }
 
-void Toplevel::setPropertyWithBinding(Atom receiver, const Multiname* name, Atom value, VTable* vtable, Binding b)
+void Toplevel::setPropertyWithBinding(
+    Atom receiver, const Multiname* name, Atom value, VTable* vtable, Binding b)
 {
     switch (bindingKind(b)) {
     case kBindNone:
@@ -119,7 +121,7 @@ void Toplevel::setPropertyWithBinding(Atom receiver, const Multiname* name, Atom
         return;
     case kBindSet:
     case kBindGetSet: {
-        Atom argv[2] = {receiver, value};
+        Atom argv[2] = { receiver, value };
         invokeMethod(vtable, setterMethodId(b), 1, argv);
         return;
     }
@@ -133,20 +135,22 @@ void Toplevel::setPropertyWithBinding(Atom receiver, const Multiname* name, Atom
 Atom Toplevel::getPublicProperty(Atom object, String* name)
 {
     const Multiname m(publicNamespace(), m_core->internString(name));
-    return getProperty(object, &m, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
+    return getProperty(
+        object, &m, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
 }
 
 void Toplevel::setPublicProperty(Atom object, String* name, Atom value)
 {
     const Multiname m(publicNamespace(), m_core->internString(name));
-    setProperty(object, &m, value, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
+    setProperty(
+        object, &m, value, atomIsObject(object) ? atomPointer<ScriptObject>(object)->vtable() : nullptr);
 }
 
 Atom Toplevel::callPublicMethod(ScriptObject* object, String* name)
 {
     const Multiname m(publicNamespace(), name);
     VTable* vtable = object->vtable();
-    Atom argv[1] = {object->toAtom()};
+    Atom argv[1] = { object->toAtom() };
     const Binding b = getBinding(vtable ? vtable->traits() : nullptr, &m);
     if (bindingKind(b) == kBindMethod)
         return invokeMethod(vtable, bindingId(b), 0, argv);

@@ -30,7 +30,10 @@ Namespace* Toplevel::defaultXmlNamespace()
     return m_defaultXmlNamespace;
 }
 
-void Toplevel::setDefaultXmlNamespace(Namespace* ns) { storeField(gc(), this, &m_defaultXmlNamespace, ns); }
+void Toplevel::setDefaultXmlNamespace(Namespace* ns)
+{
+    storeField(gc(), this, &m_defaultXmlNamespace, ns);
+}
 
 void Toplevel::toXmlName(Atom atom, Multiname& out)
 {

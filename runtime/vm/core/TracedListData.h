@@ -26,8 +26,7 @@
 
 namespace tvmplus {
 
-template <class Kind>
-class TracedListData : public VHgc::GCFinalizedObject {
+template <class Kind> class TracedListData : public VHgc::GCFinalizedObject {
 public:
     // Zeroed, scanned, exactly traced; no destructor runs.
     static constexpr uint32_t kFlags = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocTraced;
@@ -64,8 +63,7 @@ private:
     TracedListData() = default;
 };
 
-template <class Kind>
-struct TracedListHelper {
+template <class Kind> struct TracedListHelper {
     using Value = typename Kind::Value;
     using Slot = uintptr_t;
     using Storage = TracedListData<Kind>;
@@ -74,8 +72,8 @@ struct TracedListHelper {
         uint32_t length;
     };
 
-    static void init(Header&, VHgc::GC*) {}
-    static void detach(Header&) {}
+    static void init(Header&, VHgc::GC*) { }
+    static void detach(Header&) { }
     static VHgc::GC* gcOf(const Header& header) { return VHgc::GC::getGC(header.storage); }
 
     static uint32_t& guard(Storage* storage) { return storage->guardedLength; }
@@ -106,7 +104,10 @@ struct TracedListHelper {
     static void retire(Header&, Storage* old) { old->guardedLength = listCookie(); }
 
     static Value load(const Storage* storage, uint32_t i) { return Kind::load(storage->entries[i]); }
-    static void store(Storage* storage, uint32_t i, Value value) { Kind::store(storage, &storage->entries[i], value); }
+    static void store(Storage* storage, uint32_t i, Value value)
+    {
+        Kind::store(storage, &storage->entries[i], value);
+    }
     static void storeFresh(Storage* storage, uint32_t i, Value value)
     {
         Kind::storeFresh(storage, &storage->entries[i], value);
@@ -130,8 +131,8 @@ struct TracedListHelper {
     }
     static void move(Storage* storage, uint32_t dst, uint32_t src, uint32_t count)
     {
-        VHgc::GC::getGC(storage)->movePointers(storage, Storage::kFirstEntryWord + dst,
-                                                Storage::kFirstEntryWord + src, count, true);
+        VHgc::GC::getGC(storage)->movePointers(
+            storage, Storage::kFirstEntryWord + dst, Storage::kFirstEntryWord + src, count, true);
     }
     static void reverse(Storage* storage, uint32_t length)
     {

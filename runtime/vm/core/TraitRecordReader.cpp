@@ -46,7 +46,9 @@ const uint8_t* TraitRecordReader::instanceTraitsTable(const uint8_t* record, con
     return readU30(p, end, v) ? p : nullptr; // the instance initialiser
 }
 
-TraitRecordReader::TraitRecordReader(const uint8_t* table, const uint8_t* end) : m_p(table), m_end(end)
+TraitRecordReader::TraitRecordReader(const uint8_t* table, const uint8_t* end)
+    : m_p(table)
+    , m_end(end)
 {
     m_ok = readU30(m_p, m_end, m_count);
     if (!m_ok)

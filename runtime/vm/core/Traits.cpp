@@ -14,7 +14,7 @@ namespace tvmplus {
 namespace {
 
 // The list of every Traits without secondary supertypes. Never written.
-Traits* const kEmptyTraitsList[1] = {nullptr};
+Traits* const kEmptyTraitsList[1] = { nullptr };
 
 constexpr uint32_t kTraitsFlags = VHgc::AllocZero | VHgc::AllocHasPointers;
 
@@ -29,21 +29,22 @@ uint32_t listLength(Traits* const* list)
 } // namespace
 
 Traits::Traits(TvmCore* core, PoolObject* pool, Traits* base, uint16_t sizeofInstance, uint16_t offsetofSlots,
-               const uint8_t* traitsPosition, TraitsKind kind)
-    : m_core(core),
-      m_base(base),
-      m_secondarySupertypes(const_cast<Traits**>(kEmptyTraitsList)),
-      m_pool(pool),
-      m_traitsPosition(traitsPosition),
-      m_sizeofInstance(sizeofInstance),
-      m_offsetofSlots(offsetofSlots),
-      m_kind(kind)
+    const uint8_t* traitsPosition, TraitsKind kind)
+    : m_core(core)
+    , m_base(base)
+    , m_secondarySupertypes(const_cast<Traits**>(kEmptyTraitsList))
+    , m_pool(pool)
+    , m_traitsPosition(traitsPosition)
+    , m_sizeofInstance(sizeofInstance)
+    , m_offsetofSlots(offsetofSlots)
+    , m_kind(kind)
 {
     buildPrimarySupertypes();
 }
 
 Traits::Traits(BuiltinType builtinType, const Traits* base)
-    : Traits(base ? base->m_core : nullptr, nullptr, const_cast<Traits*>(base), 0, 0, nullptr, TraitsKind::Instance)
+    : Traits(base ? base->m_core : nullptr, nullptr, const_cast<Traits*>(base), 0, 0, nullptr,
+        TraitsKind::Instance)
 {
     m_builtinType = uint8_t(builtinType);
     // A stand-in has no collector to allocate a list from: it can only
@@ -56,11 +57,12 @@ Traits::Traits(BuiltinType builtinType, const Traits* base)
 }
 
 Traits* Traits::newTraits(VHgc::GC* gc, PoolObject* pool, Traits* base, uint16_t sizeofInstance,
-                          uint16_t offsetofSlots, const uint8_t* traitsPosition, TraitsKind kind,
-                          Traits* const* interfaces, uint32_t interfaceCount)
+    uint16_t offsetofSlots, const uint8_t* traitsPosition, TraitsKind kind, Traits* const* interfaces,
+    uint32_t interfaceCount)
 {
     TvmCore* core = pool ? pool->core() : (base ? base->m_core : nullptr);
-    Traits* t = new (gc, kTraitsFlags) Traits(core, pool, base, sizeofInstance, offsetofSlots, traitsPosition, kind);
+    Traits* t = new (gc, kTraitsFlags)
+        Traits(core, pool, base, sizeofInstance, offsetofSlots, traitsPosition, kind);
     t->m_collected = true;
     // Without a list from the caller, the declared interfaces are read from
     // the instance record and resolved in the pool.
@@ -166,7 +168,8 @@ void Traits::buildSecondarySupertypes(VHgc::GC* gc, Traits* const* interfaces, u
     }
 
     if (!collected) {
-        storePointer(&m_secondarySupertypes, m_base ? baseListForSharing(gc) : const_cast<Traits**>(kEmptyTraitsList));
+        storePointer(
+            &m_secondarySupertypes, m_base ? baseListForSharing(gc) : const_cast<Traits**>(kEmptyTraitsList));
         return;
     }
 

@@ -128,19 +128,19 @@ public:
     // resolved in the pool. The secondary list gathers them with every
     // interface they extend.
     static Traits* newTraits(VHgc::GC* gc, PoolObject* pool, Traits* base, uint16_t sizeofInstance,
-                             uint16_t offsetofSlots, const uint8_t* traitsPosition, TraitsKind kind,
-                             Traits* const* interfaces = nullptr, uint32_t interfaceCount = 0);
+        uint16_t offsetofSlots, const uint8_t* traitsPosition, TraitsKind kind,
+        Traits* const* interfaces = nullptr, uint32_t interfaceCount = 0);
     // An empty null-terminated list with room for count entries.
     static Traits** newTraitsList(VHgc::GC* gc, uint64_t count);
     // The Traits of a catch scope: one variable slot, named name in ns,
     // whose type is the exception type named at traitsPosition (a
     // multiname index). Its bindings are built at once and it is resolved.
-    static Traits* newCatchTraits(Toplevel* toplevel, PoolObject* pool, const uint8_t* traitsPosition,
-                                  String* name, Namespace* ns);
+    static Traits* newCatchTraits(
+        Toplevel* toplevel, PoolObject* pool, const uint8_t* traitsPosition, String* name, Namespace* ns);
     // A run-time instantiation of templ (a typed vector of typeArgument):
     // templ's pool, native part and dynamic flag, under the given name.
-    static Traits* newParameterizedTraits(Traits* templ, String* name, Namespace* ns, Traits* base,
-                                          Traits* typeArgument);
+    static Traits* newParameterizedTraits(
+        Traits* templ, String* name, Namespace* ns, Traits* base, Traits* typeArgument);
 
     // A stand-in for code that needs only a builtin type and a class chain
     // (tests of the atom operations, for instance): an instance Traits with
@@ -220,7 +220,8 @@ public:
     // Calls visitor with (value, slot index, declared type) for each slot
     // and constant this level declares whose initial value differs from a
     // zero-filled slot. bindings: this Traits' bindings.
-    void visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings);
+    void visitSlotInitialValues(
+        SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings);
     // Stores the declared slot values that differ from a zero-filled slot
     // into object, an instance of this Traits whose initialiser is about
     // to run (every initialiser does this before its body).
@@ -300,7 +301,7 @@ private:
     static constexpr uint64_t kNegativeCacheFlip = uint64_t(1) << 63;
 
     Traits(TvmCore* core, PoolObject* pool, Traits* base, uint16_t sizeofInstance, uint16_t offsetofSlots,
-           const uint8_t* traitsPosition, TraitsKind kind);
+        const uint8_t* traitsPosition, TraitsKind kind);
 
     bool isSecondarySubtype(const Traits* other) const;
     void resolve(Toplevel* toplevel);
@@ -314,7 +315,7 @@ private:
     // over, after checking the override rules (0 when there is none or the
     // declaration is illegal; illegal ones raise with a toplevel).
     uint64_t checkOverride(TraitsBindings* baseBindings, const Multiname& name, uint8_t traitKind,
-                           bool hasOverride, Toplevel* toplevel) const;
+        bool hasOverride, Toplevel* toplevel) const;
     const Namespace* inheritedNamespace(const Namespace* ns) const;
     void addInterfaceBindings(TraitsBindings* bindings, Traits* iface);
     // The single slot of a catch scope's bindings.
@@ -323,8 +324,7 @@ private:
     TraitsBindings* finishBindings(TraitsBindings* bindings);
     // A pointer store into this Traits, through the write barrier when it
     // is a collected object.
-    template <typename T>
-    void storePointer(T* field, T value) const
+    template <typename T> void storePointer(T* field, T value) const
     {
         if (m_collected)
             storeField(VHgc::GC::getGC(this), this, field, value);

@@ -16,9 +16,13 @@ constexpr uint32_t kBindingsFlags = VHgc::AllocZero | VHgc::AllocHasPointers;
 } // namespace
 
 TraitsBindings::TraitsBindings(Traits* owner, TraitsBindings* base, MultinameHashtable* table,
-                               uint32_t slotCount, uint32_t methodCount, bool withLayout)
-    : m_owner(owner), m_base(base), m_table(table), m_slotCount(slotCount), m_methodCount(methodCount),
-      m_hasLayout(withLayout)
+    uint32_t slotCount, uint32_t methodCount, bool withLayout)
+    : m_owner(owner)
+    , m_base(base)
+    , m_table(table)
+    , m_slotCount(slotCount)
+    , m_methodCount(methodCount)
+    , m_hasLayout(withLayout)
 {
     if (withLayout) {
         m_slots = reinterpret_cast<SlotInfo*>(this + 1);
@@ -26,14 +30,15 @@ TraitsBindings::TraitsBindings(Traits* owner, TraitsBindings* base, MultinameHas
     }
 }
 
-TraitsBindings* TraitsBindings::create(VHgc::GC* gc, Traits* owner, TraitsBindings* base, MultinameHashtable* table,
-                                       uint32_t slotCount, uint32_t methodCount, bool withLayout)
+TraitsBindings* TraitsBindings::create(VHgc::GC* gc, Traits* owner, TraitsBindings* base,
+    MultinameHashtable* table, uint32_t slotCount, uint32_t methodCount, bool withLayout)
 {
     static_assert(sizeof(TraitsBindings) % 8 == 0 && sizeof(SlotInfo) == 16);
     // Counts are bounded by the block's size; the 64-bit sum is checked
     // against the collector's limit by the allocation itself.
-    const uint64_t extra =
-        withLayout ? uint64_t(slotCount) * sizeof(SlotInfo) + uint64_t(methodCount) * sizeof(MethodInfo*) : 0;
+    const uint64_t extra = withLayout
+        ? uint64_t(slotCount) * sizeof(SlotInfo) + uint64_t(methodCount) * sizeof(MethodInfo*)
+        : 0;
     return new (gc, kBindingsFlags, size_t(extra))
         TraitsBindings(owner, base, table, slotCount, methodCount, withLayout);
 }
@@ -54,7 +59,8 @@ Binding TraitsBindings::findBindingByName(const String* name) const
     return kBindingNone;
 }
 
-Binding TraitsBindings::findBindingInSet(const String* name, const NamespaceSet* set, const Namespace** nsFound) const
+Binding TraitsBindings::findBindingInSet(
+    const String* name, const NamespaceSet* set, const Namespace** nsFound) const
 {
     Multiname m(const_cast<NamespaceSet*>(set), const_cast<String*>(name));
     for (const TraitsBindings* level = this; level; level = level->m_base)

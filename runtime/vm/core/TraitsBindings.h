@@ -28,13 +28,13 @@ class Traits;
 class TraitsBindings : public VHgc::GCFinalizedObject, public RecentCacheEntry {
 public:
     struct SlotInfo {
-        Traits* type;           // declared type; none for the any type
+        Traits* type; // declared type; none for the any type
         uint32_t offsetAndKind; // offset / 4 in bits 4 and up, storage kind in 0-3
         uint32_t unused;
     };
 
-    static TraitsBindings* create(VHgc::GC* gc, Traits* owner, TraitsBindings* base, MultinameHashtable* table,
-                                  uint32_t slotCount, uint32_t methodCount, bool withLayout);
+    static TraitsBindings* create(VHgc::GC* gc, Traits* owner, TraitsBindings* base,
+        MultinameHashtable* table, uint32_t slotCount, uint32_t methodCount, bool withLayout);
 
     Traits* owner() const { return m_owner; }
     TraitsBindings* base() const { return m_base; }
@@ -51,7 +51,8 @@ public:
     Binding findBindingByName(const String* name) const;
     // A lookup by namespace set along the chain: kBindingAmbiguous when a
     // level finds the name under two different bindings.
-    Binding findBindingInSet(const String* name, const NamespaceSet* set, const Namespace** nsFound = nullptr) const;
+    Binding findBindingInSet(
+        const String* name, const NamespaceSet* set, const Namespace** nsFound = nullptr) const;
     // The binding of a plain multiname (no run-time parts, not an
     // attribute) and the Traits of the level that holds it.
     Binding findBindingAndDeclarer(const Multiname& name, Traits** declarer) const;
@@ -65,7 +66,7 @@ public:
 
 private:
     TraitsBindings(Traits* owner, TraitsBindings* base, MultinameHashtable* table, uint32_t slotCount,
-                   uint32_t methodCount, bool withLayout);
+        uint32_t methodCount, bool withLayout);
 
     Traits* m_owner;
     TraitsBindings* m_base;
@@ -74,7 +75,7 @@ private:
     uint32_t m_methodCount;
     uint32_t m_slotAreaSize = 0;
     uint32_t m_hasLayout;
-    SlotInfo* m_slots = nullptr;      // after this object's fields, with layout
+    SlotInfo* m_slots = nullptr; // after this object's fields, with layout
     MethodInfo** m_methods = nullptr; // after the slots
 };
 

@@ -33,9 +33,9 @@ namespace tvmplus {
 
 namespace {
 
-constexpr int32_t kCorruptData = 1107;    // "... TQB data is corrupt, attempt to read out of bounds."
+constexpr int32_t kCorruptData = 1107; // "... TQB data is corrupt, attempt to read out of bounds."
 constexpr int32_t kIllegalOverride = 1053; // "Illegal override of %1 in %2."
-constexpr int32_t kOnlyMethods = 1057;     // "%1 can only contain methods."
+constexpr int32_t kOnlyMethods = 1057; // "%1 can only contain methods."
 
 SlotStorageKind storageKindOf(const Traits* type)
 {
@@ -63,8 +63,9 @@ SlotStorageKind storageKindOf(const Traits* type)
 
 DeclaredMember memberOf(uint8_t traitKind)
 {
-    return traitKind == kTraitMethod ? DeclaredMember::Method
-                                     : (traitKind == kTraitGetter ? DeclaredMember::Getter : DeclaredMember::Setter);
+    return traitKind == kTraitMethod
+        ? DeclaredMember::Method
+        : (traitKind == kTraitGetter ? DeclaredMember::Getter : DeclaredMember::Setter);
 }
 
 class TextCollector : public TextOutputStream {
@@ -90,7 +91,10 @@ std::string traitsText(const Traits* t)
     return out.text;
 }
 
-constexpr uint32_t alignUp8(uint32_t n) { return (n + 7) & ~uint32_t(7); }
+constexpr uint32_t alignUp8(uint32_t n)
+{
+    return (n + 7) & ~uint32_t(7);
+}
 
 // The namespace a declaration's binding is keyed under: the first of its
 // name's namespaces, at the lowest API version any of them has, so that
@@ -133,7 +137,7 @@ SlotNumbering slotNumberingAfter(const TraitsBindings* base, const PoolObject* p
     for (const TraitsBindings* level = base; level; level = level->base())
         if (level->slotCount() && level->owner()->pool() != pool)
             honourIds = false;
-    return SlotNumbering{honourIds, base ? base->slotCount() : 0};
+    return SlotNumbering { honourIds, base ? base->slotCount() : 0 };
 }
 
 } // namespace
@@ -147,7 +151,8 @@ Namespace* namespaceAtVersion(TvmCore* core, Namespace* ns, int32_t apiVersion)
         return ns;
     if (Namespace* found = core->findNamespace(ns->uriWord(), apiVersion))
         return found;
-    return core->internNamespace(Namespace::create(core->gc(), ns->prefix(), ns->uri(), ns->kind(), apiVersion));
+    return core->internNamespace(
+        Namespace::create(core->gc(), ns->prefix(), ns->uri(), ns->kind(), apiVersion));
 }
 
 // --- Names -----------------------------------------------------------------------------
@@ -165,7 +170,7 @@ void Traits::printName(TextWriter& writer) const
     if (!m_name) {
         char text[32];
         const int n = std::snprintf(text, sizeof(text), "Traits@%llx",
-                                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
+            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
         writer.write(text, size_t(n));
         return;
     }
@@ -206,7 +211,10 @@ TraitsBindings* Traits::getTraitsBindingsFor(Toplevel* toplevel)
     return b ? b : buildTraitsBindings(toplevel, isResolved());
 }
 
-void Traits::dropBindings() { m_bindingsRef = nullptr; }
+void Traits::dropBindings()
+{
+    m_bindingsRef = nullptr;
+}
 
 const uint8_t* Traits::traitsTable() const
 {
@@ -237,7 +245,7 @@ const Namespace* Traits::inheritedNamespace(const Namespace* ns) const
 }
 
 uint64_t Traits::checkOverride(TraitsBindings* baseBindings, const Multiname& name, uint8_t traitKind,
-                               bool hasOverride, Toplevel* toplevel) const
+    bool hasOverride, Toplevel* toplevel) const
 {
     const Namespace* ns = inheritedNamespace(name.namespaceAt(0));
     const Binding existing = baseBindings ? baseBindings->findBinding(name.name(), ns) : kBindingNone;
@@ -250,8 +258,8 @@ uint64_t Traits::checkOverride(TraitsBindings* baseBindings, const Multiname& na
         console.write(": ").write(multinameText(name).c_str()).write("\n");
     }
     if (toplevel)
-        raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kIllegalOverride, multinameText(name),
-                         traitsText(this));
+        raiseScriptError(
+            toplevel, ScriptErrorClass::VerifyError, kIllegalOverride, multinameText(name), traitsText(this));
     return kBindingNone;
 }
 
@@ -268,8 +276,8 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         console.write("\n");
     }
 
-    MultinameHashtable* table =
-        MultinameHashtable::create(gc, m_bindingsSizeLog2 ? uint32_t(1) << m_bindingsSizeLog2 : 2);
+    MultinameHashtable* table
+        = MultinameHashtable::create(gc, m_bindingsSizeLog2 ? uint32_t(1) << m_bindingsSizeLog2 : 2);
     if (m_kind == TraitsKind::Catch)
         return finishBindings(buildCatchBindings(toplevel, table));
     TraitsBindings* baseBindings = m_base ? m_base->getTraitsBindings() : nullptr;
@@ -280,7 +288,8 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         MultinameHashtable* baseTable = baseBindings->table();
         for (uint32_t i = baseTable->nextIndex(0); i; i = baseTable->nextIndex(i))
             if (baseTable->namespaceAt(i) == m_base->m_protectedNamespace)
-                table->add(const_cast<String*>(baseTable->keyAt(i)), m_protectedNamespace, baseTable->valueAt(i));
+                table->add(
+                    const_cast<String*>(baseTable->keyAt(i)), m_protectedNamespace, baseTable->valueAt(i));
     }
 
     const uint32_t baseSlotCount = baseBindings ? baseBindings->slotCount() : 0;
@@ -294,7 +303,7 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
 
     // Binding pass: give every declaration its binding, and count the slot
     // kinds for the layout.
-    SlotNumbering numbering{honourIds, baseSlotCount};
+    SlotNumbering numbering { honourIds, baseSlotCount };
     uint32_t count32 = 0, countDouble = 0;
     TraitRecordReader reader(traits, end);
     const uint32_t declarations = reader.count();
@@ -322,9 +331,9 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
                 if (toplevel) {
                     if (error == kIllegalOverride)
                         raiseScriptError(toplevel, ScriptErrorClass::VerifyError, error, multinameText(name),
-                                         traitsText(m_base));
+                            traitsText(m_base));
                     raiseScriptError(toplevel, ScriptErrorClass::VerifyError, error,
-                                     error == kOnlyMethods ? traitsText(this) : std::string());
+                        error == kOnlyMethods ? traitsText(this) : std::string());
                 }
                 continue;
             }
@@ -372,12 +381,15 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
 
     const uint32_t slotCount = numbering.next;
-    TraitsBindings* bindings = TraitsBindings::create(gc, this, baseBindings, table, slotCount, methodCount, withLayout);
+    TraitsBindings* bindings
+        = TraitsBindings::create(gc, this, baseBindings, table, slotCount, methodCount, withLayout);
 
     if (withLayout) {
         if (baseBindings && baseBindings->hasLayout()) {
-            std::memcpy(bindings->slots(), baseBindings->slots(), baseSlotCount * sizeof(TraitsBindings::SlotInfo));
-            std::memcpy(bindings->methods(), baseBindings->methods(), baseBindings->methodCount() * sizeof(MethodInfo*));
+            std::memcpy(
+                bindings->slots(), baseBindings->slots(), baseSlotCount * sizeof(TraitsBindings::SlotInfo));
+            std::memcpy(bindings->methods(), baseBindings->methods(),
+                baseBindings->methodCount() * sizeof(MethodInfo*));
         }
         // Slots start in the native part when it has room for them, else
         // where the base's dynamic table would have been, else after the
@@ -391,11 +403,12 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         // Every own slot that is neither 32-bit nor a double (holes too) is
         // an 8-byte reference.
         const uint32_t ownSlots = slotCount - baseSlotCount;
-        const uint32_t countPointer = ownSlots >= count32 + countDouble ? ownSlots - count32 - countDouble : 0;
+        const uint32_t countPointer
+            = ownSlots >= count32 + countDouble ? ownSlots - count32 - countDouble : 0;
         SlotLayout layout(start, count32, countPointer, countDouble);
         TraitsBindings::SlotInfo* slots = bindings->slots();
 
-        SlotNumbering placing{honourIds, baseSlotCount};
+        SlotNumbering placing { honourIds, baseSlotCount };
         TraitRecordReader again(traits, end);
         bool sound = true;
         while (traits && again.next(r)) {
@@ -425,8 +438,9 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
             if (!b)
                 continue;
             // An override of a final method is refused.
-            const Binding inherited =
-                baseBindings ? baseBindings->findBinding(name.name(), inheritedNamespace(name.namespaceAt(0))) : 0;
+            const Binding inherited = baseBindings
+                ? baseBindings->findBinding(name.name(), inheritedNamespace(name.namespaceAt(0)))
+                : 0;
             MethodInfo* overridden = nullptr;
             if (baseBindings && baseBindings->hasLayout()) {
                 if (r.kind == kTraitMethod && bindingKind(inherited) == kBindMethod)
@@ -438,13 +452,15 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
             }
             if (overridden && overridden->isFinal()) {
                 if (verbose) {
-                    console.write("illegal override of final ").write(multinameText(name).c_str()).write(" in ");
+                    console.write("illegal override of final ")
+                        .write(multinameText(name).c_str())
+                        .write(" in ");
                     printName(console);
                     console.write("\n");
                 }
                 if (toplevel)
-                    raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kIllegalOverride, multinameText(name),
-                                     traitsText(this));
+                    raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kIllegalOverride,
+                        multinameText(name), traitsText(this));
             }
             const uint32_t id = r.kind == kTraitSetter ? setterMethodId(b) : bindingId(b);
             if (id < methodCount)
@@ -537,8 +553,8 @@ void Traits::addInterfaceBindings(TraitsBindings* bindings, Traits* iface)
     MultinameHashtable* wanted = iface->getTraitsBindings()->table();
     // Implementations are public members as code of this class's block
     // sees them.
-    Namespace* publicAtPoolVersion =
-        namespaceAtVersion(m_core, m_core->publicNamespace(), m_pool ? m_pool->apiVersion() : kPublicUnversioned);
+    Namespace* publicAtPoolVersion = namespaceAtVersion(
+        m_core, m_core->publicNamespace(), m_pool ? m_pool->apiVersion() : kPublicUnversioned);
     const auto acceptable = [](Binding found, Binding asked) {
         if (bindingKind(asked) == kBindMethod)
             return bindingKind(found) == kBindMethod;
@@ -579,9 +595,13 @@ bool isZeroDefault(Atom value, const Traits* type)
     }
 }
 
-void Traits::setInit(MethodInfo* init) { storePointer(&m_init, init); }
+void Traits::setInit(MethodInfo* init)
+{
+    storePointer(&m_init, init);
+}
 
-void Traits::visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings)
+void Traits::visitSlotInitialValues(
+    SlotInitialValueVisitor& visitor, Toplevel* toplevel, TraitsBindings* bindings)
 {
     SlotNumbering numbering = slotNumberingAfter(bindings->base(), m_pool);
     const uint8_t* traits = traitsTable();
@@ -594,7 +614,8 @@ void Traits::visitSlotInitialValues(SlotInitialValueVisitor& visitor, Toplevel* 
         // A class slot starts null and is filled when the class is made.
         if (r.kind == kTraitClass || index >= bindings->slotCount())
             continue;
-        Traits* type = bindings->hasLayout() ? bindings->slotType(index) : m_pool->resolveTypeName(r.typeIndex, toplevel);
+        Traits* type = bindings->hasLayout() ? bindings->slotType(index)
+                                             : m_pool->resolveTypeName(r.typeIndex, toplevel);
         const Atom value = m_pool->getDefaultValue(toplevel, r.valueIndex, r.valueKind, type);
         if (!isZeroDefault(value, type))
             visitor.visit(value, index, type);
@@ -606,7 +627,10 @@ void Traits::storeSlotInitialValues(ScriptObject* object, Toplevel* toplevel)
     if (hasFlag(kSlotValuesKnown) && !hasFlag(kHasSlotValues))
         return;
     struct Store : SlotInitialValueVisitor {
-        explicit Store(ScriptObject* o) : object(o) {}
+        explicit Store(ScriptObject* o)
+            : object(o)
+        {
+        }
         void visit(Atom value, uint32_t slot, Traits*) override
         {
             stored = true;
@@ -655,8 +679,8 @@ TraitsMetadata* Traits::buildTraitsMetadata()
     }
     TraitsBindings* bindings = getTraitsBindings();
     TraitsMetadata* baseMetadata = m_base ? m_base->getTraitsMetadata() : nullptr;
-    TraitsMetadata* metadata = TraitsMetadata::create(m_core->gc(), baseMetadata, m_pool, bindings->slotCount(),
-                                                      bindings->methodCount(), m_metadataPosition);
+    TraitsMetadata* metadata = TraitsMetadata::create(m_core->gc(), baseMetadata, m_pool,
+        bindings->slotCount(), bindings->methodCount(), m_metadataPosition);
     SlotNumbering numbering = slotNumberingAfter(bindings->base(), m_pool);
 
     const uint8_t* traits = traitsTable();
@@ -766,7 +790,8 @@ void Traits::resolve(Toplevel* toplevel)
 
     const BuiltinType type = builtinType();
     if (hasFlag(kDynamic)
-        || (m_base && m_base->m_base && m_base->m_hashTableOffset && type != kBuiltinXML && type != kBuiltinXMLList)) {
+        || (m_base && m_base->m_base && m_base->m_hashTableOffset && type != kBuiltinXML
+            && type != kBuiltinXMLList)) {
         m_hashTableOffset = alignUp8(m_totalSize);
         m_totalSize = m_hashTableOffset + 16;
     }
@@ -793,8 +818,8 @@ void Traits::buildSlotPointerMap(TraitsBindings* bindings, uint32_t areaSize)
         words = &inlineWord;
     } else {
         const uint64_t count = (bits + 63) / 64;
-        words = static_cast<uint64_t*>(
-            m_core->gc()->alloc(size_t(count * sizeof(uint64_t)), VHgc::AllocZero));
+        words
+            = static_cast<uint64_t*>(m_core->gc()->alloc(size_t(count * sizeof(uint64_t)), VHgc::AllocZero));
     }
     const auto set = [&](uint64_t bit) { words[bit / 64] |= uint64_t(1) << (bit % 64); };
     for (uint32_t i = 0; i < bindings->slotCount(); ++i) {

@@ -21,16 +21,23 @@ namespace {
 constexpr uint16_t kCatchNativeSize = 32;
 
 constexpr const char* kKindNames[] = {
-    "instance", "class", "script", "catch", "activation", "singleton", "rt", "interface",
+    "instance",
+    "class",
+    "script",
+    "catch",
+    "activation",
+    "singleton",
+    "rt",
+    "interface",
 };
 
 } // namespace
 
-Traits* Traits::newCatchTraits(Toplevel* toplevel, PoolObject* pool, const uint8_t* traitsPosition, String* name,
-                               Namespace* ns)
+Traits* Traits::newCatchTraits(
+    Toplevel* toplevel, PoolObject* pool, const uint8_t* traitsPosition, String* name, Namespace* ns)
 {
-    Traits* t = newTraits(pool->core()->gc(), pool, nullptr, kCatchNativeSize, kCatchNativeSize, traitsPosition,
-                          TraitsKind::Catch);
+    Traits* t = newTraits(pool->core()->gc(), pool, nullptr, kCatchNativeSize, kCatchNativeSize,
+        traitsPosition, TraitsKind::Catch);
     t->setNames(ns, name, nullptr);
     t->setFlag(kFinal);
     t->getTraitsBindingsFor(toplevel);
@@ -38,12 +45,12 @@ Traits* Traits::newCatchTraits(Toplevel* toplevel, PoolObject* pool, const uint8
     return t;
 }
 
-Traits* Traits::newParameterizedTraits(Traits* templ, String* name, Namespace* ns, Traits* base,
-                                       Traits* typeArgument)
+Traits* Traits::newParameterizedTraits(
+    Traits* templ, String* name, Namespace* ns, Traits* base, Traits* typeArgument)
 {
     VHgc::GC* gc = templ->m_core->gc();
-    Traits* t = newTraits(gc, templ->m_pool, base, templ->m_sizeofInstance, templ->m_offsetofSlots, nullptr,
-                          TraitsKind::Rt);
+    Traits* t = newTraits(
+        gc, templ->m_pool, base, templ->m_sizeofInstance, templ->m_offsetofSlots, nullptr, TraitsKind::Rt);
     t->setNames(ns, name, nullptr);
     if (templ->hasFlag(kDynamic))
         t->setFlag(kDynamic);
@@ -57,8 +64,9 @@ Traits* Traits::bindingType(uint64_t b)
     case kBindVar:
     case kBindConst: {
         TraitsBindings* bindings = getTraitsBindings();
-        return bindings->hasLayout() && bindingId(b) < bindings->slotCount() ? bindings->slotType(bindingId(b))
-                                                                              : nullptr;
+        return bindings->hasLayout() && bindingId(b) < bindings->slotCount()
+            ? bindings->slotType(bindingId(b))
+            : nullptr;
     }
     case kBindGet:
     case kBindGetSet: {
@@ -73,7 +81,8 @@ Traits* Traits::bindingType(uint64_t b)
         const uint8_t* p = getter->signaturePosition();
         const uint8_t* end = getter->pool()->dataEnd();
         uint32_t paramCount = 0, returnType = 0;
-        if (!TraitRecordReader::readU30(p, end, paramCount) || !TraitRecordReader::readU30(p, end, returnType))
+        if (!TraitRecordReader::readU30(p, end, paramCount)
+            || !TraitRecordReader::readU30(p, end, returnType))
             return nullptr;
         return getter->pool()->resolveTypeName(returnType, nullptr);
     }

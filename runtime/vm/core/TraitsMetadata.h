@@ -25,7 +25,7 @@ public:
     };
 
     static TraitsMetadata* create(VHgc::GC* gc, TraitsMetadata* base, PoolObject* pool, uint32_t slotCount,
-                                  uint32_t methodCount, const uint8_t* classMetadata);
+        uint32_t methodCount, const uint8_t* classMetadata);
 
     TraitsMetadata* base() const { return m_base; }
     PoolObject* pool() const { return m_pool; }
@@ -43,14 +43,14 @@ public:
 
 private:
     TraitsMetadata(TraitsMetadata* base, PoolObject* pool, uint32_t slotCount, uint32_t methodCount,
-                   const uint8_t* classMetadata);
+        const uint8_t* classMetadata);
 
     TraitsMetadata* m_base;
     PoolObject* m_pool;
     uint32_t m_slotCount;
     uint32_t m_methodCount;
     const uint8_t* m_classMetadata;
-    const uint8_t** m_slots;   // slotCount entries after the fields
+    const uint8_t** m_slots; // slotCount entries after the fields
     const uint8_t** m_methods; // methodCount entries after the slots
 };
 

@@ -15,10 +15,10 @@
 namespace tvmplus {
 
 TvmCore::TvmCore(VHgc::GC* gc, int32_t apiVersionSeries)
-    : VHgc::GCRoot(gc, this, sizeof(TvmCore)),
-      m_gc(gc),
-      m_apiVersionSeries(apiVersionSeries),
-      m_activeSeriesMask(1u << apiVersionSeries)
+    : VHgc::GCRoot(gc, this, sizeof(TvmCore))
+    , m_gc(gc)
+    , m_apiVersionSeries(apiVersionSeries)
+    , m_activeSeriesMask(1u << apiVersionSeries)
 {
     // ~TvmCore runs only for a finished constructor: an out-of-memory abort
     // while the constants are made lets go of those made and of the
@@ -33,7 +33,7 @@ TvmCore::TvmCore(VHgc::GC* gc, int32_t apiVersionSeries)
             if (core->m_gc->core() == core)
                 core->m_gc->setCore(nullptr);
         }
-    } unfinished{this};
+    } unfinished { this };
     // Strings reach their core through the collector from the first one on.
     gc->setCore(this);
     internConstants();
@@ -52,14 +52,134 @@ void TvmCore::internConstants()
     // One-byte names: created from one byte of this table, which lives as
     // long as the process (the interned string may be static over it).
     static const char kUnits[128] = {
-        0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,
-        16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,
-        32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,
-        48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
-        64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,
-        80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,
-        96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
-        112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,
+        0,
+        1,
+        2,
+        3,
+        4,
+        5,
+        6,
+        7,
+        8,
+        9,
+        10,
+        11,
+        12,
+        13,
+        14,
+        15,
+        16,
+        17,
+        18,
+        19,
+        20,
+        21,
+        22,
+        23,
+        24,
+        25,
+        26,
+        27,
+        28,
+        29,
+        30,
+        31,
+        32,
+        33,
+        34,
+        35,
+        36,
+        37,
+        38,
+        39,
+        40,
+        41,
+        42,
+        43,
+        44,
+        45,
+        46,
+        47,
+        48,
+        49,
+        50,
+        51,
+        52,
+        53,
+        54,
+        55,
+        56,
+        57,
+        58,
+        59,
+        60,
+        61,
+        62,
+        63,
+        64,
+        65,
+        66,
+        67,
+        68,
+        69,
+        70,
+        71,
+        72,
+        73,
+        74,
+        75,
+        76,
+        77,
+        78,
+        79,
+        80,
+        81,
+        82,
+        83,
+        84,
+        85,
+        86,
+        87,
+        88,
+        89,
+        90,
+        91,
+        92,
+        93,
+        94,
+        95,
+        96,
+        97,
+        98,
+        99,
+        100,
+        101,
+        102,
+        103,
+        104,
+        105,
+        106,
+        107,
+        108,
+        109,
+        110,
+        111,
+        112,
+        113,
+        114,
+        115,
+        116,
+        117,
+        118,
+        119,
+        120,
+        121,
+        122,
+        123,
+        124,
+        125,
+        126,
+        127,
     };
     for (uint32_t u = 0; u < 128; ++u) {
         m_charStrings[u] = internStringLatin1Len(&kUnits[u], 1);
@@ -82,7 +202,8 @@ void TvmCore::internConstants()
 
 String* TvmCore::addConstant(const char* text, bool intern)
 {
-    String* s = intern ? internStringLatin1(text) : String::createLatin1(this, text, -1, String::kWidthAuto, true);
+    String* s
+        = intern ? internStringLatin1(text) : String::createLatin1(this, text, -1, String::kWidthAuto, true);
     retainCounted(s);
     return s;
 }
@@ -160,7 +281,12 @@ uint32_t TvmCore::compatibilityBitsForVersion(int32_t version)
         uint32_t bits;
     };
     static constexpr Row kRows[] = {
-        {2, 0x00EEDF}, {4, 0x01FFDF}, {5, 0x05FFDF}, {6, 0x07FFFF}, {9, 0x0FFFFF}, {12, 0x3FFFFF},
+        { 2, 0x00EEDF },
+        { 4, 0x01FFDF },
+        { 5, 0x05FFDF },
+        { 6, 0x07FFFF },
+        { 9, 0x0FFFFF },
+        { 12, 0x3FFFFF },
     };
     uint32_t bits = 0;
     for (const Row& row : kRows)
@@ -230,8 +356,8 @@ void TvmCore::setStackLimit(uintptr_t limit)
 
 ScriptObject* TvmCore::newRegExp(ScriptObject* regexpClass, String* pattern, String* flags)
 {
-    Atom argv[3] = {kNullObjectAtom, pattern ? pattern->toAtom() : kNullStringAtom,
-                    flags ? flags->toAtom() : kUndefinedAtom};
+    Atom argv[3] = { kNullObjectAtom, pattern ? pattern->toAtom() : kNullStringAtom,
+        flags ? flags->toAtom() : kUndefinedAtom };
     return atomPointer<ScriptObject>(regexpClass->construct(2, argv));
 }
 

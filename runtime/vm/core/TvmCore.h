@@ -74,17 +74,17 @@ struct BuiltinLibrary;
 // Capacities of the recently-built caches; 0 means unbounded.
 struct CacheSizes {
     uint16_t bindings = 32; // "CacheSizeBindings"
-    uint16_t metadata = 1;  // "CacheSizeMetadata"
-    uint16_t methods = 32;  // "CacheSizeMethods"
+    uint16_t metadata = 1; // "CacheSizeMetadata"
+    uint16_t methods = 32; // "CacheSizeMethods"
 };
 
 // What the host reads from its configuration for a new core.
 struct TvmCoreInitialSettings {
-    uint32_t verbose = 0;            // "TX3Verbose", as parsed option bits
-    int32_t traceLevel = 0;          // "TX3Trace"
+    uint32_t verbose = 0; // "TX3Verbose", as parsed option bits
+    int32_t traceLevel = 0; // "TX3Trace"
     bool allocationTracking = false; // "TX3AllocationTracking"
     CacheSizes cacheSizes;
-    int32_t runMode = 2;             // "TX3JIT": its value 2 gives 1, 0 gives 2, others 0
+    int32_t runMode = 2; // "TX3JIT": its value 2 gives 1, 0 gives 2, others 0
 };
 
 // The VM configuration that the parser, verifier and execution policy read.
@@ -103,8 +103,8 @@ struct TvmCoreConfig {
 // Makes an instance of a builtin error class, constructed with the message
 // and the error number; may throw what the construction throws. The builtin
 // classes install it (TvmCore::setErrorObjectConstructor).
-using ErrorObjectConstructor = Atom (*)(TvmCore* core, ClassClosure* errorClass, String* message,
-                                        int32_t errorId);
+using ErrorObjectConstructor
+    = Atom (*)(TvmCore* core, ClassClosure* errorClass, String* message, int32_t errorId);
 
 enum InterruptReason : int32_t {
     kNoInterrupt = 0,
@@ -127,13 +127,13 @@ public:
     // --- Host operations ----------------------------------------------------
 
     // The collector calls these at the outermost entry and leave of a thread.
-    void initStackLimit() override {}
+    void initStackLimit() override { }
     uintptr_t getStackBase() override { return 0; }
-    void setStackBase(uintptr_t) override {}
+    void setStackBase(uintptr_t) override { }
     // Before each sweep (the collection hook calls it): interned strings and
     // namespaces that the marking did not reach leave the tables.
     virtual void presweep();
-    virtual void postsweep() {}
+    virtual void postsweep() { }
     virtual int32_t determineLanguage() { return 0; }
     virtual int32_t getDefaultApiVersion() = 0;
     // Raises the timeout or termination error; does not return normally.
@@ -246,7 +246,8 @@ public:
     String* newStringUTF8(const uint8_t* bytes, int32_t length, bool strict = false);
     String* newStringUTF8OrEmpty(const char* text);
     String* newStringUTF16(const char16_t* units, int32_t count, bool strict = false);
-    String* newStringEndianUTF16(bool littleEndian, const char16_t* units, int32_t count, bool strict = false);
+    String* newStringEndianUTF16(
+        bool littleEndian, const char16_t* units, int32_t count, bool strict = false);
     // A missing operand counts as "null".
     String* concatStrings(String* a, String* b);
 
@@ -404,7 +405,7 @@ public:
     // An instance of errorClass made with the formatted message of errorId and
     // the number, thrown.
     [[noreturn]] void throwErrorV(ClassClosure* errorClass, int32_t errorId, String* text1 = nullptr,
-                                  String* text2 = nullptr, String* text3 = nullptr);
+        String* text2 = nullptr, String* text3 = nullptr);
     void setErrorObjectConstructor(ErrorObjectConstructor construct) { m_errorObjectConstructor = construct; }
     // Whether a script handler will catch the exception, as the debugger
     // is told before the throw.
@@ -418,8 +419,8 @@ public:
     // own table in front.
     virtual String* getErrorMessage(int32_t errorId);
     // The message of errorId with "%1" to "%3" filled in.
-    String* formatErrorMessageV(int32_t errorId, String* text1 = nullptr, String* text2 = nullptr,
-                                String* text3 = nullptr);
+    String* formatErrorMessageV(
+        int32_t errorId, String* text1 = nullptr, String* text2 = nullptr, String* text3 = nullptr);
     // TextWriter::writeAtom as a String.
     String* formatAtom(Atom atom);
 
@@ -429,7 +430,7 @@ public:
     // byte, location is its position in the code, and nothing at or past
     // codeEnd is read.
     static void formatOpcode(TextWriter& writer, const uint8_t* instruction, const uint8_t* codeEnd,
-                             uint8_t opcode, int32_t location, const OpcodeFormatPool& pool);
+        uint8_t opcode, int32_t location, const OpcodeFormatPool& pool);
     // The pool's multiname at index, or "invalid multiname index " and the
     // index when it names none.
     static void formatMultinameIndex(TextWriter& writer, uint32_t index, const OpcodeFormatPool& pool);
@@ -475,7 +476,11 @@ private:
     // The core's hook in its collector's callback list.
     class CollectionHook : public VHgc::GCCallback {
     public:
-        explicit CollectionHook(TvmCore* core) : VHgc::GCCallback(core->m_gc), m_core(core) {}
+        explicit CollectionHook(TvmCore* core)
+            : VHgc::GCCallback(core->m_gc)
+            , m_core(core)
+        {
+        }
         void presweep() override { m_core->presweep(); }
         void postsweep() override { m_core->postsweep(); }
 
@@ -492,19 +497,19 @@ private:
     VHgc::GC* m_gc;
     uintptr_t m_stackLimit = 0;
     uintptr_t m_minStack = 0;
-    std::atomic<int32_t> m_interruptReason{kNoInterrupt};
+    std::atomic<int32_t> m_interruptReason { kNoInterrupt };
     int32_t m_pendingInterruptReason = kNoInterrupt;
     int32_t m_apiVersionSeries;
     uint32_t m_activeSeriesMask;
-    TextWriter m_console{nullptr, this};
+    TextWriter m_console { nullptr, this };
     int32_t m_languageId = -1;
     TvmCoreConfig m_config;
     static constexpr int32_t kBuiltinTraitsCount = 26;
     Traits* m_builtinTraits[kBuiltinTraitsCount] = {};
-    RecentCache m_bindingsCache{32};
-    RecentCache m_metadataCache{1};
-    RecentCache m_methodsCache{32};
-    CollectionHook m_collectionHook{this};
+    RecentCache m_bindingsCache { 32 };
+    RecentCache m_metadataCache { 1 };
+    RecentCache m_methodsCache { 32 };
+    CollectionHook m_collectionHook { this };
     StringInternTable m_stringTable;
     NamespaceInternTable m_namespaceTable;
     RegExpCache m_regexpCache;

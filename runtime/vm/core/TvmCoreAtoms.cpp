@@ -23,9 +23,15 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-ScriptObject* objectOf(Atom a) { return atomPointer<ScriptObject>(a); }
+ScriptObject* objectOf(Atom a)
+{
+    return atomPointer<ScriptObject>(a);
+}
 
-BuiltinType builtinTypeOf(Atom a) { return objectOf(a)->traits()->builtinType(); }
+BuiltinType builtinTypeOf(Atom a)
+{
+    return objectOf(a)->traits()->builtinType();
+}
 
 } // namespace
 
@@ -62,7 +68,10 @@ Atom TvmCore::intAtomAdd(Atom atom, int32_t delta)
     return tvmplus::intToAtom(int32_t(v + uint32_t(delta)));
 }
 
-Atom TvmCore::booleanAtom(Atom atom) { return booleanToAtom(atomToBoolean(atom)); }
+Atom TvmCore::booleanAtom(Atom atom)
+{
+    return booleanToAtom(atomToBoolean(atom));
+}
 
 // --- Conversions ----------------------------------------------------------------
 
@@ -185,7 +194,10 @@ bool TvmCore::atomToBoolean(Atom atom)
     }
 }
 
-int32_t TvmCore::doubleToInt32(double x) { return tvmplus::doubleToInt32(x); }
+int32_t TvmCore::doubleToInt32(double x)
+{
+    return tvmplus::doubleToInt32(x);
+}
 
 int32_t TvmCore::atomToInt32(Atom atom)
 {
@@ -345,8 +357,8 @@ bool TvmCore::atomIsType(Atom atom, const Traits* traits)
     }
     if (atomIsInt(atom)) {
         const int64_t v = atomIntValue(atom);
-        return (wanted == kBuiltinInt && v >= INT32_MIN && v <= INT32_MAX) ||
-               (wanted == kBuiltinUint && v >= 0 && v <= int64_t(UINT32_MAX));
+        return (wanted == kBuiltinInt && v >= INT32_MIN && v <= INT32_MAX)
+            || (wanted == kBuiltinUint && v >= 0 && v <= int64_t(UINT32_MAX));
     }
     if (atomIsObject(atom))
         return objectOf(atom)->traits()->isSubtype(traits);

@@ -54,9 +54,13 @@ void TvmCore::throwException(Exception* exception)
     ExceptionFrame::throwException(this, exception);
 }
 
-void TvmCore::throwAtom(Atom atom) { throwException(Exception::create(this, atom)); }
+void TvmCore::throwAtom(Atom atom)
+{
+    throwException(Exception::create(this, atom));
+}
 
-void TvmCore::throwErrorV(ClassClosure* errorClass, int32_t errorId, String* text1, String* text2, String* text3)
+void TvmCore::throwErrorV(
+    ClassClosure* errorClass, int32_t errorId, String* text1, String* text2, String* text3)
 {
     String* message = formatErrorMessageV(errorId, text1, text2, text3);
     // Until the builtin classes install their constructor, the message

@@ -20,8 +20,7 @@ namespace {
 // Units on the native stack when they fit in kStackBytes, else in the
 // collector's scratch memory, which is released back to its mark when this
 // goes (also when an exception passes).
-template <size_t kStackBytes>
-class TemporaryUnits {
+template <size_t kStackBytes> class TemporaryUnits {
 public:
     TemporaryUnits(VHgc::GC* gc, size_t count)
     {
@@ -47,23 +46,24 @@ private:
 
 // --- Strings ----------------------------------------------------------------
 
-String* TvmCore::internString(String* s) { return m_stringTable.intern(s); }
+String* TvmCore::internString(String* s)
+{
+    return m_stringTable.intern(s);
+}
 
 String* TvmCore::internStringLatin1(const char* text)
 {
     const int32_t length = checkedStrlen(text);
-    return m_stringTable.internText(TextView::latin1(text, length), [&] {
-        return String::createLatin1(this, text, length, String::kWidthAuto, true);
-    });
+    return m_stringTable.internText(TextView::latin1(text, length),
+        [&] { return String::createLatin1(this, text, length, String::kWidthAuto, true); });
 }
 
 String* TvmCore::internStringLatin1Len(const char* text, int32_t length)
 {
     if (length < 0)
         length = checkedStrlen(text);
-    return m_stringTable.internText(TextView::latin1(text, length), [&] {
-        return String::createLatin1(this, text, length, String::kWidthAuto, false);
-    });
+    return m_stringTable.internText(TextView::latin1(text, length),
+        [&] { return String::createLatin1(this, text, length, String::kWidthAuto, false); });
 }
 
 String* TvmCore::internStringUTF8(const uint8_t* bytes, int32_t length, int32_t width, bool strict)
@@ -76,9 +76,8 @@ String* TvmCore::internStringUTF16(const char16_t* units, int32_t count)
 {
     if (count < 0)
         count = utf16Length(units);
-    return m_stringTable.internText(TextView::utf16(units, count), [&] {
-        return String::createUTF16(this, units, count, String::kWidthAuto, false, false);
-    });
+    return m_stringTable.internText(TextView::utf16(units, count),
+        [&] { return String::createUTF16(this, units, count, String::kWidthAuto, false, false); });
 }
 
 String* TvmCore::internSubstring(String* s, int32_t start, int32_t end)
@@ -133,7 +132,10 @@ bool TvmCore::findInternedUint(uint32_t value, String*& out)
     return out != nullptr;
 }
 
-String* TvmCore::internNumber(double value) { return internString(numberToString(value)); }
+String* TvmCore::internNumber(double value)
+{
+    return internString(numberToString(value));
+}
 
 String* TvmCore::internAtomString(Atom atom)
 {
@@ -219,8 +221,8 @@ String* TvmCore::concatStrings(String* a, String* b)
 Namespace* TvmCore::newNamespaceForIndex(String* uri, uint32_t kind, int32_t apiIndex)
 {
     const Atom prefix = uri->isEmpty() ? m_emptyString->toAtom() : kUndefinedAtom;
-    return Namespace::create(m_gc, prefix, uri, Namespace::Kind(kind),
-                             apiVersionForIndex(apiIndex, m_apiVersionSeries));
+    return Namespace::create(
+        m_gc, prefix, uri, Namespace::Kind(kind), apiVersionForIndex(apiIndex, m_apiVersionSeries));
 }
 
 Namespace* TvmCore::newNamespaceOfKind(String* uri, uint32_t kind)
@@ -234,14 +236,18 @@ Namespace* TvmCore::newNamespace(Atom uriAtom, uint32_t kind)
 {
     if (atomIsNamespace(uriAtom)) {
         const Namespace* from = atomPointer<Namespace>(uriAtom);
-        return Namespace::create(m_gc, from->prefix(), from->uri(), Namespace::Kind(kind), currentApiVersion());
+        return Namespace::create(
+            m_gc, from->prefix(), from->uri(), Namespace::Kind(kind), currentApiVersion());
     }
     String* uri = internString(atomToString(uriAtom));
     const Atom prefix = uri->isEmpty() ? m_emptyString->toAtom() : kUndefinedAtom;
     return Namespace::create(m_gc, prefix, uri, Namespace::Kind(kind), currentApiVersion());
 }
 
-bool TvmCore::isNamespaceVisible(const Namespace* ns) { return currentApiVersion() >= ns->apiVersion(); }
+bool TvmCore::isNamespaceVisible(const Namespace* ns)
+{
+    return currentApiVersion() >= ns->apiVersion();
+}
 
 Namespace* TvmCore::internNamespace(Namespace* ns)
 {
@@ -260,10 +266,10 @@ TvmCore::VersionMarker TvmCore::stripVersionMarker(String* uri)
 {
     const int32_t n = uri->length();
     if (n == 0 || !isVersionMarker(uri->charCodeAt(n - 1)))
-        return {false, 0, uri};
+        return { false, 0, uri };
     const int32_t apiIndex = int32_t(uri->charCodeAt(n - 1) - kVersionMarkerFirst);
     String* stripped = n == 1 ? m_emptyString : internSubstring(uri, 0, n - 1);
-    return {true, apiIndex, stripped};
+    return { true, apiIndex, stripped };
 }
 
 } // namespace tvmplus

@@ -78,7 +78,8 @@ MethodEnv* TvmCore::handleActionBlock(const uint8_t* code, size_t length, Toplev
     BlockBindings* bindings, CodeContext* codeContext, int32_t apiVersion)
 {
     // 1. What the block needs comes first.
-    const CompiledBlockDescriptor* descriptor = bindings ? bindings->descriptor() : descriptorOfStub(code, length);
+    const CompiledBlockDescriptor* descriptor
+        = bindings ? bindings->descriptor() : descriptorOfStub(code, length);
     if (descriptor) {
         WalkEntry walking(descriptor);
         loadDependentBlocks(toplevel, env, codeContext, descriptor);
@@ -148,8 +149,8 @@ MethodEnv* TvmCore::initScript(Toplevel* toplevel, PoolEnv* poolEnv, Traits* scr
     return env;
 }
 
-void TvmCore::loadDependentBlocks(Toplevel* toplevel, DomainEnv* env, CodeContext* codeContext,
-    const CompiledBlockDescriptor* descriptor)
+void TvmCore::loadDependentBlocks(
+    Toplevel* toplevel, DomainEnv* env, CodeContext* codeContext, const CompiledBlockDescriptor* descriptor)
 {
     if (!descriptor || !descriptor->dependencies)
         return;
@@ -159,8 +160,8 @@ void TvmCore::loadDependentBlocks(Toplevel* toplevel, DomainEnv* env, CodeContex
             continue;
         // Its own dependencies are walked by handleActionBlock first.
         BlockBindings bindings(dependency);
-        MethodEnv* entry = handleActionBlock(dependency->block, size_t(dependency->blockLength), toplevel, env,
-            &bindings, codeContext, getDefaultApiVersion());
+        MethodEnv* entry = handleActionBlock(dependency->block, size_t(dependency->blockLength), toplevel,
+            env, &bindings, codeContext, getDefaultApiVersion());
         ScriptEnvironment::ensureInitialized(entry);
     }
 }

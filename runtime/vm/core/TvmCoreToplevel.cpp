@@ -50,7 +50,10 @@ Traits* classTraitsOf(PoolObject* pool, const Traits* instanceType)
     return nullptr;
 }
 
-Atom objectAtom(ScriptObject* o) { return pointerToAtom(o, kObjectKind); }
+Atom objectAtom(ScriptObject* o)
+{
+    return pointerToAtom(o, kObjectKind);
+}
 
 void runInit(VTable* vtable, ScriptObject* receiver)
 {
@@ -66,7 +69,8 @@ void TvmCore::initBuiltinPool(int32_t traceLevel)
 {
     const BuiltinLibrary* library = registeredBuiltinLibrary();
     if (!library) {
-        std::fputs("no builtin library is registered: the host must register one before making a core\n", stderr);
+        std::fputs(
+            "no builtin library is registered: the host must register one before making a core\n", stderr);
         std::abort();
     }
     initBuiltinPool(traceLevel, *library);
@@ -142,7 +146,8 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     // Class: Object), then for instances the class object itself, as a
     // class made by a script captures them.
     if (!entryType->declaringScope())
-        entryType->setDeclaringScope(ScopeTraitsChain::create(gc, entryType, nullptr, nullptr, 0, entryType, nullptr));
+        entryType->setDeclaringScope(
+            ScopeTraitsChain::create(gc, entryType, nullptr, nullptr, 0, entryType, nullptr));
     const ScopeTraitsChain* scriptTypes = entryType->declaringScope();
     ScopeChain* entryScope = ScopeChain::createScriptScope(gc, scriptTypes, entryVTable, poolEnv);
     struct ClassScopes {
@@ -151,16 +156,17 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     };
     const auto classScopes = [&](Traits* ct, Traits* baseClassType, VTable* cvtable, VTable* ivtable) {
         const uintptr_t baseEntry = reinterpret_cast<uintptr_t>(baseClassType);
-        const ScopeTraitsChain* cTypes =
-            ScopeTraitsChain::create(gc, ct, scriptTypes, &baseEntry, baseClassType ? 1 : 0, nullptr, nullptr);
-        const ScopeTraitsChain* iTypes =
-            ScopeTraitsChain::create(gc, ct->instanceTraits(), cTypes, nullptr, 0, ct, nullptr);
+        const ScopeTraitsChain* cTypes = ScopeTraitsChain::create(
+            gc, ct, scriptTypes, &baseEntry, baseClassType ? 1 : 0, nullptr, nullptr);
+        const ScopeTraitsChain* iTypes
+            = ScopeTraitsChain::create(gc, ct->instanceTraits(), cTypes, nullptr, 0, ct, nullptr);
         ScopeChain* cScope = ScopeChain::create(gc, cvtable, poolEnv, cTypes, entryScope, publicNamespace());
         ScopeChain* iScope = ScopeChain::create(gc, ivtable, poolEnv, iTypes, cScope, publicNamespace());
-        return ClassScopes{ cScope, iScope };
+        return ClassScopes { cScope, iScope };
     };
     const ClassScopes objectScopes = classScopes(objectClassType, nullptr, objectCVTable, objectIVTable);
-    const ClassScopes classTypeScopes = classScopes(classClassType, objectClassType, classCVTable, classIVTable);
+    const ClassScopes classTypeScopes
+        = classScopes(classClassType, objectClassType, classCVTable, classIVTable);
     objectIVTable->resolve(objectScopes.instanceScope);
     classIVTable->resolve(classTypeScopes.instanceScope);
     objectCVTable->resolve(objectScopes.classScope);
@@ -174,7 +180,8 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
         classTypeScopes.classScope->setScope(gc, 1, objectAtom(objectClass));
         classTypeScopes.instanceScope->setScope(gc, 1, objectAtom(objectClass));
     }
-    ScriptObject* classClass = objectClass ? creators->createClassObject(classClassType, classCVTable) : nullptr;
+    ScriptObject* classClass
+        = objectClass ? creators->createClassObject(classClassType, classCVTable) : nullptr;
     if (!objectClass || !classClass) {
         std::fputs("initToplevel: no object creators make the Object and Class classes\n", stderr);
         std::abort();
@@ -196,8 +203,8 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     if (!entryEnv)
         raiseCorruptBlock(toplevel);
     ScriptObject* global = ScriptEnvironment::initGlobal(entryEnv);
-    for (ScopeChain* chain : { objectScopes.classScope, objectScopes.instanceScope, classTypeScopes.classScope,
-             classTypeScopes.instanceScope })
+    for (ScopeChain* chain : { objectScopes.classScope, objectScopes.instanceScope,
+             classTypeScopes.classScope, classTypeScopes.instanceScope })
         chain->setScope(gc, 0, global ? objectAtom(global) : kNullObjectAtom);
 
     const TvmCoreConfig& cfg = config();
@@ -227,8 +234,8 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
         if (t && t->builtinType() <= kBuiltinString)
             primitive[t->builtinType()] = t;
     }
-    toplevel->setPrimitiveTraits(primitive[kBuiltinString], primitive[kBuiltinNamespace], primitive[kBuiltinBoolean],
-        primitive[kBuiltinNumber]);
+    toplevel->setPrimitiveTraits(primitive[kBuiltinString], primitive[kBuiltinNamespace],
+        primitive[kBuiltinBoolean], primitive[kBuiltinNumber]);
     // Builtin class numbers are the library's class indices.
     toplevel->setBuiltinManifest(
         ClassIndexTable::create(gc, entryEnv, int32_t(pool->classCount()), findLibraryClassObject));

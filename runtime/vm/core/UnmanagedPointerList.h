@@ -12,15 +12,14 @@
 
 namespace tvmplus {
 
-template <class T>
-class UnmanagedPointerList : private ListImpl<ListDataHelper<T>> {
+template <class T> class UnmanagedPointerList : private ListImpl<ListDataHelper<T>> {
     static_assert(std::is_pointer_v<T>, "UnmanagedPointerList holds pointers");
     using Base = ListImpl<ListDataHelper<T>>;
 
 public:
     // gc, when given, has the storage's bytes counted as its external memory.
-    explicit UnmanagedPointerList(VHgc::GC* gc = nullptr, uint32_t capacity = 0, const T* values = nullptr,
-                                  uint32_t count = 0)
+    explicit UnmanagedPointerList(
+        VHgc::GC* gc = nullptr, uint32_t capacity = 0, const T* values = nullptr, uint32_t count = 0)
         : Base(gc, capacity, values, count)
     {
     }

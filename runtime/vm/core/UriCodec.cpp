@@ -9,12 +9,25 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool isAlphanumeric(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isAlphanumeric(uint32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 bool isReserved(uint32_t c)
 {
     switch (c) {
-    case '#': case '$': case '&': case '+': case ',': case '/': case ':': case ';': case '=': case '?': case '@':
+    case '#':
+    case '$':
+    case '&':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '?':
+    case '@':
         return true;
     default:
         return false;
@@ -24,7 +37,15 @@ bool isReserved(uint32_t c)
 bool isUnreserved(uint32_t c)
 {
     switch (c) {
-    case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')':
+    case '-':
+    case '_':
+    case '.':
+    case '!':
+    case '~':
+    case '*':
+    case '\'':
+    case '(':
+    case ')':
         return true;
     default:
         return isAlphanumeric(c);
@@ -118,8 +139,10 @@ bool decodeUri(std::u16string_view text, const UriOptions& options, std::u16stri
             i += 2;
             continue;
         }
-        const int n = first >= 0xF0 && first < 0xF8 ? 4 : first >= 0xE0 && first < 0xF0 ? 3
-                    : first >= 0xC0 && first < 0xE0 ? 2 : 0;
+        const int n = first >= 0xF0 && first < 0xF8 ? 4
+            : first >= 0xE0 && first < 0xF0         ? 3
+            : first >= 0xC0 && first < 0xE0         ? 2
+                                                    : 0;
         if (n == 0 || (n == 4 && !options.fullUnicode))
             return false;
         uint32_t value = uint32_t(first) & (0x7Fu >> n);
@@ -130,7 +153,7 @@ bool decodeUri(std::u16string_view text, const UriOptions& options, std::u16stri
                 return false;
             value = (value << 6) | uint32_t(byte & 0x3F);
         }
-        static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        static constexpr uint32_t kSmallest[5] = { 0, 0, 0x80, 0x800, 0x10000 };
         if (value < kSmallest[n] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
             return false;
         if (value > 0xFFFF) {
@@ -150,7 +173,8 @@ void escapeText(std::u16string_view text, std::string& out)
     out.clear();
     for (const char16_t unit : text) {
         const uint32_t c = unit;
-        if (isAlphanumeric(c) || c == '@' || c == '*' || c == '_' || c == '+' || c == '-' || c == '.' || c == '/') {
+        if (isAlphanumeric(c) || c == '@' || c == '*' || c == '_' || c == '+' || c == '-' || c == '.'
+            || c == '/') {
             out.push_back(char(c));
         } else if (c > 0xFF) {
             out.append("%u");

@@ -37,8 +37,8 @@ int32_t decodeUtf8(const uint8_t* bytes, int32_t length, char16_t* out, int32_t 
         if (b0 >= 0xC2 && b0 < 0xE0 && length - i >= 2 && isUtf8Continuation(bytes[i + 1])) {
             unit = (uint32_t(b0 & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
             n = 2;
-        } else if (b0 >= 0xE0 && b0 < 0xF0 && length - i >= 3 && isUtf8Continuation(bytes[i + 1]) &&
-                   isUtf8Continuation(bytes[i + 2])) {
+        } else if (b0 >= 0xE0 && b0 < 0xF0 && length - i >= 3 && isUtf8Continuation(bytes[i + 1])
+            && isUtf8Continuation(bytes[i + 2])) {
             unit = (uint32_t(b0 & 0x0F) << 12) | (uint32_t(bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
             n = unit >= 0x800 ? 3 : 0;
         }
@@ -79,8 +79,7 @@ int32_t decodeUtf8(const uint8_t* bytes, int32_t length, char16_t* out, int32_t 
 
 } // namespace
 
-int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t capacity,
-                    bool strict)
+int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t capacity, bool strict)
 {
     if (!out)
         return decodeUtf8<false, false>(bytes, length, nullptr, 0, strict);
@@ -154,13 +153,12 @@ int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t 
     return written;
 }
 
-int32_t decodeUtf8Sequence(const uint8_t* bytes, int32_t available, uint32_t& value,
-                           bool allowLongForms)
+int32_t decodeUtf8Sequence(const uint8_t* bytes, int32_t available, uint32_t& value, bool allowLongForms)
 {
     // Per length 1..6: the lead's payload mask and the smallest value that
     // may not be written shorter.
-    static constexpr uint8_t kLeadMask[7] = {0, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
-    static constexpr uint32_t kMinimum[7] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
+    static constexpr uint8_t kLeadMask[7] = { 0, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01 };
+    static constexpr uint32_t kMinimum[7] = { 0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000 };
     if (available <= 0)
         return 0;
     const uint8_t lead = bytes[0];
@@ -199,8 +197,8 @@ int32_t encodeUtf8CodePoint(uint32_t cp, uint8_t* out)
 {
     if (int32_t(cp) < 0)
         return 0;
-    static constexpr uint32_t kLimit[5] = {0x80, 0x800, 0x10000, 0x200000, 0x4000000};
-    static constexpr uint8_t kLead[6] = {0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+    static constexpr uint32_t kLimit[5] = { 0x80, 0x800, 0x10000, 0x200000, 0x4000000 };
+    static constexpr uint8_t kLead[6] = { 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC };
     int32_t n = 1;
     while (n < 6 && cp >= kLimit[n - 1])
         ++n;
@@ -212,8 +210,7 @@ int32_t encodeUtf8CodePoint(uint32_t cp, uint8_t* out)
     return n;
 }
 
-void utf8ToLatin1(const uint8_t* bytes, int32_t length, uint8_t* out, int32_t count,
-                  bool allowLongForms)
+void utf8ToLatin1(const uint8_t* bytes, int32_t length, uint8_t* out, int32_t count, bool allowLongForms)
 {
     int32_t i = 0;
     int32_t written = 0;

@@ -25,8 +25,7 @@ namespace tvmplus {
 //         low 20 bits of value - 0x10000. Strict: a lead of F8 or above, or
 //         fewer than four bytes left, is refused.
 //   anything else: strict refuses; lenient writes the byte as one unit.
-int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t capacity,
-                    bool strict);
+int32_t utf8ToUtf16(const uint8_t* bytes, int32_t length, char16_t* out, int32_t capacity, bool strict);
 
 // Encodes `count` units. With out null returns the bytes needed, or -1 when
 // they pass INT32_MAX (utf16ToUtf8Length counts any size); with out writes
@@ -44,8 +43,7 @@ int64_t utf16ToUtf8Length(const char16_t* units, int32_t count);
 // which admits the four- to six-byte forms (F0-F7, F8-FB, FC-FF). Every
 // following byte must be a continuation byte within `available`, and the
 // value must reach its length's minimum (no overlong forms).
-int32_t decodeUtf8Sequence(const uint8_t* bytes, int32_t available, uint32_t& value,
-                           bool allowLongForms);
+int32_t decodeUtf8Sequence(const uint8_t* bytes, int32_t available, uint32_t& value, bool allowLongForms);
 
 // Writes one code point in one to six bytes and returns the count; 0 for a
 // value that is negative as a signed 32-bit number. out must hold 6 bytes.
@@ -57,12 +55,23 @@ int32_t encodeUtf8CodePoint(uint32_t codePoint, uint8_t* out);
 // every other byte is a unit of its own. Units the text does not reach are
 // zero: with long forms, one sequence can decode where the scan counted each
 // of its bytes, leaving the tail unwritten. Never writes past count.
-void utf8ToLatin1(const uint8_t* bytes, int32_t length, uint8_t* out, int32_t count,
-                  bool allowLongForms);
+void utf8ToLatin1(const uint8_t* bytes, int32_t length, uint8_t* out, int32_t count, bool allowLongForms);
 
-inline constexpr bool isUtf8Continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
-inline constexpr bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline constexpr bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-inline constexpr bool isSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+inline constexpr bool isUtf8Continuation(uint8_t b)
+{
+    return (b & 0xC0) == 0x80;
+}
+inline constexpr bool isHighSurrogate(uint32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+inline constexpr bool isLowSurrogate(uint32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+inline constexpr bool isSurrogate(uint32_t u)
+{
+    return u >= 0xD800 && u <= 0xDFFF;
+}
 
 } // namespace tvmplus

@@ -14,8 +14,8 @@ namespace tvmplus {
 
 struct Utf8Step {
     enum Kind : uint8_t {
-        Unit,    // one UTF-16 unit: `value`, from `length` bytes (1-3)
-        Pair,    // a surrogate pair from four bytes; `value` >= 0x10000
+        Unit, // one UTF-16 unit: `value`, from `length` bytes (1-3)
+        Pair, // a surrogate pair from four bytes; `value` >= 0x10000
         Invalid, // lenient: the lead byte alone, as the unit `value`
         Refused, // strict: the input is refused
     };
@@ -29,36 +29,36 @@ inline Utf8Step classifyUtf8(const uint8_t* bytes, int32_t available, bool stric
 {
     const uint8_t b0 = bytes[0];
     if (b0 < 0x80)
-        return {Utf8Step::Unit, 1, b0};
+        return { Utf8Step::Unit, 1, b0 };
     if (b0 >= 0xC0 && b0 < 0xE0) {
         if (available >= 2 && isUtf8Continuation(bytes[1])) {
             const uint32_t v = (uint32_t(b0 & 0x1F) << 6) | (bytes[1] & 0x3F);
             if (v >= 0x80)
-                return {Utf8Step::Unit, 2, v};
+                return { Utf8Step::Unit, 2, v };
         }
     } else if (b0 >= 0xE0 && b0 < 0xF0) {
         if (available >= 3 && isUtf8Continuation(bytes[1]) && isUtf8Continuation(bytes[2])) {
-            const uint32_t v = (uint32_t(b0 & 0x0F) << 12) | (uint32_t(bytes[1] & 0x3F) << 6) |
-                               (bytes[2] & 0x3F);
+            const uint32_t v
+                = (uint32_t(b0 & 0x0F) << 12) | (uint32_t(bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F);
             if (v >= 0x800)
-                return {Utf8Step::Unit, 3, v};
+                return { Utf8Step::Unit, 3, v };
         }
     } else if (b0 >= 0xF0) {
         if (strict && (available < 4 || b0 >= 0xF8))
-            return {Utf8Step::Refused, 0, 0};
+            return { Utf8Step::Refused, 0, 0 };
         // Lenient: a lead of F8 and above is read like F0-F7 (only its low
         // three bits count); values above 0x10FFFF keep their low 20 bits.
-        if (available >= 4 && isUtf8Continuation(bytes[1]) && isUtf8Continuation(bytes[2]) &&
-            isUtf8Continuation(bytes[3])) {
-            const uint32_t v = (uint32_t(b0 & 7) << 18) | (uint32_t(bytes[1] & 0x3F) << 12) |
-                               (uint32_t(bytes[2] & 0x3F) << 6) | (bytes[3] & 0x3F);
+        if (available >= 4 && isUtf8Continuation(bytes[1]) && isUtf8Continuation(bytes[2])
+            && isUtf8Continuation(bytes[3])) {
+            const uint32_t v = (uint32_t(b0 & 7) << 18) | (uint32_t(bytes[1] & 0x3F) << 12)
+                | (uint32_t(bytes[2] & 0x3F) << 6) | (bytes[3] & 0x3F);
             if (v >= 0x10000)
-                return {Utf8Step::Pair, 4, v};
+                return { Utf8Step::Pair, 4, v };
         }
     }
     if (strict)
-        return {Utf8Step::Refused, 0, 0};
-    return {Utf8Step::Invalid, 1, b0};
+        return { Utf8Step::Refused, 0, 0 };
+    return { Utf8Step::Invalid, 1, b0 };
 }
 
 } // namespace tvmplus

@@ -17,18 +17,21 @@ struct OptionWord {
 
 // Matching order matters: the first option whose word begins the text wins.
 constexpr OptionWord kOptionWords[] = {
-    {"parse", kVerboseParse, HeapReport::None},
-    {"verify", kVerboseVerify, HeapReport::None},
-    {"interp", kVerboseInterp, HeapReport::None},
-    {"traits", kVerboseTraits, HeapReport::None},
-    {"builtins", kVerboseBuiltins, HeapReport::None},
-    {"execpolicy", kVerboseExecPolicy, HeapReport::None},
-    {"memstats", 0, HeapReport::Memstats},
-    {"sweep", 0, HeapReport::Sweep},
-    {"occupancy", 0, HeapReport::Occupancy},
+    { "parse", kVerboseParse, HeapReport::None },
+    { "verify", kVerboseVerify, HeapReport::None },
+    { "interp", kVerboseInterp, HeapReport::None },
+    { "traits", kVerboseTraits, HeapReport::None },
+    { "builtins", kVerboseBuiltins, HeapReport::None },
+    { "execpolicy", kVerboseExecPolicy, HeapReport::None },
+    { "memstats", 0, HeapReport::Memstats },
+    { "sweep", 0, HeapReport::Sweep },
+    { "occupancy", 0, HeapReport::Occupancy },
 };
 
-bool endsList(char c) { return static_cast<signed char>(c) < ' '; }
+bool endsList(char c)
+{
+    return static_cast<signed char>(c) < ' ';
+}
 
 } // namespace
 

@@ -18,9 +18,9 @@ inline constexpr uint32_t kVerboseTraits = 0x04000000u;
 inline constexpr uint32_t kVerboseExecPolicy = 0x02000000u;
 
 struct VerboseOptions {
-    uint32_t bits = 0;          // OR of the kVerbose* bits named
-    bool heapMemstats = false;  // "memstats"
-    bool heapSweep = false;     // "sweep"
+    uint32_t bits = 0; // OR of the kVerbose* bits named
+    bool heapMemstats = false; // "memstats"
+    bool heapSweep = false; // "sweep"
     bool heapOccupancy = false; // "occupancy"
     // Offset in the text of the last word that named no option, -1 when
     // every word did. An empty word (",," or a trailing comma) names none.

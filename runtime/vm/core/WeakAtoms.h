@@ -11,7 +11,10 @@
 namespace tvmplus {
 
 Atom makeWeakAtom(Atom a);
-constexpr bool isWeakAtom(Atom a) { return atomKind(a) == kNumberKind; }
+constexpr bool isWeakAtom(Atom a)
+{
+    return atomKind(a) == kNumberKind;
+}
 // A weak atom whose object has died.
 bool weakAtomIsDead(Atom weak);
 // The atom a weak atom stands for (undefined once its object has died):

@@ -30,11 +30,20 @@ void WeakKeyHashtable::add(Atom key, Atom value, Toplevel* toplevel)
     m_table.grow(toplevel);
 }
 
-Atom WeakKeyHashtable::get(Atom key) { return m_table.get(makeWeakAtom(key)); }
+Atom WeakKeyHashtable::get(Atom key)
+{
+    return m_table.get(makeWeakAtom(key));
+}
 
-Atom WeakKeyHashtable::remove(Atom key) { return m_table.remove(makeWeakAtom(key)); }
+Atom WeakKeyHashtable::remove(Atom key)
+{
+    return m_table.remove(makeWeakAtom(key));
+}
 
-bool WeakKeyHashtable::contains(Atom key) { return m_table.contains(makeWeakAtom(key)); }
+bool WeakKeyHashtable::contains(Atom key)
+{
+    return m_table.contains(makeWeakAtom(key));
+}
 
 uint32_t WeakKeyHashtable::nextIndex(uint32_t index)
 {
@@ -49,6 +58,9 @@ uint32_t WeakKeyHashtable::nextIndex(uint32_t index)
     }
 }
 
-Atom WeakKeyHashtable::keyAt(uint32_t index) { return strongAtom(m_table.keyAt(index)); }
+Atom WeakKeyHashtable::keyAt(uint32_t index)
+{
+    return strongAtom(m_table.keyAt(index));
+}
 
 } // namespace tvmplus

@@ -15,8 +15,7 @@
 
 namespace tvmplus {
 
-template <class T>
-struct WeakRefListKind {
+template <class T> struct WeakRefListKind {
     static_assert(std::is_pointer_v<T>, "WeakRefList refers to collected objects");
     using Value = T;
 
@@ -35,8 +34,7 @@ struct WeakRefListKind {
     static T drop(uintptr_t word) { return load(word); }
 };
 
-template <class T>
-class WeakRefList : private ListImpl<TracedListHelper<WeakRefListKind<T>>> {
+template <class T> class WeakRefList : private ListImpl<TracedListHelper<WeakRefListKind<T>>> {
     using Base = ListImpl<TracedListHelper<WeakRefListKind<T>>>;
 
 public:

@@ -44,6 +44,9 @@ Atom WeakValueHashtable::remove(Atom key)
     return weakAtomIsDead(stored) ? kUndefinedAtom : strongAtom(stored);
 }
 
-Atom WeakValueHashtable::valueAt(uint32_t index) { return strongAtom(m_table.valueAt(index)); }
+Atom WeakValueHashtable::valueAt(uint32_t index)
+{
+    return strongAtom(m_table.valueAt(index));
+}
 
 } // namespace tvmplus

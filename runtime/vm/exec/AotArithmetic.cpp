@@ -18,7 +18,10 @@ bool isDate(Atom a)
 }
 
 // The number of an atom already known to be int or double.
-double numberValue(Atom a) { return atomIsInt(a) ? double(atomIntValue(a)) : atomDoubleValue(a); }
+double numberValue(Atom a)
+{
+    return atomIsInt(a) ? double(atomIntValue(a)) : atomDoubleValue(a);
+}
 
 Atom joinStrings(TvmCore* core, Atom left, Atom right)
 {

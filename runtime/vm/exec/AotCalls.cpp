@@ -73,8 +73,14 @@ Atom applyType(MethodEnv* env, Atom factory, int32_t count, Atom* types)
     return atomPointer<ScriptObject>(factory)->applyTypeArgs(count, types);
 }
 
-void aotThrowNullReference(MethodEnv* env) { env->toplevel()->throwTypeError(1009); }
+void aotThrowNullReference(MethodEnv* env)
+{
+    env->toplevel()->throwTypeError(1009);
+}
 
-void aotThrowNullOrUndefined(MethodEnv* env, Atom value) { env->throwNullOrUndefined(value); }
+void aotThrowNullOrUndefined(MethodEnv* env, Atom value)
+{
+    env->throwNullOrUndefined(value);
+}
 
 } // namespace tvmplus

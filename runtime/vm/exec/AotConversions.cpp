@@ -9,7 +9,10 @@
 
 namespace tvmplus {
 
-Atom aotToPrimitive(MethodFrame* frame, Atom a) { return frame->core()->atomToPrimitive(a); }
+Atom aotToPrimitive(MethodFrame* frame, Atom a)
+{
+    return frame->core()->atomToPrimitive(a);
+}
 
 double aotToNumber(MethodFrame* frame, Atom a)
 {
@@ -20,15 +23,30 @@ double aotToNumber(MethodFrame* frame, Atom a)
     return frame->core()->atomToNumber(a);
 }
 
-int32_t aotToInt32(MethodFrame* frame, Atom a) { return frame->core()->atomToInt32(a); }
+int32_t aotToInt32(MethodFrame* frame, Atom a)
+{
+    return frame->core()->atomToInt32(a);
+}
 
-uint32_t aotToUint32(MethodFrame* frame, Atom a) { return uint32_t(frame->core()->atomToInt32(a)); }
+uint32_t aotToUint32(MethodFrame* frame, Atom a)
+{
+    return uint32_t(frame->core()->atomToInt32(a));
+}
 
-bool aotToBoolean(MethodFrame* frame, Atom a) { return frame->core()->atomToBoolean(a); }
+bool aotToBoolean(MethodFrame* frame, Atom a)
+{
+    return frame->core()->atomToBoolean(a);
+}
 
-String* aotToString(MethodFrame* frame, Atom a) { return frame->core()->atomToString(a); }
+String* aotToString(MethodFrame* frame, Atom a)
+{
+    return frame->core()->atomToString(a);
+}
 
-String* aotCoerceString(MethodFrame* frame, Atom a) { return frame->core()->atomToStringOrNull(a); }
+String* aotCoerceString(MethodFrame* frame, Atom a)
+{
+    return frame->core()->atomToStringOrNull(a);
+}
 
 Namespace* aotCoerceNamespace(MethodFrame* frame, Atom a)
 {
@@ -39,11 +57,20 @@ Namespace* aotCoerceNamespace(MethodFrame* frame, Atom a)
     raiseCoercionFailed(frame->core(), a, "Namespace");
 }
 
-String* aotEscapeXml(MethodFrame* frame, Atom a) { return frame->core()->toXMLString(a); }
+String* aotEscapeXml(MethodFrame* frame, Atom a)
+{
+    return frame->core()->toXMLString(a);
+}
 
-Atom aotNumberToAtom(TvmCore* core, double x) { return core->doubleToAtom(x); }
+Atom aotNumberToAtom(TvmCore* core, double x)
+{
+    return core->doubleToAtom(x);
+}
 
-int32_t aotDoubleToInt32(const void*, double x) { return doubleToInt32(x); }
+int32_t aotDoubleToInt32(const void*, double x)
+{
+    return doubleToInt32(x);
+}
 
 double aotNumberAtomToDouble(MethodFrame* frame, Atom a)
 {

@@ -45,18 +45,30 @@ Namespace* aotCoerceNamespace(MethodFrame* frame, Atom a);
 String* aotEscapeXml(MethodFrame* frame, Atom a);
 
 // False for 0, -0 and NaN.
-inline bool aotDoubleToBoolean(double x) { return x == x && x != 0; }
+inline bool aotDoubleToBoolean(double x)
+{
+    return x == x && x != 0;
+}
 // Only the true atom itself; no conversion.
-inline bool aotIsTrue(MethodFrame*, Atom a) { return a == kTrueAtom; }
+inline bool aotIsTrue(MethodFrame*, Atom a)
+{
+    return a == kTrueAtom;
+}
 // The Object type's coercion: undefined becomes null.
-inline Atom aotUndefinedToNull(MethodFrame*, Atom a) { return a == kUndefinedAtom ? kNullObjectAtom : a; }
+inline Atom aotUndefinedToNull(MethodFrame*, Atom a)
+{
+    return a == kUndefinedAtom ? kNullObjectAtom : a;
+}
 
 // --- Native to atom ------------------------------------------------------------
 
 // An int atom when x equals a 32-bit signed integer and is not -0, else a
 // boxed double.
 Atom aotNumberToAtom(TvmCore* core, double x);
-inline Atom aotUintToAtom(MethodFrame*, uint32_t u) { return uintToAtom(u); }
+inline Atom aotUintToAtom(MethodFrame*, uint32_t u)
+{
+    return uintToAtom(u);
+}
 
 // --- Doubles to integers ---------------------------------------------------------
 
@@ -89,11 +101,20 @@ uint32_t aotAtomToUint32(MethodFrame* frame, Atom a);
 // --- Pointers and the remainder --------------------------------------------------
 
 // The pointer inside the atom (its low three bits cleared).
-inline void* aotAtomToPointer(MethodFrame*, Atom a) { return atomPointer<void>(a); }
+inline void* aotAtomToPointer(MethodFrame*, Atom a)
+{
+    return atomPointer<void>(a);
+}
 // The builtin library's own copy of aotAtomToPointer.
-inline void* aotAtomToPointerBuiltin(MethodFrame*, Atom a) { return atomPointer<void>(a); }
+inline void* aotAtomToPointerBuiltin(MethodFrame*, Atom a)
+{
+    return atomPointer<void>(a);
+}
 
 // The % operator on numbers: the remainder with the sign of x (fmod).
-inline double aotFmod(double x, double y) { return std::fmod(x, y); }
+inline double aotFmod(double x, double y)
+{
+    return std::fmod(x, y);
+}
 
 } // namespace tvmplus

@@ -9,8 +9,8 @@
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/PoolObject.h"
-#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
@@ -79,8 +79,8 @@ ScriptObject* aotResolveDefinitionSlot(ScriptObject** slot, MethodFrame* frame, 
     ScriptObject* global = ScriptEnvironment::ensureInitialized(scriptEnv);
     if (!global)
         raiseScriptError(toplevel, ScriptErrorClass::ReferenceError, 1065, nameText(toplevel, name));
-    VHgc::GC::writeBarrierRCUnknownContainer(reinterpret_cast<VHgc::RCObject**>(slot),
-        reinterpret_cast<VHgc::RCObject*>(global));
+    VHgc::GC::writeBarrierRCUnknownContainer(
+        reinterpret_cast<VHgc::RCObject**>(slot), reinterpret_cast<VHgc::RCObject*>(global));
     return global;
 }
 
@@ -97,8 +97,8 @@ ScriptObject* aotNewClass(MethodEnv* env, uint32_t index, Traits* const* scopeTy
     // Class scopes: the running method's, then the given levels; instance
     // scopes add the class object.
     if (!ct->declaringScope()) {
-        const ScopeTraitsChain* classTypes = ScopeTraitsChain::fromTraitsArray(gc, ct,
-            env->method()->declaringScope(), scopeTypes, scopeCount, withCount, nullptr, ct);
+        const ScopeTraitsChain* classTypes = ScopeTraitsChain::fromTraitsArray(
+            gc, ct, env->method()->declaringScope(), scopeTypes, scopeCount, withCount, nullptr, ct);
         ct->setDeclaringScope(classTypes);
         if (!ti->declaringScope())
             ti->setDeclaringScope(ScopeTraitsChain::create(gc, ti, classTypes, nullptr, 0, ct, ti));
@@ -130,8 +130,8 @@ ScriptObject* aotNewFunction(MethodEnv* env, uint32_t index, Traits* const* scop
                 }
             }
             if (!activation->declaringScope()) {
-                const ScopeTraitsChain* own = ScopeTraitsChain::create(gc, activation, chain, nullptr, 0, nullptr,
-                    activation);
+                const ScopeTraitsChain* own
+                    = ScopeTraitsChain::create(gc, activation, chain, nullptr, 0, nullptr, activation);
                 activation->setDeclaringScope(own);
                 method->setActivationScope(own);
             }
@@ -193,8 +193,8 @@ void initScriptClass(MethodEnv* env, ScriptObject* global, uint32_t classIndex)
     // class: the global, then the base classes outermost first, so the
     // immediate base is the last value (where inherited instance hooks are
     // read from).
-    std::vector<Traits*> scopeTypes{ const_cast<Traits*>(global->traits()) };
-    std::vector<Atom> scopeValues{ globalAtom };
+    std::vector<Traits*> scopeTypes { const_cast<Traits*>(global->traits()) };
+    std::vector<Atom> scopeValues { globalAtom };
     std::vector<Traits*> bases;
     for (Traits* b = ti->base(); b; b = b->base())
         bases.push_back(b);
@@ -206,8 +206,8 @@ void initScriptClass(MethodEnv* env, ScriptObject* global, uint32_t classIndex)
         scopeTypes.push_back(const_cast<Traits*>(base->traits()));
         scopeValues.push_back(objectToAtom(base));
     }
-    ScriptObject* classObject = aotNewClass(env, classIndex, scopeTypes.data(), base, 0,
-        uint32_t(scopeValues.size()), scopeValues.data());
+    ScriptObject* classObject = aotNewClass(
+        env, classIndex, scopeTypes.data(), base, 0, uint32_t(scopeValues.size()), scopeValues.data());
     const Multiname name(ti->ns(), ti->name());
     // The class's binding in its script is a constant: the script's own
     // initialiser (env) writes it once, as a declaration's first store.

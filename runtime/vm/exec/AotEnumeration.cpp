@@ -43,6 +43,9 @@ Atom aotNextValue(MethodFrame* frame, Atom object, int32_t index)
     return source ? source->nextValue(index) : kUndefinedAtom;
 }
 
-int32_t aotHasNext2(MethodEnv* env, Atom* object, int32_t* index) { return hasNext2(env, object, index) ? 1 : 0; }
+int32_t aotHasNext2(MethodEnv* env, Atom* object, int32_t* index)
+{
+    return hasNext2(env, object, index) ? 1 : 0;
+}
 
 } // namespace tvmplus

@@ -9,7 +9,7 @@
 namespace tvmplus {
 
 int32_t aotFindExceptionHandler(MethodEnv* env, ExceptionFrame* frame, int32_t location, int32_t handlerCount,
-                                const HandlerRecord* handlers, Traits* const* types, Atom* caught)
+    const HandlerRecord* handlers, Traits* const* types, Atom* caught)
 {
     TvmCore* core = env->method()->pool()->core();
     frame->beginCatch();
@@ -31,6 +31,9 @@ int32_t aotFindExceptionHandler(MethodEnv* env, ExceptionFrame* frame, int32_t l
     core->throwException(exception);
 }
 
-void aotThrow(MethodFrame* frame, Atom atom) { frame->core()->throwAtom(atom); }
+void aotThrow(MethodFrame* frame, Atom atom)
+{
+    frame->core()->throwAtom(atom);
+}
 
 } // namespace tvmplus

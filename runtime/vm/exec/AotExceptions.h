@@ -40,7 +40,7 @@ static_assert(sizeof(HandlerRecord) == 24, "handler records are 24 bytes in comp
 // no script handler may take, the same Exception is thrown on: it keeps its
 // stack trace and lands in the next frame out.
 int32_t aotFindExceptionHandler(MethodEnv* env, ExceptionFrame* frame, int32_t location, int32_t handlerCount,
-                                const HandlerRecord* handlers, Traits* const* types, Atom* caught);
+    const HandlerRecord* handlers, Traits* const* types, Atom* caught);
 
 // The throw statement: a new Exception for the value, thrown.
 [[noreturn]] void aotThrow(MethodFrame* frame, Atom atom);

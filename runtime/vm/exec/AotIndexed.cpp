@@ -19,7 +19,10 @@ constexpr double kMaxReadIndex = 2147483647.0; // 2^31 - 1
 constexpr double kMaxWriteIndex = 4294967295.0; // 2^32 - 1
 
 // Whether d is a whole number in [0, max]; NaN is not.
-bool isIndex(double d, double max) { return d >= 0 && d <= max && std::trunc(d) == d; }
+bool isIndex(double d, double max)
+{
+    return d >= 0 && d <= max && std::trunc(d) == d;
+}
 
 // A primitive's property named by text, read from the prototype of its type
 // (undefined when it has none); TypeError 1009/1010 for null and undefined.
@@ -39,7 +42,10 @@ Atom primitiveGet(MethodFrame* frame, Atom receiver, String* name)
     toplevel->throwReferenceError(1056, &m, toplevel->toTraits(receiver));
 }
 
-TvmCore* coreOf(MethodFrame* frame) { return frame->core(); }
+TvmCore* coreOf(MethodFrame* frame)
+{
+    return frame->core();
+}
 
 } // namespace
 
@@ -103,9 +109,18 @@ void aotSetDoubleIndexed(MethodFrame* frame, Atom receiver, Atom value, double i
 
 // --- Array elements -----------------------------------------------------------------------
 
-Atom aotArrayGetUint(MethodFrame*, uint32_t index, ScriptObject* array) { return array->getUintProperty(index); }
-Atom aotArrayGetInt(MethodFrame*, int32_t index, ScriptObject* array) { return array->getIntProperty(index); }
-Atom aotArrayGetDouble(MethodFrame*, ScriptObject* array, double index) { return array->getDoubleProperty(index); }
+Atom aotArrayGetUint(MethodFrame*, uint32_t index, ScriptObject* array)
+{
+    return array->getUintProperty(index);
+}
+Atom aotArrayGetInt(MethodFrame*, int32_t index, ScriptObject* array)
+{
+    return array->getIntProperty(index);
+}
+Atom aotArrayGetDouble(MethodFrame*, ScriptObject* array, double index)
+{
+    return array->getDoubleProperty(index);
+}
 
 void aotArraySetUint(MethodFrame*, uint32_t index, ScriptObject* array, Atom value)
 {

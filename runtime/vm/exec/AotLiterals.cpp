@@ -49,7 +49,8 @@ Atom aotNewArray(MethodFrame* frame, int32_t count, const Atom* values)
 Atom aotNewArrayEnv(MethodEnv* env, const Atom* values, int32_t count)
 {
     const uint32_t n = count > 0 ? uint32_t(count) : 0;
-    return madeOrStop(ObjectCreators::current()->newArray(env->toplevel(), n ? values : nullptr, n))->toAtom();
+    return madeOrStop(ObjectCreators::current()->newArray(env->toplevel(), n ? values : nullptr, n))
+        ->toAtom();
 }
 
 } // namespace tvmplus

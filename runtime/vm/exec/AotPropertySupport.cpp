@@ -53,7 +53,7 @@ Atom invokeSlot(Toplevel* toplevel, VTable* vtable, uint32_t id, int32_t argc, A
 
 Atom invokeGetter(Toplevel* toplevel, VTable* vtable, Binding b, Atom receiver)
 {
-    Atom argv[1] = {receiver};
+    Atom argv[1] = { receiver };
     return invokeSlot(toplevel, vtable, getterMethodId(b), 0, argv);
 }
 
@@ -90,12 +90,15 @@ SuperBinding superBindingOf(MethodEnv* env, const Multiname* name)
     VTable* own = env->vtable();
     VTable* base = own ? own->base() : nullptr;
     const Traits* traits = base ? base->traits() : nullptr;
-    return SuperBinding{toplevel, base, traits, toplevel->getBinding(traits, name)};
+    return SuperBinding { toplevel, base, traits, toplevel->getBinding(traits, name) };
 }
 
 } // namespace
 
-Toplevel* toplevelOfFrame(MethodFrame* frame) { return frame->env()->toplevel(); }
+Toplevel* toplevelOfFrame(MethodFrame* frame)
+{
+    return frame->env()->toplevel();
+}
 
 VTable* vtableOfAtom(Toplevel* toplevel, Atom atom)
 {
@@ -142,17 +145,23 @@ bool isAtomKeyed(Atom receiver)
     return t && t->hasFlag(Traits::kAtomKeys);
 }
 
-Atom invokeEnv(MethodEnv* env, int32_t argc, Atom* argv) { return ExecutionManager::current()->invoke(env, argc, argv); }
+Atom invokeEnv(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    return ExecutionManager::current()->invoke(env, argc, argv);
+}
 
-Atom methodClosureOf(MethodEnv* env, Atom receiver) { return ObjectCreators::current()->makeMethodClosure(env, receiver); }
+Atom methodClosureOf(MethodEnv* env, Atom receiver)
+{
+    return ObjectCreators::current()->makeMethodClosure(env, receiver);
+}
 
 namespace {
 
 // Calls what binding b of vtable's Traits names on receiver (argv[0]): a
 // method, or the function a slot or getter holds; a lone setter is 1077.
 // Answers false, leaving result alone, when b names none of these.
-bool callBound(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc, Atom* argv, VTable* vtable,
-               const Traits* traits, Binding b, Atom& result)
+bool callBound(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc, Atom* argv,
+    VTable* vtable, const Traits* traits, Binding b, Atom& result)
 {
     switch (bindingKind(b)) {
     case kBindMethod:
@@ -176,12 +185,12 @@ bool callBound(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t
 
 } // namespace
 
-Atom callPropertyWithBinding(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc, Atom* argv,
-                             VTable* vtable, Binding b)
+Atom callPropertyWithBinding(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc,
+    Atom* argv, VTable* vtable, Binding b)
 {
     argv[0] = receiver;
-    if (Atom result; callBound(toplevel, receiver, name, argc, argv, vtable, vtable ? vtable->traits() : nullptr, b,
-                               result))
+    if (Atom result; callBound(
+            toplevel, receiver, name, argc, argv, vtable, vtable ? vtable->traits() : nullptr, b, result))
         return result;
     if (atomIsObject(receiver))
         return atomPointer<ScriptObject>(receiver)->callProperty(name, argc, argv);
@@ -215,8 +224,9 @@ Atom constructProperty(Toplevel* toplevel, const Multiname* name, int32_t argc, 
     case kBindConst: {
         ctor = atomPointer<ScriptObject>(receiver)->getSlotAtom(bindingId(b));
         const Traits* t = atomIsObject(ctor) ? atomPointer<ScriptObject>(ctor)->traits() : nullptr;
-        const bool isType = t && ((core->classTraits() && t->isSubtype(core->classTraits())) ||
-                                  (core->functionTraits() && t->isSubtype(core->functionTraits())));
+        const bool isType = t
+            && ((core->classTraits() && t->isSubtype(core->classTraits()))
+                || (core->functionTraits() && t->isSubtype(core->functionTraits())));
         if (!isType) {
             if (!(core->currentCompatibilityFlags() & kConstructAnySlotObject))
                 toplevel->throwTypeError1(1115, toplevel->multinameText(name));
@@ -234,8 +244,8 @@ Atom constructProperty(Toplevel* toplevel, const Multiname* name, int32_t argc, 
     case kBindSet:
         toplevel->throwReferenceError(1077, name, vtable->traits());
     default: {
-        ScriptObject* holder =
-            atomIsObject(receiver) ? atomPointer<ScriptObject>(receiver) : toplevel->toPrototype(receiver);
+        ScriptObject* holder
+            = atomIsObject(receiver) ? atomPointer<ScriptObject>(receiver) : toplevel->toPrototype(receiver);
         if (!holder)
             toplevel->throwTypeError(1007);
         argv[0] = holder->toAtom();
@@ -291,7 +301,7 @@ void setSuper(MethodEnv* env, Atom receiver, const Multiname* name, Atom value)
         toplevel->throwReferenceError(1074, name, traits);
     case kBindSet:
     case kBindGetSet: {
-        Atom argv[2] = {receiver, value};
+        Atom argv[2] = { receiver, value };
         invokeSlot(toplevel, base, setterMethodId(b), 1, argv);
         return;
     }

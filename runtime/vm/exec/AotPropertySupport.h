@@ -52,8 +52,8 @@ Atom methodClosureOf(MethodEnv* env, Atom receiver);
 // (ReferenceError 1077), or no binding (the object's call by name, or for a
 // primitive the property of its type's prototype). Non-functions raise
 // TypeError 1006.
-Atom callPropertyWithBinding(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc, Atom* argv,
-                             VTable* vtable, Binding b);
+Atom callPropertyWithBinding(Toplevel* toplevel, Atom receiver, const Multiname* name, int32_t argc,
+    Atom* argv, VTable* vtable, Binding b);
 Atom callProperty(Toplevel* toplevel, const Multiname* name, int32_t argc, Atom* argv);
 
 // Constructs property name of argv[0]: methods refuse (TypeError 1064), a

@@ -39,8 +39,8 @@ bool typeHas(Toplevel* toplevel, Atom scope, const Multiname* name)
 
 } // namespace
 
-Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes,
-                  bool strict)
+Atom findProperty(
+    MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes, bool strict)
 {
     Toplevel* toplevel = env->toplevel();
     const ScopeChain* chain = env->scope();
@@ -60,15 +60,19 @@ Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32
     }
     if (i == 0 && captured > 0) {
         // The bottom local entry's type as the scope-type chain records it.
-        const Traits* recorded = types && types->fullSize() > captured ? types->entryTraits(captured) : nullptr;
-        const Traits* t = recorded ? recorded : (atomIsNullOrUndefined(scopes[0]) ? nullptr : toplevel->toTraits(scopes[0]));
+        const Traits* recorded
+            = types && types->fullSize() > captured ? types->entryTraits(captured) : nullptr;
+        const Traits* t = recorded
+            ? recorded
+            : (atomIsNullOrUndefined(scopes[0]) ? nullptr : toplevel->toTraits(scopes[0]));
         if (hasBinding(toplevel, t, name))
             return scopes[0];
     }
     for (uint32_t k = captured; k-- > 1;) {
         const Atom scope = chain->getScope(k);
-        const bool found = types && types->isWithScope(k) ? withScopeHas(toplevel, scope, name)
-                                                          : hasBinding(toplevel, types ? types->entryTraits(k) : nullptr, name);
+        const bool found = types && types->isWithScope(k)
+            ? withScopeHas(toplevel, scope, name)
+            : hasBinding(toplevel, types ? types->entryTraits(k) : nullptr, name);
         if (found)
             return scope;
     }
@@ -101,8 +105,8 @@ Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32
     return global;
 }
 
-Atom aotFindPropertyStrict(const void*, const Multiname* name, MethodEnv* env, int32_t withBase, int32_t depth,
-                           const Atom* scopes)
+Atom aotFindPropertyStrict(
+    const void*, const Multiname* name, MethodEnv* env, int32_t withBase, int32_t depth, const Atom* scopes)
 {
     return findProperty(env, name, withBase, depth, scopes, true);
 }

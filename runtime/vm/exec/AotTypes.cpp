@@ -17,8 +17,14 @@ namespace {
 // here, and their entry matches no Traits.
 constexpr BuiltinType kNoTraits = BuiltinType(-1);
 constexpr BuiltinType kPrimitiveKindTypes[8] = {
-    kNoTraits, kNoTraits,       kBuiltinString, kBuiltinNamespace,
-    kNoTraits, kBuiltinBoolean, kBuiltinInt,    kBuiltinNumber,
+    kNoTraits,
+    kNoTraits,
+    kBuiltinString,
+    kBuiltinNamespace,
+    kNoTraits,
+    kBuiltinBoolean,
+    kBuiltinInt,
+    kBuiltinNumber,
 };
 
 // Whether a value that is neither null nor undefined has the target type
@@ -69,7 +75,10 @@ Atom coerceAtomToType(TvmCore* core, Atom atom, const Traits* target)
     }
 }
 
-String* aotTypeof(MethodFrame* frame, Atom atom) { return frame->core()->typeOf(atom); }
+String* aotTypeof(MethodFrame* frame, Atom atom)
+{
+    return frame->core()->typeOf(atom);
+}
 
 void aotThrowVerifyError(MethodEnv* env)
 {

@@ -53,7 +53,8 @@ PoolObject* BlockBindings::parseAndInit(TvmCore* core, Domain* domain, Toplevel*
 {
     // The descriptor's bytes are the program's data (or, for tests, kept
     // by the caller for the pool's life), so no holder object is needed.
-    return TqbParser::decodeBlock(core, block(), size_t(blockLength()), toplevel, domain, this, kLibraryApiVersion);
+    return TqbParser::decodeBlock(
+        core, block(), size_t(blockLength()), toplevel, domain, this, kLibraryApiVersion);
 }
 
 } // namespace tvmplus

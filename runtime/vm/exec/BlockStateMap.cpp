@@ -11,7 +11,11 @@ namespace {
 constexpr uint32_t kInitialCapacity = 64;
 }
 
-BlockStateMap::BlockStateMap() : m_positions(nullptr, kInitialCapacity), m_states(nullptr, kInitialCapacity) {}
+BlockStateMap::BlockStateMap()
+    : m_positions(nullptr, kInitialCapacity)
+    , m_states(nullptr, kInitialCapacity)
+{
+}
 
 BlockStateMap::~BlockStateMap()
 {

@@ -49,7 +49,11 @@ namespace tvmplus {
 
 class BodyScope {
 public:
-    explicit BodyScope(MethodEnv* env) : m_env(env), m_guard(env) {}
+    explicit BodyScope(MethodEnv* env)
+        : m_env(env)
+        , m_guard(env)
+    {
+    }
     BodyScope(const BodyScope&) = delete;
     BodyScope& operator=(const BodyScope&) = delete;
 
@@ -59,7 +63,10 @@ public:
     Toplevel* toplevel() { return m_env->toplevel(); }
 
     // The public name of text, or of a generated key.
-    Multiname name(const char* text) { return Multiname(toplevel()->publicNamespace(), core()->internStringLatin1(text)); }
+    Multiname name(const char* text)
+    {
+        return Multiname(toplevel()->publicNamespace(), core()->internStringLatin1(text));
+    }
     Multiname name(NameKey key) { return Multiname(toplevel()->publicNamespace(), nameOf(m_env, key)); }
 
     // --- Values ---------------------------------------------------------------
@@ -72,19 +79,16 @@ public:
     Atom atom(String* s) { return s ? s->toAtom() : kNullStringAtom; }
     Atom atom(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
 
-    template <class T>
-    T to(Atom a);
+    template <class T> T to(Atom a);
 
     // --- Properties -------------------------------------------------------------
 
-    template <class T = Atom, class Name>
-    T get(Atom object, Name property)
+    template <class T = Atom, class Name> T get(Atom object, Name property)
     {
         const Multiname m = name(property);
         return to<T>(aotGetProperty(frame(), &m, object));
     }
-    template <class V, class Name>
-    void set(Atom object, Name property, V value)
+    template <class V, class Name> void set(Atom object, Name property, V value)
     {
         const Multiname m = name(property);
         aotSetProperty(frame(), &m, object, atom(value));
@@ -93,8 +97,7 @@ public:
     // --- Calls and construction -------------------------------------------------
 
     // object.method(args...); method a text or a generated key.
-    template <class Name>
-    Atom call(Atom object, Name method, std::initializer_list<Atom> args = {})
+    template <class Name> Atom call(Atom object, Name method, std::initializer_list<Atom> args = {})
     {
         const Multiname m = name(method);
         std::vector<Atom> argv = withReceiver(object, args);
@@ -113,8 +116,7 @@ public:
         return aotConstruct(frame(), type, int32_t(argv.size()), argv.data());
     }
     // new object.property(args...)
-    template <class Name>
-    Atom construct(Atom object, Name property, std::initializer_list<Atom> args = {})
+    template <class Name> Atom construct(Atom object, Name property, std::initializer_list<Atom> args = {})
     {
         const Multiname m = name(property);
         std::vector<Atom> argv = withReceiver(object, args);
@@ -126,8 +128,7 @@ public:
     // Runs body; answers undefined when it finished, else the value a script
     // exception threw (uncatchable ones pass on). The core's frame links are
     // repaired as a compiled catch would.
-    template <class Body>
-    Atom tryCatch(Body&& body)
+    template <class Body> Atom tryCatch(Body&& body)
     {
         ExceptionFrame handler;
         handler.beginTry(core(), ExceptionFrame::kScriptTry);
@@ -160,33 +161,27 @@ private:
     MethodFrameGuard m_guard;
 };
 
-template <>
-inline Atom BodyScope::to<Atom>(Atom a)
+template <> inline Atom BodyScope::to<Atom>(Atom a)
 {
     return a;
 }
-template <>
-inline int32_t BodyScope::to<int32_t>(Atom a)
+template <> inline int32_t BodyScope::to<int32_t>(Atom a)
 {
     return aotToInt32(frame(), a);
 }
-template <>
-inline uint32_t BodyScope::to<uint32_t>(Atom a)
+template <> inline uint32_t BodyScope::to<uint32_t>(Atom a)
 {
     return aotToUint32(frame(), a);
 }
-template <>
-inline double BodyScope::to<double>(Atom a)
+template <> inline double BodyScope::to<double>(Atom a)
 {
     return aotToNumber(frame(), a);
 }
-template <>
-inline bool BodyScope::to<bool>(Atom a)
+template <> inline bool BodyScope::to<bool>(Atom a)
 {
     return aotToBoolean(frame(), a);
 }
-template <>
-inline String* BodyScope::to<String*>(Atom a)
+template <> inline String* BodyScope::to<String*>(Atom a)
 {
     return aotCoerceString(frame(), a);
 }

@@ -31,6 +31,9 @@ VerifierOnlyEngine gVerifierOnly;
 
 } // namespace
 
-BytecodeEngine* BytecodeEngine::verifierOnly() { return &gVerifierOnly; }
+BytecodeEngine* BytecodeEngine::verifierOnly()
+{
+    return &gVerifierOnly;
+}
 
 } // namespace tvmplus

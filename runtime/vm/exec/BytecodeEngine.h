@@ -22,7 +22,8 @@ class BytecodeEngine {
 public:
     // Verifies method's body for poolEnv, telling writer (the head of the
     // caller's chain) what it accepts; raises the verifier's errors.
-    virtual void verify(MethodInfo* method, Toplevel* toplevel, PoolEnv* poolEnv, VerifiedCodeWriter& writer) = 0;
+    virtual void verify(MethodInfo* method, Toplevel* toplevel, PoolEnv* poolEnv, VerifiedCodeWriter& writer)
+        = 0;
     // Runs a verified method; argv[0] is the receiver, the declared
     // arguments are already coerced to their types.
     virtual Atom interpret(MethodEnv* env, int32_t argc, Atom* argv) = 0;

@@ -6,15 +6,15 @@
 
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/OpcodeFormat.h"
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TqbEncoding.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/OpcodeFormat.h"
 #include "runtime/vm/core/VerboseOptions.h"
 #include "runtime/vm/exec/HandlerTable.h"
 #include "runtime/vm/exec/MethodInfo.h"
@@ -30,15 +30,23 @@ namespace {
 
 constexpr int64_t kFrameLimit = int64_t(1) << 27;
 
-std::string decimal(int64_t value) { return std::to_string(value); }
+std::string decimal(int64_t value)
+{
+    return std::to_string(value);
+}
 
 } // namespace
 
-BytecodeVerifier::BytecodeVerifier(MethodInfo* method, ResolvedSignature* signature, Toplevel* toplevel,
-                                   PoolEnv* poolEnv, bool secondaryRun)
-    : m_method(method), m_signature(signature), m_pool(method->pool()), m_core(m_pool->core()),
-      m_toplevel(toplevel), m_poolEnv(poolEnv), m_trace(m_core->isVerbose(kVerboseVerify)),
-      m_secondaryRun(secondaryRun)
+BytecodeVerifier::BytecodeVerifier(
+    MethodInfo* method, ResolvedSignature* signature, Toplevel* toplevel, PoolEnv* poolEnv, bool secondaryRun)
+    : m_method(method)
+    , m_signature(signature)
+    , m_pool(method->pool())
+    , m_core(m_pool->core())
+    , m_toplevel(toplevel)
+    , m_poolEnv(poolEnv)
+    , m_trace(m_core->isVerbose(kVerboseVerify))
+    , m_secondaryRun(secondaryRun)
 {
     if (m_pool->multinameCount() > 1 && !m_pool->precomputedMultiname(1))
         m_pool->precomputeMultinames();
@@ -70,7 +78,8 @@ void BytecodeVerifier::run(VerifiedCodeWriter& writer)
 {
     if (!m_method->bodyPosition()) {
         String* name = m_method->getMethodName();
-        raiseScriptError(m_toplevel, ScriptErrorClass::VerifyError, 1001, name ? textOf(name) : std::string());
+        raiseScriptError(
+            m_toplevel, ScriptErrorClass::VerifyError, 1001, name ? textOf(name) : std::string());
     }
     if (!m_method->declaringTraits())
         fail(1039);
@@ -158,8 +167,8 @@ void BytecodeVerifier::checkFrameLimits()
     const int64_t maxStack = s.maxStack();
     const int64_t locals = s.localCount();
     const int64_t scopes = s.maxScopeDepth();
-    const bool inRange = maxStack >= 0 && maxStack < kU30Limit && locals >= 0 && locals < kU30Limit && scopes >= 0
-        && scopes < kU30Limit;
+    const bool inRange = maxStack >= 0 && maxStack < kU30Limit && locals >= 0 && locals < kU30Limit
+        && scopes >= 0 && scopes < kU30Limit;
     if (!inRange || maxStack + locals + scopes >= kFrameLimit)
         fail(1107);
 }
@@ -226,8 +235,8 @@ void BytecodeVerifier::parseHandlers()
         const Multiname* name = nullptr;
         if (nameIndex) {
             name = nameIndex < m_pool->multinameCount() ? m_pool->precomputedMultiname(nameIndex) : nullptr;
-            if (!name || !name->name() || name->isAnyNamespace() || name->isNamespaceSet() || name->isAttribute()
-                || name->isRuntimeName() || name->isRuntimeNamespace())
+            if (!name || !name->name() || name->isAnyNamespace() || name->isNamespaceSet()
+                || name->isAttribute() || name->isRuntimeName() || name->isRuntimeNamespace())
                 fail(1107);
         }
         if (m_trace) {
@@ -272,7 +281,7 @@ void BytecodeVerifier::followHandlerEdges(const uint8_t* pc)
         const int32_t scopes = s.scopeCount;
         const int32_t stack = s.stackCount;
         const int32_t firstWith = s.firstWithScope;
-        const FrameEntry first = s.entryCount > s.stackStart ? s.entries[s.stackStart] : FrameEntry{};
+        const FrameEntry first = s.entryCount > s.stackStart ? s.entries[s.stackStart] : FrameEntry {};
         s.scopeCount = 0;
         s.stackCount = 0;
         s.firstWithScope = -1;
@@ -280,8 +289,8 @@ void BytecodeVerifier::followHandlerEdges(const uint8_t* pc)
             fail(1023);
         Traits* type = h.type;
         const BuiltinType code = type ? type->builtinType() : kBuiltinAny;
-        s.entries[s.stackStart] = { type, code == kBuiltinBoolean || code == kBuiltinInt || code == kBuiltinNumber
-                                              || code == kBuiltinUint,
+        s.entries[s.stackStart] = { type,
+            code == kBuiltinBoolean || code == kBuiltinInt || code == kBuiltinNumber || code == kBuiltinUint,
             false };
         s.stackCount = 1;
         branchTo(offset, h.target, true);
@@ -311,7 +320,7 @@ void BytecodeVerifier::decode(const uint8_t* pc, DecodedInstruction& out)
     const uint8_t* end = codeEnd();
     const uint8_t opcode = *pc;
     const uint8_t* p = pc + 1;
-    out = DecodedInstruction{};
+    out = DecodedInstruction {};
     out.pc = pc;
     out.opcode = opcode;
     out.imm8 = p < end ? *p : 0;
@@ -421,7 +430,10 @@ void BytecodeVerifier::branchTo(int64_t from, int64_t to, bool handlerEdge)
             if (last && offsetOf(last->position) > from && !last->queued) {
                 if (m_trace) {
                     printDashes();
-                    m_core->console().writeCString("RE-QUEUE B").writeInt64(offsetOf(last->position)).writeCString(":\n");
+                    m_core->console()
+                        .writeCString("RE-QUEUE B")
+                        .writeInt64(offsetOf(last->position))
+                        .writeCString(":\n");
                 }
                 last->queued = true;
                 last->nextPending = m_worklist;
@@ -529,7 +541,8 @@ void BytecodeVerifier::fail(int32_t id, std::string a1, std::string a2, std::str
 {
     if (!m_secondaryRun && !m_trace)
         rerunWithTrace();
-    raiseScriptError(m_toplevel, ScriptErrorClass::VerifyError, id, std::move(a1), std::move(a2), std::move(a3));
+    raiseScriptError(
+        m_toplevel, ScriptErrorClass::VerifyError, id, std::move(a1), std::move(a2), std::move(a3));
 }
 
 void BytecodeVerifier::rerunWithTrace()

@@ -49,7 +49,7 @@ struct DecodedInstruction;
 class BytecodeVerifier {
 public:
     BytecodeVerifier(MethodInfo* method, ResolvedSignature* signature, Toplevel* toplevel, PoolEnv* poolEnv,
-                     bool secondaryRun = false);
+        bool secondaryRun = false);
     ~BytecodeVerifier();
     BytecodeVerifier(const BytecodeVerifier&) = delete;
     BytecodeVerifier& operator=(const BytecodeVerifier&) = delete;
@@ -106,6 +106,7 @@ private:
     void printState(const char* label, int64_t offset, const FrameState* state);
     void printEntry(const FrameEntry& entry);
     void printOuterScope();
+
 public:
     // "[" the chain's types "]" ("*!" for a level without a type); the
     // scope writer's class-scope and function-scope lines use it too.

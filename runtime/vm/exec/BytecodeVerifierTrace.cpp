@@ -19,14 +19,20 @@ namespace {
 // The pool's constants as the instruction printer reads them.
 class PoolFormatView final : public OpcodeFormatPool {
 public:
-    explicit PoolFormatView(PoolObject* pool) : m_pool(pool) {}
+    explicit PoolFormatView(PoolObject* pool)
+        : m_pool(pool)
+    {
+    }
     uint32_t intCount() const override { return m_pool->intCount(); }
     int32_t intAt(uint32_t i) const override { return m_pool->intAt(i); }
     uint32_t uintCount() const override { return m_pool->uintCount(); }
     uint32_t uintAt(uint32_t i) const override { return m_pool->uintAt(i); }
     uint32_t doubleCount() const override { return m_pool->doubleCount(); }
-    double doubleAt(uint32_t i) const override { const Atom a = m_pool->doubleAt(i);
-        return atomIsDouble(a) ? atomDoubleValue(a) : 0.0; }
+    double doubleAt(uint32_t i) const override
+    {
+        const Atom a = m_pool->doubleAt(i);
+        return atomIsDouble(a) ? atomDoubleValue(a) : 0.0;
+    }
     uint32_t stringCount() const override { return m_pool->stringCount(); }
     String* stringAt(uint32_t i) const override { return m_pool->getString(i); }
     uint32_t namespaceCount() const override { return m_pool->namespaceCount(); }
@@ -55,7 +61,10 @@ constexpr int32_t kShownStackEntries = 20;
 
 } // namespace
 
-void BytecodeVerifier::printDashes() { m_core->console().writeCString("------------------------------------\n"); }
+void BytecodeVerifier::printDashes()
+{
+    m_core->console().writeCString("------------------------------------\n");
+}
 
 void BytecodeVerifier::printType(TextWriter& out, const Traits* type)
 {

@@ -31,9 +31,9 @@ using CompiledMethodProc = void (*)();
 // One entry per method index: the compiled initialiser of the method's
 // activation, if it has one.
 struct ActivationInitEntry {
-    int32_t methodIndex;  // index of the initialiser method, or -1 for none
+    int32_t methodIndex; // index of the initialiser method, or -1 for none
     uint32_t reserved;
-    CompiledMethodProc function;  // null for none
+    CompiledMethodProc function; // null for none
 };
 
 struct CompiledBlockPool {
@@ -47,19 +47,19 @@ struct alignas(16) CompiledBlockDescriptor {
 
     uint8_t digest[kDigestSize];
     uint32_t padding;
-    const uint8_t* block;  // a complete block; bodies present only as headers
+    const uint8_t* block; // a complete block; bodies present only as headers
     uint64_t blockLength;
-    const void* debugInfo;  // per-method debugger records, or null
-    const CompiledMethodProc* compiledMethods;  // null entry: no compiled form
+    const void* debugInfo; // per-method debugger records, or null
+    const CompiledMethodProc* compiledMethods; // null entry: no compiled form
     uint64_t methodCount;
-    const int32_t* methodFlags;  // > 0: the compiled form takes the argument vector
+    const int32_t* methodFlags; // > 0: the compiled form takes the argument vector
     // Per method with a compiled form, the generated invoker that calls it
     // from argument cells with its typed signature (a Number result through
     // the NativeNumberThunk form); null where compiledMethods is null.
     const NativeThunk* compiledInvokers;
     uint64_t reserved0;
-    const ActivationInitEntry* activationInits;  // one per method
-    const CompiledBlockDescriptor* const* dependencies;  // loaded before this block
+    const ActivationInitEntry* activationInits; // one per method
+    const CompiledBlockDescriptor* const* dependencies; // loaded before this block
     uint64_t dependencyCount;
     uint64_t reserved1[4];
     // Pool list: begin, end and capacity of an array of {pool, core} pairs.
@@ -85,8 +85,8 @@ static_assert(offsetof(CompiledBlockDescriptor, dependencies) == 96);
 static_assert(offsetof(CompiledBlockDescriptor, dependencyCount) == 104);
 static_assert(offsetof(CompiledBlockDescriptor, reserved1) == 112);
 static_assert(offsetof(CompiledBlockDescriptor, poolsBegin) == 144);
-static_assert(offsetof(CompiledBlockDescriptor, poolsCapacity) + sizeof(CompiledBlockPool*) ==
-              CompiledBlockDescriptor::kRecordSize);
+static_assert(offsetof(CompiledBlockDescriptor, poolsCapacity) + sizeof(CompiledBlockPool*)
+    == CompiledBlockDescriptor::kRecordSize);
 static_assert(sizeof(CompiledBlockDescriptor) == 176, "records lie 176 bytes apart");
 static_assert(alignof(CompiledBlockDescriptor) == 16);
 

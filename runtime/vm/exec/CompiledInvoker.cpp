@@ -18,10 +18,16 @@ namespace tvmplus {
 
 namespace {
 
-BuiltinType builtinTypeOf(const Traits* type) { return type ? type->builtinType() : kBuiltinAny; }
+BuiltinType builtinTypeOf(const Traits* type)
+{
+    return type ? type->builtinType() : kBuiltinAny;
+}
 
 // Values of these declared types take a 32-bit cell.
-uint64_t cellOf32(uint32_t v) { return v; }
+uint64_t cellOf32(uint32_t v)
+{
+    return v;
+}
 
 uint64_t cellOfDouble(double d)
 {
@@ -105,7 +111,10 @@ ArgumentCells::~ArgumentCells()
         m_mark.gc->freeScratchTo(m_mark.top);
 }
 
-bool isNumberType(const Traits* type) { return builtinTypeOf(type) == kBuiltinNumber; }
+bool isNumberType(const Traits* type)
+{
+    return builtinTypeOf(type) == kBuiltinNumber;
+}
 
 uint64_t unboxNative(TvmCore* core, const Traits* type, Atom atom)
 {
@@ -187,7 +196,8 @@ void storeDeclaredSlotValues(MethodEnv* env, const uint64_t* cells)
     MethodInfo* method = env->method();
     Traits* declaring = method->declaringTraits();
     if (declaring && method->isInitialiserOf(declaring) && cells[0])
-        declaring->storeSlotInitialValues(reinterpret_cast<ScriptObject*>(uintptr_t(cells[0])), env->toplevel());
+        declaring->storeSlotInitialValues(
+            reinterpret_cast<ScriptObject*>(uintptr_t(cells[0])), env->toplevel());
 }
 } // namespace
 

@@ -45,7 +45,9 @@ public:
 
 private:
     DebuggerMethodInfo(String* undefinedName, int32_t registerCount, int32_t furtherCount)
-        : m_undefined(undefinedName), m_registerCount(registerCount), m_furtherCount(furtherCount)
+        : m_undefined(undefinedName)
+        , m_registerCount(registerCount)
+        , m_furtherCount(furtherCount)
     {
     }
 

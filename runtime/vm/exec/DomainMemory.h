@@ -10,8 +10,8 @@
 #pragma once
 
 #include <bit>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace tvmplus {
@@ -24,8 +24,7 @@ class MethodEnv;
 
 namespace domainmemory_detail {
 
-template <typename U>
-U loadLittleEndian(const uint8_t* p)
+template <typename U> U loadLittleEndian(const uint8_t* p)
 {
     // Byte by byte, so neither alignment nor the machine's byte order
     // matters; compilers make this one load on little-endian machines.
@@ -35,8 +34,7 @@ U loadLittleEndian(const uint8_t* p)
     return value;
 }
 
-template <typename U>
-void storeLittleEndian(uint8_t* p, U value)
+template <typename U> void storeLittleEndian(uint8_t* p, U value)
 {
     for (size_t i = 0; i < sizeof value; ++i)
         p[i] = uint8_t(value >> (8 * i));
@@ -57,10 +55,19 @@ inline float narrowToFloat(double v)
 
 } // namespace domainmemory_detail
 
-inline uint32_t domainLoadU8(const uint8_t* p) { return p[0]; }
-inline uint32_t domainLoadU16(const uint8_t* p) { return domainmemory_detail::loadLittleEndian<uint16_t>(p); }
+inline uint32_t domainLoadU8(const uint8_t* p)
+{
+    return p[0];
+}
+inline uint32_t domainLoadU16(const uint8_t* p)
+{
+    return domainmemory_detail::loadLittleEndian<uint16_t>(p);
+}
 // The 32 bits read as signed.
-inline int32_t domainLoadI32(const uint8_t* p) { return int32_t(domainmemory_detail::loadLittleEndian<uint32_t>(p)); }
+inline int32_t domainLoadI32(const uint8_t* p)
+{
+    return int32_t(domainmemory_detail::loadLittleEndian<uint32_t>(p));
+}
 // A 32-bit float widened to double (exact).
 inline double domainLoadF32(const uint8_t* p)
 {
@@ -72,9 +79,18 @@ inline double domainLoadF64(const uint8_t* p)
 }
 
 // Stores keep the low bits of the value: 8, 16 or 32.
-inline void domainStore8(uint8_t* p, int32_t v) { p[0] = uint8_t(uint32_t(v)); }
-inline void domainStore16(uint8_t* p, int32_t v) { domainmemory_detail::storeLittleEndian(p, uint16_t(uint32_t(v))); }
-inline void domainStore32(uint8_t* p, int32_t v) { domainmemory_detail::storeLittleEndian(p, uint32_t(v)); }
+inline void domainStore8(uint8_t* p, int32_t v)
+{
+    p[0] = uint8_t(uint32_t(v));
+}
+inline void domainStore16(uint8_t* p, int32_t v)
+{
+    domainmemory_detail::storeLittleEndian(p, uint16_t(uint32_t(v)));
+}
+inline void domainStore32(uint8_t* p, int32_t v)
+{
+    domainmemory_detail::storeLittleEndian(p, uint32_t(v));
+}
 // The double narrowed to the nearest 32-bit float (infinities past the
 // float range, NaN stays NaN).
 inline void domainStoreF32(uint8_t* p, double v)

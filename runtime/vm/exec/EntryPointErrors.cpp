@@ -13,7 +13,7 @@ namespace {
 
 // Numbers of the message table.
 constexpr int32_t kErrTypeCoercionFailed = 1034; // "Type Coercion failed: cannot convert %1 to %2."
-constexpr int32_t kErrInvalidRange = 1506;       // "... specified range is invalid."
+constexpr int32_t kErrInvalidRange = 1506; // "... specified range is invalid."
 
 class TextCollector : public TextOutputStream {
 public:
@@ -36,7 +36,7 @@ Toplevel* runningToplevel(TvmCore* core)
 void raiseCoercionFailed(TvmCore* core, Atom value, std::string typeName)
 {
     raiseScriptError(runningToplevel(core), ScriptErrorClass::TypeError, kErrTypeCoercionFailed,
-                     textOf(core->formatAtom(value)), std::move(typeName));
+        textOf(core->formatAtom(value)), std::move(typeName));
 }
 
 void raiseCoercionFailed(TvmCore* core, Atom value, const Traits* target)

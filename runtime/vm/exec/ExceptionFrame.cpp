@@ -59,6 +59,9 @@ void ExceptionFrame::unlink()
     m_core->setExceptionFrame(m_previous);
 }
 
-void ExceptionFrame::giveBackScratch() { m_core->gc()->freeScratchTo(m_savedScratchTop); }
+void ExceptionFrame::giveBackScratch()
+{
+    m_core->gc()->freeScratchTo(m_savedScratchTop);
+}
 
 } // namespace tvmplus

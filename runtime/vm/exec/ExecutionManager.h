@@ -23,16 +23,16 @@ class VTable;
 class ExecutionManager {
 public:
     // A new MethodInfo: set its entries.
-    virtual void methodCreated(MethodInfo*) {}
+    virtual void methodCreated(MethodInfo*) { }
     // A new MethodEnv: cache its entry.
-    virtual void methodEnvCreated(MethodEnv*) {}
+    virtual void methodEnvCreated(MethodEnv*) { }
     // A signature was resolved with a Toplevel.
-    virtual void signatureResolved(MethodInfo*) {}
+    virtual void signatureResolved(MethodInfo*) { }
     // A VTable is being resolved: fill its interface buckets.
-    virtual void vtableResolved(VTable*) {}
+    virtual void vtableResolved(VTable*) { }
     // A block's scripts have their environments (and, for the builtin
     // block, the toplevel its classes): a verify-all pass runs here.
-    virtual void notifyPoolPrepared(PoolObject*, Toplevel*, PoolEnv*) {}
+    virtual void notifyPoolPrepared(PoolObject*, Toplevel*, PoolEnv*) { }
     // Calls env with argv[0] the receiver and argc arguments after it.
     virtual Atom invoke(MethodEnv*, int32_t /*argc*/, Atom* /*argv*/) { return kUndefinedAtom; }
     // Calls env on receiver with the count elements of an array as its

@@ -26,13 +26,15 @@ BytecodeEngine* gEngine = BytecodeEngine::verifierOnly();
 // Its address is the copy-on-first-call mark of a MethodEnv's entry word.
 char gCopyEntryMark;
 
-template <class F>
-void* entryWord(F* function)
+template <class F> void* entryWord(F* function)
 {
     return reinterpret_cast<void*>(function);
 }
 
-TvmCore* coreOf(MethodEnv* env) { return env->method()->pool()->core(); }
+TvmCore* coreOf(MethodEnv* env)
+{
+    return env->method()->pool()->core();
+}
 
 ResolvedSignature* signatureOf(MethodInfo* method, Toplevel* toplevel)
 {
@@ -83,7 +85,8 @@ Atom verifyOnFirstCallAtom(MethodEnv* env, int32_t argc, Atom* argv)
 void installFirstCallStubs(MethodInfo* method)
 {
     const bool number = isNumberType(method->getSignature()->returnTraits());
-    method->setTypedEntry(number ? entryWord(&verifyOnFirstCallTypedDouble) : entryWord(&verifyOnFirstCallTyped));
+    method->setTypedEntry(
+        number ? entryWord(&verifyOnFirstCallTypedDouble) : entryWord(&verifyOnFirstCallTyped));
     method->setAtomEntry(entryWord(&verifyOnFirstCallAtom));
 }
 
@@ -112,8 +115,7 @@ Atom callTypedAndBoxResult(MethodEnv* env, int32_t argc, uint64_t* cells, const 
 
 // Unboxes the receiver and argc arguments (next(i) gives argument i, 1-based)
 // into cells and calls the typed entry.
-template <class Next>
-Atom unboxAndCall(MethodEnv* env, Atom receiver, int32_t argc, Next next)
+template <class Next> Atom unboxAndCall(MethodEnv* env, Atom receiver, int32_t argc, Next next)
 {
     const ResolvedSignature* s = signatureOf(env->method(), env->toplevel());
     checkArgumentCount(env, s, argc);
@@ -172,7 +174,8 @@ uintptr_t interpretFromTyped(MethodEnv* env, int32_t argc, uint64_t* cells)
 double interpretFromTypedDouble(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
     const ResolvedSignature* s = signatureOf(env->method(), env->toplevel());
-    const uint64_t cell = unboxNative(coreOf(env), s->returnTraits(), interpretFromCells(env, argc, cells, s));
+    const uint64_t cell
+        = unboxNative(coreOf(env), s->returnTraits(), interpretFromCells(env, argc, cells, s));
     double d;
     static_assert(sizeof d == sizeof cell);
     __builtin_memcpy(&d, &cell, sizeof d);
@@ -183,7 +186,11 @@ double interpretFromTypedDouble(MethodEnv* env, int32_t argc, uint64_t* cells)
 // head, after the verifier's frames are gone) and marks the method.
 class VerifyFailureMark {
 public:
-    VerifyFailureMark(MethodInfo* method, VerifiedCodeWriter& chain) : m_method(method), m_chain(chain) {}
+    VerifyFailureMark(MethodInfo* method, VerifiedCodeWriter& chain)
+        : m_method(method)
+        , m_chain(chain)
+    {
+    }
     ~VerifyFailureMark()
     {
         if (!m_method)
@@ -228,7 +235,10 @@ void ExecutionPolicy::methodCreated(MethodInfo* method)
         installFirstCallStubs(method);
 }
 
-void ExecutionPolicy::methodEnvCreated(MethodEnv* env) { env->setTypedEntry(&gCopyEntryMark); }
+void ExecutionPolicy::methodEnvCreated(MethodEnv* env)
+{
+    env->setTypedEntry(&gCopyEntryMark);
+}
 
 void ExecutionPolicy::signatureResolved(MethodInfo* method)
 {
@@ -258,12 +268,18 @@ void ExecutionPolicy::setOsrThreshold(MethodInfo* method, uint32_t threshold)
     method->setOsrThreshold(threshold);
     if (tracesPolicy(method)) {
         TextWriter& out = method->pool()->core()->console();
-        out.writeCString("execpolicy OSR=").writeUint(threshold).writeCString(" (").writeInt(method->methodId());
+        out.writeCString("execpolicy OSR=")
+            .writeUint(threshold)
+            .writeCString(" (")
+            .writeInt(method->methodId());
         out.writeCString(") ").writeString(method->getMethodName()).writeChar('\n');
     }
 }
 
-Atom ExecutionPolicy::invoke(MethodEnv* env, int32_t argc, Atom* argv) { return callAtoms(env, argc, argv); }
+Atom ExecutionPolicy::invoke(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    return callAtoms(env, argc, argv);
+}
 
 Atom ExecutionPolicy::apply(MethodEnv* env, Atom receiver, const Atom* elements, int64_t count)
 {
@@ -326,7 +342,10 @@ BytecodeEngine* ExecutionPolicy::installBytecodeEngine(BytecodeEngine* engine)
     return previous;
 }
 
-void* ExecutionPolicy::copyEntryOnFirstCallMark() { return &gCopyEntryMark; }
+void* ExecutionPolicy::copyEntryOnFirstCallMark()
+{
+    return &gCopyEntryMark;
+}
 
 // --- Calls through an environment ------------------------------------------------------
 
@@ -380,6 +399,9 @@ public:
 VTableCallPath gCallPath;
 } // namespace
 
-MethodCallPath* vtableMethodCallPath() { return &gCallPath; }
+MethodCallPath* vtableMethodCallPath()
+{
+    return &gCallPath;
+}
 
 } // namespace tvmplus

@@ -13,7 +13,10 @@ namespace tvmplus {
 
 class ForwardingCodeWriter : public VerifiedCodeWriter {
 public:
-    explicit ForwardingCodeWriter(VerifiedCodeWriter* next) : m_next(next) {}
+    explicit ForwardingCodeWriter(VerifiedCodeWriter* next)
+        : m_next(next)
+    {
+    }
 
     VerifiedCodeWriter* next() const { return m_next; }
 
@@ -21,18 +24,18 @@ public:
     {
         m_next->emitOp(s, pc, opcode, type);
     }
-    void emitOpWithOperand(const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand,
-                           Traits* type) override
+    void emitOpWithOperand(
+        const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand, Traits* type) override
     {
         m_next->emitOpWithOperand(s, pc, opcode, operand, type);
     }
     void emitOpWithTwoOperands(const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand1,
-                               uint32_t operand2, Traits* type) override
+        uint32_t operand2, Traits* type) override
     {
         m_next->emitOpWithTwoOperands(s, pc, opcode, operand1, operand2, type);
     }
     void emitMethodCall(const FrameState* s, const uint8_t* pc, uint32_t opcode, MethodInfo* target,
-                        uint32_t dispatchId, uint32_t argc, Traits* resultType) override
+        uint32_t dispatchId, uint32_t argc, Traits* resultType) override
     {
         m_next->emitMethodCall(s, pc, opcode, target, dispatchId, argc, resultType);
     }
@@ -41,7 +44,10 @@ public:
         m_next->emitDropUnderTop(s, pc, count);
     }
     void emitNullCheck(const FrameState* s, int32_t index) override { m_next->emitNullCheck(s, index); }
-    void emitCoerce(const FrameState* s, int32_t index, Traits* type) override { m_next->emitCoerce(s, index, type); }
+    void emitCoerce(const FrameState* s, int32_t index, Traits* type) override
+    {
+        m_next->emitCoerce(s, index, type);
+    }
     void beginMethod(const FrameState* s, const uint8_t* pc, BytecodeVerifier* verifier) override
     {
         m_next->beginMethod(s, pc, verifier);
@@ -52,7 +58,10 @@ public:
     {
         m_next->afterInstruction(s, pc, opcode);
     }
-    void beforeInstruction(const FrameState* s, const uint8_t* pc) override { m_next->beforeInstruction(s, pc); }
+    void beforeInstruction(const FrameState* s, const uint8_t* pc) override
+    {
+        m_next->beforeInstruction(s, pc);
+    }
     void abandon() override { m_next->abandon(); }
 
 private:

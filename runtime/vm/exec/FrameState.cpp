@@ -14,8 +14,11 @@ FrameState::FrameState(const ResolvedSignature* signature, MethodInfo* owner)
 }
 
 FrameState::FrameState(int32_t localCount, int32_t scopeSize, int32_t maxStack, MethodInfo* owner)
-    : entries(nullptr), method(owner), entryCount(localCount + scopeSize + maxStack), scopeStart(localCount),
-      stackStart(localCount + scopeSize)
+    : entries(nullptr)
+    , method(owner)
+    , entryCount(localCount + scopeSize + maxStack)
+    , scopeStart(localCount)
+    , stackStart(localCount + scopeSize)
 {
     if (entryCount > 0)
         entries = static_cast<FrameEntry*>(

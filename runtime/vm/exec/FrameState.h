@@ -26,8 +26,8 @@ class ResolvedSignature;
 class Traits;
 
 struct FrameEntry {
-    Traits* type;  // null: untyped (any value)
-    bool nonNull;  // known not to be null or undefined
+    Traits* type; // null: untyped (any value)
+    bool nonNull; // known not to be null or undefined
     bool withScope; // a scope entry pushed by pushwith
 };
 

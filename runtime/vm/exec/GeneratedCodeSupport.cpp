@@ -17,8 +17,8 @@
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
-#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/ScopeChain.h"
 #include "runtime/vm/exec/ScopeTraitsChain.h"
@@ -28,7 +28,10 @@ namespace tvmplus {
 
 namespace {
 
-TvmCore* coreOf(MethodEnv* env) { return env->method()->pool()->core(); }
+TvmCore* coreOf(MethodEnv* env)
+{
+    return env->method()->pool()->core();
+}
 
 ResolvedSignature* signatureOf(MethodEnv* env)
 {
@@ -47,7 +50,10 @@ void callWithoutArguments(MethodEnv* env, Atom receiver)
 
 } // namespace
 
-Atom doubleToAtom(MethodEnv* env, double d) { return coreOf(env)->doubleToAtom(d); }
+Atom doubleToAtom(MethodEnv* env, double d)
+{
+    return coreOf(env)->doubleToAtom(d);
+}
 
 String* poolString(MethodEnv* env, uint32_t index)
 {
@@ -65,7 +71,8 @@ String* nameOf(MethodEnv* env, NameKey key)
     if (pool->descriptor() != key.block) {
         // A body naming another library's name: that library's pool in this
         // core.
-        pool = findCompiledBlockPool(const_cast<CompiledBlockDescriptor*>(key.block), env->toplevel()->core());
+        pool
+            = findCompiledBlockPool(const_cast<CompiledBlockDescriptor*>(key.block), env->toplevel()->core());
         if (!pool)
             raiseScriptError(env->toplevel(), ScriptErrorClass::VerifyError, 1107);
     }
@@ -141,7 +148,8 @@ void callStaticMethod(MethodEnv* env, uint32_t classIndex, uint32_t dispatchId)
     VTable* vtable = object ? object->vtable() : nullptr;
     MethodEnv* method = vtable ? vtable->methodEnv(dispatchId) : nullptr;
     if (!method)
-        raiseScriptError(toplevel, ScriptErrorClass::ReferenceError, 1065, "class " + std::to_string(classIndex));
+        raiseScriptError(
+            toplevel, ScriptErrorClass::ReferenceError, 1065, "class " + std::to_string(classIndex));
     callWithoutArguments(method, objectToAtom(object));
 }
 
@@ -167,8 +175,8 @@ ScriptObject* newActivationOf(MethodEnv* env)
     // shape: the method's scope types plus the activation.
     Traits* activation = method->activationTraits();
     if (activation && !method->activationScope() && !activation->declaringScope()) {
-        const ScopeTraitsChain* own = ScopeTraitsChain::create(coreOf(env)->gc(), activation,
-            method->declaringScope(), nullptr, 0, nullptr, activation);
+        const ScopeTraitsChain* own = ScopeTraitsChain::create(
+            coreOf(env)->gc(), activation, method->declaringScope(), nullptr, 0, nullptr, activation);
         activation->setDeclaringScope(own);
         method->setActivationScope(own);
     }
@@ -197,8 +205,8 @@ uint64_t unboxResult(MethodEnv* env, Atom value)
     return unboxNative(coreOf(env), signatureOf(env)->returnTraits(), value);
 }
 
-Atom forwardCall(MethodEnv* env, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex, uint32_t nameIndex,
-    int32_t argc, Atom* argv)
+Atom forwardCall(MethodEnv* env, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex,
+    uint32_t nameIndex, int32_t argc, Atom* argv)
 {
     MethodFrameGuard guard(env);
     PoolObject* pool = env->method()->pool();

@@ -56,16 +56,31 @@ inline Atom intToAtom(int64_t v)
 Atom doubleToAtom(MethodEnv* env, double d);
 
 // Null pointers give the null atom of the kind.
-inline Atom stringToAtom(String* s) { return Atom(reinterpret_cast<uintptr_t>(s)) | kStringKind; }
-inline Atom namespaceToAtom(Namespace* ns) { return Atom(reinterpret_cast<uintptr_t>(ns)) | kNamespaceKind; }
-inline Atom objectToAtom(ScriptObject* o) { return Atom(reinterpret_cast<uintptr_t>(o)) | kObjectKind; }
+inline Atom stringToAtom(String* s)
+{
+    return Atom(reinterpret_cast<uintptr_t>(s)) | kStringKind;
+}
+inline Atom namespaceToAtom(Namespace* ns)
+{
+    return Atom(reinterpret_cast<uintptr_t>(ns)) | kNamespaceKind;
+}
+inline Atom objectToAtom(ScriptObject* o)
+{
+    return Atom(reinterpret_cast<uintptr_t>(o)) | kObjectKind;
+}
 
 // ---- The running method -------------------------------------------------------
 
 // The compiled body of env's method (null for a method without one).
-inline CompiledMethodProc compiledEntryOf(MethodEnv* env) { return env->method()->compiledFunction(); }
+inline CompiledMethodProc compiledEntryOf(MethodEnv* env)
+{
+    return env->method()->compiledFunction();
+}
 
-inline Toplevel* toplevelOf(MethodEnv* env) { return env->toplevel(); }
+inline Toplevel* toplevelOf(MethodEnv* env)
+{
+    return env->toplevel();
+}
 
 // String constant index of the method's pool, interned on first use; index
 // 0 is the empty string. An index beyond the pool raises VerifyError 1107.
@@ -168,7 +183,8 @@ struct ClassFunctionEntry {
 // enumeration (Object's _dontEnumPrototype) when one went there. A class
 // without a prototype raises TypeError 1009. Defined by the class-object
 // library.
-void installClassFunctions(ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count);
+void installClassFunctions(
+    ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count);
 
 // ---- Names ---------------------------------------------------------------------
 
@@ -197,7 +213,6 @@ enum class ConstructKind : uint8_t { Plain, Override, Instance, None, Native, Al
 // installs the instance hook for Instance (void: no native instance class)
 // according to kind, and constructs it. Defined by the class-object
 // library (it knows ClassClosure); the generated creators instantiate it.
-template <class Cls, class Instance>
-ClassClosure* createNativeClass(VTable* classVTable, ConstructKind kind);
+template <class Cls, class Instance> ClassClosure* createNativeClass(VTable* classVTable, ConstructKind kind);
 
 } // namespace tvmplus

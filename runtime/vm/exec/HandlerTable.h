@@ -38,7 +38,10 @@ public:
     void setTypes(uint32_t i, Traits* type, Traits* scopeType);
 
 private:
-    explicit HandlerTable(uint32_t count) : m_count(count) {}
+    explicit HandlerTable(uint32_t count)
+        : m_count(count)
+    {
+    }
 
     uint32_t m_count;
     Handler m_handlers[1];

@@ -22,15 +22,36 @@ namespace tvmplus {
 
 // --- The int type (32-bit two's complement, wrapping) ---------------------------
 
-constexpr int32_t int32Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-constexpr int32_t int32Subtract(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-constexpr int32_t int32Multiply(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-constexpr int32_t int32Negate(int32_t a) { return int32_t(0u - uint32_t(a)); }
+constexpr int32_t int32Add(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+constexpr int32_t int32Subtract(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
+constexpr int32_t int32Multiply(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) * uint32_t(b));
+}
+constexpr int32_t int32Negate(int32_t a)
+{
+    return int32_t(0u - uint32_t(a));
+}
 
 // Shift counts use their low five bits.
-constexpr int32_t int32ShiftLeft(int32_t a, int32_t count) { return int32_t(uint32_t(a) << (uint32_t(count) & 31)); }
-constexpr int32_t int32ShiftRight(int32_t a, int32_t count) { return a >> (uint32_t(count) & 31); }
-constexpr uint32_t uint32ShiftRight(int32_t a, int32_t count) { return uint32_t(a) >> (uint32_t(count) & 31); }
+constexpr int32_t int32ShiftLeft(int32_t a, int32_t count)
+{
+    return int32_t(uint32_t(a) << (uint32_t(count) & 31));
+}
+constexpr int32_t int32ShiftRight(int32_t a, int32_t count)
+{
+    return a >> (uint32_t(count) & 31);
+}
+constexpr uint32_t uint32ShiftRight(int32_t a, int32_t count)
+{
+    return uint32_t(a) >> (uint32_t(count) & 31);
+}
 
 // ToInt32 of the quotient a / b. Every quotient of two 32-bit integers lies
 // farther from the next integer than its rounding error, so truncating the

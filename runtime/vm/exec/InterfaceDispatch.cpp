@@ -29,7 +29,10 @@ uintptr_t keyOf(TvmCore* core, const MethodInfo* method)
     return core->config().verifyOnly ? 0 : reinterpret_cast<uintptr_t>(method);
 }
 
-uint32_t bucketOf(uintptr_t key) { return uint32_t(key % VTable::kInterfaceBucketCount); }
+uint32_t bucketOf(uintptr_t key)
+{
+    return uint32_t(key % VTable::kInterfaceBucketCount);
+}
 
 InterfaceConflictTable* asConflictTable(uintptr_t word)
 {
@@ -97,8 +100,8 @@ uintptr_t buildBucket(VTable* vtable, uint32_t b)
         word = reinterpret_cast<uintptr_t>(vtable->methodEnv(pairs[0].slot));
     } else if (pairs.size() > 1) {
         std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
-        InterfaceConflictTable* table =
-            InterfaceConflictTable::create(vtable->traits()->core()->gc(), uint32_t(pairs.size()));
+        InterfaceConflictTable* table
+            = InterfaceConflictTable::create(vtable->traits()->core()->gc(), uint32_t(pairs.size()));
         std::copy(pairs.begin(), pairs.end(), table->pairs());
         word = reinterpret_cast<uintptr_t>(table);
     } else if (VTable* base = vtable->base()) {

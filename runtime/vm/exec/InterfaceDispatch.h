@@ -41,7 +41,10 @@ public:
     const Pair& find(uintptr_t key) const;
 
 private:
-    explicit InterfaceConflictTable(uint32_t count) : m_count(count) {}
+    explicit InterfaceConflictTable(uint32_t count)
+        : m_count(count)
+    {
+    }
     uint32_t m_count;
     Pair m_pairs[1]; // m_count of them
 };

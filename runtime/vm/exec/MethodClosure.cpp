@@ -15,7 +15,8 @@
 
 namespace tvmplus {
 
-MethodClosure::MethodClosure(VTable* ivtable, ScriptObject* prototype) : ScriptObject(ivtable, prototype)
+MethodClosure::MethodClosure(VTable* ivtable, ScriptObject* prototype)
+    : ScriptObject(ivtable, prototype)
 {
     setPrototypeObject(prototype);
 }
@@ -66,7 +67,10 @@ bool MethodClosure::gcTrace(VHgc::GC* gc, size_t cursor)
     return false;
 }
 
-void MethodClosure::setPrototypeObject(ScriptObject* prototype) { storeCountedField(gc(), this, &m_prototype, prototype); }
+void MethodClosure::setPrototypeObject(ScriptObject* prototype)
+{
+    storeCountedField(gc(), this, &m_prototype, prototype);
+}
 
 MethodEnv* MethodClosure::callEnv() const
 {
@@ -83,7 +87,10 @@ Atom MethodClosure::receiverForCall() const
     return receiver ? receiver->toAtom() : kNullObjectAtom;
 }
 
-bool MethodClosure::isCallable() const { return !m_weakEnv || (m_weakReceiver && m_weakReceiver->get()); }
+bool MethodClosure::isCallable() const
+{
+    return !m_weakEnv || (m_weakReceiver && m_weakReceiver->get());
+}
 
 MethodClosure* MethodClosure::weakCopy()
 {

@@ -89,11 +89,11 @@ private:
     // then).
     MethodEnv* methodEnv() const { return callEnv(); }
 
-    ScriptObject* m_prototype = nullptr;        // counted
-    MethodEnv* m_env = nullptr;                 // strong form only
-    Atom m_receiver = 0;                        // strong form only; atom barrier
-    VHgc::GCWeakRef* m_weakEnv = nullptr;       // weak form only
-    VHgc::GCWeakRef* m_weakReceiver = nullptr;  // weak form only
+    ScriptObject* m_prototype = nullptr; // counted
+    MethodEnv* m_env = nullptr; // strong form only
+    Atom m_receiver = 0; // strong form only; atom barrier
+    VHgc::GCWeakRef* m_weakEnv = nullptr; // weak form only
+    VHgc::GCWeakRef* m_weakReceiver = nullptr; // weak form only
 };
 
 } // namespace tvmplus

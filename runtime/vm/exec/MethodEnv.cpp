@@ -45,12 +45,15 @@ TvmCore* coreOf(const MethodInfo* method, const VTable* vtable)
 
 MethodEnv* MethodEnv::create(VHgc::GC* gc, MethodInfo* method, ScopeChain* scope)
 {
-    auto* env = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero) MethodEnv(method, scope);
+    auto* env
+        = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero) MethodEnv(method, scope);
     ExecutionManager::current()->methodEnvCreated(env);
     return env;
 }
 
-MethodEnv::MethodEnv(MethodInfo* method, ScopeChain* scope) : m_method(method), m_scope(scope)
+MethodEnv::MethodEnv(MethodInfo* method, ScopeChain* scope)
+    : m_method(method)
+    , m_scope(scope)
 {
     VTable* vtable = scope ? scope->vtable() : nullptr;
     if (!vtable)
@@ -174,7 +177,8 @@ VTable* MethodEnv::getActivationVTable()
         auto* record = new (gc, VHgc::AllocHasPointers | VHgc::AllocZero) ActivationAndCache();
         gc->writeBarrier(record, &record->activation, vtable);
         gc->writeBarrier(record, &record->closures, reinterpret_cast<WeakKeyHashtable*>(word & ~kTagMask));
-        gc->writeBarrier(this, &m_closureAndActivation, reinterpret_cast<uintptr_t>(record) | kActivationAndCache);
+        gc->writeBarrier(
+            this, &m_closureAndActivation, reinterpret_cast<uintptr_t>(record) | kActivationAndCache);
     } else if (word & kActivationAndCache) {
         auto* record = reinterpret_cast<ActivationAndCache*>(word & ~kTagMask);
         gc->writeBarrier(record, &record->activation, vtable);
@@ -222,9 +226,11 @@ WeakKeyHashtable* MethodEnv::closureCache()
         auto* record = new (gc, VHgc::AllocHasPointers | VHgc::AllocZero) ActivationAndCache();
         gc->writeBarrier(record, &record->activation, reinterpret_cast<VTable*>(word));
         gc->writeBarrier(record, &record->closures, table);
-        gc->writeBarrier(this, &m_closureAndActivation, reinterpret_cast<uintptr_t>(record) | kActivationAndCache);
+        gc->writeBarrier(
+            this, &m_closureAndActivation, reinterpret_cast<uintptr_t>(record) | kActivationAndCache);
     } else {
-        gc->writeBarrier(this, &m_closureAndActivation, reinterpret_cast<uintptr_t>(table) | kClosureCacheOnly);
+        gc->writeBarrier(
+            this, &m_closureAndActivation, reinterpret_cast<uintptr_t>(table) | kClosureCacheOnly);
     }
     return table;
 }

@@ -34,7 +34,10 @@ class MethodEnv : public VHgc::GCFinalizedObject {
 public:
     // An environment without a scope (methods that tests of stack traces and
     // the debugger make). Allocate with AllocHasPointers.
-    explicit MethodEnv(MethodInfo* method) : m_method(method) {}
+    explicit MethodEnv(MethodInfo* method)
+        : m_method(method)
+    {
+    }
     // The method bound to scope (VerifyError 1107 when the scope's VTable is
     // not of the method's declaring Traits). Allocate with create.
     MethodEnv(MethodInfo* method, ScopeChain* scope);

@@ -22,7 +22,8 @@
 namespace tvmplus {
 
 namespace {
-constexpr int32_t kErrWrongBaseClass = 1108; // "... OP_newclass opcode was used with the incorrect base class."
+constexpr int32_t kErrWrongBaseClass
+    = 1108; // "... OP_newclass opcode was used with the incorrect base class."
 
 // The instance VTable of a builtin class of the toplevel, or null.
 VTable* builtinInstanceVTable(ObjectCreators* creators, Toplevel* toplevel, BuiltinType type)
@@ -81,8 +82,8 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     // The scope types are recorded in the Traits before a class is made.
     const ScopeTraitsChain* classTypes = ct->init() ? ct->init()->declaringScope() : nullptr;
     const ScopeTraitsChain* instanceTypes = ti->init() ? ti->init()->declaringScope() : nullptr;
-    if (!classTypes || !instanceTypes || instanceTypes->size() == 0 || (outer && classTypes->size() < outer->getSize())
-        || instanceTypes->size() <= classTypes->size())
+    if (!classTypes || !instanceTypes || instanceTypes->size() == 0
+        || (outer && classTypes->size() < outer->getSize()) || instanceTypes->size() <= classTypes->size())
         raiseCorruptBlock(top);
 
     // 3.
@@ -140,7 +141,8 @@ ScriptObject* MethodEnv::newfunction(MethodInfo* method, const Atom* scopes)
     if (!types || (m_scope && types->size() < m_scope->getSize()))
         raiseCorruptBlock(top);
     TvmCore* core = functionVTable->traits()->core();
-    ScopeChain* scope = extendScope(gc, functionVTable, poolEnv(), types, m_scope, core->publicNamespace(), scopes);
+    ScopeChain* scope
+        = extendScope(gc, functionVTable, poolEnv(), types, m_scope, core->publicNamespace(), scopes);
 
     // 3.
     MethodEnv* env = MethodEnv::create(gc, method, scope);

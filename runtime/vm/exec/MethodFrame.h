@@ -70,7 +70,8 @@ inline Namespace* MethodFrame::dxns() const
 // namespace needs no other form; the tag says whether the word is in use.
 class MethodFrameGuard {
 public:
-    explicit MethodFrameGuard(MethodEnv* env) : m_core(env->method()->pool()->core())
+    explicit MethodFrameGuard(MethodEnv* env)
+        : m_core(env->method()->pool()->core())
     {
         m_frame.previous = m_core->currentMethodFrame();
         m_frame.envWord = reinterpret_cast<uintptr_t>(env);

@@ -43,7 +43,8 @@ MethodInfo* MethodInfo::createCompiledInitializer(VHgc::GC* gc, int32_t methodId
     return method;
 }
 
-MethodInfo* MethodInfo::createNative(VHgc::GC* gc, int32_t methodId, Traits* declaring, const NativeMethodEntry& native)
+MethodInfo* MethodInfo::createNative(
+    VHgc::GC* gc, int32_t methodId, Traits* declaring, const NativeMethodEntry& native)
 {
     MethodInfo* method = create(gc, methodId, declaring->pool(), nullptr, 0, &native);
     method->makeMethodOf(declaring);
@@ -271,7 +272,8 @@ String* MethodInfo::getMethodName() const
                 name = core->concatStrings(typeName, core->internStringLatin1(isClass ? "cinit" : "$init"));
             } else {
                 const char* joint = hasFlag(kIsGetter) ? "/get " : hasFlag(kIsSetter) ? "/set " : "/";
-                name = core->concatStrings(core->concatStrings(typeName, core->internStringLatin1(joint)), own);
+                name = core->concatStrings(
+                    core->concatStrings(typeName, core->internStringLatin1(joint)), own);
             }
         }
     }
@@ -284,10 +286,10 @@ String* MethodInfo::getMethodName() const
 String* MethodInfo::vectorDisplayName(TvmCore* core, Traits* t)
 {
     static constexpr const char* kVectorNames[][2] = {
-        {"Vector$double", "Vector.<Number>"},
-        {"Vector$int", "Vector.<int>"},
-        {"Vector$uint", "Vector.<uint>"},
-        {"Vector$object", "Vector.<*>"},
+        { "Vector$double", "Vector.<Number>" },
+        { "Vector$int", "Vector.<int>" },
+        { "Vector$uint", "Vector.<uint>" },
+        { "Vector$object", "Vector.<*>" },
     };
     if (String* name = t->name(); name && name->length() > 7) {
         const std::string text = textOf(name);

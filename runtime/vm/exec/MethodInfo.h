@@ -100,7 +100,8 @@ public:
     // without a signature record.
     static MethodInfo* createCompiledInitializer(VHgc::GC* gc, int32_t methodId, PoolObject* pool);
     // A native or compiled method the VM makes (activation initialisers).
-    static MethodInfo* createNative(VHgc::GC* gc, int32_t methodId, Traits* declaring, const NativeMethodEntry& native);
+    static MethodInfo* createNative(
+        VHgc::GC* gc, int32_t methodId, Traits* declaring, const NativeMethodEntry& native);
     ~MethodInfo() override;
 
     int32_t methodId() const { return m_methodId; }

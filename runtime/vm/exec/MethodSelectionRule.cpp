@@ -9,8 +9,8 @@
 
 #include "runtime/vm/exec/MethodSelectionRule.h"
 
-#include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/PoolErrors.h"
+#include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/MethodInfo.h"
 
@@ -75,7 +75,8 @@ std::unique_ptr<MethodSelectionRule> MethodSelectionRule::parse(const char*& cur
         } catch (const std::regex_error& e) {
             rule->m_kind = Kind::ExactName;
             rule->m_matchesNothing = true;
-            rule->m_text = "*** REGULAR EXPRESSION PARSE ERROR *** : " + std::string(e.what()) + " in " + rule->m_text;
+            rule->m_text
+                = "*** REGULAR EXPRESSION PARSE ERROR *** : " + std::string(e.what()) + " in " + rule->m_text;
         }
     } else {
         // 4.

@@ -27,11 +27,11 @@ struct NativeClassEntry {
     static constexpr uint32_t kEndOfTable = 0xFFFFFFFFu;
 
     // classFlags (three bits, copied into the class Traits).
-    static constexpr uint8_t kClassExactlyTraced = 0x01;  // classgc "exact"
-    static constexpr uint8_t kClassConstructs = 0x02;  // construct "override"
-    static constexpr uint8_t kClassNotInstantiable = 0x04;  // construct "none" or "native"
+    static constexpr uint8_t kClassExactlyTraced = 0x01; // classgc "exact"
+    static constexpr uint8_t kClassConstructs = 0x02; // construct "override"
+    static constexpr uint8_t kClassNotInstantiable = 0x04; // construct "none" or "native"
     // instanceFlags (bit 0, copied into the instance Traits).
-    static constexpr uint8_t kInstanceExactlyTraced = 0x01;  // gc "exact"
+    static constexpr uint8_t kInstanceExactlyTraced = 0x01; // gc "exact"
     // restrictedFlags (copied into the instance Traits): subclasses in other
     // blocks cannot be instantiated.
     static constexpr uint8_t kRestrictedInheritance = 0x01;

@@ -4,7 +4,7 @@
 namespace tvmplus {
 
 namespace {
-class NoObjectCreators final : public ObjectCreators {};
+class NoObjectCreators final : public ObjectCreators { };
 NoObjectCreators gNoCreators;
 ObjectCreators* gCreators = &gNoCreators;
 } // namespace

@@ -39,13 +39,13 @@ public:
     // The prototype object of a class or function object (its "prototype"),
     // or null; and setting it for a function object.
     virtual ScriptObject* prototypeOf(ScriptObject*) { return nullptr; }
-    virtual void setFunctionPrototype(ScriptObject* /*function*/, ScriptObject* /*prototype*/) {}
+    virtual void setFunctionPrototype(ScriptObject* /*function*/, ScriptObject* /*prototype*/) { }
     // The object's delegate (its prototype chain link).
     virtual ScriptObject* delegateOf(ScriptObject*) { return nullptr; }
-    virtual void setDelegate(ScriptObject*, ScriptObject*) {}
+    virtual void setDelegate(ScriptObject*, ScriptObject*) { }
     // A public property set and marked not enumerable ("constructor",
     // "callee").
-    virtual void setHiddenProperty(ScriptObject*, const char* /*name*/, Atom /*value*/) {}
+    virtual void setHiddenProperty(ScriptObject*, const char* /*name*/, Atom /*value*/) { }
 
     static ObjectCreators* current();
     // Installs creators (null restores the default); answers the previous.

@@ -16,7 +16,7 @@ struct HexNames {
 
 constexpr HexNames makeHexNames()
 {
-    HexNames names{};
+    HexNames names {};
     constexpr char kDigits[] = "0123456789ABCDEF";
     for (int i = 0; i < kOpcodeCount; ++i) {
         names.text[i][0] = '0';
@@ -32,10 +32,11 @@ constexpr HexNames kHexNames = makeHexNames();
 
 constexpr std::array<OpcodeInfo, kOpcodeCount> makeTable()
 {
-    std::array<OpcodeInfo, kOpcodeCount> table{};
+    std::array<OpcodeInfo, kOpcodeCount> table {};
     for (int i = 0; i < kOpcodeCount; ++i)
-        table[i] = {-1, false, 0, kHexNames.text[i]};
-#define TVM_OPCODE_ROW(byte, name, operands, canThrow, stack) table[byte] = {operands, canThrow, stack, #name};
+        table[i] = { -1, false, 0, kHexNames.text[i] };
+#define TVM_OPCODE_ROW(byte, name, operands, canThrow, stack)                                                \
+    table[byte] = { operands, canThrow, stack, #name };
     TVM_VALID_OPCODES(TVM_OPCODE_ROW)
 #undef TVM_OPCODE_ROW
 #define TVM_OPCODE_ROW(byte, id, text) table[byte].name = text;

@@ -10,8 +10,8 @@ namespace tvmplus {
 PoolEnv* PoolEnv::create(VHgc::GC* gc, PoolObject* pool, CodeContext* codeContext)
 {
     const uint32_t count = pool ? pool->methodCount() : 0;
-    auto** envs = static_cast<MethodEnv**>(
-        gc->alloc(count ? count * sizeof(MethodEnv*) : sizeof(MethodEnv*), VHgc::AllocHasPointers | VHgc::AllocZero));
+    auto** envs = static_cast<MethodEnv**>(gc->alloc(
+        count ? count * sizeof(MethodEnv*) : sizeof(MethodEnv*), VHgc::AllocHasPointers | VHgc::AllocZero));
     // The object before its counters: were the object's allocation to end in
     // the out-of-memory abort, counters made first would be lost, while the
     // object's destructor frees them once they are its.

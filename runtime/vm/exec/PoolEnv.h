@@ -40,9 +40,13 @@ public:
     }
 
 private:
-    PoolEnv(PoolObject* pool, CodeContext* codeContext, uint32_t methodCount, MethodEnv** envs, uint64_t* counts)
-        : m_pool(pool), m_codeContext(codeContext), m_methodCount(methodCount), m_methodEnvs(envs),
-          m_callCounts(counts)
+    PoolEnv(
+        PoolObject* pool, CodeContext* codeContext, uint32_t methodCount, MethodEnv** envs, uint64_t* counts)
+        : m_pool(pool)
+        , m_codeContext(codeContext)
+        , m_methodCount(methodCount)
+        , m_methodEnvs(envs)
+        , m_callCounts(counts)
     {
     }
 

@@ -32,8 +32,8 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
     // scope it closes over, not a class it belongs to (a rebuild after the
     // signature was collected must not take that scope's type).
     Traits* receiver = declaring && !method->hasFlag(MethodInfo::kIsFunction)
-                           ? declaring
-                           : (core ? core->objectTraits() : nullptr);
+        ? declaring
+        : (core ? core->objectTraits() : nullptr);
 
     // 8. Without a record: the default signature.
     if (!p || !pool) {
@@ -51,7 +51,7 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
     for (uint32_t k = 0; k < paramCount; ++k)
         decodeVar32Unchecked(p);
     decodeVar32Unchecked(p); // name
-    p += 1;                  // flags (the MethodInfo's are current)
+    p += 1; // flags (the MethodInfo's are current)
     const uint8_t* optional = p;
 
     Traits* returnTraits = pool->resolveTypeName(returnIndex, toplevel);
@@ -120,8 +120,9 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
     const int64_t frame = int64_t(s->m_localCount) + s->m_scopeDepth + s->m_maxStack;
     s->m_frameSize = frame > INT32_MAX ? INT32_MAX : int32_t(frame);
     s->m_isNative = method->isNative() ? 1 : 0;
-    s->m_acceptsExtraArguments =
-        method->hasFlag(MethodInfo::kNeedArguments | MethodInfo::kNeedRest | MethodInfo::kIgnoreRest) ? 1 : 0;
+    s->m_acceptsExtraArguments
+        = method->hasFlag(MethodInfo::kNeedArguments | MethodInfo::kNeedRest | MethodInfo::kIgnoreRest) ? 1
+                                                                                                        : 0;
     return s;
 }
 

@@ -51,7 +51,8 @@ public:
 
 private:
     ResolvedSignature(int32_t paramCount, int32_t optionalCount)
-        : m_paramCount(paramCount), m_optionalCount(optionalCount)
+        : m_paramCount(paramCount)
+        , m_optionalCount(optionalCount)
     {
     }
     static ResolvedSignature* allocate(VHgc::GC* gc, int32_t paramCount, int32_t optionalCount);

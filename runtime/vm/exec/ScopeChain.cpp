@@ -15,8 +15,8 @@
 
 namespace tvmplus {
 
-ScopeChain* ScopeChain::allocate(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* types,
-    Namespace* defaultXmlNamespace)
+ScopeChain* ScopeChain::allocate(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv,
+    const ScopeTraitsChain* types, Namespace* defaultXmlNamespace)
 {
     const uint32_t size = types->size();
     const size_t extra = size > 1 ? size_t(size - 1) * sizeof(Atom) : 0;
@@ -26,8 +26,8 @@ ScopeChain* ScopeChain::allocate(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv,
     return chain;
 }
 
-ScopeChain* ScopeChain::create(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* scopeTraits,
-    const ScopeChain* outer, Namespace* defaultXmlNamespace)
+ScopeChain* ScopeChain::create(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv,
+    const ScopeTraitsChain* scopeTraits, const ScopeChain* outer, Namespace* defaultXmlNamespace)
 {
     ScopeChain* chain = allocate(gc, vtable, poolEnv, scopeTraits, defaultXmlNamespace);
     const uint32_t size = chain->m_size;
@@ -69,7 +69,8 @@ ScopeChain* ScopeChain::cloneWithNewVTable(
 {
     if (vtable == m_vtable && poolEnv == m_poolEnv)
         return this;
-    const ScopeTraitsChain* types = scopeTraits ? scopeTraits : m_scopeTraits->cloneWithTraits(gc, vtable->traits());
+    const ScopeTraitsChain* types
+        = scopeTraits ? scopeTraits : m_scopeTraits->cloneWithTraits(gc, vtable->traits());
     ScopeChain* chain = allocate(gc, vtable, poolEnv, types, m_defaultXmlNamespace);
     const uint32_t n = std::min(m_size, chain->m_size);
     for (uint32_t i = 0; i < n; ++i)

@@ -26,19 +26,19 @@ class ScopeChain : public VHgc::GCFinalizedObject {
 public:
     // A chain whose first outer->size() values are copied from outer (may
     // be null); the caller fills the rest with setScope.
-    static ScopeChain* create(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* scopeTraits,
-        const ScopeChain* outer, Namespace* defaultXmlNamespace);
+    static ScopeChain* create(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv,
+        const ScopeTraitsChain* scopeTraits, const ScopeChain* outer, Namespace* defaultXmlNamespace);
     // The scope of a script: no outer chain, and the public namespace of
     // the running API version as default XML namespace.
-    static ScopeChain* createScriptScope(VHgc::GC* gc, const ScopeTraitsChain* scopeTraits, VTable* vtable,
-        PoolEnv* poolEnv);
+    static ScopeChain* createScriptScope(
+        VHgc::GC* gc, const ScopeTraitsChain* scopeTraits, VTable* vtable, PoolEnv* poolEnv);
     ~ScopeChain() override;
 
     // This chain when vtable and poolEnv are its own; else a copy for them,
     // with scopeTraits, or when it is null the old types re-owned by the
     // VTable's Traits.
-    ScopeChain* cloneWithNewVTable(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv,
-        const ScopeTraitsChain* scopeTraits = nullptr);
+    ScopeChain* cloneWithNewVTable(
+        VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* scopeTraits = nullptr);
 
     VTable* vtable() const { return m_vtable; }
     PoolEnv* poolEnv() const { return m_poolEnv; }
@@ -50,7 +50,10 @@ public:
 
 private:
     ScopeChain(VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* scopeTraits, uint32_t size)
-        : m_vtable(vtable), m_poolEnv(poolEnv), m_scopeTraits(scopeTraits), m_size(size)
+        : m_vtable(vtable)
+        , m_poolEnv(poolEnv)
+        , m_scopeTraits(scopeTraits)
+        , m_size(size)
     {
     }
     static ScopeChain* allocate(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv, const ScopeTraitsChain* types,

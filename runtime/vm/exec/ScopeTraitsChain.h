@@ -47,7 +47,9 @@ public:
 
 private:
     ScopeTraitsChain(uint32_t size, uint32_t fullSize, Traits* own)
-        : m_size(size), m_fullSize(fullSize), m_traits(own)
+        : m_size(size)
+        , m_fullSize(fullSize)
+        , m_traits(own)
     {
     }
     static ScopeTraitsChain* allocate(VHgc::GC* gc, uint32_t size, uint32_t fullSize, Traits* own);

@@ -10,8 +10,7 @@
 
 namespace tvmplus {
 
-template <class List, class T>
-int32_t sortedPointerSearch(const List& list, T value)
+template <class List, class T> int32_t sortedPointerSearch(const List& list, T value)
 {
     int32_t low = 0;
     int32_t high = int32_t(list.length()) - 1;

@@ -33,29 +33,29 @@ class VerifiedCodeWriter {
 public:
     virtual ~VerifiedCodeWriter() = default;
 
-    virtual void emitOp(const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/, Traits* /*type*/) {}
-    virtual void emitOpWithOperand(const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/,
-                                   uint32_t /*operand*/, Traits* /*type*/)
+    virtual void emitOp(const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/, Traits* /*type*/) { }
+    virtual void emitOpWithOperand(
+        const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/, uint32_t /*operand*/, Traits* /*type*/)
     {
     }
     virtual void emitOpWithTwoOperands(const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/,
-                                       uint32_t /*operand1*/, uint32_t /*operand2*/, Traits* /*type*/)
+        uint32_t /*operand1*/, uint32_t /*operand2*/, Traits* /*type*/)
     {
     }
-    virtual void emitMethodCall(const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/, MethodInfo* /*target*/,
-                                uint32_t /*dispatchId*/, uint32_t /*argc*/, Traits* /*resultType*/)
+    virtual void emitMethodCall(const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/,
+        MethodInfo* /*target*/, uint32_t /*dispatchId*/, uint32_t /*argc*/, Traits* /*resultType*/)
     {
     }
-    virtual void emitDropUnderTop(const FrameState*, const uint8_t* /*pc*/, uint32_t /*count*/) {}
-    virtual void emitNullCheck(const FrameState*, int32_t /*index*/) {}
-    virtual void emitCoerce(const FrameState*, int32_t /*index*/, Traits* /*type*/) {}
-    virtual void beginMethod(const FrameState*, const uint8_t* /*pc*/, BytecodeVerifier*) {}
-    virtual void endMethod(const FrameState*) {}
-    virtual void beginBlock(const FrameState*) {}
-    virtual void afterInstruction(const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/) {}
-    virtual void beforeInstruction(const FrameState*, const uint8_t* /*pc*/) {}
+    virtual void emitDropUnderTop(const FrameState*, const uint8_t* /*pc*/, uint32_t /*count*/) { }
+    virtual void emitNullCheck(const FrameState*, int32_t /*index*/) { }
+    virtual void emitCoerce(const FrameState*, int32_t /*index*/, Traits* /*type*/) { }
+    virtual void beginMethod(const FrameState*, const uint8_t* /*pc*/, BytecodeVerifier*) { }
+    virtual void endMethod(const FrameState*) { }
+    virtual void beginBlock(const FrameState*) { }
+    virtual void afterInstruction(const FrameState*, const uint8_t* /*pc*/, uint32_t /*opcode*/) { }
+    virtual void beforeInstruction(const FrameState*, const uint8_t* /*pc*/) { }
     // Verification failed; the chain's owner calls it on the head.
-    virtual void abandon() {}
+    virtual void abandon() { }
 };
 
 } // namespace tvmplus

@@ -126,8 +126,8 @@ bool VerifierRules::findInScopes(const DecodedInstruction& ins, const Multiname*
         return true;
     }
     Traits* object = builtin(kBuiltinObject);
-    w().emitOpWithOperand(&st, ins.pc, opcode == OP_findproperty ? OP_findpropglobal : OP_findpropglobalstrict,
-        ins.operand1, object);
+    w().emitOpWithOperand(&st, ins.pc,
+        opcode == OP_findproperty ? OP_findpropglobal : OP_findpropglobalstrict, ins.operand1, object);
     push(object, true);
     return true;
 }
@@ -159,7 +159,8 @@ void VerifierRules::findDefinition(const DecodedInstruction& ins)
         m_v.fail(1078, std::to_string(ins.opcode), multinameForError(*name));
     checkStack(0, 1);
     MethodInfo* script = DefinitionLookup::findScriptInPoolByMultiname(m_v.m_pool, *name);
-    Traits* type = script && !DefinitionLookup::isAmbiguous(script) ? script->declaringTraits() : core()->objectTraits();
+    Traits* type = script && !DefinitionLookup::isAmbiguous(script) ? script->declaringTraits()
+                                                                    : core()->objectTraits();
     if (!type)
         m_v.fail(1107);
     w().emitOpWithOperand(&s(), ins.pc, ins.opcode, ins.operand1, type);
@@ -261,7 +262,8 @@ void VerifierRules::setProperty(const DecodedInstruction& ins)
             if (Traits* element = typedVectorElement(objectType, name, 2))
                 coerce(stackIndex(1), element);
         }
-        w().emitOpWithTwoOperands(&st, ins.pc, ins.opcode, ins.operand1, n, objectType && b ? objectType->bindingType(b) : nullptr);
+        w().emitOpWithTwoOperands(
+            &st, ins.pc, ins.opcode, ins.operand1, n, objectType && b ? objectType->bindingType(b) : nullptr);
     }
     pop(2 + rt);
 }
@@ -383,7 +385,8 @@ bool VerifierRules::earlyCall(const DecodedInstruction& ins, Traits* receiverTyp
         method->resolveSignature(m_v.m_toplevel);
     const ResolvedSignature* sig = method->getSignature();
     const uint32_t argc = ins.operand2;
-    if (argc < uint32_t(sig->requiredParamCount()) || (argc > uint32_t(sig->paramCount()) && !sig->acceptsExtraArguments()))
+    if (argc < uint32_t(sig->requiredParamCount())
+        || (argc > uint32_t(sig->paramCount()) && !sig->acceptsExtraArguments()))
         return false;
     coerceArguments(method, argc);
     Traits* result = sig->returnTraits();
@@ -480,7 +483,8 @@ void VerifierRules::callSuper(const DecodedInstruction& ins)
     const Binding b = m_v.m_toplevel->getBinding(base, name);
     Traits* result = nullptr;
     if (bindingKind(b) == kBindMethod) {
-        MethodInfo* method = bindingId(b) < bindings->methodCount() ? bindings->method(bindingId(b)) : nullptr;
+        MethodInfo* method
+            = bindingId(b) < bindings->methodCount() ? bindings->method(bindingId(b)) : nullptr;
         if (!method)
             m_v.fail(1107);
         if (!method->isResolved())

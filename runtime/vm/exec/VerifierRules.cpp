@@ -17,11 +17,17 @@
 
 namespace tvmplus {
 
-VerifierRules::VerifierRules(BytecodeVerifier& verifier) : m_v(verifier) {}
+VerifierRules::VerifierRules(BytecodeVerifier& verifier)
+    : m_v(verifier)
+{
+}
 
 // --- Types and names ---------------------------------------------------------------------
 
-Traits* VerifierRules::builtin(int32_t code) const { return core()->builtinTraits(code); }
+Traits* VerifierRules::builtin(int32_t code) const
+{
+    return core()->builtinTraits(code);
+}
 
 bool VerifierRules::isValueType(const Traits* t) const
 {
@@ -39,7 +45,10 @@ bool VerifierRules::isNumeric(const Traits* t) const
     return code == kBuiltinInt || code == kBuiltinNumber || code == kBuiltinUint;
 }
 
-std::string VerifierRules::typeName(const Traits* t) const { return t ? traitsForError(t) : std::string("*"); }
+std::string VerifierRules::typeName(const Traits* t) const
+{
+    return t ? traitsForError(t) : std::string("*");
+}
 
 std::string VerifierRules::methodName(const MethodInfo* m) const
 {

@@ -31,10 +31,10 @@ struct DecodedInstruction {
     const uint8_t* pc;
     const uint8_t* next;
     uint8_t opcode;
-    uint8_t imm8;       // the byte right after the opcode (0 past the end)
-    uint32_t operand1;  // first u30 (or pushbyte's byte, debug's name index)
-    uint32_t operand2;  // second u30 (debug's extra)
-    int32_t offset;     // the s24 of a branch, lookupswitch's default
+    uint8_t imm8; // the byte right after the opcode (0 past the end)
+    uint32_t operand1; // first u30 (or pushbyte's byte, debug's name index)
+    uint32_t operand2; // second u30 (debug's extra)
+    int32_t offset; // the s24 of a branch, lookupswitch's default
     uint32_t caseCount; // lookupswitch: case offsets after the default
     const uint8_t* cases;
 };
@@ -81,9 +81,9 @@ private:
     void branch(const DecodedInstruction& ins, int64_t fromOrigin, int32_t offset);
 
     // --- Rule groups ---------------------------------------------------------------------
-    bool applyControl(const DecodedInstruction& ins);   // VerifierRules.cpp
-    bool applyValues(const DecodedInstruction& ins);    // VerifierValueRules.cpp
-    bool applyNames(const DecodedInstruction& ins);     // VerifierNameRules.cpp
+    bool applyControl(const DecodedInstruction& ins); // VerifierRules.cpp
+    bool applyValues(const DecodedInstruction& ins); // VerifierValueRules.cpp
+    bool applyNames(const DecodedInstruction& ins); // VerifierNameRules.cpp
     void pushScope(const DecodedInstruction& ins, bool with);
     void unary(const DecodedInstruction& ins, Traits* operand, Traits* result);
     void binary(const DecodedInstruction& ins, Traits* operand, Traits* result);

@@ -22,8 +22,8 @@ void VerifierScopeWriter::emitOp(const FrameState* s, const uint8_t* pc, uint32_
     ForwardingCodeWriter::emitOp(s, pc, opcode, type);
 }
 
-void VerifierScopeWriter::emitOpWithOperand(const FrameState* s, const uint8_t* pc, uint32_t opcode,
-                                            uint32_t operand, Traits* type)
+void VerifierScopeWriter::emitOpWithOperand(
+    const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand, Traits* type)
 {
     if (opcode == OP_newclass)
         recordClass(s, type);
@@ -32,16 +32,18 @@ void VerifierScopeWriter::emitOpWithOperand(const FrameState* s, const uint8_t* 
     ForwardingCodeWriter::emitOpWithOperand(s, pc, opcode, operand, type);
 }
 
-const ScopeTraitsChain* VerifierScopeWriter::chainFromFrame(const FrameState* s, Traits* own, Traits* ownObject)
+const ScopeTraitsChain* VerifierScopeWriter::chainFromFrame(
+    const FrameState* s, Traits* own, Traits* ownObject)
 {
     std::vector<uintptr_t> entries(size_t(s->scopeCount));
     for (int32_t i = 0; i < s->scopeCount; ++i) {
         const FrameEntry& e = s->scopeEntry(i);
-        entries[size_t(i)] = reinterpret_cast<uintptr_t>(e.type) | (e.withScope ? ScopeTraitsChain::kWithScopeTag : 0);
+        entries[size_t(i)]
+            = reinterpret_cast<uintptr_t>(e.type) | (e.withScope ? ScopeTraitsChain::kWithScopeTag : 0);
     }
     MethodInfo* method = m_verifier->method();
-    return ScopeTraitsChain::create(method->pool()->core()->gc(), own, method->declaringScope(), entries.data(),
-        uint32_t(entries.size()), nullptr, ownObject);
+    return ScopeTraitsChain::create(method->pool()->core()->gc(), own, method->declaringScope(),
+        entries.data(), uint32_t(entries.size()), nullptr, ownObject);
 }
 
 void VerifierScopeWriter::traceChain(const char* what, const ScopeTraitsChain* chain)
@@ -59,8 +61,8 @@ void VerifierScopeWriter::recordActivation(Traits* activation)
     MethodInfo* method = m_verifier->method();
     if (method->activationScope() || activation->declaringScope())
         return;
-    const ScopeTraitsChain* chain = ScopeTraitsChain::create(method->pool()->core()->gc(), activation,
-        method->declaringScope(), nullptr, 0, nullptr, activation);
+    const ScopeTraitsChain* chain = ScopeTraitsChain::create(
+        method->pool()->core()->gc(), activation, method->declaringScope(), nullptr, 0, nullptr, activation);
     activation->setDeclaringScope(chain);
     method->setActivationScope(chain);
 }
@@ -78,8 +80,8 @@ void VerifierScopeWriter::recordClass(const FrameState* s, Traits* classType)
     }
     VHgc::GC* gc = m_verifier->core()->gc();
     const ScopeTraitsChain* classChain = chainFromFrame(s, classType, classType);
-    const ScopeTraitsChain* instanceChain =
-        ScopeTraitsChain::create(gc, instanceType, classChain, nullptr, 0, classType, instanceType);
+    const ScopeTraitsChain* instanceChain
+        = ScopeTraitsChain::create(gc, instanceType, classChain, nullptr, 0, classType, instanceType);
     Toplevel* toplevel = m_verifier->toplevel();
     classType->resolveWithBases(toplevel);
     instanceType->resolveWithBases(toplevel);

@@ -21,13 +21,14 @@ class ScopeTraitsChain;
 class VerifierScopeWriter final : public ForwardingCodeWriter {
 public:
     VerifierScopeWriter(VerifiedCodeWriter* next, BytecodeVerifier* verifier)
-        : ForwardingCodeWriter(next), m_verifier(verifier)
+        : ForwardingCodeWriter(next)
+        , m_verifier(verifier)
     {
     }
 
     void emitOp(const FrameState* s, const uint8_t* pc, uint32_t opcode, Traits* type) override;
-    void emitOpWithOperand(const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand,
-                           Traits* type) override;
+    void emitOpWithOperand(
+        const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand, Traits* type) override;
 
 private:
     void recordActivation(Traits* activation);

@@ -138,7 +138,8 @@ bool VerifierRules::applyValues(const DecodedInstruction& ins)
         return true;
     case OP_pushnamespace:
         checkConstantIndex(ins.operand1, pool->namespaceCount());
-        pushConstant(builtin(kBuiltinNamespace), ins.operand1, true, pool->getNamespace(ins.operand1) != nullptr);
+        pushConstant(
+            builtin(kBuiltinNamespace), ins.operand1, true, pool->getNamespace(ins.operand1) != nullptr);
         return true;
     // --- Stack and registers ---
     case OP_pop:

@@ -18,19 +18,30 @@ namespace {
 // prepared while another is (a dependency) runs its own pass inside.
 VerifyAllPass* gActivePass = nullptr;
 
-Atom returnUndefined(MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; }
+Atom returnUndefined(MethodEnv*, int32_t, Atom*)
+{
+    return kUndefinedAtom;
+}
 
 } // namespace
 
 VerifyAllPass::VerifyAllPass(Toplevel* toplevel, PoolEnv* poolEnv)
-    : m_toplevel(toplevel), m_poolEnv(poolEnv), m_outer(gActivePass)
+    : m_toplevel(toplevel)
+    , m_poolEnv(poolEnv)
+    , m_outer(gActivePass)
 {
     gActivePass = this;
 }
 
-VerifyAllPass::~VerifyAllPass() { gActivePass = m_outer; }
+VerifyAllPass::~VerifyAllPass()
+{
+    gActivePass = m_outer;
+}
 
-VerifyAllPass* VerifyAllPass::active() { return gActivePass; }
+VerifyAllPass* VerifyAllPass::active()
+{
+    return gActivePass;
+}
 
 void VerifyAllPass::queueType(Traits* t)
 {
@@ -117,8 +128,8 @@ void VerifyAllRecorder::emitOp(const FrameState* s, const uint8_t* pc, uint32_t 
     ForwardingCodeWriter::emitOp(s, pc, opcode, type);
 }
 
-void VerifyAllRecorder::emitOpWithOperand(const FrameState* s, const uint8_t* pc, uint32_t opcode,
-                                          uint32_t operand, Traits* type)
+void VerifyAllRecorder::emitOpWithOperand(
+    const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand, Traits* type)
 {
     if (opcode == OP_newclass && type) {
         m_pass->queueType(type);

@@ -57,12 +57,16 @@ private:
 // The pass's writer: records what the verified code creates, then forwards.
 class VerifyAllRecorder final : public ForwardingCodeWriter {
 public:
-    VerifyAllRecorder(VerifiedCodeWriter* next, VerifyAllPass* pass) : ForwardingCodeWriter(next), m_pass(pass) {}
+    VerifyAllRecorder(VerifiedCodeWriter* next, VerifyAllPass* pass)
+        : ForwardingCodeWriter(next)
+        , m_pass(pass)
+    {
+    }
 
     void beginMethod(const FrameState* s, const uint8_t* pc, BytecodeVerifier* verifier) override;
     void emitOp(const FrameState* s, const uint8_t* pc, uint32_t opcode, Traits* type) override;
-    void emitOpWithOperand(const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand,
-                           Traits* type) override;
+    void emitOpWithOperand(
+        const FrameState* s, const uint8_t* pc, uint32_t opcode, uint32_t operand, Traits* type) override;
 
 private:
     VerifyAllPass* m_pass;

@@ -16,9 +16,9 @@ constexpr uint64_t kParkMillerModulus = 2147483647; // 2^31 - 1
 constexpr uint64_t kParkMillerMultiplier = 48271;
 
 // Process-wide and unlocked: racing first callers compute the same value.
-std::atomic<uint64_t> g_ticksPerSecond{0};
-std::atomic<uint64_t> g_jitterState{0};
-std::atomic<bool> g_platformInitialised{false};
+std::atomic<uint64_t> g_ticksPerSecond { 0 };
+std::atomic<uint64_t> g_jitterState { 0 };
+std::atomic<bool> g_platformInitialised { false };
 
 } // namespace
 
@@ -48,8 +48,7 @@ uint64_t spinWaitTicks(uint64_t ticks)
     return now;
 }
 
-void splitJitterBudget(uint64_t budgetTicks, uint64_t& state, uint64_t& randomTicks,
-                       uint64_t& restTicks)
+void splitJitterBudget(uint64_t budgetTicks, uint64_t& state, uint64_t& randomTicks, uint64_t& restTicks)
 {
     if (budgetTicks == 0 || budgetTicks >= kParkMillerModulus) {
         // Outside what the generator can split evenly; callers never ask.

@@ -30,8 +30,7 @@ uint64_t randomJitterTicks(uint32_t budgetMicros, uint64_t& randomTicks, uint64_
 // minimal standard generator, multiplier 48271 modulo 2^31 - 1, with
 // rejection so that every remainder of budgetTicks is equally likely).
 // state must be in [1, 2^31 - 2].
-void splitJitterBudget(uint64_t budgetTicks, uint64_t& state, uint64_t& randomTicks,
-                       uint64_t& restTicks);
+void splitJitterBudget(uint64_t budgetTicks, uint64_t& state, uint64_t& randomTicks, uint64_t& restTicks);
 
 // Computes the ticks per second, then marks the platform initialised (which
 // makes pageSize answer 4096). Runs once as a static initialiser; calling it

@@ -19,7 +19,7 @@ void* tickerThreadMain(void* argument)
         const uint32_t interval = ticker->intervalMicros.load(std::memory_order_acquire);
         if (interval == 0)
             break;
-        timespec pause{0, long(interval) * 1000};
+        timespec pause { 0, long(interval) * 1000 };
         nanosleep(&pause, nullptr);
         // Checked again after the sleep: a stop during the sleep ends the
         // thread without a further tick.
@@ -38,12 +38,10 @@ PeriodicTicker* startPeriodicTicker(uint32_t intervalMicros, PeriodicTickTarget*
     if (!memory)
         return nullptr;
     PeriodicTicker* ticker = new (memory) PeriodicTicker;
-    ticker->intervalMicros.store(intervalMicros > kMaxIntervalMicros ? kMaxIntervalMicros
-                                                                     : intervalMicros);
+    ticker->intervalMicros.store(intervalMicros > kMaxIntervalMicros ? kMaxIntervalMicros : intervalMicros);
     ticker->target = target;
     if (intervalMicros != 0 && target)
-        ticker->threadStarted =
-            pthread_create(&ticker->thread, nullptr, tickerThreadMain, ticker) == 0;
+        ticker->threadStarted = pthread_create(&ticker->thread, nullptr, tickerThreadMain, ticker) == 0;
     return ticker;
 }
 

@@ -23,9 +23,9 @@ struct PeriodicTicker {
     // Microseconds between ticks; 0 tells the thread to end. Written by the
     // stopping thread, read by the ticker thread; the join makes the end
     // certain.
-    std::atomic<uint32_t> intervalMicros{0};
+    std::atomic<uint32_t> intervalMicros { 0 };
     PeriodicTickTarget* target = nullptr;
-    pthread_t thread{};
+    pthread_t thread {};
     bool threadStarted = false;
 };
 

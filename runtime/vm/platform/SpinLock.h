@@ -32,8 +32,8 @@ public:
     bool tryLock()
     {
         uint32_t expected = 0;
-        if (!m_word.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                            std::memory_order_relaxed))
+        if (!m_word.compare_exchange_strong(
+                expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
             return false;
         m_owner.store(currentThreadToken(), std::memory_order_relaxed);
         return true;
@@ -47,8 +47,8 @@ public:
 
     bool isHeldByCurrentThread() const
     {
-        return m_word.load(std::memory_order_acquire) != 0 &&
-               m_owner.load(std::memory_order_relaxed) == currentThreadToken();
+        return m_word.load(std::memory_order_acquire) != 0
+            && m_owner.load(std::memory_order_relaxed) == currentThreadToken();
     }
 
     // Releases the lock when, and only when, the calling thread holds it.
@@ -70,8 +70,8 @@ public:
 private:
     void lockSlow();
 
-    std::atomic<uint32_t> m_word{0};
-    std::atomic<const void*> m_owner{nullptr};
+    std::atomic<uint32_t> m_word { 0 };
+    std::atomic<const void*> m_owner { nullptr };
 };
 
 // Scope guard. Unlocks on scope exit only if the calling thread still holds
@@ -79,7 +79,11 @@ private:
 // released it.
 class SpinLockHolder {
 public:
-    explicit SpinLockHolder(SpinLock& lock) : m_lock(lock) { m_lock.lock(); }
+    explicit SpinLockHolder(SpinLock& lock)
+        : m_lock(lock)
+    {
+        m_lock.lock();
+    }
     ~SpinLockHolder() { m_lock.unlockIfHeldByCurrentThread(); }
     SpinLockHolder(const SpinLockHolder&) = delete;
     SpinLockHolder& operator=(const SpinLockHolder&) = delete;

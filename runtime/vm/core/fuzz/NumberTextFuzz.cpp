@@ -53,7 +53,8 @@ void readText(const uint8_t* data, size_t size)
         }
         const double number = convertStringToNumber(narrow, compatibility);
         check(sameBits(number, convertStringToNumber(std::u16string_view(wide), compatibility))
-              || (std::isnan(number) && std::isnan(convertStringToNumber(std::u16string_view(wide), compatibility))));
+            || (std::isnan(number)
+                && std::isnan(convertStringToNumber(std::u16string_view(wide), compatibility))));
     }
 }
 

@@ -15,7 +15,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(AtomEncodingTest, NullWordsAndConstants)
 {
-    for (Atom a : {kNullAtom, kNullObjectAtom, kNullStringAtom, kNullNamespaceAtom}) {
+    for (Atom a : { kNullAtom, kNullObjectAtom, kNullStringAtom, kNullNamespaceAtom }) {
         EXPECT_TRUE(atomIsNull(a));
         EXPECT_TRUE(atomIsNullOrUndefined(a));
         EXPECT_FALSE(atomIsCounted(a)) << "null pointers are never retained";
@@ -57,9 +57,17 @@ TEST(AtomEncodingTest, WhichDoublesAreIntegerAtoms)
         bool isInt;
     };
     const Case cases[] = {
-        {0.0, true},          {-0.0, false},     {2147483647.0, true}, {2147483648.0, false},
-        {-2147483648.0, true}, {-2147483649.0, false}, {1.5, false},    {kNaN, false},
-        {kInf, false},        {-kInf, false},    {3e9, false},
+        { 0.0, true },
+        { -0.0, false },
+        { 2147483647.0, true },
+        { 2147483648.0, false },
+        { -2147483648.0, true },
+        { -2147483649.0, false },
+        { 1.5, false },
+        { kNaN, false },
+        { kInf, false },
+        { -kInf, false },
+        { 3e9, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -78,18 +86,10 @@ TEST(AtomEncodingTest, ToInt32WrapsModulo2To32)
         int32_t expected;
     };
     const Case cases[] = {
-        {kNaN, 0},
-        {kInf, 0},
-        {-kInf, 0},
-        {-0.0, 0},
-        {4294967296.5, 0},
-        {-2147483649.0, 2147483647},
-        {2147483648.0, INT32_MIN},
-        {4294967295.0, -1},
-        {-1.9, -1},
-        {1e20, 1661992960},   // 1e20 mod 2^32
-        {-1e20, -1661992960},
-        {9007199254740993.0, 0}, // 2^53 + 1 rounds to 2^53
+        { kNaN, 0 }, { kInf, 0 }, { -kInf, 0 }, { -0.0, 0 }, { 4294967296.5, 0 },
+        { -2147483649.0, 2147483647 }, { 2147483648.0, INT32_MIN }, { 4294967295.0, -1 }, { -1.9, -1 },
+        { 1e20, 1661992960 }, // 1e20 mod 2^32
+        { -1e20, -1661992960 }, { 9007199254740993.0, 0 }, // 2^53 + 1 rounds to 2^53
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);

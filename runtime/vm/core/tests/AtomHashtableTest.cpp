@@ -43,7 +43,7 @@ TEST_F(AtomHashtableTest, GrowthThresholds)
 
     TableScope eight;
     eight.table.init(gc(), 8);
-    const uint32_t expected[] = {8, 8, 16, 16};
+    const uint32_t expected[] = { 8, 8, 16, 16 };
     for (int32_t k = 0; k < 4; ++k) {
         eight.table.add(intToAtom(k), intToAtom(k * 10), nullptr);
         EXPECT_EQ(eight.table.capacity(), expected[k]) << "after key " << k + 1;
@@ -59,9 +59,9 @@ TEST_F(AtomHashtableTest, GrowthThresholds)
 TEST_F(AtomHashtableTest, TheMemoryListenerHearsOfGrowthAndDestruction)
 {
     struct Recorder : VHgc::MemoryListener {
-        void reportAllocation(const void*, size_t) override {}
-        void reportDeallocation(const void*, size_t) override {}
-        void reportObjectType(const void*, uintptr_t) override {}
+        void reportAllocation(const void*, size_t) override { }
+        void reportDeallocation(const void*, size_t) override { }
+        void reportObjectType(const void*, uintptr_t) override { }
         void reportTableResized(const void* table) override { resized.push_back(table); }
         void reportTableDestroyed(const void* table) override { destroyed.push_back(table); }
         std::vector<const void*> resized, destroyed;
@@ -74,15 +74,15 @@ TEST_F(AtomHashtableTest, TheMemoryListenerHearsOfGrowthAndDestruction)
     table.destroy();
     table.destroy(); // already empty: nothing more to tell
     gc()->setMemoryListener(nullptr);
-    EXPECT_EQ(recorder.resized, std::vector<const void*>{&table});
-    EXPECT_EQ(recorder.destroyed, std::vector<const void*>{&table});
+    EXPECT_EQ(recorder.resized, std::vector<const void*> { &table });
+    EXPECT_EQ(recorder.destroyed, std::vector<const void*> { &table });
 }
 
 TEST_F(AtomHashtableTest, DeletedPairsWaitForTheRehash)
 {
     TableScope s;
     s.table.init(gc(), 16); // eight pairs: the sixth new key grows
-    const Atom keys[] = {str("a"), str("b"), str("c"), str("d")};
+    const Atom keys[] = { str("a"), str("b"), str("c"), str("d") };
     for (Atom k : keys)
         s.table.add(k, intToAtom(1), nullptr);
     const uint32_t posA = s.table.find(keys[0]);
@@ -104,7 +104,7 @@ TEST_F(AtomHashtableTest, DeletedPairsWaitForTheRehash)
     EXPECT_EQ(s.table.capacity(), 16u);
     EXPECT_EQ(s.table.count(), 5u);
     EXPECT_FALSE(s.table.hasDeleted());
-    for (const char* k : {"b", "c", "d", "e", "f"})
+    for (const char* k : { "b", "c", "d", "e", "f" })
         EXPECT_TRUE(s.table.contains(str(k))) << k;
     EXPECT_FALSE(s.table.contains(keys[0]));
 }
@@ -162,7 +162,7 @@ TEST_F(AtomHashtableTest, NotEnumerableMark)
     // remove still reach it.
     EXPECT_EQ(s.table.get(a), kUndefinedAtom);
     EXPECT_EQ(s.table.atomsAt(s.table.find(a)) & ~Atom(1), a);
-    EXPECT_EQ(enumerate(s.table), std::vector<Atom>{b});
+    EXPECT_EQ(enumerate(s.table), std::vector<Atom> { b });
     // Storing again keeps the mark.
     s.table.add(a, intToAtom(9), nullptr);
     EXPECT_FALSE(s.table.getPropertyIsEnumerable(a));
@@ -171,7 +171,7 @@ TEST_F(AtomHashtableTest, NotEnumerableMark)
 
     // Clearing the mark makes the integer key enumerable again.
     s.table.setPropertyIsEnumerable(intToAtom(3), true);
-    EXPECT_EQ(enumerate(s.table), (std::vector<Atom>{intToAtom(3), b}));
+    EXPECT_EQ(enumerate(s.table), (std::vector<Atom> { intToAtom(3), b }));
 
     // A table without the mark ignores the setting.
     TableScope plain;
@@ -185,7 +185,7 @@ TEST_F(AtomHashtableTest, NotEnumerableMark)
 // collection, marked integer keys included (they would read as pointers).
 TEST_F(AtomHashtableTest, CollectionKeepsWhatTheTableHolds)
 {
-    for (bool markable : {false, true}) {
+    for (bool markable : { false, true }) {
         SCOPED_TRACE(markable);
         TableScope s;
         VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));

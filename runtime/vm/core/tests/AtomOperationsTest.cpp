@@ -17,7 +17,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 class PrimitiveObject : public ScriptObject {
 public:
     PrimitiveObject(const Traits* traits, Atom primitive, String* text)
-        : ScriptObject(traits), m_primitive(primitive), m_text(text)
+        : ScriptObject(traits)
+        , m_primitive(primitive)
+        , m_text(text)
     {
     }
     Atom defaultValue() override { return m_primitive; }
@@ -30,18 +32,19 @@ private:
 
 class AtomOperationsTest : public CoreFixture {
 protected:
-    Traits objectTraits{kBuiltinObject, nullptr};
-    Traits functionTraits{kBuiltinFunction, &objectTraits};
-    Traits xmlTraits{kBuiltinXML, &objectTraits};
-    Traits intTraits{kBuiltinInt, &objectTraits};
-    Traits uintTraits{kBuiltinUint, &objectTraits};
-    Traits numberTraits{kBuiltinNumber, &objectTraits};
-    Traits stringTraits{kBuiltinString, &objectTraits};
+    Traits objectTraits { kBuiltinObject, nullptr };
+    Traits functionTraits { kBuiltinFunction, &objectTraits };
+    Traits xmlTraits { kBuiltinXML, &objectTraits };
+    Traits intTraits { kBuiltinInt, &objectTraits };
+    Traits uintTraits { kBuiltinUint, &objectTraits };
+    Traits numberTraits { kBuiltinNumber, &objectTraits };
+    Traits stringTraits { kBuiltinString, &objectTraits };
 
     Atom object(const Traits& traits, Atom primitive = kUndefinedAtom, const char* text = "[object]")
     {
-        auto* o = new (gc(), VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted)
-            PrimitiveObject(&traits, primitive, latin1(text));
+        auto* o
+            = new (gc(), VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted)
+                PrimitiveObject(&traits, primitive, latin1(text));
         return o->toAtom();
     }
     Atom str(const char* text) { return latin1(text)->toAtom(); }
@@ -85,16 +88,16 @@ TEST_F(AtomOperationsTest, ToInt32EdgeCases)
         int32_t expected;
     };
     const Case cases[] = {
-        {"4294967296.5", num(4294967296.5), 0},
-        {"-2147483649", num(-2147483649.0), 2147483647},
-        {"2^31", num(2147483648.0), INT32_MIN},
-        {"NaN", num(kNaN), 0},
-        {"integer atom 2^32 + 5 keeps its low bits", int53ToAtom((int64_t(1) << 32) + 5), 5},
-        {"3e9 from uint", uintToAtom(3000000000u), -1294967296},
-        {"true", kTrueAtom, 1},
-        {"undefined", kUndefinedAtom, 0},
-        {"null", kNullObjectAtom, 0},
-        {"string", str(" -12.9 "), -12},
+        { "4294967296.5", num(4294967296.5), 0 },
+        { "-2147483649", num(-2147483649.0), 2147483647 },
+        { "2^31", num(2147483648.0), INT32_MIN },
+        { "NaN", num(kNaN), 0 },
+        { "integer atom 2^32 + 5 keeps its low bits", int53ToAtom((int64_t(1) << 32) + 5), 5 },
+        { "3e9 from uint", uintToAtom(3000000000u), -1294967296 },
+        { "true", kTrueAtom, 1 },
+        { "undefined", kUndefinedAtom, 0 },
+        { "null", kNullObjectAtom, 0 },
+        { "string", str(" -12.9 "), -12 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,10 +141,17 @@ TEST_F(AtomOperationsTest, NumberTextWrappers)
         const char* text; // nullptr: fails
     };
     const Case forms[] = {
-        { 1, 2, 3.14159, "3.14" },  { 2, 3, 123456, "1.23e+5" }, { 3, 2, 12345, "1.23e+4" },
-        { 0, 15, 1e21, "1e+21" },   { 1, 20, -kNaN, "NaN" },     { 3, 0, -INFINITY, "-Infinity" },
-        { 1, 21, 1, nullptr },      { 2, 0, 1, nullptr },        { 3, -1, 1, nullptr },
-        { 4, 1, 1, nullptr },       { -1, 1, 1, nullptr },
+        { 1, 2, 3.14159, "3.14" },
+        { 2, 3, 123456, "1.23e+5" },
+        { 3, 2, 12345, "1.23e+4" },
+        { 0, 15, 1e21, "1e+21" },
+        { 1, 20, -kNaN, "NaN" },
+        { 3, 0, -INFINITY, "-Infinity" },
+        { 1, 21, 1, nullptr },
+        { 2, 0, 1, nullptr },
+        { 3, -1, 1, nullptr },
+        { 4, 1, 1, nullptr },
+        { -1, 1, 1, nullptr },
     };
     for (const Case& c : forms) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.precision << " " << c.x);
@@ -154,8 +164,14 @@ TEST_F(AtomOperationsTest, NumberTextWrappers)
         EXPECT_EQ(textOf(s), c.text);
     }
     const Case radixForms[] = {
-        { 16, 0, 255, "ff" }, { 2, 0, -255, "-11111111" }, { 2, 0, 2.75, "10" }, { 16, 0, -0.5, "0" },
-        { 36, 0, 35, "z" },   { 1, 0, 5, nullptr },        { 37, 0, 5, nullptr }, { 16, 0, INFINITY, nullptr },
+        { 16, 0, 255, "ff" },
+        { 2, 0, -255, "-11111111" },
+        { 2, 0, 2.75, "10" },
+        { 16, 0, -0.5, "0" },
+        { 36, 0, 35, "z" },
+        { 1, 0, 5, nullptr },
+        { 37, 0, 5, nullptr },
+        { 16, 0, INFINITY, nullptr },
     };
     for (const Case& c : radixForms) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.x);
@@ -184,27 +200,29 @@ TEST_F(AtomOperationsTest, EqualityAndComparison)
     const Atom otherEmpty = String::createDynamic(gc(), "", 0, String::kWidth8, false)->toAtom();
     ASSERT_NE(otherEmpty, core()->emptyString()->toAtom());
     const Case cases[] = {
-        {"null, undefined", kNullObjectAtom, kUndefinedAtom, kTrueAtom, kFalseAtom, kUndefinedAtom},
-        {"null object, null string", kNullObjectAtom, kNullStringAtom, kTrueAtom, kTrueAtom, kFalseAtom},
-        {"undefined, undefined", kUndefinedAtom, kUndefinedAtom, kTrueAtom, kTrueAtom, kUndefinedAtom},
-        {"string 1, true", str("1"), kTrueAtom, kTrueAtom, kFalseAtom, kFalseAtom},
-        {"NaN, 1", num(kNaN), intToAtom(1), kFalseAtom, kFalseAtom, kUndefinedAtom},
-        {"NaN, itself", core()->nanAtom(), core()->nanAtom(), kFalseAtom, kFalseAtom, kUndefinedAtom},
-        {"a, ab", str("a"), str("ab"), kFalseAtom, kFalseAtom, kTrueAtom},
-        {"distinct equal strings", str("same"), sharedString, kTrueAtom, kTrueAtom, kFalseAtom},
-        {"int 3e9, boxed 3e9", uintToAtom(3000000000u), num(3e9), kTrueAtom, kTrueAtom, kFalseAtom},
-        {"-0, 0", num(-0.0), kZeroIntAtom, kTrueAtom, kTrueAtom, kFalseAtom},
-        {"2, string 10", intToAtom(2), str("10"), kFalseAtom, kFalseAtom, kTrueAtom},
-        {"string 2, string 10", str("2"), str("10"), kFalseAtom, kFalseAtom, kFalseAtom},
-        {"object, its primitive", obj4, intToAtom(4), kTrueAtom, kFalseAtom, kFalseAtom},
-        {"object, itself", obj4, obj4, kTrueAtom, kTrueAtom, kFalseAtom},
-        {"object, undefined", obj4, kUndefinedAtom, kFalseAtom, kFalseAtom, kUndefinedAtom},
-        {"false, 0", kFalseAtom, kZeroIntAtom, kTrueAtom, kFalseAtom, kFalseAtom},
-        {"false, empty string", kFalseAtom, core()->emptyString()->toAtom(), kTrueAtom, kFalseAtom, kFalseAtom},
-        {"undefined, 0", kUndefinedAtom, kZeroIntAtom, kFalseAtom, kFalseAtom, kUndefinedAtom},
-        {"null, 0", kNullObjectAtom, kZeroIntAtom, kFalseAtom, kFalseAtom, kFalseAtom},
-        {"-1, 1 as integers", intToAtom(-1), intToAtom(1), kFalseAtom, kFalseAtom, kTrueAtom},
-        {"distinct empty strings", otherEmpty, core()->emptyString()->toAtom(), kTrueAtom, kTrueAtom, kFalseAtom},
+        { "null, undefined", kNullObjectAtom, kUndefinedAtom, kTrueAtom, kFalseAtom, kUndefinedAtom },
+        { "null object, null string", kNullObjectAtom, kNullStringAtom, kTrueAtom, kTrueAtom, kFalseAtom },
+        { "undefined, undefined", kUndefinedAtom, kUndefinedAtom, kTrueAtom, kTrueAtom, kUndefinedAtom },
+        { "string 1, true", str("1"), kTrueAtom, kTrueAtom, kFalseAtom, kFalseAtom },
+        { "NaN, 1", num(kNaN), intToAtom(1), kFalseAtom, kFalseAtom, kUndefinedAtom },
+        { "NaN, itself", core()->nanAtom(), core()->nanAtom(), kFalseAtom, kFalseAtom, kUndefinedAtom },
+        { "a, ab", str("a"), str("ab"), kFalseAtom, kFalseAtom, kTrueAtom },
+        { "distinct equal strings", str("same"), sharedString, kTrueAtom, kTrueAtom, kFalseAtom },
+        { "int 3e9, boxed 3e9", uintToAtom(3000000000u), num(3e9), kTrueAtom, kTrueAtom, kFalseAtom },
+        { "-0, 0", num(-0.0), kZeroIntAtom, kTrueAtom, kTrueAtom, kFalseAtom },
+        { "2, string 10", intToAtom(2), str("10"), kFalseAtom, kFalseAtom, kTrueAtom },
+        { "string 2, string 10", str("2"), str("10"), kFalseAtom, kFalseAtom, kFalseAtom },
+        { "object, its primitive", obj4, intToAtom(4), kTrueAtom, kFalseAtom, kFalseAtom },
+        { "object, itself", obj4, obj4, kTrueAtom, kTrueAtom, kFalseAtom },
+        { "object, undefined", obj4, kUndefinedAtom, kFalseAtom, kFalseAtom, kUndefinedAtom },
+        { "false, 0", kFalseAtom, kZeroIntAtom, kTrueAtom, kFalseAtom, kFalseAtom },
+        { "false, empty string", kFalseAtom, core()->emptyString()->toAtom(), kTrueAtom, kFalseAtom,
+            kFalseAtom },
+        { "undefined, 0", kUndefinedAtom, kZeroIntAtom, kFalseAtom, kFalseAtom, kUndefinedAtom },
+        { "null, 0", kNullObjectAtom, kZeroIntAtom, kFalseAtom, kFalseAtom, kFalseAtom },
+        { "-1, 1 as integers", intToAtom(-1), intToAtom(1), kFalseAtom, kFalseAtom, kTrueAtom },
+        { "distinct empty strings", otherEmpty, core()->emptyString()->toAtom(), kTrueAtom, kTrueAtom,
+            kFalseAtom },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,24 +237,24 @@ TEST_F(AtomOperationsTest, EqualityAndComparison)
 TEST_F(AtomOperationsTest, TypeofAndTypeTests)
 {
     core()->setFunctionTraits(&functionTraits);
-    Traits closureTraits{kBuiltinMethodClosure, &functionTraits};
+    Traits closureTraits { kBuiltinMethodClosure, &functionTraits };
     struct Case {
         const char* name;
         Atom atom;
         const char* type;
     };
     const Case cases[] = {
-        {"null string", kNullStringAtom, "object"},
-        {"undefined", kUndefinedAtom, "undefined"},
-        {"boolean", kTrueAtom, "boolean"},
-        {"integer", intToAtom(3), "number"},
-        {"number", num(0.5), "number"},
-        {"string", str("s"), "string"},
-        {"namespace", core()->publicNamespace()->toAtom(), "object"},
-        {"function", object(functionTraits), "function"},
-        {"function subclass", object(closureTraits), "function"},
-        {"xml", object(xmlTraits), "xml"},
-        {"plain object", object(objectTraits), "object"},
+        { "null string", kNullStringAtom, "object" },
+        { "undefined", kUndefinedAtom, "undefined" },
+        { "boolean", kTrueAtom, "boolean" },
+        { "integer", intToAtom(3), "number" },
+        { "number", num(0.5), "number" },
+        { "string", str("s"), "string" },
+        { "namespace", core()->publicNamespace()->toAtom(), "object" },
+        { "function", object(functionTraits), "function" },
+        { "function subclass", object(closureTraits), "function" },
+        { "xml", object(xmlTraits), "xml" },
+        { "plain object", object(objectTraits), "object" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

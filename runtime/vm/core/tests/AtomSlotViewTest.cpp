@@ -11,12 +11,18 @@
 namespace tvmplus {
 namespace {
 
-Atom fakeString(uint64_t n) { return (n << 6) | kStringKind; }
+Atom fakeString(uint64_t n)
+{
+    return (n << 6) | kStringKind;
+}
 
 // A bare table: the array and a view over it.
 struct Slots {
     explicit Slots(uint32_t capacity, bool markable = false)
-        : atoms(capacity, 0), view(atoms.data(), capacity, markable) {}
+        : atoms(capacity, 0)
+        , view(atoms.data(), capacity, markable)
+    {
+    }
 
     // Stores a new key the way the table does; answers whether it was new.
     bool put(Atom key, Atom value)
@@ -72,7 +78,7 @@ TEST(AtomSlotViewTest, SizingRules)
 // probe must still reach the one empty pair.
 TEST(AtomSlotViewTest, ProbeReachesEveryPair)
 {
-    for (uint32_t capacity : {2u, 4u, 8u, 64u, 1024u}) {
+    for (uint32_t capacity : { 2u, 4u, 8u, 64u, 1024u }) {
         SCOPED_TRACE(capacity);
         Slots s(capacity);
         // Keys that differ only above the capacity's bits share a start.

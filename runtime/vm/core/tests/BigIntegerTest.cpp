@@ -127,9 +127,9 @@ TEST(BigIntegerTest, DoubleConversions)
         }
         return sum;
     };
-    EXPECT_EQ(powerSum({123, 70}).toDouble(), std::ldexp(1.0, 123)); // tie, even stays
-    EXPECT_EQ(powerSum({123, 70, 0}).toDouble(), std::ldexp(1.0, 123) + std::ldexp(1.0, 71));
-    EXPECT_EQ(powerSum({123, 71, 70}).toDouble(), std::ldexp(1.0, 123) + std::ldexp(1.0, 72));
+    EXPECT_EQ(powerSum({ 123, 70 }).toDouble(), std::ldexp(1.0, 123)); // tie, even stays
+    EXPECT_EQ(powerSum({ 123, 70, 0 }).toDouble(), std::ldexp(1.0, 123) + std::ldexp(1.0, 71));
+    EXPECT_EQ(powerSum({ 123, 71, 70 }).toDouble(), std::ldexp(1.0, 123) + std::ldexp(1.0, 72));
 
     BigInteger huge = BigInteger::fromUint64(1);
     huge.shiftLeft(1024);

@@ -8,7 +8,7 @@
 namespace tvmplus {
 namespace {
 
-class BuiltinTypeBindingTest : public TraitsFixture {};
+class BuiltinTypeBindingTest : public TraitsFixture { };
 
 TEST_F(BuiltinTypeBindingTest, NullAndVoidAreSingletonsKnownByName)
 {
@@ -16,7 +16,7 @@ TEST_F(BuiltinTypeBindingTest, NullAndVoidAreSingletonsKnownByName)
     const struct {
         const char* name;
         BuiltinType type;
-    } cases[] = {{"void", kBuiltinVoid}, {"null", kBuiltinNull}};
+    } cases[] = { { "void", kBuiltinVoid }, { "null", kBuiltinNull } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Traits* t = pool()->namedTraitsByName(core()->internStringLatin1(c.name));

@@ -14,7 +14,23 @@ namespace tvmplus {
 namespace {
 
 // The atoms of the table, by label.
-enum Value : uint8_t { Undef, Null, NullObj, True, False, Int0, IntM1, Int5, Int2p40, D2_5, DM1_5, D2p32p1, NaN_, Str12, StrEmpty };
+enum Value : uint8_t {
+    Undef,
+    Null,
+    NullObj,
+    True,
+    False,
+    Int0,
+    IntM1,
+    Int5,
+    Int2p40,
+    D2_5,
+    DM1_5,
+    D2p32p1,
+    NaN_,
+    Str12,
+    StrEmpty
+};
 
 // The expected result: the atom itself, a value of a kind, or TypeError.
 struct Expect {
@@ -23,13 +39,34 @@ struct Expect {
     const char* text = nullptr;
     Atom exact = 0;
 };
-Expect same() { return { Expect::Same }; }
-Expect intOf(double v) { return { Expect::Int, v }; }
-Expect doubleOf(double v) { return { Expect::Double, v }; }
-Expect boolOf(bool v) { return { Expect::Bool, v ? 1.0 : 0.0 }; }
-Expect textOf(const char* t) { return { Expect::Text, 0, t }; }
-Expect exactly(Atom a) { return { Expect::Exact, 0, nullptr, a }; }
-Expect typeError() { return { Expect::TypeError }; }
+Expect same()
+{
+    return { Expect::Same };
+}
+Expect intOf(double v)
+{
+    return { Expect::Int, v };
+}
+Expect doubleOf(double v)
+{
+    return { Expect::Double, v };
+}
+Expect boolOf(bool v)
+{
+    return { Expect::Bool, v ? 1.0 : 0.0 };
+}
+Expect textOf(const char* t)
+{
+    return { Expect::Text, 0, t };
+}
+Expect exactly(Atom a)
+{
+    return { Expect::Exact, 0, nullptr, a };
+}
+Expect typeError()
+{
+    return { Expect::TypeError };
+}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -94,21 +131,36 @@ protected:
     Atom atomOf(Value v)
     {
         switch (v) {
-        case Undef: return kUndefinedAtom;
-        case Null: return kNullAtom;
-        case NullObj: return kNullObjectAtom;
-        case True: return kTrueAtom;
-        case False: return kFalseAtom;
-        case Int0: return TvmCore::intToAtom(0);
-        case IntM1: return TvmCore::intToAtom(-1);
-        case Int5: return TvmCore::intToAtom(5);
-        case Int2p40: return (Atom(1) << 43) | kIntegerKind;
-        case D2_5: return core()->doubleToAtom(2.5);
-        case DM1_5: return core()->doubleToAtom(-1.5);
-        case D2p32p1: return core()->doubleToAtom(4294967297.0);
-        case NaN_: return core()->nanAtom();
-        case Str12: return core()->internStringLatin1("12")->toAtom();
-        case StrEmpty: return core()->emptyString()->toAtom();
+        case Undef:
+            return kUndefinedAtom;
+        case Null:
+            return kNullAtom;
+        case NullObj:
+            return kNullObjectAtom;
+        case True:
+            return kTrueAtom;
+        case False:
+            return kFalseAtom;
+        case Int0:
+            return TvmCore::intToAtom(0);
+        case IntM1:
+            return TvmCore::intToAtom(-1);
+        case Int5:
+            return TvmCore::intToAtom(5);
+        case Int2p40:
+            return (Atom(1) << 43) | kIntegerKind;
+        case D2_5:
+            return core()->doubleToAtom(2.5);
+        case DM1_5:
+            return core()->doubleToAtom(-1.5);
+        case D2p32p1:
+            return core()->doubleToAtom(4294967297.0);
+        case NaN_:
+            return core()->nanAtom();
+        case Str12:
+            return core()->internStringLatin1("12")->toAtom();
+        case StrEmpty:
+            return core()->emptyString()->toAtom();
         }
         return kUndefinedAtom;
     }
@@ -117,8 +169,8 @@ protected:
 
     int32_t typeErrorOf(Atom atom, const Traits* traits)
     {
-        const error_test::RaisedScriptError e =
-            error_test::raisedErrorOf([&] { coerceToBuiltinType(core(), atom, traits, toplevel()); });
+        const error_test::RaisedScriptError e
+            = error_test::raisedErrorOf([&] { coerceToBuiltinType(core(), atom, traits, toplevel()); });
         if (e.raised) {
             EXPECT_EQ(e.classNumber, kClassTypeError) << e.message;
         }
@@ -126,7 +178,7 @@ protected:
     }
 
 private:
-    error_test::ErrorToplevel m_toplevel{core()};
+    error_test::ErrorToplevel m_toplevel { core() };
 };
 
 TEST_F(BuiltinTypeCoercionTest, PrimitiveTypesConvertOtherTypesCheckTheKind)

@@ -26,7 +26,10 @@ namespace tvmplus {
 
 class TestHostCore : public TvmCore {
 public:
-    explicit TestHostCore(VHgc::GC* gc, int32_t series = 0) : TvmCore(gc, series) {}
+    explicit TestHostCore(VHgc::GC* gc, int32_t series = 0)
+        : TvmCore(gc, series)
+    {
+    }
 
     int32_t getDefaultApiVersion() override { return 0; }
     void interrupt(MethodEnv*, int32_t reason) override { interrupts.push_back(reason); }
@@ -73,7 +76,10 @@ private:
 
 class CoreFixture : public ::testing::Test {
 protected:
-    CoreFixture() : m_core(std::make_unique<TestHostCore>(m_collector.gc())) {}
+    CoreFixture()
+        : m_core(std::make_unique<TestHostCore>(m_collector.gc()))
+    {
+    }
     ~CoreFixture() override { m_core.reset(); }
 
     TestHostCore* core() { return m_core.get(); }
@@ -107,7 +113,7 @@ protected:
     String* utf8(const std::string& bytes, int32_t width = String::kWidthAuto, bool strict = false)
     {
         return String::createUTF8(core(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                                  int32_t(bytes.size()), width, false, strict);
+            int32_t(bytes.size()), width, false, strict);
     }
     static std::u16string unitsOf(const String* s)
     {

@@ -1,9 +1,9 @@
 // runtime/vm/core/tests/DataListTest.cpp: the list template through its
 // FixedMalloc kinds (DataList, UnmanagedPointerList): growth, the guarded
 // length, the limits, and every reshaping operation against a model.
+#include "runtime/vm/core/DataList.h"
 #include "runtime/gc/FixedMalloc.h"
 #include "runtime/gc/tests/DeathTestSupport.h"
-#include "runtime/vm/core/DataList.h"
 #include "runtime/vm/core/UnmanagedPointerList.h"
 #include "runtime/vm/core/tests/ListTestSupport.h"
 
@@ -13,11 +13,10 @@
 namespace tvmplus {
 namespace {
 
-class DataListTest : public ListFixture {};
+class DataListTest : public ListFixture { };
 
 // Distinct, recognisable values of each entry kind.
-template <class T>
-T valueOf(int i)
+template <class T> T valueOf(int i)
 {
     if constexpr (std::is_pointer_v<T>)
         return reinterpret_cast<T>(uintptr_t(i) * 8 + 8);
@@ -26,16 +25,15 @@ T valueOf(int i)
 }
 
 struct GrowthExpectations {
-    uint32_t fresh;        // new list without values
-    uint32_t tenValues;    // new list with 10 values
-    uint32_t afterSet7;    // set at index 7 of an empty list
-    uint32_t afterFull;    // one add past a full fresh list
+    uint32_t fresh; // new list without values
+    uint32_t tenValues; // new list with 10 values
+    uint32_t afterSet7; // set at index 7 of an empty list
+    uint32_t afterFull; // one add past a full fresh list
 };
 
 // The rule is n + n / 4 entries; what an allocation of that many holds
 // depends on FixedMalloc's size classes. For 8-byte entries they fit exactly.
-template <class List, class T>
-void checkGrowth(const GrowthExpectations& expected)
+template <class List, class T> void checkGrowth(const GrowthExpectations& expected)
 {
     List fresh;
     EXPECT_EQ(fresh.length(), 0u);
@@ -77,15 +75,15 @@ TEST_F(DataListTest, GrowthFollowsTheQuarterRule)
 {
     {
         SCOPED_TRACE("pointers");
-        checkGrowth<UnmanagedPointerList<int*>, int*>({4, 10, 10, 6});
+        checkGrowth<UnmanagedPointerList<int*>, int*>({ 4, 10, 10, 6 });
     }
     {
         SCOPED_TRACE("doubles");
-        checkGrowth<DataList<double>, double>({4, 10, 10, 6});
+        checkGrowth<DataList<double>, double>({ 4, 10, 10, 6 });
     }
     {
         SCOPED_TRACE("32-bit values: the size classes round up");
-        checkGrowth<DataList<uint32_t>, uint32_t>({5, 11, 11, 7});
+        checkGrowth<DataList<uint32_t>, uint32_t>({ 5, 11, 11, 7 });
     }
 }
 
@@ -113,7 +111,7 @@ TEST_F(DataListTest, IndexOfFindsFirstAndLast)
 {
     UnmanagedPointerList<int*> list;
     EXPECT_EQ(list.indexOf(nullptr), -1) << "an empty list holds nothing, not even null";
-    for (int v : {1, 2, 1, 3})
+    for (int v : { 1, 2, 1, 3 })
         list.add(valueOf<int*>(v));
     EXPECT_EQ(list.indexOf(valueOf<int*>(1)), 0);
     EXPECT_EQ(list.lastIndexOf(valueOf<int*>(1)), 2);
@@ -131,25 +129,25 @@ struct ModelOp {
 };
 
 const ModelOp kModelOps[] = {
-    {ModelOp::Add, 0, 0, 0, "add to empty"},
-    {ModelOp::Add, 0, 0, 0, "add"},
-    {ModelOp::Set, 9, 0, 0, "set past the end"},
-    {ModelOp::Insert, 1, 3, 0, "insert 3 copies inside"},
-    {ModelOp::Insert, 99, 2, 0, "insert past the end appends"},
-    {ModelOp::RemoveAt, 0, 0, 0, "remove the first"},
-    {ModelOp::RemoveAt, 5, 0, 0, "remove inside"},
-    {ModelOp::RemoveLast, 0, 0, 0, "remove the last"},
-    {ModelOp::Splice, 2, 4, 1, "splice inserting more than deleting"},
-    {ModelOp::Splice, 1, 1, 5, "splice deleting more than inserting"},
-    {ModelOp::Splice, 0, 2, 2, "splice replacing in place"},
-    {ModelOp::Reverse, 0, 0, 0, "reverse"},
-    {ModelOp::SetLength, 30, 0, 0, "setLength grows"},
-    {ModelOp::Set, 20, 0, 0, "set inside"},
-    {ModelOp::SetLength, 3, 0, 0, "setLength shrinks"},
-    {ModelOp::SetLength, 6, 0, 0, "setLength grows over cut entries"},
-    {ModelOp::SetCapacity, 40, 0, 0, "setCapacity grows"},
-    {ModelOp::SetCapacity, 2, 0, 0, "setCapacity below the length cuts to 4"},
-    {ModelOp::Reverse, 0, 0, 0, "reverse again"},
+    { ModelOp::Add, 0, 0, 0, "add to empty" },
+    { ModelOp::Add, 0, 0, 0, "add" },
+    { ModelOp::Set, 9, 0, 0, "set past the end" },
+    { ModelOp::Insert, 1, 3, 0, "insert 3 copies inside" },
+    { ModelOp::Insert, 99, 2, 0, "insert past the end appends" },
+    { ModelOp::RemoveAt, 0, 0, 0, "remove the first" },
+    { ModelOp::RemoveAt, 5, 0, 0, "remove inside" },
+    { ModelOp::RemoveLast, 0, 0, 0, "remove the last" },
+    { ModelOp::Splice, 2, 4, 1, "splice inserting more than deleting" },
+    { ModelOp::Splice, 1, 1, 5, "splice deleting more than inserting" },
+    { ModelOp::Splice, 0, 2, 2, "splice replacing in place" },
+    { ModelOp::Reverse, 0, 0, 0, "reverse" },
+    { ModelOp::SetLength, 30, 0, 0, "setLength grows" },
+    { ModelOp::Set, 20, 0, 0, "set inside" },
+    { ModelOp::SetLength, 3, 0, 0, "setLength shrinks" },
+    { ModelOp::SetLength, 6, 0, 0, "setLength grows over cut entries" },
+    { ModelOp::SetCapacity, 40, 0, 0, "setCapacity grows" },
+    { ModelOp::SetCapacity, 2, 0, 0, "setCapacity below the length cuts to 4" },
+    { ModelOp::Reverse, 0, 0, 0, "reverse again" },
 };
 
 TEST_F(DataListTest, ReshapingMatchesAModel)
@@ -218,7 +216,7 @@ TEST_F(DataListTest, ReshapingMatchesAModel)
 
 TEST_F(DataListTest, SpliceFromAnotherListAndWithoutValues)
 {
-    const double source[] = {1.5, 2.5, 3.5, 4.5};
+    const double source[] = { 1.5, 2.5, 3.5, 4.5 };
     DataList<double> from(nullptr, 0, source, 4);
     DataList<double> list(nullptr, 0, source, 2);
     list.spliceFrom(1, 3, 1, from, 1); // 1.5 | 2.5 3.5 4.5

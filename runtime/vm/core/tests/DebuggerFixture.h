@@ -25,13 +25,13 @@ public:
     void enterDebugger() override
     {
         CallStackEntry* top = core()->callStackTop();
-        breaks.push_back({top ? top->depth() : 0, top ? top->line() : 0});
+        breaks.push_back({ top ? top->depth() : 0, top ? top->line() : 0 });
         if (onBreak)
             onBreak(*this);
     }
     bool notifyException(Exception* exception, bool willBeCaught) override
     {
-        notified.push_back({exception, willBeCaught});
+        notified.push_back({ exception, willBeCaught });
         return keepExceptions;
     }
     void methodEntered(MethodEnv* env) override { entered.push_back(env); }
@@ -89,7 +89,11 @@ protected:
 
     // A script method's frame: its call-stack entry, linked while it lives.
     struct ScriptFrame {
-        ScriptFrame(TvmCore* core, MethodEnv* env) : entry(core, nullptr) { entry.enterMethod(env, nullptr, nullptr, nullptr); }
+        ScriptFrame(TvmCore* core, MethodEnv* env)
+            : entry(core, nullptr)
+        {
+            entry.enterMethod(env, nullptr, nullptr, nullptr);
+        }
         CallStackEntry entry;
     };
 

@@ -24,7 +24,8 @@ protected:
         for (size_t i = 0; i < console.text.size(); ++i) {
             const char c = console.text[i];
             if (lineStart && c >= '0' && c <= '9') {
-                while (i + 1 < console.text.size() && console.text[i + 1] >= '0' && console.text[i + 1] <= '9')
+                while (
+                    i + 1 < console.text.size() && console.text[i + 1] >= '0' && console.text[i + 1] <= '9')
                     ++i;
                 out += "<ms>";
                 lineStart = false;
@@ -82,7 +83,7 @@ TEST_F(DebuggerTest, StepOverDoesNotStopInCallees)
     }
     returnInto(main.entry, 2, debugger);
     debugger.debugLine(3);
-    EXPECT_EQ(debugger.breaks, (std::vector<Break>{{1, 1}, {1, 2}, {1, 3}}));
+    EXPECT_EQ(debugger.breaks, (std::vector<Break> { { 1, 1 }, { 1, 2 }, { 1, 3 } }));
 }
 
 TEST_F(DebuggerTest, StepOverEndsInTheCallerAfterAReturn)
@@ -101,7 +102,7 @@ TEST_F(DebuggerTest, StepOverEndsInTheCallerAfterAReturn)
         debugger.debugLine(10); // breakpoint in the callee, then step over its last line
     }
     returnInto(main.entry, 1, debugger);
-    EXPECT_EQ(debugger.breaks, (std::vector<Break>{{2, 10}, {1, 1}}));
+    EXPECT_EQ(debugger.breaks, (std::vector<Break> { { 2, 10 }, { 1, 1 } }));
 }
 
 TEST_F(DebuggerTest, StepIntoStopsAtTheCalleesFirstLine)
@@ -117,7 +118,7 @@ TEST_F(DebuggerTest, StepIntoStopsAtTheCalleesFirstLine)
     debugger.debugLine(1);
     ScriptFrame callee(core(), env(method("f")));
     debugger.debugLine(10);
-    EXPECT_EQ(debugger.breaks, (std::vector<Break>{{1, 1}, {2, 10}}));
+    EXPECT_EQ(debugger.breaks, (std::vector<Break> { { 1, 1 }, { 2, 10 } }));
     EXPECT_FALSE(debugger.isStepping()); // a break clears the step
 }
 
@@ -139,7 +140,7 @@ TEST_F(DebuggerTest, StepOutStopsAtTheReturnIntoTheCaller)
         debugger.debugLine(12);
     }
     returnInto(main.entry, 5, debugger);
-    EXPECT_EQ(debugger.breaks, (std::vector<Break>{{2, 10}, {1, 5}}));
+    EXPECT_EQ(debugger.breaks, (std::vector<Break> { { 2, 10 }, { 1, 5 } }));
 }
 
 // A break that comes while a step runs (a breakpoint in a callee) can hand
@@ -169,7 +170,7 @@ TEST_F(DebuggerTest, ResumedStepContinuesAfterANestedBreak)
     }
     returnInto(main.entry, 1, debugger);
     debugger.debugLine(2);
-    EXPECT_EQ(debugger.breaks, (std::vector<Break>{{1, 1}, {2, 10}, {1, 2}}));
+    EXPECT_EQ(debugger.breaks, (std::vector<Break> { { 1, 1 }, { 2, 10 }, { 1, 2 } }));
 }
 
 TEST_F(DebuggerTest, SameLineTwiceIsTracedAndTestedOnce)
@@ -231,7 +232,7 @@ TEST_F(DebuggerTest, NativeMethodsSkipTheEntryHook)
     debugger.debugMethod(bytecode);
     debugger.debugMethod(native);
     debugger.debugMethod(compiled);
-    EXPECT_EQ(debugger.entered, (std::vector<MethodEnv*>{bytecode, compiled}));
+    EXPECT_EQ(debugger.entered, (std::vector<MethodEnv*> { bytecode, compiled }));
 }
 
 } // namespace

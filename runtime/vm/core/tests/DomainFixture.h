@@ -45,8 +45,8 @@ protected:
         domains[kMiddle] = Domain::create(core(), domains[kRoot]);
         domains[kLeaf] = Domain::create(core(), domains[kMiddle]);
         publicNs = core()->publicNamespace();
-        otherNs = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("other"),
-            Namespace::kPackageInternal, 0);
+        otherNs = Namespace::create(
+            gc(), kUndefinedAtom, core()->internStringLatin1("other"), Namespace::kPackageInternal, 0);
         privateNs = Namespace::create(gc(), 0, core()->internStringLatin1("private"), Namespace::kPrivate, 0);
         m_keep.assign({ domains[kRoot], domains[kMiddle], domains[kLeaf], otherNs, privateNs });
         rootKept();
@@ -89,7 +89,8 @@ protected:
         m_keep.push_back(object);
         rootKept();
     }
-    static bool holds(const MultinameHashtable* table, const String* n, const Namespace* ns, const void* value)
+    static bool holds(
+        const MultinameHashtable* table, const String* n, const Namespace* ns, const void* value)
     {
         return table->get(n, ns) == reinterpret_cast<uintptr_t>(value);
     }

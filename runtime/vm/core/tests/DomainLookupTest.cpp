@@ -27,7 +27,7 @@ const ChainCase kChainCases[] = {
     { "defined everywhere: the root's", { 0, 1, 2 }, 2, 0, { 0, 2 } },
 };
 
-class DomainLookupTest : public DomainFixture {};
+class DomainLookupTest : public DomainFixture { };
 
 TEST_F(DomainLookupTest, ClassesResolveParentFirstAndCacheInTheRequester)
 {
@@ -47,7 +47,8 @@ TEST_F(DomainLookupTest, ClassesResolveParentFirstAndCacheInTheRequester)
         EXPECT_EQ(DefinitionLookup::findTraitsInDomain(domains[c.from], n, publicNs, true), expected);
         for (int d = 0; d < 3; ++d) {
             const bool cached = std::find(c.cachedIn.begin(), c.cachedIn.end(), d) != c.cachedIn.end();
-            EXPECT_EQ(expected && holds(domains[d]->definitionsCache(), n, publicNs, expected), cached) << "domain " << d;
+            EXPECT_EQ(expected && holds(domains[d]->definitionsCache(), n, publicNs, expected), cached)
+                << "domain " << d;
         }
         // The second lookup answers from the cache, the same way.
         EXPECT_EQ(DefinitionLookup::findTraitsInDomain(domains[c.from], n, publicNs, true), expected);
@@ -70,7 +71,8 @@ TEST_F(DomainLookupTest, ScriptsResolveParentFirstAndCacheInTheRequester)
         EXPECT_EQ(DefinitionLookup::findScriptInDomain(domains[c.from], n, publicNs, true), expected);
         for (int d = 0; d < 3; ++d) {
             const bool cached = std::find(c.cachedIn.begin(), c.cachedIn.end(), d) != c.cachedIn.end();
-            EXPECT_EQ(expected && holds(domains[d]->scriptsCache(), n, publicNs, expected), cached) << "domain " << d;
+            EXPECT_EQ(expected && holds(domains[d]->scriptsCache(), n, publicNs, expected), cached)
+                << "domain " << d;
         }
     }
 }
@@ -117,7 +119,8 @@ TEST_F(DomainLookupTest, PoolSeesItsDomainChainBeforeItsOwnTypes)
     EXPECT_EQ(DefinitionLookup::findTraitsInPoolByMultiname(pool, Multiname(both, own)), ownType);
     EXPECT_TRUE(DefinitionLookup::isAmbiguous(
         DefinitionLookup::findTraitsInPoolByMultiname(pool, Multiname(both, shadowed))));
-    EXPECT_EQ(DefinitionLookup::findTraitsInPoolByMultiname(pool, Multiname(publicNs, name("Missing"))), nullptr);
+    EXPECT_EQ(
+        DefinitionLookup::findTraitsInPoolByMultiname(pool, Multiname(publicNs, name("Missing"))), nullptr);
 }
 
 TEST_F(DomainLookupTest, PrivateScriptsStayWithTheirPool)
@@ -192,7 +195,8 @@ TEST_F(DomainLookupTest, ScriptEnvironmentsComeFromTheScriptsOwnDomain)
     EXPECT_EQ(DefinitionLookup::findScriptEnvByName(leafEnv, name("g")), rootScriptEnv);
     EXPECT_TRUE(leafEnv->scriptEnvs()->contains(key));
     EXPECT_FALSE(middleEnv->scriptEnvs()->contains(key));
-    EXPECT_EQ(DefinitionLookup::findScriptEnvByMultiname(leafEnv, Multiname(publicNs, name("g"))), rootScriptEnv);
+    EXPECT_EQ(
+        DefinitionLookup::findScriptEnvByMultiname(leafEnv, Multiname(publicNs, name("g"))), rootScriptEnv);
     EXPECT_EQ(DefinitionLookup::findScriptEnvByMultiname(rootPool, leafEnv, Multiname(publicNs, name("g"))),
         rootScriptEnv);
     EXPECT_EQ(DefinitionLookup::findScriptEnvByName(leafEnv, name("none")), nullptr);

@@ -21,7 +21,7 @@ TEST(ErrorMessageTableTest, HoldsEveryNumberOnceInOrder)
     };
     range(1000, 1035), range(1037, 1047), range(1049, 1054), range(1056, 1061), range(1063, 1098);
     range(1100, 1104), range(1107, 1129), range(1131, 1132), range(1500, 1508), range(1510, 1521);
-    for (int32_t id : {2004, 2006, 2007, 2008, 2012, 2030, 2058, 2085, 2173, 3735, 3806, 3807})
+    for (int32_t id : { 2004, 2006, 2007, 2008, 2012, 2030, 2058, 2085, 2173, 3735, 3806, 3807 })
         expected.insert(id);
     range(2088, 2093), range(2105, 2108);
     ASSERT_EQ(expected.size(), size_t(kErrorMessageCount));
@@ -32,7 +32,7 @@ TEST(ErrorMessageTableTest, HoldsEveryNumberOnceInOrder)
         EXPECT_EQ(findErrorMessage(m.id), m.text) << m.id;
     }
     EXPECT_EQ(present, expected);
-    for (int32_t absent : {0, 999, 1036, 1048, 1130, 1509, 2000, 3808, -1, INT32_MAX, INT32_MIN})
+    for (int32_t absent : { 0, 999, 1036, 1048, 1130, 1509, 2000, 3808, -1, INT32_MAX, INT32_MIN })
         EXPECT_EQ(findErrorMessage(absent), nullptr) << absent;
 }
 
@@ -43,24 +43,24 @@ TEST(ErrorMessageTableTest, Texts)
         const char* text;
     };
     const Case kCases[] = {
-        {1000, "The system is out of memory."},
-        {1006, "%1 is not a function."},
-        {1009, "Cannot access a property or method of a null object reference."},
-        {1023, "Stack overflow occurred."},
-        {1047, "No entry point was found."},
-        {1050, "Cannot convert %1 to primitive."},
-        {1065, "Variable %1 is not defined."},
-        {1502, "A script has executed for longer than the default timeout period of 15 seconds."},
-        {1503, "A script failed to exit after 30 seconds and was terminated."},
-        {2012, "%1 class cannot be instantiated."},
-        {2108, "The value %1 is not a valid Array length."},
-        {1085, "The element type \"%1\" must be terminated by the matching end-tag \"</%2>\"."},
+        { 1000, "The system is out of memory." },
+        { 1006, "%1 is not a function." },
+        { 1009, "Cannot access a property or method of a null object reference." },
+        { 1023, "Stack overflow occurred." },
+        { 1047, "No entry point was found." },
+        { 1050, "Cannot convert %1 to primitive." },
+        { 1065, "Variable %1 is not defined." },
+        { 1502, "A script has executed for longer than the default timeout period of 15 seconds." },
+        { 1503, "A script failed to exit after 30 seconds and was terminated." },
+        { 2012, "%1 class cannot be instantiated." },
+        { 2108, "The value %1 is not a valid Array length." },
+        { 1085, "The element type \"%1\" must be terminated by the matching end-tag \"</%2>\"." },
     };
     for (const Case& c : kCases)
         EXPECT_STREQ(findErrorMessage(c.id), c.text) << c.id;
 }
 
-class CoreErrorsTest : public DebuggerFixture {};
+class CoreErrorsTest : public DebuggerFixture { };
 
 TEST_F(CoreErrorsTest, GetErrorMessageShowsTextsOnlyToADebugger)
 {
@@ -68,7 +68,7 @@ TEST_F(CoreErrorsTest, GetErrorMessageShowsTextsOnlyToADebugger)
     EXPECT_EQ(textOf(core()->getErrorMessage(9999)), "Error #9999");
     attachDebugger();
     EXPECT_EQ(textOf(core()->getErrorMessage(1009)),
-              "Error #1009: Cannot access a property or method of a null object reference.");
+        "Error #1009: Cannot access a property or method of a null object reference.");
     EXPECT_EQ(textOf(core()->getErrorMessage(9999)), "Error #9999");
     EXPECT_EQ(textOf(core()->getErrorMessage(1028)), "Error #1028"); // a number without a known text
     EXPECT_EQ(textOf(core()->getErrorMessage(-7)), "Error #-7");
@@ -79,9 +79,9 @@ TEST_F(CoreErrorsTest, FormatErrorMessageFillsPlaceholders)
     EXPECT_EQ(textOf(core()->formatErrorMessageV(1063, latin1("f"))), "Error #1063");
     attachDebugger();
     EXPECT_EQ(textOf(core()->formatErrorMessageV(1063, latin1("f"), latin1("2"), latin1("3"))),
-              "Error #1063: Argument count mismatch on f. Expected 2, got 3.");
+        "Error #1063: Argument count mismatch on f. Expected 2, got 3.");
     EXPECT_EQ(textOf(core()->formatErrorMessageV(1034, latin1("x"))),
-              "Error #1034: Type Coercion failed: cannot convert x to .");
+        "Error #1034: Type Coercion failed: cannot convert x to .");
     // Wide arguments keep their characters.
     String* name = core()->formatErrorMessageV(1065, wide(u"\u4E2D\u00E9"));
     EXPECT_EQ(unitsOf(name), u"Error #1065: Variable \u4E2D\u00E9 is not defined.");
@@ -142,10 +142,11 @@ TEST_F(CoreErrorsTest, ThrowErrorBuildsTheErrorThroughTheConstructorHook)
         int32_t errorId;
     };
     static Seen seen;
-    core()->setErrorObjectConstructor([](TvmCore*, ClassClosure* errorClass, String* message, int32_t errorId) {
-        seen = {errorClass, CoreFixture::textOf(message), errorId};
-        return intToAtom(errorId); // the stand-in error object
-    });
+    core()->setErrorObjectConstructor(
+        [](TvmCore*, ClassClosure* errorClass, String* message, int32_t errorId) {
+            seen = { errorClass, CoreFixture::textOf(message), errorId };
+            return intToAtom(errorId); // the stand-in error object
+        });
     ClassClosure* referenceError = reinterpret_cast<ClassClosure*>(uintptr_t(0x1000));
     try {
         core()->throwErrorV(referenceError, 1065, latin1("foo"));

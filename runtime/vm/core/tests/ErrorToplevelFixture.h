@@ -32,7 +32,7 @@ public:
 class MessageTextDebugger : public Debugger {
 public:
     using Debugger::Debugger;
-    void enterDebugger() override {}
+    void enterDebugger() override { }
     bool notifyException(Exception*, bool) override { return true; }
     bool breakRequested() override { return false; }
 };
@@ -41,7 +41,9 @@ public:
 // destroyed. Destroy it before the core.
 class ErrorToplevel {
 public:
-    explicit ErrorToplevel(TvmCore* core) : m_core(core), m_debugger(core, 0)
+    explicit ErrorToplevel(TvmCore* core)
+        : m_core(core)
+        , m_debugger(core, 0)
     {
         core->setDebugger(&m_debugger);
         m_toplevel = new (core->gc(), Toplevel::kToplevelFlags) StandInToplevel(core);
@@ -73,14 +75,14 @@ struct RaisedScriptError {
     std::string message;
 };
 
-template <class Body>
-RaisedScriptError raisedErrorOf(Body&& body)
+template <class Body> RaisedScriptError raisedErrorOf(Body&& body)
 {
     try {
         body();
     } catch (const BuiltinErrorThrown& e) {
         const Atom value = e.atom();
-        return {true, e.classNumber, e.errorId, atomIsString(value) ? textOf(String::fromAtom(value)) : std::string()};
+        return { true, e.classNumber, e.errorId,
+            atomIsString(value) ? textOf(String::fromAtom(value)) : std::string() };
     }
     return {};
 }

@@ -2,12 +2,12 @@
 // collector holds (GCList, RCList, WeakRefList, AtomList): what their
 // entries keep alive, stores and growth during incremental marking, counts,
 // weak entries, and the guarded length of the collector kinds.
+#include "runtime/vm/core/GCList.h"
 #include "runtime/gc/RCObject.h"
 #include "runtime/gc/tests/DeathTestSupport.h"
 #include "runtime/gc/tests/GCFixture.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/DataList.h"
-#include "runtime/vm/core/GCList.h"
 #include "runtime/vm/core/RCList.h"
 #include "runtime/vm/core/WeakRefList.h"
 #include "runtime/vm/core/tests/ListTestSupport.h"
@@ -22,12 +22,15 @@ using VHgc::GC;
 using VHgc::GCMode;
 using VHgc::Probe;
 
-constexpr uint32_t kCountedFlags =
-    VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted;
+constexpr uint32_t kCountedFlags
+    = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted;
 
 class CountedProbe : public VHgc::RCObject {
 public:
-    explicit CountedProbe(DeathLog* log) : m_log(log) {}
+    explicit CountedProbe(DeathLog* log)
+        : m_log(log)
+    {
+    }
     ~CountedProbe() override { m_log->died.push_back(this); }
 
 private:
@@ -36,11 +39,13 @@ private:
 
 // A collected object that holds a list and traces it exactly, as the VM's
 // objects that embed lists do.
-template <class List>
-class ListHolder : public VHgc::GCFinalizedObject {
+template <class List> class ListHolder : public VHgc::GCFinalizedObject {
 public:
     static constexpr uint32_t kFlags = VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
-    ListHolder(GC* gc, uint32_t capacity) : list(gc, capacity) {}
+    ListHolder(GC* gc, uint32_t capacity)
+        : list(gc, capacity)
+    {
+    }
     bool gcTrace(GC* gc, size_t) override
     {
         list.gcTrace(gc);
@@ -57,8 +62,7 @@ protected:
     CountedProbe* counted() { return new (gc(), kCountedFlags) CountedProbe(&deaths); }
 
     // A list inside a rooted, exactly traced holder.
-    template <class List>
-    List& rootedList(uint32_t capacity = 0)
+    template <class List> List& rootedList(uint32_t capacity = 0)
     {
         auto* holder = new (gc(), ListHolder<List>::kFlags) ListHolder<List>(gc(), capacity);
         m_roots = std::make_unique<VHgc::RootSlots<1>>(gc());
@@ -144,9 +148,9 @@ TEST_F(GCListTest, StoresAndGrowthDuringMarkingAreSeen)
     gc()->drainMarkStack();
     ASSERT_TRUE(gc()->isMarking());
 
-    list.add(later[0]);       // into the marked storage block
+    list.add(later[0]); // into the marked storage block
     for (size_t i = 1; i < later.size(); ++i)
-        list.add(later[i]);   // grows: new storage stored into the marked holder
+        list.add(later[i]); // grows: new storage stored into the marked holder
     ASSERT_GT(list.capacity(), 4u);
     gc()->finishIncrementalMark(false, true);
     EXPECT_TRUE(deaths.died.empty());
@@ -184,7 +188,7 @@ TEST_F(GCListTest, CountedEntriesAreCountedReferences)
     EXPECT_EQ(deaths.died.size(), 3u);
     EXPECT_TRUE(gc()->zeroCountTable().checkInvariants());
 
-    CountedProbe* values[] = {counted(), nullptr, counted()};
+    CountedProbe* values[] = { counted(), nullptr, counted() };
     RCList<CountedProbe*> fromValues(gc(), 0, values, 3);
     EXPECT_EQ(fromValues.length(), 3u);
     EXPECT_EQ(fromValues.get(1), nullptr);
@@ -237,7 +241,7 @@ TEST_F(GCListTest, AtomEntriesTraceTheirPointerKindsOnly)
     list.add(pointerToAtom(held, kObjectKind));
     list.add(intToAtom(-5));
     list.add(kUndefinedAtom);
-    const Atom inserted[] = {intToAtom(1), intToAtom(2)};
+    const Atom inserted[] = { intToAtom(1), intToAtom(2) };
     list.insertValues(1, inserted, 2);
     ASSERT_EQ(list.length(), 5u);
     EXPECT_EQ(list.get(2), intToAtom(2));

@@ -16,7 +16,10 @@ bool patternSource(void* buffer, size_t length)
     return true;
 }
 
-bool failingSource(void*, size_t) { return false; }
+bool failingSource(void*, size_t)
+{
+    return false;
+}
 
 TEST(HardeningCookiesTest, CookiesComeFromTheSourcePage)
 {

@@ -7,7 +7,7 @@
 namespace tvmplus {
 namespace {
 
-class InternTest : public CoreFixture {};
+class InternTest : public CoreFixture { };
 
 TEST_F(InternTest, TheFirstObjectWins)
 {
@@ -37,7 +37,8 @@ TEST_F(InternTest, LookingUpPresentTextMakesNothing)
     EXPECT_EQ(core()->internStringLatin1Len("seventeen", -1)->length(), 9);
     EXPECT_EQ(core()->internStringUTF16(u"seventeen", 9)->length(), 9);
     EXPECT_EQ(gc()->getAllocatedBytes(), before) << "no temporary string";
-    EXPECT_FALSE(core()->findInternedUint(12345, found)) << "one-character names are interned, longer ones not";
+    EXPECT_FALSE(core()->findInternedUint(12345, found))
+        << "one-character names are interned, longer ones not";
 }
 
 TEST_F(InternTest, IntegerAndNumberKeys)
@@ -139,12 +140,12 @@ TEST_F(InternTest, UnmarkedNamespacesLeaveAndTheRestAreStillFound)
 
 TEST_F(InternTest, VersionMarkers)
 {
-    const char16_t single[] = {char16_t(0xE294 + 5), 0};
+    const char16_t single[] = { char16_t(0xE294 + 5), 0 };
     TvmCore::VersionMarker m = core()->stripVersionMarker(core()->internStringUTF16(single, 1));
     EXPECT_TRUE(m.found);
     EXPECT_EQ(m.apiIndex, 5);
     EXPECT_EQ(m.uri, core()->emptyString());
-    const char16_t marked[] = {u'u', u'r', u'n', char16_t(0xE2E0), 0};
+    const char16_t marked[] = { u'u', u'r', u'n', char16_t(0xE2E0), 0 };
     m = core()->stripVersionMarker(core()->internStringUTF16(marked, -1));
     EXPECT_TRUE(m.found);
     EXPECT_EQ(m.apiIndex, 76);
@@ -159,7 +160,7 @@ TEST_F(InternTest, StringFactories)
 {
     EXPECT_EQ(core()->newStringUTF8(reinterpret_cast<const uint8_t*>("\xC0\x80"), 2, true), nullptr);
     EXPECT_EQ(core()->newStringUTF8OrEmpty(nullptr), core()->emptyString());
-    const char16_t bigEndian[] = {0x4100, 0x0001, 0};
+    const char16_t bigEndian[] = { 0x4100, 0x0001, 0 };
     EXPECT_EQ(unitsOf(core()->newStringEndianUTF16(false, bigEndian, -1)), u"A\u0100");
     EXPECT_EQ(core()->newStringEndianUTF16(false, bigEndian, 0), core()->emptyString());
     std::u16string longText(3000, char16_t(0x6100));
@@ -202,12 +203,12 @@ TEST_F(InternTest, LongTextsUseScratchMemory)
     // Beyond the native-stack buffers: decoded and swapped in scratch memory.
     std::string longName(3000, 'n');
     longName += "\xC3\xA9";
-    String* interned = core()->internStringUTF8(reinterpret_cast<const uint8_t*>(longName.data()),
-                                                int32_t(longName.size()));
+    String* interned = core()->internStringUTF8(
+        reinterpret_cast<const uint8_t*>(longName.data()), int32_t(longName.size()));
     ASSERT_NE(interned, nullptr);
-    EXPECT_EQ(core()->findInternedUTF8(reinterpret_cast<const uint8_t*>(longName.data()),
-                                       int32_t(longName.size())),
-              interned);
+    EXPECT_EQ(
+        core()->findInternedUTF8(reinterpret_cast<const uint8_t*>(longName.data()), int32_t(longName.size())),
+        interned);
     std::u16string swapped(2500, char16_t(0x6200)); // 'b' byte-swapped
     for (int round = 0; round < 3; ++round) {
         String* s = core()->newStringEndianUTF16(false, swapped.data(), int32_t(swapped.size()));

@@ -36,8 +36,8 @@ TEST_F(LibraryLoadTest, LibraryDefinitionsEnterTheDomainAndResolveFromItsChildre
 
     // The entry script defines the global functions and the core classes;
     // other scripts of the library define the other classes.
-    const std::pair<const char*, bool> globals[] = { { "isNaN", true }, { "parseInt", true }, { "Object", true },
-        { "Error", false } };
+    const std::pair<const char*, bool> globals[]
+        = { { "isNaN", true }, { "parseInt", true }, { "Object", true }, { "Error", false } };
     for (const auto& [global, byEntry] : globals) {
         SCOPED_TRACE(global);
         const Namespace* ns = nullptr;
@@ -58,7 +58,8 @@ TEST_F(LibraryLoadTest, LibraryDefinitionsEnterTheDomainAndResolveFromItsChildre
         reinterpret_cast<Traits*>(uintptr_t(error)));
     EXPECT_EQ(domains[kRoot]->definitions()->getByName(name("isNaN")), 0u);
     // A child block defining the same class cannot replace it.
-    DefinitionLookup::addNamedTraitsToDomain(domains[kLeaf], name("Error"), const_cast<Namespace*>(ns), newClass());
+    DefinitionLookup::addNamedTraitsToDomain(
+        domains[kLeaf], name("Error"), const_cast<Namespace*>(ns), newClass());
     EXPECT_EQ(domains[kLeaf]->definitions()->get(name("Error"), ns), 0u);
 }
 

@@ -37,8 +37,7 @@ protected:
 // Overwrites the length held in the list object, as a stray store would,
 // leaving the storage's guarded copy alone. Header is the kind's header
 // record, the list object's only member.
-template <class Header, class List>
-void corruptListLength(List& list, uint32_t length)
+template <class Header, class List> void corruptListLength(List& list, uint32_t length)
 {
     std::memcpy(reinterpret_cast<char*>(&list) + offsetof(Header, length), &length, sizeof length);
 }
@@ -46,8 +45,7 @@ void corruptListLength(List& list, uint32_t length)
 // Runs body inside an entry frame, on a fresh heap that replaces the
 // current one, and answers whether it ended in the too-large abort. The
 // aborted heap goes away with the frame.
-template <class Body>
-bool endsInTooLargeAbort(Body&& body)
+template <class Body> bool endsInTooLargeAbort(Body&& body)
 {
     VHgc::GCHeap::destroy();
     VHgc::GCHeapSettings settings;
@@ -62,8 +60,9 @@ bool endsInTooLargeAbort(Body&& body)
     }
     const std::string out = testing::internal::GetCapturedStdout();
     VHgc::GCHeap::destroy();
-    return !completed &&
-           out.find("Implementation limit exceeded: attempting to allocate too-large object") != std::string::npos;
+    return !completed
+        && out.find("Implementation limit exceeded: attempting to allocate too-large object")
+        != std::string::npos;
 }
 
 } // namespace tvmplus

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace tvmplus {
@@ -25,20 +25,20 @@ struct DigitsCase {
 };
 
 const DigitsCase kDigitsCases[] = {
-    {0, 10, false, 12, "0"},
-    {-1234, 10, false, 12, "-1234"},
-    {2147483647, 10, false, 12, "2147483647"},
-    {-2147483648LL, 10, false, 12, "-2147483648"},
-    {255, 16, true, 65, "ff"},
-    {35, 36, false, 65, "z"},
-    {-1, 16, true, 65, "ffffffffffffffff"},          // unsigned mode reads 64 bits
-    {INT64_MIN, 10, false, 65, "-9223372036854775808"}, // magnitude without overflow
-    {INT64_MIN, 2, false, 66, "-1000000000000000000000000000000000000000000000000000000000000000"},
-    {-42, 10, false, 3, "42"},   // no room for the sign: digits only
-    {12345, 10, false, 5, nullptr}, // no room for every digit
-    {1, 10, false, 1, nullptr},     // no room for a digit beside the NUL
-    {7, 1, false, 12, nullptr},     // radix out of range
-    {7, 37, false, 12, nullptr},
+    { 0, 10, false, 12, "0" },
+    { -1234, 10, false, 12, "-1234" },
+    { 2147483647, 10, false, 12, "2147483647" },
+    { -2147483648LL, 10, false, 12, "-2147483648" },
+    { 255, 16, true, 65, "ff" },
+    { 35, 36, false, 65, "z" },
+    { -1, 16, true, 65, "ffffffffffffffff" }, // unsigned mode reads 64 bits
+    { INT64_MIN, 10, false, 65, "-9223372036854775808" }, // magnitude without overflow
+    { INT64_MIN, 2, false, 66, "-1000000000000000000000000000000000000000000000000000000000000000" },
+    { -42, 10, false, 3, "42" }, // no room for the sign: digits only
+    { 12345, 10, false, 5, nullptr }, // no room for every digit
+    { 1, 10, false, 1, nullptr }, // no room for a digit beside the NUL
+    { 7, 1, false, 12, nullptr }, // radix out of range
+    { 7, 37, false, 12, nullptr },
 };
 
 TEST(MathUtilsTest, IntegerToDigits)
@@ -69,40 +69,40 @@ struct PowCase {
 };
 
 const PowCase kPowCases[] = {
-    {kNaN, 0, 1},
-    {kNaN, -0.0, 1},
-    {2, kNaN, kNaN},
-    {kNaN, 1, kNaN},
-    {kNaN, kInf, kNaN},
-    {1, kInf, kNaN},
-    {-1, -kInf, kNaN},
-    {2, kInf, kInf},
-    {0.5, kInf, 0},
-    {2, -kInf, 0},
-    {0.5, -kInf, kInf},
-    {-kInf, -2, 0},
-    {-kInf, -3, -0.0},
-    {-kInf, 3, -kInf},
-    {-kInf, 2, kInf},
-    {-kInf, 2.5, kInf},
-    {-kInf, -2.5, 0},
-    {kInf, -1, 0},
-    {-8, 1.0 / 3, kNaN},
-    {-2, 3, -8},
-    {-2, 1e10, kInf},           // integral beyond 32 bits: even
-    {-2, 4294967297.0, -kInf},  // integral beyond 32 bits: odd
-    {0, -1, kInf},
-    {-0.0, -1, -kInf},
-    {-0.0, 3, -0.0},
-    {-0.0, 2, 0},
-    {-0.0, -0.5, kInf},
-    {-0.0, 0.5, 0},
-    {2, -1074, 4.9406564584124654e-324}, // the reciprocal walk underflows
-    {2, 10, 1024},
-    {10, 22, 1e22},
-    {2, -2147483648.0, 0},
-    {0.5, -1, 2},
-    {2, 0.5, 1.4142135623730951},
+    { kNaN, 0, 1 },
+    { kNaN, -0.0, 1 },
+    { 2, kNaN, kNaN },
+    { kNaN, 1, kNaN },
+    { kNaN, kInf, kNaN },
+    { 1, kInf, kNaN },
+    { -1, -kInf, kNaN },
+    { 2, kInf, kInf },
+    { 0.5, kInf, 0 },
+    { 2, -kInf, 0 },
+    { 0.5, -kInf, kInf },
+    { -kInf, -2, 0 },
+    { -kInf, -3, -0.0 },
+    { -kInf, 3, -kInf },
+    { -kInf, 2, kInf },
+    { -kInf, 2.5, kInf },
+    { -kInf, -2.5, 0 },
+    { kInf, -1, 0 },
+    { -8, 1.0 / 3, kNaN },
+    { -2, 3, -8 },
+    { -2, 1e10, kInf }, // integral beyond 32 bits: even
+    { -2, 4294967297.0, -kInf }, // integral beyond 32 bits: odd
+    { 0, -1, kInf },
+    { -0.0, -1, -kInf },
+    { -0.0, 3, -0.0 },
+    { -0.0, 2, 0 },
+    { -0.0, -0.5, kInf },
+    { -0.0, 0.5, 0 },
+    { 2, -1074, 4.9406564584124654e-324 }, // the reciprocal walk underflows
+    { 2, 10, 1024 },
+    { 10, 22, 1e22 },
+    { 2, -2147483648.0, 0 },
+    { 0.5, -1, 2 },
+    { 2, 0.5, 1.4142135623730951 },
 };
 
 // Results compared bit for bit, so the sign of zero counts; every NaN the
@@ -123,13 +123,20 @@ TEST(MathUtilsTest, PowSpecialValues)
 TEST(MathUtilsTest, ToIntegerAndPowerOfTwo)
 {
     const double cases[][2] = {
-        {kNaN, 0}, {2.9, 2}, {-2.9, -2}, {-0.5, -0.0}, {kInf, kInf}, {-kInf, -kInf}, {-0.0, -0.0},
-        {1e300, 1e300},
+        { kNaN, 0 },
+        { 2.9, 2 },
+        { -2.9, -2 },
+        { -0.5, -0.0 },
+        { kInf, kInf },
+        { -kInf, -kInf },
+        { -0.0, -0.0 },
+        { 1e300, 1e300 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::bit_cast<uint64_t>(math::toInteger(c[0])), std::bit_cast<uint64_t>(c[1])) << c[0];
 
-    const uint32_t powerCases[][2] = {{0, 2}, {1, 2}, {2, 2}, {3, 4}, {1024, 1024}, {1025, 2048}};
+    const uint32_t powerCases[][2]
+        = { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 4 }, { 1024, 1024 }, { 1025, 2048 } };
     for (const auto& c : powerCases)
         EXPECT_EQ(math::nextPowerOfTwo(c[0]), c[1]) << c[0];
     EXPECT_EQ(math::nextPowerOfTwo(0x80000001u), uint64_t(1) << 32);

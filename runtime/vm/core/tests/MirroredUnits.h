@@ -34,7 +34,7 @@ public:
         m_base = static_cast<char*>(range);
         for (size_t k = 0; k < chunks; ++k)
             EXPECT_NE(mmap(m_base + k * kChunkBytes, kChunkBytes, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0),
-                      MAP_FAILED);
+                MAP_FAILED);
         close(fd);
     }
     ~MirroredUnits() { munmap(m_base, m_bytes); }

@@ -58,10 +58,10 @@ TEST_F(MultinameHashtableTest, AmbiguousSetLookupGivesAllOnes)
     t->add(name("f"), b, 2);
     t->add(name("g"), a, 3);
     t->add(name("g"), b, 3);
-    EXPECT_EQ(t->getMulti(Multiname(set({a, b}), name("f"))), MultinameHashtable::kAmbiguous);
-    EXPECT_EQ(int64_t(t->getMulti(Multiname(set({a, b}), name("f")))), -1);
-    EXPECT_EQ(t->getMulti(Multiname(set({a, b}), name("g"))), 3u) << "equal values are not ambiguous";
-    EXPECT_EQ(t->getMulti(Multiname(set({b}), name("f"))), 2u);
+    EXPECT_EQ(t->getMulti(Multiname(set({ a, b }), name("f"))), MultinameHashtable::kAmbiguous);
+    EXPECT_EQ(int64_t(t->getMulti(Multiname(set({ a, b }), name("f")))), -1);
+    EXPECT_EQ(t->getMulti(Multiname(set({ a, b }), name("g"))), 3u) << "equal values are not ambiguous";
+    EXPECT_EQ(t->getMulti(Multiname(set({ b }), name("f"))), 2u);
     EXPECT_EQ(t->getMulti(Multiname(set({}), name("f"))), 0u);
 }
 

@@ -21,14 +21,21 @@ struct FakeNamespace {
 
 using View = MultinameQuadView<FakeNamespace>;
 
-const String* name(uintptr_t n) { return reinterpret_cast<const String*>(n << 4); }
+const String* name(uintptr_t n)
+{
+    return reinterpret_cast<const String*>(n << 4);
+}
 
 constexpr uintptr_t kUriU = 0x1000;
 constexpr uintptr_t kUriV = 0x2000;
 constexpr uintptr_t kPrivateKind = 3;
 
 struct Table {
-    explicit Table(uint32_t capacity) : quads(capacity, View::Quad{}), view(quads.data(), capacity) {}
+    explicit Table(uint32_t capacity)
+        : quads(capacity, View::Quad {})
+        , view(quads.data(), capacity)
+    {
+    }
 
     // The table's add, without growth: place, store, note the version.
     void add(const String* n, const FakeNamespace* ns, uint64_t value)
@@ -59,7 +66,8 @@ struct Table {
 
 TEST(MultinameQuadViewTest, PublicNamesAreVisibleToLaterApiVersions)
 {
-    const FakeNamespace n1{kUriU, 5}, later{kUriU, 7}, earlier{kUriU, 3}, privateU{kUriU | kPrivateKind, 7};
+    const FakeNamespace n1 { kUriU, 5 }, later { kUriU, 7 }, earlier { kUriU, 3 },
+        privateU { kUriU | kPrivateKind, 7 };
     Table t(16);
     t.add(name(1), &n1, 42);
 
@@ -70,7 +78,7 @@ TEST(MultinameQuadViewTest, PublicNamesAreVisibleToLaterApiVersions)
     EXPECT_EQ(t.get(name(2), &n1), 0u);
 
     // A non-public namespace answers only for itself.
-    const FakeNamespace p1{kUriV | kPrivateKind, 9}, p2{kUriV | kPrivateKind, 9};
+    const FakeNamespace p1 { kUriV | kPrivateKind, 9 }, p2 { kUriV | kPrivateKind, 9 };
     t.add(name(3), &p1, 7);
     EXPECT_EQ(t.get(name(3), &p1), 7u);
     EXPECT_EQ(t.get(name(3), &p2), 0u);
@@ -78,7 +86,7 @@ TEST(MultinameQuadViewTest, PublicNamesAreVisibleToLaterApiVersions)
 
 TEST(MultinameQuadViewTest, AddingForAnEarlierVersionLowersOrSplits)
 {
-    const FakeNamespace v5{kUriU, 5}, v7{kUriU, 7}, v3{kUriU, 3};
+    const FakeNamespace v5 { kUriU, 5 }, v7 { kUriU, 7 }, v3 { kUriU, 3 };
     Table t(16);
     // Adding through a later version reaches the same quad and keeps its
     // lowest version.
@@ -105,31 +113,31 @@ TEST(MultinameQuadViewTest, AddingForAnEarlierVersionLowersOrSplits)
 
 TEST(MultinameQuadViewTest, NamespaceSetLookups)
 {
-    const FakeNamespace u{kUriU, 5}, v{kUriV, 5}, w{kUriV | kPrivateKind, 5};
+    const FakeNamespace u { kUriU, 5 }, v { kUriV, 5 }, w { kUriV | kPrivateKind, 5 };
     Table t(16);
     t.add(name(1), &u, 10);
-    t.add(name(1), &v, 20);   // shared: the name under two URIs
+    t.add(name(1), &v, 20); // shared: the name under two URIs
     t.add(name(2), &u, 30);
-    t.add(name(2), &w, 30);   // shared, but with the same value
-    t.add(name(3), &v, 40);   // not shared
+    t.add(name(2), &w, 30); // shared, but with the same value
+    t.add(name(3), &v, 40); // not shared
 
-    EXPECT_EQ(t.getInSet(name(1), {&u, &v}), View::kAmbiguous);
-    EXPECT_EQ(t.getInSet(name(1), {&w, &v}), 20u);
-    EXPECT_EQ(t.getInSet(name(2), {&u, &w}), 30u) << "same value under both: not ambiguous";
-    EXPECT_EQ(t.getInSet(name(3), {&u, &v}), 40u);
-    EXPECT_EQ(t.getInSet(name(3), {&u}), 0u);
-    EXPECT_EQ(t.getInSet(name(4), {&u, &v}), 0u);
+    EXPECT_EQ(t.getInSet(name(1), { &u, &v }), View::kAmbiguous);
+    EXPECT_EQ(t.getInSet(name(1), { &w, &v }), 20u);
+    EXPECT_EQ(t.getInSet(name(2), { &u, &w }), 30u) << "same value under both: not ambiguous";
+    EXPECT_EQ(t.getInSet(name(3), { &u, &v }), 40u);
+    EXPECT_EQ(t.getInSet(name(3), { &u }), 0u);
+    EXPECT_EQ(t.getInSet(name(4), { &u, &v }), 0u);
     EXPECT_EQ(t.getInSet(name(1), {}), 0u);
 
     // The namespace found is the quad's.
-    EXPECT_EQ(t.view.findInSet(name(3), std::vector<const FakeNamespace*>{&u, &v}).ns, &v);
+    EXPECT_EQ(t.view.findInSet(name(3), std::vector<const FakeNamespace*> { &u, &v }).ns, &v);
     EXPECT_TRUE(View::isShared(t.quads[t.view.find(name(1), &u)]));
     EXPECT_FALSE(View::isShared(t.quads[t.view.find(name(3), &v)]));
 }
 
 TEST(MultinameQuadViewTest, ScansAndGrowth)
 {
-    const FakeNamespace u{kUriU, 5}, v{kUriV, 5};
+    const FakeNamespace u { kUriU, 5 }, v { kUriV, 5 };
     Table t(8);
     EXPECT_EQ(t.view.nextIndex(0), 0u);
     t.add(name(1), &u, 1);
@@ -157,11 +165,11 @@ TEST(MultinameQuadViewTest, ScansAndGrowth)
 // (no quad answers for another): the probe reaches the last free quad.
 TEST(MultinameQuadViewTest, ProbeReachesEveryQuad)
 {
-    for (uint32_t capacity : {1u, 2u, 8u, 128u}) {
+    for (uint32_t capacity : { 1u, 2u, 8u, 128u }) {
         SCOPED_TRACE(capacity);
         std::vector<FakeNamespace> spaces;
         for (uint32_t i = 0; i < capacity; ++i)
-            spaces.push_back({(uintptr_t(i + 1) << 4) | kPrivateKind, 0});
+            spaces.push_back({ (uintptr_t(i + 1) << 4) | kPrivateKind, 0 });
         Table t(capacity);
         for (uint32_t i = 0; i + 1 < capacity; ++i)
             t.add(name(1), &spaces[i], i + 1);

@@ -69,19 +69,22 @@ TEST_F(MultinameTest, MatchingNamesAndNamespaces)
         bool matches;
     };
     const Case cases[] = {
-        {"same name and namespace", Multiname(pubU5, f), qf, true},
-        {"another API version of the same URI and kind", Multiname(pubU7, f), qf, true},
-        {"same URI, other kind", Multiname(privU, f), qf, false},
-        {"other name", Multiname(pubU5, g), qf, false},
-        {"any name, unqualified, matches whatever the namespace", Multiname(set({pubV}), nullptr), qf, true},
-        {"a set member matches", Multiname(set({pubV, pubU7}), f), qf, true},
-        {"no set member matches", Multiname(set({pubV, privU}), f), qf, false},
-        {"any namespace", Multiname(static_cast<Namespace*>(nullptr), f), qf, true},
-        {"attribute never matches a plain name", withFlags(Multiname(pubU5, f), Multiname::kAttribute), qf,
-         false},
-        {"attribute any-name matches an attribute", withFlags(Multiname(set({pubV}), nullptr), Multiname::kAttribute),
-         withFlags(qf, Multiname::kAttribute), true},
-        {"qualified without name skips the name test", Multiname(pubU7, nullptr), Multiname(pubU5, g), true},
+        { "same name and namespace", Multiname(pubU5, f), qf, true },
+        { "another API version of the same URI and kind", Multiname(pubU7, f), qf, true },
+        { "same URI, other kind", Multiname(privU, f), qf, false },
+        { "other name", Multiname(pubU5, g), qf, false },
+        { "any name, unqualified, matches whatever the namespace", Multiname(set({ pubV }), nullptr), qf,
+            true },
+        { "a set member matches", Multiname(set({ pubV, pubU7 }), f), qf, true },
+        { "no set member matches", Multiname(set({ pubV, privU }), f), qf, false },
+        { "any namespace", Multiname(static_cast<Namespace*>(nullptr), f), qf, true },
+        { "attribute never matches a plain name", withFlags(Multiname(pubU5, f), Multiname::kAttribute), qf,
+            false },
+        { "attribute any-name matches an attribute",
+            withFlags(Multiname(set({ pubV }), nullptr), Multiname::kAttribute),
+            withFlags(qf, Multiname::kAttribute), true },
+        { "qualified without name skips the name test", Multiname(pubU7, nullptr), Multiname(pubU5, g),
+            true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +101,7 @@ TEST_F(MultinameTest, PrintedForms)
     Namespace* xy = ns("x.y");
     String* f = interned("f");
 
-    const Multiname several(set({unnamed, xy}), f);
+    const Multiname several(set({ unnamed, xy }), f);
     EXPECT_EQ(print(several), "{public,x.y}::f");
     EXPECT_EQ(print(several, Multiname::kFormNameOnly), "f");
     EXPECT_EQ(print(several, Multiname::kFormNamespacesOnly), "public,x.y");
@@ -107,7 +110,7 @@ TEST_F(MultinameTest, PrintedForms)
     EXPECT_EQ(print(Multiname(xy, f)), "x.y::f");
     EXPECT_EQ(print(withFlags(Multiname(xy, f), Multiname::kAttribute)), "x.y::@f");
     EXPECT_EQ(print(Multiname(unnamed, f)), "f");
-    EXPECT_EQ(print(Multiname(set({xy}), f)), "x.y::f") << "a set of one prints as its member";
+    EXPECT_EQ(print(Multiname(set({ xy }), f)), "x.y::f") << "a set of one prints as its member";
 
     Multiname runtime;
     runtime.setFlags(Multiname::kRuntimeName | Multiname::kRuntimeNamespace);
@@ -159,7 +162,8 @@ TEST_F(MultinameTest, NamespaceEqualityAndEnumeration)
     EXPECT_FALSE(p1->equals(p2));
 
     EXPECT_FALSE(v5->hasInternedPrefix()) << "undefined prefix";
-    Namespace* prefixed = Namespace::create(gc(), interned("x")->toAtom(), interned("u"), Namespace::kPublic, 0);
+    Namespace* prefixed
+        = Namespace::create(gc(), interned("x")->toAtom(), interned("u"), Namespace::kPublic, 0);
     EXPECT_TRUE(prefixed->hasInternedPrefix());
     EXPECT_FALSE(Namespace::create(gc(), latin1("x")->toAtom(), interned("u"), Namespace::kPublic, 0)
                      ->hasInternedPrefix());
@@ -171,7 +175,7 @@ TEST_F(MultinameTest, NamespaceEqualityAndEnumeration)
         ASSERT_TRUE(atomIsString(name));
         names.push_back(textOf(String::fromAtom(name)));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"uri", "prefix"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "uri", "prefix" }));
     EXPECT_EQ(prefixed->nextValue(1), interned("u")->toAtom());
     EXPECT_EQ(prefixed->nextValue(2), interned("x")->toAtom());
     EXPECT_EQ(prefixed->nextValue(3), kUndefinedAtom);
@@ -180,8 +184,8 @@ TEST_F(MultinameTest, NamespaceEqualityAndEnumeration)
 
 TEST_F(MultinameTest, SetMarksTheUnnamedPublicMember)
 {
-    EXPECT_FALSE(set({ns("a")})->containsUnnamedPublic());
-    EXPECT_TRUE(set({ns("a"), core()->publicNamespace()})->containsUnnamedPublic());
+    EXPECT_FALSE(set({ ns("a") })->containsUnnamedPublic());
+    EXPECT_TRUE(set({ ns("a"), core()->publicNamespace() })->containsUnnamedPublic());
     EXPECT_TRUE(NamespaceSet::createSingle(gc(), core()->publicNamespace())->containsUnnamedPublic());
     EXPECT_FALSE(NamespaceSet::createSingle(gc(), ns("", Namespace::kPrivate))->containsUnnamedPublic());
 }

@@ -90,11 +90,11 @@ Decimal decompose(std::string_view text)
         digits += text.substr(point + 1);
     const size_t firstNonZero = digits.find_first_not_of('0');
     if (firstNonZero == std::string::npos)
-        return {"", 0};
+        return { "", 0 };
     integerDigits -= int32_t(firstNonZero);
     digits.erase(0, firstNonZero);
     digits.erase(digits.find_last_not_of('0') + 1);
-    return {digits, exponent + integerDigits - 1};
+    return { digits, exponent + integerDigits - 1 };
 }
 
 // Strict ToNumber-style reading of text by both paths; they must agree, and
@@ -136,8 +136,8 @@ void checkShortest(double x, ShortestStats& stats)
     // The shortest text and a 17-digit text read back as x.
     ASSERT_TRUE(sameDouble(readBothWays(theirs), x));
     char longBuffer[64];
-    const auto long17 =
-        std::to_chars(longBuffer, longBuffer + sizeof(longBuffer), x, std::chars_format::scientific, 16);
+    const auto long17
+        = std::to_chars(longBuffer, longBuffer + sizeof(longBuffer), x, std::chars_format::scientific, 16);
     ASSERT_TRUE(sameDouble(readBothWays(std::string_view(longBuffer, size_t(long17.ptr - longBuffer))), x));
 
     const Decimal mine = decompose(exact.view());
@@ -159,8 +159,8 @@ void checkShortest(double x, ShortestStats& stats)
         // The one allowed difference: an exact tie in the last place,
         // rounded up where the shortest conversion chose the even digit.
         ASSERT_EQ(mine.digits.size(), best.digits.size());
-        ASSERT_EQ(mine.digits.substr(0, mine.digits.size() - 1),
-                  best.digits.substr(0, best.digits.size() - 1));
+        ASSERT_EQ(
+            mine.digits.substr(0, mine.digits.size() - 1), best.digits.substr(0, best.digits.size() - 1));
         ASSERT_EQ(mine.digits.back(), best.digits.back() + 1);
         ++stats.ties;
     }
@@ -172,7 +172,7 @@ void checkAround(double x, int count, ShortestStats& stats)
     double up = x;
     double down = x;
     for (int i = 0; i <= count; ++i) {
-        for (double y : {up, down}) {
+        for (double y : { up, down }) {
             checkShortest(y, stats);
             checkShortest(-y, stats);
         }
@@ -208,7 +208,7 @@ TEST(NumberRoundTripTest, FastShortestTextAtEdges)
         checkAround(fromText("1e" + std::to_string(e)), 2, stats);
     // The form changes at 10^21 and 10^-6; the integer path ends at 2^31;
     // integers are exact below 2^53.
-    for (double x : {1e21, 1e-6, 1e-7, 2147483648.0, 4294967296.0, 9007199254740992.0})
+    for (double x : { 1e21, 1e-6, 1e-7, 2147483648.0, 4294967296.0, 9007199254740992.0 })
         checkAround(x, 300, stats);
     checkShortest(std::numeric_limits<double>::max(), stats);
     checkShortest(std::numeric_limits<double>::min(), stats);
@@ -251,7 +251,7 @@ TEST(NumberRoundTripTest, FixedFormsMatchTheExactGenerator)
         DtostrMode mode;
         int32_t lowest;
         int32_t highest;
-    } modes[] = {{DTOSTR_FIXED, 0, 20}, {DTOSTR_PRECISION, 1, 21}, {DTOSTR_EXPONENTIAL, 0, 20}};
+    } modes[] = { { DTOSTR_FIXED, 0, 20 }, { DTOSTR_PRECISION, 1, 21 }, { DTOSTR_EXPONENTIAL, 0, 20 } };
     auto draw = [&]() {
         switch (random() % 6) {
         case 0:
@@ -265,8 +265,8 @@ TEST(NumberRoundTripTest, FixedFormsMatchTheExactGenerator)
         case 4:
             return fromText("1e" + std::to_string(int(random() % 60) - 30)) * (1 + double(random() % 9));
         default:
-            return std::bit_cast<double>((random() & 0x800FFFFFFFFFFFFF) |
-                                         (uint64_t(1023 + int(random() % 140) - 70) << 52));
+            return std::bit_cast<double>(
+                (random() & 0x800FFFFFFFFFFFFF) | (uint64_t(1023 + int(random() % 140) - 70) << 52));
         }
     };
     int checked = 0;
@@ -276,13 +276,13 @@ TEST(NumberRoundTripTest, FixedFormsMatchTheExactGenerator)
             continue;
         for (const auto& m : modes) {
             for (int32_t p = m.lowest; p <= m.highest; ++p) {
-                for (uint32_t compatibility : {kNewer, kNewer & ~kCompatFixedBelowOne}) {
+                for (uint32_t compatibility : { kNewer, kNewer & ~kCompatFixedBelowOne }) {
                     NumberText fast;
                     NumberText exact;
                     ASSERT_TRUE(numberToText(m.mode, p, x, compatibility, fast));
                     ASSERT_TRUE(numberToTextExact(m.mode, p, x, compatibility, exact));
-                    ASSERT_EQ(fast.view(), exact.view())
-                        << "mode " << int(m.mode) << " precision " << p << " of bits " << std::bit_cast<uint64_t>(x);
+                    ASSERT_EQ(fast.view(), exact.view()) << "mode " << int(m.mode) << " precision " << p
+                                                         << " of bits " << std::bit_cast<uint64_t>(x);
                     ++checked;
                 }
             }
@@ -298,8 +298,9 @@ TEST(NumberRoundTripTest, FixedFormsMatchTheExactGenerator)
 // points and digits, a NUL).
 std::string randomDecimalText(std::mt19937_64& random)
 {
-    static const char* const kLeads[] = {"", "", "", "", " ", "\t\n", "-", "+", " -", "--", "\xA0"};
-    static const char* const kTails[] = {"", "", "", "", " ", "  \t", "x", ".5", "..3", ".", "e5", "Infinity"};
+    static const char* const kLeads[] = { "", "", "", "", " ", "\t\n", "-", "+", " -", "--", "\xA0" };
+    static const char* const kTails[]
+        = { "", "", "", "", " ", "  \t", "x", ".5", "..3", ".", "e5", "Infinity" };
     auto digits = [&](int count) {
         std::string text;
         const bool zeros = random() % 8 == 0;
@@ -323,15 +324,27 @@ std::string randomDecimalText(std::mt19937_64& random)
         if (sign)
             text += sign == 1 ? '-' : '+';
         switch (random() % 5) {
-        case 0: text += std::to_string(random() % 30); break;
-        case 1: text += std::to_string(random() % 400); break;
-        case 2: text += std::to_string(280 + random() % 60); break; // near the ends of the range
-        case 3: text += std::to_string(random() % 1100); break;     // across the fast path's limit
-        default: text += digits(int(random() % 25)); break;         // none, or saturating
+        case 0:
+            text += std::to_string(random() % 30);
+            break;
+        case 1:
+            text += std::to_string(random() % 400);
+            break;
+        case 2:
+            text += std::to_string(280 + random() % 60);
+            break; // near the ends of the range
+        case 3:
+            text += std::to_string(random() % 1100);
+            break; // across the fast path's limit
+        default:
+            text += digits(int(random() % 25));
+            break; // none, or saturating
         }
     }
     if (random() % 12 == 0)
-        text += std::string("\0" "5", 2); // a NUL ends the text
+        text += std::string("\0"
+                            "5",
+            2); // a NUL ends the text
     else
         text += kTails[random() % std::size(kTails)];
     return text;
@@ -342,8 +355,8 @@ std::string randomDecimalText(std::mt19937_64& random)
 void checkReading(const std::string& text)
 {
     const std::u16string wide = widen(text);
-    for (bool strict : {false, true}) {
-        for (uint32_t compatibility : {kNewer, kOlder}) {
+    for (bool strict : { false, true }) {
+        for (uint32_t compatibility : { kNewer, kOlder }) {
             SCOPED_TRACE(testing::Message() << '"' << text.substr(0, 80) << '"' << (strict ? " strict" : "")
                                             << (compatibility == kOlder ? " older" : ""));
             double fast = 0;
@@ -381,8 +394,8 @@ TEST(NumberRoundTripTest, FastReadingOfDoubleTexts)
             continue;
         char buffer[400];
         checkReading(std::string(buffer, std::to_chars(buffer, buffer + sizeof(buffer), x).ptr));
-        checkReading(std::string(
-            buffer, std::to_chars(buffer, buffer + sizeof(buffer), x, std::chars_format::scientific, 16).ptr));
+        checkReading(std::string(buffer,
+            std::to_chars(buffer, buffer + sizeof(buffer), x, std::chars_format::scientific, 16).ptr));
         if (std::fabs(x) < 1e30 && std::fabs(x) > 1e-30)
             checkReading(std::string(
                 buffer, std::to_chars(buffer, buffer + sizeof(buffer), x, std::chars_format::fixed).ptr));
@@ -450,9 +463,10 @@ TEST(NumberRoundTripTest, FastReadingOfHalfwayTexts)
         ASSERT_TRUE(sameDouble(readBothWays(justBelow), below));
 
         checkReading(half);
-        for (size_t cut : {17, 19, 25, 39, 40, 41, 60}) {
+        for (size_t cut : { 17, 19, 25, 39, 40, 41, 60 }) {
             if (cut < digits.size())
-                checkReading(digits.substr(0, cut) + "e" + std::to_string(power + int32_t(digits.size() - cut)));
+                checkReading(
+                    digits.substr(0, cut) + "e" + std::to_string(power + int32_t(digits.size() - cut)));
         }
     }
 }

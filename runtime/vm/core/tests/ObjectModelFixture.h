@@ -40,12 +40,12 @@ public:
     };
     Atom callMethod(VTable*, uint32_t methodId, int32_t argc, Atom* argv) override
     {
-        calls.push_back({methodId, argc, std::vector<Atom>(argv, argv + argc + 1)});
+        calls.push_back({ methodId, argc, std::vector<Atom>(argv, argv + argc + 1) });
         return onCall ? onCall(methodId, argc, argv) : kUndefinedAtom;
     }
     Atom makeMethodClosure(VTable*, uint32_t methodId, Atom receiver) override
     {
-        closures.push_back({methodId, 0, {receiver}});
+        closures.push_back({ methodId, 0, { receiver } });
         return intToAtom(int32_t(1000 + methodId)); // stands for the closure
     }
     std::function<Atom(uint32_t, int32_t, Atom*)> onCall;
@@ -83,7 +83,8 @@ protected:
     ~ObjectModelFixture() override { core()->setDebugger(nullptr); }
 
     // A class with the declarations; dynamic ones keep a table.
-    Traits* newClass(const char* name, const std::vector<Decl>& decls = {}, bool dynamic = false, Traits* base = nullptr)
+    Traits* newClass(
+        const char* name, const std::vector<Decl>& decls = {}, bool dynamic = false, Traits* base = nullptr)
     {
         Traits* t = makeClass(name, base ? base : object, decls);
         if (dynamic)
@@ -98,20 +99,22 @@ protected:
     }
 
     Atom str(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
-    Multiname publicName(const char* text) { return Multiname(core()->publicNamespace(), core()->internStringLatin1(text)); }
+    Multiname publicName(const char* text)
+    {
+        return Multiname(core()->publicNamespace(), core()->internStringLatin1(text));
+    }
     Binding bindingOf(Traits* t, const char* name)
     {
         const Multiname m = publicName(name);
         return top->getBinding(t, &m);
     }
 
-    template <typename Body>
-    static Raised raised(Body&& body)
+    template <typename Body> static Raised raised(Body&& body)
     {
         try {
             body();
         } catch (const BuiltinErrorThrown& e) {
-            return {e.classNumber, e.errorId, textOf(String::fromAtom(e.atom()))};
+            return { e.classNumber, e.errorId, textOf(String::fromAtom(e.atom())) };
         }
         return {};
     }

@@ -3,8 +3,8 @@
 // The core's regular-expression cache: identity keys, least-recently-used
 // replacement, turning itself off when it does not pay, and a collection
 // emptying it.
-#include "runtime/vm/core/CompiledRegExpHolder.h"
 #include "runtime/vm/core/RegExpCache.h"
+#include "runtime/vm/core/CompiledRegExpHolder.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 
 namespace tvmplus {
@@ -42,13 +42,13 @@ TEST_F(RegExpCacheTest, KeysAreStringIdentitiesAndNoFlagsIsAKeyOfItsOwn)
 
 TEST_F(RegExpCacheTest, MissReplacesTheLeastRecentlyUsedEntry)
 {
-    String* p[5] = {latin1("0"), latin1("1"), latin1("2"), latin1("3"), latin1("4")};
+    String* p[5] = { latin1("0"), latin1("1"), latin1("2"), latin1("3"), latin1("4") };
     for (int i = 0; i < 4; ++i)
         use(p[i], nullptr);
     EXPECT_TRUE(use(p[0], nullptr)); // 1 is now the oldest
     EXPECT_FALSE(use(p[4], nullptr));
     EXPECT_FALSE(cache().contains(p[1], nullptr));
-    for (int i : {0, 2, 3, 4})
+    for (int i : { 0, 2, 3, 4 })
         EXPECT_TRUE(cache().contains(p[i], nullptr)) << i;
     EXPECT_EQ(cache().onceUsedEvictions(), 1u);
 }

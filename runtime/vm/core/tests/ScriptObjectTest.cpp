@@ -18,7 +18,7 @@ protected:
     }
     ScriptObject* sealedObject(ScriptObject* delegate = nullptr)
     {
-        return newObject(newClass("Point", {{kTraitSlot, "x", "int"}}), delegate);
+        return newObject(newClass("Point", { { kTraitSlot, "x", "int" } }), delegate);
     }
 };
 
@@ -48,7 +48,8 @@ TEST_F(ScriptObjectTest, SealedObjectsRefuseWhatDynamicOnesAllow)
     ScriptObject* sealed = sealedObject();
     ScriptObject* dynamic = dynamicObject();
     const Multiname name = publicName("nothing");
-    Namespace* privateNs = core()->newNamespaceOfKind(core()->internStringLatin1("secret"), Namespace::kPrivate);
+    Namespace* privateNs
+        = core()->newNamespaceOfKind(core()->internStringLatin1("secret"), Namespace::kPrivate);
     const Multiname privateName(privateNs, core()->internStringLatin1("nothing"));
     NamespaceSet* set = NamespaceSet::createSingle(gc(), privateNs);
     const Multiname setName(set, core()->internStringLatin1("nothing"));
@@ -59,15 +60,15 @@ TEST_F(ScriptObjectTest, SealedObjectsRefuseWhatDynamicOnesAllow)
         int32_t id; // ReferenceError expected
     };
     const Case cases[] = {
-        {"set by name", [&] { sealed->setAtomProperty(str("nothing"), kTrueAtom); }, 1056},
-        {"set by index", [&] { sealed->setUintProperty(3, kTrueAtom); }, 1056},
-        {"set by multiname", [&] { sealed->setMultinameProperty(&name, kTrueAtom); }, 1056},
-        {"set enumerable", [&] { sealed->setPropertyIsEnumerable(str("nothing"), false); }, 1056},
-        {"get by name", [&] { sealed->getAtomProperty(str("nothing")); }, 1069},
-        {"get by multiname", [&] { sealed->getMultinameProperty(&name); }, 1069},
-        {"get private on dynamic", [&] { dynamic->getMultinameProperty(&privateName); }, 1069},
-        {"get from a set without public", [&] { dynamic->getMultinameProperty(&setName); }, 1081},
-        {"set private on dynamic", [&] { dynamic->setMultinameProperty(&privateName, kTrueAtom); }, 1056},
+        { "set by name", [&] { sealed->setAtomProperty(str("nothing"), kTrueAtom); }, 1056 },
+        { "set by index", [&] { sealed->setUintProperty(3, kTrueAtom); }, 1056 },
+        { "set by multiname", [&] { sealed->setMultinameProperty(&name, kTrueAtom); }, 1056 },
+        { "set enumerable", [&] { sealed->setPropertyIsEnumerable(str("nothing"), false); }, 1056 },
+        { "get by name", [&] { sealed->getAtomProperty(str("nothing")); }, 1069 },
+        { "get by multiname", [&] { sealed->getMultinameProperty(&name); }, 1069 },
+        { "get private on dynamic", [&] { dynamic->getMultinameProperty(&privateName); }, 1069 },
+        { "get from a set without public", [&] { dynamic->getMultinameProperty(&setName); }, 1081 },
+        { "set private on dynamic", [&] { dynamic->setMultinameProperty(&privateName, kTrueAtom); }, 1056 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,7 +77,7 @@ TEST_F(ScriptObjectTest, SealedObjectsRefuseWhatDynamicOnesAllow)
         EXPECT_EQ(r.id, c.id);
     }
     EXPECT_EQ(raised([&] { sealed->setAtomProperty(str("nothing"), kTrueAtom); }).message,
-              "Error #1056: Cannot create property nothing on Point.");
+        "Error #1056: Cannot create property nothing on Point.");
 
     // Delete and has answer false on sealed objects; deleting what a
     // dynamic object lacks answers true.
@@ -109,7 +110,7 @@ TEST_F(ScriptObjectTest, LargeIndicesAreNamesAndReadsNeverIntern)
     core()->internUint(neverNamed);
     EXPECT_EQ(raised([&] { sealed->getUintProperty(neverNamed); }).id, 1069);
 
-    for (const uint32_t index : {kIntKeyLimit, kIntKeyLimit + 5, 3000000000u, 4294967295u}) {
+    for (const uint32_t index : { kIntKeyLimit, kIntKeyLimit + 5, 3000000000u, 4294967295u }) {
         SCOPED_TRACE(index);
         dynamic->setUintProperty(index, intToAtom(9));
         EXPECT_EQ(dynamic->getUintProperty(index), intToAtom(9));
@@ -147,7 +148,7 @@ TEST_F(ScriptObjectTest, PlainObjectsCannotBeCalledOrConstructed)
     ScriptObject* o = dynamicObject();
     o->setAtomProperty(str("notAFunction"), intToAtom(1));
     const Multiname notAFunction = publicName("notAFunction");
-    Atom argv[1] = {o->toAtom()};
+    Atom argv[1] = { o->toAtom() };
     struct Case {
         const char* what;
         std::function<void()> body;
@@ -155,13 +156,14 @@ TEST_F(ScriptObjectTest, PlainObjectsCannotBeCalledOrConstructed)
         const char* message;
     };
     const Case cases[] = {
-        {"call", [&] { o->call(0, argv); }, 1006, "Error #1006: value is not a function."},
-        {"construct", [&] { o->construct(0, argv); }, 1007, "Error #1007: Instantiation attempted on a non-constructor."},
-        {"callProperty", [&] { o->callProperty(&notAFunction, 0, argv); }, 1006,
-         "Error #1006: notAFunction is not a function."},
-        {"applyTypeArgs", [&] { o->applyTypeArgs(0, argv); }, 1127, nullptr},
-        {"getDescendants", [&] { o->getDescendants(&notAFunction); }, 1016,
-         "Error #1016: Descendants operator (..) not supported on type Bag."},
+        { "call", [&] { o->call(0, argv); }, 1006, "Error #1006: value is not a function." },
+        { "construct", [&] { o->construct(0, argv); }, 1007,
+            "Error #1007: Instantiation attempted on a non-constructor." },
+        { "callProperty", [&] { o->callProperty(&notAFunction, 0, argv); }, 1006,
+            "Error #1006: notAFunction is not a function." },
+        { "applyTypeArgs", [&] { o->applyTypeArgs(0, argv); }, 1127, nullptr },
+        { "getDescendants", [&] { o->getDescendants(&notAFunction); }, 1016,
+            "Error #1016: Descendants operator (..) not supported on type Bag." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,21 +178,21 @@ TEST_F(ScriptObjectTest, PlainObjectsCannotBeCalledOrConstructed)
 
 TEST_F(ScriptObjectTest, DefaultValueTriesValueOfAndToStringInOrder)
 {
-    Traits* t = newClass("Convertible", {{kTraitMethod, "valueOf"}, {kTraitMethod, "toString"}});
+    Traits* t = newClass("Convertible", { { kTraitMethod, "valueOf" }, { kTraitMethod, "toString" } });
     const uint32_t valueOf = bindingId(bindingOf(t, "valueOf"));
     const uint32_t toString = bindingId(bindingOf(t, "toString"));
     ScriptObject* o = newObject(t);
     ScriptObject* other = newObject(t);
     struct Case {
         Atom valueOfAnswer, toStringAnswer;
-        Atom defaultValue;         // 0: TypeError 1050
+        Atom defaultValue; // 0: TypeError 1050
         const char* defaultString; // null: TypeError 1050
     };
     const Case cases[] = {
-        {intToAtom(4), str("text"), intToAtom(4), "text"},
-        {other->toAtom(), str("text"), str("text"), "text"},
-        {intToAtom(4), other->toAtom(), intToAtom(4), "4"},
-        {other->toAtom(), other->toAtom(), 0, nullptr},
+        { intToAtom(4), str("text"), intToAtom(4), "text" },
+        { other->toAtom(), str("text"), str("text"), "text" },
+        { intToAtom(4), other->toAtom(), intToAtom(4), "4" },
+        { other->toAtom(), other->toAtom(), 0, nullptr },
     };
     for (const Case& c : cases) {
         callPath.onCall = [&](uint32_t id, int32_t argc, Atom* argv) {
@@ -221,14 +223,10 @@ TEST_F(ScriptObjectTest, SlotsStoreAndReadByTheirDeclaredType)
     Traits* point = namedType("Target", kBuiltinNone, object);
     point->resolveWithBases(top);
     Traits* other = newClass("Other");
-    Traits* t = newClass("Slots", {{kTraitSlot, "i", "int"},
-                                   {kTraitSlot, "u", "uint"},
-                                   {kTraitSlot, "b", "Boolean"},
-                                   {kTraitSlot, "n", "Number"},
-                                   {kTraitSlot, "s", "String"},
-                                   {kTraitSlot, "any"},
-                                   {kTraitSlot, "o", "Object"},
-                                   {kTraitSlot, "target", "Target"}});
+    Traits* t = newClass("Slots",
+        { { kTraitSlot, "i", "int" }, { kTraitSlot, "u", "uint" }, { kTraitSlot, "b", "Boolean" },
+            { kTraitSlot, "n", "Number" }, { kTraitSlot, "s", "String" }, { kTraitSlot, "any" },
+            { kTraitSlot, "o", "Object" }, { kTraitSlot, "target", "Target" } });
     ScriptObject* o = newObject(t);
     ScriptObject* aTarget = newObject(point);
     auto slot = [&](const char* name) { return bindingId(bindingOf(t, name)); };
@@ -238,18 +236,18 @@ TEST_F(ScriptObjectTest, SlotsStoreAndReadByTheirDeclaredType)
         Atom out;
     };
     const Case cases[] = {
-        {"i", core()->doubleToAtom(3.9), intToAtom(3)},
-        {"i", str("-7"), intToAtom(-7)},
-        {"u", intToAtom(-1), core()->doubleToAtom(4294967295.0)},
-        {"b", str("x"), kTrueAtom},
-        {"b", intToAtom(0), kFalseAtom},
-        {"n", str("2.5"), core()->doubleToAtom(2.5)},
-        {"s", intToAtom(12), str("12")},
-        {"s", kUndefinedAtom, kNullStringAtom},
-        {"any", kUndefinedAtom, kUndefinedAtom},
-        {"o", kUndefinedAtom, kNullObjectAtom},
-        {"target", aTarget->toAtom(), aTarget->toAtom()},
-        {"target", kNullObjectAtom, kNullObjectAtom},
+        { "i", core()->doubleToAtom(3.9), intToAtom(3) },
+        { "i", str("-7"), intToAtom(-7) },
+        { "u", intToAtom(-1), core()->doubleToAtom(4294967295.0) },
+        { "b", str("x"), kTrueAtom },
+        { "b", intToAtom(0), kFalseAtom },
+        { "n", str("2.5"), core()->doubleToAtom(2.5) },
+        { "s", intToAtom(12), str("12") },
+        { "s", kUndefinedAtom, kNullStringAtom },
+        { "any", kUndefinedAtom, kUndefinedAtom },
+        { "o", kUndefinedAtom, kNullObjectAtom },
+        { "target", aTarget->toAtom(), aTarget->toAtom() },
+        { "target", kNullObjectAtom, kNullObjectAtom },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
@@ -279,7 +277,7 @@ TEST_F(ScriptObjectTest, EnumerationWalksTheDynamicTable)
     std::map<std::string, Atom> seen;
     for (int32_t i = o->nextNameIndex(0); i != 0; i = o->nextNameIndex(i))
         seen[textOf(core()->atomToString(o->nextName(i)))] = o->nextValue(i);
-    EXPECT_EQ(seen, (std::map<std::string, Atom>{{"a", intToAtom(1)}, {"4", intToAtom(2)}}));
+    EXPECT_EQ(seen, (std::map<std::string, Atom> { { "a", intToAtom(1) }, { "4", intToAtom(2) } }));
 
     ScriptObject* sealed = sealedObject();
     EXPECT_EQ(sealed->nextNameIndex(0), 0);
@@ -332,11 +330,11 @@ TEST_F(ScriptObjectTest, SeparateTablesKeyObjectsAsThemselves)
 
 TEST_F(ScriptObjectTest, CollectionKeepsLiveObjectsWhole)
 {
-    Traits* t = newClass("Holder", {{kTraitSlot, "s", "String"}, {kTraitSlot, "any"}}, true);
+    Traits* t = newClass("Holder", { { kTraitSlot, "s", "String" }, { kTraitSlot, "any" } }, true);
     const uint32_t s = bindingId(bindingOf(t, "s"));
     const uint32_t any = bindingId(bindingOf(t, "any"));
     rootAll();
-    void* live[2] = {top, nullptr};
+    void* live[2] = { top, nullptr };
     VHgc::GCRoot root(gc(), live, sizeof live);
     ScriptObject* keep = newObject(t);
     live[1] = keep;

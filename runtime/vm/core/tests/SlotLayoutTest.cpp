@@ -17,14 +17,13 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayoutCases[] = {
-    {"32-bit first, then references, then doubles", 32,
-     {kSlotDouble, kSlotAtom, kSlotInt, kSlotString, kSlotBoolean},
-     {56, 40, 32, 48, 36},
-     32},
-    {"odd 32-bit run pads before references", 32, {kSlotUint, kSlotObject}, {32, 40}, 16},
-    {"odd 32-bit run without references pads before doubles", 36, {kSlotInt, kSlotDouble}, {36, 40}, 12},
-    {"only 32-bit slots: no padding", 36, {kSlotInt, kSlotInt, kSlotInt}, {36, 40, 44}, 12},
-    {"nothing", 40, {}, {}, 0},
+    { "32-bit first, then references, then doubles", 32,
+        { kSlotDouble, kSlotAtom, kSlotInt, kSlotString, kSlotBoolean }, { 56, 40, 32, 48, 36 }, 32 },
+    { "odd 32-bit run pads before references", 32, { kSlotUint, kSlotObject }, { 32, 40 }, 16 },
+    { "odd 32-bit run without references pads before doubles", 36, { kSlotInt, kSlotDouble }, { 36, 40 },
+        12 },
+    { "only 32-bit slots: no padding", 36, { kSlotInt, kSlotInt, kSlotInt }, { 36, 40, 44 }, 12 },
+    { "nothing", 40, {}, {}, 0 },
 };
 
 TEST(SlotLayoutTest, OrderAndAlignment)

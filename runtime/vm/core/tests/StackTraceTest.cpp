@@ -90,13 +90,13 @@ TEST_F(StackTraceTest, FileNamesTakeTheSeparatorOfThePath)
         const char* expected;
     };
     const Case kCases[] = {
-        {"C:\\dev\\src;com\\app;Main.as", "C:\\dev\\src\\com\\app\\Main.as"},
-        {"/home/dev/src;com/app;Main.as", "/home/dev/src/com/app/Main.as"},
-        {"/src/;;Main.as", "/src/Main.as"},
-        {"C:\\src\\;Main.as", "C:\\src\\Main.as"},
-        {"com;app;Main.as", "com/app/Main.as"},
-        {"Main.as", "Main.as"},
-        {"a;;b", "a/b"},
+        { "C:\\dev\\src;com\\app;Main.as", "C:\\dev\\src\\com\\app\\Main.as" },
+        { "/home/dev/src;com/app;Main.as", "/home/dev/src/com/app/Main.as" },
+        { "/src/;;Main.as", "/src/Main.as" },
+        { "C:\\src\\;Main.as", "C:\\src\\Main.as" },
+        { "com;app;Main.as", "com/app/Main.as" },
+        { "Main.as", "Main.as" },
+        { "a;;b", "a/b" },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.fileName);

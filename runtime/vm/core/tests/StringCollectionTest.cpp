@@ -38,8 +38,7 @@ protected:
     // Keeps a plain collected object (a holder, a weak reference) across
     // collections. A root marks, but it does not count: a counted object
     // needs a counted reference besides to outlive reaps.
-    template <class T>
-    T* root(T* object)
+    template <class T> T* root(T* object)
     {
         m_rooted[m_nextRooted++] = object;
         return object;
@@ -59,7 +58,7 @@ protected:
 private:
     void* m_rooted[8] = {};
     size_t m_nextRooted = 0;
-    VHgc::GCRoot m_root{gc(), m_rooted, sizeof m_rooted};
+    VHgc::GCRoot m_root { gc(), m_rooted, sizeof m_rooted };
 };
 
 TEST_F(StringCollectionTest, ReachableStringsKeepTheirCharacters)

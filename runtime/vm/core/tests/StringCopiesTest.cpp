@@ -11,7 +11,7 @@
 namespace tvmplus {
 namespace {
 
-class StringCopiesTest : public CoreFixture {};
+class StringCopiesTest : public CoreFixture { };
 
 TEST_F(StringCopiesTest, Utf8CopiesOfBothWidths)
 {
@@ -80,7 +80,8 @@ TEST_F(StringCopiesTest, Utf16Copies)
 TEST_F(StringCopiesTest, PositionCacheMapsIndexesAndOffsetsBothWays)
 {
     // a é € 😀 b : unit indexes 0 1 2 3 5, byte offsets 0 1 3 6 10, 11 bytes.
-    Utf8PositionCache cache(utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"));
+    Utf8PositionCache cache(utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                                 "b"));
     EXPECT_EQ(cache.toByteOffset(2), 3);
     EXPECT_EQ(cache.toByteOffset(4), 10) << "between the halves of a pair: after it";
     EXPECT_EQ(cache.toByteOffset(1), 1) << "backwards restarts from the start";

@@ -9,8 +9,14 @@
 namespace tvmplus {
 namespace {
 
-int32_t hash8(const std::string& s) { return hashUnits(reinterpret_cast<const uint8_t*>(s.data()), int32_t(s.size())); }
-int32_t hash16(const std::u16string& s) { return hashUnits(s.data(), int32_t(s.size())); }
+int32_t hash8(const std::string& s)
+{
+    return hashUnits(reinterpret_cast<const uint8_t*>(s.data()), int32_t(s.size()));
+}
+int32_t hash16(const std::u16string& s)
+{
+    return hashUnits(s.data(), int32_t(s.size()));
+}
 
 TEST(StringHashTest, KnownValuesAgreeAcrossWidths)
 {
@@ -18,7 +24,8 @@ TEST(StringHashTest, KnownValuesAgreeAcrossWidths)
         const char* text;
         int32_t hash;
     };
-    const Case cases[] = {{"", 0}, {"a", 97}, {"ab", 1650}, {"xyz", 32746}, {"0", 48}, {"10", 800}};
+    const Case cases[]
+        = { { "", 0 }, { "a", 97 }, { "ab", 1650 }, { "xyz", 32746 }, { "0", 48 }, { "10", 800 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(hash8(c.text), c.hash);
@@ -42,7 +49,7 @@ TEST(StringHashTest, HighBitsFoldBackIn)
 
 TEST(StringHashTest, UintDigitsHashLikeTheirText)
 {
-    for (uint32_t v : {0u, 7u, 10u, 99u, 100u, 123456789u, 2147483648u, 4294967295u}) {
+    for (uint32_t v : { 0u, 7u, 10u, 99u, 100u, 123456789u, 2147483648u, 4294967295u }) {
         SCOPED_TRACE(v);
         EXPECT_EQ(hashUintDigits(v), hash8(std::to_string(v)));
     }
@@ -57,19 +64,19 @@ TEST(StringHashTest, CanonicalIndexLimits)
         bool isIntKey;
     };
     const Case cases[] = {
-        {"0", true, 0, true},
-        {"7", true, 7, true},
-        {"268435455", true, 268435455, true},
-        {"268435456", true, 268435456, false},
-        {"4294967294", true, 4294967294u, false},
-        {"4294967295", false, 0, false},
-        {"9999999999", false, 0, false},
-        {"01", false, 0, false},
-        {"", false, 0, false},
-        {"12345678901", false, 0, false},
-        {"-1", false, 0, false},
-        {"1a", false, 0, false},
-        {"+1", false, 0, false},
+        { "0", true, 0, true },
+        { "7", true, 7, true },
+        { "268435455", true, 268435455, true },
+        { "268435456", true, 268435456, false },
+        { "4294967294", true, 4294967294u, false },
+        { "4294967295", false, 0, false },
+        { "9999999999", false, 0, false },
+        { "01", false, 0, false },
+        { "", false, 0, false },
+        { "12345678901", false, 0, false },
+        { "-1", false, 0, false },
+        { "1a", false, 0, false },
+        { "+1", false, 0, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -81,8 +88,8 @@ TEST(StringHashTest, CanonicalIndexLimits)
             EXPECT_EQ(value, c.value);
         }
         uint32_t wideValue = 77;
-        EXPECT_EQ(parseCanonicalIndex(wide.data(), int32_t(wide.size()), kMaxArrayIndex, wideValue),
-                  c.isIndex);
+        EXPECT_EQ(
+            parseCanonicalIndex(wide.data(), int32_t(wide.size()), kMaxArrayIndex, wideValue), c.isIndex);
         EXPECT_EQ(parseCanonicalIndex(s.data(), int32_t(s.size()), kIntKeyLimit - 1, value), c.isIntKey);
     }
 }

@@ -7,7 +7,7 @@
 namespace tvmplus {
 namespace {
 
-class StringTest : public CoreFixture {};
+class StringTest : public CoreFixture { };
 
 TEST_F(StringTest, WidthChoiceFromUtf8AndUtf16)
 {
@@ -20,20 +20,22 @@ TEST_F(StringTest, WidthChoiceFromUtf8AndUtf16)
     };
     const std::u16string loneHigh(1, u'\xD800');
     const Case cases[] = {
-        {"utf-8 U+00FF is 16-bit", utf8("\xC3\xBF"), false, true, u"\u00FF"},
-        {"utf-8 U+00FE is 8-bit", utf8("\xC3\xBE"), false, false, u"\u00FE"},
-        {"latin-1 U+00FF is 8-bit", String::createLatin1(core(), "\xFF"), false, false, u"\u00FF"},
-        {"utf-16 U+00FF is 8-bit", String::createUTF16(core(), u"\u00FF", 1), false, false, u"\u00FF"},
-        {"utf-16 U+0100 is 16-bit", String::createUTF16(core(), u"\u0100", 1), false, true, u"\u0100"},
-        {"utf-16 lone high, strict", String::createUTF16(core(), loneHigh.data(), 1, -1, false, true), true, false, u""},
-        {"utf-16 lone high, lenient", String::createUTF16(core(), loneHigh.data(), 1, -1, false, false), false, true, loneHigh},
-        {"utf-16 wide text, width 0", String::createUTF16(core(), u"\u0100", 1, 0), true, false, u""},
-        {"utf-16 forced wide", String::createUTF16(core(), u"ab", 2, 1), false, true, u"ab"},
-        {"utf-8 overlong, lenient", utf8(std::string("\xC0\x80", 2)), false, false, u"\u00C0\u0080"},
-        {"utf-8 overlong, strict", utf8(std::string("\xC0\x80", 2), -1, true), true, false, u""},
-        {"utf-8 wide text, width 0", utf8("\xE2\x82\xAC", 0), true, false, u""},
-        {"utf-8 forced wide", utf8("ab", 1), false, true, u"ab"},
-        {"utf-8 pair", utf8("\xF0\x9F\x98\x80"), false, true, u"\U0001F600"},
+        { "utf-8 U+00FF is 16-bit", utf8("\xC3\xBF"), false, true, u"\u00FF" },
+        { "utf-8 U+00FE is 8-bit", utf8("\xC3\xBE"), false, false, u"\u00FE" },
+        { "latin-1 U+00FF is 8-bit", String::createLatin1(core(), "\xFF"), false, false, u"\u00FF" },
+        { "utf-16 U+00FF is 8-bit", String::createUTF16(core(), u"\u00FF", 1), false, false, u"\u00FF" },
+        { "utf-16 U+0100 is 16-bit", String::createUTF16(core(), u"\u0100", 1), false, true, u"\u0100" },
+        { "utf-16 lone high, strict", String::createUTF16(core(), loneHigh.data(), 1, -1, false, true), true,
+            false, u"" },
+        { "utf-16 lone high, lenient", String::createUTF16(core(), loneHigh.data(), 1, -1, false, false),
+            false, true, loneHigh },
+        { "utf-16 wide text, width 0", String::createUTF16(core(), u"\u0100", 1, 0), true, false, u"" },
+        { "utf-16 forced wide", String::createUTF16(core(), u"ab", 2, 1), false, true, u"ab" },
+        { "utf-8 overlong, lenient", utf8(std::string("\xC0\x80", 2)), false, false, u"\u00C0\u0080" },
+        { "utf-8 overlong, strict", utf8(std::string("\xC0\x80", 2), -1, true), true, false, u"" },
+        { "utf-8 wide text, width 0", utf8("\xE2\x82\xAC", 0), true, false, u"" },
+        { "utf-8 forced wide", utf8("ab", 1), false, true, u"ab" },
+        { "utf-8 pair", utf8("\xF0\x9F\x98\x80"), false, true, u"\U0001F600" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +68,8 @@ TEST_F(StringTest, CanonicalEmptyAndOneCharacterStrings)
     EXPECT_EQ(String::createUTF16(core(), u"q", 1), core()->charString('q'));
     EXPECT_NE(String::createLatin1(core(), "\xE9"), nullptr);
     EXPECT_NE(utf8("\xC3\xA9"), core()->charString(0x69)) << "one unit above 0x7F is an ordinary string";
-    EXPECT_EQ(String::createUTF16(core(), u"q", 1, 1)->isWide(), true) << "no canonical strings on the 16-bit path";
+    EXPECT_EQ(String::createUTF16(core(), u"q", 1, 1)->isWide(), true)
+        << "no canonical strings on the 16-bit path";
 }
 
 TEST_F(StringTest, UnitsTheDecoderLeavesUnwrittenAreZero)
@@ -90,7 +93,8 @@ TEST_F(StringTest, HashesAgreeAcrossWidthsAndWithRawText)
         const char* text;
         int32_t hash;
     };
-    for (const Case& c : {Case{"a", 97}, Case{"ab", 1650}, Case{"xyz", 32746}, Case{"0", 48}, Case{"10", 800}}) {
+    for (const Case& c : { Case { "a", 97 }, Case { "ab", 1650 }, Case { "xyz", 32746 }, Case { "0", 48 },
+             Case { "10", 800 } }) {
         SCOPED_TRACE(c.text);
         const std::string t(c.text);
         EXPECT_EQ(latin1(c.text)->hashCode(), c.hash);
@@ -155,13 +159,13 @@ TEST_F(StringTest, ArrayIndexAndIntAtomParsesAndTheirCaches)
         uint32_t flagsSet;
     };
     const Case cases[] = {
-        {"0", true, 0, String::kArrayIndexCachedFlag},
-        {"4294967294", true, 4294967294u, String::kNotIntAtomFlag | String::kArrayIndexCachedFlag},
-        {"4294967295", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag},
-        {"01", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag},
-        {"", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag},
-        {"12345678901", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag},
-        {"-1", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag},
+        { "0", true, 0, String::kArrayIndexCachedFlag },
+        { "4294967294", true, 4294967294u, String::kNotIntAtomFlag | String::kArrayIndexCachedFlag },
+        { "4294967295", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag },
+        { "01", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag },
+        { "", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag },
+        { "12345678901", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag },
+        { "-1", false, 0, String::kNotIntAtomFlag | String::kNotArrayIndexFlag },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,7 +13,11 @@ namespace {
 struct Text {
     std::string narrow;
     std::u16string wide;
-    explicit Text(const char* s) : narrow(s), wide(narrow.begin(), narrow.end()) {}
+    explicit Text(const char* s)
+        : narrow(s)
+        , wide(narrow.begin(), narrow.end())
+    {
+    }
     TextView view(bool w) const
     {
         return w ? TextView::utf16(wide.data(), int32_t(wide.size()))
@@ -21,11 +25,10 @@ struct Text {
     }
 };
 
-template <typename F>
-void forEachWidthPair(const Text& a, const Text& b, F&& f)
+template <typename F> void forEachWidthPair(const Text& a, const Text& b, F&& f)
 {
-    for (bool wa : {false, true})
-        for (bool wb : {false, true}) {
+    for (bool wa : { false, true })
+        for (bool wb : { false, true }) {
             SCOPED_TRACE(testing::Message() << "widths " << wa << wb);
             f(a.view(wa), b.view(wb));
         }
@@ -41,10 +44,18 @@ TEST(TextViewTest, CompareRegion)
         int32_t expected;
     };
     const Case cases[] = {
-        {"z", "a", 0, 0, 25},       {"xyz", "xy", 0, 0, 1},      {"xy", "xyz", 0, 0, -1},
-        {"", "", 0, 0, -1},         {"q::rst", "rst", 3, 0, 0},   {"abc", "abc", 0, 0, 0},
-        {"abcd", "ab", 0, 2, 0},    {"abcd", "abx", 0, 3, -21},   {"abc", "bc", -5, 0, -1},
-        {"abc", "c", 2, 0, 0},      {"abc", "", 3, 0, -1},        {"abc", "abc", 0, 1, -1},
+        { "z", "a", 0, 0, 25 },
+        { "xyz", "xy", 0, 0, 1 },
+        { "xy", "xyz", 0, 0, -1 },
+        { "", "", 0, 0, -1 },
+        { "q::rst", "rst", 3, 0, 0 },
+        { "abc", "abc", 0, 0, 0 },
+        { "abcd", "ab", 0, 2, 0 },
+        { "abcd", "abx", 0, 3, -21 },
+        { "abc", "bc", -5, 0, -1 },
+        { "abc", "c", 2, 0, 0 },
+        { "abc", "", 3, 0, -1 },
+        { "abc", "abc", 0, 1, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.self << " vs " << c.other << " from " << c.start);
@@ -54,7 +65,7 @@ TEST(TextViewTest, CompareRegion)
     }
     // Units compare unsigned: U+00E9 sorts after 'z', U+0100 after U+00FF.
     const std::u16string wide = u"\u0100";
-    const uint8_t latin[] = {0xFF};
+    const uint8_t latin[] = { 0xFF };
     EXPECT_EQ(textCompareRegion(TextView::utf16(wide.data(), 1), TextView::latin1(latin, 1), 0, 0), 1);
 }
 
@@ -90,7 +101,7 @@ TEST(TextViewTest, Searches)
         EXPECT_EQ(textIndexOf(h, n, 0), -1);
         EXPECT_EQ(textLastIndexOf(h, n, 6), -1);
     });
-    for (bool w : {false, true}) {
+    for (bool w : { false, true }) {
         EXPECT_EQ(textIndexOfCharCode(hay.view(w), 'c', 0, 6), 2);
         EXPECT_EQ(textIndexOfCharCode(hay.view(w), 'c', 3, 100), 5);
         EXPECT_EQ(textIndexOfCharCode(hay.view(w), 'c', -3, 2), -1);
@@ -114,7 +125,8 @@ TEST(TextViewTest, MatchesAt)
     forEachWidthPair(tr, hay, [&](TextView h, TextView t) {
         EXPECT_FALSE(textMatchesAt(h, t, 0, false)) << "'tr' against the text true";
     });
-    forEachWidthPair(hay, longText, [&](TextView h, TextView t) { EXPECT_FALSE(textMatchesAt(h, t, 0, true)); });
+    forEachWidthPair(
+        hay, longText, [&](TextView h, TextView t) { EXPECT_FALSE(textMatchesAt(h, t, 0, true)); });
     const std::u16string y = u"\u00FF", Y = u"\u0178";
     EXPECT_TRUE(textMatchesAt(TextView::utf16(y.data(), 1), TextView::utf16(Y.data(), 1), 0, true));
 }
@@ -122,9 +134,10 @@ TEST(TextViewTest, MatchesAt)
 TEST(TextViewTest, EqualsWhitespaceAndCopies)
 {
     forEachWidthPair(Text("abc"), Text("abc"), [](TextView a, TextView b) { EXPECT_TRUE(textEquals(a, b)); });
-    forEachWidthPair(Text("abc"), Text("abd"), [](TextView a, TextView b) { EXPECT_FALSE(textEquals(a, b)); });
+    forEachWidthPair(
+        Text("abc"), Text("abd"), [](TextView a, TextView b) { EXPECT_FALSE(textEquals(a, b)); });
     forEachWidthPair(Text("abc"), Text("ab"), [](TextView a, TextView b) { EXPECT_FALSE(textEquals(a, b)); });
-    for (bool w : {false, true}) {
+    for (bool w : { false, true }) {
         EXPECT_TRUE(textIsWhitespace(Text("").view(w)));
         EXPECT_TRUE(textIsWhitespace(Text(" \t\r\n").view(w)));
         EXPECT_FALSE(textIsWhitespace(Text(" \v").view(w)));
@@ -148,17 +161,17 @@ TEST(TextViewTest, SliceBounds)
         int32_t end;
     };
     const Case cases[] = {
-        {"substring clamps negatives", substringBounds(-5, 2, 5), 0, 2},
-        {"substring reversed is empty", substringBounds(3, 1, 5), 3, 3},
-        {"substring past the end", substringBounds(2, 99, 5), 2, 5},
-        {"substr negative count from the end", substrBounds(1, -1, 4), 1, 4},
-        {"substr negative start", substrBounds(-2, 1, 4), 2, 3},
-        {"substr count past the end", substrBounds(1, 99, 4), 1, 4},
-        {"substr start past the end", substrBounds(9, 2, 4), 4, 4},
-        {"slice from the end", sliceBounds(-3, -1, 5), 2, 4},
-        {"slice reversed", sliceBounds(3, 1, 5), 3, 3},
-        {"slice whole", sliceBounds(0, 5, 5), 0, 5},
-        {"slice huge negative", sliceBounds(INT32_MIN, INT32_MAX, 5), 0, 5},
+        { "substring clamps negatives", substringBounds(-5, 2, 5), 0, 2 },
+        { "substring reversed is empty", substringBounds(3, 1, 5), 3, 3 },
+        { "substring past the end", substringBounds(2, 99, 5), 2, 5 },
+        { "substr negative count from the end", substrBounds(1, -1, 4), 1, 4 },
+        { "substr negative start", substrBounds(-2, 1, 4), 2, 3 },
+        { "substr count past the end", substrBounds(1, 99, 4), 1, 4 },
+        { "substr start past the end", substrBounds(9, 2, 4), 4, 4 },
+        { "slice from the end", sliceBounds(-3, -1, 5), 2, 4 },
+        { "slice reversed", sliceBounds(3, 1, 5), 3, 3 },
+        { "slice whole", sliceBounds(0, 5, 5), 0, 5 },
+        { "slice huge negative", sliceBounds(INT32_MIN, INT32_MAX, 5), 0, 5 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,22 +35,22 @@ TEST_F(TextWriterTest, Numbers)
         std::function<void(TextWriter&)> write;
     };
     const Case kCases[] = {
-        {"00000000000000FF", [](TextWriter& w) { w.writeHex64(255); }},
-        {"ff", [](TextWriter& w) { w.writeHexAddress(255); }},
-        {"0", [](TextWriter& w) { w.writeHexAddress(0); }},
-        {"ffffffffffffffff", [](TextWriter& w) { w.writeHexAddress(UINT64_MAX); }},
-        {"0A", [](TextWriter& w) { w.writeHexByte(10); }},
-        {"BEEF", [](TextWriter& w) { w.writeHex16(0xBEEF); }},
-        {"F", [](TextWriter& w) { w.writeHexDigit(15); }},
-        {"-5", [](TextWriter& w) { w.writeInt(-5); }},
-        {"0", [](TextWriter& w) { w.writeInt(0); }},
-        {"-2147483648", [](TextWriter& w) { w.writeInt(INT32_MIN); }},
-        {"4294967295", [](TextWriter& w) { w.writeUint(UINT32_MAX); }},
-        {"-9223372036854775808", [](TextWriter& w) { w.writeInt64(INT64_MIN); }},
-        {"18446744073709551615", [](TextWriter& w) { w.writeUint64(UINT64_MAX); }},
-        {"0.1", [](TextWriter& w) { w.writeDouble(0.1); }},
-        {"1e+21", [](TextWriter& w) { w.writeDouble(1e21); }},
-        {"NaN", [](TextWriter& w) { w.writeDouble(__builtin_nan("")); }},
+        { "00000000000000FF", [](TextWriter& w) { w.writeHex64(255); } },
+        { "ff", [](TextWriter& w) { w.writeHexAddress(255); } },
+        { "0", [](TextWriter& w) { w.writeHexAddress(0); } },
+        { "ffffffffffffffff", [](TextWriter& w) { w.writeHexAddress(UINT64_MAX); } },
+        { "0A", [](TextWriter& w) { w.writeHexByte(10); } },
+        { "BEEF", [](TextWriter& w) { w.writeHex16(0xBEEF); } },
+        { "F", [](TextWriter& w) { w.writeHexDigit(15); } },
+        { "-5", [](TextWriter& w) { w.writeInt(-5); } },
+        { "0", [](TextWriter& w) { w.writeInt(0); } },
+        { "-2147483648", [](TextWriter& w) { w.writeInt(INT32_MIN); } },
+        { "4294967295", [](TextWriter& w) { w.writeUint(UINT32_MAX); } },
+        { "-9223372036854775808", [](TextWriter& w) { w.writeInt64(INT64_MIN); } },
+        { "18446744073709551615", [](TextWriter& w) { w.writeUint64(UINT64_MAX); } },
+        { "0.1", [](TextWriter& w) { w.writeDouble(0.1); } },
+        { "1e+21", [](TextWriter& w) { w.writeDouble(1e21); } },
+        { "NaN", [](TextWriter& w) { w.writeDouble(__builtin_nan("")); } },
     };
     for (const Case& c : kCases)
         EXPECT_EQ(written(c.write), c.expected);
@@ -60,11 +60,11 @@ TEST_F(TextWriterTest, CharactersAndCodePoints)
 {
     EXPECT_EQ(written([](TextWriter& w) { w.writeChar('a').writeChar(0).writeChar('b'); }), "ab");
     EXPECT_EQ(written([](TextWriter& w) {
-                  w.writeCodePoint(0x41).writeCodePoint(0xE9).writeCodePoint(0x20AC).writeCodePoint(0x1F600);
-              }),
-              "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+        w.writeCodePoint(0x41).writeCodePoint(0xE9).writeCodePoint(0x20AC).writeCodePoint(0x1F600);
+    }),
+        "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     // Units one code point each: a surrogate pair becomes two sequences.
-    const char16_t units[] = {u'x', 0xD83D, 0xDE00};
+    const char16_t units[] = { u'x', 0xD83D, 0xDE00 };
     EXPECT_EQ(written([&](TextWriter& w) { w.writeUtf16(units, 3); }), "x\xED\xA0\xBD\xED\xB8\x80");
 }
 
@@ -73,7 +73,8 @@ TEST_F(TextWriterTest, StringsOfEveryWidth)
     EXPECT_EQ(written([](TextWriter& w) { w.writeString(nullptr); }), "(null)");
     EXPECT_EQ(written([&](TextWriter& w) { w.writeString(latin1("plain")); }), "plain");
     EXPECT_EQ(written([&](TextWriter& w) { w.writeString(latin1("caf\xE9")); }), "caf\xC3\xA9");
-    EXPECT_EQ(written([&](TextWriter& w) { w.writeString(wide(u"\u4E2D\u6587")); }), "\xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_EQ(
+        written([&](TextWriter& w) { w.writeString(wide(u"\u4E2D\u6587")); }), "\xE4\xB8\xAD\xE6\x96\x87");
 
     // Longer than the writer's chunk, with multi-byte characters on the
     // chunk boundaries.
@@ -90,8 +91,8 @@ TEST_F(TextWriterTest, StringsOfEveryWidth)
 // pairs and lone surrogates included.
 TEST_F(TextWriterTest, WrittenStringsReadBackUnchanged)
 {
-    const std::u16string kTexts[] = {u"abc", u"\u00E9t\u00E9", u"x\U0001F600y", std::u16string(1, char16_t(0xDC00)),
-                                     std::u16string(u"a\0b", 3)};
+    const std::u16string kTexts[] = { u"abc", u"\u00E9t\u00E9", u"x\U0001F600y",
+        std::u16string(1, char16_t(0xDC00)), std::u16string(u"a\0b", 3) };
     for (const std::u16string& text : kTexts) {
         StringBuffer buffer(gc());
         TextWriter(&buffer, core()).writeString(wide(text));
@@ -108,19 +109,12 @@ TEST_F(TextWriterTest, Atoms)
         const char* expected;
     };
     const Case kCases[] = {
-        {latin1("a")->toAtom(), "\"a\""},
-        {intToAtom(-5), "-5"},
-        {int53ToAtom(kIntAtomMax - 1), "9007199254740991"},
-        {kNullAtom, "null"},
-        {kNullObjectAtom, "null"},
-        {kNullStringAtom, "null"},
-        {kNullNamespaceAtom, "null"},
-        {kUndefinedAtom, "undefined"},
-        {kTrueAtom, "true"},
-        {kFalseAtom, "false"},
-        {core()->doubleToAtom(2.5), "2.5"},
-        {ns->toAtom(), "vexa.utils"},
-        {Atom(8), ""}, // kind 0 with a payload is no value
+        { latin1("a")->toAtom(), "\"a\"" }, { intToAtom(-5), "-5" },
+        { int53ToAtom(kIntAtomMax - 1), "9007199254740991" }, { kNullAtom, "null" },
+        { kNullObjectAtom, "null" }, { kNullStringAtom, "null" }, { kNullNamespaceAtom, "null" },
+        { kUndefinedAtom, "undefined" }, { kTrueAtom, "true" }, { kFalseAtom, "false" },
+        { core()->doubleToAtom(2.5), "2.5" }, { ns->toAtom(), "vexa.utils" },
+        { Atom(8), "" }, // kind 0 with a payload is no value
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.expected);
@@ -145,7 +139,8 @@ TEST_F(TextWriterTest, ObjectsNamespacesAndTraits)
     EXPECT_EQ(written([](TextWriter& w) { w.writeObject(nullptr); }), "null");
     EXPECT_EQ(written([](TextWriter& w) { w.writeNamespace(nullptr); }), "null");
     EXPECT_EQ(written([](TextWriter& w) { w.writeTraits(nullptr); }), "*");
-    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&traits)));
+    std::snprintf(
+        hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&traits)));
     EXPECT_EQ(written([&](TextWriter& w) { w.writeTraits(&traits); }), std::string("Traits@") + hex);
 
     MethodInfo* named = MethodInfo::create(gc(), latin1("Main/run"));
@@ -159,7 +154,8 @@ TEST_F(TextWriterTest, ObjectsNamespacesAndTraits)
     };
     const Printable printable;
     EXPECT_EQ(written([&](TextWriter& w) { w.writePrintable(&printable); }), "printed");
-    EXPECT_EQ(written([](TextWriter& w) { w.writePrintable(static_cast<const Printable*>(nullptr)); }), "null");
+    EXPECT_EQ(
+        written([](TextWriter& w) { w.writePrintable(static_cast<const Printable*>(nullptr)); }), "null");
 }
 
 TEST_F(TextWriterTest, FormatMessage)
@@ -173,20 +169,20 @@ TEST_F(TextWriterTest, FormatMessage)
         const char* expected;
     };
     const Case kCases[] = {
-        {"%1 and %3.", one, nullptr, "one and ."},
-        {"%2%1", one, two, "twoone"},
-        {"%1 twice %1", one, nullptr, "one twice one"},
-        {"100%", one, nullptr, "100"},
-        {"a%9b%ac", one, two, "abc"},
-        {"%10", one, nullptr, "one0"},
-        {"no placeholders", nullptr, nullptr, "no placeholders"},
-        {"%1", nullptr, nullptr, ""},
-        {"", one, nullptr, ""},
+        { "%1 and %3.", one, nullptr, "one and ." },
+        { "%2%1", one, two, "twoone" },
+        { "%1 twice %1", one, nullptr, "one twice one" },
+        { "100%", one, nullptr, "100" },
+        { "a%9b%ac", one, two, "abc" },
+        { "%10", one, nullptr, "one0" },
+        { "no placeholders", nullptr, nullptr, "no placeholders" },
+        { "%1", nullptr, nullptr, "" },
+        { "", one, nullptr, "" },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.messageTemplate);
         EXPECT_EQ(written([&](TextWriter& w) { w.formatMessage(c.messageTemplate, c.a1, c.a2, nullptr); }),
-                  c.expected);
+            c.expected);
     }
 }
 

@@ -23,25 +23,28 @@ TEST_F(ToplevelTest, EachErrorCarriesItsClassIdAndMessage)
         const char* message;
     };
     const Case cases[] = {
-        {[&] { top->throwError(1000); }, kClassError, 1000, nullptr},
-        {[&] { top->throwRangeError(1003, text("40")); }, kClassRangeError, 1003, nullptr},
-        {[&] { top->throwReferenceError(1069, core()->internStringLatin1("p"), point); }, kClassReferenceError, 1069,
-         "Error #1069: Property p not found on Point and there is no default value."},
-        {[&] { top->throwTypeError(1009); }, kClassTypeError, 1009,
-         "Error #1009: Cannot access a property or method of a null object reference."},
-        {[&] { top->throwTypeError1(1006, text("f")); }, kClassTypeError, 1006, "Error #1006: f is not a function."},
-        {[&] { top->throwTypeError(1006, "callee"); }, kClassTypeError, 1006, "Error #1006: callee is not a function."},
-        {[&] { top->throwNullParameterError("target"); }, kClassTypeError, 2007,
-         "Error #2007: Parameter target must be non-null."},
-        {[&] { top->throwVerifyError(1107); }, kClassVerifyError, 1107, nullptr},
-        {[&] { top->throwArgumentErrorName(1508, "objectEncoding"); }, kClassArgumentError, 1508,
-         "Error #1508: The value specified for argument objectEncoding is invalid."},
-        {[&] { top->throwURIError(1052, text("decodeURI")); }, kClassURIError, 1052,
-         "Error #1052: Invalid URI passed to decodeURI function."},
-        {[&] { top->throwIOError(2030); }, kClassIOError, 2030, nullptr},
-        {[&] { top->throwMemoryError(1000); }, kClassMemoryError, 1000, nullptr},
-        {[&] { top->throwIllegalOperationError(2037); }, kClassIllegalOperationError, 2037, nullptr},
-        {[&] { top->throwEOFError(2030); }, kClassEOFError, 2030, nullptr},
+        { [&] { top->throwError(1000); }, kClassError, 1000, nullptr },
+        { [&] { top->throwRangeError(1003, text("40")); }, kClassRangeError, 1003, nullptr },
+        { [&] { top->throwReferenceError(1069, core()->internStringLatin1("p"), point); },
+            kClassReferenceError, 1069,
+            "Error #1069: Property p not found on Point and there is no default value." },
+        { [&] { top->throwTypeError(1009); }, kClassTypeError, 1009,
+            "Error #1009: Cannot access a property or method of a null object reference." },
+        { [&] { top->throwTypeError1(1006, text("f")); }, kClassTypeError, 1006,
+            "Error #1006: f is not a function." },
+        { [&] { top->throwTypeError(1006, "callee"); }, kClassTypeError, 1006,
+            "Error #1006: callee is not a function." },
+        { [&] { top->throwNullParameterError("target"); }, kClassTypeError, 2007,
+            "Error #2007: Parameter target must be non-null." },
+        { [&] { top->throwVerifyError(1107); }, kClassVerifyError, 1107, nullptr },
+        { [&] { top->throwArgumentErrorName(1508, "objectEncoding"); }, kClassArgumentError, 1508,
+            "Error #1508: The value specified for argument objectEncoding is invalid." },
+        { [&] { top->throwURIError(1052, text("decodeURI")); }, kClassURIError, 1052,
+            "Error #1052: Invalid URI passed to decodeURI function." },
+        { [&] { top->throwIOError(2030); }, kClassIOError, 2030, nullptr },
+        { [&] { top->throwMemoryError(1000); }, kClassMemoryError, 1000, nullptr },
+        { [&] { top->throwIllegalOperationError(2037); }, kClassIllegalOperationError, 2037, nullptr },
+        { [&] { top->throwEOFError(2030); }, kClassEOFError, 2030, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -56,13 +59,9 @@ TEST_F(ToplevelTest, EachErrorCarriesItsClassIdAndMessage)
 
 TEST_F(ToplevelTest, PropertiesThroughBindings)
 {
-    Traits* t = newClass("Props", {{kTraitConst, "c", "int"},
-                                   {kTraitSlot, "v", "int"},
-                                   {kTraitGetter, "g"},
-                                   {kTraitSetter, "s"},
-                                   {kTraitGetter, "gs"},
-                                   {kTraitSetter, "gs"},
-                                   {kTraitMethod, "m"}});
+    Traits* t = newClass("Props",
+        { { kTraitConst, "c", "int" }, { kTraitSlot, "v", "int" }, { kTraitGetter, "g" },
+            { kTraitSetter, "s" }, { kTraitGetter, "gs" }, { kTraitSetter, "gs" }, { kTraitMethod, "m" } });
     ScriptObject* o = newObject(t);
     VTable* vt = o->vtable();
     const Atom self = o->toAtom();
@@ -82,13 +81,15 @@ TEST_F(ToplevelTest, PropertiesThroughBindings)
         const char* message;
     };
     const Refused refused[] = {
-        {"read write-only", [&] { get("s"); }, 1077, "Error #1077: Illegal read of write-only property s on Props."},
-        {"write constant", [&] { set("c", intToAtom(1)); }, 1074,
-         "Error #1074: Illegal write to read-only property c on Props."},
-        {"write getter-only", [&] { set("g", intToAtom(1)); }, 1074, nullptr},
-        {"assign method", [&] { set("m", intToAtom(1)); }, 1037, "Error #1037: Cannot assign to a method m on Props."},
-        {"read missing", [&] { get("missing"); }, 1069, nullptr},
-        {"create on sealed", [&] { set("missing", intToAtom(1)); }, 1056, nullptr},
+        { "read write-only", [&] { get("s"); }, 1077,
+            "Error #1077: Illegal read of write-only property s on Props." },
+        { "write constant", [&] { set("c", intToAtom(1)); }, 1074,
+            "Error #1074: Illegal write to read-only property c on Props." },
+        { "write getter-only", [&] { set("g", intToAtom(1)); }, 1074, nullptr },
+        { "assign method", [&] { set("m", intToAtom(1)); }, 1037,
+            "Error #1037: Cannot assign to a method m on Props." },
+        { "read missing", [&] { get("missing"); }, 1069, nullptr },
+        { "create on sealed", [&] { set("missing", intToAtom(1)); }, 1056, nullptr },
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.what);
@@ -110,15 +111,15 @@ TEST_F(ToplevelTest, PropertiesThroughBindings)
     const uint32_t gs = getterMethodId(bindingOf(t, "gs"));
     ASSERT_EQ(callPath.calls.size(), 2u);
     EXPECT_EQ(callPath.calls[0].methodId, g);
-    EXPECT_EQ(callPath.calls[0].argv, std::vector<Atom>{self});
+    EXPECT_EQ(callPath.calls[0].argv, std::vector<Atom> { self });
     EXPECT_EQ(callPath.calls[1].methodId, gs + 1);
-    EXPECT_EQ(callPath.calls[1].argv, (std::vector<Atom>{self, intToAtom(7)}));
+    EXPECT_EQ(callPath.calls[1].argv, (std::vector<Atom> { self, intToAtom(7) }));
 
     // A method reads as a closure bound to the receiver.
     const uint32_t m = bindingId(bindingOf(t, "m"));
     EXPECT_EQ(get("m"), intToAtom(int32_t(1000 + m)));
     ASSERT_EQ(callPath.closures.size(), 1u);
-    EXPECT_EQ(callPath.closures[0].argv, std::vector<Atom>{self});
+    EXPECT_EQ(callPath.closures[0].argv, std::vector<Atom> { self });
 }
 
 TEST_F(ToplevelTest, PrimitivesReadThroughTheirPrototype)
@@ -176,10 +177,10 @@ TEST_F(ToplevelTest, ClassTraitsOfAtom)
         int32_t id;
     };
     const Case cases[] = {
-        {newObject(point)->toAtom(), 1041},
-        {kUndefinedAtom, 1010},
-        {kNullObjectAtom, 1009},
-        {intToAtom(1), 1009},
+        { newObject(point)->toAtom(), 1041 },
+        { kUndefinedAtom, 1010 },
+        { kNullObjectAtom, 1009 },
+        { intToAtom(1), 1009 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(raised([&] { top->classTraitsOfAtom(c.atom); }).id, c.id);
@@ -189,7 +190,7 @@ TEST_F(ToplevelTest, InAsksBindingsThenTheChain)
 {
     ScriptObject* prototype = newObject(newClass("Proto", {}, true));
     prototype->setAtomProperty(str("inherited"), kTrueAtom);
-    ScriptObject* o = newObject(newClass("Thing", {{kTraitSlot, "declared", "int"}}, true), prototype);
+    ScriptObject* o = newObject(newClass("Thing", { { kTraitSlot, "declared", "int" } }, true), prototype);
     o->setAtomProperty(str("own"), kTrueAtom);
     o->setUintProperty(3, kTrueAtom);
     struct Case {
@@ -197,9 +198,13 @@ TEST_F(ToplevelTest, InAsksBindingsThenTheChain)
         Atom answer;
     };
     const Case cases[] = {
-        {str("own"), kTrueAtom},        {str("declared"), kTrueAtom}, {str("inherited"), kTrueAtom},
-        {str("nothing"), kFalseAtom},   {intToAtom(3), kTrueAtom},    {str("3"), kTrueAtom},
-        {intToAtom(4), kFalseAtom},
+        { str("own"), kTrueAtom },
+        { str("declared"), kTrueAtom },
+        { str("inherited"), kTrueAtom },
+        { str("nothing"), kFalseAtom },
+        { intToAtom(3), kTrueAtom },
+        { str("3"), kTrueAtom },
+        { intToAtom(4), kFalseAtom },
     };
     for (const Case& c : cases)
         EXPECT_EQ(top->in(c.name, o->toAtom()), c.answer);
@@ -208,7 +213,7 @@ TEST_F(ToplevelTest, InAsksBindingsThenTheChain)
     // hasProperty: a binding, else the object and its delegates by public name.
     Namespace* privateNs = core()->newNamespaceOfKind(core()->internStringLatin1("p"), Namespace::kPrivate);
     const Multiname privateOwn(privateNs, core()->internStringLatin1("own"));
-    for (const char* name : {"declared", "own", "inherited"}) {
+    for (const char* name : { "declared", "own", "inherited" }) {
         const Multiname m = publicName(name);
         EXPECT_TRUE(top->hasProperty(o->toAtom(), &m, o->vtable())) << name;
     }
@@ -233,7 +238,8 @@ TEST_F(ToplevelTest, AmbiguousBindingsAreTypeErrors)
 {
     Namespace* a = core()->newNamespaceOfKind(core()->internStringLatin1("a"), Namespace::kPrivate);
     Namespace* b = core()->newNamespaceOfKind(core()->internStringLatin1("b"), Namespace::kPrivate);
-    Traits* t = newClass("Twice", {{kTraitSlot, "x", "int", 0, 0, 0, a}, {kTraitSlot, "x", "int", 0, 0, 0, b}});
+    Traits* t = newClass(
+        "Twice", { { kTraitSlot, "x", "int", 0, 0, 0, a }, { kTraitSlot, "x", "int", 0, 0, 0, b } });
     NamespaceSet* both = NamespaceSet::create(gc(), 2);
     both->setMember(0, a);
     both->setMember(1, b);
@@ -261,7 +267,7 @@ TEST_F(ToplevelTest, BaseHostOperations)
         void writeEncoding3Value(Atom value) override { written = value; }
         Atom written = 0;
     } output;
-    for (uint32_t encoding : {0u, 1u, 2u}) {
+    for (uint32_t encoding : { 0u, 1u, 2u }) {
         const Raised r = raised([&] { top->readObjectValue(input, encoding); });
         EXPECT_EQ(r.classNumber, kClassArgumentError);
         EXPECT_EQ(r.id, 1508);
@@ -298,9 +304,9 @@ TEST_F(ToplevelTest, UriFunctionsRaiseUriErrorNamingThemselves)
         const char* name;
     };
     const Case cases[] = {
-        {false, "%E0%A4", "decodeURI"},
-        {false, "%G1", "decodeURI"},
-        {true, "%", "decodeURIComponent"},
+        { false, "%E0%A4", "decodeURI" },
+        { false, "%G1", "decodeURI" },
+        { true, "%", "decodeURIComponent" },
     };
     for (const Case& c : cases) {
         const Raised r = raised([&] {
@@ -313,9 +319,9 @@ TEST_F(ToplevelTest, UriFunctionsRaiseUriErrorNamingThemselves)
         EXPECT_EQ(r.id, 1052);
         EXPECT_EQ(r.message, std::string("Error #1052: Invalid URI passed to ") + c.name + " function.");
     }
-    const char16_t loneLow[] = {u'a', 0xDC00};
+    const char16_t loneLow[] = { u'a', 0xDC00 };
     EXPECT_EQ(raised([&] { top->encodeURI(core()->newStringUTF16(loneLow, 2)); }).message,
-              "Error #1052: Invalid URI passed to encodeURI function.");
+        "Error #1052: Invalid URI passed to encodeURI function.");
     EXPECT_EQ(raised([&] { top->encodeURIComponent(core()->newStringUTF16(loneLow, 2)); }).id, 1052);
 
     EXPECT_EQ(textOf(top->decodeURI(text("%3B%41"))), "%3BA");
@@ -353,12 +359,12 @@ TEST_F(ToplevelTest, GuardedU30)
         int64_t value; // -1: VerifyError 1107
     };
     const Case cases[] = {
-        {{0x05}, 5},
-        {{0x80, 0x01}, 128},
-        {{0xFF, 0xFF, 0xFF, 0xFF, 0x03}, (int64_t(1) << 30) - 1},
-        {{0x80, 0x80, 0x80, 0x80, 0x04}, -1}, // 2^30
-        {{0x80, 0x80}, -1},                   // runs past the end
-        {{}, -1},
+        { { 0x05 }, 5 },
+        { { 0x80, 0x01 }, 128 },
+        { { 0xFF, 0xFF, 0xFF, 0xFF, 0x03 }, (int64_t(1) << 30) - 1 },
+        { { 0x80, 0x80, 0x80, 0x80, 0x04 }, -1 }, // 2^30
+        { { 0x80, 0x80 }, -1 }, // runs past the end
+        { {}, -1 },
     };
     for (const Case& c : cases) {
         const uint8_t* cursor = c.bytes.data();

@@ -23,7 +23,8 @@ class TraitsBindingsTest : public TraitsFixture {
 protected:
     Binding bindingOf(Traits* t, const char* name)
     {
-        return t->getTraitsBindings()->findBinding(core()->internStringLatin1(name), core()->publicNamespace());
+        return t->getTraitsBindings()->findBinding(
+            core()->internStringLatin1(name), core()->publicNamespace());
     }
     uint32_t offsetOf(Traits* t, const char* name)
     {
@@ -34,11 +35,8 @@ protected:
 TEST_F(TraitsBindingsTest, SlotLayoutOrderAndPointerMap)
 {
     Traits* c = makeClass("C", object,
-                          {{kTraitSlot, "a", "Number"},
-                           {kTraitSlot, "b", "int"},
-                           {kTraitSlot, "c", "String"},
-                           {kTraitConst, "d", "Boolean"},
-                           {kTraitSlot, "e", nullptr}});
+        { { kTraitSlot, "a", "Number" }, { kTraitSlot, "b", "int" }, { kTraitSlot, "c", "String" },
+            { kTraitConst, "d", "Boolean" }, { kTraitSlot, "e", nullptr } });
     object->resolveWithBases(toplevel());
     // Without layout first: bindings only.
     TraitsBindings* plain = c->getTraitsBindings();
@@ -70,7 +68,7 @@ TEST_F(TraitsBindingsTest, SlotLayoutOrderAndPointerMap)
         EXPECT_EQ(c->slotWordIsTraced(k), k == 2 || k == 4) << "word " << k;
 
     // A subclass's slots follow the base's.
-    Traits* d = makeClass("D", c, {{kTraitSlot, "f", "int"}});
+    Traits* d = makeClass("D", c, { { kTraitSlot, "f", "int" } });
     d->resolveWithBases(toplevel());
     EXPECT_EQ(offsetOf(d, "f"), 64u);
     EXPECT_EQ(d->getTraitsBindings()->slotCount(), 6u);
@@ -80,7 +78,7 @@ TEST_F(TraitsBindingsTest, SlotLayoutOrderAndPointerMap)
 
 TEST_F(TraitsBindingsTest, ClassWithoutReferencesHasABareMap)
 {
-    Traits* c = makeClass("C", object, {{kTraitSlot, "n", "Number"}, {kTraitSlot, "i", "int"}});
+    Traits* c = makeClass("C", object, { { kTraitSlot, "n", "Number" }, { kTraitSlot, "i", "int" } });
     c->resolveWithBases(toplevel());
     EXPECT_FALSE(c->hasTracedSlots());
     // A large slot area takes the map out of the word.
@@ -89,7 +87,7 @@ TEST_F(TraitsBindingsTest, ClassWithoutReferencesHasABareMap)
     for (int i = 0; i < 40; ++i)
         names.push_back("s" + std::to_string(i));
     for (const std::string& n : names)
-        many.push_back({kTraitSlot, n.c_str(), "String"});
+        many.push_back({ kTraitSlot, n.c_str(), "String" });
     Traits* big = makeClass("Big", object, many);
     big->resolveWithBases(toplevel());
     EXPECT_TRUE(big->hasTracedSlots());
@@ -101,7 +99,7 @@ TEST_F(TraitsBindingsTest, ClassWithoutReferencesHasABareMap)
 TEST_F(TraitsBindingsTest, MethodIdsAndAccessorPairs)
 {
     Traits* base = makeClass("Base", object,
-                             {{kTraitMethod, "f"}, {kTraitGetter, "x"}, {kTraitSetter, "x"}, {kTraitGetter, "ro"}});
+        { { kTraitMethod, "f" }, { kTraitGetter, "x" }, { kTraitSetter, "x" }, { kTraitGetter, "ro" } });
     base->resolveWithBases(toplevel());
     TraitsBindings* b = base->getTraitsBindings();
     EXPECT_EQ(bindingOf(base, "f"), makeBinding(kBindMethod, 0));
@@ -119,10 +117,9 @@ TEST_F(TraitsBindingsTest, MethodIdsAndAccessorPairs)
 
     // Overrides keep the ids; a setter added to an inherited getter joins it.
     Traits* sub = makeClass("Sub", base,
-                            {{kTraitMethod, "f", nullptr, TraitRecord::kOverride},
-                             {kTraitSetter, "x", nullptr, TraitRecord::kOverride},
-                             {kTraitSetter, "ro"},
-                             {kTraitMethod, "g"}});
+        { { kTraitMethod, "f", nullptr, TraitRecord::kOverride },
+            { kTraitSetter, "x", nullptr, TraitRecord::kOverride }, { kTraitSetter, "ro" },
+            { kTraitMethod, "g" } });
     sub->resolveWithBases(toplevel());
     TraitsBindings* s = sub->getTraitsBindings();
     EXPECT_EQ(bindingOf(sub, "f"), makeBinding(kBindMethod, 0));
@@ -137,8 +134,8 @@ TEST_F(TraitsBindingsTest, MethodIdsAndAccessorPairs)
 TEST_F(TraitsBindingsTest, IllegalOverridesRaise1053)
 {
     Traits* base = makeClass("Base", object,
-                             {{kTraitMethod, "f"}, {kTraitGetter, "x"}, {kTraitSetter, "x"},
-                              {kTraitMethod, "fin", nullptr, TraitRecord::kFinal}, {kTraitSlot, "v", "int"}});
+        { { kTraitMethod, "f" }, { kTraitGetter, "x" }, { kTraitSetter, "x" },
+            { kTraitMethod, "fin", nullptr, TraitRecord::kFinal }, { kTraitSlot, "v", "int" } });
     base->resolveWithBases(toplevel());
     struct Case {
         const char* what;
@@ -146,22 +143,22 @@ TEST_F(TraitsBindingsTest, IllegalOverridesRaise1053)
         int32_t error;
     };
     const Case cases[] = {
-        {"override omitted", {kTraitMethod, "f"}, 1053},
-        {"override of nothing", {kTraitMethod, "g", nullptr, TraitRecord::kOverride}, 1053},
-        {"setter of a pair without override", {kTraitSetter, "x"}, 1053},
-        {"method over an accessor", {kTraitMethod, "x", nullptr, TraitRecord::kOverride}, 1053},
-        {"method over a slot", {kTraitMethod, "v", nullptr, TraitRecord::kOverride}, 1053},
-        {"override of a final method", {kTraitMethod, "fin", nullptr, TraitRecord::kOverride}, 1053},
-        {"a legal override", {kTraitMethod, "f", nullptr, TraitRecord::kOverride}, 0},
+        { "override omitted", { kTraitMethod, "f" }, 1053 },
+        { "override of nothing", { kTraitMethod, "g", nullptr, TraitRecord::kOverride }, 1053 },
+        { "setter of a pair without override", { kTraitSetter, "x" }, 1053 },
+        { "method over an accessor", { kTraitMethod, "x", nullptr, TraitRecord::kOverride }, 1053 },
+        { "method over a slot", { kTraitMethod, "v", nullptr, TraitRecord::kOverride }, 1053 },
+        { "override of a final method", { kTraitMethod, "fin", nullptr, TraitRecord::kOverride }, 1053 },
+        { "a legal override", { kTraitMethod, "f", nullptr, TraitRecord::kOverride }, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Traits* sub = makeClass("Sub", base, {c.decl});
+        Traits* sub = makeClass("Sub", base, { c.decl });
         EXPECT_EQ(verifyErrorOf([&] { sub->resolveWithBases(toplevel()); }), c.error);
     }
     // Without a toplevel nothing is raised: an illegal override is taken as
     // a new method (the bytes are trusted to have been verified).
-    Traits* quiet = makeClass("Quiet", base, {{kTraitMethod, "f"}, {kTraitMethod, "h"}});
+    Traits* quiet = makeClass("Quiet", base, { { kTraitMethod, "f" }, { kTraitMethod, "h" } });
     EXPECT_EQ(verifyErrorOf([&] { quiet->resolveWithBases(nullptr); }), 0);
     EXPECT_EQ(bindingOf(quiet, "f"), makeBinding(kBindMethod, 4));
     EXPECT_EQ(bindingOf(quiet, "h"), makeBinding(kBindMethod, 5));
@@ -169,9 +166,11 @@ TEST_F(TraitsBindingsTest, IllegalOverridesRaise1053)
 
 TEST_F(TraitsBindingsTest, DataMembersInAnInterfaceRaise1057)
 {
-    Traits* bad = makeClass("IBad", nullptr, {{kTraitMethod, "m"}, {kTraitSlot, "v", "int"}}, TraitsKind::Interface);
+    Traits* bad = makeClass(
+        "IBad", nullptr, { { kTraitMethod, "m" }, { kTraitSlot, "v", "int" } }, TraitsKind::Interface);
     EXPECT_EQ(verifyErrorOf([&] { bad->buildTraitsBindings(toplevel(), false); }), 1057);
-    Traits* good = makeClass("IGood", nullptr, {{kTraitMethod, "m"}, {kTraitGetter, "p"}}, TraitsKind::Interface);
+    Traits* good = makeClass(
+        "IGood", nullptr, { { kTraitMethod, "m" }, { kTraitGetter, "p" } }, TraitsKind::Interface);
     EXPECT_EQ(verifyErrorOf([&] { good->buildTraitsBindings(toplevel(), false); }), 0);
 }
 
@@ -180,8 +179,8 @@ TEST_F(TraitsBindingsTest, SlotIdsHolesAndConflicts)
     // Declared ids 2 and 4 among four declarations: slots 1 and 3 (0-based 0
     // and 2) are holes, laid out as untyped references.
     Traits* c = makeClass("C", object,
-                          {{kTraitSlot, "a", "int", 0, 2}, {kTraitSlot, "b", "Number", 0, 4}, {kTraitMethod, "m1"},
-                           {kTraitMethod, "m2"}});
+        { { kTraitSlot, "a", "int", 0, 2 }, { kTraitSlot, "b", "Number", 0, 4 }, { kTraitMethod, "m1" },
+            { kTraitMethod, "m2" } });
     c->resolveWithBases(toplevel());
     TraitsBindings* b = c->getTraitsBindings();
     EXPECT_EQ(b->slotCount(), 4u);
@@ -192,17 +191,17 @@ TEST_F(TraitsBindingsTest, SlotIdsHolesAndConflicts)
     EXPECT_EQ(b->slotType(0), nullptr);
 
     // A subclass that declares an inherited slot id; a name declared twice.
-    Traits* clash = makeClass("Clash", c, {{kTraitSlot, "z", "int", 0, 1}});
+    Traits* clash = makeClass("Clash", c, { { kTraitSlot, "z", "int", 0, 1 } });
     EXPECT_EQ(verifyErrorOf([&] { clash->resolveWithBases(toplevel()); }), 1053);
-    Traits* twice = makeClass("Twice", object, {{kTraitSlot, "a", "int"}, {kTraitSlot, "a", "int"}});
+    Traits* twice = makeClass("Twice", object, { { kTraitSlot, "a", "int" }, { kTraitSlot, "a", "int" } });
     EXPECT_EQ(verifyErrorOf([&] { twice->resolveWithBases(toplevel()); }), 1107);
-    Traits* beyond = makeClass("Beyond", object, {{kTraitSlot, "a", "int", 0, 9}});
+    Traits* beyond = makeClass("Beyond", object, { { kTraitSlot, "a", "int", 0, 9 } });
     EXPECT_EQ(verifyErrorOf([&] { beyond->resolveWithBases(toplevel()); }), 1107);
 }
 
 TEST_F(TraitsBindingsTest, DroppedBindingsAreRebuiltAlike)
 {
-    Traits* c = makeClass("C", object, {{kTraitSlot, "s", "String"}, {kTraitMethod, "m"}});
+    Traits* c = makeClass("C", object, { { kTraitSlot, "s", "String" }, { kTraitMethod, "m" } });
     c->resolveWithBases(toplevel());
     TraitsBindings* first = c->getTraitsBindings();
     const uint32_t firstCapacity = first->table()->capacity();
@@ -219,7 +218,7 @@ TEST_F(TraitsBindingsTest, DroppedBindingsAreRebuiltAlike)
 
 TEST_F(TraitsBindingsTest, BindingsAreHeldWeaklyAndRebuiltAfterACollection)
 {
-    Traits* c = makeClass("C", object, {{kTraitSlot, "s", "String"}, {kTraitMethod, "m"}});
+    Traits* c = makeClass("C", object, { { kTraitSlot, "s", "String" }, { kTraitMethod, "m" } });
     c->resolveWithBases(toplevel());
     rootAll();
     const TraitsBindings* built = c->getTraitsBindings();
@@ -240,18 +239,18 @@ TEST_F(TraitsBindingsTest, BindingsAreHeldWeaklyAndRebuiltAfterACollection)
 
 TEST_F(TraitsBindingsTest, ProtectedMembersFollowEachLevelsProtectedNamespace)
 {
-    Namespace* baseProtected = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("Base"),
-                                                 Namespace::kProtected, 0);
-    Namespace* subProtected = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("Sub"),
-                                                Namespace::kProtected, 0);
-    Traits* base = makeClass("Base", object, {{kTraitMethod, "p", nullptr, 0, 0, 0, baseProtected}},
-                             TraitsKind::Instance, baseProtected);
+    Namespace* baseProtected = Namespace::create(
+        gc(), kUndefinedAtom, core()->internStringLatin1("Base"), Namespace::kProtected, 0);
+    Namespace* subProtected = Namespace::create(
+        gc(), kUndefinedAtom, core()->internStringLatin1("Sub"), Namespace::kProtected, 0);
+    Traits* base = makeClass("Base", object, { { kTraitMethod, "p", nullptr, 0, 0, 0, baseProtected } },
+        TraitsKind::Instance, baseProtected);
     Traits* mid = makeClass("Mid", base, {}, TraitsKind::Instance, subProtected);
     // An override under the subclass's own protected namespace takes over
     // the base's protected method.
     Traits* sub = makeClass("Sub", base,
-                            {{kTraitMethod, "p", nullptr, TraitRecord::kOverride, 0, 0, subProtected}},
-                            TraitsKind::Instance, subProtected);
+        { { kTraitMethod, "p", nullptr, TraitRecord::kOverride, 0, 0, subProtected } }, TraitsKind::Instance,
+        subProtected);
     sub->resolveWithBases(toplevel());
     mid->resolveWithBases(toplevel());
     String* p = core()->internStringLatin1("p");
@@ -263,21 +262,22 @@ TEST_F(TraitsBindingsTest, ProtectedMembersFollowEachLevelsProtectedNamespace)
     EXPECT_EQ(mid->getTraitsBindings()->table()->get(p, subProtected), makeBinding(kBindMethod, 0));
     Traits* declarer = nullptr;
     EXPECT_EQ(mid->getTraitsBindings()->findBindingAndDeclarer(Multiname(subProtected, p), &declarer),
-              makeBinding(kBindMethod, 0));
+        makeBinding(kBindMethod, 0));
     EXPECT_EQ(declarer, base);
 }
 
 TEST_F(TraitsBindingsTest, PublicMembersImplementInterfaceMembers)
 {
-    Namespace* ifaceNs = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("pkg:I"),
-                                           Namespace::kPublic, 0);
+    Namespace* ifaceNs
+        = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("pkg:I"), Namespace::kPublic, 0);
     Traits* iface = makeClass("I", nullptr,
-                              {{kTraitMethod, "run", nullptr, 0, 0, 0, ifaceNs},
-                               {kTraitGetter, "size", nullptr, 0, 0, 0, ifaceNs},
-                               {kTraitMethod, "missing", nullptr, 0, 0, 0, ifaceNs}},
-                              TraitsKind::Interface);
-    Traits* c = makeClass("C", object, {{kTraitMethod, "run"}, {kTraitGetter, "size"}, {kTraitSetter, "size"}},
-                          TraitsKind::Instance, nullptr, 32, {iface});
+        { { kTraitMethod, "run", nullptr, 0, 0, 0, ifaceNs },
+            { kTraitGetter, "size", nullptr, 0, 0, 0, ifaceNs },
+            { kTraitMethod, "missing", nullptr, 0, 0, 0, ifaceNs } },
+        TraitsKind::Interface);
+    Traits* c = makeClass("C", object,
+        { { kTraitMethod, "run" }, { kTraitGetter, "size" }, { kTraitSetter, "size" } }, TraitsKind::Instance,
+        nullptr, 32, { iface });
     // "missing" has no implementation, which resolution with a toplevel
     // refuses; without one it goes on and the bindings are complete.
     iface->resolveWithBases(toplevel());
@@ -297,24 +297,26 @@ TEST_F(TraitsBindingsTest, DeclarationsAreKeyedAtTheLowestVersionOfTheirNamespac
     // The unnamed public namespace at API indices 1, 2, 4 and 5 (versions 1,
     // 3, 4 and 6 in series 0).
     const auto publicAt = [&](int32_t apiIndex) {
-        return core()->internNamespace(core()->newNamespaceForIndex(core()->emptyString(), Namespace::kPublic, apiIndex));
+        return core()->internNamespace(
+            core()->newNamespaceForIndex(core()->emptyString(), Namespace::kPublic, apiIndex));
     };
     Namespace* v1 = publicAt(1);
     Namespace* v3 = publicAt(2);
     Namespace* v4 = publicAt(4);
     Namespace* v6 = publicAt(5);
     pool()->setAllowsNamespaceSetNames(true);
-    Traits* c = makeClass("C", object, {{kTraitMethod, "m", nullptr, 0, 0, 0, v6}, {kTraitSlot, "s", nullptr, 0, 0, 0, v6}});
+    Traits* c = makeClass("C", object,
+        { { kTraitMethod, "m", nullptr, 0, 0, 0, v6 }, { kTraitSlot, "s", nullptr, 0, 0, 0, v6 } });
     // Both names become the set {v6, v3}: first v6, lowest version 3.
     NamespaceSet* set = NamespaceSet::create(gc(), 2);
     set->setMember(0, v6);
     set->setMember(1, v3);
-    for (const char* text : {"m", "s"})
+    for (const char* text : { "m", "s" })
         pool()->setMultiname(nameIndex(text, v6), Multiname(set, core()->internStringLatin1(text)));
     object->resolveWithBases(toplevel());
     c->resolveWithBases(toplevel());
     TraitsBindings* b = c->getTraitsBindings();
-    for (const char* text : {"m", "s"}) {
+    for (const char* text : { "m", "s" }) {
         SCOPED_TRACE(text);
         String* name = core()->internStringLatin1(text);
         const Binding found = b->findBinding(name, v6);
@@ -329,16 +331,17 @@ TEST_F(TraitsBindingsTest, InterfaceMembersAreFoundAtThePoolsVersion)
 {
     // The fixture's pool is of API version 0: a public member declared only
     // for version 6 is invisible to it and implements nothing.
-    Namespace* v6 =
-        core()->internNamespace(core()->newNamespaceForIndex(core()->emptyString(), Namespace::kPublic, 5));
-    Namespace* ifaceNs = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("pkg:J"),
-                                           Namespace::kPublic, 0);
+    Namespace* v6
+        = core()->internNamespace(core()->newNamespaceForIndex(core()->emptyString(), Namespace::kPublic, 5));
+    Namespace* ifaceNs
+        = Namespace::create(gc(), kUndefinedAtom, core()->internStringLatin1("pkg:J"), Namespace::kPublic, 0);
     Traits* iface = makeClass("J", nullptr,
-                              {{kTraitMethod, "seen", nullptr, 0, 0, 0, ifaceNs},
-                               {kTraitMethod, "later", nullptr, 0, 0, 0, ifaceNs}},
-                              TraitsKind::Interface);
-    Traits* c = makeClass("C", object, {{kTraitMethod, "seen"}, {kTraitMethod, "later", nullptr, 0, 0, 0, v6}},
-                          TraitsKind::Instance, nullptr, 32, {iface});
+        { { kTraitMethod, "seen", nullptr, 0, 0, 0, ifaceNs },
+            { kTraitMethod, "later", nullptr, 0, 0, 0, ifaceNs } },
+        TraitsKind::Interface);
+    Traits* c = makeClass("C", object,
+        { { kTraitMethod, "seen" }, { kTraitMethod, "later", nullptr, 0, 0, 0, v6 } }, TraitsKind::Instance,
+        nullptr, 32, { iface });
     // "later" stays unimplemented: resolved without a toplevel, see above.
     iface->resolveWithBases(toplevel());
     c->resolveWithBases(nullptr);
@@ -351,20 +354,21 @@ TEST_F(TraitsBindingsTest, InterfaceMembersAreFoundAtThePoolsVersion)
 // follow; it traces exactly through its Traits' pointer map.
 class SlotHolder : public VHgc::GCFinalizedObject {
 public:
-    explicit SlotHolder(Traits* traits) : m_traits(traits) {}
+    explicit SlotHolder(Traits* traits)
+        : m_traits(traits)
+    {
+    }
     bool gcTrace(VHgc::GC* gc, size_t) override
     {
         gc->traceObjectPointer(m_traits);
         m_traits->traceSlots(gc, this);
         return false;
     }
-    template <typename T>
-    void setSlot(uint32_t offset, T value)
+    template <typename T> void setSlot(uint32_t offset, T value)
     {
         std::memcpy(reinterpret_cast<uint8_t*>(this) + offset, &value, sizeof(value));
     }
-    template <typename T>
-    T slot(uint32_t offset) const
+    template <typename T> T slot(uint32_t offset) const
     {
         T value;
         std::memcpy(&value, reinterpret_cast<const uint8_t*>(this) + offset, sizeof(value));
@@ -380,12 +384,12 @@ static_assert(sizeof(SlotHolder) == 32);
 TEST_F(TraitsBindingsTest, InstancesTraceOnlyTheirReferenceSlots)
 {
     Traits* c = makeClass("C", object,
-                          {{kTraitSlot, "i", "int"}, {kTraitSlot, "s", "String"}, {kTraitSlot, "a", nullptr},
-                           {kTraitSlot, "n", "Number"}, {kTraitSlot, "k", nullptr}});
+        { { kTraitSlot, "i", "int" }, { kTraitSlot, "s", "String" }, { kTraitSlot, "a", nullptr },
+            { kTraitSlot, "n", "Number" }, { kTraitSlot, "k", nullptr } });
     c->resolveWithBases(toplevel());
     rootAll();
     SlotHolder* o = new (gc(), VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocTraced,
-                         c->totalSize() - sizeof(SlotHolder)) SlotHolder(c);
+        c->totalSize() - sizeof(SlotHolder)) SlotHolder(c);
     VHgc::GCRoot root(gc(), &o, sizeof(o));
     // An int whose bits look like a pointer and a double with stray bits:
     // neither may be read as a reference.
@@ -393,9 +397,10 @@ TEST_F(TraitsBindingsTest, InstancesTraceOnlyTheirReferenceSlots)
     o->setSlot(offsetOf(c, "n"), 1.0e300);
     // Reference slots hold counted references, stored through the barriers.
     storeCountedField(gc(), o, reinterpret_cast<String**>(reinterpret_cast<uint8_t*>(o) + offsetOf(c, "s")),
-                      latin1("held by a String slot"));
-    TvmCore::atomWriteBarrier(gc(), o, reinterpret_cast<Atom*>(reinterpret_cast<uint8_t*>(o) + offsetOf(c, "a")),
-                              latin1("held by an atom slot")->toAtom());
+        latin1("held by a String slot"));
+    TvmCore::atomWriteBarrier(gc(), o,
+        reinterpret_cast<Atom*>(reinterpret_cast<uint8_t*>(o) + offsetOf(c, "a")),
+        latin1("held by an atom slot")->toAtom());
     o->setSlot(offsetOf(c, "k"), intToAtom(5));
     collect();
     EXPECT_EQ(textOf(o->slot<String*>(offsetOf(c, "s"))), "held by a String slot");
@@ -408,12 +413,12 @@ TEST_F(TraitsBindingsTest, InstancesTraceOnlyTheirReferenceSlots)
 
 TEST_F(TraitsBindingsTest, MetadataByIndexWalksTheBaseChain)
 {
-    Traits* base = makeClass("Base", object, {{kTraitSlot, "v", "int"}, {kTraitMethod, "f"}});
-    Traits* mid = makeClass("Mid", base, {{kTraitSlot, "w", "int", 0, 0, 0, nullptr, 2}});
+    Traits* base = makeClass("Base", object, { { kTraitSlot, "v", "int" }, { kTraitMethod, "f" } });
+    Traits* mid = makeClass("Mid", base, { { kTraitSlot, "w", "int", 0, 0, 0, nullptr, 2 } });
     const uint8_t* wMetadata = lastMetadata;
     Traits* sub = makeClass("Sub", mid,
-                            {{kTraitMethod, "f", nullptr, TraitRecord::kOverride, 0, 0, nullptr, 1},
-                             {kTraitSetter, "x", nullptr, 0, 0, 0, nullptr, 3}});
+        { { kTraitMethod, "f", nullptr, TraitRecord::kOverride, 0, 0, nullptr, 1 },
+            { kTraitSetter, "x", nullptr, 0, 0, 0, nullptr, 3 } });
     const uint8_t* xMetadata = lastMetadata;
     sub->resolveWithBases(toplevel());
 
@@ -440,9 +445,10 @@ TEST_F(TraitsBindingsTest, QualifiedNameDropsTheClassMark)
 
 TEST_F(TraitsBindingsTest, IteratorWalksEveryLevelFromTheClassToTheRoot)
 {
-    Traits* base = makeClass("Base", object, {{kTraitMethod, "f"}, {kTraitSlot, "v", "int"}});
+    Traits* base = makeClass("Base", object, { { kTraitMethod, "f" }, { kTraitSlot, "v", "int" } });
     Traits* mid = makeClass("Mid", base, {});
-    Traits* sub = makeClass("Sub", mid, {{kTraitMethod, "f", nullptr, TraitRecord::kOverride}, {kTraitMethod, "g"}});
+    Traits* sub = makeClass(
+        "Sub", mid, { { kTraitMethod, "f", nullptr, TraitRecord::kOverride }, { kTraitMethod, "g" } });
     sub->resolveWithBases(toplevel());
 
     std::vector<std::pair<std::string, Binding>> seen;

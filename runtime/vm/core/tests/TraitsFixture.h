@@ -31,13 +31,13 @@ struct Decl {
     TraitKind kind;
     const char* name;
     const char* type = nullptr; // slots: a named type, or null for *
-    uint8_t attributes = 0;     // TraitRecord::kFinal, kOverride
+    uint8_t attributes = 0; // TraitRecord::kFinal, kOverride
     uint32_t slotId = 0;
-    uint32_t methodFlags = 0;   // MethodInfo flags of methods, getters, setters
-    Namespace* ns = nullptr;    // the public namespace when null
-    uint32_t metadata = 0;      // metadata entries (indices 1..n) to attach
+    uint32_t methodFlags = 0; // MethodInfo flags of methods, getters, setters
+    Namespace* ns = nullptr; // the public namespace when null
+    uint32_t metadata = 0; // metadata entries (indices 1..n) to attach
     const char* returnType = nullptr; // methods: a named return type, or null for *
-    uint8_t valueKind = 0;      // slots: a constant kind needing no table (true, false, null), or 0 for none
+    uint8_t valueKind = 0; // slots: a constant kind needing no table (true, false, null), or 0 for none
     // Methods: the parameters' type names ("*" for untyped); the last
     // `optional` of them default to null.
     std::vector<const char*> params = {};
@@ -59,8 +59,8 @@ protected:
         m_public = core()->publicNamespace();
         // The builtin types slots are declared with.
         object = namedType("Object", kBuiltinObject, nullptr);
-        for (auto [name, type] : {std::pair{"int", kBuiltinInt}, {"uint", kBuiltinUint}, {"Boolean", kBuiltinBoolean},
-                                  {"Number", kBuiltinNumber}, {"String", kBuiltinString}})
+        for (auto [name, type] : { std::pair { "int", kBuiltinInt }, { "uint", kBuiltinUint },
+                 { "Boolean", kBuiltinBoolean }, { "Number", kBuiltinNumber }, { "String", kBuiltinString } })
             namedType(name, type, object);
     }
     ~TraitsFixture() override { m_root.reset(); }
@@ -89,8 +89,8 @@ protected:
 
     // Writes an instance record with the declarations and makes its Traits.
     Traits* makeClass(const char* name, Traits* base, const std::vector<Decl>& decls,
-                      TraitsKind kind = TraitsKind::Instance, Namespace* protectedNs = nullptr,
-                      uint16_t sizeofInstance = 32, std::vector<Traits*> interfaces = {})
+        TraitsKind kind = TraitsKind::Instance, Namespace* protectedNs = nullptr,
+        uint16_t sizeofInstance = 32, std::vector<Traits*> interfaces = {})
     {
         // Signature records of the methods that declare a return type or
         // parameters: parameter count, result type, parameter types, name,
@@ -101,7 +101,8 @@ protected:
             signatures.push_back(hasRecord ? m_bytes.data() + m_bytes.size() : nullptr);
             if (!hasRecord)
                 continue;
-            const auto typeIndex = [&](const char* type) { return std::string(type) == "*" ? 0 : nameIndex(type); };
+            const auto typeIndex
+                = [&](const char* type) { return std::string(type) == "*" ? 0 : nameIndex(type); };
             u30(uint32_t(d.params.size()));
             u30(d.returnType ? typeIndex(d.returnType) : 0);
             for (const char* p : d.params)
@@ -118,12 +119,12 @@ protected:
         }
         const size_t start = m_bytes.size();
         u30(nameIndex(name));
-        u30(0);                                   // base name: the tests pass the base directly
-        byte(protectedNs ? 0x08 : 0x00);          // flags
+        u30(0); // base name: the tests pass the base directly
+        byte(protectedNs ? 0x08 : 0x00); // flags
         if (protectedNs)
             u30(1);
-        u30(0);                                   // no interfaces
-        u30(0);                                   // initialiser
+        u30(0); // no interfaces
+        u30(0); // initialiser
         u30(uint32_t(decls.size()));
         for (size_t k = 0; k < decls.size(); ++k) {
             const Decl& d = decls[k];
@@ -151,7 +152,7 @@ protected:
         if (m_bytes.size() > m_bytes.capacity())
             ADD_FAILURE() << "test block overflow";
         Traits* t = Traits::newTraits(gc(), m_pool, base, sizeofInstance, 0, m_bytes.data() + start, kind,
-                                      interfaces.data(), uint32_t(interfaces.size()));
+            interfaces.data(), uint32_t(interfaces.size()));
         t->setNames(m_public, core()->internStringLatin1(name), protectedNs);
         m_roots.push_back(t);
         return t;
@@ -180,8 +181,7 @@ protected:
     }
 
     // Runs body and answers the VerifyError it raised, or 0.
-    template <class Body>
-    static int32_t verifyErrorOf(Body&& body)
+    template <class Body> static int32_t verifyErrorOf(Body&& body)
     {
         const error_test::RaisedScriptError e = error_test::raisedErrorOf(body);
         if (e.raised) {
@@ -237,7 +237,10 @@ private:
 
 public:
     // Roots everything made so far (call before collecting).
-    void rootAll() { m_root = std::make_unique<VHgc::GCRoot>(gc(), m_roots.data(), m_roots.size() * sizeof(void*)); }
+    void rootAll()
+    {
+        m_root = std::make_unique<VHgc::GCRoot>(gc(), m_roots.data(), m_roots.size() * sizeof(void*));
+    }
 };
 
 } // namespace tvmplus

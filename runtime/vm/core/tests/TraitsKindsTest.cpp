@@ -6,9 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <tuple>
 #include <vector>
-#include <string>
 
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/SlotInitialValues.h"
@@ -24,7 +24,8 @@ class TraitsKindsTest : public TraitsFixture {
 protected:
     Binding bindingOf(Traits* t, const char* name)
     {
-        return t->getTraitsBindings()->findBinding(core()->internStringLatin1(name), core()->publicNamespace());
+        return t->getTraitsBindings()->findBinding(
+            core()->internStringLatin1(name), core()->publicNamespace());
     }
 };
 
@@ -35,11 +36,12 @@ TEST_F(TraitsKindsTest, CatchScopeHasOneSlotAfterThePlainObject)
         SlotStorageKind kind;
         uint32_t areaSize;
     };
-    for (const Case& c : {Case{"int", kSlotInt, 4}, Case{"String", kSlotString, 8}, Case{nullptr, kSlotAtom, 8},
-                          Case{"Number", kSlotDouble, 8}}) {
+    for (const Case& c : { Case { "int", kSlotInt, 4 }, Case { "String", kSlotString, 8 },
+             Case { nullptr, kSlotAtom, 8 }, Case { "Number", kSlotDouble, 8 } }) {
         SCOPED_TRACE(c.type ? c.type : "*");
         String* name = core()->internStringLatin1("e");
-        Traits* t = Traits::newCatchTraits(toplevel(), pool(), typeNameAt(c.type), name, core()->publicNamespace());
+        Traits* t
+            = Traits::newCatchTraits(toplevel(), pool(), typeNameAt(c.type), name, core()->publicNamespace());
         EXPECT_EQ(t->kind(), TraitsKind::Catch);
         EXPECT_TRUE(t->hasFlag(Traits::kFinal));
         EXPECT_TRUE(t->isResolved());
@@ -60,9 +62,9 @@ TEST_F(TraitsKindsTest, CatchScopeWithAnUnknownTypeRaises)
 {
     EXPECT_NE(verifyErrorOf([&] {
         Traits::newCatchTraits(toplevel(), pool(), typeNameAt("NoSuchType"), core()->internStringLatin1("e"),
-                               core()->publicNamespace());
+            core()->publicNamespace());
     }),
-              0);
+        0);
 }
 
 TEST_F(TraitsKindsTest, ParameterizedTraitsTakeTheTemplatesShape)
@@ -90,22 +92,18 @@ TEST_F(TraitsKindsTest, BindingTypeOfEachKind)
     Traits* str = pool()->namedTraitsByName(core()->internStringLatin1("String"));
     Traits* num = pool()->namedTraitsByName(core()->internStringLatin1("Number"));
     Traits* c = makeClass("C", object,
-                          {{kTraitSlot, "s", "String"},
-                           {kTraitConst, "k", "Number"},
-                           {kTraitSlot, "any", nullptr},
-                           {.kind = kTraitGetter, .name = "g", .returnType = "Number"},
-                           {.kind = kTraitGetter, .name = "gs", .returnType = "String"},
-                           {kTraitSetter, "gs"},
-                           {kTraitSetter, "onlySet"},
-                           {.kind = kTraitMethod, .name = "m", .returnType = "String"}});
+        { { kTraitSlot, "s", "String" }, { kTraitConst, "k", "Number" }, { kTraitSlot, "any", nullptr },
+            { .kind = kTraitGetter, .name = "g", .returnType = "Number" },
+            { .kind = kTraitGetter, .name = "gs", .returnType = "String" }, { kTraitSetter, "gs" },
+            { kTraitSetter, "onlySet" }, { .kind = kTraitMethod, .name = "m", .returnType = "String" } });
     object->resolveWithBases(toplevel());
     c->resolveWithBases(toplevel());
     struct Case {
         const char* name;
         Traits* type;
     };
-    for (const Case& k : {Case{"s", str}, Case{"k", num}, Case{"any", nullptr}, Case{"g", num}, Case{"gs", str},
-                          Case{"onlySet", nullptr}, Case{"m", nullptr}}) {
+    for (const Case& k : { Case { "s", str }, Case { "k", num }, Case { "any", nullptr }, Case { "g", num },
+             Case { "gs", str }, Case { "onlySet", nullptr }, Case { "m", nullptr } }) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(c->bindingType(bindingOf(c, k.name)), k.type);
     }
@@ -116,17 +114,17 @@ TEST_F(TraitsKindsTest, BindingTypeOfEachKind)
 TEST_F(TraitsKindsTest, PrintNamesKindAndDomain)
 {
     Traits* c = makeClass("C", object, {});
-    Traits* catchScope = Traits::newCatchTraits(toplevel(), pool(), typeNameAt(nullptr), core()->internStringLatin1("e"),
-                                                core()->publicNamespace());
+    Traits* catchScope = Traits::newCatchTraits(
+        toplevel(), pool(), typeNameAt(nullptr), core()->internStringLatin1("e"), core()->publicNamespace());
     char domain[24];
     std::snprintf(domain, sizeof(domain), "@%016llX",
-                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pool()->domain())));
+        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pool()->domain())));
     struct Case {
         Traits* traits;
         std::string text;
     };
-    for (const Case& k : {Case{c, std::string("::C, type:instance,domain:") + domain},
-                          Case{catchScope, std::string("::e, type:catch,domain:") + domain}}) {
+    for (const Case& k : { Case { c, std::string("::C, type:instance,domain:") + domain },
+             Case { catchScope, std::string("::e, type:catch,domain:") + domain } }) {
         StringBuffer out(gc());
         TextWriter writer(&out);
         k.traits->print(writer);
@@ -144,18 +142,20 @@ TEST_F(TraitsKindsTest, SlotsWithValuesGetAnInitialiser)
         bool needsInit;
     };
     const Case cases[] = {
-        {"int without value", {kTraitSlot, "a", "int"}, false},
-        {"String without value", {kTraitSlot, "a", "String"}, false},
-        {"Boolean = false", {.kind = kTraitSlot, .name = "a", .type = "Boolean", .valueKind = kConstantFalse}, false},
-        {"Boolean = true", {.kind = kTraitConst, .name = "a", .type = "Boolean", .valueKind = kConstantTrue}, true},
-        {"Number without value (NaN)", {kTraitSlot, "a", "Number"}, true},
-        {"untyped without value (undefined)", {kTraitSlot, "a", nullptr}, true},
-        {"untyped = null", {.kind = kTraitSlot, .name = "a", .valueKind = kConstantNull}, true},
+        { "int without value", { kTraitSlot, "a", "int" }, false },
+        { "String without value", { kTraitSlot, "a", "String" }, false },
+        { "Boolean = false",
+            { .kind = kTraitSlot, .name = "a", .type = "Boolean", .valueKind = kConstantFalse }, false },
+        { "Boolean = true",
+            { .kind = kTraitConst, .name = "a", .type = "Boolean", .valueKind = kConstantTrue }, true },
+        { "Number without value (NaN)", { kTraitSlot, "a", "Number" }, true },
+        { "untyped without value (undefined)", { kTraitSlot, "a", nullptr }, true },
+        { "untyped = null", { .kind = kTraitSlot, .name = "a", .valueKind = kConstantNull }, true },
     };
     object->resolveWithBases(toplevel());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Traits* t = makeClass("C", object, {c.slot});
+        Traits* t = makeClass("C", object, { c.slot });
         t->resolveWithBases(toplevel());
         EXPECT_EQ(t->init() != nullptr, c.needsInit);
         if (c.needsInit) {
@@ -164,7 +164,7 @@ TEST_F(TraitsKindsTest, SlotsWithValuesGetAnInitialiser)
         }
     }
     // A declared initialiser is kept; it stores the values itself.
-    Traits* withInit = makeClass("D", object, {{kTraitSlot, "a", "Number"}});
+    Traits* withInit = makeClass("D", object, { { kTraitSlot, "a", "Number" } });
     MethodInfo* declared = MethodInfo::create(gc(), nullptr, 0);
     withInit->setInit(declared);
     withInit->resolveWithBases(toplevel());
@@ -173,15 +173,18 @@ TEST_F(TraitsKindsTest, SlotsWithValuesGetAnInitialiser)
 
 TEST_F(TraitsKindsTest, VisitorSeesOnlyValuesToStoreWithTheirSlotsAndTypes)
 {
-    Traits* base = makeClass("B", object, {{kTraitSlot, "inherited", nullptr}});
+    Traits* base = makeClass("B", object, { { kTraitSlot, "inherited", nullptr } });
     Traits* t = makeClass("C", base,
-                          {{kTraitSlot, "zero", "int"},
-                           {.kind = kTraitConst, .name = "yes", .type = "Boolean", .valueKind = kConstantTrue},
-                           {kTraitSlot, "nan", "Number"}});
+        { { kTraitSlot, "zero", "int" },
+            { .kind = kTraitConst, .name = "yes", .type = "Boolean", .valueKind = kConstantTrue },
+            { kTraitSlot, "nan", "Number" } });
     t->resolveWithBases(toplevel());
     struct Seen : SlotInitialValueVisitor {
         std::vector<std::tuple<Atom, uint32_t, Traits*>> values;
-        void visit(Atom value, uint32_t slot, Traits* type) override { values.emplace_back(value, slot, type); }
+        void visit(Atom value, uint32_t slot, Traits* type) override
+        {
+            values.emplace_back(value, slot, type);
+        }
     } seen;
     t->visitSlotInitialValues(seen, toplevel(), t->getTraitsBindings());
     Traits* boolean = pool()->namedTraitsByName(core()->internStringLatin1("Boolean"));
@@ -206,14 +209,21 @@ TEST_F(TraitsKindsTest, ZeroDefaultsPerType)
         bool zero;
     };
     const Case cases[] = {
-        {kNullAtom, nullptr, true},           {kNullObjectAtom, nullptr, false},
-        {kUndefinedAtom, nullptr, false},     {kNullAtom, object, true},
-        {kFalseAtom, boolean, true},          {kTrueAtom, boolean, false},
-        {kZeroIntAtom, integer, true},        {intToAtom(1), integer, false},
-        {kZeroIntAtom, number, true},         {core()->doubleToAtom(0.0), number, true},
-        {core()->doubleToAtom(-0.0), number, false}, {core()->nanAtom(), number, false},
-        {kNullStringAtom, string, true},      {kNullObjectAtom, string, true},
-        {kUndefinedAtom, string, false},
+        { kNullAtom, nullptr, true },
+        { kNullObjectAtom, nullptr, false },
+        { kUndefinedAtom, nullptr, false },
+        { kNullAtom, object, true },
+        { kFalseAtom, boolean, true },
+        { kTrueAtom, boolean, false },
+        { kZeroIntAtom, integer, true },
+        { intToAtom(1), integer, false },
+        { kZeroIntAtom, number, true },
+        { core()->doubleToAtom(0.0), number, true },
+        { core()->doubleToAtom(-0.0), number, false },
+        { core()->nanAtom(), number, false },
+        { kNullStringAtom, string, true },
+        { kNullObjectAtom, string, true },
+        { kUndefinedAtom, string, false },
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(isZeroDefault(cases[i].value, cases[i].type), cases[i].zero) << i;

@@ -16,8 +16,8 @@ class TraitsSubtypeTest : public GCOnlyFixture {
 protected:
     Traits* make(Traits* base, TraitsKind kind = TraitsKind::Instance, std::vector<Traits*> interfaces = {})
     {
-        return Traits::newTraits(gc(), nullptr, base, 32, 0, nullptr, kind, interfaces.data(),
-                                 uint32_t(interfaces.size()));
+        return Traits::newTraits(
+            gc(), nullptr, base, 32, 0, nullptr, kind, interfaces.data(), uint32_t(interfaces.size()));
     }
     // A chain of classes: chain[d] sits at depth d.
     std::vector<Traits*> makeChain(uint32_t length)
@@ -77,8 +77,8 @@ TEST_F(TraitsSubtypeTest, DepthEightGoesThroughTheSecondaryList)
 TEST_F(TraitsSubtypeTest, InterfacesAndTheirCaches)
 {
     Traits* object = make(nullptr);
-    Traits* base = make(nullptr, TraitsKind::Interface);       // interface IBase
-    Traits* derived = make(nullptr, TraitsKind::Interface, {base}); // interface IDerived extends IBase
+    Traits* base = make(nullptr, TraitsKind::Interface); // interface IBase
+    Traits* derived = make(nullptr, TraitsKind::Interface, { base }); // interface IDerived extends IBase
     Traits* other = make(nullptr, TraitsKind::Interface);
     Traits* third = make(nullptr, TraitsKind::Interface);
     EXPECT_FALSE(base->isPrimary());
@@ -86,7 +86,7 @@ TEST_F(TraitsSubtypeTest, InterfacesAndTheirCaches)
     EXPECT_FALSE(base->isSubtype(derived));
 
     // A class implementing IDerived implements IBase too.
-    Traits* c = make(object, TraitsKind::Instance, {derived});
+    Traits* c = make(object, TraitsKind::Instance, { derived });
     EXPECT_TRUE(c->hasFlag(Traits::kOwnInterfaces));
     EXPECT_TRUE(c->isSubtype(derived));
     EXPECT_TRUE(c->isSubtype(base));
@@ -108,7 +108,7 @@ TEST_F(TraitsSubtypeTest, InterfacesAndTheirCaches)
     EXPECT_EQ(c->positiveSubtypeCache(), base);
 
     // Redeclaring what the base implements adds nothing new.
-    Traits* again = make(c, TraitsKind::Instance, {base});
+    Traits* again = make(c, TraitsKind::Instance, { base });
     EXPECT_FALSE(again->hasFlag(Traits::kOwnInterfaces));
     EXPECT_TRUE(again->isSubtype(derived));
 }
@@ -117,7 +117,7 @@ TEST_F(TraitsSubtypeTest, DeepClassWithInterfacesKeepsItsSecondaryBase)
 {
     std::vector<Traits*> chain = makeChain(9); // chain[8] is secondary
     Traits* iface = make(nullptr, TraitsKind::Interface);
-    Traits* c = make(chain[8], TraitsKind::Instance, {iface});
+    Traits* c = make(chain[8], TraitsKind::Instance, { iface });
     EXPECT_TRUE(c->isSubtype(chain[8]));
     EXPECT_TRUE(c->isSubtype(iface));
     EXPECT_TRUE(c->isSubtype(chain[2]));

@@ -19,7 +19,7 @@ public:
     std::string text;
 };
 
-class TvmCoreTest : public CoreFixture {};
+class TvmCoreTest : public CoreFixture { };
 
 TEST_F(TvmCoreTest, ConstantStringsAreInternedOnceAndHeld)
 {
@@ -54,7 +54,7 @@ TEST_F(TvmCoreTest, ConstantStringsAreInternedOnceAndHeld)
 
 TEST_F(TvmCoreTest, ManyCoresComeAndGo)
 {
-    for (int series : {0, 1}) {
+    for (int series : { 0, 1 }) {
         std::unique_ptr<VHgc::GC> gc = CollectorForTests::makeGC();
         auto* other = new TestHostCore(gc.get(), series);
         EXPECT_EQ(gc->core(), static_cast<VHgc::GCCore*>(other)) << "attached to its collector";
@@ -79,7 +79,7 @@ TEST_F(TvmCoreTest, SetCacheSizeReportsAndResizes)
 {
     CapturingStream console;
     core()->setConsoleStream(&console);
-    core()->setCacheSize({0, 7, 3});
+    core()->setCacheSize({ 0, 7, 3 });
     EXPECT_EQ(console.text, "") << "silent without the traits bit";
     EXPECT_TRUE(core()->bindingsCache().isUnbounded());
     EXPECT_EQ(core()->metadataCache().capacity(), 7u);
@@ -87,7 +87,7 @@ TEST_F(TvmCoreTest, SetCacheSizeReportsAndResizes)
 
     TvmCoreInitialSettings settings;
     settings.verbose = TvmCore::parseVerboseOptions("traits").bits;
-    settings.cacheSizes = {16, 255, 9};
+    settings.cacheSizes = { 16, 255, 9 };
     core()->applySettings(settings);
     EXPECT_EQ(console.text, "setCacheSize: bindings 0000000000000010 metadata 00000000000000FF\n");
     EXPECT_EQ(core()->methodsCache().capacity(), 9u);
@@ -113,7 +113,7 @@ TEST_F(TvmCoreTest, InterruptsWaitWhenNotAllowed)
 
     core()->raiseInterrupt(kWorkerTermination);
     core()->handleInterrupt(nullptr, true);
-    EXPECT_EQ(core()->interrupts, std::vector<int32_t>{kWorkerTermination});
+    EXPECT_EQ(core()->interrupts, std::vector<int32_t> { kWorkerTermination });
     EXPECT_EQ(core()->pendingInterruptReason(), kNoInterrupt);
 
     // A safepoint request on a thread without a record goes to the host.
@@ -129,7 +129,7 @@ TEST_F(TvmCoreTest, StackOverflowServesAPendingInterruptFirst)
     core()->raiseInterrupt(kScriptTimeout);
     core()->handleStackOverflow(nullptr);
     EXPECT_EQ(core()->stackOverflows, 1);
-    EXPECT_EQ(core()->interrupts, std::vector<int32_t>{kScriptTimeout});
+    EXPECT_EQ(core()->interrupts, std::vector<int32_t> { kScriptTimeout });
 
     core()->setStackLimit(UINTPTR_MAX);
     EXPECT_EQ(core()->stackLimit(), UINTPTR_MAX);
@@ -162,9 +162,9 @@ public:
 
     std::mutex mutex;
     std::condition_variable condition;
-    std::atomic<bool> requesting{false};
-    std::atomic<int32_t> parked{0};
-    std::atomic<int> broadcasts{0};
+    std::atomic<bool> requesting { false };
+    std::atomic<int32_t> parked { 0 };
+    std::atomic<int> broadcasts { 0 };
     void* stackPosition = nullptr;
 };
 
@@ -188,7 +188,7 @@ protected:
 TEST_F(SafepointTest, TheThreadParksUntilTheSafepointEndsThenTakesThePendingReason)
 {
     std::promise<void> raised;
-    std::atomic<bool> sawParked{false};
+    std::atomic<bool> sawParked { false };
     std::thread requester([&] {
         std::unique_lock<std::mutex> lock(record.mutex);
         record.requesting = true;
@@ -211,7 +211,7 @@ TEST_F(SafepointTest, TheThreadParksUntilTheSafepointEndsThenTakesThePendingReas
     EXPECT_NE(record.stackPosition, nullptr);
     EXPECT_EQ(record.parked.load(), 0);
     EXPECT_EQ(record.broadcasts.load(), 1);
-    EXPECT_EQ(core()->interrupts, std::vector<int32_t>{kScriptTimeout});
+    EXPECT_EQ(core()->interrupts, std::vector<int32_t> { kScriptTimeout });
     EXPECT_EQ(core()->interruptReason(), kNoInterrupt);
     EXPECT_EQ(core()->pendingInterruptReason(), kNoInterrupt);
 }

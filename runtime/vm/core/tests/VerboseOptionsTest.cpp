@@ -14,17 +14,17 @@ TEST(VerboseOptionsTest, WordsSetTheirBits)
         int32_t unrecognised;
     };
     const Case cases[] = {
-        {"parse,verify", 0x60000000u, -1},
-        {"parsexyz", kVerboseParse, -1},
-        {"builtins,interp,traits,execpolicy", 0x96000000u, -1},
-        {"bogus,nonsense", 0, 6},
-        {"bogus,parse", kVerboseParse, 0},
-        {"parse,", kVerboseParse, 6},
-        {",parse", kVerboseParse, 0},
-        {"", 0, 0},
-        {"parse\nverify", kVerboseParse, -1},   // a control byte ends the list
-        {"parse,\xC3\xA9verify", kVerboseParse, 6}, // so does a byte from 0x80
-        {"pars", 0, 0},
+        { "parse,verify", 0x60000000u, -1 },
+        { "parsexyz", kVerboseParse, -1 },
+        { "builtins,interp,traits,execpolicy", 0x96000000u, -1 },
+        { "bogus,nonsense", 0, 6 },
+        { "bogus,parse", kVerboseParse, 0 },
+        { "parse,", kVerboseParse, 6 },
+        { ",parse", kVerboseParse, 0 },
+        { "", 0, 0 },
+        { "parse\nverify", kVerboseParse, -1 }, // a control byte ends the list
+        { "parse,\xC3\xA9verify", kVerboseParse, 6 }, // so does a byte from 0x80
+        { "pars", 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -12,7 +12,7 @@
 namespace tvmplus {
 namespace {
 
-class WeakHashtableTest : public CoreFixture {};
+class WeakHashtableTest : public CoreFixture { };
 
 TEST_F(WeakHashtableTest, WeakKeysDieWithTheirObjects)
 {
@@ -35,7 +35,7 @@ TEST_F(WeakHashtableTest, WeakKeysDieWithTheirObjects)
     std::vector<Atom> keys;
     for (uint32_t i = t->nextIndex(0); i; i = t->nextIndex(i))
         keys.push_back(t->keyAt(i));
-    EXPECT_EQ(keys, (std::vector<Atom>{intToAtom(7), kept->toAtom()}));
+    EXPECT_EQ(keys, (std::vector<Atom> { intToAtom(7), kept->toAtom() }));
     EXPECT_TRUE(t->table().hasDeleted());
     EXPECT_EQ(t->get(kept->toAtom()), intToAtom(1));
     EXPECT_TRUE(t->contains(intToAtom(7)));

@@ -9,7 +9,7 @@
 namespace tvmplus {
 namespace {
 
-class XMLTextTest : public CoreFixture {};
+class XMLTextTest : public CoreFixture { };
 
 TEST_F(XMLTextTest, Names)
 {
@@ -18,25 +18,25 @@ TEST_F(XMLTextTest, Names)
         bool isName;
     };
     const Case kCases[] = {
-        {u"_a1", true},
-        {u"\u00E9t\u00E9", true},    // a Latin letter with an accent first
-        {u"a.b-c_d", true},
-        {u"x\u0301", true},          // a combining accent after a letter
-        {u"a\u00B7b", true},         // an extender
-        {u"\u4E2D\u6587", true},     // ideographs
-        {u"\u3007x", true},          // the ideographic zero is a letter
-        {u"abc\u0661", true},        // an Arabic-Indic digit
-        {u"ns:name", false},         // a colon
-        {u"1abc", false},            // a digit first
-        {u"-a", false},
-        {u".a", false},
-        {u"\u0301x", false},         // a combining char first
-        {u"\u00B7a", false},         // an extender first
-        {u"", false},
-        {u"a b", false},
-        {u"a\u00D7b", false},        // the multiplication sign sits between letter ranges
-        {u"\uD7A4", false},          // just past the Hangul syllables
-        {u"\uAC00", true},
+        { u"_a1", true },
+        { u"\u00E9t\u00E9", true }, // a Latin letter with an accent first
+        { u"a.b-c_d", true },
+        { u"x\u0301", true }, // a combining accent after a letter
+        { u"a\u00B7b", true }, // an extender
+        { u"\u4E2D\u6587", true }, // ideographs
+        { u"\u3007x", true }, // the ideographic zero is a letter
+        { u"abc\u0661", true }, // an Arabic-Indic digit
+        { u"ns:name", false }, // a colon
+        { u"1abc", false }, // a digit first
+        { u"-a", false },
+        { u".a", false },
+        { u"\u0301x", false }, // a combining char first
+        { u"\u00B7a", false }, // an extender first
+        { u"", false },
+        { u"a b", false },
+        { u"a\u00D7b", false }, // the multiplication sign sits between letter ranges
+        { u"\uD7A4", false }, // just past the Hangul syllables
+        { u"\uAC00", true },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
@@ -44,8 +44,8 @@ TEST_F(XMLTextTest, Names)
     }
     EXPECT_FALSE(core()->isXMLName(kUndefinedAtom));
     EXPECT_FALSE(core()->isXMLName(kNullStringAtom));
-    EXPECT_FALSE(core()->isXMLName(intToAtom(5)));   // "5"
-    EXPECT_TRUE(core()->isXMLName(kTrueAtom));       // "true"
+    EXPECT_FALSE(core()->isXMLName(intToAtom(5))); // "5"
+    EXPECT_TRUE(core()->isXMLName(kTrueAtom)); // "true"
 }
 
 TEST_F(XMLTextTest, ClassBoundaries)
@@ -70,14 +70,14 @@ TEST_F(XMLTextTest, ElementEscape)
         std::u16string expected;
     };
     const Case kCases[] = {
-        {u"a<b>&c", false, u"a&lt;b&gt;&amp;c"},
-        {std::u16string(u"x\0y", 3), false, u"x&#x0;y"},
-        {u"\"q\"\t'", false, u"\"q\"\t'"},
-        {u" \t\r\n ", true, u""},
-        {u" \t\r\n ", false, u" \t\r\n "},
-        {u"\n <a> \t", true, u"&lt;a&gt;"},
-        {u"\u4E2D<", false, u"\u4E2D&lt;"},
-        {u"", true, u""},
+        { u"a<b>&c", false, u"a&lt;b&gt;&amp;c" },
+        { std::u16string(u"x\0y", 3), false, u"x&#x0;y" },
+        { u"\"q\"\t'", false, u"\"q\"\t'" },
+        { u" \t\r\n ", true, u"" },
+        { u" \t\r\n ", false, u" \t\r\n " },
+        { u"\n <a> \t", true, u"&lt;a&gt;" },
+        { u"\u4E2D<", false, u"\u4E2D&lt;" },
+        { u"", true, u"" },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
@@ -91,7 +91,7 @@ TEST_F(XMLTextTest, ElementEscape)
 TEST_F(XMLTextTest, AttributeEscape)
 {
     EXPECT_EQ(unitsOf(core()->escapeAttributeValue(wide(std::u16string(u"<a>&\"\t\n\r\0'", 10))->toAtom())),
-              u"&lt;a>&amp;&quot;&#x9;&#xA;&#xD;&#x0;'");
+        u"&lt;a>&amp;&quot;&#x9;&#xA;&#xD;&#x0;'");
     EXPECT_EQ(textOf(core()->escapeAttributeValue(intToAtom(-3))), "-3");
     EXPECT_EQ(textOf(core()->escapeAttributeValue(kNullAtom)), "null");
 }

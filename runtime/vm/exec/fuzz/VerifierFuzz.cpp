@@ -40,10 +40,13 @@ using namespace tvmplus;
 
 class FuzzCore : public TvmCore {
 public:
-    explicit FuzzCore(VHgc::GC* gc) : TvmCore(gc, 0) {}
+    explicit FuzzCore(VHgc::GC* gc)
+        : TvmCore(gc, 0)
+    {
+    }
     int32_t getDefaultApiVersion() override { return 0; }
-    void interrupt(MethodEnv*, int32_t) override {}
-    void stackOverflow(MethodEnv*) override {}
+    void interrupt(MethodEnv*, int32_t) override { }
+    void stackOverflow(MethodEnv*) override { }
 };
 
 // Errors leave it as script exceptions carrying their number: it has no
@@ -55,8 +58,7 @@ public:
     ClassClosure* workerDomainClass() override { return nullptr; }
 };
 
-template <class Body>
-void refusalsAllowed(Body&& body)
+template <class Body> void refusalsAllowed(Body&& body)
 {
     try {
         body();
@@ -85,7 +87,8 @@ void verifyEveryMethod(FuzzCore& core, const std::vector<uint8_t>& bytes)
     if (pool->scriptCount() > 0) {
         refusalsAllowed([&] {
             Traits* script = pool->getScriptTraits(pool->scriptCount() - 1);
-            const ScopeTraitsChain* types = ScopeTraitsChain::create(gc, script, nullptr, nullptr, 0, script, nullptr);
+            const ScopeTraitsChain* types
+                = ScopeTraitsChain::create(gc, script, nullptr, nullptr, 0, script, nullptr);
             script->setDeclaringScope(types);
             VTable* vtable = VTable::create(gc, script, nullptr, toplevel);
             vtable->resolve(ScopeChain::create(gc, vtable, poolEnv, types, nullptr, nullptr));

@@ -36,7 +36,7 @@ public:
     };
     Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) override
     {
-        calls.push_back({env, argc, argv[0]});
+        calls.push_back({ env, argc, argv[0] });
         return argv[0];
     }
     std::vector<Call> calls;
@@ -112,13 +112,15 @@ protected:
         top->setMethodCallPath(&envCallPath);
 
         base = declaringMethods([&] {
-            return newClass("Base", {methodDecl(kTraitMethod, "run"), methodDecl(kTraitMethod, "stop"),
-                                     methodDecl(kTraitGetter, "size"), {kTraitSlot, "count", "int", 0, 1}});
+            return newClass("Base",
+                { methodDecl(kTraitMethod, "run"), methodDecl(kTraitMethod, "stop"),
+                    methodDecl(kTraitGetter, "size"), { kTraitSlot, "count", "int", 0, 1 } });
         });
         derived = declaringMethods([&] {
-            return newClass("Derived", {methodDecl(kTraitMethod, "run", TraitRecord::kOverride)}, false, base);
+            return newClass(
+                "Derived", { methodDecl(kTraitMethod, "run", TraitRecord::kOverride) }, false, base);
         });
-        bag = declaringMethods([&] { return newClass("Bag", {methodDecl(kTraitMethod, "go")}, true); });
+        bag = declaringMethods([&] { return newClass("Bag", { methodDecl(kTraitMethod, "go") }, true); });
         Traits* closureTraits = newClass("MethodClosure");
         closureTraits->setBuiltinType(kBuiltinMethodClosure);
         xmlList = newClass("XMLList");
@@ -130,7 +132,7 @@ protected:
         bagVTable = resolved(bag, nullptr);
         creators.closureVTable = resolved(closureTraits, nullptr);
         creators.objectVTable = bagVTable;
-        held.assign({poolEnv, baseVTable, derivedVTable, bagVTable, creators.closureVTable});
+        held.assign({ poolEnv, baseVTable, derivedVTable, bagVTable, creators.closureVTable });
         rootAll();
         m_heldRoot = std::make_unique<VHgc::GCRoot>(gc(), held.data(), held.size() * sizeof(void*));
 
@@ -149,12 +151,11 @@ protected:
     // A method returning int: a method with a signature belongs to the pool.
     static Decl methodDecl(TraitKind kind, const char* name, uint8_t attributes = 0)
     {
-        return {.kind = kind, .name = name, .attributes = attributes, .returnType = "int"};
+        return { .kind = kind, .name = name, .attributes = attributes, .returnType = "int" };
     }
     // The class make() answers, owning the methods it declared (as the
     // block parser makes them).
-    template <class Make>
-    Traits* declaringMethods(Make&& make)
+    template <class Make> Traits* declaringMethods(Make&& make)
     {
         const uint32_t first = methodsMade();
         Traits* t = make();
@@ -174,11 +175,7 @@ protected:
     MethodFrame* frame() { return &m_frame; }
     std::string text(Atom a) { return atomIsString(a) ? textOf(String::fromAtom(a)) : "<not a string>"; }
     Atom object(VTable* v) { return ScriptObject::create(v, nullptr)->toAtom(); }
-    template <class T>
-    T* probe(VTable* v)
-    {
-        return new (gc(), ScriptObject::kObjectFlags) T(v, nullptr);
-    }
+    template <class T> T* probe(VTable* v) { return new (gc(), ScriptObject::kObjectFlags) T(v, nullptr); }
 
     ReceiverEchoManager manager;
     ClosureCreators creators;
@@ -198,7 +195,7 @@ private:
     ExecutionManager* m_previousManager = nullptr;
     ObjectCreators* m_previousCreators = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_heldRoot;
-    MethodFrame m_frame{};
+    MethodFrame m_frame {};
 };
 
 } // namespace tvmplus::access_test

@@ -39,11 +39,11 @@ TEST(AllocationFaultLoadTest, LoadingASmallBlockEndsWellAtEveryAllocation)
         InstalledHooks hooks(&creators, &manager);
         auto core = std::make_unique<LoadingCore>(gc.get(), &source);
         try {
-            core->initBuiltinPool(0, BuiltinLibrary{ library, nullptr, nullptr, nullptr });
+            core->initBuiltinPool(0, BuiltinLibrary { library, nullptr, nullptr, nullptr });
             Toplevel* toplevel = core->initToplevel(factory);
             BlockBindings bindings(three);
-            core->handleActionBlock(three->block, size_t(three->blockLength), toplevel, factory.domainEnv,
-                &bindings, nullptr, 0);
+            core->handleActionBlock(
+                three->block, size_t(three->blockLength), toplevel, factory.domainEnv, &bindings, nullptr, 0);
         } catch (const ScriptErrorRaised&) {
         } catch (const ScriptException&) {
         }

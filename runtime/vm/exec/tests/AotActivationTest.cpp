@@ -82,8 +82,8 @@ protected:
         MethodEnv* env = MethodEnv::create(gc(), method, scope);
         Traits* activation = method->activationTraits();
         if (activation && !activation->declaringScope()) {
-            const ScopeTraitsChain* own = ScopeTraitsChain::create(gc(), activation, method->declaringScope(),
-                nullptr, 0, nullptr, activation);
+            const ScopeTraitsChain* own = ScopeTraitsChain::create(
+                gc(), activation, method->declaringScope(), nullptr, 0, nullptr, activation);
             activation->setDeclaringScope(own);
             method->setActivationScope(own);
         }

@@ -45,23 +45,23 @@ struct AddRow {
 TEST_F(AotArithmeticTest, BothFormsAgreeOnPrimitives)
 {
     const std::vector<AddRow> rows = {
-        {"int + double",          intToAtom(1),     num(0.5),         "double 1.5"},
-        {"double + double",       num(0.25),        num(0.5),         "double 0.75"},
-        {"sum back to an int",    num(0.5),         num(0.5),         "int 1"},
-        {"string + int",          str("a"),         intToAtom(1),     "\"a1\""},
-        {"int + string",          intToAtom(1),     str("a"),         "\"1a\""},
-        {"double + string",       num(0.5),         str("x"),         "\"0.5x\""},
-        {"string + string",       str("ab"),        str("cd"),        "\"abcd\""},
-        {"string + null",         str("a"),         kNullAtom,        "\"anull\""},
-        {"null string + string",  kNullStringAtom,  str("a"),         "\"nulla\""},
-        {"string + undefined",    str("a"),         kUndefinedAtom,   "\"aundefined\""},
-        {"null + int",            kNullAtom,        intToAtom(1),     "int 1"},
-        {"undefined + int",       kUndefinedAtom,   intToAtom(1),     "double NaN"},
-        {"true + true",           kTrueAtom,        kTrueAtom,        "int 2"},
-        {"boolean + string",      kFalseAtom,       str("!"),         "\"false!\""},
-        {"namespace + int",       ns("5"),          intToAtom(1),     "int 6"},
+        { "int + double", intToAtom(1), num(0.5), "double 1.5" },
+        { "double + double", num(0.25), num(0.5), "double 0.75" },
+        { "sum back to an int", num(0.5), num(0.5), "int 1" },
+        { "string + int", str("a"), intToAtom(1), "\"a1\"" },
+        { "int + string", intToAtom(1), str("a"), "\"1a\"" },
+        { "double + string", num(0.5), str("x"), "\"0.5x\"" },
+        { "string + string", str("ab"), str("cd"), "\"abcd\"" },
+        { "string + null", str("a"), kNullAtom, "\"anull\"" },
+        { "null string + string", kNullStringAtom, str("a"), "\"nulla\"" },
+        { "string + undefined", str("a"), kUndefinedAtom, "\"aundefined\"" },
+        { "null + int", kNullAtom, intToAtom(1), "int 1" },
+        { "undefined + int", kUndefinedAtom, intToAtom(1), "double NaN" },
+        { "true + true", kTrueAtom, kTrueAtom, "int 2" },
+        { "boolean + string", kFalseAtom, str("!"), "\"false!\"" },
+        { "namespace + int", ns("5"), intToAtom(1), "int 6" },
     };
-    for (AddForm form : {AddForm(aotAdd), AddForm(addAtoms)}) {
+    for (AddForm form : { AddForm(aotAdd), AddForm(addAtoms) }) {
         SCOPED_TRACE(form == AddForm(aotAdd) ? "aotAdd" : "addAtoms");
         for (const AddRow& r : rows) {
             SCOPED_TRACE(r.name);
@@ -119,7 +119,7 @@ TEST_F(AotArithmeticTest, ObjectsAddByTheirPrimitives)
     ConversionProbeObject* a = object(objectTraits, intToAtom(2), "[two]");
     ConversionProbeObject* b = object(objectTraits, num(0.5), "[half]");
     ConversionProbeObject* s = object(objectTraits, str("s"), "[s]");
-    for (AddForm form : {AddForm(aotAdd), AddForm(addAtoms)}) {
+    for (AddForm form : { AddForm(aotAdd), AddForm(addAtoms) }) {
         EXPECT_EQ(describe(form(core(), a->toAtom(), b->toAtom())), "double 2.5");
         EXPECT_EQ(describe(form(core(), a->toAtom(), kNullAtom)), "int 2");
         EXPECT_EQ(describe(form(core(), intToAtom(1), s->toAtom())), "\"1s\"") << "a primitive string joins";
@@ -129,7 +129,7 @@ TEST_F(AotArithmeticTest, ObjectsAddByTheirPrimitives)
 TEST_F(AotArithmeticTest, DateOperandsJoinAsStrings)
 {
     ConversionProbeObject* date = object(dateTraits, num(1e12), "Sun Sep 9 2001");
-    for (AddForm form : {AddForm(aotAdd), AddForm(addAtoms)}) {
+    for (AddForm form : { AddForm(aotAdd), AddForm(addAtoms) }) {
         EXPECT_EQ(describe(form(core(), date->toAtom(), intToAtom(1))), "\"Sun Sep 9 20011\"");
         EXPECT_EQ(describe(form(core(), intToAtom(1), date->toAtom())), "\"1Sun Sep 9 2001\"");
     }
@@ -141,7 +141,9 @@ TEST_F(AotArithmeticTest, ConcatStringsCountsNullAsNull)
     EXPECT_EQ(textOf(aotConcatStrings(frame(), latin1("a"), latin1("b"))), "ab");
     EXPECT_EQ(textOf(aotConcatStrings(frame(), nullptr, latin1("b"))), "nullb");
     EXPECT_EQ(textOf(aotConcatStrings(frame(), latin1("a"), nullptr)), "anull");
-    EXPECT_EQ(textOf(aotConcatStrings(frame(), wide(u"\u03b1"), latin1("b"))), "\xb1" "b")
+    EXPECT_EQ(textOf(aotConcatStrings(frame(), wide(u"\u03b1"), latin1("b"))),
+        "\xb1"
+        "b")
         << "widths mix (the low byte of each unit shown)";
 }
 

@@ -4,10 +4,10 @@
 // defining script's initialiser once, and an initialiser that throws leaves
 // the slot empty and the script without a global, so that the next access
 // runs it again.
+#include "runtime/vm/exec/AotCreation.h"
 #include "runtime/gc/GCLayout.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
-#include "runtime/vm/exec/AotCreation.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/tests/CompiledCallFixture.h"
 #include "runtime/vm/exec/tests/EnvFixture.h"
@@ -17,7 +17,7 @@ namespace {
 
 class CountingEngine final : public BytecodeEngine {
 public:
-    void verify(MethodInfo*, Toplevel*, PoolEnv*, VerifiedCodeWriter&) override {}
+    void verify(MethodInfo*, Toplevel*, PoolEnv*, VerifiedCodeWriter&) override { }
     Atom interpret(MethodEnv*, int32_t, Atom*) override
     {
         ++runs;
@@ -28,7 +28,11 @@ public:
 
 class AotCreationTest : public CompiledCallFixture {
 protected:
-    AotCreationTest() : creators(gc()) { ObjectCreators::install(&creators); }
+    AotCreationTest()
+        : creators(gc())
+    {
+        ObjectCreators::install(&creators);
+    }
     ~AotCreationTest() override
     {
         ObjectCreators::install(nullptr);
@@ -37,7 +41,8 @@ protected:
     // A definition slot inside a collected object, as compiled code has it.
     ScriptObject** newSlot()
     {
-        return static_cast<ScriptObject**>(gc()->alloc(sizeof(void*), VHgc::AllocHasPointers | VHgc::AllocZero));
+        return static_cast<ScriptObject**>(
+            gc()->alloc(sizeof(void*), VHgc::AllocHasPointers | VHgc::AllocZero));
     }
     Multiname nameOf(const char* className)
     {

@@ -53,12 +53,16 @@ TEST_F(AotPropertiesTest, NullAndUndefinedReceiversRaise1009And1010)
         std::function<void(Atom)> body;
     };
     const Case cases[] = {
-        {"get", [&](Atom r) { aotGetProperty(frame(), &name, r); }},
-        {"set", [&](Atom r) { aotSetProperty(frame(), &name, r, kTrueAtom); }},
-        {"call", [&](Atom r) { Atom argv[1] = {r}; aotCallProperty(frame(), &name, 1, argv); }},
-        {"get indexed", [&](Atom r) { aotGetIntIndexed(frame(), 3, r); }},
-        {"set indexed", [&](Atom r) { aotSetUintIndexed(frame(), 3, r, kTrueAtom); }},
-        {"next name", [&](Atom r) { aotNextName(frame(), r, 1); }},
+        { "get", [&](Atom r) { aotGetProperty(frame(), &name, r); } },
+        { "set", [&](Atom r) { aotSetProperty(frame(), &name, r, kTrueAtom); } },
+        { "call",
+            [&](Atom r) {
+                Atom argv[1] = { r };
+                aotCallProperty(frame(), &name, 1, argv);
+            } },
+        { "get indexed", [&](Atom r) { aotGetIntIndexed(frame(), 3, r); } },
+        { "set indexed", [&](Atom r) { aotSetUintIndexed(frame(), 3, r, kTrueAtom); } },
+        { "next name", [&](Atom r) { aotNextName(frame(), r, 1); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,14 +96,14 @@ TEST_F(AotPropertiesTest, DoubleIndicesGoByIndexOnlyForWholeNumbersInRange)
         const char* read;
     };
     const Case cases[] = {
-        {0.0, "index 0", "index 0"},
-        {2147483647.0, "index 2147483647", "index 2147483647"},
-        {2147483648.0, "index 2147483648", "name 2147483648"},
-        {4294967295.0, "index 4294967295", "name 4294967295"},
-        {4294967296.0, "name 4294967296", "name 4294967296"},
-        {1.5, "name 1.5", "name 1.5"},
-        {-1.0, "name -1", "name -1"},
-        {std::nan(""), "name NaN", "name NaN"},
+        { 0.0, "index 0", "index 0" },
+        { 2147483647.0, "index 2147483647", "index 2147483647" },
+        { 2147483648.0, "index 2147483648", "name 2147483648" },
+        { 4294967295.0, "index 4294967295", "name 4294967295" },
+        { 4294967296.0, "name 4294967296", "name 4294967296" },
+        { 1.5, "name 1.5", "name 1.5" },
+        { -1.0, "name -1", "name -1" },
+        { std::nan(""), "name NaN", "name NaN" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -129,20 +133,20 @@ TEST_F(AotPropertiesTest, CallPropLexPassesTheReceiverOnlyToMethods)
     const Multiname go = publicName("go");
 
     // A method found on a scope object runs on that object.
-    Atom argv[2] = {b, intToAtom(1)};
+    Atom argv[2] = { b, intToAtom(1) };
     EXPECT_EQ(aotCallPropLex(frame(), &go, 2, argv), b);
     ASSERT_EQ(manager.calls.size(), 1u);
     EXPECT_EQ(manager.calls[0].receiver, b);
     EXPECT_EQ(manager.calls[0].argc, 1);
 
     // A function value is called with null.
-    Atom argv2[2] = {b, intToAtom(1)};
+    Atom argv2[2] = { b, intToAtom(1) };
     EXPECT_EQ(aotCallPropLex(frame(), &fName, 2, argv2), intToAtom(77));
     EXPECT_EQ(f->lastReceiver, kNullObjectAtom);
     EXPECT_EQ(f->lastArgc, 1);
 
     // The plain call passes the object.
-    Atom argv3[1] = {b};
+    Atom argv3[1] = { b };
     aotCallProperty(frame(), &fName, 1, argv3);
     EXPECT_EQ(f->lastReceiver, b);
     EXPECT_EQ(f->lastArgc, 0);
@@ -152,17 +156,18 @@ TEST_F(AotPropertiesTest, CallsOfNonFunctionsAndConstructionErrors)
 {
     const Atom o = object(derivedVTable);
     const Multiname count = publicName("count");
-    Atom argv[1] = {o};
+    Atom argv[1] = { o };
     // A slot holding no function.
     EXPECT_EQ(raised([&] { aotCallProperty(frame(), &count, 1, argv); }).id, 1006);
     EXPECT_EQ(raised([&] { aotCallFunction(frame(), intToAtom(3), 1, argv); }).id, 1006);
     EXPECT_EQ(raised([&] { aotConstruct(frame(), str("x"), 1, argv); }).id, 1007);
-    Atom types[2] = {kNullObjectAtom, kNullObjectAtom};
+    Atom types[2] = { kNullObjectAtom, kNullObjectAtom };
     EXPECT_EQ(raised([&] { aotApplyType(frame(), 2, types); }).id, 1127);
     const Multiname run = publicName("run");
     const Raised r = raised([&] { aotConstructProperty(frame(), &run, 1, argv); });
     EXPECT_EQ(r.id, 1064);
-    const std::string method = textOf(derivedVTable->methodEnv(dispatchId(derived, "run"))->method()->getMethodName());
+    const std::string method
+        = textOf(derivedVTable->methodEnv(dispatchId(derived, "run"))->method()->getMethodName());
     EXPECT_NE(r.message.find("method " + method + " as"), std::string::npos) << r.message;
 }
 
@@ -185,7 +190,7 @@ TEST_F(AotPropertiesTest, SuperAccessUsesTheBaseClassBindings)
     EXPECT_NE(closure->callEnv(), derivedVTable->methodEnv(dispatchId(derived, "run")));
 
     // A call through super runs the base's method on the receiver.
-    Atom argv[1] = {o};
+    Atom argv[1] = { o };
     aotCallSuper(frame(), &stop, 1, argv);
     ASSERT_EQ(manager.calls.size(), 1u);
     EXPECT_EQ(manager.calls[0].env, baseVTable->methodEnv(dispatchId(base, "stop")));
@@ -202,11 +207,16 @@ TEST_F(AotPropertiesTest, SuperAccessUsesTheBaseClassBindings)
         int32_t id;
     };
     const Case cases[] = {
-        {"assign a method", [&] { aotSetSuper(frame(), &run, o, kTrueAtom); }, 1037},
-        {"assign a getter", [&] { aotSetSuper(frame(), &size, o, kTrueAtom); }, 1074},
-        {"read nothing", [&] { aotGetSuper(frame(), &missing, o); }, 1069},
-        {"call nothing", [&] { Atom a[1] = {o}; aotCallSuper(frame(), &missing, 1, a); }, 1070},
-        {"write nothing", [&] { aotSetSuper(frame(), &missing, o, kTrueAtom); }, 1056},
+        { "assign a method", [&] { aotSetSuper(frame(), &run, o, kTrueAtom); }, 1037 },
+        { "assign a getter", [&] { aotSetSuper(frame(), &size, o, kTrueAtom); }, 1074 },
+        { "read nothing", [&] { aotGetSuper(frame(), &missing, o); }, 1069 },
+        { "call nothing",
+            [&] {
+                Atom a[1] = { o };
+                aotCallSuper(frame(), &missing, 1, a);
+            },
+            1070 },
+        { "write nothing", [&] { aotSetSuper(frame(), &missing, o, kTrueAtom); }, 1056 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,13 +312,13 @@ TEST_F(AotPropertiesTest, EnumeratingAStringWalksItsTypesPrototypesKeepingTheStr
 
 TEST_F(AotPropertiesTest, ObjectLiteralsKeepTheFirstOfEqualNamesAndRefuseNonStringNames)
 {
-    const Atom operands[6] = {str("a"), intToAtom(1), str("b"), intToAtom(2), str("a"), intToAtom(3)};
+    const Atom operands[6] = { str("a"), intToAtom(1), str("b"), intToAtom(2), str("a"), intToAtom(3) };
     ScriptObject* o = atomPointer<ScriptObject>(aotNewObject(frame(), 6, operands));
     EXPECT_EQ(o->getAtomProperty(str("a")), intToAtom(1));
     EXPECT_EQ(o->getAtomProperty(str("b")), intToAtom(2));
-    const Atom bad[2] = {intToAtom(5), kTrueAtom};
+    const Atom bad[2] = { intToAtom(5), kTrueAtom };
     EXPECT_EQ(raised([&] { aotNewObject(frame(), 2, bad); }).id, 1009);
-    const Atom nullName[2] = {kNullStringAtom, kTrueAtom};
+    const Atom nullName[2] = { kNullStringAtom, kTrueAtom };
     EXPECT_EQ(raised([&] { aotNewObject(frame(), 2, nullName); }).id, 1009);
 }
 
@@ -319,7 +329,7 @@ TEST_F(AotPropertiesTest, FindPropertySearchesWithScopesLocalsThenTheGlobal)
     ScriptObject* with = ScriptObject::create(bagVTable, nullptr);
     with->setAtomProperty(str("w"), kTrueAtom);
     const Atom local = object(derivedVTable);
-    const Atom scopes[3] = {global->toAtom(), local, with->toAtom()};
+    const Atom scopes[3] = { global->toAtom(), local, with->toAtom() };
 
     struct Case {
         const char* name;
@@ -327,18 +337,19 @@ TEST_F(AotPropertiesTest, FindPropertySearchesWithScopesLocalsThenTheGlobal)
         Atom expected;
     };
     const Case cases[] = {
-        {"w", 2, with->toAtom()},    // dynamic property of a with-scope
-        {"w", -1, 0},                // not a with-scope: its type has no "w"
-        {"count", 2, local},         // a binding of a local entry's type
-        {"run", 1, local},           // a with-scope answers by its bindings too
-        {"g", 2, global->toAtom()},  // the global object's own property
-        {"go", -1, with->toAtom()},  // the innermost entry whose type binds it
+        { "w", 2, with->toAtom() }, // dynamic property of a with-scope
+        { "w", -1, 0 }, // not a with-scope: its type has no "w"
+        { "count", 2, local }, // a binding of a local entry's type
+        { "run", 1, local }, // a with-scope answers by its bindings too
+        { "g", 2, global->toAtom() }, // the global object's own property
+        { "go", -1, with->toAtom() }, // the innermost entry whose type binds it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Multiname m = publicName(c.name);
         if (c.expected == 0) {
-            EXPECT_EQ(raised([&] { aotFindPropertyStrict(nullptr, &m, running, c.withBase, 3, scopes); }).id, 1065);
+            EXPECT_EQ(
+                raised([&] { aotFindPropertyStrict(nullptr, &m, running, c.withBase, 3, scopes); }).id, 1065);
             EXPECT_EQ(findProperty(running, &m, c.withBase, 3, scopes, false), global->toAtom());
         } else {
             EXPECT_EQ(aotFindPropertyStrict(nullptr, &m, running, c.withBase, 3, scopes), c.expected);

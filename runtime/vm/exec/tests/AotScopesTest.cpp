@@ -1,8 +1,8 @@
 // runtime/vm/exec/tests/AotScopesTest.cpp: the global step of the scope
 // lookup finds the script defining a name and runs its initialiser once.
+#include "runtime/vm/exec/AotScopes.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
-#include "runtime/vm/exec/AotScopes.h"
 #include "runtime/vm/exec/tests/CompiledCallFixture.h"
 #include "runtime/vm/exec/tests/EnvFixture.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 class InitialiserCounter final : public BytecodeEngine {
 public:
-    void verify(MethodInfo*, Toplevel*, PoolEnv*, VerifiedCodeWriter&) override {}
+    void verify(MethodInfo*, Toplevel*, PoolEnv*, VerifiedCodeWriter&) override { }
     Atom interpret(MethodEnv*, int32_t, Atom*) override
     {
         ++runs;
@@ -22,7 +22,11 @@ public:
 
 class AotScopesTest : public invoke_test::CompiledCallFixture {
 protected:
-    AotScopesTest() : creators(gc()) { ObjectCreators::install(&creators); }
+    AotScopesTest()
+        : creators(gc())
+    {
+        ObjectCreators::install(&creators);
+    }
     ~AotScopesTest() override
     {
         ObjectCreators::install(nullptr);

@@ -7,7 +7,7 @@
 namespace tvmplus {
 namespace {
 
-class AotTypesTest : public EntryPointFixture {};
+class AotTypesTest : public EntryPointFixture { };
 
 TEST_F(AotTypesTest, CoerceToClassTypePassesInstancesAndNulls)
 {
@@ -16,7 +16,7 @@ TEST_F(AotTypesTest, CoerceToClassTypePassesInstancesAndNulls)
     EXPECT_EQ(coerceToClassType(core(), gadget, &widgetTraits), gadget) << "a subclass instance";
     EXPECT_EQ(coerceToClassType(core(), widget, &widgetTraits), widget);
     EXPECT_EQ(coerceToClassType(core(), widget, &objectTraits), widget);
-    for (Atom nullish : {kNullAtom, kNullObjectAtom, kNullStringAtom, kUndefinedAtom}) {
+    for (Atom nullish : { kNullAtom, kNullObjectAtom, kNullStringAtom, kUndefinedAtom }) {
         EXPECT_EQ(coerceToClassType(core(), nullish, &widgetTraits), nullish) << nullish;
         EXPECT_EQ(atomPointer<void>(nullish), nullptr) << "whose pointer is null";
     }
@@ -24,8 +24,8 @@ TEST_F(AotTypesTest, CoerceToClassTypePassesInstancesAndNulls)
 
 TEST_F(AotTypesTest, CoerceToClassTypeRefusesOthersWithTypeError1034)
 {
-    for (Atom other : {object(widgetTraits)->toAtom(), object(sprocketTraits)->toAtom(), str("w"),
-                       intToAtom(1), kTrueAtom}) {
+    for (Atom other : { object(widgetTraits)->toAtom(), object(sprocketTraits)->toAtom(), str("w"),
+             intToAtom(1), kTrueAtom }) {
         const RaisedError e = errorOf([&] { coerceToClassType(core(), other, &widgetTraits); });
         if (atomIsObject(other) && atomPointer<ScriptObject>(other)->traits() == &widgetTraits) {
             EXPECT_FALSE(e.raised);
@@ -35,7 +35,8 @@ TEST_F(AotTypesTest, CoerceToClassTypeRefusesOthersWithTypeError1034)
         EXPECT_EQ(e.errorClass, ScriptErrorClass::TypeError);
         EXPECT_EQ(e.errorId, 1034);
     }
-    const RaisedError e = errorOf([&] { coerceToClassType(core(), object(widgetTraits)->toAtom(), &gadgetTraits); });
+    const RaisedError e
+        = errorOf([&] { coerceToClassType(core(), object(widgetTraits)->toAtom(), &gadgetTraits); });
     EXPECT_EQ(e.errorId, 1034) << "a base instance is not a subclass instance";
 }
 
@@ -64,30 +65,30 @@ TEST_F(AotTypesTest, CoerceAtomToTypeByTargetKind)
         Atom expected;
     };
     const std::vector<Row> rows = {
-        {"any type",            kUndefinedAtom,  nullptr,          kUndefinedAtom},
-        {"Boolean of string",   s,               &booleanTraits,   kTrueAtom},
-        {"Boolean of null",     kNullAtom,       &booleanTraits,   kFalseAtom},
-        {"int of string",       s,               &intTraits,       intToAtom(7)},
-        {"int of 2^31",         num(2147483648.0), &intTraits,     intToAtom(INT32_MIN)},
-        {"uint of -1",          intToAtom(-1),   &uintTraits,      uintToAtom(4294967295u)},
-        {"Number of null",      kNullAtom,       &numberTraits,    intToAtom(0)},
-        {"Number of undefined", kUndefinedAtom,  &numberTraits,    core()->nanAtom()},
-        {"Number of string",    s,               &numberTraits,    intToAtom(7)},
-        {"Object of undefined", kUndefinedAtom,  &objectTraits,    kNullObjectAtom},
-        {"Object of null",      kNullStringAtom, &objectTraits,    kNullStringAtom},
-        {"Object of string",    s,               &objectTraits,    s},
-        {"String of undefined", kUndefinedAtom,  &stringTraits,    kNullStringAtom},
-        {"String of string",    s,               &stringTraits,    s},
-        {"void of undefined",   kUndefinedAtom,  &voidTraits,      kUndefinedAtom},
-        {"void of null",        kNullAtom,       &voidTraits,      kUndefinedAtom},
-        {"void of a value",     intToAtom(1),    &voidTraits,      kRaises},
-        {"class of undefined",  kUndefinedAtom,  &widgetTraits,    kNullObjectAtom},
-        {"class of null",       kNullStringAtom, &widgetTraits,    kNullObjectAtom},
-        {"class of instance",   widget,          &widgetTraits,    widget},
-        {"class of string",     s,               &widgetTraits,    kRaises},
-        {"Namespace of ns",     n,               &namespaceTraits, n},
-        {"Namespace of string", s,               &namespaceTraits, kRaises},
-        {"Function of widget",  widget,          &functionTraits,  kRaises},
+        { "any type", kUndefinedAtom, nullptr, kUndefinedAtom },
+        { "Boolean of string", s, &booleanTraits, kTrueAtom },
+        { "Boolean of null", kNullAtom, &booleanTraits, kFalseAtom },
+        { "int of string", s, &intTraits, intToAtom(7) },
+        { "int of 2^31", num(2147483648.0), &intTraits, intToAtom(INT32_MIN) },
+        { "uint of -1", intToAtom(-1), &uintTraits, uintToAtom(4294967295u) },
+        { "Number of null", kNullAtom, &numberTraits, intToAtom(0) },
+        { "Number of undefined", kUndefinedAtom, &numberTraits, core()->nanAtom() },
+        { "Number of string", s, &numberTraits, intToAtom(7) },
+        { "Object of undefined", kUndefinedAtom, &objectTraits, kNullObjectAtom },
+        { "Object of null", kNullStringAtom, &objectTraits, kNullStringAtom },
+        { "Object of string", s, &objectTraits, s },
+        { "String of undefined", kUndefinedAtom, &stringTraits, kNullStringAtom },
+        { "String of string", s, &stringTraits, s },
+        { "void of undefined", kUndefinedAtom, &voidTraits, kUndefinedAtom },
+        { "void of null", kNullAtom, &voidTraits, kUndefinedAtom },
+        { "void of a value", intToAtom(1), &voidTraits, kRaises },
+        { "class of undefined", kUndefinedAtom, &widgetTraits, kNullObjectAtom },
+        { "class of null", kNullStringAtom, &widgetTraits, kNullObjectAtom },
+        { "class of instance", widget, &widgetTraits, widget },
+        { "class of string", s, &widgetTraits, kRaises },
+        { "Namespace of ns", n, &namespaceTraits, n },
+        { "Namespace of string", s, &namespaceTraits, kRaises },
+        { "Function of widget", widget, &functionTraits, kRaises },
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -112,20 +113,20 @@ TEST_F(AotTypesTest, TypeofOfEachKind)
         const char* expected;
     };
     const Row rows[] = {
-        {"null",         kNullAtom,                                "object"},
-        {"null string",  kNullStringAtom,                          "object"},
-        {"undefined",    kUndefinedAtom,                           "undefined"},
-        {"string",       str("s"),                                 "string"},
-        {"boolean",      kFalseAtom,                               "boolean"},
-        {"int",          intToAtom(1),                             "number"},
-        {"double",       num(0.5),                                 "number"},
-        {"namespace",    ns("urn:t"),                              "object"},
-        {"XML",          object(xmlTraits)->toAtom(),              "xml"},
-        {"XMLList",      object(xmlListTraits)->toAtom(),          "xml"},
-        {"function",     object(functionTraits)->toAtom(),         "function"},
-        {"method closure", object(methodClosureTraits)->toAtom(),  "function"},
-        {"class object", object(classTraits)->toAtom(),            "object"},
-        {"object",       object(widgetTraits)->toAtom(),           "object"},
+        { "null", kNullAtom, "object" },
+        { "null string", kNullStringAtom, "object" },
+        { "undefined", kUndefinedAtom, "undefined" },
+        { "string", str("s"), "string" },
+        { "boolean", kFalseAtom, "boolean" },
+        { "int", intToAtom(1), "number" },
+        { "double", num(0.5), "number" },
+        { "namespace", ns("urn:t"), "object" },
+        { "XML", object(xmlTraits)->toAtom(), "xml" },
+        { "XMLList", object(xmlListTraits)->toAtom(), "xml" },
+        { "function", object(functionTraits)->toAtom(), "function" },
+        { "method closure", object(methodClosureTraits)->toAtom(), "function" },
+        { "class object", object(classTraits)->toAtom(), "object" },
+        { "object", object(widgetTraits)->toAtom(), "object" },
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -15,7 +15,7 @@ int32_t Derived_bump(ScriptObject* self, int32_t by, MethodEnv* env)
     BodyScope s(env);
     const Atom me = self->toAtom();
     s.set(me, "count", s.get<int32_t>(me, "count") + by);
-    if (s.call(me, "run", {s.atom(by)}) != me)
+    if (s.call(me, "run", { s.atom(by) }) != me)
         return -2;
     if (s.tryCatch([&] { s.call(me, "count"); }) != kUndefinedAtom)
         return -1;

@@ -15,8 +15,8 @@
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TraitsBindings.h"
-#include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/core/tests/ErrorToplevelFixture.h"
+#include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/TqbRecords.h"
 #include "runtime/vm/exec/tests/ParserFixture.h"
 
@@ -61,7 +61,8 @@ protected:
             s.classSide->resolveWithBases(toplevel());
         });
         if (e.raised) {
-            ADD_FAILURE() << kClassManifest[i].qualifiedName << ": class " << e.classNumber << ", " << e.message;
+            ADD_FAILURE() << kClassManifest[i].qualifiedName << ": class " << e.classNumber << ", "
+                          << e.message;
         }
         return s;
     }
@@ -105,7 +106,8 @@ protected:
         std::string plain = uri;
         if (plain.size() >= 3) {
             const auto* tail = reinterpret_cast<const uint8_t*>(plain.data() + plain.size() - 3);
-            const uint32_t unit = uint32_t(tail[0] & 0x0F) << 12 | uint32_t(tail[1] & 0x3F) << 6 | (tail[2] & 0x3F);
+            const uint32_t unit
+                = uint32_t(tail[0] & 0x0F) << 12 | uint32_t(tail[1] & 0x3F) << 6 | (tail[2] & 0x3F);
             if ((tail[0] & 0xF0) == 0xE0 && isVersionMarker(unit))
                 plain.resize(plain.size() - 3);
         }
@@ -143,7 +145,7 @@ protected:
     }
 
     PoolObject* m_pool;
-    error_test::ErrorToplevel m_toplevel{core()};
+    error_test::ErrorToplevel m_toplevel { core() };
 };
 
 TEST_F(BuiltinLayoutTest, ManifestIndicesNameTheLoadedClasses)
@@ -182,8 +184,8 @@ TEST_F(BuiltinLayoutTest, DeclaredInterfacesAndTheirBasesAreSupertypes)
     const uint32_t byteArray = uint32_t(builtinlib::BuiltinClass::ByteArray);
     ASSERT_STREQ(kClassManifest[byteArray].qualifiedName, "vexa.utils:ByteArray");
     Traits* t = instance(byteArray);
-    for (const char* name : {"vexa.utils:IDataInput", "vexa.utils:IDataOutput", "vexa.utils:IDataInput2",
-                             "vexa.utils:IDataOutput2"}) {
+    for (const char* name : { "vexa.utils:IDataInput", "vexa.utils:IDataOutput", "vexa.utils:IDataInput2",
+             "vexa.utils:IDataOutput2" }) {
         SCOPED_TRACE(name);
         uint32_t i = 0;
         while (i < kClassCount && std::string(kClassManifest[i].qualifiedName) != name)
@@ -198,7 +200,7 @@ TEST_F(BuiltinLayoutTest, DispatchIdsAreTheLoadedMethodIds)
 {
     for (const builtinlib::DispatchRow& row : builtinlib::kDispatchRows) {
         SCOPED_TRACE(std::string(kClassManifest[row.classIndex].qualifiedName) + (row.classSide ? "$." : ".")
-                     + row.name);
+            + row.name);
         const Sides s = sides(row.classIndex);
         TraitsBindings* b = (row.classSide ? s.classSide : s.instance)->getTraitsBindings();
         ASSERT_TRUE(b->hasLayout());
@@ -231,7 +233,7 @@ TEST_F(BuiltinLayoutTest, SlotStructsMatchTheLoadedLayout)
         if (!row.name)
             continue; // the placeholder row of a library without slots
         SCOPED_TRACE(std::string(kClassManifest[row.classIndex].qualifiedName) + (row.classSide ? "$." : ".")
-                     + row.name);
+            + row.name);
         const Sides s = sides(row.classIndex);
         Traits* t = row.classSide ? s.classSide : s.instance;
         TraitsBindings* b = t->getTraitsBindings();
@@ -258,7 +260,8 @@ TEST_F(BuiltinLayoutTest, CountsAndAreaSizesMatch)
         EXPECT_EQ(ib->slotCount(), layout.slotCount);
         EXPECT_EQ(ib->slotAreaSize() - (ib->base() ? ib->base()->slotAreaSize() : 0), layout.ownSlotAreaSize);
         EXPECT_EQ(cb->methodCount(), layout.classMethodCount);
-        EXPECT_EQ(cb->slotAreaSize() - (cb->base() ? cb->base()->slotAreaSize() : 0), layout.classSlotAreaSize);
+        EXPECT_EQ(
+            cb->slotAreaSize() - (cb->base() ? cb->base()->slotAreaSize() : 0), layout.classSlotAreaSize);
     }
 }
 

@@ -16,9 +16,12 @@ using Log = std::vector<std::string>;
 
 class LoggingBase final : public VerifiedCodeWriter {
 public:
-    explicit LoggingBase(Log& log) : m_log(log) {}
-    void emitOpWithTwoOperands(const FrameState*, const uint8_t*, uint32_t op, uint32_t a, uint32_t b,
-                               Traits*) override
+    explicit LoggingBase(Log& log)
+        : m_log(log)
+    {
+    }
+    void emitOpWithTwoOperands(
+        const FrameState*, const uint8_t*, uint32_t op, uint32_t a, uint32_t b, Traits*) override
     {
         m_log.push_back("base two " + std::to_string(op) + " " + std::to_string(a) + " " + std::to_string(b));
     }
@@ -32,7 +35,9 @@ private:
 class Watcher final : public ForwardingCodeWriter {
 public:
     Watcher(VerifiedCodeWriter* next, Log& log, std::string name)
-        : ForwardingCodeWriter(next), m_log(log), m_name(std::move(name))
+        : ForwardingCodeWriter(next)
+        , m_log(log)
+        , m_name(std::move(name))
     {
     }
     void emitOp(const FrameState* s, const uint8_t* pc, uint32_t op, Traits* t) override
@@ -40,14 +45,14 @@ public:
         note("op " + std::to_string(op));
         ForwardingCodeWriter::emitOp(s, pc, op, t);
     }
-    void emitOpWithTwoOperands(const FrameState* s, const uint8_t* pc, uint32_t op, uint32_t a, uint32_t b,
-                               Traits* t) override
+    void emitOpWithTwoOperands(
+        const FrameState* s, const uint8_t* pc, uint32_t op, uint32_t a, uint32_t b, Traits* t) override
     {
         note("two");
         ForwardingCodeWriter::emitOpWithTwoOperands(s, pc, op, a, b, t);
     }
     void emitMethodCall(const FrameState* s, const uint8_t* pc, uint32_t op, MethodInfo* m, uint32_t id,
-                        uint32_t argc, Traits* t) override
+        uint32_t argc, Traits* t) override
     {
         note("call " + std::to_string(id) + "/" + std::to_string(argc));
         ForwardingCodeWriter::emitMethodCall(s, pc, op, m, id, argc, t);
@@ -92,7 +97,7 @@ TEST(CodeWriterChainTest, ForwardersPassEveryOperationOnOnce)
     head.emitOp(nullptr, code, 0x29, nullptr);
     head.emitOpWithTwoOperands(nullptr, code, 0x66, 5, 1, nullptr);
     head.emitMethodCall(nullptr, code, 0x43, nullptr, 9, 2, nullptr);
-    EXPECT_EQ(log, (Log{ "middle op 41", "middle two", "base two 102 5 1", "middle call 9/2" }));
+    EXPECT_EQ(log, (Log { "middle op 41", "middle two", "base two 102 5 1", "middle call 9/2" }));
 }
 
 TEST(CodeWriterChainTest, AbandonReachesEveryWriterTheBaseLast)
@@ -102,7 +107,7 @@ TEST(CodeWriterChainTest, AbandonReachesEveryWriterTheBaseLast)
     Watcher second(&base, log, "second");
     Watcher first(&second, log, "first");
     first.abandon();
-    EXPECT_EQ(log, (Log{ "first abandon", "second abandon", "base abandon" }));
+    EXPECT_EQ(log, (Log { "first abandon", "second abandon", "base abandon" }));
 }
 
 } // namespace

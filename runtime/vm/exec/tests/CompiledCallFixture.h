@@ -107,8 +107,7 @@ inline int32_t args(Atom, int32_t a, const Atom* argv, uint32_t argc, MethodEnv*
 
 // --- Invokers, as the generator writes them --------------------------------------
 
-template <class T>
-T cellAs(const uint64_t* cell)
+template <class T> T cellAs(const uint64_t* cell)
 {
     T value;
     std::memcpy(&value, cell, sizeof(T));
@@ -152,25 +151,23 @@ inline uintptr_t invokeRest(MethodEnv* env, int32_t argc, uint64_t* c)
 {
     using Body = decltype(&rest);
     Body body = reinterpret_cast<Body>(compiledEntryOf(env));
-    return uintptr_t(uint32_t(body(cellAs<Atom>(c), cellAs<int32_t>(c + 1), reinterpret_cast<const Atom*>(c + 2),
-        argc > 1 ? uint32_t(argc - 1) : 0, env)));
+    return uintptr_t(uint32_t(body(cellAs<Atom>(c), cellAs<int32_t>(c + 1),
+        reinterpret_cast<const Atom*>(c + 2), argc > 1 ? uint32_t(argc - 1) : 0, env)));
 }
 
 inline uintptr_t invokeArgs(MethodEnv* env, int32_t argc, uint64_t* c)
 {
     using Body = decltype(&args);
     Body body = reinterpret_cast<Body>(compiledEntryOf(env));
-    return uintptr_t(uint32_t(body(cellAs<Atom>(c), cellAs<int32_t>(c + 1), argumentsVector(env, argc, c),
-        uint32_t(argc), env)));
+    return uintptr_t(uint32_t(
+        body(cellAs<Atom>(c), cellAs<int32_t>(c + 1), argumentsVector(env, argc, c), uint32_t(argc), env)));
 }
 
-template <class F>
-CompiledMethodProc procOf(F* f)
+template <class F> CompiledMethodProc procOf(F* f)
 {
     return reinterpret_cast<CompiledMethodProc>(f);
 }
-template <class F>
-NativeThunk thunkOf(F* f)
+template <class F> NativeThunk thunkOf(F* f)
 {
     return reinterpret_cast<NativeThunk>(reinterpret_cast<void (*)()>(f));
 }
@@ -224,15 +221,14 @@ protected:
 
     // The error a call raised through the toplevel: {id, message}, or
     // {0, ""}.
-    template <class F>
-    std::pair<int32_t, std::string> errorOf(F&& f)
+    template <class F> std::pair<int32_t, std::string> errorOf(F&& f)
     {
         const error_test::RaisedScriptError e = error_test::raisedErrorOf(f);
         return { e.id, e.message };
     }
 
 private:
-    error_test::ErrorToplevel m_errorToplevel{core()};
+    error_test::ErrorToplevel m_errorToplevel { core() };
 
 protected:
     PoolObject* pool = nullptr;

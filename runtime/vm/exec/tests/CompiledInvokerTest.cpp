@@ -9,10 +9,9 @@
 namespace tvmplus::invoke_test {
 namespace {
 
-class CompiledInvokerTest : public CompiledCallFixture {};
+class CompiledInvokerTest : public CompiledCallFixture { };
 
-template <class T>
-uint64_t cell(T value)
+template <class T> uint64_t cell(T value)
 {
     uint64_t c = 0;
     std::memcpy(&c, &value, sizeof value);
@@ -85,14 +84,16 @@ TEST_F(CompiledInvokerTest, ArgumentCountsAndDefaults)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argc);
         gSeen = Seen();
-        Atom argv[6] = { kUndefinedAtom, intToAtom(1), intToAtom(9), str("text"), kUndefinedAtom, intToAtom(0) };
+        Atom argv[6]
+            = { kUndefinedAtom, intToAtom(1), intToAtom(9), str("text"), kUndefinedAtom, intToAtom(0) };
         Atom result = 0;
         const auto error = errorOf([&] { result = callAtoms(env, c.argc, argv); });
         EXPECT_EQ(error.first, c.error);
         if (c.error) {
             // The message names the required count.
-            EXPECT_EQ(error.second, "Error #1063: Argument count mismatch on global/defaults. Expected 1, got " +
-                                        std::to_string(c.argc) + ".");
+            EXPECT_EQ(error.second,
+                "Error #1063: Argument count mismatch on global/defaults. Expected 1, got "
+                    + std::to_string(c.argc) + ".");
             continue;
         }
         EXPECT_EQ(result, intToAtom(1));
@@ -118,7 +119,7 @@ TEST_F(CompiledInvokerTest, RestArraysAndArgumentVectors)
 {
     Atom argv[4] = { kUndefinedAtom, intToAtom(10), str("a"), kTrueAtom };
     EXPECT_EQ(callAtoms(envOf(kRest), 3, argv), intToAtom(12));
-    EXPECT_EQ(gSeen.vector, (std::vector<Atom>{ argv[2], argv[3] }));
+    EXPECT_EQ(gSeen.vector, (std::vector<Atom> { argv[2], argv[3] }));
     EXPECT_EQ(callAtoms(envOf(kRest), 1, argv), intToAtom(10));
     EXPECT_TRUE(gSeen.vector.empty());
 
@@ -148,7 +149,7 @@ TEST_F(CompiledInvokerTest, ApplyPassesTheArrayElements)
     EXPECT_EQ(gSeen.receiver, intToAtom(3));
     const Atom elements[3] = { intToAtom(1), str("x"), str("y") };
     EXPECT_EQ(manager->apply(envOf(kRest), kUndefinedAtom, elements, 3), intToAtom(3));
-    EXPECT_EQ(gSeen.vector, (std::vector<Atom>{ elements[1], elements[2] }));
+    EXPECT_EQ(gSeen.vector, (std::vector<Atom> { elements[1], elements[2] }));
     // Argument counts are checked on this path too.
     EXPECT_EQ(errorOf([&] { manager->apply(envOf(kMixed), kUndefinedAtom, elements, 3); }).first, 1063);
 }

@@ -14,7 +14,7 @@ TEST(DomainMemoryTest, StoresWriteLittleEndianBytesAndLoadsReadThemBack)
 {
     uint8_t m[16] = {};
     domainStore32(m + 1, int32_t(0x89ABCDEF));
-    const uint8_t expected32[] = {0xEF, 0xCD, 0xAB, 0x89};
+    const uint8_t expected32[] = { 0xEF, 0xCD, 0xAB, 0x89 };
     EXPECT_EQ(std::memcmp(m + 1, expected32, 4), 0);
     EXPECT_EQ(domainLoadI32(m + 1), int32_t(0x89ABCDEF)) << "read as signed";
     EXPECT_EQ(domainLoadU16(m + 1), 0xCDEFu);
@@ -30,7 +30,7 @@ TEST(DomainMemoryTest, StoresWriteLittleEndianBytesAndLoadsReadThemBack)
     EXPECT_EQ(m[8], 0x00);
 
     domainStoreF64(m + 3, 1.0);
-    const uint8_t one[] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+    const uint8_t one[] = { 0, 0, 0, 0, 0, 0, 0xF0, 0x3F };
     EXPECT_EQ(std::memcmp(m + 3, one, 8), 0);
     EXPECT_EQ(domainLoadF64(m + 3), 1.0);
 }
@@ -44,15 +44,15 @@ TEST(DomainMemoryTest, FloatStoresNarrowAndLoadsWiden)
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr double kFloatMax = std::numeric_limits<float>::max();
     const Row rows[] = {
-        {1.5,       1.5},
-        {-0.0,      -0.0},
-        {0.1,       double(0.1f)},
-        {kFloatMax, kFloatMax},
-        {1e300,     kInf}, // past the float range: infinity, not undefined behaviour
-        {-1e300,    -kInf},
-        {0x1.fffffefp127, kFloatMax}, // just below the midpoint: rounds down
-        {0x1.ffffffp127,  kInf},      // the midpoint: rounds to even, infinity
-        {1e-50,     0.0},
+        { 1.5, 1.5 },
+        { -0.0, -0.0 },
+        { 0.1, double(0.1f) },
+        { kFloatMax, kFloatMax },
+        { 1e300, kInf }, // past the float range: infinity, not undefined behaviour
+        { -1e300, -kInf },
+        { 0x1.fffffefp127, kFloatMax }, // just below the midpoint: rounds down
+        { 0x1.ffffffp127, kInf }, // the midpoint: rounds to even, infinity
+        { 1e-50, 0.0 },
     };
     uint8_t m[8] = {};
     for (const Row& r : rows) {
@@ -68,7 +68,7 @@ TEST(DomainMemoryTest, FloatStoresNarrowAndLoadsWiden)
     EXPECT_EQ(m[7], 0) << "nothing past the width";
 }
 
-class DomainMemoryErrorTest : public EntryPointFixture {};
+class DomainMemoryErrorTest : public EntryPointFixture { };
 
 TEST_F(DomainMemoryErrorTest, RangeErrorIs1506)
 {

@@ -31,7 +31,9 @@ namespace tvmplus {
 class ConversionProbeObject : public ScriptObject {
 public:
     ConversionProbeObject(const Traits* traits, Atom primitive, String* text)
-        : ScriptObject(traits), m_primitive(primitive), m_text(text)
+        : ScriptObject(traits)
+        , m_primitive(primitive)
+        , m_text(text)
     {
     }
     Atom defaultValue() override
@@ -93,10 +95,15 @@ protected:
         *box = x;
         return pointerToAtom(box, kNumberKind);
     }
-    Atom ns(const char* uri) { return core()->newNamespaceOfKind(core()->internStringLatin1(uri), 0)->toAtom(); }
-    ConversionProbeObject* object(const Traits& traits, Atom primitive = kUndefinedAtom, const char* text = "[object]")
+    Atom ns(const char* uri)
     {
-        return new (gc(), VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted)
+        return core()->newNamespaceOfKind(core()->internStringLatin1(uri), 0)->toAtom();
+    }
+    ConversionProbeObject* object(
+        const Traits& traits, Atom primitive = kUndefinedAtom, const char* text = "[object]")
+    {
+        return new (
+            gc(), VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted)
             ConversionProbeObject(&traits, primitive, latin1(text));
     }
 
@@ -120,8 +127,7 @@ protected:
         return 0;
     }
 
-    template <class Body>
-    static RaisedError errorOf(Body&& body)
+    template <class Body> static RaisedError errorOf(Body&& body)
     {
         RaisedError out;
         try {
@@ -134,23 +140,23 @@ protected:
 
     // Stand-in Traits of the builtin types the entry points test, and a
     // small user class chain: Widget <- Gadget, and unrelated Sprocket.
-    Traits objectTraits{kBuiltinObject, nullptr};
-    Traits functionTraits{kBuiltinFunction, &objectTraits};
-    Traits methodClosureTraits{kBuiltinMethodClosure, &functionTraits};
-    Traits classTraits{kBuiltinClass, &objectTraits};
-    Traits dateTraits{kBuiltinDate, &objectTraits};
-    Traits xmlTraits{kBuiltinXML, &objectTraits};
-    Traits xmlListTraits{kBuiltinXMLList, &objectTraits};
-    Traits booleanTraits{kBuiltinBoolean, &objectTraits};
-    Traits intTraits{kBuiltinInt, &objectTraits};
-    Traits uintTraits{kBuiltinUint, &objectTraits};
-    Traits numberTraits{kBuiltinNumber, &objectTraits};
-    Traits stringTraits{kBuiltinString, &objectTraits};
-    Traits namespaceTraits{kBuiltinNamespace, &objectTraits};
-    Traits voidTraits{kBuiltinVoid, nullptr};
-    Traits widgetTraits{kBuiltinNone, &objectTraits};
-    Traits gadgetTraits{kBuiltinNone, &widgetTraits};
-    Traits sprocketTraits{kBuiltinNone, &objectTraits};
+    Traits objectTraits { kBuiltinObject, nullptr };
+    Traits functionTraits { kBuiltinFunction, &objectTraits };
+    Traits methodClosureTraits { kBuiltinMethodClosure, &functionTraits };
+    Traits classTraits { kBuiltinClass, &objectTraits };
+    Traits dateTraits { kBuiltinDate, &objectTraits };
+    Traits xmlTraits { kBuiltinXML, &objectTraits };
+    Traits xmlListTraits { kBuiltinXMLList, &objectTraits };
+    Traits booleanTraits { kBuiltinBoolean, &objectTraits };
+    Traits intTraits { kBuiltinInt, &objectTraits };
+    Traits uintTraits { kBuiltinUint, &objectTraits };
+    Traits numberTraits { kBuiltinNumber, &objectTraits };
+    Traits stringTraits { kBuiltinString, &objectTraits };
+    Traits namespaceTraits { kBuiltinNamespace, &objectTraits };
+    Traits voidTraits { kBuiltinVoid, nullptr };
+    Traits widgetTraits { kBuiltinNone, &objectTraits };
+    Traits gadgetTraits { kBuiltinNone, &widgetTraits };
+    Traits sprocketTraits { kBuiltinNone, &objectTraits };
 
 private:
     static constexpr uint8_t kNoBytes[8] = {};
@@ -159,7 +165,7 @@ private:
     MethodEnv* m_env = nullptr;
     void* m_rooted[3] = {};
     std::unique_ptr<VHgc::GCRoot> m_root;
-    MethodFrame m_frame{};
+    MethodFrame m_frame {};
 };
 
 } // namespace tvmplus

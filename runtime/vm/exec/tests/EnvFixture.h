@@ -34,16 +34,28 @@ struct FixtureObject : CountedObject {
     std::vector<Atom> values;
     std::map<std::string, Atom> hidden;
     MethodEnv* env = nullptr; // function objects and closures
-    Atom receiver = 0;        // closures
+    Atom receiver = 0; // closures
 };
 
-inline FixtureObject* fixtureOf(ScriptObject* o) { return reinterpret_cast<FixtureObject*>(o); }
-inline ScriptObject* scriptOf(FixtureObject* o) { return reinterpret_cast<ScriptObject*>(o); }
-inline Atom atomOf(FixtureObject* o) { return pointerToAtom(o, kObjectKind); }
+inline FixtureObject* fixtureOf(ScriptObject* o)
+{
+    return reinterpret_cast<FixtureObject*>(o);
+}
+inline ScriptObject* scriptOf(FixtureObject* o)
+{
+    return reinterpret_cast<ScriptObject*>(o);
+}
+inline Atom atomOf(FixtureObject* o)
+{
+    return pointerToAtom(o, kObjectKind);
+}
 
 class FixtureCreators final : public ObjectCreators {
 public:
-    explicit FixtureCreators(VHgc::GC* gc) : m_gc(gc) {}
+    explicit FixtureCreators(VHgc::GC* gc)
+        : m_gc(gc)
+    {
+    }
 
     FixtureObject* make(VTable* vtable = nullptr)
     {
@@ -94,10 +106,16 @@ public:
         return atomOf(c);
     }
     ScriptObject* prototypeOf(ScriptObject* o) override { return scriptOf(fixtureOf(o)->prototype); }
-    void setFunctionPrototype(ScriptObject* f, ScriptObject* p) override { fixtureOf(f)->prototype = fixtureOf(p); }
+    void setFunctionPrototype(ScriptObject* f, ScriptObject* p) override
+    {
+        fixtureOf(f)->prototype = fixtureOf(p);
+    }
     ScriptObject* delegateOf(ScriptObject* o) override { return scriptOf(fixtureOf(o)->delegate); }
     void setDelegate(ScriptObject* o, ScriptObject* d) override { fixtureOf(o)->delegate = fixtureOf(d); }
-    void setHiddenProperty(ScriptObject* o, const char* name, Atom value) override { fixtureOf(o)->hidden[name] = value; }
+    void setHiddenProperty(ScriptObject* o, const char* name, Atom value) override
+    {
+        fixtureOf(o)->hidden[name] = value;
+    }
 
 private:
     VHgc::GC* m_gc;
@@ -116,7 +134,7 @@ public:
     void vtableResolved(VTable* v) override { resolved.push_back(v); }
     Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) override
     {
-        calls.push_back({env, argc, argv[0]});
+        calls.push_back({ env, argc, argv[0] });
         return kUndefinedAtom;
     }
 };
@@ -147,7 +165,8 @@ enum FunctionsBlock : uint32_t {
 
 class EnvFixture : public ParserFixture {
 protected:
-    EnvFixture() : creators(gc())
+    EnvFixture()
+        : creators(gc())
     {
         ObjectCreators::install(&creators);
         ExecutionManager::install(&manager);
@@ -195,8 +214,8 @@ protected:
     // A builtin class object whose instances have ivtable.
     FixtureObject* makeBuiltinClass(BuiltinType type, VTable* ivtable)
     {
-        VTable* cvtable = VTable::create(gc(), classTraits(type == kBuiltinObject ? kClassObject : kClassFunction),
-            nullptr, nullptr);
+        VTable* cvtable = VTable::create(
+            gc(), classTraits(type == kBuiltinObject ? kClassObject : kClassFunction), nullptr, nullptr);
         cvtable->setIvtable(ivtable);
         FixtureObject* c = creators.make(cvtable);
         c->prototype = creators.make();

@@ -18,7 +18,10 @@
 namespace tvmplus {
 namespace {
 
-constexpr HandlerRecord clause(int32_t start, int32_t end) { return {start, end, 0, {}}; }
+constexpr HandlerRecord clause(int32_t start, int32_t end)
+{
+    return { start, end, 0, {} };
+}
 
 class ExceptionFrameTest : public EntryPointFixture {
 protected:
@@ -38,8 +41,7 @@ protected:
 
     // What a compiled method's prologue does: its method frame and its
     // call-stack entry, both linked for the run of body.
-    template <class Body>
-    void runCompiled(int32_t i, Body&& body)
+    template <class Body> void runCompiled(int32_t i, Body&& body)
     {
         MethodFrameGuard frame(envOf(i));
         CallStackEntry entry(core(), nullptr);
@@ -74,7 +76,8 @@ protected:
     // Method 0 as compiled: a try around body with the given clauses
     // (all protecting location 1); the catch block runs onCatch.
     template <class Body, class OnCatch>
-    Landing runTry(std::vector<HandlerRecord> clauses, std::vector<Traits*> types, Body&& body, OnCatch&& onCatch)
+    Landing runTry(
+        std::vector<HandlerRecord> clauses, std::vector<Traits*> types, Body&& body, OnCatch&& onCatch)
     {
         Landing landing;
         runCompiled(0, [&](MethodFrame*) {
@@ -95,8 +98,7 @@ protected:
                     break;
                 } catch (const ScriptException&) {
                     landing.handler = aotFindExceptionHandler(envOf(0), &handlerFrame, location,
-                                                              int32_t(clauses.size()), clauses.data(), types.data(),
-                                                              &landing.caught);
+                        int32_t(clauses.size()), clauses.data(), types.data(), &landing.caught);
                     landing.methodFrame = core()->currentMethodFrame();
                     landing.methodEnv = landing.methodFrame ? landing.methodFrame->env() : nullptr;
                     landing.callStackTop = core()->callStackTop();
@@ -109,8 +111,7 @@ protected:
     }
 
     // The exception that left body, or null.
-    template <class Body>
-    Exception* thrownBy(Body&& body)
+    template <class Body> Exception* thrownBy(Body&& body)
     {
         try {
             body();
@@ -135,7 +136,7 @@ TEST_F(ExceptionFrameTest, DeepThrowRestoresTheCatchingMethodsState)
     CallStackEntry* catchingEntry = nullptr;
     MethodInfo* catchingMethod = nullptr;
     Landing landing = runTry(
-        {clause(1, 2)}, {nullptr},
+        { clause(1, 2) }, { nullptr },
         [&] {
             catchingFrame = core()->currentMethodFrame();
             catchingEntry = core()->callStackTop();
@@ -154,8 +155,8 @@ TEST_F(ExceptionFrameTest, DeepThrowRestoresTheCatchingMethodsState)
     EXPECT_EQ(landing.callStackTop, catchingEntry);
     EXPECT_EQ(catchingMethod, methodOf(0));
     EXPECT_EQ(landing.scratchTop, scratchBefore); // the callee's segment is given back
-    EXPECT_NE(landing.exceptionFrame, nullptr);   // re-armed for the catch block
-    EXPECT_EQ(core()->afterCatchKinds, std::vector<int32_t>{ExceptionFrame::kScriptTry});
+    EXPECT_NE(landing.exceptionFrame, nullptr); // re-armed for the catch block
+    EXPECT_EQ(core()->afterCatchKinds, std::vector<int32_t> { ExceptionFrame::kScriptTry });
     // Everything is unlinked once the method has returned.
     EXPECT_EQ(core()->currentMethodFrame(), nullptr);
     EXPECT_EQ(core()->exceptionFrame(), nullptr);
@@ -195,17 +196,20 @@ TEST_F(ExceptionFrameTest, ClausesAreChosenByRangeThenType)
         int32_t expected; // -1: the exception leaves the method
     };
     const Case cases[] = {
-        {"first matching type wins", {clause(1, 2), clause(1, 2)}, {&sprocketTraits, &widgetTraits}, 1},
-        {"clause order, not specificity", {clause(1, 2), clause(1, 2)}, {&widgetTraits, &gadgetTraits}, 0},
-        {"range is half open", {clause(0, 1), clause(2, 3), clause(1, 2)}, {nullptr, nullptr, nullptr}, 2},
-        {"no clause matches", {clause(1, 2), clause(5, 9)}, {&sprocketTraits, nullptr}, -1},
+        { "first matching type wins", { clause(1, 2), clause(1, 2) }, { &sprocketTraits, &widgetTraits }, 1 },
+        { "clause order, not specificity", { clause(1, 2), clause(1, 2) }, { &widgetTraits, &gadgetTraits },
+            0 },
+        { "range is half open", { clause(0, 1), clause(2, 3), clause(1, 2) }, { nullptr, nullptr, nullptr },
+            2 },
+        { "no clause matches", { clause(1, 2), clause(5, 9) }, { &sprocketTraits, nullptr }, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConversionProbeObject* thrown = object(gadgetTraits);
         Landing landing;
         Exception* escaped = thrownBy([&] {
-            landing = runTry(c.clauses, c.types, [&] { aotThrow(frame(), thrown->toAtom()); }, [] {});
+            landing = runTry(
+                c.clauses, c.types, [&] { aotThrow(frame(), thrown->toAtom()); }, [] {});
         });
         EXPECT_EQ(landing.handler, c.expected);
         if (c.expected >= 0) {
@@ -221,14 +225,17 @@ TEST_F(ExceptionFrameTest, ClausesAreChosenByRangeThenType)
 
 TEST_F(ExceptionFrameTest, UntypedClauseCatchesNullAndUndefined)
 {
-    for (Atom value : {kNullObjectAtom, kUndefinedAtom}) {
-        Landing landing = runTry({clause(1, 2)}, {nullptr}, [&] { throwFromDepth(2, value); }, [] {});
+    for (Atom value : { kNullObjectAtom, kUndefinedAtom }) {
+        Landing landing = runTry(
+            { clause(1, 2) }, { nullptr }, [&] { throwFromDepth(2, value); }, [] {});
         EXPECT_EQ(landing.handler, 0);
         EXPECT_EQ(landing.caught, value);
     }
     // A typed clause does not.
-    Exception* escaped = thrownBy(
-        [&] { runTry({clause(1, 2)}, {&widgetTraits}, [&] { throwFromDepth(2, kNullObjectAtom); }, [] {}); });
+    Exception* escaped = thrownBy([&] {
+        runTry(
+            { clause(1, 2) }, { &widgetTraits }, [&] { throwFromDepth(2, kNullObjectAtom); }, [] {});
+    });
     ASSERT_NE(escaped, nullptr);
     EXPECT_EQ(escaped->atom(), kNullObjectAtom);
 }
@@ -238,11 +245,11 @@ TEST_F(ExceptionFrameTest, ThrowInsideTheCatchBlockGoesOutward)
     std::vector<int32_t> innerHandlers;
     const int stackLimitInits = core()->stackLimitInits;
     Landing outer = runTry(
-        {clause(1, 2)}, {nullptr},
+        { clause(1, 2) }, { nullptr },
         [&] {
             runCompiled(1, [&](MethodFrame*) {
                 Landing inner = runTry(
-                    {clause(1, 2)}, {nullptr}, [&] { throwFromDepth(3, intToAtom(1)); },
+                    { clause(1, 2) }, { nullptr }, [&] { throwFromDepth(3, intToAtom(1)); },
                     [&] { throwFromDepth(3, intToAtom(2)); });
                 innerHandlers.push_back(inner.handler); // never reached
             });
@@ -260,12 +267,18 @@ TEST_F(ExceptionFrameTest, RethrowKeepsTheSameExceptionAndItsTrace)
 {
     Exception* first = nullptr;
     Exception* escaped = thrownBy([&] {
-        runTry({clause(1, 2)}, {&sprocketTraits}, [&] {
-            runTry({clause(1, 2)}, {&sprocketTraits}, [&] {
-                first = thrownBy([&] { throwFromDepth(3, intToAtom(5)); });
-                core()->throwException(first); // as a handler rethrows it
-            }, [] {});
-        }, [] {});
+        runTry(
+            { clause(1, 2) }, { &sprocketTraits },
+            [&] {
+                runTry(
+                    { clause(1, 2) }, { &sprocketTraits },
+                    [&] {
+                        first = thrownBy([&] { throwFromDepth(3, intToAtom(5)); });
+                        core()->throwException(first); // as a handler rethrows it
+                    },
+                    [] {});
+            },
+            [] {});
     });
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(escaped, first);
@@ -282,13 +295,16 @@ TEST_F(ExceptionFrameTest, UncatchableExceptionPassesEveryScriptHandler)
 {
     Exception* uncatchable = nullptr;
     Exception* escaped = thrownBy([&] {
-        runTry({clause(1, 2), clause(0, 9)}, {nullptr, nullptr}, [&] {
-            runCompiled(1, [&](MethodFrame*) {
-                uncatchable = Exception::create(core(), intToAtom(1502));
-                uncatchable->setFlag(Exception::kUncatchable);
-                core()->throwException(uncatchable);
-            });
-        }, [] {});
+        runTry(
+            { clause(1, 2), clause(0, 9) }, { nullptr, nullptr },
+            [&] {
+                runCompiled(1, [&](MethodFrame*) {
+                    uncatchable = Exception::create(core(), intToAtom(1502));
+                    uncatchable->setFlag(Exception::kUncatchable);
+                    core()->throwException(uncatchable);
+                });
+            },
+            [] {});
     });
     EXPECT_EQ(escaped, uncatchable);
     EXPECT_EQ(core()->exceptionFrame(), nullptr);
@@ -300,15 +316,18 @@ TEST_F(ExceptionFrameTest, OutOfMemoryAbortIsNeverCaughtByAScriptHandler)
     void* scratchBefore = gc()->scratchTop();
     bool aborted = false;
     try {
-        runTry({clause(0, 9)}, {nullptr}, [&] {
-            runCompiled(1, [&](MethodFrame*) {
-                ExceptionFrame internal;
-                internal.beginTry(core(), ExceptionFrame::kInternalCatch);
-                VHgc::GCScratchMark mark;
-                gc()->allocScratch(8000, mark);
-                throw VHgc::OutOfMemoryAbort(nullptr);
-            });
-        }, [] {});
+        runTry(
+            { clause(0, 9) }, { nullptr },
+            [&] {
+                runCompiled(1, [&](MethodFrame*) {
+                    ExceptionFrame internal;
+                    internal.beginTry(core(), ExceptionFrame::kInternalCatch);
+                    VHgc::GCScratchMark mark;
+                    gc()->allocScratch(8000, mark);
+                    throw VHgc::OutOfMemoryAbort(nullptr);
+                });
+            },
+            [] {});
     } catch (const VHgc::OutOfMemoryAbort&) {
         aborted = true;
     }
@@ -331,16 +350,16 @@ TEST_F(ExceptionFrameTest, WillExceptionBeCaughtWalksTheArmedFrames)
         bool expected;
     };
     const Case cases[] = {
-        {"no frame", {}, false, false},
-        {"script try in a compiled method", {ExceptionFrame::kScriptTry}, false, true},
-        {"internal frames are passed over", {ExceptionFrame::kInternalCatch}, false, false},
-        {"a frame that catches everything", {ExceptionFrame::kCatchEverything, ExceptionFrame::kInternalCatch},
-         false, true},
-        {"an end-of-search frame stops the walk", {ExceptionFrame::kScriptTry, ExceptionFrame::kEndOfSearch},
-         false, false},
-        {"uncatchable passes script tries", {ExceptionFrame::kScriptTry}, true, false},
-        {"uncatchable still reaches the host", {ExceptionFrame::kCatchEverything, ExceptionFrame::kScriptTry},
-         true, true},
+        { "no frame", {}, false, false },
+        { "script try in a compiled method", { ExceptionFrame::kScriptTry }, false, true },
+        { "internal frames are passed over", { ExceptionFrame::kInternalCatch }, false, false },
+        { "a frame that catches everything",
+            { ExceptionFrame::kCatchEverything, ExceptionFrame::kInternalCatch }, false, true },
+        { "an end-of-search frame stops the walk",
+            { ExceptionFrame::kScriptTry, ExceptionFrame::kEndOfSearch }, false, false },
+        { "uncatchable passes script tries", { ExceptionFrame::kScriptTry }, true, false },
+        { "uncatchable still reaches the host",
+            { ExceptionFrame::kCatchEverything, ExceptionFrame::kScriptTry }, true, true },
     };
     methodOf(0)->setCompiled(nullptr);
     for (const Case& c : cases) {

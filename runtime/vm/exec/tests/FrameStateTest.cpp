@@ -10,7 +10,10 @@
 namespace tvmplus {
 namespace {
 
-Traits* fakeType(uintptr_t n) { return reinterpret_cast<Traits*>(n * 16); }
+Traits* fakeType(uintptr_t n)
+{
+    return reinterpret_cast<Traits*>(n * 16);
+}
 
 TEST(FrameStateTest, NewStateIsEmptyAndUntyped)
 {

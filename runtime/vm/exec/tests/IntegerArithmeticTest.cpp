@@ -17,22 +17,22 @@ struct BinaryRow {
     int32_t add;
     int32_t subtract;
     int32_t multiply;
-    int32_t divide;    // ToInt32 of the Number quotient
+    int32_t divide; // ToInt32 of the Number quotient
     int32_t remainder; // ToInt32 of the Number remainder
 };
 
 const BinaryRow kBinaryRows[] = {
-    {7,         2,         9,         5,          14,         3,         1},
-    {-7,        2,         -5,        -9,         -14,        -3,        -1},
-    {7,         -2,        5,         9,          -14,        -3,        1},
-    {INT32_MAX, 1,         INT32_MIN, INT32_MAX - 1, INT32_MAX, INT32_MAX, 0},
-    {INT32_MIN, -1,        INT32_MAX, INT32_MIN + 1, INT32_MIN, INT32_MIN, 0},
-    {INT32_MIN, 1,         INT32_MIN + 1, INT32_MAX, INT32_MIN, INT32_MIN, 0},
-    {INT32_MIN, INT32_MIN, 0,         0,          0,          1,         0},
-    {65536,     65536,     131072,    0,          0,          1,         0},
-    {5,         0,         5,         5,          0,          0,         0},
-    {INT32_MIN, 0,         INT32_MIN, INT32_MIN,  0,          0,         0},
-    {-1,        -1,        -2,        0,          1,          1,         0},
+    { 7, 2, 9, 5, 14, 3, 1 },
+    { -7, 2, -5, -9, -14, -3, -1 },
+    { 7, -2, 5, 9, -14, -3, 1 },
+    { INT32_MAX, 1, INT32_MIN, INT32_MAX - 1, INT32_MAX, INT32_MAX, 0 },
+    { INT32_MIN, -1, INT32_MAX, INT32_MIN + 1, INT32_MIN, INT32_MIN, 0 },
+    { INT32_MIN, 1, INT32_MIN + 1, INT32_MAX, INT32_MIN, INT32_MIN, 0 },
+    { INT32_MIN, INT32_MIN, 0, 0, 0, 1, 0 },
+    { 65536, 65536, 131072, 0, 0, 1, 0 },
+    { 5, 0, 5, 5, 0, 0, 0 },
+    { INT32_MIN, 0, INT32_MIN, INT32_MIN, 0, 0, 0 },
+    { -1, -1, -2, 0, 1, 1, 0 },
 };
 
 TEST(IntegerArithmeticTest, Int32OperatorsWrapAndNeverTrap)

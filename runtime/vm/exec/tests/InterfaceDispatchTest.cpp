@@ -17,7 +17,10 @@ namespace {
 
 class InterfaceDispatchTest : public CompiledCallFixture {
 protected:
-    Traits* instanceNamed(const char* name) { return pool->namedTraitsByName(core()->internStringLatin1(name)); }
+    Traits* instanceNamed(const char* name)
+    {
+        return pool->namedTraitsByName(core()->internStringLatin1(name));
+    }
 
     VTable* resolvedVTable(Traits* t, VTable* base)
     {
@@ -45,8 +48,8 @@ protected:
     // The dispatch id of a public method of t.
     uint32_t slotOf(Traits* t, const std::string& name)
     {
-        const Binding b = t->getTraitsBindings()->findBinding(core()->internStringLatin1(name.c_str()),
-            core()->publicNamespace());
+        const Binding b = t->getTraitsBindings()->findBinding(
+            core()->internStringLatin1(name.c_str()), core()->publicNamespace());
         return bindingId(b);
     }
 };
@@ -82,7 +85,8 @@ TEST_F(InterfaceDispatchTest, SharedBucketsAndOverridesFindTheirOwnEnvironments)
     // Eight methods in seven buckets: some bucket is a conflict table.
     int tables = 0;
     for (uint32_t b = 0; b < VTable::kInterfaceBucketCount; ++b)
-        if (dynamic_cast<InterfaceConflictTable*>(reinterpret_cast<VHgc::GCFinalizedObject*>(shapeV->interfaceBucket(b))))
+        if (dynamic_cast<InterfaceConflictTable*>(
+                reinterpret_cast<VHgc::GCFinalizedObject*>(shapeV->interfaceBucket(b))))
             ++tables;
     EXPECT_GE(tables, 1);
 }

@@ -48,7 +48,10 @@ public:
 
 class RecordingClassSource final : public BuiltinClassSource {
 public:
-    explicit RecordingClassSource(Events& events) : m_events(events) {}
+    explicit RecordingClassSource(Events& events)
+        : m_events(events)
+    {
+    }
     ClassClosure* resolveClassClosureByIndex(Toplevel*, uint32_t n) override
     {
         m_events.push_back("class " + std::to_string(n));
@@ -63,7 +66,11 @@ private:
 
 class LoadingCore final : public TestHostCore {
 public:
-    LoadingCore(VHgc::GC* gc, RecordingClassSource* source) : TestHostCore(gc), m_source(source) {}
+    LoadingCore(VHgc::GC* gc, RecordingClassSource* source)
+        : TestHostCore(gc)
+        , m_source(source)
+    {
+    }
     Toplevel* createToplevel(PoolEnv* builtinPoolEnv) override
     {
         lastBuiltinPoolEnv = builtinPoolEnv;
@@ -79,7 +86,10 @@ private:
 
 class LoadingManager final : public ExecutionManager {
 public:
-    explicit LoadingManager(Events& events) : m_events(events) {}
+    explicit LoadingManager(Events& events)
+        : m_events(events)
+    {
+    }
     void methodEnvCreated(MethodEnv* env) override
     {
         MethodInfo* m = env->method();
@@ -148,8 +158,10 @@ inline std::vector<uint8_t> stubOf(const CompiledBlockDescriptor* d)
 class LoadingFixture : public ::testing::Test {
 protected:
     LoadingFixture()
-        : source(events), manager(events), creators(m_collector.gc()),
-          m_core(std::make_unique<LoadingCore>(m_collector.gc(), &source))
+        : source(events)
+        , manager(events)
+        , creators(m_collector.gc())
+        , m_core(std::make_unique<LoadingCore>(m_collector.gc(), &source))
     {
         ObjectCreators::install(&creators);
         ExecutionManager::install(&manager);
@@ -194,7 +206,7 @@ protected:
     RecordingClassSource source;
     LoadingManager manager;
     RecordingFactory factory;
-    BuiltinLibrary libraryRecord{};
+    BuiltinLibrary libraryRecord {};
 
 private:
     CollectorForTests m_collector;

@@ -2,9 +2,9 @@
 // and receiver, weak copies, calls, construction and the debug name.
 #include <gtest/gtest.h>
 
+#include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
-#include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/exec/AotProperties.h"
 #include "runtime/vm/exec/tests/AccessFixture.h"
 
@@ -34,7 +34,7 @@ TEST_F(MethodClosureTest, CallingRunsTheMethodOnTheBoundReceiver)
     const Atom o = object(derivedVTable);
     MethodEnv* stop = derivedVTable->methodEnv(dispatchId(derived, "stop"));
     MethodClosure* c = MethodClosure::create(creators.closureVTable, nullptr, stop, o);
-    Atom argv[2] = {object(bagVTable), intToAtom(1)};
+    Atom argv[2] = { object(bagVTable), intToAtom(1) };
     EXPECT_EQ(c->call(1, argv), o);
     ASSERT_EQ(manager.calls.size(), 1u);
     EXPECT_EQ(manager.calls[0].env, stop);
@@ -54,14 +54,15 @@ TEST_F(MethodClosureTest, WeakCopiesAreEqualToEachOtherAndToTheStrongClosure)
     EXPECT_EQ(weak1->weakCopy(), weak1);
     EXPECT_TRUE(weak1->isCallable());
     EXPECT_EQ(weak1->callEnv(), run);
-    for (MethodClosure* a : {strong, weak1, weak2}) {
-        for (MethodClosure* b : {strong, weak1, weak2}) {
+    for (MethodClosure* a : { strong, weak1, weak2 }) {
+        for (MethodClosure* b : { strong, weak1, weak2 }) {
             EXPECT_TRUE(a->equals(b));
             EXPECT_EQ(a->hash(), b->hash());
         }
     }
     // Another receiver or method is another closure.
-    MethodClosure* elsewhere = MethodClosure::create(creators.closureVTable, nullptr, run, object(derivedVTable));
+    MethodClosure* elsewhere
+        = MethodClosure::create(creators.closureVTable, nullptr, run, object(derivedVTable));
     MethodEnv* stop = derivedVTable->methodEnv(dispatchId(derived, "stop"));
     MethodClosure* otherMethod = MethodClosure::create(creators.closureVTable, nullptr, stop, o);
     EXPECT_FALSE(weak1->equals(elsewhere));
@@ -76,11 +77,12 @@ TEST_F(MethodClosureTest, NewOnAClosureRaises1064NamingTheMethod)
 {
     const Multiname run = publicName("run");
     const Atom c = aotGetProperty(frame(), &run, object(derivedVTable));
-    Atom argv[1] = {kNullObjectAtom};
+    Atom argv[1] = { kNullObjectAtom };
     const Raised r = raised([&] { atomPointer<ScriptObject>(c)->construct(0, argv); });
     EXPECT_EQ(r.classNumber, kClassTypeError);
     EXPECT_EQ(r.id, 1064);
-    const std::string method = textOf(derivedVTable->methodEnv(dispatchId(derived, "run"))->method()->getMethodName());
+    const std::string method
+        = textOf(derivedVTable->methodEnv(dispatchId(derived, "run"))->method()->getMethodName());
     EXPECT_NE(r.message.find("method " + method + " as"), std::string::npos) << r.message;
 }
 
@@ -93,7 +95,8 @@ TEST_F(MethodClosureTest, DebugNameShowsReceiverAndMethod)
     atomPointer<ScriptObject>(c)->writeDebugName(writer);
     const std::string name = buffer.c_str();
     EXPECT_EQ(name.rfind("MC{", 0), 0u) << name;
-    const std::string method = textOf(derivedVTable->methodEnv(dispatchId(derived, "run"))->method()->getMethodName());
+    const std::string method
+        = textOf(derivedVTable->methodEnv(dispatchId(derived, "run"))->method()->getMethodName());
     EXPECT_NE(name.find(" " + method + "}@"), std::string::npos) << name;
 }
 

@@ -15,7 +15,7 @@
 namespace tvmplus {
 namespace {
 
-class MethodEnvTest : public EnvFixture {};
+class MethodEnvTest : public EnvFixture { };
 
 ScriptErrorRaised raisedBy(const std::function<void()>& f)
 {
@@ -35,14 +35,14 @@ TEST_F(MethodEnvTest, PrintableNames)
         uint32_t method;
         const char* name;
     } cases[] = {
-        {kMethodGetX, "test.pkg::Base/get x"},
-        {kMethodRun, "test.pkg::Base/run"},
-        {kMethodDerivedRun, "test.pkg::Derived/run"},
-        {kMethodBaseInit, "test.pkg::Base$init"},
-        {kMethodBaseCinit, "test.pkg::Base$cinit"},
-        {kMethodMake, "test.pkg::Base$/make"},
-        {kMethodPair, "pair"},
-        {kMethodAnonymous, "<anonymous>"},
+        { kMethodGetX, "test.pkg::Base/get x" },
+        { kMethodRun, "test.pkg::Base/run" },
+        { kMethodDerivedRun, "test.pkg::Derived/run" },
+        { kMethodBaseInit, "test.pkg::Base$init" },
+        { kMethodBaseCinit, "test.pkg::Base$cinit" },
+        { kMethodMake, "test.pkg::Base$/make" },
+        { kMethodPair, "pair" },
+        { kMethodAnonymous, "<anonymous>" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(textOf(method(c.method)->getMethodName()), c.name) << c.method;
@@ -77,11 +77,12 @@ TEST_F(MethodEnvTest, UntypedFunctionTakesAnyNumberOfArguments)
     load();
     makeScript();
     MethodInfo* pair = method(kMethodPair);
-    pair->makeFunction(nullptr, ScopeTraitsChain::create(gc(), instanceTraits(kClassFunction), scriptTypes,
-        nullptr, 0, nullptr, nullptr));
+    pair->makeFunction(nullptr,
+        ScopeTraitsChain::create(
+            gc(), instanceTraits(kClassFunction), scriptTypes, nullptr, 0, nullptr, nullptr));
     // Both parameters become optional with undefined as default, and extra
     // arguments are ignored; a signature rebuilt later agrees.
-    for (ResolvedSignature* s : {pair->getSignature(), ResolvedSignature::build(pair, nullptr, false)}) {
+    for (ResolvedSignature* s : { pair->getSignature(), ResolvedSignature::build(pair, nullptr, false) }) {
         EXPECT_EQ(s->paramCount(), 2);
         EXPECT_EQ(s->optionalCount(), 2);
         EXPECT_EQ(s->requiredParamCount(), 0);
@@ -136,7 +137,8 @@ TEST_F(MethodEnvTest, SubclassSharesBaseEnvironmentsInSlotsItDoesNotOverride)
     // counts only what the subclass does not share.
     EXPECT_EQ(poolEnv->methodEnv(kMethodRun)->method(), method(kMethodRun));
     EXPECT_EQ(poolEnv->methodEnv(kMethodDerivedRun)->method(), method(kMethodDerivedRun));
-    EXPECT_EQ(derivedVTable->bytesUsed(), VTable::kFixedSize + 8u * derivedVTable->methodCount() + 16u * 2 + 112);
+    EXPECT_EQ(
+        derivedVTable->bytesUsed(), VTable::kFixedSize + 8u * derivedVTable->methodCount() + 16u * 2 + 112);
     EXPECT_EQ(manager.resolved.size(), 3u);
     EXPECT_NE(console.text.find("WARNING: empty disp_id 1 on "), std::string::npos) << console.text;
 }
@@ -146,8 +148,8 @@ TEST_F(MethodEnvTest, EnvironmentOfAnotherTypesScopeIsRefused)
     load();
     VTable* baseVTable = resolvedVTable(instanceTraits(kClassBase), nullptr);
     ScopeChain* baseScope = baseVTable->methodEnv(0)->scope();
-    const ScriptErrorRaised e =
-        raisedBy([&] { MethodEnv::create(gc(), method(kMethodDerivedRun), baseScope); });
+    const ScriptErrorRaised e
+        = raisedBy([&] { MethodEnv::create(gc(), method(kMethodDerivedRun), baseScope); });
     EXPECT_EQ(e.errorClass, ScriptErrorClass::VerifyError);
     EXPECT_EQ(e.errorId, 1107);
     EXPECT_EQ(console.text.rfind("ERROR test.pkg::Derived/run ", 0), 0u) << console.text;
@@ -163,11 +165,11 @@ protected:
         objectClass = makeBuiltinClass(kBuiltinObject, objectVTable);
         // Scope types as the verifier records them: the class over the
         // script's scope, the instances over the class.
-        for (uint32_t c : {kClassBase, kClassDerived}) {
+        for (uint32_t c : { kClassBase, kClassDerived }) {
             Traits* ct = classTraits(c);
             Traits* ti = ct->instanceTraits();
-            const ScopeTraitsChain* classTypes =
-                ScopeTraitsChain::create(gc(), ct, scriptTypes, nullptr, 0, nullptr, ct);
+            const ScopeTraitsChain* classTypes
+                = ScopeTraitsChain::create(gc(), ct, scriptTypes, nullptr, 0, nullptr, ct);
             ct->setDeclaringScope(classTypes);
             ti->setDeclaringScope(ScopeTraitsChain::create(gc(), ti, classTypes, nullptr, 0, ct, ti));
         }
@@ -213,7 +215,8 @@ TEST_F(ClassCreationTest, ClassObjectIsLinkedAndInitialised)
     EXPECT_EQ(derivedInstances->base(), cvtable->ivtable());
     uint32_t shared = 0;
     for (uint32_t i = 0; i < derivedInstances->methodCount(); ++i)
-        shared += derivedInstances->methodEnv(i) && derivedInstances->methodEnv(i) == cvtable->ivtable()->methodEnv(i);
+        shared += derivedInstances->methodEnv(i)
+            && derivedInstances->methodEnv(i) == cvtable->ivtable()->methodEnv(i);
     EXPECT_EQ(shared, 2u); // get x and stop; run is Derived's own
 }
 
@@ -225,12 +228,13 @@ TEST_F(ClassCreationTest, WrongOrMissingBaseClassIsRefused)
         ScriptErrorClass errorClass;
         int32_t errorId;
     } cases[] = {
-        {kClassDerived, true, ScriptErrorClass::VerifyError, 1108}, // Object given, Base declared
-        {kClassDerived, false, ScriptErrorClass::TypeError, 1009},
-        {kClassBase, false, ScriptErrorClass::TypeError, 1009},
+        { kClassDerived, true, ScriptErrorClass::VerifyError, 1108 }, // Object given, Base declared
+        { kClassDerived, false, ScriptErrorClass::TypeError, 1009 },
+        { kClassBase, false, ScriptErrorClass::TypeError, 1009 },
     };
     for (const auto& c : cases) {
-        const ScriptErrorRaised e = raisedBy([&] { newclass(c.classIndex, c.withBase ? objectClass : nullptr); });
+        const ScriptErrorRaised e
+            = raisedBy([&] { newclass(c.classIndex, c.withBase ? objectClass : nullptr); });
         EXPECT_EQ(e.errorClass, c.errorClass) << c.classIndex;
         EXPECT_EQ(e.errorId, c.errorId) << c.classIndex;
     }
@@ -249,9 +253,9 @@ TEST_F(ClassCreationTest, ArgumentsCalleeIsBoundMethodOrFunctionObject)
             run = instances->methodEnv(i);
     ASSERT_NE(run, nullptr);
     FixtureObject* receiver = creators.make(instances);
-    Atom argv[] = {atomOf(receiver), intToAtom(1), intToAtom(2)};
+    Atom argv[] = { atomOf(receiver), intToAtom(1), intToAtom(2) };
     FixtureObject* arguments = fixtureOf(run->createArguments(argv, 2));
-    EXPECT_EQ(arguments->values, (std::vector<Atom>{intToAtom(1), intToAtom(2)}));
+    EXPECT_EQ(arguments->values, (std::vector<Atom> { intToAtom(1), intToAtom(2) }));
     FixtureObject* callee = atomPointer<FixtureObject>(arguments->hidden.at("callee"));
     EXPECT_EQ(callee->env, run);
     EXPECT_EQ(callee->receiver, atomOf(receiver));
@@ -260,8 +264,9 @@ TEST_F(ClassCreationTest, ArgumentsCalleeIsBoundMethodOrFunctionObject)
     VTable* functionInstances = resolvedVTable(instanceTraits(kClassFunction), objectVTable);
     FixtureObject* functionClass = makeBuiltinClass(kBuiltinFunction, functionInstances);
     MethodInfo* pair = method(kMethodPair);
-    pair->makeFunction(nullptr, ScopeTraitsChain::create(gc(), instanceTraits(kClassFunction), scriptTypes,
-        nullptr, 0, nullptr, nullptr));
+    pair->makeFunction(nullptr,
+        ScopeTraitsChain::create(
+            gc(), instanceTraits(kClassFunction), scriptTypes, nullptr, 0, nullptr, nullptr));
     FixtureObject* function = fixtureOf(scriptEnv->newfunction(pair, nullptr));
     ASSERT_NE(function, nullptr);
     EXPECT_EQ(function->delegate, functionClass->prototype);
@@ -271,13 +276,14 @@ TEST_F(ClassCreationTest, ArgumentsCalleeIsBoundMethodOrFunctionObject)
     EXPECT_EQ(poolEnv->methodEnv(kMethodPair), function->env);
     EXPECT_EQ(functionInstances->ivtable(), objectVTable);
 
-    Atom fargv[] = {atomOf(global), intToAtom(7)};
+    Atom fargv[] = { atomOf(global), intToAtom(7) };
     FixtureObject* fargs = atomPointer<FixtureObject>(aotNewArguments(function->env, fargv, 1));
-    EXPECT_EQ(fargs->values, (std::vector<Atom>{intToAtom(7)}));
+    EXPECT_EQ(fargs->values, (std::vector<Atom> { intToAtom(7) }));
     EXPECT_EQ(fargs->hidden.at("callee"), atomOf(function));
     // Extra arguments beyond the two parameters form the rest array.
-    Atom rargv[] = {atomOf(global), intToAtom(1), intToAtom(2), intToAtom(3), intToAtom(4)};
-    EXPECT_EQ(fixtureOf(function->env->createRest(rargv, 4))->values, (std::vector<Atom>{intToAtom(3), intToAtom(4)}));
+    Atom rargv[] = { atomOf(global), intToAtom(1), intToAtom(2), intToAtom(3), intToAtom(4) };
+    EXPECT_EQ(fixtureOf(function->env->createRest(rargv, 4))->values,
+        (std::vector<Atom> { intToAtom(3), intToAtom(4) }));
     EXPECT_TRUE(fixtureOf(function->env->createRest(rargv, 2))->values.empty());
 }
 
@@ -299,14 +305,15 @@ TEST_F(MethodEnvTest, SelectionRulesParseDescribeAndMatch)
         std::string rest; // where the cursor stops
         std::vector<uint32_t> matching; // among methods 4..7
     } cases[] = {
-        {n5, "methods processed in the range " + n5 + "-", "", {5, 6, 7}},
-        {n5 + ",x", "methods processed in the range " + n5 + "-" + n5, ",x", {5}},
-        {n5 + "-" + n7 + ",", "methods processed in the range " + n5 + "-" + n7, ",", {5, 6, 7}},
-        {"-" + n5, "methods processed in the range -" + n5, "", {4, 5}},
-        {"test.pkg::Base/run,y", "methods with a name that exactly matches 'test.pkg::Base/run'", ",y", {5}},
-        {"%Base/(run|stop)%,z", "methods with names matching 'Base/(run|stop)'", "%,z", {5, 6}},
-        {"%get", "methods with names matching 'get'", "", {4}},
-        {"%(%", "", "%", {}},
+        { n5, "methods processed in the range " + n5 + "-", "", { 5, 6, 7 } },
+        { n5 + ",x", "methods processed in the range " + n5 + "-" + n5, ",x", { 5 } },
+        { n5 + "-" + n7 + ",", "methods processed in the range " + n5 + "-" + n7, ",", { 5, 6, 7 } },
+        { "-" + n5, "methods processed in the range -" + n5, "", { 4, 5 } },
+        { "test.pkg::Base/run,y", "methods with a name that exactly matches 'test.pkg::Base/run'", ",y",
+            { 5 } },
+        { "%Base/(run|stop)%,z", "methods with names matching 'Base/(run|stop)'", "%,z", { 5, 6 } },
+        { "%get", "methods with names matching 'get'", "", { 4 } },
+        { "%(%", "", "%", {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -317,7 +324,10 @@ TEST_F(MethodEnvTest, SelectionRulesParseDescribeAndMatch)
         if (!c.description.empty())
             EXPECT_EQ(rule->describe(), c.description);
         else
-            EXPECT_EQ(rule->describe().rfind("methods with a name that exactly matches '*** REGULAR EXPRESSION PARSE ERROR *** : ", 0), 0u);
+            EXPECT_EQ(
+                rule->describe().rfind(
+                    "methods with a name that exactly matches '*** REGULAR EXPRESSION PARSE ERROR *** : ", 0),
+                0u);
         std::vector<uint32_t> matching;
         for (uint32_t m = kMethodGetX; m <= kMethodMake; ++m)
             if (rule->matches(method(m)))
@@ -339,7 +349,7 @@ TEST_F(MethodEnvTest, DebuggerInformationWidensLinesAndNamesRegistersOnce)
     DebuggerMethodInfo* info = DebuggerMethodInfo::create(core(), 4, 0);
     String* undefinedName = core()->constant(ConstantString::undefined);
     EXPECT_EQ(info->firstLine(), -1);
-    for (int32_t line : {12, 9, 15, 10})
+    for (int32_t line : { 12, 9, 15, 10 })
         info->seeLine(line);
     EXPECT_EQ(info->firstLine(), 9);
     EXPECT_EQ(info->lastLine(), 15);
@@ -347,7 +357,7 @@ TEST_F(MethodEnvTest, DebuggerInformationWidensLinesAndNamesRegistersOnce)
     String* a = core()->internStringLatin1("a");
     info->setRegisterName(1, a);
     info->setRegisterName(1, core()->internStringLatin1("b")); // the first name stays
-    info->setRegisterName(9, a);                               // out of range: ignored
+    info->setRegisterName(9, a); // out of range: ignored
     EXPECT_EQ(info->registerName(1), a);
     EXPECT_EQ(info->registerName(2), undefinedName);
     EXPECT_EQ(info->registerName(-1), undefinedName);
@@ -368,10 +378,11 @@ TEST_F(MethodEnvTest, SecondBindingToATraitsIsRefused)
     load();
     core()->config().verbose |= kVerboseParse;
     MethodInfo* run = method(kMethodRun);
-    for (uint32_t c : {kClassBase, kClassDerived})
+    for (uint32_t c : { kClassBase, kClassDerived })
         EXPECT_FALSE(run->makeMethodOf(instanceTraits(c))) << c;
     EXPECT_EQ(run->declaringTraits(), instanceTraits(kClassBase));
-    EXPECT_EQ(console.text.rfind("WARNING: method test.pkg::Base/run was already bound to ", 0), 0u) << console.text;
+    EXPECT_EQ(console.text.rfind("WARNING: method test.pkg::Base/run was already bound to ", 0), 0u)
+        << console.text;
 }
 
 } // namespace

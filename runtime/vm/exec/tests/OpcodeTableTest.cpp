@@ -22,16 +22,25 @@ TEST(OpcodeTableTest, RowsMatchTheInstructionSet)
         const char* name;
     };
     const Row kRows[] = {
-        {0x03, 0, true, -1, "throw"},          {0x1B, 2, false, -1, "lookupswitch"},
-        {0x24, 1, false, 1, "pushbyte"},       {0x32, 2, true, 1, "hasnext2"},
-        {0x44, 2, true, 0, "callstatic"},      {0x4F, 2, true, -1, "callpropvoid"},
-        {0x61, 1, true, -2, "setproperty"},    {0x65, 1, false, 1, "getscopeobject"},
-        {0xB1, 0, true, -1, "instanceof"},     {0xD7, 0, false, -1, "setlocal3"},
-        {0xEF, 4, true, 0, "debug"},           {0xF3, 0, false, 0, "timestamp"},
-        {0x00, -1, false, 0, "0x00"},          {0x3F, -1, false, 0, "0x3F"},
-        {0x33, -1, false, 0, "lix8"},          {0x5B, -1, false, 0, "findpropglobalstrict"},
-        {0x7B, -1, false, 0, "DISABLED_convert_f4"}, {0xF5, -1, false, 0, "restarg"},
-        {0xFF, -1, false, 0, "0xFF"},
+        { 0x03, 0, true, -1, "throw" },
+        { 0x1B, 2, false, -1, "lookupswitch" },
+        { 0x24, 1, false, 1, "pushbyte" },
+        { 0x32, 2, true, 1, "hasnext2" },
+        { 0x44, 2, true, 0, "callstatic" },
+        { 0x4F, 2, true, -1, "callpropvoid" },
+        { 0x61, 1, true, -2, "setproperty" },
+        { 0x65, 1, false, 1, "getscopeobject" },
+        { 0xB1, 0, true, -1, "instanceof" },
+        { 0xD7, 0, false, -1, "setlocal3" },
+        { 0xEF, 4, true, 0, "debug" },
+        { 0xF3, 0, false, 0, "timestamp" },
+        { 0x00, -1, false, 0, "0x00" },
+        { 0x3F, -1, false, 0, "0x3F" },
+        { 0x33, -1, false, 0, "lix8" },
+        { 0x5B, -1, false, 0, "findpropglobalstrict" },
+        { 0x7B, -1, false, 0, "DISABLED_convert_f4" },
+        { 0xF5, -1, false, 0, "restarg" },
+        { 0xFF, -1, false, 0, "0xFF" },
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);

@@ -61,15 +61,15 @@ protected:
     // The error a default value raises, or none.
     std::optional<int32_t> defaultError(uint32_t index, uint8_t kind, const Traits* type)
     {
-        const error_test::RaisedScriptError e =
-            error_test::raisedErrorOf([&] { m_pool->getDefaultValue(raising(), index, kind, type); });
+        const error_test::RaisedScriptError e
+            = error_test::raisedErrorOf([&] { m_pool->getDefaultValue(raising(), index, kind, type); });
         if (!e.raised)
             return std::nullopt;
         EXPECT_EQ(e.classNumber, kClassVerifyError) << e.message;
         return e.id;
     }
 
-    error_test::ErrorToplevel m_toplevel{core()};
+    error_test::ErrorToplevel m_toplevel { core() };
     PoolObject* m_pool;
     Traits m_int { kBuiltinInt, nullptr };
     Traits m_uint { kBuiltinUint, nullptr };
@@ -209,8 +209,8 @@ TEST_F(PoolObjectTest, TypeNamesResolveToThePoolsOwnTypes)
     // Index 0 is the any type; the count itself is out of range.
     EXPECT_EQ(m_pool->resolveTypeName(0, raising()), nullptr);
     const std::string count = std::to_string(m_pool->multinameCount());
-    const error_test::RaisedScriptError e =
-        error_test::raisedErrorOf([&] { m_pool->resolveTypeName(m_pool->multinameCount(), raising()); });
+    const error_test::RaisedScriptError e
+        = error_test::raisedErrorOf([&] { m_pool->resolveTypeName(m_pool->multinameCount(), raising()); });
     EXPECT_EQ(e.classNumber, kClassVerifyError);
     EXPECT_EQ(e.id, kErrCpoolIndexRange) << "an index equal to the count was accepted";
     EXPECT_EQ(e.message, "Error #1032: Cpool index " + count + " is out of range " + count + ".");
@@ -227,8 +227,8 @@ TEST_F(PoolObjectTest, TypeNamesResolveToThePoolsOwnTypes)
         if (name.name()->equalsLatin1("Shape"))
             found = shapes->resolveTypeName(i, raising());
         if (name.name()->equalsLatin1("Number") || name.name()->equalsLatin1("Vector")) {
-            const error_test::RaisedScriptError unknown =
-                error_test::raisedErrorOf([&] { shapes->resolveTypeName(i, raising()); });
+            const error_test::RaisedScriptError unknown
+                = error_test::raisedErrorOf([&] { shapes->resolveTypeName(i, raising()); });
             EXPECT_EQ(unknown.id, kErrClassNotFound) << "an unknown type resolved";
         }
     }

@@ -9,7 +9,7 @@
 namespace tvmplus {
 namespace {
 
-class ScopeChainTest : public EnvFixture {};
+class ScopeChainTest : public EnvFixture { };
 
 TEST_F(ScopeChainTest, TypeChainFormsAgree)
 {
@@ -20,29 +20,32 @@ TEST_F(ScopeChainTest, TypeChainFormsAgree)
     Traits* own = classTraits(kClassBase);
 
     const ScopeTraitsChain* outer = ScopeTraitsChain::create(gc(), own, nullptr, nullptr, 0, a, nullptr);
-    Traits* const types[] = {b, c};
+    Traits* const types[] = { b, c };
     // Outer entries, the given ones (the last a with-scope), the appended
     // Traits counted, the own-object Traits not.
     const ScopeTraitsChain* chain = ScopeTraitsChain::fromTraitsArray(gc(), own, outer, types, 2, 1, a, own);
     ASSERT_EQ(chain->size(), 4u);
     ASSERT_EQ(chain->fullSize(), 5u);
-    const Traits* expected[] = {a, b, c, a, own};
-    const bool with[] = {false, false, true, false, false};
+    const Traits* expected[] = { a, b, c, a, own };
+    const bool with[] = { false, false, true, false, false };
     for (uint32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(chain->entryTraits(i), expected[i]) << i;
         EXPECT_EQ(chain->isWithScope(i), with[i]) << i;
     }
 
-    const uintptr_t entries[] = {reinterpret_cast<uintptr_t>(b),
-        reinterpret_cast<uintptr_t>(c) | ScopeTraitsChain::kWithScopeTag};
-    EXPECT_TRUE(ScopeTraitsChain::equals(chain, ScopeTraitsChain::create(gc(), own, outer, entries, 2, a, own)));
-    EXPECT_FALSE(ScopeTraitsChain::equals(chain, ScopeTraitsChain::create(gc(), own, outer, entries, 2, a, nullptr)));
-    EXPECT_FALSE(ScopeTraitsChain::equals(chain, ScopeTraitsChain::create(gc(), own, outer, entries, 1, a, own)));
+    const uintptr_t entries[] = { reinterpret_cast<uintptr_t>(b),
+        reinterpret_cast<uintptr_t>(c) | ScopeTraitsChain::kWithScopeTag };
+    EXPECT_TRUE(
+        ScopeTraitsChain::equals(chain, ScopeTraitsChain::create(gc(), own, outer, entries, 2, a, own)));
+    EXPECT_FALSE(
+        ScopeTraitsChain::equals(chain, ScopeTraitsChain::create(gc(), own, outer, entries, 2, a, nullptr)));
+    EXPECT_FALSE(
+        ScopeTraitsChain::equals(chain, ScopeTraitsChain::create(gc(), own, outer, entries, 1, a, own)));
     EXPECT_FALSE(ScopeTraitsChain::equals(chain, chain->cloneWithTraits(gc(), b)));
     EXPECT_EQ(chain->cloneWithTraits(gc(), own), chain);
     EXPECT_EQ(chain->cloneWithTraits(gc(), b)->traits(), b);
 
-    Traits* const list[] = {a, b, own, nullptr};
+    Traits* const list[] = { a, b, own, nullptr };
     const ScopeTraitsChain* fromList = ScopeTraitsChain::fromList(gc(), own, list);
     EXPECT_EQ(fromList->size(), 2u);
     EXPECT_EQ(fromList->fullSize(), 3u);
@@ -50,7 +53,8 @@ TEST_F(ScopeChainTest, TypeChainFormsAgree)
 
     // More entries than fit the native stack.
     std::vector<Traits*> many(300, b);
-    const ScopeTraitsChain* deep = ScopeTraitsChain::fromTraitsArray(gc(), own, nullptr, many.data(), 300, 0, nullptr, nullptr);
+    const ScopeTraitsChain* deep
+        = ScopeTraitsChain::fromTraitsArray(gc(), own, nullptr, many.data(), 300, 0, nullptr, nullptr);
     EXPECT_EQ(deep->size(), 300u);
     EXPECT_EQ(deep->entryTraits(299), b);
 }
@@ -72,8 +76,10 @@ TEST_F(ScopeChainTest, CopyForAnotherVTableKeepsValuesAndReownsTypes)
     EXPECT_EQ(copy->getScope(0), atomOf(global));
 
     // Creation copies the outer chain's values in front.
-    const ScopeTraitsChain* twoLevels = ScopeTraitsChain::create(gc(), base, scriptTypes, nullptr, 0, base, nullptr);
-    ScopeChain* inner = ScopeChain::create(gc(), other, poolEnv, twoLevels, scriptScope, core()->publicNamespace());
+    const ScopeTraitsChain* twoLevels
+        = ScopeTraitsChain::create(gc(), base, scriptTypes, nullptr, 0, base, nullptr);
+    ScopeChain* inner
+        = ScopeChain::create(gc(), other, poolEnv, twoLevels, scriptScope, core()->publicNamespace());
     EXPECT_EQ(inner->getScope(0), atomOf(global));
     EXPECT_EQ(inner->defaultXmlNamespace(), core()->publicNamespace());
 
@@ -97,7 +103,8 @@ TEST_F(ScopeChainTest, ClosureCacheAndActivationShareOneWord)
     MethodInfo* stop = method(kMethodStop);
     stop->setFlag(MethodInfo::kNeedActivation);
     Traits* activation = Traits::newTraits(gc(), pool, nullptr, 32, 0, nullptr, TraitsKind::Activation);
-    stop->setActivationScope(ScopeTraitsChain::create(gc(), activation, scriptTypes, nullptr, 0, nullptr, nullptr));
+    stop->setActivationScope(
+        ScopeTraitsChain::create(gc(), activation, scriptTypes, nullptr, 0, nullptr, nullptr));
     VTable* baseVTable = resolvedVTable(instanceTraits(kClassBase), nullptr);
     MethodEnv* stopEnv = nullptr;
     for (uint32_t i = 0; i < baseVTable->methodCount(); ++i)

@@ -24,14 +24,15 @@ protected:
     MethodEnv* load(CompiledBlockDescriptor* d, Toplevel* toplevel, DomainEnv* env)
     {
         BlockBindings bindings(d);
-        MethodEnv* entry = core()->handleActionBlock(d->block, size_t(d->blockLength), toplevel, env, &bindings,
-            nullptr, 0);
+        MethodEnv* entry = core()->handleActionBlock(
+            d->block, size_t(d->blockLength), toplevel, env, &bindings, nullptr, 0);
         keep(entry);
         return entry;
     }
     MethodEnv* loadStub(const std::vector<uint8_t>& stub, Toplevel* toplevel, DomainEnv* env)
     {
-        MethodEnv* entry = core()->handleActionBlock(stub.data(), stub.size(), toplevel, env, nullptr, nullptr, 0);
+        MethodEnv* entry
+            = core()->handleActionBlock(stub.data(), stub.size(), toplevel, env, nullptr, nullptr, 0);
         keep(entry);
         return entry;
     }
@@ -45,7 +46,8 @@ TEST_F(ScriptLoadingTest, BuiltinPoolMarksEveryMethodAndInitialiserBuiltin)
     EXPECT_EQ(pool->domain(), core()->builtinDomain());
     EXPECT_EQ(core()->currentCompatibilityFlags(), TvmCore::compatibilityBitsForVersion(34));
     for (uint32_t i = 0; i < pool->methodCount(); ++i)
-        EXPECT_TRUE(pool->getMethodInfo(i)->hasFlag(MethodInfo::kBuiltin)) << methodText(pool->getMethodInfo(i));
+        EXPECT_TRUE(pool->getMethodInfo(i)->hasFlag(MethodInfo::kBuiltin))
+            << methodText(pool->getMethodInfo(i));
     for (uint32_t i = 0; i < pool->classCount(); ++i)
         EXPECT_TRUE(pool->getClassTraits(i)->init()->hasFlag(MethodInfo::kBuiltin));
     for (uint32_t i = 0; i < pool->scriptCount(); ++i)
@@ -65,13 +67,16 @@ TEST_F(ScriptLoadingTest, ToplevelRunsInitialisersAsTheVerifySwitchesSay)
         Events expected;
     };
     const Case cases[] = {
-        { false, false, { "made script 1", "invoke Object$cinit", "invoke test.pkg::Class$cinit", "made script 0",
-                            "invoke global$init", "class 17", "notify" } },
-        { true, false, { "made script 1", "made script 0", "notify", "invoke Object$cinit",
-                           "invoke test.pkg::Class$cinit", "invoke global$init" } },
+        { false, false,
+            { "made script 1", "invoke Object$cinit", "invoke test.pkg::Class$cinit", "made script 0",
+                "invoke global$init", "class 17", "notify" } },
+        { true, false,
+            { "made script 1", "made script 0", "notify", "invoke Object$cinit",
+                "invoke test.pkg::Class$cinit", "invoke global$init" } },
         { false, true, { "made script 1", "made script 0", "notify" } },
-        { true, true, { "made script 1", "made script 0", "notify", "invoke Object$cinit",
-                          "invoke test.pkg::Class$cinit", "invoke global$init" } },
+        { true, true,
+            { "made script 1", "made script 0", "notify", "invoke Object$cinit",
+                "invoke test.pkg::Class$cinit", "invoke global$init" } },
     };
     core()->initBuiltinPool(0, libraryRecord);
     // Every toplevel of the core is set up anew, with the switches of the

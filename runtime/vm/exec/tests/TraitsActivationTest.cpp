@@ -10,9 +10,11 @@
 namespace tvmplus {
 namespace {
 
-void compiledActivationInit() {}
+void compiledActivationInit()
+{
+}
 
-class TraitsActivationTest : public ParserFixture {};
+class TraitsActivationTest : public ParserFixture { };
 
 TEST_F(TraitsActivationTest, ActivationsTakeTheirCompiledInitialiser)
 {

@@ -36,7 +36,10 @@ public:
     std::string text;
 };
 
-inline std::string typeText(const Traits* t) { return t ? traitsForError(t) : std::string("*"); }
+inline std::string typeText(const Traits* t)
+{
+    return t ? traitsForError(t) : std::string("*");
+}
 
 // One line per operation: "<name> <operands> : <type>" for the emits,
 // "nullcheck <index>", "coerce <index> <type>", "drop <count>", and, with
@@ -44,32 +47,39 @@ inline std::string typeText(const Traits* t) { return t ? traitsForError(t) : st
 // "end".
 class LoggingWriter final : public VerifiedCodeWriter {
 public:
-    explicit LoggingWriter(bool positions = false) : m_positions(positions) {}
+    explicit LoggingWriter(bool positions = false)
+        : m_positions(positions)
+    {
+    }
 
     void emitOp(const FrameState*, const uint8_t*, uint32_t op, Traits* type) override
     {
         log.push_back(name(op) + " : " + typeText(type));
     }
-    void emitOpWithOperand(const FrameState*, const uint8_t*, uint32_t op, uint32_t operand, Traits* type) override
+    void emitOpWithOperand(
+        const FrameState*, const uint8_t*, uint32_t op, uint32_t operand, Traits* type) override
     {
         log.push_back(name(op) + " " + std::to_string(operand) + " : " + typeText(type));
     }
-    void emitOpWithTwoOperands(const FrameState*, const uint8_t*, uint32_t op, uint32_t a, uint32_t b,
-                               Traits* type) override
+    void emitOpWithTwoOperands(
+        const FrameState*, const uint8_t*, uint32_t op, uint32_t a, uint32_t b, Traits* type) override
     {
         log.push_back(name(op) + " " + std::to_string(a) + " " + std::to_string(b) + " : " + typeText(type));
     }
-    void emitMethodCall(const FrameState*, const uint8_t*, uint32_t op, MethodInfo* m, uint32_t id, uint32_t argc,
-                        Traits* type) override
+    void emitMethodCall(const FrameState*, const uint8_t*, uint32_t op, MethodInfo* m, uint32_t id,
+        uint32_t argc, Traits* type) override
     {
-        log.push_back(name(op) + " " + textOf(m->getMethodName()) + " id=" + std::to_string(id) + " argc="
-            + std::to_string(argc) + " : " + typeText(type));
+        log.push_back(name(op) + " " + textOf(m->getMethodName()) + " id=" + std::to_string(id)
+            + " argc=" + std::to_string(argc) + " : " + typeText(type));
     }
     void emitDropUnderTop(const FrameState*, const uint8_t*, uint32_t count) override
     {
         log.push_back("drop " + std::to_string(count));
     }
-    void emitNullCheck(const FrameState*, int32_t index) override { log.push_back("nullcheck " + std::to_string(index)); }
+    void emitNullCheck(const FrameState*, int32_t index) override
+    {
+        log.push_back("nullcheck " + std::to_string(index));
+    }
     void emitCoerce(const FrameState*, int32_t index, Traits* type) override
     {
         log.push_back("coerce " + std::to_string(index) + " " + typeText(type));
@@ -80,7 +90,10 @@ public:
         position("begin");
     }
     void endMethod(const FrameState*) override { position("end"); }
-    void beginBlock(const FrameState* s) override { position("block " + std::to_string(s->position - m_code)); }
+    void beginBlock(const FrameState* s) override
+    {
+        position("block " + std::to_string(s->position - m_code));
+    }
     void beforeInstruction(const FrameState*, const uint8_t* pc) override
     {
         position("before " + std::to_string(pc - m_code));
@@ -108,7 +121,7 @@ protected:
     explicit VerifierFixture(const char* library = "verifier_library")
     {
         const BlockBytes b = testBlock(library);
-        const BuiltinLibrary record{ descriptorFor(b.bytes, b.size), nullptr, nullptr, nullptr };
+        const BuiltinLibrary record { descriptorFor(b.bytes, b.size), nullptr, nullptr, nullptr };
         core()->initBuiltinPool(0, record);
         core()->setConsoleStream(&console);
         pool = core()->builtinPool();
@@ -131,8 +144,9 @@ protected:
         for (uint32_t i = 0; i < pool->methodCount(); ++i) {
             MethodInfo* m = pool->getMethodInfo(i);
             const std::string text = m && m->getMethodName() ? textOf(m->getMethodName()) : std::string();
-            if (text == name || (text.size() > name.size() && text.compare(text.size() - name.size() - 1,
-                                                                           std::string::npos, "/" + name) == 0))
+            if (text == name
+                || (text.size() > name.size()
+                    && text.compare(text.size() - name.size() - 1, std::string::npos, "/" + name) == 0))
                 return m;
         }
         ADD_FAILURE() << "no method " << name;
@@ -154,7 +168,7 @@ protected:
     CapturedConsole console;
 
 private:
-    error_test::ErrorToplevel m_errorToplevel{ core() };
+    error_test::ErrorToplevel m_errorToplevel { core() };
 
 protected:
     PoolObject* pool = nullptr;

@@ -58,13 +58,18 @@ TEST_F(VerifierPolicyTest, TraceNamesThresholdsAndVerifiedMethods)
     EXPECT_EQ(m->osrThreshold(), 5u);
     Atom argv[1] = { kUndefinedAtom };
     callAtoms(envOf("backwardToLabel"), 0, argv);
-    EXPECT_EQ(console.text, "execpolicy OSR=5 (" + std::to_string(m->methodId()) + ") global/backwardToLabel\n"
-                            "execpolicy interp global/backwardToLabel\n");
+    EXPECT_EQ(console.text,
+        "execpolicy OSR=5 (" + std::to_string(m->methodId())
+            + ") global/backwardToLabel\n"
+              "execpolicy interp global/backwardToLabel\n");
 }
 
 class VerifyAllTest : public VerifierFixture {
 protected:
-    VerifyAllTest() : VerifierFixture("verifier_sound_library") {}
+    VerifyAllTest()
+        : VerifierFixture("verifier_sound_library")
+    {
+    }
     ~VerifyAllTest() override
     {
         core()->config().verifyAll = false;

@@ -9,7 +9,7 @@
 namespace tvmplus::verifier_test {
 namespace {
 
-class VerifierRulesTest : public VerifierFixture {};
+class VerifierRulesTest : public VerifierFixture { };
 
 // Whether want appears in log in this order (other lines may lie between).
 bool containsInOrder(const std::vector<std::string>& log, const std::vector<std::string>& want)
@@ -78,10 +78,12 @@ TEST_F(VerifierRulesTest, RulesRefuseWhatTheyCannotProve)
         int32_t id;
         const char* message;
     } kCases[] = {
-        { "callStaticMissing", 1063, "Error #1063: Argument count mismatch on global/needsOne. Expected 1, got 0." },
+        { "callStaticMissing", 1063,
+            "Error #1063: Argument count mismatch on global/needsOne. Expected 1, got 0." },
         { "newArrayUnderflow", 1024, "Error #1024: Stack underflow occurred." },
         { "switchOnNumber", 1058, "Error #1058: Illegal operand type: Number must be int." },
-        { "hasnext2Same", 1124, "Error #1124: OP_hasnext2 requires object and index to be distinct registers." },
+        { "hasnext2Same", 1124,
+            "Error #1124: OP_hasnext2 requires object and index to be distinct registers." },
         { "Lonely$cinit", 1013, "Error #1013: Cannot call OP_findproperty when scopeDepth is 0." },
         { "functionTwice", 1107, nullptr },
         { "newcatchWithoutHandlers", 1107, nullptr },

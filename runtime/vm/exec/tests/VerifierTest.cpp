@@ -13,7 +13,7 @@
 namespace tvmplus::verifier_test {
 namespace {
 
-class VerifierTest : public VerifierFixture {};
+class VerifierTest : public VerifierFixture { };
 
 TEST_F(VerifierTest, MalformedBodiesAreRefused)
 {
@@ -26,7 +26,7 @@ TEST_F(VerifierTest, MalformedBodiesAreRefused)
         { "fallsOff", 1020, "Error #1020: Code cannot fall off the end of a method." },
         { "operandsPastEnd", 1012, "Error #1012: The last instruction exceeded code size." },
         { "backwardToNothing", 1021,
-          "Error #1021: At least one branch target was not on a valid instruction in the method." },
+            "Error #1021: At least one branch target was not on a valid instruction in the method." },
         { "unbalanced", 1030, "Error #1030: Stack depth is unbalanced. 1 != 0." },
         { "handlerInsideRange", 1054, "Error #1054: Illegal range or target offsets in exception handler." },
         { "frameTooLarge", 1107, nullptr },
@@ -91,13 +91,24 @@ TEST_F(VerifierTest, WriterSeesTheWritingPassInOrder)
     ASSERT_EQ(verify("blocks", &writer).id, 0);
     const std::vector<std::string> expected = {
         "begin",
-        "before 0", "pushtrue : Boolean", "after 0",
-        "before 1", "coerce 1 Boolean", "iffalse 1 : *", "after 1",
-        "before 5", "nop : *", "after 5",
+        "before 0",
+        "pushtrue : Boolean",
+        "after 0",
+        "before 1",
+        "coerce 1 Boolean",
+        "iffalse 1 : *",
+        "after 1",
+        "before 5",
+        "nop : *",
+        "after 5",
         "before 6", // the block runs into the label: ended without an after
         "block 6",
-        "before 6", "label : *", "after 6",
-        "before 7", "returnvoid : *", "after 7",
+        "before 6",
+        "label : *",
+        "after 6",
+        "before 7",
+        "returnvoid : *",
+        "after 7",
         "end",
     };
     EXPECT_EQ(writer.log, expected);

@@ -34,10 +34,10 @@ struct JitterCase {
 // 2400 ticks: 100 microseconds on a 24 MHz counter. Draws from
 // 2400 x floor((2^31 - 1) / 2400) = 2147481600 up are rejected.
 const JitterCase kJitterCases[] = {
-    {"first draw accepted", 2400, 1, 48271 % 2400, 48271},
-    {"draw above the last whole multiple is rejected", 2400, stateBefore(2147483000),
-     (2147483000ull * 48271 % kModulus) % 2400, 2147483000ull * 48271 % kModulus},
-    {"budget of one tick", 1, 7, 0, 7 * 48271},
+    { "first draw accepted", 2400, 1, 48271 % 2400, 48271 },
+    { "draw above the last whole multiple is rejected", 2400, stateBefore(2147483000),
+        (2147483000ull * 48271 % kModulus) % 2400, 2147483000ull * 48271 % kModulus },
+    { "budget of one tick", 1, 7, 0, 7 * 48271 },
 };
 
 TEST(MonotonicClockTest, JitterSplitsTheBudget)

@@ -16,7 +16,7 @@ public:
     void tick() override
     {
         m_begun.fetch_add(1);
-        timespec linger{0, 200000};
+        timespec linger { 0, 200000 };
         nanosleep(&linger, nullptr);
         m_finished.fetch_add(1);
     }
@@ -24,8 +24,8 @@ public:
     int finished() const { return m_finished.load(); }
 
 private:
-    std::atomic<int> m_begun{0};
-    std::atomic<int> m_finished{0};
+    std::atomic<int> m_begun { 0 };
+    std::atomic<int> m_finished { 0 };
 };
 
 TEST(PeriodicTickerTest, StopReturnsAfterTheLastTick)
@@ -35,13 +35,13 @@ TEST(PeriodicTickerTest, StopReturnsAfterTheLastTick)
     ASSERT_NE(ticker, nullptr);
     ASSERT_TRUE(ticker->threadStarted);
     while (target.finished() < 3) {
-        timespec pause{0, 1000000};
+        timespec pause { 0, 1000000 };
         nanosleep(&pause, nullptr);
     }
     stopPeriodicTicker(ticker);
     const int begun = target.begun();
     EXPECT_EQ(begun, target.finished()) << "no tick may still be running";
-    timespec pause{0, 5000000};
+    timespec pause { 0, 5000000 };
     nanosleep(&pause, nullptr);
     EXPECT_EQ(target.begun(), begun) << "no tick after the stop";
 }

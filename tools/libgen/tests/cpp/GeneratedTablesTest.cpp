@@ -24,8 +24,8 @@ namespace lib = libgentestlib;
 uint32_t methodIndexOf(uint32_t classIndex, bool classSide, const char* name, uint8_t kind)
 {
     for (const lib::DispatchRow& row : lib::kDispatchRows)
-        if (row.classIndex == classIndex && row.classSide == classSide && row.kind == kind &&
-            std::string(row.name) == name)
+        if (row.classIndex == classIndex && row.classSide == classSide && row.kind == kind
+            && std::string(row.name) == name)
             return row.methodIndex;
     ADD_FAILURE() << "no dispatch row for " << name;
     return NativeMethodEntry::kEndOfTable;
@@ -46,7 +46,7 @@ TEST(GeneratedDescriptor, NamesItsBlockByDigestAndStub)
     EXPECT_EQ(0, std::memcmp(lib::kStub + 4, lib::kDigest, sizeof lib::kDigest));
 
     // A full block of major version 46, minor 16.
-    const uint8_t header[4] = {0x10, 0x00, 0x2E, 0x00};
+    const uint8_t header[4] = { 0x10, 0x00, 0x2E, 0x00 };
     EXPECT_EQ(0, std::memcmp(lib::kBlock, header, 4));
 }
 
@@ -112,11 +112,11 @@ TEST(GeneratedTables, NativeClassRowsCarryTheNativeDeclaration)
         uint8_t instanceFlags;
     };
     const Expected expected[] = {
-        {lib::LibgentestClass::Object,
-         NativeClassEntry::kClassExactlyTraced | NativeClassEntry::kClassConstructs, 0},
-        {lib::LibgentestClass::Array, 0, NativeClassEntry::kInstanceExactlyTraced},
-        {lib::LibgentestClass::Number,
-         NativeClassEntry::kClassExactlyTraced | NativeClassEntry::kClassConstructs, 0},
+        { lib::LibgentestClass::Object,
+            NativeClassEntry::kClassExactlyTraced | NativeClassEntry::kClassConstructs, 0 },
+        { lib::LibgentestClass::Array, 0, NativeClassEntry::kInstanceExactlyTraced },
+        { lib::LibgentestClass::Number,
+            NativeClassEntry::kClassExactlyTraced | NativeClassEntry::kClassConstructs, 0 },
     };
     uint32_t rows = 0;
     while (lib::nativeClasses[rows].classIndex != NativeClassEntry::kEndOfTable)
@@ -149,7 +149,7 @@ TEST(GeneratedTables, PackageNamesAreListedOnceAndNullTerminated)
     size_t i = 0;
     for (; lib::packageNames[i] != nullptr; ++i)
         EXPECT_TRUE(names.insert(lib::packageNames[i]).second) << lib::packageNames[i];
-    EXPECT_EQ(names, (std::set<std::string>{"__TX3__.vec", "vexa.errors", "vexa.utils"}));
+    EXPECT_EQ(names, (std::set<std::string> { "__TX3__.vec", "vexa.errors", "vexa.utils" }));
 }
 
 TEST(GeneratedManifest, ClassIndicesFollowDeclarationOrder)
@@ -160,8 +160,8 @@ TEST(GeneratedManifest, ClassIndicesFollowDeclarationOrder)
     static_assert(lib::kClassCount == 17);
     for (uint32_t i = 0; i < lib::kClassCount; ++i)
         EXPECT_EQ(lib::kClassManifest[i].index, i);
-    EXPECT_STREQ(lib::kClassManifest[uint32_t(lib::LibgentestClass::IOError)].qualifiedName,
-                 "vexa.errors:IOError");
+    EXPECT_STREQ(
+        lib::kClassManifest[uint32_t(lib::LibgentestClass::IOError)].qualifiedName, "vexa.errors:IOError");
     EXPECT_TRUE(lib::kClassManifest[uint32_t(lib::LibgentestClass::IThing)].isInterface);
 }
 
@@ -186,7 +186,7 @@ TEST(BuiltinLibrary, DescriptorNamesTheGeneratedBlock)
     EXPECT_EQ(builtinlib::descriptor.methodCount, builtinlib::kMethodCount);
     EXPECT_EQ(0, std::memcmp(builtinlib::descriptor.digest, builtinlib::kDigest, 20));
     EXPECT_EQ(builtinlib::nativeMethods[builtinlib::kNativeMethodCount].methodIndex,
-              NativeMethodEntry::kEndOfTable);
+        NativeMethodEntry::kEndOfTable);
 }
 #endif
 

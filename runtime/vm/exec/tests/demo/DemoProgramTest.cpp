@@ -22,13 +22,13 @@
 #include "gen/vmtest/TestBlocks.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
+#include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/PoolObject.h"
-#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
-#include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
@@ -44,7 +44,10 @@ namespace {
 
 std::vector<std::string> gTrace;
 
-void trace(const std::string& line) { gTrace.push_back(line); }
+void trace(const std::string& line)
+{
+    gTrace.push_back(line);
+}
 
 std::string textOf(String* s)
 {
@@ -91,8 +94,8 @@ Atom demo_check(ScriptObject* self, Atom nAtom, MethodEnv* env)
     (void)self;
     const int32_t n = s.to<int32_t>(nAtom);
     if (n < 0) {
-        String* message = s.core()->concatStrings(
-            s.core()->internStringLatin1("negative: "), s.core()->internInt(n));
+        String* message
+            = s.core()->concatStrings(s.core()->internStringLatin1("negative: "), s.core()->internInt(n));
         s.core()->throwAtom(message->toAtom());
     }
     return s.atom(int32_t(uint32_t(n) * 2u));
@@ -128,7 +131,8 @@ Atom demo_init(ScriptObject* self, MethodEnv* env)
 // first; the untyped arguments as atoms).
 uintptr_t invoke_makePoint(MethodEnv* env, int32_t, uint64_t* cells)
 {
-    return uintptr_t(demo_makePoint(reinterpret_cast<ScriptObject*>(cells[0]), Atom(cells[1]), Atom(cells[2]), env));
+    return uintptr_t(
+        demo_makePoint(reinterpret_cast<ScriptObject*>(cells[0]), Atom(cells[1]), Atom(cells[2]), env));
 }
 uintptr_t invoke_check(MethodEnv* env, int32_t, uint64_t* cells)
 {
@@ -155,12 +159,19 @@ uintptr_t invoke_emptyBody(MethodEnv* env, int32_t, uint64_t* cells)
 constexpr uint64_t kLibraryMethodCount = 8;
 const CompiledMethodProc kLibraryMethods[kLibraryMethodCount] = {
 #define EMPTY reinterpret_cast<CompiledMethodProc>(&library_emptyBody)
-    EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY,
+    EMPTY,
+    EMPTY,
+    EMPTY,
+    EMPTY,
+    EMPTY,
+    EMPTY,
+    EMPTY,
+    EMPTY,
 #undef EMPTY
 };
-const NativeThunk kLibraryInvokers[kLibraryMethodCount] = { &invoke_emptyBody, &invoke_emptyBody,
-    &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody,
-    &invoke_emptyBody };
+const NativeThunk kLibraryInvokers[kLibraryMethodCount]
+    = { &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody,
+          &invoke_emptyBody, &invoke_emptyBody, &invoke_emptyBody };
 
 const CompiledMethodProc kProgramMethods[] = {
     reinterpret_cast<CompiledMethodProc>(&demo_makePoint),
@@ -242,9 +253,9 @@ TEST(DemoProgram, RunsTheLoadedProgramAndItsTraceMatchesTheExpectedOne)
         DemoCore core(collector.gc());
         installBuiltinClasses(&core);
 
-        static const BuiltinLibrary library = { descriptorOf("loading_library", 0x11, kLibraryMethods,
-            kLibraryInvokers, kLibraryMethodCount), nullptr, nullptr,
-            nullptr };
+        static const BuiltinLibrary library
+            = { descriptorOf("loading_library", 0x11, kLibraryMethods, kLibraryInvokers, kLibraryMethodCount),
+                  nullptr, nullptr, nullptr };
         core.initBuiltinPool(0, library);
         ASSERT_EQ(core.builtinPool()->methodCount(), kLibraryMethodCount);
         NoCodeContext factory;
@@ -252,21 +263,22 @@ TEST(DemoProgram, RunsTheLoadedProgramAndItsTraceMatchesTheExpectedOne)
         ASSERT_NE(toplevel, nullptr);
         VHgc::GCRoot keepEnv(collector.gc(), &factory.domainEnv, sizeof(factory.domainEnv));
 
-        static CompiledBlockDescriptor* program = descriptorOf("demo_program", 0x22, kProgramMethods, kProgramInvokers, 3);
+        static CompiledBlockDescriptor* program
+            = descriptorOf("demo_program", 0x22, kProgramMethods, kProgramInvokers, 3);
         static CompiledBlockDescriptor* const list[] = { program };
         static const CompiledBlockTable table = { 1, list };
         installCompiledBlockTable(&table);
         std::vector<uint8_t> stub(4, 0);
         stub.insert(stub.end(), program->digest, program->digest + CompiledBlockDescriptor::kDigestSize);
 
-        MethodEnv* entry =
-            core.handleActionBlock(stub.data(), stub.size(), toplevel, factory.domainEnv, nullptr, nullptr, 0);
+        MethodEnv* entry = core.handleActionBlock(
+            stub.data(), stub.size(), toplevel, factory.domainEnv, nullptr, nullptr, 0);
         ASSERT_NE(entry, nullptr);
         ScriptObject* global = ScriptEnvironment::initGlobal(entry);
         ASSERT_NE(global, nullptr);
         PoolObject* pool = entry->method()->pool();
-        trace("load: entry script " + std::to_string(pool->scriptCount() - 1) + " of " +
-              std::to_string(pool->scriptCount()) + ", global made");
+        trace("load: entry script " + std::to_string(pool->scriptCount() - 1) + " of "
+            + std::to_string(pool->scriptCount()) + ", global made");
         // The ids the bodies use name the methods they mean.
         EXPECT_EQ(global->vtable()->methodEnv(kMakePointId)->method(), pool->getMethodInfo(0));
         EXPECT_EQ(global->vtable()->methodEnv(kCheckId)->method(), pool->getMethodInfo(1));

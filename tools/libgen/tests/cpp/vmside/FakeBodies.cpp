@@ -16,8 +16,8 @@ String* Array_join(ArrayObject* self, Atom p_sep, MethodEnv* env)
 // The class initialiser's function describe(n:int, ...rest):String.
 String* Array_cinit_describe(Atom self, int32_t p_n, const Atom* argv, uint32_t argc, MethodEnv*)
 {
-    callLog().push_back("Array$cinit/describe " + std::to_string(self) + " " + std::to_string(p_n) + " rest " +
-                        std::to_string(argc) + (argc ? " first " + std::to_string(argv[0]) : ""));
+    callLog().push_back("Array$cinit/describe " + std::to_string(self) + " " + std::to_string(p_n) + " rest "
+        + std::to_string(argc) + (argc ? " first " + std::to_string(argv[0]) : ""));
     static String described;
     return &described;
 }

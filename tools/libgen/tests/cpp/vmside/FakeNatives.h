@@ -59,17 +59,17 @@ public:
     libgentestlib::NumberClassSlots m_slots;
     double max(double a, double b, const Atom* argv, uint32_t argc)
     {
-        callLog().push_back("Number.max " + std::to_string(a) + " " + std::to_string(b) + " rest " +
-                            std::to_string(argc) + (argc ? " first " + std::to_string(argv[0]) : ""));
+        callLog().push_back("Number.max " + std::to_string(a) + " " + std::to_string(b) + " rest "
+            + std::to_string(argc) + (argc ? " first " + std::to_string(argv[0]) : ""));
         return a > b ? a : b;
     }
 };
 
-class IntClass : public ClassClosure {};
-class UIntClass : public ClassClosure {};
-class BooleanClass : public ClassClosure {};
-class NamespaceClass : public ClassClosure {};
-class StringClass : public ClassClosure {};
+class IntClass : public ClassClosure { };
+class UIntClass : public ClassClosure { };
+class BooleanClass : public ClassClosure { };
+class NamespaceClass : public ClassClosure { };
+class StringClass : public ClassClosure { };
 
 class ArrayClass : public ClassClosure {
 public:
@@ -98,18 +98,18 @@ public:
     libgentestlib::ErrorSlots m_slots;
 };
 
-class RangeErrorClass : public ClassClosure {};
-class VectorClass : public ClassClosure {};
-class ObjectVectorObject : public ScriptObject {};
-class IntVectorClass : public ClassClosure {};
-class IntVectorObject : public ScriptObject {};
+class RangeErrorClass : public ClassClosure { };
+class VectorClass : public ClassClosure { };
+class ObjectVectorObject : public ScriptObject { };
+class IntVectorClass : public ClassClosure { };
+class IntVectorObject : public ScriptObject { };
 
 class MathClass : public ClassClosure {
 public:
     libgentestlib::MathClassSlots m_slots;
 };
 
-class DictionaryClass : public ClassClosure {};
-class DictionaryObject : public ScriptObject {};
+class DictionaryClass : public ClassClosure { };
+class DictionaryObject : public ScriptObject { };
 
 } // namespace tvmplus

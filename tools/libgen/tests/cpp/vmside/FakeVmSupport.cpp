@@ -17,9 +17,18 @@ Atom doubleToAtom(MethodEnv*, double value)
     return 7;
 }
 
-Atom stringToAtom(String* s) { return reinterpret_cast<Atom>(s) | 2; }
-Atom namespaceToAtom(Namespace* ns) { return reinterpret_cast<Atom>(ns) | 3; }
-Atom objectToAtom(ScriptObject* o) { return reinterpret_cast<Atom>(o) | 1; }
+Atom stringToAtom(String* s)
+{
+    return reinterpret_cast<Atom>(s) | 2;
+}
+Atom namespaceToAtom(Namespace* ns)
+{
+    return reinterpret_cast<Atom>(ns) | 3;
+}
+Atom objectToAtom(ScriptObject* o)
+{
+    return reinterpret_cast<Atom>(o) | 1;
+}
 
 String* poolString(MethodEnv*, uint32_t index)
 {
@@ -33,9 +42,15 @@ Namespace* poolNamespace(MethodEnv*, uint32_t index)
     return nullptr;
 }
 
-Atom boxArgument(MethodEnv*, int32_t index, uint64_t cell) { return Atom(uint64_t(index) << 8 | cell); }
+Atom boxArgument(MethodEnv*, int32_t index, uint64_t cell)
+{
+    return Atom(uint64_t(index) << 8 | cell);
+}
 
-uint64_t unboxResult(MethodEnv*, Atom value) { return value; }
+uint64_t unboxResult(MethodEnv*, Atom value)
+{
+    return value;
+}
 
 Atom& forwardResult()
 {
@@ -43,12 +58,12 @@ Atom& forwardResult()
     return result;
 }
 
-Atom forwardCall(MethodEnv*, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex, uint32_t nameIndex,
-    int32_t argc, Atom* argv)
+Atom forwardCall(MethodEnv*, ForwardKind kind, uint32_t classIndex, uint32_t namespaceIndex,
+    uint32_t nameIndex, int32_t argc, Atom* argv)
 {
-    std::string line = std::string("forwardCall ") + (kind == ForwardKind::Coerce ? "coerce" : "convert") + " class " +
-                       std::to_string(classIndex) + " ns " + std::to_string(namespaceIndex) + " name " +
-                       std::to_string(nameIndex) + " args";
+    std::string line = std::string("forwardCall ") + (kind == ForwardKind::Coerce ? "coerce" : "convert")
+        + " class " + std::to_string(classIndex) + " ns " + std::to_string(namespaceIndex) + " name "
+        + std::to_string(nameIndex) + " args";
     for (int32_t i = 0; i <= argc; ++i)
         line += " " + std::to_string(argv[i]);
     callLog().push_back(line);

@@ -47,7 +47,10 @@ struct UnwrittenMethodError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-inline Atom intToAtom(int64_t v) { return Atom((uint64_t(v) << 3) | 6); }
+inline Atom intToAtom(int64_t v)
+{
+    return Atom((uint64_t(v) << 3) | 6);
+}
 Atom doubleToAtom(MethodEnv* env, double value);
 Atom stringToAtom(String* s);
 Atom namespaceToAtom(Namespace* ns);
@@ -62,10 +65,17 @@ struct ClassFunctionEntry {
     uint32_t nameIndex;
     bool onClass;
 };
-void installClassFunctions(ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count);
+void installClassFunctions(
+    ClassClosure* cls, MethodEnv* env, const ClassFunctionEntry* entries, uint32_t count);
 Namespace* poolNamespace(MethodEnv* env, uint32_t index);
-inline CompiledMethodProc compiledEntryOf(MethodEnv* env) { return env->entry; }
-inline Toplevel* toplevelOf(MethodEnv* env) { return env->toplevel; }
+inline CompiledMethodProc compiledEntryOf(MethodEnv* env)
+{
+    return env->entry;
+}
+inline Toplevel* toplevelOf(MethodEnv* env)
+{
+    return env->toplevel;
+}
 ClassClosure* libraryClass(Toplevel* toplevel, const CompiledBlockDescriptor& lib, uint32_t classIndex);
 Atom constructClass(ClassClosure* cls, int32_t argc, Atom* argv);
 void callSuperConstructor(MethodEnv* env, Atom self, int32_t argc, Atom* argv);
@@ -86,11 +96,11 @@ Atom forwardCall(MethodEnv* env, ForwardKind kind, uint32_t classIndex, uint32_t
 Atom& forwardResult();
 
 // Records which class and instance types a creator was made for.
-template <class Cls, class Instance>
-ClassClosure* createNativeClass(VTable*, ConstructKind kind)
+template <class Cls, class Instance> ClassClosure* createNativeClass(VTable*, ConstructKind kind)
 {
-    callLog().push_back(std::string("createNativeClass ") + (std::is_void_v<Instance> ? "no instance " : "instance ") +
-                        std::to_string(sizeof(Cls)) + " kind " + std::to_string(int(kind)));
+    callLog().push_back(std::string("createNativeClass ")
+        + (std::is_void_v<Instance> ? "no instance " : "instance ") + std::to_string(sizeof(Cls)) + " kind "
+        + std::to_string(int(kind)));
     return nullptr;
 }
 
