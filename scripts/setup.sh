@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build ccache pkg-config python3
+    build-essential cmake ninja-build ccache pkg-config python3 clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpcre2-dev                              # the regular-expression engine
     libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
