@@ -2,15 +2,19 @@
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/MethodClosure.h"
 #include "gen/builtin/Object.h"
 #include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/MethodClosure.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/MethodEnv.h"
 
 namespace tvmplus {
 
@@ -93,6 +97,11 @@ ScriptObject* BuiltinObjectCreators::createClassObject(Traits* ct, VTable* cvtab
 ScriptObject* BuiltinObjectCreators::createFunctionObject(VTable* vtable, MethodEnv* env)
 {
     return FunctionObject::create(vtable, env);
+}
+
+Atom BuiltinObjectCreators::makeMethodClosure(MethodEnv* env, Atom receiver)
+{
+    return builtinlib::MethodClosure_class(env->toplevel())->create(env, receiver)->toAtom();
 }
 
 ScriptObject* BuiltinObjectCreators::createInstance(VTable* vtable, ScriptObject* delegate)

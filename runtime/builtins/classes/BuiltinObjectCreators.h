@@ -41,6 +41,9 @@ public:
     VTable* vtableOf(ScriptObject* object) override;
     ScriptObject* createClassObject(Traits* ct, VTable* cvtable) override;
     ScriptObject* createFunctionObject(VTable* vtable, MethodEnv* env) override;
+    // The MethodClosure class of env's toplevel makes it (one per
+    // environment and live receiver).
+    Atom makeMethodClosure(MethodEnv* env, Atom receiver) override;
     ScriptObject* createInstance(VTable* vtable, ScriptObject* delegate) override;
     ScriptObject* newObject(Toplevel* toplevel) override;
     ScriptObject* newArray(Toplevel* toplevel, const Atom* values, uint32_t count) override;

@@ -6,6 +6,7 @@
 #include "gen/builtin/Object.h"
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/MethodClosure.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/String.h"
@@ -90,6 +91,11 @@ MethodClosureClass::MethodClosureClass(VTable* cvtable)
 ClassClosure* MethodClosureClass::createClassObject(VTable* cvtable)
 {
     return createNative<MethodClosureClass>(cvtable, impossibleCreateInstance);
+}
+
+MethodClosure* MethodClosureClass::create(MethodEnv* env, Atom receiver)
+{
+    return MethodClosure::create(ivtable(), prototypePtr(), env, receiver);
 }
 
 } // namespace tvmplus

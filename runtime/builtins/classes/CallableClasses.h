@@ -41,10 +41,15 @@ public:
     builtinlib::FunctionClassSlots m_slots {};
 };
 
+class MethodClosure;
+
 class MethodClosureClass final : public ClassClosure {
 public:
     explicit MethodClosureClass(VTable* cvtable);
     static ClassClosure* createClassObject(VTable* cvtable);
+    // The closure of env bound to receiver (one per environment and live
+    // receiver), an instance of this class delegating to its prototype.
+    MethodClosure* create(MethodEnv* env, Atom receiver);
 };
 
 } // namespace tvmplus

@@ -25,6 +25,14 @@ FunctionObject::FunctionObject(VTable* functionVTable, MethodEnv* env)
     gc()->writeBarrier(this, &m_env, env);
 }
 
+FunctionObject::FunctionObject(VTable* functionVTable, MethodEnv* env, CallProc callProc)
+    : ClassClosure(functionVTable, createPlainInstance)
+    , m_callProc(callProc)
+{
+    if (env)
+        gc()->writeBarrier(this, &m_env, env);
+}
+
 FunctionObject::~FunctionObject()
 {
     m_env = nullptr;
@@ -47,7 +55,16 @@ FunctionObject* FunctionObject::create(VTable* functionVTable, MethodEnv* env)
 
 Atom FunctionObject::invoke(int32_t argc, Atom* argv)
 {
-    return ExecutionManager::current()->invoke(m_env, argc, argv);
+    MethodEnv* env = getCallMethodEnv();
+    if (!env)
+        toplevel()->throwTypeError1(errors::kError1006, core()->constant(ConstantString::value));
+    return ExecutionManager::current()->invoke(env, argc, argv);
+}
+
+ScopeChain* FunctionObject::functionScopeHook()
+{
+    MethodEnv* env = getCallMethodEnv();
+    return env ? env->scope() : nullptr;
 }
 
 Atom FunctionObject::coercedReceiver(Atom receiver)
@@ -81,7 +98,10 @@ Atom FunctionObject::construct(int32_t argc, Atom* argv)
 
 int32_t FunctionObject::getLength()
 {
-    MethodInfo* method = m_env->method();
+    MethodEnv* env = getCallMethodEnv();
+    if (!env)
+        return 0;
+    MethodInfo* method = env->method();
     method->resolveSignature(toplevel());
     return method->getSignature()->paramCount();
 }
@@ -137,7 +157,8 @@ String* FunctionObject::formatObjectString()
 {
     StringBuffer buffer(gc());
     TextWriter writer(&buffer, core());
-    writer.writeCString("[object Function-").writeInt(m_env->method()->methodId()).writeChar(']');
+    MethodEnv* env = getCallMethodEnv();
+    writer.writeCString("[object Function-").writeInt(env ? env->method()->methodId() : -1).writeChar(']');
     return core()->newStringUTF8(buffer.bytes(), buffer.length());
 }
 

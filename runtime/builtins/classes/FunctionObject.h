@@ -9,6 +9,8 @@
 // Invariants:
 //  1. The environment is set once, by the constructor.
 //  2. callProc is never null.
+//  3. Every call runs getCallMethodEnv(), so a subclass that answers
+//     another environment (a method closure) is called through it.
 #pragma once
 
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -25,6 +27,9 @@ public:
     using CallProc = Atom (*)(FunctionObject* function, int32_t argc, Atom* argv);
 
     FunctionObject(VTable* functionVTable, MethodEnv* env);
+    // For subclasses with their own call entry (method closures); env may be
+    // null when the subclass finds its environment elsewhere.
+    FunctionObject(VTable* functionVTable, MethodEnv* env, CallProc callProc);
     ~FunctionObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
@@ -53,11 +58,16 @@ public:
     String* formatObjectString() override;
     ScriptObject* asCallable() override { return this; }
     MethodEnv* functionEnvHook() override { return m_env; }
+    ScopeChain* functionScopeHook() override;
     Atom coerce(int32_t argc, Atom* argv) override { return m_callProc(this, argc, argv); }
 
-private:
+protected:
+    // Runs the call environment (getCallMethodEnv) with argv[0] as receiver;
+    // TypeError 1006 when there is none left (a weak closure whose method
+    // died).
     Atom invoke(int32_t argc, Atom* argv);
 
+private:
     CallProc m_callProc;
     MethodEnv* m_env = nullptr;
 };

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/Array.h"
 #include "gen/builtin/Class.h"
+#include "gen/builtin/Date.h"
 #include "gen/builtin/Error.h"
 #include "gen/builtin/Function.h"
 #include "gen/builtin/MethodClosure.h"
@@ -14,8 +16,13 @@
 #include "runtime/builtins/classes/CallableClasses.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/MethodClosure.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/exec/FunctionObjects.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus::core_functions_test {
 namespace {
@@ -223,6 +230,60 @@ TEST_F(CoreFunctionsTest, MethodClosurePrototypeIsReadOnlyNull)
     const Caught e = caught([&] { MethodClosure_set_prototype(nullptr, kUndefinedAtom, env); });
     EXPECT_EQ(e.className, "ReferenceError");
     EXPECT_EQ(e.id, 1074);
+}
+
+// A method read as a value is one function object per receiver: typeof
+// "function", refused by new, known to the VM as a function.
+TEST_F(CoreFunctionsTest, MethodReadAsAValueIsOneFunctionObject)
+{
+    Atom noArgs[1] = { kNullObjectAtom };
+    ScriptObject* e = objectOf(builtinlib::Error_new(toplevel(), 0, noArgs));
+    ASSERT_NE(e, nullptr);
+    const Multiname getStackTrace(e->traits()->ns(), core()->internStringLatin1("getStackTrace"));
+    const Atom first = toplevel()->getProperty(e->toAtom(), &getStackTrace, e->vtable());
+    EXPECT_EQ(toplevel()->getProperty(e->toAtom(), &getStackTrace, e->vtable()), first);
+    MethodClosure* closure = objectOf(first) ? objectOf(first)->asMethodClosure() : nullptr;
+    ASSERT_NE(closure, nullptr);
+    EXPECT_EQ(closure->receiverForCall(), e->toAtom());
+    EXPECT_EQ(textOf(core()->typeOf(first)), "function");
+
+    EXPECT_TRUE(isFunctionObject(closure));
+    EXPECT_TRUE(isFunctionObject(functionClass->prototypePtr()));
+    EXPECT_FALSE(isFunctionObject(objectClass));
+    EXPECT_FALSE(isFunctionObject(nullptr));
+    EXPECT_EQ(functionCodeContext(closure), closure->callEnv()->codeContext());
+    EXPECT_EQ(functionCodeContext(objectClass), nullptr);
+
+    const Caught made = caught([&] { closure->construct(0, noArgs); });
+    EXPECT_EQ(made.className, "TypeError");
+    EXPECT_EQ(made.id, 1064);
+}
+
+// Whatever receiver a call, Function's call or apply passes, a closure runs
+// its method on the receiver it was read from.
+TEST_F(CoreFunctionsTest, MethodClosureRunsOnItsOwnReceiver)
+{
+    ClassClosure* dateClass = builtinlib::Date_class<ClassClosure>(toplevel());
+    const auto dateAt = [&](double time) {
+        Atom argv[2] = { kNullObjectAtom, core()->doubleToAtom(time) };
+        return dateClass->construct(1, argv);
+    };
+    const Atom d = dateAt(5000);
+    const Atom other = dateAt(7000);
+    ScriptObject* date = objectOf(d);
+    MethodEnv* valueOf = date->vtable()->methodEnv(builtinlib::DateDispatch::valueOf);
+    const Atom closure = ObjectCreators::current()->makeMethodClosure(valueOf, d);
+    EXPECT_EQ(ObjectCreators::current()->makeMethodClosure(valueOf, d), closure);
+
+    ScriptObject* proto = functionClass->prototypePtr();
+    const Atom callFunction = property(proto, "call");
+    const Atom applyFunction = property(proto, "apply");
+    Atom arrayArgs[1] = { kNullObjectAtom };
+    const Atom emptyArray = builtinlib::Array_new(toplevel(), 0, arrayArgs);
+    EXPECT_EQ(core()->atomToNumber(call(closure, other)), 5000);
+    EXPECT_EQ(core()->atomToNumber(call(callFunction, closure, { other })), 5000);
+    EXPECT_EQ(core()->atomToNumber(call(applyFunction, closure, { other, emptyArray })), 5000);
+    EXPECT_EQ(core()->atomToNumber(call(applyFunction, closure, { kNullObjectAtom })), 5000);
 }
 
 TEST_F(CoreFunctionsTest, ErrorToStringJoinsNameAndMessage)

@@ -8,11 +8,11 @@
 
 #include "gen/vmtest/TestBlocks.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/MethodClosure.h"
 #include "runtime/builtins/tests/BuiltinsFixture.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/BlockBindings.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
-#include "runtime/vm/exec/MethodClosure.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/TqbParser.h"

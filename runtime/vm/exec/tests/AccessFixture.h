@@ -3,8 +3,10 @@
 // A class pair Base <- Derived with resolved VTables on a real toplevel, a
 // method of Derived running (its MethodFrame pushed as compiled code would),
 // an execution manager that records calls and answers the receiver it was
-// given, and creators that make real method closures. The entry points
-// under test are called as a compiled method of Derived would call them.
+// given, and creators that make a bound-method probe for every method read
+// (the builtin library's tests swap in real method closures). The entry
+// points under test are called as a compiled method of Derived would call
+// them.
 #pragma once
 
 #include <functional>
@@ -15,7 +17,6 @@
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/tests/ObjectModelFixture.h"
 #include "runtime/vm/exec/ExecutionManager.h"
-#include "runtime/vm/exec/MethodClosure.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ObjectCreators.h"
@@ -42,17 +43,55 @@ public:
     std::vector<Call> calls;
 };
 
-// Method closures of the fixture's closure class, plain objects of the
-// fixture's dynamic class.
+// What the VM asked a method read to bind: an object of the fixture's
+// closure class holding the environment and the receiver. Calling it runs
+// the environment on the bound receiver.
+class BoundMethodProbe final : public ScriptObject {
+public:
+    BoundMethodProbe(VTable* vtable, MethodEnv* env, Atom receiver)
+        : ScriptObject(vtable, nullptr)
+    {
+        gc()->writeBarrier(this, &m_env, env);
+        TvmCore::atomWriteBarrier(gc(), this, &m_receiver, receiver);
+    }
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override
+    {
+        ScriptObject::gcTrace(gc, cursor);
+        gc->traceObjectPointer(m_env);
+        gc->traceAtom(m_receiver);
+        return false;
+    }
+    Atom call(int32_t argc, Atom* argv) override
+    {
+        argv[0] = m_receiver;
+        return ExecutionManager::current()->invoke(m_env, argc, argv);
+    }
+    ScriptObject* asCallable() override { return this; }
+    MethodEnv* env() const { return m_env; }
+    Atom receiver() const { return m_receiver; }
+
+private:
+    MethodEnv* m_env = nullptr;
+    Atom m_receiver = 0;
+};
+
+// Bound methods of the fixture's closure class (a probe unless a test sets
+// makeClosure), plain objects of the fixture's dynamic class.
 class ClosureCreators final : public ObjectCreators {
 public:
+    using MakeClosure = Atom (*)(VTable* closureVTable, MethodEnv* env, Atom receiver);
     Atom makeMethodClosure(MethodEnv* env, Atom receiver) override
     {
-        return MethodClosure::create(closureVTable, nullptr, env, receiver)->toAtom();
+        if (makeClosure)
+            return makeClosure(closureVTable, env, receiver);
+        auto* probe = new (closureVTable->traits()->core()->gc(), ScriptObject::kObjectFlags)
+            BoundMethodProbe(closureVTable, env, receiver);
+        return probe->toAtom();
     }
     ScriptObject* newObject(Toplevel*) override { return ScriptObject::create(objectVTable, nullptr); }
     VTable* closureVTable = nullptr;
     VTable* objectVTable = nullptr;
+    MakeClosure makeClosure = nullptr;
 };
 
 // The toplevel's call path over the VTables' environments: method reads

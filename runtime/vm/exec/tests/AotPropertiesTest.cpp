@@ -179,15 +179,12 @@ TEST_F(AotPropertiesTest, SuperAccessUsesTheBaseClassBindings)
     const Multiname stop = publicName("stop");
     const Multiname count = publicName("count");
 
-    // Two reads of a method through super give the same closure, bound to
-    // the base's environment; another receiver gets its own.
-    const Atom first = aotGetSuper(frame(), &run, o);
-    EXPECT_EQ(aotGetSuper(frame(), &run, o), first);
-    EXPECT_NE(aotGetSuper(frame(), &run, other), first);
-    MethodClosure* closure = atomPointer<ScriptObject>(first)->asMethodClosure();
-    ASSERT_NE(closure, nullptr);
-    EXPECT_EQ(closure->callEnv(), baseVTable->methodEnv(dispatchId(base, "run")));
-    EXPECT_NE(closure->callEnv(), derivedVTable->methodEnv(dispatchId(derived, "run")));
+    // A read of a method through super binds the base's environment to
+    // the receiver.
+    auto* bound = atomPointer<BoundMethodProbe>(aotGetSuper(frame(), &run, o));
+    EXPECT_EQ(bound->env(), baseVTable->methodEnv(dispatchId(base, "run")));
+    EXPECT_EQ(bound->receiver(), o);
+    EXPECT_EQ(atomPointer<BoundMethodProbe>(aotGetSuper(frame(), &run, other))->receiver(), other);
 
     // A call through super runs the base's method on the receiver.
     Atom argv[1] = { o };

@@ -1,7 +1,9 @@
-// runtime/vm/exec/tests/MethodClosureTest.cpp: one closure per environment
-// and receiver, weak copies, calls, construction and the debug name.
+// runtime/builtins/tests/MethodClosureTest.cpp: one closure per environment
+// and receiver, weak copies, calls, construction and the debug name, over
+// the VM's access fixture with real closures.
 #include <gtest/gtest.h>
 
+#include "runtime/builtins/classes/MethodClosure.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -11,7 +13,15 @@
 namespace tvmplus::access_test {
 namespace {
 
-using MethodClosureTest = AccessFixture;
+class MethodClosureTest : public AccessFixture {
+protected:
+    MethodClosureTest()
+    {
+        creators.makeClosure = [](VTable* closureVTable, MethodEnv* env, Atom receiver) {
+            return MethodClosure::create(closureVTable, nullptr, env, receiver)->toAtom();
+        };
+    }
+};
 
 TEST_F(MethodClosureTest, ReadingAMethodTwiceGivesTheIdenticalClosure)
 {

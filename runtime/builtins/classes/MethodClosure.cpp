@@ -1,6 +1,7 @@
-// runtime/vm/exec/MethodClosure.cpp
-#include "runtime/vm/exec/MethodClosure.h"
+// runtime/builtins/classes/MethodClosure.cpp
+#include "runtime/builtins/classes/MethodClosure.h"
 
+#include "gen/errors/ErrorIds.h"
 #include "runtime/gc/GCWeakRef.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -15,19 +16,20 @@
 
 namespace tvmplus {
 
-MethodClosure::MethodClosure(VTable* ivtable, ScriptObject* prototype)
-    : ScriptObject(ivtable, prototype)
+MethodClosure::MethodClosure(VTable* ivtable, ScriptObject* prototype, MethodEnv* env)
+    : FunctionObject(ivtable, env, callBound)
 {
-    setPrototypeObject(prototype);
+    setPrototype(prototype);
+    setDelegate(prototype);
 }
 
-MethodClosure* MethodClosure::allocate(VTable* ivtable, ScriptObject* prototype)
+MethodClosure* MethodClosure::allocate(VTable* ivtable, ScriptObject* prototype, MethodEnv* env)
 {
     // Room for the class's declared slots after the native part; the native
     // part is never smaller than this class, whatever the Traits say.
     const uint32_t total = ivtable->traits()->totalSize();
     const size_t extra = total > sizeof(MethodClosure) ? total - sizeof(MethodClosure) : 0;
-    return new (ivtable->traits()->core()->gc(), kObjectFlags, extra) MethodClosure(ivtable, prototype);
+    return new (ivtable->traits()->core()->gc(), kObjectFlags, extra) MethodClosure(ivtable, prototype, env);
 }
 
 MethodClosure* MethodClosure::create(VTable* ivtable, ScriptObject* prototype, MethodEnv* env, Atom receiver)
@@ -39,10 +41,8 @@ MethodClosure* MethodClosure::create(VTable* ivtable, ScriptObject* prototype, M
         if (atomIsObject(live))
             return atomPointer<MethodClosure>(live);
     }
-    MethodClosure* closure = allocate(ivtable, prototype);
-    VHgc::GC* gc = closure->gc();
-    storeField(gc, closure, &closure->m_env, env);
-    TvmCore::atomWriteBarrier(gc, closure, &closure->m_receiver, receiver);
+    MethodClosure* closure = allocate(ivtable, prototype, env);
+    TvmCore::atomWriteBarrier(closure->gc(), closure, &closure->m_receiver, receiver);
     cache->add(receiver, makeWeakAtom(closure->toAtom()), ivtable->toplevel());
     return closure;
 }
@@ -51,32 +51,23 @@ MethodClosure::~MethodClosure()
 {
     m_weakEnv = nullptr;
     m_weakReceiver = nullptr;
-    m_env = nullptr;
     releaseAtomOfDying(this, &m_receiver);
-    releaseFieldOfDying(this, &m_prototype);
 }
 
 bool MethodClosure::gcTrace(VHgc::GC* gc, size_t cursor)
 {
-    ScriptObject::gcTrace(gc, cursor);
-    gc->traceObjectPointer(m_prototype);
-    gc->traceObjectPointer(m_env);
+    FunctionObject::gcTrace(gc, cursor);
     gc->traceAtom(m_receiver);
     gc->traceObjectPointer(m_weakEnv);
     gc->traceObjectPointer(m_weakReceiver);
     return false;
 }
 
-void MethodClosure::setPrototypeObject(ScriptObject* prototype)
-{
-    storeCountedField(gc(), this, &m_prototype, prototype);
-}
-
 MethodEnv* MethodClosure::callEnv() const
 {
     if (m_weakEnv)
         return m_weakEnv->getAs<MethodEnv>();
-    return m_env;
+    return env();
 }
 
 Atom MethodClosure::receiverForCall() const
@@ -96,9 +87,9 @@ MethodClosure* MethodClosure::weakCopy()
 {
     if (m_weakEnv || !atomIsObject(m_receiver))
         return this;
-    MethodClosure* copy = allocate(vtable(), m_prototype);
+    MethodClosure* copy = allocate(vtable(), prototypePtr(), nullptr);
     VHgc::GC* gc = this->gc();
-    storeField(gc, copy, &copy->m_weakEnv, VHgc::GC::getWeakRef(m_env));
+    storeField(gc, copy, &copy->m_weakEnv, VHgc::GC::getWeakRef(env()));
     storeField(gc, copy, &copy->m_weakReceiver, VHgc::GC::getWeakRef(atomPointer<ScriptObject>(m_receiver)));
     return copy;
 }
@@ -113,23 +104,27 @@ uint64_t MethodClosure::hash() const
     return (uint64_t(hashReceiver()) >> 3) | (uint64_t(reinterpret_cast<uintptr_t>(callEnv())) << 8);
 }
 
-Atom MethodClosure::call(int32_t argc, Atom* argv)
+Atom MethodClosure::callBound(FunctionObject* function, int32_t argc, Atom* argv)
 {
-    argv[0] = receiverForCall();
+    auto* closure = static_cast<MethodClosure*>(function);
+    argv[0] = closure->receiverForCall();
+    // A weak closure whose environment died raises 1006: the environment
+    // lives as long as the receiver's VTable, so this is only reached once
+    // the receiver is gone too.
+    return closure->invoke(argc, argv);
+}
+
+ScopeChain* MethodClosure::functionScopeHook()
+{
     MethodEnv* env = callEnv();
-    // A weak closure whose environment died has nothing left to run; the
-    // environment lives as long as the receiver's VTable, so this is only
-    // reached once the receiver is gone too.
-    if (!env)
-        toplevel()->throwTypeError1(1006, core()->constant(ConstantString::value));
-    return ExecutionManager::current()->invoke(env, argc, argv);
+    return env ? env->scope() : nullptr;
 }
 
 Atom MethodClosure::construct(int32_t, Atom*)
 {
     MethodEnv* env = callEnv();
     String* name = env ? env->method()->getMethodName() : nullptr;
-    toplevel()->throwTypeError1(1064, name ? name : core()->constant(ConstantString::value));
+    toplevel()->throwTypeError1(errors::kError1064, name ? name : core()->constant(ConstantString::value));
 }
 
 void MethodClosure::writeDebugName(TextWriter& writer) const

@@ -1,33 +1,35 @@
-// runtime/vm/exec/MethodClosure.h
+// runtime/builtins/classes/MethodClosure.h
 //
 // MethodClosure: a method read as a value, bound to the receiver it was read
-// from. Calling it calls the method on that receiver whatever receiver the
-// call passes. The VM hands out one closure per environment and receiver
-// (the environment's closure cache), so two reads of one method from one
-// object give the identical object and closures can serve as listeners.
+// from. It is a function object: Function's call and apply, Function-typed
+// parameters and typeof treat it as one. Calling it calls the method on the
+// bound receiver whatever receiver the call passes. The VM hands out one
+// closure per environment and receiver (the environment's closure cache), so
+// two reads of one method from one object give the identical object and
+// closures can serve as listeners.
 //
 // Two forms:
-//  - strong: holds its environment and receiver;
+//  - strong: the function-object part holds the environment; the closure
+//    holds the receiver;
 //  - weak (weakCopy): holds both through weak references, for holders that
 //    must not keep the receiver alive. Once the receiver is gone the weak
 //    closure calls with a null receiver and is no longer callable.
 //
-// The function-object part (prototype, call environment) is kept here: the
-// function-object class itself belongs to the builtin library, which sits
-// above this target. The MethodClosure class object (builtin class 15)
-// creates closures through create().
+// The MethodClosure class object (builtin class 15) makes closures through
+// MethodClosureClass::create, which the builtin object creators offer the
+// VM as makeMethodClosure.
 //
 // Invariants:
 //  1. A strong closure's environment and receiver never change.
-//  2. A weak closure has no strong environment; its two weak references are
-//     set at creation and never change.
+//  2. A weak closure has no environment in its function-object part; its
+//     two weak references are set at creation and never change.
 //  3. The cache maps receiver -> weak atom of the closure; it never holds a
 //     closure alive.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/builtins/classes/FunctionObject.h"
 
 namespace VHgc {
 class GCWeakRef;
@@ -37,7 +39,7 @@ namespace tvmplus {
 
 class MethodEnv;
 
-class MethodClosure : public ScriptObject {
+class MethodClosure final : public FunctionObject {
 public:
     // The closure of env bound to receiver: the cached one while it lives,
     // else a new one of the closure class's instance VTable with prototype
@@ -49,15 +51,16 @@ public:
 
     // --- Function-object part ------------------------------------------------
 
-    // The environment calls run in (for a weak closure, null once it died).
-    MethodEnv* callEnv() const;
     // The receiver calls use, whatever receiver is passed: the saved one, or
     // for a weak closure the weakly held object (the null object once gone).
+    Atom coercedReceiver(Atom) override { return receiverForCall(); }
+    // The environment calls run in (for a weak closure, null once it died).
+    MethodEnv* getCallMethodEnv() override { return callEnv(); }
+
+    MethodEnv* callEnv() const;
     Atom receiverForCall() const;
     // The receiver for hashing and equality (the same as receiverForCall).
     Atom hashReceiver() const { return receiverForCall(); }
-    ScriptObject* prototypeObject() const { return m_prototype; }
-    void setPrototypeObject(ScriptObject* prototype);
 
     bool isWeak() const { return m_weakEnv != nullptr; }
     // Whether calling still reaches the receiver (a strong closure always).
@@ -72,25 +75,20 @@ public:
 
     // --- Object protocol -------------------------------------------------------
 
-    // argv[0] is replaced by the bound receiver.
-    Atom call(int32_t argc, Atom* argv) override;
     // TypeError 1064 naming the method: a method is no constructor.
     Atom construct(int32_t argc, Atom* argv) override;
     MethodClosure* asMethodClosure() override { return this; }
-    ScriptObject* asCallable() override { return this; }
     MethodEnv* functionEnvHook() override { return callEnv(); }
+    ScopeChain* functionScopeHook() override;
     // "MC{<receiver> <method>}@<address>".
     void writeDebugName(TextWriter& writer) const override;
 
 private:
-    MethodClosure(VTable* ivtable, ScriptObject* prototype);
-    static MethodClosure* allocate(VTable* ivtable, ScriptObject* prototype);
-    // The method the closure runs, even after a weak environment died (null
-    // then).
-    MethodEnv* methodEnv() const { return callEnv(); }
+    MethodClosure(VTable* ivtable, ScriptObject* prototype, MethodEnv* env);
+    static MethodClosure* allocate(VTable* ivtable, ScriptObject* prototype, MethodEnv* env);
+    // The call entry of both forms: argv[0] is replaced by the bound receiver.
+    static Atom callBound(FunctionObject* function, int32_t argc, Atom* argv);
 
-    ScriptObject* m_prototype = nullptr; // counted
-    MethodEnv* m_env = nullptr; // strong form only
     Atom m_receiver = 0; // strong form only; atom barrier
     VHgc::GCWeakRef* m_weakEnv = nullptr; // weak form only
     VHgc::GCWeakRef* m_weakReceiver = nullptr; // weak form only
