@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArraySort.h"
 #include "runtime/builtins/classes/FunctionObject.h"
@@ -100,7 +101,7 @@ Atom iterate(ClassClosure* caller, Atom o, FunctionObject* callback, Atom thisOb
     if (!callback || !object)
         return finish();
     if (kind != Iteration::Map && !atomIsNull(thisObject) && callback->asMethodClosure())
-        caller->toplevel()->throwTypeError(1510);
+        caller->toplevel()->throwTypeError(errors::kError1510);
     const uint32_t count = object->getLengthProperty();
     for (uint32_t i = 0; i < count; ++i) {
         const Atom v = object->getUintProperty(i);
@@ -269,7 +270,7 @@ uint32_t ArrayClass::_unshift(Atom o, ArrayObject* args)
 {
     ArrayObject* array = arrayOf(o);
     if (!array)
-        toplevel()->throwTypeError(1034);
+        toplevel()->throwTypeError(errors::kError1034);
     if (args && !array->tryUnshift(args)) {
         for (uint32_t i = args->getLength(); i > 0; --i) {
             const Atom v = args->getUintProperty(i - 1);

@@ -1,6 +1,7 @@
 // runtime/builtins/classes/ArraySort.cpp
 #include "runtime/builtins/classes/ArraySort.h"
 
+#include "gen/errors/ErrorIds.h"
 #include <cmath>
 #include <utility>
 
@@ -98,7 +99,7 @@ Atom ArraySort::sort(Toplevel* toplevel, Atom o, ArrayObject* args)
             if (argc > 1) {
                 const Atom second = args->getUintProperty(1);
                 if (!atomIsNumber(second))
-                    toplevel->throwTypeError2(1034, core->formatAtom(second), numberName(core));
+                    toplevel->throwTypeError2(errors::kError1034, core->formatAtom(second), numberName(core));
                 options = core->atomToInt32(second);
             }
         } else if (atomIsNumber(first)) {
@@ -108,7 +109,7 @@ Atom ArraySort::sort(Toplevel* toplevel, Atom o, ArrayObject* args)
             else if (options & kCaseInsensitive)
                 comparator = Comparator::CaseInsensitive;
         } else {
-            toplevel->throwTypeError2(1034, core->formatAtom(first), functionName(core));
+            toplevel->throwTypeError2(errors::kError1034, core->formatAtom(first), functionName(core));
         }
     }
     ArraySort run(toplevel, object, options, comparator);
@@ -222,7 +223,7 @@ void ArraySort::load(uint32_t length)
         } else {
             m_keys->list.set(i, v);
             if (numericCheck && !atomIsNumber(v) && std::isnan(m_core->atomToNumber(v)))
-                m_toplevel->throwTypeError2(1034, m_core->formatAtom(v), numberName(m_core));
+                m_toplevel->throwTypeError2(errors::kError1034, m_core->formatAtom(v), numberName(m_core));
             unsorted = v == kUndefinedAtom;
         }
         if (!unsorted)

@@ -1,6 +1,7 @@
 // runtime/builtins/classes/JSONTextParser.cpp
 #include "runtime/builtins/classes/JSONTextParser.h"
 
+#include "gen/errors/ErrorIds.h"
 #include <string_view>
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -277,7 +278,7 @@ Atom JSONTextParser::parseArray()
     nextToken();
     ScriptObject* array = ObjectCreators::current()->newArray(m_toplevel, nullptr, 0);
     if (!array)
-        m_toplevel->throwError(1001, m_core->newStringLatin1("ArrayClass::newArray"));
+        m_toplevel->throwError(errors::kError1001, m_core->newStringLatin1("ArrayClass::newArray"));
     if (m_token != ']') {
         for (uint32_t length = 0;; ++length) {
             array->setUintProperty(length, parseValue());

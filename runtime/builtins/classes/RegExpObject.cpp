@@ -1,6 +1,7 @@
 // runtime/builtins/classes/RegExpObject.cpp
 #include "runtime/builtins/classes/RegExpObject.h"
 
+#include "gen/errors/ErrorIds.h"
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -46,7 +47,7 @@ ScriptObject* newEmptyArray(Toplevel* toplevel)
 {
     ScriptObject* array = ObjectCreators::current()->newArray(toplevel, nullptr, 0);
     if (!array)
-        toplevel->throwError(1001, toplevel->core()->newStringLatin1("ArrayClass::newArray"));
+        toplevel->throwError(errors::kError1001, toplevel->core()->newStringLatin1("ArrayClass::newArray"));
     return array;
 }
 

@@ -1,6 +1,7 @@
 // runtime/builtins/classes/SemiSealedArrayObject.cpp
 #include "runtime/builtins/classes/SemiSealedArrayObject.h"
 
+#include "gen/errors/ErrorIds.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -24,7 +25,7 @@ Atom SemiSealedArrayObject::getAtomProperty(Atom name)
                 return value;
         }
     }
-    toplevel()->throwReferenceError(1069, core()->internAtomString(name), traits());
+    toplevel()->throwReferenceError(errors::kError1069, core()->internAtomString(name), traits());
 }
 
 void SemiSealedArrayObject::setAtomProperty(Atom name, Atom)
@@ -55,7 +56,7 @@ ArrayObject* SemiSealedArrayObject::trySplice(
     uint32_t start, uint32_t insertCount, uint32_t deleteCount, ArrayObject* args, uint32_t argsOffset)
 {
     if (deleteCount != 0)
-        toplevel()->throwReferenceError(1069, core()->internUint(start), traits());
+        toplevel()->throwReferenceError(errors::kError1069, core()->internUint(start), traits());
     return ArrayObject::trySplice(start, insertCount, deleteCount, args, argsOffset);
 }
 

@@ -2,6 +2,7 @@
 #include "runtime/builtins/classes/StringClass.h"
 
 #include "gen/builtin/RegExp.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/RegExpClass.h"
 #include "runtime/builtins/classes/RegExpObject.h"
@@ -81,7 +82,7 @@ ArrayObject* StringClass::newArray()
 {
     ScriptObject* array = ObjectCreators::current()->newArray(toplevel(), nullptr, 0);
     if (!array)
-        toplevel()->throwError(1001, core()->newStringLatin1("ArrayClass::newArray"));
+        toplevel()->throwError(errors::kError1001, core()->newStringLatin1("ArrayClass::newArray"));
     return static_cast<ArrayObject*>(array);
 }
 

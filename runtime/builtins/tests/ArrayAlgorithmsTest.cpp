@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/Array.h"
 #include "runtime/builtins/tests/ArrayTestSupport.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus::array_algorithms_test {
 namespace {
@@ -165,6 +169,30 @@ TEST_F(ArrayAlgorithmsTest, IterationsCountOnlyTrue)
     // A null callback gives the fixed results.
     EXPECT_EQ(run("every", a->toAtom(), { kNullObjectAtom }).value, kTrueAtom);
     EXPECT_EQ(run("some", a->toAtom(), { kNullObjectAtom }).value, kFalseAtom);
+}
+
+// A method of a class as callback takes its own receiver: every, some,
+// forEach and filter refuse any this argument but a null one (undefined
+// counts as one given); map makes no check.
+TEST_F(ArrayAlgorithmsTest, MethodCallbacksRefuseAThisArgument)
+{
+    ArrayObject* sink = ints({});
+    MethodEnv* push = sink->vtable()->methodEnv(builtinlib::ArrayDispatch::push);
+    const Atom method = ObjectCreators::current()->makeMethodClosure(push, sink->toAtom());
+    ASSERT_NE(atomPointer<ScriptObject>(method)->asMethodClosure(), nullptr);
+    const Atom a = ints({ 7 })->toAtom();
+    const Atom other = ints({})->toAtom();
+    for (const char* name : { "every", "some", "forEach", "filter" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(name, a, { method, other }).errorId, 1510);
+        EXPECT_EQ(run(name, a, { method, kUndefinedAtom }).errorId, 1510);
+        EXPECT_EQ(run(name, a, { method, kNullObjectAtom }).errorId, 0);
+        EXPECT_EQ(run(name, a, { method }).errorId, 0);
+    }
+    // Each allowed call pushed (value, index, array) onto the bound array.
+    EXPECT_EQ(sink->getLengthProperty(), 4u * 2u * 3u);
+    EXPECT_EQ(run("map", a, { method, other }).errorId, 0);
+    EXPECT_EQ(sink->getLengthProperty(), 4u * 2u * 3u + 3u);
 }
 
 } // namespace
