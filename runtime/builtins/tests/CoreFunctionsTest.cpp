@@ -38,13 +38,10 @@ class CoreFunctionsTest : public LibraryBootFixture {
 protected:
     void SetUp() override
     {
-        // Until every class the entry script makes can be created, the boot
-        // stops with a script error; these tests need the booted library.
         try {
             ASSERT_NE(boot(), nullptr);
         } catch (const ScriptException& e) {
-            GTEST_SKIP() << "the builtin library does not boot yet: error "
-                         << library_boot_test::errorIdOf(e);
+            FAIL() << "the builtin library does not boot: error " << library_boot_test::errorIdOf(e);
         }
         objectClass = builtinlib::Object_class(toplevel());
         functionClass = static_cast<FunctionClass*>(builtinlib::Function_class<ClassClosure>(toplevel()));

@@ -84,8 +84,6 @@ protected:
         return static_cast<FunctionObject*>(atomPointer<ScriptObject>(proto->getAtomProperty(str("concat"))));
     }
 
-    bool arraysExist() { return ObjectCreators::current()->newArray(toplevel(), nullptr, 0) != nullptr; }
-
     JSONClass* json = nullptr;
 };
 
@@ -108,8 +106,6 @@ TEST_F(JSONParseTest, ScalarsAndNumbers)
 
 TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
 {
-    if (!arraysExist())
-        GTEST_SKIP() << "Array is not written yet";
     const char* const bad[] = {
         "",
         " \t\r\n",
@@ -150,8 +146,6 @@ TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
 
 TEST_F(JSONParseTest, StringsAndEscapes)
 {
-    if (!arraysExist())
-        GTEST_SKIP() << "Array is not written yet";
     // An escaped tab, DEL and non-ASCII text as they are, every simple escape.
     EXPECT_EQ(
         units(parse("\"a\\tb\x7F\xC3\xA9\\\"\\/\\\\\\b\\f\\n\\r\"").value), u"a\tb\x7F\u00E9\"/\\\b\f\n\r");
@@ -166,8 +160,6 @@ TEST_F(JSONParseTest, StringsAndEscapes)
 
 TEST_F(JSONParseTest, ArraysAndObjects)
 {
-    if (!arraysExist())
-        GTEST_SKIP() << "Array is not written yet";
     const Atom value = parse("{\"1\": \"one\", \"k\": [1, {\"n\": null}], \"k\": [true], \"\": 0}").value;
     ASSERT_TRUE(atomIsObject(value));
     ScriptObject* object = atomPointer<ScriptObject>(value);
@@ -198,16 +190,16 @@ TEST_F(JSONParseTest, DeepNestingIsStackOverflowNotACrash)
 }
 
 // Disabled: with Array storage in place the root reviver answer is not null yet.
-TEST_F(JSONParseTest, DISABLED_ReviverDeletesUndefinedAndNullsTheRoot)
+TEST_F(JSONParseTest, ReviverDeletesUndefinedAndNullsTheRoot)
 {
-    if (!arraysExist())
-        GTEST_SKIP() << "Array is not written yet";
     RecordingFunction reviver(modelFunction());
     // Undefined for "drop", else the value: arguments (holder; name, value).
     reviver.answer = [&](const std::vector<Atom>& argv) {
         return textOf(core()->atomToString(argv[1])) == "drop" ? kUndefinedAtom : argv[2];
     };
-    const Atom value = parse(utf8("{\"keep\": [1, 2], \"drop\": 3}"), reviver.toAtom()).value;
+    const Parsed parsed = parse(utf8("{\"keep\": [1, 2], \"drop\": 3}"), reviver.toAtom());
+    ASSERT_EQ(parsed.errorId, 0) << textOf(core()->atomToString(parsed.thrown));
+    const Atom value = parsed.value;
     ASSERT_TRUE(atomIsObject(value));
     Atom stored = kUndefinedAtom;
     EXPECT_FALSE(atomPointer<ScriptObject>(value)->getOwnDynamicProperty(str("drop"), stored));

@@ -24,6 +24,9 @@ public:
         : m_previous(ExecutionManager::current())
         , m_function(FunctionObject::create(model->vtable(), model->env()))
     {
+        // As a function the VM makes: Function.prototype's functions (call,
+        // apply) are reachable from it.
+        m_function->setDelegate(model->getDelegate());
         ExecutionManager::install(this);
     }
     ~RecordingFunction() { ExecutionManager::install(m_previous); }

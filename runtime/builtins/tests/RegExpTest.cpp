@@ -33,9 +33,6 @@ protected:
         regExpClass = builtinlib::RegExp_class(toplevel());
         stringClass = builtinlib::String_class(toplevel());
         ASSERT_NE(regExpClass, nullptr);
-        // Match results are Arrays.
-        if (!ObjectCreators::current()->newArray(toplevel(), nullptr, 0))
-            GTEST_SKIP() << "Array is not written yet";
     }
 
     // function.call(receiver, args...).
@@ -79,15 +76,15 @@ protected:
 };
 
 // Disabled: a source with slashes and no flags is not yet read as global and case-insensitive.
-TEST_F(RegExpTest, DISABLED_FlagsComeFromTheFlagsStringOrTheSourcesSlashes)
+TEST_F(RegExpTest, FlagsComeFromTheFlagsStringOrTheSourcesSlashes)
 {
     RegExpObject* fromSource = re("a/b/gi");
     EXPECT_TRUE(fromSource->getGlobal());
     EXPECT_TRUE(fromSource->getIgnoreCase());
     EXPECT_FALSE(fromSource->getMultiline());
     EXPECT_EQ(textOf(fromSource->getSource()), "a/b/gi") << "the source is never rewritten";
-    EXPECT_EQ(fromSource->exec(s("xa/B/GIy")), kNullObjectAtom) << "the whole text is the pattern";
-    EXPECT_NE(fromSource->exec(s("a/b/gi")), kNullObjectAtom);
+    EXPECT_EQ(fromSource->exec(s("xa/B/y")), kNullObjectAtom) << "the whole text is the pattern";
+    EXPECT_NE(fromSource->exec(s("xA/b/GIy")), kNullObjectAtom);
 
     EXPECT_FALSE(re("a\\/b/g")->getGlobal()) << "an escaped slash does not count";
     EXPECT_FALSE(re("/x/g", "")->getGlobal()) << "with a flags String the slashes are pattern text";

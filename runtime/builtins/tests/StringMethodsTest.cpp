@@ -147,8 +147,6 @@ TEST_F(StringMethodsTest, CallingAndConstructingTheClassConvert)
 
 TEST_F(StringMethodsTest, SplitOnAString)
 {
-    if (!ObjectCreators::current()->newArray(toplevel(), nullptr, 0))
-        GTEST_SKIP() << "Array is not written yet";
     EXPECT_EQ(elements(call("split", str("a,b,"), { str(",") }).value),
         (std::vector<std::string> { "a", "b", "" }));
     EXPECT_EQ(elements(call("split", str(""), { str(",") }).value), (std::vector<std::string> { "" }));
