@@ -5,21 +5,14 @@
 // it is 24 bytes, also as a stub. A refusal is a VerifyError; anything else
 // (a crash, a sanitizer report, a hang) is a fault.
 //
-// Each input gets a collector and core of its own, so that no pool, string
-// or namespace of one input lives on into the next; the process heap stays.
-//
 // Build: cmake -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 //        -DVH_SANITIZE=ON -DVH_FUZZ=ON ..., target tqb_parser_fuzz.
 // Seeds: build/<dir>/gen/vmtest/corpus (the generated test blocks).
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "runtime/gc/EnterFrame.h"
-#include "runtime/gc/GC.h"
-#include "runtime/gc/GCHeap.h"
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/PoolErrors.h"
@@ -28,21 +21,13 @@
 #include "runtime/vm/exec/BlockBindings.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/vm/exec/TqbParser.h"
+#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace {
 
 using namespace tvmplus;
-
-class FuzzCore : public TvmCore {
-public:
-    explicit FuzzCore(VHgc::GC* gc)
-        : TvmCore(gc, 0)
-    {
-    }
-    int32_t getDefaultApiVersion() override { return 0; }
-    void interrupt(MethodEnv*, int32_t) override { }
-    void stackOverflow(MethodEnv*) override { }
-};
+using fuzz::FuzzCore;
+using fuzz::FuzzInput;
 
 // What the pool decodes later without checks, relying on the parse: every
 // string, every multiname (one by one and all at once) and the type each
@@ -72,42 +57,22 @@ void tryDecode(TvmCore* core, Domain* domain, const std::vector<uint8_t>& bytes,
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    VHgc::GCHeapSettings settings;
-    settings.hardLimit = ~size_t(0);
-    settings.softLimit = 0;
-    VHgc::GCHeap::create(settings);
+    fuzz::createFuzzHeap();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // An exact-size copy: a read past the input's end is a sanitizer report.
-    const std::vector<uint8_t> bytes(data, data + size);
-    // Descriptors outlive the collector, whose destruction takes the pools
-    // out of their lists.
-    CompiledBlockDescriptor own {};
-    own.block = bytes.data();
-    own.blockLength = bytes.size();
-    CompiledBlockDescriptor named = own;
-    if (size >= 4 + CompiledBlockDescriptor::kDigestSize)
-        std::copy(bytes.begin() + 4, bytes.begin() + 4 + CompiledBlockDescriptor::kDigestSize, named.digest);
-    CompiledBlockDescriptor* list[] = { &named };
+    FuzzInput input(data, size);
+    CompiledBlockDescriptor* list[] = { &input.named };
     const CompiledBlockTable table { 1, list };
-
-    VHgc::EnterFrame frame;
-    VHgc::GCInitialSettings gcSettings;
-    gcSettings.mode = VHgc::GCMode::NonIncremental;
-    auto gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), gcSettings);
-    {
-        FuzzCore core(gc.get());
-        Domain* domain = Domain::create(&core, nullptr);
-        BlockBindings bindings(&own, nullptr, nullptr, BlockBindings::Bytes::Temporary);
-        tryDecode(&core, domain, bytes, &bindings);
-        // As a movie's stub: found by digest (the input names itself).
-        installCompiledBlockTable(&table);
-        tryDecode(&core, domain, bytes, nullptr);
-        installCompiledBlockTable(nullptr);
-    }
-    gc.reset();
+    FuzzCore core(input.gc());
+    Domain* domain = Domain::create(&core, nullptr);
+    BlockBindings bindings(&input.descriptor, nullptr, nullptr, BlockBindings::Bytes::Temporary);
+    tryDecode(&core, domain, input.bytes, &bindings);
+    // As a movie's stub, found by digest.
+    installCompiledBlockTable(&table);
+    tryDecode(&core, domain, input.bytes, nullptr);
+    installCompiledBlockTable(nullptr);
     return 0;
 }

@@ -10,44 +10,29 @@
 // Run: scripts/fuzz.sh Verifier [seconds]. Seeds: the generated test blocks
 // (gen/vmtest/corpus), the verifier's assembled bodies among them; the test
 // build replays them as vm.Fuzz.Verifier.
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "runtime/gc/EnterFrame.h"
-#include "runtime/gc/GC.h"
-#include "runtime/gc/GCHeap.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
-#include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/BytecodeVerifier.h"
-#include "runtime/vm/exec/CompiledBlockDescriptor.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/ScopeChain.h"
 #include "runtime/vm/exec/ScopeTraitsChain.h"
 #include "runtime/vm/exec/VTable.h"
 #include "runtime/vm/exec/VerifiedCodeWriter.h"
+#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace {
 
 using namespace tvmplus;
-
-class FuzzCore : public TvmCore {
-public:
-    explicit FuzzCore(VHgc::GC* gc)
-        : TvmCore(gc, 0)
-    {
-    }
-    int32_t getDefaultApiVersion() override { return 0; }
-    void interrupt(MethodEnv*, int32_t) override { }
-    void stackOverflow(MethodEnv*) override { }
-};
+using fuzz::FuzzCore;
+using fuzz::FuzzInput;
 
 // Errors leave it as script exceptions carrying their number: it has no
 // error classes.
@@ -67,12 +52,9 @@ template <class Body> void refusalsAllowed(Body&& body)
     }
 }
 
-void verifyEveryMethod(FuzzCore& core, const std::vector<uint8_t>& bytes)
+void verifyEveryMethod(FuzzCore& core, FuzzInput& input)
 {
-    CompiledBlockDescriptor descriptor {};
-    descriptor.block = bytes.data();
-    descriptor.blockLength = bytes.size();
-    const BuiltinLibrary library { &descriptor, nullptr, nullptr, nullptr };
+    const BuiltinLibrary library { &input.descriptor, nullptr, nullptr, nullptr };
     bool parsed = false;
     refusalsAllowed([&] {
         core.initBuiltinPool(0, library);
@@ -111,25 +93,14 @@ void verifyEveryMethod(FuzzCore& core, const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    VHgc::GCHeapSettings settings;
-    settings.hardLimit = ~size_t(0);
-    settings.softLimit = 0;
-    VHgc::GCHeap::create(settings);
+    fuzz::createFuzzHeap();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // An exact-size copy: a read past the input's end is a sanitizer report.
-    const std::vector<uint8_t> bytes(data, data + size);
-    VHgc::EnterFrame frame;
-    VHgc::GCInitialSettings gcSettings;
-    gcSettings.mode = VHgc::GCMode::NonIncremental;
-    auto gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), gcSettings);
-    {
-        FuzzCore core(gc.get());
-        verifyEveryMethod(core, bytes);
-    }
-    gc.reset();
+    FuzzInput input(data, size);
+    FuzzCore core(input.gc());
+    verifyEveryMethod(core, input);
     return 0;
 }
