@@ -1,6 +1,8 @@
 // runtime/builtins/classes/BuiltinObjectCreators.cpp
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 
+#include "runtime/builtins/classes/BuiltinXmlServices.h"
+
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/MethodClosure.h"
 #include "gen/builtin/Object.h"
@@ -154,6 +156,7 @@ void installBuiltinClasses(TvmCore* core)
 {
     ObjectCreators::install(&BuiltinObjectCreators::instance());
     core->setErrorObjectConstructor(ErrorClass::constructErrorObject);
+    core->setXmlServices(&builtinXmlServices());
 }
 
 } // namespace tvmplus

@@ -59,7 +59,7 @@ private:
 };
 
 // Installs the builtin creators and gives core the error-object
-// constructor. Idempotent.
+// constructor and the E4X classes' services. Idempotent.
 void installBuiltinClasses(TvmCore* core);
 
 } // namespace tvmplus

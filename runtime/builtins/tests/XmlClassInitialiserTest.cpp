@@ -279,7 +279,6 @@ TEST_F(XmlClassInitialiserTest, ReceiverRules)
 TEST_F(XmlClassInitialiserTest, CallsReachUnwrittenTargets)
 {
     ClassClosure* xml = builtin(builtinlib::classes::XML);
-    ClassClosure* qname = builtin(builtinlib::classes::QName);
     ClassClosure* list = builtin(builtinlib::classes::XMLList);
     struct Case {
         Atom fn;
@@ -288,10 +287,6 @@ TEST_F(XmlClassInitialiserTest, CallsReachUnwrittenTargets)
         const char* target;
     };
     const Case cases[] = {
-        { get(xml, "settings"), kNullObjectAtom, {}, "XML.settings" },
-        { get(xml, "setSettings"), kNullObjectAtom, {}, "XML.setSettings" },
-        { get(xml, "defaultSettings"), kNullObjectAtom, {}, "XML.defaultSettings" },
-        { get(qname->prototypePtr(), "toString"), qname->newPlainInstance()->toAtom(), {}, "QName.toString" },
         { get(xml->prototypePtr(), "length"), xml->newPlainInstance()->toAtom(), {}, "XML.length" },
         { get(list->prototypePtr(), "namespace"), list->newPlainInstance()->toAtom(), {},
             "XMLList.namespace" },

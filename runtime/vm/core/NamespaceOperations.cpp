@@ -19,21 +19,12 @@ Atom NamespaceOperations::construct(TvmCore* core, Toplevel* toplevel, int32_t a
     if (argc == 1)
         return core->newNamespace(argv[0], Namespace::kPublic)->toAtom();
 
-    const Atom prefixAtom = argv[0];
-    String* uri = core->internString(core->atomToString(argv[1]));
-    const bool prefixGiven = prefixAtom != kUndefinedAtom;
-    String* prefix = prefixGiven ? core->atomToString(prefixAtom) : nullptr;
+    Namespace* ns = core->newNamespacePrefixed(argv[0], argv[1], Namespace::kPublic);
     // No namespace (an empty URI) can carry a prefix.
-    if (uri->isEmpty() && prefix && !prefix->isEmpty())
-        raiseScriptError(toplevel, ScriptErrorClass::TypeError, kIllegalPrefix, textOf(prefix));
-    // A prefix that is not the empty string nor an XML name is dropped.
-    Atom prefixValue = kUndefinedAtom;
-    if (uri->isEmpty())
-        prefixValue = core->emptyString()->toAtom();
-    else if (prefix && (prefix->isEmpty() || core->isXMLName(prefix->toAtom())))
-        prefixValue = core->internString(prefix)->toAtom();
-    return Namespace::create(core->gc(), prefixValue, uri, Namespace::kPublic, core->currentApiVersion())
-        ->toAtom();
+    if (!ns)
+        raiseScriptError(
+            toplevel, ScriptErrorClass::TypeError, kIllegalPrefix, textOf(core->atomToString(argv[0])));
+    return ns->toAtom();
 }
 
 Atom NamespaceOperations::call(TvmCore* core, Toplevel* toplevel, int32_t argc, const Atom* argv)

@@ -25,7 +25,6 @@ Toplevel::~Toplevel() = default;
 
 bool Toplevel::gcTrace(VHgc::GC* gc, size_t)
 {
-    gc->traceObjectPointer(m_defaultXmlNamespace);
     for (ClassClosure* c : m_classes)
         gc->traceObjectPointer(c);
     gc->traceObjectPointer(m_builtinManifest);

@@ -233,10 +233,19 @@ public:
 
     // --- E4X names (ToplevelXmlNames.cpp) ---------------------------------------
 
+    // A QName gives its own name (attribute when it is one); a namespace
+    // its URI; anything else its string form, "@" first naming an
+    // attribute, "*" the any-name, in the public namespace. TypeError 1010
+    // for null and undefined.
     void toXmlName(Atom atom, Multiname& out);
     void qualifyForXml(const Multiname& in, Multiname& out);
+    // The running code's default XML namespace (TvmCore::dxns); TypeError
+    // 1082 when it has none.
     Namespace* defaultXmlNamespace();
-    void setDefaultXmlNamespace(Namespace* ns);
+    // A QName marked attribute: an attribute QName itself, another QName
+    // copied as one, a namespace by its URI, an object or string by its
+    // string form; TypeError 1010 for anything else.
+    ScriptObject* toAttributeName(Atom atom);
 
     // --- Global functions (GlobalFunctions.cpp) -------------------------------
 
@@ -265,7 +274,6 @@ private:
     TvmCore* m_core;
     BuiltinClassSource* m_classSource = nullptr;
     MethodCallPath* m_callPath = nullptr;
-    Namespace* m_defaultXmlNamespace = nullptr;
     const Traits* m_stringTraits = nullptr;
     const Traits* m_namespaceTraits = nullptr;
     const Traits* m_booleanTraits = nullptr;

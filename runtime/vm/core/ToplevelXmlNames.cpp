@@ -1,9 +1,6 @@
-// runtime/vm/core/ToplevelXmlNames.cpp: the E4X name conversions that need
-// no XML classes, and the default XML namespace.
-//
-// No atom here is a QName object (the attribute-name conversion, which
-// makes them, belongs to the XML classes), so there are no QName branches
-// and every object takes its string form.
+// runtime/vm/core/ToplevelXmlNames.cpp: the E4X name conversions and the
+// default XML namespace. QName objects are read and made through the
+// services the XML classes install (XmlServices.h).
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
@@ -11,6 +8,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/XmlServices.h"
 
 namespace tvmplus {
 
@@ -25,20 +23,38 @@ bool sameXmlNamespace(const Namespace* a, const Namespace* b)
 
 Namespace* Toplevel::defaultXmlNamespace()
 {
-    if (!m_defaultXmlNamespace)
+    Namespace* ns = m_core->dxns();
+    if (!ns)
         throwTypeError(1082);
-    return m_defaultXmlNamespace;
+    return ns;
 }
 
-void Toplevel::setDefaultXmlNamespace(Namespace* ns)
+ScriptObject* Toplevel::toAttributeName(Atom atom)
 {
-    storeField(gc(), this, &m_defaultXmlNamespace, ns);
+    if (ScriptObject* qname = m_core->atomToQName(atom)) {
+        if (m_core->xmlServices()->qnameName(qname).isAttribute())
+            return qname;
+        return m_core->xmlServices()->newAttributeQName(this, atom);
+    }
+    if (atomIsNullOrUndefined(atom) || !(atomIsObject(atom) || atomIsString(atom) || atomIsNamespace(atom)))
+        throwTypeError(1010);
+    // The services are installed whenever a QName class exists to make one.
+    if (!m_core->xmlServices())
+        throwTypeError(1010);
+    const Atom text = atomIsNamespace(atom) ? atomPointer<Namespace>(atom)->uri()->toAtom() : atom;
+    return m_core->xmlServices()->newAttributeQName(this, text);
 }
 
 void Toplevel::toXmlName(Atom atom, Multiname& out)
 {
     if (atomIsNullOrUndefined(atom))
         throwTypeError(1010);
+    if (ScriptObject* qname = m_core->atomToQName(atom)) {
+        const Multiname name = m_core->xmlServices()->qnameName(qname);
+        out = name;
+        out.setFlags(name.flags() & ~uint32_t(Multiname::kRuntimeName | Multiname::kRuntimeNamespace));
+        return;
+    }
     String* text = atomIsNamespace(atom) ? atomPointer<Namespace>(atom)->uri() : m_core->atomToString(atom);
     uint32_t flags = Multiname::kQualified;
     if (text->length() > 0 && text->charCodeAt(0) == '@') {

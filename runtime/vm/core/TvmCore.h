@@ -70,6 +70,7 @@ class String;
 class Toplevel;
 class Traits;
 struct BuiltinLibrary;
+struct XmlServices;
 
 // Capacities of the recently-built caches; 0 means unbounded.
 struct CacheSizes {
@@ -260,6 +261,14 @@ public:
     // undefined for a non-empty URI and the empty string otherwise. Not
     // interned; the API version is the running code's.
     Namespace* newNamespace(Atom uriAtom, uint32_t kind);
+    // The two-argument Namespace constructor: the URI from a QName with a
+    // non-null URI, else the interned string form of uriAtom. An empty URI
+    // takes the empty prefix and refuses (null) a prefix other than
+    // undefined whose string form is not empty; a non-empty URI keeps an
+    // undefined prefix, takes the empty string or an XML name as the
+    // interned prefix, and drops (undefined) any other. Not interned; the
+    // API version is the running code's.
+    Namespace* newNamespacePrefixed(Atom prefixAtom, Atom uriAtom, uint32_t kind);
     // The API version of the running code; without a code context on the
     // method-frame chain, the host's default.
     int32_t currentApiVersion() { return getDefaultApiVersion(); }
@@ -451,6 +460,21 @@ public:
     // quote, "&" and "<" escaped; ">" stays.
     String* escapeAttributeValue(Atom atom);
 
+    // The default XML namespace of the running code (TvmCoreFrames.cpp):
+    // with no method frame the public namespace; otherwise the innermost
+    // frame that is not a code context answers, with the namespace it has
+    // set or its environment's scope default. Null when no frame answers.
+    Namespace* dxns() const;
+
+    // --- The E4X classes' services --------------------------------------------
+
+    // Installed by the builtin classes; null until then.
+    const XmlServices* xmlServices() const { return m_xmlServices; }
+    void setXmlServices(const XmlServices* services) { m_xmlServices = services; }
+    // The QName object atom is (builtin type 14), or null; always null
+    // while no services are installed.
+    ScriptObject* atomToQName(Atom atom);
+
     // --- Call stack, traces and the debugger ---------------------------------
 
     // --- Frames of running code ------------------------------------------------
@@ -493,6 +517,8 @@ private:
     String* addConstant(const char* text, bool intern);
     void parkForSafepoint();
     Atom equalsSlow(Atom a, Atom b);
+    // Two QName objects with equal URIs and local names.
+    bool qnamesEqual(Atom a, Atom b);
 
     VHgc::GC* m_gc;
     uintptr_t m_stackLimit = 0;
@@ -530,6 +556,7 @@ private:
     int32_t m_passAllExceptionsToDebugger = 0;
     Exception* m_exceptionInFlight = nullptr;
     ErrorObjectConstructor m_errorObjectConstructor = nullptr;
+    const XmlServices* m_xmlServices = nullptr;
 
     String* m_booleanStrings[2] = {};
     Namespace* m_publicNamespace = nullptr;

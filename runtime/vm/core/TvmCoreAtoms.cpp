@@ -14,6 +14,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/XmlServices.h"
 
 #include "runtime/vm/core/BuiltinTypeBinding.h"
 
@@ -221,7 +222,9 @@ Atom TvmCore::equals(Atom a, Atom b)
     if (atomKind(a) == atomKind(b) && !atomIsNull(a) && !atomIsNull(b)) {
         switch (atomKind(a)) {
         case kObjectKind:
-            return booleanToAtom(a == b);
+            if (a == b)
+                return kTrueAtom;
+            return booleanToAtom(qnamesEqual(a, b));
         case kStringKind:
             return booleanToAtom(a == b || String::fromAtom(a)->equals(String::fromAtom(b)));
         case kNamespaceKind: {
@@ -236,6 +239,24 @@ Atom TvmCore::equals(Atom a, Atom b)
         }
     }
     return equalsSlow(a, b);
+}
+
+bool TvmCore::qnamesEqual(Atom a, Atom b)
+{
+    ScriptObject* x = atomToQName(a);
+    ScriptObject* y = x ? atomToQName(b) : nullptr;
+    if (!y)
+        return false;
+    // Equal URIs (both null, or equal texts) and equal local names.
+    const Atom ux = m_xmlServices->qnameUri(x);
+    const Atom uy = m_xmlServices->qnameUri(y);
+    if (atomIsNull(ux) || atomIsNull(uy)) {
+        if (!(atomIsNull(ux) && atomIsNull(uy)))
+            return false;
+    } else if (!String::fromAtom(ux)->equals(String::fromAtom(uy))) {
+        return false;
+    }
+    return m_xmlServices->qnameLocalName(x)->equals(m_xmlServices->qnameLocalName(y));
 }
 
 Atom TvmCore::equalsSlow(Atom a, Atom b)
@@ -363,6 +384,13 @@ bool TvmCore::atomIsType(Atom atom, const Traits* traits)
     if (atomIsObject(atom))
         return objectOf(atom)->traits()->isSubtype(traits);
     return false;
+}
+
+ScriptObject* TvmCore::atomToQName(Atom atom)
+{
+    if (!m_xmlServices || atomIsNull(atom) || !atomIsBuiltinType(atom, kBuiltinQName))
+        return nullptr;
+    return objectOf(atom);
 }
 
 bool TvmCore::atomIsBuiltinType(Atom atom, int32_t builtinType)

@@ -12,6 +12,7 @@
 #include "runtime/vm/core/TextLength.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/Utf8Codec.h"
+#include "runtime/vm/core/XmlServices.h"
 
 namespace tvmplus {
 
@@ -239,8 +240,38 @@ Namespace* TvmCore::newNamespace(Atom uriAtom, uint32_t kind)
         return Namespace::create(
             m_gc, from->prefix(), from->uri(), Namespace::Kind(kind), currentApiVersion());
     }
+    if (ScriptObject* qname = atomToQName(uriAtom)) {
+        const Atom uri = m_xmlServices->qnameUri(qname);
+        if (!atomIsNull(uri))
+            return Namespace::create(
+                m_gc, kUndefinedAtom, String::fromAtom(uri), Namespace::Kind(kind), currentApiVersion());
+    }
     String* uri = internString(atomToString(uriAtom));
     const Atom prefix = uri->isEmpty() ? m_emptyString->toAtom() : kUndefinedAtom;
+    return Namespace::create(m_gc, prefix, uri, Namespace::Kind(kind), currentApiVersion());
+}
+
+Namespace* TvmCore::newNamespacePrefixed(Atom prefixAtom, Atom uriAtom, uint32_t kind)
+{
+    String* uri = nullptr;
+    if (ScriptObject* qname = atomToQName(uriAtom)) {
+        const Atom qnameUri = m_xmlServices->qnameUri(qname);
+        if (!atomIsNull(qnameUri))
+            uri = internStringIfNeeded(qnameUri);
+    }
+    if (!uri)
+        uri = internAtomString(uriAtom);
+    Atom prefix = kUndefinedAtom;
+    if (uri->isEmpty()) {
+        // No namespace can carry a prefix.
+        if (prefixAtom != kUndefinedAtom && !atomToString(prefixAtom)->isEmpty())
+            return nullptr;
+        prefix = m_emptyString->toAtom();
+    } else if (prefixAtom != kUndefinedAtom) {
+        String* text = atomToString(prefixAtom);
+        if (text->isEmpty() || isXMLName(text->toAtom()))
+            prefix = internString(text)->toAtom();
+    }
     return Namespace::create(m_gc, prefix, uri, Namespace::Kind(kind), currentApiVersion());
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/XmlServices.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -131,9 +132,26 @@ VTable* vtableOfAtom(Toplevel* toplevel, Atom atom)
 void fillRuntimeName(Toplevel* toplevel, const Multiname& record, Atom name, Multiname& out)
 {
     out = record;
-    // Every runtime name takes its string form: no atom the VM makes is a
-    // QName object (README: what the system does not do).
-    out.setName(toplevel->core()->internAtomString(name));
+    TvmCore* core = toplevel->core();
+    if (ScriptObject* qname = core->atomToQName(name)) {
+        // The QName's name in its namespace; an attribute when either the
+        // record or the QName says so.
+        const Multiname qn = core->xmlServices()->qnameName(qname);
+        out.setName(qn.name());
+        if (qn.isNamespaceSet())
+            out.setNamespaceSet(qn.namespaceSet());
+        else
+            out.setNamespace(qn.singleNamespace());
+        constexpr uint32_t kFromQName
+            = Multiname::kAttribute | Multiname::kQualified | Multiname::kNamespaceSet;
+        const uint32_t kept = record.flags()
+            & ~uint32_t(Multiname::kRuntimeName | Multiname::kRuntimeNamespace | Multiname::kQualified
+                | Multiname::kNamespaceSet);
+        out.setFlags(kept | (qn.flags() & kFromQName));
+        return;
+    }
+    // Every other runtime name takes its string form.
+    out.setName(core->internAtomString(name));
     out.setFlags(out.flags() & ~uint32_t(Multiname::kRuntimeName));
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/tests/ObjectModelFixture.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus {
 namespace {
@@ -390,11 +391,24 @@ TEST_F(ToplevelTest, XmlNames)
     top->toXmlName(intToAtom(7), out);
     EXPECT_EQ(textOf(out.name()), "7");
     EXPECT_EQ(raised([&] { top->toXmlName(kUndefinedAtom, out); }).id, 1010);
+
+    // Without frames the default XML namespace is the public one; a frame
+    // that only names a code context offers none (1082); a frame that set
+    // one answers with it.
+    EXPECT_EQ(top->defaultXmlNamespace(), core()->publicNamespace());
+    MethodFrameWithDxns contextOnly {};
+    contextOnly.envWord = MethodFrame::kCodeContextTag;
+    core()->setCurrentMethodFrame(&contextOnly);
     EXPECT_EQ(raised([&] { top->defaultXmlNamespace(); }).id, 1082);
+    Namespace* dxns = core()->newNamespaceOfKind(core()->internStringLatin1("urn:x"), Namespace::kPublic);
+    MethodFrameWithDxns setter {};
+    setter.previous = &contextOnly;
+    setter.envWord = MethodFrame::kHasDxnsTag;
+    setter.dxnsWord = dxns;
+    core()->setCurrentMethodFrame(&setter);
+    EXPECT_EQ(top->defaultXmlNamespace(), dxns);
 
     // Unqualified names gain the default namespace unless they hold it.
-    Namespace* dxns = core()->newNamespaceOfKind(core()->internStringLatin1("urn:x"), Namespace::kPublic);
-    top->setDefaultXmlNamespace(dxns);
     NamespaceSet* publicOnly = NamespaceSet::createSingle(gc(), core()->publicNamespace());
     Multiname in(publicOnly, core()->internStringLatin1("@item"));
     top->qualifyForXml(in, out);
@@ -414,6 +428,7 @@ TEST_F(ToplevelTest, XmlNames)
     EXPECT_EQ(out.namespaceAt(0), core()->publicNamespace());
     EXPECT_TRUE(out.isAttribute());
     EXPECT_TRUE(out.isAnyName());
+    core()->setCurrentMethodFrame(nullptr);
 }
 
 TEST_F(ToplevelTest, VerifyOnlyRunsStopAtTheFirstVerifyError)
