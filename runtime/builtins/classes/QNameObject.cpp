@@ -58,7 +58,8 @@ void QNameObject::setName(const Multiname& name)
     if (name.isNamespaceSet())
         storeField(collector, this, &m_namespace, static_cast<void*>(name.namespaceSet()));
     else
-        storeCountedField(collector, this, reinterpret_cast<Namespace**>(&m_namespace), name.singleNamespace());
+        storeCountedField(
+            collector, this, reinterpret_cast<Namespace**>(&m_namespace), name.singleNamespace());
     m_flags = name.flags();
 }
 

@@ -22,7 +22,8 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         const int32_t argc = int32_t(args.size());
         return outcomeOf([&] {
-            return construct ? qnameClass()->construct(argc, argv.data()) : qnameClass()->call(argc, argv.data());
+            return construct ? qnameClass()->construct(argc, argv.data())
+                             : qnameClass()->call(argc, argv.data());
         });
     }
     Atom qname(std::vector<Atom> args)
@@ -31,7 +32,10 @@ protected:
         EXPECT_EQ(out.errorId, 0) << out.message;
         return out.value;
     }
-    Atom member(Atom q, uint32_t dispatchId) { return callMethod(qnameClass()->ivtable(), dispatchId, q).value; }
+    Atom member(Atom q, uint32_t dispatchId)
+    {
+        return callMethod(qnameClass()->ivtable(), dispatchId, q).value;
+    }
     Atom uri(Atom q) { return member(q, builtinlib::QNameDispatch::uri_get); }
     std::string localName(Atom q) { return text(member(q, builtinlib::QNameDispatch::localName_get)); }
     std::string printed(Atom q) { return text(member(q, builtinlib::QNameDispatch::toString)); }
@@ -80,7 +84,8 @@ TEST_F(QNameTest, ConstructedNamesPrintAsTheirUriAndLocalName)
                 EXPECT_TRUE(atomIsNull(uri(out.value)));
             }
             EXPECT_EQ(printed(out.value), c.printed);
-            EXPECT_EQ(callMethod(qnameClass()->ivtable(), builtinlib::QNameDispatch::valueOf, out.value).value,
+            EXPECT_EQ(
+                callMethod(qnameClass()->ivtable(), builtinlib::QNameDispatch::valueOf, out.value).value,
                 out.value);
         }
     }
@@ -147,7 +152,8 @@ TEST_F(QNameTest, TheObjectModelTakesQNamesAsNames)
     EXPECT_EQ(c->equals(otherX, qname({ ns("urn:u"), str("x") })), kTrueAtom);
     EXPECT_EQ(c->equals(otherX, attribute->toAtom()), kTrueAtom);
     EXPECT_EQ(c->equals(otherX, publicX), kFalseAtom);
-    EXPECT_EQ(c->equals(qname({ kNullObjectAtom, str("x") }), qname({ kNullObjectAtom, str("x") })), kTrueAtom);
+    EXPECT_EQ(
+        c->equals(qname({ kNullObjectAtom, str("x") }), qname({ kNullObjectAtom, str("x") })), kTrueAtom);
     EXPECT_EQ(textOf(c->newNamespace(otherX, Namespace::kPublic)->uri()), "urn:u");
     Namespace* prefixed = c->newNamespacePrefixed(str("p"), otherX, Namespace::kPublic);
     ASSERT_NE(prefixed, nullptr);

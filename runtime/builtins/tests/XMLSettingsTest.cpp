@@ -26,12 +26,16 @@ protected:
             o->setAtomProperty(str(name), value);
         return o;
     }
-    Atom property(Atom o, const char* name) { return atomPointer<ScriptObject>(o)->getAtomProperty(str(name)); }
+    Atom property(Atom o, const char* name)
+    {
+        return atomPointer<ScriptObject>(o)->getAtomProperty(str(name));
+    }
     // The five settings as one line: four flags as 0/1, then the indent.
     std::string line(Atom o)
     {
         std::string s;
-        for (const char* n : { "ignoreComments", "ignoreProcessingInstructions", "ignoreWhitespace", "prettyPrinting" })
+        for (const char* n :
+            { "ignoreComments", "ignoreProcessingInstructions", "ignoreWhitespace", "prettyPrinting" })
             s += property(o, n) == kTrueAtom ? "1" : "0";
         return s + " " + text(property(o, "prettyIndent"));
     }
@@ -73,7 +77,8 @@ TEST_F(XMLSettingsTest, NoArgumentNullAndUndefinedRestoreTheDefaults)
 TEST_F(XMLSettingsTest, ValuesOfTheWrongTypeAreIgnored)
 {
     // A String "false" is no Boolean; 4.7 is a Number and becomes 4.
-    ScriptObject* o = object({ { "ignoreComments", str("false") }, { "prettyIndent", core()->doubleToAtom(4.7) } });
+    ScriptObject* o
+        = object({ { "ignoreComments", str("false") }, { "prettyIndent", core()->doubleToAtom(4.7) } });
     EXPECT_EQ(group("setSettings", { o->toAtom() }).errorId, 0);
     EXPECT_EQ(line(group("settings").value), "1111 4");
 
