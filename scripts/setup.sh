@@ -10,6 +10,7 @@ PACKAGES=(
     libpcre2-dev                              # the regular-expression engine
     libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
     rapidjson-dev libicu-dev
+    libfmt-dev libdouble-conversion-dev       # peers of the player's format engine and number texts
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
