@@ -9,7 +9,7 @@ PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpcre2-dev                              # the regular-expression engine
     libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
-    rapidjson-dev libicu-dev
+    rapidjson-dev libicu-dev libxml2-dev
     libfmt-dev libdouble-conversion-dev       # peers of the player's format engine and number texts
 )
 if [[ "${1:-}" == fuzz ]]; then

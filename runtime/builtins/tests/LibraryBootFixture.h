@@ -20,6 +20,7 @@
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/BuiltinErrorRaise.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/CodeContextFactory.h"
@@ -192,6 +193,9 @@ protected:
     Toplevel* boot()
     {
         m_toplevel = m_core->initToplevel(m_factory);
+        // The fixture lives outside the collector's sight: a root keeps the
+        // toplevel through collections that a test's allocations start.
+        m_toplevelRoot = std::make_unique<VHgc::GCRoot>(m_core->gc(), &m_toplevel, sizeof m_toplevel);
         return m_toplevel;
     }
 
@@ -208,6 +212,7 @@ private:
     std::unique_ptr<SkippingPolicy> m_policy;
     NoCodeContexts m_factory;
     Toplevel* m_toplevel = nullptr;
+    std::unique_ptr<VHgc::GCRoot> m_toplevelRoot;
 };
 
 } // namespace tvmplus::library_boot_test
