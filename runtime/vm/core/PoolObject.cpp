@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/vm/core/DefinitionLookup.h"
+#include "runtime/vm/core/InstantiatedVectorTypes.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/MultinameHashtable.h"
 #include "runtime/vm/core/Namespace.h"
@@ -366,12 +367,15 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool all
         return nullptr;
     }
     // 4. A parameterized type: only the core's generic Vector takes a
-    // parameter, and the core makes its instances; none is known to the
-    // pool, so no parameterized name resolves here.
+    // parameter (none, index 0, means *); its instances are the records
+    // type application at run time finds too.
     if (name.isParameterized()) {
         m_core->stackCheck(nullptr);
-        resolveTypeName(uint32_t(name.typeParameter()), toplevel, false);
-        type = nullptr;
+        const uint32_t parameter = uint32_t(name.typeParameter());
+        Traits* argument = resolveTypeName(parameter, toplevel, false);
+        const bool applicable
+            = type && type == m_core->builtinTraits(kBuiltinVector) && (parameter == 0 || argument);
+        type = applicable ? instantiatedVectorTraits(m_core, toplevel, argument) : nullptr;
     }
     // 5, 6.
     if (!type) {

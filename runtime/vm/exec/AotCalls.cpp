@@ -1,6 +1,7 @@
 // runtime/vm/exec/AotCalls.cpp
 #include "runtime/vm/exec/AotCalls.h"
 
+#include "runtime/vm/core/InstantiatedVectorTypes.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -64,6 +65,12 @@ Atom aotConstructProperty(MethodFrame* frame, const Multiname* name, int32_t arg
 Atom aotApplyType(MethodFrame* frame, int32_t argc, Atom* argv)
 {
     return applyType(frame->env(), argv[0], argc - 1, argv + 1);
+}
+
+Traits* aotLookupVectorClass(MethodFrame* frame, Traits* element)
+{
+    Toplevel* toplevel = toplevelOfFrame(frame);
+    return instantiatedVectorTraits(toplevel->core(), toplevel, element);
 }
 
 Atom applyType(MethodEnv* env, Atom factory, int32_t count, Atom* types)

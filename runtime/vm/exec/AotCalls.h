@@ -16,6 +16,7 @@ namespace tvmplus {
 
 class MethodEnv;
 class Multiname;
+class Traits;
 struct MethodFrame;
 
 // Method bindings run the method on argv[0]; slots and getters must yield a
@@ -35,6 +36,11 @@ Atom aotConstructProperty(MethodFrame* frame, const Multiname* name, int32_t arg
 // argv[0] is the factory, the type arguments follow; TypeError 1127 for a
 // factory that is no object.
 Atom aotApplyType(MethodFrame* frame, int32_t argc, Atom* argv);
+
+// The instance Traits of Vector.<element> (null: Vector.<*>) that compiled
+// code names: the record type application at run time makes and finds
+// (InstantiatedVectorTypes.h), made now when none exists yet.
+Traits* aotLookupVectorClass(MethodFrame* frame, Traits* element);
 
 // The environment forms of type application (count type arguments).
 Atom applyType(MethodEnv* env, Atom factory, int32_t count, Atom* types);

@@ -11,7 +11,9 @@
 //
 // The array element forms take an object the compiled code knows to be an
 // Array (any script object serves): its own index rules through the
-// object's int and Number operations.
+// object's int and Number operations. The typed vectors' element forms
+// (aotIntVectorGet and its twins) take the vector classes themselves and
+// live with them (runtime/builtins/classes/AotVectorElements.h).
 #pragma once
 
 #include <cstdint>
