@@ -8,7 +8,7 @@
 // receiver an instance of the class, as castToThisType does (null and
 // undefined give null; anything else but an instance raises TypeError
 // 1034); a method then called on a null receiver raises TypeError 1009.
-// toString, toLocaleString, pop, reverse, shift and unshift are generated
+// toString, toLocaleString, pop, reverse and shift are generated
 // forwarders; the rest is here.
 #include <cstdint>
 #include <limits>
@@ -27,6 +27,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus {
 
@@ -171,6 +172,22 @@ public:
         return c.method(Dispatch::splice_, a, d, items);
     }
 
+    // The vector's TX3 unshift read as a method value (a closure bound to
+    // the vector) and called through Function's apply with the values as
+    // an Array.
+    static Atom unshift(Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+    {
+        Call c(env, self);
+        if (!c.vector)
+            c.toplevel->throwTypeError(errors::kError1009);
+        MethodEnv* method = c.vector->vtable()->methodEnv(Dispatch::unshift);
+        const Atom closure = ObjectCreators::current()->makeMethodClosure(method, c.vectorAtom());
+        if (!atomIsObject(closure) || atomIsNull(closure))
+            c.toplevel->throwTypeError(errors::kError1009);
+        const Atom values = newArgumentArray(env, argv, argc)->toAtom();
+        return atomPointer<FunctionObject>(closure)->apply(c.vectorAtom(), values);
+    }
+
 private:
     // null and undefined give null; other values are passed on.
     static Atom objectOrNull(Atom v) { return atomIsNullOrUndefined(v) ? kNullObjectAtom : v; }
@@ -299,6 +316,11 @@ bool VectorPrototype_some(uint32_t classIndex, Atom self, Atom p_callback, Atom 
 Atom VectorPrototype_sort(uint32_t classIndex, Atom self, Atom p_sortBehavior, MethodEnv* env)
 {
     return withKind(classIndex, [&](auto p) { return p.sort(self, p_sortBehavior, env); });
+}
+
+Atom VectorPrototype_unshift(uint32_t classIndex, Atom self, const Atom* argv, uint32_t argc, MethodEnv* env)
+{
+    return withKind(classIndex, [&](auto p) { return p.unshift(self, argv, argc, env); });
 }
 
 Atom VectorPrototype_splice(uint32_t classIndex, Atom self, Atom p_start, Atom p_deleteCount,

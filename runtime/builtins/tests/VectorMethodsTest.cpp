@@ -177,6 +177,8 @@ TEST_F(VectorMethodsTest, PrototypeUnshiftAndPush)
         EXPECT_EQ(text(prototypeCall(number, "pop", v->toAtom()).value), "4");
         v->setFixedFlag(true);
         EXPECT_EQ(prototypeCall(number, "push", v->toAtom(), { intToAtom(4) }).errorId, 1126);
+        // The method's own refusal comes back through apply.
+        EXPECT_EQ(prototypeCall(number, "unshift", v->toAtom(), { intToAtom(4) }).errorId, 1126);
     }
 }
 
