@@ -4,6 +4,7 @@
 
 #include "runtime/builtins/tests/VectorTestSupport.h"
 #include "runtime/vm/core/InstantiatedVectorTypes.h"
+#include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/exec/AotCalls.h"
@@ -148,6 +149,36 @@ TEST_F(VectorClassTest, CallingConverts)
     ArrayObject* mixed = arrayClassOf(toplevel())->newArray();
     mixed->push(intToAtom(1));
     EXPECT_EQ(coerce(vectorOf(builtinlib::classes::Array), { mixed->toAtom() }).errorId, 1034);
+}
+
+// A parameterized type name in a block resolves to the same record: only
+// the generic Vector takes a parameter, none (index 0) meaning *.
+TEST_F(VectorClassTest, BlockTypeNamesResolveToTheRunTimeType)
+{
+    static const uint8_t kNoBytes[16] = {};
+    PoolObject* pool = PoolObject::create(core(), kNoBytes, sizeof(kNoBytes), 0, true);
+    Traits* string = const_cast<Traits*>(classOf(builtinlib::classes::String)->instanceTraits());
+    pool->setDomain(string->pool()->domain());
+    pool->setMultinameCount(6);
+    const Traits* generic = core()->builtinTraits(kBuiltinVector);
+    const auto applied = [&](const Traits* base, int32_t parameter) {
+        Multiname m(base->ns(), base->name());
+        m.setFlags(m.flags() | Multiname::kParameterized);
+        m.setTypeParameter(parameter);
+        return m;
+    };
+    pool->setMultiname(1, Multiname(string->ns(), string->name()));
+    pool->setMultiname(2, applied(generic, 1));
+    pool->setMultiname(3, applied(generic, 0));
+    pool->setMultiname(4, applied(string, 1));
+    EXPECT_EQ(
+        pool->resolveTypeName(2, toplevel(), false), vectorOf(builtinlib::classes::String)->instanceTraits());
+    EXPECT_EQ(pool->resolveTypeName(3, toplevel(), false), classOf(kObjectVector)->instanceTraits());
+    EXPECT_EQ(run([&] {
+        pool->resolveTypeName(4, toplevel(), false);
+        return kUndefinedAtom;
+    }).errorId,
+        1014);
 }
 
 // Compiled code names the same record as type application at run time.
