@@ -135,6 +135,30 @@ TEST_F(E4XParserTest, InputWithNothingToAttachTo)
     EXPECT_EQ(shape(parsed("<a/><b/>", true)), "e{parent}[e{a} e{b}]");
 }
 
+// Prefixes resolve against the declaring elements of the open path, so
+// depth costs no walk over every ancestor (this parse would take minutes
+// otherwise).
+TEST_F(E4XParserTest, DeepDocumentsParse)
+{
+    constexpr int kDepth = 100000;
+    std::string text = "<p:r xmlns:p=\"u\">";
+    for (int i = 0; i < kDepth; ++i)
+        text += "<p:d a=\"1\">";
+    text += "<x xmlns=\"v\"><y/></x>";
+    for (int i = 0; i < kDepth; ++i)
+        text += "</p:d>";
+    text += "</p:r>";
+    E4XNode* root = parsed(text);
+    ASSERT_NE(root, nullptr);
+    const E4XNode* node = root;
+    for (int i = 0; i <= kDepth && node; ++i)
+        node = node->getChildAt(0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(shape(node), "e{v:x}[e{v:y}]");
+    EXPECT_EQ(shape(node->parent()).substr(0, 9), "e{u:d} @a");
+    root->unlinkTree();
+}
+
 TEST_F(E4XParserTest, TheTokenizerAlone)
 {
     String* input = s("<a x='1' y = \"2\" />t</a>");

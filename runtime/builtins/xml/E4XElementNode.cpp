@@ -250,8 +250,8 @@ void E4XElementNode::addInScopeNamespace(TvmCore* core, Namespace* ns, Namespace
     }
 }
 
-void E4XElementNode::copyTagAttributes(
-    TvmCore* core, Toplevel* toplevel, const E4XTag& tag, Namespace* publicNamespace)
+void E4XElementNode::copyTagAttributes(TvmCore* core, Toplevel* toplevel, const E4XTag& tag,
+    Namespace* publicNamespace, const E4XDeclaringPath* path)
 {
     storeField(gc(), this, &m_attributes, static_cast<E4XNodeList*>(nullptr));
     storeField(gc(), this, &m_namespaces, static_cast<E4XNamespaceList*>(nullptr));
@@ -296,7 +296,7 @@ void E4XElementNode::copyTagAttributes(
         if (declarationOf(name) != DeclarationName::None)
             continue;
         E4XNode* attribute = E4XValueNode::create(gc(), kE4XAttribute, this, tag.attributeValue(i));
-        Namespace* ns = attribute->resolvePrefix(core, toplevel, name, true);
+        Namespace* ns = attribute->resolvePrefix(core, toplevel, name, true, path);
         if (!ns)
             ns = publicNamespace;
         auto interned = [&](String* text) { return text->isInterned() ? text : core->internString(text); };

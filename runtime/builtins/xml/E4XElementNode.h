@@ -46,7 +46,8 @@ public:
     // pairs become attributes named through resolvePrefix. TypeError 1084
     // for "xmlns:" alone, 1104 for a repeated qualified name (named with
     // tagName, as written).
-    void copyTagAttributes(TvmCore* core, Toplevel* toplevel, const E4XTag& tag, Namespace* publicNamespace);
+    void copyTagAttributes(TvmCore* core, Toplevel* toplevel, const E4XTag& tag, Namespace* publicNamespace,
+        const E4XDeclaringPath* path = nullptr);
 
     // The child list; null while the children fit the children word.
     E4XNodeList* getChildList() const { return childList(); }

@@ -152,7 +152,8 @@ void E4XNode::setNameFromMultiname(TvmCore* core, const Multiname* name)
     setName(core, name->name(), name->namespaceAt(0));
 }
 
-Namespace* E4XNode::resolvePrefix(TvmCore* core, Toplevel* toplevel, String*& name, bool isAttribute) const
+Namespace* E4XNode::resolvePrefix(
+    TvmCore* core, Toplevel* toplevel, String*& name, bool isAttribute, const E4XDeclaringPath* path) const
 {
     const int32_t colon = name->indexOfCharCode(':', 0, name->length());
     if (colon == 0)
@@ -165,13 +166,11 @@ Namespace* E4XNode::resolvePrefix(TvmCore* core, Toplevel* toplevel, String*& na
     if (isAttribute && prefix->isEmpty())
         return nullptr;
 
-    for (const E4XNode* node = this; node; node = node->parent()) {
+    // The first declaration of node that binds the prefix.
+    auto declarationIn = [&](const E4XNode* node) -> Namespace* {
         const uint32_t n = node->numNamespaces();
-        if (!n)
-            continue;
-        const RCList<Namespace*>& declarations = node->getNamespaces()->list;
         for (uint32_t i = 0; i < n; ++i) {
-            Namespace* ns = declarations.get(i);
+            Namespace* ns = node->getNamespaces()->list.get(i);
             const Atom p = ns->prefix();
             const bool match = prefix->isEmpty()
                 ? !isNonEmptyPrefix(p)
@@ -179,6 +178,21 @@ Namespace* E4XNode::resolvePrefix(TvmCore* core, Toplevel* toplevel, String*& na
             if (match)
                 return ns;
         }
+        return nullptr;
+    };
+    if (path) {
+        if (Namespace* ns = declarationIn(this))
+            return ns;
+        if (getKind() == kE4XAttribute && parent())
+            if (Namespace* ns = declarationIn(parent()))
+                return ns;
+        for (size_t i = path->count; i-- > 0;)
+            if (Namespace* ns = declarationIn(path->elements[i]))
+                return ns;
+    } else {
+        for (const E4XNode* node = this; node; node = node->parent())
+            if (Namespace* ns = declarationIn(node))
+                return ns;
     }
     if (prefix->equalsLatin1("xml"))
         return Namespace::create(core->gc(), core->emptyString()->toAtom(),

@@ -27,6 +27,7 @@
 // the parser builds is safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/builtins/xml/E4XNodeKind.h"
@@ -46,6 +47,15 @@ class String;
 class Toplevel;
 class TvmCore;
 template <class T> class RCList;
+
+class E4XNode;
+
+// The elements that declare namespaces on the path above a node being
+// built, outermost first.
+struct E4XDeclaringPath {
+    const E4XNode* const* elements;
+    size_t count;
+};
 
 class E4XNode : public VHgc::GCFinalizedObject {
 public:
@@ -100,7 +110,11 @@ public:
     // attribute without prefix, and for an element without prefix outside
     // any default declaration; "xml" binds the XML namespace. TypeError 1084
     // for a leading colon, 1083 for an unbound prefix.
-    Namespace* resolvePrefix(TvmCore* core, Toplevel* toplevel, String*& name, bool isAttribute) const;
+    // With path (the declaring elements above a node being built), only the
+    // node, an attribute's element and path are looked at: a deep document
+    // then costs no walk over every ancestor per tag.
+    Namespace* resolvePrefix(TvmCore* core, Toplevel* toplevel, String*& name, bool isAttribute,
+        const E4XDeclaringPath* path = nullptr) const;
     // The namespaces in scope, innermost first, one per prefix, appended
     // to list (whose entries take part in the test).
     void collectInScopeNamespaces(TvmCore* core, RCList<Namespace*>& list) const;

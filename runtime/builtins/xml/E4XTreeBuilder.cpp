@@ -1,6 +1,8 @@
 // runtime/builtins/xml/E4XTreeBuilder.cpp
 #include "runtime/builtins/xml/E4XTreeBuilder.h"
 
+#include <vector>
+
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/XMLClass.h"
 #include "runtime/builtins/xml/E4XElementNode.h"
@@ -101,7 +103,7 @@ private:
         root->addInScopeNamespace(m_core, ns, m_public);
         root->setName(m_core, m_core->constant(ConstantString::parent), ns);
         m_node = root;
-        m_current = root;
+        open(root);
     }
 
     void take(E4XTag& tag, bool strictEndTags)
@@ -176,12 +178,13 @@ private:
     {
         E4XElementNode* element = E4XElementNode::create(m_core->gc(), nullptr);
         attach(element);
-        element->copyTagAttributes(m_core, m_toplevel, tag, m_public);
+        const E4XDeclaringPath path { m_declaring.data(), m_declaring.size() };
+        element->copyTagAttributes(m_core, m_toplevel, tag, m_public, &path);
         String* name = tag.text;
-        Namespace* ns = element->resolvePrefix(m_core, m_toplevel, name, false);
+        Namespace* ns = element->resolvePrefix(m_core, m_toplevel, name, false, &path);
         element->setName(m_core, name, ns ? ns : m_public);
         if (!tag.emptyElement)
-            m_current = element;
+            open(element);
     }
 
     void endTag(String* text, bool strictEndTags)
@@ -203,7 +206,18 @@ private:
                 m_toplevel->throwTypeError(errors::kError1088);
             return;
         }
+        if (!m_declaring.empty() && m_declaring.back() == m_current)
+            m_declaring.pop_back();
         m_current = m_current->parent();
+    }
+
+    // The element becomes the current one; one that declares namespaces
+    // joins the declaring path of what is built inside it.
+    void open(E4XNode* element)
+    {
+        m_current = element;
+        if (element->numNamespaces())
+            m_declaring.push_back(element);
     }
 
     // "/" then the prefix and ":" when the prefix is a non-empty String,
@@ -254,6 +268,9 @@ private:
     Namespace* m_public;
     E4XNode* m_node = nullptr;
     E4XNode* m_current = nullptr;
+    // The elements on the current path that declare namespaces, outermost
+    // first; each stays reachable from m_node.
+    std::vector<const E4XNode*> m_declaring;
 };
 
 } // namespace

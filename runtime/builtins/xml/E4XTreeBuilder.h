@@ -18,7 +18,9 @@
 // lenient end-tag test needs a default XML namespace there is none of, and
 // the node tree's 1083, 1084 and 1104. Text that has nothing to attach to
 // (a token after a first token that is no element, an end tag before any
-// start tag) is 1088. Deep nesting needs no recursion here.
+// start tag) is 1088. Deep nesting needs no recursion here, and a prefix is
+// resolved against the declaring elements of the open path only, so a
+// deeply nested document parses in time linear in its size.
 #pragma once
 
 namespace tvmplus {
