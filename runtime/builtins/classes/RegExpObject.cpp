@@ -1,11 +1,12 @@
 // runtime/builtins/classes/RegExpObject.cpp
 #include "runtime/builtins/classes/RegExpObject.h"
 
-#include "gen/errors/ErrorIds.h"
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "gen/errors/ErrorIds.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/CompiledRegExpHolder.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/RegExpCache.h"
@@ -55,9 +56,9 @@ ScriptObject* newEmptyArray(Toplevel* toplevel)
 // character is one byte, decoded otherwise.
 String* textOf(TvmCore* core, String* subject, const Utf8PositionCache& utf8, int32_t start, int32_t end)
 {
-    if (utf8.text().length() == subject->length())
+    if (utf8.length() == subject->length())
         return subject->substring(start, end);
-    return core->newStringUTF8(reinterpret_cast<const uint8_t*>(utf8.text().c_str()) + start, end - start);
+    return core->newStringUTF8(reinterpret_cast<const uint8_t*>(utf8.bytes()) + start, end - start);
 }
 
 // Scratch memory for count atoms, given back when the guard goes.
@@ -94,6 +95,8 @@ RegExpObject::RegExpObject(VTable* vtable, ScriptObject* delegate)
 
 RegExpObject::~RegExpObject()
 {
+    dropExecText();
+    releaseFieldOfDying(this, &m_execSubject);
     releaseFieldOfDying(this, &m_source);
     releaseFieldOfDying(this, &m_holder);
 }
@@ -103,7 +106,29 @@ bool RegExpObject::gcTrace(VHgc::GC* gc, size_t cursor)
     ScriptObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_source);
     gc->traceObjectPointer(m_holder);
+    gc->traceObjectPointer(m_execSubject);
     return false;
+}
+
+Utf8PositionCache RegExpObject::execText(String* subject)
+{
+    if (subject != m_execSubject) {
+        dropExecText();
+        const StringUtf8Copy copy(subject);
+        m_execBytes = static_cast<char*>(VHgc::systemAlloc(size_t(copy.length()) + 1));
+        std::memcpy(m_execBytes, copy.c_str(), size_t(copy.length()) + 1);
+        m_execLength = copy.length();
+        storeCountedField(gc(), this, &m_execSubject, subject);
+    }
+    return Utf8PositionCache(subject, m_execBytes, m_execLength);
+}
+
+void RegExpObject::dropExecText()
+{
+    if (m_execBytes)
+        VHgc::systemFree(m_execBytes);
+    m_execBytes = nullptr;
+    m_execLength = 0;
 }
 
 void RegExpObject::setSource(String* source)
@@ -270,11 +295,11 @@ RegExpObject::Attempt RegExpObject::execAt(
     String* subject, Utf8PositionCache& utf8, int32_t start, RegExpMatchState& state, bool wantArray)
 {
     Attempt attempt;
-    const int32_t length = utf8.text().length();
+    const int32_t length = utf8.length();
     if (start < 0 || start > length)
         return attempt;
     const int32_t pairs
-        = program()->exec(utf8.text().c_str(), size_t(length), size_t(start), PCRE2_NO_UTF_CHECK, state);
+        = program()->exec(utf8.bytes(), size_t(length), size_t(start), PCRE2_NO_UTF_CHECK, state);
     if (pairs < 0 || (m_hasNamedGroups && !namedGroupsUsable()))
         return attempt;
     attempt.matched = true;
@@ -302,7 +327,7 @@ Atom RegExpObject::exec(String* subject)
 {
     if (!subject)
         subject = core()->constant(ConstantString::null);
-    Utf8PositionCache utf8(subject);
+    Utf8PositionCache utf8 = execText(subject);
     RegExpMatchState state;
     int32_t start = 0;
     if (m_global) {
@@ -428,8 +453,8 @@ Atom RegExpObject::replaceWithString(String* subject, String* replacement)
 {
     Utf8PositionCache utf8(subject);
     const StringUtf8Copy pattern(replacement);
-    const char* bytes = utf8.text().c_str();
-    const int32_t length = utf8.text().length();
+    const char* bytes = utf8.bytes();
+    const int32_t length = utf8.length();
     RegExpMatchState state;
     std::string out;
     int32_t pos = 0;
@@ -456,8 +481,8 @@ Atom RegExpObject::replaceWithFunction(String* subject, ScriptObject* function)
 {
     TvmCore* core = this->core();
     Utf8PositionCache utf8(subject);
-    const char* bytes = utf8.text().c_str();
-    const int32_t length = utf8.text().length();
+    const char* bytes = utf8.bytes();
+    const int32_t length = utf8.length();
     RegExpMatchState state;
     std::string out;
     int32_t pos = 0;
@@ -499,8 +524,8 @@ Atom RegExpObject::split(String* subject, uint32_t limit)
 {
     TvmCore* core = this->core();
     Utf8PositionCache utf8(subject);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.text().c_str());
-    const int32_t length = utf8.text().length();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.bytes());
+    const int32_t length = utf8.length();
     RegExpMatchState state;
     ScriptObject* out = newEmptyArray(toplevel());
     uint32_t count = 0;

@@ -106,9 +106,16 @@ private:
     int32_t scanSource(bool flagsGiven);
     void setSource(String* source);
     void setHolder(CompiledRegExpHolder* holder);
+    // The UTF-8 form of subject, kept from one exec to the next: a global
+    // exec loop over one subject then converts it once, not once per match.
+    Utf8PositionCache execText(String* subject);
+    void dropExecText();
 
     String* m_source = nullptr;
     CompiledRegExpHolder* m_holder = nullptr;
+    String* m_execSubject = nullptr; // counted; the subject m_execBytes holds
+    char* m_execBytes = nullptr; // systemAlloc'd UTF-8 of m_execSubject
+    int32_t m_execLength = 0;
     int32_t m_lastIndex = 0;
     int32_t m_options = kUtf;
     bool m_global = false;

@@ -180,6 +180,17 @@ TEST_F(RegExpTest, PositionsAreStringIndexesForAnySubject)
     EXPECT_EQ(global->getLastIndex(), 4);
     EXPECT_NE(global->exec(subject), kNullObjectAtom);
     EXPECT_EQ(global->getLastIndex(), 5);
+    // A global exec keeps the UTF-8 form of its last subject; another
+    // subject in between is its own text, and the first reads right after.
+    global->setLastIndex(0);
+    String* other = s("x\xC3\xA9x");
+    EXPECT_NE(global->exec(other), kNullObjectAtom);
+    EXPECT_EQ(global->getLastIndex(), 1);
+    EXPECT_NE(global->exec(subject), kNullObjectAtom);
+    EXPECT_EQ(global->getLastIndex(), 4);
+    global->setLastIndex(1);
+    EXPECT_NE(global->exec(other), kNullObjectAtom);
+    EXPECT_EQ(global->getLastIndex(), 3);
     EXPECT_EQ(text(re("x", "g")->replaceWithString(subject, s("$`|"))),
         text(utf8("\xC3\xA9\xF0\x9F\x98\x80\xC3\xA9\xF0\x9F\x98\x80|\xC3\xA9\xF0\x9F\x98\x80x|")));
 }

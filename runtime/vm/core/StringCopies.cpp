@@ -120,29 +120,39 @@ StringUtf16Copy::~StringUtf16Copy()
 }
 
 Utf8PositionCache::Utf8PositionCache(String* s)
-    : m_text(s)
-    , m_oneBytePerChar(m_text.length() == (s ? s->length() : 0))
+    : m_own(s)
+    , m_bytes(m_own.c_str())
+    , m_length(m_own.length())
+    , m_oneBytePerChar(m_length == (s ? s->length() : 0))
+{
+}
+
+Utf8PositionCache::Utf8PositionCache(String* s, const char* utf8, int32_t length)
+    : m_own(nullptr)
+    , m_bytes(utf8)
+    , m_length(length)
+    , m_oneBytePerChar(m_length == (s ? s->length() : 0))
 {
 }
 
 int32_t Utf8PositionCache::toByteOffset(int32_t index)
 {
-    if (index <= 0 || index >= m_text.length() || m_oneBytePerChar)
+    if (index <= 0 || index >= m_length || m_oneBytePerChar)
         return index;
     if (index < m_cachedIndex) {
         m_cachedIndex = 0;
         m_cachedOffset = 0;
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.c_str());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_bytes);
     int32_t units = m_cachedIndex;
     int32_t offset = m_cachedOffset;
-    while (units < index && offset < m_text.length()) {
+    while (units < index && offset < m_length) {
         const int32_t n = sequenceLength(bytes[offset]);
         units += unitsOfSequence(n);
         offset += n;
     }
     // An index between the halves of a surrogate pair ends after the pair.
-    offset = std::min(offset, m_text.length());
+    offset = std::min(offset, m_length);
     m_cachedIndex = units;
     m_cachedOffset = offset;
     return offset;
@@ -156,10 +166,10 @@ int32_t Utf8PositionCache::toCharIndex(int32_t offset)
         m_cachedIndex = 0;
         m_cachedOffset = 0;
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.c_str());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_bytes);
     int32_t position = m_cachedOffset;
     int32_t units = m_cachedIndex;
-    while (position < offset && position < m_text.length()) {
+    while (position < offset && position < m_length) {
         const int32_t n = sequenceLength(bytes[position]);
         position += n;
         units += unitsOfSequence(n);

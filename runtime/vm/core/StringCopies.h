@@ -54,13 +54,18 @@ private:
 class Utf8PositionCache {
 public:
     explicit Utf8PositionCache(String* s);
+    // Over a UTF-8 form of s that the caller keeps alive and unchanged.
+    Utf8PositionCache(String* s, const char* utf8, int32_t length);
 
-    const StringUtf8Copy& text() const { return m_text; }
+    const char* bytes() const { return m_bytes; }
+    int32_t length() const { return m_length; } // bytes, without the NUL
     int32_t toByteOffset(int32_t index);
     int32_t toCharIndex(int32_t offset);
 
 private:
-    StringUtf8Copy m_text;
+    StringUtf8Copy m_own; // empty when the text is borrowed
+    const char* m_bytes;
+    int32_t m_length;
     int32_t m_cachedIndex = 0;
     int32_t m_cachedOffset = 0;
     bool m_oneBytePerChar;

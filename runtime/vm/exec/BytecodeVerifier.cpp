@@ -29,6 +29,11 @@ namespace tvmplus {
 namespace {
 
 constexpr int64_t kFrameLimit = int64_t(1) << 27;
+// The frame states one verification may hold (the entry state and one per
+// branch target). A body header may claim up to 2^27 entries, which no
+// compiler writes; without a bound a few bytes of code would make the
+// verifier ask for gigabytes.
+constexpr uint64_t kStateMemoryBudget = uint64_t(64) << 20;
 
 std::string decimal(int64_t value)
 {
@@ -60,6 +65,9 @@ BytecodeVerifier::~BytecodeVerifier()
 
 FrameState* BytecodeVerifier::newState()
 {
+    m_stateBytes += uint64_t(m_signature->frameSize()) * sizeof(FrameEntry) + sizeof(FrameState);
+    if (m_stateBytes > kStateMemoryBudget)
+        fail(1107);
     void* memory = VHgc::systemAlloc(sizeof(FrameState));
     return new (memory) FrameState(m_signature, m_method);
 }

@@ -135,6 +135,7 @@ private:
     FrameState* m_worklist = nullptr;
     BlockStateMap* m_blocks = nullptr;
     FrameState* m_state = nullptr;
+    uint64_t m_stateBytes = 0; // what the frame states made so far take
     bool m_emitPass = false;
     bool m_handlerEdgesSeen = false;
     bool m_trace;

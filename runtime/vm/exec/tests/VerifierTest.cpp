@@ -30,6 +30,7 @@ TEST_F(VerifierTest, MalformedBodiesAreRefused)
         { "unbalanced", 1030, "Error #1030: Stack depth is unbalanced. 1 != 0." },
         { "handlerInsideRange", 1054, "Error #1054: Illegal range or target offsets in exception handler." },
         { "frameTooLarge", 1107, nullptr },
+        { "framesPastTheStateBudget", 1107, nullptr },
         { "backwardToLabel", 0, nullptr },
     };
     for (const auto& c : kCases) {

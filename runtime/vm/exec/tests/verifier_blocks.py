@@ -137,6 +137,8 @@ def verifier_library():
     f("handlerInsideRange", build=lambda a: a.label("s").op("nop").label("t").op("nop").label("e").op("returnvoid"),
       handlers=[("s", "e", "t")])
     f("frameTooLarge", max_stack=1 << 27, build=lambda a: a.op("returnvoid"))
+    # Within the frame limit, but its states would take gigabytes.
+    f("framesPastTheStateBudget", max_stack=(1 << 27) - 8, build=lambda a: a.op("returnvoid"))
     # Opcode rules.
     f("slotOfPoint", ["Point"], "int", build=lambda a: a.op("getlocal1").op("getproperty", "x").op("returnvalue"))
     f("intOfX", [None], "int", build=lambda a: a.op("findpropstrict", "int").op("getlocal1")
