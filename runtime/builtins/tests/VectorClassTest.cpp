@@ -116,6 +116,13 @@ TEST_F(VectorClassTest, Construction)
             three, std::string("Argument count mismatch on ") + n.name + ". Expected 0, got 3."))
             << three.message;
     }
+    // Native code makes them through newTypedVector.
+    ScriptObject* made4 = genericVector()->newTypedVector(classOf(builtinlib::classes::int_), 4);
+    EXPECT_EQ(static_cast<BaseVectorObject*>(made4)->vectorClass(), intClass);
+    EXPECT_EQ(elements(made4), "0,0,0,0");
+    ScriptObject* any = genericVector()->newTypedVector(nullptr, 1);
+    EXPECT_EQ(static_cast<BaseVectorObject*>(any)->vectorClass(), classOf(kObjectVector));
+
     // An instantiated class makes vectors of itself, null-filled.
     BaseVectorClass* strings = vectorOf(builtinlib::classes::String);
     const Outcome made = construct(strings, { intToAtom(2) });
