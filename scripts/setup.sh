@@ -8,6 +8,7 @@ PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config python3 clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpcre2-dev                              # the regular-expression engine
+    zlib1g-dev liblzma-dev                    # the byte-array compression coders
     libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
     rapidjson-dev libicu-dev libxml2-dev
     libfmt-dev libdouble-conversion-dev       # peers of the player's format engine and number texts

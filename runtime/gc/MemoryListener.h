@@ -22,6 +22,10 @@ public:
     // Listeners that keep no per-table state ignore them.
     virtual void reportTableResized(const void* table) { (void)table; }
     virtual void reportTableDestroyed(const void* table) { (void)table; }
+    // A byte store's storage was replaced, resized or freed, or the store
+    // goes. Listeners that keep no per-store state ignore them.
+    virtual void reportBufferChanged(const void* store) { (void)store; }
+    virtual void reportBufferDestroyed(const void* store) { (void)store; }
 };
 
 } // namespace VHgc

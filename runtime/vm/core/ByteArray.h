@@ -1,153 +1,253 @@
 // runtime/vm/core/ByteArray.h
 //
-// ByteArray: the growable byte store behind script byte arrays, in the VM
-// because domain memory (DomainEnv) reads it: storage that grows and moves,
-// its length, and the domain-memory subscribers, told the new address and
-// length whenever the bytes move or resize. The script class's stream
-// operations build on it in the builtin classes.
+// ByteArray: the growable, position-addressed byte store of the runtime.
+// Script byte arrays embed one (ByteArrayObject); native code uses it as a
+// scratch or receive buffer; domain memory (DomainEnv) reads its bytes, so
+// it lives in the VM. The typed readers and writers (DataInput, DataOutput)
+// run over it in the builtin classes.
 //
-// The subscriber list lives in collected storage, so a store must sit in
-// memory the collector scans (the script object that embeds it, or a root).
+// Its storage is a counted ByteArrayBuffer, which several stores may hold
+// when the array is shareable; the reference is kept XOR the process's
+// buffer cookie. Storage may be a copy-on-write view of bytes that a
+// collected owner keeps (an embedded asset): the first write makes a
+// private copy. Domain-memory environments subscribe (weakly) and are told
+// the new address and length whenever the bytes move or resize.
+//
+// Errors are raised through the store's toplevel: MemoryError 1000 for
+// growth to 0xFFFFE000 bytes or more, a position + count past 32 bits or a
+// failed allocation; EOFError 2030 for reads past the length; RangeError
+// 1506 for shrinking or clearing domain memory. Every check happens before
+// any change, so a refused operation leaves the store as it was.
 //
 // Invariants:
-//  1. length <= capacity < 0xFFFFE000; the bytes in [length, capacity) of
-//     newly allocated storage are zero.
-//  2. While the store has subscribers its length is at least 1,024: a
-//     subscribed store is domain memory, whose range is never shorter.
+//  1. length <= capacity < 0xFFFFE000; newly allocated storage is zero
+//     beyond the bytes copied into it.
+//  2. While the store has subscribers its length is at least 1,024 and its
+//     bytes are its own (never copy-on-write).
 //  3. Every subscriber has been told the current bytes and length.
+//  4. The storage the store owns (not copy-on-write) is reported to the
+//     collector as external memory, exactly its capacity.
+//  5. An old array is freed only when the change that replaced it commits
+//     (ByteArrayGrower), so a write whose source lies in the old bytes
+//     copies correctly.
+//  6. The copy-on-write owner is a collected object that is not counted
+//     (a plain traced or scanned allocation); the store keeps it alive.
+//
+// The subscriber list and the owner are collected references: a store must
+// sit where the collector finds them (gcTrace of the object that embeds it,
+// or a root).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
-#include "runtime/gc/FixedMalloc.h"
-#include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/ByteArrayBuffer.h"
 #include "runtime/vm/core/WeakRefList.h"
 
+namespace VHgc {
+class GC;
+}
+
 namespace tvmplus {
+
+class DomainEnv;
+class Toplevel;
 
 class ByteArray {
 public:
     static constexpr uint32_t kMinSubscribedLength = 1024;
+    // Lengths and capacities stay below this.
     static constexpr uint32_t kLengthLimit = 0xFFFFE000;
     static constexpr uint32_t kMinCapacity = 4096;
+    // The script length setter's step for large arrays (24 MiB).
+    static constexpr uint32_t kLargeStep = 0x1800000;
 
-    explicit ByteArray(VHgc::GC* gc)
-        : m_subscribers(gc)
-    {
-    }
-    ~ByteArray()
-    {
-        VHgc::fixedMallocFree(m_array);
-        m_wasDomainMemory = false;
-        m_subscribers.destroy();
-    }
+    // An empty store.
+    explicit ByteArray(Toplevel* toplevel);
+    // A copy of other: the same storage when other is shareable, else an
+    // owned copy of its bytes (MemoryError 1000 when that cannot be had).
+    ByteArray(Toplevel* toplevel, const ByteArray& other);
+    // A store over buffer (one more reference to it).
+    ByteArray(Toplevel* toplevel, ByteArrayBuffer* buffer, bool shareable);
+    ~ByteArray();
     ByteArray(const ByteArray&) = delete;
     ByteArray& operator=(const ByteArray&) = delete;
 
-    uint32_t getLength() const { return m_length; }
-    uint32_t getCapacity() const { return m_capacity; }
-    uint8_t* getBuffer() const { return m_array; }
+    Toplevel* toplevel() const { return m_toplevel; }
+
+    // --- Queries ------------------------------------------------------------------
+
+    uint32_t getLength() const { return buffer()->length(); }
+    uint32_t getCapacity() const { return buffer()->capacity(); }
+    uint32_t getPosition() const { return m_position; }
+    // Any value; reads beyond the length then raise EOFError.
+    void setPosition(uint32_t position) { m_position = position; }
+    uint32_t bytesAvailable() const
+    {
+        const uint32_t length = getLength();
+        return m_position < length ? length - m_position : 0;
+    }
+    uint32_t available() const { return bytesAvailable(); }
+    // The bytes for reading and writing: copy-on-write bytes are first made
+    // the store's own, so the pointer is always writable.
+    uint8_t* getBuffer();
+    // The bytes for reading only: never copies (copy-on-write bytes are
+    // read where they are). Null when there are none.
+    const uint8_t* readableBuffer() const { return buffer()->array(); }
+    // The byte at index, writable; the length first grows to index + 1 when
+    // it is shorter (index 0xFFFFFFFF: MemoryError 1000).
+    uint8_t* writableByteAt(uint32_t index);
+    // The capacity when the store owns its bytes, else 0 (memory reports).
+    uint32_t ownedStorageSize() const;
+    bool isCopyOnWrite() const { return buffer()->copyOnWrite(); }
+    const void* copyOnWriteOwner() const { return m_copyOnWriteOwner; }
+
+    // --- Size -----------------------------------------------------------------------
+
+    // fromLengthSetter: the script length setter's rule (exact capacity for
+    // an empty store, 24 MiB steps for large sizes); native callers pass
+    // false. RangeError 1506 below 1,024 bytes while domain memory.
+    void setLength(uint32_t newLength, bool fromLengthSetter = false);
+    // Capacity at least n by the growth rule; the length stays.
+    void ensureCapacity(uint32_t n);
+    // Frees the storage (RangeError 1506 while domain memory); the caller
+    // resets the position.
+    void clear();
+    // Points the store at count bytes that owner keeps, copy-on-write.
+    void setCopyOnWriteData(const void* owner, const uint8_t* bytes, uint32_t count);
+
+    // --- Stream primitives -----------------------------------------------------------
+
+    // count bytes from the position (overlap-safe); EOFError 2030, nothing
+    // consumed, when fewer are available.
+    void read(void* dst, uint32_t count);
+    // count bytes at the position, growing as needed; src may lie inside
+    // the store's own bytes.
+    void write(const void* src, uint32_t count);
+
+    // --- Atomics ------------------------------------------------------------------------
+
+    // Compare-and-swap of the aligned 32-bit word at offset; answers the
+    // word read (expected on success). RangeError 1506 for an offset that is
+    // unaligned or leaves fewer than 4 bytes.
+    int32_t compareAndSwapInt(uint32_t offset, int32_t expected, int32_t newValue);
+    // Sets the length by the length-setter rule only when it equals
+    // expected; answers the length read. Error 1506 below 1,024 bytes while
+    // domain memory.
+    uint32_t compareAndSwapLength(uint32_t expected, uint32_t newLength);
+
+    // --- Sharing ------------------------------------------------------------------------
+
+    bool isShareable() const { return m_isShareable; }
+    // Shareable is for good: nothing unmarks it.
+    void makeShareable() { m_isShareable = true; }
+    // Shareable and held by another store too.
+    bool isShared() const { return m_isShareable && buffer()->refCount() > 1; }
+    bool nativeBusy() const { return m_nativeBusy; }
+    void setNativeBusy(bool busy) { m_nativeBusy = busy; }
+    ByteArrayBuffer* bufferRecord() const { return buffer(); }
+
+    // --- Domain memory --------------------------------------------------------------------
+
     bool hasSubscribers() const { return !m_subscribers.isEmpty(); }
     bool wasDomainMemory() const { return m_wasDomainMemory; }
-
-    // The native callers' length change. False, with the store unchanged,
-    // for a length of 0xFFFFE000 or more, or below 1,024 while the store is
-    // domain memory (the script-facing callers raise MemoryError 1000 and
-    // RangeError 1506 for these).
-    bool setLength(uint32_t newLength)
-    {
-        if (newLength >= kLengthLimit || (newLength < kMinSubscribedLength && hasSubscribers()))
-            return false;
-        uint8_t* const oldArray = m_array;
-        const uint32_t oldLength = m_length;
-        if (newLength > m_capacity)
-            reallocate(grownCapacity(newLength));
-        m_length = newLength;
-        if (m_array != oldArray || m_length != oldLength)
-            notifySubscribers();
-        if (oldArray != m_array)
-            VHgc::fixedMallocFree(oldArray); // only now: subscribers no longer use it
-        return true;
-    }
-
-    // --- Domain memory ---------------------------------------------------------
-
     void markSubscribed() { m_wasDomainMemory = true; }
-
     // False, doing nothing, when the store is shorter than 1,024 bytes.
     // Otherwise env is (re)appended and told the bytes at once.
-    bool addSubscriber(DomainEnv* env)
-    {
-        if (m_length < kMinSubscribedLength)
-            return false;
-        removeEntry(env);
-        m_subscribers.add(env);
-        env->setDomainMemoryRange(m_array, m_length);
-        return true;
-    }
-
+    bool addSubscriber(DomainEnv* env);
     // Whether env was subscribed; the store stops being domain memory with
     // its last subscriber.
-    bool removeSubscriber(DomainEnv* env)
-    {
-        const bool found = removeEntry(env);
-        if (m_subscribers.isEmpty())
-            m_wasDomainMemory = false;
-        return found;
-    }
-
+    bool removeSubscriber(DomainEnv* env);
     // Tells every live subscriber the current bytes; drops the dead ones.
-    void notifySubscribers()
-    {
-        for (uint32_t i = 0; i < m_subscribers.length();) {
-            if (DomainEnv* env = m_subscribers.get(i)) {
-                env->setDomainMemoryRange(m_array, m_length);
-                ++i;
-            } else {
-                m_subscribers.removeAt(i);
-            }
-        }
-        if (m_subscribers.isEmpty())
-            m_wasDomainMemory = false;
-    }
+    void notifySubscribers();
+
+    // --- Replacing the storage whole (compression) -------------------------------------
+
+    // What the store held; the detached bytes stay allocated and reported.
+    struct Storage {
+        uint8_t* array = nullptr;
+        uint32_t capacity = 0;
+        uint32_t length = 0;
+        bool copyOnWrite = false;
+        uint32_t position = 0;
+        const void* owner = nullptr;
+    };
+    // Empties the store (no bytes, position 0, no owner) and answers what it
+    // held, which the caller keeps on its stack until it restores or drops it.
+    Storage detachStorage();
+    // Frees what the store holds now and puts prior back exactly.
+    void restoreStorage(const Storage& prior);
+    // The new storage stays: subscribers are told when the bytes or the
+    // length changed, and prior's bytes are freed unless copy-on-write.
+    void dropDetachedStorage(const Storage& prior);
+
+    // --- Collector -----------------------------------------------------------------------
+
+    // For the exact tracer of the object that embeds the store.
+    void gcTrace(VHgc::GC* gc) const;
 
 private:
-    bool removeEntry(DomainEnv* env)
+    friend class ByteArrayGrower;
+
+    ByteArrayBuffer* buffer() const
     {
-        const int32_t i = m_subscribers.indexOf(env);
-        if (i < 0)
-            return false;
-        m_subscribers.removeAt(uint32_t(i));
-        return true;
+        return reinterpret_cast<ByteArrayBuffer*>(m_bufferWord ^ bufferCookie());
+    }
+    void setBufferRecord(ByteArrayBuffer* buffer)
+    {
+        m_bufferWord = reinterpret_cast<uintptr_t>(buffer) ^ bufferCookie();
     }
 
-    // Doubling with a floor of 4 KB, so appends are amortised; below the
-    // limit by the caller's check, and in 64 bits so doubling cannot wrap.
-    uint32_t grownCapacity(uint32_t requested) const
-    {
-        uint64_t capacity = std::max<uint64_t>(uint64_t(m_capacity) * 2, requested);
-        capacity = std::max<uint64_t>(capacity, kMinCapacity);
-        return uint32_t(std::min<uint64_t>(capacity, kLengthLimit - 1));
-    }
+    // Runs a change of the storage. Storage held by several workers may
+    // change only while the others stand at a safepoint: this is the one
+    // place where such a change becomes the isolate group's safepoint task.
+    template <class Change> void changeStorage(Change&& change) { change(); }
 
-    // New zeroed storage with the old bytes copied; the old storage is
-    // freed by the caller once subscribers have moved off it.
-    void reallocate(uint32_t capacity)
-    {
-        auto* array = static_cast<uint8_t*>(VHgc::fixedMallocCalloc(1, capacity));
-        if (m_array)
-            std::memcpy(array, m_array, std::min(m_length, capacity));
-        m_array = array;
-        m_capacity = capacity;
-    }
+    [[noreturn]] void throwMemoryError() const;
+    // The growth rule: capacity at least requested (doubling, 4 KB floor;
+    // exact keeps requested for an empty store), copy-on-write bytes made
+    // private. Call inside a ByteArrayGrower.
+    void grow(uint32_t requested, bool exact);
+    // New zeroed storage of newCapacity holding the bytes below the old
+    // length; the old array is freed when the grower commits.
+    void reallocate(uint32_t newCapacity);
+    void makePrivate();
+    void writeSlow(const void* src, uint32_t count, uint32_t end);
+    void setLengthInChange(uint32_t newLength, bool fromLengthSetter);
+    // Storage of capacity bytes, zeroed and reported; null when the
+    // allocator has none.
+    uint8_t* allocateStorage(uint32_t capacity);
+    void freeStorage(uint8_t* array, uint32_t capacity, bool copyOnWrite);
+    void setOwner(const void* owner);
+    void reportStorageChanged();
+    bool removeEntry(DomainEnv* env);
 
+    Toplevel* m_toplevel;
+    VHgc::GC* m_gc;
     WeakRefList<DomainEnv*> m_subscribers;
-    uint8_t* m_array = nullptr;
-    uint32_t m_capacity = 0;
-    uint32_t m_length = 0;
+    const void* m_copyOnWriteOwner = nullptr;
+    uint32_t m_position = 0;
+    uintptr_t m_bufferWord = 0;
+    bool m_isShareable = false;
+    bool m_nativeBusy = false;
     bool m_wasDomainMemory = false;
+};
+
+// The resize transaction: records the array and length when a change
+// begins; when the change ends (also by an exception), tells the
+// subscribers if either moved and frees the old array if it was replaced.
+class ByteArrayGrower {
+public:
+    explicit ByteArrayGrower(ByteArray& store);
+    ~ByteArrayGrower();
+    ByteArrayGrower(const ByteArrayGrower&) = delete;
+    ByteArrayGrower& operator=(const ByteArrayGrower&) = delete;
+
+private:
+    ByteArray& m_store;
+    uint8_t* m_oldArray;
+    uint32_t m_oldLength;
+    uint32_t m_oldCapacity;
+    bool m_oldCopyOnWrite;
 };
 
 } // namespace tvmplus

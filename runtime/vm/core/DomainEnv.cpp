@@ -38,13 +38,6 @@ uintptr_t cookieC()
     return uintptr_t(word);
 }
 
-// Corrupted domain memory fields: stop at once, reporting nothing, so that
-// no write through a forged base ever happens.
-[[noreturn, gnu::noinline]] void crashOnCorruptBuffer()
-{
-    __builtin_trap();
-}
-
 } // namespace
 
 // The hardened copy of the memory fields, 32 bytes of FixedMalloc.

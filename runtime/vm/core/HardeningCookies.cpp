@@ -42,4 +42,9 @@ uint64_t bufferCookie()
     return g_bufferCookie;
 }
 
+void crashOnCorruptBuffer()
+{
+    __builtin_trap();
+}
+
 } // namespace tvmplus

@@ -29,4 +29,9 @@ uint32_t listLengthCookie();
 // The cookie of other hardened buffers: the page's second 64-bit word.
 uint64_t bufferCookie();
 
+// The one stop for a guarded value found corrupted (a byte store's fields,
+// the domain-memory range): the process ends at once, reporting nothing and
+// unwinding nothing, so no read or write through a forged value happens.
+[[noreturn, gnu::noinline]] void crashOnCorruptBuffer();
+
 } // namespace tvmplus

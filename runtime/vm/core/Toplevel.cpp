@@ -115,6 +115,11 @@ void Toplevel::byteArrayHook(ScriptObject*)
 {
 }
 
+String* Toplevel::decodeByteArrayText(const uint8_t*, uint32_t)
+{
+    return nullptr;
+}
+
 Atom Toplevel::poolEnvironmentValue(Atom value)
 {
     return value;

@@ -138,6 +138,10 @@ public:
     virtual Atom readObjectValue(ObjectValueInput& input, uint32_t objectEncoding);
     virtual void writeObjectValue(ObjectValueOutput& output, uint32_t objectEncoding, Atom value);
     virtual void byteArrayHook(ScriptObject* byteArray);
+    // The text of a byte array's bytes (terminated by a 0 byte at
+    // bytes[length - 1] or bytes[length]) in the host's code page, or null
+    // to have them read as UTF-8. The base answers null.
+    virtual String* decodeByteArrayText(const uint8_t* bytes, uint32_t length);
     virtual Atom poolEnvironmentValue(Atom value);
 
     // --- Context --------------------------------------------------------------

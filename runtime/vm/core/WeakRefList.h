@@ -59,6 +59,14 @@ public:
     using Base::removeAt;
     using Base::removeLast;
 
+    // Lets go of the storage without reading it: for the destructor of an
+    // owner inside a sweep, where the storage may die in the same sweep.
+    void abandon()
+    {
+        this->m_header.storage = nullptr;
+        this->m_header.length = 0;
+    }
+
     // Appends a reference to each object of other that still lives, and
     // null for each that died.
     void addAll(const WeakRefList& other)

@@ -12,10 +12,10 @@ namespace {
 // Byte stores in memory the collector scans, as the script objects that
 // embed them will be.
 struct ScannedStores {
-    explicit ScannedStores(VHgc::GC* gc)
-        : a(gc)
-        , b(gc)
-        , root(gc, this, sizeof(ScannedStores))
+    explicit ScannedStores(Toplevel* toplevel)
+        : a(toplevel)
+        , b(toplevel)
+        , root(toplevel->core()->gc(), this, sizeof(ScannedStores))
     {
     }
     ByteArray a;
@@ -26,7 +26,8 @@ struct ScannedStores {
 class DomainEnvMemoryTest : public DomainFixture {
 protected:
     DomainEnvMemoryTest()
-        : stores(std::make_unique<ScannedStores>(gc()))
+        : errors(core())
+        , stores(std::make_unique<ScannedStores>(errors.get()))
     {
         env = newEnv(domains[kRoot], nullptr);
     }
@@ -38,6 +39,7 @@ protected:
         EXPECT_EQ(e->memorySize(), DomainEnv::kDefaultMemorySize);
     }
 
+    error_test::ErrorToplevel errors;
     std::unique_ptr<ScannedStores> stores;
     DomainEnv* env = nullptr;
 };
@@ -47,8 +49,8 @@ TEST_F(DomainEnvMemoryTest, StoreIsRefusedBelow1024BytesAndNullReturnsToTheDefau
     expectDefaultRange(env);
     ByteArray& small = stores->a;
     ByteArray& large = stores->b;
-    ASSERT_TRUE(small.setLength(512));
-    ASSERT_TRUE(large.setLength(4096));
+    small.setLength(512);
+    large.setLength(4096);
 
     EXPECT_FALSE(env->setDomainMemory(&small));
     expectDefaultRange(env);
@@ -105,42 +107,46 @@ TEST_F(DomainEnvMemoryTest, SubscribersFollowTheStoreAsItMoves)
 {
     ByteArray& store = stores->a;
     ByteArray& other = stores->b;
-    ASSERT_TRUE(store.setLength(2048));
-    ASSERT_TRUE(other.setLength(2048));
+    store.setLength(2048);
+    other.setLength(2048);
     DomainEnv* second = newEnv(domains[kMiddle], env);
     ASSERT_TRUE(env->setDomainMemory(&store));
     ASSERT_TRUE(second->setDomainMemory(&store));
 
     store.getBuffer()[7] = 0x5A;
-    ASSERT_TRUE(store.setLength(100000)); // beyond the capacity: new storage
+    store.setLength(100000); // beyond the capacity: new storage
     for (DomainEnv* e : { env, second }) {
         EXPECT_EQ(e->memoryBase(), store.getBuffer());
         EXPECT_EQ(e->memorySize(), 100000u);
         EXPECT_EQ(e->memoryBase()[7], 0x5A);
     }
-    EXPECT_FALSE(store.setLength(1023));
+    const error_test::RaisedScriptError refused = error_test::raisedErrorOf([&] { store.setLength(1023); });
+    EXPECT_EQ(refused.classNumber, kClassRangeError);
+    EXPECT_EQ(refused.id, 1506);
+    EXPECT_EQ(store.getLength(), 100000u);
     EXPECT_EQ(env->memorySize(), 100000u);
 
     ASSERT_TRUE(second->setDomainMemory(&other));
-    ASSERT_TRUE(store.setLength(5000));
+    store.setLength(5000);
     EXPECT_EQ(env->memorySize(), 5000u);
     EXPECT_EQ(second->memoryBase(), other.getBuffer());
     EXPECT_EQ(second->memorySize(), 2048u);
 
     ASSERT_TRUE(env->setDomainMemory(nullptr));
-    EXPECT_TRUE(store.setLength(10));
+    store.setLength(10);
+    EXPECT_EQ(store.getLength(), 10u);
 }
 
 // A subscriber that died is dropped at the next notification.
 TEST_F(DomainEnvMemoryTest, DeadSubscriberIsDroppedOnTheNextMove)
 {
     ByteArray& store = stores->a;
-    ASSERT_TRUE(store.setLength(4096));
+    store.setLength(4096);
     // Not kept: only the store's weak list refers to it.
     ASSERT_TRUE(DomainEnv::create(core(), domains[kRoot], nullptr)->setDomainMemory(&store));
     ASSERT_TRUE(store.hasSubscribers());
     collect();
-    ASSERT_TRUE(store.setLength(8192));
+    store.setLength(8192);
     EXPECT_FALSE(store.hasSubscribers());
     EXPECT_FALSE(store.wasDomainMemory());
 }

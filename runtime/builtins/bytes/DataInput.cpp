@@ -1,0 +1,134 @@
+// runtime/builtins/bytes/DataInput.cpp
+#include "runtime/builtins/bytes/DataInput.h"
+
+#include <cstring>
+
+#include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/bytes/ByteOrder.h"
+#include "runtime/builtins/bytes/ScratchBytes.h"
+#include "runtime/vm/core/ByteArray.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+String* textOfUtf8Bytes(Toplevel* toplevel, const uint8_t* bytes, uint32_t length)
+{
+    TvmCore* core = toplevel->core();
+    if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        bytes += 3;
+        length -= 3;
+    }
+    if (length == 0)
+        return core->emptyString();
+    if (const void* zero = std::memchr(bytes, 0, length))
+        length = uint32_t(static_cast<const uint8_t*>(zero) - bytes);
+    if (length > uint32_t(INT32_MAX))
+        toplevel->throwMemoryError(errors::kError1000);
+    return core->newStringUTF8(bytes, int32_t(length));
+}
+
+void DataInput::checkAvailable(uint32_t count)
+{
+    if (available() < count)
+        toplevel()->throwEOFError(errors::kError2030);
+}
+
+bool DataInput::readBoolean()
+{
+    return readUnsignedByte() != 0;
+}
+
+uint32_t DataInput::readUnsignedByte()
+{
+    checkAvailable(1);
+    uint8_t b;
+    read(&b, 1);
+    return b;
+}
+
+uint32_t DataInput::readUnsignedShort()
+{
+    checkAvailable(2);
+    uint8_t bytes[2];
+    read(bytes, 2);
+    return byteorder::load<uint16_t>(bytes, isLittleEndian());
+}
+
+uint32_t DataInput::readUnsignedInt()
+{
+    checkAvailable(4);
+    uint8_t bytes[4];
+    read(bytes, 4);
+    return byteorder::load<uint32_t>(bytes, isLittleEndian());
+}
+
+double DataInput::readFloat()
+{
+    return byteorder::floatFromBits(readUnsignedInt());
+}
+
+double DataInput::readDouble()
+{
+    checkAvailable(8);
+    uint8_t bytes[8];
+    read(bytes, 8);
+    return std::bit_cast<double>(byteorder::load<uint64_t>(bytes, isLittleEndian()));
+}
+
+String* DataInput::readUTFBytes(uint32_t n)
+{
+    checkAvailable(n);
+    Toplevel* t = toplevel();
+    if (n > 0xFFFFFFFDu)
+        t->throwMemoryError(errors::kError1000);
+    ScratchBytes text(n + 1);
+    if (!text.bytes())
+        t->throwMemoryError(errors::kError1000);
+    read(text.bytes(), n);
+    text.bytes()[n] = 0;
+    return textOfUtf8Bytes(t, text.bytes(), n);
+}
+
+String* DataInput::readUTF()
+{
+    return readUTFBytes(readUnsignedShort());
+}
+
+String* DataInput::readMultiByte(uint32_t n, String* charSet)
+{
+    checkAvailable(n);
+    Toplevel* t = toplevel();
+    ScratchBytes bytes(n);
+    if (n && !bytes.bytes())
+        t->throwMemoryError(errors::kError1000);
+    read(bytes.bytes(), n);
+    return t->decodeCharSet(bytes.bytes(), n, charSet);
+}
+
+void DataInput::readBytes(ByteArray& target, uint32_t offset, uint32_t count)
+{
+    if (count == 0)
+        count = available();
+    checkAvailable(count);
+    const uint64_t end = uint64_t(offset) + count;
+    if (end > UINT32_MAX)
+        toplevel()->throwRangeError(errors::kError2006);
+    if (end >= target.getLength())
+        target.setLength(uint32_t(end));
+    if (count)
+        read(target.getBuffer() + offset, count);
+}
+
+Atom DataInput::readObject()
+{
+    return toplevel()->readObjectValue(*this, objectEncoding());
+}
+
+Atom DataInput::readEncoding3Value()
+{
+    Toplevel* t = toplevel();
+    t->throwError(errors::kError1001, t->core()->newStringLatin1("readObject"));
+}
+
+} // namespace tvmplus

@@ -1,0 +1,53 @@
+// runtime/builtins/bytes/DataOutput.h
+//
+// DataOutput: the writing half of every script IDataOutput. A stream
+// supplies write; this class supplies the typed writers in the stream's
+// byte order, the text writers with their limits, writeBytes from a byte
+// store and the hand-over of writeObject to the toplevel's object writer.
+// It is also the output the toplevel's character-set encoder writes to.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/builtins/bytes/DataIOBase.h"
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/Toplevel.h"
+
+namespace tvmplus {
+
+class ByteArray;
+class String;
+
+class DataOutput : public virtual DataIOBase, public ObjectValueOutput {
+public:
+    virtual void write(const void* src, uint32_t count) = 0;
+
+    void writeBoolean(bool value);
+    // The low 8, 16 or 32 bits.
+    void writeByte(int32_t value);
+    void writeShort(int32_t value);
+    void writeInt(int32_t value);
+    // Narrowed to single precision.
+    void writeFloat(double value);
+    void writeDouble(double value);
+    // A 16-bit length, then the UTF-8 bytes; RangeError 2006, nothing
+    // written, above 65,535 bytes.
+    void writeUTF(String* value);
+    // The UTF-8 bytes, no length, no terminator.
+    void writeUTFBytes(String* value);
+    // The text in the named character set, encoded by the toplevel.
+    void writeMultiByte(String* value, String* charSet);
+    // count bytes of source from offset (offset clamped to its length;
+    // count 0: the rest); RangeError 2006 when count reaches past the end.
+    void writeBytes(const ByteArray& source, uint32_t offset, uint32_t count);
+    // One value in the stream's object encoding (the toplevel's writer).
+    void writeObject(Atom value);
+
+    // The current encoding's writer over this stream.
+    void writeEncoding3Value(Atom value) override;
+
+protected:
+    ~DataOutput() = default;
+};
+
+} // namespace tvmplus
