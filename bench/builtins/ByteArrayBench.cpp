@@ -158,6 +158,7 @@ void BM_Compress(benchmark::State& state)
         state, int64_t(size),
         [&] {
             ba->store().clear();
+            ba->setPosition(0);
             ba->store().write(input.data(), uint32_t(size));
             compressByteArray(ba->store(), algorithm);
         },
@@ -204,6 +205,7 @@ void BM_Uncompress(benchmark::State& state)
         state, int64_t(size),
         [&] {
             ba->store().clear();
+            ba->setPosition(0);
             ba->store().write(coded.data(), uint32_t(coded.size()));
             uncompressByteArray(ba->store(), algorithm);
         },
