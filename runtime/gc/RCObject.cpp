@@ -16,6 +16,14 @@ RCObject::RCObject(uintptr_t listenerType)
         listener->reportObjectType(this, listenerType);
 }
 
+void RCObject::leaveZeroCountTable()
+{
+    if (!(m_composite & kInTableBit))
+        return;
+    GC::getGC(this)->zeroCountTable().remove(this, tablePosition());
+    m_composite &= kCountMask | kCarriedBit | kPinnedBit | kStickyBit;
+}
+
 RCObject::~RCObject()
 {
     if (m_composite & kInTableBit)

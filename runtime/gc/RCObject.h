@@ -59,6 +59,10 @@ public:
     void incrementRef();
     // A counted field no longer holds it; at zero it enters the table.
     void decrementRef();
+    // Takes an object out of the table without counting it: until its count
+    // is next touched only mark-sweep frees it (the release that brings it
+    // back to zero enters it again).
+    void leaveZeroCountTable();
 
     // Releases the object held in field and stores null. No marking barrier:
     // storing null hides nothing from the marker.
