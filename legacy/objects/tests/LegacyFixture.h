@@ -1,0 +1,135 @@
+// legacy/objects/tests/LegacyFixture.h: a heap, a collector entered for the
+// whole test, and a player whose clips, target paths and bound text fields
+// are the test's own.
+#pragma once
+
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/ScriptObjectHandle.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
+#include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCEnterScope.h"
+#include "runtime/gc/GCHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A movie clip as the tests' player knows it.
+class ScriptThread {
+public:
+    std::string path;
+    int version = 10;
+    LegacyScriptObject* object = nullptr;
+};
+
+class TestPlayer : public CorePlayer {
+public:
+    explicit TestPlayer(VHgc::GC* gc)
+        : CorePlayer(gc)
+    {
+    }
+
+    LegacyScriptObject* clipScriptObject(ScriptThread* thread) override { return thread->object; }
+    void setClipScriptObject(ScriptThread* thread, LegacyScriptObject* object) override
+    {
+        // The clip holds its object with a counted reference.
+        if (object)
+            object->incrementRef();
+        if (thread->object)
+            thread->object->decrementRef();
+        thread->object = object;
+    }
+    int clipMovieVersion(ScriptThread* thread) override { return thread->version; }
+    std::string getTargetPath(ScriptThread* thread, char) override { return thread->path; }
+    bool hasRootTimeline() override { return true; }
+    LegacyScriptObject* resolveTargetPath(const std::string& path) override
+    {
+        for (ScriptThread* clip : clips)
+            if (clip->object && clip->path == path)
+                return clip->object;
+        return nullptr;
+    }
+    void recordSharedObjectChange(LegacyScriptObject* object, ScriptAtom name, bool deleting) override
+    {
+        changes.push_back({ object, name, deleting, object->findMember(name) != nullptr });
+    }
+
+    struct Change {
+        LegacyScriptObject* object;
+        ScriptAtom name;
+        bool deleting;
+        bool memberExisted;
+    };
+    std::vector<Change> changes;
+    std::vector<ScriptThread*> clips;
+};
+
+class LegacyFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VHgc::GCHeapSettings settings;
+        settings.hardLimit = ~size_t(0);
+        settings.softLimit = 0;
+        VHgc::GCHeap::create(settings);
+        m_frame = std::make_unique<VHgc::EnterFrame>();
+        VHgc::GCInitialSettings gcSettings;
+        gcSettings.mode = VHgc::GCMode::NonIncremental;
+        m_gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), gcSettings);
+        m_enter = std::make_unique<VHgc::GCEnterScope>(m_gc.get());
+        m_player = std::make_unique<TestPlayer>(m_gc.get());
+    }
+    void TearDown() override
+    {
+        m_player.reset();
+        m_enter.reset();
+        m_gc.reset();
+        m_frame.reset();
+        VHgc::GCHeap::destroy();
+    }
+
+    TestPlayer* player() { return m_player.get(); }
+    VHgc::GC* gc() { return m_gc.get(); }
+    ScriptAtom name(const char* text) { return m_player->internString(text); }
+    LegacyScriptObject* newObject(uint32_t capacity = 0) { return m_player->newLegacyObject(capacity); }
+    ScriptAtom number(double value) { return m_player->newNumberAtom(value); }
+    ScriptAtom string(const char* text)
+    {
+        ScriptAtom value;
+        value.setString(m_player.get(), text, 10);
+        return value;
+    }
+    // The value of a member, undefined when absent.
+    ScriptAtom get(LegacyScriptObject* object, const char* member)
+    {
+        LegacyMemberRecord* record = object->findMember(name(member));
+        return record ? record->value.resolved() : ScriptAtom::undefined();
+    }
+    std::string text(ScriptAtom value)
+    {
+        char* bytes = m_player->valueToString16(value)->toUtf8();
+        std::string result = bytes ? bytes : "";
+        std::free(bytes);
+        return result;
+    }
+    // A native function object bound to dispatcher.
+    LegacyScriptObject* nativeFunction(LegacyNativeDispatcher dispatcher, uintptr_t id = 0)
+    {
+        LegacyScriptObject* function = newObject();
+        function->setNativeFunction(dispatcher);
+        function->setNativeData(reinterpret_cast<void*>(id));
+        return function;
+    }
+
+private:
+    std::unique_ptr<VHgc::EnterFrame> m_frame;
+    std::unique_ptr<VHgc::GC> m_gc;
+    std::unique_ptr<VHgc::GCEnterScope> m_enter;
+    std::unique_ptr<TestPlayer> m_player;
+};

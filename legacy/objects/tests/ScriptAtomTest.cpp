@@ -1,0 +1,139 @@
+// legacy/objects/tests/ScriptAtomTest.cpp: legacy values and their number
+// conversions.
+#include "legacy/objects/NamedValueHolder.h"
+#include "legacy/objects/tests/LegacyFixture.h"
+
+#include <limits>
+
+namespace {
+
+class ScriptAtomTest : public LegacyFixture { };
+
+TEST_F(ScriptAtomTest, SetIntKeepsThe29BitRangeAsIntegers)
+{
+    struct Case {
+        int32_t value;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        { 268435455, kAtomTypeInteger },
+        { -268435456, kAtomTypeInteger },
+        { 268435456, kAtomTypeNumber },
+        { -268435457, kAtomTypeNumber },
+        { 0, kAtomTypeInteger },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ScriptAtom value;
+        value.setInt(c.value, player());
+        EXPECT_EQ(value.typeCode(), c.type);
+        EXPECT_EQ(value.numberValue(), double(c.value));
+    }
+}
+
+TEST_F(ScriptAtomTest, SetNumberTakesTheIntegerFormForIntegralValues)
+{
+    ScriptAtom value;
+    value.setNumber(player(), -0.0);
+    EXPECT_EQ(value.word, ScriptAtom::integer(0).word);
+    value.setNumber(player(), 3.0);
+    EXPECT_EQ(value.word, ScriptAtom::integer(3).word);
+    value.setNumber(player(), 0.5);
+    EXPECT_EQ(value.typeCode(), kAtomTypeNumber);
+    EXPECT_EQ(value.numberValue(), 0.5);
+    value.setNumber(player(), std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(value.typeCode(), kAtomTypeNumber);
+    // The empty number word reads as 0.
+    EXPECT_EQ(player()->toNumber(ScriptAtom::fromWord(1), false), 0.0);
+}
+
+TEST_F(ScriptAtomTest, TypeCodesLookThroughHolders)
+{
+    EXPECT_EQ(ScriptAtom::boolean(true).typeCode(), kAtomTypeBoolean);
+    EXPECT_EQ(ScriptAtom::boolean(false).typeCode(), kAtomTypeBoolean);
+    EXPECT_EQ(ScriptAtom::null().typeCode(), kAtomTypeNull);
+    ScriptAtom held = string("text");
+    held.wrapWithName(player(), name("_level0:v"));
+    EXPECT_EQ(held.tag(), uint32_t(kAtomTagHolder));
+    EXPECT_EQ(held.typeCode(), kAtomTypeString);
+    EXPECT_EQ(held.getHolderName(), name("_level0:v"));
+    // Wrapping with something that is not a name unwraps.
+    held.wrapWithName(player(), ScriptAtom::undefined());
+    EXPECT_EQ(held.tag(), uint32_t(kAtomTagString));
+}
+
+TEST_F(ScriptAtomTest, RoundedIntegersRoundHalfAwayFromZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double in;
+        int32_t out;
+    } cases[] = { { 2.5, 3 }, { -2.5, -3 }, { 2.4, 2 }, { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { inf, 0 }, { -inf, 0 }, { 1e12, 2147483647 }, { -1e12, -2147483647 - 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(player()->toRoundedInteger(number(c.in)), c.out);
+    }
+}
+
+TEST_F(ScriptAtomTest, CoercionInPlaceTouchesOnlyObjects)
+{
+    ScriptAtom digits = string("12");
+    player()->coerceObjectToNumberInPlace(digits);
+    EXPECT_EQ(digits.typeCode(), kAtomTypeString);
+    ScriptAtom object = ScriptAtom::object(newObject());
+    player()->coerceObjectToStringInPlace(object);
+    EXPECT_EQ(object.typeCode(), kAtomTypeString);
+    EXPECT_EQ(text(object), "[type Object]");
+}
+
+TEST_F(ScriptAtomTest, SetObjectOfAnInaccessibleObjectGivesUndefined)
+{
+    int domainA = 0, domainB = 0;
+    SecurityContext* a = SecurityContext::create(gc(), &domainA, 10);
+    SecurityContext* b = SecurityContext::create(gc(), &domainB, 10);
+    player()->setCurrentSecurityContext(a);
+    LegacyScriptObject* object = newObject();
+    ScriptAtom value;
+    value.setObject(object);
+    EXPECT_EQ(value, ScriptAtom::object(object));
+    player()->setCurrentSecurityContext(b);
+    value.setObject(object);
+    EXPECT_TRUE(value.isUndefined());
+}
+
+TEST_F(ScriptAtomTest, CountedWordsCountTheHolderNotItsValue)
+{
+    LegacyScriptObject* inner = newObject();
+    ScriptAtom held = ScriptAtom::object(inner);
+    held.wrapWithName(player(), name("path"));
+    NamedValueHolder* holder = held.holder();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(inner->refCount(), 1u); // the holder's field
+    RCScriptAtom counted;
+    counted.assign(held);
+    EXPECT_EQ(holder->refCount(), 1u);
+    counted.release();
+    EXPECT_EQ(holder->refCount(), 0u);
+    EXPECT_EQ(inner->refCount(), 1u);
+    EXPECT_TRUE(counted.isUndefined());
+}
+
+TEST_F(ScriptAtomTest, AssigningToAMemberThatHeldAHolderKeepsItsName)
+{
+    LegacyScriptObject* object = newObject();
+    ScriptAtom held = string("old");
+    held.wrapWithName(player(), name("_level0:v"));
+    // A holder stored into a member without a name is stored unwrapped.
+    LegacyMemberRecord* record = object->setMember(name("v"), held, 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->value.tag(), uint32_t(kAtomTagString));
+    RCScriptAtom::assignFieldKeepingName(
+        gc(), object->memberArray(), &record->value, player(), name("_level0:v"));
+    EXPECT_EQ(record->value.getHolderName(), name("_level0:v"));
+    record = object->setMember(name("v"), number(7), 0);
+    EXPECT_EQ(record->value.getHolderName(), name("_level0:v"));
+    EXPECT_EQ(record->value.resolved(), ScriptAtom::integer(7));
+}
+
+} // namespace

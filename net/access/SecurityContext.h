@@ -1,0 +1,45 @@
+// net/access/SecurityContext.h
+//
+// SecurityContext: the security identity of the content that created an
+// object or queued a block. This least form carries what the legacy object
+// model reads: the domain record that decides same-domain access, the QMV
+// version of the content, the flag byte, and whether the content is trusted.
+// Access between two contexts is allowed within one domain record.
+#pragma once
+
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCObject.h"
+
+#include <cstdint>
+
+class SecurityContext : public VHgc::GCObject {
+public:
+    static SecurityContext* create(VHgc::GC* gc, const void* domainRecord, int qmvVersion)
+    {
+        return new (gc, VHgc::AllocHasPointers) SecurityContext(domainRecord, qmvVersion);
+    }
+    SecurityContext(const void* domainRecord, int qmvVersion)
+        : m_domainRecord(domainRecord)
+        , m_qmvVersion(qmvVersion)
+    {
+    }
+
+    // The domain record (mode 0: exact domain).
+    const void* getDomainRecord(int /*mode*/) const { return m_domainRecord; }
+    int qmvVersion() const { return m_qmvVersion; }
+    bool flagByte() const { return m_flagByte; }
+    void setFlagByte(bool flag) { m_flagByte = flag; }
+    bool isTrusted() const { return m_trusted; }
+    void setTrusted(bool trusted) { m_trusted = trusted; }
+    // Exact-domain access.
+    bool canAccess(const SecurityContext* other) const
+    {
+        return !other || other == this || other->m_domainRecord == m_domainRecord;
+    }
+
+private:
+    const void* m_domainRecord;
+    int m_qmvVersion;
+    bool m_flagByte = false;
+    bool m_trusted = false;
+};

@@ -1,0 +1,181 @@
+// player/core/CorePlayer.cpp: the player object, its fields and roots.
+#include "player/core/CorePlayer.h"
+
+#include "legacy/objects/ActionContext.h"
+#include "legacy/objects/ActionList.h"
+#include "legacy/objects/AuxiliaryData.h"
+#include "legacy/objects/HeapScriptNameHashTable.h"
+#include "legacy/objects/LegacyCounting.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "player/core/legacy/StringRep16.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCRoot.h"
+
+#include <cstdlib>
+#include <mutex>
+
+using VHgc::GC;
+
+namespace {
+
+// Players by collector: a legacy object finds its player through the
+// collector that owns it.
+struct PlayerRegistration {
+    const GC* gc;
+    CorePlayer* player;
+};
+std::mutex g_registryLock;
+PlayerRegistration g_registry[64];
+
+void registerPlayer(const GC* gc, CorePlayer* player)
+{
+    std::lock_guard<std::mutex> lock(g_registryLock);
+    for (PlayerRegistration& entry : g_registry) {
+        if (!entry.gc) {
+            entry = { gc, player };
+            return;
+        }
+    }
+    abort(); // more players than any process runs
+}
+
+void unregisterPlayer(const CorePlayer* player)
+{
+    std::lock_guard<std::mutex> lock(g_registryLock);
+    for (PlayerRegistration& entry : g_registry)
+        if (entry.player == player)
+            entry = { nullptr, nullptr };
+}
+
+const char* const kEventHandlerNames[26] = { "onLoad", "onEnterFrame", "onUnload", "onMouseMove",
+    "onMouseDown", "onMouseUp", "onKeyDown", "onKeyUp", "onData", "onInitialize", "onPress", "onRelease",
+    "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut", "", "onConstruct", "onChanged",
+    "onScroller", "onLoadStart", "onLoadComplete", "onLoadError", "onLoadProgress", "onLoadInit" };
+
+// The accessors of "arguments" answer undefined: no legacy body runs that
+// could read the arguments object.
+void argumentsAccessor(LegacyNativeCall&)
+{
+}
+
+} // namespace
+
+CorePlayer* CorePlayer::ofGC(const GC* gc)
+{
+    std::lock_guard<std::mutex> lock(g_registryLock);
+    for (const PlayerRegistration& entry : g_registry)
+        if (entry.gc == gc)
+            return entry.player;
+    return nullptr;
+}
+
+CorePlayer::CorePlayer(GC* gc)
+    : m_gc(gc)
+{
+    // Everything the player holds is reached from these roots; counted
+    // objects it holds also keep a counted reference, since a reap of the
+    // zero-count table pins only what stacks hold.
+    m_fieldsRoot = std::make_unique<VHgc::GCRoot>(gc, this, sizeof(CorePlayer));
+    registerPlayer(gc, this);
+    for (auto& stack : m_stacks)
+        stack = std::make_unique<TessicStack>(gc);
+    const char16_t nothing = 0;
+    m_emptyString = StringRep16::fromChars(gc, &nothing, 0, false);
+    m_emptyString->m_interned = true;
+    m_emptyString->m_lowerForm = m_emptyString;
+    rehashStrings(256);
+    initNames();
+    m_defaultAuxiliary = reinterpret_cast<uintptr_t>(AuxiliaryData::create(gc)) | 1;
+    for (ActionList*& list : m_actionLists)
+        list = ActionList::create(gc);
+}
+
+CorePlayer::~CorePlayer()
+{
+    releaseObject(m_globalObject);
+    releaseObject(m_argumentsAccessors[0]);
+    releaseObject(m_argumentsAccessors[1]);
+    m_globalObject = nullptr;
+    m_argumentsAccessors[0] = m_argumentsAccessors[1] = nullptr;
+    unregisterPlayer(this);
+    m_stringsRoot.reset();
+    std::free(m_stringSlots);
+    m_stringSlots = nullptr;
+}
+
+void CorePlayer::initNames()
+{
+    m_names.proto = internString("__proto__");
+    m_names.constructor = internString("constructor");
+    m_names.arguments = internString("arguments");
+    m_names.constructorInternal = internString("__constructor__");
+    m_names.function = internString("Function");
+    m_names.resolve = internString("__resolve");
+    m_names.length = internString("length");
+    m_names.version = internString("$version");
+    m_names.global = internString("_global");
+    m_names.prototype = internString("prototype");
+    m_names.empty = emptyName();
+    for (size_t i = 0; i < m_eventHandlerNames.size(); ++i)
+        m_eventHandlerNames[i] = internString(kEventHandlerNames[i]);
+}
+
+int CorePlayer::findEventHandlerName(ScriptAtom name) const
+{
+    const ScriptAtom value = name.resolved();
+    for (size_t i = 0; i < m_eventHandlerNames.size(); ++i)
+        if (i != 17 && m_eventHandlerNames[i] == value)
+            return int(i);
+    return -1;
+}
+
+bool CorePlayer::namesEqual(ScriptAtom a, ScriptAtom b, bool caseSensitive) const
+{
+    a = a.resolved();
+    b = b.resolved();
+    if (a == b)
+        return true;
+    if (caseSensitive || !a.isName() || !b.isName())
+        return false;
+    return a.stringValue()->lowerForm() && a.stringValue()->lowerForm() == b.stringValue()->lowerForm();
+}
+
+LegacyScriptObject* CorePlayer::getGlobalObject(bool create)
+{
+    if (!m_globalObject && create) {
+        m_globalObject = newLegacyObject(0);
+        retainObject(m_globalObject);
+    }
+    return m_globalObject;
+}
+
+HeapScriptNameHashTable* CorePlayer::pathTable()
+{
+    if (!m_pathTable)
+        m_pathTable = HeapScriptNameHashTable::create(m_gc, 16);
+    return m_pathTable;
+}
+
+ScriptAtom CorePlayer::argumentsGetter()
+{
+    for (LegacyScriptObject*& accessor : m_argumentsAccessors) {
+        if (accessor)
+            continue;
+        accessor = newLegacyObject(0);
+        accessor->setNativeFunction(argumentsAccessor);
+        retainObject(accessor);
+    }
+    return ScriptAtom::object(m_argumentsAccessors[0]);
+}
+
+ScriptAtom CorePlayer::argumentsSetter()
+{
+    argumentsGetter();
+    return ScriptAtom::object(m_argumentsAccessors[1]);
+}
+
+void CorePlayer::setCurrentActionContext(ActionContext* context)
+{
+    m_currentContextRecord = context;
+    ++m_contextSwitches;
+}

@@ -1,0 +1,31 @@
+// player/core/CorePlayerAccess.cpp: access of running code to legacy objects.
+#include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+
+bool CorePlayer::canAccessObject(LegacyScriptObject* object, bool flag)
+{
+    const int mode = flag ? 1 : 0;
+    SecurityContext* current = m_currentContext;
+    if (!object || !current)
+        return canAccessObjectCrossDomain(object, mode);
+    SecurityContext* context = object->getSecurityContextPtr();
+    if (context == current || (context && context->getDomainRecord(0) == current->getDomainRecord(0)))
+        return true;
+    return canAccessObjectCrossDomain(object, mode);
+}
+
+bool CorePlayer::canAccessObjectCrossDomain(LegacyScriptObject* object, int mode)
+{
+    if (mode == 2 || !object)
+        return true;
+    // Content below version 6 had no cross-domain rule for older movies.
+    if (currentQMVVersion() < 6) {
+        ScriptThread* thread = object->getScriptThread();
+        if (thread && clipMovieVersion(thread) < 6)
+            return true;
+    }
+    if (!m_currentContext)
+        return true;
+    return m_currentContext->canAccess(object->getSecurityContextPtr());
+}

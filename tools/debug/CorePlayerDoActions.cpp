@@ -1,0 +1,18 @@
+// tools/debug/CorePlayerDoActions.cpp: the run point of queued legacy
+// actions. No legacy bytecode is interpreted: the queued blocks are dropped,
+// unless an attached debugger session accepts them.
+#include "legacy/objects/ActionList.h"
+#include "player/core/CorePlayer.h"
+
+void CorePlayer::doActions(int /*argument*/)
+{
+    if (m_debugger.acceptsActions())
+        return;
+    clearActionLists();
+}
+
+void CorePlayer::clearActionLists()
+{
+    for (ActionList* list : m_actionLists)
+        list->clear();
+}

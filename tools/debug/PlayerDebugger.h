@@ -1,0 +1,34 @@
+// tools/debug/PlayerDebugger.h
+//
+// PlayerDebugger: the player's remote debugger. Without a transport no
+// session is ever active, so every report of the legacy object model goes
+// nowhere and queued actions are never handed to a session.
+#pragma once
+
+#include "legacy/objects/ScriptAtom.h"
+
+#include <cstdint>
+
+class LegacyScriptObject;
+
+class PlayerDebugger {
+public:
+    bool isSessionActive() const { return false; }
+    // A connected session that accepts queued actions (message 1026).
+    bool acceptsActions() const { return false; }
+    // The two debugger words of a new member; false when none is supplied.
+    bool memberCreated(LegacyScriptObject*, ScriptAtom, uint16_t&, uint16_t&) { return false; }
+    bool tracesVariableChanges() const { return false; }
+
+    // Reports of the legacy object model.
+    void reportNewObject(LegacyScriptObject*) { }
+    void reportDeletedObject(const void* /*debuggerId*/) { }
+    void reportMemberSet(
+        LegacyScriptObject*, ScriptAtom /*name*/, ScriptAtom /*value*/, uint32_t /*attributes*/)
+    {
+    }
+    void reportMemberDeleted(LegacyScriptObject*, ScriptAtom /*name*/) { }
+    void reportGetterValues(LegacyScriptObject*) { }
+    // Code 3: a prototype chain passed 256 levels.
+    void reportLimit(int /*code*/) { }
+};
