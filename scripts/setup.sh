@@ -12,6 +12,7 @@ PACKAGES=(
     libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
     rapidjson-dev libicu-dev libxml2-dev
     libfmt-dev libdouble-conversion-dev       # peers of the player's format engine and number texts
+    libglib2.0-dev                            # GHashTable, beside which bench/legacy measures member lookup
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
