@@ -11,6 +11,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -19,10 +20,13 @@ using VHgc::GC;
 namespace {
 
 // Players by collector: a legacy object finds its player through the
-// collector that owns it.
+// collector that owns it. Lookups are frequent and take no lock; players are
+// registered and unregistered under the lock, the collector last on
+// registration and first on unregistration, so a reader that finds a
+// collector finds its player with it.
 struct PlayerRegistration {
-    const GC* gc;
-    CorePlayer* player;
+    std::atomic<const GC*> gc { nullptr };
+    std::atomic<CorePlayer*> player { nullptr };
 };
 std::mutex g_registryLock;
 PlayerRegistration g_registry[64];
@@ -31,8 +35,9 @@ void registerPlayer(const GC* gc, CorePlayer* player)
 {
     std::lock_guard<std::mutex> lock(g_registryLock);
     for (PlayerRegistration& entry : g_registry) {
-        if (!entry.gc) {
-            entry = { gc, player };
+        if (!entry.gc.load(std::memory_order_relaxed)) {
+            entry.player.store(player, std::memory_order_relaxed);
+            entry.gc.store(gc, std::memory_order_release);
             return;
         }
     }
@@ -42,9 +47,12 @@ void registerPlayer(const GC* gc, CorePlayer* player)
 void unregisterPlayer(const CorePlayer* player)
 {
     std::lock_guard<std::mutex> lock(g_registryLock);
-    for (PlayerRegistration& entry : g_registry)
-        if (entry.player == player)
-            entry = { nullptr, nullptr };
+    for (PlayerRegistration& entry : g_registry) {
+        if (entry.player.load(std::memory_order_relaxed) == player) {
+            entry.gc.store(nullptr, std::memory_order_release);
+            entry.player.store(nullptr, std::memory_order_relaxed);
+        }
+    }
 }
 
 const char* const kEventHandlerNames[26] = { "onLoad", "onEnterFrame", "onUnload", "onMouseMove",
@@ -62,10 +70,9 @@ void argumentsAccessor(LegacyNativeCall&)
 
 CorePlayer* CorePlayer::ofGC(const GC* gc)
 {
-    std::lock_guard<std::mutex> lock(g_registryLock);
     for (const PlayerRegistration& entry : g_registry)
-        if (entry.gc == gc)
-            return entry.player;
+        if (entry.gc.load(std::memory_order_acquire) == gc)
+            return entry.player.load(std::memory_order_relaxed);
     return nullptr;
 }
 

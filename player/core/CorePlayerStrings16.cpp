@@ -2,57 +2,11 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptObjectHandle.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/base/NumberText.h"
 #include "player/core/legacy/StringRep16.h"
 
-#include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
-
-namespace {
-
-// At most 15 significant digits; fixed form for decimal exponents -5 to 14,
-// exponent form ("1e+21", "1.5e-7") beyond.
-std::string numberText(double d)
-{
-    if (std::isnan(d))
-        return "NaN";
-    if (std::isinf(d))
-        return d > 0 ? "Infinity" : "-Infinity";
-    if (d == 0)
-        return "0";
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", d);
-    std::string text(buffer);
-    const size_t e = text.find('e');
-    const int exponent = std::stoi(text.substr(e + 1));
-    std::string digits;
-    for (size_t i = 0; i < e; ++i)
-        if (text[i] >= '0' && text[i] <= '9')
-            digits += text[i];
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    std::string out = d < 0 ? "-" : "";
-    if (exponent >= -5 && exponent <= 14) {
-        if (exponent < 0) {
-            out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
-        } else {
-            const size_t whole = size_t(exponent) + 1;
-            if (digits.size() <= whole)
-                out += digits + std::string(whole - digits.size(), '0');
-            else
-                out += digits.substr(0, whole) + "." + digits.substr(whole);
-        }
-        return out;
-    }
-    out += digits.substr(0, 1);
-    if (digits.size() > 1)
-        out += "." + digits.substr(1);
-    out += exponent > 0 ? "e+" : "e";
-    out += std::to_string(exponent);
-    return out;
-}
-
-} // namespace
 
 StringRep16* CorePlayer::valueToString16(ScriptAtom value)
 {
@@ -78,9 +32,11 @@ StringRep16* CorePlayer::valueToString16(ScriptAtom value)
             return m_indexNames[size_t(value.intValue())].stringValue();
         text = std::to_string(value.intValue());
         break;
-    case kAtomTypeNumber:
-        text = numberText(value.numberValue());
-        break;
+    case kAtomTypeNumber: {
+        char16_t units[kNumberText16Units];
+        numberToText16(units, value.numberValue());
+        return StringRep16::fromUtf16(this, units, version);
+    }
     case kAtomTypeUndefined:
         text = version >= 7 ? "undefined" : "";
         break;

@@ -3,6 +3,8 @@
 #include "legacy/objects/NamedValueHolder.h"
 #include "legacy/objects/tests/LegacyFixture.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -134,6 +136,53 @@ TEST_F(ScriptAtomTest, AssigningToAMemberThatHeldAHolderKeepsItsName)
     record = object->setMember(name("v"), number(7), 0);
     EXPECT_EQ(record->value.getHolderName(), name("_level0:v"));
     EXPECT_EQ(record->value.resolved(), ScriptAtom::integer(7));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptAtomTest, PrimitivesConvertToNumbersAndTexts)
+{
+    player()->setRootMovieVersion(6);
+    const struct {
+        const char* text;
+        double number;
+    } texts[] = { { "0x1F", 31 }, { "017", 15 }, { "019", 19 }, { " 2.5", 2.5 }, { "1e3", 1000 } };
+    for (const auto& c : texts)
+        EXPECT_EQ(player()->valueToNumber(string(c.text), false), c.number) << c.text;
+    EXPECT_TRUE(std::isnan(player()->valueToNumber(string("12x"), false)));
+    EXPECT_EQ(player()->valueToNumber(ScriptAtom::undefined(), false), 0.0);
+    EXPECT_EQ(player()->valueToNumber(ScriptAtom::boolean(true), false), 1.0);
+    EXPECT_EQ(player()->valueToInteger(number(4294967295.0)), -1);
+    EXPECT_EQ(text(ScriptAtom::undefined()), "");
+    player()->setRootMovieVersion(7);
+    EXPECT_TRUE(std::isnan(player()->valueToNumber(ScriptAtom::undefined(), false)));
+    const struct {
+        double number;
+        const char* text;
+    } numbers[] = { { 0.1, "0.1" }, { 1e-6, "1e-6" }, { 0.00001, "0.00001" }, { 1e21, "1e+21" }, { 5, "5" },
+        { -2.5, "-2.5" } };
+    for (const auto& c : numbers)
+        EXPECT_EQ(text(number(c.number)), c.text) << c.number;
+    EXPECT_EQ(text(ScriptAtom::undefined()), "undefined");
+    EXPECT_EQ(text(ScriptAtom::null()), "null");
+    EXPECT_EQ(text(ScriptAtom::boolean(false)), "false");
+}
+
+TEST_F(ScriptAtomTest, OldMovieTextsKeepTheirCodePageForm)
+{
+    ScriptAtom old;
+    old.setString(player(), "abc", 5);
+    EXPECT_TRUE(old.stringValue()->isCodePage());
+    char* bytes = old.copyNativeText();
+    EXPECT_STREQ(bytes, "abc");
+    std::free(bytes);
+    // A null text leaves the value of an old movie unchanged.
+    old.setString(player(), nullptr, 5);
+    EXPECT_EQ(old.typeCode(), kAtomTypeString);
+    old.setString(player(), nullptr, 6);
+    EXPECT_EQ(old.stringValue(), player()->emptyString16());
 }
 
 } // namespace

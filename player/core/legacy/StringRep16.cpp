@@ -4,6 +4,8 @@
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/SystemAlloc.h"
+#include "text/classic/ConvertDoubleByteText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -75,8 +77,12 @@ StringRep16* StringRep16::fromCString(CorePlayer* player, const char* text, int 
         if (!units.empty() && units.back() == 0)
             units.pop_back();
     } else {
-        for (size_t i = 0; i < n; ++i)
-            units.push_back(char16_t(static_cast<unsigned char>(text[i])));
+        if (n > size_t(std::numeric_limits<int32_t>::max()))
+            VHgc::abortTooLargeAllocation();
+        int32_t count = 0;
+        char16_t* codes = convertDoubleByteText::multiByteToUtf16(text, int32_t(n), &count);
+        units.assign(codes, codes + count);
+        VHgc::systemFree(codes);
     }
     if (units.size() > size_t(std::numeric_limits<int32_t>::max()) - 1)
         VHgc::abortTooLargeAllocation();
@@ -135,15 +141,11 @@ char* StringRep16::toMultiByte() const
     if (!m_codePage)
         return toUtf8();
     // Units below 256 as one byte, others as two, high byte first.
-    std::string out;
-    const char16_t* u = getChars();
-    for (int32_t i = 0; i < m_length; ++i) {
-        if (u[i] >= 256)
-            out += char(u[i] >> 8);
-        out += char(u[i] & 0xFF);
-    }
-    char* copy = static_cast<char*>(std::malloc(out.size() + 1));
-    std::memcpy(copy, out.c_str(), out.size() + 1);
+    char* bytes = convertDoubleByteText::utf16ToMultiByte(getChars(), m_length);
+    const size_t n = std::strlen(bytes) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    std::memcpy(copy, bytes, n);
+    VHgc::systemFree(bytes);
     return copy;
 }
 

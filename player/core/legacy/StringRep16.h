@@ -25,8 +25,8 @@ class StringRep16 : public VHgc::GCObject {
 public:
     // A copy of at most max units, stopping at a 0 unit.
     static StringRep16* fromChars(VHgc::GC* gc, const char16_t* units, int32_t max, bool codePage);
-    // UTF-8 from version 6 on; below it each byte is one unit of the legacy
-    // code page. Null or empty gives the player's shared empty string.
+    // UTF-8 from version 6 on; below it the legacy double-byte code page of
+    // the host. Null or empty gives the player's shared empty string.
     static StringRep16* fromCString(CorePlayer* player, const char* text, int version);
     // Zero-terminated units, or count units.
     static StringRep16* fromUtf16(CorePlayer* player, const char16_t* units, int version);
