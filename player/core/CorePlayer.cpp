@@ -105,7 +105,7 @@ CorePlayer::~CorePlayer()
     m_globalObject = nullptr;
     m_argumentsAccessors[0] = m_argumentsAccessors[1] = nullptr;
     unregisterPlayer(this);
-    m_stringsRoot.reset();
+    m_stringTableSweeper.reset();
     std::free(m_stringSlots);
     m_stringSlots = nullptr;
 }
@@ -127,7 +127,7 @@ void CorePlayer::initNames()
         m_eventHandlerNames[i] = internString(kEventHandlerNames[i]);
 }
 
-int CorePlayer::findEventHandlerName(ScriptAtom name) const
+int CorePlayer::clipEventIndex(ScriptAtom name) const
 {
     const ScriptAtom value = name.resolved();
     for (size_t i = 0; i < m_eventHandlerNames.size(); ++i)

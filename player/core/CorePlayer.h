@@ -22,6 +22,7 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/TessicStack.h"
+#include "runtime/gc/GCCallback.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <array>
@@ -53,6 +54,21 @@ public:
     // The player whose collector is gc, or null.
     static CorePlayer* ofGC(const VHgc::GC* gc);
     VHgc::GC* gc() const { return m_gc; }
+
+    // --- Entry and the out-of-memory abort (PlayerEntry.h) ------------------------
+    // The state goes one way: running, abort requested (by the graphics
+    // device, or the heap aborting), aborted (the player no longer exists).
+    // True when an entry must destroy the player instead of entering: the
+    // heap has aborted and the thread is not inside an entry, or the abort
+    // was requested; never once the abort path has run.
+    static bool mustAbortForOutOfMemory(CorePlayer* player);
+    // Sets outOfMemoryAbortDone and destroys the player inside an entry of
+    // its own; runs at most once per player.
+    static void abortAfterOutOfMemory(CorePlayer* player);
+    void requestOutOfMemoryAbort() { m_outOfMemoryAbortRequested = true; }
+    bool outOfMemoryAbortDone() const { return m_outOfMemoryAbortDone; }
+    // Deletes the player with everything it owns.
+    virtual void destroy() { delete this; }
 
     // --- Versions -------------------------------------------------------------------
     // The QMV version in force for running code: the current action
@@ -96,9 +112,23 @@ public:
     ScriptAtom internStringRep(StringRep16* string);
     ScriptAtom indexName(int32_t index);
     // 0..25 in the table of clip-event handler names, -1 when none.
-    int findEventHandlerName(ScriptAtom name) const;
+    int clipEventIndex(ScriptAtom name) const;
+    // The clip property name of index 0..21, else null.
+    static const char* propertyNameByIndex(int32_t index);
+    // The level of a "_vexa" or "_level" name (prefix case-blind unless the
+    // root movie is case-sensitive), -1 when it is none. Lenient: the decimal
+    // value after the prefix; strict: an optional '-', digits with at most
+    // one '.', then the end or a final '/'.
+    int32_t parseLevelName16(ScriptAtom value, bool lenient) const;
+    int32_t parseLevelName(const char* text, bool lenient) const;
+    // The canonical form of a variable path read from movie's clip: the
+    // level ("_global" for the global level), each clip name after '/', the
+    // variable after ':' ('a.b.c' at level 0 is '_level0/a/b:c').
+    std::string canonicalVariablePath(ScriptThread* movie, const char* path);
     bool namesEqual(ScriptAtom a, ScriptAtom b, bool caseSensitive) const;
     uint32_t internedStringCount() const { return m_stringCount; }
+    uint32_t deletedStringSlots() const { return m_deletedStrings; }
+    uint32_t stringSlotCount() const { return m_stringSlotCount; }
 
     struct Names {
         ScriptAtom proto, constructor, arguments, constructorInternal, function, resolve, length, version,
@@ -110,6 +140,10 @@ public:
     ScriptAtom argumentsSetter();
 
     // --- Conversions ----------------------------------------------------------------
+    // A new text of the value (VHgc::systemFree): numbers with at most 15
+    // significant digits, undefined as "undefined" from version 7 on and
+    // empty before.
+    char* valueToNewCString(ScriptAtom value);
     double valueToNumber(ScriptAtom value, bool flag);
     int32_t valueToInteger(ScriptAtom value);
     StringRep16* valueToString16(ScriptAtom value);
@@ -183,6 +217,7 @@ private:
     ScriptAtom insertString(StringRep16* string, uint32_t slot);
     void rehashStrings(uint32_t size);
     StringRep16* caseFoldedTwin(StringRep16* string);
+    void dropUnmarkedStrings();
 
     VHgc::GC* m_gc;
     int m_rootMovieVersion = 10;
@@ -201,6 +236,8 @@ private:
     bool m_clipEventsChanged = false;
     bool m_suppressNotifications = false;
     bool m_abort = false;
+    bool m_outOfMemoryAbortRequested = false;
+    bool m_outOfMemoryAbortDone = false;
 
     // Interned strings: slot 0 empty, 1 deleted, else the string.
     uintptr_t* m_stringSlots = nullptr;
@@ -216,7 +253,9 @@ private:
     // Roots: the fields above that hold collected pointers, and the string
     // slots.
     std::unique_ptr<VHgc::GCRoot> m_fieldsRoot;
-    std::unique_ptr<VHgc::GCRoot> m_stringsRoot;
+    // The weak string table's collector callback (a StringTableSweeper).
+    class StringTableSweeper;
+    std::unique_ptr<VHgc::GCCallback> m_stringTableSweeper;
 
     PlayerDebugger m_debugger;
 };

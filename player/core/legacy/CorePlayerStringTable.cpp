@@ -4,13 +4,15 @@
 // Open addressing over a power-of-two array of slots: 0 empty, 1 deleted,
 // else the string with the low three bits of its first unit in the pointer's
 // low bits (a quick pre-check before comparing). The table is rebuilt before
-// live and deleted slots pass four fifths of it. The slots are a root; names
-// are never removed.
+// live and deleted slots pass four fifths of it. The table is weak: the slots
+// are no root, and before each sweep the strings that marking did not reach
+// leave it (their slots become deleted), so a name lives as long as
+// something else holds it.
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
-#include "runtime/gc/GCRoot.h"
+#include "runtime/gc/GCCallback.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,32 @@ bool strictIndex(const char16_t* u, int32_t n, int32_t* out)
 
 } // namespace
 
+// Drops the strings that marking did not reach before the sweep frees them.
+class CorePlayer::StringTableSweeper : public VHgc::GCCallback {
+public:
+    StringTableSweeper(GC* gc, CorePlayer* player)
+        : GCCallback(gc)
+        , m_player(player)
+    {
+    }
+    void presweep() override { m_player->dropUnmarkedStrings(); }
+
+private:
+    CorePlayer* m_player;
+};
+
+void CorePlayer::dropUnmarkedStrings()
+{
+    for (uint32_t i = 0; i < m_stringSlotCount; ++i) {
+        const uintptr_t entry = m_stringSlots[i];
+        if (entry == kEmptySlot || entry == kDeletedSlot || GC::isMarked(slotString(entry)))
+            continue;
+        m_stringSlots[i] = kDeletedSlot;
+        --m_stringCount;
+        ++m_deletedStrings;
+    }
+}
+
 uint32_t CorePlayer::findStringSlot(const char16_t* units, int32_t count, uint32_t hash) const
 {
     const uint32_t mask = m_stringSlotCount - 1;
@@ -97,12 +125,9 @@ void CorePlayer::rehashStrings(uint32_t size)
             string->getChars(), string->length(), hashUnits(string->getChars(), string->length()))]
             = entry;
     }
-    // The root moves to the new slots before the old ones go.
-    if (m_stringsRoot)
-        m_stringsRoot->setMemory(slots, size_t(size) * sizeof(uintptr_t));
-    else
-        m_stringsRoot = std::make_unique<VHgc::GCRoot>(m_gc, slots, size_t(size) * sizeof(uintptr_t));
     std::free(old);
+    if (!m_stringTableSweeper)
+        m_stringTableSweeper = std::make_unique<StringTableSweeper>(m_gc, this);
 }
 
 ScriptAtom CorePlayer::insertString(StringRep16* string, uint32_t slot)

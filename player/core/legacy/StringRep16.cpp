@@ -180,3 +180,80 @@ bool StringRep16::startsWithAscii(const char* prefix) const
             return false;
     return true;
 }
+
+StringRep16* StringRep16::concat(CorePlayer* player, StringRep16* left, StringRep16* right)
+{
+    if (right->length() == 0)
+        return left;
+    if (left->length() == 0)
+        return right;
+    const int64_t length = int64_t(left->length()) + right->length();
+    GC* gc = player->gc();
+    if (length > std::numeric_limits<int32_t>::max())
+        return new (gc, VHgc::AllocHasPointers | VHgc::AllocZero, sizeof(char16_t))
+            StringRep16(0, left->m_codePage);
+    // The node holds the right part's units inline and links the left part.
+    const int32_t rightLength = right->length();
+    const uint64_t extra = (uint64_t(uint32_t(rightLength)) + 1) * sizeof(char16_t);
+    auto* node = new (gc, VHgc::AllocHasPointers | VHgc::AllocZero, size_t(extra))
+        StringRep16(int32_t(length), left->m_codePage);
+    std::memcpy(node->units(), right->getChars(), size_t(rightLength) * sizeof(char16_t));
+    node->units()[rightLength] = 0;
+    gc->writeBarrier(node, &node->m_left, left);
+    return node;
+}
+
+void StringRep16::append(CorePlayer* player, StringRep16*& handle, StringRep16* other)
+{
+    if (!other || other->length() == 0)
+        return;
+    handle = handle && handle->length() ? concat(player, handle, other) : other;
+}
+
+void StringRep16::flatten()
+{
+    if (!m_left)
+        return;
+    GC* gc = GC::getGC(this);
+    const uint64_t bytes = (uint64_t(uint32_t(m_length)) + 1) * sizeof(char16_t);
+    auto* buffer = static_cast<char16_t*>(gc->alloc(size_t(bytes)));
+    buffer[m_length] = 0;
+    // Each node's own units go right after its left part; the leftmost flat
+    // string's units go to the start.
+    const StringRep16* node = this;
+    while (node->m_left) {
+        const int32_t leftLength = node->m_left->m_length;
+        std::memcpy(
+            buffer + leftLength, node->m_chars, size_t(node->m_length - leftLength) * sizeof(char16_t));
+        node = node->m_left;
+    }
+    std::memcpy(buffer, node->m_chars, size_t(node->m_length) * sizeof(char16_t));
+    gc->writeBarrier(this, &m_chars, const_cast<const char16_t*>(buffer));
+    gc->writeBarrier(this, &m_left, static_cast<StringRep16*>(nullptr));
+}
+
+int32_t StringRep16::compare(const StringRep16* a, const StringRep16* b)
+{
+    if (a == b)
+        return 0;
+    if (!b)
+        return a->length();
+    if (a->length() == 0)
+        return b->length() ? 1 : 0;
+    if (b->length() == 0)
+        return -1;
+    const char16_t* x = a->getChars();
+    const char16_t* y = b->getChars();
+    if (a->m_codePage != b->m_codePage) {
+        // Text above ASCII means different things in the two forms.
+        for (int32_t i = 0; i < a->length(); ++i)
+            if (x[i] >= 128)
+                return 1;
+        for (int32_t i = 0; i < b->length(); ++i)
+            if (y[i] >= 128)
+                return 1;
+    }
+    for (;; ++x, ++y)
+        if (*x != *y || *x == 0)
+            return int32_t(*x) - int32_t(*y);
+}

@@ -4,6 +4,11 @@
 // of the player's legacy objects, allocated on the player's collector with
 // its units right after the object (a terminating 0 unit included).
 //
+// Concatenation is constant time: a node keeps its left part and only the
+// right part's units (a left-leaning rope). The first read flattens it into
+// one buffer from the collector and drops the left link, so later reads are
+// direct. The text never changes; only its representation does.
+//
 // codePage remembers that the text came from a movie below version 6, whose
 // strings follow the legacy 8-bit code-page rules.
 //
@@ -32,7 +37,26 @@ public:
     static StringRep16* fromUtf16(CorePlayer* player, const char16_t* units, int version);
     static StringRep16* fromUtf16N(CorePlayer* player, const char16_t* units, int32_t count, int version);
 
-    const char16_t* getChars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    // The whole text, zero-terminated; flattens a concatenation first.
+    const char16_t* getChars() const
+    {
+        if (m_left) [[unlikely]]
+            const_cast<StringRep16*>(this)->flatten();
+        return m_chars;
+    }
+    // A concatenation of left and right (either may be empty), in constant
+    // time; a length past 32 bits gives an empty node.
+    static StringRep16* concat(CorePlayer* player, StringRep16* left, StringRep16* right);
+    // handle receives left + other: a new node when both have text, other
+    // when only it has, else handle is unchanged.
+    static void append(CorePlayer* player, StringRep16*& handle, StringRep16* other);
+    void flatten();
+    // Whether the string is a concatenation not yet read.
+    bool isConcatenation() const { return m_left != nullptr; }
+    // 0 when equal, else a signed difference of the first unequal units, or
+    // 1 when the texts cannot be compared: the code-page flags differ and
+    // either text has a unit of 128 or more.
+    static int32_t compare(const StringRep16* a, const StringRep16* b);
     int32_t length() const { return m_length; }
     bool isCodePage() const { return m_codePage; }
     bool isInterned() const { return m_interned; }
@@ -56,12 +80,18 @@ public:
 private:
     friend class CorePlayer;
     StringRep16(int32_t length, bool codePage)
-        : m_length(length)
+        : m_chars(units())
+        , m_length(length)
         , m_codePage(codePage)
     {
     }
     char16_t* units() { return reinterpret_cast<char16_t*>(this + 1); }
 
+    // Collector pointers: the units (this node's own part for a
+    // concatenation; the inline units after the object, or a flattened
+    // buffer) and the left part.
+    const char16_t* m_chars;
+    StringRep16* m_left = nullptr;
     StringRep16* m_lowerForm = nullptr;
     int32_t m_length;
     int32_t m_index = 0;

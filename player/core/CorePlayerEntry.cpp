@@ -1,0 +1,42 @@
+// player/core/CorePlayerEntry.cpp: the player's out-of-memory abort path and
+// the host's entry hooks.
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerEntry.h"
+
+void enterPlayerHook(CorePlayer*)
+{
+}
+
+void exitPlayerHook(CorePlayer*)
+{
+}
+
+bool CorePlayer::mustAbortForOutOfMemory(CorePlayer* player)
+{
+    if (player->m_outOfMemoryAbortDone)
+        return false;
+    VHgc::GCHeap* heap = VHgc::GCHeap::instance();
+    if (heap && heap->status() == VHgc::MemoryStatus::Abort && !heap->currentEnterFrame())
+        return true;
+    return player->m_outOfMemoryAbortRequested;
+}
+
+void CorePlayer::abortAfterOutOfMemory(CorePlayer* player)
+{
+    if (player->m_outOfMemoryAbortDone)
+        return;
+    // 1. An entry of its own, so that the teardown's entries nest inside it.
+    VHgc::EnterFrame frame;
+    frame.run([&] {
+        // 2.
+        VHgc::MemProtectScope protect(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+        std::optional<VHgc::GCEnterScope> enterGC;
+        if (player->gc())
+            enterGC.emplace(player->gc());
+        // 3.
+        player->m_outOfMemoryAbortDone = true;
+        // 4. Deletes the player with everything it owns.
+        player->destroy();
+        // 5. The scopes close here, then 6. the frame.
+    });
+}

@@ -1,0 +1,61 @@
+// player/core/PlayerEntry.h
+//
+// The entry sequence: every call from a platform thread into a player or
+// its VM (the frame timer, input, view and media callbacks, the player's own
+// construction) runs its work through enterPlayer, which
+//  1. destroys the player instead, once the heap or the graphics device has
+//     run out of memory (CorePlayer::mustAbortForOutOfMemory);
+//  2. skips the work when the heap refuses the thread (no heap, or the heap
+//     aborted and the thread is not inside an entry);
+//  3. opens an EnterFrame (inert when the thread already has one, so an
+//     abort returns to the outermost entry), a MemProtectScope, the player's
+//     GCEnterScope and a PlayerEntryGuard, calls the host's enter hook, does
+//     the work and the exit hook, and closes them in reverse order, also when
+//     an exception leaves the work.
+// Work that cannot enter is skipped, never queued. Returns true when the
+// work ran to its end.
+#pragma once
+
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerEntryGuard.h"
+#include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/GCEnterScope.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/MemProtectScope.h"
+
+#include <optional>
+
+// The host's hooks around an entry's work; empty on this platform.
+void enterPlayerHook(CorePlayer* player);
+void exitPlayerHook(CorePlayer* player);
+
+template <class Work> bool enterPlayer(CorePlayer* player, Work&& work)
+{
+    // 1.
+    if (player && CorePlayer::mustAbortForOutOfMemory(player)) {
+        CorePlayer::abortAfterOutOfMemory(player);
+        return false;
+    }
+    // 2.
+    if (VHgc::GCHeap::isEntryRefused())
+        return false;
+    // 3.
+    VHgc::EnterFrame frame;
+    return frame.run([&] {
+        VHgc::MemProtectScope protect(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+        std::optional<VHgc::GCEnterScope> enterGC;
+        if (player && player->gc())
+            enterGC.emplace(player->gc());
+        PlayerEntryGuard guard(player);
+        struct Hooks {
+            explicit Hooks(CorePlayer* p)
+                : player(p)
+            {
+                enterPlayerHook(player);
+            }
+            ~Hooks() { exitPlayerHook(player); }
+            CorePlayer* player;
+        } hooks(player);
+        work();
+    });
+}

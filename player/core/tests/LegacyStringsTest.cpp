@@ -1,0 +1,166 @@
+// player/core/tests/LegacyStringsTest.cpp: the 16-bit strings of the older
+// script generation, the weak string table, names and variable paths, and
+// values as text.
+#include "legacy/objects/tests/LegacyFixture.h"
+
+#include "player/core/base/NumberText.h"
+#include "runtime/gc/SystemAlloc.h"
+#include "text/classic/HostCodePage.h"
+
+#include <string>
+
+namespace {
+
+class LegacyStringsTest : public LegacyFixture {
+protected:
+    StringRep16* make(const char* text, int version = 10)
+    {
+        return StringRep16::fromCString(player(), text, version);
+    }
+    static std::u16string units(const StringRep16* s)
+    {
+        return std::u16string(s->getChars(), size_t(s->length()));
+    }
+    std::string valueText(ScriptAtom value)
+    {
+        char* text = player()->valueToNewCString(value);
+        std::string result(text);
+        VHgc::systemFree(text);
+        return result;
+    }
+};
+
+TEST_F(LegacyStringsTest, ConcatenationFlattensAtTheFirstRead)
+{
+    StringRep16* s = make("a");
+    StringRep16::append(player(), s, make("b"));
+    StringRep16::append(player(), s, make("c"));
+    EXPECT_EQ(s->length(), 3);
+    EXPECT_TRUE(s->isConcatenation());
+    EXPECT_EQ(units(s), u"abc");
+    EXPECT_FALSE(s->isConcatenation());
+    gc()->collect();
+    EXPECT_EQ(units(s), u"abc") << "the flattened buffer is the string's";
+
+    StringRep16* empty = player()->emptyString16();
+    StringRep16* handle = empty;
+    StringRep16::append(player(), handle, make("x"));
+    EXPECT_EQ(units(handle), u"x");
+    StringRep16::append(player(), handle, empty);
+    EXPECT_EQ(units(handle), u"x");
+}
+
+TEST_F(LegacyStringsTest, CodePageTextComparesApartAboveAscii)
+{
+    EXPECT_EQ(StringRep16::compare(make("abc", 5), make("abc", 10)), 0);
+    EXPECT_EQ(StringRep16::compare(make("\xe9", 5), make("\xc3\xa9", 10)), 1);
+    EXPECT_EQ(units(make("\xe9", 5)), u"\u00e9");
+    EXPECT_LT(StringRep16::compare(make("abc"), make("abd")), 0);
+    EXPECT_EQ(StringRep16::compare(make("a"), player()->emptyString16()), -1);
+    EXPECT_EQ(StringRep16::compare(player()->emptyString16(), make("a")), 1);
+}
+
+TEST_F(LegacyStringsTest, OldMoviesReadDoubleByteText)
+{
+    setHostCodePage(1);
+    StringRep16* s = make("a\x82\xa0", 5);
+    setHostCodePage(0);
+    EXPECT_TRUE(s->isCodePage());
+    EXPECT_EQ(units(s), u"a\u82a0");
+    char* bytes = s->toMultiByte();
+    EXPECT_STREQ(bytes, "a\x82\xa0");
+    std::free(bytes);
+}
+
+TEST_F(LegacyStringsTest, InternedNames)
+{
+    EXPECT_EQ(name("length").word, name("length").word);
+    StringRep16* twelve = name("12").stringValue();
+    EXPECT_TRUE(twelve->hasIndex());
+    EXPECT_EQ(twelve->indexValue(), 12);
+    EXPECT_EQ(player()->clipEventIndex(name("onLoadInit")), 25);
+    EXPECT_EQ(player()->clipEventIndex(name("onKeyDown")), 6);
+    EXPECT_EQ(player()->clipEventIndex(name("onNothing")), -1);
+    EXPECT_STREQ(CorePlayer::propertyNameByIndex(21), "_ymouse");
+    EXPECT_EQ(CorePlayer::propertyNameByIndex(22), nullptr);
+}
+
+// Names nothing holds leave the table at the next collection; the table
+// never passes four fifths used or deleted.
+TEST_F(LegacyStringsTest, StringTableIsWeakAndNeverCrowded)
+{
+    const uint32_t before = player()->internedStringCount();
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 500; ++i)
+            player()->internString(("transient" + std::to_string(round * 500 + i)).c_str());
+        EXPECT_LE(uint64_t(player()->internedStringCount() + player()->deletedStringSlots()) * 5,
+            uint64_t(player()->stringSlotCount()) * 4);
+        gc()->collect();
+    }
+    EXPECT_LT(player()->internedStringCount(), before + 1000);
+    EXPECT_EQ(name("length").word, player()->names().length.word) << "held names stay";
+}
+
+TEST_F(LegacyStringsTest, LevelNames)
+{
+    struct Case {
+        const char* text;
+        int32_t strict;
+        int32_t lenient;
+    };
+    const Case cases[] = {
+        { "_level3", 3, 3 },
+        { "_level3/", 3, 3 },
+        { "_level3/x", -1, 3 },
+        { "_level3x", -1, 3 },
+        { "_level1.2.3", -1, 1 },
+        { "_vexa2", 2, 2 },
+        { "_LEVEL4", -1, -1 }, // the root movie is case-sensitive
+        { "level3", -1, -1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(player()->parseLevelName16(string(c.text), false), c.strict) << c.text;
+        EXPECT_EQ(player()->parseLevelName16(string(c.text), true), c.lenient) << c.text;
+    }
+    player()->setRootMovieVersion(6);
+    EXPECT_EQ(player()->parseLevelName16(string("_LEVEL4"), false), 4);
+}
+
+TEST_F(LegacyStringsTest, CanonicalVariablePaths)
+{
+    ScriptThread root;
+    ScriptThread clipA;
+    clipA.path = "/a";
+    struct Case {
+        ScriptThread* movie;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { &root, "a.b.c", "_level0/a/b:c" },
+        { &root, "_root.x", "_level0:x" },
+        { &root, "_global.v", "_global:v" },
+        { &clipA, "../x", "_level0:x" },
+        { &clipA, "_parent.x", "_level0:x" },
+        { &clipA, "b:v", "_level0/a/b:v" },
+        { &clipA, "/c/d:v", "_level0/c/d:v" },
+        { &root, "_level2/q", "_level2:q" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(player()->canonicalVariablePath(c.movie, c.path), c.expected) << c.path;
+}
+
+TEST_F(LegacyStringsTest, ValuesAsText)
+{
+    player()->setRootMovieVersion(7);
+    EXPECT_EQ(valueText(ScriptAtom::undefined()), "undefined");
+    player()->setRootMovieVersion(6);
+    EXPECT_EQ(valueText(ScriptAtom::undefined()), "");
+    EXPECT_EQ(valueText(number(1e-6)), "1e-6");
+    EXPECT_EQ(valueText(number(0.00001)), "0.00001");
+    EXPECT_EQ(valueText(number(9999999999999998.0)), "1e+16");
+    EXPECT_EQ(valueText(string("text")), "text");
+    EXPECT_EQ(text(number(1.0 / 3)), "0.333333333333333") << "16-bit texts print numbers the same way";
+}
+
+} // namespace
