@@ -41,6 +41,6 @@ private:
     }
     ScriptObjectHandle* m_object;
     ScopeLink* m_next = nullptr; // counted
-    void* m_withTarget;
+    [[maybe_unused]] void* m_withTarget;
     uint64_t m_holdsReference;
 };

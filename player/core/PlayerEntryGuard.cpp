@@ -3,9 +3,8 @@
 
 #include "runtime/gc/EnterFrame.h"
 
-PlayerEntryGuard::PlayerEntryGuard(CorePlayer* player)
+PlayerEntryGuard::PlayerEntryGuard(CorePlayer*)
     : m_enteredFrame(VHgc::EnterFrame::current())
-    , m_player(player)
 {
     if (m_enteredFrame)
         m_enteredFrame->addAbortUnwindObject(this);

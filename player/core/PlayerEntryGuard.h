@@ -14,6 +14,7 @@ class CorePlayer;
 
 class PlayerEntryGuard : public VHgc::AbortUnwindObject {
 public:
+    // player may be null (an entry without a player).
     explicit PlayerEntryGuard(CorePlayer* player);
     ~PlayerEntryGuard() override;
 
@@ -24,5 +25,4 @@ public:
 
 private:
     VHgc::EnterFrame* m_enteredFrame;
-    CorePlayer* m_player;
 };
