@@ -1,6 +1,7 @@
 // bench/player/HashTableBench.cpp: the player's chained HashTable beside
-// std::unordered_map, with pointer keys (the timers' kind) and C-string keys
-// (the loader's kind).
+// std::unordered_map, with integer keys (the interval timers' ids) and
+// C-string keys (the loader's kind). The base table hashes a key by its own
+// value, so keys are small consecutive integers here, as the timers' are.
 #include "bench/BenchSmoke.h"
 #include "player/core/HashTable.h"
 #include "player/core/StringHashTable.h"
@@ -21,10 +22,10 @@ long keyCount()
 
 void* pointerKey(long i)
 {
-    return reinterpret_cast<void*>(uintptr_t(i) * 64 + 4096);
+    return reinterpret_cast<void*>(uintptr_t(i) + 1);
 }
 
-void BM_HashTable_PointerInsertLookup(benchmark::State& state)
+void BM_HashTable_IntegerInsertLookup(benchmark::State& state)
 {
     const long n = keyCount();
     for (auto _ : state) {
@@ -38,9 +39,9 @@ void BM_HashTable_PointerInsertLookup(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_HashTable_PointerInsertLookup);
+BENCHMARK(BM_HashTable_IntegerInsertLookup);
 
-void BM_UnorderedMap_PointerInsertLookup(benchmark::State& state)
+void BM_UnorderedMap_IntegerInsertLookup(benchmark::State& state)
 {
     const long n = keyCount();
     for (auto _ : state) {
@@ -53,7 +54,7 @@ void BM_UnorderedMap_PointerInsertLookup(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_UnorderedMap_PointerInsertLookup);
+BENCHMARK(BM_UnorderedMap_IntegerInsertLookup);
 
 const std::vector<std::string>& names()
 {
