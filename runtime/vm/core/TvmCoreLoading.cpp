@@ -97,6 +97,7 @@ MethodEnv* TvmCore::handleActionBlock(const uint8_t* code, size_t length, Toplev
         return loaded;
 
     PoolEnv* poolEnv = PoolEnv::create(gc(), pool, codeContext);
+    poolEnv->setDomainEnv(env);
     return handleActionPool(toplevel, env, poolEnv);
 }
 

@@ -120,6 +120,7 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     DomainEnv* domainEnv = DomainEnv::create(this, m_builtinDomain, nullptr);
     CodeContext* codeContext = factory.createCodeContext(domainEnv, m_defaultCompatibilityBits);
     PoolEnv* poolEnv = PoolEnv::create(gc, pool, codeContext);
+    poolEnv->setDomainEnv(domainEnv);
     Toplevel* toplevel = createToplevel(poolEnv);
     if (!toplevel)
         return nullptr;

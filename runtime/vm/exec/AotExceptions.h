@@ -16,6 +16,7 @@
 namespace tvmplus {
 
 class ExceptionFrame;
+class HandlerTable;
 class MethodEnv;
 class Traits;
 struct MethodFrame;
@@ -41,6 +42,13 @@ static_assert(sizeof(HandlerRecord) == 24, "handler records are 24 bytes in comp
 // stack trace and lands in the next frame out.
 int32_t aotFindExceptionHandler(MethodEnv* env, ExceptionFrame* frame, int32_t location, int32_t handlerCount,
     const HandlerRecord* handlers, Traits* const* types, Atom* caught);
+
+// The same search for an interpreted method: its verified HandlerTable,
+// by the offset of the instruction that raised (the table's ranges are
+// offsets from the code start). With any verbose bit set, a chosen handler
+// is traced as "enter <method> catch <type>" ("*" for every type).
+int32_t aotFindBytecodeHandler(
+    MethodEnv* env, ExceptionFrame* frame, int32_t offset, const HandlerTable* table, Atom* caught);
 
 // The throw statement: a new Exception for the value, thrown.
 [[noreturn]] void aotThrow(MethodFrame* frame, Atom atom);

@@ -4,6 +4,7 @@
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/BytecodeVerifier.h"
+#include "runtime/vm/exec/Interpreter.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 
@@ -30,6 +31,11 @@ public:
 VerifierOnlyEngine gVerifierOnly;
 
 } // namespace
+
+BytecodeEngine* BytecodeEngine::standard()
+{
+    return Interpreter::instance();
+}
 
 BytecodeEngine* BytecodeEngine::verifierOnly()
 {

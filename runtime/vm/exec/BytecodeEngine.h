@@ -1,9 +1,10 @@
 // runtime/vm/exec/BytecodeEngine.h
 //
 // BytecodeEngine: how the execution policy verifies and runs methods that
-// keep a bytecode body. The default engine verifies with the bytecode
-// verifier; it runs nothing yet (a verified method raises Error 1001 when
-// called). Tests may install another (ExecutionPolicy::installBytecodeEngine).
+// keep a bytecode body. The standard engine is the bytecode verifier with
+// the interpreter (Interpreter.h); the verifier alone runs nothing (a
+// verified method raises Error 1001 when called). Tests may install another
+// (ExecutionPolicy::installBytecodeEngine).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ public:
     // arguments are already coerced to their types.
     virtual Atom interpret(MethodEnv* env, int32_t argc, Atom* argv) = 0;
 
+    // The verifier with the interpreter: what the policy installs.
+    static BytecodeEngine* standard();
     // The verifier without an interpreter.
     static BytecodeEngine* verifierOnly();
 

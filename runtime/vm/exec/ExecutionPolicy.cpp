@@ -22,7 +22,7 @@ namespace tvmplus {
 
 namespace {
 
-BytecodeEngine* gEngine = BytecodeEngine::verifierOnly();
+BytecodeEngine* gEngine = BytecodeEngine::standard();
 // Its address is the copy-on-first-call mark of a MethodEnv's entry word.
 char gCopyEntryMark;
 
@@ -338,7 +338,7 @@ void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel, PoolE
 BytecodeEngine* ExecutionPolicy::installBytecodeEngine(BytecodeEngine* engine)
 {
     BytecodeEngine* previous = gEngine;
-    gEngine = engine ? engine : BytecodeEngine::verifierOnly();
+    gEngine = engine ? engine : BytecodeEngine::standard();
     return previous;
 }
 

@@ -18,9 +18,9 @@
 //                    engine's interpreter (argument count checked first) and
 //                    typed = box the cells, interpret, unbox the result, so
 //                    that a typed call of an interpreted method has a target.
-// The bytecode engine (BytecodeEngine.h) is the verifier and, once there is
-// one, the interpreter; without an interpreter a verified method raises
-// Error 1001 naming it when called. A failed verification marks the method
+// The bytecode engine (BytecodeEngine.h) is the verifier and the
+// interpreter (Interpreter.h); with the verifier alone a verified method
+// raises Error 1001 naming it when called. A failed verification marks the method
 // and leaves the stubs: every call verifies and fails again. With the
 // verify-all or verify-only setting every method a block can reach is
 // verified when the block is prepared (VerifyAllPass.h).
@@ -73,8 +73,8 @@ public:
     // setting's, or its metadata's) with the policy's trace line.
     static void setOsrThreshold(MethodInfo* method, uint32_t threshold);
 
-    // Installs engine (null: the verifier without an interpreter); answers
-    // the previous.
+    // Installs engine (null: the standard engine, the verifier with the
+    // interpreter); answers the previous.
     static BytecodeEngine* installBytecodeEngine(BytecodeEngine* engine);
 
     // The mark a MethodEnv's entry word holds until its first typed call.

@@ -28,6 +28,11 @@ PoolEnv::~PoolEnv()
     m_callCounts = nullptr;
 }
 
+void PoolEnv::setDomainEnv(DomainEnv* env)
+{
+    gc()->writeBarrier(this, &m_domainEnv, env);
+}
+
 bool PoolEnv::registerMethodEnv(uint32_t i, MethodEnv* env)
 {
     if (i >= m_methodCount || m_methodEnvs[i])

@@ -1,8 +1,9 @@
 // runtime/vm/exec/PoolEnv.h
 //
 // PoolEnv: the run-time environment of one constant pool in one domain:
-// the pool, its code context, one call counter per method index and the
-// table of method environments registered by method index.
+// the pool, its domain environment, its code context, one call counter per
+// method index and the table of method environments registered by method
+// index.
 //
 // Invariant: the counter and environment tables have pool->methodCount()
 // entries; an environment entry is set at most once (the first wins).
@@ -15,6 +16,7 @@
 namespace tvmplus {
 
 class CodeContext;
+class DomainEnv;
 class MethodEnv;
 class PoolObject;
 
@@ -25,6 +27,10 @@ public:
 
     PoolObject* pool() const { return m_pool; }
     CodeContext* codeContext() const { return m_codeContext; }
+    // The domain environment the pool was loaded into (its domain memory
+    // serves the memory instructions); null for pools tests make alone.
+    DomainEnv* domainEnv() const { return m_domainEnv; }
+    void setDomainEnv(DomainEnv* env);
     uint32_t methodCount() const { return m_methodCount; }
 
     // The environment registered for method index i, or null.
@@ -52,6 +58,7 @@ private:
 
     PoolObject* m_pool;
     CodeContext* m_codeContext;
+    DomainEnv* m_domainEnv = nullptr;
     uint32_t m_methodCount;
     // Collected array of environments; the counters live outside the
     // collected heap and go with the destructor.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +33,20 @@ public:
     }
 
     int32_t getDefaultApiVersion() override { return 0; }
-    void interrupt(MethodEnv*, int32_t reason) override { interrupts.push_back(reason); }
+    void interrupt(MethodEnv* env, int32_t reason) override
+    {
+        interrupts.push_back(reason);
+        if (onInterrupt)
+            onInterrupt(env, reason);
+    }
     void stackOverflow(MethodEnv*) override { ++stackOverflows; }
     void initStackLimit() override { ++stackLimitInits; }
     void afterCatch(int32_t catchKind) override { afterCatchKinds.push_back(catchKind); }
 
     std::vector<int32_t> interrupts;
+    // Runs after an interrupt is recorded; a test's hook may raise the
+    // host's error, as a real host does.
+    std::function<void(MethodEnv*, int32_t)> onInterrupt;
     int stackOverflows = 0;
     int stackLimitInits = 0;
     std::vector<int32_t> afterCatchKinds;

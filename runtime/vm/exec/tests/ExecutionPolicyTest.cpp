@@ -36,7 +36,8 @@ protected:
 
 TEST_F(ExecutionPolicyTest, BytecodeWithoutAnInterpreterRaisesEveryTime)
 {
-    // The default engine verifies the method; running it is not possible.
+    // The verifier alone verifies the method; running it is not possible.
+    ExecutionPolicy::installBytecodeEngine(BytecodeEngine::verifierOnly());
     MethodEnv* env = envOf(kInterpreted);
     Atom argv[3] = { kUndefinedAtom, intToAtom(1), intToAtom(2) };
     for (int i = 0; i < 2; ++i) {

@@ -64,9 +64,9 @@ class Library:
         return index
 
     def function(self, name, params=(), ret=None, flags=0, locals_=None, max_stack=4, max_scope=0, build=None,
-                 handlers=()):
+                 handlers=(), optional=()):
         """A script function whose body `build(assembler)` writes."""
-        m = self.method(params, ret, name, flags)
+        m = self.method(params, ret, name, flags, optional)
         a = Assembler(self.b)
         build(a)
         for h in handlers:

@@ -1,0 +1,80 @@
+// runtime/vm/exec/InterpreterFrame.h
+//
+// InterpreterFrame: the record of one interpreted call, a local of the
+// interpreter: the method's frame (linked from the core for the whole call),
+// the exception frame of its catch point, the call-stack entry the debugger
+// reads, and where the call's register file lives.
+//
+// The register file holds the signature's frame size in atoms: the locals
+// (the receiver, the declared parameters, the rest or arguments array, the
+// other locals), then the scope stack, then the operand stack. A frame whose
+// register file and record come to at most kNativeStackBytes lives on the
+// native stack, sized to the method (the interpreter allocates it in its own
+// C++ frame), so deep recursion of small methods costs no more stack than
+// they need; a larger one takes the collector's scratch memory, which the
+// record gives back when the call ends, by a return or by an exception
+// passing through.
+//
+// Invariant: the scratch memory taken for the registers is the last the
+// call took before arming its exception frame, so a catch that restores the
+// scratch top at arming keeps the registers, and the record's destructor
+// gives back exactly what the call took.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/CallStackEntry.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+namespace tvmplus {
+
+class InterpreterFrame {
+public:
+    // Frames up to this size (register file and record) use the native stack.
+    static constexpr uint64_t kNativeStackBytes = 4000;
+
+    // The bytes of a call whose signature has frameSize atoms.
+    static uint64_t frameBytes(int32_t frameSize)
+    {
+        return uint64_t(frameSize) * sizeof(Atom) + sizeof(InterpreterFrame);
+    }
+    static bool registersOnNativeStack(int32_t frameSize) { return frameBytes(frameSize) <= kNativeStackBytes; }
+
+    // Links the method frame of env as the core's current one.
+    explicit InterpreterFrame(MethodEnv* env)
+        : methodFrame(env)
+        , callStackEntry(methodFrame.core(), nullptr)
+    {
+    }
+    ~InterpreterFrame()
+    {
+        if (m_scratch.gc)
+            m_scratch.gc->freeScratchTo(m_scratch.top);
+    }
+    InterpreterFrame(const InterpreterFrame&) = delete;
+    InterpreterFrame& operator=(const InterpreterFrame&) = delete;
+
+    // The register file of frameSize atoms: nativeBlock (room the caller
+    // took on the native stack when registersOnNativeStack says so), else
+    // scratch memory.
+    Atom* placeRegisters(void* nativeBlock, int32_t frameSize)
+    {
+        if (nativeBlock)
+            return static_cast<Atom*>(nativeBlock);
+        VHgc::GC* gc = methodFrame.core()->gc();
+        return static_cast<Atom*>(gc->allocScratch(size_t(frameSize) * sizeof(Atom), m_scratch));
+    }
+    bool registersInScratch() const { return m_scratch.gc != nullptr; }
+
+    MethodFrameGuard methodFrame;
+    ExceptionFrame exceptionFrame;
+    CallStackEntry callStackEntry;
+
+private:
+    VHgc::GCScratchMark m_scratch;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,193 @@
+// runtime/vm/exec/InterpreterValues.h
+//
+// The value operations of the interpreter's opcodes: conversions,
+// arithmetic and comparisons on atoms. Each has its fast paths inline (two
+// int atoms, two double atoms, the kinds a conversion leaves alone) and a
+// general half out of line that calls what compiled code calls: the core's
+// conversions and comparisons (TvmCore), addAtoms, IntegerArithmetic.h.
+//
+// Relational tests rest on the one less-than test of the core, which
+// answers true, false or undefined (a NaN operand): a < b is "a < b gives
+// true", a <= b "b < a gives false", a > b "b < a gives true", a >= b "a < b
+// gives false". So every relation is false with NaN, and the negated
+// branches (ifnlt ... ifnge) take their branch then.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/IntegerArithmetic.h"
+
+namespace tvmplus {
+
+namespace interp {
+
+// --- Conversions -----------------------------------------------------------------
+
+// The low 32 bits of an int atom, read as signed.
+inline int32_t lowInt32(Atom a)
+{
+    return int32_t(uint32_t(uint64_t(atomIntValue(a))));
+}
+inline int32_t toInt32(TvmCore* core, Atom a)
+{
+    return atomIsInt(a) ? lowInt32(a) : core->atomToInt32(a);
+}
+inline double toNumber(TvmCore* core, Atom a)
+{
+    if (atomIsInt(a))
+        return double(atomIntValue(a));
+    if (atomIsDouble(a))
+        return atomDoubleValue(a);
+    return core->atomToNumber(a);
+}
+inline bool toBoolean(TvmCore* core, Atom a)
+{
+    if (atomIsBoolean(a))
+        return a == kTrueAtom;
+    if (atomIsInt(a))
+        return a != kZeroIntAtom;
+    return core->atomToBoolean(a);
+}
+
+// convert_i / coerce_i.
+inline Atom convertInt(TvmCore* core, Atom a)
+{
+    return intToAtom(toInt32(core, a));
+}
+// convert_u / coerce_u: an int atom already in [0, 2^32) stays.
+inline Atom convertUint(TvmCore* core, Atom a)
+{
+    if (atomIsInt(a) && atomIntValue(a) >= 0 && atomIntValue(a) <= int64_t(UINT32_MAX))
+        return a;
+    return uintToAtom(uint32_t(toInt32(core, a)));
+}
+// convert_d / coerce_d: numbers stay (an int atom too).
+inline Atom convertNumber(TvmCore* core, Atom a)
+{
+    return atomIsNumber(a) ? a : core->numberAtom(a);
+}
+// convert_b / coerce_b.
+inline Atom convertBoolean(TvmCore* core, Atom a)
+{
+    return atomIsBoolean(a) ? a : booleanToAtom(toBoolean(core, a));
+}
+// convert_s: "null" and "undefined" for those values.
+Atom convertString(TvmCore* core, Atom a);
+// coerce_s: a string (the null string too) stays; the nulls and undefined
+// give the null string.
+Atom coerceString(TvmCore* core, Atom a);
+
+// --- Arithmetic ----------------------------------------------------------------------
+
+// The operations that ToNumber both operands in their general path.
+enum class NumberOp : uint8_t { Subtract, Multiply, Divide, Modulo };
+
+Atom numberOpSlow(TvmCore* core, NumberOp op, Atom a, Atom b);
+// The general +: addAtoms.
+Atom addSlow(TvmCore* core, Atom a, Atom b);
+
+inline Atom add(TvmCore* core, Atom a, Atom b)
+{
+    Atom out;
+    if (atomIsInt(a) && atomIsInt(b)) {
+        if (tryIntAtomAddAtoms(a, b, out))
+            return out;
+        return core->doubleToAtom(double(atomIntValue(a) + atomIntValue(b)));
+    }
+    return addSlow(core, a, b);
+}
+
+inline Atom subtract(TvmCore* core, Atom a, Atom b)
+{
+    Atom out;
+    if (atomIsInt(a) && atomIsInt(b)) {
+        if (tryIntAtomSubtract(a, b, out))
+            return out;
+        return core->doubleToAtom(double(atomIntValue(a) - atomIntValue(b)));
+    }
+    return numberOpSlow(core, NumberOp::Subtract, a, b);
+}
+inline Atom modulo(TvmCore* core, Atom a, Atom b)
+{
+    Atom out;
+    if (atomIsInt(a) && atomIsInt(b) && tryIntAtomModulo(a, b, out))
+        return out;
+    return numberOpSlow(core, NumberOp::Modulo, a, b);
+}
+inline Atom negate(TvmCore* core, Atom a)
+{
+    Atom out;
+    if (atomIsInt(a) && tryIntAtomNegate(a, out))
+        return out;
+    return core->doubleToAtom(-toNumber(core, a)); // the int 0 gives -0
+}
+// increment (delta 1) and decrement (-1); an int atom stays one while the
+// result lies in [-2^53, 2^53).
+inline Atom addDelta(TvmCore* core, Atom a, int32_t delta)
+{
+    Atom out;
+    if (atomIsInt(a) && tryIntAtomAdd(a, delta, out))
+        return out;
+    return core->numberAtomAdd(atomIsNumber(a) ? a : core->numberAtom(a), delta);
+}
+
+// --- Comparisons --------------------------------------------------------------------
+
+enum class Relation : uint8_t { Less, LessEqual, Greater, GreaterEqual };
+
+bool compareSlow(TvmCore* core, Relation r, Atom a, Atom b);
+
+template <Relation R> inline bool compare(TvmCore* core, Atom a, Atom b)
+{
+    if (atomIsInt(a) && atomIsInt(b)) {
+        const int64_t x = atomIntValue(a), y = atomIntValue(b);
+        switch (R) {
+        case Relation::Less:
+            return x < y;
+        case Relation::LessEqual:
+            return x <= y;
+        case Relation::Greater:
+            return x > y;
+        case Relation::GreaterEqual:
+            return x >= y;
+        }
+    }
+    if (atomIsDouble(a) && atomIsDouble(b)) {
+        const double x = atomDoubleValue(a), y = atomDoubleValue(b);
+        switch (R) {
+        case Relation::Less:
+            return x < y;
+        case Relation::LessEqual:
+            return x <= y;
+        case Relation::Greater:
+            return x > y;
+        case Relation::GreaterEqual:
+            return x >= y;
+        }
+    }
+    return compareSlow(core, R, a, b);
+}
+
+// Abstract (==) and strict (===) equality.
+inline bool equals(TvmCore* core, Atom a, Atom b)
+{
+    if (atomIsInt(a) && atomIsInt(b))
+        return a == b;
+    if (atomIsDouble(a) && atomIsDouble(b))
+        return atomDoubleValue(a) == atomDoubleValue(b);
+    return core->equals(a, b) == kTrueAtom;
+}
+inline bool strictEquals(TvmCore* core, Atom a, Atom b)
+{
+    if (atomIsInt(a) && atomIsInt(b))
+        return a == b;
+    if (atomIsDouble(a) && atomIsDouble(b))
+        return atomDoubleValue(a) == atomDoubleValue(b);
+    return core->strictEquals(a, b) == kTrueAtom;
+}
+
+} // namespace interp
+
+} // namespace tvmplus

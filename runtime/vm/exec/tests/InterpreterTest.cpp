@@ -1,0 +1,474 @@
+// runtime/vm/exec/tests/InterpreterTest.cpp
+//
+// The interpreter on assembled bodies (interpreter_blocks.py), called the way
+// every caller reaches it: through the method's atom entry, so each body is
+// verified on its first call. Value opcodes in tables of (operands,
+// result); branches and switches; domain memory; the catch point and the
+// frame (scratch memory, links restored); interrupts; the trace.
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "runtime/vm/core/Domain.h"
+#include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/StackTrace.h"
+#include "runtime/vm/core/VerboseOptions.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/Interpreter.h"
+#include "runtime/vm/exec/InterpreterFrame.h"
+#include "runtime/vm/exec/tests/VerifierFixture.h"
+
+namespace tvmplus::verifier_test {
+namespace {
+
+constexpr int64_t k2to53 = int64_t(1) << 53;
+
+class InterpreterTest : public VerifierFixture {
+protected:
+    InterpreterTest()
+        : VerifierFixture("interpreter_library")
+    {
+        DomainEnv* domainEnv = DomainEnv::create(core(), core()->builtinDomain(), nullptr);
+        poolEnv->setDomainEnv(domainEnv);
+        receiver = core()->internStringLatin1("this")->toAtom();
+    }
+    ~InterpreterTest() override
+    {
+        core()->onInterrupt = nullptr;
+        core()->clearInterrupt();
+        core()->config().verbose = 0;
+    }
+
+    Atom call(const std::string& name, std::vector<Atom> args = {})
+    {
+        args.insert(args.begin(), receiver);
+        return callAtoms(envOf(name), int32_t(args.size() - 1), args.data());
+    }
+    // The value a call threw (a ScriptException), or 0 when it returned.
+    Atom thrownBy(const std::string& name, std::vector<Atom> args = {})
+    {
+        try {
+            call(name, std::move(args));
+        } catch (const ScriptException& e) {
+            return e.atom();
+        }
+        return 0;
+    }
+    error_test::RaisedScriptError errorOf(const std::string& name, std::vector<Atom> args = {})
+    {
+        return error_test::raisedErrorOf([&] { call(name, std::move(args)); });
+    }
+
+    Atom d(double x) { return core()->doubleToAtom(x); }
+    Atom s(const char* text) { return core()->internStringLatin1(text)->toAtom(); }
+    static Atom i(int64_t v) { return int53ToAtom(v); }
+
+    // "int 5", "double -0", "string x", "true", "null", "nullstring", ...
+    std::string describe(Atom a)
+    {
+        if (a == kNullStringAtom)
+            return "nullstring";
+        if (atomIsNull(a))
+            return "null";
+        if (atomIsInt(a))
+            return "int " + std::to_string(atomIntValue(a));
+        if (atomIsDouble(a)) {
+            const double x = atomDoubleValue(a);
+            if (std::isnan(x))
+                return "double NaN";
+            if (x == 0)
+                return std::signbit(x) ? "double -0" : "double 0";
+            std::ostringstream out;
+            out.precision(17);
+            out << "double " << x;
+            return out.str();
+        }
+        if (atomIsString(a))
+            return "string " + textOf(String::fromAtom(a));
+        if (a == kTrueAtom || a == kFalseAtom)
+            return a == kTrueAtom ? "true" : "false";
+        if (a == kUndefinedAtom)
+            return "undefined";
+        return "other";
+    }
+
+    // Leaves non-builtin methods interruptible (the block is the core's
+    // builtin library, whose methods are all marked builtin).
+    void makeInterruptible(const std::string& name) { method(name)->clearFlag(MethodInfo::kBuiltin); }
+    // The next interrupt the host serves raises Error 1502, as a timeout does.
+    void interruptRaisesAnError()
+    {
+        core()->onInterrupt = [this](MethodEnv*, int32_t) {
+            raiseScriptError(toplevel, ScriptErrorClass::Error, 1502);
+        };
+    }
+
+    Atom receiver = kUndefinedAtom;
+};
+
+// --- Values -------------------------------------------------------------------------
+
+TEST_F(InterpreterTest, NumberOpcodes)
+{
+    const Atom nan = core()->nanAtom();
+    const struct {
+        const char* op;
+        std::vector<Atom> operands;
+        const char* result;
+    } kRows[] = {
+        { "add", { i(1), i(2) }, "int 3" },
+        { "add", { i(k2to53 - 1), i(1) }, "double 9007199254740992" },
+        { "add", { i(-k2to53), i(-1) }, "double -9007199254740992" },
+        { "add", { d(0.5), d(0.25) }, "double 0.75" },
+        { "add", { s("a"), i(1) }, "string a1" },
+        { "add_i", { i(k2to53 - 1), i(1) }, "int 0" },
+        { "add_i", { i(2147483647), i(1) }, "int -2147483648" },
+        { "subtract", { i(-k2to53), i(2) }, "double -9007199254740994" },
+        { "subtract", { s("5"), i(2) }, "int 3" },
+        { "subtract_i", { i(-2147483647 - 1), i(1) }, "int 2147483647" },
+        { "multiply", { d(1.5), i(2) }, "int 3" },
+        { "multiply_i", { i(65536), i(65536) }, "int 0" },
+        { "divide", { i(7), i(2) }, "double 3.5" },
+        { "divide", { i(1), i(0) }, "double inf" },
+        { "modulo", { i(-4), i(2) }, "int 0" },
+        { "modulo", { i(-4), i(0) }, "double NaN" },
+        { "modulo", { i(-2147483647 - 1), i(-1) }, "int 0" },
+        { "modulo", { i(-5), i(3) }, "int -2" },
+        { "modulo", { d(5.5), i(2) }, "double 1.5" },
+        { "negate", { i(0) }, "double -0" },
+        { "negate", { i(5) }, "int -5" },
+        { "negate", { i(-k2to53) }, "double 9007199254740992" },
+        { "negate_i", { i(0) }, "int 0" },
+        { "negate_i", { i(-2147483647 - 1) }, "int -2147483648" },
+        { "increment", { i(k2to53 - 1) }, "double 9007199254740992" },
+        { "increment", { s("1") }, "int 2" },
+        { "decrement", { d(1.5) }, "double 0.5" },
+        { "increment_i", { i(2147483647) }, "int -2147483648" },
+        { "decrement_i", { d(0.5) }, "int -1" },
+        { "inclocal", { i(k2to53 - 1) }, "double 9007199254740992" },
+        { "declocal", { nan }, "double NaN" },
+        { "inclocal_i", { i(2147483647) }, "int -2147483648" },
+        { "declocal_i", { s("3") }, "int 2" },
+        { "bitnot", { i(0) }, "int -1" },
+        { "lshift", { i(1), i(33) }, "int 2" },
+        { "rshift", { i(-8), i(1) }, "int -4" },
+        { "urshift", { i(-1), i(0) }, "int 4294967295" },
+        { "urshift", { i(-8), i(28) }, "int 15" },
+        { "bitand", { i(0xFF0), d(255.9) }, "int 240" },
+        { "bitor", { i(k2to53 - 1), i(0) }, "int -1" },
+        { "bitxor", { i(5), i(3) }, "int 6" },
+        { "sxi1", { i(1) }, "int -1" },
+        { "sxi1", { i(2) }, "int 0" },
+        { "sxi8", { i(0x80) }, "int -128" },
+        { "sxi16", { i(0xFFFF) }, "int -1" },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(std::string(row.op) + " " + describe(row.operands[0]));
+        EXPECT_EQ(describe(call(std::string("op_") + row.op, row.operands)), row.result);
+    }
+}
+
+TEST_F(InterpreterTest, ConversionAndComparisonOpcodes)
+{
+    const Atom nan = core()->nanAtom();
+    const struct {
+        const char* op;
+        std::vector<Atom> operands;
+        const char* result;
+    } kRows[] = {
+        { "convert_i", { i(2147483648) }, "int -2147483648" },
+        { "convert_i", { d(1e10) }, "int 1410065408" },
+        { "coerce_i", { nan }, "int 0" },
+        { "convert_u", { i(-1) }, "int 4294967295" },
+        { "coerce_u", { i(4294967295) }, "int 4294967295" },
+        { "convert_u", { i(4294967296) }, "int 0" },
+        { "convert_d", { s("2.5") }, "double 2.5" },
+        { "coerce_d", { kNullObjectAtom }, "int 0" },
+        { "convert_b", { i(0) }, "false" },
+        { "coerce_b", { s("") }, "false" },
+        { "convert_b", { nan }, "false" },
+        { "convert_b", { s("x") }, "true" },
+        { "convert_s", { kNullObjectAtom }, "string null" },
+        { "convert_s", { kUndefinedAtom }, "string undefined" },
+        { "convert_s", { i(7) }, "string 7" },
+        { "coerce_s", { kUndefinedAtom }, "nullstring" },
+        { "coerce_s", { d(0.5) }, "string 0.5" },
+        { "coerce_o", { kUndefinedAtom }, "null" },
+        { "convert_o", { i(1) }, "int 1" },
+        { "not", { i(0) }, "true" },
+        { "not", { s("x") }, "false" },
+        { "equals", { s("1"), i(1) }, "true" },
+        { "equals", { kNullObjectAtom, kUndefinedAtom }, "true" },
+        { "strictequals", { s("1"), i(1) }, "false" },
+        { "strictequals", { kNullObjectAtom, kUndefinedAtom }, "false" },
+        { "lessthan", { nan, i(1) }, "false" },
+        { "lessthan", { i(1), d(1.5) }, "true" },
+        { "lessequals", { s("a"), s("b") }, "true" },
+        { "greaterthan", { d(2.5), i(2) }, "true" },
+        { "greaterequals", { nan, nan }, "false" },
+        { "greaterequals", { i(2), i(2) }, "true" },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(std::string(row.op) + " " + describe(row.operands[0]));
+        EXPECT_EQ(describe(call(std::string("op_") + row.op, row.operands)), row.result);
+    }
+    EXPECT_EQ(errorOf("op_convert_o", { kNullObjectAtom }).id, 1009);
+    EXPECT_EQ(errorOf("op_convert_o", { kUndefinedAtom }).id, 1010);
+}
+
+TEST_F(InterpreterTest, ConstantsAndSwitches)
+{
+    EXPECT_EQ(describe(call("pushshortFFFF")), "int -1");
+    EXPECT_EQ(describe(call("pushbyteFF")), "int -1");
+    // Three cases (the operand counts those after the first: 2); the index
+    // is converted to int first.
+    const struct {
+        Atom index;
+        const char* result;
+    } kRows[] = {
+        { i(0), "int 10" },
+        { i(2), "int 12" },
+        { i(3), "int -1" },
+        { i(-1), "int -1" },
+        { d(1.9), "int 11" },
+        { i(4294967297), "int 11" },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(describe(row.index));
+        EXPECT_EQ(describe(call("switch3", { row.index })), row.result);
+    }
+}
+
+TEST_F(InterpreterTest, BranchesTakeTheNegatedFormsOnNaN)
+{
+    const Atom nan = core()->nanAtom();
+    const struct {
+        const char* op;
+        Atom a;
+        Atom b;
+        bool taken;
+    } kRows[] = {
+        { "ifnlt", nan, i(1), true },
+        { "ifnge", nan, i(1), true },
+        { "ifnle", i(1), nan, true },
+        { "ifngt", nan, nan, true },
+        { "iflt", nan, i(1), false },
+        { "ifge", nan, i(1), false },
+        { "ifle", nan, i(1), false },
+        { "ifgt", i(1), nan, false },
+        { "ifnlt", i(1), i(2), false },
+        { "ifnlt", d(2.5), d(1.5), true },
+        { "iflt", i(1), d(1.5), true },
+        { "ifle", i(2), i(2), true },
+        { "ifngt", i(2), i(3), true },
+        { "ifngt", i(3), i(2), false },
+        { "ifge", s("b"), s("a"), true },
+        { "ifeq", s("1"), i(1), true },
+        { "ifeq", nan, nan, false },
+        { "ifne", i(1), i(2), true },
+        { "ifstricteq", s("1"), i(1), false },
+        { "ifstricteq", d(0.5), d(0.5), true },
+        { "ifstrictne", i(1), i(1), false },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(std::string(row.op) + " " + describe(row.a) + ", " + describe(row.b));
+        EXPECT_EQ(call(std::string("branch_") + row.op, { row.a, row.b }), booleanToAtom(row.taken));
+    }
+}
+
+TEST_F(InterpreterTest, DomainMemoryIsLittleEndianAndRangeChecked)
+{
+    const uint32_t size = poolEnv->domainEnv()->memorySize();
+    call("si32At", { i(0x01020304), i(0) });
+    EXPECT_EQ(describe(call("li8At", { i(0) })), "int 4");
+    EXPECT_EQ(describe(call("li8At", { i(3) })), "int 1");
+    EXPECT_EQ(describe(call("li16At", { i(1) })), "int 515");
+    call("si16At", { i(-1), i(4) });
+    EXPECT_EQ(describe(call("li16At", { i(4) })), "int 65535");
+    call("si8At", { i(0x1FF), i(6) });
+    EXPECT_EQ(describe(call("li8At", { i(6) })), "int 255");
+    call("sf64At", { d(1.5), i(8) });
+    EXPECT_EQ(describe(call("lf64At", { i(8) })), "double 1.5");
+    call("sf32At", { d(0.1), i(16) });
+    EXPECT_EQ(describe(call("lf32At", { i(16) })), describe(d(double(0.1f))));
+    call("si32At", { i(-2), i(size - 4) });
+    EXPECT_EQ(describe(call("li32At", { i(size - 4) })), "int -2");
+
+    const struct {
+        const char* op;
+        int64_t address;
+    } kOutside[] = {
+        { "li32At", int64_t(size) - 3 },
+        { "li8At", size },
+        { "li8At", -1 },
+        { "lf64At", int64_t(size) - 7 },
+        { "li16At", 4294967295 },
+    };
+    for (const auto& c : kOutside) {
+        SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.address));
+        const error_test::RaisedScriptError e = errorOf(c.op, { i(c.address) });
+        EXPECT_EQ(e.id, 1506);
+        EXPECT_EQ(e.classNumber, builtinClassNumberOf(ScriptErrorClass::RangeError));
+        EXPECT_EQ(e.message, "Error #1506: The specified range is invalid.");
+    }
+    EXPECT_EQ(errorOf("si32At", { i(1), i(size - 3) }).id, 1506);
+}
+
+// --- Handlers and frames -------------------------------------------------------------
+
+TEST_F(InterpreterTest, HandlersCatchByRangeAndType)
+{
+    EXPECT_EQ(describe(call("catchesOnce", { s("x") })), "string x");
+    EXPECT_EQ(describe(call("catchesTwice")), "int 2");
+    EXPECT_EQ(describe(call("catchesStringsOnly", { s("s") })), "string s");
+    EXPECT_EQ(describe(thrownBy("catchesStringsOnly", { i(7) })), "int 7");
+}
+
+TEST_F(InterpreterTest, AnUncaughtExceptionLeavesTheCoreAsItWas)
+{
+    MethodFrame* const frame = core()->currentMethodFrame();
+    void* const scratch = gc()->scratchTop();
+    for (const char* name : { "throwsPastItsHandler", "bigFrameThrows", "bigFrameThrowsPastItsHandler" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(describe(thrownBy(name, { i(5) })), "int 5");
+        EXPECT_EQ(core()->currentMethodFrame(), frame);
+        EXPECT_EQ(gc()->scratchTop(), scratch);
+        EXPECT_EQ(core()->exceptionFrame(), nullptr);
+        EXPECT_EQ(core()->callStackTop(), nullptr);
+    }
+}
+
+TEST_F(InterpreterTest, ArgumentsDefaultsAndResultCoercion)
+{
+    EXPECT_EQ(describe(call("optionalSecond", { i(1) })), "int 5");
+    EXPECT_EQ(describe(call("optionalSecond", { i(1), i(9) })), "int 9");
+    EXPECT_EQ(describe(call("extraNotCopied", { i(1), s("extra") })), "undefined");
+    EXPECT_EQ(describe(call("returnsInt", { s("12") })), "int 12");
+    const error_test::RaisedScriptError e = errorOf("returnsArray", { s("x") });
+    EXPECT_EQ(e.id, 1034);
+    EXPECT_EQ(e.classNumber, builtinClassNumberOf(ScriptErrorClass::TypeError));
+}
+
+TEST_F(InterpreterTest, ScopeOpcodes)
+{
+    // getglobalscope before any push: the outermost captured scope.
+    EXPECT_EQ(call("scopes"), scope->getSize() > 0 ? scope->getScope(0) : kNullObjectAtom);
+    // The index of getscopeobject is its operand's first byte (0x80): the
+    // 129th scope, the argument; the operand's second byte is stepped over.
+    EXPECT_EQ(describe(call("scopeIndexFirstByte", { s("deep") })), "string deep");
+}
+
+TEST_F(InterpreterTest, LargeFramesUseScratchMemoryForTheCall)
+{
+    void* const before = gc()->scratchTop();
+    for (const char* name : { "spinsSmall", "spinsLarge" }) {
+        SCOPED_TRACE(name);
+        makeInterruptible(name);
+        void* during = nullptr;
+        core()->onInterrupt = [&](MethodEnv*, int32_t) {
+            during = gc()->scratchTop();
+            raiseScriptError(toplevel, ScriptErrorClass::Error, 1502);
+        };
+        core()->raiseInterrupt(kScriptTimeout);
+        EXPECT_EQ(errorOf(name).id, 1502);
+        if (std::string(name) == "spinsSmall")
+            EXPECT_EQ(during, before);
+        else
+            EXPECT_GT(static_cast<char*>(during) - static_cast<char*>(before), 600 * 8);
+        EXPECT_EQ(gc()->scratchTop(), before);
+    }
+    // The bound: register file and record together.
+    EXPECT_TRUE(InterpreterFrame::registersOnNativeStack(1));
+    const int32_t largest = int32_t((InterpreterFrame::kNativeStackBytes - InterpreterFrame::frameBytes(0)) / 8);
+    EXPECT_EQ(InterpreterFrame::frameBytes(largest) <= 4000, InterpreterFrame::registersOnNativeStack(largest));
+    EXPECT_FALSE(InterpreterFrame::registersOnNativeStack(largest + 1));
+}
+
+// --- Interrupts -----------------------------------------------------------------------
+
+TEST_F(InterpreterTest, AnInterruptFromAnotherThreadEndsALoop)
+{
+    makeInterruptible("spinsSmall");
+    interruptRaisesAnError();
+    std::thread other([core = core()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        core->raiseInterrupt(kScriptTimeout);
+    });
+    const error_test::RaisedScriptError e = errorOf("spinsSmall");
+    other.join();
+    EXPECT_EQ(e.id, 1502);
+    EXPECT_EQ(core()->interrupts, std::vector<int32_t> { kScriptTimeout });
+}
+
+TEST_F(InterpreterTest, InterruptsWaitForBackwardBranchesOutsideTheBuiltinLibrary)
+{
+    interruptRaisesAnError();
+    core()->raiseInterrupt(kScriptTimeout);
+    // A builtin method loops to its end; the interrupt stays pending.
+    ASSERT_TRUE(method("countsDown")->hasFlag(MethodInfo::kBuiltin));
+    EXPECT_EQ(describe(call("countsDown", { i(1000) })), "int 0");
+    // Conditional branches of offset 0 are not backward.
+    makeInterruptible("branchesZero");
+    EXPECT_EQ(describe(call("branchesZero")), "int 1");
+    EXPECT_TRUE(core()->interrupts.empty());
+    EXPECT_EQ(core()->interruptReason(), kScriptTimeout);
+    makeInterruptible("countsDown");
+    EXPECT_EQ(errorOf("countsDown", { i(1000) }).id, 1502);
+    EXPECT_EQ(core()->interrupts.size(), 1u);
+}
+
+// A lookupswitch case of offset 0 (to itself, which no verified body can
+// hold) is a backward branch: run unverified, it serves the interrupt.
+class UnverifiedEngine final : public BytecodeEngine {
+public:
+    void verify(MethodInfo* method, Toplevel* toplevel, PoolEnv*, VerifiedCodeWriter&) override
+    {
+        if (!method->isResolved())
+            method->resolveSignature(toplevel);
+    }
+    Atom interpret(MethodEnv* env, int32_t argc, Atom* argv) override
+    {
+        return Interpreter::instance()->interpret(env, argc, argv);
+    }
+};
+
+TEST_F(InterpreterTest, ALookupswitchToItselfIsABackwardBranch)
+{
+    UnverifiedEngine engine;
+    ExecutionPolicy::installBytecodeEngine(&engine);
+    makeInterruptible("switchesToItself");
+    interruptRaisesAnError();
+    core()->raiseInterrupt(kScriptTimeout);
+    EXPECT_EQ(errorOf("switchesToItself").id, 1502);
+    ExecutionPolicy::installBytecodeEngine(nullptr);
+}
+
+// --- Tracing and the debugger ------------------------------------------------------------
+
+TEST_F(InterpreterTest, TraceMatchesTheStoredOne)
+{
+    core()->config().verbose = kVerboseInterp;
+    EXPECT_EQ(describe(call("traced")), "string x");
+    std::ifstream file(VH_INTERPRETER_EXPECTED_TRACE);
+    std::stringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(console.text, expected.str());
+}
+
+TEST_F(InterpreterTest, DebugFileAndLineReachTheStackTrace)
+{
+    try {
+        call("throwsAtALine");
+        FAIL() << "no throw";
+    } catch (const ScriptException& e) {
+        String* text = StackTrace::format(e.exception()->stackTrace(), core());
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(textOf(text).find("throwsAtALine()[src/Main.as:12]"), std::string::npos) << textOf(text);
+    }
+}
+
+} // namespace
+} // namespace tvmplus::verifier_test

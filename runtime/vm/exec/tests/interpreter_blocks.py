@@ -1,0 +1,155 @@
+"""The interpreter's test blocks, written with the assembler (tools/libgen/asm.py).
+
+`interpreter_library` is the verifier's small builtin library (verifier_blocks.Library)
+plus the functions the interpreter's tests call by name:
+  - op_<opcode>(a, b) / op_<opcode>(a): one value opcode on the arguments;
+  - branch_<opcode>(a, b): true when the branch is taken;
+  - bodies for switches, domain memory, handlers, frames, interrupts and the trace.
+"""
+
+import verifier_blocks
+from libgen import tqb
+from verifier_blocks import Library
+
+BLOCKS = {}
+
+UNARY = ("negate", "negate_i", "increment", "decrement", "increment_i", "decrement_i", "bitnot", "not",
+         "convert_i", "convert_u", "convert_d", "convert_b", "convert_s", "convert_o", "coerce_s", "coerce_i",
+         "coerce_u", "coerce_d", "coerce_b", "coerce_o", "sxi1", "sxi8", "sxi16")
+BINARY = ("add", "subtract", "multiply", "divide", "modulo", "add_i", "subtract_i", "multiply_i", "lshift",
+          "rshift", "urshift", "bitand", "bitor", "bitxor", "equals", "strictequals", "lessthan", "lessequals",
+          "greaterthan", "greaterequals")
+BRANCHES = ("ifnlt", "ifnle", "ifngt", "ifnge", "iflt", "ifle", "ifgt", "ifge", "ifeq", "ifne", "ifstricteq",
+            "ifstrictne")
+LOADS = ("li8", "li16", "li32", "lf32", "lf64")
+STORES = ("si8", "si16", "si32", "sf32", "sf64")
+
+
+def block(fn):
+    BLOCKS[fn.__name__] = fn
+    return fn
+
+
+def value_ops(lib):
+    f = lib.function
+    for op in UNARY:
+        f("op_" + op, [None], build=lambda a, op=op: a.op("getlocal1").op(op).op("returnvalue"))
+    for op in BINARY:
+        f("op_" + op, [None, None], build=lambda a, op=op: a.op("getlocal1").op("getlocal2").op(op)
+          .op("returnvalue"))
+    for op in BRANCHES:
+        f("branch_" + op, [None, None], build=lambda a, op=op: a.op("getlocal1").op("getlocal2").op(op, "taken")
+          .op("pushfalse").op("returnvalue").label("taken").op("pushtrue").op("returnvalue"))
+    for op in ("inclocal", "declocal", "inclocal_i", "declocal_i"):
+        f("op_" + op, [None], build=lambda a, op=op: a.op(op, 1).op("getlocal1").op("returnvalue"))
+    f("pushshortFFFF", build=lambda a: a.op("pushshort", 0xFFFF).op("returnvalue"))
+    f("pushbyteFF", build=lambda a: a.op("pushbyte", 0xFF).op("returnvalue"))
+    # Cases 0, 1 and 2 answer 10, 11 and 12; the default -1.
+    f("switch3", [None], build=lambda a: a.op("getlocal1").op("convert_i").op("lookupswitch", "d", ["c0", "c1", "c2"])
+      .label("c0").op("pushbyte", 10).op("returnvalue").label("c1").op("pushbyte", 11).op("returnvalue")
+      .label("c2").op("pushbyte", 12).op("returnvalue").label("d").op("pushbyte", -1).op("returnvalue"))
+
+
+def memory_ops(lib):
+    f = lib.function
+    for op in LOADS:
+        f(op + "At", [None], build=lambda a, op=op: a.op("getlocal1").op(op).op("returnvalue"))
+    for op in STORES:
+        f(op + "At", [None, None], build=lambda a, op=op: a.op("getlocal1").op("getlocal2").op(op)
+          .op("returnvoid"))
+
+
+def handler_bodies(lib):
+    f = lib.function
+    # Throws its argument from under two scopes and three stack entries; the
+    # handler answers what it caught.
+    f("catchesOnce", [None], max_stack=4, max_scope=2, handlers=[("s", "e", "h")],
+      build=lambda a: a.op("getlocal0").op("pushscope").op("getlocal0").op("pushscope")
+      .label("s").op("pushbyte", 1).op("pushbyte", 2).op("getlocal1").op("throw").label("e")
+      .label("h").op("returnvalue"))
+    # The first handler throws again; the second covers the first's code.
+    f("catchesTwice", max_stack=2, handlers=[("s", "e", "h1"), ("h1", "e1", "h2")],
+      build=lambda a: a.label("s").op("pushbyte", 1).op("throw").label("e")
+      .label("h1").op("pop").op("pushbyte", 2).op("throw").label("e1")
+      .label("h2").op("returnvalue"))
+    # A handler that does not cover the throw: the exception leaves.
+    f("throwsPastItsHandler", [None], max_stack=1, handlers=[("s", "e", "h")],
+      build=lambda a: a.label("s").op("nop").label("e").op("getlocal1").op("throw")
+      .label("h").op("returnvalue"))
+    # A large frame (scratch memory) that throws with and without a handler table.
+    f("bigFrameThrows", [None], max_stack=600, build=lambda a: a.op("getlocal1").op("throw"))
+    f("bigFrameThrowsPastItsHandler", [None], max_stack=600, handlers=[("s", "e", "h")],
+      build=lambda a: a.label("s").op("nop").label("e").op("getlocal1").op("throw").label("h")
+      .op("returnvalue"))
+    # The catch type: a String handler does not take an int.
+    f("catchesStringsOnly", [None], max_stack=1, handlers=[("s", "e", "h", "String")],
+      build=lambda a: a.label("s").op("getlocal1").op("throw").label("e").label("h").op("returnvalue"))
+
+
+def frame_bodies(lib):
+    f = lib.function
+    # b = 5 when not given; register 2 stays undefined whatever is passed.
+    f("optionalSecond", [None, None], flags=tqb.METHOD_HAS_OPTIONAL, optional=[(lib.b.pool.int_(5), tqb.CK_INT)],
+      build=lambda a: a.op("getlocal2").op("returnvalue"))
+    f("extraNotCopied", [None], flags=tqb.METHOD_IGNORE_REST, locals_=3,
+      build=lambda a: a.op("getlocal2").op("returnvalue"))
+    f("returnsInt", [None], "int", build=lambda a: a.op("getlocal1").op("returnvalue"))
+    f("returnsArray", [None], "Array", build=lambda a: a.op("getlocal1").op("returnvalue"))
+    # Loops until an interrupt ends it; small and large frames.
+    for name, stack in (("spinsSmall", 1), ("spinsLarge", 600)):
+        f(name, max_stack=stack, build=lambda a: a.label("l").op("label").op("jump", "l"))
+    # Counts its argument down to 0 through a backward branch.
+    f("countsDown", [None], max_stack=2, build=lambda a: a.label("l").op("label").op("getlocal1")
+      .op("pushbyte", 0).op("ifle", "done").op("declocal_i", 1).op("jump", "l").label("done").op("getlocal1")
+      .op("returnvalue"))
+    # Conditional branches of offset 0 are not backward.
+    f("branchesZero", max_stack=1, build=lambda a: a.op("pushtrue").op("iftrue", 0).op("jump", 0)
+      .op("pushbyte", 1).op("returnvalue"))
+    # A lookupswitch whose one case is itself (offset 0): never verifies;
+    # run unverified, it loops until an interrupt ends it.
+    f("switchesToItself", max_stack=1, build=lambda a: a.op("pushbyte", 0).label("ls")
+      .op("lookupswitch", "d", ["ls"]).label("d").op("returnvoid"))
+    # The scope stack, the default XML namespace and the outer scope.
+    f("scopes", max_stack=3, max_scope=2, flags=tqb.METHOD_SET_DXNS,
+      build=lambda a: a.op("dxns", "urn:x").op("getglobalscope").op("getlocal0").op("pushscope")
+      .op("getlocal0").op("pushwith").op("getscopeobject", 1).op("popscope").op("popscope").op("getouterscope", 0)
+      .op("pop").op("pop").op("returnvalue"))
+
+    # getscopeobject whose operand is the two-byte u30 0x80 0x00: the index
+    # is the first byte (128), and the second byte is no instruction.
+    def deep_scope(a):
+        for _ in range(129):
+            a.op("getlocal1").op("pushscope")
+        a.raw([0x65, 0x80, 0x00]).op("returnvalue")
+
+    f("scopeIndexFirstByte", [None], max_stack=1, max_scope=129, build=deep_scope)
+
+
+def trace_bodies(lib):
+    f = lib.function
+
+    def traced(a):
+        a.op("debugfile", "t.as").op("debugline", 3)
+        a.op("getlocal0").op("pushscope")
+        for i in range(23):
+            a.op("pushbyte", i)
+        for _ in range(23):
+            a.op("pop")
+        a.label("s").op("pushstring", "x").op("throw").label("e")
+        a.label("h").op("returnvalue")
+
+    f("traced", max_stack=23, max_scope=1, handlers=[("s", "e", "h")], build=traced)
+    f("throwsAtALine", max_stack=1, build=lambda a: a.op("debugfile", "src/Main.as").op("debugline", 12)
+      .op("pushstring", "boom").op("throw"))
+
+
+@block
+def interpreter_library():
+    lib = Library()
+    value_ops(lib)
+    memory_ops(lib)
+    handler_bodies(lib)
+    frame_bodies(lib)
+    trace_bodies(lib)
+    return lib.finish()
+
