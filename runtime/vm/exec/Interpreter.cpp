@@ -165,7 +165,7 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
 
 #define TVM_BACKWARD_BRANCH()                                                                                \
     do {                                                                                                     \
-        if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]                          \
+        if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]                           \
             serveInterrupt(core, env);                                                                       \
     } while (0)
 #define TVM_BRANCH_IF(condition)                                                                             \

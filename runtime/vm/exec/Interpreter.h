@@ -39,7 +39,8 @@ namespace tvmplus {
 
 class Interpreter final : public BytecodeEngine {
 public:
-    void verify(MethodInfo* method, Toplevel* toplevel, PoolEnv* poolEnv, VerifiedCodeWriter& writer) override;
+    void verify(
+        MethodInfo* method, Toplevel* toplevel, PoolEnv* poolEnv, VerifiedCodeWriter& writer) override;
     // argv[0] is the receiver, argv[1..argc] the arguments; the caller has
     // checked the count and coerced the declared arguments.
     Atom interpret(MethodEnv* env, int32_t argc, Atom* argv) override;

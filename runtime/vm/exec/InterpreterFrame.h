@@ -41,7 +41,10 @@ public:
     {
         return uint64_t(frameSize) * sizeof(Atom) + sizeof(InterpreterFrame);
     }
-    static bool registersOnNativeStack(int32_t frameSize) { return frameBytes(frameSize) <= kNativeStackBytes; }
+    static bool registersOnNativeStack(int32_t frameSize)
+    {
+        return frameBytes(frameSize) <= kNativeStackBytes;
+    }
 
     // Links the method frame of env as the core's current one.
     explicit InterpreterFrame(MethodEnv* env)

@@ -30,8 +30,8 @@ void traceInterpreterMethod(TvmCore* core, const char* word, MethodInfo* method)
     core->console().writeCString(word).writeString(method->getMethodName()).writeChar('\n');
 }
 
-void showInterpreterState(MethodInfo* method, const uint8_t* codeStart, const uint8_t* pc, const Atom* registers,
-    const Atom* sp, int32_t scopeDepth, const Atom* scopeBase, int32_t maxScopeDepth)
+void showInterpreterState(MethodInfo* method, const uint8_t* codeStart, const uint8_t* pc,
+    const Atom* registers, const Atom* sp, int32_t scopeDepth, const Atom* scopeBase, int32_t maxScopeDepth)
 {
     PoolObject* pool = method->pool();
     TvmCore* core = pool->core();

@@ -28,7 +28,7 @@ void traceInterpreterMethod(TvmCore* core, const char* word, MethodInfo* method)
 // The state before the instruction at pc: registers (locals from 0, the
 // scope stack from scopeBase, maxScopeDepth entries, then the operand
 // stack up to sp), scopeDepth live scope entries.
-void showInterpreterState(MethodInfo* method, const uint8_t* codeStart, const uint8_t* pc, const Atom* registers,
-    const Atom* sp, int32_t scopeDepth, const Atom* scopeBase, int32_t maxScopeDepth);
+void showInterpreterState(MethodInfo* method, const uint8_t* codeStart, const uint8_t* pc,
+    const Atom* registers, const Atom* sp, int32_t scopeDepth, const Atom* scopeBase, int32_t maxScopeDepth);
 
 } // namespace tvmplus

@@ -61,8 +61,9 @@ TEST_F(AotCreationTest, DefinitionRunsTheScriptOnceAndRetriesAfterAThrow)
     ScriptObject** slot = newSlot();
     const Multiname shape = nameOf("Shape");
 
-    // The initialiser cannot run yet (no interpreter): the error passes on
-    // and nothing is kept.
+    // With the verifier alone the initialiser cannot run: the error passes
+    // on and nothing is kept.
+    ExecutionPolicy::installBytecodeEngine(BytecodeEngine::verifierOnly());
     EXPECT_EQ(errorOf([&] { aotDefinition(slot, guard.frame(), &shape); }).first, 1001);
     EXPECT_EQ(*slot, nullptr);
     EXPECT_EQ(ScriptEnvironment::global(scriptEnv), nullptr);

@@ -101,9 +101,8 @@ protected:
     // The next interrupt the host serves raises Error 1502, as a timeout does.
     void interruptRaisesAnError()
     {
-        core()->onInterrupt = [this](MethodEnv*, int32_t) {
-            raiseScriptError(toplevel, ScriptErrorClass::Error, 1502);
-        };
+        core()->onInterrupt
+            = [this](MethodEnv*, int32_t) { raiseScriptError(toplevel, ScriptErrorClass::Error, 1502); };
     }
 
     Atom receiver = kUndefinedAtom;
@@ -382,8 +381,10 @@ TEST_F(InterpreterTest, LargeFramesUseScratchMemoryForTheCall)
     }
     // The bound: register file and record together.
     EXPECT_TRUE(InterpreterFrame::registersOnNativeStack(1));
-    const int32_t largest = int32_t((InterpreterFrame::kNativeStackBytes - InterpreterFrame::frameBytes(0)) / 8);
-    EXPECT_EQ(InterpreterFrame::frameBytes(largest) <= 4000, InterpreterFrame::registersOnNativeStack(largest));
+    const int32_t largest
+        = int32_t((InterpreterFrame::kNativeStackBytes - InterpreterFrame::frameBytes(0)) / 8);
+    EXPECT_EQ(
+        InterpreterFrame::frameBytes(largest) <= 4000, InterpreterFrame::registersOnNativeStack(largest));
     EXPECT_FALSE(InterpreterFrame::registersOnNativeStack(largest + 1));
 }
 

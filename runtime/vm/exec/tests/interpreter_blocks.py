@@ -143,6 +143,23 @@ def trace_bodies(lib):
       .op("pushstring", "boom").op("throw"))
 
 
+def bench_bodies(lib):
+    """The interpreter benchmark's programs (bench/vm/InterpreterBench.cpp)."""
+
+    # nestedLoops(n:int):int: s = 0; for i in [0, n) for j in [0, n) s = s + (i ^ j) (int
+    # arithmetic); return s.
+    def nested(a):
+        a.op("pushbyte", 0).op("setlocal2").op("pushbyte", 0).op("setlocal3").op("jump", "condI")
+        a.label("loopI").op("label").op("pushbyte", 0).op("setlocal", 4).op("jump", "condJ")
+        a.label("loopJ").op("label").op("getlocal2").op("getlocal3").op("getlocal", 4).op("bitxor").op("add_i")
+        a.op("setlocal2").op("inclocal_i", 4)
+        a.label("condJ").op("getlocal", 4).op("getlocal1").op("iflt", "loopJ").op("inclocal_i", 3)
+        a.label("condI").op("getlocal3").op("getlocal1").op("iflt", "loopI")
+        a.op("getlocal2").op("returnvalue")
+
+    lib.function("nestedLoops", ["int"], "int", locals_=5, max_stack=3, build=nested)
+
+
 @block
 def interpreter_library():
     lib = Library()
@@ -151,5 +168,6 @@ def interpreter_library():
     handler_bodies(lib)
     frame_bodies(lib)
     trace_bodies(lib)
+    bench_bodies(lib)
     return lib.finish()
 

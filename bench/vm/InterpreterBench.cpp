@@ -1,0 +1,183 @@
+// bench/vm/InterpreterBench.cpp
+//
+// Interpreted bytecode beside the same program in the Lua 5.4 interpreter,
+// in one run. The bytecode comes from the interpreter's test block
+// (runtime/vm/exec/tests/interpreter_blocks.py), loaded as a core's library
+// and verified on its first call; each call goes through the method's atom
+// entry, as every caller's does.
+//
+//   NestedLoops   s = s + (i ^ j) over i, j in [0, n), int arithmetic
+//
+// Each benchmark times the interpreter in its loop, then Lua over as many
+// rounds, checks that both computed the same, and reports the counter
+// "vs_lua": the interpreter's time divided by Lua's.
+#include <benchmark/benchmark.h>
+
+#include <lua5.4/lua.hpp>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string_view>
+
+#include "bench/BenchSmoke.h"
+#include "bench/vm/BenchCore.h"
+#include "gen/vmtest/TestBlocks.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/exec/CompiledBlockDescriptor.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/PoolEnv.h"
+#include "runtime/vm/exec/ScopeChain.h"
+#include "runtime/vm/exec/ScopeTraitsChain.h"
+#include "runtime/vm/exec/VTable.h"
+
+namespace tvmplus {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class BenchToplevel final : public Toplevel {
+public:
+    using Toplevel::Toplevel;
+    ClassClosure* workerClass() override { return nullptr; }
+    ClassClosure* workerDomainClass() override { return nullptr; }
+};
+
+// The interpreter's test block as the core's library, with its entry
+// script's scope, so that its functions can be bound and called.
+struct InterpreterWorld {
+    InterpreterWorld()
+    {
+        for (const testblocks::TestBlock& b : testblocks::kTestBlocks)
+            if (std::string_view(b.name) == "interpreter_library") {
+                descriptor.block = b.bytes;
+                descriptor.blockLength = b.size;
+            }
+        TvmCore* core = bench.core.get();
+        VHgc::GC* gc = bench.gc.get();
+        core->initBuiltinPool(0, BuiltinLibrary { &descriptor, nullptr, nullptr, nullptr });
+        pool = core->builtinPool();
+        toplevel = new (gc, Toplevel::kToplevelFlags) BenchToplevel(core);
+        poolEnv = PoolEnv::create(gc, pool, nullptr);
+        Traits* script = pool->getScriptTraits(pool->scriptCount() - 1);
+        const ScopeTraitsChain* types = ScopeTraitsChain::create(gc, script, nullptr, nullptr, 0, script, nullptr);
+        script->setDeclaringScope(types);
+        vtable = VTable::create(gc, script, nullptr, toplevel);
+        scope = ScopeChain::create(gc, vtable, poolEnv, types, nullptr, nullptr);
+        vtable->resolve(scope);
+        held[0] = toplevel;
+        held[1] = poolEnv;
+        held[2] = vtable;
+        held[3] = scope;
+        root = std::make_unique<VHgc::GCRoot>(gc, held, sizeof held);
+    }
+    ~InterpreterWorld() { root.reset(); }
+
+    // An environment of the script function of that name, interruptible
+    // as content is (the library's methods are marked builtin).
+    MethodEnv* function(std::string_view name)
+    {
+        for (uint32_t i = 0; i < pool->methodCount(); ++i) {
+            MethodInfo* m = pool->getMethodInfo(i);
+            String* text = m ? m->getMethodName() : nullptr;
+            if (text && textOf(text).ends_with(std::string("/").append(name))) {
+                m->clearFlag(MethodInfo::kBuiltin);
+                MethodEnv* env = MethodEnv::create(bench.gc.get(), m, scope);
+                held[4] = env;
+                return env;
+            }
+        }
+        return nullptr;
+    }
+
+    // Descriptors outlive the collector: a pool leaves its descriptor's
+    // list when it dies.
+    static inline std::deque<CompiledBlockDescriptor> descriptors;
+    CompiledBlockDescriptor& descriptor = descriptors.emplace_back();
+    BenchCore bench;
+    PoolObject* pool = nullptr;
+    Toplevel* toplevel = nullptr;
+    PoolEnv* poolEnv = nullptr;
+    VTable* vtable = nullptr;
+    ScopeChain* scope = nullptr;
+    void* held[5] = {};
+    std::unique_ptr<VHgc::GCRoot> root;
+};
+
+// A Lua state with one compiled chunk, called with one integer argument.
+struct LuaProgram {
+    explicit LuaProgram(const char* source)
+        : L(luaL_newstate())
+    {
+        luaL_openlibs(L);
+        luaL_loadstring(L, source);
+    }
+    ~LuaProgram() { lua_close(L); }
+    lua_Integer run(lua_Integer n)
+    {
+        lua_pushvalue(L, 1);
+        lua_pushinteger(L, n);
+        lua_call(L, 1, 1);
+        const lua_Integer result = lua_tointeger(L, -1);
+        lua_pop(L, 1);
+        return result;
+    }
+    lua_State* L;
+};
+
+// Runs the interpreted function in the benchmark's loop and the Lua chunk
+// as many times after it; reports the ratio of their times.
+void compareWithLua(benchmark::State& state, const char* function, const char* luaSource, int32_t n)
+{
+    InterpreterWorld world;
+    MethodEnv* env = world.function(function);
+    if (!env) {
+        state.SkipWithError("no such function in the block");
+        return;
+    }
+    int64_t rounds = 0;
+    double vmSeconds = 0;
+    Atom result = kUndefinedAtom;
+    for (auto _ : state) {
+        Atom argv[2] = { kNullObjectAtom, intToAtom(n) };
+        const auto start = Clock::now();
+        result = callAtoms(env, 1, argv);
+        vmSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        ++rounds;
+    }
+    LuaProgram lua(luaSource);
+    lua_Integer luaResult = 0;
+    const auto start = Clock::now();
+    for (int64_t i = 0; i < rounds; ++i)
+        luaResult = lua.run(n);
+    const double luaSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!atomIsInt(result) || atomIntValue(result) != luaResult) {
+        state.SkipWithError("the interpreter and Lua disagree");
+        return;
+    }
+    state.counters["vs_lua"] = luaSeconds > 0 ? vmSeconds / luaSeconds : 0;
+}
+
+void BM_InterpretNestedLoops(benchmark::State& state)
+{
+    compareWithLua(state, "nestedLoops",
+        "local n = ...\n"
+        "local s = 0\n"
+        "for i = 0, n - 1 do\n"
+        "  for j = 0, n - 1 do s = s + (i ~ j) end\n"
+        "end\n"
+        "return s\n",
+        int32_t(vhbench::smokeOr(300, 10)));
+}
+BENCHMARK(BM_InterpretNestedLoops)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tvmplus
