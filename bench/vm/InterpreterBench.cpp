@@ -68,7 +68,8 @@ struct InterpreterWorld {
         toplevel = new (gc, Toplevel::kToplevelFlags) BenchToplevel(core);
         poolEnv = PoolEnv::create(gc, pool, nullptr);
         Traits* script = pool->getScriptTraits(pool->scriptCount() - 1);
-        const ScopeTraitsChain* types = ScopeTraitsChain::create(gc, script, nullptr, nullptr, 0, script, nullptr);
+        const ScopeTraitsChain* types
+            = ScopeTraitsChain::create(gc, script, nullptr, nullptr, 0, script, nullptr);
         script->setDeclaringScope(types);
         vtable = VTable::create(gc, script, nullptr, toplevel);
         scope = ScopeChain::create(gc, vtable, poolEnv, types, nullptr, nullptr);

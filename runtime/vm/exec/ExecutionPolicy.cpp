@@ -4,6 +4,7 @@
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -145,6 +146,12 @@ Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
     for (int32_t i = 1; i <= declared; ++i)
         if (s->paramTraits(i))
             argv[i] = coerceAtomToType(core, argv[i], s->paramTraits(i));
+    // An initialiser first gives its object the declared slot values, as
+    // the generic invoker does for compiled ones.
+    MethodInfo* method = env->method();
+    Traits* declaring = method->declaringTraits();
+    if (declaring && method->isInitialiserOf(declaring) && atomIsObject(argv[0]))
+        declaring->storeSlotInitialValues(atomPointer<ScriptObject>(argv[0]), env->toplevel());
     return gEngine->interpret(env, argc, argv);
 }
 

@@ -8,24 +8,35 @@
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TqbEncoding.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/VerboseOptions.h"
+#include "runtime/vm/exec/AotConversions.h"
+#include "runtime/vm/exec/AotEnumeration.h"
 #include "runtime/vm/exec/AotExceptions.h"
+#include "runtime/vm/exec/AotLiterals.h"
+#include "runtime/vm/exec/AotProperties.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/BytecodeVerifier.h"
 #include "runtime/vm/exec/DomainMemory.h"
 #include "runtime/vm/exec/HandlerTable.h"
 #include "runtime/vm/exec/InterpreterFrame.h"
+#include "runtime/vm/exec/InterpreterOperations.h"
 #include "runtime/vm/exec/InterpreterTrace.h"
 #include "runtime/vm/exec/InterpreterValues.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 #include "runtime/vm/exec/OpcodeTable.h"
 #include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/ScopeChain.h"
+#include "runtime/vm/exec/ScopeTraitsChain.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
@@ -61,14 +72,6 @@ uint8_t* domainMemoryAt(MethodEnv* env, uint32_t address, uint32_t width)
     return domain->memoryBase() + address;
 }
 
-// Methods of the interpreter's own that run after the loop found a
-// condition the common path does not handle; kept out of the loop's frame.
-[[gnu::noinline, noreturn]] void raiseNotRunnable(MethodEnv* env)
-{
-    String* name = env->method()->getMethodName();
-    raiseScriptError(env->toplevel(), ScriptErrorClass::Error, 1001, name ? textOf(name) : std::string());
-}
-
 [[gnu::noinline]] Namespace* defaultXmlNamespace(TvmCore* core, String* uri)
 {
     return core->internNamespace(core->newNamespace(core->internString(uri)->toAtom(), Namespace::kPublic));
@@ -77,6 +80,27 @@ uint8_t* domainMemoryAt(MethodEnv* env, uint32_t address, uint32_t width)
 [[gnu::noinline]] void serveInterrupt(TvmCore* core, MethodEnv* env)
 {
     core->handleInterrupt(env, true);
+}
+
+Atom objectAtom(ScriptObject* object)
+{
+    return object ? pointerToAtom(object, kObjectKind) : kNullObjectAtom;
+}
+
+// The scope object of a catch clause: a plain Object for a clause without a
+// variable, else an object of the clause's catch Traits (one slot), with
+// its own VTable and scope chain.
+[[gnu::noinline]] ScriptObject* newCatchScope(MethodEnv* env, Traits* type)
+{
+    Toplevel* toplevel = env->toplevel();
+    TvmCore* core = env->method()->pool()->core();
+    if (type == core->objectTraits())
+        return ObjectCreators::current()->newObject(toplevel);
+    VHgc::GC* gc = core->gc();
+    VTable* vtable = VTable::create(gc, type, nullptr, toplevel);
+    const ScopeTraitsChain* types = ScopeTraitsChain::create(gc, type, nullptr, nullptr, 0, nullptr, type);
+    vtable->resolve(ScopeChain::create(gc, vtable, env->poolEnv(), types, nullptr, nullptr));
+    return ScriptObject::create(vtable, nullptr);
 }
 
 // Optional parameter p (1-based) of a signature with defaults for its last
@@ -155,6 +179,9 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     Atom globalScope = outerGlobal;
     const bool interruptible = !method->hasFlag(MethodInfo::kBuiltin);
     Atom result = kUndefinedAtom;
+    MethodFrame* const mf = frame.methodFrame.frame();
+    Toplevel* const toplevel = env->toplevel();
+    const CallContext ctx { env, mf, pool, toplevel };
 
     // 5. The debugger's entry, then the catch point.
     if (core->debugger())
@@ -629,12 +656,193 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
                     sp[0] = intToAtom(int16_t(uint16_t(uint32_t(toInt32(core, sp[0])))));
                     break;
 
+                // --- Names, properties and slots (InterpreterOperations.h) -----------------
+                case OP_getproperty:
+                    sp = getProperty(ctx, readU30(pc), sp);
+                    break;
+                case OP_setproperty:
+                    sp = setProperty(ctx, readU30(pc), sp);
+                    break;
+                case OP_initproperty:
+                    sp = initProperty(ctx, readU30(pc), sp);
+                    break;
+                case OP_deleteproperty:
+                    sp = deleteProperty(ctx, readU30(pc), sp);
+                    break;
+                case OP_getsuper:
+                    sp = getSuper(ctx, readU30(pc), sp);
+                    break;
+                case OP_setsuper:
+                    sp = setSuper(ctx, readU30(pc), sp);
+                    break;
+                case OP_getdescendants:
+                    sp = getDescendants(ctx, readU30(pc), sp);
+                    break;
+                case OP_findpropstrict:
+                case OP_findproperty:
+                    sp = findProperty(ctx, readU30(pc), sp, ScopeStack { scopes, scopeDepth, withBase },
+                        *insn == OP_findpropstrict);
+                    break;
+                case OP_getlex:
+                    sp = getLex(ctx, readU30(pc), sp, ScopeStack { scopes, scopeDepth, withBase });
+                    break;
+                case OP_finddef:
+                    sp = findDefinition(ctx, readU30(pc), sp);
+                    break;
+                case OP_getslot:
+                    sp[0] = getSlot(ctx, sp[0], readU30(pc));
+                    break;
+                case OP_setslot: {
+                    const uint32_t slot = readU30(pc);
+                    setSlot(ctx, sp[-1], slot, sp[0]);
+                    sp -= 2;
+                    break;
+                }
+                case OP_getglobalslot:
+                    *++sp = getSlot(ctx, globalScope, readU30(pc));
+                    break;
+                case OP_setglobalslot:
+                    setSlot(ctx, globalScope, readU30(pc), *sp--);
+                    break;
+                case OP_in:
+                    TVM_BINARY(booleanToAtom(aotInOperator(mf, a, b) != 0));
+                    break;
+
+                // --- Calls and construction --------------------------------------------------
+                case OP_callproperty:
+                case OP_callproplex:
+                case OP_callpropvoid:
+                case OP_callsuper:
+                case OP_callsupervoid:
+                case OP_constructprop: {
+                    const uint32_t index = readU30(pc);
+                    sp = callByName(ctx, *insn, index, readU30(pc), sp);
+                    break;
+                }
+                case OP_call:
+                    sp = callValue(ctx, readU30(pc), sp);
+                    break;
+                case OP_construct:
+                    sp = construct(ctx, readU30(pc), sp);
+                    break;
+                case OP_callmethod: {
+                    const uint32_t slot = readU30(pc);
+                    sp = callMethod(ctx, slot, readU30(pc), sp);
+                    break;
+                }
+                case OP_callstatic: {
+                    const uint32_t index = readU30(pc);
+                    sp = callStatic(ctx, index, readU30(pc), sp);
+                    break;
+                }
+                case OP_constructsuper:
+                    sp = constructSuper(ctx, readU30(pc), sp);
+                    break;
+                case OP_applytype:
+                    sp = applyType(ctx, readU30(pc), sp);
+                    break;
+
+                // --- Object creation ------------------------------------------------------------
+                case OP_newobject: {
+                    const uint32_t pairs = readU30(pc);
+                    Atom* first = sp - 2 * int64_t(pairs) + 1;
+                    const Atom made = aotNewObject(mf, int32_t(2 * pairs), first);
+                    *first = made;
+                    sp = first;
+                    break;
+                }
+                case OP_newarray: {
+                    const uint32_t count = readU30(pc);
+                    Atom* first = sp - int64_t(count) + 1;
+                    const Atom made = aotNewArray(mf, int32_t(count), first);
+                    *first = made;
+                    sp = first;
+                    break;
+                }
+                case OP_newactivation:
+                    *++sp = objectAtom(env->newActivationAndInit());
+                    break;
+                case OP_newfunction:
+                    *++sp = objectAtom(env->newfunction(pool->getMethodInfo(readU30(pc)), scopes));
+                    break;
+                case OP_newclass: {
+                    Traits* ct = pool->getClassTraits(readU30(pc));
+                    const Atom base = sp[0];
+                    sp[0] = objectAtom(
+                        env->newclass(ct, atomIsObject(base) ? atomPointer<ScriptObject>(base) : nullptr,
+                            env->scope(), scopes));
+                    break;
+                }
+
+                case OP_newcatch:
+                    *++sp = objectAtom(newCatchScope(env, handlers->handler(readU30(pc)).scopeType));
+                    break;
+
+                // --- Enumeration ----------------------------------------------------------------
+                case OP_hasnext2: {
+                    const uint32_t objectRegister = readU30(pc);
+                    const uint32_t indexRegister = readU30(pc);
+                    int32_t index = toInt32(core, regs[indexRegister]);
+                    const int32_t more = aotHasNext2(env, &regs[objectRegister], &index);
+                    regs[indexRegister] = intToAtom(index);
+                    *++sp = booleanToAtom(more != 0);
+                    break;
+                }
+                case OP_hasnext: {
+                    const int32_t index = toInt32(core, sp[0]);
+                    const Atom object = sp[-1];
+                    --sp;
+                    ScriptObject* source = atomIsNullOrUndefined(object) || index < 0
+                        ? nullptr
+                        : enumerationSource(toplevel, object);
+                    sp[0] = intToAtom(source ? source->nextNameIndex(index) : 0);
+                    break;
+                }
+                case OP_nextname:
+                    TVM_BINARY(aotNextName(mf, a, toInt32(core, b)));
+                    break;
+                case OP_nextvalue:
+                    TVM_BINARY(aotNextValue(mf, a, toInt32(core, b)));
+                    break;
+
+                // --- Type tests -------------------------------------------------------------------
+                case OP_coerce:
+                    sp[0] = coerceAtomToType(core, sp[0], pool->resolveTypeName(readU30(pc), toplevel));
+                    break;
+                case OP_astype:
+                case OP_istype: {
+                    Traits* type = pool->resolveTypeName(readU30(pc), toplevel);
+                    const bool is = !type || core->atomIsType(sp[0], type);
+                    sp[0] = *insn == OP_istype ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
+                    break;
+                }
+                case OP_astypelate:
+                case OP_istypelate: {
+                    const bool is = core->atomIsType(sp[-1], toplevel->classTraitsOfAtom(sp[0]));
+                    --sp;
+                    sp[0] = *insn == OP_istypelate ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
+                    break;
+                }
+                case OP_instanceof:
+                    TVM_BINARY(toplevel->instanceOf(a, b));
+                    break;
+                case OP_typeof:
+                    sp[0] = aotTypeof(mf, sp[0])->toAtom();
+                    break;
+                case OP_checkfilter:
+                    checkFilter(env, sp[0]);
+                    break;
+                case OP_esc_xelem:
+                    sp[0] = aotEscapeXml(mf, sp[0])->toAtom();
+                    break;
+                case OP_esc_xattr:
+                    sp[0] = core->escapeAttributeValue(sp[0])->toAtom();
+                    break;
+
                 default:
                     // The verifier refuses every invalid opcode before a
                     // method first runs: reaching one breaks that invariant.
-                    if (!isValidOpcode(*insn))
-                        __builtin_trap();
-                    raiseNotRunnable(env);
+                    __builtin_trap();
                 }
             }
         } catch (const ScriptException&) {

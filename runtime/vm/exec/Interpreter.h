@@ -25,9 +25,8 @@
 // the lookupswitch itself) a pending interrupt of the core is served, unless
 // the method belongs to the builtin library (MethodInfo::kBuiltin).
 //
-// Not yet run here (they raise Error 1001 naming the method): property
-// access, name lookup, slots, calls and construction, object creation,
-// enumeration and the type tests.
+// Names, properties, slots and calls go out of line (InterpreterOperations.h)
+// to what compiled code calls.
 #pragma once
 
 #include <cstdint>

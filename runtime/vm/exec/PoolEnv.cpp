@@ -33,6 +33,17 @@ void PoolEnv::setDomainEnv(DomainEnv* env)
     gc()->writeBarrier(this, &m_domainEnv, env);
 }
 
+ScriptObject** PoolEnv::definitionSlot(uint32_t i)
+{
+    if (!m_definitions) {
+        const uint32_t count = m_pool->multinameCount();
+        auto** table = static_cast<ScriptObject**>(gc()->alloc(
+            size_t(count ? count : 1) * sizeof(ScriptObject*), VHgc::AllocHasPointers | VHgc::AllocZero));
+        gc()->writeBarrier(this, &m_definitions, table);
+    }
+    return &m_definitions[i];
+}
+
 bool PoolEnv::registerMethodEnv(uint32_t i, MethodEnv* env)
 {
     if (i >= m_methodCount || m_methodEnvs[i])

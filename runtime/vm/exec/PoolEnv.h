@@ -19,6 +19,7 @@ class CodeContext;
 class DomainEnv;
 class MethodEnv;
 class PoolObject;
+class ScriptObject;
 
 class PoolEnv : public VHgc::GCFinalizedObject {
 public:
@@ -37,6 +38,11 @@ public:
     MethodEnv* methodEnv(uint32_t i) const { return i < m_methodCount ? m_methodEnvs[i] : nullptr; }
     // Registers env at i when the entry is empty; answers whether it did.
     bool registerMethodEnv(uint32_t i, MethodEnv* env);
+
+    // The definition cache's slot of multiname index i (the global object
+    // that defines that name, once found; aotDefinition fills it). The
+    // cache is made on first use.
+    ScriptObject** definitionSlot(uint32_t i);
 
     uint64_t callCount(uint32_t i) const { return i < m_methodCount ? m_callCounts[i] : 0; }
     void countCall(uint32_t i)
@@ -59,6 +65,8 @@ private:
     PoolObject* m_pool;
     CodeContext* m_codeContext;
     DomainEnv* m_domainEnv = nullptr;
+    // Collected array of multinameCount counted references, or null.
+    ScriptObject** m_definitions = nullptr;
     uint32_t m_methodCount;
     // Collected array of environments; the counters live outside the
     // collected heap and go with the destructor.

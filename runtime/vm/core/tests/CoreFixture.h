@@ -39,7 +39,12 @@ public:
         if (onInterrupt)
             onInterrupt(env, reason);
     }
-    void stackOverflow(MethodEnv*) override { ++stackOverflows; }
+    void stackOverflow(MethodEnv* env) override
+    {
+        ++stackOverflows;
+        if (onStackOverflow)
+            onStackOverflow(env);
+    }
     void initStackLimit() override { ++stackLimitInits; }
     void afterCatch(int32_t catchKind) override { afterCatchKinds.push_back(catchKind); }
 
@@ -47,6 +52,8 @@ public:
     // Runs after an interrupt is recorded; a test's hook may raise the
     // host's error, as a real host does.
     std::function<void(MethodEnv*, int32_t)> onInterrupt;
+    // The same after a stack overflow is counted.
+    std::function<void(MethodEnv*)> onStackOverflow;
     int stackOverflows = 0;
     int stackLimitInits = 0;
     std::vector<int32_t> afterCatchKinds;

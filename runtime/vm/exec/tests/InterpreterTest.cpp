@@ -14,9 +14,11 @@
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/VerboseOptions.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/HandlerTable.h"
 #include "runtime/vm/exec/Interpreter.h"
 #include "runtime/vm/exec/InterpreterFrame.h"
 #include "runtime/vm/exec/tests/VerifierFixture.h"
@@ -445,6 +447,107 @@ TEST_F(InterpreterTest, ALookupswitchToItselfIsABackwardBranch)
     core()->raiseInterrupt(kScriptTimeout);
     EXPECT_EQ(errorOf("switchesToItself").id, 1502);
     ExecutionPolicy::installBytecodeEngine(nullptr);
+}
+
+// --- Names, properties and calls ------------------------------------------------------
+
+class InterpreterNamesTest : public InterpreterTest {
+protected:
+    InterpreterNamesTest()
+    {
+        global = ScriptObject::create(scriptVTable, nullptr);
+        receiver = global->toAtom();
+    }
+    // A new object of Bag, a dynamic class of the block.
+    ScriptObject* newBag()
+    {
+        Traits* bag = pool->getClassTraits(classIndex("Bag"))->instanceTraits();
+        bag->resolveWithBases(toplevel);
+        VTable* vtable = VTable::create(gc(), bag, nullptr, toplevel);
+        const ScopeTraitsChain* types
+            = ScopeTraitsChain::create(gc(), bag, nullptr, nullptr, 0, nullptr, bag);
+        vtable->resolve(ScopeChain::create(gc(), vtable, poolEnv, types, nullptr, nullptr));
+        return ScriptObject::create(vtable, nullptr);
+    }
+    uint32_t classIndex(const char* name)
+    {
+        for (uint32_t i = 0; i < pool->classCount(); ++i)
+            if (textOf(pool->getClassTraits(i)->instanceTraits()->name()) == name)
+                return i;
+        ADD_FAILURE() << "no class " << name;
+        return 0;
+    }
+    ScriptObject* global = nullptr;
+};
+
+TEST_F(InterpreterNamesTest, RunTimeIndexNamesTakeTheIndexedPath)
+{
+    ScriptObject* bag = newBag();
+    const Atom o = bag->toAtom();
+    String* interned = nullptr;
+    ASSERT_FALSE(core()->findInternedUint(1234567, interned));
+    call("setIndexed", { o, i(1234567), s("seven") });
+    EXPECT_EQ(describe(call("getIndexed", { o, i(1234567) })), "string seven");
+    EXPECT_FALSE(core()->findInternedUint(1234567, interned)) << "the index was interned as a name";
+    // 2^32 is no index: the general lookup, by its decimal name.
+    call("setIndexed", { o, i(4294967296), s("big") });
+    EXPECT_EQ(describe(bag->getAtomProperty(s("4294967296"))), "string big");
+    EXPECT_EQ(describe(call("deleteIndexed", { o, i(1234567) })), "true");
+    EXPECT_EQ(describe(call("getIndexed", { o, i(1234567) })), "undefined");
+}
+
+TEST_F(InterpreterNamesTest, ErrorsOfNamesSlotsAndCalls)
+{
+    const struct {
+        const char* method;
+        std::vector<Atom> args;
+        int32_t id;
+        const char* message;
+    } kCases[] = {
+        { "getInNamespace", { s("o"), kNullObjectAtom }, 1080, "Error #1080: Illegal value for namespace." },
+        { "slotOfPoint", { kNullObjectAtom }, 1009, nullptr },
+        { "getIndexed", { kUndefinedAtom, i(1) }, 1010, nullptr },
+        { "callsItsArgument", { i(5) }, 1006, "Error #1006: value is not a function." },
+        { "constructsItsArgument", { i(5) }, 1007,
+            "Error #1007: Instantiation attempted on a non-constructor." },
+        { "appliesItsArgument", { i(5) }, 1127, nullptr },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.method);
+        const error_test::RaisedScriptError e = errorOf(c.method, c.args);
+        EXPECT_EQ(e.id, c.id);
+        EXPECT_EQ(e.classNumber, builtinClassNumberOf(ScriptErrorClass::TypeError));
+        if (c.message) {
+            EXPECT_EQ(e.message, c.message);
+        }
+    }
+}
+
+TEST_F(InterpreterNamesTest, CatchScopesHaveTheirHandlersType)
+{
+    const Atom scopeObject = call("makesCatchScope");
+    ASSERT_TRUE(atomIsObject(scopeObject));
+    const HandlerTable* handlers = method("makesCatchScope")->handlerTable();
+    ASSERT_NE(handlers, nullptr);
+    EXPECT_EQ(atomPointer<ScriptObject>(scopeObject)->traits(), handlers->handler(0).scopeType);
+    EXPECT_EQ(handlers->handler(0).scopeType->kind(), TraitsKind::Catch);
+}
+
+TEST_F(InterpreterNamesTest, RecursionThroughStaticCallsAndNames)
+{
+    EXPECT_EQ(describe(call("fib", { i(15) })), "int 610");
+    EXPECT_EQ(describe(call("callsFibByName", { i(10) })), "int 55");
+}
+
+TEST_F(InterpreterNamesTest, UnboundedRecursionEndsInError1023)
+{
+    core()->setStackLimit(uintptr_t(__builtin_frame_address(0)) - 256 * 1024);
+    core()->onStackOverflow
+        = [this](MethodEnv*) { raiseScriptError(toplevel, ScriptErrorClass::Error, 1023); };
+    EXPECT_EQ(errorOf("recursesForever").id, 1023);
+    core()->onStackOverflow = nullptr;
+    core()->setStackLimit(0);
+    EXPECT_EQ(core()->currentMethodFrame(), nullptr);
 }
 
 // --- Tracing and the debugger ------------------------------------------------------------

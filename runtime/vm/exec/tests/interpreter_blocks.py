@@ -143,6 +143,54 @@ def trace_bodies(lib):
       .op("pushstring", "boom").op("throw"))
 
 
+def name_bodies(lib):
+    """Properties by run-time names, slots, calls and programs of several methods."""
+    f = lib.function
+    p = lib.b.pool
+    public_set = p.ns_set([lib.public])
+    late_name = p.add_multiname(tqb.MN_MULTINAME_L, (public_set,))
+    late_ns = p.add_multiname(tqb.MN_RTQNAME, (p.string("x"),))
+    # getIndexed(o, name) / setIndexed(o, name, v): o[name], a run-time name.
+    f("getIndexed", [None, None], build=lambda a: a.op("getlocal1").op("getlocal2").op("getproperty", late_name)
+      .op("returnvalue"))
+    f("setIndexed", [None, None, None], build=lambda a: a.op("getlocal1").op("getlocal2").op("getlocal3")
+      .op("setproperty", late_name).op("returnvoid"))
+    f("deleteIndexed", [None, None], build=lambda a: a.op("getlocal1").op("getlocal2")
+      .op("deleteproperty", late_name).op("returnvalue"))
+    # o.ns::x with ns from the stack (proved a Namespace, so only null is not one).
+    f("getInNamespace", [None, "Namespace"], build=lambda a: a.op("getlocal1").op("getlocal2")
+      .op("getproperty", late_ns).op("returnvalue"))
+    f("slotOfPoint", ["Point"], build=lambda a: a.op("getlocal1").op("getslot", 1).op("returnvalue"))
+    # Calling and constructing a value that is not a function.
+    f("callsItsArgument", [None], build=lambda a: a.op("getlocal1").op("pushnull").op("call", 0)
+      .op("returnvalue"))
+    f("constructsItsArgument", [None], build=lambda a: a.op("getlocal1").op("construct", 0).op("returnvalue"))
+    f("appliesItsArgument", [None], build=lambda a: a.op("getlocal1").op("pushnull").op("applytype", 1)
+      .op("returnvalue"))
+
+    # The catch scope of a clause with a variable.
+    f("makesCatchScope", max_stack=2, handlers=[("s", "e", "h", 0, "err")],
+      build=lambda a: a.label("s").op("pushbyte", 1).op("throw").label("e").label("h").op("pop")
+      .op("newcatch", 0).op("returnvalue"))
+
+    # fib(n:int):int through callstatic on the global object.
+    fib = len(lib.b.methods)
+
+    def fib_body(a):
+        a.op("getlocal1").op("pushbyte", 2).op("ifge", "rec").op("getlocal1").op("returnvalue")
+        a.label("rec").op("getlocal0").op("getlocal1").op("decrement_i").op("callstatic", fib, 1)
+        a.op("getlocal0").op("getlocal1").op("pushbyte", 2).op("subtract_i").op("callstatic", fib, 1)
+        a.op("add_i").op("returnvalue")
+
+    assert f("fib", ["int"], "int", build=fib_body) == fib
+    forever = len(lib.b.methods)
+    assert f("recursesForever", build=lambda a: a.op("getlocal0").op("callstatic", forever, 0)
+             .op("returnvalue")) == forever
+    # The same through a name: the script's own function found on the scope.
+    f("callsFibByName", [None], max_scope=1, max_stack=3, build=lambda a: a.op("getlocal0").op("pushscope")
+      .op("findpropstrict", "fib").op("getlocal1").op("callproperty", "fib", 1).op("returnvalue"))
+
+
 def bench_bodies(lib):
     """The interpreter benchmark's programs (bench/vm/InterpreterBench.cpp)."""
 
@@ -163,11 +211,14 @@ def bench_bodies(lib):
 @block
 def interpreter_library():
     lib = Library()
+    lib.define_class("Bag", flags=0)  # dynamic
+    verifier_blocks.define_point(lib)
     value_ops(lib)
     memory_ops(lib)
     handler_bodies(lib)
     frame_bodies(lib)
     trace_bodies(lib)
+    name_bodies(lib)
     bench_bodies(lib)
     return lib.finish()
 

@@ -1,0 +1,85 @@
+// runtime/vm/exec/InterpreterOperations.h
+//
+// The interpreter's opcodes that reach names, properties, slots and calls,
+// out of line: each maps onto what compiled code calls (AotProperties.h,
+// AotPropertySupport.h, AotCalls.h, AotScopes.h, AotCreation.h) with the
+// receiver rules of the bytecode, and answers the new top of the operand
+// stack (sp points at the top entry; the result, if any, is there).
+//
+// Multiname operands may take their name and namespace from the stack
+// (resolveRuntimeMultiname): the run-time name lies on top of the run-time
+// namespace, both above the other inputs and below a call's arguments.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/Multiname.h"
+
+namespace tvmplus {
+
+class MethodEnv;
+class PoolObject;
+class Toplevel;
+struct MethodFrame;
+
+namespace interp {
+
+// What the operations of one call share.
+struct CallContext {
+    MethodEnv* env;
+    MethodFrame* frame; // the call's method frame
+    PoolObject* pool;
+    Toplevel* toplevel;
+};
+
+// The scope stack as findProperty reads it.
+struct ScopeStack {
+    const Atom* scopes;
+    int32_t depth;
+    int32_t withBase; // -1: no with-scope
+};
+
+// Completes record (with a run-time name and/or namespace) from the stack
+// into out; answers the new sp. A QName object as the name supplies the
+// whole name (a run-time namespace below it is popped and ignored); any
+// other name is interned as a string; a run-time namespace must be a
+// namespace (TypeError 1080).
+Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Atom* sp, Multiname& out);
+
+// getproperty, setproperty, initproperty, deleteproperty (with the indexed
+// and dictionary fast paths for a run-time name alone), getsuper, setsuper,
+// getdescendants.
+Atom* getProperty(const CallContext& c, uint32_t index, Atom* sp);
+Atom* setProperty(const CallContext& c, uint32_t index, Atom* sp);
+Atom* initProperty(const CallContext& c, uint32_t index, Atom* sp);
+Atom* deleteProperty(const CallContext& c, uint32_t index, Atom* sp);
+Atom* getSuper(const CallContext& c, uint32_t index, Atom* sp);
+Atom* setSuper(const CallContext& c, uint32_t index, Atom* sp);
+Atom* getDescendants(const CallContext& c, uint32_t index, Atom* sp);
+
+// findpropstrict / findproperty, getlex, finddef.
+Atom* findProperty(const CallContext& c, uint32_t index, Atom* sp, const ScopeStack& scopes, bool strict);
+Atom* getLex(const CallContext& c, uint32_t index, Atom* sp, const ScopeStack& scopes);
+Atom* findDefinition(const CallContext& c, uint32_t index, Atom* sp);
+
+// getslot, setslot (slot operands are 1-based); null and undefined raise
+// 1009/1010.
+Atom getSlot(const CallContext& c, Atom object, uint32_t slot);
+void setSlot(const CallContext& c, Atom object, uint32_t slot, Atom value);
+
+// The calls: op is the opcode (callproperty, callproplex, callpropvoid,
+// callsuper, callsupervoid, constructprop) with its multiname; the void
+// forms leave nothing.
+Atom* callByName(const CallContext& c, uint8_t op, uint32_t index, uint32_t argc, Atom* sp);
+// call, construct, callmethod, callstatic, constructsuper, applytype.
+Atom* callValue(const CallContext& c, uint32_t argc, Atom* sp);
+Atom* construct(const CallContext& c, uint32_t argc, Atom* sp);
+Atom* callMethod(const CallContext& c, uint32_t slot, uint32_t argc, Atom* sp);
+Atom* callStatic(const CallContext& c, uint32_t method, uint32_t argc, Atom* sp);
+Atom* constructSuper(const CallContext& c, uint32_t argc, Atom* sp);
+Atom* applyType(const CallContext& c, uint32_t argc, Atom* sp);
+
+} // namespace interp
+
+} // namespace tvmplus
