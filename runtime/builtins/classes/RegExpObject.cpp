@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gen/errors/ErrorIds.h"
-#include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/FixedMalloc.h"
 #include "runtime/vm/core/CompiledRegExpHolder.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/RegExpCache.h"
@@ -115,7 +115,7 @@ Utf8PositionCache RegExpObject::execText(String* subject)
     if (subject != m_execSubject) {
         dropExecText();
         const StringUtf8Copy copy(subject);
-        m_execBytes = static_cast<char*>(VHgc::systemAlloc(size_t(copy.length()) + 1));
+        m_execBytes = static_cast<char*>(VHgc::FixedMalloc::instance()->alloc(size_t(copy.length()) + 1));
         std::memcpy(m_execBytes, copy.c_str(), size_t(copy.length()) + 1);
         m_execLength = copy.length();
         storeCountedField(gc(), this, &m_execSubject, subject);
@@ -126,7 +126,7 @@ Utf8PositionCache RegExpObject::execText(String* subject)
 void RegExpObject::dropExecText()
 {
     if (m_execBytes)
-        VHgc::systemFree(m_execBytes);
+        VHgc::FixedMalloc::instance()->free(m_execBytes);
     m_execBytes = nullptr;
     m_execLength = 0;
 }

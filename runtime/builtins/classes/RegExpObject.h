@@ -114,7 +114,7 @@ private:
     String* m_source = nullptr;
     CompiledRegExpHolder* m_holder = nullptr;
     String* m_execSubject = nullptr; // counted; the subject m_execBytes holds
-    char* m_execBytes = nullptr; // systemAlloc'd UTF-8 of m_execSubject
+    char* m_execBytes = nullptr; // FixedMalloc'd UTF-8 of m_execSubject
     int32_t m_execLength = 0;
     int32_t m_lastIndex = 0;
     int32_t m_options = kUtf;
