@@ -1,0 +1,10 @@
+// platform/ios/ProcessorCount.h
+//
+// The number of processors the device offers to the player's threads. Read
+// once from the system; tests set it to drive the one-processor paths.
+#pragma once
+
+int processorCount();
+
+// Replaces the system's answer; 0 restores it.
+void setProcessorCountForTesting(int count);
