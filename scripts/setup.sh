@@ -13,6 +13,7 @@ PACKAGES=(
     rapidjson-dev libicu-dev libxml2-dev
     libfmt-dev libdouble-conversion-dev       # peers of the player's format engine and number texts
     libglib2.0-dev                            # GHashTable, beside which bench/legacy measures member lookup
+    libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
