@@ -32,8 +32,8 @@ std::string document(Shape shape, long records)
     for (long i = 0; i < records; ++i) {
         if (shape == Shape::Attributes)
             std::snprintf(buffer, sizeof buffer,
-                "<item id=\"%ld\" name=\"item %ld\" price=\"%ld.%02ld\" tag=\"a&amp;b\" code=\"c%05ld\"/>", i, i,
-                i % 1000, i % 100, i);
+                "<item id=\"%ld\" name=\"item %ld\" price=\"%ld.%02ld\" tag=\"a&amp;b\" code=\"c%05ld\"/>", i,
+                i, i % 1000, i % 100, i);
         else
             std::snprintf(buffer, sizeof buffer,
                 "<p n=\"%ld\">Paragraph %ld holds prose with &lt;markup&gt; escapes, caf\xC3\xA9 text and a "
@@ -95,7 +95,8 @@ long expatParse(const char* bytes, size_t size, const char* encoding)
     XML_SetElementHandler(
         parser, [](void* data, const XML_Char*, const XML_Char**) { ++*static_cast<long*>(data); },
         [](void* data, const XML_Char*) { ++*static_cast<long*>(data); });
-    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char*, int) { ++*static_cast<long*>(data); });
+    XML_SetCharacterDataHandler(
+        parser, [](void* data, const XML_Char*, int) { ++*static_cast<long*>(data); });
     if (XML_Parse(parser, bytes, int(size), 1) != XML_STATUS_OK)
         events = -1;
     XML_ParserFree(parser);

@@ -169,8 +169,11 @@ int XMLParser::writeCharacterReference(int32_t value, char* out) const
 
 int XMLParser::decodeEntities(char* text, const XMLEntityTable& entities) const
 {
-    // Writing never overtakes reading: w <= r throughout.
+    // Writing never overtakes reading: w <= r throughout. The next ";" is
+    // looked for again only once reading has passed the one found, so a
+    // text of many "&" stays linear.
     const char* const end = text + std::strlen(text);
+    const char* semicolon = text;
     char* w = text;
     for (const char* r = text; r < end;) {
         if (*r != '&') {
@@ -178,8 +181,11 @@ int XMLParser::decodeEntities(char* text, const XMLEntityTable& entities) const
             continue;
         }
         const char* body = r + 1;
-        const auto* semicolon = static_cast<const char*>(std::memchr(body, ';', size_t(end - body)));
-        if (!semicolon) {
+        if (semicolon < body) {
+            const void* found = std::memchr(body, ';', size_t(end - body));
+            semicolon = found ? static_cast<const char*>(found) : end;
+        }
+        if (semicolon == end) {
             *w++ = *r++;
             continue;
         }

@@ -185,8 +185,11 @@ int XMLParser16::writeCharacterReference(int32_t value, char16_t* out) const
 
 int XMLParser16::decodeEntities(char16_t* text) const
 {
-    // Writing never overtakes reading: w <= r throughout.
+    // Writing never overtakes reading: w <= r throughout. The next ";" is
+    // looked for again only once reading has passed the one found, so a
+    // text of many "&" stays linear.
     const char16_t* const end = text + std::char_traits<char16_t>::length(text);
+    const char16_t* semicolon = text;
     char16_t* w = text;
     for (const char16_t* r = text; r < end;) {
         if (*r != u'&') {
@@ -194,8 +197,11 @@ int XMLParser16::decodeEntities(char16_t* text) const
             continue;
         }
         const char16_t* body = r + 1;
-        const char16_t* semicolon = std::char_traits<char16_t>::find(body, size_t(end - body), u';');
-        if (!semicolon) {
+        if (semicolon < body) {
+            const char16_t* found = std::char_traits<char16_t>::find(body, size_t(end - body), u';');
+            semicolon = found ? found : end;
+        }
+        if (semicolon == end) {
             *w++ = *r++;
             continue;
         }

@@ -117,4 +117,20 @@ TEST(FlatXMLTokenizer, GoingOnAfterErrorsReachesTheEnd)
     }
 }
 
+// Each "&" looks for the next ";"; a text of a million of them, with no
+// ";" or with one at the very end, must not look a million times.
+TEST(FlatXMLTokenizer, ReferencesWithoutEndStayLinear)
+{
+    for (const char* tail : { "", ";" }) {
+        const std::string ampersands = std::string(1 << 20, '&') + tail;
+        EXPECT_EQ(xmltest::tokens8(ampersands), "3:" + ampersands + " -1");
+        const std::u16string element = xmltest::widen("<a v=\"" + ampersands + "\">");
+        XMLParser16 parser;
+        parser.setInput(element.c_str(), 7, false, false);
+        XMLTag16 tag;
+        ASSERT_EQ(parser.getNext(tag), kXMLToken);
+        EXPECT_EQ(xmltest::narrow(tag.attributes->value), ampersands);
+    }
+}
+
 } // namespace
