@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(ProcessorCount, SystemAnswerCanBeReplacedAndRestored) {
+TEST(ProcessorCount, SystemAnswerCanBeReplacedAndRestored)
+{
     int system = processorCount();
     EXPECT_GE(system, 1);
     setProcessorCountForTesting(1);
@@ -13,4 +14,4 @@ TEST(ProcessorCount, SystemAnswerCanBeReplacedAndRestored) {
     EXPECT_EQ(processorCount(), system);
 }
 
-}  // namespace
+} // namespace
