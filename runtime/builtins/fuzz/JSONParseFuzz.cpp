@@ -3,7 +3,11 @@
 // libFuzzer target of JSON.parse: the input, read as UTF-8, is parsed
 // through JSON.parse's compiled body, without a reviver when its first
 // byte is even and otherwise with a reviver (a library function that
-// answers a String, so the walk replaces every value it visits).
+// answers a String, so the walk replaces every value it visits). The
+// reviver is String.prototype.charAt, whose answer is one character: one
+// whose answer grows with its holder's text (concat) doubles the text at
+// each level of nesting, so a few hundred bytes of input would take minutes
+// and gigabytes, as they would in any script.
 // SyntaxError 1132 and the stack overflow 1023 are answers; anything else
 // (a crash, a sanitizer report, a hang) is a fault.
 //
@@ -31,7 +35,7 @@ void run(library_host::LibraryHost& host, const uint8_t* data, size_t size)
     Atom reviver = kNullObjectAtom;
     if (size > 0 && (data[0] & 1))
         reviver = builtinlib::String_class(toplevel)->prototypePtr()->getAtomProperty(
-            core->internStringLatin1("concat")->toAtom());
+            core->internStringLatin1("charAt")->toAtom());
     Atom argv[3] = { json->toAtom(), core->newStringUTF8(data, int32_t(size))->toAtom(), reviver };
     MethodEnv* parse = json->vtable()->methodEnv(builtinlib::JSONDispatch::class_parse);
     ExecutionManager::current()->invoke(parse, 2, argv);
