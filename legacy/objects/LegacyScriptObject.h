@@ -115,6 +115,10 @@ public:
     void setOriginName(ScriptAtom name);
     void setSerialisationIndex(int32_t index);
     void setRegisteredName(const char* name);
+    // Makes the object the representative (kind 39) of a newer-VM value,
+    // which it keeps as its native data with a counted reference.
+    void setBridgedValue(uint64_t tvmAtom);
+    uint64_t bridgedValue() const { return uint64_t(uintptr_t(nativeData())); }
     void** getChangeListeners() { return &ensureAuxiliaryData()->changeListeners; }
     bool hasChangeListeners() const { return auxiliary() && auxiliary()->changeListeners; }
     // Shared-object data, or an object with change listeners: every change

@@ -30,6 +30,12 @@ void RCScriptAtom::setString(CorePlayer* player, const char* bytes, int version)
     ScriptAtom::setString(player, bytes, version);
 }
 
+void RCScriptAtom::setStringFromVexaString(CorePlayer* player, const VexaString& text, int version)
+{
+    release();
+    ScriptAtom::setStringFromVexaString(player, text, version);
+}
+
 void RCScriptAtom::setStringRep(StringRep16* string)
 {
     release();

@@ -20,6 +20,7 @@ struct RCScriptAtom : ScriptAtom {
     void release();
     void assign(ScriptAtom other);
     void setString(CorePlayer* player, const char* bytes, int version);
+    void setStringFromVexaString(CorePlayer* player, const VexaString& text, int version);
     void setStringRep(StringRep16* string);
     void setNumber(CorePlayer* player, double value);
     void setInt(int32_t value, CorePlayer* player);

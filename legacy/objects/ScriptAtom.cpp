@@ -8,6 +8,7 @@
 #include "legacy/objects/SetAtomWithBarrier.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
 #include "runtime/gc/GC.h"
 
@@ -58,6 +59,11 @@ void ScriptAtom::setString(CorePlayer* player, const char* bytes, int version)
     if (!bytes && version < 6)
         return;
     setStringRep(StringRep16::fromCString(player, bytes, version));
+}
+
+void ScriptAtom::setStringFromVexaString(CorePlayer* player, const VexaString& text, int version)
+{
+    setString(player, text.c_str() ? text.c_str() : "", version);
 }
 
 void ScriptAtom::setStringRep(StringRep16* string)
@@ -206,6 +212,13 @@ void ScriptAtom::assignString(CorePlayer* player, const char* bytes, int version
 {
     ScriptAtom value = *this;
     value.setString(player, bytes, version);
+    assignCounted(this, value);
+}
+
+void ScriptAtom::assignVexaString(CorePlayer* player, const VexaString& text, int version)
+{
+    ScriptAtom value;
+    value.setStringFromVexaString(player, text, version);
     assignCounted(this, value);
 }
 

@@ -29,6 +29,7 @@ class NamedValueHolder;
 class ScriptObjectHandle;
 class ScriptThread;
 class StringRep16;
+class VexaString;
 
 enum ScriptAtomTag : uint32_t {
     kAtomTagInteger = 0,
@@ -124,6 +125,8 @@ struct ScriptAtom {
     void setUndefined() { word = kAtomUndefined; }
     void setNull() { word = kAtomNull; }
     void setString(CorePlayer* player, const char* bytes, int version);
+    // Always a string: a text without bytes gives the shared empty string.
+    void setStringFromVexaString(CorePlayer* player, const VexaString& text, int version);
     void setStringRep(StringRep16* string);
     void setObject(LegacyScriptObject* object);
     void setNewObject(CorePlayer* player);
@@ -148,6 +151,7 @@ struct ScriptAtom {
     // object: release the old value, set, and apply the field barrier.
     void assignStringRep(StringRep16* string);
     void assignString(CorePlayer* player, const char* bytes, int version);
+    void assignVexaString(CorePlayer* player, const VexaString& text, int version);
     void assignInt(CorePlayer* player, int32_t value);
     void assignNumber(CorePlayer* player, double value);
     void assignObject(LegacyScriptObject* object);

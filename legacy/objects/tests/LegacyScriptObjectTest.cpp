@@ -2,6 +2,7 @@
 // versions, prototypes and iteration of legacy objects.
 #include "legacy/objects/ScriptMemberIndex.h"
 #include "legacy/objects/tests/LegacyFixture.h"
+#include "runtime/vm/core/Atom.h"
 
 #include <string>
 #include <vector>
@@ -200,6 +201,25 @@ TEST_F(LegacyScriptObjectTest, InvalidNamesAndInaccessibleObjectsFail)
     player()->setCurrentSecurityContext(SecurityContext::create(gc(), &domainB, 10));
     EXPECT_EQ(guarded->setMember(name("x"), number(2), 0), nullptr);
     EXPECT_EQ(guarded->findMember(name("x")), nullptr);
+}
+
+TEST_F(LegacyScriptObjectTest, BridgedValuesAreCountedWhileTheyAreHeld)
+{
+    // A counted object of the newer VM, seen through an object atom.
+    struct VmObject : VHgc::RCObject { };
+    auto* vmObject = new (gc(), VHgc::AllocCounted) VmObject();
+    const uint64_t atom = uint64_t(uintptr_t(vmObject)) | tvmplus::kObjectKind;
+
+    LegacyScriptObject* representative = newObject();
+    representative->setNativeData(reinterpret_cast<void*>(uintptr_t(0x1234))); // no atom yet
+    representative->setBridgedValue(atom);
+    EXPECT_EQ(representative->kind(), kKindBridged);
+    EXPECT_EQ(representative->bridgedValue(), atom);
+    EXPECT_EQ(vmObject->refCount(), 1u);
+    representative->setBridgedValue(atom);
+    EXPECT_EQ(vmObject->refCount(), 1u);
+    representative->setBridgedValue(tvmplus::kUndefinedAtom);
+    EXPECT_EQ(vmObject->refCount(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // legacy/objects/tests/NameHashTableTest.cpp: the name tables and the
 // interned names they hash.
+#include "legacy/objects/CountedObjectTable.h"
 #include "legacy/objects/HeapScriptNameHashTable.h"
+#include "legacy/objects/LazyNamePool.h"
 #include "legacy/objects/ScriptMemberIndex.h"
 #include "legacy/objects/tests/LegacyFixture.h"
 
@@ -83,6 +85,44 @@ TEST_F(NameHashTableTest, InternedNamesAreOneObjectWithTwinsAndIndexes)
         name(("n" + std::to_string(i)).c_str());
     EXPECT_EQ(name("n1234"), name("n1234"));
     EXPECT_EQ(name("N1234").stringValue()->lowerForm(), name("n1234").stringValue());
+}
+
+TEST_F(NameHashTableTest, LazyPoolsInternEachNameOnceAndToleratesBadOffsets)
+{
+    // "ab\0cd" and an unterminated "ef" at the block's end.
+    static const char text[] = { 'a', 'b', 0, 'c', 'd', 0, 'e', 'f' };
+    const uint32_t offsets[] = { 0, 3, 6, 100 };
+    LazyNamePool* pool = LazyNamePool::create(gc(), text, sizeof(text), offsets, 4);
+    const uint32_t before = player()->internedStringCount();
+    ScriptAtom first = pool->get(player(), 1);
+    EXPECT_EQ(first, name("cd"));
+    EXPECT_EQ(pool->get(player(), 1), first);
+    EXPECT_EQ(pool->get(player(), 0), name("ab"));
+    EXPECT_EQ(pool->get(player(), 2), name("ef"));
+    EXPECT_EQ(pool->get(player(), 3), player()->emptyName());
+    EXPECT_TRUE(pool->get(player(), 4).isUndefined());
+    EXPECT_EQ(player()->internedStringCount(), before + 3);
+}
+
+TEST_F(NameHashTableTest, CountedTablesHoldOneReferencePerValue)
+{
+    LegacyScriptObject* a = newObject();
+    LegacyScriptObject* b = newObject();
+    {
+        CountedObjectTable table(8);
+        int keys[2] = {};
+        ASSERT_TRUE(table.add(&keys[0], a));
+        ASSERT_TRUE(table.add(&keys[1], b));
+        EXPECT_EQ(a->refCount(), 1u);
+        // Replacing a value by itself keeps it; by another releases it.
+        ASSERT_TRUE(table.add(&keys[0], a));
+        EXPECT_EQ(a->refCount(), 1u);
+        ASSERT_TRUE(table.add(&keys[1], a));
+        EXPECT_EQ(a->refCount(), 2u);
+        EXPECT_EQ(b->refCount(), 0u);
+        EXPECT_EQ(table.find(&keys[1]), a);
+    }
+    EXPECT_EQ(a->refCount(), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // conversions.
 #include "legacy/objects/NamedValueHolder.h"
 #include "legacy/objects/tests/LegacyFixture.h"
+#include "player/core/base/VexaString.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -183,6 +184,25 @@ TEST_F(ScriptAtomTest, OldMovieTextsKeepTheirCodePageForm)
     EXPECT_EQ(old.typeCode(), kAtomTypeString);
     old.setString(player(), nullptr, 6);
     EXPECT_EQ(old.stringValue(), player()->emptyString16());
+}
+
+TEST_F(ScriptAtomTest, VexaStringTextsAlwaysMakeAString)
+{
+    // Unlike a null C text, a player string without bytes still sets the value.
+    ScriptAtom value = ScriptAtom::integer(3);
+    value.setStringFromVexaString(player(), VexaString(), 5);
+    EXPECT_EQ(value.stringValue(), player()->emptyString16());
+    value.setStringFromVexaString(player(), VexaString("caf\xc3\xa9"), 6);
+    EXPECT_EQ(value.stringValue()->length(), 4);
+
+    // The member setter releases the object the field held.
+    LegacyScriptObject* object = newObject();
+    RCScriptAtom field;
+    field.setObject(object);
+    ASSERT_EQ(object->refCount(), 1u);
+    field.assignVexaString(player(), VexaString("x"), 10);
+    EXPECT_EQ(object->refCount(), 0u);
+    EXPECT_EQ(text(field), "x");
 }
 
 } // namespace
