@@ -105,6 +105,15 @@ char* StringRep16::toUtf8() const
 {
     if (m_length == 0)
         return nullptr;
+    if (!m_utf8)
+        const_cast<StringRep16*>(this)->cacheUtf8();
+    char* copy = static_cast<char*>(std::malloc(size_t(m_utf8Length) + 1));
+    std::memcpy(copy, m_utf8, size_t(m_utf8Length) + 1);
+    return copy;
+}
+
+void StringRep16::cacheUtf8()
+{
     std::string out;
     const char16_t* u = getChars();
     for (int32_t i = 0; i < m_length; ++i) {
@@ -129,9 +138,13 @@ char* StringRep16::toUtf8() const
             out += char(0x80 | (c & 0x3F));
         }
     }
-    char* copy = static_cast<char*>(std::malloc(out.size() + 1));
-    std::memcpy(copy, out.c_str(), out.size() + 1);
-    return copy;
+    // At most three bytes a unit: the size fits the 32-bit length's range
+    // times three, checked by the collector's allocation.
+    GC* gc = GC::getGC(this);
+    auto* cache = static_cast<char*>(gc->alloc(out.size() + 1));
+    std::memcpy(cache, out.c_str(), out.size() + 1);
+    m_utf8Length = int32_t(out.size());
+    gc->writeBarrier(this, &m_utf8, cache);
 }
 
 char* StringRep16::toMultiByte() const

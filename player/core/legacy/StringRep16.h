@@ -26,6 +26,10 @@
 
 class CorePlayer;
 
+namespace tvmplus {
+class String;
+}
+
 class StringRep16 : public VHgc::GCObject {
 public:
     // A copy of at most max units, stopping at a 0 unit.
@@ -36,6 +40,9 @@ public:
     // Zero-terminated units, or count units.
     static StringRep16* fromUtf16(CorePlayer* player, const char16_t* units, int version);
     static StringRep16* fromUtf16N(CorePlayer* player, const char16_t* units, int32_t count, int version);
+    // The UTF-16 form of a script String (never code page); null or empty
+    // gives the shared empty string.
+    static StringRep16* fromString(CorePlayer* player, const tvmplus::String* string);
 
     // The whole text, zero-terminated; flattens a concatenation first.
     const char16_t* getChars() const
@@ -77,6 +84,26 @@ public:
     bool equalsAscii(const char* text) const;
     bool startsWithAscii(const char* prefix) const;
 
+    // --- Regions and derived strings (StringRep16Regions.cpp) ---------------------------
+    // count units of source from index (both within the source), with its
+    // code-page flag.
+    static StringRep16* substringOf(const StringRep16* source, int32_t index, int32_t count);
+    // [start, end) of handle's string, end -1 or past the length meaning the
+    // length; the shared empty string when the range holds nothing.
+    static StringRep16* substring(CorePlayer* player, const StringRep16* string, int32_t start, int32_t end);
+    // Whether [start, end) (end -1: the length) holds other's text; a range
+    // past the text or empty matches only an empty other. Code-page texts
+    // compare by the rules of compare.
+    static bool regionEquals(const StringRep16* string, int32_t start, int32_t end, const StringRep16* other);
+    // The distance from start to the first unit equal to unit, -1 when none;
+    // the last unit of the text never counts ('a:' for ':' gives -1).
+    static int32_t indexOfCharAfter(const StringRep16* string, char16_t unit, int32_t start);
+    // New strings with the same code-page flag: ASCII letters change up to
+    // the first unit of 128 or more, every unit from there by the Unicode
+    // case mapping.
+    StringRep16* toLowerCaseCopy() const;
+    StringRep16* toUpperCaseCopy() const;
+
 private:
     friend class CorePlayer;
     StringRep16(int32_t length, bool codePage)
@@ -86,6 +113,9 @@ private:
     {
     }
     char16_t* units() { return reinterpret_cast<char16_t*>(this + 1); }
+    void cacheUtf8();
+    // count units, 0 units included, and a terminator.
+    static StringRep16* copyUnits(VHgc::GC* gc, const char16_t* units, int32_t count, bool codePage);
 
     // Collector pointers: the units (this node's own part for a
     // concatenation; the inline units after the object, or a flattened
@@ -98,4 +128,8 @@ private:
     bool m_codePage;
     bool m_interned = false;
     bool m_hasIndex = false;
+    // The UTF-8 form, made by the first toUtf8 (collector memory without
+    // pointers, so it goes with the string and needs no destructor).
+    char* m_utf8 = nullptr;
+    int32_t m_utf8Length = 0;
 };

@@ -4,9 +4,11 @@
 #include "legacy/objects/tests/LegacyFixture.h"
 
 #include "player/core/base/NumberText.h"
+#include "player/core/legacy/StringBuilder16.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "text/classic/HostCodePage.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -58,6 +60,73 @@ TEST_F(LegacyStringsTest, CodePageTextComparesApartAboveAscii)
     EXPECT_LT(StringRep16::compare(make("abc"), make("abd")), 0);
     EXPECT_EQ(StringRep16::compare(make("a"), player()->emptyString16()), -1);
     EXPECT_EQ(StringRep16::compare(player()->emptyString16(), make("a")), 1);
+}
+
+TEST_F(LegacyStringsTest, SubstringsRegionsAndScans)
+{
+    StringRep16* abc = make("abc");
+    struct {
+        int32_t start, end;
+        const char16_t* expected;
+    } const substrings[]
+        = { { 1, -1, u"bc" }, { 2, 2, u"" }, { 1, 9, u"bc" }, { 3, -1, u"" }, { -1, 2, u"" } };
+    for (const auto& c : substrings)
+        EXPECT_EQ(units(StringRep16::substring(player(), abc, c.start, c.end)), c.expected)
+            << c.start << "," << c.end;
+    EXPECT_EQ(StringRep16::substring(player(), abc, 2, 2), player()->emptyString16());
+    EXPECT_TRUE(StringRep16::substring(player(), make("abc", 5), 1, -1)->isCodePage());
+
+    StringRep16* word = make("ab:cd");
+    EXPECT_TRUE(StringRep16::regionEquals(word, 3, -1, make("cd")));
+    EXPECT_FALSE(StringRep16::regionEquals(word, 3, -1, make("c")));
+    EXPECT_TRUE(StringRep16::regionEquals(word, 9, -1, player()->emptyString16()));
+    EXPECT_FALSE(StringRep16::regionEquals(word, 9, -1, make("a")));
+    EXPECT_FALSE(StringRep16::regionEquals(word, 3, 99, make("cd"))) << "a range past the text";
+    EXPECT_TRUE(StringRep16::regionEquals(make("x\xe9", 5), 1, -1, make("\xe9", 5)));
+    EXPECT_FALSE(StringRep16::regionEquals(make("x\xe9", 5), 1, -1, make("\xc3\xa9", 10)));
+
+    EXPECT_EQ(StringRep16::indexOfCharAfter(word, u':', 0), 2);
+    EXPECT_EQ(StringRep16::indexOfCharAfter(word, u':', 1), 1);
+    EXPECT_EQ(StringRep16::indexOfCharAfter(make("abcd:"), u':', 0), -1);
+}
+
+TEST_F(LegacyStringsTest, CaseCopiesMapAsciiByTableAndTheRestByUnicode)
+{
+    StringRep16* mixed = make("Ab\xc3\xa9Z"); // "Ab" U+00E9 "Z"
+    EXPECT_EQ(units(mixed->toUpperCaseCopy()), u"AB\u00c9Z");
+    EXPECT_EQ(units(mixed->toLowerCaseCopy()), u"ab\u00e9z");
+    EXPECT_TRUE(make("Ab", 5)->toLowerCaseCopy()->isCodePage());
+    EXPECT_EQ(units(mixed), u"Ab\u00e9Z") << "the original is unchanged";
+}
+
+TEST_F(LegacyStringsTest, Utf8FormIsMadeOnceAndCopied)
+{
+    StringRep16* s = make("a");
+    StringRep16::append(player(), s, make("\xc3\xa9"));
+    char* first = s->toUtf8();
+    gc()->collect();
+    char* second = s->toUtf8();
+    EXPECT_STREQ(first, "a\xc3\xa9");
+    EXPECT_STREQ(second, first);
+    EXPECT_NE(first, second) << "each caller gets its own copy";
+    std::free(first);
+    std::free(second);
+    EXPECT_EQ(player()->emptyString16()->toUtf8(), nullptr);
+}
+
+TEST_F(LegacyStringsTest, BuilderGrowsByDoublingOrToWhatIsNeeded)
+{
+    StringBuilder16 builder(4);
+    for (char16_t c : u"abc")
+        if (c)
+            builder.appendChar(c);
+    EXPECT_EQ(builder.capacity(), 4);
+    builder.appendChar(u'd');
+    EXPECT_EQ(builder.capacity(), 8);
+    builder.appendChars(u"0123456789", 10);
+    EXPECT_EQ(builder.capacity(), 10 + 16);
+    builder.appendString(make("!"));
+    EXPECT_EQ(std::u16string(builder.items(), size_t(builder.count())), u"abcd0123456789!");
 }
 
 TEST_F(LegacyStringsTest, OldMoviesReadDoubleByteText)
