@@ -7,6 +7,8 @@
 // entry, as every caller's does.
 //
 //   NestedLoops   s = s + (i ^ j) over i, j in [0, n), int arithmetic
+//   Fib           fib(27), recursive, int arithmetic, calls through callstatic
+//   PropertyLoop  o.x = o.x + i over i in [0, n), by name on a dynamic object
 //
 // Each benchmark times the interpreter in its loop, then Lua over as many
 // rounds, checks that both computed the same, and reports the counter
@@ -27,6 +29,7 @@
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
@@ -74,11 +77,33 @@ struct InterpreterWorld {
         vtable = VTable::create(gc, script, nullptr, toplevel);
         scope = ScopeChain::create(gc, vtable, poolEnv, types, nullptr, nullptr);
         vtable->resolve(scope);
+        global = ScriptObject::create(vtable, nullptr);
         held[0] = toplevel;
         held[1] = poolEnv;
         held[2] = vtable;
         held[3] = scope;
+        held[5] = global;
         root = std::make_unique<VHgc::GCRoot>(gc, held, sizeof held);
+    }
+
+    // A new object of the block's dynamic class Bag.
+    ScriptObject* newBag()
+    {
+        for (uint32_t i = 0; i < pool->classCount(); ++i) {
+            Traits* traits = pool->getClassTraits(i)->instanceTraits();
+            if (textOf(traits->name()) != "Bag")
+                continue;
+            VHgc::GC* gc = bench.gc.get();
+            traits->resolveWithBases(toplevel);
+            VTable* bagVTable = VTable::create(gc, traits, nullptr, toplevel);
+            const ScopeTraitsChain* types
+                = ScopeTraitsChain::create(gc, traits, nullptr, nullptr, 0, nullptr, traits);
+            bagVTable->resolve(ScopeChain::create(gc, bagVTable, poolEnv, types, nullptr, nullptr));
+            ScriptObject* bag = ScriptObject::create(bagVTable, nullptr);
+            held[6] = bag;
+            return bag;
+        }
+        return nullptr;
     }
     ~InterpreterWorld() { root.reset(); }
 
@@ -109,7 +134,8 @@ struct InterpreterWorld {
     PoolEnv* poolEnv = nullptr;
     VTable* vtable = nullptr;
     ScopeChain* scope = nullptr;
-    void* held[5] = {};
+    ScriptObject* global = nullptr;
+    void* held[7] = {};
     std::unique_ptr<VHgc::GCRoot> root;
 };
 
@@ -134,23 +160,35 @@ struct LuaProgram {
     lua_State* L;
 };
 
+// Whether the interpreter's answer is Lua's integer.
+bool sameResult(Atom result, lua_Integer expected)
+{
+    if (atomIsInt(result))
+        return atomIntValue(result) == expected;
+    return atomIsDouble(result) && atomDoubleValue(result) == double(expected);
+}
+
 // Runs the interpreted function in the benchmark's loop and the Lua chunk
-// as many times after it; reports the ratio of their times.
-void compareWithLua(benchmark::State& state, const char* function, const char* luaSource, int32_t n)
+// as many times after it; reports the ratio of their times. The function
+// takes n, or a new Bag and n when withObject is set (Lua makes its own
+// table).
+void compareWithLua(
+    benchmark::State& state, const char* function, const char* luaSource, int32_t n, bool withObject = false)
 {
     InterpreterWorld world;
     MethodEnv* env = world.function(function);
-    if (!env) {
-        state.SkipWithError("no such function in the block");
+    ScriptObject* bag = withObject ? world.newBag() : nullptr;
+    if (!env || (withObject && !bag)) {
+        state.SkipWithError("no such function or class in the block");
         return;
     }
     int64_t rounds = 0;
     double vmSeconds = 0;
     Atom result = kUndefinedAtom;
     for (auto _ : state) {
-        Atom argv[2] = { kNullObjectAtom, intToAtom(n) };
+        Atom argv[3] = { world.global->toAtom(), bag ? bag->toAtom() : intToAtom(n), intToAtom(n) };
         const auto start = Clock::now();
-        result = callAtoms(env, 1, argv);
+        result = callAtoms(env, bag ? 2 : 1, argv);
         vmSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         ++rounds;
     }
@@ -160,7 +198,7 @@ void compareWithLua(benchmark::State& state, const char* function, const char* l
     for (int64_t i = 0; i < rounds; ++i)
         luaResult = lua.run(n);
     const double luaSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!atomIsInt(result) || atomIntValue(result) != luaResult) {
+    if (!sameResult(result, luaResult)) {
         state.SkipWithError("the interpreter and Lua disagree");
         return;
     }
@@ -179,6 +217,27 @@ void BM_InterpretNestedLoops(benchmark::State& state)
         int32_t(vhbench::smokeOr(300, 10)));
 }
 BENCHMARK(BM_InterpretNestedLoops)->Unit(benchmark::kMillisecond);
+
+void BM_InterpretFib(benchmark::State& state)
+{
+    compareWithLua(state, "fib",
+        "local n = ...\n"
+        "local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end\n"
+        "return fib(n)\n",
+        int32_t(vhbench::smokeOr(27, 10)));
+}
+BENCHMARK(BM_InterpretFib)->Unit(benchmark::kMillisecond);
+
+void BM_InterpretPropertyLoop(benchmark::State& state)
+{
+    compareWithLua(state, "propertyLoop",
+        "local n = ...\n"
+        "local t = { x = 0 }\n"
+        "for i = 0, n - 1 do t.x = t.x + i end\n"
+        "return t.x\n",
+        int32_t(vhbench::smokeOr(100000, 100)), true);
+}
+BENCHMARK(BM_InterpretPropertyLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tvmplus

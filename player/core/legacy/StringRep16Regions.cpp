@@ -47,7 +47,8 @@ StringRep16* StringRep16::substring(CorePlayer* player, const StringRep16* strin
     return substringOf(string, start, end - start);
 }
 
-bool StringRep16::regionEquals(const StringRep16* string, int32_t start, int32_t end, const StringRep16* other)
+bool StringRep16::regionEquals(
+    const StringRep16* string, int32_t start, int32_t end, const StringRep16* other)
 {
     const int32_t length = string->length();
     if (end == -1)

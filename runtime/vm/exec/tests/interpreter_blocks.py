@@ -207,6 +207,18 @@ def bench_bodies(lib):
 
     lib.function("nestedLoops", ["int"], "int", locals_=5, max_stack=3, build=nested)
 
+    # propertyLoop(o, n:int): o.x = 0; for i in [0, n) o.x = o.x + i; return o.x, by public name
+    # on a dynamic object.
+    def property_loop(a):
+        a.op("getlocal1").op("pushbyte", 0).op("setproperty", "x").op("pushbyte", 0).op("setlocal3")
+        a.op("jump", "cond")
+        a.label("loop").op("label").op("getlocal1").op("getlocal1").op("getproperty", "x").op("getlocal3")
+        a.op("add").op("setproperty", "x").op("inclocal_i", 3)
+        a.label("cond").op("getlocal3").op("getlocal2").op("iflt", "loop")
+        a.op("getlocal1").op("getproperty", "x").op("returnvalue")
+
+    lib.function("propertyLoop", [None, "int"], locals_=4, max_stack=4, build=property_loop)
+
 
 @block
 def interpreter_library():
