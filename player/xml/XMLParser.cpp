@@ -173,9 +173,12 @@ int XMLParser::decodeEntities(char* text, const XMLEntityTable& entities) const
     // looked for again only once reading has passed the one found, so a
     // text of many "&" stays linear.
     const char* const end = text + std::strlen(text);
+    const void* first = std::memchr(text, '&', size_t(end - text));
+    if (!first)
+        return kXMLToken; // most texts: nothing to replace
     const char* semicolon = text;
-    char* w = text;
-    for (const char* r = text; r < end;) {
+    char* w = text + (static_cast<const char*>(first) - text);
+    for (const char* r = w; r < end;) {
         if (*r != '&') {
             *w++ = *r++;
             continue;

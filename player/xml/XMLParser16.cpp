@@ -189,9 +189,12 @@ int XMLParser16::decodeEntities(char16_t* text) const
     // looked for again only once reading has passed the one found, so a
     // text of many "&" stays linear.
     const char16_t* const end = text + std::char_traits<char16_t>::length(text);
+    const char16_t* first = std::char_traits<char16_t>::find(text, size_t(end - text), u'&');
+    if (!first)
+        return kXMLToken;
     const char16_t* semicolon = text;
-    char16_t* w = text;
-    for (const char16_t* r = text; r < end;) {
+    char16_t* w = text + (first - text);
+    for (const char16_t* r = w; r < end;) {
         if (*r != u'&') {
             *w++ = *r++;
             continue;

@@ -23,6 +23,7 @@
 #include "player/xml/XMLTokens.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace xmlscan {
 
@@ -54,6 +55,19 @@ template <class Char> inline bool startsWith(const Char* p, const char* mark)
         if (*p != Char(*mark))
             return false; // also at the text's end
     return true;
+}
+
+// The first "<" at or after p, else the terminator: where a text run ends.
+inline const char* findTextEnd(const char* p)
+{
+    return strchrnul(p, '<');
+}
+
+inline const char16_t* findTextEnd(const char16_t* p)
+{
+    while (*p && *p != u'<')
+        ++p;
+    return p;
 }
 
 // The first occurrence of mark at or after p, else the terminator.
@@ -180,9 +194,7 @@ int scanToken(const Char*& position, bool ignoreWhite, int version, Sink& sink)
         }
         const Char* p = position;
         if (*p != '<') {
-            const Char* end = p;
-            while (*end && *end != '<')
-                ++end;
+            const Char* end = findTextEnd(p);
             position = end;
             return sink.textRun(p, end);
         }
