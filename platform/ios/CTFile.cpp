@@ -1,0 +1,86 @@
+#include "platform/ios/CTFile.h"
+
+#include "platform/ios/CTFileManager.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CTFile::CTFile(int descriptor, std::string path)
+    : m_descriptor(descriptor)
+    , m_path(std::move(path))
+{
+}
+
+CTFile::~CTFile()
+{
+    close();
+}
+
+void CTFile::close()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+}
+
+size_t CTFile::read(void* buffer, size_t count)
+{
+    size_t done = 0;
+    while (m_descriptor >= 0 && done < count) {
+        ssize_t n = ::read(m_descriptor, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+size_t CTFile::write(const void* data, size_t count)
+{
+    int64_t limit = CTFileManager::faults().writeLimit;
+    if (limit >= 0 && uint64_t(limit) < count)
+        count = size_t(limit);
+    size_t done = 0;
+    while (m_descriptor >= 0 && done < count) {
+        ssize_t n = ::write(m_descriptor, static_cast<const char*>(data) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+int64_t CTFile::size() const
+{
+    struct stat info;
+    if (m_descriptor < 0 || fstat(m_descriptor, &info) != 0)
+        return -1;
+    return int64_t(info.st_size);
+}
+
+bool CTFile::hasSpaceFor() const
+{
+    uint64_t freeBytes = 0;
+    uint64_t totalBytes = 0;
+    CTFileManager manager;
+    VexaFileString path(m_path.c_str());
+    return manager.freeSpace(path, &freeBytes, &totalBytes) && freeBytes > kMinimumFreeBytes;
+}
+
+size_t CTFile::writeIfSpaceAvailable(const void* data, size_t count)
+{
+    return hasSpaceFor() ? write(data, count) : 0;
+}
+
+size_t CTFile::appendIfSpaceAvailable(const void* data, size_t count)
+{
+    if (!hasSpaceFor() || m_descriptor < 0 || lseek(m_descriptor, 0, SEEK_END) < 0)
+        return 0;
+    return write(data, count);
+}
