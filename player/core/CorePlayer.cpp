@@ -8,6 +8,8 @@
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlayerRegistry.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 
@@ -97,8 +99,20 @@ CorePlayer::CorePlayer(GC* gc)
         list = ActionList::create(gc);
 }
 
+CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
+    : CorePlayer(gc)
+{
+    m_globals = globals;
+    globals->init();
+    globals->registry()->registerPlayer(this);
+}
+
 CorePlayer::~CorePlayer()
 {
+    if (m_globals) {
+        m_globals->registry()->unregisterPlayer(this);
+        m_globals->release();
+    }
     releaseObject(m_globalObject);
     releaseObject(m_argumentsAccessors[0]);
     releaseObject(m_argumentsAccessors[1]);

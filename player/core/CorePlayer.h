@@ -36,6 +36,7 @@ class GCRoot;
 } // namespace VHgc
 
 class ActionContext;
+class CTGlobals;
 class ActionList;
 class AuxiliaryData;
 class HeapScriptNameHashTable;
@@ -47,6 +48,9 @@ class CorePlayer {
 public:
     // The player of gc; its constructor needs the collector entered.
     explicit CorePlayer(VHgc::GC* gc);
+    // A player of the process's platform globals: it holds an initialisation
+    // of them from construction to destruction and is in their registry.
+    CorePlayer(CTGlobals* globals, VHgc::GC* gc);
     virtual ~CorePlayer();
     CorePlayer(const CorePlayer&) = delete;
     CorePlayer& operator=(const CorePlayer&) = delete;
@@ -54,6 +58,8 @@ public:
     // The player whose collector is gc, or null.
     static CorePlayer* ofGC(const VHgc::GC* gc);
     VHgc::GC* gc() const { return m_gc; }
+    // Null for a player made without the platform globals.
+    CTGlobals* globals() const { return m_globals; }
 
     // --- Entry and the out-of-memory abort (PlayerEntry.h) ------------------------
     // The state goes one way: running, abort requested (by the graphics
@@ -172,6 +178,10 @@ public:
     uint16_t contextSwitchCount() const { return m_contextSwitches; }
 
     // --- Flags ----------------------------------------------------------------------
+    // Raised while the player reads state that a frame must not change
+    // meanwhile; frames are not run while it is up.
+    bool frameBlocked() const { return m_frameBlocked; }
+    void setFrameBlocked(bool flag) { m_frameBlocked = flag; }
     bool depthExceeded() const { return m_depthExceeded; }
     void setDepthExceeded() { m_depthExceeded = true; }
     bool clipEventsChanged() const { return m_clipEventsChanged; }
@@ -220,6 +230,8 @@ private:
     void dropUnmarkedStrings();
 
     VHgc::GC* m_gc;
+    CTGlobals* m_globals = nullptr;
+    bool m_frameBlocked = false;
     int m_rootMovieVersion = 10;
     bool m_shutDown = false;
     SecurityContext* m_currentContext = nullptr;

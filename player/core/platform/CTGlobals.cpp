@@ -1,0 +1,242 @@
+// The platform globals' lifetime: preparation, the first initialisation
+// (which reads the configuration files), teardown and the player factory.
+#include "player/core/platform/CTGlobals.h"
+
+#include "player/core/BackgroundThreadManager.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/base/CriticalSectionLocker.h"
+#include "player/core/base/PlatformCriticalSection.h"
+#include "player/core/platform/ConfigFile.h"
+#include "player/core/platform/LogFiles.h"
+#include "player/core/platform/PlayerFileRoutines.h"
+#include "player/core/platform/PlayerRegistry.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/OOMListener.h"
+#include "runtime/vm/platform/WallClock.h"
+
+namespace {
+
+constexpr const char* kDefaultSettingsHost = "settings.vexa.test";
+
+} // namespace
+
+// Tells the globals of the heap's abort, and gives memory back at the soft
+// limit.
+class CTGlobals::OutOfMemoryListener : public VHgc::OOMListener {
+public:
+    OutOfMemoryListener(CTGlobals* globals, VHgc::GCHeap* heap)
+        : m_globals(globals)
+        , m_heap(heap)
+    {
+        if (m_heap)
+            m_heap->addOOMListener(this);
+    }
+    ~OutOfMemoryListener() override
+    {
+        // The heap may have gone first (a host that destroys it early).
+        if (m_heap && VHgc::GCHeap::instance() == m_heap)
+            m_heap->removeOOMListener(this);
+    }
+    void memoryStatusChange(VHgc::MemoryStatus, VHgc::MemoryStatus newStatus) override
+    {
+        if (newStatus == VHgc::MemoryStatus::SoftLimit)
+            m_globals->releaseMemoryIfCritical();
+        else if (newStatus == VHgc::MemoryStatus::Abort)
+            m_globals->markOutOfMemory();
+    }
+
+private:
+    CTGlobals* m_globals;
+    VHgc::GCHeap* m_heap;
+};
+
+CTGlobals::CTGlobals()
+{
+    setSettingsHost(kDefaultSettingsHost);
+}
+
+CTGlobals::~CTGlobals()
+{
+    if (m_initCount > 0) {
+        m_initCount = 1;
+        release();
+    }
+}
+
+void CTGlobals::setSettingsHost(const char* host)
+{
+    m_settingsRoot = std::string("https://") + host;
+    m_settingsUrl = m_settingsRoot + "/vexaplayer/";
+}
+
+void CTGlobals::createHeapIfOwned()
+{
+    if (!m_ownsHeap || VHgc::GCHeap::instance())
+        return;
+    m_collectorSettings.initialSize = 512;
+    VHgc::GCHeapSettings settings = m_heapSettings;
+    settings.initialSize = 512;
+    VHgc::GCHeap::create(settings);
+}
+
+void CTGlobals::prepare()
+{
+    m_startTime = tvmplus::currentTimeMillisDouble();
+    createHeapIfOwned();
+    if (!m_mainLock)
+        enterPlayer(nullptr, [&] { m_mainLock = std::make_unique<PlatformCriticalSection>(); });
+    if (!m_mainLock)
+        m_mainLock = std::make_unique<PlatformCriticalSection>();
+    m_outOfMemorySeen = false;
+    m_heapSoftLimit = 0;
+    m_heapHardLimit = 0;
+}
+
+void CTGlobals::init()
+{
+    if (!m_mainLock)
+        m_mainLock = std::make_unique<PlatformCriticalSection>();
+    CriticalSectionLocker hold(m_mainLock.get());
+    if (m_initCount == 0)
+        buildAll();
+    ++m_initCount;
+}
+
+void CTGlobals::release()
+{
+    if (!m_mainLock)
+        return;
+    CriticalSectionLocker hold(m_mainLock.get());
+    if (m_initCount == 0)
+        return;
+    if (--m_initCount == 0)
+        releaseAll();
+}
+
+void CTGlobals::buildAll()
+{
+    // Settings first: every one has its default before any file is read.
+    PlayerConfiguration defaults;
+    m_config = defaults;
+    m_collectorSettings = CollectorInitialSettings();
+    m_vmSettings = tvmplus::TvmCoreInitialSettings();
+    m_brokerMode = 0;
+    m_capabilityValue = 40;
+    setSettingsHost(kDefaultSettingsHost);
+    if (!m_localSecurity.decided)
+        m_localSecurity.enforce = true;
+    m_trustListsLoaded = false;
+    m_trustDialogs = false;
+
+    m_registry = std::make_unique<PlayerRegistry>();
+    m_outOfMemoryListener = std::make_unique<OutOfMemoryListener>(this, VHgc::GCHeap::instance());
+    m_backgroundThreads = std::make_unique<BackgroundThreadManager>(this);
+    m_settingsLock = std::make_unique<PlatformCriticalSection>();
+    loadPlatformConfiguration();
+    m_globalFileManager = std::make_unique<CTFileManager>(m_brokerMode);
+    setLogFileManager(m_globalFileManager.get());
+}
+
+void CTGlobals::loadPlatformConfiguration()
+{
+    CTFileManager files(m_brokerMode);
+    VexaFileString directory;
+    files.getBundleDirectory(directory);
+    if (m_debuggingPlayer || m_forcedTraceMode)
+        readUserConfig(*this, files, directory);
+    readAdminConfig(*this, files, directory);
+    readOemConfig(*this, files, directory);
+    m_localSecurityBasePath = directory;
+}
+
+void CTGlobals::releaseAll()
+{
+    setLogFileManager(nullptr);
+    m_globalFileManager.reset();
+    m_outOfMemoryListener.reset();
+    m_registry.reset();
+    m_backgroundThreads.reset();
+    // The texts and lists the configuration made; the switches stay readable
+    // until the next initialisation (the leak report asks one at shutdown).
+    PlayerConfiguration& c = m_config;
+    for (ConfigDomainList* list : { &c.preloadMovies, &c.avHardwareEnabledDomains, &c.enableSocketsTo,
+             &c.fileUploadEnabledDomains, &c.fileDownloadEnabledDomains, &c.insecureJitterDisabledDomains })
+        list->clear();
+    for (VexaString* text : { &c.rtmfpTurnProxy, &c.autoUpdateVersionUrl, &c.productDisabled,
+             &c.productDownloadBaseUrl, &c.fullScreenExitMessage })
+        text->clear();
+    c.traceFileName.clear();
+    m_systemTrustedPaths.clear();
+    m_userTrustedPaths.clear();
+    m_localSecurityBasePath.clear();
+    setLogCategoryMask(0);
+}
+
+void CTGlobals::shutdown()
+{
+    m_mainLock.reset();
+    if (!VHgc::GCHeap::instance())
+        return;
+    std::unique_ptr<LeakFile> leakFile;
+    if (m_config.enableLeakFile) {
+        CTFileManager files(m_brokerMode);
+        VexaFileString path;
+        if (getLogDirectory(files, path)) {
+            path.appendComponent("leaks.txt");
+            if (std::FILE* file = std::fopen(path.getUtf8(), "w+"))
+                leakFile = std::make_unique<LeakFile>(file);
+        }
+    }
+    if (!m_ownsHeap)
+        return;
+    size_t leaked = VHgc::GCHeap::destroy();
+    if (leakFile)
+        writeLeakReport(leakFile->file(), leaked);
+}
+
+void CTGlobals::applyMulticoreSwitch()
+{
+    if (m_backgroundThreads)
+        m_backgroundThreads->setSingleCore(m_config.disableMulticoreRenderer);
+}
+
+void CTGlobals::releaseMemoryIfCritical()
+{
+    VHgc::GCHeap* heap = VHgc::GCHeap::instance();
+    if (heap && heap->status() == VHgc::MemoryStatus::SoftLimit)
+        heap->decommit();
+}
+
+std::unique_ptr<VHgc::GC> CTGlobals::makeCollector()
+{
+    VHgc::GCHeap* heap = VHgc::GCHeap::instance();
+    if (!heap)
+        return nullptr;
+    VHgc::GCInitialSettings settings;
+    settings.initialSize = m_collectorSettings.initialSize;
+    settings.deferredReferenceCounting = m_collectorSettings.deferredReferenceCounting;
+    settings.mode
+        = m_collectorSettings.incremental ? VHgc::GCMode::Incremental : VHgc::GCMode::NonIncremental;
+    return std::make_unique<VHgc::GC>(heap, settings);
+}
+
+CorePlayer* createPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
+{
+    if (!globals || !gc)
+        return nullptr;
+    globals->createHeapIfOwned();
+    CorePlayer* player = nullptr;
+    bool done = enterPlayer(nullptr, [&] {
+        globals->init();
+        globals->clearOutOfMemory();
+        {
+            VHgc::GCEnterScope enter(gc);
+            player = new CorePlayer(globals, gc);
+        }
+        // The player holds its own initialisation.
+        globals->release();
+    });
+    return done ? player : nullptr;
+}
