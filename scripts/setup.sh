@@ -14,6 +14,7 @@ PACKAGES=(
     libfmt-dev libdouble-conversion-dev       # peers of the player's format engine and number texts
     libglib2.0-dev                            # GHashTable, beside which bench/legacy measures member lookup
     libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
+    libssl-dev                                # the network layer's cryptography (SHA-256 so far)
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
