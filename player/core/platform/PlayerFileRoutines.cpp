@@ -30,7 +30,8 @@ char* decodeTextToUtf8(const char* raw, size_t rawLength, size_t* length)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(raw);
     const bool utf8 = rawLength >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
-    const bool utf16 = rawLength >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+    const bool utf16 = rawLength >= 2
+        && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
     // The rest after the signature, copied with a zero unit after it (an odd
     // last byte of UTF-16 is dropped), since the conversion reads up to one.
     size_t skip = utf8 ? 3 : utf16 ? 2 : 0;
@@ -47,7 +48,9 @@ char* decodeTextToUtf8(const char* raw, size_t rawLength, size_t* length)
         *length = body;
         return copy;
     }
-    int encoding = !utf16 ? kTextSystemCodePage : bytes[0] == 0xFE ? kTextUtf16BigEndian : kTextUtf16LittleEndian;
+    int encoding = !utf16  ? kTextSystemCodePage
+        : bytes[0] == 0xFE ? kTextUtf16BigEndian
+                           : kTextUtf16LittleEndian;
     char* text = convertToUtf8(copy, encoding, false);
     VHgc::systemFree(copy);
     if (text)
