@@ -7,21 +7,35 @@
 // is a script error (a VerifyError, or an error of a type lookup); anything
 // else (a crash, a sanitizer report, a hang) is a fault.
 //
+// Then each script function that verified runs once in the interpreter, on
+// the script's global object with undefined arguments: the interpreter must
+// rely only on what the verifier proved. A watchdog thread raises a script
+// timeout when a run takes longer than kRunBudget; that, a stack overflow
+// and any script error are answers.
+//
 // Run: scripts/fuzz.sh Verifier [seconds]. Seeds: the generated test blocks
 // (gen/vmtest/corpus), the verifier's assembled bodies among them; the test
 // build replays them as vm.Fuzz.Verifier.
+#include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/BytecodeVerifier.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/PoolEnv.h"
+#include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/ScopeChain.h"
 #include "runtime/vm/exec/ScopeTraitsChain.h"
 #include "runtime/vm/exec/VTable.h"
@@ -43,6 +57,59 @@ public:
     ClassClosure* workerDomainClass() override { return nullptr; }
 };
 
+// Stack overflows and timeouts end a run with an error.
+class RunningCore final : public FuzzCore {
+public:
+    using FuzzCore::FuzzCore;
+    void interrupt(MethodEnv*, int32_t) override { toplevel->throwError(1502); }
+    void stackOverflow(MethodEnv*) override { toplevel->throwError(1023); }
+    Toplevel* toplevel = nullptr;
+};
+
+constexpr auto kRunBudget = std::chrono::milliseconds(20);
+
+// One thread for the process: raises a timeout on the running core once its
+// deadline has passed. The core is set and cleared under the lock, so it is
+// never raised on after the run ends.
+class Watchdog {
+public:
+    void arm(TvmCore* core)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_core = core;
+        m_deadline = std::chrono::steady_clock::now() + kRunBudget;
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { watch(); });
+    }
+    void disarm()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_core = nullptr;
+    }
+
+private:
+    [[noreturn]] void watch()
+    {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_core && std::chrono::steady_clock::now() > m_deadline)
+                m_core->raiseInterrupt(kScriptTimeout);
+        }
+    }
+
+    std::mutex m_lock;
+    TvmCore* m_core = nullptr;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::thread m_thread; // detached at exit by the process's end
+};
+
+Watchdog& watchdog()
+{
+    static Watchdog* dog = new Watchdog(); // never destroyed: its thread runs until exit
+    return *dog;
+}
+
 template <class Body> void refusalsAllowed(Body&& body)
 {
     try {
@@ -52,7 +119,31 @@ template <class Body> void refusalsAllowed(Body&& body)
     }
 }
 
-void verifyEveryMethod(FuzzCore& core, FuzzInput& input)
+// Runs a script function of the entry script: a method whose receiver the
+// verifier took to be the global object.
+void runOnce(RunningCore& core, MethodEnv* env, ScriptObject* global)
+{
+    MethodInfo* method = env->method();
+    const int32_t argc = method->getSignature()->paramCount();
+    std::vector<Atom> argv(size_t(argc) + 1, kUndefinedAtom);
+    argv[0] = global->toAtom();
+    core.clearInterrupt();
+    watchdog().arm(&core);
+    ExceptionFrame frame;
+    frame.beginTry(&core, ExceptionFrame::kInternalCatch);
+    try {
+        callAtoms(env, argc, argv.data());
+        frame.endTry();
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    } catch (const ScriptErrorRaised&) {
+        frame.beginCatch();
+    }
+    watchdog().disarm();
+    core.clearInterrupt();
+}
+
+void verifyEveryMethod(RunningCore& core, FuzzInput& input)
 {
     const BuiltinLibrary library { &input.descriptor, nullptr, nullptr, nullptr };
     bool parsed = false;
@@ -65,28 +156,46 @@ void verifyEveryMethod(FuzzCore& core, FuzzInput& input)
         return;
     VHgc::GC* gc = core.gc();
     Toplevel* toplevel = new (gc, Toplevel::kToplevelFlags) FuzzToplevel(&core);
+    core.toplevel = toplevel;
     PoolEnv* poolEnv = PoolEnv::create(gc, pool, nullptr);
+    Traits* script = nullptr;
+    ScopeChain* scope = nullptr;
+    ScriptObject* global = nullptr;
     if (pool->scriptCount() > 0) {
         refusalsAllowed([&] {
-            Traits* script = pool->getScriptTraits(pool->scriptCount() - 1);
+            Traits* traits = pool->getScriptTraits(pool->scriptCount() - 1);
             const ScopeTraitsChain* types
-                = ScopeTraitsChain::create(gc, script, nullptr, nullptr, 0, script, nullptr);
-            script->setDeclaringScope(types);
-            VTable* vtable = VTable::create(gc, script, nullptr, toplevel);
-            vtable->resolve(ScopeChain::create(gc, vtable, poolEnv, types, nullptr, nullptr));
+                = ScopeTraitsChain::create(gc, traits, nullptr, nullptr, 0, traits, nullptr);
+            traits->setDeclaringScope(types);
+            VTable* vtable = VTable::create(gc, traits, nullptr, toplevel);
+            ScopeChain* chain = ScopeChain::create(gc, vtable, poolEnv, types, nullptr, nullptr);
+            vtable->resolve(chain);
+            global = ScriptObject::create(vtable, nullptr);
+            script = traits;
+            scope = chain;
         });
     }
+    std::vector<MethodInfo*> runnable;
     for (uint32_t i = 0; i < pool->methodCount(); ++i) {
         MethodInfo* method = pool->getMethodInfo(i);
         if (!method || !method->bodyPosition())
             continue;
+        bool verified = false;
         refusalsAllowed([&] {
             method->resolveSignature(toplevel);
             BytecodeVerifier verifier(method, method->getSignature(), toplevel, poolEnv);
             VerifiedCodeWriter writer;
             verifier.run(writer);
+            verified = true;
         });
+        // Library methods take no interrupts; these must.
+        method->clearFlag(MethodInfo::kBuiltin);
+        if (verified && global && method->declaringTraits() == script
+            && method->declaringScope() == script->declaringScope())
+            runnable.push_back(method);
     }
+    for (MethodInfo* method : runnable)
+        runOnce(core, MethodEnv::create(gc, method, scope), global);
 }
 
 } // namespace
@@ -100,7 +209,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
-    FuzzCore core(input.gc());
+    RunningCore core(input.gc());
+    char here = 0;
+    core.setStackLimit(uintptr_t(&here) - 256 * 1024);
     verifyEveryMethod(core, input);
     return 0;
 }
