@@ -177,7 +177,12 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     int32_t scopeDepth = 0;
     int32_t withBase = -1;
     Atom globalScope = outerGlobal;
+    // Entries poll interrupts as backward branches do, once the frame is
+    // whole: recursion that catches its own stack overflows runs no loop,
+    // yet must still time out.
     const bool interruptible = !method->hasFlag(MethodInfo::kBuiltin);
+    if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]
+        serveInterrupt(core, env);
     Atom result = kUndefinedAtom;
     MethodFrame* const mf = frame.methodFrame.frame();
     Toplevel* const toplevel = env->toplevel();

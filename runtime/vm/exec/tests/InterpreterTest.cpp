@@ -406,21 +406,26 @@ TEST_F(InterpreterTest, AnInterruptFromAnotherThreadEndsALoop)
     EXPECT_EQ(core()->interrupts, std::vector<int32_t> { kScriptTimeout });
 }
 
-TEST_F(InterpreterTest, InterruptsWaitForBackwardBranchesOutsideTheBuiltinLibrary)
+TEST_F(InterpreterTest, InterruptsWaitForAnEntryOrBackwardBranchOutsideTheBuiltinLibrary)
 {
     interruptRaisesAnError();
     core()->raiseInterrupt(kScriptTimeout);
     // A builtin method loops to its end; the interrupt stays pending.
     ASSERT_TRUE(method("countsDown")->hasFlag(MethodInfo::kBuiltin));
     EXPECT_EQ(describe(call("countsDown", { i(1000) })), "int 0");
-    // Conditional branches of offset 0 are not backward.
-    makeInterruptible("branchesZero");
-    EXPECT_EQ(describe(call("branchesZero")), "int 1");
     EXPECT_TRUE(core()->interrupts.empty());
     EXPECT_EQ(core()->interruptReason(), kScriptTimeout);
-    makeInterruptible("countsDown");
-    EXPECT_EQ(errorOf("countsDown", { i(1000) }).id, 1502);
+    // Any other method takes it as it is entered, loop or not: recursion
+    // that catches its own stack overflows must time out too.
+    makeInterruptible("branchesZero");
+    EXPECT_EQ(errorOf("branchesZero").id, 1502);
     EXPECT_EQ(core()->interrupts.size(), 1u);
+    core()->clearInterrupt();
+    EXPECT_EQ(describe(call("branchesZero")), "int 1");
+    makeInterruptible("countsDown");
+    core()->raiseInterrupt(kScriptTimeout);
+    EXPECT_EQ(errorOf("countsDown", { i(1000) }).id, 1502);
+    EXPECT_EQ(core()->interrupts.size(), 2u);
 }
 
 // A lookupswitch case of offset 0 (to itself, which no verified body can
