@@ -205,39 +205,47 @@ void compareWithLua(
     state.counters["vs_lua"] = luaSeconds > 0 ? vmSeconds / luaSeconds : 0;
 }
 
-void BM_InterpretNestedLoops(benchmark::State& state)
-{
-    compareWithLua(state, "nestedLoops",
+// The programs: the block's function, the same program in Lua, n in a
+// measuring run and in a smoke run, and whether the function takes a Bag.
+struct LuaComparison {
+    const char* name;
+    const char* function;
+    const char* luaSource;
+    int32_t n;
+    int32_t smokeN;
+    bool withObject;
+};
+
+const LuaComparison kComparisons[] = {
+    { "BM_InterpretNestedLoops", "nestedLoops",
         "local n = ...\n"
         "local s = 0\n"
         "for i = 0, n - 1 do\n"
         "  for j = 0, n - 1 do s = s + (i ~ j) end\n"
         "end\n"
         "return s\n",
-        int32_t(vhbench::smokeOr(300, 10)));
-}
-BENCHMARK(BM_InterpretNestedLoops)->Unit(benchmark::kMillisecond);
-
-void BM_InterpretFib(benchmark::State& state)
-{
-    compareWithLua(state, "fib",
+        300, 10, false },
+    { "BM_InterpretFib", "fib",
         "local n = ...\n"
         "local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end\n"
         "return fib(n)\n",
-        int32_t(vhbench::smokeOr(27, 10)));
-}
-BENCHMARK(BM_InterpretFib)->Unit(benchmark::kMillisecond);
-
-void BM_InterpretPropertyLoop(benchmark::State& state)
-{
-    compareWithLua(state, "propertyLoop",
+        27, 10, false },
+    { "BM_InterpretPropertyLoop", "propertyLoop",
         "local n = ...\n"
         "local t = { x = 0 }\n"
         "for i = 0, n - 1 do t.x = t.x + i end\n"
         "return t.x\n",
-        int32_t(vhbench::smokeOr(100000, 100)), true);
-}
-BENCHMARK(BM_InterpretPropertyLoop)->Unit(benchmark::kMillisecond);
+        100000, 100, true },
+};
+
+const bool kRegistered = [] {
+    for (const LuaComparison& c : kComparisons)
+        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
+            compareWithLua(
+                state, c.function, c.luaSource, int32_t(vhbench::smokeOr(c.n, c.smokeN)), c.withObject);
+        })->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
 } // namespace tvmplus
