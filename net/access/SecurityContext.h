@@ -29,6 +29,10 @@ public:
     int qmvVersion() const { return m_qmvVersion; }
     bool flagByte() const { return m_flagByte; }
     void setFlagByte(bool flag) { m_flagByte = flag; }
+    // The domain name of the content (settings are kept by it); null when
+    // unknown. The text outlives the context.
+    const char* domainName() const { return m_domainName; }
+    void setDomainName(const char* name) { m_domainName = name; }
     bool isTrusted() const { return m_trusted; }
     void setTrusted(bool trusted) { m_trusted = trusted; }
     // Exact-domain access.
@@ -42,4 +46,5 @@ private:
     int m_qmvVersion;
     bool m_flagByte = false;
     bool m_trusted = false;
+    const char* m_domainName = nullptr;
 };

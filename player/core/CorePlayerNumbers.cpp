@@ -70,6 +70,30 @@ double CorePlayer::valueToNumber(ScriptAtom value, bool flag)
     }
 }
 
+bool CorePlayer::valueToBoolean(ScriptAtom value)
+{
+    value = value.resolved();
+    switch (value.typeCode()) {
+    case kAtomTypeBoolean:
+        return value.word == kAtomTrue;
+    case kAtomTypeUndefined:
+    case kAtomTypeNull:
+        return false;
+    case kAtomTypeString:
+    case kAtomTypeName:
+        if (currentQMVVersion() >= 7)
+            return value.stringValue()->length() > 0;
+        [[fallthrough]];
+    case kAtomTypeInteger:
+    case kAtomTypeNumber: {
+        const double d = valueToNumber(value, false);
+        return d != 0 && !std::isnan(d);
+    }
+    default:
+        return true;
+    }
+}
+
 int32_t CorePlayer::valueToInteger(ScriptAtom value)
 {
     if (value.typeCode() == kAtomTypeInteger)
