@@ -10,6 +10,8 @@
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerRegistry.h"
+#include "player/core/platform/PlayerSettings.h"
+#include "player/core/platform/SignedLibraryCache.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 
@@ -97,6 +99,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_defaultAuxiliary = reinterpret_cast<uintptr_t>(AuxiliaryData::create(gc)) | 1;
     for (ActionList*& list : m_actionLists)
         list = ActionList::create(gc);
+    m_settings = std::make_unique<PlayerSettings>(this);
 }
 
 CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
@@ -104,11 +107,14 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
 {
     m_globals = globals;
     globals->init();
+    m_signedLibraryCache = std::make_unique<SignedLibraryCache>(this, "AssetCache");
     globals->registry()->registerPlayer(this);
 }
 
 CorePlayer::~CorePlayer()
 {
+    m_signedLibraryCache.reset();
+    m_settings.reset();
     if (m_globals) {
         m_globals->registry()->unregisterPlayer(this);
         m_globals->release();

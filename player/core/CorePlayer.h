@@ -41,6 +41,8 @@ class ActionList;
 class AuxiliaryData;
 class HeapScriptNameHashTable;
 class LegacyScriptObject;
+class PlayerSettings;
+class SignedLibraryCache;
 class SecurityContext;
 class StringRep16;
 
@@ -60,6 +62,11 @@ public:
     VHgc::GC* gc() const { return m_gc; }
     // Null for a player made without the platform globals.
     CTGlobals* globals() const { return m_globals; }
+    // The user's settings by domain (player/core/platform/PlayerSettings.h).
+    PlayerSettings& settings() { return *m_settings; }
+    // The disk cache of signed libraries ("AssetCache"); null for a player
+    // made without the platform globals.
+    SignedLibraryCache* signedLibraryCache() const { return m_signedLibraryCache.get(); }
 
     // --- Entry and the out-of-memory abort (PlayerEntry.h) ------------------------
     // The state goes one way: running, abort requested (by the graphics
@@ -152,6 +159,9 @@ public:
     char* valueToNewCString(ScriptAtom value);
     double valueToNumber(ScriptAtom value, bool flag);
     int32_t valueToInteger(ScriptAtom value);
+    // Booleans as they are; numbers other than 0 and NaN; texts by their
+    // length from version 7 on, by their number before; objects true.
+    bool valueToBoolean(ScriptAtom value);
     StringRep16* valueToString16(ScriptAtom value);
     double toNumber(ScriptAtom value, bool flag);
     double toFiniteNumber(ScriptAtom value);
@@ -270,4 +280,6 @@ private:
     std::unique_ptr<VHgc::GCCallback> m_stringTableSweeper;
 
     PlayerDebugger m_debugger;
+    std::unique_ptr<PlayerSettings> m_settings;
+    std::unique_ptr<SignedLibraryCache> m_signedLibraryCache;
 };
