@@ -72,6 +72,8 @@ bool TSafeThread::start(Entry entry, void* argument, const char* name)
         shared.running = false;
         return false;
     }
+    // Named from here too, so the name shows as soon as start returns.
+    pthread_setname_np(shared.handle, shared.systemName.c_str());
     shared.started = true;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/HashTable.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
@@ -153,6 +154,16 @@ void CTGlobals::loadPlatformConfiguration()
 
 void CTGlobals::releaseAll()
 {
+    // The extension storage first: the extension host's slots point at it.
+    if (m_extensionLockSlot)
+        *m_extensionLockSlot = nullptr;
+    if (m_extensionTableSlot)
+        *m_extensionTableSlot = nullptr;
+    m_extensionLockSlot = nullptr;
+    m_extensionTableSlot = nullptr;
+    m_extensionTable.reset();
+    m_extensionLock.reset();
+    m_extensionIndex = nullptr;
     setLogFileManager(nullptr);
     m_globalFileManager.reset();
     m_outOfMemoryListener.reset();
@@ -194,6 +205,24 @@ void CTGlobals::shutdown()
     size_t leaked = VHgc::GCHeap::destroy();
     if (leakFile)
         writeLeakReport(leakFile->file(), leaked);
+}
+
+void CTGlobals::registerExtensionStorage(PlatformCriticalSection** lockSlot, HashTable** tableSlot)
+{
+    if (!m_extensionLock) {
+        m_extensionLock = std::make_unique<PlatformCriticalSection>();
+        m_extensionTable = std::make_unique<HashTable>(127);
+    }
+    *lockSlot = m_extensionLock.get();
+    *tableSlot = m_extensionTable.get();
+    m_extensionLockSlot = lockSlot;
+    m_extensionTableSlot = tableSlot;
+}
+
+void CTGlobals::setExtensionIndex(HashTable* table)
+{
+    if (!m_extensionIndex)
+        m_extensionIndex = table;
 }
 
 void CTGlobals::applyMulticoreSwitch()

@@ -38,6 +38,7 @@ class OOMListener;
 } // namespace VHgc
 
 class BackgroundThreadManager;
+class HashTable;
 class CorePlayer;
 class PlatformCriticalSection;
 class PlayerRegistry;
@@ -134,6 +135,15 @@ public:
     uint32_t eventJitter(const char* host) const;
     uint32_t timerJitter(const char* host) const;
 
+    // --- Native-extension storage ---------------------------------------------------
+    // The first call makes a recursive lock and a table of 127 buckets; each
+    // call stores them in the caller's slots, which teardown clears when it
+    // deletes both.
+    void registerExtensionStorage(PlatformCriticalSection** lockSlot, HashTable** tableSlot);
+    // Remembered only when no index table is set.
+    void setExtensionIndex(HashTable* table);
+    HashTable* extensionIndex() const { return m_extensionIndex; }
+
     // --- Out of memory ----------------------------------------------------------------
     bool outOfMemorySeen() const { return m_outOfMemorySeen; }
     void markOutOfMemory() { m_outOfMemorySeen = true; }
@@ -181,6 +191,11 @@ private:
     std::unique_ptr<OutOfMemoryListener> m_outOfMemoryListener;
     std::unique_ptr<BackgroundThreadManager> m_backgroundThreads;
     std::unique_ptr<CTFileManager> m_globalFileManager;
+    std::unique_ptr<PlatformCriticalSection> m_extensionLock;
+    std::unique_ptr<HashTable> m_extensionTable;
+    PlatformCriticalSection** m_extensionLockSlot = nullptr;
+    HashTable** m_extensionTableSlot = nullptr;
+    HashTable* m_extensionIndex = nullptr;
 
     PlayerConfiguration m_config;
     CollectorInitialSettings m_collectorSettings;

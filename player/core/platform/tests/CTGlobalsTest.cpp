@@ -78,6 +78,29 @@ TEST_F(GlobalsTest, CollectorFollowsTheConfiguration)
     gc.reset();
 }
 
+TEST_F(GlobalsTest, ExtensionStorageIsSharedAndClearedAtTeardown)
+{
+    CTGlobals globals;
+    globals.init();
+    PlatformCriticalSection* lock = nullptr;
+    HashTable* table = nullptr;
+    globals.registerExtensionStorage(&lock, &table);
+    ASSERT_NE(lock, nullptr);
+    ASSERT_NE(table, nullptr);
+    PlatformCriticalSection* lockAgain = nullptr;
+    HashTable* tableAgain = nullptr;
+    globals.registerExtensionStorage(&lockAgain, &tableAgain);
+    EXPECT_EQ(lockAgain, lock);
+    EXPECT_EQ(tableAgain, table);
+    globals.setExtensionIndex(table);
+    globals.setExtensionIndex(nullptr);
+    EXPECT_EQ(globals.extensionIndex(), table) << "kept once set";
+    globals.release();
+    EXPECT_EQ(lockAgain, nullptr);
+    EXPECT_EQ(tableAgain, nullptr);
+    EXPECT_EQ(globals.extensionIndex(), nullptr);
+}
+
 CorePlayer* fakePlayer(uintptr_t n)
 {
     return reinterpret_cast<CorePlayer*>(n * 16);
