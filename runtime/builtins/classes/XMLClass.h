@@ -9,6 +9,11 @@
 //
 // prettyIndent takes any int: a negative indent turns pretty printing off
 // for the serialiser without clearing the flag.
+//
+// Calling XML converts its first argument with ToXML (nothing, null and
+// undefined count as the empty String: an empty text node); constructing
+// does the same but deep-copies an XML or XMLList argument's result, so
+// new XML(x) is never x.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +49,16 @@ public:
         m_flags = kDefaultFlags;
         m_prettyIndent = kDefaultPrettyIndent;
     }
+
+    Atom call(int32_t argc, Atom* argv) override;
+    Atom construct(int32_t argc, Atom* argv) override;
+
+    // E4X ToXML: TypeError 1009 for null, 1010 for undefined; an XML value
+    // itself; a list of one item that item (1088 for any other list);
+    // anything else parsed, where the text must hold exactly one element
+    // besides whitespace text, comments, PIs and CDATA (else 1088), or
+    // one node of any kind, or nothing (an empty text node).
+    XMLObject* toXML(Atom value);
 
     // --- Natives ------------------------------------------------------------------
 

@@ -17,6 +17,8 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/builtins/classes/Tx3MethodCall.h"
+#include "runtime/builtins/classes/XMLListObject.h"
+#include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -105,9 +107,47 @@ Atom callXmlStatic(MethodEnv* env, const char* method, int32_t argc, Atom* argv)
     return callTx3Method(env, method, argc, argv);
 }
 
+// The receiver's public toJSON called with key: the prototype function,
+// since a call looks at the prototype before the children.
+Atom callPublicToJSON(ScriptObject* self, String* key)
+{
+    TvmCore* core = self->core();
+    const Multiname name(self->toplevel()->publicNamespace(), core->internStringLatin1("toJSON"));
+    Atom argv[2] = { self->toAtom(), key ? key->toAtom() : kNullStringAtom };
+    return self->callProperty(&name, 1, argv);
+}
+
 } // namespace
 
 // --- XML ----------------------------------------------------------------------
+
+// Instances are made by the class's construct operation; the constructor
+// only runs Object's, which does nothing.
+void XML_construct(XMLObject*, Atom, MethodEnv*)
+{
+}
+
+int32_t XML_length(XMLObject*, MethodEnv*)
+{
+    return 1;
+}
+
+// With an argument the prefix is looked up; without, the namespace of the
+// node's name.
+Atom XML_namespace(XMLObject* self, Atom, const Atom* argv, uint32_t argc, MethodEnv*)
+{
+    return argc >= 1 ? self->_namespace(argv[1], 1) : self->_namespace(kNullObjectAtom, 0);
+}
+
+Atom XML_toJSON(XMLObject* self, String* p_p0, MethodEnv*)
+{
+    return callPublicToJSON(self, p_p0);
+}
+
+XMLObject* XML_valueOf(XMLObject* self, MethodEnv*)
+{
+    return self;
+}
 
 void XML_cinit(XMLClass* self, MethodEnv* env)
 {
@@ -161,6 +201,25 @@ Atom XML_cinit_toJSON(Atom, String*, MethodEnv* env)
 }
 
 // --- XMLList --------------------------------------------------------------------
+
+void XMLList_construct(XMLListObject*, Atom, MethodEnv*)
+{
+}
+
+Atom XMLList_namespace(XMLListObject* self, Atom, const Atom* argv, uint32_t argc, MethodEnv*)
+{
+    return argc >= 1 ? self->_namespace(argv[1], 1) : self->_namespace(kNullObjectAtom, 0);
+}
+
+Atom XMLList_toJSON(XMLListObject* self, String* p_p0, MethodEnv*)
+{
+    return callPublicToJSON(self, p_p0);
+}
+
+XMLListObject* XMLList_valueOf(XMLListObject* self, MethodEnv*)
+{
+    return self;
+}
 
 void XMLList_cinit(XMLListClass* self, MethodEnv* env)
 {

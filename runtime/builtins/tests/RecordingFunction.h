@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/builtins/BuiltinNativeClasses.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 
 namespace tvmplus::recording_function {

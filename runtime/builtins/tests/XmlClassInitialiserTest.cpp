@@ -13,6 +13,10 @@
 #include "gen/builtin/XML.h"
 #include "gen/builtin/XMLList.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/XMLClass.h"
+#include "runtime/builtins/classes/XMLListClass.h"
+#include "runtime/builtins/classes/XMLListObject.h"
+#include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "runtime/vm/core/tests/DebuggerFixture.h"
 #include "runtime/vm/exec/MethodEnv.h"
@@ -274,29 +278,27 @@ TEST_F(XmlClassInitialiserTest, ReceiverRules)
         "Error #1004: Method QName.prototype.toString was invoked on an incompatible object.");
 }
 
-// The functions that reach script statics and methods not written yet end
-// in Error 1001 naming their target.
-TEST_F(XmlClassInitialiserTest, CallsReachUnwrittenTargets)
+// The prototype functions reach the methods they stand for: length of an
+// XML value is 1, and namespace keeps its argument count through apply, so
+// a list of two items refuses it by the method's own name.
+TEST_F(XmlClassInitialiserTest, CallsReachTheirMethods)
 {
-    ClassClosure* xml = builtin(builtinlib::classes::XML);
-    ClassClosure* list = builtin(builtinlib::classes::XMLList);
-    struct Case {
-        Atom fn;
-        Atom receiver;
-        std::vector<Atom> args;
-        const char* target;
-    };
-    const Case cases[] = {
-        { get(xml->prototypePtr(), "length"), xml->newPlainInstance()->toAtom(), {}, "XML.length" },
-        { get(list->prototypePtr(), "namespace"), list->newPlainInstance()->toAtom(), {},
-            "XMLList.namespace" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.target);
-        const Outcome out = call(c.fn, c.receiver, c.args);
-        EXPECT_EQ(out.id, 1001);
-        EXPECT_EQ(out.message, notImplemented(c.target));
+    auto* xml = static_cast<XMLClass*>(builtin(builtinlib::classes::XML));
+    auto* list = static_cast<XMLListClass*>(builtin(builtinlib::classes::XMLList));
+    const Atom element = xml->toXML(str("<a/>"))->toAtom();
+    const Atom two = list->toXMLList(str("<a/><b/>"))->toAtom();
+
+    const Outcome length = call(get(xml->prototypePtr(), "length"), element);
+    EXPECT_EQ(length.id, 0);
+    EXPECT_EQ(length.value, intToAtom(1));
+    for (const std::vector<Atom>& args : { std::vector<Atom> {}, std::vector<Atom> { str("p") } }) {
+        const Outcome out = call(get(list->prototypePtr(), "namespace"), two, args);
+        EXPECT_EQ(out.id, 1086);
+        EXPECT_NE(out.message.find("namespace"), std::string::npos) << out.message;
     }
+    const Outcome ofElement = call(get(xml->prototypePtr(), "namespace"), element);
+    EXPECT_EQ(ofElement.id, 0);
+    EXPECT_TRUE(atomIsNamespace(ofElement.value));
 }
 
 } // namespace

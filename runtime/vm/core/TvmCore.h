@@ -56,6 +56,7 @@ struct CompiledBlockDescriptor;
 class Debugger;
 class Domain;
 class DomainEnv;
+class E4XNode;
 class Exception;
 class ExceptionFrame;
 class MethodEnv;
@@ -474,6 +475,16 @@ public:
     // The QName object atom is (builtin type 14), or null; always null
     // while no services are installed.
     ScriptObject* atomToQName(Atom atom);
+    // The XML (builtin type 25) or XMLList (24) object atom is, or null;
+    // always null while no services are installed.
+    ScriptObject* atomToXML(Atom atom);
+    ScriptObject* atomToXMLList(Atom atom);
+    // The node of an XML object atom, or null.
+    E4XNode* atomToXMLNode(Atom atom);
+    // Set by the player for content of a later version: XML's inserting
+    // methods then take strings as text, as compatibility bit 0 makes them.
+    bool contentVersionFlag() const { return m_contentVersionFlag; }
+    void setContentVersionFlag(bool on) { m_contentVersionFlag = on; }
 
     // --- Call stack, traces and the debugger ---------------------------------
 
@@ -519,6 +530,7 @@ private:
     Atom equalsSlow(Atom a, Atom b);
     // Two QName objects with equal URIs and local names.
     bool qnamesEqual(Atom a, Atom b);
+    bool xmlEqual(ScriptObject* x, ScriptObject* y);
 
     VHgc::GC* m_gc;
     uintptr_t m_stackLimit = 0;
@@ -557,6 +569,7 @@ private:
     Exception* m_exceptionInFlight = nullptr;
     ErrorObjectConstructor m_errorObjectConstructor = nullptr;
     const XmlServices* m_xmlServices = nullptr;
+    bool m_contentVersionFlag = false;
 
     String* m_booleanStrings[2] = {};
     Namespace* m_publicNamespace = nullptr;

@@ -224,6 +224,14 @@ Atom TvmCore::equals(Atom a, Atom b)
         case kObjectKind:
             if (a == b)
                 return kTrueAtom;
+            if (ScriptObject* list = atomToXMLList(a))
+                return booleanToAtom(m_xmlServices->xmlListEquals(list, b));
+            if (ScriptObject* list = atomToXMLList(b))
+                return booleanToAtom(m_xmlServices->xmlListEquals(list, a));
+            if (ScriptObject* x = atomToXML(a)) {
+                ScriptObject* y = atomToXML(b);
+                return y ? booleanToAtom(xmlEqual(x, y)) : kFalseAtom;
+            }
             return booleanToAtom(qnamesEqual(a, b));
         case kStringKind:
             return booleanToAtom(a == b || String::fromAtom(a)->equals(String::fromAtom(b)));
@@ -239,6 +247,18 @@ Atom TvmCore::equals(Atom a, Atom b)
         }
     }
     return equalsSlow(a, b);
+}
+
+// Two XML values: by their texts when one is a text, attribute or CDATA
+// node (mask 0xE) and the other has simple content, else by their trees.
+bool TvmCore::xmlEqual(ScriptObject* x, ScriptObject* y)
+{
+    const auto isValueKind
+        = [this](const ScriptObject* o) { return (m_xmlServices->xmlNodeKind(o) & 0xE) != 0; };
+    if ((isValueKind(x) && m_xmlServices->xmlHasSimpleContent(y))
+        || (isValueKind(y) && m_xmlServices->xmlHasSimpleContent(x)))
+        return atomToString(x->toAtom())->equals(atomToString(y->toAtom()));
+    return m_xmlServices->xmlEqualsNode(x, y);
 }
 
 bool TvmCore::qnamesEqual(Atom a, Atom b)
@@ -261,6 +281,10 @@ bool TvmCore::qnamesEqual(Atom a, Atom b)
 
 Atom TvmCore::equalsSlow(Atom a, Atom b)
 {
+    if (ScriptObject* list = atomToXMLList(a))
+        return booleanToAtom(m_xmlServices->xmlListEquals(list, b));
+    if (ScriptObject* list = atomToXMLList(b))
+        return booleanToAtom(m_xmlServices->xmlListEquals(list, a));
     for (;;) {
         if (atomIsNullOrUndefined(a) || atomIsNullOrUndefined(b))
             return booleanToAtom(atomIsNullOrUndefined(a) && atomIsNullOrUndefined(b));
@@ -271,6 +295,11 @@ Atom TvmCore::equalsSlow(Atom a, Atom b)
             return booleanToAtom(atomToNumber(a) == atomToNumber(b));
         if ((aNumber && atomIsString(b)) || (atomIsString(a) && bNumber))
             return booleanToAtom(atomToNumber(a) == atomToNumber(b));
+        // An XML value with simple content compares as its text.
+        ScriptObject* xa = atomToXML(a);
+        ScriptObject* xb = atomToXML(b);
+        if ((xa && m_xmlServices->xmlHasSimpleContent(xa)) || (xb && m_xmlServices->xmlHasSimpleContent(xb)))
+            return booleanToAtom(atomToString(a)->equals(atomToString(b)));
         if (atomIsBoolean(a)) {
             a = tvmplus::intToAtom(atomBooleanValue(a) ? 1 : 0);
             continue;
@@ -307,6 +336,11 @@ Atom TvmCore::strictEquals(Atom a, Atom b)
         return booleanToAtom(String::fromAtom(a)->equals(String::fromAtom(b)));
     case kNumberKind:
         return booleanToAtom(atomDoubleValue(a) == atomDoubleValue(b));
+    case kObjectKind: {
+        // Two XML objects over one node are one value.
+        E4XNode* x = atomToXMLNode(a);
+        return booleanToAtom(x && x == atomToXMLNode(b));
+    }
     default:
         return kFalseAtom;
     }
@@ -391,6 +425,26 @@ ScriptObject* TvmCore::atomToQName(Atom atom)
     if (!m_xmlServices || atomIsNull(atom) || !atomIsBuiltinType(atom, kBuiltinQName))
         return nullptr;
     return objectOf(atom);
+}
+
+ScriptObject* TvmCore::atomToXML(Atom atom)
+{
+    if (!m_xmlServices || atomIsNull(atom) || !atomIsBuiltinType(atom, kBuiltinXML))
+        return nullptr;
+    return objectOf(atom);
+}
+
+ScriptObject* TvmCore::atomToXMLList(Atom atom)
+{
+    if (!m_xmlServices || atomIsNull(atom) || !atomIsBuiltinType(atom, kBuiltinXMLList))
+        return nullptr;
+    return objectOf(atom);
+}
+
+E4XNode* TvmCore::atomToXMLNode(Atom atom)
+{
+    ScriptObject* xml = atomToXML(atom);
+    return xml ? m_xmlServices->xmlNode(xml) : nullptr;
 }
 
 bool TvmCore::atomIsBuiltinType(Atom atom, int32_t builtinType)

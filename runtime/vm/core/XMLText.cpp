@@ -1,6 +1,7 @@
 // runtime/vm/core/XMLText.cpp: XML names and the escapes of element text and
 // attribute values.
 #include "runtime/vm/core/XMLText.h"
+#include "runtime/vm/core/XmlServices.h"
 
 #include <iterator>
 
@@ -489,8 +490,13 @@ String* TvmCore::toXMLString(Atom atom)
         return constant(ConstantString::null);
     switch (atomKind(atom)) {
     case kObjectKind:
-        // XML and XMLList objects give their own markup once the E4X classes
-        // exist; every other object is escaped text.
+        // XML and XMLList objects give their own markup; every other object
+        // is escaped text.
+        if (ScriptObject* xml = atomToXML(atom))
+            return m_xmlServices->toXMLString(xml);
+        if (ScriptObject* list = atomToXMLList(atom))
+            return m_xmlServices->toXMLString(list);
+        [[fallthrough]];
     case kStringKind:
     case kNamespaceKind:
         return escapeElementValue(atomToString(atom), true);

@@ -5,6 +5,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/XmlServices.h"
 #include "runtime/vm/exec/IntegerArithmetic.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -28,10 +29,25 @@ Atom joinStrings(TvmCore* core, Atom left, Atom right)
     return core->concatStrings(core->atomToString(left), core->atomToString(right))->toAtom();
 }
 
+bool isXmlKind(TvmCore* core, Atom a)
+{
+    return core->atomToXML(a) || core->atomToXMLList(a);
+}
+
+// Two XML or XMLList values: a new XMLList of the left one's toplevel
+// holding both.
+Atom concatenateXml(TvmCore* core, Atom left, Atom right)
+{
+    Toplevel* toplevel = atomPointer<ScriptObject>(left)->toplevel();
+    return core->xmlServices()->concatenate(toplevel, left, right)->toAtom();
+}
+
 // The general half of aotAdd: everything but two numbers or two strings.
 [[gnu::noinline]] Atom aotAddSlow(TvmCore* core, Atom left, Atom right)
 {
     if (!(atomIsString(left) && !atomIsString(right)) && !isDate(left) && !isDate(right)) {
+        if (isXmlKind(core, left) && isXmlKind(core, right))
+            return concatenateXml(core, left, right);
         left = core->atomToPrimitive(left);
         right = core->atomToPrimitive(right);
         if (!atomIsString(left) && !atomIsString(right))
@@ -65,6 +81,8 @@ Atom addAtoms(TvmCore* core, Atom left, Atom right)
     if (!atomIsNumber(left) || !atomIsNumber(right)) {
         if (atomIsString(left) || atomIsString(right) || isDate(left) || isDate(right))
             return joinStrings(core, left, right);
+        if (isXmlKind(core, left) && isXmlKind(core, right))
+            return concatenateXml(core, left, right);
         left = core->atomToPrimitive(left);
         right = core->atomToPrimitive(right);
         if (atomIsString(left) || atomIsString(right))

@@ -9,8 +9,7 @@
 // (compiled code's form) takes its primitive value first (valueOf before
 // toString).
 //
-// Adding two XML or XMLList values makes an XMLList; that class is not
-// built yet, so such operands take the general path until it is.
+// Adding two XML or XMLList values makes a new XMLList holding both.
 #pragma once
 
 #include "runtime/vm/core/Atom.h"
@@ -26,7 +25,8 @@ struct MethodFrame;
 //  2. two non-null strings: their concatenation;
 //  3. a non-null string on the left only, or a Date on either side:
 //     ToString of both, joined;
-//  4. otherwise both become primitives; when neither is a non-null string
+//  4. two XML or XMLList values: a new XMLList holding both;
+//  5. otherwise both become primitives; when neither is a non-null string
 //     the double sum of their numbers, else ToString of both, joined.
 Atom aotAdd(TvmCore* core, Atom left, Atom right);
 
@@ -34,7 +34,8 @@ Atom aotAdd(TvmCore* core, Atom left, Atom right);
 //  1. two int atoms: the exact sum, an int atom while it lies in
 //     [-2^53, 2^53), else a boxed double;
 //  2. either operand not a number: with a non-null string or a Date on
-//     either side, ToString of both joined; else both become primitives and,
+//     either side, ToString of both joined; two XML or XMLList values make
+//     a new XMLList holding both; else both become primitives and,
 //     with a non-null string among them, ToString of both joined;
 //  3. otherwise the double sum of the numbers.
 Atom addAtoms(TvmCore* core, Atom left, Atom right);
