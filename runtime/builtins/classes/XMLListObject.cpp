@@ -90,7 +90,8 @@ XMLListObject* XMLListObject::create(XMLListClass* cls, Atom targetObject, const
     VTable* ivtable = cls->ivtable();
     const uint32_t size = ivtable->traits()->totalSize();
     const size_t extra = size > sizeof(XMLListObject) ? size - sizeof(XMLListObject) : 0;
-    auto* list = new (cls->core()->gc(), kObjectFlags, extra) XMLListObject(ivtable, cls->prototypePtr());
+    ScriptObject* prototype = cls->prototypePtr();
+    auto* list = new (cls->core()->gc(), kObjectFlags, extra) XMLListObject(ivtable, prototype);
     TvmCore::atomWriteBarrier(list->gc(), list, &list->m_targetObject, targetObject);
     list->setTargetProperty(targetProperty);
     return list;
@@ -660,11 +661,14 @@ void XMLListObject::putByIndex(uint32_t i, Atom value)
         const int32_t q = positionOf(p, n);
         if (q >= 0) {
             XMLObject::replaceValue(toplevel, p, uint32_t(q), value, kUndefinedAtom);
-            XMLObject* owner = XMLObject::create(xmlClass(), p);
-            vx = owner->wrap(p->getChildAt(uint32_t(q)));
-            value = vx->toAtom();
-            if (XMLObject::hasNotificationInChain(p))
-                owner->notifyChildChange("nodeAdded", value, nullptr);
+            // A notification function may have changed p meanwhile.
+            if (E4XNode* child = p->getChildAt(uint32_t(q))) {
+                XMLObject* owner = XMLObject::create(xmlClass(), p);
+                vx = owner->wrap(child);
+                value = vx->toAtom();
+                if (XMLObject::hasNotificationInChain(p))
+                    owner->notifyChildChange("nodeAdded", value, nullptr);
+            }
         }
     }
     const Atom entry = vx ? value : xmlClass()->toXML(value)->toAtom();

@@ -77,11 +77,15 @@ bool XMLObject::gcTrace(VHgc::GC* gc, size_t cursor)
 
 XMLObject* XMLObject::create(XMLClass* cls, E4XNode* node)
 {
+    // Everything the constructor takes is found first: the allocation comes
+    // before the constructor's arguments, and finding the namespace may
+    // allocate (and collect) while the new item is not yet an object.
+    Namespace* publicNamespace = cls->toplevel()->publicNamespace();
     VTable* ivtable = cls->ivtable();
+    ScriptObject* prototype = cls->prototypePtr();
     const uint32_t size = ivtable->traits()->totalSize();
     const size_t extra = size > sizeof(XMLObject) ? size - sizeof(XMLObject) : 0;
-    return new (cls->core()->gc(), kObjectFlags, extra)
-        XMLObject(ivtable, cls->prototypePtr(), node, cls->toplevel()->publicNamespace());
+    return new (cls->core()->gc(), kObjectFlags, extra) XMLObject(ivtable, prototype, node, publicNamespace);
 }
 
 XMLObject* XMLObject::parse(XMLClass* cls, String* text, Namespace* defaultNamespace)
@@ -114,10 +118,10 @@ XMLObject* XMLObject::wrap(E4XNode* node) const
 {
     XMLClass* cls = xmlClass();
     VTable* ivtable = cls->ivtable();
+    ScriptObject* prototype = cls->prototypePtr();
     const uint32_t size = ivtable->traits()->totalSize();
     const size_t extra = size > sizeof(XMLObject) ? size - sizeof(XMLObject) : 0;
-    return new (core()->gc(), kObjectFlags, extra)
-        XMLObject(ivtable, cls->prototypePtr(), node, m_publicNamespace);
+    return new (core()->gc(), kObjectFlags, extra) XMLObject(ivtable, prototype, node, m_publicNamespace);
 }
 
 XMLObject* XMLObject::deepCopyObject() const

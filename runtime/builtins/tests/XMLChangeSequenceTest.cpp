@@ -25,7 +25,8 @@ using recording_function::RecordingFunction;
 class XMLChangeSequenceTest : public XmlObjectFixture {
 protected:
     std::mt19937 random;
-    std::vector<XMLObject*> pool;
+    // The values changed, in a list the collector sees.
+    XMLListObject* pool = nullptr;
 
     uint32_t below(uint32_t n) { return n ? uint32_t(random() % n) : 0; }
     const char* someName()
@@ -33,7 +34,7 @@ protected:
         static const char* const names[] = { "a", "b", "c", "*", "0", "1", "@k", "@m", "@*" };
         return names[below(9)];
     }
-    XMLObject* someXml() { return pool[below(uint32_t(pool.size()))]; }
+    XMLObject* someXml() { return pool->getItem(below(pool->numItems())); }
     // A value to store: text, markup, an XML value of the pool, a list.
     Atom someValue()
     {
@@ -105,18 +106,18 @@ protected:
             break;
         }
         case 13:
-            pool.push_back(someChild(x));
+            pool->append(someChild(x)->toAtom());
             break;
         case 14:
-            pool.push_back(x->copy());
+            pool->append(x->copy()->toAtom());
             break;
         default:
             x->addNamespace(str("urn:n"));
             x->removeNamespace(str("urn:n"));
             break;
         }
-        if (pool.size() > 24)
-            pool.erase(pool.begin() + long(below(uint32_t(pool.size()))));
+        if (pool->numItems() > 24)
+            pool->removeItemAt(below(pool->numItems()));
     }
 
     void changeCatchingErrors()
@@ -131,8 +132,8 @@ protected:
     {
         std::vector<const E4XNode*> stack;
         std::unordered_set<const E4XNode*> seen;
-        for (XMLObject* x : pool)
-            stack.push_back(x->node());
+        for (uint32_t i = 0; i < pool->numItems(); ++i)
+            stack.push_back(pool->getNodeAt(i));
         while (!stack.empty()) {
             const E4XNode* node = stack.back();
             stack.pop_back();
@@ -158,11 +159,21 @@ TEST_F(XMLChangeSequenceTest, TreesStayAcyclicAndPrintable)
     const int sequences = longRun ? 200 : 20;
     const int steps = longRun ? 1000 : 200;
     const std::unordered_set<int32_t> allowed { 1023, 1083, 1084, 1087, 1088, 1089, 1117, 1118 };
+    // Shared nodes can make a child list reach itself: recursion over such
+    // a tree must end in the stack error.
+    char here = 0;
+    core()->setStackLimit(uintptr_t(&here) - 256 * 1024);
 
     for (int sequence = 0; sequence < sequences; ++sequence) {
         random.seed(uint32_t(sequence) * 7919u + 1u);
-        pool = { x("<r><a k=\"1\"><b/>t</a><c><a/></c></r>"), x("<s>u<b/></s>") };
-        RecordingFunction onRoot(static_cast<FunctionObject*>(prototypeFunction(builtinlib::classes::XML, "toString")));
+        pool = XMLListObject::create(xmlList(), kNullObjectAtom, nullptr);
+        // The fixture lives on the heap, which the collector does not scan.
+        XMLListObject* volatile onStack = pool;
+        (void)onStack;
+        pool->append(x("<r><a k=\"1\"><b/>t</a><c><a/></c></r>")->toAtom());
+        pool->append(x("<s>u<b/></s>")->toAtom());
+        RecordingFunction onRoot(
+            static_cast<FunctionObject*>(prototypeFunction(builtinlib::classes::XML, "toString")));
         RecordingFunction onInner(
             static_cast<FunctionObject*>(prototypeFunction(builtinlib::classes::XMLList, "toString")));
         // The inner function changes the trees again now and then, and
@@ -178,21 +189,25 @@ TEST_F(XMLChangeSequenceTest, TreesStayAcyclicAndPrintable)
                 toplevel()->throwTypeError(errors::kError1089);
             return kUndefinedAtom;
         };
-        pool[0]->setNotification(onRoot.toAtom());
-        pool[1]->setNotification(onInner.toAtom());
-        someChild(pool[0])->setNotification(onInner.toAtom());
+        pool->getItem(0)->setNotification(onRoot.toAtom());
+        pool->getItem(1)->setNotification(onInner.toAtom());
+        someChild(pool->getItem(0))->setNotification(onInner.toAtom());
 
         for (int step = 0; step < steps; ++step) {
             changeCatchingErrors();
             expectNoParentCycle();
-            if (HasFatalFailure())
+            if (HasFatalFailure()) {
+                core()->setStackLimit(0);
                 return;
+            }
         }
-        for (XMLObject* x : pool) {
+        for (uint32_t i = 0; i < pool->numItems(); ++i) {
+            XMLObject* x = pool->getItem(i);
             const Outcome printed = outcomeOf([&] { return x->toXMLString()->toAtom(); });
             EXPECT_TRUE(printed.errorId == 0 || printed.errorId == 1023) << printed.errorId;
         }
     }
+    core()->setStackLimit(0);
     for (int32_t id : errors)
         EXPECT_TRUE(allowed.count(id)) << "error " << id;
 }
