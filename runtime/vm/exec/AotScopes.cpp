@@ -37,6 +37,18 @@ bool typeHas(Toplevel* toplevel, Atom scope, const Multiname* name)
     return !atomIsNullOrUndefined(scope) && hasBinding(toplevel, toplevel->toTraits(scope), name);
 }
 
+// The environment that runs script: the one the domain environment has
+// registered (a script of another block, such as the builtin library's,
+// runs in the environment of its own block), else the pool's own.
+MethodEnv* scriptEnvOf(PoolEnv* poolEnv, MethodInfo* script)
+{
+    if (!script || !poolEnv)
+        return nullptr;
+    if (MethodEnv* registered = DefinitionLookup::findScriptEnv(poolEnv->domainEnv(), script))
+        return registered;
+    return script->pool() == poolEnv->pool() ? poolEnv->methodEnv(uint32_t(script->methodId())) : nullptr;
+}
+
 } // namespace
 
 Atom findProperty(
@@ -91,8 +103,7 @@ Atom findProperty(
         MethodInfo* script = DefinitionLookup::findScriptInPoolByMultiname(env->method()->pool(), *name);
         if (DefinitionLookup::isAmbiguous(script))
             toplevel->throwReferenceError(1008, name);
-        PoolEnv* poolEnv = env->poolEnv();
-        MethodEnv* scriptEnv = script && poolEnv ? poolEnv->methodEnv(uint32_t(script->methodId())) : nullptr;
+        MethodEnv* scriptEnv = scriptEnvOf(env->poolEnv(), script);
         if (scriptEnv) {
             if (ScriptObject* definer = ScriptEnvironment::ensureInitialized(scriptEnv))
                 return pointerToAtom(definer, kObjectKind);
