@@ -34,7 +34,9 @@ template <class F> void* entryWord(F* function)
 
 TvmCore* coreOf(MethodEnv* env)
 {
-    return env->method()->pool()->core();
+    // A slot initialiser the VM made has no pool.
+    PoolObject* pool = env->method()->pool();
+    return pool ? pool->core() : env->toplevel()->core();
 }
 
 ResolvedSignature* signatureOf(MethodInfo* method, Toplevel* toplevel)
@@ -137,6 +139,13 @@ Atom invokeNativeFromAtoms(MethodEnv* env, int32_t argc, Atom* argv)
 
 // --- Interpreted methods ------------------------------------------------------------
 
+// An initialiser the VM made for a Traits whose slots have initial values:
+// it has no body, and running it only stores those values.
+bool isSlotInitialiserOnly(const MethodInfo* method)
+{
+    return method->hasFlag(MethodInfo::kInitializer) && !method->isNative() && !method->bodyPosition();
+}
+
 Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
 {
     const ResolvedSignature* s = signatureOf(env->method(), env->toplevel());
@@ -152,6 +161,8 @@ Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
     Traits* declaring = method->declaringTraits();
     if (declaring && method->isInitialiserOf(declaring) && atomIsObject(argv[0]))
         declaring->storeSlotInitialValues(atomPointer<ScriptObject>(argv[0]), env->toplevel());
+    if (isSlotInitialiserOnly(method))
+        return kUndefinedAtom;
     return gEngine->interpret(env, argc, argv);
 }
 
@@ -326,16 +337,19 @@ void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel, PoolE
         method->setAtomEntry(entryWord(&invokeNativeFromAtoms));
         return;
     }
-    VerifiedCodeWriter base;
-    VerifyAllPass* pass = VerifyAllPass::active();
-    VerifyAllRecorder recorder(&base, pass);
-    VerifiedCodeWriter& chain = pass ? static_cast<VerifiedCodeWriter&>(recorder) : base;
-    VerifyFailureMark mark(method, chain);
-    gEngine->verify(method, toplevel, poolEnv, chain);
-    mark.succeeded();
-    if (tracesPolicy(method)) {
-        TextWriter& out = method->pool()->core()->console();
-        out.writeCString("execpolicy interp ").writeString(method->getMethodName()).writeChar('\n');
+    // A slot initialiser has no body to verify; its entries store the values.
+    if (!isSlotInitialiserOnly(method)) {
+        VerifiedCodeWriter base;
+        VerifyAllPass* pass = VerifyAllPass::active();
+        VerifyAllRecorder recorder(&base, pass);
+        VerifiedCodeWriter& chain = pass ? static_cast<VerifiedCodeWriter&>(recorder) : base;
+        VerifyFailureMark mark(method, chain);
+        gEngine->verify(method, toplevel, poolEnv, chain);
+        mark.succeeded();
+        if (tracesPolicy(method)) {
+            TextWriter& out = method->pool()->core()->console();
+            out.writeCString("execpolicy interp ").writeString(method->getMethodName()).writeChar('\n');
+        }
     }
     method->setTypedEntry(number ? entryWord(&interpretFromTypedDouble) : entryWord(&interpretFromTyped));
     method->setAtomEntry(entryWord(&interpretAtoms));
