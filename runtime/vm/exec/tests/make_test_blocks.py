@@ -24,6 +24,7 @@ from libgen.encoding import ByteWriter  # noqa: E402
 from libgen.stub import make_stub  # noqa: E402
 
 import interpreter_blocks  # noqa: E402
+import program_blocks  # noqa: E402
 import verifier_blocks  # noqa: E402
 
 BLOCKS = {}
@@ -877,6 +878,7 @@ def main():
         blocks = {name: fn() for name, fn in BLOCKS.items()}
         blocks.update((name, fn()) for name, fn in verifier_blocks.BLOCKS.items())
         blocks.update((name, fn()) for name, fn in interpreter_blocks.BLOCKS.items())
+        blocks.update((name, fn()) for name, fn in program_blocks.BLOCKS.items())
         if args.header:
             write_if_changed(args.header, header(blocks))
         if args.corpus:

@@ -1,0 +1,248 @@
+"""Programs written with the assembler that run over the real builtin library.
+
+`library_programs` defines no builtin class: every name it uses (Object,
+RangeError, String, int) is the booted library's. Its entry script creates
+two classes and defines the functions the tests call by name on its global:
+  - Animal(legs:int) with a const slot `legs`, speak() and describe();
+    Dog extends Animal, constructs its base with 4 legs and overrides speak()
+    through callsuper; dogSays() / animalSays(n) describe one of each;
+  - makeCounter() closes a function over its activation; counters() bumps two
+    counters, answering "a,b";
+  - guarded(n): try/catch(RangeError)/finally, the finally block entered from
+    the try, the catch and a catch-all that rethrows; it leaves its log in the
+    script variable `lastLog`;
+  - chainedObject() makes an object with an own and an inherited property
+    (through a function's prototype); keysOf(o) enumerates "name=value;";
+  - pairsOfOneName() and applyToPlainObject(): creation on real objects.
+"""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tools"))
+
+from libgen import tqb  # noqa: E402
+from libgen.asm import Assembler  # noqa: E402
+
+BLOCKS = {}
+
+
+def block(fn):
+    BLOCKS[fn.__name__] = fn
+    return fn
+
+
+class Program:
+    """A block of script functions and classes over names it does not define."""
+
+    def __init__(self):
+        self.b = tqb.Block()
+        p = self.b.pool
+        self.public = p.namespace(tqb.NS_PACKAGE, "")
+        self.script_traits = []
+
+    def q(self, name):
+        return self.b.pool.qname(self.public, self.b.pool.string(name))
+
+    def method(self, params=(), ret=None, name="", flags=0):
+        return self.b.add_method(tqb.MethodInfo([self.q(t) if t else 0 for t in params], self.q(ret) if ret else 0,
+                                                self.b.pool.string(name) if name else 0, flags))
+
+    def body(self, method, build, locals_=1, max_stack=4, max_scope=0, handlers=(), traits=()):
+        a = Assembler(self.b)
+        build(a)
+        for h in handlers:
+            a.handler(*h)
+        a.body(method, max_stack=max_stack, local_count=locals_, max_scope=max_scope, traits=traits)
+        return method
+
+    def function(self, name, params=(), ret=None, flags=0, locals_=None, **kw):
+        """A script function (a method trait of the entry script)."""
+        m = self.method(params, ret, name, flags)
+        self.body(m, locals_=locals_ if locals_ is not None else len(params) + 1, **kw)
+        self.script_traits.append(tqb.Trait.method_trait(self.q(name), m))
+        return m
+
+    def define_class(self, name, base, iinit, itraits=()):
+        cinit = self.method(name=name + "$cinit")
+        self.body(cinit, lambda a: a.op("returnvoid"))
+        index = self.b.add_class(tqb.InstanceInfo(self.q(name), self.q(base), tqb.INSTANCE_SEALED, iinit=iinit,
+                                                  traits=list(itraits)), tqb.ClassInfo(cinit))
+        self.script_traits.append(tqb.Trait.class_trait(self.q(name), index))
+        return index
+
+    def finish(self, init_build, **kw):
+        init = self.method(name="init")
+        self.body(init, init_build, **kw)
+        self.b.add_script(tqb.ScriptInfo(init, self.script_traits))
+        return self.b.serialize()
+
+
+def animals(prog):
+    """Animal and Dog; answers the class indices."""
+    q = prog.q
+    # Animal(legs:int): the const slot is set once, by initproperty.
+    animal_init = prog.method(["int"], name="Animal")
+    prog.body(animal_init, locals_=2, max_stack=2, build=lambda a: a.op("getlocal0").op("constructsuper", 0)
+              .op("getlocal0").op("getlocal1").op("initproperty", "legs").op("returnvoid"))
+    speak = prog.method([], "String", "speak")
+    prog.body(speak, max_stack=1, build=lambda a: a.op("pushstring", "animal").op("returnvalue"))
+    # speak() + " on " + legs + " legs": the receiver's speak, whatever its class.
+    describe = prog.method([], "String", "describe")
+    prog.body(describe, max_stack=2, build=lambda a: a.op("getlocal0").op("callproperty", "speak", 0)
+              .op("pushstring", " on ").op("add").op("getlocal0").op("getproperty", "legs").op("add")
+              .op("pushstring", " legs").op("add").op("returnvalue"))
+    animal = prog.define_class("Animal", "Object", animal_init, itraits=[
+        tqb.Trait.slot(q("legs"), q("int"), const=True),
+        tqb.Trait.method_trait(q("speak"), speak),
+        tqb.Trait.method_trait(q("describe"), describe),
+    ])
+
+    dog_init = prog.method(name="Dog")
+    prog.body(dog_init, max_stack=2, build=lambda a: a.op("getlocal0").op("pushbyte", 4).op("constructsuper", 1)
+              .op("returnvoid"))
+    dog_speak = prog.method([], "String", "speak")
+    prog.body(dog_speak, max_stack=2, build=lambda a: a.op("pushstring", "dog/").op("getlocal0")
+              .op("callsuper", "speak", 0).op("add").op("returnvalue"))
+    dog = prog.define_class("Dog", "Animal", dog_init, itraits=[
+        tqb.Trait.method_trait(q("speak"), dog_speak, attrs=tqb.ATTR_OVERRIDE),
+    ])
+
+    f = prog.function
+    f("dogSays", max_stack=1, build=lambda a: a.op("findpropstrict", "Dog").op("constructprop", "Dog", 0)
+      .op("callproperty", "describe", 0).op("returnvalue"))
+    f("animalSays", ["int"], max_stack=2, build=lambda a: a.op("findpropstrict", "Animal").op("getlocal1")
+      .op("constructprop", "Animal", 1).op("callproperty", "describe", 0).op("returnvalue"))
+    return animal, dog
+
+
+def create_classes(animal, dog):
+    """The entry script's code: each class made under its base classes' scopes."""
+
+    def build(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope").op("getlex", "Object")
+        a.op("newclass", animal).op("popscope").op("initproperty", "Animal")
+        a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope").op("getlex", "Animal").op("pushscope")
+        a.op("getlex", "Animal").op("newclass", dog).op("popscope").op("popscope").op("initproperty", "Dog")
+        a.op("returnvoid")
+
+    return build
+
+
+def closures(prog):
+    # The counter function: count = count + 1 in the activation it closes
+    # over; answers the new count.
+    bump = prog.method(name="bump")
+    prog.body(bump, max_stack=3, build=lambda a: a.op("findproperty", "count").op("findproperty", "count")
+              .op("getproperty", "count").op("increment").op("setproperty", "count").op("getlex", "count")
+              .op("returnvalue"))
+    # makeCounter(): var count = 10 (slot 1 of its activation); return bump.
+    prog.function("makeCounter", flags=tqb.METHOD_NEED_ACTIVATION, locals_=2, max_stack=2, max_scope=2,
+                  traits=[tqb.Trait.slot(prog.q("count"), slot_id=1)],
+                  build=lambda a: a.op("getlocal0").op("pushscope").op("newactivation").op("dup").op("setlocal1")
+                  .op("pushscope").op("getscopeobject", 1).op("pushbyte", 10).op("setslot", 1)
+                  .op("newfunction", bump).op("returnvalue"))
+
+    def counters(a):
+        for reg in (1, 2):
+            a.op("findpropstrict", "makeCounter").op("callproperty", "makeCounter", 0).op("setlocal", reg)
+        a.op("getlocal1").op("pushnull").op("call", 0).op("pop")
+        a.op("getlocal1").op("pushnull").op("call", 0).op("pushstring", ",").op("add")
+        a.op("getlocal2").op("pushnull").op("call", 0).op("add").op("returnvalue")
+
+    prog.function("counters", locals_=3, max_stack=3, build=counters)
+
+
+def guarded(prog):
+    """guarded(n): n < 0 throws RangeError("neg"), caught; n == 0 throws the
+    string "zero", which only the catch-all takes: it runs the finally block
+    and throws again. Registers: 1 n, 2 log, 3 pending exception, 4 where the
+    finally block goes on (0 return, 1 rethrow)."""
+    prog.script_traits.append(tqb.Trait.slot(prog.q("lastLog")))
+
+    def append(a, text):
+        a.op("getlocal2").op("pushstring", text).op("add").op("coerce_s").op("setlocal2")
+
+    def build(a):
+        a.op("pushstring", "").op("setlocal2")
+        a.label("s")
+        a.op("getlocal1").op("pushbyte", 0).op("ifgt", "ok")
+        a.op("getlocal1").op("pushbyte", 0).op("ifeq", "zero")
+        a.op("findpropstrict", "RangeError").op("pushstring", "neg").op("constructprop", "RangeError", 1)
+        a.op("throw")
+        a.label("zero").op("pushstring", "zero").op("throw")
+        a.label("ok")
+        append(a, "body;")
+        a.label("e")
+        a.op("pushbyte", 0).op("setlocal", 4).op("jump", "finally")
+        # catch (e:RangeError): the value in its catch scope's slot.
+        a.label("catch")
+        a.op("getlocal0").op("pushscope").op("newcatch", 0).op("dup").op("pushscope").op("swap").op("setslot", 1)
+        a.op("getlocal2").op("pushstring", "caught ").op("add").op("getscopeobject", 1).op("getslot", 1)
+        a.op("getproperty", "message").op("add").op("pushstring", ";").op("add").op("coerce_s").op("setlocal2")
+        a.op("popscope").op("popscope")
+        a.label("catchEnd")
+        a.op("pushbyte", 0).op("setlocal", 4).op("jump", "finally")
+        # Anything else: kept, the finally block run, then thrown again.
+        a.label("all")
+        a.op("setlocal3").op("pushbyte", 1).op("setlocal", 4)
+        a.label("finally")
+        append(a, "finally")
+        a.op("getlocal0").op("pushscope").op("findproperty", "lastLog").op("getlocal2").op("setproperty", "lastLog")
+        a.op("popscope")
+        a.op("getlocal", 4).op("lookupswitch", "return", ["return", "rethrow"])
+        a.label("return").op("getlocal2").op("returnvalue")
+        a.label("rethrow").op("getlocal3").op("throw")
+
+    prog.function("guarded", ["int"], locals_=5, max_stack=4, max_scope=2, build=build,
+                  handlers=[("s", "e", "catch", "RangeError", "e"), ("s", "catchEnd", "all")])
+
+
+def enumeration(prog):
+    ctor = prog.method(name="Chained")
+    prog.body(ctor, build=lambda a: a.op("returnvoid"))
+
+    # F.prototype.inherited = 1; o = new F(); o.own = 2.
+    def chained(a):
+        a.op("getlocal0").op("pushscope").op("newfunction", ctor).op("setlocal1")
+        a.op("getlocal1").op("getproperty", "prototype").op("pushbyte", 1).op("setproperty", "inherited")
+        a.op("getlocal1").op("construct", 0).op("setlocal2")
+        a.op("getlocal2").op("pushbyte", 2).op("setproperty", "own")
+        a.op("getlocal2").op("returnvalue")
+
+    prog.function("chainedObject", locals_=3, max_stack=3, max_scope=1, build=chained)
+
+    # for (name in o) s += name + "=" + o[name] + ";", by the registers
+    # hasnext2 steps: 3 the object (then each delegate), 4 the index.
+    def keys(a):
+        a.op("pushstring", "").op("setlocal2").op("getlocal1").op("setlocal3").op("pushbyte", 0).op("setlocal", 4)
+        a.op("jump", "cond")
+        a.label("loop").op("label")
+        a.op("getlocal2").op("getlocal3").op("getlocal", 4).op("nextname").op("add").op("pushstring", "=").op("add")
+        a.op("getlocal3").op("getlocal", 4).op("nextvalue").op("add").op("pushstring", ";").op("add")
+        a.op("setlocal2")
+        a.label("cond").op("hasnext2", 3, 4).op("iftrue", "loop")
+        a.op("getlocal2").op("returnvalue")
+
+    prog.function("keysOf", [None], locals_=5, max_stack=4, build=keys)
+
+
+def creation(prog):
+    f = prog.function
+    f("pairsOfOneName", max_stack=4, build=lambda a: a.op("pushstring", "a").op("pushbyte", 1)
+      .op("pushstring", "a").op("pushbyte", 2).op("newobject", 2).op("getproperty", "a").op("returnvalue"))
+    f("applyToPlainObject", max_stack=2, build=lambda a: a.op("newobject", 0).op("pushnull").op("applytype", 1)
+      .op("returnvalue"))
+
+
+@block
+def library_programs():
+    prog = Program()
+    animal, dog = animals(prog)
+    closures(prog)
+    guarded(prog)
+    enumeration(prog)
+    creation(prog)
+    return prog.finish(create_classes(animal, dog), max_stack=3, max_scope=3)
