@@ -620,17 +620,18 @@ E4XNode* XMLObject::replaceValue(
     if (node->getKind() != kE4XElement)
         return nullptr;
     TvmCore* core = toplevel->core();
+    XMLObject* x = asXml(core, value);
+    // Refused before the child list changes, so no empty entry stays.
+    if (x && x->kind() == kE4XElement && node->isSelfOrAncestor(x->node()))
+        toplevel->throwTypeError(errors::kError1118);
     if (index >= node->childCount()) {
         index = node->childCount();
         node->ensureChildList();
         node->setChildAt(index, nullptr);
     }
     E4XNode* previous = node->getChildAt(index);
-    XMLObject* x = asXml(core, value);
     if (x && x->node()->getKind() != kE4XAttribute) {
         E4XNode* child = x->node();
-        if (child->getKind() == kE4XElement && node->isSelfOrAncestor(child))
-            toplevel->throwTypeError(errors::kError1118);
         if (previous && previous != child)
             previous->setParent(nullptr);
         child->setParent(node);
