@@ -771,27 +771,6 @@ def compiled_calls():
     return b.serialize()
 
 
-@block
-def demo_program():
-    """The first demonstration's program: a script whose initialiser makes
-    points with makePoint(x, y) and runs check(n), which
-    throws for negative numbers. Every body is hand-written C++ bound
-    through the block's compiled-method table (methods 0, 1, 2)."""
-    b = tqb.Block()
-    n = Names(b)
-    # Untyped: the small library that runs it defines no int.
-    make_point = new_method(b, [0, 0], 0, "makePoint")
-    check = new_method(b, [0], 0, "check")
-    init = new_method(b, name="init")
-    b.add_script(tqb.ScriptInfo(init, [
-        tqb.Trait.method_trait(n.q(b, "makePoint"), make_point),
-        tqb.Trait.method_trait(n.q(b, "check"), check),
-    ]))
-    for m in (make_point, check, init):
-        b.add_body(empty_body(m, locals_=3))
-    return b.serialize()
-
-
 # --- A block of the game's size ----------------------------------------------------
 
 

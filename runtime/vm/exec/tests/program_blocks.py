@@ -246,3 +246,107 @@ def library_programs():
     enumeration(prog)
     creation(prog)
     return prog.finish(create_classes(animal, dog), max_stack=3, max_scope=3)
+
+
+# --- The demonstration ------------------------------------------------------------------
+
+
+@block
+def demo_library():
+    """The demonstration's builtin library in small: Object, Class and Function
+    (class numbers 0 to 2, as the builtin classes number them), then Number
+    and int for typed signatures. No compiled bodies: each is `returnvoid`."""
+    b = tqb.Block()
+    p = b.pool
+    public = p.namespace(tqb.NS_PACKAGE, "")
+
+    def q(name):
+        return p.qname(public, p.string(name))
+
+    def method(name):
+        m = b.add_method(tqb.MethodInfo([], 0, p.string(name), 0))
+        Assembler(b).op("returnvoid").body(m)
+        return m
+
+    traits = []
+    for name, base, flags in (("Object", None, 0), ("Class", "Object", tqb.INSTANCE_SEALED),
+                              ("Function", "Object", tqb.INSTANCE_SEALED),
+                              ("Number", "Object", tqb.INSTANCE_SEALED | tqb.INSTANCE_FINAL),
+                              ("int", "Object", tqb.INSTANCE_SEALED | tqb.INSTANCE_FINAL)):
+        iinit = method(name)
+        cinit = method(name + "$cinit")
+        index = b.add_class(tqb.InstanceInfo(q(name), q(base) if base else 0, flags, iinit=iinit),
+                            tqb.ClassInfo(cinit))
+        traits.append(tqb.Trait.class_trait(q(name), index))
+    b.add_script(tqb.ScriptInfo(method("init"), traits))
+    return b.serialize()
+
+
+# The demonstration program's methods, by index (also the dispatch ids of
+# the script's functions, declared in this order; init is the script's).
+DEMO_METHODS = ("makePoint", "check", "trace", "triple", "half", "checkTwice", "guard", "init")
+
+
+@block
+def demo_program():
+    """The demonstration's program. Every method has a bytecode body and a
+    hand-written C++ one (runtime/vm/exec/tests/demo); a test's descriptor
+    binds some of the C++ bodies, and the others run as bytecode. trace(text)
+    writes a trace line and is always compiled; the bytecode bodies trace
+    through it.
+      makePoint(x, y)       {x, y}, traced "makePoint(x, y): made"
+      check(n)              2n; throws "negative: n" for n < 0
+      triple(n:int):int     3n
+      half(n:int):Number    n / 2
+      checkTwice(n)         check(n) by name + check(n) by callstatic
+      guard(n)              check(n); a thrown value is traced "guard: caught <value>", answering -1
+    """
+    prog = Program()
+    f = prog.function
+    check = 1
+
+    def trace(a, *parts):
+        """trace(part + part + ...): strings and registers (ints)."""
+        a.op("findpropstrict", "trace")
+        for i, part in enumerate(parts):
+            if isinstance(part, str):
+                a.op("pushstring", part)
+            else:
+                a.op("getlocal", part)
+            if i:
+                a.op("add")
+        a.op("callpropvoid", "trace", 1)
+
+    def make_point(a):
+        a.op("getlocal1").op("convert_i").op("setlocal1").op("getlocal2").op("convert_i").op("setlocal2")
+        a.op("pushstring", "x").op("getlocal1").op("pushstring", "y").op("getlocal2").op("newobject", 2)
+        a.op("setlocal3")
+        trace(a, "makePoint(", 1, ", ", 2, "): made")
+        a.op("getlocal3").op("returnvalue")
+
+    def check_body(a):
+        a.op("getlocal1").op("convert_i").op("setlocal1")
+        a.op("getlocal1").op("pushbyte", 0).op("ifge", "ok")
+        a.op("pushstring", "negative: ").op("getlocal1").op("add").op("throw")
+        a.label("ok").op("getlocal1").op("pushbyte", 2).op("multiply_i").op("returnvalue")
+
+    def guard(a):
+        a.label("s").op("findpropstrict", "check").op("getlocal1").op("callproperty", "check", 1).op("returnvalue")
+        a.label("e")
+        a.label("h").op("setlocal2")
+        trace(a, "guard: caught ", 2)
+        a.op("pushbyte", -1).op("returnvalue")
+
+    assert f("makePoint", [None, None], locals_=4, build=make_point) == 0
+    assert f("check", [None], build=check_body) == check
+    f("trace", [None], build=lambda a: a.op("returnvoid"))
+    f("triple", ["int"], "int", build=lambda a: a.op("getlocal1").op("pushbyte", 3).op("multiply_i")
+      .op("returnvalue"))
+    f("half", ["int"], "Number", build=lambda a: a.op("getlocal1").op("pushbyte", 2).op("divide")
+      .op("returnvalue"))
+    f("checkTwice", [None], build=lambda a: a.op("findpropstrict", "check").op("getlocal1")
+      .op("callproperty", "check", 1).op("getlocal0").op("getlocal1").op("callstatic", check, 1).op("add")
+      .op("returnvalue"))
+    f("guard", [None], locals_=3, build=guard, handlers=[("s", "e", "h")])
+    # The script's initialiser is always the C++ driver.
+    return prog.finish(lambda a: a.op("returnvoid"), locals_=1)
