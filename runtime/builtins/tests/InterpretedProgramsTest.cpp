@@ -158,5 +158,12 @@ TEST_F(InterpretedProgramsTest, CreationOnRealObjects)
     EXPECT_EQ(errorOf("applyToPlainObject"), 1127);
 }
 
+TEST_F(InterpretedProgramsTest, LateDeleteByAQNameOrAnXMLList)
+{
+    // A QName names the property; an XMLList names none and is refused.
+    EXPECT_EQ(text(call("deleteByQName")), "true:b=2;");
+    EXPECT_EQ(errorOf("deleteByXMLList"), 1119);
+}
+
 } // namespace
 } // namespace tvmplus::library_boot_test

@@ -13,7 +13,9 @@ two classes and defines the functions the tests call by name on its global:
     script variable `lastLog`;
   - chainedObject() makes an object with an own and an inherited property
     (through a function's prototype); keysOf(o) enumerates "name=value;";
-  - pairsOfOneName() and applyToPlainObject(): creation on real objects.
+  - pairsOfOneName() and applyToPlainObject(): creation on real objects;
+  - deleteByQName() and deleteByXMLList(): a late delete named by a QName
+    and by an XMLList.
 """
 
 import os
@@ -235,6 +237,21 @@ def creation(prog):
       .op("pushstring", "a").op("pushbyte", 2).op("newobject", 2).op("getproperty", "a").op("returnvalue"))
     f("applyToPlainObject", max_stack=2, build=lambda a: a.op("newobject", 0).op("pushnull").op("applytype", 1)
       .op("returnvalue"))
+    p = prog.b.pool
+    late_name = p.add_multiname(tqb.MN_MULTINAME_L, (p.ns_set([prog.public]),))
+
+    # o = {a: 1, b: 2}; r = delete o[new QName("", "a")]; return r + ":" + keysOf(o).
+    def delete_by_qname(a):
+        a.op("pushstring", "a").op("pushbyte", 1).op("pushstring", "b").op("pushbyte", 2).op("newobject", 2)
+        a.op("setlocal1").op("getlocal1").op("findpropstrict", "QName").op("pushstring", "")
+        a.op("pushstring", "a").op("constructprop", "QName", 2).op("deleteproperty", late_name)
+        a.op("pushstring", ":").op("add").op("findpropstrict", "keysOf").op("getlocal1")
+        a.op("callproperty", "keysOf", 1).op("add").op("returnvalue")
+
+    f("deleteByQName", locals_=2, max_stack=5, build=delete_by_qname)
+    # delete {}[new XMLList()]
+    f("deleteByXMLList", max_stack=2, build=lambda a: a.op("newobject", 0).op("findpropstrict", "XMLList")
+      .op("constructprop", "XMLList", 0).op("deleteproperty", late_name).op("returnvalue"))
 
 
 @block
