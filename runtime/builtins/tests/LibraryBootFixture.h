@@ -53,6 +53,7 @@ public:
         : TestHostCore(gc)
         , m_resolution(resolution)
     {
+        setMemory(this, sizeof(*this)); // the core's root, widened to m_toplevel
     }
     Toplevel* createToplevel(PoolEnv*) override
     {

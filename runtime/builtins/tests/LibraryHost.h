@@ -37,6 +37,7 @@ public:
     explicit HostCore(VHgc::GC* gc)
         : TvmCore(gc, 0)
     {
+        setMemory(this, sizeof(*this)); // the core's root, widened to m_toplevel
     }
     int32_t getDefaultApiVersion() override { return 0; }
     void interrupt(MethodEnv*, int32_t) override { }

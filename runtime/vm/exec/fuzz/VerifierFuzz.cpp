@@ -60,7 +60,11 @@ public:
 // Stack overflows and timeouts end a run with an error.
 class RunningCore final : public FuzzCore {
 public:
-    using FuzzCore::FuzzCore;
+    explicit RunningCore(VHgc::GC* gc)
+        : FuzzCore(gc)
+    {
+        setMemory(this, sizeof(*this)); // the core's root, widened to toplevel
+    }
     void interrupt(MethodEnv*, int32_t) override { toplevel->throwError(1502); }
     void stackOverflow(MethodEnv*) override { toplevel->throwError(1023); }
     Toplevel* toplevel = nullptr;

@@ -70,6 +70,7 @@ public:
         : TestHostCore(gc)
         , m_source(source)
     {
+        setMemory(this, sizeof(*this)); // the core's root, widened to lastBuiltinPoolEnv
     }
     Toplevel* createToplevel(PoolEnv* builtinPoolEnv) override
     {
