@@ -120,10 +120,13 @@ void XMLListObject::setTargetProperty(const Multiname* name)
     const Multiname none;
     const Multiname& from = name ? *name : none;
     storeCountedField(collector, this, &m_targetName, from.name());
-    if (m_targetFlags & Multiname::kNamespaceSet) {
+    // A namespace is a counted reference, a set a plain one: the old field
+    // is cleared in its own way first.
+    if (m_targetFlags & Multiname::kNamespaceSet)
         m_targetNamespace = nullptr;
-        m_targetFlags = 0;
-    }
+    else
+        releaseCountedField(reinterpret_cast<Namespace**>(&m_targetNamespace));
+    m_targetFlags = 0;
     if (from.isNamespaceSet())
         storeField(collector, this, &m_targetNamespace, static_cast<void*>(from.namespaceSet()));
     else
