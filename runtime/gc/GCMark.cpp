@@ -166,6 +166,12 @@ void GC::scanObject(void* object)
 
     mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
     m_policy.countExact(header->itemSize);
+    // An item allocated for a constructor that has not run yet (a collection
+    // while its arguments are evaluated), or given back because the
+    // expression threw before it ran, has no virtual table yet: it holds
+    // nothing to trace.
+    if (*static_cast<void* const*>(object) == nullptr) [[unlikely]]
+        return;
     auto* traced = static_cast<GCFinalizedObject*>(object);
     if (!traced->gcTrace(this, 0))
         return;

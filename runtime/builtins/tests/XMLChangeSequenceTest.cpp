@@ -153,11 +153,7 @@ protected:
     std::unordered_set<int32_t> errors;
 };
 
-// Disabled: in about one run in four, a collection while the trees are
-// printed finds, through a stale stack word, an 80-byte item (the size of
-// an XMLListObject) that is allocated but entirely zero, and traces it.
-// Run it with --gtest_also_run_disabled_tests while that is looked into.
-TEST_F(XMLChangeSequenceTest, DISABLED_TreesStayAcyclicAndPrintable)
+TEST_F(XMLChangeSequenceTest, TreesStayAcyclicAndPrintable)
 {
     const bool longRun = std::getenv("VH_LONG_TESTS") != nullptr;
     const int sequences = longRun ? 200 : 20;

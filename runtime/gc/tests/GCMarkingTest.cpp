@@ -208,6 +208,27 @@ TEST_F(GCMarkingTest, AtomsArePointersOnlyForTheirPointerKinds)
     EXPECT_THAT(log.died, testing::UnorderedElementsAre(probes[4], probes[5]));
 }
 
+// An exactly traced item whose constructor has not run (a collection while
+// the new-expression's arguments are evaluated), or that a new-expression
+// gave back because it threw before the constructor ran, has no virtual
+// table: a marker that reaches it through a word must not call into it.
+TEST_F(GCMarkingTest, ItemsWithoutAVirtualTableAreNotTraced)
+{
+    GC* g = makeGC();
+    constexpr uint32_t kFlags = AllocTraced | AllocFinalized | AllocHasPointers | AllocZero;
+    RootSlots<2> roots(g);
+    roots.slots[0] = g->alloc(sizeof(AtomHolder), kFlags); // not yet constructed
+    roots.slots[1] = g->alloc(sizeof(AtomHolder), kFlags);
+    ASSERT_TRUE(roots.slots[0] && roots.slots[1]);
+    g->freeObject(roots.slots[1]); // what the placement delete does when the expression throws
+    collectWithoutStack();
+    collectWithoutStack();
+    // The unconstructed item lived on; it can still be built.
+    auto* holder = ::new (roots.slots[0]) AtomHolder();
+    holder->atoms[0] = atomOf(holder, 6);
+    collectWithoutStack();
+}
+
 // With the mark stack held to one segment (510 words), pushes fail; the
 // rescan of marked objects still reaches everything.
 TEST_F(GCMarkingTest, MarkingCompletesWhenPushesFail)
