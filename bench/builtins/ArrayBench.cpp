@@ -61,7 +61,7 @@ private:
 
 class NoCodeContexts final : public CodeContextFactory {
 public:
-    CodeContext* createCodeContext(DomainEnv*, uint32_t) override { return nullptr; }
+    CodeContext* createCodeContext(DomainEnv*, CompatibilityFlags*) override { return nullptr; }
 };
 
 struct Library {

@@ -37,7 +37,6 @@ TEST(AllocationFaultBootTest, BootingTheBuiltinLibraryEndsWellAtEveryAllocation)
         try {
             core->initBuiltinPool(0, library);
             core->initToplevel(factory);
-        } catch (const ScriptErrorRaised&) {
         } catch (const ScriptException&) {
         }
     });

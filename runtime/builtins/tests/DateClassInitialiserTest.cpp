@@ -86,7 +86,7 @@ protected:
         try {
             boot();
             dateClass = static_cast<DateClass*>(builtinlib::Date_class<ClassClosure>(toplevel()));
-        } catch (const ScriptErrorRaised& e) {
+        } catch (const BuiltinErrorThrown& e) {
             FAIL() << "raised " << e.errorId << " " << e.arg1;
         } catch (const ScriptException& e) {
             FAIL() << "threw error " << errorIdOf(e);
@@ -105,7 +105,7 @@ protected:
         Outcome out;
         try {
             out.value = atomPointer<ScriptObject>(function)->call(int32_t(args.size()), argv.data());
-        } catch (const ScriptErrorRaised& e) {
+        } catch (const BuiltinErrorThrown& e) {
             out.errorId = e.errorId;
             out.unwritten = e.arg1;
         } catch (const ScriptException& e) {

@@ -90,7 +90,7 @@ private:
 
 class NoCodeContexts final : public CodeContextFactory {
 public:
-    CodeContext* createCodeContext(DomainEnv*, uint32_t) override { return nullptr; }
+    CodeContext* createCodeContext(DomainEnv*, CompatibilityFlags*) override { return nullptr; }
 };
 
 // The error id of an error object thrown as a script exception (0 for
@@ -137,9 +137,6 @@ public:
             return m_policy->invoke(env, argc, argv);
         try {
             return m_policy->invoke(env, argc, argv);
-        } catch (const ScriptErrorRaised& e) {
-            if (e.errorId != kNotImplemented)
-                throw;
         } catch (const BuiltinErrorThrown& e) {
             if (e.errorId != kNotImplemented)
                 throw;

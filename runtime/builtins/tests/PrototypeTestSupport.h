@@ -66,8 +66,6 @@ protected:
                 = "error " + std::to_string(e.errorId) + " of builtin class " + std::to_string(e.classNumber);
         } catch (const ScriptException& e) {
             reason = "error " + std::to_string(errorIdOf(e));
-        } catch (const ScriptErrorRaised& e) {
-            reason = "error " + std::to_string(e.errorId) + " " + e.arg1;
         }
         FAIL() << "the builtin library does not boot: " << reason;
     }
@@ -128,9 +126,6 @@ protected:
             record(out, e, e.classNumber);
         } catch (const ScriptException& e) {
             record(out, e, 0);
-        } catch (const ScriptErrorRaised& e) {
-            out.errorId = e.errorId;
-            out.message = e.arg1;
         }
         return out;
     }

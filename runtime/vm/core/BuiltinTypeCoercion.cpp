@@ -51,7 +51,7 @@ public:
     TextOutput typeName;
     TextWriter writer(&typeName, core);
     traits->printName(writer);
-    raiseScriptError(toplevel, ScriptErrorClass::TypeError, kErrCheckTypeFailed,
+    raiseScriptError(core, toplevel, ScriptErrorClass::TypeError, kErrCheckTypeFailed,
         textOf(core->formatAtom(atom)), typeName.text);
 }
 

@@ -2,8 +2,9 @@
 //
 // CodeContextFactory: the host's maker of a toplevel's code context (the
 // record that ties running code to its origin, its domain environment and
-// its behaviour bits). TvmCore::initToplevel calls it once per toplevel,
-// with the new domain environment, before anything of the toplevel runs.
+// its compatibility record; CodeContext.h). TvmCore::initToplevel calls it
+// once per toplevel, with the new domain environment and the core's default
+// compatibility record, before anything of the toplevel runs.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,13 @@
 namespace tvmplus {
 
 class CodeContext;
+class CompatibilityFlags;
 class DomainEnv;
 
 class CodeContextFactory {
 public:
     // May answer null: the toplevel's builtin code then has no context.
-    virtual CodeContext* createCodeContext(DomainEnv* env, uint32_t compatibilityBits) = 0;
+    virtual CodeContext* createCodeContext(DomainEnv* env, CompatibilityFlags* flags) = 0;
 
 protected:
     ~CodeContextFactory() = default;

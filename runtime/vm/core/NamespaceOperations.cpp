@@ -23,7 +23,7 @@ Atom NamespaceOperations::construct(TvmCore* core, Toplevel* toplevel, int32_t a
     // No namespace (an empty URI) can carry a prefix.
     if (!ns)
         raiseScriptError(
-            toplevel, ScriptErrorClass::TypeError, kIllegalPrefix, textOf(core->atomToString(argv[0])));
+            core, toplevel, ScriptErrorClass::TypeError, kIllegalPrefix, textOf(core->atomToString(argv[0])));
     return ns->toAtom();
 }
 

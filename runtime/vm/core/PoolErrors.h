@@ -16,6 +16,7 @@ namespace tvmplus {
 class Multiname;
 class Toplevel;
 class Traits;
+class TvmCore;
 
 // Error numbers, as the message table numbers them.
 enum PoolErrorId : int32_t {
@@ -42,6 +43,15 @@ enum PoolErrorId : int32_t {
     kErrInterfaceMethodBody = 1122, // "Interface method %1 has illegal method body."
 };
 
+// Through toplevel, or the core when there is none (a block parsed for the
+// core alone).
+[[noreturn]] inline void raiseVerifyError(
+    TvmCore* core, Toplevel* toplevel, int32_t errorId, std::string arg1 = {}, std::string arg2 = {})
+{
+    raiseScriptError(
+        core, toplevel, ScriptErrorClass::VerifyError, errorId, std::move(arg1), std::move(arg2));
+}
+// For callers that always have a toplevel.
 [[noreturn]] inline void raiseVerifyError(
     Toplevel* toplevel, int32_t errorId, std::string arg1 = {}, std::string arg2 = {})
 {
@@ -49,6 +59,10 @@ enum PoolErrorId : int32_t {
 }
 
 // The one refusal every malformed read ends in.
+[[noreturn]] inline void raiseCorruptBlock(TvmCore* core, Toplevel* toplevel)
+{
+    raiseVerifyError(core, toplevel, kErrCorruptBlock);
+}
 [[noreturn]] inline void raiseCorruptBlock(Toplevel* toplevel)
 {
     raiseVerifyError(toplevel, kErrCorruptBlock);

@@ -160,7 +160,8 @@ Atom PoolObject::getDefaultValue(Toplevel* toplevel, uint32_t index, uint8_t kin
         if (index < count)
             return true;
         if (toplevel)
-            raiseVerifyError(toplevel, kErrCpoolIndexRange, std::to_string(index), std::to_string(count));
+            raiseVerifyError(
+                m_core, toplevel, kErrCpoolIndexRange, std::to_string(index), std::to_string(count));
         return false;
     };
 
@@ -217,8 +218,8 @@ Atom PoolObject::getDefaultValue(Toplevel* toplevel, uint32_t index, uint8_t kin
         return value;
     if (toplevel) {
         if (!type)
-            raiseCorruptBlock(toplevel);
-        raiseVerifyError(toplevel, kErrIllegalDefaultValue, traitsForError(type));
+            raiseCorruptBlock(m_core, toplevel);
+        raiseVerifyError(m_core, toplevel, kErrIllegalDefaultValue, traitsForError(type));
     }
     return kUndefinedAtom;
 }
@@ -338,7 +339,7 @@ bool PoolObject::parseMultinameAt(uint32_t index, Multiname& out, Toplevel* topl
         && m.namespaceAt(0) && (m.isQualified() || (m.isNamespaceSet() && m_privileged));
     if (!plain) {
         if (toplevel)
-            raiseVerifyError(toplevel, kErrCpoolEntryWrongType, std::to_string(index));
+            raiseVerifyError(m_core, toplevel, kErrCpoolEntryWrongType, std::to_string(index));
         return false;
     }
     out = m;
@@ -380,12 +381,12 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool all
     // 5, 6.
     if (!type) {
         if (toplevel)
-            raiseVerifyError(toplevel, kErrClassNotFound, multinameForError(name));
+            raiseVerifyError(m_core, toplevel, kErrClassNotFound, multinameForError(name));
         return nullptr;
     }
     if (!allowVoid && type->builtinType() == kBuiltinVoid) {
         if (toplevel)
-            raiseVerifyError(toplevel, kErrVoidNotReturnType);
+            raiseVerifyError(m_core, toplevel, kErrVoidNotReturnType);
         return nullptr;
     }
     return type;

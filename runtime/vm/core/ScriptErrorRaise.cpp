@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "runtime/vm/core/NameFormat.h"
@@ -49,17 +51,29 @@ uint32_t builtinClassNumberOf(ScriptErrorClass errorClass)
     return index < std::size(kBuiltinClassNumbers) ? kBuiltinClassNumbers[index] : kClassError;
 }
 
+void raiseScriptError(TvmCore* core, Toplevel* toplevel, ScriptErrorClass errorClass, int32_t errorId,
+    std::string arg1, std::string arg2, std::string arg3)
+{
+    if (toplevel)
+        core = toplevel->core();
+    String* a1 = argumentString(core, arg1);
+    String* a2 = argumentString(core, arg2);
+    String* a3 = argumentString(core, arg3);
+    const uint32_t classNumber = builtinClassNumberOf(errorClass);
+    if (toplevel)
+        toplevel->raiseBuiltinError(classNumber, errorId, a1, a2, a3);
+    core->throwBuiltinError(classNumber, errorId, a1, a2, a3);
+}
+
 void raiseScriptError(Toplevel* toplevel, ScriptErrorClass errorClass, int32_t errorId, std::string arg1,
     std::string arg2, std::string arg3)
 {
-    if (toplevel) {
-        TvmCore* core = toplevel->core();
-        String* a1 = argumentString(core, arg1);
-        String* a2 = argumentString(core, arg2);
-        String* a3 = argumentString(core, arg3);
-        toplevel->raiseBuiltinError(builtinClassNumberOf(errorClass), errorId, a1, a2, a3);
+    TvmCore* core = toplevel ? toplevel->core() : TvmCore::currentCore();
+    if (!core) {
+        std::fprintf(stderr, "script error %d raised with neither a toplevel nor an entered core\n", errorId);
+        std::abort();
     }
-    throw ScriptErrorRaised(errorClass, errorId, std::move(arg1), std::move(arg2), std::move(arg3));
+    raiseScriptError(core, toplevel, errorClass, errorId, std::move(arg1), std::move(arg2), std::move(arg3));
 }
 
 std::string textOf(const String* s)

@@ -13,23 +13,24 @@
 // clauses see; under verify-only a VerifyError prints "VERIFY FAILED: " and
 // ends the process instead.
 //
-// ScriptErrorRaised is thrown only when there is no toplevel (nullptr):
-// code working for no domain yet (a block parsed for the core alone, the
-// fuzz target). Script handlers never see it; native callers that can meet
-// it catch it themselves.
+// Without a toplevel (code working for no domain yet: a block parsed for the
+// core alone, the builtin library's own parse) the core throws the error
+// itself (TvmCore::throwBuiltinError): a BuiltinErrorThrown, which the
+// host's exception frame and script handlers take like any other script
+// exception.
 //
 // Every caller decides first whether to raise at all: without a toplevel
 // some builders work silently and rely on verified input.
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
 
 namespace tvmplus {
 
 class String;
 class Toplevel;
+class TvmCore;
 
 enum class ScriptErrorClass : uint8_t {
     Error,
@@ -40,33 +41,17 @@ enum class ScriptErrorClass : uint8_t {
     ArgumentError
 };
 
-// The error as it travels without a toplevel.
-class ScriptErrorRaised : public std::exception {
-public:
-    ScriptErrorRaised(ScriptErrorClass errorClass, int32_t errorId, std::string arg1, std::string arg2,
-        std::string arg3 = {})
-        : errorClass(errorClass)
-        , errorId(errorId)
-        , arg1(std::move(arg1))
-        , arg2(std::move(arg2))
-        , arg3(std::move(arg3))
-    {
-    }
-    const char* what() const noexcept override { return "script error"; }
-
-    ScriptErrorClass errorClass;
-    int32_t errorId;
-    std::string arg1;
-    std::string arg2;
-    std::string arg3;
-};
-
 // The builtin class number of an error class (Error 17, TypeError 24, ...).
 uint32_t builtinClassNumberOf(ScriptErrorClass errorClass);
 
-// Raises the error through toplevel, or as a ScriptErrorRaised when
-// toplevel is null. The arguments are the texts the message's %1, %2 and
-// %3 stand for; an empty one is absent.
+// Raises the error through toplevel, or through core when toplevel is
+// null. The arguments are the texts the message's %1, %2 and %3 stand for;
+// an empty one is absent.
+[[noreturn]] void raiseScriptError(TvmCore* core, Toplevel* toplevel, ScriptErrorClass errorClass,
+    int32_t errorId, std::string arg1 = {}, std::string arg2 = {}, std::string arg3 = {});
+// The same for callers that always have a toplevel. Without one it falls
+// back to the core of the collector this thread has entered; with neither
+// the process stops, since there is nothing to make the error with.
 [[noreturn]] void raiseScriptError(Toplevel* toplevel, ScriptErrorClass errorClass, int32_t errorId,
     std::string arg1 = {}, std::string arg2 = {}, std::string arg3 = {});
 

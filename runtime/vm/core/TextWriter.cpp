@@ -8,6 +8,7 @@
 #include "runtime/vm/core/NumberFormat.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/Utf8Codec.h"
 #include "runtime/vm/exec/MethodInfo.h"
@@ -190,9 +191,8 @@ TextWriter& TextWriter::writeTraits(const Traits* traits)
 {
     if (!traits)
         return writeCString("*");
-    // A Traits without a name (every one, until Traits carry names) prints
-    // as its address.
-    return writeCString("Traits@").writeHexAddress(reinterpret_cast<uintptr_t>(traits));
+    traits->printName(*this);
+    return *this;
 }
 
 TextWriter& TextWriter::writeMethodInfo(const MethodInfo* method)

@@ -93,8 +93,8 @@ public:
     TextWriter& writeObject(const ScriptObject* object);
     // The namespace's URI; "null" for none.
     TextWriter& writeNamespace(const Namespace* ns);
-    // "*" for none; else the Traits' name, or "Traits@" and its address
-    // while it has none.
+    // "*" for none; else the Traits' qualified name (Traits::printName:
+    // "Traits@" and its address when it has no name).
     TextWriter& writeTraits(const Traits* traits);
     // "null" for none; else the method's name and "()", or "?()" when it has
     // no name.

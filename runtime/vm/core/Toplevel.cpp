@@ -6,18 +6,15 @@
 
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CountedRefs.h"
-#include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/MethodEnv.h"
-#include "runtime/vm/exec/MethodFrame.h"
-#include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
 
 Toplevel::Toplevel(TvmCore* core)
     : m_core(core)
+    , m_apiVersion(core->getDefaultApiVersion())
 {
 }
 
@@ -66,14 +63,7 @@ void Toplevel::setPrimitiveTraits(
 
 Namespace* Toplevel::publicNamespace() const
 {
-    // Public names as the running method's block sees them (its API
-    // version); outside any compiled method, the core's.
-    const MethodFrame* frame = m_core->currentMethodFrame();
-    if (!frame || (frame->envWord & 1) != 0)
-        return m_core->publicNamespace();
-    PoolObject* pool = frame->env()->method()->pool();
-    return pool ? namespaceAtVersion(m_core, m_core->publicNamespace(), pool->apiVersion())
-                : m_core->publicNamespace();
+    return m_core->currentPublicNamespace();
 }
 
 // --- Base forms of the host's operations ---------------------------------------------

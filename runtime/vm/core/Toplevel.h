@@ -163,8 +163,14 @@ public:
     // toTraits answers for primitives; set as the builtin library is bound.
     void setPrimitiveTraits(
         const Traits* string, const Traits* ns, const Traits* boolean, const Traits* number);
-    // The public namespace of the running code's API version.
+    // The public namespace of the running code's API version
+    // (TvmCore::currentPublicNamespace).
     Namespace* publicNamespace() const;
+    // The API version of the code this toplevel was made for: what a
+    // code-context frame of its origin gives as the running code's version.
+    // The host's default version until the host sets its own.
+    int32_t apiVersion() const { return m_apiVersion; }
+    void setApiVersion(int32_t version) { m_apiVersion = version; }
 
     // --- Errors (ToplevelErrors.cpp) -----------------------------------------
 
@@ -284,6 +290,7 @@ private:
     const Traits* m_numberTraits = nullptr;
     ClassClosure* m_classes[kClassTableSize] = {};
     ClassIndexTable* m_builtinManifest = nullptr;
+    int32_t m_apiVersion;
     bool m_resolvingErrorClass = false; // see raiseBuiltinError
 };
 

@@ -35,15 +35,8 @@ void Toplevel::raiseBuiltinError(uint32_t classNumber, int32_t id, String* a1, S
     }
     if (errorClass)
         m_core->throwErrorV(errorClass, id, a1, a2, a3);
-    // No class object for the error: the message travels as the thrown
-    // value, with the class and id beside it. The core still throws it, so
-    // the debugger hears of it as of any other.
-    Exception* exception = Exception::create(m_core, m_core->formatErrorMessageV(id, a1, a2, a3)->toAtom());
-    try {
-        m_core->throwException(exception);
-    } catch (const ScriptException&) {
-        throw BuiltinErrorThrown(exception, classNumber, id);
-    }
+    // No class object for the error: it travels as the core makes it.
+    m_core->throwBuiltinError(classNumber, id, a1, a2, a3);
 }
 
 void Toplevel::throwError(int32_t id)

@@ -803,7 +803,7 @@ void Traits::resolve(Toplevel* toplevel)
     setFlag(kResolved);
     if (m_core && m_core->isVerbose(kVerboseTraits)) {
         m_core->console().write("Resolved ");
-        printName(m_core->console());
+        print(m_core->console());
         m_core->console().write("\n");
     }
 }

@@ -129,8 +129,12 @@ void Traits::initActivations(TvmCore* core)
 void Traits::print(TextWriter& writer) const
 {
     writer.writeNamespace(m_ns).write("::").writeString(m_name).write(", type:");
-    writer.write(kKindNames[uint8_t(m_kind) & 7]).write(",domain:@");
-    writer.writeHex64(reinterpret_cast<uintptr_t>(m_pool ? m_pool->domain() : nullptr));
+    writer.write(kKindNames[uint8_t(m_kind) & 7]).write(",domain:");
+    const Domain* domain = m_pool ? m_pool->domain() : nullptr;
+    if (const char* name = m_core ? m_core->identifyDomain(domain) : nullptr)
+        writer.writeCString(name);
+    else
+        writer.write("@").writeHex64(reinterpret_cast<uintptr_t>(domain));
 }
 
 int32_t Traits::namespaceIndexInPool() const

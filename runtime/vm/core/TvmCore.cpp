@@ -5,8 +5,12 @@
 
 #include <cstring>
 
+#include "runtime/vm/core/CompatibilityFlags.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/Domain.h"
+#include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/SafepointParking.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -198,6 +202,14 @@ void TvmCore::internConstants()
 
     m_publicNamespace = internNamespace(newNamespaceForIndex(m_emptyString, Namespace::kPublic, 0));
     retainCounted(m_publicNamespace);
+
+    // The empty URI's public namespaces are versioned, one per API index.
+    m_versionedUris = HeapHashtable::create(m_gc, 2);
+    m_versionedUris->add(m_emptyString->toAtom(), kTrueAtom, nullptr);
+    m_publicNamespaces = NamespaceSet::create(m_gc, kApiIndexCount);
+    for (int32_t i = 0; i < kApiIndexCount; ++i)
+        m_publicNamespaces->setMember(
+            uint32_t(i), internNamespace(newNamespaceForIndex(m_emptyString, Namespace::kPublic, i)));
 }
 
 String* TvmCore::addConstant(const char* text, bool intern)
@@ -276,23 +288,17 @@ void TvmCore::flushCaches()
 
 uint32_t TvmCore::compatibilityBitsForVersion(int32_t version)
 {
-    struct Row {
-        int32_t fromVersion;
-        uint32_t bits;
-    };
-    static constexpr Row kRows[] = {
-        { 2, 0x00EEDF },
-        { 4, 0x01FFDF },
-        { 5, 0x05FFDF },
-        { 6, 0x07FFFF },
-        { 9, 0x0FFFFF },
-        { 12, 0x3FFFFF },
-    };
-    uint32_t bits = 0;
-    for (const Row& row : kRows)
-        if (version >= row.fromVersion)
-            bits |= row.bits;
-    return bits;
+    return CompatibilityFlags::bitsForVersion(version);
+}
+
+CompatibilityFlags* TvmCore::createCompatibilityFlags(int32_t version)
+{
+    return new (m_gc) CompatibilityFlags(CompatibilityFlags::bitsForVersion(version));
+}
+
+const char* TvmCore::identifyDomain(const Domain* domain) const
+{
+    return domain && domain == m_builtinDomain ? "builtin" : nullptr;
 }
 
 void TvmCore::raiseInterrupt(int32_t reason)

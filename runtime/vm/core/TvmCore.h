@@ -52,6 +52,7 @@ class CallStackEntry;
 class ClassClosure;
 class CodeContext;
 class CodeContextFactory;
+class CompatibilityFlags;
 struct CompiledBlockDescriptor;
 class Debugger;
 class Domain;
@@ -61,7 +62,11 @@ class Exception;
 class ExceptionFrame;
 class MethodEnv;
 struct MethodFrame;
+class MethodInfo;
+class Multiname;
 class Namespace;
+class NamespaceSet;
+class HeapHashtable;
 class OpcodeFormatPool;
 class PoolEnv;
 class PoolObject;
@@ -145,6 +150,13 @@ public:
     // A script exception frame of catchKind has just taken an exception
     // (the host restores its stack limit after a caught overflow).
     virtual void afterCatch(int32_t catchKind) { (void)catchKind; }
+    // The behaviour switches of content of a version, as a new collected
+    // record (CompatibilityFlags::bitsForVersion); a host may answer a
+    // longer record of its own.
+    virtual CompatibilityFlags* createCompatibilityFlags(int32_t version);
+    // The name verbose traces give a domain: "builtin" for the builtin
+    // domain, else null (the trace then shows the domain's address).
+    virtual const char* identifyDomain(const Domain* domain) const;
 
     // --- Settings -----------------------------------------------------------
 
@@ -167,10 +179,16 @@ public:
     void setConsoleStream(TextOutputStream* stream) { m_console.setStream(stream); }
     int32_t apiVersionSeries() const { return m_apiVersionSeries; }
     uint32_t activeSeriesMask() const { return m_activeSeriesMask; }
-    // The behaviour bits of the running code; without a code context on the
-    // method-frame chain, those of the default compatibility record (none
-    // before the builtin pool is loaded).
-    uint32_t currentCompatibilityFlags() const { return m_defaultCompatibilityBits; }
+    // The behaviour bits of the running code (TvmCoreFrames.cpp): those of
+    // currentCodeContext's compatibility record; without one, the default
+    // bits (those of version 34 once the builtin pool is loaded, none
+    // before).
+    uint32_t currentCompatibilityFlags() const;
+    // The record behind the default bits, made by initBuiltinPool; null
+    // before.
+    CompatibilityFlags* defaultCompatibilityFlags() const { return m_defaultCompatibilityFlags; }
+    // Replaces the default bits alone (tests and fuzz targets choose the
+    // behaviour of code that runs outside any code context).
     void setDefaultCompatibilityBits(uint32_t bits) { m_defaultCompatibilityBits = bits; }
     // The behaviour switches of content of a version: the OR of every row
     // the version reaches.
@@ -222,7 +240,11 @@ public:
     String* charString(uint32_t unit) const { return m_charStrings[unit]; }
     String* booleanString(bool value) const { return m_booleanStrings[value ? 1 : 0]; }
     Atom nanAtom() const { return m_nanAtom; }
+    // The interned public namespace of the empty URI at API index 0.
     Namespace* publicNamespace() const { return m_publicNamespace; }
+    // Entry i (0 to 76) is the interned public namespace of the empty URI
+    // at API index i.
+    NamespaceSet* publicNamespaces() const { return m_publicNamespaces; }
 
     // --- Interning of strings (TvmCoreIntern.cpp) ----------------------------
 
@@ -270,9 +292,6 @@ public:
     // interned prefix, and drops (undefined) any other. Not interned; the
     // API version is the running code's.
     Namespace* newNamespacePrefixed(Atom prefixAtom, Atom uriAtom, uint32_t kind);
-    // The API version of the running code; without a code context on the
-    // method-frame chain, the host's default.
-    int32_t currentApiVersion() { return getDefaultApiVersion(); }
     bool isNamespaceVisible(const Namespace* ns);
     Namespace* internNamespace(Namespace* ns);
     Namespace* findNamespace(uintptr_t uriWord, int32_t apiVersion) const;
@@ -284,6 +303,18 @@ public:
     };
     VersionMarker stripVersionMarker(String* uri);
     NamespaceInternTable& namespaceTable() { return m_namespaceTable; }
+
+    // --- Versioned URIs (TvmCoreIntern.cpp) ------------------------------------
+
+    // Interns each text of a null-terminated list and adds it to the URIs
+    // whose public namespaces are versioned by API; the empty URI is one
+    // from construction.
+    void addVersionedUris(const char* const* uris);
+    bool isVersionedUri(const String* uri) const;
+    // A public namespace of a versioned URI taken at apiVersion: the
+    // interned namespace of that URI and version (made and interned when
+    // the table has none). Any other namespace is answered unchanged.
+    Namespace* getVersionedNamespace(Namespace* ns, int32_t apiVersion);
 
     // --- Atoms (TvmCoreAtoms.cpp) -------------------------------------------
 
@@ -407,6 +438,13 @@ public:
 
     // --- Errors and messages (TvmCoreErrors.cpp) -----------------------------
 
+    // A script error of builtin error class classNumber with the formatted
+    // message of id, thrown by the core alone: the message is the thrown
+    // value and the BuiltinErrorThrown carries class and id. For errors
+    // raised where no toplevel (and so no class object) is at hand.
+    [[noreturn]] void throwBuiltinError(
+        uint32_t classNumber, int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+
     // Throws the exception as a ScriptException after telling the debugger;
     // does not return.
     [[noreturn]] void throwException(Exception* exception);
@@ -433,6 +471,15 @@ public:
         int32_t errorId, String* text1 = nullptr, String* text2 = nullptr, String* text3 = nullptr);
     // TextWriter::writeAtom as a String.
     String* formatAtom(Atom atom);
+    // A multiname as messages print it; the empty string for none.
+    String* formatMultiname(const Multiname* name);
+    // A method's printed form; the empty string for none.
+    String* formatMethod(const MethodInfo* method);
+    // "*" for none; a class's static traits as "class " and the instance
+    // traits' name ("(null)" when missing); otherwise the namespace URI
+    // and "." when the URI is not empty, then the name ("(null)" without
+    // one).
+    String* formatTraitsName(const Traits* traits);
 
     // --- Instruction printing (OpcodeFormat.cpp) -----------------------------
 
@@ -461,11 +508,25 @@ public:
     // quote, "&" and "<" escaped; ">" stays.
     String* escapeAttributeValue(Atom atom);
 
-    // The default XML namespace of the running code (TvmCoreFrames.cpp):
-    // with no method frame the public namespace; otherwise the innermost
-    // frame that is not a code context answers, with the namespace it has
-    // set or its environment's scope default. Null when no frame answers.
+    // --- The running code's context (TvmCoreFrames.cpp) -------------------------
+
+    // The default XML namespace of the running code: with no method frame
+    // the public namespace; otherwise the innermost frame that is not a
+    // code context answers, with the namespace it has set or its
+    // environment's scope default. Null when no frame answers.
     Namespace* dxns() const;
+    // The innermost frame that is a code context, or a method of a pool
+    // that is not privileged (its PoolEnv's context, which may be null);
+    // null when the chain has neither.
+    CodeContext* currentCodeContext() const;
+    // The innermost code-context frame gives its toplevel's API version, a
+    // method of a pool that is not privileged its pool's; otherwise the
+    // host's default.
+    int32_t currentApiVersion();
+    // Entry currentApiVersion of publicNamespaces.
+    Namespace* currentPublicNamespace();
+    // The core of the collector this thread has entered, or null.
+    static TvmCore* currentCore();
 
     // --- The E4X classes' services --------------------------------------------
 
@@ -552,6 +613,10 @@ private:
     NamespaceInternTable m_namespaceTable;
     RegExpCache m_regexpCache;
     uint32_t m_defaultCompatibilityBits = 0;
+    CompatibilityFlags* m_defaultCompatibilityFlags = nullptr;
+    // URIs whose public namespaces are versioned (keys, value true).
+    HeapHashtable* m_versionedUris = nullptr;
+    NamespaceSet* m_publicNamespaces = nullptr;
     uint32_t m_timerJitterMicros = 0;
     const Traits* m_functionTraits = nullptr;
     Traits* m_objectTraits = nullptr;

@@ -1,13 +1,18 @@
 // runtime/vm/core/TvmCoreErrors.cpp: how the core throws script errors and
 // builds their messages.
+#include "runtime/vm/core/BuiltinErrorRaise.h"
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/ErrorMessages.h"
 #include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/MethodInfo.h"
@@ -108,6 +113,62 @@ String* TvmCore::formatAtom(Atom atom)
     StringBuffer buffer(m_gc);
     TextWriter(&buffer, this).writeAtom(atom);
     return newStringUTF8(buffer.bytes(), buffer.length());
+}
+
+String* TvmCore::formatMultiname(const Multiname* name)
+{
+    if (!name)
+        return m_emptyString;
+    StringBuffer buffer(m_gc);
+    TextWriter writer(&buffer, this);
+    name->format(writer);
+    return newStringUTF8(buffer.bytes(), buffer.length());
+}
+
+String* TvmCore::formatMethod(const MethodInfo* method)
+{
+    if (!method)
+        return m_emptyString;
+    StringBuffer buffer(m_gc);
+    TextWriter(&buffer, this).writeMethodInfo(method);
+    return newStringUTF8(buffer.bytes(), buffer.length());
+}
+
+String* TvmCore::formatTraitsName(const Traits* traits)
+{
+    if (!traits)
+        return constant(ConstantString::asterisk);
+    StringBuffer buffer(m_gc);
+    TextWriter writer(&buffer, this);
+    // 2. A class's static traits print as its instance type.
+    if (traits->base() && traits->base() == m_classTraits) {
+        writer.writeCString("class ");
+        traits = traits->instanceTraits();
+    }
+    if (traits) {
+        // 3, 4.
+        const Namespace* ns = traits->ns();
+        if (ns && ns->uri() && !ns->uri()->isEmpty())
+            writer.writeNamespace(ns).writeChar('.');
+        writer.writeString(traits->name());
+    } else {
+        writer.writeString(nullptr);
+    }
+    return newStringUTF8(buffer.bytes(), buffer.length());
+}
+
+void TvmCore::throwBuiltinError(uint32_t classNumber, int32_t id, String* a1, String* a2, String* a3)
+{
+    // The message is the thrown value, with the class and id beside it; the
+    // core still throws it first, so the debugger hears of it as of any
+    // other.
+    Exception* exception = Exception::create(this, formatErrorMessageV(id, a1, a2, a3)->toAtom());
+    try {
+        throwException(exception);
+    } catch (const ScriptException&) {
+        throw BuiltinErrorThrown(exception, classNumber, id, a1 ? textOf(a1) : std::string(),
+            a2 ? textOf(a2) : std::string(), a3 ? textOf(a3) : std::string());
+    }
 }
 
 } // namespace tvmplus

@@ -1,12 +1,34 @@
 // runtime/vm/core/TvmCoreFrames.cpp: what the core reads off the chain of
-// method frames of running code.
+// method frames of running code: the code context, its API version and
+// compatibility bits, the public namespace and the default XML namespace.
+#include "runtime/gc/EnterFrame.h"
+#include "runtime/vm/core/CodeContext.h"
+#include "runtime/vm/core/CompatibilityFlags.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/NamespaceSet.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/ScopeChain.h"
 
 namespace tvmplus {
+
+namespace {
+
+// The pool of a frame's method when that pool speaks for an origin of its
+// own: privileged pools (the libraries) run on behalf of their caller and
+// are passed over.
+PoolObject* ordinaryPool(const MethodFrame* frame)
+{
+    const MethodEnv* env = frame->env();
+    PoolObject* pool = env ? env->method()->pool() : nullptr;
+    return pool && !pool->isPrivileged() ? pool : nullptr;
+}
+
+} // namespace
 
 Namespace* TvmCore::dxns() const
 {
@@ -16,7 +38,7 @@ Namespace* TvmCore::dxns() const
     for (; frame; frame = frame->previous) {
         // The tags are read before the word is taken as an environment:
         // a code context has none to offer.
-        if (frame->envWord & MethodFrame::kCodeContextTag)
+        if (frame->isCodeContext())
             continue;
         if (frame->hasDxns())
             return frame->dxns();
@@ -27,6 +49,55 @@ Namespace* TvmCore::dxns() const
         return scope ? scope->defaultXmlNamespace() : nullptr;
     }
     return nullptr;
+}
+
+CodeContext* TvmCore::currentCodeContext() const
+{
+    for (const MethodFrame* frame = m_currentMethodFrame; frame; frame = frame->previous) {
+        if (frame->isCodeContext())
+            return frame->codeContext();
+        if (ordinaryPool(frame))
+            return frame->env()->codeContext();
+    }
+    return nullptr;
+}
+
+uint32_t TvmCore::currentCompatibilityFlags() const
+{
+    const CodeContext* context = currentCodeContext();
+    const CompatibilityFlags* flags = context ? context->compatibilityFlags() : nullptr;
+    return flags ? flags->bits() : m_defaultCompatibilityBits;
+}
+
+int32_t TvmCore::currentApiVersion()
+{
+    for (const MethodFrame* frame = m_currentMethodFrame; frame; frame = frame->previous) {
+        if (frame->isCodeContext()) {
+            const CodeContext* context = frame->codeContext();
+            const Toplevel* toplevel = context ? context->toplevel() : nullptr;
+            if (toplevel)
+                return toplevel->apiVersion();
+            continue;
+        }
+        if (const PoolObject* pool = ordinaryPool(frame))
+            return pool->apiVersion();
+    }
+    return getDefaultApiVersion();
+}
+
+Namespace* TvmCore::currentPublicNamespace()
+{
+    const int32_t version = currentApiVersion();
+    if (version < 0 || version >= kApiIndexCount)
+        return m_publicNamespace;
+    return m_publicNamespaces->member(uint32_t(version));
+}
+
+TvmCore* TvmCore::currentCore()
+{
+    const VHgc::EnterFrame* frame = VHgc::EnterFrame::current();
+    const VHgc::GC* gc = frame ? frame->currentGC() : nullptr;
+    return gc ? fromGC(gc) : nullptr;
 }
 
 } // namespace tvmplus

@@ -4,12 +4,14 @@
 
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/MathUtils.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NumberFormat.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TextLength.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/Utf8Codec.h"
 #include "runtime/vm/core/XmlServices.h"
@@ -291,6 +293,26 @@ Namespace* TvmCore::internNamespace(Namespace* ns)
 Namespace* TvmCore::findNamespace(uintptr_t uriWord, int32_t apiVersion) const
 {
     return m_namespaceTable.find(uriWord, apiVersion);
+}
+
+void TvmCore::addVersionedUris(const char* const* uris)
+{
+    for (; uris && *uris; ++uris)
+        m_versionedUris->add(internStringLatin1Len(*uris, -1)->toAtom(), kTrueAtom, nullptr);
+}
+
+bool TvmCore::isVersionedUri(const String* uri) const
+{
+    // Interned strings compare by pointer; one that is not interned cannot
+    // be a key.
+    return uri && uri->isInterned() && m_versionedUris->contains(uri->toAtom());
+}
+
+Namespace* TvmCore::getVersionedNamespace(Namespace* ns, int32_t apiVersion)
+{
+    if (!ns || ns->kind() != Namespace::kPublic || !isVersionedUri(ns->uri()))
+        return ns;
+    return namespaceAtVersion(this, ns, apiVersion);
 }
 
 TvmCore::VersionMarker TvmCore::stripVersionMarker(String* uri)

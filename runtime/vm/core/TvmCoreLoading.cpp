@@ -30,11 +30,9 @@ namespace {
 
 constexpr int32_t kErrNoEntryPoint = 1047; // "No entry point was found."
 
-[[noreturn]] void raiseNoEntryPoint(Toplevel* toplevel)
+[[noreturn]] void raiseNoEntryPoint(TvmCore* core, Toplevel* toplevel)
 {
-    if (toplevel)
-        toplevel->throwVerifyError(kErrNoEntryPoint);
-    raiseVerifyError(nullptr, kErrNoEntryPoint);
+    raiseVerifyError(core, toplevel, kErrNoEntryPoint);
 }
 
 // The descriptor a stub names, or null (the parse then refuses the bytes).
@@ -89,7 +87,7 @@ MethodEnv* TvmCore::handleActionBlock(const uint8_t* code, size_t length, Toplev
     PoolObject* pool = parseActionBlock(code, length, toplevel, env->domain(), bindings, apiVersion);
     const uint32_t scripts = pool->scriptCount();
     if (scripts == 0)
-        raiseNoEntryPoint(toplevel);
+        raiseNoEntryPoint(this, toplevel);
 
     // 3. Loaded into this environment before: its entry script stands.
     MethodInfo* entryInit = pool->getScriptTraits(scripts - 1)->init();
@@ -106,7 +104,7 @@ MethodEnv* TvmCore::handleActionPool(Toplevel* toplevel, DomainEnv* env, PoolEnv
     PoolObject* pool = poolEnv->pool();
     const uint32_t scripts = pool->scriptCount();
     if (scripts == 0)
-        raiseNoEntryPoint(toplevel);
+        raiseNoEntryPoint(this, toplevel);
     // The entry script (the last) first, then the others in order.
     std::vector<MethodEnv*> envs;
     envs.reserve(scripts);
@@ -141,7 +139,7 @@ MethodEnv* TvmCore::initScript(Toplevel* toplevel, PoolEnv* poolEnv, Traits* scr
     vtable->resolve(scope);
     MethodEnv* env = vtable->init();
     if (!env)
-        raiseCorruptBlock(toplevel);
+        raiseCorruptBlock(this, toplevel);
     if (MethodInfo* init = scriptTraits->init(); init->hasFlag(MethodInfo::kNeedActivation)) {
         if (Traits* activation = init->activationTraits())
             activation->resolveWithBases(toplevel);

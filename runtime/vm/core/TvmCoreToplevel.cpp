@@ -8,6 +8,7 @@
 #include "runtime/vm/core/BuiltinTypeBinding.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CodeContextFactory.h"
+#include "runtime/vm/core/CompatibilityFlags.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/DomainEnv.h"
@@ -84,7 +85,8 @@ void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
 
     // 2, 3.
     m_builtinDomain = Domain::create(this, nullptr);
-    m_defaultCompatibilityBits = compatibilityBitsForVersion(kBuiltinContentVersion);
+    m_defaultCompatibilityFlags = createCompatibilityFlags(kBuiltinContentVersion);
+    m_defaultCompatibilityBits = m_defaultCompatibilityFlags->bits();
 
     // 4.
     BlockBindings bindings(library.descriptor, library.nativeMethods, library.nativeClasses);
@@ -118,7 +120,7 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
 
     // 1.
     DomainEnv* domainEnv = DomainEnv::create(this, m_builtinDomain, nullptr);
-    CodeContext* codeContext = factory.createCodeContext(domainEnv, m_defaultCompatibilityBits);
+    CodeContext* codeContext = factory.createCodeContext(domainEnv, m_defaultCompatibilityFlags);
     PoolEnv* poolEnv = PoolEnv::create(gc, pool, codeContext);
     poolEnv->setDomainEnv(domainEnv);
     Toplevel* toplevel = createToplevel(poolEnv);

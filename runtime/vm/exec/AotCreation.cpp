@@ -39,7 +39,7 @@ std::string nameText(Toplevel* toplevel, const Multiname* name)
 
 [[noreturn]] void raiseBadIndex(MethodEnv* env)
 {
-    raiseScriptError(env->toplevel(), ScriptErrorClass::VerifyError, 1107);
+    raiseScriptError(env->method()->pool()->core(), env->toplevel(), ScriptErrorClass::VerifyError, 1107);
 }
 
 // The compiled initialiser of method index's activation, from the block's
@@ -70,15 +70,18 @@ ScriptObject* aotResolveDefinitionSlot(ScriptObject** slot, MethodFrame* frame, 
     Toplevel* toplevel = env->toplevel();
     MethodInfo* script = DefinitionLookup::findScriptInPoolByMultiname(env->method()->pool(), *name);
     if (DefinitionLookup::isAmbiguous(script))
-        raiseScriptError(toplevel, ScriptErrorClass::ReferenceError, 1008, nameText(toplevel, name));
+        raiseScriptError(env->method()->pool()->core(), toplevel, ScriptErrorClass::ReferenceError, 1008,
+            nameText(toplevel, name));
     PoolEnv* poolEnv = env->poolEnv();
     MethodEnv* scriptEnv = script && poolEnv ? poolEnv->methodEnv(uint32_t(script->methodId())) : nullptr;
     if (!scriptEnv)
-        raiseScriptError(toplevel, ScriptErrorClass::ReferenceError, 1065, nameText(toplevel, name));
+        raiseScriptError(env->method()->pool()->core(), toplevel, ScriptErrorClass::ReferenceError, 1065,
+            nameText(toplevel, name));
     // What the initialiser throws passes on with the slot still empty.
     ScriptObject* global = ScriptEnvironment::ensureInitialized(scriptEnv);
     if (!global)
-        raiseScriptError(toplevel, ScriptErrorClass::ReferenceError, 1065, nameText(toplevel, name));
+        raiseScriptError(env->method()->pool()->core(), toplevel, ScriptErrorClass::ReferenceError, 1065,
+            nameText(toplevel, name));
     VHgc::GC::writeBarrierRCUnknownContainer(
         reinterpret_cast<VHgc::RCObject**>(slot), reinterpret_cast<VHgc::RCObject*>(global));
     return global;

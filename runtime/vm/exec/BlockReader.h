@@ -17,13 +17,15 @@
 namespace tvmplus {
 
 class Toplevel;
+class TvmCore;
 
 class BlockReader {
 public:
-    BlockReader(const uint8_t* start, const uint8_t* end, Toplevel* toplevel)
+    BlockReader(const uint8_t* start, const uint8_t* end, TvmCore* core, Toplevel* toplevel)
         : m_start(start)
         , m_end(end)
         , m_position(start)
+        , m_core(core)
         , m_toplevel(toplevel)
     {
     }
@@ -93,7 +95,7 @@ public:
         m_position = position;
     }
 
-    [[noreturn]] void fail() const { raiseCorruptBlock(m_toplevel); }
+    [[noreturn]] void fail() const { raiseCorruptBlock(m_core, m_toplevel); }
 
 private:
     uint32_t readU30Slow();
@@ -101,6 +103,7 @@ private:
     const uint8_t* m_start;
     const uint8_t* m_end;
     const uint8_t* m_position;
+    TvmCore* m_core;
     Toplevel* m_toplevel;
 };
 

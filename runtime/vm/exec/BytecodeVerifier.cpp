@@ -87,7 +87,7 @@ void BytecodeVerifier::run(VerifiedCodeWriter& writer)
     if (!m_method->bodyPosition()) {
         String* name = m_method->getMethodName();
         raiseScriptError(
-            m_toplevel, ScriptErrorClass::VerifyError, 1001, name ? textOf(name) : std::string());
+            m_core, m_toplevel, ScriptErrorClass::VerifyError, 1001, name ? textOf(name) : std::string());
     }
     if (!m_method->declaringTraits())
         fail(1039);
@@ -550,7 +550,7 @@ void BytecodeVerifier::fail(int32_t id, std::string a1, std::string a2, std::str
     if (!m_secondaryRun && !m_trace)
         rerunWithTrace();
     raiseScriptError(
-        m_toplevel, ScriptErrorClass::VerifyError, id, std::move(a1), std::move(a2), std::move(a3));
+        m_core, m_toplevel, ScriptErrorClass::VerifyError, id, std::move(a1), std::move(a2), std::move(a3));
 }
 
 void BytecodeVerifier::rerunWithTrace()
@@ -566,7 +566,6 @@ void BytecodeVerifier::rerunWithTrace()
     try {
         again.run(silent);
     } catch (const ScriptException&) {
-    } catch (const ScriptErrorRaised&) {
     }
 }
 

@@ -1,6 +1,7 @@
 // runtime/vm/exec/EntryPointErrors.cpp
 #include "runtime/vm/exec/EntryPointErrors.h"
 
+#include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Traits.h"
@@ -25,17 +26,21 @@ public:
 Toplevel* runningToplevel(TvmCore* core)
 {
     const MethodFrame* frame = core->currentMethodFrame();
-    // A frame holding a code context (native code entering script) names
-    // no method environment.
-    if (!frame || (frame->envWord & MethodFrame::kCodeContextTag) != 0)
+    if (!frame)
         return nullptr;
+    // Native code entering script on behalf of an origin: that origin's
+    // toplevel.
+    if (frame->isCodeContext()) {
+        const CodeContext* context = frame->codeContext();
+        return context ? context->toplevel() : nullptr;
+    }
     MethodEnv* env = frame->env();
     return env ? env->toplevel() : nullptr;
 }
 
 void raiseCoercionFailed(TvmCore* core, Atom value, std::string typeName)
 {
-    raiseScriptError(runningToplevel(core), ScriptErrorClass::TypeError, kErrTypeCoercionFailed,
+    raiseScriptError(core, runningToplevel(core), ScriptErrorClass::TypeError, kErrTypeCoercionFailed,
         textOf(core->formatAtom(value)), std::move(typeName));
 }
 
@@ -44,9 +49,9 @@ void raiseCoercionFailed(TvmCore* core, Atom value, const Traits* target)
     raiseCoercionFailed(core, value, traitsNameText(target));
 }
 
-void raiseInvalidRange(Toplevel* toplevel)
+void raiseInvalidRange(TvmCore* core, Toplevel* toplevel)
 {
-    raiseScriptError(toplevel, ScriptErrorClass::RangeError, kErrInvalidRange);
+    raiseScriptError(core, toplevel, ScriptErrorClass::RangeError, kErrInvalidRange);
 }
 
 std::string traitsNameText(const Traits* traits)

@@ -17,9 +17,9 @@ class Toplevel;
 class Traits;
 class TvmCore;
 
-// The toplevel of the compiled method the core is running (its innermost
-// method frame), or null when none runs: the toplevel an entry point that
-// is given only the core raises its errors in.
+// The toplevel of the innermost method frame: its method's, or for a
+// code-context frame that context's; null without frames. The toplevel an
+// entry point that is given only the core raises its errors in.
 Toplevel* runningToplevel(TvmCore* core);
 
 // TypeError 1034 naming the value (as the core formats atoms) and the type,
@@ -28,7 +28,7 @@ Toplevel* runningToplevel(TvmCore* core);
 [[noreturn]] void raiseCoercionFailed(TvmCore* core, Atom value, const Traits* target);
 
 // RangeError 1506: an access outside the domain-memory range.
-[[noreturn]] void raiseInvalidRange(Toplevel* toplevel);
+[[noreturn]] void raiseInvalidRange(TvmCore* core, Toplevel* toplevel);
 
 // The printable name of a Traits, as error messages show it.
 std::string traitsNameText(const Traits* traits);

@@ -65,7 +65,7 @@ MethodEnv::MethodEnv(MethodInfo* method, ScopeChain* scope)
             console.write("ERROR ").writeString(method->getMethodName()).write(" ");
             console.writeTraits(declaring).write(" ").writeTraits(vtable->traits()).write("\n");
         }
-        raiseCorruptBlock(vtable->toplevel());
+        raiseCorruptBlock(method->pool()->core(), vtable->toplevel());
     }
 }
 
@@ -104,8 +104,8 @@ void MethodEnv::argcError(int32_t argc)
     m_method->resolveSignature(top);
     ResolvedSignature* s = m_method->getSignature();
     String* name = m_method->getMethodName();
-    raiseScriptError(top, ScriptErrorClass::ArgumentError, 1063, name ? textOf(name) : std::string(),
-        std::to_string(s->requiredParamCount()), std::to_string(argc));
+    raiseScriptError(m_method->pool()->core(), top, ScriptErrorClass::ArgumentError, 1063,
+        name ? textOf(name) : std::string(), std::to_string(s->requiredParamCount()), std::to_string(argc));
 }
 
 ScriptObject* MethodEnv::createRest(const Atom* argv, int32_t argc)
@@ -156,9 +156,9 @@ VTable* MethodEnv::getActivationVTable()
     if (!activationScope && activation)
         activationScope = activation->declaringScope();
     if (!activation || !activationScope)
-        raiseCorruptBlock(top);
+        raiseCorruptBlock(m_method->pool()->core(), top);
     if (activation->getTraitsBindingsFor(top)->methodCount() != 0)
-        raiseCorruptBlock(top);
+        raiseCorruptBlock(m_method->pool()->core(), top);
 
     // Activation objects answer Object's methods: the table mirrors the
     // Object instance VTable's.
@@ -275,7 +275,8 @@ void MethodEnv::throwNullOrUndefined(Atom value)
 {
     // While the toplevel has no TypeError class object yet, it still raises
     // TypeError by number (a BuiltinErrorThrown), which handlers catch.
-    raiseScriptError(toplevel(), ScriptErrorClass::TypeError, value == kUndefinedAtom ? 1010 : 1009);
+    raiseScriptError(m_method->pool()->core(), toplevel(), ScriptErrorClass::TypeError,
+        value == kUndefinedAtom ? 1010 : 1009);
 }
 
 Atom aotNewArguments(MethodEnv* env, const Atom* argv, int32_t argc)

@@ -60,7 +60,7 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     // 1. Class and Object exist before any script runs.
     Traits* ti = ct->instanceTraits();
     if (!ti)
-        raiseCorruptBlock(top);
+        raiseCorruptBlock(core, top);
     if (ti->builtinType() == kBuiltinClass || ti->builtinType() == kBuiltinObject)
         return creators->builtinClassObject(top, ti->builtinType());
 
@@ -69,14 +69,14 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     if (!base && declaredBase) {
         // Before the TypeError class exists this is still TypeError 1009,
         // raised by number (see MethodEnv::throwNullOrUndefined).
-        raiseScriptError(top, ScriptErrorClass::TypeError, 1009);
+        raiseScriptError(core, top, ScriptErrorClass::TypeError, 1009);
     }
     VTable* baseIvtable = nullptr;
     if (base) {
         VTable* baseClassVTable = creators->vtableOf(base);
         baseIvtable = baseClassVTable ? baseClassVTable->ivtable() : nullptr;
         if (!baseIvtable || baseIvtable->traits() != declaredBase)
-            raiseVerifyError(top, kErrWrongBaseClass);
+            raiseVerifyError(core, top, kErrWrongBaseClass);
     }
 
     // The scope types are recorded in the Traits before a class is made.
@@ -84,7 +84,7 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     const ScopeTraitsChain* instanceTypes = ti->init() ? ti->init()->declaringScope() : nullptr;
     if (!classTypes || !instanceTypes || instanceTypes->size() == 0
         || (outer && classTypes->size() < outer->getSize()) || instanceTypes->size() <= classTypes->size())
-        raiseCorruptBlock(top);
+        raiseCorruptBlock(core, top);
 
     // 3.
     VTable* ivtable = VTable::create(gc, ti, baseIvtable, top);
@@ -138,9 +138,9 @@ ScriptObject* MethodEnv::newfunction(MethodInfo* method, const Atom* scopes)
 
     // 2. The function's scope types were recorded when it was bound.
     const ScopeTraitsChain* types = method->declaringScope();
-    if (!types || (m_scope && types->size() < m_scope->getSize()))
-        raiseCorruptBlock(top);
     TvmCore* core = functionVTable->traits()->core();
+    if (!types || (m_scope && types->size() < m_scope->getSize()))
+        raiseCorruptBlock(core, top);
     ScopeChain* scope
         = extendScope(gc, functionVTable, poolEnv(), types, m_scope, core->publicNamespace(), scopes);
 

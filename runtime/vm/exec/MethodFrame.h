@@ -13,6 +13,14 @@
 // MethodFrameGuard pushes the frame: every compiled method makes one first
 // thing and the core's link is restored when it goes out of scope, on a
 // return and while a script exception unwinds through the method alike.
+// Before it links the frame it checks the native stack (TvmCore::stackCheck,
+// one compare), so unbounded recursion through compiled methods ends in the
+// host's stack-overflow error, which script handlers catch, instead of
+// overrunning the stack.
+//
+// CodeContextFrameGuard pushes a frame whose word is a code context: native
+// code entering script on behalf of an origin (a movie) that no method
+// environment stands for.
 //
 // Invariant: the core's current-frame link names the innermost live guard's
 // frame; guards are strictly nested on the native stack.
@@ -28,6 +36,7 @@
 
 namespace tvmplus {
 
+class CodeContext;
 class Namespace;
 struct MethodFrameWithDxns;
 
@@ -41,6 +50,10 @@ struct MethodFrame {
 
     // The frame of a compiled method: envWord holds a MethodEnv (bit 0 clear).
     MethodEnv* env() const { return reinterpret_cast<MethodEnv*>(envWord & ~kTagMask); }
+    bool isCodeContext() const { return (envWord & kCodeContextTag) != 0; }
+    // The frame of native code entering script: envWord holds a code
+    // context (bit 0 set).
+    CodeContext* codeContext() const { return reinterpret_cast<CodeContext*>(envWord & ~kTagMask); }
     // The core the method runs in: MethodEnv -> MethodInfo -> pool -> core.
     TvmCore* core() const { return env()->method()->pool()->core(); }
     bool hasDxns() const { return (envWord & kHasDxnsTag) != 0; }
@@ -73,6 +86,8 @@ public:
     explicit MethodFrameGuard(MethodEnv* env)
         : m_core(env->method()->pool()->core())
     {
+        // Before the link: an overflow raised here leaves no frame behind.
+        m_core->stackCheck(env);
         m_frame.previous = m_core->currentMethodFrame();
         m_frame.envWord = reinterpret_cast<uintptr_t>(env);
         m_frame.dxnsWord = nullptr;
@@ -96,6 +111,35 @@ public:
 private:
     TvmCore* m_core;
     MethodFrameWithDxns m_frame;
+};
+
+// A frame of native code running script on behalf of codeContext:
+//
+//     CodeContextFrameGuard entry(core, movieContext);
+//     ... construct, call or load script code ...
+//
+// While it is the innermost frame, the core's context queries answer for
+// that context (its toplevel's API version, its compatibility record), and
+// errors that entry points raise go to its toplevel. The frame lives on the
+// native stack, which the collector scans, so it keeps the context alive.
+class CodeContextFrameGuard {
+public:
+    CodeContextFrameGuard(TvmCore* core, CodeContext* codeContext)
+        : m_core(core)
+    {
+        m_frame.previous = core->currentMethodFrame();
+        m_frame.envWord = reinterpret_cast<uintptr_t>(codeContext) | MethodFrame::kCodeContextTag;
+        core->setCurrentMethodFrame(&m_frame);
+    }
+    ~CodeContextFrameGuard() { m_core->setCurrentMethodFrame(m_frame.previous); }
+    CodeContextFrameGuard(const CodeContextFrameGuard&) = delete;
+    CodeContextFrameGuard& operator=(const CodeContextFrameGuard&) = delete;
+
+    MethodFrame* frame() { return &m_frame; }
+
+private:
+    TvmCore* m_core;
+    MethodFrame m_frame;
 };
 
 } // namespace tvmplus

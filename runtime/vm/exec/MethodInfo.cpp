@@ -160,7 +160,7 @@ void MethodInfo::makeFunction(Toplevel* toplevel, const ScopeTraitsChain* chain)
     // A method offered to a Traits (even one that refused it) is a class's
     // method; making it a function too would give it two receivers.
     if (m_furtherFlags & kMakeMethodOfCalled)
-        raiseCorruptBlock(toplevel);
+        raiseCorruptBlock(pool()->core(), toplevel);
     m_flags |= kIsFunction;
     resolveSignature(toplevel);
     gc()->writeBarrier(this, &m_declaringScope, reinterpret_cast<uintptr_t>(chain) | kScopeChainTag);
@@ -217,7 +217,7 @@ void MethodInfo::resolveSignature(Toplevel* toplevel)
         return;
     ResolvedSignature* s = ResolvedSignature::build(this, toplevel, true);
     if (!isNative() && (s->maxStack() < 0 || s->localCount() < 0 || s->maxScopeDepth() < 0))
-        raiseCorruptBlock(toplevel);
+        raiseCorruptBlock(pool()->core(), toplevel);
     if (Traits* receiver = s->paramTraits(0); receiver && receiver->isInterface())
         m_flags &= ~uint32_t(kMayRunAsBytecode);
     m_flags |= kResolved;

@@ -29,10 +29,10 @@ PoolObject* TqbParser::decodeBlock(TvmCore* core, const uint8_t* bytes, size_t l
     if (const int32_t error = checkVersion(bytes, length)) {
         if (error == kErrNotATqbFile) {
             const uint32_t version = decodeVersionWord(bytes);
-            raiseVerifyError(
-                toplevel, kErrNotATqbFile, std::to_string(version >> 16), std::to_string(version & 0xFFFF));
+            raiseVerifyError(core, toplevel, kErrNotATqbFile, std::to_string(version >> 16),
+                std::to_string(version & 0xFFFF));
         }
-        raiseCorruptBlock(toplevel);
+        raiseCorruptBlock(core, toplevel);
     }
     const bool isStub = decodeVersionWord(bytes) == kStubVersion;
 
@@ -40,17 +40,17 @@ PoolObject* TqbParser::decodeBlock(TvmCore* core, const uint8_t* bytes, size_t l
     // place. Nothing else reaches the VM without a descriptor.
     if (!bindings) {
         if (!isStub || length != kStubSize)
-            raiseCorruptBlock(toplevel);
+            raiseCorruptBlock(core, toplevel);
         CompiledBlockDescriptor* descriptor = findCompiledBlock(bytes + 4);
         if (!descriptor)
-            raiseCorruptBlock(toplevel);
+            raiseCorruptBlock(core, toplevel);
         BlockBindings found(descriptor);
         return decodeBlock(
             core, descriptor->block, size_t(descriptor->blockLength), toplevel, domain, &found, apiVersion);
     }
     // A descriptor's block is a whole block, never another stub.
     if (isStub)
-        raiseCorruptBlock(toplevel);
+        raiseCorruptBlock(core, toplevel);
 
     // 3. A block this core has parsed already.
     if (PoolObject* pool = findCompiledBlockPool(bindings->descriptor(), core))
@@ -71,7 +71,7 @@ TqbParser::TqbParser(TvmCore* core, const uint8_t* bytes, size_t length, Topleve
     : m_core(core)
     , m_toplevel(toplevel)
     , m_domain(domain)
-    , m_reader(bytes, bytes + length, toplevel)
+    , m_reader(bytes, bytes + length, core, toplevel)
     , m_bindings(bindings)
     , m_apiVersion(apiVersion)
 {
@@ -106,7 +106,7 @@ PoolObject* TqbParser::parse()
 
 void TqbParser::indexOutOfRange(uint32_t index, uint32_t count) const
 {
-    raiseVerifyError(m_toplevel, kErrCpoolIndexRange, std::to_string(index), std::to_string(count));
+    raiseVerifyError(m_core, m_toplevel, kErrCpoolIndexRange, std::to_string(index), std::to_string(count));
 }
 
 uint32_t TqbParser::readMultinameIndex()
@@ -129,11 +129,11 @@ MethodInfo* TqbParser::readMethod()
 {
     const uint32_t index = m_reader.readU30();
     if (index >= m_pool->methodCount())
-        raiseVerifyError(m_toplevel, kErrMethodInfoExceedsCount, std::to_string(index),
+        raiseVerifyError(m_core, m_toplevel, kErrMethodInfoExceedsCount, std::to_string(index),
             std::to_string(m_pool->methodCount()));
     MethodInfo* method = m_pool->getMethodInfo(index);
     if (!method)
-        raiseVerifyError(m_toplevel, kErrMethodInfoUndefined, std::to_string(index));
+        raiseVerifyError(m_core, m_toplevel, kErrMethodInfoUndefined, std::to_string(index));
     return method;
 }
 

@@ -44,14 +44,6 @@ int32_t namespaceKindOf(uint8_t kind)
     }
 }
 
-// The core's set of URIs whose public namespaces are versioned holds the
-// empty URI from the core's construction; hosts that add more need the
-// core's set, which the core does not offer yet.
-bool isVersionedUri(const String* uri)
-{
-    return uri->isEmpty();
-}
-
 } // namespace
 
 void TqbParser::parseConstantPool()
@@ -119,7 +111,7 @@ void TqbParser::parseNamespaces()
             indexOutOfRange(nameIndex, m_pool->stringCount());
         const int32_t kind = namespaceKindOf(kindByte);
         if (kind < 0)
-            raiseVerifyError(m_toplevel, kErrCpoolEntryWrongType, std::to_string(i));
+            raiseVerifyError(m_core, m_toplevel, kErrCpoolEntryWrongType, std::to_string(i));
 
         Namespace* ns;
         if (kind == Namespace::kPrivate) {
@@ -137,7 +129,7 @@ void TqbParser::parseNamespaces()
             if (kind == Namespace::kPublic && !m_pool->isPrivileged())
                 apiIndex = m_apiVersion;
             else if (kind == Namespace::kPublic && !marked.found)
-                apiIndex = isVersionedUri(marked.uri) ? kPublicUnversioned : 0;
+                apiIndex = m_core->isVersionedUri(marked.uri) ? kPublicUnversioned : 0;
             else
                 apiIndex = marked.found ? marked.apiIndex : 0;
             ns = m_core->internNamespace(m_core->newNamespaceForIndex(marked.uri, uint32_t(kind), apiIndex));
@@ -158,7 +150,7 @@ void TqbParser::parseNamespaceSets()
         for (uint32_t k = 0; k < members; ++k) {
             const uint32_t index = m_reader.readU30();
             if (index == 0)
-                raiseVerifyError(m_toplevel, kErrIllegalNamespace);
+                raiseVerifyError(m_core, m_toplevel, kErrIllegalNamespace);
             if (index >= m_pool->namespaceCount())
                 indexOutOfRange(index, m_pool->namespaceCount());
             set->setMember(k, m_pool->getNamespace(index));
@@ -229,7 +221,7 @@ void TqbParser::parseMultinames()
             break;
         }
         default:
-            raiseVerifyError(m_toplevel, kErrCpoolEntryWrongType, std::to_string(i));
+            raiseVerifyError(m_core, m_toplevel, kErrCpoolEntryWrongType, std::to_string(i));
         }
     }
 }

@@ -40,7 +40,7 @@ void TqbParser::parseMethodInfos()
             native = m_bindings->nativeMethod(i);
             if (!native) {
                 if (!m_core->config().verifyOnly)
-                    raiseVerifyError(m_toplevel, kErrNativeNotAllowed);
+                    raiseVerifyError(m_core, m_toplevel, kErrNativeNotAllowed);
                 m_pool->m_privileged = true;
             }
         }
@@ -172,9 +172,10 @@ void TqbParser::parseMethodBodies()
         if (method->isBytecode()) {
             const Traits* declarer = method->declaringTraits();
             if (declarer && declarer->isInterface())
-                raiseVerifyError(m_toplevel, kErrInterfaceMethodBody, std::to_string(method->methodId()));
+                raiseVerifyError(
+                    m_core, m_toplevel, kErrInterfaceMethodBody, std::to_string(method->methodId()));
             if (method->bodyPosition())
-                raiseVerifyError(m_toplevel, kErrDuplicateBody, std::to_string(method->methodId()));
+                raiseVerifyError(m_core, m_toplevel, kErrDuplicateBody, std::to_string(method->methodId()));
             method->setBodyPosition(bodyPosition);
         }
 

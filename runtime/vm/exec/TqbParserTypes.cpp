@@ -44,10 +44,10 @@ uint32_t TqbParser::readQualifiedNameIndex()
         const uint32_t set = decodeVar32Unchecked(p);
         plain = m_pool->isPrivileged() && name != 0;
         if (plain && m_pool->getNamespaceSet(set)->count() == 0)
-            raiseVerifyError(m_toplevel, kErrIllegalNamespace);
+            raiseVerifyError(m_core, m_toplevel, kErrIllegalNamespace);
     }
     if (!plain)
-        raiseVerifyError(m_toplevel, kErrCpoolEntryWrongType, std::to_string(index));
+        raiseVerifyError(m_core, m_toplevel, kErrCpoolEntryWrongType, std::to_string(index));
     return index;
 }
 
@@ -61,7 +61,7 @@ Traits* TqbParser::resolveType(uint32_t multinameIndex)
         Multiname name;
         if (multinameIndex != 0)
             m_pool->multinameAt(multinameIndex, name);
-        raiseVerifyError(m_toplevel, kErrClassNotFound, multinameForError(name));
+        raiseVerifyError(m_core, m_toplevel, kErrClassNotFound, multinameForError(name));
     }
     return type;
 }
@@ -89,9 +89,9 @@ void TqbParser::parseInstances()
         if (base) {
             if (base->hasFlag(Traits::kFinal) || base == m_classType
                 || (base == m_functionType && !m_pool->isPrivileged()))
-                raiseVerifyError(m_toplevel, kErrCannotExtendFinal, nameText);
+                raiseVerifyError(m_core, m_toplevel, kErrCannotExtendFinal, nameText);
             if (base->isInterface())
-                raiseVerifyError(m_toplevel, kErrCannotExtend, nameText, traitsForError(base));
+                raiseVerifyError(m_core, m_toplevel, kErrCannotExtend, nameText, traitsForError(base));
         }
 
         // 3. Flags, protected namespace, interfaces.
@@ -106,14 +106,14 @@ void TqbParser::parseInstances()
         for (uint32_t k = 0; k < interfaceCount; ++k) {
             Traits* iface = resolveType(readMultinameIndex());
             if (!iface->isInterface())
-                raiseVerifyError(m_toplevel, kErrCannotImplement, nameText, traitsForError(iface));
+                raiseVerifyError(m_core, m_toplevel, kErrCannotImplement, nameText, traitsForError(iface));
         }
 
         // 4. The initialiser may belong to no other type.
         MethodInfo* init = readMethod();
         if (Traits* owner = init->declaringTraits())
-            raiseVerifyError(
-                m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()), traitsForError(owner));
+            raiseVerifyError(m_core, m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()),
+                traitsForError(owner));
 
         // 5. The instance size: the native class's, else the nearest
         // base's that has a native part, else a plain object's.
@@ -135,7 +135,7 @@ void TqbParser::parseInstances()
         // 6, 7. The type; the first one without a base a core sees is its
         // Object type.
         if (isInterface && base)
-            raiseVerifyError(m_toplevel, kErrCannotExtend, nameText, traitsForError(base));
+            raiseVerifyError(m_core, m_toplevel, kErrCannotExtend, nameText, traitsForError(base));
         spec.base = base;
         spec.isFinal = (flags & kTqbInstanceFinal) != 0;
         spec.ns = name.namespaceAt(0);
@@ -169,6 +169,33 @@ void TqbParser::findBuiltinTypes()
         m_functionType = m_pool->namedTraitsByName(m_core->internStringLatin1("Function"));
 }
 
+namespace {
+
+// The namespace a script definition enters the domain under: the first of
+// its name's namespaces taken at the lowest version that any member's
+// version is compatible with in the core's series (76 at most), so code of
+// every version that sees one of them finds it. Private names stay as
+// they are.
+Namespace* definitionNamespace(TvmCore* core, const Multiname& name)
+{
+    Namespace* first = name.namespaceAt(0);
+    if (!first || atomIsNull(first->prefix()))
+        return first;
+    int32_t version = kApiVersionNone;
+    for (uint32_t i = 0; i < name.namespaceCount(); ++i) {
+        const Namespace* ns = name.namespaceAt(i);
+        if (!ns || ns->apiVersion() < 0 || ns->apiVersion() >= kApiIndexCount)
+            continue;
+        // The compatibility table of versions is the table of API indexes.
+        const int32_t compatible = apiVersionForIndex(ns->apiVersion(), core->apiVersionSeries());
+        if (compatible < version)
+            version = compatible;
+    }
+    return core->getVersionedNamespace(first, version);
+}
+
+} // namespace
+
 void TqbParser::commitDefinitions()
 {
     if (!m_core->objectTraits())
@@ -183,7 +210,7 @@ void TqbParser::commitDefinitions()
     for (const auto& [nameIndex, init] : m_scriptDefinitions) {
         Multiname name;
         m_pool->multinameAt(nameIndex, name);
-        DefinitionLookup::addNamedScript(m_pool, name.name(), name.namespaceAt(0), init);
+        DefinitionLookup::addNamedScript(m_pool, name.name(), definitionNamespace(m_core, name), init);
     }
     // A script's class enters the domain under the trait's name in the
     // first namespace of its set; a private one stays with the pool.
@@ -195,6 +222,7 @@ void TqbParser::commitDefinitions()
         Namespace* ns = name.namespaceAt(0);
         if (atomIsNull(ns->prefix()))
             continue;
+        ns = definitionNamespace(m_core, name);
         DefinitionLookup::addNamedTraitsToDomain(m_domain, name.name(), ns, m_instances[classIndex]);
     }
 }
@@ -210,8 +238,8 @@ void TqbParser::parseClasses()
         const uint8_t* record = m_reader.position();
         MethodInfo* init = readMethod();
         if (Traits* owner = init->declaringTraits())
-            raiseVerifyError(
-                m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()), traitsForError(owner));
+            raiseVerifyError(m_core, m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()),
+                traitsForError(owner));
         // Named after its instance type, with "$".
         const Traits* instance = m_instances[i];
         TypeSpec spec { TraitsKind::Class, record };
@@ -252,8 +280,8 @@ void TqbParser::parseScripts()
         const uint8_t* record = m_reader.position();
         MethodInfo* init = readMethod();
         if (Traits* owner = init->declaringTraits())
-            raiseVerifyError(
-                m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()), traitsForError(owner));
+            raiseVerifyError(m_core, m_toplevel, kErrAlreadyBound, std::to_string(init->methodId()),
+                traitsForError(owner));
         TypeSpec spec { TraitsKind::Script, record };
         spec.base = m_objectType;
         spec.isFinal = true;
@@ -324,10 +352,10 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
             traitClass = classIndex;
             if (isScript) {
                 if (classIndex >= m_pool->classCount())
-                    raiseVerifyError(m_toplevel, kErrClassInfoExceedsCount, std::to_string(classIndex),
-                        std::to_string(m_pool->classCount()));
+                    raiseVerifyError(m_core, m_toplevel, kErrClassInfoExceedsCount,
+                        std::to_string(classIndex), std::to_string(m_pool->classCount()));
                 if (!m_pool->getClassTraits(classIndex))
-                    raiseVerifyError(m_toplevel, kErrClassInfoUndefined, std::to_string(classIndex));
+                    raiseVerifyError(m_core, m_toplevel, kErrClassInfoUndefined, std::to_string(classIndex));
                 m_scriptClasses.emplace_back(name, classIndex);
                 // The script defines the class's name too: finding the class
                 // object by name starts from the script that defines it.
@@ -336,7 +364,7 @@ Traits* TqbParser::parseTraits(const TypeSpec& spec)
             break;
         }
         default:
-            raiseVerifyError(m_toplevel, kErrUnsupportedTraitsKind, std::to_string(traitKind));
+            raiseVerifyError(m_core, m_toplevel, kErrUnsupportedTraitsKind, std::to_string(traitKind));
         }
         if (kindByte & kTqbTraitMetadata) {
             const uint8_t* metadata = m_reader.position();

@@ -332,7 +332,7 @@ bool VerifierRules::applyControl(const DecodedInstruction& ins)
         if (!chain)
             m_v.fail(1019, std::to_string(ins.operand1));
         if (ins.operand1 >= chain->size())
-            raiseScriptError(m_v.m_toplevel, ScriptErrorClass::VerifyError, 1019);
+            raiseScriptError(m_v.m_core, m_v.m_toplevel, ScriptErrorClass::VerifyError, 1019);
         Traits* type = chain->entryTraits(ins.operand1);
         checkStack(0, 1);
         w().emitOpWithOperand(&st, ins.pc, op, ins.operand1, type);

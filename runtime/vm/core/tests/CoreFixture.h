@@ -32,7 +32,7 @@ public:
     {
     }
 
-    int32_t getDefaultApiVersion() override { return 0; }
+    int32_t getDefaultApiVersion() override { return defaultApiVersion; }
     void interrupt(MethodEnv* env, int32_t reason) override
     {
         interrupts.push_back(reason);
@@ -48,6 +48,7 @@ public:
     void initStackLimit() override { ++stackLimitInits; }
     void afterCatch(int32_t catchKind) override { afterCatchKinds.push_back(catchKind); }
 
+    int32_t defaultApiVersion = 0;
     std::vector<int32_t> interrupts;
     // Runs after an interrupt is recorded; a test's hook may raise the
     // host's error, as a real host does.

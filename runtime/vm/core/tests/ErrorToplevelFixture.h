@@ -87,4 +87,32 @@ template <class Body> RaisedScriptError raisedErrorOf(Body&& body)
     return {};
 }
 
+// The small error class of a builtin class number; Error for any other.
+inline ScriptErrorClass scriptErrorClassOf(uint32_t classNumber)
+{
+    for (ScriptErrorClass c :
+        { ScriptErrorClass::TypeError, ScriptErrorClass::VerifyError, ScriptErrorClass::ReferenceError,
+            ScriptErrorClass::RangeError, ScriptErrorClass::ArgumentError })
+        if (builtinClassNumberOf(c) == classNumber)
+            return c;
+    return ScriptErrorClass::Error;
+}
+
+// What a body raised, by error class, id and the texts of the message's
+// arguments: for code that raises where no error class object exists (no
+// toplevel, or one without builtin classes).
+struct RaisedArguments {
+    bool raised = false;
+    ScriptErrorClass errorClass = ScriptErrorClass::Error;
+    int32_t errorId = 0;
+    std::string arg1;
+    std::string arg2;
+    std::string arg3;
+};
+
+inline RaisedArguments argumentsOf(const BuiltinErrorThrown& e)
+{
+    return { true, scriptErrorClassOf(e.classNumber), e.errorId, e.arg1, e.arg2, e.arg3 };
+}
+
 } // namespace tvmplus::error_test

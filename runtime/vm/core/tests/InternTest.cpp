@@ -2,6 +2,7 @@
 #include <string>
 
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 
 namespace tvmplus {
@@ -197,6 +198,39 @@ TEST_F(InternTest, NamespacesFromValues)
 
 namespace tvmplus {
 namespace {
+
+TEST_F(InternTest, PublicNamespacesOfVersionedUrisAreTakenAtTheAskedVersion)
+{
+    static const char* const kUris[] = { "urn:versioned", nullptr };
+    String* uri = core()->internStringLatin1("urn:versioned");
+    String* other = core()->internStringLatin1("urn:plain");
+    EXPECT_TRUE(core()->isVersionedUri(core()->emptyString())) << "from construction";
+    EXPECT_FALSE(core()->isVersionedUri(uri));
+    core()->addVersionedUris(kUris);
+    EXPECT_TRUE(core()->isVersionedUri(uri));
+
+    Namespace* unversioned = core()->internNamespace(core()->newNamespaceOfKind(uri, Namespace::kPublic));
+    Namespace* five = core()->getVersionedNamespace(unversioned, 5);
+    EXPECT_EQ(five->apiVersion(), 5);
+    EXPECT_EQ(five->uri(), uri);
+    EXPECT_EQ(five, core()->findNamespace(unversioned->uriWord(), 5)) << "interned";
+    EXPECT_EQ(core()->getVersionedNamespace(unversioned, 5), five) << "the same object each time";
+
+    // Other URIs and other kinds stay as they are.
+    Namespace* plain = core()->internNamespace(core()->newNamespaceOfKind(other, Namespace::kPublic));
+    EXPECT_EQ(core()->getVersionedNamespace(plain, 5), plain);
+    Namespace* inside = core()->internNamespace(core()->newNamespaceOfKind(uri, Namespace::kPackageInternal));
+    EXPECT_EQ(core()->getVersionedNamespace(inside, 5), inside);
+
+    // The core's public namespaces: one per API index, of the empty URI.
+    NamespaceSet* publics = core()->publicNamespaces();
+    ASSERT_EQ(publics->count(), uint32_t(kApiIndexCount));
+    for (uint32_t i = 0; i < publics->count(); ++i) {
+        EXPECT_TRUE(isUnnamedPublic(publics->member(i))) << i;
+        EXPECT_EQ(publics->member(i)->apiVersion(), apiVersionForIndex(int32_t(i), 0)) << i;
+    }
+    EXPECT_EQ(publics->member(0), core()->publicNamespace());
+}
 
 TEST_F(InternTest, LongTextsUseScratchMemory)
 {

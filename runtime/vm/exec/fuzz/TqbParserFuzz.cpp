@@ -17,6 +17,7 @@
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/BlockBindings.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
@@ -49,7 +50,7 @@ void tryDecode(TvmCore* core, Domain* domain, const std::vector<uint8_t>& bytes,
 {
     try {
         readLazily(TqbParser::decodeBlock(core, bytes.data(), bytes.size(), nullptr, domain, bindings, 0));
-    } catch (const ScriptErrorRaised&) {
+    } catch (const ScriptException&) {
     }
 }
 

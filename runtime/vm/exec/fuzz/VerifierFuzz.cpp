@@ -119,7 +119,6 @@ template <class Body> void refusalsAllowed(Body&& body)
     try {
         body();
     } catch (const ScriptException&) {
-    } catch (const ScriptErrorRaised&) {
     }
 }
 
@@ -139,8 +138,6 @@ void runOnce(RunningCore& core, MethodEnv* env, ScriptObject* global)
         callAtoms(env, argc, argv.data());
         frame.endTry();
     } catch (const ScriptException&) {
-        frame.beginCatch();
-    } catch (const ScriptErrorRaised&) {
         frame.beginCatch();
     }
     watchdog().disarm();

@@ -44,7 +44,6 @@ TEST(AllocationFaultLoadTest, LoadingASmallBlockEndsWellAtEveryAllocation)
             BlockBindings bindings(three);
             core->handleActionBlock(
                 three->block, size_t(three->blockLength), toplevel, factory.domainEnv, &bindings, nullptr, 0);
-        } catch (const ScriptErrorRaised&) {
         } catch (const ScriptException&) {
         }
     });

@@ -4,6 +4,7 @@
 // in the new Traits from the running method's scope, the class is made and
 // its class initialiser runs; a function is bound to its scope once and
 // each call makes a new closure.
+#include "runtime/vm/core/BuiltinErrorRaise.h"
 #include "runtime/vm/exec/AotCreation.h"
 #include "runtime/vm/exec/tests/EnvFixture.h"
 
@@ -41,7 +42,7 @@ TEST_F(AotNewTest, NewClassRecordsScopesAndRunsTheClassInitialiser)
     EXPECT_EQ(manager.calls.back().env->method(), ct->init());
     EXPECT_EQ(manager.calls.back().receiver, atomOf(cls));
     // A bad index is refused.
-    EXPECT_THROW(aotNewClass(scriptEnv, 99, nullptr, nullptr, 0, 0, nullptr), ScriptErrorRaised);
+    EXPECT_THROW(aotNewClass(scriptEnv, 99, nullptr, nullptr, 0, 0, nullptr), BuiltinErrorThrown);
 }
 
 TEST_F(AotNewTest, NewFunctionBindsOnceAndMakesAClosureEachTime)

@@ -20,6 +20,7 @@
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/MethodInfo.h"
@@ -132,8 +133,8 @@ protected:
         RaisedError out;
         try {
             body();
-        } catch (const ScriptErrorRaised& e) {
-            out = { true, e.errorClass, e.errorId, e.arg1, e.arg2 };
+        } catch (const BuiltinErrorThrown& e) {
+            out = { true, error_test::scriptErrorClassOf(e.classNumber), e.errorId, e.arg1, e.arg2 };
         }
         return out;
     }

@@ -110,7 +110,7 @@ public:
         m_events.push_back("invoke " + methodText(env->method()));
         receivers.push_back(argv[0]);
         if (throwFrom == methodText(env->method()))
-            raiseScriptError(nullptr, ScriptErrorClass::Error, 1);
+            raiseScriptError(env->method()->pool()->core(), nullptr, ScriptErrorClass::Error, 1);
         return kUndefinedAtom;
     }
     std::vector<Atom> receivers;
@@ -124,14 +124,14 @@ private:
 // environment it is made for.
 class RecordingFactory final : public CodeContextFactory {
 public:
-    CodeContext* createCodeContext(DomainEnv* env, uint32_t bits) override
+    CodeContext* createCodeContext(DomainEnv* env, CompatibilityFlags* flags) override
     {
         domainEnv = env;
-        compatibilityBits = bits;
+        compatibilityFlags = flags;
         return nullptr;
     }
     DomainEnv* domainEnv = nullptr;
-    uint32_t compatibilityBits = 0;
+    CompatibilityFlags* compatibilityFlags = nullptr;
 };
 
 // A descriptor over a test block; digest bytes 0..19 are tag, tag+1, ...

@@ -7,6 +7,7 @@
 
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/TraitsBindings.h"
+#include "runtime/vm/core/tests/ErrorToplevelFixture.h"
 #include "runtime/vm/exec/DebuggerMethodInfo.h"
 #include "runtime/vm/exec/MethodSelectionRule.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
@@ -17,15 +18,15 @@ namespace {
 
 class MethodEnvTest : public EnvFixture { };
 
-ScriptErrorRaised raisedBy(const std::function<void()>& f)
+error_test::RaisedArguments raisedBy(const std::function<void()>& f)
 {
     try {
         f();
-    } catch (const ScriptErrorRaised& e) {
-        return e;
+    } catch (const BuiltinErrorThrown& e) {
+        return error_test::argumentsOf(e);
     }
     ADD_FAILURE() << "nothing raised";
-    return ScriptErrorRaised(ScriptErrorClass::Error, 0, {}, {});
+    return {};
 }
 
 TEST_F(MethodEnvTest, PrintableNames)
@@ -63,7 +64,7 @@ TEST_F(MethodEnvTest, ArgumentCountMismatchNamesRequiredAndActualCounts)
     load();
     MethodEnv* env = MethodEnv::create(gc(), method(kMethodTyped), nullptr);
     EXPECT_FALSE(method(kMethodTyped)->getSignature()->acceptsExtraArguments());
-    const ScriptErrorRaised e = raisedBy([&] { env->argcError(5); });
+    const error_test::RaisedArguments e = raisedBy([&] { env->argcError(5); });
     EXPECT_EQ(e.errorClass, ScriptErrorClass::ArgumentError);
     EXPECT_EQ(e.errorId, 1063);
     EXPECT_EQ(e.arg1, "typed");
@@ -93,7 +94,8 @@ TEST_F(MethodEnvTest, UntypedFunctionTakesAnyNumberOfArguments)
     EXPECT_EQ(pair->declaringTraits(), instanceTraits(kClassFunction));
 
     // A class's method can never become a function.
-    const ScriptErrorRaised e = raisedBy([&] { method(kMethodRun)->makeFunction(nullptr, scriptTypes); });
+    const error_test::RaisedArguments e
+        = raisedBy([&] { method(kMethodRun)->makeFunction(nullptr, scriptTypes); });
     EXPECT_EQ(e.errorClass, ScriptErrorClass::VerifyError);
     EXPECT_EQ(e.errorId, 1107);
 }
@@ -148,7 +150,7 @@ TEST_F(MethodEnvTest, EnvironmentOfAnotherTypesScopeIsRefused)
     load();
     VTable* baseVTable = resolvedVTable(instanceTraits(kClassBase), nullptr);
     ScopeChain* baseScope = baseVTable->methodEnv(0)->scope();
-    const ScriptErrorRaised e
+    const error_test::RaisedArguments e
         = raisedBy([&] { MethodEnv::create(gc(), method(kMethodDerivedRun), baseScope); });
     EXPECT_EQ(e.errorClass, ScriptErrorClass::VerifyError);
     EXPECT_EQ(e.errorId, 1107);
@@ -233,7 +235,7 @@ TEST_F(ClassCreationTest, WrongOrMissingBaseClassIsRefused)
         { kClassBase, false, ScriptErrorClass::TypeError, 1009 },
     };
     for (const auto& c : cases) {
-        const ScriptErrorRaised e
+        const error_test::RaisedArguments e
             = raisedBy([&] { newclass(c.classIndex, c.withBase ? objectClass : nullptr); });
         EXPECT_EQ(e.errorClass, c.errorClass) << c.classIndex;
         EXPECT_EQ(e.errorId, c.errorId) << c.classIndex;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "gen/vmtest/TestBlocks.h"
+#include "runtime/vm/core/BuiltinErrorRaise.h"
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
@@ -76,7 +77,7 @@ protected:
         ParseOutcome out;
         try {
             out.pool = parse(bytes, size);
-        } catch (const ScriptErrorRaised& e) {
+        } catch (const BuiltinErrorThrown& e) {
             out.errorId = e.errorId;
             out.arg1 = e.arg1;
             out.arg2 = e.arg2;

@@ -13,8 +13,6 @@ template <typename Fn> int32_t errorOf(Fn&& fn)
         fn();
     } catch (const BuiltinErrorThrown& e) {
         return e.errorId;
-    } catch (const ScriptErrorRaised& e) {
-        return e.errorId;
     }
     return 0;
 }

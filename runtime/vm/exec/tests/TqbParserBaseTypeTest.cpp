@@ -35,7 +35,7 @@ protected:
     {
         try {
             load(name, privileged);
-        } catch (const ScriptErrorRaised& e) {
+        } catch (const BuiltinErrorThrown& e) {
             return e.errorId;
         }
         return 0;

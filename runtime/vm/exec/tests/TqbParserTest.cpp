@@ -62,7 +62,7 @@ protected:
     {
         try {
             TqbParser::decodeBlock(core(), bytes, size, nullptr, nullptr, nullptr, 0);
-        } catch (const ScriptErrorRaised& e) {
+        } catch (const BuiltinErrorThrown& e) {
             return e.errorId;
         }
         return 0;
@@ -113,7 +113,7 @@ TEST_F(TqbParserTest, OnlyAWholeParseIsRecordedAndACollectedPoolLeaves)
     for (int attempt = 0; attempt < 2; ++attempt) {
         BlockBindings bindings(d, nullptr, nullptr, BlockBindings::Bytes::Temporary);
         EXPECT_THROW(TqbParser::decodeBlock(core(), bad.bytes, bad.size, nullptr, nullptr, &bindings, 0),
-            ScriptErrorRaised);
+            BuiltinErrorThrown);
         EXPECT_EQ(poolsListed(d), 0u);
     }
 

@@ -224,6 +224,21 @@ def every_trait():
 
 
 @block
+def versioned_definitions():
+    """A library's script with names of a URI that a host may version: a
+    variable named in the set of that URI at API indexes 5 and 9, and one in
+    its unmarked public namespace."""
+    def traits(b, n):
+        p = b.pool
+        five = p.namespace(tqb.NS_PACKAGE, "versioned.uri\ue299")
+        nine = p.namespace(tqb.NS_PACKAGE, "versioned.uri\ue29d")
+        plain = p.namespace(tqb.NS_PACKAGE, "versioned.uri")
+        return [tqb.Trait.slot(p.multiname(p.string("inSet"), p.ns_set([nine, five]))),
+                tqb.Trait.slot(p.qname(plain, p.string("unmarked")))]
+    return script_block(traits)[0].serialize()
+
+
+@block
 def functions():
     """Object and Function, a class Base with methods and a getter, Derived
     overriding one of them, and methods no trait binds (functions): an untyped

@@ -322,7 +322,7 @@ private:
 
 class NoCodeContext final : public CodeContextFactory {
 public:
-    CodeContext* createCodeContext(DomainEnv* env, uint32_t) override
+    CodeContext* createCodeContext(DomainEnv* env, CompatibilityFlags*) override
     {
         domainEnv = env;
         return nullptr;
