@@ -1,8 +1,7 @@
 // runtime/vm/exec/AotLiterals.cpp
 #include "runtime/vm/exec/AotLiterals.h"
 
-#include <cstdlib>
-
+#include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -15,12 +14,13 @@ namespace tvmplus {
 
 namespace {
 
-// Literals need the builtin classes; a VM running code without them was
-// wired wrongly and cannot go on.
-ScriptObject* madeOrStop(ScriptObject* object)
+// Literals need the builtin classes. A toplevel whose host installed none
+// makes nothing: VerifyError 1014, "Class %1 could not be found.", raised
+// where script handlers see it.
+ScriptObject* madeOrRaise(ScriptObject* object, Toplevel* toplevel, const char* className)
 {
-    if (!object)
-        abort();
+    if (!object) [[unlikely]]
+        raiseVerifyError(toplevel, kErrClassNotFound, className);
     return object;
 }
 
@@ -31,7 +31,7 @@ Atom aotNewObject(MethodFrame* frame, int32_t count, const Atom* operands)
     MethodEnv* env = frame->env();
     Toplevel* toplevel = env->toplevel();
     TvmCore* core = frame->core();
-    ScriptObject* object = madeOrStop(ObjectCreators::current()->newObject(toplevel));
+    ScriptObject* object = madeOrRaise(ObjectCreators::current()->newObject(toplevel), toplevel, "Object");
     for (int32_t i = count / 2 - 1; i >= 0; --i) {
         const Atom name = operands[2 * i];
         if (!atomIsString(name))
@@ -49,7 +49,9 @@ Atom aotNewArray(MethodFrame* frame, int32_t count, const Atom* values)
 Atom aotNewArrayEnv(MethodEnv* env, const Atom* values, int32_t count)
 {
     const uint32_t n = count > 0 ? uint32_t(count) : 0;
-    return madeOrStop(ObjectCreators::current()->newArray(env->toplevel(), n ? values : nullptr, n))
+    Toplevel* toplevel = env->toplevel();
+    return madeOrRaise(
+        ObjectCreators::current()->newArray(toplevel, n ? values : nullptr, n), toplevel, "Array")
         ->toAtom();
 }
 

@@ -1,7 +1,8 @@
 // runtime/vm/exec/AotLiterals.h
 //
 // Object and array literals of compiled code. Both are made by the builtin
-// classes through the installed object creators.
+// classes through the installed object creators; a toplevel without the
+// Object or Array class raises VerifyError 1014 naming it.
 #pragma once
 
 #include <cstdint>

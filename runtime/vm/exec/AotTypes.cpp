@@ -3,8 +3,10 @@
 
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/EntryPointErrors.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -75,6 +77,22 @@ Atom coerceAtomToType(TvmCore* core, Atom atom, const Traits* target)
     }
 }
 
+bool aotIsTypeLate(MethodFrame* frame, Atom value, Atom classValue)
+{
+    Toplevel* toplevel = toplevelOfFrame(frame);
+    return frame->core()->atomIsType(value, toplevel->classTraitsOfAtom(classValue));
+}
+
+Atom aotAsTypeLate(MethodFrame* frame, Atom value, Atom classValue)
+{
+    return aotIsTypeLate(frame, value, classValue) ? value : kNullObjectAtom;
+}
+
+bool aotInstanceOf(MethodFrame* frame, Atom value, Atom type)
+{
+    return toplevelOfFrame(frame)->instanceOf(value, type) == kTrueAtom;
+}
+
 String* aotTypeof(MethodFrame* frame, Atom atom)
 {
     return frame->core()->typeOf(atom);
@@ -82,7 +100,7 @@ String* aotTypeof(MethodFrame* frame, Atom atom)
 
 void aotThrowVerifyError(MethodEnv* env)
 {
-    raiseCorruptBlock(env ? env->toplevel() : nullptr);
+    raiseCorruptBlock(env->method()->pool()->core(), env->toplevel());
 }
 
 } // namespace tvmplus

@@ -2,11 +2,9 @@
 //
 // Type coercions and type questions of compiled code: the coercion of an
 // atom to a class type (compiled casts), the general coercion of an atom to
-// any type, typeof, and the verify error compiled code raises for a corrupt
-// block.
-//
-// These take a type as Traits; "is"/"as" against a class value and
-// instanceof, which need class objects, are not among them.
+// any type, "is" and "as" against a class value, instanceof, typeof, and
+// the verify error compiled code raises for a corrupt block. Errors go
+// through the running method's toplevel.
 #pragma once
 
 #include "runtime/vm/core/Atom.h"
@@ -42,6 +40,16 @@ Atom coerceToClassType(TvmCore* core, Atom atom, const Traits* target);
 //                                a subtype, else TypeError 1034; the atom is
 //                                returned unchanged.
 Atom coerceAtomToType(TvmCore* core, Atom atom, const Traits* target);
+
+// value is classValue, value as classValue: the class value must be a
+// class object (TypeError 1009 for null, 1010 for undefined, 1041 for an
+// object that has no instance type); "is" answers whether the value has
+// that instance type, "as" the value when it has, else null.
+bool aotIsTypeLate(MethodFrame* frame, Atom value, Atom classValue);
+Atom aotAsTypeLate(MethodFrame* frame, Atom value, Atom classValue);
+// value instanceof type: TypeError 1040 unless type is a class or a
+// function; then whether type's prototype is on value's prototype chain.
+bool aotInstanceOf(MethodFrame* frame, Atom value, Atom type);
 
 // "object" for the nulls and namespaces, "undefined", "boolean", "number",
 // "string", "xml" for XML and XMLList objects, "function" for instances of
