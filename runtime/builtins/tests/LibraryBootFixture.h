@@ -54,6 +54,9 @@ public:
         , m_resolution(resolution)
     {
         setMemory(this, sizeof(*this)); // the core's root, widened to m_toplevel
+        // Code outside any script frame sees the library as a host of the
+        // newest version does: its unmarked names are of version 76.
+        defaultApiVersion = kPublicUnversioned;
     }
     Toplevel* createToplevel(PoolEnv*) override
     {

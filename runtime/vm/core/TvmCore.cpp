@@ -350,6 +350,23 @@ void TvmCore::handleStackOverflow(MethodEnv* env)
         handleInterrupt(env, true);
         return;
     }
+    // The host builds its error with compiled code, whose frames check the
+    // stack too: while it does, the limit lies kOverflowRoom lower, so the
+    // error is made instead of overflowing again. The limit comes back when
+    // the error leaves (or the host returns).
+    // A limit the host sets meanwhile is the host's and stays.
+    constexpr uintptr_t kOverflowRoom = 16384;
+    struct Room {
+        TvmCore& core;
+        uintptr_t saved;
+        uintptr_t lowered;
+        ~Room()
+        {
+            if (core.m_stackLimit == lowered)
+                core.m_stackLimit = saved;
+        }
+    } room { *this, m_stackLimit, m_stackLimit > kOverflowRoom ? m_stackLimit - kOverflowRoom : 0 };
+    m_stackLimit = room.lowered;
     stackOverflow(env);
 }
 
