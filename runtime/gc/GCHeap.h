@@ -115,6 +115,11 @@ public:
     // later attempt (or one during a notification) aborts out of memory.
     void releaseMemoryForRetry(size_t bytes, int attempt);
 
+    // Limits the host's configuration sets once the heap exists, in blocks;
+    // allocations from then on are checked against them.
+    void setSoftLimit(size_t blocks);
+    void setHardLimit(size_t blocks);
+
     void addOOMListener(OOMListener* listener);
     void removeOOMListener(OOMListener* listener);
     // Collectors register from construction to destruction.

@@ -123,6 +123,18 @@ void GCHeap::setStatus(MemoryStatus status)
     checkStatusReturnToNormal();
 }
 
+void GCHeap::setSoftLimit(size_t blocks)
+{
+    tvmplus::SpinLockHolder hold(m_lock);
+    m_settings.softLimit = blocks;
+}
+
+void GCHeap::setHardLimit(size_t blocks)
+{
+    tvmplus::SpinLockHolder hold(m_lock);
+    m_settings.hardLimit = blocks;
+}
+
 void GCHeap::signalExternalAllocation(size_t bytes)
 {
     tvmplus::SpinLockHolder hold(m_lock);

@@ -10,19 +10,23 @@ namespace {
 
 using Config = PlayerConfiguration;
 
-// (megabytes AND 0xFFF) x 256 pages of 4096 bytes, stored in the heap
-// settings the globals create the heap with and copied into the globals; 0
-// keeps the heap's current limit and copies that instead.
+// (megabytes AND 0xFFF) x 256 pages of 4096 bytes, set on the heap (and on
+// the settings the globals create a heap with) and copied into the
+// globals; 0 keeps the heap's current limit and copies that instead.
 void applyHeapLimit(CTGlobals& g, const ConfigValue& v, bool soft)
 {
     uint64_t pages = (uint64_t(uint32_t(v.asInt())) & 0xFFF) * 256;
+    VHgc::GCHeap* heap = VHgc::GCHeap::instance();
     VHgc::GCHeapSettings& settings = g.heapSettings();
     if (pages == 0) {
-        VHgc::GCHeap* heap = VHgc::GCHeap::instance();
         const VHgc::GCHeapSettings& current = heap ? heap->settings() : settings;
         pages = soft ? current.softLimit : current.hardLimit;
     } else {
         (soft ? settings.softLimit : settings.hardLimit) = size_t(pages);
+        if (heap && soft)
+            heap->setSoftLimit(size_t(pages));
+        else if (heap)
+            heap->setHardLimit(size_t(pages));
     }
     soft ? g.setHeapSoftLimit(pages) : g.setHeapHardLimit(pages);
 }

@@ -5,6 +5,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/TraceOutput.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "runtime/gc/GCHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,22 @@ TEST_F(ConfigFiles, SettingsLastAndTeardownFreesTheLists)
     EXPECT_EQ(globals.localSecurityBasePath().utf8(), root.bundle());
     globals.release();
     EXPECT_TRUE(globals.config().enableSocketsTo.empty());
+}
+
+TEST_F(ConfigFiles, HeapLimitsReachTheLiveHeap)
+{
+    VHgc::GCHeapSettings settings;
+    settings.softLimit = 0;
+    settings.hardLimit = ~size_t(0);
+    ASSERT_NE(VHgc::GCHeap::create(settings), nullptr);
+    root.write("Bundle/oem.cfg", "HeapSoftLimit=4097\nHeapHardLimit=0\n");
+    CTGlobals globals;
+    globals.init();
+    EXPECT_EQ(VHgc::GCHeap::instance()->settings().softLimit, 256u);
+    EXPECT_EQ(globals.heapSoftLimit(), 256u);
+    EXPECT_EQ(globals.heapHardLimit(), uint64_t(~size_t(0))) << "0 copies the heap's own";
+    globals.release();
+    VHgc::GCHeap::destroy();
 }
 
 TEST_F(ConfigFiles, MissingOrUnreadableFilesChangeNothing)
