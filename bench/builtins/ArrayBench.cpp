@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "bench/BenchSmoke.h"
-#include "bench/vm/BenchCore.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArraySort.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
+#include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -37,66 +37,10 @@ namespace {
 
 // --- A booted builtin library -----------------------------------------------------
 
-class BenchToplevel final : public Toplevel {
-public:
-    using Toplevel::Toplevel;
-    ClassClosure* workerClass() override { return nullptr; }
-    ClassClosure* workerDomainClass() override { return nullptr; }
-};
-
-class LibraryCore final : public BenchHostCore {
-public:
-    using BenchHostCore::BenchHostCore;
-    Toplevel* createToplevel(PoolEnv*) override
-    {
-        auto* toplevel = new (gc(), Toplevel::kToplevelFlags) BenchToplevel(this);
-        toplevel->setBuiltinClassSource(&m_classes);
-        toplevel->setMethodCallPath(vtableMethodCallPath());
-        return toplevel;
-    }
-
-private:
-    BuiltinClassTable m_classes;
-};
-
-class NoCodeContexts final : public CodeContextFactory {
-public:
-    CodeContext* createCodeContext(DomainEnv*, CompatibilityFlags*) override { return nullptr; }
-};
-
 struct Library {
-    Library()
-    {
-        VHgc::GCHeap::create(VHgc::GCHeapSettings());
-        frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings settings;
-        gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
-        core = std::make_unique<LibraryCore>(gc.get());
-        installBuiltinClasses(core.get());
-        ExecutionManager::install(nullptr);
-        BuiltinObjectCreators::instance().registerNativeClasses(
-            &builtinlib::descriptor, builtinlib::nativeClasses);
-        const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
-            builtinlib::nativeClasses, builtinlib::packageNames };
-        core->initBuiltinPool(0, library);
-        NoCodeContexts contexts;
-        toplevel = core->initToplevel(contexts);
-        arrays = arrayClassOf(toplevel);
-    }
-    ~Library()
-    {
-        core.reset();
-        ObjectCreators::install(nullptr);
-        gc.reset();
-        frame.reset();
-        VHgc::GCHeap::destroy();
-    }
-
-    std::unique_ptr<VHgc::EnterFrame> frame;
-    std::unique_ptr<VHgc::GC> gc;
-    std::unique_ptr<LibraryCore> core;
-    Toplevel* toplevel = nullptr;
-    ArrayClass* arrays = nullptr;
+    library_host::LibraryHost host;
+    Toplevel* toplevel = host.toplevel();
+    ArrayClass* arrays = arrayClassOf(toplevel);
 };
 
 // --- Inputs and timing ------------------------------------------------------------------

@@ -15,13 +15,13 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/vm/BenchCore.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/String.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/String.h"
@@ -37,62 +37,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchToplevel final : public Toplevel {
-public:
-    using Toplevel::Toplevel;
-    ClassClosure* workerClass() override { return nullptr; }
-    ClassClosure* workerDomainClass() override { return nullptr; }
-};
-
-class LibraryCore final : public BenchHostCore {
-public:
-    using BenchHostCore::BenchHostCore;
-    Toplevel* createToplevel(PoolEnv*) override
-    {
-        auto* toplevel = new (gc(), Toplevel::kToplevelFlags) BenchToplevel(this);
-        toplevel->setBuiltinClassSource(&m_classes);
-        toplevel->setMethodCallPath(vtableMethodCallPath());
-        return toplevel;
-    }
-
-private:
-    BuiltinClassTable m_classes;
-};
-
-class NoCodeContexts final : public CodeContextFactory {
-public:
-    CodeContext* createCodeContext(DomainEnv*, CompatibilityFlags*) override { return nullptr; }
-};
-
 // The booted builtin library, a caller (String's initialiser stands in for
 // a compiled method of the toplevel) and the receiver.
 struct StringWorld {
     StringWorld()
     {
-        VHgc::GCHeap::create(VHgc::GCHeapSettings());
-        frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings settings;
-        gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
-        core = std::make_unique<LibraryCore>(gc.get());
-        installBuiltinClasses(core.get());
-        ExecutionManager::install(nullptr);
-        BuiltinObjectCreators::instance().registerNativeClasses(
-            &builtinlib::descriptor, builtinlib::nativeClasses);
-        const BuiltinLibrary library { &builtinlib::descriptor, builtinlib::nativeMethods,
-            builtinlib::nativeClasses, builtinlib::packageNames };
-        core->initBuiltinPool(0, library);
-        NoCodeContexts contexts;
-        Toplevel* toplevel = core->initToplevel(contexts);
-        caller = toplevel->builtinClass(kClassString)->ivtable()->init();
-        receiver = core->internStringLatin1("hello");
-    }
-    ~StringWorld()
-    {
-        core.reset();
-        ObjectCreators::install(nullptr);
-        gc.reset();
-        frame.reset();
-        VHgc::GCHeap::destroy();
+        caller = host.toplevel()->builtinClass(kClassString)->ivtable()->init();
+        receiver = host.core()->internStringLatin1("hello");
     }
 
     // One call of receiver.substring(1, 2): callee by dispatch id, typed
@@ -108,9 +59,7 @@ struct StringWorld {
         return reinterpret_cast<String*>(callTyped(callee, 2, cells));
     }
 
-    std::unique_ptr<VHgc::EnterFrame> frame;
-    std::unique_ptr<VHgc::GC> gc;
-    std::unique_ptr<LibraryCore> core;
+    library_host::LibraryHost host;
     MethodEnv* caller = nullptr;
     String* receiver = nullptr;
 };
@@ -132,7 +81,7 @@ struct UncheckedFrame {
 void BM_StringMethodCall(benchmark::State& state)
 {
     StringWorld world;
-    TvmCore* core = world.core.get();
+    TvmCore* core = world.host.core();
     int64_t calls = 0;
     String* result = nullptr;
     const auto start = Clock::now();
