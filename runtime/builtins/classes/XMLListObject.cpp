@@ -1,6 +1,7 @@
 // runtime/builtins/classes/XMLListObject.cpp: the XMLList object, its
 // items and target, and its property operations by E4X rules.
 #include "runtime/builtins/classes/XMLListObject.h"
+#include "runtime/builtins/classes/XmlValues.h"
 
 #include "gen/builtin/XML.h"
 #include "gen/builtin/XMLList.h"
@@ -25,21 +26,6 @@
 namespace tvmplus {
 
 namespace {
-
-XMLListObject* asList(TvmCore* core, Atom value)
-{
-    return static_cast<XMLListObject*>(core->atomToXMLList(value));
-}
-
-XMLObject* asXml(TvmCore* core, Atom value)
-{
-    return static_cast<XMLObject*>(core->atomToXML(value));
-}
-
-bool isTextOrAttribute(const E4XNode* node)
-{
-    return node && (node->getKind() == kE4XText || node->getKind() == kE4XAttribute);
-}
 
 // The position of child among parent's children, or -1.
 int32_t positionOf(const E4XNode* parent, const E4XNode* child)

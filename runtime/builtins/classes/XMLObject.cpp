@@ -2,6 +2,7 @@
 // operations by E4X rules, its notifications and the node values of
 // [[Insert]] and [[Replace]].
 #include "runtime/builtins/classes/XMLObject.h"
+#include "runtime/builtins/classes/XmlValues.h"
 
 #include "gen/builtin/XML.h"
 #include "gen/builtin/XMLList.h"
@@ -26,21 +27,6 @@
 namespace tvmplus {
 
 namespace {
-
-XMLListObject* asList(TvmCore* core, Atom value)
-{
-    return static_cast<XMLListObject*>(core->atomToXMLList(value));
-}
-
-XMLObject* asXml(TvmCore* core, Atom value)
-{
-    return static_cast<XMLObject*>(core->atomToXML(value));
-}
-
-bool isTextOrAttribute(const E4XNode* node)
-{
-    return node && (node->getKind() == kE4XText || node->getKind() == kE4XAttribute);
-}
 
 Atom stringOrUndefined(String* s)
 {

@@ -14,6 +14,7 @@
 #include "runtime/builtins/classes/XMLListObject.h"
 #include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/builtins/classes/XmlNames.h"
+#include "runtime/builtins/classes/XmlValues.h"
 #include "runtime/builtins/xml/E4XLists.h"
 #include "runtime/builtins/xml/E4XNode.h"
 #include "runtime/builtins/xml/E4XSerialiser.h"
@@ -27,20 +28,27 @@ namespace tvmplus {
 
 namespace {
 
+// The position among parent's children of the child anchorValue names (an
+// XML value, or an XMLList of one item); -1 when it names none of them.
+int32_t anchorPosition(TvmCore* core, const E4XNode* parent, Atom anchorValue)
+{
+    const E4XNode* anchor = nullptr;
+    if (XMLObject* x = asXml(core, anchorValue))
+        anchor = x->node();
+    else if (XMLListObject* l = asList(core, anchorValue); l && l->numItems() == 1)
+        anchor = l->getNodeAt(0);
+    if (!anchor)
+        return -1;
+    for (uint32_t k = 0; k < parent->childCount(); ++k)
+        if (parent->getChildAt(k) == anchor)
+            return int32_t(k);
+    return -1;
+}
+
 // Compatibility bits that change the inserting methods: bit 0 keeps
 // strings as text, bit 20 moves an inserted child out of its old parent.
 constexpr uint32_t kKeepStringsAsText = 1u << 0;
 constexpr uint32_t kMoveInsertedChild = 1u << 20;
-
-XMLListObject* asList(TvmCore* core, Atom value)
-{
-    return static_cast<XMLListObject*>(core->atomToXMLList(value));
-}
-
-XMLObject* asXml(TvmCore* core, Atom value)
-{
-    return static_cast<XMLObject*>(core->atomToXML(value));
-}
 
 bool isXmlValue(TvmCore* core, Atom value)
 {
@@ -486,17 +494,7 @@ Atom XMLObject::insertChildAfter(Atom p0, Atom p1)
     const Atom value = convertInserted(p1);
     uint32_t index = 0;
     if (!atomIsNull(p0)) {
-        const E4XNode* anchor = nullptr;
-        if (XMLObject* x = asXml(core, p0))
-            anchor = x->node();
-        else if (XMLListObject* l = asList(core, p0); l && l->numItems() == 1)
-            anchor = l->getNodeAt(0);
-        if (!anchor)
-            return kUndefinedAtom;
-        int32_t found = -1;
-        for (uint32_t k = 0; k < m_node->childCount() && found < 0; ++k)
-            if (m_node->getChildAt(k) == anchor)
-                found = int32_t(k);
+        const int32_t found = anchorPosition(core, m_node, p0);
         if (found < 0)
             return kUndefinedAtom;
         index = uint32_t(found) + 1;
@@ -514,17 +512,7 @@ Atom XMLObject::insertChildBefore(Atom p0, Atom p1)
     const Atom value = convertInserted(p1);
     uint32_t index = m_node->childCount();
     if (!atomIsNull(p0)) {
-        const E4XNode* anchor = nullptr;
-        if (XMLObject* x = asXml(core, p0))
-            anchor = x->node();
-        else if (XMLListObject* l = asList(core, p0); l && l->numItems() == 1)
-            anchor = l->getNodeAt(0);
-        if (!anchor)
-            return kUndefinedAtom;
-        int32_t found = -1;
-        for (uint32_t k = 0; k < m_node->childCount() && found < 0; ++k)
-            if (m_node->getChildAt(k) == anchor)
-                found = int32_t(k);
+        const int32_t found = anchorPosition(core, m_node, p0);
         if (found < 0)
             return kUndefinedAtom;
         index = uint32_t(found);
