@@ -7,7 +7,8 @@
 // here String.substring(1, 2) of the booted builtin library. Beside it, in
 // one run: the same call under a frame pushed without the stack check, and
 // Lua 5.4's s:sub(2, 2) over as many calls. Counters: "vs_lua" (time of the
-// call / Lua's) and "check_cost" (time with the check / without, minus 1).
+// call / Lua's) and "check_cost" (time with the check / without, minus 1,
+// from alternating batches of both).
 #include <benchmark/benchmark.h>
 #include <lua5.4/lua.hpp>
 
@@ -24,12 +25,14 @@
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/CodeContextFactory.h"
+#include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/AotMethodLookup.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
@@ -64,18 +67,20 @@ struct StringWorld {
     String* receiver = nullptr;
 };
 
-// The frame as compiled methods pushed it before they checked the stack.
+// MethodFrameGuard without its stack check: the frame as compiled methods
+// pushed it before they checked the stack.
 struct UncheckedFrame {
-    UncheckedFrame(TvmCore* core, MethodEnv* env)
-        : core(core)
+    UncheckedFrame(TvmCore*, MethodEnv* env)
+        : core(env->method()->pool()->core())
     {
         frame.previous = core->currentMethodFrame();
         frame.envWord = reinterpret_cast<uintptr_t>(env);
+        frame.dxnsWord = nullptr;
         core->setCurrentMethodFrame(&frame);
     }
     ~UncheckedFrame() { core->setCurrentMethodFrame(frame.previous); }
     TvmCore* core;
-    MethodFrame frame;
+    MethodFrameWithDxns frame;
 };
 
 void BM_StringMethodCall(benchmark::State& state)
@@ -97,12 +102,26 @@ void BM_StringMethodCall(benchmark::State& state)
         return;
     }
 
-    const auto uncheckedStart = Clock::now();
-    for (int64_t i = 0; i < calls; ++i) {
-        UncheckedFrame frame(core, world.caller);
-        benchmark::DoNotOptimize(world.call(&frame.frame));
+    // The check's cost: the same calls under both frames, timed in
+    // alternating batches, so that the machine's drift falls on both alike.
+    constexpr int64_t kBatch = 1000;
+    double checkedBatches = 0;
+    double uncheckedBatches = 0;
+    for (int64_t done = 0; done < calls; done += kBatch) {
+        const auto t0 = Clock::now();
+        for (int64_t i = 0; i < kBatch; ++i) {
+            MethodFrameGuard frame(world.caller);
+            benchmark::DoNotOptimize(world.call(frame.frame()));
+        }
+        const auto t1 = Clock::now();
+        for (int64_t i = 0; i < kBatch; ++i) {
+            UncheckedFrame frame(core, world.caller);
+            benchmark::DoNotOptimize(world.call(&frame.frame));
+        }
+        const auto t2 = Clock::now();
+        checkedBatches += std::chrono::duration<double>(t1 - t0).count();
+        uncheckedBatches += std::chrono::duration<double>(t2 - t1).count();
     }
-    const double uncheckedSeconds = std::chrono::duration<double>(Clock::now() - uncheckedStart).count();
 
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
@@ -121,7 +140,7 @@ void BM_StringMethodCall(benchmark::State& state)
 
     state.SetItemsProcessed(calls);
     state.counters["vs_lua"] = luaSeconds > 0 ? checkedSeconds / luaSeconds : 0;
-    state.counters["check_cost"] = uncheckedSeconds > 0 ? checkedSeconds / uncheckedSeconds - 1 : 0;
+    state.counters["check_cost"] = uncheckedBatches > 0 ? checkedBatches / uncheckedBatches - 1 : 0;
 }
 BENCHMARK(BM_StringMethodCall);
 
