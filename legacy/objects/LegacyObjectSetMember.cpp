@@ -375,41 +375,45 @@ LegacyMemberRecord* LegacyScriptObject::setMemberByName(const char* name, Script
     return owner ? setMember(owner->internString(name), value, setFlags) : nullptr;
 }
 
-LegacyMemberRecord* LegacyScriptObject::setStringByName(const char* name, const char* text)
+namespace {
+
+// The member of that name set to what makeValue(player) makes; a change is
+// recorded before the value is made. Null without a player.
+template <class MakeValue>
+LegacyMemberRecord* setMadeValueByName(LegacyScriptObject* object, const char* name, MakeValue makeValue)
 {
-    CorePlayer* owner = player();
+    CorePlayer* owner = object->player();
     if (!owner)
         return nullptr;
     const ScriptAtom key = owner->internString(name);
-    if (recordsChanges())
-        SharedObject::markChanged(this, key, false);
-    ScriptAtom value;
-    value.setString(owner, text, owner->currentQMVVersion());
-    return setMember(key, value, 0);
+    if (object->recordsChanges())
+        SharedObject::markChanged(object, key, false);
+    return object->setMember(key, makeValue(owner), 0);
+}
+
+} // namespace
+
+LegacyMemberRecord* LegacyScriptObject::setStringByName(const char* name, const char* text)
+{
+    return setMadeValueByName(this, name, [text](CorePlayer* owner) {
+        ScriptAtom value;
+        value.setString(owner, text, owner->currentQMVVersion());
+        return value;
+    });
 }
 
 LegacyMemberRecord* LegacyScriptObject::setNumberByName(const char* name, double number)
 {
-    CorePlayer* owner = player();
-    if (!owner)
-        return nullptr;
-    const ScriptAtom key = owner->internString(name);
-    if (recordsChanges())
-        SharedObject::markChanged(this, key, false);
-    ScriptAtom value;
-    value.setNumber(owner, number);
-    return setMember(key, value, 0);
+    return setMadeValueByName(this, name, [number](CorePlayer* owner) {
+        ScriptAtom value;
+        value.setNumber(owner, number);
+        return value;
+    });
 }
 
 LegacyMemberRecord* LegacyScriptObject::setBooleanByName(const char* name, bool flag)
 {
-    CorePlayer* owner = player();
-    if (!owner)
-        return nullptr;
-    const ScriptAtom key = owner->internString(name);
-    if (recordsChanges())
-        SharedObject::markChanged(this, key, false);
-    return setMember(key, ScriptAtom::boolean(flag), 0);
+    return setMadeValueByName(this, name, [flag](CorePlayer*) { return ScriptAtom::boolean(flag); });
 }
 
 bool LegacyScriptObject::setProto(ScriptAtom value, uint32_t setFlags)

@@ -139,34 +139,27 @@ enum class Relation : uint8_t { Less, LessEqual, Greater, GreaterEqual };
 
 bool compareSlow(TvmCore* core, Relation r, Atom a, Atom b);
 
+template <Relation R, typename T> inline bool relate(T x, T y)
+{
+    switch (R) {
+    case Relation::Less:
+        return x < y;
+    case Relation::LessEqual:
+        return x <= y;
+    case Relation::Greater:
+        return x > y;
+    case Relation::GreaterEqual:
+        return x >= y;
+    }
+    return false;
+}
+
 template <Relation R> inline bool compare(TvmCore* core, Atom a, Atom b)
 {
-    if (atomIsInt(a) && atomIsInt(b)) {
-        const int64_t x = atomIntValue(a), y = atomIntValue(b);
-        switch (R) {
-        case Relation::Less:
-            return x < y;
-        case Relation::LessEqual:
-            return x <= y;
-        case Relation::Greater:
-            return x > y;
-        case Relation::GreaterEqual:
-            return x >= y;
-        }
-    }
-    if (atomIsDouble(a) && atomIsDouble(b)) {
-        const double x = atomDoubleValue(a), y = atomDoubleValue(b);
-        switch (R) {
-        case Relation::Less:
-            return x < y;
-        case Relation::LessEqual:
-            return x <= y;
-        case Relation::Greater:
-            return x > y;
-        case Relation::GreaterEqual:
-            return x >= y;
-        }
-    }
+    if (atomIsInt(a) && atomIsInt(b))
+        return relate<R>(atomIntValue(a), atomIntValue(b));
+    if (atomIsDouble(a) && atomIsDouble(b))
+        return relate<R>(atomDoubleValue(a), atomDoubleValue(b));
     return compareSlow(core, R, a, b);
 }
 
