@@ -670,6 +670,10 @@ def _call_native(rm):
     if rm.rest is not None:
         args += ["argv", "argc"]
     target = rm.cpp_name
+    if rm.owner is None and rm.native_class != "Toplevel":
+        # A package function whose native names a class of its own: a
+        # static member that takes the caller's toplevel first.
+        return "%s::%s(%s)" % (rm.native_class, target, ", ".join(["toplevelOf(env)"] + args))
     if rm.owner is None:
         return "toplevelOf(env)->%s(%s)" % (target, ", ".join(args))
     recv = receiver_type(rm)
@@ -777,7 +781,10 @@ def _native_check(rm, written):
     rtype = result_type(rm)
     member = rm.cpp_name
     args = [t for t, n in params[1:] if n != "env"]
-    if rm.owner is None:
+    if rm.owner is None and rm.native_class != "Toplevel":
+        holder, pointer = rm.native_class, "static"
+        args = ["Toplevel*"] + args
+    elif rm.owner is None:
         holder, pointer = "Toplevel", "member"
     elif _call_native(rm).startswith("self->"):
         holder, pointer = params[0][0].rstrip("*"), "member"

@@ -63,6 +63,17 @@ def emit_shells_header(lib, defined, source_root=None):
                 includes.add(path.replace(os.sep, "/"))
             else:
                 shells.append((kind, rc, name))
+    # Classes that only hold natives of package functions or shared
+    # algorithms get no shell; their headers are included when written.
+    for rm in lib.native_methods():
+        name = rm.native_class
+        if name in seen or name not in defined:
+            continue
+        seen.add(name)
+        path = defined[name]
+        if source_root:
+            path = os.path.relpath(path, source_root)
+        includes.add(path.replace(os.sep, "/"))
     out = [generated_banner(lib, "shells of the native classes no header defines"), "#pragma once\n"]
     out.extend('#include "%s"' % p for p in sorted(includes))
     out.append("")

@@ -52,6 +52,9 @@ public:
     const String* keyAt(uint32_t index) const { return quad(index - 1).name; }
     const Namespace* namespaceAt(uint32_t index) const { return quad(index - 1).ns; }
     uint64_t valueAt(uint32_t index) const { return quad(index - 1).value; }
+    // The lowest API version recorded for the entry (kInitialApiWord >> 1
+    // when none of its namespaces carries one).
+    uint32_t lowestApiAt(uint32_t index) const { return View::lowestApi(quad(index - 1)); }
 
     static constexpr uint64_t kAmbiguous = View::kAmbiguous;
 
