@@ -13,6 +13,8 @@ struct TSafeThread::Shared {
     std::condition_variable ended;
     bool running = false;
     std::atomic<bool> stopRequested { false };
+    bool suspendMarked = false;
+    std::condition_variable resumed;
     Entry entry = nullptr;
     void* argument = nullptr;
     std::string systemName;
@@ -87,6 +89,38 @@ bool TSafeThread::isRunning() const
 void TSafeThread::requestStop()
 {
     m_shared->stopRequested.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+    }
+    m_shared->resumed.notify_all();
+}
+
+void TSafeThread::markSuspend()
+{
+    std::lock_guard<std::mutex> hold(m_shared->lock);
+    m_shared->suspendMarked = true;
+}
+
+void TSafeThread::resume()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        m_shared->suspendMarked = false;
+    }
+    m_shared->resumed.notify_all();
+}
+
+bool TSafeThread::isSuspendMarked() const
+{
+    std::lock_guard<std::mutex> hold(m_shared->lock);
+    return m_shared->suspendMarked;
+}
+
+void TSafeThread::suspensionPoint()
+{
+    Shared& shared = *m_shared;
+    std::unique_lock<std::mutex> hold(shared.lock);
+    shared.resumed.wait(hold, [&] { return !shared.suspendMarked || shared.stopRequested.load(); });
 }
 
 bool TSafeThread::isStopRequested() const

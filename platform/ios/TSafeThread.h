@@ -34,6 +34,14 @@ public:
     // Waits at most milliseconds for the body to return; true when it has.
     bool waitForStop(int milliseconds);
 
+    // Suspension is cooperative: markSuspend asks the body to wait at its
+    // next suspensionPoint until resume (or a stop request) lets it go on.
+    void markSuspend();
+    void resume();
+    bool isSuspendMarked() const;
+    // Called by the body: blocks while suspension is marked.
+    void suspensionPoint();
+
     int kind() const { return m_kind; }
     const std::string& name() const { return m_name; }
 

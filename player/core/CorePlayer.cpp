@@ -8,10 +8,18 @@
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/IntervalMgr.h"
+#include "player/core/SoundCompletion.h"
+#include "player/core/base/CriticalSectionLocker.h"
+#include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/platform/SignedLibraryCache.h"
+#include "player/core/platform/ThreadList.h"
+#include "player/movie/ScriptPlayer.h"
+#include "net/access/NetworkASync.h"
+#include "runtime/vm/platform/MonotonicClock.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 
@@ -80,9 +88,21 @@ CorePlayer* CorePlayer::ofGC(const GC* gc)
     return nullptr;
 }
 
+bool CorePlayer::isLivePlayer(const CorePlayer* player)
+{
+    for (const PlayerRegistration& entry : g_registry)
+        if (entry.player.load(std::memory_order_acquire) == player)
+            return true;
+    return false;
+}
+
 CorePlayer::CorePlayer(GC* gc)
     : m_gc(gc)
 {
+    m_soundLock = std::make_unique<PlatformCriticalSection>();
+    m_stateLock = std::make_unique<PlatformCriticalSection>();
+    m_messageQueueLock = std::make_unique<PlatformCriticalSection>();
+    m_safeThreads = std::make_unique<ThreadList>();
     // Everything the player holds is reached from these roots; counted
     // objects it holds also keep a counted reference, since a reap of the
     // zero-count table pins only what stacks hold.
@@ -100,6 +120,8 @@ CorePlayer::CorePlayer(GC* gc)
     for (ActionList*& list : m_actionLists)
         list = ActionList::create(gc);
     m_settings = std::make_unique<PlayerSettings>(this);
+    m_rootMovie = std::make_unique<ScriptPlayer>(this);
+    m_intervals = std::make_unique<IntervalMgr>(this);
 }
 
 CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
@@ -109,10 +131,20 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
     globals->init();
     m_signedLibraryCache = std::make_unique<SignedLibraryCache>(this, "AssetCache");
     globals->registry()->registerPlayer(this);
+    globals->registry()->reportPlayerActivity();
+    m_timersOn60HzGrid = globals->config().limitFramerate;
+    setupTelemetry();
 }
 
 CorePlayer::~CorePlayer()
 {
+    m_playDepth = 0;
+    if (!m_cleanedUp)
+        cleanup();
+    // Threads leave the registry as they go, so they go before it.
+    m_rootMovie.reset();
+    discardMessages();
+    discardSoundCompletions();
     m_signedLibraryCache.reset();
     m_settings.reset();
     if (m_globals) {
@@ -205,4 +237,56 @@ void CorePlayer::setCurrentActionContext(ActionContext* context)
 {
     m_currentContextRecord = context;
     ++m_contextSwitches;
+}
+
+int32_t CorePlayer::clock()
+{
+    // Milliseconds of the monotonic clock, kept in 31 bits as the platform
+    // player's elapsed-time clock is.
+    const uint64_t ticks = tvmplus::monotonicTicks();
+    const uint64_t perSecond = tvmplus::monotonicTicksPerSecond();
+    const uint64_t ms = perSecond ? ticks / (perSecond / 1000 ? perSecond / 1000 : 1) : 0;
+    return int32_t(ms & 0x7fffffffu);
+}
+
+void CorePlayer::setVMBinding(std::unique_ptr<VMBinding> binding)
+{
+    m_vmBinding = std::move(binding);
+}
+
+double CorePlayer::frameInterval() const
+{
+    return m_rootMovie ? m_rootMovie->frameInterval() : 1000.0;
+}
+
+double CorePlayer::frameRate() const
+{
+    return m_rootMovie ? m_rootMovie->frameRate() : 0;
+}
+
+std::string CorePlayer::movieFileName() const
+{
+    if (!m_rootMovie)
+        return "Unknown";
+    const std::string& url = m_rootMovie->url();
+    const size_t slash = url.rfind('/');
+    if (slash == std::string::npos)
+        return "Unknown";
+    return url.substr(slash + 1);
+}
+
+void CorePlayer::discardMessages()
+{
+    CriticalSectionLocker hold(m_messageQueueLock.get());
+    while (NetworkASync* message = m_messageQueue.head) {
+        m_messageQueue.head = message->next;
+        delete message;
+    }
+    m_messageQueue.tail = nullptr;
+}
+
+void CorePlayer::discardSoundCompletions()
+{
+    while (SoundCompletion* record = popSoundCompletion())
+        delete record;
 }

@@ -25,10 +25,13 @@
 #include "runtime/gc/GCCallback.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include "player/core/RunningAverage.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace VHgc {
 class GC;
@@ -36,7 +39,16 @@ class GCRoot;
 } // namespace VHgc
 
 class ActionContext;
+class ASyncObject;
+class CTAppDescriptor;
 class CTGlobals;
+class IntervalMgr;
+class NetworkASync;
+class PlatformCriticalSection;
+class ScriptPlayer;
+class SoundCompletion;
+class TSafeThread;
+class ThreadList;
 class ActionList;
 class AuxiliaryData;
 class HeapScriptNameHashTable;
@@ -59,6 +71,8 @@ public:
 
     // The player whose collector is gc, or null.
     static CorePlayer* ofGC(const VHgc::GC* gc);
+    // Whether player still exists; reads nothing of it.
+    static bool isLivePlayer(const CorePlayer* player);
     VHgc::GC* gc() const { return m_gc; }
     // Null for a player made without the platform globals.
     CTGlobals* globals() const { return m_globals; }
@@ -229,7 +243,394 @@ public:
     // The change recording of shared-object data (SharedObject::markChanged).
     virtual void recordSharedObjectChange(LegacyScriptObject*, ScriptAtom /*name*/, bool /*deleting*/) { }
 
+    // --- What the platform player answers ---------------------------------------------
+    // The platform player (CTPlayer) overrides these; the base answers as a
+    // player without a device would.
+    // The player's clock in milliseconds (the frame driver's only time source).
+    virtual int32_t clock();
+    // Whether a tick may run frames while the application is inactive, and
+    // whether it may run in the background.
+    virtual bool keepsRunningWhileInactive() { return true; }
+    virtual bool allowsBackgroundExecution() { return true; }
+    // The application descriptor, null when there is none.
+    virtual const CTAppDescriptor* applicationDescriptor() { return nullptr; }
+    // The platform frame timer; start answers whether a timer runs.
+    virtual bool startPlatformTimer(int32_t /*intervalMs*/, int32_t /*toleranceMs*/) { return true; }
+    virtual void stopPlatformTimer() { }
+    // The debugger hooks of the pump: is the main view active, deliver a
+    // deferred host command (2 asks the security-context table to record it).
+    virtual bool isMainViewActive() { return false; }
+    virtual int hostCommand(const char* /*command*/, const char* /*argument*/, bool /*flag*/) { return 1; }
+    // Called once per frame run, after the enter-frame dispatch.
+    virtual void perFrameHook() { }
+    virtual bool filterDepthAndStencil(bool value) { return value; }
+    // Whether the main display list's view has a display surface that is
+    // on screen (state 1); a tick without one may always run frames.
+    virtual bool mainSurfaceActive() { return false; }
+    // Writes the run summary for the run events the platform reports: the
+    // base for kind 1 only.
+    virtual void reportRunStatistics(int kind);
+    // Asks the platform to schedule another pass over the message queue.
+    virtual void requestASyncService() { }
+    // The platform's localized text of id; empty in the base player.
+    virtual const char* localizedText(int /*id*/) { return ""; }
+
+    // --- The VM binding ----------------------------------------------------------------
+    // What the frame driver and the pause paths ask of the player's VM
+    // binding. A player without one skips those steps.
+    class VMBinding {
+    public:
+        virtual ~VMBinding() = default;
+        // state is "pause", "throttle" or "resume".
+        virtual void dispatchThrottleEvent(const char* state, double rate) = 0;
+        virtual void dispatchEnterFrame() = 0;
+        virtual void executeQueuedActions() = 0;
+        // The player is held (true) or the hold ended (false).
+        virtual void setHeld(bool held) = 0;
+    };
+    VMBinding* vmBinding() const { return m_vmBinding.get(); }
+    // The player owns its binding and deletes it in cleanup.
+    void setVMBinding(std::unique_ptr<VMBinding> binding);
+
+    // --- The root movie ------------------------------------------------------------------
+    ScriptPlayer* rootMovie() const { return m_rootMovie.get(); }
+    // The root movie's frame interval in ms and rate in frames per second.
+    double frameInterval() const;
+    double frameRate() const;
+    // The text after the last '/' of the root movie's URL, "Unknown" without one.
+    std::string movieFileName() const;
+
+    // --- Render settings (CorePlayerRenderMode.cpp) ------------------------------------
+    enum : int32_t { kRenderAuto = 0, kRenderCpu = 1, kRenderGpu = 2, kRenderDirect = 3 };
+    int32_t getRenderMode();
+    void readRenderModeFromDescriptor();
+    void setRenderMode(int32_t mode);
+    bool depthAndStencil() const { return m_depthAndStencil; }
+    bool depthAndStencilSet() const { return m_depthAndStencilSet; }
+    bool renderModeRead() const { return m_renderModeRead; }
+    CorePlayer* primordialPlayer() const { return m_primordialPlayer; }
+    void setPrimordialPlayer(CorePlayer* player) { m_primordialPlayer = player ? player : this; }
+
+    // --- Life (CorePlayerCleanup.cpp) ---------------------------------------------------
+    // The teardown, its steps 1 to kCleanupSteps in order (cleanupStep).
+    // Runs at most once; the destructor runs it when it has not run.
+    virtual void cleanup();
+    static constexpr int kCleanupSteps = 13;
+    bool cleanedUp() const { return m_cleanedUp; }
+    bool isShuttingDown() const { return m_shutDown; }
+    bool isClosing() const { return m_closing; }
+    void setClosing(bool flag) { m_closing = flag; }
+    bool timersOn60HzGrid() const { return m_timersOn60HzGrid; }
+    IntervalMgr* intervals() const { return m_intervals.get(); }
+    int32_t apiLevel() const { return m_apiLevel; }
+    // The shell lowers the level when it reads the descriptor; never raised.
+    void lowerApiLevel(int32_t level)
+    {
+        if (level < m_apiLevel)
+            m_apiLevel = level;
+    }
+
+    // --- Quit and reset (legacy/CorePlayerQuit.cpp) -----------------------------------
+    // The quit check after frames, timers and input: once the abort flag is
+    // set (outside a timer dispatch), sends "VSCommand:quit" to the platform
+    // once, resets the player and answers true.
+    bool quitIfAborted();
+    void resetPlayer(bool quit);
+    bool servicingTimers() const { return m_servicingTimers; }
+    void setServicingTimers(bool flag) { m_servicingTimers = flag; }
+
+    // --- Timeline threads (player/display/CorePlayerThreads.cpp) ----------------------
+    // The registry of the player's timeline threads, in registration order.
+    // Slot 0 is never given to a thread: a thread's stored index 0 means
+    // not registered.
+    void registerThread(ScriptThread* thread);
+    void unregisterThread(ScriptThread* thread);
+    int32_t threadCount() const { return m_threadCount; }
+    // One past the last slot (slot 0 included).
+    uint32_t threadSlots() const;
+    ScriptThread* threadAt(uint32_t slot) const;
+
+    // --- Frame driver (CorePlayerFrameDriver.cpp) ---------------------------------------
+    // One tick of the frame timer: pacedByClock makes frames wait for the
+    // frame grid; without it every tick whose gate opens runs a frame.
+    void doPlay(bool pacedByClock);
+    bool enterFrameGate();
+    // The network step; answers whether a frame is due.
+    bool pumpNetwork(bool pacedByClock);
+    bool doFrame();
+    // Advances the frame grid by framesDue intervals of at least 16.67 ms,
+    // re-aligning it with the clock when it drifted more than two intervals.
+    void nextFrameTime();
+    void processMessageQueue(int32_t budgetMs);
+    void processMessageQueueOutsidePlay(int32_t budgetMs);
+    void dispatchSoundCompletions();
+    void startMovieClock();
+    bool isReadyToStart();
+    // The root movie can start playing (the movie loader's mark).
+    void setMovieReady(bool ready) { m_movieReady = ready; }
+    bool movieReady() const { return m_movieReady; }
+    bool movieClockStarted() const { return m_movieClockStarted; }
+    int32_t tickStartTime() const { return m_tickStartTime; }
+    int32_t framesDue() const { return m_framesDue; }
+    double frameClock() const { return m_frameClock; }
+    double frameDueTime() const { return m_nextFrameTime; }
+    int32_t lastFrameTime() const { return m_lastFrameTime; }
+    int32_t frameCount() const { return m_frameCount; }
+    int32_t skipCount() const { return m_skipCount; }
+    int32_t playDepth() const { return m_playDepth; }
+    bool displayUpdatesOff() const { return m_displayUpdatesOff; }
+    void setDisplayUpdatesOff(bool flag) { m_displayUpdatesOff = flag; }
+    // Running older-generation calls (the gate runs only the network step
+    // while one is on the stack).
+    uint16_t legacyCallDepth() const { return m_legacyCallDepth; }
+    void enterLegacyCall() { ++m_legacyCallDepth; }
+    void leaveLegacyCall() { --m_legacyCallDepth; }
+    void suspend() { ++m_suspendCount; }
+    void unsuspend() { --m_suspendCount; }
+
+    // The steps of a frame, in the order doFrame runs them; the steps from
+    // Timelines to LoadedMovies repeat once per frame due.
+    enum class FrameStep {
+        FrameMetric,
+        AdaptRenderRate,
+        FrameClock,
+        Caches,
+        Statistics,
+        Timelines,
+        ClipEvents,
+        GameInput,
+        EnterFrame,
+        FrameHook,
+        Timers,
+        SoundCompletions,
+        Actions,
+        LoadedMovies,
+        SharedObjects,
+        StreamQueue,
+        URLRequests,
+        PolicyFiles,
+        Buttons,
+    };
+
+    // --- Pacing, adaptation and run statistics (CorePlayerPacing.cpp) ----------------
+    void updateDisplay();
+    void adaptRenderRate();
+    void adaptQuality();
+    void updateRunStatistics();
+    void writeRunSummary();
+    enum : int32_t { kQualityLow = 0, kQualityMedium = 1, kQualityHigh = 2 };
+    int32_t quality() const { return m_quality; }
+    void setQuality(int32_t quality) { m_quality = quality; }
+    void setAutoQuality(bool flag) { m_autoQuality = flag; }
+    int32_t minRedrawInterval() const { return m_minRedrawInterval; }
+    void setMinRedrawInterval(int32_t ms) { m_minRedrawInterval = ms; }
+    int32_t minDrawInterval() const { return m_minDrawInterval; }
+    int16_t renderDivider() const { return m_renderDivider; }
+    int32_t lastDrawTime() const { return m_lastDrawTime; }
+    int32_t statsStartTime() const { return m_statsStartTime; }
+    const RunningAverage& framePeriodAverage() const { return m_framePeriodAverage; }
+    const RunningAverage& scriptTimeAverage() const { return m_scriptTimeAverage; }
+    const RunningAverage& renderTimeAverage() const { return m_renderTimeAverage; }
+    // Draws every view (the display lists' render pass).
+    void renderViews();
+    // Clears the run statistics (a reset of the player).
+    void clearRunStatistics();
+
+    // --- Pause, resume, throttling and events (platform/CorePlayerPause.cpp) ----------
+    bool startTimer(int32_t intervalMs);
+    void stopTimer();
+    void pause();
+    void resume();
+    void throttle();
+    void unthrottle();
+    void setStreamActive(bool active);
+    void setSoundActive(bool active);
+    void setIdleAudioThrottle(bool on);
+    bool isInactive() const { return m_activityFlags != 0; }
+    bool isOffscreen() const { return m_activityFlags & 1; }
+    bool isInBackground() const { return m_activityFlags & 2; }
+    bool isForcedPause() const { return m_activityFlags & 4; }
+    void setOffscreen(bool flag) { setActivityFlag(1, flag); }
+    void setInBackground(bool flag) { setActivityFlag(2, flag); }
+    void setForcedPause(bool flag) { setActivityFlag(4, flag); }
+    // Numbered platform events 3 to 13; data is null or two integers (9).
+    void handlePlayerEvent(int number, const int32_t* data);
+    void forwardPlayerEvent(int number);
+    void onMemoryStatus(int status);
+    void resumeAfterPause();
+    void stopSounds() { }
+    bool paused() const { return m_paused; }
+    bool throttled() const { return m_throttled; }
+    bool idleAudioThrottled() const { return m_idleAudioThrottled; }
+    bool inBackgroundEvent() const { return m_inBackground; }
+    int32_t timerInterval() const { return m_timerInterval; }
+    int32_t timerCount() const { return m_timerCount; }
+    int32_t streamActivityCount() const { return m_streamActivity; }
+    int32_t soundActivityCount() const { return m_soundActivity; }
+    int32_t forcedFrameInterval() const { return m_forcedFrameInterval; }
+    bool pendingResumeWork() const { return m_pendingResumeWork; }
+    ThreadList& safeThreads() { return *m_safeThreads; }
+
+    // Receives forwarded platform events and the tick of the network step.
+    class EventListener {
+    public:
+        virtual ~EventListener() = default;
+        virtual void tick(CorePlayer* /*player*/) { }
+        // handler 0 to 7: events 5, 6, 7, 8, 10, 11, 12 and 13 in that order.
+        virtual void handleEvent(int /*handler*/, CorePlayer* /*player*/) { }
+    };
+    void addEventListener(EventListener* listener);
+    void removeEventListener(EventListener* listener);
+    void notifyEventListeners();
+
+    // --- Services (platform/CorePlayerServices.cpp) -----------------------------------
+    // Calls listener's "broadcastMessage" with the method name and the
+    // arguments; true only when it answered the boolean true.
+    bool broadcastMessage(LegacyScriptObject* listener, ScriptAtom methodName, const ScriptAtom* arguments,
+        int32_t count, bool securityCheck);
+    // kind 0 plain, 2 warning, 3 error; the message is localized text id
+    // formatted with up to four texts.
+    void logPolicyFileMessage(int kind, int messageId, bool toFile, const char* a = nullptr, const char* b = nullptr,
+        const char* c = nullptr, const char* d = nullptr);
+    std::string formatLocalizedMessage(int messageId, const char* a, const char* b, const char* c, const char* d);
+    void hold();
+    void release();
+    int32_t holdCount() const { return m_holdCount; }
+    int32_t getScriptTimeLimit();
+    void setScriptTimeLimit(int32_t ms);
+    void setScriptTimeLimitUnclamped(int32_t ms);
+    static constexpr int32_t kDefaultScriptTimeLimit = 15000;
+    // Bitmap limits of content of version; sizes as 64-bit products.
+    static bool isBitmapSizeAllowed(int32_t width, int32_t height, int version);
+    static int32_t maxBitmapDimension(int version);
+    // From any thread: queues message for the next message pass.
+    void postNetworkMessage(NetworkASync* message);
+    void flushNetworkMessagesOnClose();
+    void abortExecution() { setAbortFlag(true); }
+    // From the mixer's threads: completed sounds, last in first out.
+    void pushSoundCompletion(SoundCompletion* record);
+    SoundCompletion* popSoundCompletion();
+    // Busy-waits a random part of the configured event jitter.
+    void applyEventJitter();
+
+protected:
+    // One step of doFrame or of cleanup; the loops call them in order.
+    virtual void runFrameStep(FrameStep step);
+    virtual void cleanupStep(int step);
+
 private:
+    void setActivityFlag(uint32_t bit, bool flag);
+    void adjustActivityCounter(bool increment, int32_t& counter, int level);
+    void sendThrottleEvent(const char* state, double rate);
+    void runResumeWork();
+    void verifyListenerLength() const;
+    void storeListenerLength();
+    void verifyThreadLength() const;
+    void discardMessages();
+    void discardSoundCompletions();
+    void setupTelemetry();
+    void compactThreads();
+    // The frames of doFrame's loop; false when the player began shutting
+    // down in one.
+    bool runDueFrames();
+
+    // Platform and memory.
+    CorePlayer* m_primordialPlayer = this;
+    std::unique_ptr<VMBinding> m_vmBinding;
+    std::unique_ptr<ScriptPlayer> m_rootMovie;
+    std::unique_ptr<IntervalMgr> m_intervals;
+    std::unique_ptr<PlatformCriticalSection> m_soundLock;
+    std::unique_ptr<PlatformCriticalSection> m_stateLock;
+    std::unique_ptr<PlatformCriticalSection> m_messageQueueLock;
+    std::unique_ptr<ThreadList> m_safeThreads;
+
+    // Render settings and abort state.
+    int32_t m_renderMode = kRenderAuto;
+    bool m_renderModeRead = false;
+    bool m_depthAndStencil = false;
+    bool m_depthAndStencilSet = false;
+    bool m_timersOn60HzGrid = true;
+    bool m_servicingTimers = false;
+    bool m_closing = false;
+    bool m_cleanedUp = false;
+    bool m_quitSent = false;
+    bool m_resetting = false;
+
+    // Timeline threads: slot 0 stays null; the length is kept a second
+    // time, mixed with a process cookie.
+    std::vector<ScriptThread*> m_threads;
+    uint32_t m_threadLengthCheck = 0;
+    int32_t m_threadCount = 0;
+    // Walks of the registry in progress; it is compacted only outside them.
+    int32_t m_threadWalks = 0;
+
+    // Frame driver.
+    int32_t m_tickStartTime = 0;
+    int32_t m_framesDue = 0;
+    double m_frameClock = 0;
+    double m_nextFrameTime = 0;
+    int32_t m_lastFrameTime = 0;
+    bool m_displayUpdatesOff = false;
+    int32_t m_frameCount = 0;
+    int32_t m_skipCount = 0;
+    int32_t m_playDepth = 0;
+    bool m_movieReady = false;
+    bool m_movieClockStarted = false;
+    bool m_paused = false;
+    bool m_pendingResumeWork = false;
+    int32_t m_holdCount = 0;
+    int32_t m_suspendCount = 0;
+    uint16_t m_legacyCallDepth = 0;
+    int32_t m_apiLevel = 76;
+    struct MessageQueue {
+        NetworkASync* head = nullptr;
+        NetworkASync* tail = nullptr;
+        bool busy = false;
+    } m_messageQueue;
+    SoundCompletion* m_soundCompletions = nullptr;
+
+    // Pacing and statistics.
+    int32_t m_lastDrawTime = 0;
+    int16_t m_renderDivider = 8;
+    int32_t m_minDrawInterval = 0;
+    int32_t m_nextAdaptCheck = 0;
+    int32_t m_minRedrawInterval = 0;
+    RunningAverage m_framePeriodAverage;
+    RunningAverage m_scriptTimeAverage;
+    RunningAverage m_renderTimeAverage;
+    int32_t m_displayStartTime = 0;
+    int32_t m_statsStartTime = 0;
+    int32_t m_lastHeapSample = 0;
+    int32_t m_lastStatsReport = 0;
+    uint64_t m_maxHeapBytes = 0;
+    int32_t m_renderTimeTotal = 0;
+    int32_t m_scriptTimeTotal = 0;
+    int32_t m_quality = kQualityMedium;
+    int32_t m_samplesSinceQualityChange = 1000;
+    bool m_autoQuality = false;
+    bool m_bestQuality = false;
+    int32_t m_slowSamples = 0;
+    int32_t m_fastSamples = 0;
+    int32_t m_qualitySamples = 0;
+
+    // Pause and throttling.
+    int32_t m_timerInterval = 0;
+    int32_t m_timerCount = 0;
+    bool m_throttled = false;
+    bool m_idleAudioThrottled = false;
+    bool m_inBackground = false;
+    uint32_t m_activityFlags = 0;
+    int32_t m_streamActivity = 0;
+    int32_t m_soundActivity = 0;
+    int32_t m_forcedFrameInterval = 0;
+    std::vector<EventListener*> m_eventListeners;
+    uint32_t m_listenerLengthCheck = 0x3c5a96e7u; // the empty list's
+
+    // Services.
+    int32_t m_scriptTimeLimit = 0;
+    bool m_jitterRead = false;
+    uint32_t m_eventJitter = 0;
+
     friend class StringRep16;
     void initNames();
     // The interned-string table (legacy/CorePlayerStringTable.cpp).

@@ -31,4 +31,9 @@ public:
     void reportGetterValues(LegacyScriptObject*) { }
     // Code 3: a prototype chain passed 256 levels.
     void reportLimit(int /*code*/) { }
+
+    // The frame driver's questions and bookkeeping: a halted session holds
+    // the player's frames.
+    bool isHalted() const { return false; }
+    void afterFrame() { }
 };

@@ -12,15 +12,15 @@ class HandlesAndActionsTest : public LegacyFixture {
 protected:
     void TearDown() override
     {
-        for (ScriptThread* clip : m_clips) {
+        for (TestClip* clip : m_clips) {
             player()->setClipScriptObject(clip, nullptr);
             delete clip;
         }
         LegacyFixture::TearDown();
     }
-    ScriptThread* newClip(const char* path, int version = 10)
+    TestClip* newClip(const char* path, int version = 10)
     {
-        auto* clip = new ScriptThread();
+        auto* clip = new TestClip();
         clip->path = path;
         clip->version = version;
         m_clips.push_back(clip);
@@ -31,13 +31,13 @@ protected:
     const uint8_t m_code[4] = { 0, 0, 0, 0 };
 
 private:
-    std::vector<ScriptThread*> m_clips;
+    std::vector<TestClip*> m_clips;
     int m_domain = 0;
 };
 
 TEST_F(HandlesAndActionsTest, AClipRecreatedAtItsPathIsFoundAgain)
 {
-    ScriptThread* clip = newClip("_level0.a");
+    TestClip* clip = newClip("_level0.a");
     ScriptAtom reference;
     reference.makeClipReference(player(), clip);
     ASSERT_EQ(reference.tag(), uint32_t(kAtomTagClip));
@@ -48,7 +48,7 @@ TEST_F(HandlesAndActionsTest, AClipRecreatedAtItsPathIsFoundAgain)
     player()->setClipScriptObject(clip, nullptr);
     first->finalize();
     EXPECT_FALSE(reference.handleValue()->hasWeakReference());
-    ScriptThread* again = newClip("_level0.a");
+    TestClip* again = newClip("_level0.a");
     ScriptAtom fresh;
     fresh.makeClipReference(player(), again);
     EXPECT_EQ(reference.handleValue()->getObject(false), again->object);
@@ -74,7 +74,7 @@ TEST_F(HandlesAndActionsTest, TheAccessCheckCanBeSkipped)
 
 TEST_F(HandlesAndActionsTest, HandlerEntriesOfOldMoviesAreDropped)
 {
-    ScriptThread* old = newClip("_level0.old", 5);
+    TestClip* old = newClip("_level0.old", 5);
     ActionList* list = ActionList::create(gc());
     list->queueAction(player(), nullptr, 0, old, 1, context(), nullptr, 0x7FFFFFFF, nullptr);
     EXPECT_TRUE(list->isEmpty());
@@ -92,8 +92,8 @@ TEST_F(HandlesAndActionsTest, HandlerEntriesOfOldMoviesAreDropped)
 
 TEST_F(HandlesAndActionsTest, ListsMoveRecordsBetweenThem)
 {
-    ScriptThread* a = newClip("_level0.a");
-    ScriptThread* b = newClip("_level0.b");
+    TestClip* a = newClip("_level0.a");
+    TestClip* b = newClip("_level0.b");
     ActionList* list = ActionList::create(gc());
     ActionList* other = ActionList::create(gc());
     list->prependList(other);
@@ -139,7 +139,7 @@ TEST_F(HandlesAndActionsTest, ScopeChainsStopAt16Links)
     EXPECT_EQ(ScopeLink::length(chain), 16);
     EXPECT_EQ(ScopeLink::make(newObject(), chain, nullptr, 0), chain);
     // The first link that resolves to a clip's object names the clip.
-    ScriptThread* clip = newClip("_level0.c");
+    TestClip* clip = newClip("_level0.c");
     ScriptAtom reference;
     reference.makeClipReference(player(), clip);
     ScopeLink* withClip
@@ -149,7 +149,7 @@ TEST_F(HandlesAndActionsTest, ScopeChainsStopAt16Links)
 
 TEST_F(HandlesAndActionsTest, DoActionsEmptiesTheFourLists)
 {
-    ScriptThread* clip = newClip("_level0.a");
+    TestClip* clip = newClip("_level0.a");
     for (int i = 0; i < 4; ++i)
         player()->actionList(i)->queueAction(player(), m_code, 0, clip, -1, context(), nullptr, 4, nullptr);
     player()->actionList(CorePlayer::kNormalQueue)->prependList(player()->actionList(CorePlayer::kLateQueue));

@@ -8,6 +8,7 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/movie/ScriptThread.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
@@ -20,8 +21,9 @@
 #include <string>
 #include <vector>
 
-// A movie clip as the tests' player knows it.
-class ScriptThread {
+// A movie clip as the tests' player knows it: a timeline thread outside
+// any player's registry.
+class TestClip : public ScriptThread {
 public:
     std::string path;
     int version = 10;
@@ -35,9 +37,11 @@ public:
     {
     }
 
-    LegacyScriptObject* clipScriptObject(ScriptThread* thread) override { return thread->object; }
-    void setClipScriptObject(ScriptThread* thread, LegacyScriptObject* object) override
+    static TestClip* clip(ScriptThread* thread) { return static_cast<TestClip*>(thread); }
+    LegacyScriptObject* clipScriptObject(ScriptThread* thread) override { return clip(thread)->object; }
+    void setClipScriptObject(ScriptThread* base, LegacyScriptObject* object) override
     {
+        TestClip* thread = clip(base);
         // The clip holds its object with a counted reference.
         if (object)
             object->incrementRef();
@@ -45,14 +49,14 @@ public:
             thread->object->decrementRef();
         thread->object = object;
     }
-    int clipMovieVersion(ScriptThread* thread) override { return thread->version; }
-    std::string getTargetPath(ScriptThread* thread, char) override { return thread->path; }
+    int clipMovieVersion(ScriptThread* thread) override { return clip(thread)->version; }
+    std::string getTargetPath(ScriptThread* thread, char) override { return clip(thread)->path; }
     bool hasRootTimeline() override { return true; }
     LegacyScriptObject* resolveTargetPath(const std::string& path) override
     {
-        for (ScriptThread* clip : clips)
-            if (clip->object && clip->path == path)
-                return clip->object;
+        for (TestClip* each : clips)
+            if (each->object && each->path == path)
+                return each->object;
         return nullptr;
     }
     void recordSharedObjectChange(LegacyScriptObject* object, ScriptAtom name, bool deleting) override
@@ -67,7 +71,7 @@ public:
         bool memberExisted;
     };
     std::vector<Change> changes;
-    std::vector<ScriptThread*> clips;
+    std::vector<TestClip*> clips;
 };
 
 class LegacyFixture : public ::testing::Test {

@@ -2,6 +2,7 @@
 // (which reads the configuration files), teardown and the player factory.
 #include "player/core/platform/CTGlobals.h"
 
+#include "net/access/ASyncManager.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/HashTable.h"
@@ -54,6 +55,7 @@ private:
 };
 
 CTGlobals::CTGlobals()
+    : m_asyncManager(std::make_unique<ASyncManager>())
 {
     setSettingsHost(kDefaultSettingsHost);
 }
@@ -251,7 +253,7 @@ std::unique_ptr<VHgc::GC> CTGlobals::makeCollector()
     return std::make_unique<VHgc::GC>(heap, settings);
 }
 
-CorePlayer* createPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
+CorePlayer* createPlayer(CTGlobals* globals, VHgc::GC* gc, void* startArgument)
 {
     if (!globals || !gc)
         return nullptr;
@@ -262,7 +264,8 @@ CorePlayer* createPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument
         globals->clearOutOfMemory();
         {
             VHgc::GCEnterScope enter(gc);
-            player = new CorePlayer(globals, gc);
+            CTGlobals::PlayerFactory factory = globals->playerFactory();
+            player = factory ? factory(globals, gc, startArgument) : new CorePlayer(globals, gc);
         }
         // The player holds its own initialisation.
         globals->release();

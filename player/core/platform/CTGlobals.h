@@ -37,6 +37,7 @@ class GC;
 class OOMListener;
 } // namespace VHgc
 
+class ASyncManager;
 class BackgroundThreadManager;
 class HashTable;
 class CorePlayer;
@@ -166,6 +167,13 @@ public:
     void applyMulticoreSwitch();
     // The file manager of the log writer; null outside init()..release().
     CTFileManager* globalFileManager() { return m_globalFileManager.get(); }
+    // The registry of the players' asynchronous objects.
+    ASyncManager* asyncManager() { return m_asyncManager.get(); }
+    // The platform's player factory: createPlayer builds its players
+    // through it; without one it builds base players.
+    using PlayerFactory = CorePlayer* (*)(CTGlobals* globals, VHgc::GC* gc, void* startArgument);
+    void setPlayerFactory(PlayerFactory factory) { m_playerFactory = factory; }
+    PlayerFactory playerFactory() const { return m_playerFactory; }
     // Whether trace output goes to standard error.
     bool traceOutputEnabled() const { return m_traceOutputEnabled; }
     void setTraceOutputEnabled(bool flag) { m_traceOutputEnabled = flag; }
@@ -216,6 +224,9 @@ private:
     ConfigDomainList m_userTrustedPaths;
     bool m_trustListsLoaded = false;
     bool m_trustDialogs = false;
+
+    std::unique_ptr<ASyncManager> m_asyncManager;
+    PlayerFactory m_playerFactory = nullptr;
 
     bool m_outOfMemorySeen = false;
     bool m_traceOutputEnabled = true;

@@ -1,5 +1,6 @@
 #include "player/core/platform/PlayerRegistry.h"
 
+#include "player/core/CorePlayer.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "runtime/gc/FatalErrors.h"
@@ -123,4 +124,19 @@ void PlayerRegistry::forEach(void (*visit)(CorePlayer* player, void* context), v
             visit(player, context);
     if (--m_iterating == 0 && m_hasHoles)
         compact();
+}
+
+int PlayerRegistry::reportPlayerActivity()
+{
+    CriticalSectionLocker hold(&registryLock());
+    bool streaming = false;
+    bool sounding = false;
+    forEach([&](CorePlayer* player) {
+        if (player->isClosing())
+            return;
+        streaming = streaming || player->streamActivityCount() > 0;
+        sounding = sounding || player->soundActivityCount() > 0;
+    });
+    m_lastActivityLevel = streaming ? 1 : sounding ? 2 : 0;
+    return m_lastActivityLevel;
 }

@@ -33,6 +33,12 @@ public:
         forEach([](CorePlayer* player, void* context) { (*static_cast<F*>(context))(player); }, &f);
     }
 
+    // The players' activity level, handed to the platform (which ignores
+    // it): 1 when a player that is not closing has an active stream, else 2
+    // when one has an active sound, else 0. Answers the level.
+    int reportPlayerActivity();
+    int lastActivityLevel() const { return m_lastActivityLevel; }
+
     uint32_t count() const { return m_count; }
     uint32_t capacity() const { return m_capacity; }
     bool hasHoles() const { return m_hasHoles; }
@@ -52,4 +58,5 @@ private:
     int m_iterating = 0;
     bool m_hasHoles = false;
     uint32_t m_start = 0;
+    int m_lastActivityLevel = 0;
 };

@@ -197,8 +197,8 @@ TEST_F(LegacyStringsTest, LevelNames)
 
 TEST_F(LegacyStringsTest, CanonicalVariablePaths)
 {
-    ScriptThread root;
-    ScriptThread clipA;
+    TestClip root;
+    TestClip clipA;
     clipA.path = "/a";
     struct Case {
         ScriptThread* movie;

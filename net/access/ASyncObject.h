@@ -1,0 +1,33 @@
+// net/access/ASyncObject.h
+//
+// ASyncObject: an object of a player that receives results from other
+// threads (loaders, sockets, file tasks). It is known by an id in the
+// ASyncManager, so a message posted for it can find out whether it still
+// exists before it is delivered. owner is the player it belongs to.
+#pragma once
+
+#include <cstdint>
+
+class ASyncObject {
+public:
+    explicit ASyncObject(const void* owner)
+        : m_owner(owner)
+    {
+    }
+    virtual ~ASyncObject() = default;
+    ASyncObject(const ASyncObject&) = delete;
+    ASyncObject& operator=(const ASyncObject&) = delete;
+
+    uint32_t id() const { return m_id; }
+    void setId(uint32_t id) { m_id = id; }
+    const void* owner() const { return m_owner; }
+    // An active object is working and keeps its messages when its player's
+    // objects are closed.
+    bool isActive() const { return m_active; }
+    void setActive(bool flag) { m_active = flag; }
+
+private:
+    const void* m_owner;
+    uint32_t m_id = 0;
+    bool m_active = false;
+};

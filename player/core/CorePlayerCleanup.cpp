@@ -1,0 +1,94 @@
+// player/core/CorePlayerCleanup.cpp: the player's teardown, in its steps.
+// Each step lets go of what it names when the player has it; the steps
+// between 3 and 10 run inside the player's collector.
+#include "player/core/CorePlayer.h"
+#include "player/core/IntervalMgr.h"
+#include "player/core/base/CriticalSectionLocker.h"
+#include "player/core/base/PlatformCriticalSection.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlayerRegistry.h"
+#include "player/core/platform/PlayerSettings.h"
+#include "runtime/gc/GCEnterScope.h"
+
+#include <optional>
+
+void CorePlayer::cleanup()
+{
+    if (m_cleanedUp)
+        return;
+    m_cleanedUp = true;
+    std::optional<VHgc::GCEnterScope> inCollector;
+    for (int step = 1; step <= kCleanupSteps; ++step) {
+        if (step == 3 && m_gc)
+            inCollector.emplace(m_gc);
+        if (step == 10)
+            inCollector.reset();
+        cleanupStep(step);
+    }
+}
+
+void CorePlayer::cleanupStep(int step)
+{
+    switch (step) {
+    case 1:
+        // Out of the registry of live players.
+        if (m_globals)
+            m_globals->registry()->unregisterPlayer(this);
+        break;
+    case 2:
+        // The drag manager, component factory, system display and the
+        // platform's pause handler are the platform player's.
+        break;
+    case 3:
+        // The collector is entered (cleanup).
+        break;
+    case 4:
+        m_intervals.reset();
+        m_currentContext = nullptr;
+        m_overrideContext = nullptr;
+        break;
+    case 5:
+        // The debugger record and the per-player services.
+        m_debugger = PlayerDebugger();
+        break;
+    case 6:
+        // Telemetry: the binding stops sampling before the player's
+        // telemetry objects go.
+        break;
+    case 7:
+        // The player's asynchronous objects close; messages for objects of
+        // other players stay queued.
+        flushNetworkMessagesOnClose();
+        break;
+    case 8:
+        // Security tables, bound text fields and the levels are released
+        // by their owners.
+        break;
+    case 9:
+        m_vmBinding.reset();
+        clearActionLists();
+        break;
+    case 10:
+        // Out of the collector; the listener lists end.
+        m_eventListeners.clear();
+        storeListenerLength();
+        break;
+    case 11:
+    case 12:
+        // The collector and the worker aggregate belong to their makers.
+        break;
+    case 13: {
+        {
+            CriticalSectionLocker hold(m_stateLock.get());
+            m_soundActivity = 0;
+            m_streamActivity = 0;
+        }
+        if (m_globals)
+            m_globals->registry()->reportPlayerActivity();
+        m_forcedFrameInterval = 0;
+        break;
+    }
+    default:
+        break;
+    }
+}

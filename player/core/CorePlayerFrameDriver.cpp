@@ -1,0 +1,263 @@
+// player/core/CorePlayerFrameDriver.cpp: one tick of the frame timer: the
+// gate, the network step that decides whether a frame is due, the frame
+// itself and the frame clock.
+#include "legacy/objects/ActionList.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/FrameTime.h"
+#include "player/core/IntervalMgr.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/movie/ScriptThread.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The shortest frame interval of the frame grid (60 frames per second).
+constexpr double kShortestFrameInterval = 16.666666666666668;
+
+// Runs queued older-generation actions when the network step ends, for
+// content of QMV version 6 and later.
+class PumpScope {
+public:
+    explicit PumpScope(CorePlayer* player)
+        : m_player(player)
+    {
+    }
+    ~PumpScope()
+    {
+        if (m_player->currentQMVVersion() > 5)
+            m_player->doActions(0);
+    }
+    PumpScope(const PumpScope&) = delete;
+    PumpScope& operator=(const PumpScope&) = delete;
+
+private:
+    CorePlayer* m_player;
+};
+
+} // namespace
+
+void CorePlayer::doPlay(bool pacedByClock)
+{
+    CorePlayer* const self = this;
+    enterPlayer(this, [&] {
+        if (quitIfAborted())
+            return;
+        ++m_playDepth;
+        // A tick runs frames while the application may run, or while the
+        // main view shows nothing that could be drawn.
+        const bool mayRun = keepsRunningWhileInactive() || (m_apiLevel >= 32 && allowsBackgroundExecution())
+            || !mainSurfaceActive();
+        if (mayRun && enterFrameGate()) {
+            const bool due = pumpNetwork(pacedByClock);
+            if (due)
+                doFrame();
+            // The work may have destroyed the player.
+            if (!isLivePlayer(self))
+                return;
+            if (!m_displayUpdatesOff)
+                updateDisplay();
+            if (due)
+                adaptQuality();
+        }
+        if (isLivePlayer(self))
+            --m_playDepth;
+    });
+}
+
+bool CorePlayer::enterFrameGate()
+{
+    if (m_suspendCount > 0 || m_paused || m_holdCount > 0 || m_frameBlocked)
+        return false;
+    processMessageQueue(truncToMs(frameInterval() * 0.33));
+    if (!m_movieReady)
+        return false;
+    if (m_legacyCallDepth != 0) {
+        // Older-generation script is running further up the stack: only
+        // the network is served.
+        if (!m_paused)
+            pumpNetwork(true);
+        return false;
+    }
+    if (m_pendingResumeWork)
+        runResumeWork();
+    return true;
+}
+
+bool CorePlayer::pumpNetwork(bool pacedByClock)
+{
+    if (quitIfAborted())
+        return false;
+    notifyEventListeners();
+    if (m_globals && m_globals->isDebuggingPlayer() && m_debugger.isHalted())
+        return false;
+    m_tickStartTime = clock();
+    m_framesDue = m_paused ? 0 : 1;
+    PumpScope scope(this);
+    if (pacedByClock && m_tickStartTime < roundToMs(m_nextFrameTime)) {
+        if (m_intervals)
+            m_intervals->serviceFastTimers();
+        dispatchSoundCompletions();
+        return false;
+    }
+    return true;
+}
+
+bool CorePlayer::doFrame()
+{
+    static const FrameStep kBefore[] = { FrameStep::FrameMetric, FrameStep::AdaptRenderRate, FrameStep::FrameClock,
+        FrameStep::Caches, FrameStep::Statistics };
+    static const FrameStep kAfter[] = { FrameStep::SharedObjects, FrameStep::StreamQueue, FrameStep::URLRequests,
+        FrameStep::PolicyFiles, FrameStep::Buttons };
+    for (FrameStep step : kBefore)
+        runFrameStep(step);
+    if (m_framesDue > 0) {
+        if (!runDueFrames())
+            return true;
+    }
+    for (FrameStep step : kAfter)
+        runFrameStep(step);
+    return true;
+}
+
+bool CorePlayer::runDueFrames()
+{
+    static const FrameStep kFrame[] = { FrameStep::Timelines, FrameStep::ClipEvents, FrameStep::GameInput,
+        FrameStep::EnterFrame, FrameStep::FrameHook, FrameStep::Timers };
+    static const FrameStep kFrameEnd[] = { FrameStep::SoundCompletions, FrameStep::Actions,
+        FrameStep::LoadedMovies };
+    while (m_framesDue > 0) {
+        --m_framesDue;
+        for (FrameStep step : kFrame)
+            runFrameStep(step);
+        if (m_shutDown)
+            return false;
+        for (FrameStep step : kFrameEnd)
+            runFrameStep(step);
+    }
+    return true;
+}
+
+void CorePlayer::runFrameStep(FrameStep step)
+{
+    switch (step) {
+    case FrameStep::FrameMetric:
+        // The ".qmv.frame" metric goes to a telemetry recorder, which the
+        // player has only while telemetry is enabled.
+        break;
+    case FrameStep::AdaptRenderRate:
+        adaptRenderRate();
+        break;
+    case FrameStep::FrameClock:
+        m_lastFrameTime = m_tickStartTime;
+        nextFrameTime();
+        break;
+    case FrameStep::Caches:
+        // Bitmap cache and glyph renderer: their owners age their entries.
+        break;
+    case FrameStep::Statistics:
+        if (m_framesDue >= 2)
+            m_skipCount = int32_t(uint32_t(m_skipCount) + uint32_t(m_framesDue - 1));
+        m_frameCount = int32_t(uint32_t(m_frameCount) + uint32_t(m_framesDue));
+        break;
+    case FrameStep::Timelines:
+        // By slot, reading the length again each time: a frame may make
+        // threads (appended, and run in this frame too) or end them (their
+        // slots empty); the registry is not compacted during the walk.
+        ++m_threadWalks;
+        for (size_t slot = 1; slot < m_threads.size(); ++slot)
+            if (ScriptThread* thread = m_threads[slot])
+                thread->advanceFrame();
+        --m_threadWalks;
+        break;
+    case FrameStep::ClipEvents:
+        if (m_clipEventsChanged) {
+            m_clipEventsChanged = false;
+            for (size_t slot = 1; slot < m_threads.size(); ++slot)
+                if (ScriptThread* thread = m_threads[slot])
+                    if (LegacyScriptObject* object = clipScriptObject(thread))
+                        object->updateClipEventBits();
+        }
+        break;
+    case FrameStep::GameInput:
+        // The game-input object's per-frame operation, once the shell gives
+        // the player one.
+        break;
+    case FrameStep::EnterFrame:
+        if (m_vmBinding)
+            m_vmBinding->dispatchEnterFrame();
+        break;
+    case FrameStep::FrameHook:
+        perFrameHook();
+        break;
+    case FrameStep::Timers:
+        if (m_intervals)
+            m_intervals->serviceTimers();
+        break;
+    case FrameStep::SoundCompletions:
+        dispatchSoundCompletions();
+        break;
+    case FrameStep::Actions:
+        actionList(kNormalQueue)->prependList(actionList(kLateQueue));
+        doActions(0);
+        if (m_vmBinding)
+            m_vmBinding->executeQueuedActions();
+        break;
+    case FrameStep::LoadedMovies:
+    case FrameStep::SharedObjects:
+    case FrameStep::StreamQueue:
+    case FrameStep::URLRequests:
+    case FrameStep::PolicyFiles:
+    case FrameStep::Buttons:
+        // The loaded-movie notifications, the shared-object pass, the URL
+        // stream and request queues, the policy files and the button states
+        // are served by their owners' per-frame operations, which run here
+        // in this order.
+        break;
+    }
+}
+
+void CorePlayer::nextFrameTime()
+{
+    const double interval = std::max(frameInterval(), kShortestFrameInterval);
+    m_frameClock += interval * m_framesDue;
+    const double now = m_tickStartTime;
+    if (m_frameClock + 2 * interval < now || m_frameClock - 2 * interval > now) {
+        // Keep the grid's phase, one position at most an interval past now.
+        double offset = std::fmod(m_frameClock - now, interval);
+        if (offset < 0)
+            offset += interval;
+        m_frameClock = now + offset;
+    }
+    m_nextFrameTime = m_frameClock;
+}
+
+void CorePlayer::startMovieClock()
+{
+    if (m_movieClockStarted || !isReadyToStart())
+        return;
+    m_movieClockStarted = true;
+    m_tickStartTime = clock();
+    m_frameClock = m_nextFrameTime = m_tickStartTime;
+    m_lastDrawTime = clock();
+    m_lastFrameTime = roundToMs(m_frameClock);
+    m_nextAdaptCheck = int32_t(uint32_t(m_lastFrameTime) + 500u);
+    m_renderDivider = 8;
+    m_minDrawInterval = 0;
+    m_framesDue = 1;
+    nextFrameTime();
+    m_framesDue = 0;
+}
+
+bool CorePlayer::isReadyToStart()
+{
+    if (!m_movieReady)
+        return false;
+    int32_t interval = roundToMs(frameInterval() * 200);
+    if (interval < 1)
+        interval = 100;
+    return startTimer(interval);
+}

@@ -1,0 +1,55 @@
+// player/core/platform/ThreadList.cpp
+#include "player/core/platform/ThreadList.h"
+
+#include "platform/ios/TSafeThread.h"
+#include "player/core/base/CriticalSectionLocker.h"
+
+void ThreadList::add(TSafeThread* thread)
+{
+    CriticalSectionLocker hold(&m_lock);
+    if (m_count >= kMaxEntries)
+        return;
+    m_items[m_count++] = thread;
+}
+
+void ThreadList::remove(TSafeThread* thread)
+{
+    CriticalSectionLocker hold(&m_lock);
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (m_items[i] != thread)
+            continue;
+        for (int32_t j = i + 1; j < m_count; ++j)
+            m_items[j - 1] = m_items[j];
+        m_items[--m_count] = nullptr;
+        return;
+    }
+}
+
+bool ThreadList::contains(const TSafeThread* thread)
+{
+    CriticalSectionLocker hold(&m_lock);
+    for (int32_t i = 0; i < m_count; ++i)
+        if (m_items[i] == thread)
+            return true;
+    return false;
+}
+
+void ThreadList::suspendAll()
+{
+    CriticalSectionLocker hold(&m_lock);
+    for (int32_t i = 0; i < m_count; ++i)
+        m_items[i]->markSuspend();
+}
+
+void ThreadList::resumeAll()
+{
+    CriticalSectionLocker hold(&m_lock);
+    for (int32_t i = 0; i < m_count; ++i)
+        m_items[i]->resume();
+}
+
+int32_t ThreadList::count()
+{
+    CriticalSectionLocker hold(&m_lock);
+    return m_count;
+}
