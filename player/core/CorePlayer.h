@@ -490,9 +490,10 @@ public:
         int32_t count, bool securityCheck);
     // kind 0 plain, 2 warning, 3 error; the message is localized text id
     // formatted with up to four texts.
-    void logPolicyFileMessage(int kind, int messageId, bool toFile, const char* a = nullptr, const char* b = nullptr,
-        const char* c = nullptr, const char* d = nullptr);
-    std::string formatLocalizedMessage(int messageId, const char* a, const char* b, const char* c, const char* d);
+    void logPolicyFileMessage(int kind, int messageId, bool toFile, const char* a = nullptr,
+        const char* b = nullptr, const char* c = nullptr, const char* d = nullptr);
+    std::string formatLocalizedMessage(
+        int messageId, const char* a, const char* b, const char* c, const char* d);
     void hold();
     void release();
     int32_t holdCount() const { return m_holdCount; }

@@ -108,10 +108,10 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
 
 bool CorePlayer::doFrame()
 {
-    static const FrameStep kBefore[] = { FrameStep::FrameMetric, FrameStep::AdaptRenderRate, FrameStep::FrameClock,
-        FrameStep::Caches, FrameStep::Statistics };
-    static const FrameStep kAfter[] = { FrameStep::SharedObjects, FrameStep::StreamQueue, FrameStep::URLRequests,
-        FrameStep::PolicyFiles, FrameStep::Buttons };
+    static const FrameStep kBefore[] = { FrameStep::FrameMetric, FrameStep::AdaptRenderRate,
+        FrameStep::FrameClock, FrameStep::Caches, FrameStep::Statistics };
+    static const FrameStep kAfter[] = { FrameStep::SharedObjects, FrameStep::StreamQueue,
+        FrameStep::URLRequests, FrameStep::PolicyFiles, FrameStep::Buttons };
     for (FrameStep step : kBefore)
         runFrameStep(step);
     if (m_framesDue > 0) {
@@ -127,8 +127,8 @@ bool CorePlayer::runDueFrames()
 {
     static const FrameStep kFrame[] = { FrameStep::Timelines, FrameStep::ClipEvents, FrameStep::GameInput,
         FrameStep::EnterFrame, FrameStep::FrameHook, FrameStep::Timers };
-    static const FrameStep kFrameEnd[] = { FrameStep::SoundCompletions, FrameStep::Actions,
-        FrameStep::LoadedMovies };
+    static const FrameStep kFrameEnd[]
+        = { FrameStep::SoundCompletions, FrameStep::Actions, FrameStep::LoadedMovies };
     while (m_framesDue > 0) {
         --m_framesDue;
         for (FrameStep step : kFrame)

@@ -176,7 +176,8 @@ void CorePlayer::writeRunSummary()
         "render=%d,url=\"%s\"\r\n",
         currentQMVVersion(), "cpu", movie && movie->isTX3() ? 3 : 2, movie ? movie->stageWidth() : 0,
         movie ? movie->stageHeight() : 0, frameRate(), averageRate, time, m_frameCount, m_skipCount,
-        int32_t(m_maxHeapBytes >> 10), m_scriptTimeTotal, m_renderTimeTotal, movie ? movie->url().c_str() : "");
+        int32_t(m_maxHeapBytes >> 10), m_scriptTimeTotal, m_renderTimeTotal,
+        movie ? movie->url().c_str() : "");
     logPrintf(kLogPlayerStats, "%s", line);
 }
 

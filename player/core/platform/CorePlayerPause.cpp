@@ -210,8 +210,8 @@ void CorePlayer::handlePlayerEvent(int number, const int32_t* data)
         if (!data) {
             if (m_paused) {
                 if (m_globals)
-                    traceOutput(*m_globals, nullptr, "Player kEventPlayerResume event [%s] non selective \r\n",
-                        movieFileName().c_str());
+                    traceOutput(*m_globals, nullptr,
+                        "Player kEventPlayerResume event [%s] non selective \r\n", movieFileName().c_str());
                 resume();
             }
             if (m_globals)

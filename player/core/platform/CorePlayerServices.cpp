@@ -6,10 +6,10 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SoundCompletion.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"
-#include "player/core/SoundCompletion.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/core/platform/TraceOutput.h"
@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <string>
 
-bool CorePlayer::broadcastMessage(LegacyScriptObject* listener, ScriptAtom methodName, const ScriptAtom* arguments,
-    int32_t count, bool securityCheck)
+bool CorePlayer::broadcastMessage(LegacyScriptObject* listener, ScriptAtom methodName,
+    const ScriptAtom* arguments, int32_t count, bool securityCheck)
 {
     if (!listener)
         return false;

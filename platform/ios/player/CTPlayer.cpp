@@ -1,0 +1,48 @@
+// platform/ios/player/CTPlayer.cpp
+#include "platform/ios/player/CTPlayer.h"
+
+#include "platform/ios/ElapsedMillis.h"
+#include "platform/ios/player/CTTestClock.h"
+
+#include <algorithm>
+
+CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
+    : CorePlayer(globals, gc)
+{
+}
+
+CTPlayer::~CTPlayer()
+{
+    // Teardown runs while the platform player's answers still hold.
+    cleanup();
+}
+
+CorePlayer* CTPlayer::create(CTGlobals* globals, VHgc::GC* gc, void* startArgument)
+{
+    return new CTPlayer(globals, gc, startArgument);
+}
+
+int32_t CTPlayer::clock()
+{
+    return m_testClock ? m_testClock->now() : getElapsedMillis();
+}
+
+bool CTPlayer::allowsBackgroundExecution()
+{
+    for (const std::string& mode : m_backgroundModes)
+        if (mode == "audio" || mode == "location")
+            return true;
+    return false;
+}
+
+void CTPlayer::reportRunStatistics(int kind)
+{
+    if (kind == 1 || kind == 2)
+        writeRunSummary();
+}
+
+const char* CTPlayer::localizedText(int id)
+{
+    auto found = m_localizedTexts.find(id);
+    return found == m_localizedTexts.end() ? "" : found->second.c_str();
+}

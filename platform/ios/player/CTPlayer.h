@@ -1,0 +1,59 @@
+// platform/ios/player/CTPlayer.h
+//
+// CTPlayer: the platform's player, the one kind of CorePlayer the
+// application makes (through the globals' player factory). It answers the
+// player's platform questions: its clock is the runtime's elapsed time
+// unless a test clock replaces it; its frame timer is the application's own
+// timer, so starting one does nothing and succeeds; it keeps running while
+// inactive when its flag says so, and runs in the background when the
+// application declares the background mode "audio" or "location"; it
+// writes the run summary for run events 1 and 2; its localized texts are
+// the table the shell loads.
+#pragma once
+
+#include "platform/ios/CTAppDescriptor.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CTTestClock;
+
+class CTPlayer : public CorePlayer {
+public:
+    CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* startArgument);
+    ~CTPlayer() override;
+
+    // The factory the shell gives the globals.
+    static CorePlayer* create(CTGlobals* globals, VHgc::GC* gc, void* startArgument);
+    static void installFactory(CTGlobals& globals) { globals.setPlayerFactory(&CTPlayer::create); }
+
+    int32_t clock() override;
+    // A test clock replaces the elapsed-time clock while it is set.
+    void setTestClock(CTTestClock* clock) { m_testClock = clock; }
+
+    bool keepsRunningWhileInactive() override { return m_keepRunning; }
+    void setKeepRunningWhileInactive(bool flag) { m_keepRunning = flag; }
+    bool allowsBackgroundExecution() override;
+    // The application's "UIBackgroundModes".
+    void setBackgroundModes(std::vector<std::string> modes) { m_backgroundModes = std::move(modes); }
+
+    const CTAppDescriptor* applicationDescriptor() override { return &m_descriptor; }
+    CTAppDescriptor& descriptor() { return m_descriptor; }
+
+    bool startPlatformTimer(int32_t /*intervalMs*/, int32_t /*toleranceMs*/) override { return true; }
+    void stopPlatformTimer() override { }
+    int hostCommand(const char* /*command*/, const char* /*argument*/, bool /*flag*/) override { return 1; }
+    void reportRunStatistics(int kind) override;
+    const char* localizedText(int id) override;
+    void setLocalizedText(int id, const char* text) { m_localizedTexts[id] = text ? text : ""; }
+
+private:
+    CTTestClock* m_testClock = nullptr;
+    bool m_keepRunning = false;
+    std::vector<std::string> m_backgroundModes;
+    CTAppDescriptor m_descriptor;
+    std::map<int, std::string> m_localizedTexts;
+};

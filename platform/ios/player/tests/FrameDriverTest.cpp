@@ -1,0 +1,213 @@
+// platform/ios/player/tests/FrameDriverTest.cpp: the gate, the message
+// pass, the frame grid, the steps of a frame and the thread registry the
+// frame walks.
+#include "net/access/ASyncManager.h"
+#include "net/access/ASyncObject.h"
+#include "net/access/NetworkASync.h"
+#include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/core/PlayerEntry.h"
+#include "player/movie/ScriptPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using FrameDriverTest = PlayerFixture;
+using Step = CorePlayer::FrameStep;
+
+// A message that runs a piece of work when it is delivered.
+class WorkMessage : public NetworkASync {
+public:
+    WorkMessage(uint32_t target, std::function<void()> work)
+        : NetworkASync(target)
+        , m_work(std::move(work))
+    {
+    }
+    void deliver(ASyncObject*) override { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
+
+// A timeline that counts its frames and can end another thread.
+class CountingThread : public ScriptThread {
+public:
+    explicit CountingThread(CorePlayer* player)
+        : ScriptThread(player)
+    {
+    }
+    void advanceFrame() override
+    {
+        ++frames;
+        if (victim) {
+            delete victim;
+            victim = nullptr;
+        }
+    }
+    int frames = 0;
+    ScriptThread* victim = nullptr;
+};
+
+TEST_F(FrameDriverTest, NoFrameRunsWhilePausedHeldSuspendedOrBlocked)
+{
+    startMovie(24);
+    bind();
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> stops = {
+        { "paused", [&](bool on) { on ? player->pause() : player->handlePlayerEvent(13, nullptr); } },
+        { "held", [&](bool on) { on ? player->hold() : player->release(); } },
+        { "suspended", [&](bool on) { on ? player->suspend() : player->unsuspend(); } },
+        { "blocked", [&](bool on) { player->setFrameBlocked(on); } },
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.first);
+        stop.second(true);
+        const int32_t frames = player->frameCount();
+        player->doPlay(false);
+        EXPECT_EQ(player->frameCount(), frames);
+        stop.second(false);
+        player->doPlay(false);
+        EXPECT_EQ(player->frameCount(), frames + 1);
+    }
+}
+
+TEST_F(FrameDriverTest, MessagesDrainWithinAThirdOfTheFrameIntervalAndNeverNested)
+{
+    startMovie(24); // 41.67 ms: a budget of 13 ms
+    ASyncObject target(player);
+    globals.asyncManager()->add(&target);
+    int delivered = 0;
+    int nestedTaken = -1;
+    for (int i = 0; i < 10; ++i) {
+        player->postNetworkMessage(new WorkMessage(target.id(), [&] {
+            ++delivered;
+            clock.advance(4);
+            if (nestedTaken < 0) {
+                const int before = delivered;
+                player->processMessageQueue(1000);
+                nestedTaken = delivered - before;
+            }
+        }));
+    }
+    player->doPlay(false);
+    // Elapsed 0, 4, 8 and 12 ms are within the budget; 16 ms is not.
+    EXPECT_EQ(delivered, 4);
+    EXPECT_EQ(nestedTaken, 0);
+    player->processMessageQueue(1000);
+    EXPECT_EQ(delivered, 10);
+    globals.asyncManager()->remove(&target);
+}
+
+TEST_F(FrameDriverTest, AMessageForAGoneTargetIsDroppedUndelivered)
+{
+    startMovie(24);
+    int delivered = 0;
+    player->postNetworkMessage(new WorkMessage(12345, [&] { ++delivered; }));
+    player->doPlay(false);
+    EXPECT_EQ(delivered, 0);
+}
+
+TEST_F(FrameDriverTest, ShortIntervalsRunOnTheSixtyHertzGrid)
+{
+    startMovie(100); // 10 ms
+    const double start = player->frameDueTime();
+    int frames = 0;
+    for (int ms = 0; ms < 100; ++ms) {
+        const int32_t before = player->frameCount();
+        player->doPlay(true);
+        frames += player->frameCount() - before;
+        clock.advance(1);
+    }
+    // 100 ms on a 16.67 ms grid from the first position: frames at 17, 33,
+    // 50, 67 and 83 ms.
+    EXPECT_EQ(frames, 5);
+    EXPECT_DOUBLE_EQ(player->frameDueTime(), start + 5 * 16.666666666666668);
+}
+
+TEST_F(FrameDriverTest, ALateTickRunsOneFrameAndRealigns)
+{
+    startMovie(25); // 40 ms
+    clock.advance(40);
+    player->doPlay(true);
+    ASSERT_EQ(player->frameCount(), 1);
+    const double due = player->frameDueTime();
+    clock.advance(5 * 40 + 7);
+    player->doPlay(true);
+    EXPECT_EQ(player->frameCount(), 2);
+    const double now = clock.now();
+    EXPECT_GE(player->frameDueTime(), now);
+    EXPECT_LT(player->frameDueTime(), now + 40);
+    // The grid keeps its phase.
+    EXPECT_DOUBLE_EQ(std::fmod(player->frameDueTime() - due, 40.0), 0.0);
+}
+
+TEST_F(FrameDriverTest, UnderRunningLegacyScriptOnlyTheNetworkStepRuns)
+{
+    startMovie(24);
+    player->enterLegacyCall();
+    clock.advance(100);
+    player->doPlay(false);
+    EXPECT_EQ(player->frameCount(), 0);
+    EXPECT_TRUE(player->frameSteps.empty());
+    EXPECT_EQ(player->tickStartTime(), clock.now());
+    player->leaveLegacyCall();
+    player->doPlay(false);
+    EXPECT_EQ(player->frameCount(), 1);
+}
+
+TEST_F(FrameDriverTest, AFrameRunsItsStepsInOrder)
+{
+    startMovie(24);
+    RecordingBinding& binding = bind();
+    player->doPlay(false);
+    const std::vector<Step> expected = { Step::FrameMetric, Step::AdaptRenderRate, Step::FrameClock,
+        Step::Caches, Step::Statistics, Step::Timelines, Step::ClipEvents, Step::GameInput, Step::EnterFrame,
+        Step::FrameHook, Step::Timers, Step::SoundCompletions, Step::Actions, Step::LoadedMovies,
+        Step::SharedObjects, Step::StreamQueue, Step::URLRequests, Step::PolicyFiles, Step::Buttons };
+    EXPECT_EQ(player->frameSteps, expected);
+    EXPECT_EQ(binding.enterFrames, 1);
+    EXPECT_EQ(player->rootMovie()->currentFrame(), 1);
+}
+
+TEST_F(FrameDriverTest, ThreadSlotZeroStaysEmptySoEveryThreadCanLeave)
+{
+    startMovie(24);
+    auto first = std::make_unique<CountingThread>(player);
+    auto* second = new CountingThread(player);
+    EXPECT_EQ(player->threadAt(0), nullptr);
+    EXPECT_NE(first->registryIndex(), 0u);
+    // A frame ends the second thread before the walk reaches it.
+    first->victim = second;
+    const int32_t count = player->threadCount();
+    player->doPlay(false);
+    EXPECT_EQ(first->frames, 1);
+    EXPECT_EQ(player->threadCount(), count - 1);
+    player->doPlay(false);
+    EXPECT_EQ(first->frames, 2);
+    first.reset();
+    EXPECT_EQ(player->threadCount(), count - 2);
+    // Unregistering a thread that is not in its slot changes nothing.
+    CountingThread stray(nullptr);
+    stray.setRegistryIndex(1);
+    player->unregisterThread(&stray);
+    EXPECT_EQ(player->threadAt(1), player->rootMovie());
+}
+
+TEST_F(FrameDriverTest, ManyThreadsComeAndGoWithoutGrowingTheRegistry)
+{
+    std::vector<std::unique_ptr<CountingThread>> keep;
+    for (int round = 0; round < 50; ++round) {
+        auto passing = std::make_unique<CountingThread>(player);
+        if (round % 10 == 0)
+            keep.push_back(std::move(passing));
+    }
+    EXPECT_LT(player->threadSlots(), 40u);
+    EXPECT_EQ(player->threadAt(0), nullptr);
+    for (const auto& thread : keep)
+        EXPECT_EQ(player->threadAt(thread->registryIndex()), thread.get());
+}
+
+} // namespace

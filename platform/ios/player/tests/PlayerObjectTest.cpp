@@ -1,0 +1,95 @@
+// platform/ios/player/tests/PlayerObjectTest.cpp: making the platform
+// player, its teardown, and the render settings read from the descriptor.
+#include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/core/platform/PlayerRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PlayerObjectTest = PlayerFixture;
+
+TEST_F(PlayerObjectTest, FactoryBuildsThePlatformPlayerInsideAnEntry)
+{
+    EXPECT_TRUE(player->builtInsideEntry);
+    EXPECT_TRUE(globals.registry()->isPlayerRegistered(player));
+    EXPECT_EQ(player->primordialPlayer(), player);
+    EXPECT_EQ(player->apiLevel(), 76);
+    EXPECT_TRUE(player->timersOn60HzGrid());
+    EXPECT_EQ(player->quality(), CorePlayer::kQualityMedium);
+    // The root movie is the first timeline thread, in slot 1.
+    EXPECT_EQ(player->threadAt(1), player->rootMovie());
+}
+
+TEST_F(PlayerObjectTest, CleanupRunsItsStepsInOrderOnce)
+{
+    bind();
+    player->setStreamActive(true);
+    player->cleanup();
+    std::vector<int> expected;
+    for (int step = 1; step <= CorePlayer::kCleanupSteps; ++step)
+        expected.push_back(step);
+    EXPECT_EQ(player->cleanupSteps, expected);
+    EXPECT_FALSE(globals.registry()->isPlayerRegistered(player));
+    EXPECT_EQ(player->vmBinding(), nullptr);
+    EXPECT_EQ(player->intervals(), nullptr);
+    EXPECT_EQ(player->streamActivityCount(), 0);
+    EXPECT_EQ(player->forcedFrameInterval(), 0);
+    player->cleanup();
+    EXPECT_EQ(player->cleanupSteps.size(), expected.size());
+}
+
+TEST_F(PlayerObjectTest, RenderModeComesFromTheDescriptorOnce)
+{
+    struct Case {
+        const char* mode;
+        const char* depthAndStencil; // null: no element
+        int32_t expectedMode;
+        bool depth;
+        bool depthSet;
+    };
+    const Case cases[] = {
+        { "direct", "true", CorePlayer::kRenderDirect, true, true },
+        { "direct", "TRUE", CorePlayer::kRenderDirect, false, true },
+        { "direct", nullptr, CorePlayer::kRenderDirect, false, true },
+        { "gpu", "true", CorePlayer::kRenderGpu, false, false },
+        { "cpu", nullptr, CorePlayer::kRenderCpu, false, false },
+        { "Direct", "true", CorePlayer::kRenderAuto, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + "/" + (c.depthAndStencil ? c.depthAndStencil : "-"));
+        CTPlayer* fresh = static_cast<CTPlayer*>(createPlayer(&globals, m_gc.get(), nullptr));
+        ASSERT_NE(fresh, nullptr);
+        CTAppDescriptor::Element& window = fresh->descriptor().makeRoot("application").add("initialWindow");
+        window.add("renderMode", c.mode);
+        if (c.depthAndStencil)
+            window.add("depthAndStencil", c.depthAndStencil);
+        EXPECT_EQ(fresh->getRenderMode(), c.expectedMode);
+        EXPECT_EQ(fresh->depthAndStencil(), c.depth);
+        EXPECT_EQ(fresh->depthAndStencilSet(), c.depthSet);
+        EXPECT_TRUE(fresh->renderModeRead());
+        destroyPlayer(fresh);
+    }
+}
+
+TEST_F(PlayerObjectTest, WithoutADescriptorTheModeIsAskedAgain)
+{
+    EXPECT_EQ(player->getRenderMode(), CorePlayer::kRenderAuto);
+    EXPECT_FALSE(player->renderModeRead());
+    player->descriptor().makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+    EXPECT_EQ(player->getRenderMode(), CorePlayer::kRenderGpu);
+}
+
+TEST_F(PlayerObjectTest, AWorkerPlayerTakesThePrimordialPlayersMode)
+{
+    player->descriptor().makeRoot("application").add("initialWindow").add("renderMode", "cpu");
+    CTPlayer* worker = static_cast<CTPlayer*>(createPlayer(&globals, m_gc.get(), nullptr));
+    ASSERT_NE(worker, nullptr);
+    worker->setPrimordialPlayer(player);
+    worker->descriptor().makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+    EXPECT_EQ(worker->getRenderMode(), CorePlayer::kRenderCpu);
+    EXPECT_FALSE(worker->renderModeRead());
+    destroyPlayer(worker);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// platform/ios/player/tests/ServicesTest.cpp: broadcasts, the policy-file
+// log, holds, the script time limit, bitmap limits and sound completions.
+#include "legacy/objects/LegacyNativeCall.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/SoundCompletion.h"
+#include "runtime/gc/GCEnterScope.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using ServicesTest = PlayerFixture;
+
+ScriptAtom g_answer;
+int g_argumentCount = 0;
+
+void answerBroadcast(LegacyNativeCall& call)
+{
+    g_argumentCount = call.argumentCount;
+    call.result = g_answer;
+}
+
+TEST_F(ServicesTest, OnlyTheBooleanTrueAnswersABroadcast)
+{
+    struct Case {
+        const char* name;
+        ScriptAtom answer;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "true", ScriptAtom::boolean(true), true },
+        { "number 1", ScriptAtom::integer(1), false },
+        { "false", ScriptAtom::boolean(false), false },
+        { "undefined", ScriptAtom::undefined(), false },
+    };
+    enterPlayer(player, [&] {
+        LegacyScriptObject* listener = player->newLegacyObject(0);
+        LegacyScriptObject* method = player->newLegacyObject(0);
+        method->setNativeFunction(answerBroadcast);
+        listener->setMember(player->internString("broadcastMessage"), ScriptAtom::object(method), 0);
+        const ScriptAtom arguments[2] = { ScriptAtom::integer(7), ScriptAtom::integer(8) };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            g_answer = c.answer;
+            const uint32_t depth = player->stack(CorePlayer::kArgumentStack).depth();
+            EXPECT_EQ(
+                player->broadcastMessage(listener, player->internString("onResize"), arguments, 2, false),
+                c.expected);
+            EXPECT_EQ(g_argumentCount, 3);
+            EXPECT_EQ(player->stack(CorePlayer::kArgumentStack).depth(), depth);
+        }
+        // An untrusted listener is refused when the check is asked for.
+        g_answer = ScriptAtom::boolean(true);
+        EXPECT_FALSE(
+            player->broadcastMessage(listener, player->internString("onResize"), arguments, 2, true));
+    });
+}
+
+TEST_F(ServicesTest, PolicyFileMessagesGoWhereTheirKindAndFlagsSay)
+{
+    player->setLocalizedText(57, "Info: ");
+    player->setLocalizedText(900, "policy file %s");
+    const std::string file = root.logs() + "/policyfiles.txt";
+    player->logPolicyFileMessage(1, 900, true, "a");
+    player->logPolicyFileMessage(2, 900, false, "b");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    testing::internal::CaptureStderr();
+    player->logPolicyFileMessage(0, 900, true, "http://a.example/crossdomain.xml");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "Info: policy file http://a.example/crossdomain.xml\n");
+}
+
+TEST_F(ServicesTest, TwoHoldsNeedTwoReleases)
+{
+    startMovie(24);
+    RecordingBinding& binding = bind();
+    player->hold();
+    player->hold();
+    EXPECT_EQ(player->timerCount(), 0);
+    player->release();
+    EXPECT_EQ(player->timerCount(), 0);
+    player->doPlay(false);
+    EXPECT_EQ(player->frameCount(), 0);
+    player->release();
+    EXPECT_EQ(player->timerCount(), 1);
+    EXPECT_EQ(binding.holds, (std::vector<bool> { true, false }));
+}
+
+TEST_F(ServicesTest, ScriptTimeLimits)
+{
+    struct Case {
+        int32_t declared;
+        bool clamped;
+        int32_t configured;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { 90000, true, 0, 60000 },
+        { 90000, false, 0, 90000 },
+        { 90000, true, 5000, 5000 },
+        { 0, true, 0, CorePlayer::kDefaultScriptTimeLimit },
+        { -5, false, 0, CorePlayer::kDefaultScriptTimeLimit },
+    };
+    EXPECT_EQ(player->getScriptTimeLimit(), CorePlayer::kDefaultScriptTimeLimit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        globals.config().scriptStuckTimeout = c.configured;
+        if (c.clamped)
+            player->setScriptTimeLimit(c.declared);
+        else
+            player->setScriptTimeLimitUnclamped(c.declared);
+        EXPECT_EQ(player->getScriptTimeLimit(), c.expected);
+    }
+    globals.config().scriptStuckTimeout = 0;
+}
+
+TEST(BitmapLimits, SizesByContentVersion)
+{
+    struct Case {
+        int version;
+        int32_t width;
+        int32_t height;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { 9, 2880, 2880, true },
+        { 9, 2881, 1, false },
+        { 10, 8191, 2048, true },
+        { 10, 8192, 1, false },
+        { 10, 4096, 4096, false },
+        { 10, -1, 1, false },
+        { 13, 65536, 8191, true },
+        { 13, 65536, 65536, false },
+        { 13, 107374183, 1, false },
+        { 13, 4096, 4095, true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CorePlayer::isBitmapSizeAllowed(c.width, c.height, c.version), c.allowed)
+            << c.version << ": " << c.width << " x " << c.height;
+    EXPECT_EQ(CorePlayer::maxBitmapDimension(9), 2880);
+    EXPECT_EQ(CorePlayer::maxBitmapDimension(12), 8192);
+    EXPECT_EQ(CorePlayer::maxBitmapDimension(13), 107374182);
+}
+
+TEST_F(ServicesTest, SoundCompletionsAreDeliveredLastInFirstOutWithTheFrame)
+{
+    struct Completion : SoundCompletion {
+        Completion(std::vector<int>& log, int id)
+            : log(log)
+            , id(id)
+        {
+        }
+        void deliver(CorePlayer*) override { log.push_back(id); }
+        std::vector<int>& log;
+        int id;
+    };
+    std::vector<int> delivered;
+    for (int id = 1; id <= 3; ++id)
+        player->pushSoundCompletion(new Completion(delivered, id));
+    startMovie(24);
+    player->doPlay(false);
+    EXPECT_EQ(delivered, (std::vector<int> { 3, 2, 1 }));
+}
+
+} // namespace
