@@ -14,6 +14,7 @@
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlayerMemoryObserver.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/platform/SignedLibraryCache.h"
@@ -99,6 +100,7 @@ bool CorePlayer::isLivePlayer(const CorePlayer* player)
 CorePlayer::CorePlayer(GC* gc)
     : m_gc(gc)
 {
+    m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);
     m_soundLock = std::make_unique<PlatformCriticalSection>();
     m_stateLock = std::make_unique<PlatformCriticalSection>();
     m_messageQueueLock = std::make_unique<PlatformCriticalSection>();
@@ -139,6 +141,7 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
 CorePlayer::~CorePlayer()
 {
     m_playDepth = 0;
+    m_memoryObserver.reset();
     if (!m_cleanedUp)
         cleanup();
     // Threads leave the registry as they go, so they go before it.

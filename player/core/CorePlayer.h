@@ -45,6 +45,7 @@ class CTGlobals;
 class IntervalMgr;
 class NetworkASync;
 class PlatformCriticalSection;
+class PlayerMemoryObserver;
 class ScriptPlayer;
 class SoundCompletion;
 class TSafeThread;
@@ -329,6 +330,12 @@ public:
         if (level < m_apiLevel)
             m_apiLevel = level;
     }
+
+    // --- Telemetry (tools/debug/CorePlayerTelemetry.cpp) ---------------------------------
+    // Where telemetry is sent, read at construction from the telemetry
+    // configuration; an empty address means telemetry is off.
+    const std::string& telemetryAddress() const { return m_telemetryAddress; }
+    int32_t telemetryPort() const { return m_telemetryPort; }
 
     // --- Quit and reset (legacy/CorePlayerQuit.cpp) -----------------------------------
     // The quit check after frames, timers and input: once the abort flag is
@@ -626,6 +633,11 @@ private:
     int32_t m_forcedFrameInterval = 0;
     std::vector<EventListener*> m_eventListeners;
     uint32_t m_listenerLengthCheck = 0x3c5a96e7u; // the empty list's
+
+    // Telemetry and memory.
+    std::string m_telemetryAddress;
+    int32_t m_telemetryPort = 0;
+    std::unique_ptr<PlayerMemoryObserver> m_memoryObserver;
 
     // Services.
     int32_t m_scriptTimeLimit = 0;

@@ -73,7 +73,8 @@ bool CorePlayer::enterFrameGate()
     if (m_suspendCount > 0 || m_paused || m_holdCount > 0 || m_frameBlocked)
         return false;
     processMessageQueue(truncToMs(frameInterval() * 0.33));
-    if (!m_movieReady)
+    // A delivery may have ended the player.
+    if (!isLivePlayer(this) || !m_movieReady)
         return false;
     if (m_legacyCallDepth != 0) {
         // Older-generation script is running further up the stack: only

@@ -106,6 +106,9 @@ void CorePlayer::hold()
 
 void CorePlayer::release()
 {
+    // A release without a hold changes nothing.
+    if (m_holdCount <= 0)
+        return;
     --m_holdCount;
     if (m_holdCount == 0 && m_vmBinding) {
         isReadyToStart();

@@ -158,6 +158,21 @@ TEST_F(PauseTest, EventsReachTheirListenersHandlers)
     player->removeEventListener(&listener);
 }
 
+TEST_F(PauseTest, LowMemoryLeavesResumeWorkAndOutOfMemoryAborts)
+{
+    player->onMemoryStatus(0);
+    EXPECT_FALSE(player->pendingResumeWork());
+    startMovie(24);
+    player->onMemoryStatus(0);
+    EXPECT_TRUE(player->pendingResumeWork());
+    player->doPlay(false);
+    EXPECT_FALSE(player->pendingResumeWork());
+    player->onMemoryStatus(3);
+    EXPECT_TRUE(globals.outOfMemorySeen());
+    EXPECT_TRUE(player->abortFlag());
+    globals.clearOutOfMemory();
+}
+
 TEST(ThreadList, TheThirtySecondAddIsDropped)
 {
     ThreadList list;
