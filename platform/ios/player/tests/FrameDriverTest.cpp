@@ -158,6 +158,20 @@ TEST_F(FrameDriverTest, UnderRunningLegacyScriptOnlyTheNetworkStepRuns)
     EXPECT_EQ(player->frameCount(), 1);
 }
 
+TEST_F(FrameDriverTest, AnAbortedPlayerQuitsOnceAndStopsItsClock)
+{
+    startMovie(24);
+    player->doPlay(false);
+    ASSERT_EQ(player->frameCount(), 1);
+    player->abortExecution();
+    player->doPlay(false);
+    player->doPlay(false);
+    EXPECT_EQ(player->hostCommands, (std::vector<std::string> { "VSCommand:quit" }));
+    EXPECT_FALSE(player->movieClockStarted());
+    EXPECT_EQ(player->frameCount(), 0);
+    EXPECT_EQ(player->playDepth(), 0);
+}
+
 TEST_F(FrameDriverTest, AFrameRunsItsStepsInOrder)
 {
     startMovie(24);

@@ -45,6 +45,11 @@ public:
         return true;
     }
     void stopPlatformTimer() override { ++timerStops; }
+    int hostCommand(const char* command, const char* argument, bool flag) override
+    {
+        hostCommands.push_back(command);
+        return CTPlayer::hostCommand(command, argument, flag);
+    }
     void runFrameStep(FrameStep step) override
     {
         frameSteps.push_back(step);
@@ -61,6 +66,7 @@ public:
     int timerStops = 0;
     std::vector<FrameStep> frameSteps;
     std::vector<int> cleanupSteps;
+    std::vector<std::string> hostCommands;
 };
 
 class PlayerFixture : public HeapFixture {
