@@ -9,7 +9,7 @@
 
 #include "runtime/builtins/classes/TypeDescription.h"
 #include "runtime/builtins/classes/VectorClass.h"
-#include "runtime/builtins/tests/PrototypeTestSupport.h"
+#include "runtime/builtins/tests/ReflectionProgramFixture.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
@@ -28,7 +28,7 @@ namespace classes = builtinlib::classes;
 constexpr uint32_t kAllFlags = 1535; // every flag but USE_ITRAITS
 constexpr const char* kTx3Uri = "http://tessic.org/vexa/tx3";
 
-class ReflectionTest : public prototype_test::PrototypeFixture {
+class ReflectionTest : public reflection_program::ReflectionProgramFixture {
 protected:
     // The global object of the reflection script, its initialiser run.
     ScriptObject* reflectionGlobal()
@@ -245,6 +245,59 @@ TEST_F(ReflectionTest, DescribeTypeXml)
         const Outcome out = reflect("describeType", { instanceOf(classes::Date), uintToAtom(flags) });
         EXPECT_EQ(out.errorId, 1009) << flags;
     }
+}
+
+TEST_F(ReflectionTest, ScriptClassMembers)
+{
+    const Atom sample = make("Sample");
+    EXPECT_EQ(className(sample), "Sample");
+    EXPECT_EQ(text(superclassName(sample)), "Object");
+    const Atom d = describeJSON(sample, kAllFlags);
+    EXPECT_EQ(get(d, "isDynamic"), kTrueAtom);
+
+    const struct {
+        const char* list;
+        const char* name;
+        const char* access;
+        const char* type;
+    } members[] = {
+        { "variables", "x", "readwrite", "int" },
+        { "variables", "kind", "readonly", "String" },
+        { "variables", "cache", "readwrite", "*" },
+        { "accessors", "label", "readonly", "String" },
+        { "accessors", "sink", "writeonly", "*" },
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.name);
+        const Atom r = member(d, m.list, m.name);
+        ASSERT_FALSE(atomIsNull(r));
+        EXPECT_EQ(text(get(r, "access")), m.access);
+        EXPECT_EQ(text(get(r, "type")), m.type);
+        EXPECT_TRUE(atomIsNull(get(r, "uri")));
+    }
+    EXPECT_EQ(text(get(member(d, "accessors", "sink"), "declaredBy")), "Sample");
+
+    // Two tags in their order, with their arguments.
+    auto* tags = atomPointer<ScriptObject>(get(member(d, "accessors", "label"), "metadata"));
+    ASSERT_EQ(tags->getLengthProperty(), 2u);
+    EXPECT_EQ(text(get(tags->getUintProperty(0), "name")), "Doc");
+    EXPECT_EQ(text(get(tags->getUintProperty(1), "name")), "Marker");
+    const Atom arg = atomPointer<ScriptObject>(get(tags->getUintProperty(0), "value"))->getUintProperty(0);
+    EXPECT_EQ(text(get(arg, "key")), "text");
+    EXPECT_EQ(text(get(arg, "value")), "label");
+    EXPECT_TRUE(atomIsNull(get(member(d, "variables", "x"), "metadata")));
+
+    const std::string xml = describeXML(sample);
+    for (const char* part : {
+             "<constant name=\"kind\" type=\"String\"/>",
+             "<accessor name=\"sink\" access=\"writeonly\" type=\"*\" declaredBy=\"Sample\"/>",
+             "<metadata name=\"Doc\">\n      <arg key=\"text\" value=\"label\"/>\n    </metadata>\n"
+             "    <metadata name=\"Marker\"/>",
+             "<method name=\"scale\" declaredBy=\"Sample\" returnType=\"Number\">\n"
+             "    <parameter index=\"1\" type=\"int\" optional=\"false\"/>\n"
+             "    <parameter index=\"2\" type=\"int\" optional=\"true\"/>",
+         })
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\nin\n" << xml;
 }
 
 } // namespace

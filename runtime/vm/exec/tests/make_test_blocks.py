@@ -25,6 +25,7 @@ from libgen.stub import make_stub  # noqa: E402
 
 import interpreter_blocks  # noqa: E402
 import program_blocks  # noqa: E402
+import reflection_blocks  # noqa: E402,F401  (adds its blocks to program_blocks.BLOCKS)
 import verifier_blocks  # noqa: E402
 
 BLOCKS = {}
