@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/builtin/JSON.h"
+#include "gen/builtin/XML.h"
 #include "runtime/builtins/classes/TypeDescription.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/builtins/tests/ReflectionProgramFixture.h"
@@ -244,6 +246,43 @@ TEST_F(ReflectionTest, DescribeTypeXml)
     for (const uint32_t flags : { uint32_t(kIncludeBases), kAllFlags | kUseItraits }) {
         const Outcome out = reflect("describeType", { instanceOf(classes::Date), uintToAtom(flags) });
         EXPECT_EQ(out.errorId, 1009) << flags;
+    }
+}
+
+// Each script function called through its own entry, on descriptions
+// written as JSON text.
+TEST_F(ReflectionTest, ScriptFunctionsThroughTheirEntries)
+{
+    auto parse = [&](const char* text) {
+        ClassClosure* json = builtinlib::JSON_class(toplevel());
+        return callMethod(json->vtable(), builtinlib::JSONDispatch::class_parse, json->toAtom(),
+            { str(text), kNullObjectAtom })
+            .value;
+    };
+    const struct {
+        const char* function;
+        const char* json;
+        const char* expected;
+    } cases[] = {
+        { "describeParams", R"([{"type":"int","optional":false},{"type":"*","optional":true}])",
+            "<t>\n  <parameter index=\"1\" type=\"int\" optional=\"false\"/>\n"
+            "  <parameter index=\"2\" type=\"*\" optional=\"true\"/>\n</t>" },
+        { "describeMetadata", R"([{"name":"M","value":[{"key":"","value":"v"}]}])",
+            "<t>\n  <metadata name=\"M\">\n    <arg key=\"\" value=\"v\"/>\n  </metadata>\n</t>" },
+        { "finish", R"({"uri":"u","metadata":null})", "<t uri=\"u\"/>" },
+        { "describeTraits",
+            R"({"bases":["B"],"interfaces":["I"],"constructor":null,"variables":[{"name":"v","type":"int",)"
+            R"("access":"readonly","uri":null,"metadata":null}],"accessors":null,"methods":null,"metadata":[]})",
+            "<t>\n  <extendsClass type=\"B\"/>\n  <implementsInterface type=\"I\"/>\n"
+            "  <constant name=\"v\" type=\"int\"/>\n</t>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        Atom text[2] = { kNullObjectAtom, str("<t/>") };
+        const Atom x = builtinlib::XML_new(toplevel(), 1, text);
+        const Outcome out = reflect(c.function, { x, parse(c.json) });
+        ASSERT_EQ(out.errorId, 0) << out.message;
+        EXPECT_EQ(this->text(callTx3(x, "toXMLString")), c.expected);
     }
 }
 
