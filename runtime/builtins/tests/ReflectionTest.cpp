@@ -184,6 +184,12 @@ TEST_F(ReflectionTest, DescriptionOfAnInstanceAndOfItsClass)
     EXPECT_EQ(text(get(maxValue, "type")), "Number");
     EXPECT_EQ(get(describeJSON(numberClass, kAllFlags | kUseItraits), "isStatic"), kFalseAtom);
     EXPECT_TRUE(atomIsNull(describeJSON(error, kAllFlags | kUseItraits)));
+    // The null and void types have no class: a description without members.
+    for (const Atom value : { kNullObjectAtom, kUndefinedAtom }) {
+        const Atom nothing = describeJSON(value, kAllFlags);
+        EXPECT_EQ(text(get(nothing, "name")), value == kUndefinedAtom ? "void" : "null");
+        EXPECT_TRUE(atomIsNull(get(get(nothing, "traits"), "methods")));
+    }
     EXPECT_TRUE(atomIsNull(get(describeJSON(error, kIncludeBases), "traits")));
 }
 
