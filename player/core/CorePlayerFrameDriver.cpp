@@ -168,12 +168,22 @@ void CorePlayer::runFrameStep(FrameStep step)
         // By slot, reading the length again each time: a frame may make
         // threads (appended, and run in this frame too) or end them (their
         // slots empty); the registry is not compacted during the walk.
-        ++m_threadWalks;
-        for (size_t slot = 1; slot < m_threads.size(); ++slot)
-            if (ScriptThread* thread = m_threads[slot])
-                thread->advanceFrame();
-        --m_threadWalks;
-        break;
+        {
+            // Counted however the walk is left (an abort unwinds through it).
+            struct Walk {
+                explicit Walk(int32_t& walks)
+                    : walks(walks)
+                {
+                    ++walks;
+                }
+                ~Walk() { --walks; }
+                int32_t& walks;
+            } walk(m_threadWalks);
+            for (size_t slot = 1; slot < m_threads.size(); ++slot)
+                if (ScriptThread* thread = m_threads[slot])
+                    thread->advanceFrame();
+            break;
+        }
     case FrameStep::ClipEvents:
         if (m_clipEventsChanged) {
             m_clipEventsChanged = false;

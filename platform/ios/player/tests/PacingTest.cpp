@@ -87,6 +87,14 @@ TEST_F(PacingTest, SlowTicksTurnHighQualityLowAfterFiveSamples)
         player->doPlay(false);
     }
     EXPECT_EQ(player->quality(), CorePlayer::kQualityLow);
+    // The next change waits for 11 samples after this one.
+    player->setQuality(CorePlayer::kQualityHigh);
+    for (int tick = 1; tick <= 11; ++tick) {
+        EXPECT_EQ(player->quality(), CorePlayer::kQualityHigh) << tick;
+        clock.advance(42);
+        player->doPlay(false);
+    }
+    EXPECT_EQ(player->quality(), CorePlayer::kQualityLow);
 }
 
 TEST_F(PacingTest, TheRunSummaryGoesToThePlayerStatsLog)

@@ -2,6 +2,9 @@
 // log, holds, the script time limit, bitmap limits and sound completions.
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/ASyncManager.h"
+#include "net/access/ASyncObject.h"
+#include "net/access/NetworkASync.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/SoundCompletion.h"
@@ -120,6 +123,35 @@ TEST_F(ServicesTest, ScriptTimeLimits)
         EXPECT_EQ(player->getScriptTimeLimit(), c.expected);
     }
     globals.config().scriptStuckTimeout = 0;
+}
+
+TEST_F(ServicesTest, ClosingKeepsOnlyMessagesForIdleObjectsOfOtherPlayers)
+{
+    struct Message : NetworkASync {
+        Message(uint32_t target, std::vector<uint32_t>& log)
+            : NetworkASync(target)
+            , log(log)
+        {
+        }
+        void deliver(ASyncObject* target) override { log.push_back(target->id()); }
+        std::vector<uint32_t>& log;
+    };
+    int other = 0;
+    ASyncObject own(player);
+    ASyncObject idleElsewhere(&other);
+    ASyncObject busyElsewhere(&other);
+    busyElsewhere.setActive(true);
+    for (ASyncObject* object : { &own, &idleElsewhere, &busyElsewhere })
+        globals.asyncManager()->add(object);
+    std::vector<uint32_t> delivered;
+    for (ASyncObject* object : { &own, &idleElsewhere, &busyElsewhere })
+        player->postNetworkMessage(new Message(object->id(), delivered));
+    player->postNetworkMessage(new Message(99999, delivered));
+    player->flushNetworkMessagesOnClose();
+    player->processMessageQueueOutsidePlay(1000);
+    EXPECT_EQ(delivered, (std::vector<uint32_t> { idleElsewhere.id() }));
+    for (ASyncObject* object : { &own, &idleElsewhere, &busyElsewhere })
+        globals.asyncManager()->remove(object);
 }
 
 TEST(BitmapLimits, SizesByContentVersion)
