@@ -8,6 +8,7 @@
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/NetworkASync.h"
+#include "platform/ios/CTFileManager.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/SoundCompletion.h"
 #include "player/core/base/CriticalSectionLocker.h"
@@ -131,6 +132,8 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
 {
     m_globals = globals;
     globals->init();
+    m_fileManager = std::make_unique<CTFileManager>(globals->brokerMode());
+    m_applicationFileManager = std::make_unique<CTFileManager>(globals->brokerMode());
     m_signedLibraryCache = std::make_unique<SignedLibraryCache>(this, "AssetCache");
     globals->registry()->registerPlayer(this);
     globals->registry()->reportPlayerActivity();

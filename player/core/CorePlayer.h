@@ -41,6 +41,7 @@ class GCRoot;
 class ActionContext;
 class ASyncObject;
 class CTAppDescriptor;
+class CTFileManager;
 class CTGlobals;
 class IntervalMgr;
 class NetworkASync;
@@ -330,6 +331,11 @@ public:
         if (level < m_apiLevel)
             m_apiLevel = level;
     }
+
+    // The player's file manager and the application's (both made with the
+    // globals' broker mode).
+    CTFileManager* getFileManager() const { return m_fileManager.get(); }
+    CTFileManager* applicationFileManager() const { return m_applicationFileManager.get(); }
 
     // --- Telemetry (tools/debug/CorePlayerTelemetry.cpp) ---------------------------------
     // Where telemetry is sent, read at construction from the telemetry
@@ -633,6 +639,9 @@ private:
     int32_t m_forcedFrameInterval = 0;
     std::vector<EventListener*> m_eventListeners;
     uint32_t m_listenerLengthCheck = 0x3c5a96e7u; // the empty list's
+
+    std::unique_ptr<CTFileManager> m_fileManager;
+    std::unique_ptr<CTFileManager> m_applicationFileManager;
 
     // Telemetry and memory.
     std::string m_telemetryAddress;
