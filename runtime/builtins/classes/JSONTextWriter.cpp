@@ -1,6 +1,7 @@
 // runtime/builtins/classes/JSONTextWriter.cpp
 #include "runtime/builtins/classes/JSONTextWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -101,6 +102,8 @@ JSONTextWriter::JSONTextWriter(
     if (gap && !gap->isEmpty()) {
         StringUtf8Copy text(gap);
         m_gap.assign(text.c_str(), size_t(text.length()));
+        for (const char c : m_gap)
+            m_allAscii = m_allAscii && uint8_t(c) < 0x80;
     }
     // The TX3 namespace as the calling code's API version sees it, so that
     // a toJSON a class of that version declares in it is found.
@@ -203,12 +206,26 @@ void JSONTextWriter::writeKeyPart(Atom key)
 
 void JSONTextWriter::writeNumber(Atom number)
 {
-    if (atomIsDouble(number) && !std::isfinite(atomDoubleValue(number))) {
+    // Fast path: an integer atom's decimal digits, as ToString gives them.
+    if (atomIsInt(number)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, atomIntValue(number)).ptr;
+        append(digits, size_t(end - digits));
+        return;
+    }
+    const double value = atomDoubleValue(number);
+    if (!std::isfinite(value)) {
         append("null", 4);
         return;
     }
-    StringUtf8Copy text(m_core->atomToString(number));
-    append(text.c_str(), size_t(text.length()));
+    // ToString of a finite number is ASCII, normally in an 8-bit String.
+    String* text = m_core->numberToString(value);
+    if (!text->isWide()) {
+        append(static_cast<const char*>(text->chars()), size_t(text->length()));
+        return;
+    }
+    StringUtf8Copy utf8(text);
+    append(utf8.c_str(), size_t(utf8.length()));
 }
 
 bool JSONTextWriter::isVector(const Traits* traits) const
@@ -357,6 +374,8 @@ void JSONTextWriter::quote(String* text)
     auto put = [&](uint8_t byte) {
         if (used + 6 > sizeof buffer)
             flush();
+        if (byte >= 0x80)
+            m_allAscii = false;
         if (byte == '"' || byte == '\\') {
             buffer[used++] = '\\';
             buffer[used++] = char(byte);
@@ -422,9 +441,19 @@ void JSONTextWriter::append(const char* bytes, size_t length)
     }
 }
 
-// The blocks flattened into one buffer and decoded from UTF-8.
+// The blocks decoded from UTF-8. ASCII text (the common case) is copied
+// straight from the blocks into the String.
 String* JSONTextWriter::result()
 {
+    if (m_allAscii && m_total > 1) { // one character: the core's canonical String
+        String* s = String::createDynamic(m_core->gc(), nullptr, int32_t(m_total), String::kWidth8, true);
+        char* out = static_cast<char*>(const_cast<void*>(s->chars()));
+        for (const Block* b = m_first; b; b = b->next) {
+            std::memcpy(out, b->text, b->used);
+            out += b->used;
+        }
+        return s;
+    }
     std::string flat;
     flat.reserve(m_total);
     for (const Block* b = m_first; b; b = b->next)

@@ -94,6 +94,9 @@ private:
     Block* m_first = nullptr;
     Block* m_last = nullptr;
     uint32_t m_total = 0;
+    // Whether every byte written is below 0x80: only quoted text and the
+    // gap can hold others.
+    bool m_allAscii = true;
 };
 
 } // namespace tvmplus
