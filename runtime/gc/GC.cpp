@@ -227,6 +227,11 @@ void* GC::allocBlock(size_t pageCount, int partition, PageKind kind, bool zero, 
         flags |= GCHeap::kZero;
     if (mayFail)
         flags |= GCHeap::kCanFail;
+    // Dead blocks that the last sweep left go back first, where the new one
+    // most likely comes from; a large object takes everything left, since
+    // it needs a contiguous run.
+    if ((m_blocksToRelease || m_largeToRelease) && !m_sweeping)
+        releaseSweptMemory(pageCount == 1 ? kReleaseBatchPerNewBlock : SIZE_MAX);
     void* page = m_heap->allocBlocks(pageCount, flags);
     if (!page)
         return nullptr;

@@ -99,6 +99,12 @@ public:
     static constexpr int kNestedScansPerStep = 64;
     static constexpr int kItemsPerClockCheck = 100;
     static constexpr int kBlocksPerClockCheck = 8;
+    // Dead blocks a new block's allocation gives back first while a
+    // ReleaseLater sweep left some, so that the page heap reuses them
+    // instead of growing.
+    static constexpr size_t kReleaseBatchPerNewBlock = 64;
+    // Blocks one step's decommit gives back: about a millisecond's work.
+    static constexpr size_t kDecommitBlocksPerStep = 2048;
     static constexpr size_t kFirstScratchSegment = 1000;
 
     GC(GCHeap* heap, const GCInitialSettings& settings = GCInitialSettings());
@@ -195,10 +201,17 @@ public:
     bool pushObject(const void* object);
 
     // --- The cycle (GCIncrementalMark.cpp, GCSweep.cpp) ---------------------------
-    void startIncrementalMark();
+    // scanStack: the incremental cycle's own start also marks from the
+    // stack as it stands, so that what only the stack holds is marked in
+    // slices rather than in the final pause (which scans it again).
+    void startIncrementalMark(bool scanStack = false);
     void incrementalMarkSlice();
+    // When the memory of wholly dead blocks and large objects goes back:
+    // at the end of the sweep, or (the incremental cycle's own final pause)
+    // in the steps that follow it, so that the pause only finds them.
+    enum class SweptMemory { ReleaseNow, ReleaseLater };
     // The final pause and then the sweep.
-    void finishIncrementalMark(bool scanStack, bool final);
+    void finishIncrementalMark(bool scanStack, bool final, SweptMemory = SweptMemory::ReleaseNow);
     // A full collection. Nothing while collection is disabled, marking work
     // runs, the GC sweeps or the zero-count table reaps. final = false keeps
     // the larger of the new and previous live size for the next allowance.
@@ -216,7 +229,19 @@ public:
     // False when nothing awaited a sweep (marking may start now).
     bool sweepPendingSlice();
     // The sweep after the final pause.
-    void finishSweep();
+    void finishSweep(SweptMemory = SweptMemory::ReleaseNow);
+    // What a ReleaseLater sweep left: dead blocks and large objects to give
+    // to the page heap, then the heap's decommit. Every bit of it is done
+    // before marking starts again, since the page map still shows the dead
+    // blocks and a marker must never find an item in one.
+    bool sweptMemoryPending() const { return m_blocksToRelease || m_largeToRelease || m_decommitPending; }
+    // Gives back at most blockCount dead blocks (every dead large object
+    // counts as one); SIZE_MAX for all.
+    void releaseSweptMemory(size_t blockCount);
+    // One budgeted step of it, before marking may start: releases for one
+    // slice's length, then decommits at most kDecommitBlocksPerStep blocks,
+    // and grants the program a slice's budget. False when nothing was left.
+    bool releasePendingSlice();
     // Drops the current cycle's marks.
     void abandonMarking();
 
@@ -383,6 +408,10 @@ private:
     // stackPosition up (when scanned), and everything they reach.
     void finalMarkLoop(bool scanStack, void* stackPosition);
     static void finalMarkOnSpilledStack(void* stackPosition, void* argument);
+    // Scans the callers' stack words now, piece by piece, so that no part of
+    // the range is left on the mark stack to be read after the frames moved.
+    void scanStackNow(void* stackPosition);
+    static void scanStackOnSpilledStack(void* stackPosition, void* argument);
     void moveBarrierStackToMarkStack();
     void moveOneBarrierSegment();
     void clearRootRecordedItems();
@@ -406,8 +435,21 @@ private:
 
     // Sweep internals.
     void sweepAllocators();
-    void releaseSweptBlocks(size_t& pages);
-    void releaseSweptLargeObjects(size_t& pages);
+    // Wholly dead memory found by the sweep, given back by releaseSweptMemory.
+    void queueForRelease(GCBlockHeader* block)
+    {
+        block->listNext = m_blocksToRelease;
+        m_blocksToRelease = block;
+        ++m_pagesQueuedForRelease;
+    }
+    void queueForRelease(GCLargeObjectHeader* header)
+    {
+        header->next = m_largeToRelease;
+        m_largeToRelease = header;
+        m_pagesQueuedForRelease += header->pageCount();
+    }
+    void releaseSweptBlocks(size_t limit);
+    void releaseSweptLargeObjects(size_t limit);
     void logMarkSlice(uint64_t startTicks, uint64_t objectsBefore, uint64_t bytesBefore);
 
     // Where reference counting, weak references, collection callbacks and
@@ -497,6 +539,9 @@ private:
     uint8_t m_sweepEpoch = 0;
     GCBlockHeader* m_blocksToRelease = nullptr;
     GCLargeObjectHeader* m_largeToRelease = nullptr;
+    bool m_decommitPending = false;
+    // Pages queued by the current sweep, for its log line.
+    size_t m_pagesQueuedForRelease = 0;
 
     // Signed: a full rotation may leave it overdrawn for a moment.
     int64_t m_quickListBudget = int64_t(kInitialQuickListBudget);

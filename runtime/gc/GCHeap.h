@@ -102,8 +102,10 @@ public:
     // a dedicated region or an address outside the heap.
     void* runContaining(const void* address);
     // Gives free memory back to the system now (above 25 % free, or over a
-    // limit), never below the initial size.
-    void decommit();
+    // limit), never below the initial size. At most maxBlocks go back in one
+    // call; true when the cap cut the target short, so that a later call has
+    // more to give back.
+    bool decommit(size_t maxBlocks = SIZE_MAX);
 
     // --- Limits, status and listeners -------------------------------------
     // Memory that other subsystems allocate outside the heap and report.

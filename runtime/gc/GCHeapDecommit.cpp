@@ -10,10 +10,10 @@
 
 namespace VHgc {
 
-void GCHeap::decommit()
+bool GCHeap::decommit(size_t maxBlocks)
 {
     if (!m_settings.returnMemory || !m_oomHandling)
-        return;
+        return false;
     tvmplus::SpinLockHolder hold(m_lock);
     const size_t size = committedBlocks();
     const size_t free = freeBlockCount();
@@ -31,12 +31,15 @@ void GCHeap::decommit()
     else if (soft != 0 && allocated < soft && size > soft)
         target = size - soft + 1;
     else
-        return;
+        return false;
     // 2. At least a granule, never below the initial size.
     if (target < kExpansionGranule && free > kExpansionGranule)
         target = kExpansionGranule;
     if (size < target + m_settings.initialSize)
         target = size > m_settings.initialSize ? size - m_settings.initialSize : 0;
+    const bool capped = target > maxBlocks;
+    if (capped)
+        target = maxBlocks;
 
     // 3-5. Largest runs first.
     //
@@ -51,7 +54,7 @@ void GCHeap::decommit()
     // looks at free neighbours (finding a block for a region record) and
     // when it is full.
     if (target == 0)
-        return;
+        return false;
     HeapPartition& p = m_partition;
     PageRange chosen[kPageRangeBatch];
     size_t count = 0;
@@ -67,7 +70,7 @@ void GCHeap::decommit()
             }
             // Removing a range may need a region record; never grow for it here.
             if (!ensureRegionRecord(false))
-                return;
+                return false;
             HeapBlock* sentinel = &p.freelists[list];
             HeapBlock* run = sentinel->prev;
             while (run != sentinel) {
@@ -115,6 +118,7 @@ void GCHeap::decommit()
     if (m_settings.verbose)
         dumpHeapLocked();
     checkStatusReturnToNormal();
+    return capped;
 }
 
 // Gives back the pages of the runs a decommit pass chose, then books each

@@ -8,6 +8,8 @@
 #include "runtime/vm/platform/MonotonicClock.h"
 #include "runtime/vm/platform/PlatformServices.h"
 
+#include <algorithm>
+
 namespace VHgc {
 
 namespace {
@@ -22,7 +24,7 @@ double ticksToMillis(uint64_t ticks)
 
 } // namespace
 
-void GC::startIncrementalMark()
+void GC::startIncrementalMark(bool scanStack)
 {
     // 1.
     m_policy.phase(GCPolicy::kMarkStart);
@@ -34,6 +36,8 @@ void GC::startIncrementalMark()
     if (m_incremental) {
         TelemetrySpan span(m_telemetry, ".gc.Mark");
         markRoots(false, 0);
+        if (scanStack)
+            tvmplus::runWithRegistersSpilled(&GC::scanStackOnSpilledStack, this);
     }
     // 4.
     m_policy.phase(GCPolicy::kMarkStartDone);
@@ -114,6 +118,23 @@ void GC::finalMarkLoop(bool scanStack, void* stackPosition)
     }
 }
 
+void GC::scanStackNow(void* stackPosition)
+{
+    const uintptr_t stackBase = threadStackBase();
+    uintptr_t at = reinterpret_cast<uintptr_t>(stackPosition);
+    while (at < stackBase) {
+        const size_t size = std::min<uintptr_t>(stackBase - at, kMarkPieceSize);
+        const void* piece = reinterpret_cast<const void*>(at);
+        scanConservativeRange(piece, size, RangeKind::Interior, piece, true);
+        at += size;
+    }
+}
+
+void GC::scanStackOnSpilledStack(void* stackPosition, void* argument)
+{
+    static_cast<GC*>(argument)->scanStackNow(stackPosition);
+}
+
 struct FinalMarkArgs {
     GC* gc;
     bool scanStack;
@@ -125,7 +146,7 @@ void GC::finalMarkOnSpilledStack(void* stackPosition, void* argument)
     args->gc->finalMarkLoop(args->scanStack, stackPosition);
 }
 
-void GC::finishIncrementalMark(bool scanStack, bool final)
+void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemory)
 {
     if (zeroCountTableIsReaping())
         return;
@@ -160,7 +181,7 @@ void GC::finishIncrementalMark(bool scanStack, bool final)
     m_policy.phase(GCPolicy::kFinalMarkEnd);
     // 5.
     m_policy.phase(GCPolicy::kSweepStart);
-    finishSweep();
+    finishSweep(sweptMemory);
     m_policy.phase(final ? GCPolicy::kSweepEnd : GCPolicy::kSweepEndKeepLive);
 }
 

@@ -118,8 +118,7 @@ void GCLargeAllocator::sweep()
         if (MemoryListener* listener = m_gc->m_memoryListener)
             listener->reportDeallocation(header->object(), header->itemSize);
         m_totalBytes -= header->itemSize;
-        header->next = m_gc->m_largeToRelease;
-        m_gc->m_largeToRelease = header;
+        m_gc->queueForRelease(header);
     }
     *link = m_bornDuringSweep; // the walk ended at the list's tail
     m_bornDuringSweep = nullptr;

@@ -201,9 +201,15 @@ void GCSizeClassAllocator::reserveQuota()
 void* GCSizeClassAllocator::allocSlow(uint32_t flags)
 {
     GCBlockHeader* block;
+    // Blocks where everything survived give no items: after sweeping this
+    // many in one allocation, a new block serves it, so that one allocation
+    // never sweeps a whole long-lived heap. The rest are swept by later
+    // allocations and by the collector's sweep slices before marking.
+    int sweepsLeft = kLazySweepsPerAllocation;
     for (;;) {
         while (!m_blocksWithFreeItems) {
-            if (m_awaitingSweep && !m_gc->m_sweeping) {
+            if (m_awaitingSweep && !m_gc->m_sweeping && sweepsLeft > 0) {
+                --sweepsLeft;
                 lazySweepBlock(m_awaitingSweep);
                 continue;
             }

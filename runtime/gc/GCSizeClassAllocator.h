@@ -39,6 +39,9 @@ class GC;
 
 class GCSizeClassAllocator {
 public:
+    // Lazy sweeps one allocation does at most before it takes a new block.
+    static constexpr int kLazySweepsPerAllocation = 32;
+
     GCSizeClassAllocator() = default;
     GCSizeClassAllocator(const GCSizeClassAllocator&) = delete;
     GCSizeClassAllocator& operator=(const GCSizeClassAllocator&) = delete;
@@ -132,6 +135,13 @@ private:
     // Takes the block off whichever of the two lists holds it.
     void unlinkFromSweepLists(GCBlockHeader* block);
 
+    // Clears the marks of a block none of whose items died, eight bytes at a
+    // time; false (nothing changed) when one did.
+    bool clearMarksIfNoneDied(GCBlockHeader* block);
+    // The slow part of a lazy sweep: dead items go on the block's free list.
+    void freeDeadItems(GCBlockHeader* block);
+    // Whether any item of the block is marked or queued.
+    bool holdsLiveItem(const GCBlockHeader* block) const;
     uint8_t& markByteOf(const void* item) const
     {
         return blockHeaderOf(item)->markBytes[(reinterpret_cast<uintptr_t>(item) & kGCPageMask) >> m_shift];

@@ -28,15 +28,7 @@ void GCSizeClassAllocator::sweepWithoutDestructors()
     while (block) {
         GCBlockHeader* next = block->nextBlock();
         block->sweepEpoch = epoch;
-        bool anyMarked = false;
-        for (char* item = block->firstItem; item < block->blockEnd(); item += m_itemSize) {
-            const uint8_t state = markByteOf(item) & kMarkStateMask;
-            if (state == kMarkMarked || state == kMarkQueued) {
-                anyMarked = true;
-                break;
-            }
-        }
-        if (anyMarked) {
+        if (holdsLiveItem(block)) {
             // The dead items go back when the allocator next needs items.
             if (!(block->flags & kBlockAwaitingSweep)) {
                 if (block->freeCount > 0)
@@ -48,11 +40,34 @@ void GCSizeClassAllocator::sweepWithoutDestructors()
             unlinkFromSweepLists(block);
             unlinkFromAllBlocks(block);
             m_bytesInUse -= uint64_t(m_itemsPerBlock - block->freeCount) * m_itemSize;
-            block->listNext = m_gc->m_blocksToRelease;
-            m_gc->m_blocksToRelease = block;
+            m_gc->queueForRelease(block);
         }
         block = next;
     }
+}
+
+// Whether any item of the block is marked or queued. A block's mark bytes
+// hold kMarkFree wherever no item starts (createBlock fills the array), so
+// the whole span from the first item's byte to the last one's can be read
+// eight bytes at a time: a state is live exactly when its two low bits
+// differ (Marked 01, Queued 10; Unmarked 00, Free 11).
+bool GCSizeClassAllocator::holdsLiveItem(const GCBlockHeader* block) const
+{
+    constexpr uint64_t kLowBits = 0x0101010101010101ull;
+    const uint8_t* byte = &markByteOf(block->firstItem);
+    const uint8_t* const end = &markByteOf(block->blockEnd() - m_itemSize) + 1;
+    for (; end - byte >= 8; byte += 8) {
+        uint64_t word;
+        std::memcpy(&word, byte, sizeof word);
+        if ((word ^ (word >> 1)) & kLowBits)
+            return true;
+    }
+    for (; byte < end; ++byte) {
+        const uint8_t state = *byte & kMarkStateMask;
+        if (state == kMarkMarked || state == kMarkQueued)
+            return true;
+    }
+    return false;
 }
 
 void GCSizeClassAllocator::sweepWithDestructors()
@@ -96,8 +111,7 @@ void GCSizeClassAllocator::sweepWithDestructors()
         if (live == 0) {
             unlinkFromAllBlocks(block);
             m_bytesInUse -= uint64_t(m_itemsPerBlock - block->freeCount) * m_itemSize;
-            block->listNext = m_gc->m_blocksToRelease;
-            m_gc->m_blocksToRelease = block;
+            m_gc->queueForRelease(block);
         } else if (live == nonFree) {
             // Nothing died: no lazy sweep is needed.
             clearBlockMarks(block);
@@ -118,11 +132,57 @@ void GCSizeClassAllocator::clearBlockMarks(GCBlockHeader* block)
         markByteOf(item) |= kMarkFree;
 }
 
+bool GCSizeClassAllocator::clearMarksIfNoneDied(GCBlockHeader* block)
+{
+    constexpr uint64_t kLowBits = 0x0101010101010101ull;
+    uint8_t* const first = &markByteOf(block->firstItem);
+    uint8_t* const end = &markByteOf(block->blockEnd() - m_itemSize) + 1;
+    const size_t words = size_t(end - first) / 8;
+    // An item died where its state is Unmarked (00); bytes between items
+    // hold Free (11).
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, first + 8 * i, sizeof word);
+        if (~(word | (word >> 1)) & kLowBits)
+            return false;
+    }
+    for (uint8_t* byte = first + 8 * words; byte < end; ++byte)
+        if ((*byte & kMarkStateMask) == kMarkUnmarked)
+            return false;
+    // Marked (01) and Queued (10) become Unmarked; Free and the flag bits stay.
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, first + 8 * i, sizeof word);
+        const uint64_t live = (word ^ (word >> 1)) & kLowBits;
+        word &= ~(live * uint64_t(kMarkStateMask));
+        std::memcpy(first + 8 * i, &word, sizeof word);
+    }
+    for (uint8_t* byte = first + 8 * words; byte < end; ++byte)
+        if ((*byte & kMarkStateMask) != kMarkFree)
+            *byte &= uint8_t(~kMarkStateMask);
+    return true;
+}
+
 bool GCSizeClassAllocator::lazySweepBlock(GCBlockHeader* block)
 {
     unlinkFromList(m_awaitingSweep, block);
     block->flags &= uint8_t(~kBlockAwaitingSweep);
+    // The common case in a long-lived heap: every item survived.
+    if (!clearMarksIfNoneDied(block))
+        freeDeadItems(block);
 
+    if (block->freeCount == m_itemsPerBlock) {
+        unlinkFromAllBlocks(block);
+        releaseBlock(block);
+        return true;
+    }
+    if (block->freeCount > 0)
+        pushFreeItemsList(block);
+    return false;
+}
+
+void GCSizeClassAllocator::freeDeadItems(GCBlockHeader* block)
+{
     MemoryListener* listener = m_gc->m_memoryListener;
     uint64_t freedBytes = 0;
     for (char* item = block->firstItem; item < block->blockEnd(); item += m_itemSize) {
@@ -144,15 +204,6 @@ bool GCSizeClassAllocator::lazySweepBlock(GCBlockHeader* block)
         freedBytes += m_itemSize;
     }
     m_bytesInUse -= freedBytes;
-
-    if (block->freeCount == m_itemsPerBlock) {
-        unlinkFromAllBlocks(block);
-        releaseBlock(block);
-        return true;
-    }
-    if (block->freeCount > 0)
-        pushFreeItemsList(block);
-    return false;
 }
 
 void GCSizeClassAllocator::finishLazySweeps()

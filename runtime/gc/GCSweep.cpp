@@ -27,6 +27,8 @@ void GC::collect(bool scanStack, bool final)
     if (m_collectionDisabled || m_markWorkDepth != 0 || m_sweeping || zeroCountTableIsReaping())
         return;
     TelemetrySpan span(m_telemetry, ".gc.Collect");
+    if (!m_marking)
+        releaseSweptMemory(SIZE_MAX);
     reapZeroCountTable(scanStack);
     if (!m_marking)
         startIncrementalMark();
@@ -47,14 +49,15 @@ void GC::collectionWork()
     }
     if (m_sweeping || m_markWorkDepth != 0 || zeroCountTableIsReaping())
         return;
-    // Marking needs clean mark bytes: what still awaits a lazy sweep is
-    // swept first, one slice per step, so no step sweeps the whole heap.
-    if (!m_marking && sweepPendingSlice())
+    // Marking needs the dead blocks gone and clean mark bytes: what the last
+    // sweep left is done first, one slice per step, so no step sweeps or
+    // gives back the whole heap.
+    if (!m_marking && (releasePendingSlice() || sweepPendingSlice()))
         return;
     if (!m_marking)
-        startIncrementalMark();
+        startIncrementalMark(true);
     else if (m_policy.mustFinish())
-        finishIncrementalMark(true, true);
+        finishIncrementalMark(true, true, SweptMemory::ReleaseLater);
     else
         incrementalMarkSlice();
 }
@@ -118,9 +121,10 @@ void GC::sweepAllocators()
     m_allocatorSweepDone = true;
 }
 
-void GC::releaseSweptBlocks(size_t& pages)
+void GC::releaseSweptBlocks(size_t limit)
 {
-    while (GCBlockHeader* block = m_blocksToRelease) {
+    for (; limit > 0 && m_blocksToRelease; --limit) {
+        GCBlockHeader* block = m_blocksToRelease;
         m_blocksToRelease = block->listNext;
         auto* allocator = static_cast<GCSizeClassAllocator*>(block->allocator);
         // The finalized kinds reported their dead items when they ran the
@@ -131,21 +135,46 @@ void GC::releaseSweptBlocks(size_t& pages)
                     m_memoryListener->reportDeallocation(item, block->itemSize);
         }
         allocator->releaseBlock(block);
-        ++pages;
     }
 }
 
-void GC::releaseSweptLargeObjects(size_t& pages)
+void GC::releaseSweptLargeObjects(size_t limit)
 {
-    while (GCLargeObjectHeader* header = m_largeToRelease) {
+    for (; limit > 0 && m_largeToRelease; --limit) {
+        GCLargeObjectHeader* header = m_largeToRelease;
         m_largeToRelease = header->nextLarge();
         const size_t count = header->pageCount();
         freeBlockPages(header, count, 0);
-        pages += count;
     }
 }
 
-void GC::finishSweep()
+void GC::releaseSweptMemory(size_t blockCount)
+{
+    releaseSweptLargeObjects(blockCount);
+    releaseSweptBlocks(blockCount);
+}
+
+bool GC::releasePendingSlice()
+{
+    if (!sweptMemoryPending())
+        return false;
+    TelemetrySpan span(m_telemetry, ".gc.Sweep");
+    const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
+    const uint64_t deadline
+        = tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    bool due = false;
+    while (!due && (m_blocksToRelease || m_largeToRelease)) {
+        releaseSweptMemory(kBlocksPerClockCheck);
+        due = tvmplus::monotonicTicks() >= deadline;
+    }
+    if (!m_blocksToRelease && !m_largeToRelease && m_decommitPending)
+        m_decommitPending = m_heap->decommit(kDecommitBlocksPerStep);
+    takeDueSample();
+    m_policy.grantSweepSliceBudget();
+    return true;
+}
+
+void GC::finishSweep(SweptMemory sweptMemory)
 {
     const bool stats = m_heap->settings().gcStats;
     // 1.
@@ -157,6 +186,7 @@ void GC::finishSweep()
     m_allocatorSweepDone = false;
     beginZeroCountSweepMode();
     ++m_sweepCount;
+    m_pagesQueuedForRelease = 0;
 
     // 2. Hooks may resurrect objects through weak references.
     m_runningPresweep = true;
@@ -181,16 +211,22 @@ void GC::finishSweep()
     sweepAllocators();
     takeDueSample();
 
-    // 5, 6. Memory of whole dead blocks and large objects goes back now.
-    size_t pages = 0;
-    releaseSweptBlocks(pages);
-    takeDueSample();
-    releaseSweptLargeObjects(pages);
+    // 5, 6. Memory of whole dead blocks and large objects goes back now, or
+    // in the steps after the pause.
+    const size_t pages = m_pagesQueuedForRelease;
+    if (sweptMemory == SweptMemory::ReleaseNow) {
+        releaseSweptMemory(SIZE_MAX);
+    }
 
     // 7.
     if (m_heap->settings().eagerSweeping)
         sweep();
-    m_heap->decommit();
+    if (sweptMemory == SweptMemory::ReleaseNow) {
+        m_heap->decommit();
+        m_decommitPending = false;
+    } else {
+        m_decommitPending = true;
+    }
     takeDueSample();
 
     // 8.

@@ -292,6 +292,76 @@ TEST_F(GCSweepTest, FullCollectionLeavesNothingAwaitingSweep)
     EXPECT_TRUE(g->checkBlocks());
 }
 
+size_t blocksAwaitingSweep(const GCSizeClassAllocator& allocator)
+{
+    size_t count = 0;
+    for (GCBlockHeader* block = allocator.blocksAwaitingSweep(); block; block = block->listNext)
+        ++count;
+    return count;
+}
+
+// The incremental cycle's own final pause only finds the wholly dead blocks:
+// a new block takes their pages first, the steps after the pause give back
+// the rest, and marking starts again only once they are gone.
+TEST_F(GCSweepTest, IncrementalPauseLeavesDeadBlocksToTheStepsAfterIt)
+{
+    GC* g = makeGC(withMode(GCMode::Incremental));
+    GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(64), AllocHasPointers);
+    for (uint32_t i = 0; i < 3 * allocator.itemsPerBlock(); ++i)
+        g->alloc(64, AllocHasPointers);
+    const size_t owned = g->policy().ownedBlocks();
+
+    g->startIncrementalMark();
+    g->finishIncrementalMark(false, true, GC::SweptMemory::ReleaseLater);
+    EXPECT_EQ(allocator.blockCount(), 0u);
+    EXPECT_EQ(allocator.bytesInUse(), 0u);
+    EXPECT_EQ(g->policy().ownedBlocks(), owned) << "found, not yet given back";
+    EXPECT_TRUE(g->sweptMemoryPending());
+
+    void* other = g->alloc(256, AllocHasPointers);
+    EXPECT_EQ(g->policy().ownedBlocks(), owned - 3 + 1) << "the new block came after the release";
+    EXPECT_NE(other, nullptr);
+
+    int steps = 0;
+    while (g->releasePendingSlice())
+        ++steps;
+    EXPECT_GE(steps, 1) << "the decommit was still due";
+    EXPECT_FALSE(g->sweptMemoryPending());
+    EXPECT_TRUE(g->checkBlocks());
+    EXPECT_TRUE(heap()->checkConsistency());
+}
+
+// A block where everything survived yields no items: after a cycle in which
+// everything survived, one allocation sweeps a bounded number of blocks and
+// then takes a new one; the rest wait for later allocations or sweeps.
+TEST_F(GCSweepTest, OneAllocationSweepsABoundedNumberOfSurvivingBlocks)
+{
+    GC* g = makeGC();
+    GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(64), AllocHasPointers);
+    const size_t blocks = GCSizeClassAllocator::kLazySweepsPerAllocation + 8;
+    std::vector<void*> objects(blocks * allocator.itemsPerBlock());
+    for (void*& object : objects)
+        object = g->alloc(64, AllocHasPointers);
+    auto root = std::make_unique<GCRoot>(g, objects.data(), objects.size() * sizeof(void*));
+
+    runCycle();
+    ASSERT_EQ(blocksAwaitingSweep(allocator), blocks);
+    g->alloc(64, AllocHasPointers);
+    EXPECT_EQ(blocksAwaitingSweep(allocator), blocks - GCSizeClassAllocator::kLazySweepsPerAllocation);
+    EXPECT_EQ(allocator.blockCount(), blocks + 1);
+
+    g->sweep();
+    EXPECT_EQ(blocksAwaitingSweep(allocator), 0u);
+    for (const void* object : objects)
+        ASSERT_EQ(GC::markState(object), kMarkUnmarked);
+    EXPECT_TRUE(g->checkBlocks());
+
+    // Nothing was lost: the next cycle finds them all dead.
+    root.reset();
+    collectWithoutStack();
+    EXPECT_EQ(allocator.bytesInUse(), 0u);
+}
+
 TEST_F(GCSweepTest, DestroyingTheCollectorRunsEveryDestructorAndReturnsEveryPage)
 {
     GC* g = makeGC();
