@@ -13,12 +13,22 @@
 //       blocks, each fenced off by one block still in use. One iteration
 //       frees them, lets decommit give the excess back, then allocates and
 //       touches them again (recommitting what was given back).
+//
+//   BM_PageHeapGrowth/<MB>
+//       one growth of a heap that holds <MB> megabytes in single blocks:
+//       the table of one entry per block moves into the new memory with
+//       each growth that outgrows it. The time is the thread's CPU time of
+//       the allocation that grew the heap (kernel work included), so that
+//       other load on the machine does not count.
+#include "bench/BenchSmoke.h"
 #include "bench/gc/BenchHeap.h"
 #include "runtime/gc/GCHeap.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
+
+#include <ctime>
 
 #include <vector>
 
@@ -122,6 +132,42 @@ void BM_PageHeapDecommitPass(benchmark::State& state)
         heap->freeBlocks(fence);
 }
 BENCHMARK(BM_PageHeapDecommitPass)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void BM_PageHeapGrowth(benchmark::State& state)
+{
+    vhbench::ScopedBenchHeap scoped;
+    GCHeap* heap = scoped.heap();
+    std::vector<void*> held;
+    const size_t blocks = size_t(state.range(0)) * 256;
+    while (held.size() < blocks)
+        held.push_back(heap->allocBlocks(1, GCHeap::kExpand));
+    for (auto _ : state) {
+        for (;;) {
+            const size_t before = heap->blockCount();
+            const double start = threadSeconds();
+            held.push_back(heap->allocBlocks(1, GCHeap::kExpand));
+            if (heap->blockCount() != before) {
+                state.SetIterationTime(threadSeconds() - start);
+                break;
+            }
+        }
+    }
+    state.counters["table_blocks"] = double(heap->blockCount()) * 56.0 / double(kBlockSize);
+    for (void* run : held)
+        heap->freeBlocks(run);
+}
+BENCHMARK(BM_PageHeapGrowth)
+    ->Arg(vhbench::smokeOr(64, 1))
+    ->Arg(vhbench::smokeOr(256, 2))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MmapMunmap(benchmark::State& state)
 {

@@ -158,6 +158,8 @@ int GCHeap::expandHeap(size_t count)
     HeapBlock* table = oldTable;
     if (tableMoves) {
         table = reinterpret_cast<HeapBlock*>(memory);
+        // The copy writes every page of the new table at once.
+        populatePages(memory, tableBlocks * kBlockSize);
         if (oldLength != 0) {
             std::memcpy(static_cast<void*>(table), oldTable, oldLength * sizeof(HeapBlock));
             for (size_t i = 0; i < oldLength; ++i) {

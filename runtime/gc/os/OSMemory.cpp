@@ -120,8 +120,13 @@ bool recommitPages(void* start, size_t length)
 {
     if (!commitPages(start, length))
         return false;
-    madvise(start, length, MADV_POPULATE_WRITE);
+    populatePages(start, length);
     return true;
+}
+
+void populatePages(void* start, size_t length)
+{
+    madvise(start, length, MADV_POPULATE_WRITE);
 }
 
 bool decommitPages(void* start, size_t length)

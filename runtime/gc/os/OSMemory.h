@@ -64,6 +64,9 @@ bool commitPages(void* start, size_t length);
 // pages at once, one call instead of a page fault per page on first touch.
 // Where the kernel cannot, they fill on first touch as usual.
 bool recommitPages(void* start, size_t length);
+// Fills committed pages with zero pages at once, where the kernel can: one
+// call instead of a page fault per page when a bulk write follows.
+void populatePages(void* start, size_t length);
 // Gives one range's memory back and makes it a bare reservation again
 // (inaccessible). False when the range may no longer be reserved (the
 // memory could only be dropped by a fresh mapping, and that failed); the
