@@ -1,6 +1,7 @@
 // runtime/vm/core/BuiltinTypeBinding.cpp
 #include "runtime/vm/core/BuiltinTypeBinding.h"
 
+#include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -54,7 +55,9 @@ void assignBuiltinTypes(PoolObject* pool, Traits** byCode)
     TvmCore* core = pool->core();
     // The null type and void have no class of their own: singletons made
     // here, known to the pool by name in the library's package like its
-    // classes, so that "void" resolves as a return type.
+    // classes, so that "void" resolves as a return type; the domain knows
+    // them too, so that other blocks' methods may return void (and so
+    // match the library's interfaces).
     Traits* object = pool->namedTraitsByName(core->internStringLatin1("Object"));
     Namespace* ns = object ? object->ns() : core->publicNamespace();
     for (const BuiltinName& entry : kSingletonNames) {
@@ -65,6 +68,8 @@ void assignBuiltinTypes(PoolObject* pool, Traits** byCode)
             t->setNames(ns, name, nullptr);
             t->setBuiltinType(entry.type);
             pool->addNamedTraits(name, ns, t);
+            if (pool->domain())
+                DefinitionLookup::addNamedTraitsToDomain(pool->domain(), name, ns, t);
         }
         if (byCode)
             byCode[entry.type] = t;

@@ -25,6 +25,8 @@ bool Toplevel::gcTrace(VHgc::GC* gc, size_t)
     for (ClassClosure* c : m_classes)
         gc->traceObjectPointer(c);
     gc->traceObjectPointer(m_builtinManifest);
+    gc->traceObjectPointer(m_aliases);
+    gc->traceObjectPointer(m_aliasOfTraits);
     return false;
 }
 

@@ -33,6 +33,8 @@ namespace tvmplus {
 
 class ClassClosure;
 class ClassIndexTable;
+class DomainEnv;
+class HeapHashtable;
 class MethodEnv;
 class Multiname;
 class Namespace;
@@ -143,6 +145,10 @@ public:
     // to have them read as UTF-8. The base answers null.
     virtual String* decodeByteArrayText(const uint8_t* bytes, uint32_t length);
     virtual Atom poolEnvironmentValue(Atom value);
+    // The domain environment a class alias is registered under: the
+    // innermost running code's, or null (only the toplevel-wide entry)
+    // when no code runs.
+    virtual DomainEnv* aliasDomain();
 
     // --- Context --------------------------------------------------------------
 
@@ -171,6 +177,29 @@ public:
     // The host's default version until the host sets its own.
     int32_t apiVersion() const { return m_apiVersion; }
     void setApiVersion(int32_t version) { m_apiVersion = version; }
+
+    // --- Class aliases (ToplevelAliases.cpp) ----------------------------------
+    //
+    // alias -> scope table; each scope table holds the class registered
+    // under the registering code's domain environment (a weak key) and
+    // under this toplevel, so the toplevel entry is always the class
+    // registered last. The reverse table maps a class's instance Traits
+    // (a weak key) to the alias registered last for it.
+
+    // registerClassAlias(aliasName, classObject): TypeError 2007 naming the
+    // null one (classObject first), ArgumentError 2085 for an empty alias;
+    // no change on an error.
+    void registerClassAlias(String* aliasName, ClassClosure* classObject);
+    // getClassByAlias(aliasName): the same argument errors, ReferenceError
+    // 1014 when no class is registered.
+    ClassClosure* getClassByAlias(String* aliasName);
+    // The class registered under alias for the innermost running code's
+    // domain, else (unless firstScopeOnly) the toplevel's; undefined.
+    Atom lookupAlias(String* alias, bool firstScopeOnly = false);
+    // The registered class, or Object's class object when none.
+    ClassClosure* getClassByAliasOrObject(String* alias);
+    // The alias registered last for a class's instance Traits, or "".
+    String* getAliasByTraits(const Traits* traits);
 
     // --- Errors (ToplevelErrors.cpp) -----------------------------------------
 
@@ -290,6 +319,8 @@ private:
     const Traits* m_numberTraits = nullptr;
     ClassClosure* m_classes[kClassTableSize] = {};
     ClassIndexTable* m_builtinManifest = nullptr;
+    HeapHashtable* m_aliases = nullptr; // alias -> scope table (tagged 7)
+    HeapHashtable* m_aliasOfTraits = nullptr; // weak Traits key -> alias
     int32_t m_apiVersion;
     bool m_resolvingErrorClass = false; // see raiseBuiltinError
 };
