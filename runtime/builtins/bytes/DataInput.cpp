@@ -6,6 +6,7 @@
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/bytes/ByteOrder.h"
 #include "runtime/builtins/bytes/ScratchBytes.h"
+#include "runtime/builtins/bytes/Zmf3Reader.h"
 #include "runtime/vm/core/ByteArray.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -125,10 +126,11 @@ Atom DataInput::readObject()
     return toplevel()->readObjectValue(*this, objectEncoding());
 }
 
+// A reader per top-level value: references never cross values.
 Atom DataInput::readEncoding3Value()
 {
-    Toplevel* t = toplevel();
-    t->throwError(errors::kError1001, t->core()->newStringLatin1("readObject"));
+    Zmf3Reader reader(toplevel(), *this);
+    return reader.readAtom();
 }
 
 } // namespace tvmplus

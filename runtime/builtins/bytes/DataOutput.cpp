@@ -5,6 +5,7 @@
 
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/bytes/ByteOrder.h"
+#include "runtime/builtins/bytes/Zmf3Writer.h"
 #include "runtime/vm/core/ByteArray.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -98,10 +99,11 @@ void DataOutput::writeObject(Atom value)
     toplevel()->writeObjectValue(*this, objectEncoding(), value);
 }
 
-void DataOutput::writeEncoding3Value(Atom)
+// A writer per top-level value: references never cross values.
+void DataOutput::writeEncoding3Value(Atom value)
 {
-    Toplevel* t = toplevel();
-    t->throwError(errors::kError1001, t->core()->newStringLatin1("writeObject"));
+    Zmf3Writer writer(toplevel(), *this);
+    writer.writeAtom(value);
 }
 
 } // namespace tvmplus

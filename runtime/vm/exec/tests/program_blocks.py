@@ -265,6 +265,110 @@ def library_programs():
     return prog.finish(create_classes(animal, dog), max_stack=3, max_scope=3)
 
 
+def serialisable_classes(prog):
+    """The classes object encodings are tested with; answers their indices
+    in creation order (each made under Object's scope)."""
+    q = prog.q
+    p = prog.b.pool
+    externalizable = p.qname(p.namespace(tqb.NS_PACKAGE, "vexa.utils"), p.string("IExternalizable"))
+    prog.script_traits.append(tqb.Trait.slot(q("keptOutput")))
+
+    def plain_ctor(name):
+        m = prog.method(name=name)
+        prog.body(m, max_stack=1, build=lambda a: a.op("getlocal0").op("constructsuper", 0).op("returnvoid"))
+        return m
+
+    def method(name, build, params=(None,)):
+        m = prog.method(list(params), name=name)
+        prog.body(m, locals_=len(params) + 1, max_stack=3, build=build)
+        return tqb.Trait.method_trait(q(name), m)
+
+    # The interface's methods, with its exact signatures.
+    utils = p.namespace(tqb.NS_PACKAGE, "vexa.utils")
+
+    def interface_method(name, param, build):
+        m = prog.b.add_method(tqb.MethodInfo([p.qname(utils, p.string(param))], q("void"), p.string(name), 0))
+        prog.body(m, locals_=2, max_stack=3, build=build)
+        return tqb.Trait.method_trait(q(name), m)
+
+    # Point: sealed, members x and y, a getter-setter pair "both", a getter
+    # "only", a constant, a [Transient] member and a method (only x, y and
+    # both are written).
+    get_both = prog.method([], None, "both")
+    prog.body(get_both, max_stack=1, build=lambda a: a.op("getlocal0").op("getproperty", "x").op("returnvalue"))
+    set_both = prog.method([None], None, "both")
+    prog.body(set_both, locals_=2, max_stack=2, build=lambda a: a.op("getlocal0").op("getlocal1")
+              .op("setproperty", "x").op("returnvoid"))
+    get_only = prog.method([], None, "only")
+    prog.body(get_only, max_stack=1, build=lambda a: a.op("pushbyte", 7).op("returnvalue"))
+    point = prog.define_class("Point", "Object", plain_ctor("Point"), itraits=[
+        tqb.Trait.slot(q("x")), tqb.Trait.slot(q("y")),
+        tqb.Trait.slot(q("k"), const=True),
+        tqb.Trait.slot(q("secret"), metadata=[prog.b.add_metadata("Transient")]),
+        tqb.Trait.method_trait(q("both"), get_both, kind=tqb.TRAIT_GETTER),
+        tqb.Trait.method_trait(q("both"), set_both, kind=tqb.TRAIT_SETTER),
+        tqb.Trait.method_trait(q("only"), get_only, kind=tqb.TRAIT_GETTER),
+        method("sum", lambda a: a.op("getlocal0").op("getproperty", "x").op("returnvalue"), ()),
+    ])
+    # Bag: dynamic, one sealed member.
+    bag_index = prog.b.add_class(tqb.InstanceInfo(q("Bag"), q("Object"), 0, iinit=plain_ctor("Bag"),
+                                                  traits=[tqb.Trait.slot(q("label"))]),
+                                 tqb.ClassInfo(prog.body(prog.method(name="Bag$cinit"),
+                                                         lambda a: a.op("returnvoid"))))
+    prog.script_traits.append(tqb.Trait.class_trait(q("Bag"), bag_index))
+
+    # Ext: writes its value as an int and keeps the output in keptOutput;
+    # reads it back.
+    def write_ext(a):
+        a.op("getlocal1").op("getlocal0").op("getproperty", "value").op("callpropvoid", "writeInt", 1)
+        a.op("findproperty", "keptOutput").op("getlocal1").op("setproperty", "keptOutput").op("returnvoid")
+
+    def read_ext(a):
+        a.op("getlocal0").op("getlocal1").op("callproperty", "readInt", 0).op("setproperty", "value")
+        a.op("returnvoid")
+
+    ext_index = prog.b.add_class(
+        tqb.InstanceInfo(q("Ext"), q("Object"), tqb.INSTANCE_SEALED, interfaces=[externalizable],
+                         iinit=plain_ctor("Ext"),
+                         traits=[tqb.Trait.slot(q("value")), interface_method("writeExternal", "IDataOutput", write_ext),
+                                 interface_method("readExternal", "IDataInput", read_ext)]),
+        tqb.ClassInfo(prog.body(prog.method(name="Ext$cinit"), lambda a: a.op("returnvoid"))))
+    prog.script_traits.append(tqb.Trait.class_trait(q("Ext"), ext_index))
+
+    # LittleExt: switches its output to little endian and writes 1.0.
+    def write_little(a):
+        a.op("getlocal1").op("pushstring", "littleEndian").op("setproperty", "endian")
+        a.op("getlocal1").op("pushbyte", 1).op("callpropvoid", "writeDouble", 1).op("returnvoid")
+
+    little_index = prog.b.add_class(
+        tqb.InstanceInfo(q("LittleExt"), q("Object"), tqb.INSTANCE_SEALED, interfaces=[externalizable],
+                         iinit=plain_ctor("LittleExt"),
+                         traits=[interface_method("writeExternal", "IDataOutput", write_little),
+                                 interface_method("readExternal", "IDataInput", lambda a: a.op("returnvoid"))]),
+        tqb.ClassInfo(prog.body(prog.method(name="LittleExt$cinit"), lambda a: a.op("returnvoid"))))
+    prog.script_traits.append(tqb.Trait.class_trait(q("LittleExt"), little_index))
+    return [("Point", point), ("Bag", bag_index), ("Ext", ext_index), ("LittleExt", little_index)]
+
+
+@block
+def serialisation_programs():
+    """Classes for the object encodings: Point (sealed x, y, an accessor
+    pair, a getter, a constant, a method), Bag (dynamic, sealed label), Ext
+    and LittleExt (IExternalizable). The script variable keptOutput holds
+    the last ObjectOutput Ext.writeExternal was given."""
+    prog = Program()
+    classes = serialisable_classes(prog)
+
+    def build(a):
+        a.op("getlocal0").op("pushscope")
+        for name, index in classes:
+            a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope").op("getlex", "Object")
+            a.op("newclass", index).op("popscope").op("initproperty", name)
+        a.op("returnvoid")
+
+    return prog.finish(build, max_stack=3, max_scope=3)
+
+
 # --- The demonstration ------------------------------------------------------------------
 
 

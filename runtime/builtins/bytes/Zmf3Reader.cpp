@@ -1,0 +1,384 @@
+// runtime/builtins/bytes/Zmf3Reader.cpp
+#include "runtime/builtins/bytes/Zmf3Reader.h"
+
+#include <cmath>
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/bytes/ByteArrayClass.h"
+#include "runtime/builtins/bytes/ObjectStreamHandles.h"
+#include "runtime/builtins/bytes/Zmf3Writer.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/BaseVectorClass.h"
+#include "runtime/builtins/classes/BaseVectorObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DateClass.h"
+#include "runtime/builtins/classes/DateObject.h"
+#include "runtime/builtins/classes/DictionaryObject.h"
+#include "runtime/builtins/classes/VectorClass.h"
+#include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+Zmf3Reader::Zmf3Reader(Toplevel* toplevel, DataInput& source)
+    : m_toplevel(toplevel)
+    , m_source(source)
+    , m_strings(toplevel->core()->gc(), 64)
+    , m_objects(toplevel->core()->gc(), 64)
+    , m_classData(toplevel->core()->gc(), 64)
+{
+}
+
+Zmf3Reader::~Zmf3Reader() = default;
+
+bool Zmf3Reader::readExtension(uint8_t, Atom&)
+{
+    return false;
+}
+
+void Zmf3Reader::requireBytes(uint64_t count, uint32_t bytesEach)
+{
+    if (count * bytesEach > available())
+        m_toplevel->throwEOFError(errors::kError2030);
+}
+
+uint32_t Zmf3Reader::readU29()
+{
+    uint32_t value = 0;
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t b = readUnsignedByte();
+        if (!(b & 0x80))
+            return (value << 7) | b;
+        value = (value << 7) | (b & 0x7F);
+    }
+    // The fourth byte carries 8 bits.
+    return (value << 8) | readUnsignedByte();
+}
+
+String* Zmf3Reader::stringAt(uint32_t index)
+{
+    if (index >= m_strings.length())
+        m_toplevel->throwRangeError(2006);
+    return atomPointer<String>(m_strings.get(index));
+}
+
+Atom Zmf3Reader::objectAt(uint32_t index)
+{
+    if (index >= m_objects.length())
+        m_toplevel->throwRangeError(2006);
+    return m_objects.get(index);
+}
+
+String* Zmf3Reader::readUTF8(uint32_t n)
+{
+    if (n == 0)
+        return m_toplevel->core()->emptyString();
+    requireBytes(n, 1);
+    std::vector<uint8_t> bytes(n);
+    read(bytes.data(), n);
+    return m_toplevel->core()->newStringUTF8(bytes.data(), int32_t(n));
+}
+
+String* Zmf3Reader::readString()
+{
+    const uint32_t u = readU29();
+    if (!(u & 1))
+        return stringAt(u >> 1);
+    const uint32_t n = u >> 1;
+    if (n == 0)
+        return m_toplevel->core()->emptyString();
+    String* text = readUTF8(n);
+    m_strings.add(text->toAtom());
+    return text;
+}
+
+bool Zmf3Reader::readReference(Atom& object, uint32_t& inlineValue)
+{
+    const uint32_t u = readU29();
+    if (!(u & 1)) {
+        object = objectAt(u >> 1);
+        return true;
+    }
+    inlineValue = u >> 1;
+    return false;
+}
+
+void Zmf3Reader::setMember(ScriptObject* object, String* name, Atom value)
+{
+    try {
+        m_toplevel->setPublicProperty(object->toAtom(), name, value);
+    } catch (const ScriptException& e) {
+        if (e.isUncatchable())
+            throw;
+        TvmCore* core = m_toplevel->core();
+        core->console().writeString(core->atomToString(e.atom())).writeChar('\n');
+    }
+}
+
+Atom Zmf3Reader::readAtom()
+{
+    m_toplevel->core()->stackCheck(nullptr);
+    const uint8_t marker = uint8_t(readUnsignedByte());
+    Atom value;
+    if (readExtension(marker, value))
+        return value;
+    return readMarked(marker);
+}
+
+Atom Zmf3Reader::readMarked(uint8_t marker)
+{
+    TvmCore* core = m_toplevel->core();
+    switch (marker) {
+    case Zmf3Writer::kUndefined:
+        return kUndefinedAtom;
+    case Zmf3Writer::kNull:
+        return kNullObjectAtom;
+    case Zmf3Writer::kFalse:
+        return kFalseAtom;
+    case Zmf3Writer::kTrue:
+        return kTrueAtom;
+    case Zmf3Writer::kInteger:
+        // The low 29 bits, sign-extended from bit 28.
+        return intToAtom(int32_t(readU29() << 3) >> 3);
+    case Zmf3Writer::kDouble:
+        return core->doubleToAtom(readDouble());
+    case Zmf3Writer::kString:
+        return readString()->toAtom();
+    case Zmf3Writer::kXMLDocument:
+    case Zmf3Writer::kXML:
+        return readXML();
+    case Zmf3Writer::kDate:
+        return readDate();
+    case Zmf3Writer::kArray:
+        return readArray();
+    case Zmf3Writer::kObject:
+        return readTypedObject();
+    case Zmf3Writer::kByteArray:
+        return readByteArray();
+    case Zmf3Writer::kIntVector:
+    case Zmf3Writer::kUIntVector:
+    case Zmf3Writer::kDoubleVector:
+    case Zmf3Writer::kObjectVector:
+        return readVector(marker);
+    case Zmf3Writer::kDictionary:
+        return readDictionary();
+    case 18:
+    case 19:
+        m_toplevel->throwArgumentError(2004);
+    default:
+        m_toplevel->throwRangeError(2006);
+    }
+}
+
+Atom Zmf3Reader::readXML()
+{
+    Atom known;
+    uint32_t n;
+    if (readReference(known, n))
+        return known;
+    String* text = readUTF8(n);
+    Atom argv[2] = { kNullObjectAtom, text->toAtom() };
+    const Atom xml = m_toplevel->builtinClass(builtinlib::classes::XML)->construct(1, argv);
+    m_objects.add(xml);
+    return xml;
+}
+
+Atom Zmf3Reader::readDate()
+{
+    Atom known;
+    uint32_t unused;
+    if (readReference(known, unused))
+        return known;
+    double t = readDouble();
+    if (std::isnan(t) || std::isinf(t) || std::fabs(t) > 8.64e15)
+        t = NAN;
+    else
+        t = std::trunc(t) + 0.0; // -0 becomes +0
+    auto* dates = static_cast<DateClass*>(m_toplevel->builtinClass(builtinlib::classes::Date));
+    const Atom date = dates->newDate(t)->toAtom();
+    m_objects.add(date);
+    return date;
+}
+
+Atom Zmf3Reader::readArray()
+{
+    Atom known;
+    uint32_t n;
+    if (readReference(known, n))
+        return known;
+    requireBytes(n, 1);
+    auto* arrays = static_cast<ArrayClass*>(m_toplevel->builtinClass(builtinlib::classes::Array));
+    ArrayObject* array = arrays->newArray(n);
+    m_objects.add(array->toAtom());
+    for (;;) {
+        String* name = readString();
+        if (name->length() == 0)
+            break;
+        const Atom value = readAtom();
+        setMember(array, m_toplevel->core()->internString(name), value);
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        array->setUintProperty(i, readAtom());
+    return array->toAtom();
+}
+
+Atom Zmf3Reader::readByteArray()
+{
+    Atom known;
+    uint32_t n;
+    if (readReference(known, n))
+        return known;
+    requireBytes(n, 1);
+    Atom argv[1] = { kNullObjectAtom };
+    const Atom made = m_toplevel->builtinClass(builtinlib::classes::ByteArray)->construct(0, argv);
+    m_objects.add(made);
+    if (n)
+        readBytes(atomPointer<ByteArrayObject>(made)->store(), 0, n);
+    return made;
+}
+
+Atom Zmf3Reader::readDictionary()
+{
+    Atom known;
+    uint32_t n;
+    if (readReference(known, n))
+        return known;
+    const bool weakKeys = readUnsignedByte() != 0;
+    requireBytes(n, 2);
+    Atom argv[2] = { kNullObjectAtom, booleanToAtom(weakKeys) };
+    const Atom made = m_toplevel->builtinClass(builtinlib::classes::Dictionary)->construct(1, argv);
+    m_objects.add(made);
+    auto* dictionary = atomPointer<ScriptObject>(made);
+    for (uint32_t i = 0; i < n; ++i) {
+        Atom key = readAtom();
+        if (atomIsString(key))
+            key = m_toplevel->core()->internString(atomPointer<String>(key))->toAtom();
+        else if (!atomIsObject(key))
+            m_toplevel->throwArgumentError(2004);
+        dictionary->setAtomProperty(key, readAtom());
+    }
+    return made;
+}
+
+Atom Zmf3Reader::readVector(uint8_t marker)
+{
+    Atom known;
+    uint32_t n;
+    if (readReference(known, n))
+        return known;
+    const bool fixed = readUnsignedByte() != 0;
+    BaseVectorObject* vector;
+    switch (marker) {
+    case Zmf3Writer::kIntVector:
+    case Zmf3Writer::kUIntVector:
+    case Zmf3Writer::kDoubleVector: {
+        const uint32_t each = marker == Zmf3Writer::kDoubleVector ? 8 : 4;
+        requireBytes(n, each);
+        const uint32_t classNumber = marker == Zmf3Writer::kIntVector ? builtinlib::classes::Vector_int
+            : marker == Zmf3Writer::kUIntVector                       ? builtinlib::classes::Vector_uint
+                                                                      : builtinlib::classes::Vector_double;
+        vector
+            = static_cast<BaseVectorClass*>(m_toplevel->builtinClass(classNumber))->newVectorObject(n, false);
+        m_objects.add(vector->toAtom());
+        TvmCore* core = m_toplevel->core();
+        for (uint32_t i = 0; i < n; ++i) {
+            const Atom element = marker == Zmf3Writer::kIntVector ? intToAtom(int32_t(readUnsignedInt()))
+                : marker == Zmf3Writer::kUIntVector               ? uintToAtom(readUnsignedInt())
+                                                                  : core->doubleToAtom(readDouble());
+            vector->setUintProperty(i, element);
+        }
+        break;
+    }
+    default: {
+        String* typeName = m_toplevel->core()->internString(readString());
+        ClassClosure* elementClass = nullptr;
+        if (typeName != m_toplevel->core()->internStringLatin1("*"))
+            elementClass = m_toplevel->getClassByAliasOrObject(typeName);
+        requireBytes(n, 1);
+        auto* vectors = static_cast<VectorClass*>(m_toplevel->builtinClass(builtinlib::classes::Vector));
+        vector = static_cast<BaseVectorObject*>(vectors->newTypedVector(elementClass, n));
+        m_objects.add(vector->toAtom());
+        for (uint32_t i = 0; i < n; ++i)
+            vector->setUintProperty(i, readAtom());
+        break;
+    }
+    }
+    vector->setFixedFlag(fixed);
+    return vector->toAtom();
+}
+
+const Zmf3Reader::ClassRecord& Zmf3Reader::readClassInfo(bool externalizable, bool dynamic, uint32_t count)
+{
+    TvmCore* core = m_toplevel->core();
+    String* alias = core->internString(readString());
+    ClassClosure* cls = m_toplevel->getClassByAliasOrObject(alias);
+    if (externalizable) {
+        ClassClosure* iface = m_toplevel->builtinClass(builtinlib::classes::IExternalizable);
+        if (!iface || !cls->instanceTraits()->isSubtype(iface->instanceTraits()))
+            m_toplevel->throwArgumentError(2173, alias);
+    }
+    requireBytes(count, 1);
+    ClassRecord record { m_classData.length(), count, dynamic, externalizable };
+    m_classData.add(cls->toAtom());
+    for (uint32_t k = 0; k < count; ++k)
+        m_classData.add(core->internString(readString())->toAtom());
+    m_classes.push_back(record);
+    return m_classes.back();
+}
+
+Atom Zmf3Reader::readTypedObject()
+{
+    const uint32_t u = readU29();
+    if (!(u & 1))
+        return objectAt(u >> 1);
+    uint32_t recordIndex;
+    if ((u & 3) == 1) {
+        recordIndex = u >> 2;
+        if (recordIndex >= m_classes.size())
+            m_toplevel->throwRangeError(2006);
+    } else {
+        readClassInfo((u & 4) != 0, (u & 8) != 0, u >> 4);
+        recordIndex = uint32_t(m_classes.size() - 1);
+    }
+    // The record is copied: readExternal may read more descriptions.
+    const ClassRecord record = m_classes[recordIndex];
+    ClassClosure* cls = ClassClosure::fromAtom(m_classData.get(record.first));
+    Atom argv[1] = { kNullObjectAtom };
+    const Atom made = cls->construct(0, argv);
+    m_objects.add(made);
+    auto* object = atomPointer<ScriptObject>(made);
+    if (record.externalizable) {
+        callReadExternal(object);
+        return made;
+    }
+    for (uint32_t k = 0; k < record.nameCount; ++k) {
+        String* name = atomPointer<String>(m_classData.get(record.first + 1 + k));
+        setMember(object, name, readAtom());
+    }
+    if (record.dynamic) {
+        for (;;) {
+            String* name = readString();
+            if (name->length() == 0)
+                break;
+            const Atom value = readAtom();
+            setMember(object, m_toplevel->core()->internString(name), value);
+        }
+    }
+    return made;
+}
+
+void Zmf3Reader::callReadExternal(ScriptObject* object)
+{
+    ObjectInputObject* input = newObjectInput(m_toplevel);
+    HandleBinding<ObjectInputObject, Zmf3Reader> binding(input, this);
+    callPublicMethod(m_toplevel, object, "readExternal", input->toAtom());
+}
+
+} // namespace tvmplus

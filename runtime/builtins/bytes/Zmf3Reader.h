@@ -1,0 +1,96 @@
+// runtime/builtins/bytes/Zmf3Reader.h
+//
+// Zmf3Reader: reads script values in object encoding 3 (Zmf3Writer.h)
+// from a source DataInput, rebuilding the writer's three tables in the
+// writer's order: strings, objects (entered before their contents, so
+// references to an object still being read work) and class descriptions.
+// Classes come back through the toplevel's alias registry; an unknown
+// alias gives a plain Object that carries the sealed members as dynamic
+// ones. A member the object refuses (a class that lost it, a type
+// mismatch, a throwing setter) is reported on the VM console and skipped.
+//
+// Like the writer it is a DataInput over its source, big endian and
+// encoding 3 whatever the source's settings, so readExternal reads the
+// same stream through ObjectInput. It lives on the native stack.
+//
+// Bad input is an error, never a crash or a hang:
+//  - a count or length is refused with EOFError 2030 before anything is
+//    sized from it when the bytes it needs (one per value at least) are not
+//    left in the source;
+//  - a reference outside its table is RangeError 2006;
+//  - every readAtom passes TvmCore::stackCheck (StackOverflowError 1023).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/builtins/bytes/DataInput.h"
+#include "runtime/vm/core/AtomList.h"
+
+namespace tvmplus {
+
+class ClassClosure;
+class ScriptObject;
+
+class Zmf3Reader : public DataInput {
+public:
+    Zmf3Reader(Toplevel* toplevel, DataInput& source);
+    virtual ~Zmf3Reader();
+    Zmf3Reader(const Zmf3Reader&) = delete;
+    Zmf3Reader& operator=(const Zmf3Reader&) = delete;
+
+    Toplevel* toplevel() const override { return m_toplevel; }
+    uint32_t available() override { return m_source.available(); }
+    void read(void* dst, uint32_t count) override { m_source.read(dst, count); }
+
+    // One value: its marker, then its payload.
+    Atom readAtom();
+    uint32_t readU29();
+    // A string body: a table reference, "" (not entered), or new text.
+    String* readString();
+    // n bytes of UTF-8 text, entered in no table.
+    String* readUTF8(uint32_t n);
+    // RangeError 2006 unless the index is below the table's length.
+    String* stringAt(uint32_t index);
+    Atom objectAt(uint32_t index);
+    // Appends a value to the object table (for extension hooks).
+    void addObject(Atom object) { m_objects.add(object); }
+    // Assigns through the public namespace; a refused assignment goes to
+    // the console as the error's text and a line feed, and reading goes on.
+    void setMember(ScriptObject* object, String* name, Atom value);
+    // Asked first for every marker: true when it produced the value.
+    virtual bool readExtension(uint8_t marker, Atom& value);
+    // EOFError 2030 unless count * bytesEach bytes are left.
+    void requireBytes(uint64_t count, uint32_t bytesEach);
+
+private:
+    struct ClassRecord {
+        uint32_t first; // in m_classData: class, then the member names
+        uint32_t nameCount;
+        bool dynamic;
+        bool externalizable;
+    };
+
+    Atom readMarked(uint8_t marker);
+    Atom readXML();
+    Atom readDate();
+    Atom readArray();
+    Atom readTypedObject();
+    Atom readByteArray();
+    Atom readVector(uint8_t marker);
+    Atom readDictionary();
+    const ClassRecord& readClassInfo(bool externalizable, bool dynamic, uint32_t count);
+    void callReadExternal(ScriptObject* object);
+    // The reference's object when the U29 is one (bit 0 clear); else the
+    // inline length or count in `inlineValue`.
+    bool readReference(Atom& object, uint32_t& inlineValue);
+
+    Toplevel* m_toplevel;
+    DataInput& m_source;
+    AtomList m_strings;
+    AtomList m_objects;
+    AtomList m_classData;
+    std::vector<ClassRecord> m_classes;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,499 @@
+// runtime/builtins/bytes/Zmf3Writer.cpp
+#include "runtime/builtins/bytes/Zmf3Writer.h"
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/bytes/ObjectEncodingClass.h"
+#include "runtime/builtins/bytes/ObjectStreamHandles.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/BaseVectorClass.h"
+#include "runtime/builtins/classes/BaseVectorObject.h"
+#include "runtime/builtins/classes/DateObject.h"
+#include "runtime/builtins/classes/DictionaryObject.h"
+#include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/builtins/classes/XMLObject.h"
+#include "runtime/vm/core/HeapHashtable.h"
+#include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TraitsBindingsIterator.h"
+#include "runtime/vm/core/TraitsMetadata.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/WeakAtoms.h"
+
+namespace tvmplus {
+
+namespace {
+
+// Keys of the class table: a Traits is no script object, so the table
+// holds its weak reference (HeapHashtable never reads a key back).
+Atom traitsKey(const Traits* traits)
+{
+    return makeWeakAtom(pointerToAtom(traits, kObjectKind));
+}
+
+} // namespace
+
+Zmf3Writer::Zmf3Writer(Toplevel* toplevel, DataOutput& target)
+    : m_toplevel(toplevel)
+    , m_target(target)
+    , m_strings(HeapHashtable::create(toplevel->core()->gc(), 2))
+    , m_objects(HeapHashtable::create(toplevel->core()->gc(), 2))
+    , m_classIndexes(HeapHashtable::create(toplevel->core()->gc(), 2))
+    , m_classNames(toplevel->core()->gc(), 64)
+{
+}
+
+Zmf3Writer::~Zmf3Writer() = default;
+
+bool Zmf3Writer::writeExtension(Atom)
+{
+    return false;
+}
+
+void Zmf3Writer::writeU29(uint32_t value)
+{
+    if (value > kMaxU29)
+        m_toplevel->throwRangeError(2006);
+    uint8_t bytes[4];
+    uint32_t n;
+    if (value < 0x80) {
+        bytes[0] = uint8_t(value);
+        n = 1;
+    } else if (value < 0x4000) {
+        bytes[0] = uint8_t((value >> 7) | 0x80);
+        bytes[1] = uint8_t(value & 0x7F);
+        n = 2;
+    } else if (value < 0x200000) {
+        bytes[0] = uint8_t((value >> 14) | 0x80);
+        bytes[1] = uint8_t(((value >> 7) & 0x7F) | 0x80);
+        bytes[2] = uint8_t(value & 0x7F);
+        n = 3;
+    } else {
+        // The fourth byte carries 8 bits.
+        bytes[0] = uint8_t((value >> 22) | 0x80);
+        bytes[1] = uint8_t(((value >> 15) & 0x7F) | 0x80);
+        bytes[2] = uint8_t(((value >> 8) & 0x7F) | 0x80);
+        bytes[3] = uint8_t(value);
+        n = 4;
+    }
+    write(bytes, n);
+}
+
+// Lengths and indexes shifted left with a flag bit: computed in 64 bits so
+// that a length of 2^31 or more is the range error, not a wrapped length.
+static uint32_t shiftedU29(Toplevel* toplevel, uint64_t value, uint32_t shift, uint32_t low)
+{
+    const uint64_t word = (value << shift) | low;
+    if (word > Zmf3Writer::kMaxU29)
+        toplevel->throwRangeError(2006);
+    return uint32_t(word);
+}
+
+void Zmf3Writer::writeString(String* text)
+{
+    if (!text || text->length() == 0) {
+        const uint8_t empty = 0x01;
+        write(&empty, 1);
+        return;
+    }
+    String* interned = m_toplevel->core()->internString(text);
+    const Atom known = m_strings->get(interned->toAtom());
+    if (atomIsInt(known)) {
+        writeU29(shiftedU29(m_toplevel, uint64_t(atomIntValue(known)), 1, 0));
+        return;
+    }
+    m_strings->add(interned->toAtom(), intToAtom(int32_t(m_strings->table().count())), m_toplevel);
+    writeStringBytes(interned);
+}
+
+void Zmf3Writer::writeStringBytes(String* text)
+{
+    StringUtf8Copy utf8(text);
+    writeU29(shiftedU29(m_toplevel, uint64_t(utf8.length()), 1, 1));
+    write(utf8.c_str(), uint32_t(utf8.length()));
+}
+
+void Zmf3Writer::writeDynamicProperty(String* name, Atom value)
+{
+    if (!name)
+        m_toplevel->throwNullParameterError("name");
+    writeString(name);
+    writeAtom(value);
+}
+
+bool Zmf3Writer::isFunction(Atom value) const
+{
+    return atomIsObject(value) && dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(value));
+}
+
+void Zmf3Writer::writeAtom(Atom value)
+{
+    m_toplevel->core()->stackCheck(nullptr);
+    if (writeExtension(value))
+        return;
+    uint8_t marker;
+    switch (atomKind(value)) {
+    case kSpecialKind:
+        marker = kUndefined;
+        write(&marker, 1);
+        return;
+    case kNumberKind:
+        marker = kDouble;
+        write(&marker, 1);
+        writeDouble(atomDoubleValue(value));
+        return;
+    case kIntegerKind: {
+        const int64_t v = atomIntValue(value);
+        if (v >= kMinInteger && v <= kMaxInteger) {
+            marker = kInteger;
+            write(&marker, 1);
+            writeU29(uint32_t(uint64_t(v)) & kMaxU29);
+        } else {
+            marker = kDouble;
+            write(&marker, 1);
+            writeDouble(double(v));
+        }
+        return;
+    }
+    case kBooleanKind:
+        marker = atomBooleanValue(value) ? kTrue : kFalse;
+        write(&marker, 1);
+        return;
+    default:
+        break;
+    }
+    if (atomIsNull(value)) {
+        marker = kNull;
+        write(&marker, 1);
+        return;
+    }
+    switch (atomKind(value)) {
+    case kStringKind:
+        marker = kString;
+        write(&marker, 1);
+        writeString(atomPointer<String>(value));
+        return;
+    case kNamespaceKind:
+        m_toplevel->throwArgumentError(2004);
+    default:
+        break;
+    }
+    if (isFunction(value)) {
+        marker = kUndefined;
+        write(&marker, 1);
+        return;
+    }
+    writeValueObject(atomPointer<ScriptObject>(value));
+}
+
+void Zmf3Writer::writeValueObject(ScriptObject* object)
+{
+    uint8_t marker;
+    if (auto* xml = dynamic_cast<XMLObject*>(object)) {
+        marker = kXML;
+        write(&marker, 1);
+        if (!writeReferenceOrAdd(object))
+            writeStringBytes(xml->toXMLString());
+    } else if (auto* date = dynamic_cast<DateObject*>(object)) {
+        marker = kDate;
+        write(&marker, 1);
+        writeDate(date, date->time());
+    } else if (auto* array = dynamic_cast<ArrayObject*>(object)) {
+        marker = kArray;
+        write(&marker, 1);
+        writeArray(array);
+    } else if (auto* bytes = dynamic_cast<ByteArrayObject*>(object)) {
+        marker = kByteArray;
+        write(&marker, 1);
+        writeByteArray(bytes);
+    } else if (auto* dictionary = dynamic_cast<DictionaryObject*>(object)) {
+        writeDictionary(dictionary);
+    } else if (auto* vector = dynamic_cast<BaseVectorObject*>(object)) {
+        writeVector(vector);
+    } else {
+        writeObject(object);
+    }
+}
+
+bool Zmf3Writer::writeReferenceOrAdd(ScriptObject* object)
+{
+    const Atom known = m_objects->get(object->toAtom());
+    if (atomIsInt(known)) {
+        writeU29(shiftedU29(m_toplevel, uint64_t(atomIntValue(known)), 1, 0));
+        return true;
+    }
+    m_objects->add(object->toAtom(), intToAtom(int32_t(m_objectCount++)), m_toplevel);
+    return false;
+}
+
+void Zmf3Writer::writeXMLText(ScriptObject* object, String* text)
+{
+    if (!writeReferenceOrAdd(object))
+        writeStringBytes(text);
+}
+
+void Zmf3Writer::writeDate(ScriptObject* date, double time)
+{
+    if (writeReferenceOrAdd(date))
+        return;
+    const uint8_t inlineDate = 0x01;
+    write(&inlineDate, 1);
+    writeDouble(time);
+}
+
+void Zmf3Writer::writeArray(ArrayObject* array)
+{
+    if (writeReferenceOrAdd(array))
+        return;
+    // The dense part: indexes from 0 up to the first one missing...
+    const uint32_t length = array->getLengthProperty();
+    uint32_t dense = 0;
+    while (dense < length && array->hasUintProperty(dense))
+        ++dense;
+    // ...and, in enumeration order, up to the first function.
+    int32_t cursor = 0;
+    for (uint32_t examined = 0; examined < dense; ++examined) {
+        const int32_t next = array->nextNameIndex(cursor);
+        if (next <= 0)
+            break;
+        cursor = next;
+        if (isFunction(array->nextValue(cursor))) {
+            dense = examined;
+            break;
+        }
+    }
+    if (dense == 0)
+        cursor = 0;
+    writeU29(shiftedU29(m_toplevel, dense, 1, 1));
+    // The named part: what the enumeration has not reached yet.
+    TvmCore* core = m_toplevel->core();
+    for (int32_t i = array->nextNameIndex(cursor); i > 0; i = array->nextNameIndex(i)) {
+        const Atom value = array->nextValue(i);
+        if (isFunction(value))
+            continue;
+        String* name = core->atomToString(array->nextName(i));
+        if (name->length() == 0)
+            continue;
+        writeString(name);
+        writeAtom(value);
+    }
+    const uint8_t end = 0x01;
+    write(&end, 1);
+    for (uint32_t i = 0; i < dense; ++i)
+        writeAtom(array->getUintProperty(i));
+}
+
+void Zmf3Writer::writeByteArray(ByteArrayObject* bytes)
+{
+    if (writeReferenceOrAdd(bytes))
+        return;
+    const uint32_t length = bytes->getLength();
+    writeU29(shiftedU29(m_toplevel, length, 1, 1));
+    if (length)
+        write(bytes->store().readableBuffer(), length);
+}
+
+void Zmf3Writer::writeDictionary(DictionaryObject* dictionary)
+{
+    const uint8_t marker = kDictionary;
+    write(&marker, 1);
+    if (writeReferenceOrAdd(dictionary))
+        return;
+    uint64_t count = 0;
+    for (int32_t i = dictionary->nextNameIndex(0); i > 0; i = dictionary->nextNameIndex(i))
+        ++count;
+    writeU29(shiftedU29(m_toplevel, count, 1, 1));
+    const uint8_t weak = dictionary->getHeapHashtable()->weakKeys() ? 1 : 0;
+    write(&weak, 1);
+    TvmCore* core = m_toplevel->core();
+    for (int32_t i = dictionary->nextNameIndex(0); i > 0; i = dictionary->nextNameIndex(i)) {
+        const Atom key = dictionary->nextName(i);
+        writeAtom(atomIsInt(key) ? core->atomToString(key)->toAtom() : key);
+        writeAtom(dictionary->nextValue(i));
+    }
+}
+
+void Zmf3Writer::writeVector(BaseVectorObject* vector)
+{
+    uint8_t marker = kObjectVector;
+    if (dynamic_cast<IntVectorObject*>(vector))
+        marker = kIntVector;
+    else if (dynamic_cast<UIntVectorObject*>(vector))
+        marker = kUIntVector;
+    else if (dynamic_cast<DoubleVectorObject*>(vector))
+        marker = kDoubleVector;
+    write(&marker, 1);
+    if (writeReferenceOrAdd(vector))
+        return;
+    const uint32_t length = vector->elementCount();
+    writeU29(shiftedU29(m_toplevel, length, 1, 1));
+    const uint8_t fixed = vector->isFixed() ? 1 : 0;
+    write(&fixed, 1);
+    TvmCore* core = m_toplevel->core();
+    switch (marker) {
+    case kIntVector:
+    case kUIntVector:
+        for (uint32_t i = 0; i < length; ++i)
+            writeInt(core->atomToInt32(vector->getUintProperty(i)));
+        return;
+    case kDoubleVector:
+        for (uint32_t i = 0; i < length; ++i)
+            writeDouble(core->atomToNumber(vector->getUintProperty(i)));
+        return;
+    default:
+        break;
+    }
+    const Traits* elementType = vector->vectorClass() ? vector->vectorClass()->elementType() : nullptr;
+    writeString(elementType ? m_toplevel->getAliasByTraits(elementType) : core->internStringLatin1("*"));
+    for (uint32_t i = 0; i < length; ++i)
+        writeAtom(vector->getUintProperty(i));
+}
+
+void Zmf3Writer::writeObject(ScriptObject* object)
+{
+    const uint8_t marker = kObject;
+    write(&marker, 1);
+    if (writeReferenceOrAdd(object))
+        return;
+    const ClassEntry entry = classEntryFor(object);
+    if (entry.externalizable) {
+        callWriteExternal(object);
+        return;
+    }
+    for (uint32_t k = 0; k < entry.nameCount; ++k) {
+        String* name = atomPointer<String>(m_classNames.get(entry.firstName + k));
+        writeAtom(m_toplevel->getPublicProperty(object->toAtom(), name));
+    }
+    if (entry.dynamic)
+        writeDynamicMembers(object);
+}
+
+void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
+{
+    ObjectEncodingClass* encoding = ObjectEncodingClass::of(m_toplevel);
+    if (ScriptObject* writer = encoding ? encoding->getDynamicPropertyWriter() : nullptr) {
+        callDynamicPropertyWriter(object, writer);
+    } else {
+        TvmCore* core = m_toplevel->core();
+        for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+            const Atom value = object->nextValue(i);
+            if (isFunction(value))
+                continue;
+            String* name = core->atomToString(object->nextName(i));
+            if (name->length() == 0)
+                continue;
+            writeString(name);
+            writeAtom(value);
+        }
+    }
+    const uint8_t end = 0x01;
+    write(&end, 1);
+}
+
+void Zmf3Writer::callDynamicPropertyWriter(ScriptObject* object, ScriptObject* writer)
+{
+    TvmCore* core = m_toplevel->core();
+    const Atom method
+        = m_toplevel->getPublicProperty(writer->toAtom(), core->internStringLatin1("writeDynamicProperties"));
+    // A writer whose member is no function writes no dynamic member.
+    if (!isFunction(method))
+        return;
+    DynamicPropertyOutputObject* output = newDynamicPropertyOutput(m_toplevel);
+    HandleBinding<DynamicPropertyOutputObject, Zmf3Writer> binding(output, this);
+    Atom argv[3] = { writer->toAtom(), object->toAtom(), output->toAtom() };
+    atomPointer<ScriptObject>(method)->call(2, argv);
+}
+
+void Zmf3Writer::callWriteExternal(ScriptObject* object)
+{
+    ObjectOutputObject* output = newObjectOutput(m_toplevel);
+    HandleBinding<ObjectOutputObject, Zmf3Writer> binding(output, this);
+    callPublicMethod(m_toplevel, object, "writeExternal", output->toAtom());
+}
+
+const Zmf3Writer::ClassEntry& Zmf3Writer::classEntryFor(ScriptObject* object)
+{
+    Traits* traits = object->mutableTraits();
+    const Atom key = traitsKey(traits);
+    const Atom known = m_classIndexes->get(key);
+    if (atomIsInt(known)) {
+        const uint32_t index = uint32_t(atomIntValue(known));
+        writeU29(shiftedU29(m_toplevel, index, 2, 1));
+        return m_classes[index];
+    }
+    String* alias = nullptr;
+    const ClassEntry entry = describeClass(traits, alias);
+    const uint32_t index = uint32_t(m_classes.size());
+    m_classes.push_back(entry);
+    m_classIndexes->add(key, intToAtom(int32_t(index)), m_toplevel);
+    const uint32_t flags = (entry.dynamic ? 8u : 0u) | (entry.externalizable ? 4u : 0u) | 3u;
+    writeU29(shiftedU29(m_toplevel, entry.nameCount, 4, flags));
+    writeString(alias);
+    for (uint32_t k = 0; k < entry.nameCount; ++k)
+        writeString(atomPointer<String>(m_classNames.get(entry.firstName + k)));
+    return m_classes[index];
+}
+
+namespace {
+
+// A binding the serialiser takes: a variable slot, or a property with a
+// getter and a setter, none of them marked [Transient].
+bool isSerialisedBinding(Traits* traits, Binding b, const String* transient)
+{
+    const BindingKind kind = bindingKind(b);
+    if (kind != kBindVar && kind != kBindGetSet)
+        return false;
+    TraitsMetadata* metadata = traits->getTraitsMetadata();
+    if (!metadata)
+        return true;
+    auto marked = [&](TraitsMetadata::Found found) {
+        return found.position && found.pool && found.pool->hasMetadataName(found.position, transient);
+    };
+    if (kind == kBindVar)
+        return !marked(metadata->slotMetadata(bindingId(b)));
+    return !marked(metadata->methodMetadata(bindingId(b)))
+        && !marked(metadata->methodMetadata(bindingId(b) + 1));
+}
+
+} // namespace
+
+Zmf3Writer::ClassEntry Zmf3Writer::describeClass(Traits* traits, String*& alias)
+{
+    TvmCore* core = m_toplevel->core();
+    alias = m_toplevel->getAliasByTraits(traits);
+    ClassEntry entry {};
+    entry.firstName = m_classNames.length();
+    entry.dynamic = traits->hashTableOffset() != 0;
+    ClassClosure* externalizable = m_toplevel->builtinClass(builtinlib::classes::IExternalizable);
+    entry.externalizable = externalizable && traits->isSubtype(externalizable->instanceTraits());
+    if (entry.externalizable) {
+        if (alias->length() == 0)
+            m_toplevel->throwArgumentError(2004);
+        return entry;
+    }
+    const String* transient = core->internStringLatin1("Transient");
+    TraitsBindingsIterator it(traits);
+    const String* name;
+    const Namespace* ns;
+    Binding b;
+    while (it.next(name, ns, b)) {
+        if (!ns || !ns->isUnnamedPublic() || !isSerialisedBinding(traits, b, transient))
+            continue;
+        // A member overridden below its declaring class comes once per level.
+        bool seen = false;
+        for (uint32_t k = entry.firstName; k < m_classNames.length() && !seen; ++k)
+            seen = atomPointer<String>(m_classNames.get(k)) == name;
+        if (!seen)
+            m_classNames.add(const_cast<String*>(name)->toAtom());
+    }
+    entry.nameCount = m_classNames.length() - entry.firstName;
+    return entry;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,130 @@
+// runtime/builtins/bytes/Zmf3Writer.h
+//
+// Zmf3Writer: writes script values in object encoding 3 to a target
+// DataOutput. A stream is a sequence of values, each a marker byte and its
+// payload, with no header; repeated strings, shared objects (cycles too)
+// and repeated classes are written once and then referred to by index.
+//
+// The writer is itself a DataOutput (its write forwards to the target), so
+// an IExternalizable object's writeExternal writes into the same stream
+// through the ObjectOutput handed to it. Its own byte order starts big
+// endian and its encoding 3, whatever the target's settings are.
+//
+// Tables (one writer, one top-level value in the stream operations):
+//  - strings: every non-empty string written, by interned text;
+//  - objects: every object of a reference kind, by identity, entered
+//    before its contents so that cycles become references;
+//  - classes: one description per instance Traits, in order of first
+//    writing.
+// A writer lives on the native stack (or inside a scanned object): its
+// tables are reached through its own fields.
+//
+// Invariant: every recursion of writeAtom passes TvmCore::stackCheck, so a
+// deep graph raises StackOverflowError instead of overflowing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/builtins/bytes/DataOutput.h"
+#include "runtime/vm/core/AtomList.h"
+
+namespace tvmplus {
+
+class ArrayObject;
+class BaseVectorObject;
+class ByteArrayObject;
+class DictionaryObject;
+class HeapHashtable;
+class ScriptObject;
+class Traits;
+
+class Zmf3Writer : public DataOutput {
+public:
+    enum Marker : uint8_t {
+        kUndefined = 0,
+        kNull = 1,
+        kFalse = 2,
+        kTrue = 3,
+        kInteger = 4,
+        kDouble = 5,
+        kString = 6,
+        kXMLDocument = 7,
+        kDate = 8,
+        kArray = 9,
+        kObject = 10,
+        kXML = 11,
+        kByteArray = 12,
+        kIntVector = 13,
+        kUIntVector = 14,
+        kDoubleVector = 15,
+        kObjectVector = 16,
+        kDictionary = 17,
+    };
+    static constexpr uint32_t kMaxU29 = 0x1FFFFFFF;
+    static constexpr int64_t kMinInteger = -0x10000000;
+    static constexpr int64_t kMaxInteger = 0x0FFFFFFF;
+
+    Zmf3Writer(Toplevel* toplevel, DataOutput& target);
+    virtual ~Zmf3Writer();
+    Zmf3Writer(const Zmf3Writer&) = delete;
+    Zmf3Writer& operator=(const Zmf3Writer&) = delete;
+
+    Toplevel* toplevel() const override { return m_toplevel; }
+    void write(const void* src, uint32_t count) override { m_target.write(src, count); }
+
+    // One value with its marker.
+    void writeAtom(Atom value);
+    // RangeError 2006 above 0x1FFFFFFF.
+    void writeU29(uint32_t value);
+    // A string body (no marker); "" is always the inline byte 01.
+    void writeString(String* text);
+    // TypeError 2007 naming name when it is null; else its string body and
+    // the value.
+    virtual void writeDynamicProperty(String* name, Atom value);
+    // Asked first for every value: true when it wrote the value itself.
+    virtual bool writeExtension(Atom value);
+
+    // Marker 10 and the object (reference, class description, members);
+    // for extension hooks that write an object in the plain form.
+    void writeObject(ScriptObject* object);
+    // A reference, or the text inline (length and UTF-8), for XML and XML
+    // documents (the marker is the caller's).
+    void writeXMLText(ScriptObject* object, String* text);
+
+private:
+    struct ClassEntry {
+        uint32_t firstName; // index in m_classNames
+        uint32_t nameCount;
+        bool dynamic;
+        bool externalizable;
+    };
+
+    void writeValueObject(ScriptObject* object);
+    void writeDate(ScriptObject* date, double time);
+    void writeArray(ArrayObject* array);
+    void writeByteArray(ByteArrayObject* bytes);
+    void writeDictionary(DictionaryObject* dictionary);
+    void writeVector(BaseVectorObject* vector);
+    void writeDynamicMembers(ScriptObject* object);
+    void callDynamicPropertyWriter(ScriptObject* object, ScriptObject* writer);
+    void callWriteExternal(ScriptObject* object);
+    // The index of object in the table (writes its reference and answers
+    // true), or enters it and answers false.
+    bool writeReferenceOrAdd(ScriptObject* object);
+    const ClassEntry& classEntryFor(ScriptObject* object);
+    ClassEntry describeClass(Traits* traits, String*& alias);
+    bool isFunction(Atom value) const;
+    void writeStringBytes(String* text);
+
+    Toplevel* m_toplevel;
+    DataOutput& m_target;
+    HeapHashtable* m_strings;
+    HeapHashtable* m_objects;
+    HeapHashtable* m_classIndexes; // weak Traits key -> index in m_classes
+    std::vector<ClassEntry> m_classes;
+    AtomList m_classNames; // every description's sealed member names, in order
+    uint32_t m_objectCount = 0;
+};
+
+} // namespace tvmplus

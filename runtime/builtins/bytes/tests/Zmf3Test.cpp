@@ -1,0 +1,378 @@
+// runtime/builtins/bytes/tests/Zmf3Test.cpp
+//
+// Object encoding 3: the bytes the writer gives for each kind of value,
+// what the reader makes of streams (good and broken), classes through
+// their aliases, and the handles IExternalizable objects are given.
+#include <cmath>
+#include <limits>
+
+#include "runtime/builtins/bytes/ByteArrayStream.h"
+#include "runtime/builtins/bytes/Zmf3Reader.h"
+#include "runtime/builtins/bytes/Zmf3Writer.h"
+#include "runtime/builtins/bytes/tests/SerialisationTestSupport.h"
+#include "runtime/builtins/classes/DateClass.h"
+#include "runtime/builtins/classes/DateObject.h"
+#include "runtime/vm/core/Namespace.h"
+
+namespace tvmplus::serialisation_test {
+namespace {
+
+class Zmf3Test : public SerialisationFixture {
+protected:
+    Atom number(double d) { return core()->doubleToAtom(d); }
+    String* string(const char* text) { return core()->internStringLatin1(text); }
+    Atom str(const char* text) { return string(text)->toAtom(); }
+    // A function value: Object.prototype.hasOwnProperty.
+    Atom someFunction()
+    {
+        return get(classOf(builtinlib::classes::Object)->prototypePtr()->toAtom(), "hasOwnProperty");
+    }
+};
+
+TEST_F(Zmf3Test, U29TakesOneToFourBytes)
+{
+    MethodFrameGuard frame(entry());
+    const struct {
+        uint32_t value;
+        Bytes bytes;
+    } kCases[] = {
+        { 127, { 0x7F } },
+        { 128, { 0x81, 0x00 } },
+        { 16383, { 0xFF, 0x7F } },
+        { 16384, { 0x81, 0x80, 0x00 } },
+        { 0x200000, { 0x80, 0xC0, 0x80, 0x00 } },
+        { 0x1FFFFFFF, { 0xFF, 0xFF, 0xFF, 0xFF } },
+    };
+    for (const auto& c : kCases) {
+        ByteArrayObject* ba = newByteArray();
+        Zmf3Writer writer(toplevel(), ba->stream());
+        writer.writeU29(c.value);
+        EXPECT_EQ(contents(ba), c.bytes) << c.value;
+        ba->setPosition(0);
+        Zmf3Reader reader(toplevel(), ba->stream());
+        EXPECT_EQ(reader.readU29(), c.value);
+    }
+    ByteArrayObject* ba = newByteArray();
+    Zmf3Writer writer(toplevel(), ba->stream());
+    expectError(outcome([&] {
+        writer.writeU29(0x20000000);
+        return kUndefinedAtom;
+    }),
+        "RangeError", 2006);
+}
+
+TEST_F(Zmf3Test, WriterBytesOfEachKind)
+{
+    MethodFrameGuard frame(entry());
+    ScriptObject* self = newObject();
+    set(self->toAtom(), "self", self->toAtom());
+    ArrayObject* withNamed = newArray({ intToAtom(1), intToAtom(2) });
+    set(withNamed->toAtom(), "x", intToAtom(3));
+    ArrayObject* holeAtZero = newArray();
+    holeAtZero->setUintProperty(1, intToAtom(5));
+    ArrayObject* functionInside = newArray({ intToAtom(1), someFunction(), intToAtom(3) });
+    ArrayObject* twoObjects = newArray({ newObject()->toAtom(), newObject()->toAtom() });
+    Atom dictArgv[1] = { kNullObjectAtom };
+    ScriptObject* dictionary
+        = atomPointer<ScriptObject>(classOf(builtinlib::classes::Dictionary)->construct(0, dictArgv));
+    dictionary->setAtomProperty(intToAtom(5), str("a"));
+    auto* dates = static_cast<DateClass*>(classOf(builtinlib::classes::Date));
+
+    const struct {
+        const char* name;
+        Atom value;
+        Bytes bytes;
+    } kCases[] = {
+        { "integer 0x0FFFFFFF", intToAtom(0x0FFFFFFF), { 0x04, 0xBF, 0xFF, 0xFF, 0xFF } },
+        { "integer -1", intToAtom(-1), { 0x04, 0xFF, 0xFF, 0xFF, 0xFF } },
+        { "integer 0x10000000 as a double", intToAtom(0x10000000),
+            { 0x05, 0x41, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 } },
+        { "double 0.5", number(0.5), { 0x05, 0x3F, 0xE0, 0, 0, 0, 0, 0, 0 } },
+        { "undefined, null, false, true", kUndefinedAtom, { 0x00 } },
+        { "null", kNullObjectAtom, { 0x01 } },
+        { "false", kFalseAtom, { 0x02 } },
+        { "true", kTrueAtom, { 0x03 } },
+        { "empty string", core()->emptyString()->toAtom(), { 0x06, 0x01 } },
+        { "a function is undefined", someFunction(), { 0x00 } },
+        { "array with a named member", withNamed->toAtom(),
+            { 0x09, 0x05, 0x03, 0x78, 0x04, 0x03, 0x01, 0x04, 0x01, 0x04, 0x02 } },
+        { "element 0 missing: all named", holeAtZero->toAtom(),
+            { 0x09, 0x01, 0x03, 0x31, 0x04, 0x05, 0x01 } },
+        { "function at index 1 of 3", functionInside->toAtom(),
+            { 0x09, 0x03, 0x03, 0x32, 0x04, 0x03, 0x01, 0x04, 0x01 } },
+        { "self reference", self->toAtom(),
+            { 0x0A, 0x0B, 0x01, 0x09, 's', 'e', 'l', 'f', 0x0A, 0x00, 0x01 } },
+        { "second object of a class", twoObjects->toAtom(),
+            { 0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x01, 0x0A, 0x01, 0x01 } },
+        { "dictionary integer key as a string", dictionary->toAtom(),
+            { 0x11, 0x03, 0x00, 0x06, 0x03, 0x35, 0x06, 0x03, 0x61 } },
+        { "byte array", newByteArray({ 1, 2, 3 })->toAtom(), { 0x0C, 0x07, 1, 2, 3 } },
+        { "date", dates->newDate(1.0)->toAtom(), { 0x08, 0x01, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0 } },
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(encode(c.value), c.bytes) << c.name;
+}
+
+TEST_F(Zmf3Test, RepeatedStringIsAReference)
+{
+    MethodFrameGuard frame(entry());
+    ByteArrayObject* ba = newByteArray();
+    Zmf3Writer writer(toplevel(), ba->stream());
+    writer.writeAtom(str("xyz"));
+    writer.writeAtom(core()->newStringLatin1("xyz")->toAtom());
+    EXPECT_EQ(contents(ba), (Bytes { 0x06, 0x07, 0x78, 0x79, 0x7A, 0x06, 0x00 }));
+}
+
+TEST_F(Zmf3Test, WriterRefusals)
+{
+    MethodFrameGuard frame(entry());
+    // No alias for an externalizable class: refused before any of the object.
+    expectError(outcome([&] {
+        return encode(newInstance(programClass("Ext"))->toAtom()).empty() ? kTrueAtom : kFalseAtom;
+    }),
+        "ArgumentError", 2004);
+    expectError(outcome([&] {
+        encode(core()->publicNamespace()->toAtom());
+        return kUndefinedAtom;
+    }),
+        "ArgumentError", 2004);
+}
+
+TEST_F(Zmf3Test, ReaderValues)
+{
+    MethodFrameGuard frame(entry());
+    EXPECT_EQ(decode({ 0x04, 0xFF, 0xFF, 0xFF, 0xFF }), intToAtom(-1));
+    EXPECT_EQ(decode({ 0x04, 0xBF, 0xFF, 0xFF, 0xFF }), intToAtom(0x0FFFFFFF));
+    // "" takes no string-table slot: the reference 00 is "a".
+    const Atom strings = decode({ 0x09, 0x07, 0x01, 0x06, 0x01, 0x06, 0x03, 0x61, 0x06, 0x00 });
+    EXPECT_EQ(text(strings), ",a,a");
+    const struct {
+        double written;
+        double read;
+    } kDates[] = { { 1e300, NAN }, { NAN, NAN }, { -0.5, 0.0 }, { 1234.9, 1234.0 } };
+    for (const auto& c : kDates) {
+        ByteArrayObject* ba = newByteArray({ 0x08, 0x01 });
+        ba->setPosition(2);
+        ba->stream().writeDouble(c.written);
+        ba->setPosition(0);
+        auto* date = dynamic_cast<DateObject*>(atomPointer<ScriptObject>(ba->readObject()));
+        ASSERT_NE(date, nullptr);
+        if (std::isnan(c.read)) {
+            EXPECT_TRUE(std::isnan(date->time())) << c.written;
+        } else {
+            EXPECT_EQ(date->time(), c.read) << c.written;
+            EXPECT_FALSE(std::signbit(date->time())) << c.written;
+        }
+    }
+}
+
+TEST_F(Zmf3Test, BrokenStreamsAreErrors)
+{
+    MethodFrameGuard frame(entry());
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* errorClass;
+        int32_t id;
+    } kCases[] = {
+        { "marker 20", { 0x14 }, "RangeError", 2006 },
+        { "XML reference before any object", { 0x0B, 0x02 }, "RangeError", 2006 },
+        { "string reference before any string", { 0x06, 0x02 }, "RangeError", 2006 },
+        { "class reference before any class", { 0x0A, 0x01 }, "RangeError", 2006 },
+        { "marker 18", { 0x12 }, "ArgumentError", 2004 },
+        { "marker 19", { 0x13 }, "ArgumentError", 2004 },
+        { "number key in a dictionary", { 0x11, 0x03, 0x00, 0x05, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0x04, 0x01 },
+            "ArgumentError", 2004 },
+        { "empty input", {}, "EOFError", 2030 },
+        { "string longer than the input", { 0x06, 0x09, 0x61 }, "EOFError", 2030 },
+        // Counts that would size a huge table from five bytes.
+        { "2 GiB string", { 0x06, 0xFF, 0xFF, 0xFF, 0xFF }, "EOFError", 2030 },
+        { "huge array", { 0x09, 0xFF, 0xFF, 0xFF, 0xFF }, "EOFError", 2030 },
+        { "huge byte array", { 0x0C, 0xFF, 0xFF, 0xFF, 0xFF }, "EOFError", 2030 },
+        { "huge int vector", { 0x0D, 0xFF, 0xFF, 0xFF, 0x7F, 0x00 }, "EOFError", 2030 },
+        { "huge object vector", { 0x10, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x01 }, "EOFError", 2030 },
+        { "huge dictionary", { 0x11, 0xFF, 0xFF, 0xFF, 0x7F, 0x00 }, "EOFError", 2030 },
+        { "huge member count", { 0x0A, 0xFF, 0xFF, 0xFF, 0xF3, 0x01 }, "EOFError", 2030 },
+        { "truncated double", { 0x05, 0x3F }, "EOFError", 2030 },
+        { "externalizable Object", { 0x0A, 0x07, 0x01 }, "ArgumentError", 2173 },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        expectError(outcome([&] { return decode(c.bytes); }), c.errorClass, c.id);
+    }
+}
+
+TEST_F(Zmf3Test, DeepNestingIsAStackOverflowError)
+{
+    MethodFrameGuard frame(entry());
+    char here = 0;
+    core()->setStackLimit(uintptr_t(&here) - 512 * 1024);
+    struct Unlimit {
+        TvmCore* core;
+        ~Unlimit() { core->setStackLimit(0); }
+    } unlimit { core() };
+    // 200,000 arrays, each the only element of the one before.
+    Bytes nested;
+    for (int i = 0; i < 200000; ++i)
+        nested.insert(nested.end(), { 0x09, 0x03, 0x01 });
+    nested.push_back(0x01);
+    EXPECT_EQ(outcome([&] { return decode(nested); }).errorId, 1023);
+
+    ArrayObject* outer = newArray();
+    ArrayObject* inner = outer;
+    for (int i = 0; i < 200000; ++i) {
+        ArrayObject* next = newArray();
+        inner->setUintProperty(0, next->toAtom());
+        inner = next;
+    }
+    EXPECT_EQ(
+        outcome([&] { return encode(outer->toAtom()).empty() ? kTrueAtom : kFalseAtom; }).errorId, 1023);
+}
+
+TEST_F(Zmf3Test, UnknownAliasReadsAsAPlainObject)
+{
+    MethodFrameGuard frame(entry());
+    // Class "qq", sealed member a = 1.
+    const Atom read = decode({ 0x0A, 0x13, 0x05, 0x71, 0x71, 0x03, 0x61, 0x04, 0x01 });
+    ASSERT_TRUE(atomIsObject(read));
+    EXPECT_EQ(
+        atomPointer<ScriptObject>(read)->traits(), classOf(builtinlib::classes::Object)->instanceTraits());
+    EXPECT_EQ(get(read, "a"), intToAtom(1));
+}
+
+TEST_F(Zmf3Test, MemberTheClassLostIsSkippedWithOneConsoleLine)
+{
+    MethodFrameGuard frame(entry());
+    toplevel()->registerClassAlias(string("pt"), programClass("Point"));
+    // Class "pt" with sealed x, y and z (Point has no z): 1, 2, 3.
+    const Atom read = decode({ 0x0A, 0x33, 0x05, 0x70, 0x74, 0x03, 0x78, 0x03, 0x79, 0x03, 0x7A, 0x04, 0x01,
+        0x04, 0x02, 0x04, 0x03 });
+    ASSERT_TRUE(atomIsObject(read));
+    EXPECT_EQ(atomPointer<ScriptObject>(read)->traits(), programClass("Point")->instanceTraits());
+    EXPECT_EQ(get(read, "x"), intToAtom(1));
+    EXPECT_EQ(get(read, "y"), intToAtom(2));
+    const std::string console = consoleText();
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+    EXPECT_NE(console.find("ReferenceError"), std::string::npos) << console;
+}
+
+TEST_F(Zmf3Test, SealedClassRoundTripTakesOnlySerialisedMembers)
+{
+    MethodFrameGuard frame(entry());
+    ClassClosure* point = programClass("Point");
+    toplevel()->registerClassAlias(string("pt"), point);
+    ScriptObject* p = newInstance(point);
+    set(p->toAtom(), "x", intToAtom(1));
+    set(p->toAtom(), "y", str("two"));
+    set(p->toAtom(), "secret", intToAtom(9));
+    const Bytes bytes = encode(p->toAtom());
+    // Three sealed members (x, y and the accessor pair), not dynamic.
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[1], 0x33);
+    const Atom read = decode(bytes);
+    EXPECT_EQ(atomPointer<ScriptObject>(read)->traits(), point->instanceTraits());
+    EXPECT_EQ(get(read, "x"), intToAtom(1));
+    EXPECT_EQ(text(get(read, "y")), "two");
+    EXPECT_EQ(get(read, "secret"), kUndefinedAtom);
+    EXPECT_EQ(consoleText(), "");
+}
+
+TEST_F(Zmf3Test, DynamicClassCarriesSealedAndDynamicMembers)
+{
+    MethodFrameGuard frame(entry());
+    ClassClosure* bag = programClass("Bag");
+    toplevel()->registerClassAlias(string("bag"), bag);
+    ScriptObject* b = newInstance(bag);
+    set(b->toAtom(), "label", str("l"));
+    set(b->toAtom(), "extra", intToAtom(4));
+    set(b->toAtom(), "f", someFunction());
+    const Bytes bytes = encode(b->toAtom());
+    EXPECT_EQ(bytes,
+        (Bytes { 0x0A, 0x1B, 0x07, 'b', 'a', 'g', 0x0B, 'l', 'a', 'b', 'e', 'l', 0x06, 0x03, 'l', 0x0B, 'e',
+            'x', 't', 'r', 'a', 0x04, 0x04, 0x01 }));
+    const Atom read = decode(bytes);
+    EXPECT_EQ(atomPointer<ScriptObject>(read)->traits(), bag->instanceTraits());
+    EXPECT_EQ(text(get(read, "label")), "l");
+    EXPECT_EQ(get(read, "extra"), intToAtom(4));
+}
+
+TEST_F(Zmf3Test, AliasRegistry)
+{
+    MethodFrameGuard frame(entry());
+    ClassClosure* point = programClass("Point");
+    ClassClosure* bag = programClass("Bag");
+    expectError(outcome([&] {
+        toplevel()->registerClassAlias(nullptr, nullptr);
+        return kUndefinedAtom;
+    }),
+        "TypeError", 2007);
+    EXPECT_TRUE(namesOrBare(outcome([&] {
+        toplevel()->registerClassAlias(nullptr, nullptr);
+        return kUndefinedAtom;
+    }),
+        "classObject"));
+    const Outcome empty = outcome([&] {
+        toplevel()->registerClassAlias(core()->emptyString(), point);
+        return kUndefinedAtom;
+    });
+    expectError(empty, "ArgumentError", 2085);
+    EXPECT_TRUE(namesOrBare(empty, "aliasName"));
+    const Outcome unknown = outcome([&] { return toplevel()->getClassByAlias(string("nope"))->toAtom(); });
+    expectError(unknown, "ReferenceError", 1014);
+    EXPECT_TRUE(namesOrBare(unknown, "nope"));
+
+    toplevel()->registerClassAlias(string("a"), point);
+    EXPECT_EQ(toplevel()->getClassByAlias(string("a")), point);
+    EXPECT_EQ(textOf(toplevel()->getAliasByTraits(point->instanceTraits())), "a");
+    // The same alias for another class: the first loses its alias.
+    toplevel()->registerClassAlias(string("a"), bag);
+    EXPECT_EQ(toplevel()->getClassByAlias(string("a")), bag);
+    EXPECT_EQ(textOf(toplevel()->getAliasByTraits(point->instanceTraits())), "");
+    const Bytes bytes = encode(newInstance(point)->toAtom());
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(bytes[2], 0x01) << "the class name is empty";
+    // A second alias for one class: written under the last, both read back.
+    toplevel()->registerClassAlias(string("b"), bag);
+    EXPECT_EQ(textOf(toplevel()->getAliasByTraits(bag->instanceTraits())), "b");
+    EXPECT_EQ(toplevel()->getClassByAlias(string("a")), bag);
+    EXPECT_EQ(toplevel()->getClassByAliasOrObject(string("zz")), classOf(builtinlib::classes::Object));
+}
+
+TEST_F(Zmf3Test, ExternalizableObjectsWriteAndReadThemselves)
+{
+    MethodFrameGuard frame(entry());
+    ClassClosure* ext = programClass("Ext");
+    toplevel()->registerClassAlias(string("ext"), ext);
+    ScriptObject* e = newInstance(ext);
+    set(e->toAtom(), "value", intToAtom(42));
+    const Bytes bytes = encode(e->toAtom());
+    EXPECT_EQ(bytes, (Bytes { 0x0A, 0x07, 0x07, 'e', 'x', 't', 0, 0, 0, 42 }));
+    const Atom read = decode(bytes);
+    EXPECT_EQ(atomPointer<ScriptObject>(read)->traits(), ext->instanceTraits());
+    EXPECT_EQ(get(read, "value"), intToAtom(42));
+
+    // The handle writeExternal kept is cut off from the writer.
+    const Atom kept = global("keptOutput");
+    ASSERT_TRUE(atomIsObject(kept));
+    const Outcome late = outcome([&] {
+        Atom argv[2] = { kept, intToAtom(1) };
+        return atomPointer<ScriptObject>(get(kept, "writeInt"))->call(1, argv);
+    });
+    expectError(late, "TypeError", 2007);
+    EXPECT_TRUE(namesOrBare(late, "[INTERNAL ERROR m_out]"));
+}
+
+TEST_F(Zmf3Test, EndianSetInWriteExternalHoldsForTheStream)
+{
+    MethodFrameGuard frame(entry());
+    toplevel()->registerClassAlias(string("le"), programClass("LittleExt"));
+    // The array's second element, a double, follows in little endian too.
+    ArrayObject* two = newArray({ newInstance(programClass("LittleExt"))->toAtom(), number(0.5) });
+    const Bytes bytes = encode(two->toAtom());
+    EXPECT_EQ(bytes,
+        (Bytes { 0x09, 0x05, 0x01, 0x0A, 0x07, 0x05, 'l', 'e', 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x05, 0, 0, 0, 0,
+            0, 0, 0xE0, 0x3F }));
+}
+
+} // namespace
+} // namespace tvmplus::serialisation_test
