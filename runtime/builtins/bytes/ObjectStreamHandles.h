@@ -88,16 +88,27 @@ private:
     Zmf3Writer* m_out = nullptr;
 };
 
+// What a DynamicPropertyOutput writes to: the writer of either encoding.
+class DynamicPropertySink {
+public:
+    // TypeError 2007 naming name when it is null; else the name and value
+    // as one member of the object being written.
+    virtual void writeDynamicProperty(String* name, Atom value) = 0;
+
+protected:
+    ~DynamicPropertySink() = default;
+};
+
 class DynamicPropertyOutputObject final : public ScriptObject {
 public:
     using ScriptObject::ScriptObject;
 
-    void bind(Zmf3Writer* out) { m_out = out; }
+    void bind(DynamicPropertySink* out) { m_out = out; }
 
     void writeDynamicProperty(String* name, Atom value);
 
 private:
-    Zmf3Writer* m_out = nullptr;
+    DynamicPropertySink* m_out = nullptr;
 };
 
 // New handles, made as the serialisers make them (script new refuses).

@@ -5,6 +5,7 @@
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/bytes/ObjectEncodingClass.h"
 #include "runtime/builtins/bytes/ObjectStreamHandles.h"
+#include "runtime/builtins/bytes/SerialisedMembers.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/BaseVectorClass.h"
 #include "runtime/builtins/classes/BaseVectorObject.h"
@@ -14,15 +15,10 @@
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/core/HeapHashtable.h"
-#include "runtime/vm/core/Multiname.h"
-#include "runtime/vm/core/Namespace.h"
-#include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
-#include "runtime/vm/core/TraitsBindingsIterator.h"
-#include "runtime/vm/core/TraitsMetadata.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/WeakAtoms.h"
 
@@ -440,32 +436,8 @@ const Zmf3Writer::ClassEntry& Zmf3Writer::classEntryFor(ScriptObject* object)
     return m_classes[index];
 }
 
-namespace {
-
-// A binding the serialiser takes: a variable slot, or a property with a
-// getter and a setter, none of them marked [Transient].
-bool isSerialisedBinding(Traits* traits, Binding b, const String* transient)
-{
-    const BindingKind kind = bindingKind(b);
-    if (kind != kBindVar && kind != kBindGetSet)
-        return false;
-    TraitsMetadata* metadata = traits->getTraitsMetadata();
-    if (!metadata)
-        return true;
-    auto marked = [&](TraitsMetadata::Found found) {
-        return found.position && found.pool && found.pool->hasMetadataName(found.position, transient);
-    };
-    if (kind == kBindVar)
-        return !marked(metadata->slotMetadata(bindingId(b)));
-    return !marked(metadata->methodMetadata(bindingId(b)))
-        && !marked(metadata->methodMetadata(bindingId(b) + 1));
-}
-
-} // namespace
-
 Zmf3Writer::ClassEntry Zmf3Writer::describeClass(Traits* traits, String*& alias)
 {
-    TvmCore* core = m_toplevel->core();
     alias = m_toplevel->getAliasByTraits(traits);
     ClassEntry entry {};
     entry.firstName = m_classNames.length();
@@ -477,21 +449,7 @@ Zmf3Writer::ClassEntry Zmf3Writer::describeClass(Traits* traits, String*& alias)
             m_toplevel->throwArgumentError(2004);
         return entry;
     }
-    const String* transient = core->internStringLatin1("Transient");
-    TraitsBindingsIterator it(traits);
-    const String* name;
-    const Namespace* ns;
-    Binding b;
-    while (it.next(name, ns, b)) {
-        if (!ns || !ns->isUnnamedPublic() || !isSerialisedBinding(traits, b, transient))
-            continue;
-        // A member overridden below its declaring class comes once per level.
-        bool seen = false;
-        for (uint32_t k = entry.firstName; k < m_classNames.length() && !seen; ++k)
-            seen = atomPointer<String>(m_classNames.get(k)) == name;
-        if (!seen)
-            m_classNames.add(const_cast<String*>(name)->toAtom());
-    }
+    appendSerialisedMembers(m_toplevel, traits, m_classNames);
     entry.nameCount = m_classNames.length() - entry.firstName;
     return entry;
 }

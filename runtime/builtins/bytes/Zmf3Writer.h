@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "runtime/builtins/bytes/DataOutput.h"
+#include "runtime/builtins/bytes/ObjectStreamHandles.h"
 #include "runtime/vm/core/AtomList.h"
 
 namespace tvmplus {
@@ -39,7 +40,7 @@ class HeapHashtable;
 class ScriptObject;
 class Traits;
 
-class Zmf3Writer : public DataOutput {
+class Zmf3Writer : public DataOutput, public DynamicPropertySink {
 public:
     enum Marker : uint8_t {
         kUndefined = 0,
@@ -81,7 +82,7 @@ public:
     void writeString(String* text);
     // TypeError 2007 naming name when it is null; else its string body and
     // the value.
-    virtual void writeDynamicProperty(String* name, Atom value);
+    void writeDynamicProperty(String* name, Atom value) override;
     // Asked first for every value: true when it wrote the value itself.
     virtual bool writeExtension(Atom value);
 
