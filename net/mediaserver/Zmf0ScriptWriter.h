@@ -1,0 +1,82 @@
+// net/mediaserver/Zmf0ScriptWriter.h
+//
+// Zmf0ScriptWriter: script values in object encoding 0, appended to a
+// BigEndianWriter (the buffer the legacy codec writes the same stream in).
+// Markers: 0 number, 1 boolean, 2 string (u16 length), 3 object, 5 null,
+// 6 undefined, 7 reference (u16), 8 array with its length and named
+// members, 9 end (after an empty name), 10 strict array, 11 date, 12 long
+// string (u32 length), 13 unsupported, 16 typed object (u16 alias).
+//
+// The format's u16 fields cannot carry a member name or alias of 65,536
+// bytes or more, nor a reference index above 65,535: such a write is
+// refused with RangeError 2006 before any byte of it is written, so no
+// field wraps into a stream that reads back as something else. Every
+// writeValue passes TvmCore::stackCheck (StackOverflowError 1023).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/builtins/bytes/ObjectStreamHandles.h"
+#include "runtime/vm/core/AtomList.h"
+
+namespace tvmplus {
+
+class ArrayObject;
+class BigEndianWriter;
+class HeapHashtable;
+class ScriptObject;
+class Toplevel;
+
+class Zmf0ScriptWriter : public DynamicPropertySink {
+public:
+    enum Marker : uint8_t {
+        kNumber = 0,
+        kBoolean = 1,
+        kString = 2,
+        kObject = 3,
+        kNull = 5,
+        kUndefined = 6,
+        kReference = 7,
+        kEcmaArray = 8,
+        kObjectEnd = 9,
+        kStrictArray = 10,
+        kDate = 11,
+        kLongString = 12,
+        kUnsupported = 13,
+        kXMLDocument = 15,
+        kTypedObject = 16,
+        kSwitchToZmf3 = 17,
+    };
+    static constexpr uint32_t kMaxShort = 0xFFFF;
+
+    // strictArrays: arrays whose member names are all digits are written
+    // as strict arrays (marker 10).
+    Zmf0ScriptWriter(Toplevel* toplevel, BigEndianWriter& out, bool strictArrays);
+    virtual ~Zmf0ScriptWriter() = default;
+    Zmf0ScriptWriter(const Zmf0ScriptWriter&) = delete;
+    Zmf0ScriptWriter& operator=(const Zmf0ScriptWriter&) = delete;
+
+    // A member name: u16 length and UTF-8 bytes, no marker.
+    void writeName(String* name);
+    // One value with its marker.
+    void writeValue(Atom value);
+    void writeDynamicProperty(String* name, Atom value) override;
+
+private:
+    void writeObjectValue(ScriptObject* object);
+    void writeText(String* text);
+    void writeArray(ArrayObject* array);
+    bool isStrict(ArrayObject* array);
+    void writeMembers(ScriptObject* object, bool declared);
+    void writeDynamicMembers(ScriptObject* object);
+    bool isFunction(Atom value) const;
+
+    Toplevel* m_toplevel;
+    BigEndianWriter& m_out;
+    bool m_strictArrays;
+    HeapHashtable* m_objects;
+    uint32_t m_objectCount = 0;
+    AtomList m_names; // scratch for the declared member names
+};
+
+} // namespace tvmplus
