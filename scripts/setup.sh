@@ -15,6 +15,7 @@ PACKAGES=(
     libglib2.0-dev                            # GHashTable, beside which bench/legacy measures member lookup
     libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
     libssl-dev                                # the network layer's cryptography (SHA-256 so far)
+    libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

@@ -1,0 +1,222 @@
+// bench/builtins/Zmf3Bench.cpp
+//
+// Object encoding 3 beside MessagePack (msgpack-c): a save-like graph of
+// about 15 KB (a profile, 120 days of records with their flavour lists,
+// an inventory of 60 named counts) written with ByteArray.writeObject and
+// read back with readObject, beside msgpack-c packing the same values
+// (walked once into a plain tree) and unpacking them into its object
+// tree. Counters: "ratio" is our time / msgpack's, "size_ratio" our bytes
+// / msgpack's.
+#include <benchmark/benchmark.h>
+
+#include <msgpack.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bench/BenchSmoke.h"
+#include "bench/builtins/BuiltinsBenchSupport.h"
+#include "gen/builtin/ByteArray.h"
+#include "runtime/builtins/bytes/ByteArrayClass.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/tests/LibraryHost.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+
+namespace tvmplus {
+namespace {
+
+ByteArrayObject* newByteArray(Toplevel* toplevel)
+{
+    Atom none[1] = { kNullObjectAtom };
+    return static_cast<ByteArrayObject*>(
+        atomPointer<ScriptObject>(builtinlib::ByteArray_new(toplevel, 0, none)));
+}
+
+class SaveGraph {
+public:
+    explicit SaveGraph(library_host::LibraryHost& host)
+        : m_toplevel(host.toplevel())
+        , m_core(host.core())
+    {
+    }
+
+    // The graph: { player: {name, coins, level, tutorialDone}, days: [...],
+    // inventory: {flavour name: count} }.
+    ScriptObject* make(int32_t days)
+    {
+        static const char* const kFlavours[]
+            = { "vanilla", "chocolate", "strawberry", "pistachio", "mango", "lemon", "hazelnut", "caramel" };
+        ScriptObject* save = newObject();
+        ScriptObject* player = newObject();
+        set(player, "name", str("Parlour of the Bay"));
+        set(player, "coins", intToAtom(123456));
+        set(player, "level", intToAtom(17));
+        set(player, "tutorialDone", kTrueAtom);
+        set(save, "player", player->toAtom());
+        ArrayObject* dayList = newArray();
+        for (int32_t d = 0; d < days; ++d) {
+            ScriptObject* day = newObject();
+            set(day, "day", intToAtom(d));
+            set(day, "sales", m_core->doubleToAtom(100.25 + d * 3.5));
+            set(day, "served", intToAtom(40 + d % 17));
+            set(day, "rating", m_core->doubleToAtom(3.5 + (d % 3) * 0.25));
+            ArrayObject* flavours = newArray();
+            for (int32_t f = 0; f < 3; ++f)
+                flavours->setUintProperty(uint32_t(f), str(kFlavours[(d + f) % 8]));
+            set(day, "flavours", flavours->toAtom());
+            dayList->setUintProperty(uint32_t(d), day->toAtom());
+        }
+        set(save, "days", dayList->toAtom());
+        ScriptObject* inventory = newObject();
+        for (int32_t i = 0; i < 60; ++i)
+            set(inventory, (std::string(kFlavours[i % 8]) + "_" + std::to_string(i)).c_str(),
+                intToAtom(i * 7));
+        set(save, "inventory", inventory->toAtom());
+        return save;
+    }
+
+private:
+    ScriptObject* newObject()
+    {
+        Atom argv[1] = { kNullObjectAtom };
+        return atomPointer<ScriptObject>(m_toplevel->builtinClass(0)->construct(0, argv));
+    }
+    ArrayObject* newArray()
+    {
+        return static_cast<ArrayClass*>(m_toplevel->builtinClass(builtinlib::classes::Array))->newArray();
+    }
+    Atom str(const char* text) { return m_core->internStringLatin1(text)->toAtom(); }
+    void set(ScriptObject* o, const char* name, Atom value)
+    {
+        m_toplevel->setPublicProperty(o->toAtom(), m_core->internStringLatin1(name), value);
+    }
+
+    Toplevel* m_toplevel;
+    TvmCore* m_core;
+};
+
+// The same values as a plain tree for the peer.
+struct Node {
+    std::variant<std::monostate, bool, int64_t, double, std::string, std::vector<Node>,
+        std::vector<std::pair<std::string, Node>>>
+        value;
+};
+
+Node toNode(TvmCore* core, Atom a)
+{
+    Node n;
+    if (atomIsInt(a))
+        n.value = int64_t(atomIntValue(a));
+    else if (atomIsDouble(a))
+        n.value = atomDoubleValue(a);
+    else if (atomIsBoolean(a))
+        n.value = atomBooleanValue(a);
+    else if (atomIsString(a))
+        n.value = std::string(StringUtf8Copy(atomPointer<String>(a)).c_str());
+    else if (atomIsObject(a)) {
+        ScriptObject* o = atomPointer<ScriptObject>(a);
+        if (auto* array = dynamic_cast<ArrayObject*>(o)) {
+            std::vector<Node> items;
+            for (uint32_t i = 0; i < array->getLengthProperty(); ++i)
+                items.push_back(toNode(core, array->getUintProperty(i)));
+            n.value = std::move(items);
+        } else {
+            std::vector<std::pair<std::string, Node>> members;
+            for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
+                members.emplace_back(StringUtf8Copy(core->atomToString(o->nextName(i))).c_str(),
+                    toNode(core, o->nextValue(i)));
+            n.value = std::move(members);
+        }
+    }
+    return n;
+}
+
+void pack(msgpack_packer* pk, const Node& n)
+{
+    struct Visit {
+        msgpack_packer* pk;
+        void operator()(std::monostate) const { msgpack_pack_nil(pk); }
+        void operator()(bool b) const { b ? msgpack_pack_true(pk) : msgpack_pack_false(pk); }
+        void operator()(int64_t i) const { msgpack_pack_int64(pk, i); }
+        void operator()(double d) const { msgpack_pack_double(pk, d); }
+        void operator()(const std::string& s) const
+        {
+            msgpack_pack_str(pk, s.size());
+            msgpack_pack_str_body(pk, s.data(), s.size());
+        }
+        void operator()(const std::vector<Node>& items) const
+        {
+            msgpack_pack_array(pk, items.size());
+            for (const Node& item : items)
+                pack(pk, item);
+        }
+        void operator()(const std::vector<std::pair<std::string, Node>>& members) const
+        {
+            msgpack_pack_map(pk, members.size());
+            for (const auto& [name, value] : members) {
+                (*this)(name);
+                pack(pk, value);
+            }
+        }
+    };
+    std::visit(Visit { pk }, n.value);
+}
+
+// state.range(0): 0 write, 1 read.
+void BM_Zmf3SaveGraph(benchmark::State& state)
+{
+    library_host::LibraryHost host;
+    const bool reading = state.range(0) == 1;
+    SaveGraph graph(host);
+    ScriptObject* save = graph.make(int32_t(vhbench::smokeOr(120, 4)));
+    const Node tree = toNode(host.core(), save->toAtom());
+
+    ByteArrayObject* written = newByteArray(host.toplevel());
+    written->writeObject(save->toAtom());
+    msgpack_sbuffer packed;
+    msgpack_sbuffer_init(&packed);
+    msgpack_packer pk;
+    msgpack_packer_init(&pk, &packed, msgpack_sbuffer_write);
+    pack(&pk, tree);
+
+    ByteArrayObject* ba = newByteArray(host.toplevel());
+    msgpack_sbuffer scratch;
+    msgpack_sbuffer_init(&scratch);
+    vhbench::compareWithPeer(
+        state, 1,
+        [&] {
+            if (reading) {
+                written->setPosition(0);
+                benchmark::DoNotOptimize(written->readObject());
+            } else {
+                ba->clear();
+                ba->writeObject(save->toAtom());
+            }
+        },
+        [&] {
+            if (reading) {
+                msgpack_unpacked result;
+                msgpack_unpacked_init(&result);
+                size_t offset = 0;
+                msgpack_unpack_next(&result, packed.data, packed.size, &offset);
+                benchmark::DoNotOptimize(result.data.type);
+                msgpack_unpacked_destroy(&result);
+            } else {
+                msgpack_sbuffer_clear(&scratch);
+                msgpack_packer out;
+                msgpack_packer_init(&out, &scratch, msgpack_sbuffer_write);
+                pack(&out, tree);
+            }
+        });
+    state.counters["bytes"] = double(written->getLength());
+    state.counters["size_ratio"] = double(written->getLength()) / double(packed.size);
+    msgpack_sbuffer_destroy(&scratch);
+    msgpack_sbuffer_destroy(&packed);
+}
+BENCHMARK(BM_Zmf3SaveGraph)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace tvmplus
