@@ -71,9 +71,13 @@ public:
         }
         set(save, "days", dayList->toAtom());
         ScriptObject* inventory = newObject();
-        for (int32_t i = 0; i < 60; ++i)
-            set(inventory, (std::string(kFlavours[i % 8]) + "_" + std::to_string(i)).c_str(),
-                intToAtom(i * 7));
+        for (int32_t i = 0; i < 60; ++i) {
+            // Made names are copied into the string (a Latin-1 literal is borrowed).
+            const std::string name = std::string(kFlavours[i % 8]) + "_" + std::to_string(i);
+            String* key = m_core->internString(
+                m_core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
+            m_toplevel->setPublicProperty(inventory->toAtom(), key, intToAtom(i * 7));
+        }
         set(save, "inventory", inventory->toAtom());
         return save;
     }

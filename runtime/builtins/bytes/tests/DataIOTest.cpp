@@ -233,11 +233,15 @@ TEST_F(DataIOTest, BytesBetweenArrays)
     EXPECT_EQ(self->getUintProperty(4096 + 300), intToAtom(300 & 0xFF));
 }
 
-TEST_F(DataIOTest, ObjectsWaitForTheirEncoder)
+TEST_F(DataIOTest, ObjectsGoThroughTheToplevelsEncoder)
 {
+    // Encoding 3 at the position; encoding 0 is the host's.
     ByteArrayObject* ba = bytesOf({ 1 });
-    EXPECT_EQ(outcome([&] { ba->writeObject(intToAtom(1)); }).errorId, 1001);
-    EXPECT_EQ(outcome([&] { ba->readObject(); }).errorId, 1001);
+    Atom read = kUndefinedAtom;
+    EXPECT_EQ(outcome([&] { read = ba->readObject(); }).errorId, 0);
+    EXPECT_EQ(read, kNullObjectAtom);
+    EXPECT_EQ(outcome([&] { ba->writeObject(intToAtom(1)); }).errorId, 0);
+    EXPECT_EQ(contents(ba), (std::vector<uint8_t> { 1, 4, 1 }));
     ba->setObjectEncoding(0);
     const Outcome legacy = outcome([&] { ba->readObject(); });
     expectError(legacy, "ArgumentError", 1508);
