@@ -8,7 +8,12 @@ set(VH_COMMON_FLAGS
     -fno-strict-aliasing
     -fno-omit-frame-pointer)
 
-if(VH_SANITIZE)
+if(VH_TSAN)
+    # The thread-sanitizer build of the worker tests (scripts/tsan.sh).
+    set(VH_OPT_FLAGS -O1 -g)
+    set(VH_SANITIZER_FLAGS -fsanitize=thread)
+    list(APPEND VH_COMMON_FLAGS -Werror)
+elseif(VH_SANITIZE)
     set(VH_OPT_FLAGS -O1 -g)
     set(VH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
     list(APPEND VH_COMMON_FLAGS -Werror)

@@ -9,6 +9,7 @@ The layers, bottom first (a file may include its own layer and those below):
                                            builtin library's block and tables
                                            (BuiltinBlock.h, BuiltinLayouts.h:
                                            data the VM loads)
+  2.5 runtime/workers                      threads, safepoints, isolates
   3  runtime/builtins                      the builtin classes; the rest of
                                            gen/builtin; the VM's demonstration
                                            (runtime/vm/exec/tests/demo), which
@@ -26,6 +27,7 @@ LAYERS = [
     (0, ("runtime/vm/platform/", "runtime/gc/os/")),
     (2, ("runtime/vm/", "gen/errors/", "gen/vmtest/", "gen/builtin/BuiltinBlock.h", "gen/builtin/BuiltinLayouts.h")),
     (1, ("runtime/gc/",)),
+    (2.5, ("runtime/workers/",)),
     (3, ("runtime/builtins/", "gen/builtin/", "runtime/vm/exec/tests/demo/")),
 ]
 TOP = 4

@@ -12,6 +12,7 @@
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/MethodClosure.h"
+#include "runtime/builtins/classes/WorkerTransferItems.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
@@ -157,6 +158,7 @@ void installBuiltinClasses(TvmCore* core)
     ObjectCreators::install(&BuiltinObjectCreators::instance());
     core->setErrorObjectConstructor(ErrorClass::constructErrorObject);
     core->setXmlServices(&builtinXmlServices());
+    setTransferItemMaker(&makeWorkerTransferItem);
 }
 
 } // namespace tvmplus

@@ -138,6 +138,32 @@ uint8_t* ByteArray::allocateStorage(uint32_t capacity)
     return array;
 }
 
+void ByteArray::runSharedChange(void (*run)(void*), void* body)
+{
+    IsolateRef* isolate = m_toplevel->core()->isolateRef();
+    if (!isolate) {
+        run(body);
+        return;
+    }
+    isolate->runSafepointTask(run, body);
+}
+
+void ByteArray::adoptSharedBuffer(ByteArrayBuffer* shared)
+{
+    ByteArrayBuffer* own = buffer();
+    if (own == shared)
+        return;
+    shared->retain();
+    if (own->refCount() == 1) {
+        freeStorage(own->array(), own->capacity(), own->copyOnWrite());
+        own->set(nullptr, 0, 0, false);
+    }
+    own->release();
+    setBufferRecord(shared);
+    m_isShareable = true;
+    m_position = 0;
+}
+
 void ByteArray::freeStorage(uint8_t* array, uint32_t capacity, bool copyOnWrite)
 {
     if (!array || copyOnWrite)

@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/vm/core/ByteArrayBuffer.h"
 #include "runtime/vm/core/WeakRefList.h"
@@ -145,6 +146,10 @@ public:
     bool nativeBusy() const { return m_nativeBusy; }
     void setNativeBusy(bool busy) { m_nativeBusy = busy; }
     ByteArrayBuffer* bufferRecord() const { return buffer(); }
+    // The store takes buffer (one more reference) as its storage and
+    // becomes shareable; what it held goes as with its destruction. For a
+    // new store that stands for storage another worker shares.
+    void adoptSharedBuffer(ByteArrayBuffer* shared);
 
     // --- Domain memory --------------------------------------------------------------------
 
@@ -200,7 +205,19 @@ private:
     // Runs a change of the storage. Storage held by several workers may
     // change only while the others stand at a safepoint: this is the one
     // place where such a change becomes the isolate group's safepoint task.
-    template <class Change> void changeStorage(Change&& change) { change(); }
+    template <class Change> void changeStorage(Change&& change)
+    {
+        if (!isShared()) {
+            change();
+            return;
+        }
+        using Body = std::remove_reference_t<Change>;
+        runSharedChange([](void* body) { (*static_cast<Body*>(body))(); }, &change);
+    }
+    // A change of storage another store holds too: in a VM that runs a
+    // worker isolate, a safepoint task of its group (whose exceptions come
+    // out here); elsewhere at once.
+    void runSharedChange(void (*run)(void*), void* body);
 
     [[noreturn]] void throwMemoryError() const;
     // The growth rule: capacity at least requested (doubling, 4 KB floor;

@@ -27,6 +27,8 @@ bool Toplevel::gcTrace(VHgc::GC* gc, size_t)
     gc->traceObjectPointer(m_builtinManifest);
     gc->traceObjectPointer(m_aliases);
     gc->traceObjectPointer(m_aliasOfTraits);
+    gc->traceObjectPointer(m_sharedObjects);
+    gc->traceObjectPointer(m_transferredObjects);
     return false;
 }
 

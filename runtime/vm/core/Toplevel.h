@@ -200,6 +200,23 @@ public:
     ClassClosure* getClassByAliasOrObject(String* alias);
     // The alias registered last for a class's instance Traits, or "".
     String* getAliasByTraits(const Traits* traits);
+    // --- Objects that stand for state shared between workers (ToplevelShared.cpp) ---
+
+    // One script object per shared native state (a shareable byte array's
+    // storage, a mutex's, a condition's) in this toplevel, and one per
+    // received transfer item id. Entries are weak; the first object
+    // registered under a key stays while it lives.
+    void registerSharedByteArray(const void* key, ScriptObject* object);
+    ScriptObject* findSharedByteArray(const void* key);
+    void registerTransferredByteArray(uint64_t id, ScriptObject* object);
+    ScriptObject* findTransferredByteArray(uint64_t id);
+    // The package-level casi32 of the calling code's domain memory: the
+    // word at address swapped for newValue when it equals expected; answers
+    // the word found. RangeError 1506 for an address that is unaligned or
+    // leaves fewer than 4 bytes.
+    int32_t casi32(int32_t address, int32_t expected, int32_t newValue);
+    // A full memory barrier.
+    void mfence();
 
     // --- Errors (ToplevelErrors.cpp) -----------------------------------------
 
@@ -323,6 +340,8 @@ private:
     HeapHashtable* m_aliasOfTraits = nullptr; // weak Traits key -> alias
     int32_t m_apiVersion;
     bool m_resolvingErrorClass = false; // see raiseBuiltinError
+    HeapHashtable* m_sharedObjects = nullptr;
+    HeapHashtable* m_transferredObjects = nullptr;
 };
 
 } // namespace tvmplus

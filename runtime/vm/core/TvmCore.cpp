@@ -259,6 +259,22 @@ TvmCore::~TvmCore()
     // forgets the core first.
     if (m_gc->core() == this)
         m_gc->setCore(nullptr);
+    setIsolateRef(nullptr);
+}
+
+void TvmCore::setIsolateRef(IsolateRef* isolate)
+{
+    if (isolate)
+        isolate->retainIsolate();
+    IsolateRef* old = m_isolateRef;
+    m_isolateRef = isolate;
+    if (old)
+        old->releaseIsolate();
+}
+
+int32_t TvmCore::getIsolateDesc() const
+{
+    return m_isolateRef ? m_isolateRef->isolateDescriptor() : -1;
 }
 
 void TvmCore::applySettings(const TvmCoreInitialSettings& settings)

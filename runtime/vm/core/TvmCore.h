@@ -38,6 +38,7 @@
 #include "runtime/vm/core/ApiVersions.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ConstantStrings.h"
+#include "runtime/vm/core/IsolateRef.h"
 #include "runtime/vm/core/NamespaceInternTable.h"
 #include "runtime/vm/core/RecentCache.h"
 #include "runtime/vm/core/RegExpCache.h"
@@ -207,6 +208,9 @@ public:
     void clearInterrupt() { m_interruptReason.store(kNoInterrupt, std::memory_order_relaxed); }
     int32_t interruptReason() const { return m_interruptReason.load(std::memory_order_relaxed); }
     int32_t pendingInterruptReason() const { return m_pendingInterruptReason; }
+    // The word the running code polls; a safepoint request swaps 0 for
+    // kSafepointRequest in it from another thread.
+    std::atomic<int32_t>& interruptWord() { return m_interruptReason; }
     // Takes the interrupt: parks at a requested safepoint, then calls the
     // host's interrupt, unless `allowed` is false, in which case the reason
     // waits as the pending one.
@@ -221,6 +225,16 @@ public:
         if (uintptr_t(__builtin_frame_address(0)) + 8 < m_stackLimit) [[unlikely]]
             handleStackOverflow(env);
     }
+
+    // --- The worker isolate this core runs --------------------------------------
+
+    // Null on a core that runs no isolate.
+    IsolateRef* isolateRef() const { return m_isolateRef; }
+    // Takes one reference to isolate and drops the one to the isolate held
+    // before; the core's destructor drops the last.
+    void setIsolateRef(IsolateRef* isolate);
+    // The isolate's id, or -1 without one.
+    virtual int32_t getIsolateDesc() const;
 
     // --- Verbose tracing ----------------------------------------------------
 
@@ -598,6 +612,7 @@ private:
     uintptr_t m_minStack = 0;
     std::atomic<int32_t> m_interruptReason { kNoInterrupt };
     int32_t m_pendingInterruptReason = kNoInterrupt;
+    IsolateRef* m_isolateRef = nullptr;
     int32_t m_apiVersionSeries;
     uint32_t m_activeSeriesMask;
     TextWriter m_console { nullptr, this };

@@ -214,8 +214,10 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     const bool runNow = !cfg.verifyAll && !cfg.verifyOnly;
     const bool runAfterNotice = cfg.verifyAll;
 
-    // 5.
+    // 5. A worker's first script: its isolate is running from here on.
     if (runNow) {
+        if (IsolateRef* isolate = isolateRef())
+            isolate->enterRunningFromStarting();
         runInit(objectCVTable, objectClass);
         runInit(classCVTable, classClass);
     }

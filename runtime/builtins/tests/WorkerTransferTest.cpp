@@ -1,0 +1,154 @@
+// runtime/builtins/tests/WorkerTransferTest.cpp
+//
+// Values crossing between two toplevels, as between two workers' VMs.
+#include <atomic>
+
+#include "gen/builtin/ByteArray.h"
+#include "gen/builtin/Condition.h"
+#include "gen/builtin/Mutex.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ConditionObject.h"
+#include "runtime/builtins/classes/MutexObject.h"
+#include "runtime/builtins/classes/WorkerTransferItems.h"
+#include "runtime/builtins/tests/LibraryBootFixture.h"
+#include "runtime/workers/Aggregate.h"
+#include "runtime/workers/VMSafepointScope.h"
+#include "runtime/workers/WorkerIsolate.h"
+
+namespace tvmplus::library_boot_test {
+namespace {
+
+class WorkerTransferTest : public LibraryBootFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(boot(), nullptr);
+        m_receiver = core()->initToplevel(m_factory);
+        ASSERT_NE(m_receiver, nullptr);
+        m_receiverRoot = std::make_unique<VHgc::GCRoot>(core()->gc(), &m_receiver, sizeof m_receiver);
+    }
+
+    Toplevel* sender() { return toplevel(); }
+    Toplevel* receiver() { return m_receiver; }
+    // value leaves the sender and arrives at to.
+    Atom cross(Atom value, Toplevel* to)
+    {
+        std::unique_ptr<TransferItem> item = makeWorkerTransferItem(sender(), value);
+        return item ? item->createOnReceiver(to) : kUndefinedAtom;
+    }
+    ByteArrayObject* newByteArray(Toplevel* in)
+    {
+        Atom argv[1] = { kNullObjectAtom };
+        return atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(in, 0, argv));
+    }
+
+private:
+    NoCodeContexts m_factory;
+    Toplevel* m_receiver = nullptr;
+    std::unique_ptr<VHgc::GCRoot> m_receiverRoot;
+};
+
+TEST_F(WorkerTransferTest, PlainValuesArriveAsSuch)
+{
+    EXPECT_EQ(cross(intToAtom(42), receiver()), intToAtom(42));
+    const Atom half = cross(core()->doubleToAtom(1.5), receiver());
+    ASSERT_TRUE(atomIsDouble(half));
+    EXPECT_EQ(atomDoubleValue(half), 1.5);
+    EXPECT_EQ(cross(kTrueAtom, receiver()), kTrueAtom);
+    EXPECT_EQ(cross(kFalseAtom, receiver()), kFalseAtom);
+    EXPECT_EQ(makeWorkerTransferItem(sender(), kUndefinedAtom), nullptr) << "undefined makes no item";
+}
+
+TEST_F(WorkerTransferTest, AShareableByteArrayArrivesAsTheSameObjectOverTheSameStorage)
+{
+    ByteArrayObject* sent = newByteArray(sender());
+    sent->store().makeShareable();
+    sent->writeInt(7);
+    std::unique_ptr<TransferItem> first = makeWorkerTransferItem(sender(), sent->toAtom());
+    std::unique_ptr<TransferItem> second = makeWorkerTransferItem(sender(), sent->toAtom());
+    const Atom a = first->createOnReceiver(receiver());
+    EXPECT_EQ(second->createOnReceiver(receiver()), a);
+    auto* received = atomPointer<ByteArrayObject>(a);
+    EXPECT_NE(received, sent);
+    EXPECT_EQ(received->store().getPosition(), 0u);
+    EXPECT_EQ(received->store().getLength(), 4u);
+    received->store().setLength(2000);
+    EXPECT_EQ(sent->store().getLength(), 2000u) << "one storage";
+    EXPECT_EQ(first->createOnReceiver(sender()), sent->toAtom()) << "back home it is the sender's object";
+}
+
+TEST_F(WorkerTransferTest, APlainByteArrayArrivesAsACopyAtPositionZero)
+{
+    ByteArrayObject* sent = newByteArray(sender());
+    sent->writeInt(0x01020304);
+    EXPECT_EQ(sent->store().getPosition(), 4u);
+    std::unique_ptr<TransferItem> item = makeWorkerTransferItem(sender(), sent->toAtom());
+    const Atom a = item->createOnReceiver(receiver());
+    EXPECT_EQ(item->createOnReceiver(receiver()), a) << "one item, one object";
+    auto* received = atomPointer<ByteArrayObject>(a);
+    EXPECT_EQ(received->store().getPosition(), 0u);
+    EXPECT_EQ(received->readInt(), 0x01020304);
+    received->store().getBuffer()[0] = 9;
+    EXPECT_EQ(sent->store().readableBuffer()[0], 1) << "a copy";
+    const Atom again = cross(sent->toAtom(), receiver());
+    EXPECT_NE(again, a) << "a second send is a second copy";
+}
+
+TEST_F(WorkerTransferTest, MutexAndConditionArriveAsOneObjectPerToplevel)
+{
+    Atom none[2] = { kNullObjectAtom, kNullObjectAtom };
+    auto* mutex = atomPointer<MutexObject>(builtinlib::Mutex_new(sender(), 0, none));
+    Atom conditionArgs[2] = { kNullObjectAtom, mutex->toAtom() };
+    auto* condition = atomPointer<ConditionObject>(builtinlib::Condition_new(sender(), 1, conditionArgs));
+
+    // The condition crosses alone: its mutex is the receiver's object for
+    // the shared mutex, made on first read and found by the mutex later.
+    const Atom receivedCondition = cross(condition->toAtom(), receiver());
+    EXPECT_EQ(cross(condition->toAtom(), receiver()), receivedCondition);
+    auto* conditionThere = atomPointer<ConditionObject>(receivedCondition);
+    MutexObject* mutexThere = conditionThere->getMutex();
+    ASSERT_NE(mutexThere, nullptr);
+    EXPECT_NE(mutexThere, mutex);
+    EXPECT_EQ(mutexThere->state(), mutex->state());
+    EXPECT_EQ(cross(mutex->toAtom(), receiver()), mutexThere->toAtom());
+    EXPECT_EQ(cross(mutex->toAtom(), sender()), mutex->toAtom());
+
+    // Both stand for one lock.
+    mutex->lock();
+    EXPECT_TRUE(mutexThere->state()->ownedByCallingThread());
+    mutexThere->unlock();
+    EXPECT_FALSE(mutex->state()->ownedByCallingThread());
+}
+
+std::atomic<int> g_sharedStorageVisits { 0 };
+
+// In a VM that runs an isolate, a change of storage that another worker
+// shares is a safepoint task, after which the group's running VMs hear of it.
+TEST_F(WorkerTransferTest, AChangeOfSharedStorageInAWorkerIsASafepointTask)
+{
+    Aggregate::setSharedByteArrayVisit([](TvmCore*) { g_sharedStorageVisits.fetch_add(1); });
+    FixedHeapRef<Aggregate> aggregate(new Aggregate(
+        [](int32_t id, int32_t parent, Aggregate* a) { return new WorkerIsolate(id, parent, a); }));
+    FixedHeapRef<WorkerIsolate> primordial = aggregate->newIsolate(nullptr);
+    aggregate->attachVM(core(), primordial.get());
+    aggregate->stateTransition(primordial.get(), WorkerIsolate::kRunning);
+    {
+        VMSafepointScope scope(core());
+        ByteArrayObject* sent = newByteArray(sender());
+        sent->store().makeShareable();
+        sent->store().setLength(100);
+        EXPECT_EQ(g_sharedStorageVisits.load(), 0) << "storage no one else holds changes at once";
+        auto* received = atomPointer<ByteArrayObject>(cross(sent->toAtom(), receiver()));
+        received->store().setLength(3000);
+        EXPECT_EQ(g_sharedStorageVisits.load(), 1);
+        EXPECT_EQ(sent->store().getLength(), 3000u);
+    }
+    Aggregate::setSharedByteArrayVisit(nullptr);
+    aggregate->detachVM(primordial.get());
+    aggregate->isolateFinished(primordial.get());
+    aggregate->beginShutdown();
+    aggregate->waitForIsolatesAndCleanup();
+}
+
+} // namespace
+} // namespace tvmplus::library_boot_test

@@ -1,0 +1,29 @@
+// runtime/workers/ProcessorCount.cpp
+#include "runtime/workers/ProcessorCount.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+namespace tvmplus {
+
+namespace {
+
+std::atomic<int32_t> g_override { 0 };
+
+} // namespace
+
+int32_t processorCount()
+{
+    if (const int32_t count = g_override.load(std::memory_order_relaxed))
+        return count;
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online < 2 ? 1 : online > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(online);
+}
+
+void setProcessorCountForTesting(int32_t count)
+{
+    g_override.store(count < 0 ? 0 : count, std::memory_order_relaxed);
+}
+
+} // namespace tvmplus
