@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "gen/builtin/ByteArray.h"
+#include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/Toplevel.h"
 

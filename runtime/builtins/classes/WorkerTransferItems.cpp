@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gen/builtin/ByteArray.h"
+#include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/bytes/ByteArrayTransferItem.h"
 #include "runtime/builtins/classes/ConditionObject.h"

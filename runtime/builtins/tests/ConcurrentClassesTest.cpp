@@ -41,8 +41,8 @@ protected:
             if (!error)
                 return { ~0u, -1 };
             // The most specific class first: every error is an Error.
-            for (uint32_t c : { Toplevel::kClassIllegalOperationError, Toplevel::kClassArgumentError,
-                     Toplevel::kClassRangeError, Toplevel::kClassTypeError, Toplevel::kClassError })
+            for (uint32_t c : { kClassIllegalOperationError, kClassArgumentError, kClassRangeError,
+                     kClassTypeError, kClassError })
                 if (toplevel()->builtinClass(c)->isInstance(thrown))
                     return { c, error->errorID() };
             return { ~0u, error->errorID() };
@@ -62,7 +62,7 @@ TEST_F(ConcurrentClassesTest, HoldsCountAndUnlockWithoutAHoldIsRefused)
     mutex->unlock();
     EXPECT_EQ(mutex->state()->holdCount(), 0);
     const auto error = errorOf([&] { mutex->unlock(); });
-    EXPECT_EQ(error, std::make_pair(uint32_t(Toplevel::kClassIllegalOperationError), 1514));
+    EXPECT_EQ(error, std::make_pair(uint32_t(kClassIllegalOperationError), 1514));
 }
 
 TEST_F(ConcurrentClassesTest, ConditionErrors)
@@ -77,13 +77,13 @@ TEST_F(ConcurrentClassesTest, ConditionErrors)
         int32_t id;
     };
     const Case cases[] = {
-        { "null mutex", [&] { newCondition(nullptr); }, Toplevel::kClassArgumentError, 2007 },
-        { "notify unowned", [&] { condition->notify(); }, Toplevel::kClassIllegalOperationError, 1516 },
-        { "notifyAll unowned", [&] { condition->notifyAll(); }, Toplevel::kClassIllegalOperationError, 1517 },
-        { "wait unowned", [&] { condition->wait(-1); }, Toplevel::kClassIllegalOperationError, 1518 },
-        { "wait(-2)", [&] { condition->wait(-2); }, Toplevel::kClassArgumentError, 1515 },
-        { "casi32 unaligned", [&] { toplevel()->casi32(2, 0, 1); }, Toplevel::kClassRangeError, 1506 },
-        { "casi32 without memory", [&] { toplevel()->casi32(0, 0, 1); }, Toplevel::kClassRangeError, 1506 },
+        { "null mutex", [&] { newCondition(nullptr); }, kClassArgumentError, 2007 },
+        { "notify unowned", [&] { condition->notify(); }, kClassIllegalOperationError, 1516 },
+        { "notifyAll unowned", [&] { condition->notifyAll(); }, kClassIllegalOperationError, 1517 },
+        { "wait unowned", [&] { condition->wait(-1); }, kClassIllegalOperationError, 1518 },
+        { "wait(-2)", [&] { condition->wait(-2); }, kClassArgumentError, 1515 },
+        { "casi32 unaligned", [&] { toplevel()->casi32(2, 0, 1); }, kClassRangeError, 1506 },
+        { "casi32 without memory", [&] { toplevel()->casi32(0, 0, 1); }, kClassRangeError, 1506 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "gen/builtin/ByteArray.h"
 #include "gen/builtin/Condition.h"
 #include "gen/builtin/Mutex.h"
+#include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ConditionObject.h"
 #include "runtime/builtins/classes/MutexObject.h"
