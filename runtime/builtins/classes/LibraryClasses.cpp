@@ -3,6 +3,7 @@
 // Error_new(...)) reach class objects through these.
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
@@ -24,13 +25,16 @@ static_assert(kClassNamespace == builtinlib::classes::Namespace
     && kClassEOFError == builtinlib::classes::EOFError && kClassQName == builtinlib::classes::QName);
 
 // A library's class numbers are the builtin class numbers for the builtin
-// library, the one library whose classes a toplevel's class manifest holds.
-// Null while the class cannot be made (before the manifest exists).
+// library; another library's are those of the manifest the toplevel keeps
+// for it. Null while the class cannot be made (before the manifest exists).
 ClassClosure* libraryClass(Toplevel* toplevel, const CompiledBlockDescriptor& block, uint32_t classIndex)
 {
-    if (&block != &builtinlib::descriptor)
-        __builtin_trap(); // generated code of another library names a class by its own number
-    return toplevel->builtinClass(classIndex);
+    if (&block == &builtinlib::descriptor)
+        return toplevel->builtinClass(classIndex);
+    ClassIndexTable* manifest = toplevel->libraryManifest(&block);
+    if (!manifest)
+        __builtin_trap(); // generated code names a class of a library this toplevel does not hold
+    return static_cast<ClassClosure*>(resolveClassClosureByIndex(manifest, int32_t(classIndex)));
 }
 
 Atom constructClass(ClassClosure* cls, int32_t argc, Atom* argv)

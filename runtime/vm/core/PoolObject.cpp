@@ -378,6 +378,10 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool all
             = type && type == m_core->builtinTraits(kBuiltinVector) && (parameter == 0 || argument);
         type = applicable ? instantiatedVectorTraits(m_core, toplevel, argument) : nullptr;
     }
+    // "void" is no class of any domain: the core's void type (known by
+    // name to the builtin pool alone) answers for it in every pool.
+    if (!type && name.name() == m_core->constant(ConstantString::void_) && !name.isParameterized())
+        type = m_core->builtinTraits(kBuiltinVoid);
     // 5, 6.
     if (!type) {
         if (toplevel)

@@ -55,8 +55,10 @@ ScriptObject::ScriptObject(const Traits* traits)
 
 ScriptObject::~ScriptObject()
 {
-    const Traits* t = traits();
-    if (vtable() && t && t->core() && TvmCore::fromGC(gc())) {
+    // Once the core has gone (the collector's own teardown), the VTable and
+    // Traits may have been finalized before this object: neither is read.
+    const Traits* t = TvmCore::fromGC(gc()) ? traits() : nullptr;
+    if (t && vtable() && t->core()) {
         if (hasSeparateTable()) {
             // The field holds a table object, not an inline table: the
             // instance clearing below must not read it as one. The table

@@ -119,4 +119,9 @@ Atom Toplevel::poolEnvironmentValue(Atom value)
     return value;
 }
 
+ClassIndexTable* Toplevel::libraryManifest(const CompiledBlockDescriptor*)
+{
+    return nullptr;
+}
+
 } // namespace tvmplus

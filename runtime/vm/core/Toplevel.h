@@ -35,6 +35,7 @@ class ClassClosure;
 class ClassIndexTable;
 class DomainEnv;
 class HeapHashtable;
+struct CompiledBlockDescriptor;
 class MethodEnv;
 class Multiname;
 class Namespace;
@@ -149,6 +150,10 @@ public:
     // innermost running code's, or null (only the toplevel-wide entry)
     // when no code runs.
     virtual DomainEnv* aliasDomain();
+    // The class manifest of another library of the program (the host's)
+    // whose classes this toplevel holds, for generated code that names
+    // them by number; null when block is no such library.
+    virtual ClassIndexTable* libraryManifest(const CompiledBlockDescriptor* block);
 
     // --- Context --------------------------------------------------------------
 

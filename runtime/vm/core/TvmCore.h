@@ -480,8 +480,9 @@ public:
     // template from the core's table when it has one. The host may put its
     // own table in front.
     virtual String* getErrorMessage(int32_t errorId);
-    // The message of errorId with "%1" to "%3" filled in.
-    String* formatErrorMessageV(
+    // The message of errorId with "%1" to "%3" filled in; a host with a
+    // formatter of its own puts it in place here.
+    virtual String* formatErrorMessageV(
         int32_t errorId, String* text1 = nullptr, String* text2 = nullptr, String* text3 = nullptr);
     // TextWriter::writeAtom as a String.
     String* formatAtom(Atom atom);

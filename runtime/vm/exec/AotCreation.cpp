@@ -72,8 +72,15 @@ ScriptObject* aotResolveDefinitionSlot(ScriptObject** slot, MethodFrame* frame, 
     if (DefinitionLookup::isAmbiguous(script))
         raiseScriptError(env->method()->pool()->core(), toplevel, ScriptErrorClass::ReferenceError, 1008,
             nameText(toplevel, name));
+    // A script of another block (a library this one builds on) runs in the
+    // environment its domain registered; one of this block in its own.
     PoolEnv* poolEnv = env->poolEnv();
-    MethodEnv* scriptEnv = script && poolEnv ? poolEnv->methodEnv(uint32_t(script->methodId())) : nullptr;
+    MethodEnv* scriptEnv = nullptr;
+    if (script && poolEnv) {
+        scriptEnv = DefinitionLookup::findScriptEnv(poolEnv->domainEnv(), script);
+        if (!scriptEnv && script->pool() == poolEnv->pool())
+            scriptEnv = poolEnv->methodEnv(uint32_t(script->methodId()));
+    }
     if (!scriptEnv)
         raiseScriptError(env->method()->pool()->core(), toplevel, ScriptErrorClass::ReferenceError, 1065,
             nameText(toplevel, name));

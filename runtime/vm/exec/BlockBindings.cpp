@@ -31,6 +31,7 @@ BlockBindings::BlockBindings(CompiledBlockDescriptor* descriptor, const NativeMe
     const NativeClassEntry* nativeClasses, Bytes bytes)
     : m_descriptor(descriptor)
     , m_bytes(bytes)
+    , m_programLibrary(nativeMethods != nullptr || nativeClasses != nullptr)
 {
     if (nativeMethods) {
         auto indexOf = [](const NativeMethodEntry& r) { return r.methodIndex; };

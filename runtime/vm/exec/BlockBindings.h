@@ -53,8 +53,9 @@ public:
     uint64_t blockLength() const { return m_descriptor->blockLength; }
     bool bytesArePermanent() const { return m_bytes == Bytes::Permanent; }
 
-    // The block has native entries: it is a library of the program.
-    bool hasNativeEntries() const { return m_nativeMethodCount != 0 || m_nativeClassCount != 0; }
+    // The block came with native tables (empty ones too): it is a library
+    // of the program, whose pool is privileged.
+    bool isProgramLibrary() const { return m_programLibrary; }
     // Row of method i / class i, or null.
     const NativeMethodEntry* nativeMethod(uint32_t i) const
     {
@@ -91,6 +92,7 @@ private:
     uint32_t m_nativeMethodCount = 0;
     uint32_t m_nativeClassCount = 0;
     Bytes m_bytes;
+    bool m_programLibrary;
 };
 
 } // namespace tvmplus

@@ -51,7 +51,7 @@ void TqbParser::parseConstantPool()
     const bool permanent = m_bindings->bytesArePermanent();
     m_pool = PoolObject::create(
         m_core, m_reader.start(), size_t(m_reader.end() - m_reader.start()), m_apiVersion, permanent);
-    m_pool->m_privileged = m_bindings->hasNativeEntries();
+    m_pool->m_privileged = m_bindings->isProgramLibrary();
     storeField(m_core->gc(), m_pool, &m_pool->m_domain, m_domain);
     m_pool->m_blockVersion = decodeVersionWord(m_reader.start());
     VHgc::GC* gc = m_core->gc();
