@@ -17,6 +17,7 @@ import re
 from .cppnames import (c_string, class_header_name, class_part, file_prefix, generated_banner, identifier, join,
                        lib_namespace, part)
 from .library import VALUE_INSTANCE_TYPES
+from .manifest import RESERVED_PACKAGE
 from .model import DeclError
 from .cppnames import CPP_KEYWORDS
 
@@ -386,12 +387,17 @@ def emit_common_header(lib, pool_index_of, support_header=DEFAULT_SUPPORT_HEADER
     # The native classes the declarations name, declared ahead: the slot
     # accessors and prototypes name them before the library's classes
     # header defines them.
+    # A class of an imported library that a class of this one extends names
+    # its native classes too (the receiver types of inherited bodies).
     native_names = []
-    for rc in lib.classes:
-        for key in ("cls", "instance"):
-            name = rc.native.get(key) if rc.native else None
-            if name and name not in VALUE_INSTANCE_TYPES and "::" not in name and name not in native_names:
-                native_names.append(name)
+    for own in lib.classes:
+        rc = own
+        while rc is not None and (rc is own or rc not in lib.classes):
+            for key in ("cls", "instance"):
+                name = rc.native.get(key) if rc.native else None
+                if name and name not in VALUE_INSTANCE_TYPES and "::" not in name and name not in native_names:
+                    native_names.append(name)
+            rc = rc.base
     if native_names:
         out.extend("class %s;" % name for name in native_names)
         out.append("")
@@ -571,7 +577,8 @@ def emit_entries_header(lib, written):
     out = [generated_banner(lib, "generated entries the tables point to"), "#pragma once\n",
            '#include "gen/%s/%s"' % (lib.name, scripts_header_name(lib))]
     for rc in lib.classes:
-        out.append('#include "gen/%s/%s"' % (lib.name, class_header_name(rc)))
+        if rc.decl.package != RESERVED_PACKAGE:
+            out.append('#include "gen/%s/%s"' % (lib.name, class_header_name(rc)))
     out.append("\nnamespace tvmplus {\n")
     out.append("// Generated bodies.")
     for rm in lib.methods:
@@ -639,6 +646,8 @@ def emit_natives_headers(lib, pool_index_of, written, support_header=DEFAULT_SUP
         function_tables_header_name(lib): emit_function_tables_header(lib),
     }
     for rc in lib.classes:
+        if rc.decl.package == RESERVED_PACKAGE:
+            continue  # a reserved class has nothing to name
         name = class_header_name(rc)
         if name in files:
             raise DeclError(rc.decl.loc, "class %s would overwrite the generated %s" % (rc.name, name))

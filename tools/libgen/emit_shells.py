@@ -81,7 +81,10 @@ def emit_shells_header(lib, defined, source_root=None):
     out.extend('#include "gen/%s/%s"' % (lib.name, h) for h in headers)
     out.append("\nnamespace tvmplus {\n")
     out.append("// The class a shell of a subclass derives from: Base, or Base::SubclassBase")
-    out.append("// where the base's native class names one.")
+    out.append("// where the base's native class names one. Every library's shells header")
+    out.append("// defines it; the first one included does.")
+    out.append("#ifndef VH_LIBGEN_SHELL_BASE")
+    out.append("#define VH_LIBGEN_SHELL_BASE")
     out.append("template <class Base>")
     out.append("struct ShellBase {")
     out.append("    using type = Base;")
@@ -92,7 +95,8 @@ def emit_shells_header(lib, defined, source_root=None):
     out.append("    using type = typename Base::SubclassBase;")
     out.append("};")
     out.append("template <class Base>")
-    out.append("using ShellBaseOf = typename ShellBase<Base>::type;\n")
+    out.append("using ShellBaseOf = typename ShellBase<Base>::type;")
+    out.append("#endif\n")
     # Instance shells first: a class shell names its instance class.
     for kind, rc, name in sorted(shells, key=lambda s: s[0] != "instance"):
         out.append("// %s of %s" % ("Instances" if kind == "instance" else "The class object", rc.decl.qualified()))

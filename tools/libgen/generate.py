@@ -3,6 +3,7 @@
 
     python3 tools/libgen/generate.py --name builtin --decls a.decl b.decl ...
         --out build/gen/builtin [--import other.decl ...] [--sources x.cpp ...]
+        [--manifest classes.txt]
 
 The first declaration file is the library's entry script. Writes, into --out:
 <Name>.tqb (the block), <Name>.stub, <Name>Block.h, <Name>Tables.cpp,
@@ -25,6 +26,7 @@ from libgen.cppnames import file_prefix  # noqa: E402
 from libgen.emit_block import emit_block_header, emit_layout_header, emit_tables_source  # noqa: E402
 from libgen.emit_natives import DEFAULT_SUPPORT_HEADER, emit_natives_headers, emit_thunks_source  # noqa: E402
 from libgen.library import Library  # noqa: E402
+from libgen.manifest import read_manifest  # noqa: E402
 from libgen.model import DeclError  # noqa: E402
 from libgen.parser import parse_script  # noqa: E402
 from libgen.emit_shells import emit_shells_header, shells_header_name  # noqa: E402
@@ -103,11 +105,12 @@ class Generated:
 
 
 def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT_HEADER, classes_header=None,
-             dependencies=(), source_root=None):
+             dependencies=(), source_root=None, manifest=None):
     imported = []
     if imports:
         imported.append(Library("import", [parse_script(path) for path in imports]))
-    lib = Library(name, [parse_script(path) for path in decls], imported)
+    lib = Library(name, [parse_script(path) for path in decls], imported,
+                  read_manifest(manifest) if manifest else None)
     lib.written_shared = find_written_shared(lib, sources)
     return Generated(lib, find_written(lib, sources), support_header, classes_header, dependencies,
                      find_class_definitions(sources), source_root)
@@ -141,6 +144,8 @@ def main(argv=None):
     ap.add_argument("--stamp", help="file touched after a successful run")
     ap.add_argument("--dependency", dest="dependencies", action="append", default=[],
                     help="a generated library whose block must be loaded before this one")
+    ap.add_argument("--manifest", help="the class manifest: the number of every declared class and the "
+                    "library's class count")
     ap.add_argument("--support-header", default=DEFAULT_SUPPORT_HEADER,
                     help="the VM header that declares what generated code uses")
     ap.add_argument("--classes-header", help="the header that defines the library's native classes "
@@ -148,7 +153,7 @@ def main(argv=None):
     args = ap.parse_args(argv)
     try:
         gen = generate(args.name, args.decls, args.imports, args.sources, args.support_header,
-                       args.classes_header, args.dependencies, args.source_root)
+                       args.classes_header, args.dependencies, args.source_root, args.manifest)
     except DeclError as e:
         print(str(e), file=sys.stderr)
         return 1

@@ -64,6 +64,7 @@ from typing import Dict, List, Optional
 
 from . import tqb
 from .cppnames import join, part
+from .manifest import place_classes, reserved_scripts
 from .model import ANY_TYPE, DeclError, FieldDecl, MethodDecl, TypeRef
 
 GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit", "Arguments", "CreatedAfter", "Forward",
@@ -332,14 +333,18 @@ class Library:
     classes and namespaces this one may name (the builtin library, for the
     others)."""
 
-    def __init__(self, name, scripts, imports=()):
+    def __init__(self, name, scripts, imports=(), manifest=None):
         if not scripts:
             raise DeclError(None, "a library needs at least one declaration file")
         self.name = name
         self.imports = list(imports)
+        # With a class manifest, classes take its numbers, and a script of
+        # reserved classes fills the numbers nothing declares.
+        self.manifest = manifest
+        self._reserved = reserved_scripts(manifest) if manifest else []
         # The first file is the entry script; the loader runs the block's last
         # script as the entry, so it is written last.
-        self.script_decls = list(scripts[1:]) + [scripts[0]]
+        self.script_decls = self._reserved + list(scripts[1:]) + [scripts[0]]
         self.classes: List[ResolvedClass] = []
         self.scripts: List[ResolvedScript] = []
         self.methods: List[ResolvedMethod] = []
@@ -381,7 +386,10 @@ class Library:
         # Class index order is declaration order across the files as given
         # (entry file first), independent of the script order in the block.
         order = [self.script_decls[-1]] + self.script_decls[:-1]
-        self._class_decls = [c for s in order for c in s.classes]
+        self._class_decls = [c for s in order if s not in self._reserved for c in s.classes]
+        if self.manifest:
+            reserved = [c for s in self._reserved for c in s.classes]
+            self._class_decls = place_classes(self.manifest, self._class_decls, reserved)
 
     def _resolve_classes(self):
         seen = {}
