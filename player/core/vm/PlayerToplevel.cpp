@@ -1,0 +1,111 @@
+// player/core/vm/PlayerToplevel.cpp: construction, the platform library as
+// the toplevel sees it, and the calling code's security context.
+#include "player/core/vm/PlayerToplevel.h"
+
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/ClassIndexTable.h"
+#include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/platform/WallClock.h"
+
+namespace tvmplus {
+
+namespace {
+
+// Platform class numbers of the worker classes.
+constexpr int32_t kWorkerDomainClass = 24;
+constexpr int32_t kWorkerClass = 408;
+constexpr int32_t kNoSecurityContext = 2000;
+constexpr int32_t kSecurityErrorClass = 22; // builtin SecurityError
+
+} // namespace
+
+PlayerToplevel::PlayerToplevel(PlayerTvmCore* core)
+    : Toplevel(core)
+    , m_creationTime(uint32_t(uint64_t(currentTimeMillis())))
+{
+}
+
+PlayerToplevel::~PlayerToplevel() = default;
+
+bool PlayerToplevel::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    Toplevel::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_platformEnv);
+    gc->traceObjectPointer(m_platformManifest);
+    gc->traceObjectPointer(m_codeContext);
+    return false;
+}
+
+PlayerTvmCore* PlayerToplevel::playerCore() const
+{
+    return PlayerTvmCore::of(core());
+}
+
+ClassClosure* PlayerToplevel::workerClass()
+{
+    return m_platformManifest ? platformClass(kWorkerClass) : nullptr;
+}
+
+ClassClosure* PlayerToplevel::workerDomainClass()
+{
+    return m_platformManifest ? platformClass(kWorkerDomainClass) : nullptr;
+}
+
+ClassIndexTable* PlayerToplevel::libraryManifest(const CompiledBlockDescriptor* block)
+{
+    PoolObject* pool = playerCore()->platformPool();
+    return pool && block && pool->descriptor() == block ? m_platformManifest : nullptr;
+}
+
+void PlayerToplevel::setPlatform(DomainEnv* platformEnv, ClassIndexTable* manifest)
+{
+    VHgc::GC* collector = core()->gc();
+    collector->writeBarrier(this, &m_platformEnv, platformEnv);
+    collector->writeBarrier(this, &m_platformManifest, manifest);
+}
+
+void PlayerToplevel::setCodeContext(PlayerCodeContext* context)
+{
+    core()->gc()->writeBarrier(this, &m_codeContext, context);
+}
+
+ClassClosure* PlayerToplevel::platformClass(int32_t classNumber)
+{
+    return static_cast<ClassClosure*>(resolveClassClosureByIndex(m_platformManifest, classNumber));
+}
+
+void PlayerToplevel::throwNoSecurityContext()
+{
+    raiseBuiltinError(kSecurityErrorClass, kNoSecurityContext);
+}
+
+PlayerCodeContext* PlayerToplevel::currentPlayerCodeContext()
+{
+    // Every code context of a player's core is the player's.
+    auto* context = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+    if (!context)
+        throwNoSecurityContext();
+    return context;
+}
+
+SecurityContext* PlayerToplevel::currentSecurityContext()
+{
+    return currentPlayerCodeContext()->securityContext();
+}
+
+DomainEnv* PlayerToplevel::currentDomainEnv()
+{
+    return currentPlayerCodeContext()->domainEnv();
+}
+
+void PlayerToplevel::throwPlatformError(int32_t classNumber, int32_t id, String* a1, String* a2, String* a3)
+{
+    core()->throwErrorV(platformClass(classNumber), id, a1, a2, a3);
+}
+
+} // namespace tvmplus

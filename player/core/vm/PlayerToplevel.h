@@ -1,0 +1,135 @@
+// player/core/vm/PlayerToplevel.h
+//
+// PlayerToplevel: the player's toplevel, one per security domain. Besides the
+// VM's toplevel it holds the platform library as its domain sees it: a
+// domain environment over the core's platform domain and the platform class
+// manifest (classes resolved by number once each; generated code reaches it
+// through libraryManifest). Native methods of the platform API use its
+// argument checks, enumeration mappings and value builders
+// (PlayerToplevelChecks.cpp, PlayerToplevelValues.cpp).
+//
+// Invariants:
+//  1. The platform environment and manifest are set once, by the core,
+//     before any script of the toplevel runs, and never change.
+//  2. Errors leave through raiseBuiltinError or throwPlatformError, so their
+//     messages come from the player's table.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/Toplevel.h"
+
+class SecurityContext;
+
+namespace tvmplus {
+
+class ClassIndexTable;
+class DomainEnv;
+class PlayerCodeContext;
+class PlayerTvmCore;
+class String;
+
+// {name, value} rows ended by a row with a null name.
+struct EnumNameRow {
+    const char* name;
+    int32_t value;
+};
+// {constant-string index, value} rows ended by index 0.
+struct EnumConstantRow {
+    int32_t constant;
+    int32_t value;
+};
+
+// Twips-based transform of the display list: a, b, c, d scale and rotate,
+// tx and ty translate in twentieths of a pixel.
+struct TwipsMatrix {
+    double a, b, c, d;
+    int32_t tx, ty;
+};
+// Multipliers in 1/256 and offsets as they are.
+struct ColorTransformRecord {
+    int32_t redMultiplier, greenMultiplier, blueMultiplier, alphaMultiplier;
+    int32_t redOffset, greenOffset, blueOffset, alphaOffset;
+};
+struct BoundsRecord {
+    double xmin, ymin, xmax, ymax;
+};
+
+class PlayerToplevel final : public Toplevel {
+public:
+    explicit PlayerToplevel(PlayerTvmCore* core);
+    ~PlayerToplevel() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    PlayerTvmCore* playerCore() const;
+
+    // --- Virtual operations --------------------------------------------------
+
+    ClassClosure* workerClass() override;
+    ClassClosure* workerDomainClass() override;
+    ClassIndexTable* libraryManifest(const CompiledBlockDescriptor* block) override;
+
+    // --- The platform library -------------------------------------------------
+
+    void setPlatform(DomainEnv* platformEnv, ClassIndexTable* manifest);
+    DomainEnv* platformEnv() const { return m_platformEnv; }
+    ClassIndexTable* platformManifest() const { return m_platformManifest; }
+    // The class object of platform class n (made on first use).
+    ClassClosure* platformClass(int32_t classNumber);
+    // The code context of the toplevel's content (its domain below the
+    // platform's); set by the core with the platform.
+    PlayerCodeContext* codeContext() const { return m_codeContext; }
+    void setCodeContext(PlayerCodeContext* context);
+    // When the toplevel was made (wall clock, milliseconds, low 32 bits).
+    uint32_t creationTime() const { return m_creationTime; }
+
+    // --- The calling code -------------------------------------------------------
+
+    // Of the innermost code context of the running code; SecurityError 2000
+    // when there is none.
+    SecurityContext* currentSecurityContext();
+    DomainEnv* currentDomainEnv();
+    PlayerCodeContext* currentPlayerCodeContext();
+
+    // --- Argument checks ---------------------------------------------------------
+
+    // TypeError 2007 naming the parameter when value is null or undefined.
+    void checkNull(Atom value, const char* name);
+    void checkNull(const void* pointer, const char* name);
+    // RangeError 2027 with the name and the value when value < 0.
+    void checkNonNegative(int32_t value, const char* name);
+    // ArgumentError 2001 when fewer than expected arrived.
+    void checkArgumentCount(int32_t received, int32_t expected);
+    // 0 to 15 for the interned blend-mode names; ArgumentError 2008
+    // naming "blendMode" for anything else.
+    int32_t blendModeIndex(String* name);
+    int32_t enumArgumentValue(const EnumNameRow* rows, const char* name, String* value);
+    int32_t enumArgumentConstant(const EnumConstantRow* rows, const char* name, String* value);
+    String* enumArgumentName(const EnumNameRow* rows, const char* name, int32_t value);
+
+    // --- Value builders -----------------------------------------------------------
+
+    Atom newRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
+    Atom newRectangleFromBounds(const BoundsRecord& bounds);
+    Atom newPoint(double x, double y);
+    Atom newMatrix(const TwipsMatrix& matrix);
+    Atom newColorTransform(const ColorTransformRecord& transform);
+
+    // An instance of platform error class n with the player's message of
+    // id, thrown.
+    [[noreturn]] void throwPlatformError(
+        int32_t classNumber, int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+
+private:
+    Atom constructPlatform(int32_t classNumber, int32_t argc, const double* numbers);
+    [[noreturn]] void throwNoSecurityContext();
+    [[noreturn]] void throwNotAccepted(const char* name);
+
+    DomainEnv* m_platformEnv = nullptr;
+    ClassIndexTable* m_platformManifest = nullptr;
+    PlayerCodeContext* m_codeContext = nullptr;
+    uint32_t m_creationTime;
+};
+
+} // namespace tvmplus

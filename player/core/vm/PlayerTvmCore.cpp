@@ -1,0 +1,191 @@
+// player/core/vm/PlayerTvmCore.cpp: construction, the platform library and
+// the toplevels of a player's core.
+#include "player/core/vm/PlayerTvmCore.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformLibrary.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerCompatibilityFlags.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerVmDebugger.h"
+#include "runtime/builtins/classes/BuiltinObjectCreators.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/core/ClassIndexTable.h"
+#include "runtime/vm/core/CodeContextFactory.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/Domain.h"
+#include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/LibraryClassFinder.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptEnvironment.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/BlockBindings.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/PoolEnv.h"
+
+namespace tvmplus {
+
+namespace {
+
+// Platform class numbers the core constructs.
+constexpr int32_t kStageClass = 514;
+
+[[noreturn]] void stopWithoutLibrary(const char* what)
+{
+    std::fprintf(stderr,
+        "no %s library is registered: the host must register one before making a player core\n", what);
+    std::abort();
+}
+
+// The code context of a new toplevel: the content's security context and
+// compatibility record.
+class ToplevelContextFactory final : public CodeContextFactory {
+public:
+    ToplevelContextFactory(PlayerTvmCore* core, SecurityContext* securityContext, int32_t level)
+        : m_core(core)
+        , m_securityContext(securityContext)
+        , m_level(level)
+    {
+    }
+    CodeContext* createCodeContext(DomainEnv* env, CompatibilityFlags*) override
+    {
+        auto* flags = static_cast<PlayerCompatibilityFlags*>(m_core->createCompatibilityFlags(m_level));
+        context = PlayerCodeContext::create(m_core->gc(), env, flags, m_securityContext);
+        return context;
+    }
+    PlayerCodeContext* context = nullptr;
+
+private:
+    PlayerTvmCore* m_core;
+    SecurityContext* m_securityContext;
+    int32_t m_level;
+};
+
+} // namespace
+
+PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLibrary* platform)
+    : TvmCore(player->gc(), 0)
+    , m_player(player)
+    , m_debugger(debugger)
+{
+    setMemory(this, sizeof(*this)); // the root covers the player's fields too
+    setElapsedClock(nullptr, nullptr);
+    for (int32_t i = 0; i < kPlayerConstantCount; ++i) {
+        m_constants[i] = internStringLatin1(kPlayerConstantTexts[i]);
+        retainCounted(m_constants[i]);
+    }
+    installBuiltinClasses(this);
+    if (m_debugger)
+        setDebugger(new PlayerVmDebugger(this, 0));
+    if (!registeredBuiltinLibrary())
+        stopWithoutLibrary("builtin");
+    initBuiltinPool(0);
+    const PlatformLibrary* library = platform ? platform : registeredPlatformLibrary();
+    if (!library)
+        stopWithoutLibrary("platform");
+    bindPlatformLibrary(*library);
+}
+
+PlayerTvmCore::~PlayerTvmCore()
+{
+    stopTimeoutWatchdog();
+    releaseCounted(m_stage);
+    m_stage = nullptr;
+    for (int32_t i = kPlayerConstantCount; i-- > 0;) {
+        releaseCounted(m_constants[i]);
+        m_constants[i] = nullptr;
+    }
+    Debugger* debugger = this->debugger();
+    setDebugger(nullptr);
+    delete debugger;
+}
+
+void PlayerTvmCore::bindPlatformLibrary(const PlatformLibrary& platform)
+{
+    m_platform = &platform;
+    m_platformClassCount = platform.classCount;
+    m_platformDomain = Domain::create(this, builtinDomain());
+    BlockBindings bindings(platform.descriptor, platform.nativeMethods, platform.nativeClasses);
+    m_platformPool = bindings.parseAndInit(this, m_platformDomain);
+    // The library's code runs on behalf of its callers, as the builtin
+    // library's does.
+    for (uint32_t i = 0; i < m_platformPool->methodCount(); ++i)
+        if (MethodInfo* m = m_platformPool->getMethodInfo(i))
+            m->setFlag(MethodInfo::kBuiltin);
+}
+
+Toplevel* PlayerTvmCore::createToplevel(PoolEnv*)
+{
+    auto* toplevel = new (gc(), Toplevel::kToplevelFlags) PlayerToplevel(this);
+    toplevel->setBuiltinClassSource(&m_builtinClasses);
+    toplevel->setMethodCallPath(vtableMethodCallPath());
+    return toplevel;
+}
+
+CompatibilityFlags* PlayerTvmCore::createCompatibilityFlags(int32_t level)
+{
+    return new (gc()) PlayerCompatibilityFlags(CompatibilityFlags::bitsForVersion(level), level);
+}
+
+int32_t PlayerTvmCore::determineLanguage()
+{
+    // The one language of the message table.
+    return 0;
+}
+
+PlayerToplevel* PlayerTvmCore::newToplevel(SecurityContext* securityContext, int32_t contentLevel)
+{
+    if (!securityContext)
+        return nullptr;
+    struct CreationFlag {
+        bool& flag;
+        ~CreationFlag() { flag = false; }
+    } creating { m_creatingToplevel = true };
+    ToplevelContextFactory factory(this, securityContext, contentLevel);
+    auto* toplevel = static_cast<PlayerToplevel*>(initToplevel(factory));
+    if (!toplevel || !factory.context)
+        return nullptr;
+    attachPlatform(toplevel, factory.context);
+    if (!m_stage)
+        createStage(toplevel->codeContext());
+    return toplevel;
+}
+
+void PlayerTvmCore::attachPlatform(PlayerToplevel* toplevel, PlayerCodeContext* context)
+{
+    VHgc::GC* gc = this->gc();
+    DomainEnv* platformEnv = DomainEnv::create(this, m_platformDomain, context->domainEnv());
+    platformEnv->setToplevel(toplevel);
+    PoolEnv* poolEnv = PoolEnv::create(gc, m_platformPool, context);
+    poolEnv->setDomainEnv(platformEnv);
+    MethodEnv* entry = handleActionPool(toplevel, platformEnv, poolEnv);
+    toplevel->setPlatform(
+        platformEnv, ClassIndexTable::create(gc, entry, m_platformClassCount, findLibraryClassObject));
+    // The content's own code: a domain below the platform's, seen through
+    // an environment below the platform environment.
+    DomainEnv* contentEnv = DomainEnv::create(this, Domain::create(this, m_platformDomain), platformEnv);
+    contentEnv->setToplevel(toplevel);
+    toplevel->setCodeContext(
+        PlayerCodeContext::create(gc, contentEnv, context->playerFlags(), context->securityContext()));
+    CodeContextFrameGuard frame(this, toplevel->codeContext());
+    ScriptEnvironment::runInitializer(entry);
+}
+
+void PlayerTvmCore::createStage(PlayerCodeContext* context)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(context->toplevel());
+    CodeContextFrameGuard frame(this, context);
+    Atom argv[1] = { kUndefinedAtom };
+    const Atom stage = toplevel->platformClass(kStageClass)->construct(0, argv);
+    m_stage = atomPointer<ScriptObject>(stage);
+    retainCounted(m_stage);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,198 @@
+// player/core/vm/PlayerTvmCore.h
+//
+// PlayerTvmCore: the player's VM core, one per CorePlayer, living as long as
+// the player. It adds to the VM core what only the player knows: the 571
+// interned constant strings native code compares by identity, the platform
+// library (parsed once into the platform domain, a child of the builtin
+// domain), the toplevel of each security domain and the Stage, the player's
+// compatibility word, the player's error messages (PlayerTvmCoreErrors.cpp),
+// and the script timeout and stack guard (PlayerTvmCoreGuards.cpp).
+//
+// Invariants:
+//  1. The core is a root of its collector over its whole object (its own
+//     collected fields included); constants and the Stage also hold counted
+//     references.
+//  2. Every compatibility record the core makes is a PlayerCompatibilityFlags.
+//  3. The platform pool exists from construction; a toplevel gets its
+//     platform environment and manifest before any of its scripts run.
+//  4. Only the first toplevel made with a security context makes the Stage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/ios/TSafeThread.h"
+#include "platform/ios/ThreadEvent.h"
+#include "player/core/base/PlatformCriticalSection.h"
+#include "player/core/vm/PlayerConstantTexts.h"
+#include "runtime/builtins/classes/BuiltinClassTable.h"
+#include "runtime/vm/core/TvmCore.h"
+
+class CorePlayer;
+class SecurityContext;
+
+namespace tvmplus {
+
+class ClassClosure;
+class PlayerCodeContext;
+class PlayerToplevel;
+struct PlatformLibrary;
+
+class PlayerTvmCore : public TvmCore {
+public:
+    // Binds the builtin library registered process-wide and the platform
+    // library record (registeredPlatformLibrary() when null); the process
+    // stops when either is missing. The debugger flag makes the VM-side
+    // debugger, which gives error messages their texts.
+    PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLibrary* platform = nullptr);
+    ~PlayerTvmCore() override;
+
+    static PlayerTvmCore* of(TvmCore* core) { return static_cast<PlayerTvmCore*>(core); }
+    CorePlayer* player() const { return m_player; }
+
+    // --- Constant strings ------------------------------------------------------
+
+    // Entry index (0 to 570) of the constant table; null beyond it.
+    String* constantString(int32_t index) const
+    {
+        return index >= 0 && index < kPlayerConstantCount ? m_constants[index] : nullptr;
+    }
+
+    // --- The platform library and toplevels -------------------------------------
+
+    PoolObject* platformPool() const { return m_platformPool; }
+    Domain* platformDomain() const { return m_platformDomain; }
+    // A toplevel for content of a security context: the VM's toplevel set-up,
+    // the platform library seen from it, the code context of the content
+    // (compatibility level contentLevel); the first one makes the Stage.
+    // Null without a security context.
+    PlayerToplevel* newToplevel(SecurityContext* securityContext, int32_t contentLevel);
+    // The toplevel-creation flag: true while newToplevel runs.
+    bool isCreatingToplevel() const { return m_creatingToplevel; }
+    ScriptObject* stage() const { return m_stage; }
+
+    // --- Host operations of the VM core ---------------------------------------
+
+    Toplevel* createToplevel(PoolEnv* builtinPoolEnv) override;
+    CompatibilityFlags* createCompatibilityFlags(int32_t level) override;
+    int32_t getDefaultApiVersion() override { return m_apiVersion; }
+    void setApiVersion(int32_t version) { m_apiVersion = version; }
+    int32_t determineLanguage() override;
+
+    // --- Errors and messages (PlayerTvmCoreErrors.cpp) -------------------------
+
+    // "Error #" and the id; with the debugger, ": " and the player's text,
+    // else the VM's.
+    String* getErrorMessage(int32_t errorId) override;
+    // The VM's three-argument form, through the player's formatter.
+    String* formatErrorMessageV(int32_t errorId, String* text1, String* text2, String* text3) override;
+    // The message of errorId with %1 to %8 replaced by args (null: nothing);
+    // any other "%x" dropped, a final "%" kept.
+    String* formatErrorMessage(int32_t errorId, String* const args[8]);
+    String* formatErrorMessage(int32_t errorId, String* a1 = nullptr, String* a2 = nullptr,
+        String* a3 = nullptr, String* a4 = nullptr, String* a5 = nullptr, String* a6 = nullptr,
+        String* a7 = nullptr, String* a8 = nullptr);
+    // errorClass constructed with the message and the id, thrown; a missing
+    // class writes the message to the console and throws an Error of it.
+    [[noreturn]] void throwFormattedError(ClassClosure* errorClass, int32_t errorId, String* a1 = nullptr,
+        String* a2 = nullptr, String* a3 = nullptr, String* a4 = nullptr, String* a5 = nullptr,
+        String* a6 = nullptr, String* a7 = nullptr, String* a8 = nullptr);
+
+    // --- Script timeout and stack guard (PlayerTvmCoreGuards.cpp) ---------------
+
+    // Reason 1 (the watchdog's timeout): the first time a catchable
+    // ScriptTimeoutError 1502 and one more period; after that, and for
+    // reason 2 (termination), an uncatchable 1503.
+    void interrupt(MethodEnv* env, int32_t reason) override;
+    [[noreturn]] void throwTermination(Toplevel* toplevel);
+    bool isTerminated() const { return m_terminated; }
+    // StackOverflowError 1023, catchable three times until the stack
+    // unwinds above the limit base, uncatchable from the fourth.
+    void stackOverflow(MethodEnv* env) override;
+    // After a handler took an exception: a stack back above the limit base
+    // restarts the overflow count.
+    void afterCatch(int32_t catchKind) override;
+    void initStackLimit() override { setStackLimitFromThread(); }
+    void setStackLimitFromThread();
+    void setStackLimitFrom(uintptr_t stackEnd);
+    uintptr_t stackLimitBase() const { return m_limitBase; }
+    int32_t overflowCount() const { return m_overflowCount; }
+
+    // The elapsed-time clock the timeout reads (milliseconds, wrapping).
+    using ElapsedClock = uint32_t (*)(void* context);
+    void setElapsedClock(ElapsedClock clock, void* context);
+    uint32_t elapsedMillis() const { return m_clock(m_clockContext); }
+    // The script time limit in milliseconds (15000 unless the content or
+    // the settings give another).
+    uint32_t scriptTimeLimit() const { return m_scriptTimeLimit; }
+    void setScriptTimeLimit(uint32_t millis) { m_scriptTimeLimit = millis; }
+    // The player is held (or halted by the debugger) and released: time
+    // between does not count against an armed deadline.
+    void pauseTimeout();
+    void resumeTimeout();
+    // The outermost ScriptTimeoutScope: arms the deadline (now plus the
+    // limit) unless armed; disarms it at the scope's end.
+    bool armTimeout();
+    void disarmTimeout();
+    // One pass of the watchdog: raises the timeout interrupt when the
+    // deadline is armed, not paused and passed.
+    void checkTimeout();
+    // The watchdog thread "ScriptTimeout", one pass a second; the host
+    // starts it for the main player. Stopped by the destructor.
+    void startTimeoutWatchdog();
+    void stopTimeoutWatchdog();
+    struct TimeoutState {
+        uint32_t deadline;
+        uint32_t pauseStart;
+        bool armed;
+        bool paused;
+        bool fired;
+    };
+    TimeoutState timeoutState();
+
+private:
+    static void watchdogMain(void* core);
+    [[noreturn]] void throwUncatchableTimeout(Toplevel* toplevel);
+    [[noreturn]] void stopOnUnrecoverableStack();
+    void bindPlatformLibrary(const PlatformLibrary& platform);
+    void attachPlatform(PlayerToplevel* toplevel, PlayerCodeContext* context);
+    void createStage(PlayerCodeContext* context);
+
+    CorePlayer* m_player;
+    bool m_debugger;
+    bool m_creatingToplevel = false;
+    int32_t m_apiVersion = kPublicUnversioned;
+    int32_t m_platformClassCount = 0;
+    const PlatformLibrary* m_platform = nullptr;
+    BuiltinClassTable m_builtinClasses;
+    // Collected fields: the core's root covers them (invariant 1).
+    PoolObject* m_platformPool = nullptr;
+    Domain* m_platformDomain = nullptr;
+    ScriptObject* m_stage = nullptr;
+    String* m_constants[kPlayerConstantCount] = {};
+
+    // Timeout state: deadline, pause start, armed and paused under the lock
+    // (the watchdog reads them); fired and terminated are the script
+    // thread's alone.
+    PlatformCriticalSection m_timeoutLock;
+    uint32_t m_deadline = 0;
+    uint32_t m_pauseStart = 0;
+    bool m_armed = false;
+    bool m_paused = false;
+    bool m_fired = false;
+    bool m_terminated = false;
+    uint32_t m_scriptTimeLimit = 15000;
+    ElapsedClock m_clock = nullptr;
+    void* m_clockContext = nullptr;
+    std::unique_ptr<TSafeThread> m_watchdog;
+    std::unique_ptr<ThreadEvent> m_watchdogWake;
+
+    // Stack guard: the lowest native stack address for script code, the
+    // overflows raised since the stack was last above it, and whether an
+    // overflow error is being built.
+    uintptr_t m_limitBase = 0;
+    int32_t m_overflowCount = 0;
+    int32_t m_building = 0;
+};
+
+} // namespace tvmplus

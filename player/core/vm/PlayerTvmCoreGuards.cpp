@@ -1,0 +1,293 @@
+// player/core/vm/PlayerTvmCoreGuards.cpp: the script timeout (a watchdog
+// thread that interrupts a script past its deadline) and the stack guard
+// (deep recursion becomes a catchable StackOverflowError while native stack
+// remains to build and throw it).
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/vm/core/ClassIndexTable.h"
+#include "runtime/vm/core/CodeContext.h"
+#include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/MethodEnv.h"
+
+namespace tvmplus {
+
+namespace {
+
+// Platform class numbers of the guards' errors.
+constexpr int32_t kStackOverflowErrorClass = 0;
+constexpr int32_t kScriptTimeoutErrorClass = 1;
+constexpr int32_t kStackOverflowId = 1023;
+constexpr int32_t kTimeoutId = 1502;
+constexpr int32_t kTerminatedId = 1503;
+
+// Script code keeps this much native stack above the thread's end; an
+// overflow error is built with 8 KB of it and handlers run with 5 KB. The
+// margins hold a few frames of the interpreter, whose frames are several
+// times larger in sanitizer builds: there they scale with them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uintptr_t kFrameScale = 4;
+#else
+constexpr uintptr_t kFrameScale = 1;
+#endif
+constexpr uintptr_t kLimitMargin = 0x8000 * kFrameScale;
+constexpr uintptr_t kBuildRoom = 8192 * kFrameScale;
+constexpr uintptr_t kHandlerRoom = 5120 * kFrameScale;
+constexpr int32_t kCatchableOverflows = 3;
+// Unwinding situations in which a stack still below the base is expected.
+constexpr int32_t kCatchKindFinally = 3;
+constexpr int32_t kCatchKindCleanup = 4;
+
+constexpr int kWatchdogPeriodMillis = 1000;
+constexpr int kWatchdogStopWaitMillis = 2000;
+constexpr int kWatchdogThreadKind = 118;
+
+uint32_t monotonicMillis(void*)
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+class TimeoutLock {
+public:
+    explicit TimeoutLock(PlatformCriticalSection& lock)
+        : m_lock(lock)
+    {
+        m_lock.rawLock();
+    }
+    ~TimeoutLock() { m_lock.rawUnlock(); }
+    TimeoutLock(const TimeoutLock&) = delete;
+    TimeoutLock& operator=(const TimeoutLock&) = delete;
+
+private:
+    PlatformCriticalSection& m_lock;
+};
+
+// The lowest address of the calling thread's stack, or 0 when the system
+// cannot tell.
+uintptr_t currentThreadStackEnd()
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return 0;
+    void* address = nullptr;
+    size_t size = 0;
+    const int status = pthread_attr_getstack(&attributes, &address, &size);
+    pthread_attr_destroy(&attributes);
+    return status == 0 ? reinterpret_cast<uintptr_t>(address) : 0;
+}
+
+PlayerToplevel* playerToplevelOf(MethodEnv* env, TvmCore* core)
+{
+    Toplevel* toplevel = env ? env->toplevel() : nullptr;
+    if (!toplevel)
+        if (CodeContext* context = core->currentCodeContext())
+            toplevel = context->toplevel();
+    return static_cast<PlayerToplevel*>(toplevel);
+}
+
+} // namespace
+
+// --- Timeout -----------------------------------------------------------------
+
+void PlayerTvmCore::setElapsedClock(ElapsedClock clock, void* context)
+{
+    m_clock = clock ? clock : monotonicMillis;
+    m_clockContext = clock ? context : nullptr;
+}
+
+PlayerTvmCore::TimeoutState PlayerTvmCore::timeoutState()
+{
+    TimeoutLock hold(m_timeoutLock);
+    return { m_deadline, m_pauseStart, m_armed, m_paused, m_fired };
+}
+
+bool PlayerTvmCore::armTimeout()
+{
+    TimeoutLock hold(m_timeoutLock);
+    if (m_armed)
+        return false;
+    m_deadline = elapsedMillis() + m_scriptTimeLimit;
+    m_armed = true;
+    return true;
+}
+
+void PlayerTvmCore::disarmTimeout()
+{
+    TimeoutLock hold(m_timeoutLock);
+    m_armed = false;
+}
+
+void PlayerTvmCore::pauseTimeout()
+{
+    TimeoutLock hold(m_timeoutLock);
+    if (m_paused)
+        return;
+    m_pauseStart = elapsedMillis();
+    m_paused = true;
+}
+
+void PlayerTvmCore::resumeTimeout()
+{
+    TimeoutLock hold(m_timeoutLock);
+    if (!m_paused)
+        return;
+    const uint32_t now = elapsedMillis();
+    if (m_armed && now > m_pauseStart)
+        m_deadline += now - m_pauseStart;
+    m_paused = false;
+}
+
+void PlayerTvmCore::checkTimeout()
+{
+    TimeoutLock hold(m_timeoutLock);
+    if (m_armed && !m_paused && elapsedMillis() > m_deadline)
+        raiseInterrupt(kScriptTimeout);
+}
+
+void PlayerTvmCore::watchdogMain(void* argument)
+{
+    auto* core = static_cast<PlayerTvmCore*>(argument);
+    TSafeThread& thread = *core->m_watchdog;
+    while (!thread.isStopRequested()) {
+        core->checkTimeout();
+        if (core->m_watchdogWake->wait(kWatchdogPeriodMillis) == 0)
+            return;
+    }
+}
+
+void PlayerTvmCore::startTimeoutWatchdog()
+{
+    if (m_watchdog)
+        return;
+    m_watchdogWake = std::make_unique<ThreadEvent>();
+    m_watchdog = std::make_unique<TSafeThread>(kWatchdogThreadKind);
+    if (!m_watchdog->start(watchdogMain, this, "ScriptTimeout"))
+        m_watchdog.reset();
+}
+
+void PlayerTvmCore::stopTimeoutWatchdog()
+{
+    if (!m_watchdog)
+        return;
+    m_watchdog->requestStop();
+    m_watchdogWake->signal();
+    m_watchdog->waitForStop(kWatchdogStopWaitMillis);
+    m_watchdog.reset();
+}
+
+void PlayerTvmCore::interrupt(MethodEnv* env, int32_t reason)
+{
+    disarmTimeout();
+    PlayerToplevel* toplevel = playerToplevelOf(env, this);
+    if (reason == kWorkerTermination)
+        throwTermination(toplevel);
+    if (m_fired)
+        throwUncatchableTimeout(toplevel);
+    m_fired = true;
+    {
+        TimeoutLock hold(m_timeoutLock);
+        m_deadline = elapsedMillis() + m_scriptTimeLimit;
+        m_armed = true;
+        m_paused = false;
+    }
+    if (toplevel)
+        toplevel->throwPlatformError(kScriptTimeoutErrorClass, kTimeoutId);
+    throwBuiltinError(kClassError, kTimeoutId);
+}
+
+void PlayerTvmCore::throwTermination(Toplevel* toplevel)
+{
+    m_terminated = true;
+    throwUncatchableTimeout(toplevel);
+}
+
+void PlayerTvmCore::throwUncatchableTimeout(Toplevel* toplevel)
+{
+    String* message = getErrorMessage(kTerminatedId);
+    auto* player = static_cast<PlayerToplevel*>(toplevel);
+    ClassClosure* errorClass = player ? player->platformClass(kScriptTimeoutErrorClass) : nullptr;
+    const Atom error = errorClass ? ErrorClass::constructErrorObject(this, errorClass, message, kTerminatedId)
+                                  : message->toAtom();
+    Exception* exception = Exception::create(this, error);
+    exception->setFlag(Exception::kUncatchable);
+    throwException(exception);
+}
+
+// --- Stack guard ---------------------------------------------------------------
+
+void PlayerTvmCore::setStackLimitFromThread()
+{
+    setStackLimitFrom(currentThreadStackEnd());
+}
+
+void PlayerTvmCore::setStackLimitFrom(uintptr_t stackEnd)
+{
+    m_limitBase = stackEnd + kLimitMargin;
+    setStackLimit(m_limitBase);
+}
+
+void PlayerTvmCore::stopOnUnrecoverableStack()
+{
+    // No script code may run on this stack any more.
+    std::fputs("error: the script stack cannot be recovered\n", stderr);
+    std::abort();
+}
+
+void PlayerTvmCore::stackOverflow(MethodEnv* env)
+{
+    if (m_building != 0)
+        stopOnUnrecoverableStack();
+    if (m_limitBase == 0)
+        setStackLimitFromThread();
+    ++m_overflowCount;
+    // At least 8 KB below the base to build the error; the VM's own room
+    // around this call, when it is larger, stays.
+    setStackLimit(std::min(stackLimit(), m_limitBase - kBuildRoom));
+    ++m_building;
+    PlayerToplevel* toplevel = playerToplevelOf(env, this);
+    if (!toplevel || !toplevel->platformManifest())
+        stopOnUnrecoverableStack();
+    // Made with the id as well as the message, so that its errorID is the
+    // number its message shows.
+    String* message = getErrorMessage(kStackOverflowId);
+    const Atom error = ErrorClass::constructErrorObject(
+        this, toplevel->platformClass(kStackOverflowErrorClass), message, kStackOverflowId);
+    Exception* exception = Exception::create(this, error);
+    --m_building;
+    setStackLimit(m_limitBase - kHandlerRoom);
+    if (m_overflowCount > kCatchableOverflows)
+        exception->setFlag(Exception::kUncatchable);
+    throwException(exception);
+}
+
+void PlayerTvmCore::afterCatch(int32_t catchKind)
+{
+    if (m_overflowCount < 1)
+        return;
+    // Back above the base by the handlers' room: a handler one frame above
+    // the overflow may lie just above the base, and restarting the count
+    // there would let a recursion that catches its overflow and recurses
+    // again run for ever.
+    const auto position = uintptr_t(__builtin_frame_address(0));
+    if (position >= m_limitBase + kHandlerRoom) {
+        m_overflowCount = 0;
+        setStackLimit(m_limitBase);
+        return;
+    }
+    if (catchKind == kCatchKindFinally || catchKind == kCatchKindCleanup)
+        return;
+    if (m_overflowCount > kCatchableOverflows || position < m_limitBase - kBuildRoom)
+        stopOnUnrecoverableStack();
+}
+
+} // namespace tvmplus

@@ -1,0 +1,103 @@
+// player/core/vm/tests/PlayerTvmCoreTest.cpp: the player's core: constant
+// strings, compatibility words, the platform library's classes at their
+// manifest numbers, toplevels and the Stage.
+#include "gen/platform/PlatformBlock.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerCompatibilityFlags.h"
+#include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "runtime/vm/core/ClassIndexTable.h"
+#include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/exec/VTable.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+using PlayerTvmCoreTest = PlayerCoreFixture;
+
+TEST_F(PlayerTvmCoreTest, ConstantStringsAreInternedAndSharedByText)
+{
+    EXPECT_EQ(core()->constantString(22), str("enterFrame"));
+    EXPECT_EQ(core()->constantString(84), core()->constantString(559));
+    EXPECT_EQ(textOf(core()->constantString(84)), "unknown");
+    EXPECT_EQ(core()->constantString(0), core()->emptyString());
+    EXPECT_EQ(textOf(core()->constantString(238)), "<");
+    EXPECT_EQ(textOf(core()->constantString(570)), "locationAccuracyThreeKilometers");
+    EXPECT_EQ(core()->constantString(571), nullptr);
+    EXPECT_EQ(core()->constantString(-1), nullptr);
+}
+
+TEST_F(PlayerTvmCoreTest, CompatibilityLevelsSetTheLowBitsOfThePlayerWord)
+{
+    const struct {
+        int32_t level;
+        int32_t bits;
+    } cases[]
+        = { { 1, 0 }, { 2, 6 }, { 4, 19 }, { 12, 43 }, { 13, 44 }, { 28, 45 }, { 29, 46 }, { 100, 46 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        auto* flags = static_cast<PlayerCompatibilityFlags*>(core()->createCompatibilityFlags(c.level));
+        const uint64_t expected = c.bits == 0 ? 0 : ~uint64_t(0) >> (64 - c.bits);
+        EXPECT_EQ(flags->playerWord(), expected);
+        EXPECT_EQ(flags->bits(), CompatibilityFlags::bitsForVersion(c.level));
+    }
+}
+
+// Every class the VM resolves from the loaded platform block sits at the
+// number the manifest gives it, and every other number is a reserved class.
+TEST_F(PlayerTvmCoreTest, TheVmResolvesEveryClassAtItsManifestNumber)
+{
+    PlayerToplevel* toplevel = newToplevel();
+    ASSERT_NE(toplevel, nullptr);
+    PoolObject* pool = core()->platformPool();
+    ASSERT_EQ(pool->classCount(), platformlib::kClassCount);
+    ASSERT_EQ(toplevel->platformManifest()->slotCount(), int32_t(platformlib::kClassCount));
+    for (const auto& entry : platformlib::kClassManifest) {
+        SCOPED_TRACE(entry.qualifiedName);
+        Traits* instance = pool->getClassTraits(entry.index)->instanceTraits();
+        EXPECT_EQ(textOf(instance->ns()->uri()) + ":" + textOf(instance->name()), entry.qualifiedName);
+    }
+    const struct {
+        int32_t number;
+        const char* name;
+    } fixed[] = { { 0, "StackOverflowError" }, { 1, "ScriptTimeoutError" }, { 2, "InvalidQMVError" },
+        { 10, "Clipboard" }, { 33, "ColorTransform" }, { 69, "SecurityDomain" }, { 71, "Matrix" },
+        { 80, "Point" }, { 88, "Rectangle" }, { 408, "Worker" }, { 443, "NativeApplication" },
+        { 514, "Stage" }, { 3, "Reserved3" }, { 521, "Reserved521" } };
+    for (const auto& f : fixed) {
+        SCOPED_TRACE(f.name);
+        ClassClosure* cls = toplevel->platformClass(f.number);
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(textOf(pool->getClassTraits(uint32_t(f.number))->instanceTraits()->name()), f.name);
+    }
+}
+
+TEST_F(PlayerTvmCoreTest, OnlyTheFirstToplevelMakesTheStage)
+{
+    EXPECT_EQ(core()->newToplevel(nullptr, 100), nullptr);
+    EXPECT_EQ(core()->stage(), nullptr);
+    PlayerToplevel* first = newToplevel();
+    ScriptObject* stage = core()->stage();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(textOf(stage->vtable()->traits()->name()), "Stage");
+    PlayerToplevel* second = newToplevel();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(core()->stage(), stage);
+    EXPECT_FALSE(core()->isCreatingToplevel());
+}
+
+TEST_F(PlayerTvmCoreTest, AToplevelsCodeContextCarriesItsSecurityContextAndLevel)
+{
+    SecurityContext* security = newSecurityContext();
+    PlayerToplevel* toplevel = core()->newToplevel(security, 12);
+    keep(toplevel);
+    PlayerCodeContext* context = toplevel->codeContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->securityContext(), security);
+    EXPECT_EQ(context->playerFlags()->playerWord(), (uint64_t(1) << 43) - 1);
+    EXPECT_EQ(context->toplevel(), toplevel);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test

@@ -1,0 +1,29 @@
+// player/platformlib/PlatformLibraries.cpp
+#include "player/platformlib/PlatformLibraries.h"
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/PlatformBlock.h"
+#include "player/core/vm/PlatformLibrary.h"
+#include "runtime/builtins/classes/BuiltinObjectCreators.h"
+#include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/exec/CompiledBlockDescriptor.h"
+#include "runtime/vm/exec/NativeClassEntry.h"
+#include "runtime/vm/exec/NativeMethodEntry.h"
+
+namespace tvmplus {
+
+void installPlatformLibraries()
+{
+    static const BuiltinLibrary builtin { &builtinlib::descriptor, builtinlib::nativeMethods,
+        builtinlib::nativeClasses, builtinlib::packageNames };
+    static const PlatformLibrary platform { &platformlib::descriptor, platformlib::nativeMethods,
+        platformlib::nativeClasses, platformlib::packageNames, int32_t(platformlib::kClassCount) };
+    BuiltinObjectCreators::instance().registerNativeClasses(
+        &builtinlib::descriptor, builtinlib::nativeClasses);
+    BuiltinObjectCreators::instance().registerNativeClasses(
+        &platformlib::descriptor, platformlib::nativeClasses);
+    registerBuiltinLibrary(&builtin);
+    registerPlatformLibrary(&platform);
+}
+
+} // namespace tvmplus
