@@ -96,6 +96,7 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
 PlayerTvmCore::~PlayerTvmCore()
 {
     stopTimeoutWatchdog();
+    releaseApplicationObjects();
     releaseCounted(m_stage);
     m_stage = nullptr;
     for (int32_t i = kPlayerConstantCount; i-- > 0;) {

@@ -34,6 +34,7 @@ class SecurityContext;
 namespace tvmplus {
 
 class ClassClosure;
+class CodeContext;
 class PlayerCodeContext;
 class PlayerToplevel;
 struct PlatformLibrary;
@@ -70,6 +71,27 @@ public:
     // The toplevel-creation flag: true while newToplevel runs.
     bool isCreatingToplevel() const { return m_creatingToplevel; }
     ScriptObject* stage() const { return m_stage; }
+
+    // --- The application (PlayerTvmCoreApplication.cpp) ------------------------
+
+    // At launch, in this order: the ids, the NativeApplication object (made
+    // under the toplevel's code context, with the runtime version, patch
+    // level and keep-running flag), then the application plain object
+    // (made under context), which answers the Clipboard class, initialised.
+    void setApplicationId(String* id);
+    void setPublisherId(String* id);
+    void setApplicationObjects(
+        PlayerToplevel* toplevel, String* runtimeVersion, int32_t patchLevel, bool keepRunning);
+    ClassClosure* finishApplicationSetup(PlayerToplevel* toplevel, CodeContext* context);
+    // Null before setApplicationObjects.
+    ScriptObject* getApplicationRootObject() const { return m_applicationObject; }
+    ScriptObject* applicationPlainObject() const { return m_applicationPlainObject; }
+    String* getApplicationId() const { return m_applicationId; }
+    String* getPublisherId() const { return m_publisherId; }
+    // Listeners of the uncaught-error event.
+    void addUncaughtErrorListener() { ++m_uncaughtErrorListeners; }
+    void removeUncaughtErrorListener() { --m_uncaughtErrorListeners; }
+    bool hasUncaughtErrorListeners() const { return m_uncaughtErrorListeners > 0; }
 
     // --- Host operations of the VM core ---------------------------------------
 
@@ -155,6 +177,7 @@ private:
     [[noreturn]] void throwUncatchableTimeout(Toplevel* toplevel);
     [[noreturn]] void stopOnUnrecoverableStack();
     void bindPlatformLibrary(const PlatformLibrary& platform);
+    void releaseApplicationObjects();
     void attachPlatform(PlayerToplevel* toplevel, PlayerCodeContext* context);
     void createStage(PlayerCodeContext* context);
 
@@ -169,6 +192,11 @@ private:
     PoolObject* m_platformPool = nullptr;
     Domain* m_platformDomain = nullptr;
     ScriptObject* m_stage = nullptr;
+    ScriptObject* m_applicationObject = nullptr;
+    ScriptObject* m_applicationPlainObject = nullptr;
+    String* m_applicationId = nullptr;
+    String* m_publisherId = nullptr;
+    int32_t m_uncaughtErrorListeners = 0;
     String* m_constants[kPlayerConstantCount] = {};
 
     // Timeout state: deadline, pause start, armed and paused under the lock

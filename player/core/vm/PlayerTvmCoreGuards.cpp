@@ -13,6 +13,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/gc/GCHeap.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/Exception.h"
@@ -250,20 +251,31 @@ void PlayerTvmCore::stackOverflow(MethodEnv* env)
     if (m_limitBase == 0)
         setStackLimitFromThread();
     ++m_overflowCount;
+    // Without the platform's error class there is nothing to throw: the
+    // work unwinds to its entry frame as an out-of-memory abort does.
+    PlayerToplevel* toplevel = playerToplevelOf(env, this);
+    if (!toplevel || !toplevel->platformManifest())
+        VHgc::GCHeap::instance()->abortOutOfMemory();
     // At least 8 KB below the base to build the error; the VM's own room
     // around this call, when it is larger, stays.
     setStackLimit(std::min(stackLimit(), m_limitBase - kBuildRoom));
-    ++m_building;
-    PlayerToplevel* toplevel = playerToplevelOf(env, this);
-    if (!toplevel || !toplevel->platformManifest())
-        stopOnUnrecoverableStack();
-    // Made with the id as well as the message, so that its errorID is the
-    // number its message shows.
-    String* message = getErrorMessage(kStackOverflowId);
-    const Atom error = ErrorClass::constructErrorObject(
-        this, toplevel->platformClass(kStackOverflowErrorClass), message, kStackOverflowId);
-    Exception* exception = Exception::create(this, error);
-    --m_building;
+    Exception* exception = nullptr;
+    {
+        struct Building {
+            int32_t& depth;
+            explicit Building(int32_t& d)
+                : depth(++d)
+            {
+            }
+            ~Building() { --depth; }
+        } building(m_building);
+        // Made with the id as well as the message, so that its errorID is
+        // the number its message shows.
+        String* message = getErrorMessage(kStackOverflowId);
+        const Atom error = ErrorClass::constructErrorObject(
+            this, toplevel->platformClass(kStackOverflowErrorClass), message, kStackOverflowId);
+        exception = Exception::create(this, error);
+    }
     setStackLimit(m_limitBase - kHandlerRoom);
     if (m_overflowCount > kCatchableOverflows)
         exception->setFlag(Exception::kUncatchable);

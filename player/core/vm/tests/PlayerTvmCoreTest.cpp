@@ -1,6 +1,7 @@
 // player/core/vm/tests/PlayerTvmCoreTest.cpp: the player's core: constant
 // strings, compatibility words, the platform library's classes at their
 // manifest numbers, toplevels and the Stage.
+#include "gen/platform/NativeApplication.h"
 #include "gen/platform/PlatformBlock.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
@@ -97,6 +98,32 @@ TEST_F(PlayerTvmCoreTest, AToplevelsCodeContextCarriesItsSecurityContextAndLevel
     EXPECT_EQ(context->securityContext(), security);
     EXPECT_EQ(context->playerFlags()->playerWord(), (uint64_t(1) << 43) - 1);
     EXPECT_EQ(context->toplevel(), toplevel);
+}
+
+TEST_F(PlayerTvmCoreTest, TheApplicationObjectsExistOnceTheRuntimeHandsThemOver)
+{
+    PlayerToplevel* toplevel = newToplevel();
+    EXPECT_EQ(core()->getApplicationRootObject(), nullptr);
+    core()->setApplicationId(str("app"));
+    core()->setPublisherId(str("publisher"));
+    core()->setApplicationObjects(toplevel, str("32.0.0.89"), 89, true);
+    ScriptObject* application = core()->getApplicationRootObject();
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(textOf(application->traits()->name()), "NativeApplication");
+    platformlib::NativeApplicationSlotsAccess<> fields(application);
+    EXPECT_EQ(textOf(fields.runtimeVersion()), "32.0.0.89");
+    EXPECT_EQ(fields.runtimePatchLevel(), 89u);
+    EXPECT_TRUE(fields.keepRunningAfterVerifyError());
+    EXPECT_EQ(core()->finishApplicationSetup(toplevel, toplevel->codeContext()), toplevel->platformClass(10));
+    EXPECT_NE(core()->applicationPlainObject(), nullptr);
+    EXPECT_EQ(textOf(core()->getApplicationId()), "app");
+    EXPECT_EQ(textOf(core()->getPublisherId()), "publisher");
+
+    EXPECT_FALSE(core()->hasUncaughtErrorListeners());
+    core()->addUncaughtErrorListener();
+    EXPECT_TRUE(core()->hasUncaughtErrorListeners());
+    core()->removeUncaughtErrorListener();
+    EXPECT_FALSE(core()->hasUncaughtErrorListeners());
 }
 
 } // namespace

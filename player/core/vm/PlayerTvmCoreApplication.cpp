@@ -1,0 +1,76 @@
+// player/core/vm/PlayerTvmCoreApplication.cpp: what the application runtime
+// hands the core at launch (the application and publisher ids, the
+// NativeApplication object, the application plain object) and the count of
+// uncaught-error listeners.
+#include "gen/platform/NativeApplication.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kClipboardClass = 10;
+constexpr int32_t kNativeApplicationClass = 443;
+
+// Replaces a counted reference the core holds outside any collected field.
+template <class T> void replaceCounted(T*& held, T* value)
+{
+    retainCounted(value);
+    releaseCounted(held);
+    held = value;
+}
+
+} // namespace
+
+void PlayerTvmCore::setApplicationId(String* id)
+{
+    replaceCounted(m_applicationId, id);
+}
+
+void PlayerTvmCore::setPublisherId(String* id)
+{
+    replaceCounted(m_publisherId, id);
+}
+
+void PlayerTvmCore::setApplicationObjects(
+    PlayerToplevel* toplevel, String* runtimeVersion, int32_t patchLevel, bool keepRunning)
+{
+    CodeContextFrameGuard frame(this, toplevel->codeContext());
+    Atom argv[1] = { kUndefinedAtom };
+    auto* application
+        = atomPointer<ScriptObject>(toplevel->platformClass(kNativeApplicationClass)->construct(0, argv));
+    platformlib::NativeApplicationSlotsAccess<> fields(application);
+    fields.setRuntimeVersion(runtimeVersion);
+    fields.setRuntimePatchLevel(uint32_t(patchLevel)); // a patch level is never negative
+    fields.setKeepRunningAfterVerifyError(keepRunning);
+    replaceCounted(m_applicationObject, application);
+}
+
+ClassClosure* PlayerTvmCore::finishApplicationSetup(PlayerToplevel* toplevel, CodeContext* context)
+{
+    CodeContextFrameGuard frame(this, context);
+    Atom argv[1] = { kUndefinedAtom };
+    auto* plain = atomPointer<ScriptObject>(toplevel->builtinClass(0)->construct(0, argv));
+    replaceCounted(m_applicationPlainObject, plain);
+    return toplevel->platformClass(kClipboardClass);
+}
+
+void PlayerTvmCore::releaseApplicationObjects()
+{
+    for (ScriptObject** held : { &m_applicationObject, &m_applicationPlainObject }) {
+        releaseCounted(*held);
+        *held = nullptr;
+    }
+    for (String** held : { &m_applicationId, &m_publisherId }) {
+        releaseCounted(*held);
+        *held = nullptr;
+    }
+}
+
+} // namespace tvmplus
