@@ -10,6 +10,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerVMBinding.h"
 #include "player/core/vm/PlayerVmDebugger.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -77,6 +78,10 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
 {
     setMemory(this, sizeof(*this)); // the root covers the player's fields too
     setElapsedClock(nullptr, nullptr);
+    // Holds of the player reach the timeout through the core's binding,
+    // unless the player has one of its own.
+    if (!player->vmBinding())
+        player->setVMBinding(std::make_unique<PlayerVMBinding>(this));
     for (int32_t i = 0; i < kPlayerConstantCount; ++i) {
         m_constants[i] = internStringLatin1(kPlayerConstantTexts[i]);
         retainCounted(m_constants[i]);
@@ -96,6 +101,9 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
 PlayerTvmCore::~PlayerTvmCore()
 {
     stopTimeoutWatchdog();
+    if (auto* binding = dynamic_cast<PlayerVMBinding*>(m_player->vmBinding());
+        binding && binding->core() == this)
+        m_player->setVMBinding(nullptr);
     releaseApplicationObjects();
     releaseCounted(m_stage);
     m_stage = nullptr;

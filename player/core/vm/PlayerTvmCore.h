@@ -140,16 +140,17 @@ public:
     uintptr_t stackLimitBase() const { return m_limitBase; }
     int32_t overflowCount() const { return m_overflowCount; }
 
-    // The elapsed-time clock the timeout reads (milliseconds, wrapping).
+    // The elapsed-time clock the timeout reads (milliseconds, wrapping):
+    // the player's clock unless another is set (null: the player's again).
     using ElapsedClock = uint32_t (*)(void* context);
     void setElapsedClock(ElapsedClock clock, void* context);
     uint32_t elapsedMillis() const { return m_clock(m_clockContext); }
-    // The script time limit in milliseconds (15000 unless the content or
-    // the settings give another).
-    uint32_t scriptTimeLimit() const { return m_scriptTimeLimit; }
-    void setScriptTimeLimit(uint32_t millis) { m_scriptTimeLimit = millis; }
+    // The player's script time limit in milliseconds (15000 unless the
+    // content or the "ScriptStuckTimeout" setting gives another).
+    uint32_t scriptTimeLimit() const;
     // The player is held (or halted by the debugger) and released: time
-    // between does not count against an armed deadline.
+    // between does not count against an armed deadline. The core's binding
+    // with its player (PlayerVMBinding) calls them for holds.
     void pauseTimeout();
     void resumeTimeout();
     // The outermost ScriptTimeoutScope: arms the deadline (now plus the
@@ -209,7 +210,6 @@ private:
     bool m_paused = false;
     bool m_fired = false;
     bool m_terminated = false;
-    uint32_t m_scriptTimeLimit = 15000;
     ElapsedClock m_clock = nullptr;
     void* m_clockContext = nullptr;
     std::unique_ptr<TSafeThread> m_watchdog;

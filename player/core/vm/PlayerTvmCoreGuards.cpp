@@ -5,10 +5,10 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -52,10 +52,9 @@ constexpr int kWatchdogPeriodMillis = 1000;
 constexpr int kWatchdogStopWaitMillis = 2000;
 constexpr int kWatchdogThreadKind = 118;
 
-uint32_t monotonicMillis(void*)
+uint32_t playerMillis(void* player)
 {
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return uint32_t(static_cast<CorePlayer*>(player)->clock());
 }
 
 class TimeoutLock {
@@ -100,10 +99,15 @@ PlayerToplevel* playerToplevelOf(MethodEnv* env, TvmCore* core)
 
 // --- Timeout -----------------------------------------------------------------
 
+uint32_t PlayerTvmCore::scriptTimeLimit() const
+{
+    return uint32_t(m_player->getScriptTimeLimit());
+}
+
 void PlayerTvmCore::setElapsedClock(ElapsedClock clock, void* context)
 {
-    m_clock = clock ? clock : monotonicMillis;
-    m_clockContext = clock ? context : nullptr;
+    m_clock = clock ? clock : playerMillis;
+    m_clockContext = clock ? context : m_player;
 }
 
 PlayerTvmCore::TimeoutState PlayerTvmCore::timeoutState()
@@ -117,7 +121,7 @@ bool PlayerTvmCore::armTimeout()
     TimeoutLock hold(m_timeoutLock);
     if (m_armed)
         return false;
-    m_deadline = elapsedMillis() + m_scriptTimeLimit;
+    m_deadline = elapsedMillis() + scriptTimeLimit();
     m_armed = true;
     return true;
 }
@@ -197,7 +201,7 @@ void PlayerTvmCore::interrupt(MethodEnv* env, int32_t reason)
     m_fired = true;
     {
         TimeoutLock hold(m_timeoutLock);
-        m_deadline = elapsedMillis() + m_scriptTimeLimit;
+        m_deadline = elapsedMillis() + scriptTimeLimit();
         m_armed = true;
         m_paused = false;
     }

@@ -136,7 +136,7 @@ TEST_F(PlayerGuardsTest, ARunawayScriptIsWarnedOnceThenEnded)
 
 TEST_F(PlayerGuardsTest, OnlyTheOutermostScopeArmsAndDisarms)
 {
-    core()->setScriptTimeLimit(15000);
+    core()->player()->setScriptTimeLimit(15000);
     {
         ScriptTimeoutScope outer(core());
         EXPECT_EQ(core()->timeoutState().deadline, 16000u);
@@ -153,24 +153,29 @@ TEST_F(PlayerGuardsTest, OnlyTheOutermostScopeArmsAndDisarms)
 
 TEST_F(PlayerGuardsTest, HoldingThePlayerMovesAnArmedDeadline)
 {
-    // Not armed: the pause is recorded, the deadline stays.
-    core()->pauseTimeout();
+    // Not armed: the pause is recorded, the deadline stays. The player's
+    // holds reach the timeout through the core's binding.
+    CorePlayer* player = core()->player();
+    player->hold();
     m_now = 3000;
     core()->pauseTimeout(); // a second pause changes nothing
     EXPECT_EQ(core()->timeoutState().pauseStart, 1000u);
-    core()->resumeTimeout();
+    player->release();
     EXPECT_EQ(core()->timeoutState().deadline, 0u);
     EXPECT_FALSE(core()->timeoutState().paused);
 
     ScriptTimeoutScope scope(core());
     EXPECT_EQ(core()->timeoutState().deadline, 18000u);
-    core()->pauseTimeout();
+    player->hold();
+    player->hold(); // only the first hold pauses
     m_now = 10000;
     core()->checkTimeout(); // paused: no interrupt, whatever the time
     m_now = 20000;
     core()->checkTimeout();
     EXPECT_EQ(core()->interruptReason(), kNoInterrupt);
-    core()->resumeTimeout();
+    player->release();
+    EXPECT_TRUE(core()->timeoutState().paused); // a hold remains
+    player->release();
     EXPECT_EQ(core()->timeoutState().deadline, 35000u);
     core()->resumeTimeout(); // not paused: nothing
     EXPECT_EQ(core()->timeoutState().deadline, 35000u);
