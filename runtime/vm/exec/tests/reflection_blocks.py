@@ -18,8 +18,7 @@ them under their base classes' scopes; tests construct them by name.
     [name] + rest;
     hasProperty and deleteProperty answer false; getDescendants(name)
     answers name; for-in yields the names "n1", "n2" with the values 10 and
-    20. (setProperty, declared :void, is not overridden: a block over the
-    library cannot name the void type.)
+    20. (setProperty, declared :void, is not overridden.)
 """
 
 from program_blocks import BLOCKS, Program, block
