@@ -201,10 +201,7 @@ public:
     bool pushObject(const void* object);
 
     // --- The cycle (GCIncrementalMark.cpp, GCSweep.cpp) ---------------------------
-    // scanStack: the incremental cycle's own start also marks from the
-    // stack as it stands, so that what only the stack holds is marked in
-    // slices rather than in the final pause (which scans it again).
-    void startIncrementalMark(bool scanStack = false);
+    void startIncrementalMark();
     void incrementalMarkSlice();
     // When the memory of wholly dead blocks and large objects goes back:
     // at the end of the sweep, or (the incremental cycle's own final pause)
@@ -408,10 +405,6 @@ private:
     // stackPosition up (when scanned), and everything they reach.
     void finalMarkLoop(bool scanStack, void* stackPosition);
     static void finalMarkOnSpilledStack(void* stackPosition, void* argument);
-    // Scans the callers' stack words now, piece by piece, so that no part of
-    // the range is left on the mark stack to be read after the frames moved.
-    void scanStackNow(void* stackPosition);
-    static void scanStackOnSpilledStack(void* stackPosition, void* argument);
     void moveBarrierStackToMarkStack();
     void moveOneBarrierSegment();
     void clearRootRecordedItems();

@@ -8,8 +8,6 @@
 #include "runtime/vm/platform/MonotonicClock.h"
 #include "runtime/vm/platform/PlatformServices.h"
 
-#include <algorithm>
-
 namespace VHgc {
 
 namespace {
@@ -24,7 +22,7 @@ double ticksToMillis(uint64_t ticks)
 
 } // namespace
 
-void GC::startIncrementalMark(bool scanStack)
+void GC::startIncrementalMark()
 {
     // 1.
     m_policy.phase(GCPolicy::kMarkStart);
@@ -36,8 +34,6 @@ void GC::startIncrementalMark(bool scanStack)
     if (m_incremental) {
         TelemetrySpan span(m_telemetry, ".gc.Mark");
         markRoots(false, 0);
-        if (scanStack)
-            tvmplus::runWithRegistersSpilled(&GC::scanStackOnSpilledStack, this);
     }
     // 4.
     m_policy.phase(GCPolicy::kMarkStartDone);
@@ -116,23 +112,6 @@ void GC::finalMarkLoop(bool scanStack, void* stackPosition)
         rescanMarkedObjects();
         moveBarrierStackToMarkStack();
     }
-}
-
-void GC::scanStackNow(void* stackPosition)
-{
-    const uintptr_t stackBase = threadStackBase();
-    uintptr_t at = reinterpret_cast<uintptr_t>(stackPosition);
-    while (at < stackBase) {
-        const size_t size = std::min<uintptr_t>(stackBase - at, kMarkPieceSize);
-        const void* piece = reinterpret_cast<const void*>(at);
-        scanConservativeRange(piece, size, RangeKind::Interior, piece, true);
-        at += size;
-    }
-}
-
-void GC::scanStackOnSpilledStack(void* stackPosition, void* argument)
-{
-    static_cast<GC*>(argument)->scanStackNow(stackPosition);
 }
 
 struct FinalMarkArgs {

@@ -55,7 +55,7 @@ void GC::collectionWork()
     if (!m_marking && (releasePendingSlice() || sweepPendingSlice()))
         return;
     if (!m_marking)
-        startIncrementalMark(true);
+        startIncrementalMark();
     else if (m_policy.mustFinish())
         finishIncrementalMark(true, true, SweptMemory::ReleaseLater);
     else

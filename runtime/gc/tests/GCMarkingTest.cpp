@@ -151,30 +151,6 @@ TEST_F(GCMarkingTest, RealStackKeepsAnInteriorAddress)
     EXPECT_NE(interior, 0u);
 }
 
-[[gnu::noinline]] uintptr_t allocateProbeInterior(GC* g, DeathLog* log)
-{
-    return reinterpret_cast<uintptr_t>(new (g, AllocFinalized) Probe(log)) + 20;
-}
-
-// The incremental cycle's own start marks from the stack as it stands, so
-// that what only the stack holds is not all left to the final pause.
-TEST_F(GCMarkingTest, IncrementalStartMarksWhatTheStackHolds)
-{
-    GC* g = makeGC(withMode(GCMode::Incremental));
-    DeathLog& log = deaths;
-    volatile uintptr_t interior = allocateProbeInterior(g, &log);
-    clearStackBelow();
-    const void* probe = reinterpret_cast<const void*>(interior - 20);
-
-    g->startIncrementalMark();
-    EXPECT_EQ(GC::markState(probe), kMarkUnmarked) << "no stack scan asked for";
-    g->abandonMarking();
-    g->startIncrementalMark(true);
-    EXPECT_NE(GC::markState(probe), kMarkUnmarked);
-    g->finishIncrementalMark(true, true);
-    EXPECT_TRUE(log.died.empty());
-}
-
 TEST_F(GCMarkingTest, ExactTracingFollowsCursorsAndOnlyReportedFields)
 {
     GC* g = makeGC();
