@@ -15,6 +15,7 @@
 
 #include "bench/BenchSmoke.h"
 #include "bench/builtins/BuiltinsBenchSupport.h"
+#include "bench/builtins/JSONCorpus.h"
 #include "gen/builtin/Error.h"
 #include "gen/builtin/JSON.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -24,23 +25,6 @@
 
 namespace tvmplus {
 namespace {
-
-// The JSON.parse benchmark's records.
-std::string mixedJSON(long records)
-{
-    std::string text = "[";
-    char buffer[320];
-    for (long i = 0; i < records; ++i) {
-        std::snprintf(buffer, sizeof buffer,
-            "%s{\"id\": %ld, \"name\": \"item %ld\", \"price\": %ld.%02ld, \"ratio\": %ld.5e-3, "
-            "\"tags\": [\"a\", \"b\\n\\u00e9\", \"caf\xC3\xA9\"], \"ok\": %s, \"none\": null, "
-            "\"nested\": {\"depth\": [[1, 2], [3, {\"x\": -0}]]}}",
-            i ? ", " : "", i, i, i % 1000, i % 100, i, (i & 1) ? "true" : "false");
-        text += buffer;
-    }
-    text += "]";
-    return text;
-}
 
 size_t peerWrite(const rapidjson::Document& document)
 {
