@@ -5,7 +5,8 @@ The layers, bottom first (a file may include its own layer and those below):
   0  runtime/vm/platform, runtime/gc/os   the operating system: clocks, locks,
                                            memory, threads
   1  runtime/gc                           page heap, FixedMalloc, collector
-  2  runtime/vm (core and exec, one layer) the script VM; gen/errors; the
+  2  runtime/vm (core and exec, one layer) the script VM; gen/errors and
+                                           gen/number; the
                                            builtin library's block and tables
                                            (BuiltinBlock.h, BuiltinLayouts.h:
                                            data the VM loads)
@@ -25,7 +26,7 @@ import sys
 
 LAYERS = [
     (0, ("runtime/vm/platform/", "runtime/gc/os/")),
-    (2, ("runtime/vm/", "gen/errors/", "gen/vmtest/", "gen/builtin/BuiltinBlock.h", "gen/builtin/BuiltinLayouts.h")),
+    (2, ("runtime/vm/", "gen/errors/", "gen/number/", "gen/vmtest/", "gen/builtin/BuiltinBlock.h", "gen/builtin/BuiltinLayouts.h")),
     (1, ("runtime/gc/",)),
     (2.5, ("runtime/workers/",)),
     (3, ("runtime/builtins/", "gen/builtin/", "runtime/vm/exec/tests/demo/")),

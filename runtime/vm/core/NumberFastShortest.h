@@ -1,21 +1,31 @@
 // runtime/vm/core/NumberFastShortest.h
 //
-// ShortestDigits: the shortest-form digits of a double taken from the
-// standard library's shortest conversion (std::to_chars) instead of the exact
-// generator D2A, for the cases where the two provably give the same digits.
+// ShortestDigits: the shortest-form digits of a double found by a direct
+// search in 64-bit integers instead of the exact generator D2A, for the
+// cases where the two provably give the same digits.
 //
-// Why they agree. Both look for the fewest digits that lie in the double's
-// rounding interval, with the same interval: half-way to each neighbour,
-// bounds included exactly when the mantissa is even (reading rounds ties to
-// even). At that length n the only candidates are F, the value cut to n
-// digits, and C = F + one unit in the last place; both conversions pick the
-// one of them that is in the interval, and when both are, the nearer one. So
-// they can differ only when the value lies exactly half-way between F and C:
-// D2A then rounds up to C, std::to_chars to the even one of the two.
+// The search. For v = c * 2^q it takes k = floor(log10 v) (one less when c
+// is the smallest mantissa, whose lower neighbour is nearer), and computes
+// 4 * v * 10^-k and the two bounds of the rounding interval, half-way to
+// each neighbour, scaled alike, from a 126-bit upper bound of 10^-k
+// (generated table) rounded to odd: these keep enough bits to decide every
+// comparison below exactly. It then tries one digit less first: when just one
+// of the two multiples of ten around v lies in the interval, that one is the
+// answer; else the same with the two integers around v at full length; when
+// both lie in the interval the nearer wins (a tie goes to the even one).
+// Interval bounds are included exactly when c is even (reading rounds ties
+// to even).
+//
+// Why the digits are D2A's. Both look for the fewest digits in the same
+// interval, and at that length n the only candidates are F, the value cut to
+// n digits, and C = F + one unit in the last place; both pick the one of them
+// that is in the interval, and when both are, the nearer one. So they can
+// differ only when the value lies exactly half-way between F and C: D2A then
+// rounds up to C, the search to the even one of the two.
 //
 // fastShortestDigits therefore refuses, and the caller runs D2A, when:
 //  - the value is exactly half-way between the returned digits and one unit
-//    more or less in their last place (tested exactly in integers below);
+//    more or less in their last place (tested exactly in integers);
 //  - the value is subnormal or the smallest normal double: D2A treats those
 //    as 53-bit numbers, with neighbour distances that are not their own, so
 //    it writes more digits than the shortest form needs.
@@ -45,6 +55,10 @@ public:
 private:
     friend bool fastShortestDigits(double value, ShortestDigits& out);
 
+    // Writes value in decimal, two digits a step, so that it ends just before
+    // `end` (at most 20 characters); returns where it starts.
+    char* writeDecimalBackwards(uint64_t value, char* end);
+
     char m_digits[kMaxDigits]; // '0' to '9'
     int32_t m_count = 0; // 1..kMaxDigits, no trailing zero
     int32_t m_next = 0;
@@ -54,5 +68,9 @@ private:
 // value: finite and > 0. Fills `out` with D2A's shortest-form digits and
 // returns true, or returns false where the digits might differ (above).
 bool fastShortestDigits(double value, ShortestDigits& out);
+
+// Writes value in decimal, two digits a step, so that it ends just before
+// `end` (at most 20 characters); returns where it starts.
+char* writeDecimalBackwards(uint64_t value, char* end);
 
 } // namespace tvmplus

@@ -49,6 +49,14 @@ public:
             abort();
         m_out.chars[m_position++] = c;
     }
+    void put(const char* from, const char* to)
+    {
+        const int32_t count = int32_t(to - from);
+        if (count > NumberText::kCapacity - m_position)
+            abort();
+        std::memcpy(m_out.chars + m_position, from, size_t(count));
+        m_position += count;
+    }
     void put(const char* text)
     {
         while (*text)
@@ -83,22 +91,17 @@ template <typename DigitSource> char digitChar(DigitSource& generator)
     return char('0' + (digit < 0 ? 0 : digit));
 }
 
-// A decimal integer with its "-". Divides by the constant 10, which compiles
+// A decimal integer with its "-". Divides by the constant 100, which compiles
 // to a multiplication, where integerToDigits divides by a run-time radix.
 void putDecimal(TextBuilder& text, int64_t value)
 {
     char digits[20];
-    int32_t length = 0;
+    char* const end = digits + sizeof(digits);
     // The magnitude in unsigned arithmetic: negating INT64_MIN would overflow.
-    uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-    do {
-        digits[length++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
     if (value < 0)
         text.put('-');
-    while (length > 0)
-        text.put(digits[--length]);
+    text.put(writeDecimalBackwards(magnitude, end), end);
 }
 
 // Zero in the fixed modes: the generator has no digits to give for it, so
