@@ -15,7 +15,9 @@ The layers, bottom first (a file may include its own layer and those below):
                                            gen/builtin; the VM's demonstration
                                            (runtime/vm/exec/tests/demo), which
                                            runs with the builtin classes
-  4  everything else (tools, bench, later subsystems)
+  4  everything else (tools, bench, later subsystems), and
+     runtime/builtins/sharedobjects, which serves the legacy objects and
+     the player above the builtin classes
 A folder's tests/ belong to its layer. Prints each offending include with its
 file and line and exits 1; exits 0 when there is none.
 """
@@ -30,6 +32,7 @@ LAYERS = [
     (1, ("runtime/gc/",)),
     (2.5, ("runtime/workers/",)),
     (3, ("runtime/builtins/", "gen/builtin/", "runtime/vm/exec/tests/demo/")),
+    (4, ("runtime/builtins/sharedobjects/",)),
 ]
 TOP = 4
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

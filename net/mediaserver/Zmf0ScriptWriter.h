@@ -2,10 +2,7 @@
 //
 // Zmf0ScriptWriter: script values in object encoding 0, appended to a
 // BigEndianWriter (the buffer the legacy codec writes the same stream in).
-// Markers: 0 number, 1 boolean, 2 string (u16 length), 3 object, 5 null,
-// 6 undefined, 7 reference (u16), 8 array with its length and named
-// members, 9 end (after an empty name), 10 strict array, 11 date, 12 long
-// string (u32 length), 13 unsupported, 16 typed object (u16 alias).
+// The markers are the legacy codec's (Zmf0Marker.h).
 //
 // The format's u16 fields cannot carry a member name or alias of 65,536
 // bytes or more, nor a reference index above 65,535: such a write is
@@ -17,6 +14,7 @@
 #include <cstdint>
 
 #include "runtime/builtins/bytes/ObjectStreamHandles.h"
+#include "runtime/builtins/sharedobjects/Zmf0Marker.h"
 #include "runtime/vm/core/AtomList.h"
 
 namespace tvmplus {
@@ -29,25 +27,8 @@ class Toplevel;
 
 class Zmf0ScriptWriter : public DynamicPropertySink {
 public:
-    enum Marker : uint8_t {
-        kNumber = 0,
-        kBoolean = 1,
-        kString = 2,
-        kObject = 3,
-        kNull = 5,
-        kUndefined = 6,
-        kReference = 7,
-        kEcmaArray = 8,
-        kObjectEnd = 9,
-        kStrictArray = 10,
-        kDate = 11,
-        kLongString = 12,
-        kUnsupported = 13,
-        kXMLDocument = 15,
-        kTypedObject = 16,
-        kSwitchToZmf3 = 17,
-    };
-    static constexpr uint32_t kMaxShort = 0xFFFF;
+    using enum zmf0::Marker;
+    static constexpr uint32_t kMaxShort = zmf0::kMaxShort;
 
     // strictArrays: arrays whose member names are all digits are written
     // as strict arrays (marker 10).

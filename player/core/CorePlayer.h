@@ -244,6 +244,9 @@ public:
     virtual void clearBoundTextFields(const std::string& /*path*/) { }
     // The change recording of shared-object data (SharedObject::markChanged).
     virtual void recordSharedObjectChange(LegacyScriptObject*, ScriptAtom /*name*/, bool /*deleting*/) { }
+    // The class function registered for a legacy class alias (the class
+    // registry of Object.registerClass), or null.
+    virtual LegacyScriptObject* findRegisteredClass(const char* /*alias*/) { return nullptr; }
 
     // --- What the platform player answers ---------------------------------------------
     // The platform player (CTPlayer) overrides these; the base answers as a

@@ -64,6 +64,12 @@ public:
         changes.push_back({ object, name, deleting, object->findMember(name) != nullptr });
     }
 
+    LegacyScriptObject* findRegisteredClass(const char* alias) override
+    {
+        const auto found = registeredClasses.find(alias);
+        return found == registeredClasses.end() ? nullptr : found->second;
+    }
+
     struct Change {
         LegacyScriptObject* object;
         ScriptAtom name;
@@ -72,6 +78,8 @@ public:
     };
     std::vector<Change> changes;
     std::vector<TestClip*> clips;
+    // The class registry: alias to class function (held by the test).
+    std::map<std::string, LegacyScriptObject*> registeredClasses;
 };
 
 class LegacyFixture : public ::testing::Test {
