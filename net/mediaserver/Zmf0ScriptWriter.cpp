@@ -145,10 +145,12 @@ void Zmf0ScriptWriter::writeObjectValue(ScriptObject* object)
     writeMembers(object, true);
 }
 
-bool Zmf0ScriptWriter::isStrict(ArrayObject* array)
+bool Zmf0ScriptWriter::isStrict(ArrayObject* array, uint32_t length)
 {
     TvmCore* core = m_toplevel->core();
+    uint32_t names = 0;
     for (int32_t i = array->nextNameIndex(0); i > 0; i = array->nextNameIndex(i)) {
+        ++names;
         const Atom name = array->nextName(i);
         if (atomIsInt(name) || isFunction(array->nextValue(i)))
             continue;
@@ -159,13 +161,16 @@ bool Zmf0ScriptWriter::isStrict(ArrayObject* array)
                 return false;
         }
     }
-    return true;
+    // Only a dense array: the strict form spends a byte on every hole, so a
+    // huge length over few elements would write gigabytes (the named form
+    // keeps the length and the holes).
+    return names >= length;
 }
 
 void Zmf0ScriptWriter::writeArray(ArrayObject* array)
 {
     const uint32_t length = array->getLengthProperty();
-    if (m_strictArrays && isStrict(array)) {
+    if (m_strictArrays && isStrict(array, length)) {
         m_out.writeU8(kStrictArray);
         m_out.writeU32(length);
         for (uint32_t i = 0; i < length; ++i)

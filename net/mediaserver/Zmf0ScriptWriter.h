@@ -30,8 +30,8 @@ public:
     using enum zmf0::Marker;
     static constexpr uint32_t kMaxShort = zmf0::kMaxShort;
 
-    // strictArrays: arrays whose member names are all digits are written
-    // as strict arrays (marker 10).
+    // strictArrays: dense arrays whose member names are all digits are
+    // written as strict arrays (marker 10).
     Zmf0ScriptWriter(Toplevel* toplevel, BigEndianWriter& out, bool strictArrays);
     virtual ~Zmf0ScriptWriter() = default;
     Zmf0ScriptWriter(const Zmf0ScriptWriter&) = delete;
@@ -47,7 +47,7 @@ private:
     void writeObjectValue(ScriptObject* object);
     void writeText(String* text);
     void writeArray(ArrayObject* array);
-    bool isStrict(ArrayObject* array);
+    bool isStrict(ArrayObject* array, uint32_t length);
     void writeMembers(ScriptObject* object, bool declared);
     void writeDynamicMembers(ScriptObject* object);
     bool isFunction(Atom value) const;

@@ -59,6 +59,11 @@ TEST_F(Zmf0ScriptCodecTest, ArraysStrictOrNamed)
     EXPECT_EQ(write(pair->toAtom(), true), cat({ { 0x0A, 0, 0, 0, 2 }, one(), two() }));
     EXPECT_EQ(write(pair->toAtom(), false),
         cat({ { 0x08, 0, 0, 0, 2, 0, 1, '0' }, one(), { 0, 1, '1' }, two(), { 0, 0, 9 } }));
+    // An array with holes keeps them in the named form, however long it is.
+    ArrayObject* sparse = newArray({ intToAtom(1) });
+    sparse->setLengthProperty(0xFFFFFFFF);
+    EXPECT_EQ(write(sparse->toAtom(), true),
+        cat({ { 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, '0' }, one(), { 0, 0, 9 } }));
     // A name that is no index makes a strict writer use marker 8 too.
     set(pair->toAtom(), "x", intToAtom(1));
     EXPECT_EQ(write(pair->toAtom(), true)[0], 0x08);

@@ -216,8 +216,9 @@ bool Zmf0Writer::skipsMember(ScriptAtom value)
     return object->isFunction() || object->getScriptThread();
 }
 
-bool Zmf0Writer::isStrict(LegacyScriptObject* array)
+bool Zmf0Writer::isStrict(LegacyScriptObject* array, uint32_t length)
 {
+    uint32_t elements = 0;
     LegacyScriptObject::Iterator it;
     LegacyScriptObject::beginIteration(it, array, false);
     while (LegacyMemberRecord* record = LegacyScriptObject::nextProperty(it)) {
@@ -228,15 +229,19 @@ bool Zmf0Writer::isStrict(LegacyScriptObject* array)
         for (int32_t i = 0; i < name->length(); ++i)
             if (units[i] < u'0' || units[i] > u'9')
                 return false;
+        ++elements;
     }
-    return true;
+    // Only a dense array: the strict form spends a byte on every hole, so a
+    // huge length over few elements would write gigabytes (the named form
+    // keeps the length and the holes).
+    return elements >= length;
 }
 
 void Zmf0Writer::writeArray(LegacyScriptObject* array)
 {
     const int32_t length = array->getLength();
     const uint32_t count = length > 0 ? uint32_t(length) : 0;
-    if (m_strictArrays && isStrict(array)) {
+    if (m_strictArrays && isStrict(array, count)) {
         m_buffer.writeU8(kStrictArray);
         m_buffer.writeU32(count);
         for (uint32_t i = 0; i < count && !m_buffer.error(); ++i) {

@@ -133,9 +133,14 @@ TEST_F(Zmf0WriterTest, ArraysStrictOrNamed)
         EXPECT_EQ(back.objectValue()->getLength(), 2);
         EXPECT_EQ(get(back.objectValue(), "1"), ScriptAtom::integer(2)) << strict;
     }
-    // A hole, or a function element, is written as undefined in a strict array.
-    pair->setMember(player()->indexName(3), ScriptAtom::object(nativeFunction(countCalls)), 0);
-    EXPECT_EQ(write(value, true), cat({ { 0x0A, 0, 0, 0, 4 }, kOne, kTwo, { 6, 6 } }));
+    // A function element is written as undefined in a strict array.
+    pair->setMember(player()->indexName(2), ScriptAtom::object(nativeFunction(countCalls)), 0);
+    EXPECT_EQ(write(value, true), cat({ { 0x0A, 0, 0, 0, 3 }, kOne, kTwo, { 6 } }));
+    // An array with holes keeps them in the named form, however long it is.
+    LegacyScriptObject* sparse = array({ 1 });
+    sparse->setLength(0x7FFFFFFF, true);
+    EXPECT_EQ(write(ScriptAtom::object(sparse), true),
+        cat({ { 0x08, 0x7F, 0xFF, 0xFF, 0xFF, 0, 1, '0' }, kOne, kEnd }));
     // A name that is no index makes a strict writer use marker 8.
     pair->setMember(name("x"), number(1), 0);
     EXPECT_EQ(write(value, true)[0], 0x08);
