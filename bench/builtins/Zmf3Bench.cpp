@@ -1,7 +1,7 @@
 // bench/builtins/Zmf3Bench.cpp
 //
 // Object encoding 3 beside MessagePack (msgpack-c): a save-like graph of
-// about 15 KB (a profile, 120 days of records with their flavour lists,
+// about 15 KB (a profile, 370 days of records with their flavour lists,
 // an inventory of 60 named counts) written with ByteArray.writeObject and
 // read back with readObject, beside msgpack-c packing the same values
 // (walked once into a plain tree) and unpacking them into its object
@@ -175,7 +175,7 @@ void BM_Zmf3SaveGraph(benchmark::State& state)
     library_host::LibraryHost host;
     const bool reading = state.range(0) == 1;
     SaveGraph graph(host);
-    ScriptObject* save = graph.make(int32_t(vhbench::smokeOr(120, 4)));
+    ScriptObject* save = graph.make(int32_t(vhbench::smokeOr(370, 4)));
     const Node tree = toNode(host.core(), save->toAtom());
 
     ByteArrayObject* written = newByteArray(host.toplevel());
