@@ -69,6 +69,10 @@ public:
     ClassClosure* workerClass() override;
     ClassClosure* workerDomainClass() override;
     ClassIndexTable* libraryManifest(const CompiledBlockDescriptor* block) override;
+    // Encoding 3 with the player's hooks; encoding 0 of script values
+    // (PlayerToplevelObjectEncoding.cpp).
+    Atom readObjectValue(ObjectValueInput& input, uint32_t objectEncoding) override;
+    void writeObjectValue(ObjectValueOutput& output, uint32_t objectEncoding, Atom value) override;
 
     // --- The platform library -------------------------------------------------
 
