@@ -20,7 +20,8 @@
 // Reading builds plain objects, arrays and typed objects (a registered
 // class sets "constructor" and the prototype, and runs on the complete
 // object), and enters each in the table before its members, so a member may
-// refer to the object that holds it.
+// refer to the object that holds it. Dates and XML documents are made by
+// the legacy global "Date" and "XML" constructors when they exist.
 //
 // What the format cannot carry is refused, never wrapped: a member name or
 // alias of 65,536 bytes or more, or a 65,537th object, sets the buffer's
@@ -96,7 +97,9 @@ protected:
     // Marker 16 after the marker: the alias, the members and the class's
     // constructor run.
     virtual void readTypedObject(ScriptAtom& out);
-    // Marker 15 after the marker: the document's text; undefined here.
+    // Marker 15 after the marker: the document's text, made a document by
+    // the legacy global "XML" constructor (entered in the table); the value
+    // stays as it was without that class.
     virtual void readXMLDocument(ScriptAtom& out);
 
     // Write parts for subclasses: a u16 name, a value with its marker.
