@@ -16,6 +16,7 @@ PACKAGES=(
     libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
     libssl-dev                                # the network layer's cryptography (SHA-256 so far)
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
+    libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player measures dispatch and timers beside
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

@@ -35,6 +35,10 @@ public:
     void setDomainName(const char* name) { m_domainName = name; }
     bool isTrusted() const { return m_trusted; }
     void setTrusted(bool trusted) { m_trusted = trusted; }
+    // The sandbox of the content: 0 remote, 1 local with file access,
+    // 2 local with network access, 3 local-trusted, 4 runtime, 5 application.
+    int32_t sandboxType() const { return m_sandboxType; }
+    void setSandboxType(int32_t type) { m_sandboxType = type; }
     // Exact-domain access.
     bool canAccess(const SecurityContext* other) const
     {
@@ -46,5 +50,6 @@ private:
     int m_qmvVersion;
     bool m_flagByte = false;
     bool m_trusted = false;
+    int32_t m_sandboxType = 0;
     const char* m_domainName = nullptr;
 };

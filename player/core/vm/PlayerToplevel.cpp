@@ -26,11 +26,22 @@ constexpr int32_t kSecurityErrorClass = 22; // builtin SecurityError
 
 PlayerToplevel::PlayerToplevel(PlayerTvmCore* core)
     : Toplevel(core)
+    , m_tracked(core->gc())
     , m_creationTime(uint32_t(uint64_t(currentTimeMillis())))
 {
 }
 
-PlayerToplevel::~PlayerToplevel() = default;
+PlayerToplevel::~PlayerToplevel()
+{
+    // Inside a sweep the list's storage may die with the toplevel: let go
+    // of it unread. The core may be gone: the collector is the object's.
+    VHgc::GC* collector = VHgc::GC::getGC(this);
+    if (!collector->isSweeping() && !collector->isDestroying())
+        m_tracked.destroy();
+    else
+        m_tracked.abandon();
+    m_trackedObject = nullptr;
+}
 
 bool PlayerToplevel::gcTrace(VHgc::GC* gc, size_t cursor)
 {
@@ -38,6 +49,8 @@ bool PlayerToplevel::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_platformEnv);
     gc->traceObjectPointer(m_platformManifest);
     gc->traceObjectPointer(m_codeContext);
+    gc->traceObjectPointer(m_trackedObject);
+    m_tracked.gcTrace(gc);
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/Toplevel.h"
 
 class SecurityContext;
@@ -26,6 +27,7 @@ namespace tvmplus {
 
 class ClassIndexTable;
 class DomainEnv;
+class Namespace;
 class PlayerCodeContext;
 class PlayerTvmCore;
 class String;
@@ -88,6 +90,55 @@ public:
     // When the toplevel was made (wall clock, milliseconds, low 32 bits).
     uint32_t creationTime() const { return m_creationTime; }
 
+    // --- Definitions by name (PlayerToplevelDefinitions.cpp) ---------------------
+
+    // A definition's name split: with "::" (the last one) the URI before it
+    // and the local name after; else with '.' the package before the last
+    // '.'; else the public namespace and the whole text.
+    struct QualifiedName {
+        Namespace* ns;
+        String* name;
+    };
+    QualifiedName parseQualifiedName(String* text);
+    // Whether text names a vector type: longer than 9 characters, ending in
+    // '>' and holding "Vector.<".
+    static bool isVectorName(String* text);
+    // The value of a definition seen from env (null: the toplevel's own
+    // content); "Vector.<T>" forms apply the vector class to T, each level
+    // checked against the native stack (StackOverflowError 1023).
+    // ArgumentError 1507 for a null name, ReferenceError 2131 when nothing
+    // is defined under it.
+    Atom getDefinitionByName(DomainEnv* env, String* name);
+    // The same lookup answering false for any error it raises.
+    bool hasDefinition(DomainEnv* env, String* name);
+    // A class object by name, from env or else the running code's domain;
+    // ReferenceError 1014 when the definition is no class.
+    ClassClosure* getClassByName(String* name, DomainEnv* env = nullptr);
+    // "uri::name" (bare names in the empty URI) of every script definition
+    // loaded into env's own domain, in table order, as a Vector.<String>.
+    Atom getQualifiedDefinitionNames(DomainEnv* env);
+    // The class a symbol-class tag names (dotted), in the toplevel's own
+    // content; ReferenceError 1065 when no class is defined under it.
+    ClassClosure* findSymbolClass(String* name);
+    // The builtin class of that number (Toplevel::builtinClass).
+    ClassClosure* getBuiltinClass(uint32_t classNumber) { return builtinClass(classNumber); }
+    // The running code's sandbox is local-trusted, runtime or application.
+    bool isTrustedSandbox();
+
+    // --- Kept objects, random bytes (PlayerToplevelServices.cpp) -------------------
+
+    // Objects the toplevel keeps alive while they are listed.
+    void trackObject(ScriptObject* object);
+    // Drops the first entry of object; nothing when it is not listed.
+    void untrackObject(ScriptObject* object);
+    uint32_t trackedCount() const { return m_tracked.length(); }
+    // One object held weakly: null once collected.
+    ScriptObject* getTrackedObject() const;
+    void setTrackedObject(ScriptObject* object);
+    // A ByteArray of count bytes from the system's random source; null for
+    // 0, Error 2004 above 1024, Error 3699 when the source fails.
+    Atom generateRandomBytes(uint32_t count);
+
     // --- The calling code -------------------------------------------------------
 
     // Of the innermost code context of the running code; SecurityError 2000
@@ -130,9 +181,14 @@ private:
     [[noreturn]] void throwNoSecurityContext();
     [[noreturn]] void throwNotAccepted(const char* name);
 
+    Atom definitionIn(DomainEnv* env, String* name);
+    DomainEnv* lookupEnv(DomainEnv* env);
+
     DomainEnv* m_platformEnv = nullptr;
     ClassIndexTable* m_platformManifest = nullptr;
     PlayerCodeContext* m_codeContext = nullptr;
+    AtomList m_tracked; // counted object atoms
+    VHgc::GCWeakRef* m_trackedObject = nullptr;
     uint32_t m_creationTime;
 };
 

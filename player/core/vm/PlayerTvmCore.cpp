@@ -12,6 +12,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerVMBinding.h"
 #include "player/core/vm/PlayerVmDebugger.h"
+#include "player/core/vm/SymbolClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
@@ -75,6 +76,9 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
     : TvmCore(player->gc(), 0)
     , m_player(player)
     , m_debugger(debugger)
+    , m_movieToplevels(player->gc())
+    , m_deferredScripts(player->gc())
+    , m_deferredContexts(player->gc())
 {
     setMemory(this, sizeof(*this)); // the root covers the player's fields too
     setElapsedClock(nullptr, nullptr);

@@ -26,17 +26,24 @@
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/vm/PlayerConstantTexts.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
+#include "runtime/vm/core/GCList.h"
 #include "runtime/vm/core/TvmCore.h"
 
+#include <vector>
+
 class CorePlayer;
+class ScriptPlayer;
 class SecurityContext;
+struct CharacterDefinition;
 
 namespace tvmplus {
 
 class ClassClosure;
 class CodeContext;
+class Exception;
 class PlayerCodeContext;
 class PlayerToplevel;
+class SymbolClassTable;
 struct PlatformLibrary;
 
 class PlayerTvmCore : public TvmCore {
@@ -92,6 +99,56 @@ public:
     void addUncaughtErrorListener() { ++m_uncaughtErrorListeners; }
     void removeUncaughtErrorListener() { --m_uncaughtErrorListeners; }
     bool hasUncaughtErrorListeners() const { return m_uncaughtErrorListeners > 0; }
+
+    // --- Movies, bytecode blocks and symbol classes (PlayerTvmCoreBlocks.cpp) ---
+
+    // The toplevel whose content domain runs a movie's code; the core keeps
+    // it while the core lives. Null for a movie without one.
+    void setMovieToplevel(ScriptPlayer* movie, PlayerToplevel* toplevel);
+    PlayerToplevel* getToplevel(ScriptPlayer* movie) const;
+    // The movie's classes bound to its characters, made on first use.
+    SymbolClassTable* symbolClasses(ScriptPlayer* movie);
+    // One bytecode block of a batch of tags (a 24-byte stub naming a
+    // compiled block, or a block of bytecode, whose bytes must outlive the
+    // core: BytecodeBlockDescriptors.h),
+    // loaded into the movie's content domain under the movie's code
+    // context. defer: its entry script's initialiser runs with
+    // runDeferredInitialisers, after the batch; otherwise its definitions
+    // initialise it at first use. An error is reported, never thrown.
+    void executeBytecodeBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool defer);
+    // At the end of a batch: the deferred initialisers in arrival order, each
+    // under its own error report; scripts already initialised are skipped.
+    void runDeferredInitialisers();
+    // A symbol-class tag entry: the class named className (dotted) for
+    // character, or, for none, the movie's root. ReferenceError 1065 for an
+    // unknown class; a character kind that takes no class stops the movie
+    // with InvalidQMVError 2136; a root class that is no Sprite stops it
+    // with TypeError 2023. Errors are reported; answers whether it bound.
+    bool bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* character, String* className);
+    // Set once an uncaught VerifyError was reported: queued frame work no
+    // longer runs.
+    bool verifyFailed() const { return m_verifyFailed; }
+
+    // --- Uncaught errors (PlayerTvmCoreUncaught.cpp) ----------------------------
+
+    // Hands an uncaught error to the uncaught-error listeners of the movie;
+    // answers true when one prevented the default. Installed by event
+    // dispatch; without it listeners are not asked.
+    using UncaughtErrorDispatch = bool (*)(
+        void* context, PlayerToplevel* toplevel, Atom thrown, ScriptObject* origin, ScriptPlayer* movie);
+    void setUncaughtErrorDispatch(UncaughtErrorDispatch dispatch, void* context);
+    // The report of an error that escaped work the player started: the
+    // listeners (with an origin, a toplevel and listeners), then the console;
+    // a VerifyError also stops queued work and, unless the application keeps
+    // running, the player. Reports do not nest, and uncatchable errors are
+    // never reported.
+    void reportUncaughtErrorIn(Exception* exception, ScriptObject* origin, PlayerToplevel* toplevel);
+    void reportUncaughtErrorForMovie(
+        Exception* exception, ScriptObject* origin, PlayerToplevel* toplevel, ScriptPlayer* movie);
+    // The toplevel is the origin's.
+    void reportUncaughtError(Exception* exception, ScriptObject* origin);
+    // The text and a line feed on the console.
+    void reportUnhandledText(String* text);
 
     // --- Host operations of the VM core ---------------------------------------
 
@@ -182,8 +239,26 @@ private:
     void attachPlatform(PlayerToplevel* toplevel, PlayerCodeContext* context);
     void createStage(PlayerCodeContext* context);
 
+    // Movies and their toplevels (kept alive by the list), with their
+    // symbol-class tables.
+    struct MovieRecord {
+        ScriptPlayer* movie;
+        std::unique_ptr<SymbolClassTable> symbols;
+    };
+    int32_t movieIndex(ScriptPlayer* movie) const;
+
     CorePlayer* m_player;
     bool m_debugger;
+    bool m_verifyFailed = false;
+    int32_t m_reportDepth = 0;
+    UncaughtErrorDispatch m_uncaughtDispatch = nullptr;
+    void* m_uncaughtDispatchContext = nullptr;
+    std::vector<MovieRecord> m_movies;
+    GCList<PlayerToplevel*> m_movieToplevels;
+    // The deferred initialisers of the batch in arrival order: the entry
+    // script and its code context.
+    GCList<MethodEnv*> m_deferredScripts;
+    GCList<CodeContext*> m_deferredContexts;
     bool m_creatingToplevel = false;
     int32_t m_apiVersion = kPublicUnversioned;
     int32_t m_platformClassCount = 0;

@@ -46,6 +46,7 @@ protected:
     }
 
     PlayerTvmCore* core() { return m_core.get(); }
+    CorePlayer* player() { return m_player.get(); }
     // A security context kept alive for the test.
     SecurityContext* newSecurityContext()
     {

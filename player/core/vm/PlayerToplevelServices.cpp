@@ -1,0 +1,76 @@
+// player/core/vm/PlayerToplevelServices.cpp: the objects a toplevel keeps
+// and random bytes.
+#include "player/core/vm/PlayerToplevel.h"
+
+#include <cstdint>
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCWeakRef.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/platform/PlatformServices.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr uint32_t kMaxRandomBytes = 1024;
+constexpr int32_t kRandomTooMany = 2004;
+constexpr int32_t kOperationFailed = 3699;
+
+} // namespace
+
+// --- Kept objects -------------------------------------------------------------
+
+void PlayerToplevel::trackObject(ScriptObject* object)
+{
+    if (object)
+        m_tracked.add(object->toAtom());
+}
+
+void PlayerToplevel::untrackObject(ScriptObject* object)
+{
+    if (!object)
+        return;
+    const Atom atom = object->toAtom();
+    for (uint32_t i = 0; i < m_tracked.length(); ++i)
+        if (m_tracked.get(i) == atom) {
+            m_tracked.removeAt(i);
+            return;
+        }
+}
+
+ScriptObject* PlayerToplevel::getTrackedObject() const
+{
+    return m_trackedObject ? static_cast<ScriptObject*>(m_trackedObject->get()) : nullptr;
+}
+
+void PlayerToplevel::setTrackedObject(ScriptObject* object)
+{
+    VHgc::GCWeakRef* weak = object ? VHgc::GC::getWeakRef(object) : nullptr;
+    core()->gc()->writeBarrier(this, &m_trackedObject, weak);
+}
+
+// --- Random bytes ---------------------------------------------------------------
+
+Atom PlayerToplevel::generateRandomBytes(uint32_t count)
+{
+    if (count == 0)
+        return kNullObjectAtom;
+    if (count > kMaxRandomBytes)
+        throwError(kRandomTooMany);
+    uint8_t buffer[kMaxRandomBytes];
+    if (!readRandomBytes(buffer, count))
+        throwError(kOperationFailed);
+    Atom argv[1] = { kUndefinedAtom };
+    const Atom made = builtinClass(builtinlib::classes::ByteArray)->construct(0, argv);
+    auto* bytes = static_cast<ByteArrayObject*>(atomPointer<ScriptObject>(made));
+    bytes->store().write(buffer, count);
+    bytes->setPosition(0);
+    return made;
+}
+
+} // namespace tvmplus

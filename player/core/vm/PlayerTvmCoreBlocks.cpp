@@ -1,0 +1,168 @@
+// player/core/vm/PlayerTvmCoreBlocks.cpp: the toplevels of movies, a
+// movie's bytecode blocks with their deferred initialisers, and the classes
+// bound to its characters.
+#include "player/core/vm/PlayerTvmCore.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/BytecodeBlockDescriptors.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/ScriptErrorReport.h"
+#include "player/core/vm/ScriptTimeoutScope.h"
+#include "player/core/vm/SymbolClassTable.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptEnvironment.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/exec/BlockBindings.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+namespace tvmplus {
+
+namespace {
+
+// The size of a stub that names a compiled block by its digest.
+constexpr size_t kStubLength = 24;
+constexpr int32_t kSpriteClass = 511;
+constexpr int32_t kInvalidQMVErrorClass = 2;
+
+constexpr int32_t kInvalidData = 2136;
+constexpr int32_t kRootNotSprite = 2023;
+
+// Character kinds a symbol class may be bound to.
+bool kindTakesClass(int32_t kind)
+{
+    return (kind >= 0 && kind <= 7) || kind == 9 || kind == 10 || kind == 12 || kind == 13;
+}
+
+} // namespace
+
+// --- Movies and their toplevels ----------------------------------------------------
+
+int32_t PlayerTvmCore::movieIndex(ScriptPlayer* movie) const
+{
+    for (size_t i = 0; i < m_movies.size(); ++i)
+        if (m_movies[i].movie == movie)
+            return int32_t(i);
+    return -1;
+}
+
+void PlayerTvmCore::setMovieToplevel(ScriptPlayer* movie, PlayerToplevel* toplevel)
+{
+    const int32_t index = movieIndex(movie);
+    if (index >= 0) {
+        m_movieToplevels.set(uint32_t(index), toplevel);
+        return;
+    }
+    m_movies.push_back({ movie, nullptr });
+    m_movieToplevels.add(toplevel);
+}
+
+PlayerToplevel* PlayerTvmCore::getToplevel(ScriptPlayer* movie) const
+{
+    const int32_t index = movieIndex(movie);
+    return index >= 0 ? m_movieToplevels.get(uint32_t(index)) : nullptr;
+}
+
+SymbolClassTable* PlayerTvmCore::symbolClasses(ScriptPlayer* movie)
+{
+    const int32_t index = movieIndex(movie);
+    if (index < 0)
+        return nullptr;
+    MovieRecord& record = m_movies[size_t(index)];
+    if (!record.symbols)
+        record.symbols = std::make_unique<SymbolClassTable>();
+    return record.symbols.get();
+}
+
+// --- Bytecode blocks -------------------------------------------------------------
+
+void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool defer)
+{
+    PlayerToplevel* toplevel = getToplevel(movie);
+    if (!toplevel)
+        return;
+    PlayerCodeContext* context = toplevel->codeContext();
+    runReportingErrors(this, toplevel, nullptr, [&] {
+        CodeContextFrameGuard frame(this, context);
+        MethodEnv* entry;
+        if (length == kStubLength) {
+            entry = handleActionBlock(
+                bytes, length, toplevel, context->domainEnv(), nullptr, context, getDefaultApiVersion());
+        } else {
+            BlockBindings bindings(bytecodeBlockDescriptor(bytes, length));
+            entry = handleActionBlock(
+                bytes, length, toplevel, context->domainEnv(), &bindings, context, getDefaultApiVersion());
+        }
+        if (defer && entry) {
+            m_deferredScripts.add(entry);
+            m_deferredContexts.add(context);
+        }
+    });
+}
+
+void PlayerTvmCore::runDeferredInitialisers()
+{
+    const uint32_t count = m_deferredScripts.length();
+    if (count == 0)
+        return;
+    // The chain is taken whole: initialisers that load blocks start a chain
+    // of their own.
+    GCList<MethodEnv*> scripts(gc(), count);
+    GCList<CodeContext*> contexts(gc(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        scripts.add(m_deferredScripts.get(i));
+        contexts.add(m_deferredContexts.get(i));
+    }
+    m_deferredScripts.clear();
+    m_deferredContexts.clear();
+    ScriptTimeoutScope timeout(this);
+    for (uint32_t i = 0; i < count; ++i) {
+        MethodEnv* entry = scripts.get(i);
+        if (ScriptEnvironment::global(entry))
+            continue;
+        CodeContext* context = contexts.get(i);
+        auto* toplevel = static_cast<PlayerToplevel*>(context->toplevel());
+        runReportingErrors(this, toplevel, nullptr, [&] {
+            CodeContextFrameGuard frame(this, context);
+            ScriptEnvironment::ensureInitialized(entry);
+        });
+    }
+}
+
+// --- Symbol classes -----------------------------------------------------------------
+
+bool PlayerTvmCore::bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* character, String* className)
+{
+    PlayerToplevel* toplevel = getToplevel(movie);
+    SymbolClassTable* table = symbolClasses(movie);
+    if (!toplevel || !table || !className)
+        return false;
+    bool bound = false;
+    runReportingErrors(this, toplevel, nullptr, [&] {
+        CodeContextFrameGuard frame(this, toplevel->codeContext());
+        ClassClosure* classObject = toplevel->findSymbolClass(className);
+        if (character) {
+            if (!kindTakesClass(character->kind)) {
+                m_player->setAbortFlag(true);
+                toplevel->throwPlatformError(
+                    kInvalidQMVErrorClass, kInvalidData, newStringUTF8OrEmpty(movie->url().c_str()));
+            }
+            table->bindClass(character, classObject);
+        } else {
+            const Traits* sprite = toplevel->platformClass(kSpriteClass)->instanceTraits();
+            const Traits* traits = classObject->instanceTraits();
+            if (!traits || !traits->isSubtype(sprite)) {
+                m_player->setAbortFlag(true);
+                toplevel->raiseBuiltinError(kClassTypeError, kRootNotSprite, toplevel->traitsText(traits));
+            }
+            table->setRootClass(classObject);
+        }
+        bound = true;
+    });
+    return bound;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,217 @@
+// player/core/vm/tests/PlayerBlocksTest.cpp: a movie's bytecode blocks and
+// deferred initialisers, symbol classes, and the report of uncaught errors.
+#include <string>
+
+#include "gen/playervm/PlayerTestBlocks.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/SymbolClassTable.h"
+#include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/TextWriter.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class Console final : public TextOutputStream {
+public:
+    void write(const char* bytes, size_t length) override { text.append(bytes, length); }
+    std::string text;
+};
+
+class PlayerBlocksTest : public PlayerCoreFixture {
+protected:
+    PlayerBlocksTest()
+        : toplevel(newToplevel())
+        , movie(player())
+    {
+        movie.setURL("app:/movie.qmv");
+        core()->setMovieToplevel(&movie, toplevel);
+        core()->setConsoleStream(&console);
+    }
+    ~PlayerBlocksTest() override { core()->setConsoleStream(nullptr); }
+
+    template <size_t N> void load(const uint8_t (&block)[N], bool deferred)
+    {
+        core()->executeBytecodeBlock(block, N, &movie, deferred);
+    }
+    Atom definition(const char* name)
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        return toplevel->getDefinitionByName(nullptr, str(name));
+    }
+    std::string log() { return text(definition("log")); }
+
+    Console console;
+    PlayerToplevel* toplevel;
+    ScriptPlayer movie;
+};
+
+TEST_F(PlayerBlocksTest, EagerInitialisersRunAfterTheBatchInTagOrderLazyOnesAtFirstUse)
+{
+    load(playerblocks::kLogBlock, false);
+    load(playerblocks::kEagerA, true);
+    load(playerblocks::kLazyC, false);
+    load(playerblocks::kEagerB, true);
+    EXPECT_EQ(log(), "");
+    core()->runDeferredInitialisers();
+    EXPECT_EQ(log(), "AB");
+    core()->runDeferredInitialisers(); // the chain was emptied
+    EXPECT_EQ(log(), "AB");
+    EXPECT_EQ(core()->atomToInt32(definition("defC")), 7);
+    EXPECT_EQ(log(), "ABC");
+    EXPECT_EQ(console.text, "");
+}
+
+TEST_F(PlayerBlocksTest, AFailingInitialiserIsReportedAndTheBatchGoesOn)
+{
+    load(playerblocks::kLogBlock, false);
+    load(playerblocks::kFailingBlock, true);
+    load(playerblocks::kEagerA, true);
+    core()->runDeferredInitialisers();
+    EXPECT_EQ(log(), "A");
+    // With the debugger, the stack trace follows the error.
+    EXPECT_EQ(console.text.rfind("RangeError: failing initialiser\n\tat ", 0), 0u) << console.text;
+    EXPECT_FALSE(player()->abortFlag());
+}
+
+TEST_F(PlayerBlocksTest, SymbolClassesBindByCharacterKindAndRootClass)
+{
+    load(playerblocks::kSymbolBlock, true);
+    core()->runDeferredInitialisers();
+    const struct {
+        const char* what;
+        int32_t kind; // -1: the root
+        const char* className;
+        bool bound;
+        bool stopsMovie;
+        const char* report;
+    } cases[] = {
+        { "sprite", CharacterDefinition::kSprite, "Clip", true, false, "" },
+        { "binary data", CharacterDefinition::kBinaryData, "Plain", true, false, "" },
+        { "font", CharacterDefinition::kFont, "Clip", true, false, "" },
+        { "kind 11", 11, "Clip", false, true,
+            "Error #2136: The QMV file app:/movie.qmv contains invalid data.\n" },
+        { "text line", CharacterDefinition::kTextLine, "Clip", false, true,
+            "Error #2136: The QMV file app:/movie.qmv contains invalid data.\n" },
+        { "unknown class", CharacterDefinition::kShape, "Missing", false, false,
+            "ReferenceError: Error #1065: Variable Missing is not defined.\n" },
+        { "root clip", -1, "RootClip", true, false, "" },
+        { "root shape", -1, "RootShape", false, true,
+            "TypeError: Error #2023: Class RootShape must inherit from Sprite to link to the root.\n" },
+    };
+    SymbolClassTable* table = core()->symbolClasses(&movie);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.text.clear();
+        player()->setAbortFlag(false);
+        CharacterDefinition character;
+        character.kind = c.kind;
+        character.movie = &movie;
+        CharacterDefinition* given = c.kind >= 0 ? &character : nullptr;
+        EXPECT_EQ(core()->bindSymbolClass(&movie, given, str(c.className)), c.bound);
+        EXPECT_EQ(player()->abortFlag(), c.stopsMovie);
+        // The report ends with the error's message.
+        const std::string report = c.report;
+        if (report.empty())
+            EXPECT_EQ(console.text, "");
+        else
+            EXPECT_TRUE(console.text.size() >= report.size()
+                && console.text.compare(console.text.size() - report.size(), report.size(), report) == 0)
+                << console.text;
+        if (given) {
+            ClassClosure* bound = table->classForCharacter(given);
+            EXPECT_EQ(bound != nullptr, c.bound);
+            EXPECT_EQ((character.flags & CharacterDefinition::kHasClass) != 0, c.bound);
+            if (bound) {
+                EXPECT_EQ(table->characterForTraits(bound->instanceTraits()), given);
+            }
+            table->unbindCharacter(given);
+            EXPECT_EQ(character.flags & CharacterDefinition::kHasClass, 0);
+        }
+    }
+    ASSERT_NE(table->rootClass(), nullptr);
+    EXPECT_EQ(textOf(table->rootClass()->instanceTraits()->name()), "RootClip");
+}
+
+class UncaughtReportTest : public PlayerBlocksTest {
+protected:
+    UncaughtReportTest()
+    {
+        core()->addUncaughtErrorListener();
+        core()->setUncaughtErrorDispatch(
+            [](void* self, PlayerToplevel*, Atom thrown, ScriptObject*, ScriptPlayer*) {
+                return static_cast<UncaughtReportTest*>(self)->listen(thrown);
+            },
+            this);
+        origin = atomPointer<ScriptObject>(toplevel->builtinClass(0)->construct(0, m_noArgs));
+        keep(origin);
+    }
+    ~UncaughtReportTest() override { core()->setUncaughtErrorDispatch(nullptr, nullptr); }
+
+    bool listen(Atom thrown)
+    {
+        heard += text(thrown) + ";";
+        if (reportInside)
+            core()->reportUncaughtErrorIn(
+                Exception::create(core(), str("inner")->toAtom()), origin, toplevel);
+        return prevent;
+    }
+    void report(const char* thrown, bool uncatchable = false)
+    {
+        Exception* exception = Exception::create(core(), str(thrown)->toAtom());
+        if (uncatchable)
+            exception->setFlag(Exception::kUncatchable);
+        core()->reportUncaughtErrorIn(exception, origin, toplevel);
+    }
+
+    ScriptObject* origin = nullptr;
+    std::string heard;
+    bool prevent = false;
+    bool reportInside = false;
+
+private:
+    Atom m_noArgs[1] = { kUndefinedAtom };
+};
+
+TEST_F(UncaughtReportTest, ListenersFirstThenTheConsole)
+{
+    report("plain");
+    EXPECT_EQ(heard, "plain;");
+    EXPECT_EQ(console.text, "plain\n");
+
+    // A listener that prevents the default silences the console.
+    heard.clear();
+    console.text.clear();
+    prevent = true;
+    report("prevented");
+    EXPECT_EQ(heard, "prevented;");
+    EXPECT_EQ(console.text, "");
+
+    // An error reported from inside a report is not reported.
+    heard.clear();
+    prevent = false;
+    reportInside = true;
+    report("outer");
+    EXPECT_EQ(heard, "outer;");
+    EXPECT_EQ(console.text, "outer\n");
+
+    // Uncatchable errors never are.
+    heard.clear();
+    console.text.clear();
+    report("ended", true);
+    EXPECT_EQ(heard, "");
+    EXPECT_EQ(console.text, "");
+}
+
+TEST_F(UncaughtReportTest, WithoutAnOriginListenersAreNotAsked)
+{
+    core()->reportUncaughtErrorIn(Exception::create(core(), str("lone")->toAtom()), nullptr, toplevel);
+    EXPECT_EQ(heard, "");
+    EXPECT_EQ(console.text, "lone\n");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test

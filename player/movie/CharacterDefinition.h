@@ -1,0 +1,40 @@
+// player/movie/CharacterDefinition.h
+//
+// CharacterDefinition: the record of one character a movie's definition
+// tags declare, in the movie's dictionary by its id. This form holds what
+// the script binding reads: the kind, the id, the flag byte and the movie
+// that defined it.
+#pragma once
+
+#include <cstdint>
+
+class ScriptPlayer;
+
+struct CharacterDefinition {
+    // Kinds of character.
+    enum Kind : int32_t {
+        kShape = 0,
+        kBitmap = 1,
+        kButton = 2,
+        kFont = 3,
+        kStaticText = 4,
+        kSound = 5,
+        kSprite = 6,
+        kMorphShape = 7,
+        kEditText = 9,
+        kVideo = 10,
+        kBitmapShape = 12,
+        kBinaryData = 13,
+        kTextLine = 14,
+        kLoadedMovieRoot = 97,
+        kMovieRoot = 98,
+    };
+    // Flag bits.
+    static constexpr uint8_t kPrivateCopy = 0x1;
+    static constexpr uint8_t kHasClass = 0x2;
+
+    int32_t kind = kShape;
+    uint16_t id = 0;
+    uint8_t flags = 0;
+    ScriptPlayer* movie = nullptr;
+};
