@@ -4,17 +4,74 @@
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/exec/DebugBlockInfo.h"
+#include "runtime/vm/exec/DebugFrame.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/SourceFile.h"
 #include "runtime/vm/platform/WallClock.h"
 
 namespace tvmplus {
+
+namespace {
+constexpr uint32_t kBlocksCapacity = 128;
+}
 
 Debugger::Debugger(TvmCore* core, int32_t consoleTraceLevel)
     : m_core(core)
     , m_consoleTraceLevel(consoleTraceLevel)
     , m_startTime(currentTimeMillis())
+    , m_blocks(core->gc(), kBlocksCapacity)
+    , m_blocksRoot(core->gc(), &m_blocks, sizeof(m_blocks))
 {
+}
+
+// --- Source model and frames ---------------------------------------------------------
+
+void Debugger::processPool(PoolObject* pool, size_t length, const void* holder)
+{
+    if (!pool || m_blockIndex.count(pool))
+        return;
+    const uint32_t size = length > UINT32_MAX ? UINT32_MAX : uint32_t(length);
+    DebugBlockInfo* info = DebugBlockInfo::build(m_core, pool, size, holder);
+    m_blockIndex.emplace(pool, m_blocks.length());
+    m_blocks.add(info);
+}
+
+DebugBlockInfo* Debugger::tqbFileAt(int32_t i) const
+{
+    return i >= 0 && uint32_t(i) < m_blocks.length() ? m_blocks.get(uint32_t(i)) : nullptr;
+}
+
+DebugBlockInfo* Debugger::blockInfoOf(const PoolObject* pool) const
+{
+    const auto found = m_blockIndex.find(pool);
+    return found == m_blockIndex.end() ? nullptr : tqbFileAt(int32_t(found->second));
+}
+
+DebuggerMethodInfo* Debugger::recordOf(const MethodInfo* method) const
+{
+    DebugBlockInfo* block = method ? blockInfoOf(method->pool()) : nullptr;
+    return block ? block->recordOf(method) : nullptr;
+}
+
+int32_t Debugger::frameCount() const
+{
+    int32_t count = 0;
+    for (CallStackEntry* e = m_core->callStackTop(); e && count < kMaxFrameCount; e = e->caller())
+        ++count;
+    return count;
+}
+
+DebugFrame* Debugger::frameAt(int32_t depth)
+{
+    if (depth < 0)
+        return nullptr;
+    CallStackEntry* e = m_core->callStackTop();
+    for (int32_t k = 0; e && k < depth; ++k)
+        e = e->caller();
+    return e ? DebugFrame::create(this, e, depth) : nullptr;
 }
 
 int32_t Debugger::topDepth() const
@@ -53,9 +110,18 @@ void Debugger::debugLine(int32_t line)
     }
     if (returnedInto)
         return;
-    // The host's request decides: there are no breakpoints by source line.
-    if (breakRequested())
+    if (hasBreakpointAt(top, line) || breakRequested())
         breakHere();
+}
+
+bool Debugger::hasBreakpointAt(CallStackEntry* top, int32_t line) const
+{
+    MethodInfo* method = top->method();
+    if (!method || !method->hasDebuggerInformation() || !top->fileName())
+        return false;
+    DebugBlockInfo* block = blockInfoOf(method->pool());
+    SourceFile* file = block ? block->sourceNamed(top->fileName()) : nullptr;
+    return file && file->hasBreakpoint(line);
 }
 
 void Debugger::debugMethod(MethodEnv* env)

@@ -16,18 +16,33 @@
 // A return into a frame is reported with the frame's line set to -1 first;
 // it is traced and asked about breakpoints only as a step's end.
 //
+// The source model: every bytecode block registered with processPool gets a
+// DebugBlockInfo (its source files, code lines, breakpoints and per-method
+// debug records), kept as long as the debugger. A line event asks the top
+// method's source file whether a breakpoint is on the line.
+//
 // A break saves the step state, clears it, enters the host's debugger
 // (which may start a new step or resume the saved one) and then restores
 // the saved fields as they were before, so breaks may nest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/GCList.h"
 
 namespace tvmplus {
 
+class CallStackEntry;
+class DebugBlockInfo;
+class DebugFrame;
+class DebuggerMethodInfo;
 class Exception;
 class MethodEnv;
 class MethodInfo;
+class PoolObject;
 class String;
 class TvmCore;
 
@@ -50,6 +65,26 @@ public:
     virtual void methodEntered(MethodEnv*) { }
     // Asked at every line that is not a return into a frame: true stops.
     virtual bool breakRequested() = 0;
+
+    // --- Source model and frames -------------------------------------------
+
+    // Builds and registers the source model of pool, whose block is length
+    // bytes; holder (a collected object or null) is kept with it. A pool
+    // registered before is left alone.
+    virtual void processPool(PoolObject* pool, size_t length, const void* holder);
+    int32_t tqbFileCount() const { return int32_t(m_blocks.length()); }
+    // Null outside [0, tqbFileCount()).
+    DebugBlockInfo* tqbFileAt(int32_t i) const;
+    DebugBlockInfo* blockInfoOf(const PoolObject* pool) const;
+    // The debug record of a method of a registered block, or null.
+    DebuggerMethodInfo* recordOf(const MethodInfo* method) const;
+
+    // The call-stack entries, counted up to kMaxFrameCount.
+    static constexpr int32_t kMaxFrameCount = 500;
+    int32_t frameCount() const;
+    // The frame depth steps from the innermost; null past the bottom of
+    // the stack, for a negative depth or when no memory is left.
+    DebugFrame* frameAt(int32_t depth);
 
     // --- Events from running code ------------------------------------------
 
@@ -86,6 +121,8 @@ private:
     };
 
     int32_t topDepth() const;
+    // A breakpoint of the source model on line of top's file.
+    bool hasBreakpointAt(CallStackEntry* top, int32_t line) const;
     void breakHere();
     // The milliseconds since construction, at the start of a trace line.
     void writeTraceTime();
@@ -96,6 +133,11 @@ private:
     int64_t m_startTime;
     StepState m_step;
     StepState m_savedStep;
+    // The registered blocks' models, kept alive through the root over the
+    // list's header; pools map to their index.
+    GCList<DebugBlockInfo*> m_blocks;
+    VHgc::GCRoot m_blocksRoot;
+    std::unordered_map<const PoolObject*, uint32_t> m_blockIndex;
 };
 
 } // namespace tvmplus

@@ -1,6 +1,9 @@
 // runtime/vm/core/StackTrace.cpp
 #include "runtime/vm/core/StackTrace.h"
 
+#include "runtime/vm/core/Debugger.h"
+#include "runtime/vm/exec/DebugBlockInfo.h"
+#include "runtime/vm/exec/DebuggerMethodInfo.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -105,6 +108,11 @@ String* StackTrace::format(StackTrace* trace, TvmCore* core)
             writeNormalisedFileName(writer, f.fileName);
             writer.writeChar(':').writeInt(f.line).writeChar(']');
         }
+        // The name the method's block was registered under, when it has one.
+        if (Debugger* debugger = core->debugger())
+            if (DebuggerMethodInfo* record = debugger->recordOf(f.method))
+                if (String* blockName = static_cast<DebugBlockInfo*>(record->file())->name())
+                    writer.writeCString(" <").writeString(blockName).writeChar('>');
     }
     String* text = core->newStringUTF8(buffer.bytes(), buffer.length());
     storeCountedField(core->gc(), trace, &trace->m_formatted, text);

@@ -12,6 +12,7 @@
 #include "runtime/vm/core/TqbEncoding.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/exec/BlockBindings.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/vm/exec/ExecutionManager.h"
@@ -68,8 +69,11 @@ public:
 PoolObject* TvmCore::parseActionBlock(const uint8_t* code, size_t length, Toplevel* toplevel, Domain* domain,
     BlockBindings* bindings, int32_t apiVersion)
 {
-    // The pool alone is the result: no debugger is told of the block.
-    return TqbParser::decodeBlock(this, code, length, toplevel, domain, bindings, apiVersion);
+    PoolObject* pool = TqbParser::decodeBlock(this, code, length, toplevel, domain, bindings, apiVersion);
+    // An attached debugger models each block once (a repeat is ignored).
+    if (m_debugger)
+        m_debugger->processPool(pool, length, nullptr);
+    return pool;
 }
 
 MethodEnv* TvmCore::handleActionBlock(const uint8_t* code, size_t length, Toplevel* toplevel, DomainEnv* env,

@@ -32,6 +32,14 @@ public:
     int32_t lastLine() const { return m_lastLine; }
     // Widens the line range to cover line.
     void seeLine(int32_t line);
+    // The lowest code offset (from the block's start) of a line seen; 0
+    // until one is.
+    uint32_t firstOffset() const { return m_firstOffset; }
+    void seeOffset(uint32_t offset)
+    {
+        if (m_firstOffset == 0 || offset < m_firstOffset)
+            m_firstOffset = offset;
+    }
 
     int32_t registerCount() const { return m_registerCount; }
     int32_t furtherCount() const { return m_furtherCount; }
@@ -54,6 +62,7 @@ private:
     void* m_file = nullptr;
     int32_t m_firstLine = -1;
     int32_t m_lastLine = -1;
+    uint32_t m_firstOffset = 0;
     // The default name: the core's constant, held as long as the core.
     String* m_undefined;
     int32_t m_registerCount;

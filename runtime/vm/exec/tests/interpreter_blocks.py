@@ -234,3 +234,42 @@ def interpreter_library():
     bench_bodies(lib)
     return lib.finish()
 
+
+
+@block
+def debugger_library():
+    """Bodies for the debugger's source model and frames.
+
+    sourcesA and sourcesB share the file "Shared.as"; switchBomb's
+    lookupswitch claims 2^30 cases after line 7 of "Bomb.as"; descend(n)
+    calls itself down to n = 1, where it reports line 40 of "Deep.as";
+    framed(a, b) and withRest(a, ...) stop at line 50 with named registers;
+    throwsHere throws at line 3 of "Throw.as".
+    """
+    lib = Library()
+    f = lib.function
+    f("sourcesA", [None], locals_=3, max_stack=1, build=lambda a: a.op("debugfile", "Shared.as")
+      .op("debug", 1, "counter", 2, 0).op("debug", 1, "again", 2, 0).op("debugline", 10).op("debugline", 12)
+      .op("pushbyte", 1).op("returnvalue"))
+    f("sourcesB", build=lambda a: a.op("debugfile", "Other.as").op("debugline", 5).op("debugfile", "Shared.as")
+      .op("debugline", 20).op("returnvoid"))
+    # lookupswitch, default offset 0, case count 2^30 (u30 bytes 80 80 80 80 04).
+    f("switchBomb", max_stack=1, build=lambda a: a.op("debugfile", "Bomb.as").op("debugline", 7)
+      .op("pushbyte", 0).raw([0x1B, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x04]).op("debugline", 8).op("returnvoid"))
+    descend = len(lib.b.methods)
+
+    def descend_body(a):
+        a.op("debugfile", "Deep.as").op("getlocal1").op("pushbyte", 1).op("ifgt", "rec")
+        a.op("debugline", 40).op("returnvoid")
+        a.label("rec").op("getlocal0").op("getlocal1").op("decrement_i").op("callstatic", descend, 1)
+        a.op("pop").op("returnvoid")
+
+    assert f("descend", ["int"], build=descend_body) == descend
+    f("framed", ["int", None], locals_=5, max_stack=1, build=lambda a: a.op("debugfile", "Frames.as")
+      .op("debug", 1, "first", 3, 0).op("pushstring", "local").op("setlocal3").op("debugline", 50)
+      .op("returnvoid"))
+    f("throwsHere", max_stack=1, build=lambda a: a.op("debugfile", "Throw.as").op("debugline", 3)
+      .op("pushstring", "boom").op("throw"))
+    f("withRest", [None], flags=tqb.METHOD_NEED_REST, locals_=4, max_stack=1,
+      build=lambda a: a.op("debugfile", "Frames.as").op("debugline", 50).op("returnvoid"))
+    return lib.finish()

@@ -1,0 +1,270 @@
+// runtime/vm/exec/tests/DebuggerSourceTest.cpp
+//
+// The debugger's source model of an assembled block (debugger_library in
+// interpreter_blocks.py): files, code lines, breakpoints and register
+// names; frames of running interpreted code; register cells.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/vm/core/CallStackEntry.h"
+#include "runtime/vm/core/Debugger.h"
+#include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/StackTrace.h"
+#include "runtime/vm/exec/DebugBlockInfo.h"
+#include "runtime/vm/exec/DebugFrame.h"
+#include "runtime/vm/exec/DebuggerMethodInfo.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/RegisterCells.h"
+#include "runtime/vm/exec/SourceFile.h"
+#include "runtime/vm/exec/tests/VerifierFixture.h"
+
+namespace tvmplus::verifier_test {
+namespace {
+
+class StoppingDebugger final : public Debugger {
+public:
+    using Debugger::Debugger;
+    void enterDebugger() override
+    {
+        CallStackEntry* top = core()->callStackTop();
+        stops.push_back(top ? top->line() : 0);
+        if (onStop)
+            onStop();
+    }
+    bool notifyException(Exception*, bool) override { return true; }
+    bool breakRequested() override { return stopAtEveryLine; }
+
+    std::vector<int32_t> stops;
+    std::function<void()> onStop;
+    bool stopAtEveryLine = false;
+};
+
+class DebuggerSourceTest : public VerifierFixture {
+protected:
+    DebuggerSourceTest()
+        : VerifierFixture("debugger_library")
+    {
+        core()->setDebugger(&debugger);
+        debugger.processPool(pool, size_t(pool->dataEnd() - pool->dataStart()), nullptr);
+        // The global object: descend calls itself on it.
+        receiver = ScriptObject::create(scriptVTable, nullptr)->toAtom();
+    }
+    ~DebuggerSourceTest() override { core()->setDebugger(nullptr); }
+
+    Atom call(const std::string& name, std::vector<Atom> args = {})
+    {
+        args.insert(args.begin(), receiver);
+        return callAtoms(envOf(name), int32_t(args.size() - 1), args.data());
+    }
+    DebugBlockInfo* block() { return debugger.tqbFileAt(0); }
+    SourceFile* file(const char* name) { return block()->sourceNamed(latin1(name)); }
+    std::vector<std::string> functionsOf(SourceFile* f)
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < f->functionCount(); ++i)
+            names.push_back(textOf(f->functionAt(i)->getMethodName()));
+        return names;
+    }
+    std::string text(Atom a) { return textOf(core()->formatAtom(a)); }
+    std::vector<std::string> texts(const Atom* values, int32_t count)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < count; ++i)
+            out.push_back(text(values[i]));
+        return out;
+    }
+
+    StoppingDebugger debugger { core(), 0 };
+    Atom receiver = kUndefinedAtom;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DebuggerSourceTest, FilesLinesAndRecordsOfABlock)
+{
+    ASSERT_EQ(debugger.tqbFileCount(), 1);
+    debugger.processPool(pool, 10, nullptr); // registered once
+    EXPECT_EQ(debugger.tqbFileCount(), 1);
+    EXPECT_EQ(debugger.blockInfoOf(pool), block());
+
+    // One file for both debugfile instructions of "Shared.as", in scan order.
+    SourceFile* shared = file("Shared.as");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(functionsOf(shared), (Names { "global/sourcesA", "global/sourcesB" }));
+    EXPECT_EQ(functionsOf(file("Other.as")), Names { "global/sourcesB" });
+    EXPECT_EQ(file("Missing.as"), nullptr);
+
+    // The 2^30-case lookupswitch ends its body's scan after line 7.
+    const struct {
+        const char* file;
+        int32_t line;
+        bool code;
+    } kLines[] = {
+        { "Shared.as", 10, true },
+        { "Shared.as", 11, false },
+        { "Shared.as", 12, true },
+        { "Shared.as", 20, true },
+        { "Shared.as", 5, false },
+        { "Other.as", 5, true },
+        { "Bomb.as", 7, true },
+        { "Bomb.as", 8, false },
+    };
+    for (const auto& row : kLines)
+        EXPECT_EQ(file(row.file)->isCodeLine(row.line), row.code) << row.file << ":" << row.line;
+
+    // Register names: the first name wins; unnamed ones read "undefined".
+    DebuggerMethodInfo* record = debugger.recordOf(method("sourcesA"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(textOf(record->registerName(2)), "counter");
+    EXPECT_EQ(textOf(record->registerName(1)), "undefined");
+    EXPECT_EQ(record->firstLine(), 10);
+    EXPECT_EQ(record->lastLine(), 12);
+    EXPECT_GT(record->firstOffset(), 0u);
+    EXPECT_EQ(record->file(), block());
+}
+
+TEST_F(DebuggerSourceTest, BreakpointsOnlyOnCodeLines)
+{
+    SourceFile* shared = file("Shared.as");
+    EXPECT_FALSE(shared->setBreakpoint(11));
+    EXPECT_FALSE(shared->hasBreakpoint(11));
+    EXPECT_FALSE(shared->setBreakpoint(-1));
+    EXPECT_FALSE(shared->clearBreakpoint(12));
+    EXPECT_TRUE(shared->setBreakpoint(12));
+    EXPECT_TRUE(shared->hasBreakpoint(12));
+
+    // Running the method stops at the breakpoint's line only.
+    call("sourcesA", { intToAtom(0) });
+    EXPECT_EQ(debugger.stops, std::vector<int32_t> { 12 });
+
+    EXPECT_TRUE(shared->clearBreakpoint(12));
+    EXPECT_FALSE(shared->clearBreakpoint(12));
+    call("sourcesA", { intToAtom(0) });
+    EXPECT_EQ(debugger.stops.size(), 1u);
+}
+
+TEST_F(DebuggerSourceTest, TraceLineNamesTheRegisteredBlock)
+{
+    block()->setName(latin1("lib"));
+    try {
+        call("throwsHere");
+        FAIL() << "no throw";
+    } catch (const ScriptException& e) {
+        const std::string trace = textOf(StackTrace::format(e.exception()->stackTrace(), core()));
+        EXPECT_EQ(trace, "\tat global/throwsHere()[Throw.as:3] <lib>");
+    }
+}
+
+TEST_F(DebuggerSourceTest, FramesOfADeepStack)
+{
+    debugger.stopAtEveryLine = true;
+    int32_t count = -1;
+    bool deepest = false;
+    bool beyond = true;
+    debugger.onStop = [&] {
+        count = debugger.frameCount();
+        deepest = debugger.frameAt(599) != nullptr;
+        beyond = debugger.frameAt(600) != nullptr || debugger.frameAt(-1) != nullptr;
+    };
+    const auto raised = error_test::raisedErrorOf([&] { call("descend", { intToAtom(600) }); });
+    EXPECT_FALSE(raised.raised) << raised.id << " " << raised.message;
+    EXPECT_EQ(count, 500);
+    EXPECT_TRUE(deepest);
+    EXPECT_FALSE(beyond);
+}
+
+TEST_F(DebuggerSourceTest, FrameRegisters)
+{
+    debugger.stopAtEveryLine = true;
+    debugger.onStop = [&] {
+        DebugFrame* frame = debugger.frameAt(0);
+        ASSERT_NE(frame, nullptr);
+        SourceFile* where = nullptr;
+        int32_t line = 0;
+        EXPECT_TRUE(frame->sourceLocation(where, line));
+        EXPECT_EQ(where, file("Frames.as"));
+        EXPECT_EQ(line, 50);
+        Atom self = 0;
+        EXPECT_TRUE(frame->thisValue(self));
+        EXPECT_EQ(self, receiver);
+        String* name = nullptr;
+        EXPECT_TRUE(frame->methodName(name));
+        EXPECT_EQ(textOf(name), "global/framed");
+
+        Atom* values = nullptr;
+        int32_t count = 0;
+        EXPECT_TRUE(frame->arguments(values, count));
+        EXPECT_EQ(texts(values, count), (Names { "7", "\"x\"" }));
+        EXPECT_TRUE(frame->locals(values, count));
+        EXPECT_EQ(texts(values, count), (Names { "\"local\"", "undefined" }));
+        frame->registerName(3, name);
+        EXPECT_EQ(textOf(name), "first");
+        frame->registerName(4, name);
+        EXPECT_EQ(textOf(name), "undefined");
+
+        EXPECT_TRUE(frame->setArgument(0, intToAtom(8)));
+        EXPECT_FALSE(frame->setArgument(2, intToAtom(8)));
+        EXPECT_TRUE(frame->setLocal(1, intToAtom(9)));
+        EXPECT_FALSE(frame->setLocal(2, intToAtom(9)));
+        frame->arguments(values, count);
+        EXPECT_EQ(text(values[0]), "8");
+        frame->locals(values, count);
+        EXPECT_EQ(text(values[1]), "9");
+    };
+    call("framed", { intToAtom(7), core()->internStringLatin1("x")->toAtom() });
+    EXPECT_EQ(debugger.stops.size(), 1u);
+}
+
+TEST_F(DebuggerSourceTest, RestArrayLocalIsAnObjectAndReadOnly)
+{
+    debugger.stopAtEveryLine = true;
+    debugger.onStop = [&] {
+        DebugFrame* frame = debugger.frameAt(0);
+        Atom* values = nullptr;
+        int32_t count = 0;
+        ASSERT_TRUE(frame->locals(values, count));
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(atomKind(values[0]), kObjectKind);
+        EXPECT_FALSE(frame->setLocal(0, intToAtom(1)));
+        EXPECT_TRUE(frame->setLocal(1, intToAtom(1)));
+    };
+    call("withRest", { intToAtom(1), intToAtom(2) });
+    EXPECT_EQ(debugger.stops.size(), 1u);
+}
+
+TEST_F(DebuggerSourceTest, RegisterCellsConvertBothWays)
+{
+    String* s = latin1("s");
+    const struct {
+        RegisterType type;
+        Atom written;
+        const char* read; // null: the write is refused
+    } kRows[] = {
+        { kRegisterAtom, intToAtom(-3), "-3" },
+        { kRegisterString, s->toAtom(), "\"s\"" },
+        { kRegisterString, kUndefinedAtom, "null" },
+        { kRegisterString, intToAtom(1), nullptr },
+        { kRegisterObject, s->toAtom(), nullptr },
+        { kRegisterInt, core()->doubleToAtom(4294967297.0), "1" },
+        { kRegisterUint, intToAtom(-1), "4294967295" },
+        { kRegisterBoolean, s->toAtom(), "true" },
+        { kRegisterDouble, intToAtom(2), "2" },
+        { kRegisterDouble, core()->doubleToAtom(0.5), "0.5" },
+    };
+    for (const auto& row : kRows) {
+        Atom cell = 0x5A5A;
+        const uint8_t type = row.type;
+        const bool stored = writeRegister(core(), &cell, &type, 0, row.written);
+        EXPECT_EQ(stored, row.read != nullptr) << int(row.type);
+        if (stored)
+            EXPECT_EQ(text(readRegister(core(), &cell, &type, 0)), row.read) << int(row.type);
+        else
+            EXPECT_EQ(cell, Atom(0x5A5A));
+    }
+}
+
+} // namespace
+} // namespace tvmplus::verifier_test
