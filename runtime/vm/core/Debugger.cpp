@@ -2,9 +2,9 @@
 #include "runtime/vm/core/Debugger.h"
 
 #include "runtime/vm/core/CallStackEntry.h"
+#include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/exec/DebugBlockInfo.h"
 #include "runtime/vm/exec/DebugFrame.h"
 #include "runtime/vm/exec/MethodEnv.h"

@@ -1,15 +1,15 @@
 // runtime/vm/core/StackTrace.cpp
 #include "runtime/vm/core/StackTrace.h"
 
-#include "runtime/vm/core/Debugger.h"
-#include "runtime/vm/exec/DebugBlockInfo.h"
-#include "runtime/vm/exec/DebuggerMethodInfo.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/DebugBlockInfo.h"
+#include "runtime/vm/exec/DebuggerMethodInfo.h"
 #include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {

@@ -3,6 +3,7 @@
 // of their scripts.
 #include <vector>
 
+#include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/PoolErrors.h"
@@ -12,7 +13,6 @@
 #include "runtime/vm/core/TqbEncoding.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/exec/BlockBindings.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/vm/exec/ExecutionManager.h"

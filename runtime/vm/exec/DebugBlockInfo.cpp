@@ -89,8 +89,8 @@ SourceFile* DebugBlockInfo::sourceNamed(String* name) const
 void DebugBlockInfo::addSource(SourceFile* file)
 {
     m_sources.add(file);
-    m_sourceNames->add(m_core->internString(file->name())->toAtom(), intToAtom(int32_t(m_sources.length() - 1)),
-        nullptr);
+    m_sourceNames->add(
+        m_core->internString(file->name())->toAtom(), intToAtom(int32_t(m_sources.length() - 1)), nullptr);
 }
 
 DebuggerMethodInfo* DebugBlockInfo::record(uint32_t i) const
@@ -100,8 +100,9 @@ DebuggerMethodInfo* DebugBlockInfo::record(uint32_t i) const
 
 DebuggerMethodInfo* DebugBlockInfo::recordOf(const MethodInfo* method) const
 {
-    return method && method->pool() == m_pool && method->methodId() >= 0 ? record(uint32_t(method->methodId()))
-                                                                          : nullptr;
+    return method && method->pool() == m_pool && method->methodId() >= 0
+        ? record(uint32_t(method->methodId()))
+        : nullptr;
 }
 
 void DebugBlockInfo::setName(String* name)

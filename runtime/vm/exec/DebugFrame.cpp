@@ -18,7 +18,8 @@ namespace tvmplus {
 DebugFrame* DebugFrame::create(Debugger* debugger, CallStackEntry* entry, int32_t depth)
 {
     VHgc::GC* gc = debugger->core()->gc();
-    void* memory = gc->alloc(sizeof(DebugFrame), VHgc::AllocHasPointers | VHgc::AllocZero | VHgc::AllocMayFail);
+    void* memory
+        = gc->alloc(sizeof(DebugFrame), VHgc::AllocHasPointers | VHgc::AllocZero | VHgc::AllocMayFail);
     return memory ? ::new (memory) DebugFrame(debugger, entry, depth) : nullptr;
 }
 
@@ -119,7 +120,8 @@ bool DebugFrame::setLocal(int32_t i, Atom value)
 {
     if (!hasRegisters() || i < 0 || i >= localCount() || (i == 0 && firstLocalIsArray()))
         return false;
-    return writeRegister(m_debugger->core(), m_entry->locals(), m_entry->localTypes(), paramCount() + 1 + i, value);
+    return writeRegister(
+        m_debugger->core(), m_entry->locals(), m_entry->localTypes(), paramCount() + 1 + i, value);
 }
 
 bool DebugFrame::methodName(String*& name) const

@@ -2,7 +2,8 @@
 //
 // libFuzzer target of the block parser: each input is parsed as a block of
 // a compiled-block descriptor (the way every block reaches the VM) and, when
-// it is 24 bytes, also as a stub. A refusal is a VerifyError; anything else
+// it is 24 bytes, also as a stub; every pool it yields is then scanned into
+// the debugger's source model. A refusal is a VerifyError; anything else
 // (a crash, a sanitizer report, a hang) is a fault.
 //
 // Build: cmake -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/PoolErrors.h"
@@ -45,11 +47,23 @@ void readLazily(PoolObject* pool)
     pool->precomputeMultinames();
 }
 
+// A debugger that never stops: it only builds source models.
+class ModellingDebugger final : public Debugger {
+public:
+    using Debugger::Debugger;
+    void enterDebugger() override { }
+    bool notifyException(Exception*, bool) override { return false; }
+    bool breakRequested() override { return false; }
+};
+
 // Refusals are the expected outcome of most inputs.
 void tryDecode(TvmCore* core, Domain* domain, const std::vector<uint8_t>& bytes, BlockBindings* bindings)
 {
     try {
-        readLazily(TqbParser::decodeBlock(core, bytes.data(), bytes.size(), nullptr, domain, bindings, 0));
+        PoolObject* pool
+            = TqbParser::decodeBlock(core, bytes.data(), bytes.size(), nullptr, domain, bindings, 0);
+        readLazily(pool);
+        core->debugger()->processPool(pool, bytes.size(), nullptr);
     } catch (const ScriptException&) {
     }
 }
@@ -68,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CompiledBlockDescriptor* list[] = { &input.named };
     const CompiledBlockTable table { 1, list };
     FuzzCore core(input.gc());
+    ModellingDebugger debugger(&core, 0);
+    core.setDebugger(&debugger);
     Domain* domain = Domain::create(&core, nullptr);
     BlockBindings bindings(&input.descriptor, nullptr, nullptr, BlockBindings::Bytes::Temporary);
     tryDecode(&core, domain, input.bytes, &bindings);
@@ -75,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     installCompiledBlockTable(&table);
     tryDecode(&core, domain, input.bytes, nullptr);
     installCompiledBlockTable(nullptr);
+    core.setDebugger(nullptr);
     return 0;
 }
