@@ -17,6 +17,7 @@ PACKAGES=(
     libssl-dev                                # the network layer's cryptography (SHA-256 so far)
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player measures dispatch and timers beside
+    libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

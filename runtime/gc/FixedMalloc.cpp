@@ -1,6 +1,8 @@
 // runtime/gc/FixedMalloc.cpp
 #include "runtime/gc/FixedMalloc.h"
 
+#include "runtime/gc/MemoryListenerReports.h"
+
 #include "runtime/gc/AllocationFaults.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/FixedMallocThreadCache.h"
@@ -104,9 +106,16 @@ void* FixedMalloc::allocSlow(FixedMallocThreadCache& cache, int index, int flags
         stack.count.store(stack.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         return handOut(item, index, flags);
     }
-    LockedAlloc& klass = m_classes[index];
-    tvmplus::SpinLockHolder hold(klass.lock);
-    return klass.alloc.alloc(flags);
+    void* item;
+    {
+        LockedAlloc& klass = m_classes[index];
+        tvmplus::SpinLockHolder hold(klass.lock);
+        item = klass.alloc.alloc(flags);
+    }
+    // Outside the class lock: the listener may allocate.
+    if (item && anyMemoryListener()) [[unlikely]]
+        reportAllocation(item, kSizeClasses[index]);
+    return item;
 }
 
 void* FixedMalloc::handOut(void* item, int index, int flags)
@@ -115,6 +124,8 @@ void* FixedMalloc::handOut(void* item, int index, int flags)
         std::memset(item, 0, kSizeClasses[index]);
     else
         *static_cast<void**>(item) = nullptr; // the link, as the class hands items out
+    if (anyMemoryListener()) [[unlikely]]
+        reportAllocation(item, kSizeClasses[index]);
     return item;
 }
 
@@ -138,6 +149,8 @@ void FixedMalloc::freeNow(void* address)
         return;
     }
     const int index = sizeClassIndex(FixedBlock::of(address)->size);
+    if (anyMemoryListener()) [[unlikely]]
+        reportDeallocation(address, kSizeClasses[index]);
     FixedMallocThreadCache& cache = t_cache;
     if (cache.owner() == this) {
         FixedMallocThreadCache::Stack& stack = cache.stack(index);
@@ -183,15 +196,22 @@ void* FixedMalloc::largeAlloc(size_t size, int flags)
         heapFlags |= GCHeap::kCanFail;
     void* memory = m_heap->allocBlocks(pages, heapFlags);
     if (memory) {
-        tvmplus::SpinLockHolder hold(m_largeLock);
-        m_largePages += pages;
+        {
+            tvmplus::SpinLockHolder hold(m_largeLock);
+            m_largePages += pages;
+        }
+        if (anyMemoryListener()) [[unlikely]]
+            reportAllocation(memory, largeSize(memory));
     }
     return memory;
 }
 
 void FixedMalloc::largeFree(void* address)
 {
-    const size_t pages = (largeSize(address) + 4095) / 4096;
+    const size_t bytes = largeSize(address);
+    if (anyMemoryListener()) [[unlikely]]
+        reportDeallocation(address, bytes);
+    const size_t pages = (bytes + 4095) / 4096;
     {
         tvmplus::SpinLockHolder hold(m_largeLock);
         m_largePages -= pages;

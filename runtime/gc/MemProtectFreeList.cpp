@@ -1,8 +1,11 @@
 // runtime/gc/MemProtectFreeList.cpp
 #include "runtime/gc/MemProtectFreeList.h"
 
+#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/FixedMalloc.h"
+#include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/gc/os/ThreadStack.h"
 #include "runtime/vm/platform/PlatformServices.h"
 
@@ -67,8 +70,15 @@ void MemProtectFreeList::freeEntry(const Entry& entry)
 
 void MemProtectFreeList::add(void* address, FixedMalloc* owner)
 {
-    if (m_count == m_capacity || m_pendingBytes >= kSweepPendingBytes)
+    if (m_count == m_capacity || m_pendingBytes >= kSweepPendingBytes) {
+        // A thread working for its collector shows the sweep in that
+        // collector's telemetry.
+        EnterFrame* frame = EnterFrame::current();
+        GC* gc = frame ? frame->currentGC() : nullptr;
+        TelemetrySpan span(
+            gc && gc->isHeldByCurrentThread() ? gc->telemetry() : nullptr, ".memprotect.Sweep");
         sweep();
+    }
     const size_t size = owner->size(address);
     if (m_count == m_capacity) {
         // Everything was kept: make room.

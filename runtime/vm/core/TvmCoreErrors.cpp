@@ -9,13 +9,17 @@
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/StackCapture.h"
 #include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/ResolvedSignature.h"
 
 namespace tvmplus {
 
@@ -33,12 +37,23 @@ bool TvmCore::willExceptionBeCaught(Exception* exception)
         // no script handler may take, are passed over.
         if (kind != ExceptionFrame::kScriptTry || exception->isUncatchable())
             continue;
-        // Compiled handlers are not searched here: a compiled method on the
-        // call stack may hold the try this frame belongs to, so it counts
-        // as catching. Bytecode methods keep no handler tables yet.
         for (CallStackEntry* entry = m_callStack; entry; entry = entry->caller()) {
-            if (entry->method() && entry->method()->isCompiledAheadOfTime())
+            MethodInfo* method = entry->method();
+            if (!method)
+                continue;
+            // Compiled handlers are not searched here: a compiled method on
+            // the call stack may hold the try this frame belongs to.
+            if (method->isCompiledAheadOfTime())
                 return true;
+            // An interpreted entry's frame word is the address of its
+            // current instruction pointer.
+            if (method->isBytecode() && method->handlerTable() && entry->frameWord()) {
+                const uint8_t* insn = *static_cast<const uint8_t* const*>(entry->frameWord());
+                ResolvedSignature* s = method->getSignature();
+                if (s && insn
+                    && findExceptionHandler(this, method, int32_t(insn - s->codeStart()), exception) >= 0)
+                    return true;
+            }
         }
     }
     return false;
@@ -77,9 +92,26 @@ void TvmCore::throwErrorV(
 
 StackTrace* TvmCore::newStackTrace()
 {
-    // The trace comes from the call-stack entries only; the method frames
-    // are not walked.
-    return StackTrace::capture(this);
+    if (m_callStack)
+        return StackTrace::capture(this);
+    // Without entries (no debugger or sampler keeps them) only code whose
+    // compatibility allows traces without a debugger gets one, made of the
+    // methods of the method frames.
+    constexpr uint32_t kTracesWithoutDebugger = 1u << 19;
+    if (!(currentCompatibilityFlags() & kTracesWithoutDebugger))
+        return nullptr;
+    int32_t count = 0;
+    for (const MethodFrame* frame = m_currentMethodFrame; frame; frame = frame->previous)
+        if (!frame->isCodeContext() && frame->env())
+            ++count;
+    if (count == 0)
+        return nullptr;
+    StackTrace* trace = StackTrace::create(m_gc, count);
+    int32_t i = 0;
+    for (const MethodFrame* frame = m_currentMethodFrame; frame; frame = frame->previous)
+        if (!frame->isCodeContext() && frame->env())
+            trace->setFrame(i++, frame->env()->method(), 0, nullptr);
+    return trace;
 }
 
 // --- Messages ------------------------------------------------------------------------

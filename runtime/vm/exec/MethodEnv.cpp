@@ -241,8 +241,9 @@ void MethodEnv::debugEnter(CallStackEntry& entry, Atom* locals, const uint8_t* l
 {
     entry.enterMethod(this, locals, localTypes, frameWord);
     TvmCore* core = entry.core();
+    // The debugger traces the entry and tells its host.
     if (Debugger* debugger = core ? core->debugger() : nullptr)
-        debugger->methodEntered(this);
+        debugger->debugMethod(this);
     const int32_t index = m_method->methodId();
     if (PoolEnv* p = poolEnv(); p && index >= 0)
         p->countCall(uint32_t(index));

@@ -1,13 +1,7 @@
 // runtime/vm/exec/MethodSelectionRule.cpp
-//
-// The standard regular-expression engine's inlined state copies trip a
-// known false "may be used uninitialized" warning of GCC at -O1; this file
-// only. Clang has no such warning group.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include "runtime/vm/exec/MethodSelectionRule.h"
+
+#include "runtime/vm/core/CompiledRegExp.h"
 
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/PoolObject.h"
@@ -39,7 +33,8 @@ bool readNumber(const char*& cursor, uint32_t& out)
 
 MethodSelectionRule::~MethodSelectionRule() = default;
 
-std::unique_ptr<MethodSelectionRule> MethodSelectionRule::parse(const char*& cursor, char separator)
+std::unique_ptr<MethodSelectionRule> MethodSelectionRule::parse(
+    TvmCore* core, const char*& cursor, char separator)
 {
     std::unique_ptr<MethodSelectionRule> rule(new MethodSelectionRule());
     const char c = *cursor;
@@ -70,13 +65,12 @@ std::unique_ptr<MethodSelectionRule> MethodSelectionRule::parse(const char*& cur
             ++cursor;
         rule->m_kind = Kind::Pattern;
         rule->m_text.assign(start, size_t(cursor - start));
-        try {
-            rule->m_pattern = std::regex(rule->m_text, std::regex::ECMAScript);
-        } catch (const std::regex_error& e) {
+        rule->m_pattern = std::make_unique<CompiledRegExp>();
+        if (!rule->m_pattern->compile(core, nullptr, rule->m_text.data(), rule->m_text.size(), PCRE2_UTF)) {
+            rule->m_pattern.reset();
             rule->m_kind = Kind::ExactName;
             rule->m_matchesNothing = true;
-            rule->m_text
-                = "*** REGULAR EXPRESSION PARSE ERROR *** : " + std::string(e.what()) + " in " + rule->m_text;
+            rule->m_text = "*** REGULAR EXPRESSION PARSE ERROR *** : not a pattern in " + rule->m_text;
         }
     } else {
         // 4.
@@ -124,7 +118,8 @@ bool MethodSelectionRule::matches(const MethodInfo* method) const
     const std::string text = name ? textOf(name) : std::string();
     if (m_kind == Kind::ExactName)
         return text == m_text;
-    return std::regex_search(text, m_pattern);
+    RegExpMatchState state;
+    return m_pattern && m_pattern->exec(text.data(), text.size(), 0, 0, state) > 0;
 }
 
 } // namespace tvmplus

@@ -7,12 +7,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <regex>
 #include <string>
 
 namespace tvmplus {
 
+class CompiledRegExp;
 class MethodInfo;
+class TvmCore;
 
 class MethodSelectionRule {
 public:
@@ -20,8 +21,9 @@ public:
 
     // Parses one rule at cursor, which is left on the character that ends
     // it (the separator, the end, or a pattern's closing "%"). Null for a
-    // number too large to be a method number.
-    static std::unique_ptr<MethodSelectionRule> parse(const char*& cursor, char separator);
+    // number too large to be a method number. Patterns compile with the
+    // script's regular-expression engine, on core.
+    static std::unique_ptr<MethodSelectionRule> parse(TvmCore* core, const char*& cursor, char separator);
     ~MethodSelectionRule();
 
     Kind kind() const { return m_kind; }
@@ -37,7 +39,7 @@ private:
     // compile (which then matches nothing).
     std::string m_text;
     bool m_matchesNothing = false;
-    std::regex m_pattern;
+    std::unique_ptr<CompiledRegExp> m_pattern;
     // Range bounds; 0 is "no bound".
     uint32_t m_lower = 0;
     uint32_t m_upper = 0;

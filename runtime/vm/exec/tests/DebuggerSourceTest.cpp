@@ -19,67 +19,12 @@
 #include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/RegisterCells.h"
 #include "runtime/vm/exec/SourceFile.h"
-#include "runtime/vm/exec/tests/VerifierFixture.h"
+#include "runtime/vm/exec/tests/DebuggerBlockFixture.h"
 
 namespace tvmplus::verifier_test {
 namespace {
 
-class StoppingDebugger final : public Debugger {
-public:
-    using Debugger::Debugger;
-    void enterDebugger() override
-    {
-        CallStackEntry* top = core()->callStackTop();
-        stops.push_back(top ? top->line() : 0);
-        if (onStop)
-            onStop();
-    }
-    bool notifyException(Exception*, bool) override { return true; }
-    bool breakRequested() override { return stopAtEveryLine; }
-
-    std::vector<int32_t> stops;
-    std::function<void()> onStop;
-    bool stopAtEveryLine = false;
-};
-
-class DebuggerSourceTest : public VerifierFixture {
-protected:
-    DebuggerSourceTest()
-        : VerifierFixture("debugger_library")
-    {
-        core()->setDebugger(&debugger);
-        debugger.processPool(pool, size_t(pool->dataEnd() - pool->dataStart()), nullptr);
-        // The global object: descend calls itself on it.
-        receiver = ScriptObject::create(scriptVTable, nullptr)->toAtom();
-    }
-    ~DebuggerSourceTest() override { core()->setDebugger(nullptr); }
-
-    Atom call(const std::string& name, std::vector<Atom> args = {})
-    {
-        args.insert(args.begin(), receiver);
-        return callAtoms(envOf(name), int32_t(args.size() - 1), args.data());
-    }
-    DebugBlockInfo* block() { return debugger.tqbFileAt(0); }
-    SourceFile* file(const char* name) { return block()->sourceNamed(latin1(name)); }
-    std::vector<std::string> functionsOf(SourceFile* f)
-    {
-        std::vector<std::string> names;
-        for (int32_t i = 0; i < f->functionCount(); ++i)
-            names.push_back(textOf(f->functionAt(i)->getMethodName()));
-        return names;
-    }
-    std::string text(Atom a) { return textOf(core()->formatAtom(a)); }
-    std::vector<std::string> texts(const Atom* values, int32_t count)
-    {
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < count; ++i)
-            out.push_back(text(values[i]));
-        return out;
-    }
-
-    StoppingDebugger debugger { core(), 0 };
-    Atom receiver = kUndefinedAtom;
-};
+class DebuggerSourceTest : public DebuggerBlockFixture { };
 
 using Names = std::vector<std::string>;
 

@@ -320,7 +320,7 @@ TEST_F(MethodEnvTest, SelectionRulesParseDescribeAndMatch)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const char* cursor = c.text.c_str();
-        std::unique_ptr<MethodSelectionRule> rule = MethodSelectionRule::parse(cursor, ',');
+        std::unique_ptr<MethodSelectionRule> rule = MethodSelectionRule::parse(core(), cursor, ',');
         ASSERT_NE(rule, nullptr);
         EXPECT_EQ(std::string(cursor), c.rest);
         if (!c.description.empty())
@@ -337,7 +337,7 @@ TEST_F(MethodEnvTest, SelectionRulesParseDescribeAndMatch)
         EXPECT_EQ(matching, c.matching);
     }
     const char* tooLarge = "99999999999";
-    EXPECT_EQ(MethodSelectionRule::parse(tooLarge, ','), nullptr);
+    EXPECT_EQ(MethodSelectionRule::parse(core(), tooLarge, ','), nullptr);
 }
 
 } // namespace

@@ -244,7 +244,8 @@ def debugger_library():
     lookupswitch claims 2^30 cases after line 7 of "Bomb.as"; descend(n)
     calls itself down to n = 1, where it reports line 40 of "Deep.as";
     framed(a, b) and withRest(a, ...) stop at line 50 with named registers;
-    throwsHere throws at line 3 of "Throw.as".
+    throwsHere throws at line 3 of "Throw.as", catchesOwnThrow catches its
+    own throw, throwsThis throws the receiver.
     """
     lib = Library()
     f = lib.function
@@ -270,6 +271,10 @@ def debugger_library():
       .op("returnvoid"))
     f("throwsHere", max_stack=1, build=lambda a: a.op("debugfile", "Throw.as").op("debugline", 3)
       .op("pushstring", "boom").op("throw"))
+    # A throw its own handler catches; the global object thrown.
+    f("catchesOwnThrow", max_stack=1, handlers=[("s", "e", "h")], build=lambda a: a.op("debugfile", "Throw.as")
+      .op("debugline", 5).label("s").op("pushstring", "caught").op("throw").label("e").label("h").op("returnvalue"))
+    f("throwsThis", max_stack=1, build=lambda a: a.op("getlocal0").op("throw"))
     f("withRest", [None], flags=tqb.METHOD_NEED_REST, locals_=4, max_stack=1,
       build=lambda a: a.op("debugfile", "Frames.as").op("debugline", 50).op("returnvoid"))
     return lib.finish()
