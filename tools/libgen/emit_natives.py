@@ -398,6 +398,13 @@ def emit_common_header(lib, pool_index_of, support_header=DEFAULT_SUPPORT_HEADER
                 if name and name not in VALUE_INSTANCE_TYPES and "::" not in name and name not in native_names:
                     native_names.append(name)
             rc = rc.base
+    # Instances of an imported library's classes appear as slot and
+    # parameter types (an Array field is an ArrayObject*).
+    for imported in lib.imports:
+        for rc in imported.classes:
+            name = rc.native.get("instance") if rc.native else None
+            if name and name not in VALUE_INSTANCE_TYPES + ("String", "Namespace") and "::" not in name and name not in native_names:
+                native_names.append(name)
     if native_names:
         out.extend("class %s;" % name for name in native_names)
         out.append("")

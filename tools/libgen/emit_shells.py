@@ -36,7 +36,10 @@ def _instance_base(rc):
 
 def _class_base(rc, root):
     base = rc.base
-    if base is not None and base is not root and base.native and base.native.get("cls"):
+    # The root class (Object) may be imported from another library, so it
+    # is the class without a base, not this library's first class.
+    is_root = base is root or (base is not None and base.base is None)
+    if base is not None and not is_root and base.native and base.native.get("cls"):
         return "ShellBaseOf<%s>" % base.native["cls"]
     return "ClassClosure"
 

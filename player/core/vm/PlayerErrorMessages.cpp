@@ -92,8 +92,8 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 2101,
         "The String passed to URLVariables.decode() must be a URL-encoded query string containing name/value "
         "pairs." },
-    { 2102, "The operation could not be completed." },
-    { 2103, "The operation could not be completed." },
+    { 2102, "The before XMLNode parameter must be a child of the caller." },
+    { 2103, "XML recursion failure: new child would create infinite loop." },
     { 2108, "Scene %1 was not found." },
     { 2109, "Frame label %1 not found in scene %2." },
     { 2110, "The operation could not be completed." },
