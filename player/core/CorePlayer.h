@@ -108,6 +108,10 @@ public:
     // Names are compared case-sensitively from root movie version 7 on.
     bool isCaseSensitive() const { return m_rootMovieVersion >= 7; }
     void shutDown() { m_shutDown = true; }
+    // The useCodePage setting: 8-bit text of version 6 and later is in the
+    // system code page rather than UTF-8.
+    bool useCodePage() const { return m_useCodePage; }
+    void setUseCodePage(bool flag) { m_useCodePage = flag; }
 
     // --- Security -------------------------------------------------------------------
     SecurityContext* currentSecurityContext() const { return m_currentContext; }
@@ -352,6 +356,8 @@ public:
     // once, resets the player and answers true.
     bool quitIfAborted();
     void resetPlayer(bool quit);
+    // Whether a reset of the player's content is in progress.
+    bool isResetting() const { return m_resetting; }
     bool servicingTimers() const { return m_servicingTimers; }
     void setServicingTimers(bool flag) { m_servicingTimers = flag; }
 
@@ -572,6 +578,7 @@ private:
     bool m_cleanedUp = false;
     bool m_quitSent = false;
     bool m_resetting = false;
+    bool m_useCodePage = false;
 
     // Timeline threads: slot 0 stays null; the length is kept a second
     // time, mixed with a process cookie.

@@ -1,0 +1,111 @@
+// player/xml/socket/fuzz/XMLSocketFramingFuzz.cpp
+//
+// libFuzzer target of the legacy XML socket's framing. The first byte picks
+// the content version (bit 0: 5, else 10) and the useCodePage setting (bit
+// 1); the second gives the count n (up to 15) of the block lengths that
+// follow it, one byte each (0 reads as 1); the rest is what the peer sends.
+// The bytes go once as one block and once cut into blocks of those lengths
+// in turn; both must hand "onData" the same messages, one per zero byte.
+//
+// Any difference, a crash, a sanitizer report or a hang is a fault.
+//
+// Fuzz build (scripts/fuzz.sh): target XMLSocketFramingFuzz.
+// Seeds: player/xml/socket/fuzz/XMLSocketFraming/seeds.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "legacy/objects/LegacyNativeCall.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
+#include "player/xml/socket/LegacyXMLSocket.h"
+#include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCEnterScope.h"
+#include "runtime/gc/GCHeap.h"
+
+namespace {
+
+// A player on a collector of its own, made once.
+struct Host {
+    Host()
+    {
+        VHgc::GCHeapSettings heapSettings;
+        heapSettings.hardLimit = ~size_t(0);
+        heapSettings.softLimit = 0;
+        VHgc::GCHeap::create(heapSettings);
+        frame = std::make_unique<VHgc::EnterFrame>();
+        VHgc::GCInitialSettings settings;
+        settings.mode = VHgc::GCMode::NonIncremental;
+        gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
+        enter = std::make_unique<VHgc::GCEnterScope>(gc.get());
+        player = std::make_unique<CorePlayer>(gc.get());
+    }
+
+    std::unique_ptr<VHgc::EnterFrame> frame;
+    std::unique_ptr<VHgc::GC> gc;
+    std::unique_ptr<VHgc::GCEnterScope> enter;
+    std::unique_ptr<CorePlayer> player;
+};
+
+std::vector<std::string>* g_messages = nullptr;
+
+void record(LegacyNativeCall& call)
+{
+    char* text = call.player->valueToString16(call.arguments[0])->toUtf8();
+    g_messages->push_back(text ? text : "");
+    std::free(text);
+}
+
+// The messages "onData" receives for bytes sent in blocks of the given
+// lengths (in turn; none: one block).
+std::vector<std::string> framed(
+    CorePlayer* player, const uint8_t* bytes, size_t size, const std::vector<size_t>& lengths)
+{
+    std::vector<std::string> messages;
+    g_messages = &messages;
+    LegacyScriptObject* object = player->newLegacyObject(0);
+    LegacyScriptObject* function = player->newLegacyObject(0);
+    function->setNativeFunction(&record);
+    object->setMember(player->internString("onData"), ScriptAtom::object(function), 0);
+    LegacyXMLSocket socket(player, object, 1, nullptr, 0);
+    size_t at = 0;
+    for (size_t i = 0; at < size; ++i) {
+        const size_t count = lengths.empty() ? size : std::min(lengths[i % lengths.size()], size - at);
+        socket.queueReceived(bytes + at, count);
+        at += count;
+        if (i % 2)
+            socket.poll();
+    }
+    socket.poll();
+    g_messages = nullptr;
+    return messages;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Host host;
+    CorePlayer* player = host.player.get();
+    if (size < 2)
+        return 0;
+    player->setRootMovieVersion(data[0] & 1 ? 5 : 10);
+    player->setUseCodePage(data[0] & 2);
+    const size_t n = std::min<size_t>(data[1] & 15, size - 2);
+    std::vector<size_t> lengths;
+    for (size_t i = 0; i < n; ++i)
+        lengths.push_back(std::max<size_t>(data[2 + i], 1));
+    const uint8_t* bytes = data + 2 + n;
+    const size_t length = size - 2 - n;
+    const std::vector<std::string> whole = framed(player, bytes, length, {});
+    const size_t zeros = size_t(std::count(bytes, bytes + length, uint8_t(0)));
+    if (whole.size() != zeros || framed(player, bytes, length, lengths) != whole)
+        __builtin_trap();
+    return 0;
+}
