@@ -3,7 +3,6 @@
 
 #include "gen/platform/XMLParser.h"
 #include "player/xml/document/XMLTagObject.h"
-#include "runtime/builtins/xml/E4XParser.h"
 #include "runtime/builtins/xml/E4XTag.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
@@ -41,11 +40,11 @@ void XMLParserObject::startParse(String* source, bool ignoreWhite)
 {
     if (!source)
         toplevel()->throwNullParameterError("source");
-    auto parser = std::make_unique<E4XParser>(core(), source);
-    parser->setIgnoreWhitespace(ignoreWhite);
     // The old parser goes before the reference to its text.
-    m_parser = std::move(parser);
+    m_parser.reset();
     storeCountedField(gc(), this, &m_source, source);
+    m_parser.emplace(core(), source);
+    m_parser->setIgnoreWhitespace(ignoreWhite);
 }
 
 int32_t XMLParserObject::getNext(XMLTagObject* tag)

@@ -2,8 +2,10 @@
 //
 // XMLParserObject: an instance of the package-internal vexa.xml.XMLParser,
 // the tokenizer parseXML drives: one E4XParser over the source text, which
-// the object owns (made by startParse, freed when a later startParse
-// replaces it or when the object dies).
+// the object owns (made by startParse, released when a later startParse
+// replaces it or when the object dies). The parser lives inside the object,
+// so no memory outside the collector's hangs on an object that waits for
+// its sweep.
 //
 // Invariants:
 //  1. m_parser reads m_source, a counted reference the object holds for as
@@ -12,13 +14,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
+#include "runtime/builtins/xml/E4XParser.h"
 #include "runtime/vm/core/ScriptObject.h"
 
 namespace tvmplus {
 
-class E4XParser;
 class String;
 class XMLTagObject;
 
@@ -41,7 +43,7 @@ public:
     int32_t getNext(XMLTagObject* tag);
 
 private:
-    std::unique_ptr<E4XParser> m_parser;
+    std::optional<E4XParser> m_parser;
     String* m_source = nullptr;
 };
 

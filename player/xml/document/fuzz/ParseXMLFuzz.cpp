@@ -95,11 +95,22 @@ bool isReset(XMLNodeObject* document)
     return fields.nodeType() == 1 && name && name->isEmpty() && !fields.firstChild() && !fields.lastChild();
 }
 
+Host* g_host = nullptr;
+
 } // namespace
+
+// The host is made before the first input, so that what it keeps for the
+// whole run is not taken for memory an input leaked.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static Host made;
+    g_host = &made;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Host host;
+    Host& host = *g_host;
     PlayerToplevel* toplevel = host.kept.toplevel;
     TvmCore* core = host.core.get();
     const bool ignoreWhite = size > 0 && (data[0] & 1);

@@ -128,6 +128,8 @@ TEST_F(LegacyXMLSocketTest, BlocksAreCutIntoMessagesAndDecoded)
         { "a mark alone", { std::string("\xFE\xFF\0", 3) }, 10, false, { "" } },
         { "UTF-8", { std::string("\xC3\xA9\0", 3) }, 6, false, { "\xC3\xA9" } },
         { "the system code page", { std::string("\x8E\0", 2) }, 10, true, { "\xC3\xA9" } },
+        { "a block longer than one read", { std::string(70000, 'x') + '\0' + "y" + '\0' }, 10, false,
+            { std::string(70000, 'x'), "y" } },
         { "raw bytes below version 6, mark and all",
             { std::string("\xFE\xFF"
                           "a\0",
