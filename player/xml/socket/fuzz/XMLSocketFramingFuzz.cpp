@@ -28,8 +28,18 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/gc/GCRoot.h"
 
 namespace {
+
+std::vector<std::string>* g_messages = nullptr;
+
+void record(LegacyNativeCall& call)
+{
+    char* text = call.player->valueToString16(call.arguments[0])->toUtf8();
+    g_messages->push_back(text ? text : "");
+    std::free(text);
+}
 
 // A player on a collector of its own, made once.
 struct Host {
@@ -45,34 +55,36 @@ struct Host {
         gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
         enter = std::make_unique<VHgc::GCEnterScope>(gc.get());
         player = std::make_unique<CorePlayer>(gc.get());
+        // One object for every input, its "onData" recording: held by a
+        // root for the collector's marking and by counted references for
+        // its reaps, as a clip holds its object.
+        root = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
+        kept.object = player->newLegacyObject(0);
+        kept.function = player->newLegacyObject(0);
+        kept.object->incrementRef();
+        kept.function->incrementRef();
+        kept.function->setNativeFunction(&record);
+        kept.object->setMember(player->internString("onData"), ScriptAtom::object(kept.function), 0);
     }
 
     std::unique_ptr<VHgc::EnterFrame> frame;
     std::unique_ptr<VHgc::GC> gc;
     std::unique_ptr<VHgc::GCEnterScope> enter;
     std::unique_ptr<CorePlayer> player;
+    struct Kept {
+        LegacyScriptObject* object = nullptr;
+        LegacyScriptObject* function = nullptr;
+    } kept;
+    std::unique_ptr<VHgc::GCRoot> root;
 };
-
-std::vector<std::string>* g_messages = nullptr;
-
-void record(LegacyNativeCall& call)
-{
-    char* text = call.player->valueToString16(call.arguments[0])->toUtf8();
-    g_messages->push_back(text ? text : "");
-    std::free(text);
-}
 
 // The messages "onData" receives for bytes sent in blocks of the given
 // lengths (in turn; none: one block).
-std::vector<std::string> framed(
-    CorePlayer* player, const uint8_t* bytes, size_t size, const std::vector<size_t>& lengths)
+std::vector<std::string> framed(CorePlayer* player, LegacyScriptObject* object, const uint8_t* bytes,
+    size_t size, const std::vector<size_t>& lengths)
 {
     std::vector<std::string> messages;
     g_messages = &messages;
-    LegacyScriptObject* object = player->newLegacyObject(0);
-    LegacyScriptObject* function = player->newLegacyObject(0);
-    function->setNativeFunction(&record);
-    object->setMember(player->internString("onData"), ScriptAtom::object(function), 0);
     LegacyXMLSocket socket(player, object, 1, nullptr, 0);
     size_t at = 0;
     for (size_t i = 0; at < size; ++i) {
@@ -87,11 +99,22 @@ std::vector<std::string> framed(
     return messages;
 }
 
+Host* g_host = nullptr;
+
 } // namespace
+
+// The host is made before the first input, so that what it keeps for the
+// whole run is not taken for memory an input leaked.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static Host made;
+    g_host = &made;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Host host;
+    Host& host = *g_host;
     CorePlayer* player = host.player.get();
     if (size < 2)
         return 0;
@@ -103,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lengths.push_back(std::max<size_t>(data[2 + i], 1));
     const uint8_t* bytes = data + 2 + n;
     const size_t length = size - 2 - n;
-    const std::vector<std::string> whole = framed(player, bytes, length, {});
+    const std::vector<std::string> whole = framed(player, host.kept.object, bytes, length, {});
     const size_t zeros = size_t(std::count(bytes, bytes + length, uint8_t(0)));
-    if (whole.size() != zeros || framed(player, bytes, length, lengths) != whole)
+    if (whole.size() != zeros || framed(player, host.kept.object, bytes, length, lengths) != whole)
         __builtin_trap();
     return 0;
 }
