@@ -1,6 +1,8 @@
 // runtime/vm/exec/VerifierNameRules.cpp: the rules of name lookup, property
 // access and calls, with the bindings they find at verification time.
 #include "runtime/vm/core/Binding.h"
+#include "runtime/vm/core/CodeContext.h"
+#include "runtime/vm/core/CompatibilityFlags.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
@@ -169,6 +171,10 @@ void VerifierRules::findDefinition(const DecodedInstruction& ins)
 
 // --- Properties ------------------------------------------------------------------------------------
 
+// The compatibility bit under which an element read of an instantiated
+// object vector has the vector's element type.
+constexpr uint32_t kCompatTypedObjectVectorElement = uint32_t(1) << 18;
+
 Traits* VerifierRules::typedVectorElement(const Traits* objectType, const Multiname* name, int32_t indexDepth)
 {
     if (!objectType || !name->isRuntimeName() || name->isAttribute() || !hasPublicNamespace(name)
@@ -182,8 +188,16 @@ Traits* VerifierRules::typedVectorElement(const Traits* objectType, const Multin
     case kBuiltinVectorDouble:
         return builtin(kBuiltinNumber);
     default:
-        return nullptr;
+        break;
     }
+    // An instantiated object vector gives its element type only to code
+    // whose compatibility asks for it: older content reads `*`.
+    const Traits* base = objectType->base();
+    if (!objectType->typeParameter() || !base || base->builtinType() != kBuiltinVectorAny)
+        return nullptr;
+    const CodeContext* context = m_v.m_poolEnv ? m_v.m_poolEnv->codeContext() : nullptr;
+    const CompatibilityFlags* flags = context ? context->compatibilityFlags() : nullptr;
+    return flags && flags->has(kCompatTypedObjectVectorElement) ? objectType->typeParameter() : nullptr;
 }
 
 void VerifierRules::getProperty(const DecodedInstruction& ins, uint32_t nameIndex, const Multiname* name)

@@ -4,6 +4,7 @@
 // reports for slots, calls and conversions, and the refusals of the rules.
 #include <algorithm>
 
+#include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/exec/tests/VerifierFixture.h"
 
 namespace tvmplus::verifier_test {
@@ -95,6 +96,39 @@ TEST_F(VerifierRulesTest, RulesRefuseWhatTheyCannotProve)
         if (c.message) {
             EXPECT_EQ(e.message, c.message);
         }
+    }
+}
+
+class VerifierVectorTest : public VerifierFixture {
+protected:
+    VerifierVectorTest()
+        : VerifierFixture("verifier_vector_library")
+    {
+    }
+};
+
+// An element read of an instantiated object vector has the element type
+// only under the compatibility bit that asks for it (from version 5).
+TEST_F(VerifierVectorTest, ObjectVectorElementsAreTypedUnderTheirCompatibilityBit)
+{
+    const struct {
+        int32_t contentVersion; // 0: no code context
+        const char* expected;
+    } kCases[] = { { 0, "getproperty : *" }, { 4, "getproperty : *" }, { 5, "getproperty : Point" } };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.contentVersion);
+        CodeContext* context = c.contentVersion
+            ? CodeContext::create(gc(), nullptr, core()->createCompatibilityFlags(c.contentVersion))
+            : nullptr;
+        poolEnv = PoolEnv::create(gc(), pool, context);
+        VHgc::GCRoot keep(gc(), &poolEnv, sizeof(poolEnv));
+        LoggingWriter writer;
+        ASSERT_EQ(verify("elementOfPoints", &writer).id, 0);
+        std::vector<std::string> log;
+        for (const std::string& line : writer.log)
+            log.push_back(
+                line.rfind("getproperty", 0) == 0 ? "getproperty" + line.substr(line.find(" :")) : line);
+        EXPECT_TRUE(containsInOrder(log, { c.expected })) << joined(writer.log);
     }
 }
 

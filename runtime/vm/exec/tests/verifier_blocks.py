@@ -180,3 +180,21 @@ def verifier_sound_library():
       .op("popscope").op("pop").op("returnvoid"))
     f("traced", [], "String", locals_=2, max_scope=1, build=trace_sample)
     return lib.finish()
+
+
+@block
+def verifier_vector_library():
+    """The builtin classes with the generic Vector and the object vector, and
+    an element read of a Vector.<Point> by an int index."""
+    lib = Library()
+    define_point(lib)
+    lib.define_class("Vector", flags=tqb.INSTANCE_SEALED)
+    lib.define_class("Vector$object", flags=tqb.INSTANCE_SEALED)
+    p = lib.b.pool
+    points = p.typename(lib.q("Vector"), lib.q("Point"))
+    element = p.add_multiname(tqb.MN_MULTINAME_L, (p.ns_set([lib.public]),))
+    m = lib.b.add_method(tqb.MethodInfo([points, lib.q("int")], 0, p.string("elementOfPoints")))
+    a = Assembler(lib.b).op("getlocal1").op("getlocal2").op("getproperty", element).op("returnvalue")
+    a.body(m, max_stack=2, local_count=3)
+    lib.script_traits.append(tqb.Trait.method_trait(lib.q("elementOfPoints"), m))
+    return lib.finish()
