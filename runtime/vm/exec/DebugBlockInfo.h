@@ -64,7 +64,7 @@ private:
 
     TvmCore* m_core;
     PoolObject* m_pool;
-    const void* m_holder;
+    [[maybe_unused]] const void* m_holder; // read only by the collector's scan, which keeps it alive
     String* m_name = nullptr; // a counted reference
     HeapHashtable* m_sourceNames;
     GCList<SourceFile*> m_sources;
