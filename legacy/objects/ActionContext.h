@@ -39,6 +39,10 @@ public:
     ScriptAtom result = ScriptAtom::undefined();
     void* functionData = nullptr;
     uint32_t registerCount = 0;
+    // kOldestRules: code of the oldest rules (slash paths only, no "_root"
+    // or "_parent", booleans as "1" and "0"); kOldZeroRule: undefined and
+    // unparsable texts count as 0 in number conversions.
+    enum : uint8_t { kOldestRules = 0x01, kOldZeroRule = 0x02 };
     uint8_t flags = 0;
     uint8_t version = 0;
     uint8_t callState = 0;

@@ -48,6 +48,7 @@ enum LegacyObjectKind : uint8_t {
     kKindBoolean = 5,
     kKindString = 6,
     kKindArray = 7,
+    kKindDate = 8,
     kKindSharedObject = 19,
     kKindSharedObjectData = 20,
     kKindBridged = 39,
@@ -70,6 +71,8 @@ public:
 
     // Makes this the script object of a clip (built with capacity 4).
     void initAsClipObject(ScriptThread* thread, CorePlayer* player);
+    // The clip is gone: the object stands for none any more.
+    void detachClip() { m_thread = nullptr; }
     // Callable: a native function is bound in the auxiliary record.
     virtual bool isFunction() const;
     // The movie clip the object belongs to; null for plain objects.
@@ -193,6 +196,9 @@ public:
     LegacyScriptObject* prototype() const { return m_prototype; }
     const void* debuggerId() const { return m_debuggerId; }
     ScriptAtom ownerValue() const { return m_owner; }
+    // The primitive a Number, String or Boolean wrapper stands for.
+    ScriptAtom primitiveValue() const { return m_secondValue; }
+    void setPrimitiveValue(ScriptAtom value) { m_secondValue = value; }
 
 private:
     friend class ActionContext;

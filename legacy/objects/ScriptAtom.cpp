@@ -125,16 +125,8 @@ ScriptThread* ScriptAtom::toScriptThread() const
 
 void ScriptAtom::makeClipReference(CorePlayer* player, ScriptThread* thread)
 {
-    // 1.
-    LegacyScriptObject* object = player->clipScriptObject(thread);
-    if (!object) {
-        object = LegacyScriptObject::create(player, 4);
-        object->initAsClipObject(thread, player);
-        player->setClipScriptObject(thread, object);
-        object->setSecurityContext(player->clipRootSecurityContext(thread));
-    }
-    // 2. and 3.
-    word = pointer(object->getHandle(), kAtomTagClip).word;
+    // The clip's object, made on first need, and its handle.
+    word = pointer(player->clipObject(thread)->getHandle(), kAtomTagClip).word;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/platform/ThreadList.h"
+#include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
@@ -123,7 +124,18 @@ CorePlayer::CorePlayer(GC* gc)
     for (ActionList*& list : m_actionLists)
         list = ActionList::create(gc);
     m_settings = std::make_unique<PlayerSettings>(this);
+    m_intStrings.assign(64, ScriptAtom::undefined());
+    m_intStringsRoot
+        = std::make_unique<VHgc::GCRoot>(gc, m_intStrings.data(), m_intStrings.size() * sizeof(ScriptAtom));
+    m_pointer = std::make_unique<SPOINT>();
+    // The main display list: its top node, with level 0's root below it.
+    m_displayTop = std::make_unique<SObject>();
+    m_displayTop->kind = SObject::kKindStageRoot;
+    m_displayTop->hasCharacter = false;
     m_rootMovie = std::make_unique<ScriptPlayer>(this);
+    auto levelRoot = std::make_unique<SObject>();
+    levelRoot->hasCharacter = false;
+    m_displayTop->attach(m_rootMovie->setRootNode(std::move(levelRoot)));
     m_intervals = std::make_unique<IntervalMgr>(this);
 }
 
@@ -158,6 +170,7 @@ CorePlayer::~CorePlayer()
         m_globals->release();
     }
     releaseObject(m_globalObject);
+    releaseObject(m_scopePlaceholder);
     releaseObject(m_argumentsAccessors[0]);
     releaseObject(m_argumentsAccessors[1]);
     m_globalObject = nullptr;

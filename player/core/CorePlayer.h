@@ -55,10 +55,16 @@ class ActionList;
 class AuxiliaryData;
 class HeapScriptNameHashTable;
 class LegacyScriptObject;
+struct LegacyMemberRecord;
 class PlayerSettings;
 class SignedLibraryCache;
 class SecurityContext;
 class StringRep16;
+class SObject;
+class VexaString;
+struct MATRIX;
+struct SPOINT;
+struct SRECT;
 
 class CorePlayer {
 public:
@@ -212,8 +218,12 @@ public:
     // meanwhile; frames are not run while it is up.
     bool frameBlocked() const { return m_frameBlocked; }
     void setFrameBlocked(bool flag) { m_frameBlocked = flag; }
+    // The stop-actions flag: runaway legacy code (a prototype chain past 256
+    // steps, the recursion limit) sets it, every later call returns at once,
+    // and the frame driver clears it as the next frame starts.
     bool depthExceeded() const { return m_depthExceeded; }
     void setDepthExceeded() { m_depthExceeded = true; }
+    void clearDepthExceeded() { m_depthExceeded = false; }
     bool clipEventsChanged() const { return m_clipEventsChanged; }
     void setClipEventsChanged(bool flag) { m_clipEventsChanged = flag; }
     bool suppressesNotifications() const { return m_suppressNotifications; }
@@ -224,21 +234,23 @@ public:
     PlayerDebugger& debugger() { return m_debugger; }
 
     // --- Clips, paths and bound text fields (other subsystems) ----------------------
-    virtual LegacyScriptObject* clipScriptObject(ScriptThread*) { return nullptr; }
-    virtual void setClipScriptObject(ScriptThread*, LegacyScriptObject*) { }
-    virtual SecurityContext* clipRootSecurityContext(ScriptThread*) { return nullptr; }
+    // The clip's own forms read the clip's thread, its movie and its node.
+    virtual LegacyScriptObject* clipScriptObject(ScriptThread* thread);
+    virtual void setClipScriptObject(ScriptThread* thread, LegacyScriptObject* object);
+    // The security context stored on the root object of the clip's movie.
+    virtual SecurityContext* clipRootSecurityContext(ScriptThread* thread);
     // QMV version of the clip's movie; 0 without one.
-    virtual int clipMovieVersion(ScriptThread*) { return 0; }
+    virtual int clipMovieVersion(ScriptThread* thread);
     // The clip field that holds 15999 for the global level.
-    virtual int32_t clipLevel(ScriptThread*) { return 0; }
+    virtual int32_t clipLevel(ScriptThread* thread);
     // Display character type of the clip (97, 98 and 6 are clip-like).
-    virtual int clipCharacterType(ScriptThread*) { return 97; }
+    virtual int clipCharacterType(ScriptThread* thread);
     // The clip's target path with the separator, empty when it has none.
-    virtual std::string getTargetPath(ScriptThread*, char /*separator*/) { return std::string(); }
-    // The object at a target path from the root timeline (mode 2 of the
-    // resolver), or null; hasRootTimeline tells whether there is one.
-    virtual bool hasRootTimeline() { return false; }
-    virtual LegacyScriptObject* resolveTargetPath(const std::string& /*path*/) { return nullptr; }
+    virtual std::string getTargetPath(ScriptThread* thread, char separator);
+    // The object at a target path from the root timeline, or null;
+    // hasRootTimeline tells whether there is one.
+    virtual bool hasRootTimeline() { return true; }
+    virtual LegacyScriptObject* resolveTargetPath(const std::string& path);
     // The full path text of a member of a clip.
     virtual std::string memberPathText(ScriptThread*, ScriptAtom /*name*/) { return std::string(); }
     // Text fields bound to variables (EditTextTable).
@@ -251,6 +263,176 @@ public:
     // The class function registered for a legacy class alias (the class
     // registry of Object.registerClass), or null.
     virtual LegacyScriptObject* findRegisteredClass(const char* /*alias*/) { return nullptr; }
+
+    // --- Legacy value conversions (legacy/CorePlayerConversions.cpp) ---------------------
+    // Hints of toPrimitive.
+    enum : int { kHintDefault = 0, kHintNumber = 1, kHintString = 2 };
+    // Non-objects are copied; an object's "valueOf" or "toString" result.
+    // Answers whether the output is not an object.
+    bool toPrimitive(ScriptAtom value, ScriptAtom* out, int hint);
+    // Objects and clip references copied (true); numbers, strings and
+    // booleans wrapped by their global constructor; anything else false.
+    bool toObject(ScriptAtom value, ScriptAtom* out);
+    bool toObjectAtom(ScriptAtom value, ScriptAtom* out);
+    // The full number conversion (hexadecimal and octal texts from version
+    // 6; undefined 0 below a case-sensitive root movie unless asked).
+    double convertToNumber(ScriptAtom value, bool defaultUndefined);
+    // Refuses objects other than Number objects with a notice; 0 then.
+    double toNumberStrict(ScriptAtom value);
+    void valueToVexaString(ScriptAtom value, VexaString& out);
+    StringRep16* valueToString16Strict(ScriptAtom value);
+    // A name value for any value; the strict form refuses objects as
+    // valueToStringStrict does.
+    ScriptAtom valueToStringAtom(ScriptAtom value);
+    ScriptAtom valueToStringAtomStrict(ScriptAtom value);
+    ScriptAtom intToStringAtom(int32_t n);
+    ScriptAtom doubleToStringAtom(double x);
+    // An integer value when x is a whole number of 29 bits, else a boxed one.
+    ScriptAtom numberAtom(double x) { return newNumberAtom(x); }
+    bool legacyEquals(ScriptAtom a, ScriptAtom b);
+    static bool sameKindClass(ScriptAtom a, ScriptAtom b);
+    // A new text; an object other than a String wrapper gives the notice
+    // and the empty text.
+    char* valueToStringStrict(ScriptAtom value);
+    LegacyScriptObject* toLegacyObject(ScriptAtom value);
+    // Numbers, strings and booleans give the notice and null.
+    LegacyScriptObject* valueToObjectStrict(ScriptAtom value);
+    ScriptAtom toStringAtom(ScriptAtom value);
+    // Replaces a value that is not an object, undefined or null by its
+    // legacy object.
+    void toLegacyObjectInPlace(ScriptAtom& value);
+    // A level number or level name becomes a reference to that level's
+    // clip (null when none is found); a clip reference stays.
+    void levelReference(ScriptThread* movie, ScriptAtom& value);
+    // Keeps a copy of text until the player is destroyed; answers the copy.
+    const char* keepString(const char* text);
+    // Diagnostic notices of the legacy conversions and paths; the base
+    // writes them to the trace output when the player has its globals.
+    virtual void traceNotice(const char* text);
+
+    // --- Target paths and levels (legacy/CorePlayerTargetPaths.cpp) -----------------------
+    enum : uint32_t { kPathColonIsCharacter = 1, kPathNoPropertyLookup = 2 };
+    // The object a target path names from start (a clip's object or a
+    // plain object), or null.
+    LegacyScriptObject* resolveTargetPath(
+        LegacyScriptObject* start, const char* path, uint32_t flags, SecurityContext* context = nullptr);
+    LegacyScriptObject* findTarget(SObject* base, const char* path, SecurityContext* context = nullptr);
+    LegacyScriptObject* findAccessibleTarget(
+        ScriptThread* movie, const char* path, bool flag, SecurityContext* context = nullptr);
+    // Flags bit 0: stop at lock-root clips and leave the cache alone.
+    bool buildTargetPath(VexaString& out, LegacyScriptObject* clip, char separator, uint32_t flags);
+    bool buildTargetPath(VexaString& out, ScriptThread* thread, char separator, uint32_t flags);
+    static void appendLevelName(VexaString& out, int32_t level);
+    // The code root of the running code's security context, or with the
+    // fallback the level-0 root; getCodeRoot also gives the top for upward
+    // walks.
+    SObject* getCodeRootNode(bool fallback, SecurityContext* context = nullptr);
+    SObject* getCodeRoot(SObject** top, SecurityContext* context = nullptr);
+    // The root node a security context names; the network layer's contexts
+    // name theirs, the base knows none.
+    virtual SObject* securityContextRoot(SecurityContext*) { return nullptr; }
+    // Whether the context may reach level numbers above 2130706428, and
+    // whether it may reach levels at all.
+    virtual bool grantsProtectedLevels(SecurityContext*) { return false; }
+    virtual bool deniesLevelAccess(SecurityContext*) { return false; }
+    ScriptAtom getParentProperty(LegacyScriptObject* clip);
+    ScriptAtom getRootProperty(LegacyScriptObject* clip, SObject* top);
+    // -1 when the name is not a level name (the reader goes on), 0 for a
+    // level out of reach or missing, 1 with the level's object in out.
+    int getLevelProperty(ScriptAtom name, ScriptAtom* out);
+    // The clip's object, made on first need (null for a node without a
+    // thread).
+    LegacyScriptObject* clipObject(SObject* node);
+    LegacyScriptObject* clipObject(ScriptThread* thread);
+    // Code of version 8, or below a version-8 movie in the level-0 chain.
+    bool isVersion8Context();
+    // The oldest-rules flag of the running code.
+    bool oldestRules() const;
+    // The running code's version; newest rules without an action context.
+    int runningVersion() const;
+    // Names "instance1", "instance2", ... player-wide.
+    void nameNewInstance(SObject* node);
+
+    // --- Properties and variables (legacy/CorePlayerProperties.cpp, CorePlayerVariables.cpp)
+    // Flags of the readers: bit 0 allows the resolve handler, bit 1 asks for
+    // the holder (the object the name was found on).
+    enum : uint32_t { kGetAllowResolve = 1, kGetWantHolder = 2 };
+    // The reader for movies before version 7 (names by the case rule) and
+    // the exact one for version 7 on.
+    bool getProperty(LegacyScriptObject* object, ScriptAtom name, ScriptAtom* out, uint32_t flags,
+        LegacyScriptObject** holder);
+    bool getPropertyExact(LegacyScriptObject* object, ScriptAtom name, ScriptAtom* out, uint32_t flags,
+        LegacyScriptObject** holder);
+    // The reader the current movie's case flag selects, by C-string name.
+    bool getPropertyByName(LegacyScriptObject* object, const char* name, ScriptAtom* out, uint32_t flags = 0,
+        LegacyScriptObject** holder = nullptr);
+    // 0..21 for a built-in clip property name (any ASCII case), else -1.
+    int propertyIndexOf(ScriptAtom name) const;
+    bool getPropertyByIndex(LegacyScriptObject* clip, int index, ScriptAtom* out);
+    void setPropertyByIndex(LegacyScriptObject* clip, int index, ScriptAtom value);
+    void setNumericProperty(SObject* node, int index, double value);
+    void setNumericPropertyIfNumber(LegacyScriptObject* object, int index, double value);
+    // False (nothing changed) for a name not in the quality table.
+    bool setQualityByName(const char* name);
+    // "LOW", "MEDIUM", "HIGH" (or "BEST"), "8X8", "16X16"; null otherwise.
+    const char* qualityName() const;
+    bool bestQuality() const { return m_bestQuality; }
+    bool linearQuality() const { return m_linearQuality; }
+    bool autoQuality() const { return m_autoQuality; }
+    int32_t soundBufferTime() const { return m_soundBufferTime; }
+    // While set, member reads return stored values without calling getters.
+    void setSuppressGetters(bool flag) { m_suppressGetters = flag; }
+
+    bool getVariable(LegacyScriptObject* base, ScriptAtom name, ScriptAtom* out, LegacyScriptObject** holder,
+        uint32_t flags);
+    void setVariable(LegacyScriptObject* base, ScriptAtom name, ScriptAtom value);
+    // New texts (VHgc::systemFree) of a variable's value, null when missing.
+    char* getVariableText(LegacyScriptObject* base, ScriptAtom name);
+    char* getVariableTextStrict(LegacyScriptObject* base, ScriptAtom name);
+    static constexpr int kMaxScopeEntries = 16;
+    // The scope chain for variables, at most 16 entries; answers the count.
+    int buildScopeChain(LegacyScriptObject* base, LegacyScriptObject** out);
+    // The placeholder a scope entry that no longer resolves becomes.
+    LegacyScriptObject* scopePlaceholder();
+    // The offset of the separator between target and variable, -1 when none.
+    int32_t splitVariablePath(const char* text) const;
+    // The movie a "target:frame" reference names (frame from 0), or null.
+    ScriptThread* parseFrameTarget(const char* text, ScriptThread* baseMovie, int32_t* frame);
+    // The frame of a label in a movie, -1 when it has none (the timeline's).
+    virtual int32_t frameOfLabel(ScriptThread*, const char* /*label*/) { return -1; }
+    void refreshBoundVariable(LegacyScriptObject* object, LegacyMemberRecord* member, ScriptAtom name);
+    // The text of the field bound to a variable path, null when none; the
+    // text-field engine supplies it.
+    virtual const char* boundFieldText(const std::string& /*path*/) { return nullptr; }
+
+    // --- Coordinates and legacy display properties (legacy/CorePlayerCoordinates.cpp) ------
+    // Stage point (twips) into node space, and back; viaStage adds the
+    // display list's stage matrix.
+    void globalToLocal(SObject* node, SPOINT& point, bool viaStage);
+    void localToGlobal(SObject* node, SPOINT& point, bool viaStage);
+    void localToGlobalFloat(SObject* node, float& x, float& y, bool viaStage);
+    double getLegacyDisplayProperty(SObject* node, int index);
+    // The pointer position on the stage, in twips.
+    SPOINT& pointerPosition() { return *m_pointer; }
+    // Interns an existing 16-bit string object, storing it when new.
+    ScriptAtom internStringObject16(StringRep16* string);
+    // name = value as texts of the movie's version, through setVariable.
+    void setVariableFromStrings(ScriptThread* movie, const char* name, const char* value);
+    // The current action context's value: mode 0 reads it (a text naming a
+    // clip becomes a clip reference), mode 1 stores value; both answer it.
+    ScriptAtom actionContextValueAccessor(int mode, ScriptAtom value);
+
+    // --- Levels and the display list ------------------------------------------------------
+    // The top node of the main display list; level roots sit below it at a
+    // depth equal to their level.
+    SObject* displayTop() const { return m_displayTop.get(); }
+    ScriptPlayer* levelMovie(int32_t level) const;
+    // The level's movie, created empty when missing; null for a protected
+    // number unless forced.
+    ScriptPlayer* getOrCreateLevel(int32_t level, bool force);
+    // Level 0 resets the player; another level leaves the chain.
+    void unloadLevel(int32_t level);
+    static constexpr int32_t kProtectedLevels = 2130706428;
 
     // --- What the platform player answers ---------------------------------------------
     // The platform player (CTPlayer) overrides these; the base answers as a
@@ -665,6 +847,34 @@ private:
 
     friend class StringRep16;
     void initNames();
+    // Conversions (legacy/CorePlayerConversions.cpp).
+    ScriptAtom inheritedMember(LegacyScriptObject* object, ScriptAtom name);
+    // Calls the object's method name with no arguments; false when it has none.
+    bool callMethodOfObject(LegacyScriptObject* object, const char* name, ScriptAtom* result);
+    double textValueToNumber(ScriptAtom value, double start);
+    ScriptAtom stringAtomOf(ScriptAtom value, bool strict);
+    bool sameClip(ScriptAtom a, ScriptAtom b);
+    // Properties (legacy/CorePlayerProperties.cpp).
+    bool readProperty(LegacyScriptObject* object, ScriptAtom name, ScriptAtom* out, uint32_t flags,
+        LegacyScriptObject** holder, bool exact);
+    bool readMemberValue(LegacyScriptObject* receiver, LegacyScriptObject* owner, LegacyMemberRecord* member,
+        ScriptAtom name, ScriptAtom* out, bool exact);
+    bool readClipName(LegacyScriptObject* clip, ScriptAtom name, ScriptAtom* out, bool access, bool exact,
+        int* verdict);
+    LegacyScriptObject* globalClassPrototype(const char* className);
+    // Calls function on receiver with the arguments already on the stack,
+    // runs queued actions and pops the result.
+    ScriptAtom callAndPop(LegacyScriptObject* receiver, LegacyScriptObject* function, int32_t count);
+    MATRIX composedMatrix(SObject* node);
+    // Target paths (legacy/CorePlayerTargetPaths.cpp).
+    bool isLevelRoot(const SObject* node) const;
+    // The level root above node, stopping early at a lock-root clip of a
+    // version-7 movie; never climbs to top.
+    SObject* ascendToLevelRoot(SObject* node, const SObject* top);
+    // Whether a node name equals text by the case rule.
+    bool nodeNameEquals(const SObject* node, const char* text, size_t length) const;
+    bool nameIs(const char* segment, size_t length, const char* name) const;
+    bool buildTargetPathOfNode(VexaString& out, SObject* node, char separator, uint32_t flags);
     // The interned-string table (legacy/CorePlayerStringTable.cpp).
     uint32_t findStringSlot(const char16_t* units, int32_t count, uint32_t hash) const;
     ScriptAtom insertString(StringRep16* string, uint32_t slot);
@@ -700,9 +910,20 @@ private:
     uint32_t m_stringCount = 0;
     uint32_t m_deletedStrings = 0;
     StringRep16* m_emptyString = nullptr;
+    // Names of non-negative integers, indexed by the integer; grows by a
+    // quarter up to 999999 entries. Its root covers the vector's storage.
+    std::vector<ScriptAtom> m_intStrings;
+    std::unique_ptr<VHgc::GCRoot> m_intStringsRoot;
+    std::vector<std::unique_ptr<char[]>> m_keptStrings;
+    std::unique_ptr<SObject> m_displayTop;
+    std::unique_ptr<SPOINT> m_pointer;
+    bool m_linearQuality = false;
+    bool m_suppressGetters = false;
+    int32_t m_soundBufferTime = 5;
+    LegacyScriptObject* m_scopePlaceholder = nullptr; // counted
+    int32_t m_instanceCounter = 0;
     Names m_names {};
     std::array<ScriptAtom, 26> m_eventHandlerNames {};
-    std::array<ScriptAtom, 64> m_indexNames {};
     LegacyScriptObject* m_argumentsAccessors[2] = {}; // counted
 
     // Roots: the fields above that hold collected pointers, and the string

@@ -2,15 +2,39 @@
 //
 // ScriptPlayer: a movie: its root timeline thread with what the player
 // reads of the movie's header: frame rate, stage size, QMV version, URL.
+// A level movie also has its level number, its link to the next level movie
+// (the level chain starts at level 0, which the player owns; each level owns
+// the next) and its root display node, which it owns.
 #pragma once
 
 #include "player/movie/ScriptThread.h"
 
+#include <memory>
 #include <string>
+
+class SObject;
 
 class ScriptPlayer : public ScriptThread {
 public:
     explicit ScriptPlayer(CorePlayer* player);
+    ~ScriptPlayer() override;
+
+    ScriptPlayer* movie() const override { return const_cast<ScriptPlayer*>(this); }
+
+    // The reserved level whose name is "_global".
+    static constexpr int32_t kGlobalLevel = 15999;
+    int32_t levelNumber() const { return m_levelNumber; }
+    void setLevelNumber(int32_t level) { m_levelNumber = level; }
+    ScriptPlayer* nextLevel() const { return m_nextLevel.get(); }
+    std::unique_ptr<ScriptPlayer> takeNextLevel() { return std::move(m_nextLevel); }
+    void setNextLevel(std::unique_ptr<ScriptPlayer> next) { m_nextLevel = std::move(next); }
+    // The movie this one was loaded into, or null.
+    ScriptPlayer* parentMovie() const { return m_parentMovie; }
+    void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
+    // Makes node this movie's root display node, owned by the movie.
+    SObject* setRootNode(std::unique_ptr<SObject> node);
+    int32_t framesLoaded() const { return m_framesLoaded; }
+    void setFramesLoaded(int32_t frames) { m_framesLoaded = frames; }
 
     // Frames per second; the frame interval is its inverse in ms (1000 ms
     // for a rate that is not positive).
@@ -39,4 +63,9 @@ private:
     int32_t m_stageHeight = 0;
     int m_version = 10;
     bool m_tx3 = true;
+    int32_t m_levelNumber = 0;
+    int32_t m_framesLoaded = 1;
+    ScriptPlayer* m_parentMovie = nullptr;
+    std::unique_ptr<SObject> m_rootNode;
+    std::unique_ptr<ScriptPlayer> m_nextLevel;
 };

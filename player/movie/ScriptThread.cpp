@@ -1,7 +1,9 @@
 // player/movie/ScriptThread.cpp
 #include "player/movie/ScriptThread.h"
 
+#include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "runtime/gc/GCRoot.h"
 
 ScriptThread::ScriptThread(CorePlayer* player)
     : m_player(player)
@@ -12,6 +14,15 @@ ScriptThread::ScriptThread(CorePlayer* player)
 
 ScriptThread::~ScriptThread()
 {
+    if (m_handle) {
+        m_handle->thread = nullptr;
+        // The first reference is the thread's own.
+        releaseThreadHandle(m_handle);
+    }
+    // The object outlives the clip: it no longer stands for one.
+    if (m_scriptObject && m_scriptObject->getScriptThread() == this)
+        m_scriptObject->detachClip();
+    m_scriptObjectRoot.reset();
     if (m_player)
         m_player->unregisterThread(this);
 }
@@ -19,4 +30,28 @@ ScriptThread::~ScriptThread()
 void ScriptThread::advanceFrame()
 {
     ++m_currentFrame;
+}
+
+void ScriptThread::setScriptObject(LegacyScriptObject* object)
+{
+    if (object && !m_scriptObjectRoot && m_player)
+        m_scriptObjectRoot = std::make_unique<VHgc::GCRoot>(m_player->gc(), &m_scriptObject, sizeof m_scriptObject);
+    if (object)
+        object->incrementRef();
+    if (m_scriptObject)
+        m_scriptObject->decrementRef();
+    m_scriptObject = object;
+}
+
+ScriptThread::Handle* ScriptThread::getThreadHandle(ScriptThread* thread)
+{
+    if (!thread->m_handle)
+        thread->m_handle = new Handle { thread, 1 };
+    return thread->m_handle;
+}
+
+void ScriptThread::releaseThreadHandle(Handle* handle)
+{
+    if (handle && --handle->count == 0)
+        delete handle;
 }

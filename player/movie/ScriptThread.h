@@ -5,11 +5,24 @@
 // that player's registry from construction to destruction; one made without
 // a player is in none. This form of the timeline moves its frame number on;
 // tags, stream sounds and display nodes belong to the timeline's own code.
+//
+// A clip's thread also links its display node, the movie it belongs to and
+// the clip's legacy script object (a counted reference, made on first
+// need). Callers that may unload the thread hold its counted handle
+// (getThreadHandle): the handle outlives the thread and then answers null.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+namespace VHgc {
+class GCRoot;
+}
 
 class CorePlayer;
+class LegacyScriptObject;
+class SObject;
+class ScriptPlayer;
 
 class ScriptThread {
 public:
@@ -23,12 +36,60 @@ public:
     uint32_t registryIndex() const { return m_registryIndex; }
     void setRegistryIndex(uint32_t index) { m_registryIndex = index; }
     int32_t currentFrame() const { return m_currentFrame; }
+    int32_t totalFrames() const { return m_totalFrames; }
+    void setTotalFrames(int32_t frames) { m_totalFrames = frames; }
 
     // Runs the timeline one frame on.
     virtual void advanceFrame();
+
+    // The clip's display node, null when it has none.
+    SObject* rootObject() const { return m_rootObject; }
+    void setRootObject(SObject* node) { m_rootObject = node; }
+    // The movie the clip belongs to (a movie belongs to itself).
+    virtual ScriptPlayer* movie() const { return m_movie; }
+    void setMovie(ScriptPlayer* movie) { m_movie = movie; }
+    // The clip's legacy object. The thread holds a counted reference, and a
+    // root over the link keeps the object from a sweep while the clip lives.
+    LegacyScriptObject* scriptObject() const { return m_scriptObject; }
+    void setScriptObject(LegacyScriptObject* object);
+
+    // A counted handle that tells whether the thread still exists.
+    struct Handle {
+        ScriptThread* thread;
+        int32_t count;
+    };
+    static Handle* getThreadHandle(ScriptThread* thread);
+    static void releaseThreadHandle(Handle* handle);
 
 private:
     CorePlayer* m_player;
     uint32_t m_registryIndex = 0;
     int32_t m_currentFrame = 0;
+    int32_t m_totalFrames = 1;
+    SObject* m_rootObject = nullptr;
+    ScriptPlayer* m_movie = nullptr;
+    LegacyScriptObject* m_scriptObject = nullptr;
+    std::unique_ptr<VHgc::GCRoot> m_scriptObjectRoot;
+    Handle* m_handle = nullptr;
+};
+
+// Holds a thread's counted handle for a scope; thread() is null once the
+// thread is gone (or when none was given).
+class ThreadHandleRef {
+public:
+    explicit ThreadHandleRef(ScriptThread* thread)
+        : m_handle(thread ? ScriptThread::getThreadHandle(thread) : nullptr)
+    {
+        if (m_handle)
+            ++m_handle->count;
+    }
+    ~ThreadHandleRef() { ScriptThread::releaseThreadHandle(m_handle); }
+    ThreadHandleRef(const ThreadHandleRef&) = delete;
+    ThreadHandleRef& operator=(const ThreadHandleRef&) = delete;
+    bool held() const { return m_handle != nullptr; }
+    // True when a thread was given and has been destroyed since.
+    bool died() const { return m_handle && !m_handle->thread; }
+
+private:
+    ScriptThread::Handle* m_handle;
 };

@@ -201,15 +201,21 @@ ScriptAtom CorePlayer::internStringRep(StringRep16* string)
     return internString16(string->getChars(), string->length());
 }
 
-ScriptAtom CorePlayer::indexName(int32_t index)
+ScriptAtom CorePlayer::internStringObject16(StringRep16* string)
 {
-    if (index >= 0 && size_t(index) < m_indexNames.size()) {
-        ScriptAtom& cached = m_indexNames[size_t(index)];
-        if (cached.word < 8) {
-            const std::string text = std::to_string(index);
-            cached = internString(text.c_str());
-        }
-        return cached;
-    }
-    return internString(std::to_string(index).c_str());
+    if (string->isInterned())
+        return ScriptAtom::name(string);
+    const char16_t* units = string->getChars();
+    const int32_t count = string->length();
+    if (count <= 0)
+        return emptyName();
+    if ((uint64_t(m_stringCount) + m_deletedStrings) * 5 + 5 > uint64_t(m_stringSlotCount) * 4)
+        rehashStrings(
+            uint64_t(m_stringCount) * 2 > m_stringSlotCount ? m_stringSlotCount * 2 : m_stringSlotCount);
+    const uint32_t slot = findStringSlot(units, count, hashUnits(units, count));
+    const uintptr_t entry = m_stringSlots[slot];
+    if (entry != kEmptySlot && entry != kDeletedSlot)
+        return ScriptAtom::name(slotString(entry));
+    // The given object itself becomes the interned string.
+    return insertString(string, slot);
 }
