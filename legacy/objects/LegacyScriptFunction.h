@@ -28,10 +28,30 @@ public:
     int version() const { return m_version; }
     ScopeLink* scope() const { return m_scope; }
 
+    // The function record the function was defined from, when it has one:
+    // format 1 (parameter names) or 2 (registers, flags and parameters with
+    // their registers); 0 when the function has only its body.
+    void setRecord(const uint8_t* record, int32_t length, int format)
+    {
+        m_record = record;
+        m_recordLength = length;
+        m_recordFormat = format;
+    }
+    const uint8_t* record() const { return m_record; }
+    int32_t recordLength() const { return m_recordLength; }
+    int recordFormat() const { return m_recordFormat; }
+    // The movie that defined the function (set by calls from version 6 on).
+    ScriptThread* definingMovie() const { return m_definingMovie; }
+    void setDefiningMovie(ScriptThread* movie) { m_definingMovie = movie; }
+
 private:
     const uint8_t* m_body;
     int32_t m_length;
     uint32_t m_registerCount;
     int m_version;
     ScopeLink* m_scope = nullptr; // counted
+    const uint8_t* m_record = nullptr;
+    int32_t m_recordLength = 0;
+    int m_recordFormat = 0;
+    ScriptThread* m_definingMovie = nullptr;
 };

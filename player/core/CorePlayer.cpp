@@ -11,6 +11,7 @@
 #include "platform/ios/CTFileManager.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/SoundCompletion.h"
+#include "player/core/base/ArrayList.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/legacy/StringRep16.h"
@@ -169,6 +170,9 @@ CorePlayer::~CorePlayer()
         m_globals->registry()->unregisterPlayer(this);
         m_globals->release();
     }
+    if (m_pendingCalls)
+        for (int32_t i = 0; i < m_pendingCalls->count(); ++i)
+            delete static_cast<PendingCall*>(m_pendingCalls->get(i));
     releaseObject(m_globalObject);
     releaseObject(m_scopePlaceholder);
     releaseObject(m_argumentsAccessors[0]);

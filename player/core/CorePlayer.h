@@ -39,6 +39,7 @@ class GCRoot;
 } // namespace VHgc
 
 class ActionContext;
+class ArrayList;
 class ASyncObject;
 class CTAppDescriptor;
 class CTFileManager;
@@ -55,6 +56,7 @@ class ActionList;
 class AuxiliaryData;
 class HeapScriptNameHashTable;
 class LegacyScriptObject;
+class LegacyScriptFunction;
 struct LegacyMemberRecord;
 class PlayerSettings;
 class SignedLibraryCache;
@@ -195,13 +197,72 @@ public:
     void coerceObjectToNumberInPlace(ScriptAtom& value);
     void coerceObjectToStringInPlace(ScriptAtom& value);
 
-    // --- Calls, queues and stacks ---------------------------------------------------
-    // Calls a legacy function object with argumentCount arguments from the
-    // top of the first legacy stack; leaves the result there. Answers
-    // whether queued actions must run (CorePlayer::doActions).
+    // --- Calls, queues and stacks (legacy/CorePlayerCalls.cpp) ----------------------
+    // Calls a legacy function with argumentCount arguments from the top of
+    // the first legacy stack (the first argument on top). The function is
+    // function when given; else the member nameOrValue names on receiver,
+    // or the variable it names in target's scope; else nameOrValue itself.
+    // A native call, a recorded call and a failed call leave one result on
+    // the stack; a script call makes its activation and frame current and
+    // queues its body, and the action run (doActions) supplies its result;
+    // a script constructor leaves the new object at once. Answers whether a
+    // body was queued. callFlags bit 0 allows resolve handlers; kind 1 is a
+    // callback entry, kind 2 a broadcast (which waits the call jitter).
+    bool callFunction(LegacyScriptObject* receiver, ScriptThread* target, ScriptAtom nameOrValue,
+        int32_t argumentCount, bool construct, LegacyScriptObject* function, uint32_t callFlags, int kind);
     bool callFunction(LegacyScriptObject* receiver, ScriptThread* target, LegacyScriptObject* function,
-        int32_t argumentCount, bool construct);
-    // Empties the four action lists unless an attached debugger session
+        int32_t argumentCount, bool construct)
+    {
+        return callFunction(
+            receiver, target, ScriptAtom::undefined(), argumentCount, construct, function, 0, 0);
+    }
+    // callFunction, then doActions when a body was queued.
+    bool callFunctionAndRun(LegacyScriptObject* receiver, ScriptThread* target, ScriptAtom nameOrValue,
+        int32_t argumentCount, bool construct, LegacyScriptObject* function, uint32_t callFlags, int kind);
+    bool callFunctionByName(LegacyScriptObject* receiver, ScriptThread* target, const char* name,
+        int32_t argumentCount, bool construct, uint32_t callFlags, int kind);
+    // The recursion limit of action-frame nesting and native call depth:
+    // 256 for a primordial player, 175 for a worker's, or a movie's own.
+    uint16_t recursionLimit() const { return m_recursionLimit; }
+    void setRecursionLimit(uint16_t limit) { m_recursionLimit = limit; }
+    uint16_t nativeCallDepth() const { return m_nativeCallDepth; }
+    uint16_t actionFrameNesting() const { return m_actionFrameNesting; }
+
+    // Calls recorded while the debugger holds the player, at most 2048.
+    class PendingCall {
+    public:
+        explicit PendingCall(int kind)
+            : m_kind(kind)
+        {
+        }
+        virtual ~PendingCall() = default;
+        int kind() const { return m_kind; }
+        bool done = false;
+        // The target a callback entry refers to (cancelCallsOfTarget).
+        ScriptThread* target = nullptr;
+        // Executes the entry, told its index in the list.
+        virtual void run(CorePlayer* player, int32_t index) = 0;
+
+    private:
+        int m_kind;
+    };
+    static constexpr int32_t kMaxPendingCalls = 2048;
+    // Takes ownership; false (entry deleted) when the list is full.
+    bool recordCall(std::unique_ptr<PendingCall> call);
+    void cancelCallsOfTarget(ScriptThread* target);
+    void runPendingCalls();
+    int32_t pendingCallCount() const;
+    // Calls "broadcastMessage" of the object objectName names ("a.b.c" by
+    // members) in each security domain's legacy global object; true when
+    // any listener answered true.
+    bool broadcastToGlobal(const char* objectName, const char* methodName, const ScriptAtom* arguments,
+        int32_t count, bool securityCheck, bool onlyForView, const void* view);
+    // The legacy global objects of the player's security domains with their
+    // contexts, in table order; the base knows the current context's.
+    virtual void legacyGlobalObjects(std::vector<std::pair<SecurityContext*, LegacyScriptObject*>>& out);
+    int32_t lastBroadcastTime() const { return m_lastBroadcastTime; }
+    // Ends the pending script calls' frames, supplying their results, and
+    // empties the four action lists unless an attached debugger session
     // takes them.
     void doActions(int argument);
     void clearActionLists();
@@ -421,6 +482,35 @@ public:
     // The current action context's value: mode 0 reads it (a text naming a
     // clip becomes a clip reference), mode 1 stores value; both answer it.
     ScriptAtom actionContextValueAccessor(int mode, ScriptAtom value);
+
+    // --- Geometry, array and filter-list readers (legacy/CorePlayerObjectReaders.cpp) -----
+    // "x", "y", "width", "height": the integer parts of x and y, and of
+    // width + x and height + y summed as numbers; false for a non-object or
+    // a missing property.
+    bool rectFromObject(ScriptAtom value, SRECT* out);
+    bool pointFromObject(ScriptAtom value, int32_t* x, int32_t* y);
+    // a, b, c, d (as 16.16) and tx, ty (pixels, as twips) over the
+    // identity; a missing property fails, leaving what was set.
+    bool matrixFromObject(ScriptAtom value, MATRIX* out);
+    // The native matrix of a legacy Matrix object (native kind 37).
+    bool matrixFromLegacyMatrix(ScriptAtom value, MATRIX* out);
+    // A new array of the first count elements (-1: "length") of an
+    // array-like object, objects replaced by their numbers; answers the
+    // count, or -1 (the value then undefined) when the source dies meanwhile
+    // or either object is missing.
+    int32_t copyArrayAsNumbers(ScriptAtom& value, int32_t count);
+    // The same with count 0 meaning "length".
+    void copyArrayAsNumbersOrLength(ScriptAtom& value, int32_t count);
+    // A new object with each listed property the source has, as a number.
+    void copyNamedNumbers(ScriptAtom& value, const char* const* names, int32_t count);
+    void copyRectNumbers(ScriptAtom& value);
+    void copyPointNumbers(ScriptAtom& value);
+    void copyMatrixNumbers(ScriptAtom& value);
+    // The file-type list for browsing: elements that are objects become new
+    // objects with "description" and "extension" (both or neither) and
+    // "macType", as texts of converter.
+    void copyFileTypeFilter(CorePlayer* converter, ScriptAtom& value);
+    static constexpr uint8_t kKindLegacyMatrix = 37;
 
     // --- Levels and the display list ------------------------------------------------------
     // The top node of the main display list; level roots sit below it at a
@@ -866,6 +956,11 @@ private:
     // runs queued actions and pops the result.
     ScriptAtom callAndPop(LegacyScriptObject* receiver, LegacyScriptObject* function, int32_t count);
     MATRIX composedMatrix(SObject* node);
+    // Calls (legacy/CorePlayerCalls.cpp).
+    bool failCall(int32_t count);
+    bool callScriptFunction(LegacyScriptFunction* function, LegacyScriptObject* receiver, ScriptThread* target,
+        int32_t count, bool construct, LegacyScriptObject* constructed);
+    void endPendingCallFrames();
     // Target paths (legacy/CorePlayerTargetPaths.cpp).
     bool isLevelRoot(const SObject* node) const;
     // The level root above node, stopping early at a lock-root clip of a
@@ -917,6 +1012,11 @@ private:
     std::vector<std::unique_ptr<char[]>> m_keptStrings;
     std::unique_ptr<SObject> m_displayTop;
     std::unique_ptr<SPOINT> m_pointer;
+    uint16_t m_recursionLimit = 256;
+    uint16_t m_nativeCallDepth = 0;
+    uint16_t m_actionFrameNesting = 0;
+    int32_t m_lastBroadcastTime = 0;
+    std::unique_ptr<ArrayList> m_pendingCalls;
     bool m_linearQuality = false;
     bool m_suppressGetters = false;
     int32_t m_soundBufferTime = 5;

@@ -132,6 +132,9 @@ bool CorePlayer::runDueFrames()
         = { FrameStep::SoundCompletions, FrameStep::Actions, FrameStep::LoadedMovies };
     while (m_framesDue > 0) {
         --m_framesDue;
+        // Runaway legacy code stopped every call of the frame before; this
+        // frame calls again.
+        clearDepthExceeded();
         for (FrameStep step : kFrame)
             runFrameStep(step);
         if (m_shutDown)

@@ -38,3 +38,14 @@ bool isLeadByteForCodePage(uint8_t byte, int codePage)
         return false;
     }
 }
+
+bool isDoubleByteCodePage()
+{
+    return isDoubleByteCodePage(hostCodePage());
+}
+
+bool isDoubleByteLeadByte(uint8_t byte)
+{
+    const int codePage = hostCodePage();
+    return isDoubleByteCodePage(codePage) && isLeadByteForCodePage(byte, codePage);
+}

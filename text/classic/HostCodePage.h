@@ -16,3 +16,8 @@ bool isDoubleByteCodePage(int codePage);
 // Whether byte leads a two-byte character of codePage; never for a
 // single-byte page.
 bool isLeadByteForCodePage(uint8_t byte, int codePage);
+
+// The host's page: whether it is a double-byte page, and whether byte leads
+// a two-byte character of it (never on a single-byte page).
+bool isDoubleByteCodePage();
+bool isDoubleByteLeadByte(uint8_t byte);

@@ -13,7 +13,13 @@ class LegacyScriptObject;
 
 class PlayerDebugger {
 public:
-    bool isSessionActive() const { return false; }
+    // Whether a debugger connection is active; the transport sets it.
+    bool isSessionActive() const { return m_sessionActive; }
+    void setSessionActive(bool active) { m_sessionActive = active; }
+    // While the debugger holds the player (stopped at a breakpoint), calls
+    // from native code are recorded and replayed at the release.
+    bool holdsPlayer() const { return m_holdsPlayer; }
+    void setHoldsPlayer(bool holds) { m_holdsPlayer = holds; }
     // A connected session that accepts queued actions (message 1026).
     bool acceptsActions() const { return false; }
     // The two debugger words of a new member; false when none is supplied.
@@ -29,11 +35,18 @@ public:
     }
     void reportMemberDeleted(LegacyScriptObject*, ScriptAtom /*name*/) { }
     void reportGetterValues(LegacyScriptObject*) { }
-    // Code 3: a prototype chain passed 256 levels.
-    void reportLimit(int /*code*/) { }
+    // Code 1: the recursion limit was reached; code 3: a prototype chain
+    // passed 256 levels. The last code is kept for the session.
+    void reportLimit(int code) { m_lastLimit = code; }
+    int lastLimitReported() const { return m_lastLimit; }
 
     // The frame driver's questions and bookkeeping: a halted session holds
     // the player's frames.
     bool isHalted() const { return false; }
     void afterFrame() { }
+
+private:
+    bool m_sessionActive = false;
+    bool m_holdsPlayer = false;
+    int m_lastLimit = 0;
 };

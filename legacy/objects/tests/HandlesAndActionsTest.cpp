@@ -193,12 +193,17 @@ TEST_F(HandlesAndActionsTest, CallsRunNativesAndQueueScriptBodiesPrivately)
     LegacyScriptFunction* function = LegacyScriptFunction::create(player(), m_code, 4, 2, 7, nullptr);
     stack.push(ScriptAtom::integer(1));
     EXPECT_TRUE(player()->callFunction(newObject(), nullptr, function, 1, false));
-    EXPECT_EQ(stack.depth(), 1u);
-    EXPECT_EQ(stack.pop(), ScriptAtom::undefined());
+    // The call's frame is current until the action run ends it, which
+    // supplies its result.
+    EXPECT_EQ(stack.depth(), 0u);
+    ASSERT_NE(player()->currentActionContext(), nullptr);
+    EXPECT_FALSE(player()->currentActionContext()->body()->isEmpty());
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(player()->actionList(i)->isEmpty()) << i;
-    EXPECT_EQ(player()->currentActionContext(), nullptr);
     player()->doActions(1);
+    EXPECT_EQ(stack.depth(), 1u);
+    EXPECT_EQ(stack.pop(), ScriptAtom::undefined());
+    EXPECT_EQ(player()->currentActionContext(), nullptr);
 }
 
 } // namespace

@@ -174,7 +174,7 @@ SObject* CorePlayer::getCodeRoot(SObject** top, SecurityContext* context)
         LegacyScriptObject* root = m_rootMovie ? clipScriptObject(m_rootMovie.get()) : nullptr;
         context = root ? root->getSecurityContextPtr() : nullptr;
     }
-    SObject* codeRoot = context ? securityContextRoot(context) : nullptr;
+    SObject* codeRoot = securityContextRoot(context);
     if (top)
         *top = codeRoot ? codeRoot->parent() : nullptr;
     return codeRoot;

@@ -224,4 +224,14 @@ TEST_F(FrameDriverTest, ManyThreadsComeAndGoWithoutGrowingTheRegistry)
         EXPECT_EQ(player->threadAt(thread->registryIndex()), thread.get());
 }
 
+TEST_F(FrameDriverTest, TheNextFrameCallsLegacyFunctionsAgain)
+{
+    startMovie(24);
+    bind();
+    // Runaway legacy code set the stop-actions flag in the frame before.
+    player->setDepthExceeded();
+    player->doPlay(false);
+    EXPECT_FALSE(player->depthExceeded());
+}
+
 } // namespace
