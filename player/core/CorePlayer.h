@@ -6,15 +6,17 @@
 // the current action context, the current security contexts, the flags the
 // object model sets, and the conversions and calls of legacy values.
 //
-// Clips, target paths and text fields bound to variables belong to the
-// movie, display and text subsystems; the player reaches them through the
-// virtual operations below, whose own forms answer "none".
+// Clips are timeline threads with display nodes (player/movie,
+// player/display); the clip virtuals below read them. Text fields bound to
+// variables and what the network layer knows of security contexts are
+// reached through virtual operations whose own forms answer "none".
 //
 // Each operation is defined in the file of its topic: CorePlayer.cpp (the
 // object and its fields), CorePlayerVersion.cpp, CorePlayerAccess.cpp,
-// CorePlayerObjects.cpp, CorePlayerNumbers.cpp, CorePlayerStrings16.cpp,
-// CorePlayerCalls.cpp, legacy/CorePlayerStringTable.cpp; the conversions of
-// legacy arguments in legacy/objects/LegacyValueConversions.cpp; the run
+// CorePlayerObjects.cpp, CorePlayerNumbers.cpp, and in legacy/ the string
+// table, conversions, target paths, properties, variables, calls,
+// coordinates and object readers (CorePlayer<Topic>.cpp); the conversions
+// of legacy arguments in legacy/objects/LegacyValueConversions.cpp; the run
 // point of queued actions in tools/debug/CorePlayerDoActions.cpp.
 //
 // The player and everything it holds are used on the player's thread only.
@@ -949,8 +951,8 @@ private:
         LegacyScriptObject** holder, bool exact);
     bool readMemberValue(LegacyScriptObject* receiver, LegacyScriptObject* owner, LegacyMemberRecord* member,
         ScriptAtom name, ScriptAtom* out, bool exact);
-    bool readClipName(LegacyScriptObject* clip, ScriptAtom name, ScriptAtom* out, bool access, bool exact,
-        int* verdict);
+    bool readClipName(
+        LegacyScriptObject* clip, ScriptAtom name, ScriptAtom* out, bool access, bool exact, int* verdict);
     LegacyScriptObject* globalClassPrototype(const char* className);
     // Calls function on receiver with the arguments already on the stack,
     // runs queued actions and pops the result.
@@ -958,8 +960,8 @@ private:
     MATRIX composedMatrix(SObject* node);
     // Calls (legacy/CorePlayerCalls.cpp).
     bool failCall(int32_t count);
-    bool callScriptFunction(LegacyScriptFunction* function, LegacyScriptObject* receiver, ScriptThread* target,
-        int32_t count, bool construct, LegacyScriptObject* constructed);
+    bool callScriptFunction(LegacyScriptFunction* function, LegacyScriptObject* receiver,
+        ScriptThread* target, int32_t count, bool construct, LegacyScriptObject* constructed);
     void endPendingCallFrames();
     // Target paths (legacy/CorePlayerTargetPaths.cpp).
     bool isLevelRoot(const SObject* node) const;

@@ -35,7 +35,8 @@ void ScriptThread::advanceFrame()
 void ScriptThread::setScriptObject(LegacyScriptObject* object)
 {
     if (object && !m_scriptObjectRoot && m_player)
-        m_scriptObjectRoot = std::make_unique<VHgc::GCRoot>(m_player->gc(), &m_scriptObject, sizeof m_scriptObject);
+        m_scriptObjectRoot
+            = std::make_unique<VHgc::GCRoot>(m_player->gc(), &m_scriptObject, sizeof m_scriptObject);
     if (object)
         object->incrementRef();
     if (m_scriptObject)

@@ -110,7 +110,8 @@ public:
         m_values[kName] = name;
         for (int32_t i = 0; i < arguments.count(); ++i)
             m_values[kArguments + size_t(i)] = arguments[i];
-        m_root = std::make_unique<VHgc::GCRoot>(player->gc(), m_values.data(), m_values.size() * sizeof(ScriptAtom));
+        m_root = std::make_unique<VHgc::GCRoot>(
+            player->gc(), m_values.data(), m_values.size() * sizeof(ScriptAtom));
     }
 
     void run(CorePlayer* player, int32_t) override
@@ -134,7 +135,8 @@ private:
     LegacyScriptObject* objectOf(size_t slot) const
     {
         const ScriptAtom value = m_values[slot];
-        return value.tag() == kAtomTagClip && value.word >= 8 ? value.handleValue()->getObject(true) : nullptr;
+        return value.tag() == kAtomTagClip && value.word >= 8 ? value.handleValue()->getObject(true)
+                                                              : nullptr;
     }
 
     std::vector<ScriptAtom> m_values;
@@ -154,8 +156,9 @@ bool CorePlayer::failCall(int32_t count)
     return false;
 }
 
-bool CorePlayer::callFunctionAndRun(LegacyScriptObject* receiver, ScriptThread* target, ScriptAtom nameOrValue,
-    int32_t argumentCount, bool construct, LegacyScriptObject* function, uint32_t callFlags, int kind)
+bool CorePlayer::callFunctionAndRun(LegacyScriptObject* receiver, ScriptThread* target,
+    ScriptAtom nameOrValue, int32_t argumentCount, bool construct, LegacyScriptObject* function,
+    uint32_t callFlags, int kind)
 {
     const bool queued
         = callFunction(receiver, target, nameOrValue, argumentCount, construct, function, callFlags, kind);
@@ -167,7 +170,8 @@ bool CorePlayer::callFunctionAndRun(LegacyScriptObject* receiver, ScriptThread* 
 bool CorePlayer::callFunctionByName(LegacyScriptObject* receiver, ScriptThread* target, const char* name,
     int32_t argumentCount, bool construct, uint32_t callFlags, int kind)
 {
-    return callFunction(receiver, target, internString(name), argumentCount, construct, nullptr, callFlags, kind);
+    return callFunction(
+        receiver, target, internString(name), argumentCount, construct, nullptr, callFlags, kind);
 }
 
 bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target, ScriptAtom nameOrValue,
@@ -181,7 +185,8 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
     // 2. Stopped script work leaves the stack untouched.
     if (m_depthExceeded || m_abort)
         return false;
-    const int32_t count = std::clamp<int32_t>(argumentCount, 0, int32_t(std::min<uint32_t>(stack.depth(), 0x7FFFFFFF)));
+    const int32_t count
+        = std::clamp<int32_t>(argumentCount, 0, int32_t(std::min<uint32_t>(stack.depth(), 0x7FFFFFFF)));
     nameOrValue = nameOrValue.resolved();
     // 3.
     if (m_debugger.holdsPlayer()) {
@@ -197,7 +202,8 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
     if (!function) {
         ScriptAtom value = ScriptAtom::undefined();
         if (nameOrValue.isText() && nameOrValue.word >= 8 && nameOrValue.stringValue()->length() > 0) {
-            const ScriptAtom name = nameOrValue.isName() ? nameOrValue : internStringRep(nameOrValue.stringValue());
+            const ScriptAtom name
+                = nameOrValue.isName() ? nameOrValue : internStringRep(nameOrValue.stringValue());
             const uint32_t readFlags = (callFlags & 1) ? uint32_t(kGetAllowResolve) : 0u;
             if (receiver) {
                 readProperty(receiver, name, &value, readFlags, nullptr, isCaseSensitive());
@@ -340,9 +346,11 @@ bool CorePlayer::callScriptFunction(LegacyScriptFunction* function, LegacyScript
             if (inRegister)
                 setRegister(parameter.reg, arguments[int32_t(i)]);
             else
-                activation->setMember(internStringForVersion(parameter.name.c_str(), version), arguments[int32_t(i)], 0);
+                activation->setMember(
+                    internStringForVersion(parameter.name.c_str(), version), arguments[int32_t(i)], 0);
         } else if (parameter.reg == 0) {
-            activation->setMember(internStringForVersion(parameter.name.c_str(), version), ScriptAtom::undefined(), 0);
+            activation->setMember(
+                internStringForVersion(parameter.name.c_str(), version), ScriptAtom::undefined(), 0);
         }
     }
     LegacyScriptObject* argumentsObject = newArray(uint32_t(count));
@@ -361,7 +369,8 @@ bool CorePlayer::callScriptFunction(LegacyScriptFunction* function, LegacyScript
     preload(kArgumentsInRegister, [&] { return ScriptAtom::object(argumentsObject); });
     preload(kSuperInRegister, [&] { return ScriptAtom::undefined(); });
     preload(kRootInRegister, [&] {
-        LegacyScriptObject* root = movieRoot ? clipObject(ascendToLevelRoot(movieRoot, m_displayTop.get())) : nullptr;
+        LegacyScriptObject* root
+            = movieRoot ? clipObject(ascendToLevelRoot(movieRoot, m_displayTop.get())) : nullptr;
         return root ? ScriptAtom::object(root) : ScriptAtom::undefined();
     });
     preload(kParentInRegister, [&] {
@@ -470,8 +479,8 @@ void CorePlayer::legacyGlobalObjects(std::vector<std::pair<SecurityContext*, Leg
         out.emplace_back(global->getSecurityContextPtr(), global);
 }
 
-bool CorePlayer::broadcastToGlobal(const char* objectName, const char* methodName, const ScriptAtom* arguments,
-    int32_t count, bool securityCheck, bool onlyForView, const void* view)
+bool CorePlayer::broadcastToGlobal(const char* objectName, const char* methodName,
+    const ScriptAtom* arguments, int32_t count, bool securityCheck, bool onlyForView, const void* view)
 {
     // 1.
     if (m_actionFrameNesting == 0)

@@ -109,7 +109,7 @@ bool CorePlayer::toObject(ScriptAtom value, ScriptAtom* out)
     *out = type == kAtomTypeNull ? ScriptAtom::null() : ScriptAtom::undefined();
     if (!isPrimitiveForObject(type))
         return false;
-    const char* constructorName = type == kAtomTypeBoolean ? "Boolean"
+    const char* constructorName = type == kAtomTypeBoolean   ? "Boolean"
         : (type == kAtomTypeString || type == kAtomTypeName) ? "String"
                                                              : "Number";
     LegacyScriptObject* global = getGlobalObject(true);

@@ -150,7 +150,8 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
         if (node->kind == SObject::kKindText && !node->bounds.isEmpty()) {
             // The corner of the bounds lands on the value, not the origin.
             const SPOINT corner = node->matrix.transform(SPOINT { node->bounds.xmin, node->bounds.ymin });
-            const int64_t offset = index == 0 ? int64_t(corner.x) - node->matrix.tx : int64_t(corner.y) - node->matrix.ty;
+            const int64_t offset
+                = index == 0 ? int64_t(corner.x) - node->matrix.tx : int64_t(corner.y) - node->matrix.ty;
             twips = saturateInt32(int64_t(twips) - offset);
         }
         int32_t& field = index == 0 ? node->matrix.tx : node->matrix.ty;
@@ -164,11 +165,14 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     case 2:
     case 3:
     case 10: {
-        double& stored = index == 2 ? node->storedXScale : index == 3 ? node->storedYScale : node->storedRotation;
+        double& stored = index == 2 ? node->storedXScale
+            : index == 3            ? node->storedYScale
+                                    : node->storedRotation;
         const MATRIX before = node->matrix;
         if (oldestRules() && index != 10) {
             // Fixed point: a change below 17 units of 16.16 is no change.
-            const int32_t current = index == 2 ? columnLength(before.a, before.b) : columnLength(before.c, before.d);
+            const int32_t current
+                = index == 2 ? columnLength(before.a, before.b) : columnLength(before.c, before.d);
             const double wanted = value / 100.0 * 65536.0;
             if (std::fabs(wanted - current) < 17)
                 return;
@@ -206,7 +210,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
         if (value < 0 || node->bounds.isEmpty())
             return;
         const double own = index == 8 ? double(node->bounds.xmax) - node->bounds.xmin
-                                       : double(node->bounds.ymax) - node->bounds.ymin;
+                                      : double(node->bounds.ymax) - node->bounds.ymin;
         if (own <= 0)
             return;
         setNumericProperty(node, index == 8 ? 2 : 3, value * 20 / own * 100);

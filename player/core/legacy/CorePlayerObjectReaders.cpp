@@ -57,8 +57,8 @@ bool SafeToRect(CorePlayer* player, ScriptAtom value, SRECT* out)
             return false;
         if (member.typeCode() == kAtomTypeObject) {
             VexaString notice;
-            notice.appendFormat("SafeToRect(): '%s' must be numeric. Object.valueOf() is not supported.\n",
-                kRectNames[i]);
+            notice.appendFormat(
+                "SafeToRect(): '%s' must be numeric. Object.valueOf() is not supported.\n", kRectNames[i]);
             player->traceNotice(notice.c_str());
             return false;
         }

@@ -131,8 +131,8 @@ bool CorePlayer::getPropertyExact(
     return readProperty(object, name, out, flags, holder, true);
 }
 
-bool CorePlayer::getPropertyByName(
-    LegacyScriptObject* object, const char* name, ScriptAtom* out, uint32_t flags, LegacyScriptObject** holder)
+bool CorePlayer::getPropertyByName(LegacyScriptObject* object, const char* name, ScriptAtom* out,
+    uint32_t flags, LegacyScriptObject** holder)
 {
     return readProperty(object, internString(name), out, flags, holder, isCaseSensitive());
 }
@@ -372,7 +372,8 @@ bool CorePlayer::getPropertyByIndex(LegacyScriptObject* clip, int index, ScriptA
     case kPropTarget: {
         // Version-8 movies stop the path at lock-root clips.
         SObject* parent = node->parent();
-        const bool lockRoots = clipMovieVersion(thread) >= 8 || (parent && clipMovieVersion(parent->thread()) >= 8);
+        const bool lockRoots
+            = clipMovieVersion(thread) >= 8 || (parent && clipMovieVersion(parent->thread()) >= 8);
         VexaString path;
         buildTargetPathOfNode(path, node, '/', lockRoots ? 1 : 0);
         out->setString(this, path.c_str(), currentQMVVersion());

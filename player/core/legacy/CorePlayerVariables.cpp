@@ -63,8 +63,8 @@ int CorePlayer::buildScopeChain(LegacyScriptObject* base, LegacyScriptObject** o
         if (count >= 3) {
             LegacyScriptObject*& second = out[count - 2];
             ScriptThread* baseThread = base ? base->getScriptThread() : nullptr;
-            const bool standsForBase = second == base
-                || (baseThread && second->getScriptThread() == baseThread);
+            const bool standsForBase
+                = second == base || (baseThread && second->getScriptThread() == baseThread);
             if (!standsForBase && !(baseThread && clipLevel(baseThread) == ScriptPlayer::kGlobalLevel))
                 second = base;
         }
@@ -123,8 +123,9 @@ bool CorePlayer::getVariable(
     const int count = buildScopeChain(base, chain);
     const int32_t separator = splitVariablePath(path);
     const std::string target = separator >= 0 ? std::string(path, size_t(separator)) : std::string();
-    const ScriptAtom variable = separator >= 0 ? internStringForVersion(path + separator + 1, currentQMVVersion())
-                                               : (name.isName() ? name : internStringForVersion(path, currentQMVVersion()));
+    const ScriptAtom variable = separator >= 0
+        ? internStringForVersion(path + separator + 1, currentQMVVersion())
+        : (name.isName() ? name : internStringForVersion(path, currentQMVVersion()));
     // 4.
     const bool exact = isCaseSensitive();
     for (int i = 0; i < count; ++i) {
@@ -166,8 +167,9 @@ void CorePlayer::setVariable(LegacyScriptObject* base, ScriptAtom name, ScriptAt
     LegacyScriptObject* chain[kMaxScopeEntries];
     const int count = buildScopeChain(base, chain);
     const int32_t separator = splitVariablePath(path);
-    const ScriptAtom variable = separator >= 0 ? internStringForVersion(path + separator + 1, currentQMVVersion())
-                                               : (name.isName() ? name : internStringForVersion(path, currentQMVVersion()));
+    const ScriptAtom variable = separator >= 0
+        ? internStringForVersion(path + separator + 1, currentQMVVersion())
+        : (name.isName() ? name : internStringForVersion(path, currentQMVVersion()));
     const bool oldest = oldestRules();
     const int index = oldest ? -1 : propertyIndexOf(variable);
     auto write = [&](LegacyScriptObject* entry) {
@@ -182,7 +184,8 @@ void CorePlayer::setVariable(LegacyScriptObject* base, ScriptAtom name, ScriptAt
         for (int i = 0; i < count; ++i) {
             if (chain[i] == m_scopePlaceholder)
                 continue;
-            LegacyScriptObject* entry = target.empty() ? chain[i] : resolveTargetPath(chain[i], target.c_str(), 0);
+            LegacyScriptObject* entry
+                = target.empty() ? chain[i] : resolveTargetPath(chain[i], target.c_str(), 0);
             if (entry) {
                 write(entry);
                 return;

@@ -42,7 +42,8 @@ protected:
     LegacyScriptFunction* scriptFunction(const std::vector<uint8_t>& bytes, int version = 7)
     {
         m_records.push_back(bytes);
-        LegacyScriptFunction* function = LegacyScriptFunction::create(player(), nullptr, 0, 0, version, nullptr);
+        LegacyScriptFunction* function
+            = LegacyScriptFunction::create(player(), nullptr, 0, 0, version, nullptr);
         function->setRecord(m_records.back().data(), int32_t(m_records.back().size()), 2);
         return function;
     }
@@ -63,7 +64,8 @@ int LegacyCallsTest::s_calls = 0;
 TEST_F(LegacyCallsTest, ANativeCallUsesTheArgumentsTheStackHolds)
 {
     LegacyScriptObject* count = nativeFunction([](LegacyNativeCall& call) {
-        call.result = ScriptAtom::integer(call.argumentCount * 100 + (call.argumentCount ? call.arguments[0].intValue() : 0));
+        call.result = ScriptAtom::integer(
+            call.argumentCount * 100 + (call.argumentCount ? call.arguments[0].intValue() : 0));
     });
     push({ ScriptAtom::integer(7), ScriptAtom::integer(8) });
     EXPECT_FALSE(player()->callFunction(nullptr, nullptr, count, 5, false));
@@ -160,7 +162,7 @@ TEST_F(LegacyCallsTest, AScriptCallBuildsItsFrameRegistersAndMembers)
 
 TEST_F(LegacyCallsTest, ConstructorsSetTheirConstructorMembersByVersion)
 {
-    LegacyScriptObject* constructor = nativeFunction([](LegacyNativeCall&) { });
+    LegacyScriptObject* constructor = nativeFunction([](LegacyNativeCall&) {});
     LegacyScriptObject* prototype = newObject();
     constructor->setMemberByName("prototype", object(prototype), 0);
     struct Case {
@@ -238,10 +240,12 @@ TEST_F(LegacyCallsTest, BroadcastsReachTheNamedObjectOfEachDomain)
     EXPECT_TRUE(player()->broadcastToGlobal("a.Stage", "onResize", nullptr, 0, false, false, nullptr));
     EXPECT_EQ(s_calls, 4);
     EXPECT_FALSE(player()->broadcastToGlobal("a.Missing", "onResize", nullptr, 0, false, false, nullptr));
-    EXPECT_FALSE(player()->broadcastToGlobal("a.Stage.answer", "onResize", nullptr, 0, false, false, nullptr));
+    EXPECT_FALSE(
+        player()->broadcastToGlobal("a.Stage.answer", "onResize", nullptr, 0, false, false, nullptr));
     EXPECT_EQ(s_calls, 4);
     EXPECT_EQ(stack().depth(), 0u);
-    EXPECT_EQ(player()->currentSecurityContext(), nullptr) << "each domain's context only while it is searched";
+    EXPECT_EQ(player()->currentSecurityContext(), nullptr)
+        << "each domain's context only while it is searched";
 }
 
 } // namespace

@@ -32,9 +32,8 @@ protected:
     LegacyScriptObject* objectAnswering(const char* method, ScriptAtom value)
     {
         LegacyScriptObject* o = newObject();
-        LegacyScriptObject* function = nativeFunction([](LegacyNativeCall& call) {
-            call.result = call.function->primitiveValue();
-        });
+        LegacyScriptObject* function
+            = nativeFunction([](LegacyNativeCall& call) { call.result = call.function->primitiveValue(); });
         function->setPrimitiveValue(value);
         o->setMemberByName(method, object(function), 0);
         return o;
@@ -95,7 +94,7 @@ TEST_F(LegacyConversionsTest, ObjectsConvertThroughTheirOwnMethods)
     EXPECT_TRUE(std::isnan(player()->convertToNumber(object(newObject()), false)));
     EXPECT_EQ(text(object(objectAnswering("toString", string("hello")))), "hello");
     EXPECT_EQ(text(object(objectAnswering("toString", number(3)))), "[type Object]");
-    EXPECT_EQ(text(object(nativeFunction([](LegacyNativeCall&) { }))), "[type Function]");
+    EXPECT_EQ(text(object(nativeFunction([](LegacyNativeCall&) {}))), "[type Function]");
 }
 
 TEST_F(LegacyConversionsTest, PrimitivesAreWrappedByTheirGlobalConstructors)
@@ -173,8 +172,8 @@ TEST_F(LegacyConversionsTest, BooleansAndTexts)
         const char* text;
         bool expected;
     };
-    for (const Case& c : { Case { "YES", true }, Case { "1", true }, Case { "true", true }, Case { "no", false },
-             Case { "0", false }, Case { "0.0", false }, Case { "maybe", false } })
+    for (const Case& c : { Case { "YES", true }, Case { "1", true }, Case { "true", true },
+             Case { "no", false }, Case { "0", false }, Case { "0.0", false }, Case { "maybe", false } })
         EXPECT_EQ(textToBoolean(c.text), c.expected) << c.text;
 }
 

@@ -102,8 +102,8 @@ TEST_F(LegacyCoordinatesTest, LeadBytesOfDoubleByteCodePages)
         bool lead;
     };
     for (const Case& c : { Case { 1, 0x81, true }, Case { 1, 0xFC, true }, Case { 1, 0x80, false },
-             Case { 1, 0xFD, false }, Case { 1, 0xA0, false }, Case { 2, 0xA1, true }, Case { 2, 0xFA, false },
-             Case { 25, 0xFE, true }, Case { 0, 0x81, false } })
+             Case { 1, 0xFD, false }, Case { 1, 0xA0, false }, Case { 2, 0xA1, true },
+             Case { 2, 0xFA, false }, Case { 25, 0xFE, true }, Case { 0, 0x81, false } })
         EXPECT_EQ(isLeadByteForCodePage(c.byte, c.codePage), c.lead) << c.codePage << " " << int(c.byte);
     // The host's page is single-byte: no byte leads.
     EXPECT_FALSE(isDoubleByteCodePage());
@@ -140,7 +140,8 @@ TEST_F(LegacyCoordinatesTest, RectanglesFromPlainObjects)
         { "width", number(1) }, { "height", number(1) } }));
     EXPECT_FALSE(SafeToRect(player(), withObject, &r));
     ASSERT_EQ(player()->notices.size(), 1u);
-    EXPECT_EQ(player()->notices[0], "SafeToRect(): 'x' must be numeric. Object.valueOf() is not supported.\n");
+    EXPECT_EQ(
+        player()->notices[0], "SafeToRect(): 'x' must be numeric. Object.valueOf() is not supported.\n");
     EXPECT_TRUE(player()->rectFromObject(withObject, &r)) << "the loose reader takes the object's number";
     EXPECT_FALSE(player()->rectFromObject(object(plain({ { "x", number(1) } })), &r));
     EXPECT_FALSE(SafeToRect(player(), number(3), &r));
@@ -187,7 +188,8 @@ TEST_F(LegacyCoordinatesTest, FileTypeFilters)
 {
     LegacyScriptObject* list = player()->newArray(3);
     list->push(object(plain({ { "description", string("Images") }, { "extension", string("*.png") } })), 0);
-    list->push(object(plain({ { "description", string("Only") }, { "macType", ScriptAtom::integer(7) } })), 0);
+    list->push(
+        object(plain({ { "description", string("Only") }, { "macType", ScriptAtom::integer(7) } })), 0);
     list->push(ScriptAtom::integer(5), 0);
     ScriptAtom value = object(list);
     player()->copyFileTypeFilter(player(), value);

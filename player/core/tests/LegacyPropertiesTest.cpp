@@ -56,8 +56,16 @@ TEST_F(LegacyPropertiesTest, ByIndexReadsAndWrites)
         const char* text;
     };
     const Case reads[] = {
-        { 4, "1" }, { 5, "12" }, { 7, "true" }, { 11, "/a" }, { 13, "a" }, { 16, "0" }, { 19, "MEDIUM" },
-        { 6, "100" }, { 10, "0" }, { 2, "100" },
+        { 4, "1" },
+        { 5, "12" },
+        { 7, "true" },
+        { 11, "/a" },
+        { 13, "a" },
+        { 16, "0" },
+        { 19, "MEDIUM" },
+        { 6, "100" },
+        { 10, "0" },
+        { 2, "100" },
     };
     for (const Case& c : reads) {
         ScriptAtom value;
@@ -185,9 +193,8 @@ TEST_F(LegacyPropertiesTest, AGetterReadingItsOwnPropertyStopsAfter64NestedCalls
 
 TEST_F(LegacyPropertiesTest, ResolveHandlersAnswerMissingNames)
 {
-    LegacyScriptObject* handler = nativeFunction([](LegacyNativeCall& call) {
-        call.result = call.arguments[0];
-    });
+    LegacyScriptObject* handler
+        = nativeFunction([](LegacyNativeCall& call) { call.result = call.arguments[0]; });
     LegacyScriptObject* o = newObject();
     o->setMember(name("__resolve"), object(handler), 0);
     ScriptAtom value;
@@ -235,7 +242,8 @@ TEST_F(LegacyPropertiesTest, VariablesFollowTheScopeChain)
         const char* text;
         int32_t at;
     };
-    for (const Split& c : { Split { "a.b.c", 3 }, Split { "/a/b:c", 4 }, Split { "plain", -1 }, Split { "../x", -1 } })
+    for (const Split& c :
+        { Split { "a.b.c", 3 }, Split { "/a/b:c", 4 }, Split { "plain", -1 }, Split { "../x", -1 } })
         EXPECT_EQ(player()->splitVariablePath(c.text), c.at) << c.text;
 }
 
