@@ -42,6 +42,8 @@ class GCRoot;
 
 class ActionContext;
 class ArrayList;
+class EditText;
+class StringHashTable;
 class ASyncObject;
 class CTAppDescriptor;
 class CTFileManager;
@@ -168,6 +170,11 @@ public:
     // level ("_global" for the global level), each clip name after '/', the
     // variable after ':' ('a.b.c' at level 0 is '_level0/a/b:c').
     std::string canonicalVariablePath(ScriptThread* movie, const char* path);
+    // The variable-binding registry maps a canonical path (an owned key) to
+    // the first text field bound to it; fields chain through nextBound. A
+    // new binding heads its chain; removing the only field removes the path.
+    static void bindVariable(StringHashTable& registry, const char* path, EditText* field);
+    static void unbindVariable(StringHashTable& registry, const char* path, EditText* field);
     bool namesEqual(ScriptAtom a, ScriptAtom b, bool caseSensitive) const;
     uint32_t internedStringCount() const { return m_stringCount; }
     uint32_t deletedStringSlots() const { return m_deletedStrings; }

@@ -2,8 +2,10 @@
 // names held in strings, and the canonical form of the variable paths that
 // text fields bind to.
 #include "player/core/CorePlayer.h"
+#include "player/core/StringHashTable.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
+#include "text/classic/EditText.h"
 
 #include <array>
 #include <string>
@@ -179,4 +181,34 @@ std::string CorePlayer::canonicalVariablePath(ScriptThread* movie, const char* p
     for (size_t k = 0; k < names.size(); ++k)
         result += (k + 1 == names.size() ? ":" : "/") + names[k];
     return result;
+}
+
+void CorePlayer::bindVariable(StringHashTable& registry, const char* path, EditText* field)
+{
+    void* head = nullptr;
+    registry.lookup(path, &head);
+    field->nextBound = static_cast<EditText*>(head);
+    registry.insert(VexaString::duplicateCString(path), field);
+}
+
+void CorePlayer::unbindVariable(StringHashTable& registry, const char* path, EditText* field)
+{
+    void* head = nullptr;
+    if (!registry.lookup(path, &head))
+        return;
+    if (head == field) {
+        if (field->nextBound)
+            registry.insert(VexaString::duplicateCString(path), field->nextBound);
+        else
+            registry.remove(path);
+        field->nextBound = nullptr;
+        return;
+    }
+    for (auto* each = static_cast<EditText*>(head); each; each = each->nextBound) {
+        if (each->nextBound == field) {
+            each->nextBound = field->nextBound;
+            field->nextBound = nullptr;
+            return;
+        }
+    }
 }

@@ -2,11 +2,10 @@
 #include "player/core/platform/ThreadList.h"
 
 #include "platform/ios/TSafeThread.h"
-#include "player/core/base/CriticalSectionLocker.h"
 
 void ThreadList::add(TSafeThread* thread)
 {
-    CriticalSectionLocker hold(&m_lock);
+    TMutex::Hold hold(m_lock);
     if (m_count >= kMaxEntries)
         return;
     m_items[m_count++] = thread;
@@ -14,7 +13,7 @@ void ThreadList::add(TSafeThread* thread)
 
 void ThreadList::remove(TSafeThread* thread)
 {
-    CriticalSectionLocker hold(&m_lock);
+    TMutex::Hold hold(m_lock);
     for (int32_t i = 0; i < m_count; ++i) {
         if (m_items[i] != thread)
             continue;
@@ -27,7 +26,7 @@ void ThreadList::remove(TSafeThread* thread)
 
 bool ThreadList::contains(const TSafeThread* thread)
 {
-    CriticalSectionLocker hold(&m_lock);
+    TMutex::Hold hold(m_lock);
     for (int32_t i = 0; i < m_count; ++i)
         if (m_items[i] == thread)
             return true;
@@ -36,20 +35,20 @@ bool ThreadList::contains(const TSafeThread* thread)
 
 void ThreadList::suspendAll()
 {
-    CriticalSectionLocker hold(&m_lock);
+    TMutex::Hold hold(m_lock);
     for (int32_t i = 0; i < m_count; ++i)
         m_items[i]->markSuspend();
 }
 
 void ThreadList::resumeAll()
 {
-    CriticalSectionLocker hold(&m_lock);
+    TMutex::Hold hold(m_lock);
     for (int32_t i = 0; i < m_count; ++i)
         m_items[i]->resume();
 }
 
 int32_t ThreadList::count()
 {
-    CriticalSectionLocker hold(&m_lock);
+    TMutex::Hold hold(m_lock);
     return m_count;
 }

@@ -6,7 +6,7 @@
 // threads add and remove themselves.
 #pragma once
 
-#include "player/core/base/PlatformCriticalSection.h"
+#include "player/core/base/TMutex.h"
 
 #include <cstdint>
 
@@ -25,7 +25,7 @@ public:
     int32_t count();
 
 private:
-    PlatformCriticalSection m_lock;
+    TMutex m_lock;
     TSafeThread* m_items[32] = {};
     int32_t m_count = 0;
 };

@@ -3,9 +3,11 @@
 // values as text.
 #include "legacy/objects/tests/LegacyFixture.h"
 
+#include "player/core/StringHashTable.h"
 #include "player/core/base/NumberText.h"
 #include "player/core/legacy/StringBuilder16.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "text/classic/EditText.h"
 #include "text/classic/HostCodePage.h"
 
 #include <cstdlib>
@@ -230,6 +232,29 @@ TEST_F(LegacyStringsTest, ValuesAsText)
     EXPECT_EQ(valueText(number(9999999999999998.0)), "1e+16");
     EXPECT_EQ(valueText(string("text")), "text");
     EXPECT_EQ(text(number(1.0 / 3)), "0.333333333333333") << "16-bit texts print numbers the same way";
+}
+
+TEST(VariableBindingTest, FieldsBoundToOnePathFormOneChain)
+{
+    StringHashTable registry(16, StringHashTable::kOwnsKeys);
+    EditText first;
+    EditText second;
+    EditText third;
+    CorePlayer::bindVariable(registry, "_level0:v", &first);
+    CorePlayer::bindVariable(registry, "_level0:v", &second);
+    CorePlayer::bindVariable(registry, "_level0:w", &third);
+    void* head = nullptr;
+    ASSERT_TRUE(registry.lookup("_level0:v", &head));
+    EXPECT_EQ(head, &second) << "the newest heads the chain";
+    EXPECT_EQ(second.nextBound, &first);
+    CorePlayer::unbindVariable(registry, "_level0:v", &second);
+    ASSERT_TRUE(registry.lookup("_level0:v", &head));
+    EXPECT_EQ(head, &first);
+    CorePlayer::unbindVariable(registry, "_level0:v", &first);
+    EXPECT_FALSE(registry.lookup("_level0:v", &head));
+    EXPECT_EQ(registry.count(), 1);
+    CorePlayer::unbindVariable(registry, "_level0:none", &third);
+    EXPECT_EQ(registry.count(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // lock that an out-of-memory abort releases, and the thread-local key.
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/CriticalSectionLocker.h"
+#include "player/core/base/TMutex.h"
 #include "player/core/base/ThreadLocalKey.h"
 
 #include "runtime/gc/EnterFrame.h"
@@ -98,6 +99,20 @@ TEST(ThreadLocalKeyTest, ValuesArePerThread)
     other.join();
     EXPECT_EQ(key.get(), &value);
     EXPECT_EQ(seenByOther, nullptr);
+}
+
+TEST_F(PlatformCriticalSectionTest, AMutexIsHeldForItsScopesAndNests)
+{
+    TMutex mutex;
+    {
+        TMutex::Hold outer(mutex);
+        {
+            TMutex::Hold inner(mutex);
+            EXPECT_FALSE(freeForOthers(mutex.section()));
+        }
+        EXPECT_FALSE(freeForOthers(mutex.section())) << "the outer hold remains";
+    }
+    EXPECT_TRUE(freeForOthers(mutex.section()));
 }
 
 } // namespace
