@@ -130,13 +130,13 @@ CorePlayer::CorePlayer(GC* gc)
         = std::make_unique<VHgc::GCRoot>(gc, m_intStrings.data(), m_intStrings.size() * sizeof(ScriptAtom));
     m_pointer = std::make_unique<SPOINT>();
     // The main display list: its top node, with level 0's root below it.
-    m_displayTop = std::make_unique<SObject>();
-    m_displayTop->kind = SObject::kKindStageRoot;
-    m_displayTop->hasCharacter = false;
+    // Neither node shows a character, so a path walk stops at both.
+    m_displayTop = SObject::create(gc, nullptr);
+    m_displayTop->setFlag(SObject::kVisible, true);
     m_rootMovie = std::make_unique<ScriptPlayer>(this);
-    auto levelRoot = std::make_unique<SObject>();
-    levelRoot->hasCharacter = false;
-    m_displayTop->attach(m_rootMovie->setRootNode(std::move(levelRoot)));
+    SObject* levelRoot = SObject::create(gc, nullptr);
+    levelRoot->setFlag(SObject::kVisible, true);
+    m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));
     m_intervals = std::make_unique<IntervalMgr>(this);
 }
 

@@ -524,7 +524,7 @@ public:
     // --- Levels and the display list ------------------------------------------------------
     // The top node of the main display list; level roots sit below it at a
     // depth equal to their level.
-    SObject* displayTop() const { return m_displayTop.get(); }
+    SObject* displayTop() const { return m_displayTop; }
     ScriptPlayer* levelMovie(int32_t level) const;
     // The level's movie, created empty when missing; null for a protected
     // number unless forced.
@@ -1019,7 +1019,7 @@ private:
     std::vector<ScriptAtom> m_intStrings;
     std::unique_ptr<VHgc::GCRoot> m_intStringsRoot;
     std::vector<std::unique_ptr<char[]>> m_keptStrings;
-    std::unique_ptr<SObject> m_displayTop;
+    SObject* m_displayTop = nullptr; // reached through the player's root
     std::unique_ptr<SPOINT> m_pointer;
     uint16_t m_recursionLimit = 256;
     uint16_t m_nativeCallDepth = 0;

@@ -1,53 +1,69 @@
 // player/display/SObject.cpp
 #include "player/display/SObject.h"
 
+#include "legacy/objects/LegacyCounting.h"
+#include "legacy/objects/SetAtomWithBarrier.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptThread.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/ScriptObject.h"
+
+SObject::SObject(CharacterDefinition* character)
+    : m_character(character)
+    , m_characterType(character ? character->kind : -1)
+{
+}
+
+SObject* SObject::create(VHgc::GC* gc, CharacterDefinition* character)
+{
+    return new (gc, VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced)
+        SObject(character);
+}
 
 SObject::~SObject()
 {
-    // Children first: an owned one is destroyed, a level root only unlinked.
-    while (m_firstChild)
-        removeChild(m_firstChild);
-    if (m_parent) {
-        SObject* parent = m_parent;
-        m_ownedByParent = false;
-        parent->removeChild(this);
-    }
-    if (m_ownedThread)
-        m_ownedThread->setRootObject(nullptr);
+    // Whichever of a node and its thread goes first clears the other's link.
+    if (m_thread && m_thread->rootObject() == this)
+        m_thread->setRootObject(nullptr);
+    releaseWordOfDying(this, m_name.word);
+    tvmplus::releaseFieldOfDying(this, &m_scriptObject);
 }
 
-SObject* SObject::addChild(std::unique_ptr<SObject> child)
+bool SObject::gcTrace(VHgc::GC* gc, size_t)
 {
-    SObject* node = child.release();
-    attach(node);
-    node->m_ownedByParent = true;
-    return node;
+    gc->traceObjectPointer(m_parent);
+    gc->traceObjectPointer(m_nextSibling);
+    gc->traceObjectPointer(m_firstChild);
+    if (m_name.carriesPointer())
+        gc->traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(m_name.word & ~uint64_t(7))));
+    gc->traceObjectPointer(m_scriptObject);
+    return false;
 }
 
-void SObject::attach(SObject* child)
+void SObject::appendChild(SObject* child)
 {
-    child->m_parent = this;
-    child->m_nextSibling = nullptr;
-    child->m_ownedByParent = false;
+    VHgc::GC* gc = VHgc::GC::getGC(this);
     SObject** link = &m_firstChild;
-    while (*link)
+    SObject* owner = this;
+    while (*link) {
+        owner = *link;
         link = &(*link)->m_nextSibling;
-    *link = child;
+    }
+    gc->writeBarrier(owner, link, child);
+    gc->writeBarrier(child, &child->m_parent, this);
 }
 
 void SObject::removeChild(SObject* child)
 {
-    for (SObject** link = &m_firstChild; *link; link = &(*link)->m_nextSibling) {
+    VHgc::GC* gc = VHgc::GC::getGC(this);
+    SObject* owner = this;
+    for (SObject** link = &m_firstChild; *link; owner = *link, link = &(*link)->m_nextSibling) {
         if (*link != child)
             continue;
-        *link = child->m_nextSibling;
+        gc->writeBarrier(owner, link, child->m_nextSibling);
         child->m_parent = nullptr;
         child->m_nextSibling = nullptr;
-        if (child->m_ownedByParent) {
-            child->m_ownedByParent = false;
-            delete child;
-        }
         return;
     }
 }
@@ -60,23 +76,31 @@ SObject* SObject::top()
     return node;
 }
 
-void SObject::setName(const std::string& name)
+void SObject::setName(ScriptAtom name)
 {
-    m_name = name;
-    m_hasName = true;
+    setAtomWithBarrier(&m_name, name.resolved());
 }
 
-void SObject::clearName()
+void SObject::setScriptObject(tvmplus::ScriptObject* object)
 {
-    m_name.clear();
-    m_hasName = false;
+    if (object)
+        tvmplus::retainCounted(object);
+    tvmplus::releaseCounted(m_scriptObject);
+    VHgc::GC::getGC(this)->writeBarrier(this, &m_scriptObject, object);
 }
 
-void SObject::adoptThread(std::unique_ptr<ScriptThread> thread)
+void SObject::invalidate(uint32_t bits)
 {
-    m_ownedThread = std::move(thread);
-    m_thread = m_ownedThread.get();
-    m_thread->setRootObject(this);
+    m_flags |= bits;
+    markAncestorsDirty();
+}
+
+void SObject::markAncestorsDirty()
+{
+    // A node that already has the bit has marked its ancestors before.
+    for (SObject* node = this; node && !node->hasFlag(kDescendantChanged); node = node->m_parent)
+        if (node != this)
+            node->m_flags |= kDescendantChanged;
 }
 
 void SObject::recomputeColorKind()

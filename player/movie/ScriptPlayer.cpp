@@ -2,6 +2,8 @@
 #include "player/movie/ScriptPlayer.h"
 
 #include "player/display/SObject.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCRoot.h"
 
 ScriptPlayer::ScriptPlayer(CorePlayer* player)
     : ScriptThread(player)
@@ -11,21 +13,26 @@ ScriptPlayer::ScriptPlayer(CorePlayer* player)
 
 ScriptPlayer::~ScriptPlayer()
 {
-    // The chain beyond this level goes first, then the root node, which
-    // unlinks itself from the display list.
+    // The chain beyond this level goes first, then the root node leaves
+    // the display list; the collector takes it from there.
     m_nextLevel.reset();
-    if (m_rootNode)
-        m_rootNode->setThread(nullptr);
-    m_rootNode.reset();
-    setRootObject(nullptr);
+    setRootNode(nullptr);
 }
 
-SObject* ScriptPlayer::setRootNode(std::unique_ptr<SObject> node)
+SObject* ScriptPlayer::setRootNode(SObject* node)
 {
-    m_rootNode = std::move(node);
     if (m_rootNode) {
-        m_rootNode->setThread(this);
-        setRootObject(m_rootNode.get());
+        m_rootNode->setThread(nullptr);
+        if (SObject* parent = m_rootNode->parent())
+            parent->removeChild(m_rootNode);
     }
-    return m_rootNode.get();
+    m_rootNode = node;
+    setRootObject(node);
+    if (node) {
+        node->setThread(this);
+        if (!m_rootNodeRoot)
+            m_rootNodeRoot
+                = std::make_unique<VHgc::GCRoot>(VHgc::GC::getGC(node), &m_rootNode, sizeof m_rootNode);
+    }
+    return node;
 }

@@ -4,7 +4,8 @@
 // reads of the movie's header: frame rate, stage size, QMV version, URL.
 // A level movie also has its level number, its link to the next level movie
 // (the level chain starts at level 0, which the player owns; each level owns
-// the next) and its root display node, which it owns.
+// the next) and its root display node, which it keeps from the collector
+// and unlinks from the display list when it goes.
 #pragma once
 
 #include "player/movie/ScriptThread.h"
@@ -13,6 +14,9 @@
 #include <string>
 
 class SObject;
+namespace VHgc {
+class GCRoot;
+}
 
 class ScriptPlayer : public ScriptThread {
 public:
@@ -31,8 +35,8 @@ public:
     // The movie this one was loaded into, or null.
     ScriptPlayer* parentMovie() const { return m_parentMovie; }
     void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
-    // Makes node this movie's root display node, owned by the movie.
-    SObject* setRootNode(std::unique_ptr<SObject> node);
+    // Makes node this movie's root display node and the node's thread.
+    SObject* setRootNode(SObject* node);
     int32_t framesLoaded() const { return m_framesLoaded; }
     void setFramesLoaded(int32_t frames) { m_framesLoaded = frames; }
 
@@ -66,6 +70,7 @@ private:
     int32_t m_levelNumber = 0;
     int32_t m_framesLoaded = 1;
     ScriptPlayer* m_parentMovie = nullptr;
-    std::unique_ptr<SObject> m_rootNode;
+    SObject* m_rootNode = nullptr;
+    std::unique_ptr<VHgc::GCRoot> m_rootNodeRoot;
     std::unique_ptr<ScriptPlayer> m_nextLevel;
 };

@@ -3,6 +3,7 @@
 
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
 #include "runtime/gc/GCRoot.h"
 
 ScriptThread::ScriptThread(CorePlayer* player)
@@ -19,6 +20,8 @@ ScriptThread::~ScriptThread()
         // The first reference is the thread's own.
         releaseThreadHandle(m_handle);
     }
+    if (m_rootObject && m_rootObject->thread() == this)
+        m_rootObject->setThread(nullptr);
     // The object outlives the clip: it no longer stands for one.
     if (m_scriptObject && m_scriptObject->getScriptThread() == this)
         m_scriptObject->detachClip();

@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
@@ -38,7 +39,7 @@ struct Host {
         SObject* menu = add(level0, "menu");
         clips = { level0, menu, add(menu, "button"), add(menu, "_x"), add(level0, "a.b") };
         SObject* locked = add(level0, "locked");
-        locked->flags |= SObject::kLockRoot;
+        locked->setFlag(SObject::kLockRoot, true);
         clips.push_back(add(locked, "inner"));
         clips.push_back(add(player->getOrCreateLevel(2, false)->rootObject(), "x"));
         LegacyScriptObject* menuObject = player->clipObject(menu);
@@ -48,15 +49,21 @@ struct Host {
     }
     SObject* add(SObject* parent, const char* name)
     {
-        auto node = std::make_unique<SObject>();
-        node->setName(name);
-        auto thread = std::make_unique<ScriptThread>(player);
+        SObject* node = SObject::create(gc, &sprite);
+        node->setFlag(SObject::kVisible, true);
+        node->setName(player->internString(name));
+        threads.push_back(std::make_unique<ScriptThread>(player));
+        ScriptThread* thread = threads.back().get();
         thread->setMovie(parent->thread()->movie());
-        node->adoptThread(std::move(thread));
-        return parent->addChild(std::move(node));
+        thread->setRootObject(node);
+        node->setThread(thread);
+        parent->appendChild(node);
+        return node;
     }
     VHgc::GC* gc;
     CorePlayer* player;
+    CharacterDefinition sprite { CharacterDefinition::kSprite };
+    std::vector<std::unique_ptr<ScriptThread>> threads;
     std::vector<SObject*> clips;
 };
 

@@ -370,7 +370,7 @@ bool CorePlayer::callScriptFunction(LegacyScriptFunction* function, LegacyScript
     preload(kSuperInRegister, [&] { return ScriptAtom::undefined(); });
     preload(kRootInRegister, [&] {
         LegacyScriptObject* root
-            = movieRoot ? clipObject(ascendToLevelRoot(movieRoot, m_displayTop.get())) : nullptr;
+            = movieRoot ? clipObject(ascendToLevelRoot(movieRoot, m_displayTop)) : nullptr;
         return root ? ScriptAtom::object(root) : ScriptAtom::undefined();
     });
     preload(kParentInRegister, [&] {

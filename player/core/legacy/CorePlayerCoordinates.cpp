@@ -10,6 +10,7 @@
 #include "player/core/base/FixedPointTrig.h"
 #include "player/core/legacy/LegacyConversions.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 
 #include <cmath>
 
@@ -24,9 +25,9 @@ int32_t columnLength(int32_t x, int32_t y)
 
 void rebuildMatrix(SObject* node)
 {
-    const double radians = node->storedRotation * std::acos(-1.0) / 180.0;
-    const double xs = node->storedXScale / 100.0 * 65536.0;
-    const double ys = node->storedYScale / 100.0 * 65536.0;
+    const double radians = node->rotation * std::acos(-1.0) / 180.0;
+    const double xs = node->xScale / 100.0 * 65536.0;
+    const double ys = node->yScale / 100.0 * 65536.0;
     node->matrix.a = saturateDoubleToInt32(xs * std::cos(radians));
     node->matrix.b = saturateDoubleToInt32(xs * std::sin(radians));
     node->matrix.c = saturateDoubleToInt32(-ys * std::sin(radians));
@@ -39,7 +40,7 @@ MATRIX CorePlayer::composedMatrix(SObject* node)
 {
     MATRIX composed = node->matrix;
     // The walk stops below the display list's top node.
-    SObject* stop = node->top() == m_displayTop.get() ? m_displayTop.get() : nullptr;
+    SObject* stop = node->top() == m_displayTop ? m_displayTop : nullptr;
     if (!stop && m_apiLevel < 9)
         return composed;
     for (SObject* parent = node->parent(); parent && parent != stop; parent = parent->parent())
@@ -52,7 +53,7 @@ void CorePlayer::globalToLocal(SObject* node, SPOINT& point, bool viaStage)
     if (!node)
         return;
     MATRIX composed = composedMatrix(node);
-    if (viaStage && node->top() == m_displayTop.get())
+    if (viaStage && node->top() == m_displayTop)
         composed = m_displayTop->stageMatrix.after(composed);
     MATRIX inverse;
     if (composed.invert(&inverse))
@@ -64,7 +65,7 @@ void CorePlayer::localToGlobal(SObject* node, SPOINT& point, bool viaStage)
     if (!node)
         return;
     MATRIX composed = composedMatrix(node);
-    if (viaStage && node->top() == m_displayTop.get())
+    if (viaStage && node->top() == m_displayTop)
         composed = m_displayTop->stageMatrix.after(composed);
     point = composed.transform(point);
 }
@@ -74,7 +75,7 @@ void CorePlayer::localToGlobalFloat(SObject* node, float& x, float& y, bool viaS
     if (!node)
         return;
     MATRIX m = composedMatrix(node);
-    if (viaStage && node->top() == m_displayTop.get())
+    if (viaStage && node->top() == m_displayTop)
         m = m_displayTop->stageMatrix.after(m);
     const double px = x;
     const double py = y;
@@ -91,21 +92,21 @@ double CorePlayer::getLegacyDisplayProperty(SObject* node, int index)
     case 0:
     case 1: {
         SPOINT origin { node->matrix.tx, node->matrix.ty };
-        if (node->kind == SObject::kKindText && !node->bounds.isEmpty())
+        if (node->characterType() == CharacterDefinition::kEditText && !node->bounds.isEmpty())
             origin = node->matrix.transform(SPOINT { node->bounds.xmin, node->bounds.ymin });
         return (index == 0 ? origin.x : origin.y) / 20.0;
     }
     case 2:
     case 3:
         if (!scripted)
-            return index == 2 ? node->storedXScale : node->storedYScale;
+            return index == 2 ? node->xScale : node->yScale;
         return (index == 2 ? columnLength(node->matrix.a, node->matrix.b)
                            : columnLength(node->matrix.c, node->matrix.d))
             * 100.0 / 65536.0;
     case 6:
         return node->colorMultiply[3] * 100.0 / 256.0;
     case 7:
-        return (node->flags & SObject::kVisible) ? 1 : 0;
+        return node->hasFlag(SObject::kVisible) ? 1 : 0;
     case 8:
     case 9: {
         const SRECT r = node->matrix.transformRect(node->bounds);
@@ -116,7 +117,7 @@ double CorePlayer::getLegacyDisplayProperty(SObject* node, int index)
     case 10: {
         if (scripted)
             return atan2Fixed(node->matrix.b, node->matrix.a, 16, 16) / 65536.0;
-        double rotation = std::fmod(node->storedRotation, 360.0);
+        double rotation = std::fmod(node->rotation, 360.0);
         if (rotation > 180)
             rotation -= 360;
         else if (rotation < -180)
@@ -147,7 +148,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     case 0:
     case 1: {
         int32_t twips = saturateDoubleToInt32(value * 20);
-        if (node->kind == SObject::kKindText && !node->bounds.isEmpty()) {
+        if (node->characterType() == CharacterDefinition::kEditText && !node->bounds.isEmpty()) {
             // The corner of the bounds lands on the value, not the origin.
             const SPOINT corner = node->matrix.transform(SPOINT { node->bounds.xmin, node->bounds.ymin });
             const int64_t offset
@@ -159,15 +160,13 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
             field = twips;
             node->invalidate();
         }
-        node->changedByScript = true;
+        node->setFlag(SObject::kScriptTransform, true);
         return;
     }
     case 2:
     case 3:
     case 10: {
-        double& stored = index == 2 ? node->storedXScale
-            : index == 3            ? node->storedYScale
-                                    : node->storedRotation;
+        double& stored = index == 2 ? node->xScale : index == 3 ? node->yScale : node->rotation;
         const MATRIX before = node->matrix;
         if (oldestRules() && index != 10) {
             // Fixed point: a change below 17 units of 16.16 is no change.
@@ -183,7 +182,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
         rebuildMatrix(node);
         if (node->matrix != before)
             node->invalidate();
-        node->changedByScript = true;
+        node->setFlag(SObject::kScriptTransform, true);
         return;
     }
     case 6: {
@@ -193,16 +192,15 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
             node->recomputeColorKind();
             node->invalidate();
         }
-        node->changedByScript = true;
+        node->setFlag(SObject::kScriptTransform, true);
         return;
     }
     case 7: {
         const bool visible = value != 0;
-        if (visible == bool(node->flags & SObject::kVisible))
+        if (visible == node->hasFlag(SObject::kVisible))
             return;
-        node->flags = uint8_t(visible ? node->flags | SObject::kVisible : node->flags & ~SObject::kVisible);
-        node->visibilityChanged = true;
-        node->invalidate();
+        node->setFlag(SObject::kVisible, visible);
+        node->invalidate(SObject::kContentChanged | SObject::kRefreshArea);
         return;
     }
     case 8:

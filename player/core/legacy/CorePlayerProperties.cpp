@@ -11,6 +11,7 @@
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
@@ -367,7 +368,7 @@ bool CorePlayer::getPropertyByIndex(LegacyScriptObject* clip, int index, ScriptA
         *out = plainKind ? ScriptAtom::undefined() : ScriptAtom::integer(thread->totalFrames());
         return true;
     case kPropVisible:
-        *out = ScriptAtom::boolean(node->flags & SObject::kVisible);
+        *out = ScriptAtom::boolean(node->hasFlag(SObject::kVisible));
         return true;
     case kPropTarget: {
         // Version-8 movies stop the path at lock-root clips.
@@ -388,7 +389,10 @@ bool CorePlayer::getPropertyByIndex(LegacyScriptObject* clip, int index, ScriptA
             *out = ScriptAtom::integer(thread->totalFrames());
         return true;
     case kPropName:
-        out->setString(this, node->hasName() ? node->name().c_str() : "", currentQMVVersion());
+        if (node->hasTextName())
+            *out = node->name();
+        else
+            out->setString(this, "", currentQMVVersion());
         return true;
     case kPropDropTarget:
         if (!plainKind)
@@ -404,7 +408,7 @@ bool CorePlayer::getPropertyByIndex(LegacyScriptObject* clip, int index, ScriptA
         const SObject* top = node->top();
         if (clipMovieVersion(thread) < 6)
             *out = ScriptAtom::integer(top->focusRect ? 1 : 0);
-        else if (node->kind == SObject::kKindStageRoot)
+        else if (node->characterType() == CharacterDefinition::kMovieRoot)
             *out = ScriptAtom::boolean(top->focusRect);
         else if (node->ownFocusRect < 0)
             *out = ScriptAtom::null();
@@ -441,17 +445,16 @@ void CorePlayer::setPropertyByIndex(LegacyScriptObject* clip, int index, ScriptA
         if (value.typeCode() == kAtomTypeNull)
             return;
         char* text = valueToNewCString(value);
-        char* utf8 = StringRep16::fromCString(this, text, currentQMVVersion())->toUtf8();
+        node->setName(ScriptAtom::string(StringRep16::fromCString(this, text, currentQMVVersion())));
         VHgc::systemFree(text);
-        node->setName(utf8 ? utf8 : "");
-        std::free(utf8);
         node->autoNamed = false;
         // Paths of the clip and of everything below it change.
         node->dropCachedPaths();
         return;
     }
     case kPropFocusRect:
-        if (clipMovieVersion(node->thread()) >= 6 && node->kind != SObject::kKindStageRoot) {
+        if (clipMovieVersion(node->thread()) >= 6
+            && node->characterType() != CharacterDefinition::kMovieRoot) {
             const uint32_t type = value.typeCode();
             if (type == kAtomTypeUndefined || type == kAtomTypeNull)
                 node->ownFocusRect = -1;

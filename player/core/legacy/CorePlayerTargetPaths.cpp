@@ -13,6 +13,7 @@
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 
 #include <cstring>
@@ -45,8 +46,8 @@ bool asciiEqualNoCase(const char* a, const char* b, size_t length)
 // Child kinds a path segment may name.
 bool isPathChildKind(int kind)
 {
-    return kind == SObject::kKindShape || kind == SObject::kKindButton || kind == SObject::kKindText
-        || kind == SObject::kKindSprite;
+    return kind == CharacterDefinition::kButton || kind == CharacterDefinition::kSprite
+        || kind == CharacterDefinition::kEditText || kind == CharacterDefinition::kLoadedMovieRoot;
 }
 
 } // namespace
@@ -86,10 +87,13 @@ bool CorePlayer::nameIs(const char* segment, size_t length, const char* name) co
 
 bool CorePlayer::nodeNameEquals(const SObject* node, const char* text, size_t length) const
 {
-    if (!node->hasName() || node->name().size() != length)
+    if (!node->hasTextName())
         return false;
-    return isCaseSensitive() ? std::memcmp(node->name().data(), text, length) == 0
-                             : asciiEqualNoCase(node->name().data(), text, length);
+    const std::string_view name = node->name().stringValue()->utf8();
+    if (name.size() != length)
+        return false;
+    return isCaseSensitive() ? std::memcmp(name.data(), text, length) == 0
+                             : asciiEqualNoCase(name.data(), text, length);
 }
 
 // --- The clip virtuals' own forms -----------------------------------------------------------
@@ -126,7 +130,9 @@ int32_t CorePlayer::clipLevel(ScriptThread* thread)
 
 int CorePlayer::clipCharacterType(ScriptThread* thread)
 {
-    return thread && thread->rootObject() ? thread->rootObject()->kind : SObject::kKindSprite;
+    // A root without a character (a level's) counts as a loaded movie's.
+    SObject* node = thread ? thread->rootObject() : nullptr;
+    return node && node->character() ? node->characterType() : CharacterDefinition::kLoadedMovieRoot;
 }
 
 std::string CorePlayer::getTargetPath(ScriptThread* thread, char separator)
@@ -212,10 +218,10 @@ ScriptPlayer* CorePlayer::getOrCreateLevel(int32_t level, bool force)
         return existing;
     auto movie = std::make_unique<ScriptPlayer>(this);
     movie->setLevelNumber(level);
-    auto root = std::make_unique<SObject>();
-    root->hasCharacter = false;
+    SObject* root = SObject::create(m_gc, nullptr);
+    root->setFlag(SObject::kVisible, true);
     root->depth = level;
-    m_displayTop->attach(movie->setRootNode(std::move(root)));
+    m_displayTop->appendChild(movie->setRootNode(root));
     // New levels go directly after level 0.
     movie->setNextLevel(m_rootMovie->takeNextLevel());
     ScriptPlayer* made = movie.get();
@@ -242,14 +248,14 @@ void CorePlayer::unloadLevel(int32_t level)
 void CorePlayer::nameNewInstance(SObject* node)
 {
     ++m_instanceCounter;
-    node->setName("instance" + std::to_string(m_instanceCounter));
+    node->setName(internString(("instance" + std::to_string(m_instanceCounter)).c_str()));
     node->autoNamed = true;
 }
 
 SObject* CorePlayer::ascendToLevelRoot(SObject* node, const SObject* top)
 {
     while (node && node->parent() && node->parent() != top) {
-        if (node->isLockRoot()
+        if (node->hasFlag(SObject::kLockRoot)
             && (clipMovieVersion(node->thread()) >= 7 || clipMovieVersion(node->parent()->thread()) >= 7))
             break;
         node = node->parent();
@@ -369,7 +375,7 @@ LegacyScriptObject* CorePlayer::resolveTargetPath(
         if (clip) {
             SObject* found = nullptr;
             for (SObject* child = clip->firstChild(); child && !found; child = child->nextSibling())
-                if (isPathChildKind(child->kind) && nodeNameEquals(child, s, n))
+                if (isPathChildKind(child->characterType()) && nodeNameEquals(child, s, n))
                     found = child;
             if (found) {
                 clip = found;
@@ -538,8 +544,8 @@ bool CorePlayer::buildTargetPathOfNode(VexaString& out, SObject* node, char sepa
     std::vector<SObject*> nodes;
     SObject* stop = node;
     while (stop && nodes.size() < kMaxPathNodes) {
-        if (stop == codeRoot || !stop->hasCharacter || stop->kind == SObject::kKindStageRoot
-            || (stopAtLockRoots && stop->isLockRoot()))
+        if (stop == codeRoot || !stop->character() || stop->characterType() == CharacterDefinition::kMovieRoot
+            || (stopAtLockRoots && stop->hasFlag(SObject::kLockRoot)))
             break;
         nodes.push_back(stop);
         stop = stop->parent();
@@ -557,7 +563,11 @@ bool CorePlayer::buildTargetPathOfNode(VexaString& out, SObject* node, char sepa
     // 6.
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         path.appendChar(separator);
-        path.append((*it)->hasName() ? (*it)->name().c_str() : "?");
+        if ((*it)->hasTextName()) {
+            const std::string_view name = (*it)->name().stringValue()->utf8();
+            path.appendN(name.data(), int32_t(name.size()));
+        } else
+            path.append("?");
     }
     // 7.
     if (path.length() == 0)

@@ -112,6 +112,15 @@ char* StringRep16::toUtf8() const
     return copy;
 }
 
+std::string_view StringRep16::utf8() const
+{
+    if (m_length == 0)
+        return {};
+    if (!m_utf8)
+        const_cast<StringRep16*>(this)->cacheUtf8();
+    return { m_utf8, size_t(m_utf8Length) };
+}
+
 void StringRep16::cacheUtf8()
 {
     std::string out;

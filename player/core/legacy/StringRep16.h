@@ -23,6 +23,7 @@
 #include "runtime/gc/GCObject.h"
 
 #include <cstdint>
+#include <string_view>
 
 class CorePlayer;
 
@@ -75,6 +76,8 @@ public:
     // New zero-terminated 8-bit copies, null for the empty string; release
     // with std::free. toMultiByte keeps code-page texts in their 8-bit form.
     char* toUtf8() const;
+    // The UTF-8 form, made on first use and kept with the string.
+    std::string_view utf8() const;
     char* toMultiByte() const;
     // The unit at index as a number: NaN below 0; at or past the end 0 for a
     // code-page string, NaN otherwise.

@@ -67,9 +67,9 @@ TEST_F(LegacyCoordinatesTest, PointsBetweenNodeAndStage)
 TEST_F(LegacyCoordinatesTest, NumberedDisplayProperties)
 {
     SObject* a = addClip(level0(), "a");
-    a->storedRotation = 270;
+    a->rotation = 270;
     EXPECT_EQ(player()->getLegacyDisplayProperty(a, 10), -90);
-    a->storedRotation = -200;
+    a->rotation = -200;
     EXPECT_EQ(player()->getLegacyDisplayProperty(a, 10), 160);
     a->bounds = SRECT { 0, 400, 0, 200 };
     EXPECT_EQ(player()->getLegacyDisplayProperty(a, 8), 20);

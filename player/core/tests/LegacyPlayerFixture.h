@@ -11,6 +11,7 @@
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
@@ -68,6 +69,7 @@ protected:
     }
     void TearDown() override
     {
+        m_threads.clear();
         m_player.reset();
         m_enter.reset();
         m_gc.reset();
@@ -108,17 +110,28 @@ protected:
     }
 
     SObject* level0() { return m_player->rootMovie()->rootObject(); }
-    // A sprite named name below parent, with a timeline of parent's movie.
-    SObject* addClip(SObject* parent, const char* clipName, int kind = SObject::kKindSprite)
+    // A visible clip of a character of kind named name below parent, with
+    // a timeline of parent's movie.
+    SObject* addClip(SObject* parent, const char* clipName, int32_t kind = CharacterDefinition::kSprite)
     {
-        auto node = std::make_unique<SObject>();
+        m_characters.push_back(std::make_unique<CharacterDefinition>());
+        m_characters.back()->kind = kind;
+        SObject* node = SObject::create(gc(), m_characters.back().get());
+        node->setFlag(SObject::kVisible, true);
         if (clipName)
-            node->setName(clipName);
-        node->kind = kind;
-        auto thread = std::make_unique<ScriptThread>(m_player.get());
+            node->setName(name(clipName));
+        m_threads.push_back(std::make_unique<ScriptThread>(m_player.get()));
+        ScriptThread* thread = m_threads.back().get();
         thread->setMovie(parent->thread() ? parent->thread()->movie() : nullptr);
-        node->adoptThread(std::move(thread));
-        return parent->addChild(std::move(node));
+        thread->setRootObject(node);
+        node->setThread(thread);
+        parent->appendChild(node);
+        return node;
+    }
+    // The text of a node's name, "?" when it is not a string.
+    static std::string nameOf(const SObject* node)
+    {
+        return node->hasTextName() ? std::string(node->name().stringValue()->utf8()) : "?";
     }
     LegacyScriptObject* clip(SObject* node) { return m_player->clipObject(node); }
     std::string path(SObject* node, char separator, uint32_t flags = 0)
@@ -159,4 +172,6 @@ private:
     std::unique_ptr<VHgc::GC> m_gc;
     std::unique_ptr<VHgc::GCEnterScope> m_enter;
     std::unique_ptr<NoticePlayer> m_player;
+    std::vector<std::unique_ptr<CharacterDefinition>> m_characters;
+    std::vector<std::unique_ptr<ScriptThread>> m_threads;
 };

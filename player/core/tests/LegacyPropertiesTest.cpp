@@ -85,18 +85,18 @@ TEST_F(LegacyPropertiesTest, ByIndexReadsAndWrites)
     EXPECT_EQ(a->colorMultiply[3], 128);
     EXPECT_EQ(a->colorKind, 1);
     player()->setPropertyByIndex(clipA, 7, ScriptAtom::integer(0));
-    EXPECT_FALSE(a->flags & SObject::kVisible);
-    EXPECT_TRUE(a->visibilityChanged);
+    EXPECT_FALSE(a->hasFlag(SObject::kVisible));
+    EXPECT_TRUE(a->hasFlag(SObject::kRefreshArea));
     player()->setPropertyByIndex(clipA, 11, string("/x")); // read-only
     player()->setPropertyByIndex(clipA, 13, ScriptAtom::null());
-    EXPECT_EQ(a->name(), "a");
+    EXPECT_EQ(nameOf(a), "a");
     player()->setPropertyByIndex(clipA, 13, string("renamed"));
     EXPECT_EQ(path(b, '/'), "/renamed/b");
     player()->setPropertyByIndex(clipA, 17, ScriptAtom::undefined());
     ScriptAtom focus;
     player()->getPropertyByIndex(clipA, 17, &focus);
     EXPECT_EQ(focus, ScriptAtom::null()) << "inherits the display list's";
-    EXPECT_TRUE(a->changedByScript);
+    EXPECT_TRUE(a->hasFlag(SObject::kScriptTransform));
 }
 
 TEST_F(LegacyPropertiesTest, QualityNames)

@@ -20,7 +20,7 @@ TEST_F(TargetPathsTest, PathsNameClipsLevelsAndProperties)
     SObject* button = addClip(menu, "button");
     SObject* other = addClip(level0(), "other");
     // A kind path segments skip, found then as the clip's property.
-    SObject* shape = addClip(menu, "shape", SObject::kKindStageRoot);
+    SObject* shape = addClip(menu, "shape", CharacterDefinition::kMovieRoot);
     ScriptPlayer* level2 = player()->getOrCreateLevel(2, false);
     SObject* inLevel2 = addClip(level2->rootObject(), "x");
     LegacyScriptObject* settings = newObject();
@@ -95,7 +95,7 @@ TEST_F(TargetPathsTest, TheCodeRootStopsUpwardSteps)
     player()->codeRoot = nullptr;
     SObject* locked = addClip(a, "locked");
     SObject* inner = addClip(locked, "inner");
-    locked->flags |= SObject::kLockRoot;
+    locked->setFlag(SObject::kLockRoot, true);
     EXPECT_EQ(nodeOf(resolve(inner, "/")), locked);
     player()->rootMovie()->setVersion(6);
     EXPECT_EQ(nodeOf(resolve(inner, "/")), level0());
@@ -193,9 +193,29 @@ TEST_F(TargetPathsTest, LevelsAndTheirNames)
     SObject* auto2 = addClip(level0(), nullptr);
     player()->nameNewInstance(auto1);
     player()->nameNewInstance(auto2);
-    EXPECT_EQ(auto1->name(), "instance1");
-    EXPECT_EQ(auto2->name(), "instance2");
+    EXPECT_EQ(nameOf(auto1), "instance1");
+    EXPECT_EQ(nameOf(auto2), "instance2");
     EXPECT_TRUE(auto2->autoNamed);
+}
+
+TEST_F(TargetPathsTest, TheTreeAndItsNamesOutliveACollectionAndALevelLeavesIt)
+{
+    // A string name (not interned) lives only through the node's trace.
+    SObject* menu = addClip(level0(), nullptr);
+    menu->setName(string("menu"));
+    SObject* level2Root = player()->getOrCreateLevel(2, false)->rootObject();
+    addClip(level2Root, "x");
+    gc()->collect(false);
+    EXPECT_EQ(nameOf(menu), "menu");
+    EXPECT_EQ(resolve(level0(), "menu"), clip(menu));
+    EXPECT_EQ(path(menu, '.'), "_level0.menu");
+
+    player()->unloadLevel(2);
+    EXPECT_EQ(player()->displayTop()->firstChild(), level0());
+    EXPECT_EQ(level0()->nextSibling(), nullptr);
+    gc()->collect(false);
+    EXPECT_EQ(resolve(level0(), "_level2"), nullptr);
+    EXPECT_EQ(path(menu, '/'), "/menu");
 }
 
 } // namespace
