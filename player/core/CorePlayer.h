@@ -610,7 +610,14 @@ public:
     bool isShuttingDown() const { return m_shutDown; }
     bool isClosing() const { return m_closing; }
     void setClosing(bool flag) { m_closing = flag; }
+    // Timers faster than the frame rate fire on 60 Hz ticks (the
+    // "LimitFramerate" setting, copied at construction).
     bool timersOn60HzGrid() const { return m_timersOn60HzGrid; }
+    void setTimersOn60HzGrid(bool flag) { m_timersOn60HzGrid = flag; }
+    // Content asked for a drawing once the event it handles is done
+    // (updateAfterEvent); cleared when an older-generation timer's call ends.
+    bool renderAfterEvent() const { return m_renderAfterEvent; }
+    void setRenderAfterEvent(bool flag) { m_renderAfterEvent = flag; }
     IntervalMgr* intervals() const { return m_intervals.get(); }
     int32_t apiLevel() const { return m_apiLevel; }
     // The shell lowers the level when it reads the descriptor; never raised.
@@ -854,6 +861,7 @@ private:
     bool m_depthAndStencil = false;
     bool m_depthAndStencilSet = false;
     bool m_timersOn60HzGrid = true;
+    bool m_renderAfterEvent = false;
     bool m_servicingTimers = false;
     bool m_closing = false;
     bool m_cleanedUp = false;

@@ -46,6 +46,13 @@ public:
     // Stops at the first false; returns false when stopped.
     bool forEachUntil(bool (*fn)(void* key, void* value, void* userData), void* userData) const;
 
+    // The chain of bucket index (newest entry first); null outside the
+    // buckets. For walks that may insert meanwhile (growth rehashes).
+    const Entry* bucketHead(int32_t index) const
+    {
+        return index >= 0 && index < m_size ? m_buckets[index] : nullptr;
+    }
+
     int32_t count() const { return m_count; }
     int32_t size() const { return m_size; }
 

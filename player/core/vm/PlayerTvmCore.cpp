@@ -72,15 +72,26 @@ private:
 
 } // namespace
 
+PlayerTvmCore::RootWholeCore::RootWholeCore(PlayerTvmCore* core)
+{
+    core->setMemory(core, sizeof(PlayerTvmCore)); // the root covers the player's fields too
+}
+
 PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLibrary* platform)
     : TvmCore(player->gc(), 0)
+    , m_rootWholeCore(this)
     , m_player(player)
     , m_debugger(debugger)
     , m_movieToplevels(player->gc())
+    , m_constructionQueue(player->gc())
+    , m_frameScriptQueue(player->gc())
+    , m_activateListeners(player->gc())
+    , m_deactivateListeners(player->gc())
+    , m_throttleListeners(player->gc())
+    , m_completeListeners(player->gc(), 128)
     , m_deferredScripts(player->gc())
     , m_deferredContexts(player->gc())
 {
-    setMemory(this, sizeof(*this)); // the root covers the player's fields too
     setElapsedClock(nullptr, nullptr);
     // Holds of the player reach the timeout through the core's binding,
     // unless the player has one of its own.
@@ -111,6 +122,9 @@ PlayerTvmCore::~PlayerTvmCore()
     releaseApplicationObjects();
     releaseCounted(m_stage);
     m_stage = nullptr;
+    if (m_currentTarget)
+        releaseCounted(m_currentTarget);
+    m_currentTarget = nullptr;
     for (int32_t i = kPlayerConstantCount; i-- > 0;) {
         releaseCounted(m_constants[i]);
         m_constants[i] = nullptr;

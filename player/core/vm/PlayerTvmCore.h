@@ -26,12 +26,16 @@
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/vm/PlayerConstantTexts.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
+#include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/GCList.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/core/WeakRefList.h"
 
 #include <vector>
 
 class CorePlayer;
+class DisplayListEvents;
+class SObject;
 class ScriptPlayer;
 class SecurityContext;
 struct CharacterDefinition;
@@ -150,6 +154,89 @@ public:
     // The text and a line feed on the console.
     void reportUnhandledText(String* text);
 
+    // --- Timeline objects and queued frame work (PlayerTvmCoreTimeline.cpp) -------
+
+    // Queues a timeline-placed node for the construction of its script
+    // object (sets its construction-pending flag).
+    void queueConstruction(SObject* node);
+    // Queues a node whose frame script is due.
+    void queueFrameScript(SObject* node);
+    // The script object of a node with a character: of the class bound to
+    // it, else of its kind's default class (none for kinds without one),
+    // constructed under the movie's code context with the node recorded as
+    // the node being constructed; "added" (bubbling) follows when asked. A
+    // class that is no DisplayObject (TypeError 2022) and errors of the
+    // constructor are reported; the answer is then none.
+    ScriptObject* constructTimelineObject(SObject* node, bool dispatchAdded);
+    SObject* nodeBeingConstructed() const { return m_nodeBeingConstructed; }
+    // The per-frame step: the queued constructions in tree order (parents
+    // before children, siblings in order), then the frame scripts in tree
+    // order, each followed by the constructions it queued. Nothing after an
+    // uncaught VerifyError.
+    void executeQueuedActions();
+
+    // --- Broadcast events (PlayerTvmCoreDispatch.cpp) -----------------------------
+
+    // How an event reaches one script object; event dispatch installs it.
+    // Without one nothing is delivered.
+    class EventDelivery {
+    public:
+        virtual ~EventDelivery() = default;
+        virtual void dispatchEventOfType(ScriptObject* target, String* type, bool bubbles, bool cancelable)
+            = 0;
+        virtual void dispatchFullScreenEvent(
+            ScriptObject* target, String* type, bool fullScreen, bool interactive)
+            = 0;
+        virtual void dispatchThrottleEvent(
+            ScriptObject* target, String* type, String* state, double frameRate)
+            = 0;
+        virtual void dispatchAllCompleteEvent(ScriptObject* target, String* type, ScriptObject* related) = 0;
+    };
+    void setEventDelivery(EventDelivery* delivery) { m_eventDelivery = delivery; }
+
+    // Each wrapper times its dispatch under its metric name (PlayerActivityNames.h);
+    // those given a target or clip make it the current target meanwhile.
+    // Listeners are copied first: those added or removed during a broadcast
+    // do not change it.
+    void dispatchStageEvent(ScriptObject* target, String* type);
+    // "resize" to the stage; for a root movie of version 12 or more then the
+    // render broadcast.
+    void dispatchResize(ScriptObject* stage, DisplayListEvents* events);
+    // "render" to each render listener some request to invalidate the stage
+    // may reach both ways, when there is a request; the requests are then
+    // forgotten. A render broadcast started inside another does nothing.
+    void dispatchRenderEvent(DisplayListEvents* events);
+    void dispatchFullScreenEvent(ScriptObject* target, bool fullScreen, bool interactive);
+    void dispatchEnterFrame(ScriptObject* clip, DisplayListEvents* events);
+    void dispatchFrameConstructed(ScriptObject* clip, DisplayListEvents* events);
+    void dispatchExitFrame(ScriptObject* clip, DisplayListEvents* events);
+    // "activate" or "deactivate" to the player's listeners of that type, or
+    // to one target only (no name, no span).
+    void addActivateListener(ScriptObject* listener, bool active);
+    void dispatchActivateEvent(bool active);
+    void dispatchActivateTo(ScriptObject* target, bool active);
+    // A "resume" goes out only after a throttle state was sent.
+    void addThrottleListener(ScriptObject* listener);
+    void dispatchThrottleEvent(String* state, double frameRate);
+    // Only with the debugger or the player compatibility bit 14 in force.
+    void addCompleteListener(ScriptObject* listener);
+    void dispatchAllComplete(ScriptObject* related);
+    uint32_t completeListenerCount() const { return m_completeListeners.length(); }
+
+    ScriptObject* currentTarget() const { return m_currentTarget; }
+    void setCurrentTarget(ScriptObject* target);
+    class CurrentTargetScope {
+    public:
+        CurrentTargetScope(PlayerTvmCore* core, ScriptObject* target);
+        ~CurrentTargetScope();
+        CurrentTargetScope(const CurrentTargetScope&) = delete;
+        CurrentTargetScope& operator=(const CurrentTargetScope&) = delete;
+
+    private:
+        PlayerTvmCore* m_core;
+        ScriptObject* m_saved;
+    };
+
     // --- Host operations of the VM core ---------------------------------------
 
     Toplevel* createToplevel(PoolEnv* builtinPoolEnv) override;
@@ -247,6 +334,11 @@ private:
     };
     int32_t movieIndex(ScriptPlayer* movie) const;
 
+    // First of the fields: the core's root covers the whole object before
+    // the collected lists below allocate their storage.
+    struct RootWholeCore {
+        explicit RootWholeCore(PlayerTvmCore* core);
+    } m_rootWholeCore;
     CorePlayer* m_player;
     bool m_debugger;
     bool m_verifyFailed = false;
@@ -255,6 +347,23 @@ private:
     void* m_uncaughtDispatchContext = nullptr;
     std::vector<MovieRecord> m_movies;
     GCList<PlayerToplevel*> m_movieToplevels;
+    void broadcast(const AtomList& listeners, String* type);
+    void rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScripts);
+    void constructQueued(SObject* node);
+
+    GCList<SObject*> m_constructionQueue;
+    GCList<SObject*> m_frameScriptQueue;
+    SObject* m_nodeBeingConstructed = nullptr;
+    bool hasPlayerBit(int32_t bit);
+
+    EventDelivery* m_eventDelivery = nullptr;
+    ScriptObject* m_currentTarget = nullptr; // counted
+    bool m_dispatchingRender = false;
+    bool m_throttleSent = false;
+    AtomList m_activateListeners;
+    AtomList m_deactivateListeners;
+    AtomList m_throttleListeners;
+    WeakRefList<ScriptObject*> m_completeListeners;
     // The deferred initialisers of the batch in arrival order: the entry
     // script and its code context.
     GCList<MethodEnv*> m_deferredScripts;

@@ -1,7 +1,20 @@
 // runtime/vm/core/RecentCache.cpp
 #include "runtime/vm/core/RecentCache.h"
 
+#include "runtime/gc/GC.h"
+
 namespace tvmplus {
+
+namespace {
+
+// Entries are collected objects; a store into an entry's link goes through
+// the collector's barrier like any other field store.
+void storeLink(RecentCacheEntry** link, RecentCacheEntry* value)
+{
+    VHgc::GC::writeBarrierUnknownContainer(link, value);
+}
+
+} // namespace
 
 RecentCache::RecentCache(uint32_t capacity)
     : m_capacity(capacity ? capacity : kUnbounded)
@@ -13,7 +26,9 @@ void RecentCache::add(RecentCacheEntry* entry)
 {
     while (m_count >= m_capacity)
         evictOne();
-    entry->m_cacheLink = m_head;
+    // The entry may already be marked by a marking in progress; the head
+    // lives in a root, which the final pause scans again.
+    storeLink(&entry->m_cacheLink, m_head);
     m_head = entry;
     ++m_count;
 }
@@ -27,7 +42,13 @@ void RecentCache::evictOne()
     for (uint32_t i = 0; i < victim; ++i)
         link = &(*link)->m_cacheLink;
     RecentCacheEntry* dropped = *link;
-    *link = dropped->m_cacheLink;
+    // When link is an entry's, that entry may be marked while its new
+    // successor is not: without the barrier the successor, no longer reached
+    // through the dropped entry, would be swept while still in the list.
+    if (link == &m_head)
+        m_head = dropped->m_cacheLink;
+    else
+        storeLink(link, dropped->m_cacheLink);
     dropped->m_cacheLink = nullptr;
     --m_count;
 }

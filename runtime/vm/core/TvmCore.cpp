@@ -370,8 +370,13 @@ void TvmCore::handleStackOverflow(MethodEnv* env)
     // stack too: while it does, the limit lies kOverflowRoom lower, so the
     // error is made instead of overflowing again. The limit comes back when
     // the error leaves (or the host returns).
-    // A limit the host sets meanwhile is the host's and stays.
+    // A limit the host sets meanwhile is the host's and stays. Sanitizer
+    // builds make frames several times larger: the room grows with them.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr uintptr_t kOverflowRoom = 16384 * 4;
+#else
     constexpr uintptr_t kOverflowRoom = 16384;
+#endif
     struct Room {
         TvmCore& core;
         uintptr_t saved;

@@ -45,6 +45,7 @@
 #include "runtime/vm/core/StringInternTable.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/VerboseOptions.h"
+#include "runtime/vm/platform/StackPosition.h"
 
 namespace tvmplus {
 
@@ -219,10 +220,10 @@ public:
     void setStackLimit(uintptr_t limit);
     uintptr_t stackLimit() const { return m_stackLimit; }
     uintptr_t minStack() const { return m_minStack; }
-    // Reports overflow when the caller's frame lies below the limit.
+    // Reports overflow when the caller's stack lies below the limit.
     [[gnu::always_inline]] void stackCheck(MethodEnv* env)
     {
-        if (uintptr_t(__builtin_frame_address(0)) + 8 < m_stackLimit) [[unlikely]]
+        if (currentStackPosition() + 8 < m_stackLimit) [[unlikely]]
             handleStackOverflow(env);
     }
 
@@ -530,6 +531,12 @@ public:
     // code context answers, with the namespace it has set or its
     // environment's scope default. Null when no frame answers.
     Namespace* dxns() const;
+    // Sets the default XML namespace for the rest of the frame's method: the
+    // interned public namespace of uri for the running code's API version,
+    // in the frame's third word (every MethodFrameGuard reserves it). The
+    // atom form takes the atom's interned string.
+    void setDxns(MethodFrame* frame, String* uri);
+    void setDxns(MethodFrame* frame, Atom uri);
     // The innermost frame that is a code context, or a method of a pool
     // that is not privileged (its PoolEnv's context, which may be null);
     // null when the chain has neither.

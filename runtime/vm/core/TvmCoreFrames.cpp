@@ -51,6 +51,19 @@ Namespace* TvmCore::dxns() const
     return nullptr;
 }
 
+void TvmCore::setDxns(MethodFrame* frame, String* uri)
+{
+    Namespace* ns = internNamespace(newNamespace(internString(uri)->toAtom(), Namespace::kPublic));
+    auto* full = static_cast<MethodFrameWithDxns*>(frame);
+    full->dxnsWord = ns;
+    full->envWord |= MethodFrame::kHasDxnsTag;
+}
+
+void TvmCore::setDxns(MethodFrame* frame, Atom uri)
+{
+    setDxns(frame, internAtomString(uri));
+}
+
 CodeContext* TvmCore::currentCodeContext() const
 {
     for (const MethodFrame* frame = m_currentMethodFrame; frame; frame = frame->previous) {

@@ -72,11 +72,6 @@ uint8_t* domainMemoryAt(MethodEnv* env, uint32_t address, uint32_t width)
     return domain->memoryBase() + address;
 }
 
-[[gnu::noinline]] Namespace* defaultXmlNamespace(TvmCore* core, String* uri)
-{
-    return core->internNamespace(core->newNamespace(core->internString(uri)->toAtom(), Namespace::kPublic));
-}
-
 [[gnu::noinline]] void serveInterrupt(TvmCore* core, MethodEnv* env)
 {
     core->handleInterrupt(env, true);
@@ -472,10 +467,10 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
                     *++sp = outer->getScope(readU30(pc));
                     break;
                 case OP_dxns:
-                    frame.methodFrame.setDxns(defaultXmlNamespace(core, pool->getString(readU30(pc))));
+                    core->setDxns(frame.methodFrame.frame(), pool->getString(readU30(pc)));
                     break;
                 case OP_dxnslate:
-                    frame.methodFrame.setDxns(defaultXmlNamespace(core, core->internAtomString(*sp--)));
+                    core->setDxns(frame.methodFrame.frame(), *sp--);
                     break;
 
                 // --- Numbers ----------------------------------------------------------------------

@@ -17,7 +17,10 @@ Blocks a movie hands over one by one, each its own script:
   - kPackageBlock defines `answer` (42) in package "a.b";
   - kSymbolBlock defines RootClip and Clip (from vexa.display.MovieClip),
     RootShape (from vexa.display.Shape) and Plain (from Object);
-  - kFailingBlock's initialiser throws a RangeError."""
+  - kFailingBlock's initialiser throws a RangeError;
+  - kTimerBlock defines `bumps` (0) and bump(), which adds 1 to it, boom(),
+    which throws a RangeError, and the class Counter, whose tick() adds 1 to
+    its `count`."""
 
 import argparse
 import os
@@ -157,6 +160,35 @@ def failing_block():
                        .op("constructprop", "RangeError", 1).op("throw"), max_stack=2)
 
 
+def timer_block():
+    prog = Program()
+    prog.script_traits.append(tqb.Trait.slot(prog.q("bumps")))
+    f = prog.function
+    f("bump", max_stack=3, build=lambda a: a.op("findproperty", "bumps").op("getlex", "bumps").op("pushbyte", 1)
+      .op("add").op("setproperty", "bumps").op("returnvoid"))
+    f("boom", max_stack=2, build=lambda a: a.op("findpropstrict", "RangeError").op("pushstring", "timer callback")
+      .op("constructprop", "RangeError", 1).op("throw"))
+    counter_init = prog.method(name="Counter")
+    prog.body(counter_init, max_stack=2, build=lambda a: a.op("getlocal0").op("constructsuper", 0)
+              .op("getlocal0").op("pushbyte", 0).op("setproperty", "count").op("returnvoid"))
+    tick = prog.method(name="tick")
+    prog.body(tick, max_stack=3, build=lambda a: a.op("getlocal0").op("getlocal0").op("getproperty", "count")
+              .op("pushbyte", 1).op("add").op("setproperty", "count").op("returnvoid"))
+    counter = prog.define_class("Counter", "Object", counter_init, itraits=[
+        tqb.Trait.slot(prog.q("count")),
+        tqb.Trait.method_trait(prog.q("tick"), tick),
+    ])
+
+    def init(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("getlocal0").op("pushbyte", 0).op("setproperty", "bumps")
+        a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope").op("getlex", "Object")
+        a.op("newclass", counter).op("popscope").op("initproperty", "Counter")
+        a.op("returnvoid")
+
+    return prog.finish(init, max_stack=3, max_scope=2)
+
+
 def all_blocks():
     return [
         ("kPlayerPrograms", player_programs()),
@@ -167,6 +199,7 @@ def all_blocks():
         ("kPackageBlock", package_block()),
         ("kSymbolBlock", symbol_block()),
         ("kFailingBlock", failing_block()),
+        ("kTimerBlock", timer_block()),
     ]
 
 

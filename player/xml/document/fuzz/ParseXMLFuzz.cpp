@@ -33,6 +33,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace {
 
@@ -44,10 +45,7 @@ constexpr int32_t kXMLDocumentClass = 376;
 struct Host {
     Host()
     {
-        VHgc::GCHeapSettings heapSettings;
-        heapSettings.hardLimit = ~size_t(0);
-        heapSettings.softLimit = 0;
-        VHgc::GCHeap::create(heapSettings);
+        tvmplus::fuzz::createFuzzHeap();
         frame = std::make_unique<VHgc::EnterFrame>();
         VHgc::GCInitialSettings settings;
         settings.mode = VHgc::GCMode::NonIncremental;

@@ -29,6 +29,7 @@
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ void record(LegacyNativeCall& call)
 struct Host {
     Host()
     {
-        VHgc::GCHeapSettings heapSettings;
-        heapSettings.hardLimit = ~size_t(0);
-        heapSettings.softLimit = 0;
-        VHgc::GCHeap::create(heapSettings);
+        tvmplus::fuzz::createFuzzHeap();
         frame = std::make_unique<VHgc::EnterFrame>();
         VHgc::GCInitialSettings settings;
         settings.mode = VHgc::GCMode::NonIncremental;

@@ -21,6 +21,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ public:
 struct Host {
     Host()
     {
-        VHgc::GCHeapSettings settings;
-        settings.hardLimit = ~size_t(0);
-        settings.softLimit = 0;
-        VHgc::GCHeap::create(settings);
+        tvmplus::fuzz::createFuzzHeap();
         VHgc::EnterFrame frame;
         gc = new VHgc::GC(VHgc::GCHeap::instance());
         VHgc::GCEnterScope enter(gc);

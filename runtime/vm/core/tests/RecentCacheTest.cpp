@@ -1,59 +1,136 @@
 // runtime/vm/core/tests/RecentCacheTest.cpp
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "runtime/gc/tests/GCFixture.h"
 #include "runtime/vm/core/RecentCache.h"
 
 namespace tvmplus {
 namespace {
 
-std::vector<RecentCacheEntry*> listOf(const RecentCache& cache)
-{
-    std::vector<RecentCacheEntry*> out;
-    for (RecentCacheEntry* e = cache.newest(); e; e = e->cacheLink())
-        out.push_back(e);
-    return out;
-}
+using VHgc::GC;
+using VHgc::GCMode;
 
-TEST(RecentCacheTest, FullCacheEvictsOneEntryPerAdd)
+// A collected object carrying the cache link, as the VM's cached structures do.
+class CachedProbe : public VHgc::GCFinalizedObject, public RecentCacheEntry {
+public:
+    explicit CachedProbe(VHgc::DeathLog* log)
+        : m_log(log)
+    {
+    }
+    ~CachedProbe() override { m_log->died.push_back(this); }
+
+private:
+    VHgc::DeathLog* m_log;
+};
+
+class RecentCacheTest : public VHgc::GCFixture {
+protected:
+    RecentCacheEntry* entry()
+    {
+        return new (gc(), VHgc::AllocFinalized | VHgc::AllocHasPointers) CachedProbe(&deaths);
+    }
+    std::vector<RecentCacheEntry*> entries(size_t n)
+    {
+        std::vector<RecentCacheEntry*> out;
+        for (size_t i = 0; i < n; ++i)
+            out.push_back(entry());
+        return out;
+    }
+    // The entry lies past the object's start; the collector speaks of objects.
+    static bool isMarked(RecentCacheEntry* e) { return GC::isMarked(static_cast<CachedProbe*>(e)); }
+    static std::vector<RecentCacheEntry*> listOf(const RecentCache& cache)
+    {
+        std::vector<RecentCacheEntry*> out;
+        for (RecentCacheEntry* e = cache.newest(); e; e = e->cacheLink())
+            out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(RecentCacheTest, FullCacheEvictsOneEntryPerAdd)
 {
-    std::vector<RecentCacheEntry> entries(50);
+    makeGC();
+    const std::vector<RecentCacheEntry*> all = entries(50);
     RecentCache cache(4);
-    for (RecentCacheEntry& e : entries) {
-        cache.add(&e);
+    for (RecentCacheEntry* e : all) {
+        cache.add(e);
         ASSERT_LE(cache.count(), 4u);
-        EXPECT_EQ(cache.newest(), &e);
+        EXPECT_EQ(cache.newest(), e);
         EXPECT_EQ(listOf(cache).size(), cache.count());
     }
     // The survivors are distinct; every evicted entry has a null link.
     const std::vector<RecentCacheEntry*> kept = listOf(cache);
     const std::set<RecentCacheEntry*> keptSet(kept.begin(), kept.end());
     EXPECT_EQ(keptSet.size(), 4u);
-    for (RecentCacheEntry& e : entries) {
-        if (!keptSet.count(&e)) {
-            EXPECT_EQ(e.cacheLink(), nullptr);
+    for (RecentCacheEntry* e : all) {
+        if (!keptSet.count(e)) {
+            EXPECT_EQ(e->cacheLink(), nullptr);
         }
     }
 }
 
-TEST(RecentCacheTest, UnboundedKeepsEverythingAndResizeFlushes)
+TEST_F(RecentCacheTest, UnboundedKeepsEverythingAndResizeFlushes)
 {
-    std::vector<RecentCacheEntry> entries(100);
+    makeGC();
+    const std::vector<RecentCacheEntry*> all = entries(100);
     RecentCache cache(0);
     EXPECT_TRUE(cache.isUnbounded());
     EXPECT_EQ(cache.capacity(), 0u);
-    for (RecentCacheEntry& e : entries)
-        cache.add(&e);
+    for (RecentCacheEntry* e : all)
+        cache.add(e);
     EXPECT_EQ(cache.count(), 100u);
 
     cache.resize(2);
     EXPECT_EQ(cache.count(), 0u);
     EXPECT_EQ(cache.newest(), nullptr);
     EXPECT_EQ(cache.capacity(), 2u);
-    for (RecentCacheEntry& e : entries)
-        EXPECT_EQ(e.cacheLink(), nullptr);
+    for (RecentCacheEntry* e : all)
+        EXPECT_EQ(e->cacheLink(), nullptr);
+}
+
+// An eviction relinks the dropped entry's predecessor. While marking runs,
+// a predecessor already scanned must be queued again: otherwise its new
+// successor, reached before only through the dropped entry (whose link is
+// cleared), is swept while still in the list.
+TEST_F(RecentCacheTest, AnEvictionDuringMarkingQueuesTheRelinkedEntryAgain)
+{
+    makeGC(withMode(GCMode::Incremental));
+    auto cache = std::make_unique<RecentCache>(3);
+    VHgc::GCRoot root(gc(), cache.get(), sizeof(RecentCache));
+    bool sawRelink = false;
+    for (int round = 0; round < 40 && !sawRelink; ++round) {
+        cache->flush();
+        for (RecentCacheEntry* e : entries(3))
+            cache->add(e);
+        const std::vector<RecentCacheEntry*> before = listOf(*cache);
+        gc()->startIncrementalMark();
+        gc()->drainMarkStack();
+        for (RecentCacheEntry* e : before)
+            ASSERT_TRUE(isMarked(e));
+
+        cache->add(entry());
+        const std::vector<RecentCacheEntry*> after = listOf(*cache);
+        ASSERT_EQ(after.size(), 3u);
+        const size_t victim = size_t(std::find_if(before.begin(), before.end(), [&](RecentCacheEntry* e) {
+            return std::find(after.begin(), after.end(), e) == after.end();
+        }) - before.begin());
+        ASSERT_LT(victim, before.size());
+        if (victim > 0) {
+            EXPECT_FALSE(isMarked(before[victim - 1])) << "the relinked entry was not queued again";
+            sawRelink = true;
+        }
+        gc()->finishIncrementalMark(false, true);
+        EXPECT_EQ(listOf(*cache).size(), cache->count());
+    }
+    EXPECT_TRUE(sawRelink);
+    // Every entry still listed survived the collections.
+    for (RecentCacheEntry* e : listOf(*cache))
+        EXPECT_FALSE(deaths.contains(static_cast<CachedProbe*>(e)));
 }
 
 } // namespace

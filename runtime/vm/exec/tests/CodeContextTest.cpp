@@ -107,6 +107,22 @@ TEST_F(CodeContextTest, DefaultXmlNamespaceLooksPastCodeContextFrames)
     EXPECT_EQ(toplevel->defaultXmlNamespace(), set);
 }
 
+TEST_F(CodeContextTest, TheCoreSetsAFramesDefaultXmlNamespaceFromATextOrAnAtom)
+{
+    String* uri = core()->newStringLatin1("http://dxns.example");
+    MethodFrameGuard method(blockEnv);
+    core()->setDxns(method.frame(), uri);
+    Namespace* fromText = core()->dxns();
+    ASSERT_NE(fromText, nullptr);
+    EXPECT_TRUE(fromText->uri()->equalsLatin1("http://dxns.example"));
+    EXPECT_EQ(fromText->kind(), Namespace::kPublic);
+    EXPECT_EQ(fromText->apiVersion(), core()->currentApiVersion());
+    // Interned: the atom form of the same URI gives the same namespace.
+    core()->setDxns(method.frame(), uri->toAtom());
+    EXPECT_EQ(core()->dxns(), fromText);
+    EXPECT_EQ(method.frame()->dxns(), fromText);
+}
+
 TEST_F(CodeContextTest, ACoercionFailureUnderACodeContextIsTheContextsToplevels)
 {
     CodeContextFrameGuard entry(core(), contextFor(6));
