@@ -9,6 +9,8 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptObject.h"
 
+#include <cstring>
+
 SObject::SObject(CharacterDefinition* character)
     : m_character(character)
     , m_characterType(character ? character->kind : -1)
@@ -38,6 +40,8 @@ bool SObject::gcTrace(VHgc::GC* gc, size_t)
     if (m_name.carriesPointer())
         gc->traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(m_name.word & ~uint64_t(7))));
     gc->traceObjectPointer(m_scriptObject);
+    gc->traceObjectPointer(m_paths[0]);
+    gc->traceObjectPointer(m_paths[1]);
     return false;
 }
 
@@ -116,23 +120,24 @@ void SObject::recomputeColorKind()
 
 bool SObject::cachedPath(char separator, std::string* out) const
 {
-    const int slot = pathSlot(separator);
-    if (!m_hasPath[slot])
+    const char* path = m_paths[pathSlot(separator)];
+    if (!path)
         return false;
-    *out = m_paths[slot];
+    *out = path;
     return true;
 }
 
 void SObject::storeCachedPath(char separator, const std::string& path)
 {
-    const int slot = pathSlot(separator);
-    m_paths[slot] = path;
-    m_hasPath[slot] = true;
+    VHgc::GC* gc = VHgc::GC::getGC(this);
+    auto* copy = static_cast<char*>(gc->alloc(path.size() + 1));
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    gc->writeBarrier(this, &m_paths[pathSlot(separator)], copy);
 }
 
 void SObject::dropCachedPaths()
 {
-    m_hasPath[0] = m_hasPath[1] = false;
+    m_paths[0] = m_paths[1] = nullptr;
     for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
         child->dropCachedPaths();
 }

@@ -11,7 +11,7 @@
 // Invariants:
 //  1. The name is a legacy value and the script object a script object;
 //     both are counted references where their kind counts. The links, the
-//     name and the script object are traced.
+//     name, the script object and the cached paths are traced.
 //  2. A child's parent link names the node whose child chain holds it, and
 //     keeps that parent alive while the child is reachable.
 //  3. characterType is the character's kind code, -1 when there is none.
@@ -133,6 +133,7 @@ public:
     void recomputeColorKind();
 
     // --- Cached target paths ('/' form in 0, '.' form in 1) ---------------------------
+    // Kept in collector memory, traced, so a node holds no memory of its own.
     bool cachedPath(char separator, std::string* out) const;
     void storeCachedPath(char separator, const std::string& path);
     // Drops the cached paths of this node and of every node below it.
@@ -151,6 +152,6 @@ private:
     ScriptAtom m_name = ScriptAtom::undefined(); // counted where its kind counts
     tvmplus::ScriptObject* m_scriptObject = nullptr; // counted
     ScriptThread* m_thread = nullptr;
-    std::string m_paths[2];
-    bool m_hasPath[2] = { false, false };
+    // Zero-terminated texts; null when not cached.
+    char* m_paths[2] = { nullptr, nullptr };
 };
