@@ -18,8 +18,8 @@ CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
 void CTPlayer::navigateWindow(URLRequest* request)
 {
     auto text = [](const char* value) { return std::string(value ? value : ""); };
-    m_navigations.push_back(
-        { text(request->url()), text(request->target()), text(request->data()), text(request->headers()), request->method });
+    m_navigations.push_back({ text(request->url()), text(request->target()), text(request->data()),
+        text(request->headers()), request->method });
 }
 
 CTPlayer::~CTPlayer()
