@@ -3,7 +3,8 @@
 // SecurityContext: the security identity of the content that created an
 // object or queued a block. This least form carries what the legacy object
 // model reads: the domain record that decides same-domain access, the QMV
-// version of the content, the flag byte, and whether the content is trusted.
+// version of the content, the flag byte, and whether the content is trusted;
+// for URL requests its URL, sandbox, marks and optional policy object.
 // Access between two contexts is allowed within one domain record.
 #pragma once
 
@@ -11,6 +12,14 @@
 #include "runtime/gc/GCObject.h"
 
 #include <cstdint>
+
+// Optional settings that answer a URL request of a context before the
+// sandbox rules do: 0 no answer, 1 allowed, 2 to 6 refused with that code.
+class SecurityPolicy {
+public:
+    virtual ~SecurityPolicy() = default;
+    virtual int32_t answer(const char* url, int32_t kind) const = 0;
+};
 
 class SecurityContext : public VHgc::GCObject {
 public:
@@ -39,6 +48,30 @@ public:
     // 2 local with network access, 3 local-trusted, 4 runtime, 5 application.
     int32_t sandboxType() const { return m_sandboxType; }
     void setSandboxType(int32_t type) { m_sandboxType = type; }
+    bool isApplicationSandbox() const { return m_sandboxType == 4 || m_sandboxType == 5; }
+    // The URL of the content (its identity URL), empty when unknown. The
+    // text outlives the context.
+    const char* getUrl() const { return m_url ? m_url : ""; }
+    void setUrl(const char* url) { m_url = url; }
+    // Exact-domain rules apply to trusted records and to content above
+    // version 6.
+    bool usesExactDomain() const { return m_trusted || m_qmvVersion > 6; }
+    // The policy object, null when the context has none; not owned.
+    const SecurityPolicy* getPolicyObject() const { return m_policy; }
+    void setPolicyObject(const SecurityPolicy* policy) { m_policy = policy; }
+    // The content may not call "asfunction:" URLs.
+    bool refusesFunctionURLs() const { return m_refusesFunctionURLs; }
+    void setRefusesFunctionURLs(bool flag) { m_refusesFunctionURLs = flag; }
+    // Requests into this context are checked against their requester's.
+    bool hasCrossCheckMark() const { return m_crossCheck; }
+    void setCrossCheckMark(bool flag) { m_crossCheck = flag; }
+    // The configuration's LocalFileReadDisable for this content (never for
+    // trusted or application content).
+    bool localFileReadDisabled() const
+    {
+        return m_localFileReadDisabled && !m_trusted && !isApplicationSandbox();
+    }
+    void setLocalFileReadDisabled(bool flag) { m_localFileReadDisabled = flag; }
     // Exact-domain access.
     bool canAccess(const SecurityContext* other) const
     {
@@ -52,4 +85,9 @@ private:
     bool m_trusted = false;
     int32_t m_sandboxType = 0;
     const char* m_domainName = nullptr;
+    const char* m_url = nullptr;
+    const SecurityPolicy* m_policy = nullptr;
+    bool m_refusesFunctionURLs = false;
+    bool m_crossCheck = false;
+    bool m_localFileReadDisabled = false;
 };

@@ -27,6 +27,8 @@
 #include "runtime/gc/GCCallback.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include "net/access/URLStream.h"
+#include "net/access/UrlResolution.h"
 #include "player/core/RunningAverage.h"
 
 #include <array>
@@ -68,6 +70,9 @@ class SecurityContext;
 class StringRep16;
 class SObject;
 class VexaString;
+class LoadListener;
+class URLRequest;
+class VariableReceiver;
 struct MATRIX;
 struct SPOINT;
 struct SRECT;
@@ -785,6 +790,8 @@ public:
     class EventListener {
     public:
         virtual ~EventListener() = default;
+        // Variables text that carries a click-tag variable.
+        virtual void variablesNotification(CorePlayer* /*player*/, const char* /*text*/) { }
         virtual void tick(CorePlayer* /*player*/) { }
         // handler 0 to 7: events 5, 6, 7, 8, 10, 11, 12 and 13 in that order.
         virtual void handleEvent(int /*handler*/, CorePlayer* /*player*/) { }
@@ -823,6 +830,83 @@ public:
     SoundCompletion* popSoundCompletion();
     // Busy-waits a random part of the configured event jitter.
     void applyEventJitter();
+
+    // --- URL requests, loading and the sandbox (net/) ------------------------------------
+    // The request queue (net/CorePlayerURLQueue.cpp). queueURLRequest takes
+    // the request; false when it was refused and deleted. doURLRequests
+    // empties the queue once per frame, and with final (cleanup) only
+    // releases what is queued.
+    bool queueURLRequest(URLRequest* request);
+    void doURLRequests(bool final);
+    URLRequest* currentURLRequest() const { return m_currentRequest; }
+    // The sandbox's verdict on a URL for content of context: 1 allowed,
+    // 0 undecided, 2 to 11 refused. kind: 1 or 2 a load, 5 a navigation.
+    int32_t checkURLScheme(const char* url, SecurityContext* context, int32_t kind, bool checkNetworking);
+    // Interns name and sends it through broadcastMessage.
+    bool callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,
+        int32_t count, bool securityCheck);
+    // Sandbox messages 2, 3 (url, contextUrl) and messageId (unless 0).
+    void traceSecurityMessage(const char* url, const char* contextUrl, int messageId);
+    // One security message (category 3) for an attached debugger session.
+    virtual void traceSecurity(int messageId, const char* a = nullptr, const char* b = nullptr,
+        const char* c = nullptr, const char* d = nullptr);
+    // The security-context table's sandbox-violation trace.
+    virtual void traceSandboxViolation(const char* callerUrl, const char* otherUrl);
+
+    // Embedding modes (net/CorePlayerURLAccess.cpp): script access 0 unset
+    // (same domain), 1 always, 2 never, 3 same domain; networking 0 all,
+    // 1 internal, 2 none.
+    int32_t scriptAccessMode() const { return m_scriptAccessMode; }
+    void setScriptAccessMode(int32_t mode) { m_scriptAccessMode = mode; }
+    int32_t getRestrictionMode() const { return m_networkingMode; }
+    void setNetworkingMode(int32_t mode) { m_networkingMode = mode; }
+    const char* scriptAccessModeName() const;
+    const char* networkingModeName() const;
+    bool isPrivilegedContext(SecurityContext* context) const;
+    // purpose 0: may the content use a script URL; 1: may it replace the
+    // host page.
+    bool canScriptHost(SecurityContext* context, int purpose);
+    // The host page's context: status 0 with it, 1 when there is no host
+    // page (the device player has none).
+    virtual int securityContextForURL(SecurityContext** context, bool alternate);
+    bool isNavigationAllowed(const char* url, SecurityContext* context, bool userInitiated);
+    // The user is being answered (input dispatch); the embedding is calling
+    // into the host.
+    bool userEventActive() const { return m_userEvent; }
+    void setUserEventActive(bool flag) { m_userEvent = flag; }
+    bool hostCallActive() const { return m_hostCall; }
+    void setHostCallActive(bool flag) { m_hostCall = flag; }
+
+    // URL resolution and loading (net/CorePlayerURLLoading.cpp).
+    void setRootURL(const char* url);
+    const UrlResolution& rootURL() const { return m_rootURL; }
+    // "." stands for the root URL; null removes the override.
+    void setBaseURLOverride(const char* text);
+    UrlResolution resolveURLForContext(const char* url, SecurityContext* context);
+    UrlResolution resolveURLWithBase(const char* url, SecurityContext* context);
+    // Decides a request: drop, refuse, navigate (null) or a new load.
+    URLStream* processURLRequest(URLRequest* request, int32_t flags, bool streamFlag);
+    // Loads url into a new level for an asset import; answers the level.
+    int32_t loadIntoNewLevel(const char* url, ScriptThread* originMovie, SecurityContext* context);
+    // The generated "_vexa" window name of a target, the same every time.
+    std::string windowNameForTarget(const char* target);
+    // The loads the player opened, oldest first.
+    const std::vector<std::unique_ptr<URLStream>>& urlStreams() const { return m_urlStreams; }
+    // The platform navigates a window; the request stays the caller's.
+    virtual void navigateWindow(URLRequest* /*request*/) { }
+    // The clip object a load target path names, or null.
+    virtual LegacyScriptObject* findURLTarget(const char* path);
+    // A load replaces a clip's contents (a level's root unloads its level).
+    virtual void clearLoadTarget(LegacyScriptObject* /*clip*/) { }
+    // Unloads a level (0: the root movie).
+    virtual void unloadURLLevel(int32_t /*level*/) { }
+
+    // URL-encoded variables (net/CorePlayerVariables.cpp): every name=value
+    // pair of text becomes a string member of target and, with a receiver,
+    // a property of its script object.
+    void decodeVariables(LegacyScriptObject* target, const char* text, bool useCodePage, int version,
+        bool honourOption, bool codePageRuns, VariableReceiver* receiver, bool stopAtHash);
+    void notifyClickTagListeners(const char* text);
 
 protected:
     // One step of doFrame or of cleanup; the loops call them in order.
@@ -946,6 +1030,33 @@ private:
     std::string m_telemetryAddress;
     int32_t m_telemetryPort = 0;
     std::unique_ptr<PlayerMemoryObserver> m_memoryObserver;
+
+    // URL requests and loading.
+    struct TargetValue;
+    bool runQueuedRequest(URLRequest* request, bool release);
+    void callFunctionURL(URLRequest* request, const char* text);
+    void refuseRequest(URLRequest* request);
+    int32_t checkRequestPolicy(SecurityContext* context, const UrlResolution& url, bool strict);
+    void startRequestLoad(URLRequest* request, bool variables, SecurityContext* context);
+    URLStream* loadIntoTarget(URLRequest* request, const TargetValue& target, int32_t flags, bool streamFlag);
+    URLStream* openLoadStream(URLRequest* request, const std::string& url, const TargetValue& target,
+        int32_t flags, bool streamFlag);
+    URLRequest* m_requestHead = nullptr;
+    URLRequest* m_requestTail = nullptr;
+    URLRequest* m_currentRequest = nullptr;
+    int32_t m_scriptAccessMode = 0;
+    int32_t m_networkingMode = 0;
+    int32_t m_privilegedRequestDepth = 0;
+    int32_t m_hostCallDepth = 0;
+    int32_t m_newLevelCounter = 0;
+    bool m_userEvent = false;
+    bool m_hostCall = false;
+    UrlResolution m_rootURL;
+    std::string m_baseURLOverride;
+    bool m_hasBaseURLOverride = false;
+    // {target, generated name}, newest first.
+    std::vector<std::pair<std::string, std::string>> m_windowNames;
+    std::vector<std::unique_ptr<URLStream>> m_urlStreams;
 
     // Services.
     int32_t m_scriptTimeLimit = 0;

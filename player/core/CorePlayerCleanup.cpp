@@ -57,8 +57,9 @@ void CorePlayer::cleanupStep(int step)
         break;
     case 7:
         // The player's asynchronous objects close; messages for objects of
-        // other players stay queued.
+        // other players stay queued; queued URL requests are only released.
         flushNetworkMessagesOnClose();
+        doURLRequests(true);
         break;
     case 8:
         // Security tables, bound text fields and the levels are released

@@ -1,6 +1,8 @@
 // platform/ios/player/CTPlayer.cpp
 #include "platform/ios/player/CTPlayer.h"
 
+#include "player/core/net/URLRequest.h"
+
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/player/CTTestClock.h"
 
@@ -9,6 +11,15 @@
 CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
     : CorePlayer(globals, gc)
 {
+    // Relative URLs of the device's content resolve against the root URL.
+    setBaseURLOverride(".");
+}
+
+void CTPlayer::navigateWindow(URLRequest* request)
+{
+    auto text = [](const char* value) { return std::string(value ? value : ""); };
+    m_navigations.push_back({ text(request->url()), text(request->target()), text(request->data()),
+        text(request->headers()), request->method });
 }
 
 CTPlayer::~CTPlayer()

@@ -50,10 +50,23 @@ public:
     const char* localizedText(int id) override;
     void setLocalizedText(int id, const char* text) { m_localizedTexts[id] = text ? text : ""; }
 
+    // A window navigation is recorded for the shell, which shows it; no URL
+    // ever reaches a command line.
+    struct Navigation {
+        std::string url;
+        std::string target;
+        std::string data;
+        std::string headers;
+        int32_t method = 0;
+    };
+    void navigateWindow(URLRequest* request) override;
+    const std::vector<Navigation>& navigations() const { return m_navigations; }
+
 private:
     CTTestClock* m_testClock = nullptr;
     bool m_keepRunning = false;
     std::vector<std::string> m_backgroundModes;
     CTAppDescriptor m_descriptor;
     std::map<int, std::string> m_localizedTexts;
+    std::vector<Navigation> m_navigations;
 };

@@ -1,6 +1,9 @@
 // platform/ios/player/tests/PlayerObjectTest.cpp: making the platform
 // player, its teardown, and the render settings read from the descriptor.
+#include "net/access/SecurityContext.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/net/URLRequest.h"
 #include "player/core/platform/PlayerRegistry.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,26 @@ TEST_F(PlayerObjectTest, AWorkerPlayerTakesThePrimordialPlayersMode)
     EXPECT_EQ(worker->getRenderMode(), CorePlayer::kRenderCpu);
     EXPECT_FALSE(worker->renderModeRead());
     destroyPlayer(worker);
+}
+
+// The device player resolves a window navigation against the root URL and
+// records it for the shell.
+TEST_F(PlayerObjectTest, WindowNavigationsAreRecordedAgainstTheRootURL)
+{
+    player->setRootURL("http://h.example/dir/m.qmv");
+    enterPlayer(player, [&] {
+        SecurityContext* context = SecurityContext::create(m_gc.get(), "h.example", 10);
+        auto* navigation = new URLRequest(player);
+        navigation->setUrl("page.html?a=1");
+        navigation->setTarget("_blank");
+        navigation->setSecurityContext(context);
+        navigation->userInitiated = true;
+        ASSERT_TRUE(player->queueURLRequest(navigation));
+        player->doURLRequests(false);
+    });
+    ASSERT_EQ(player->navigations().size(), 1u);
+    EXPECT_EQ(player->navigations()[0].url, "http://h.example/dir/page.html?a=1");
+    EXPECT_EQ(player->navigations()[0].target, "_blank");
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+// net/access/URLStream.h
+//
+// URLStream: one load of a URL for a player: what to fetch (URL, body,
+// method, headers, user agent), where the data goes (a level, a clip path
+// or an object of the requester, which the stream only carries) and how
+// (load flags, version of the requesting content). This form records the
+// load and opens it; the transport that fetches the bytes reads the same
+// record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class URLStream {
+public:
+    enum class TargetKind { None, Level, Path, Object };
+
+    URLStream() = default;
+    virtual ~URLStream() = default;
+    URLStream(const URLStream&) = delete;
+    URLStream& operator=(const URLStream&) = delete;
+
+    // Starts the load; false when it cannot start.
+    virtual bool open() { return m_opened = true; }
+    bool opened() const { return m_opened; }
+
+    std::string url;
+    std::string data;
+    std::string headers;
+    std::string userAgent;
+    int32_t method = 0;
+    uint32_t flags = 0;
+    int32_t version = 0;
+    bool streamFlag = false;
+    TargetKind targetKind = TargetKind::None;
+    int32_t targetLevel = -1;
+    std::string targetPath;
+    // The requester's objects, carried for the load's owner; never read here.
+    const void* targetObject = nullptr;
+    const void* loadListener = nullptr;
+    const void* originMovie = nullptr;
+    // Media-server calls over HTTP: the connection's idle timeout.
+    bool hasIdleTimeout = false;
+    double idleTimeout = 0;
+
+private:
+    bool m_opened = false;
+};

@@ -1,0 +1,260 @@
+// player/core/net/CorePlayerURLLoading.cpp: URL resolution, the decision
+// on one request (drop, refuse, navigate or load) and the loads into
+// levels and clips.
+#include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/URLStream.h"
+#include "net/access/UrlResolution.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/base/TRandomFast.h"
+#include "player/core/base/VexaString.h"
+#include "player/core/net/URLDecoding.h"
+#include "player/core/net/URLRequest.h"
+#include "player/core/net/UrlClassification.h"
+#include "player/core/platform/CTGlobals.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxLoadURLBytes = 4094;
+constexpr const char* kUserAgent
+    = "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) KorvathZarn/32.0";
+constexpr int32_t kLocalWithFile = 1;
+
+// A header block every line of which is "name: value" with a token name.
+bool headersPass(const char* headers)
+{
+    if (!headers)
+        return true;
+    const char* line = headers;
+    while (*line) {
+        const char* end = line + std::strcspn(line, "\r\n");
+        const char* colon = static_cast<const char*>(std::memchr(line, ':', size_t(end - line)));
+        if (!colon || colon == line)
+            return false;
+        for (const char* p = line; p < colon; ++p)
+            if (*p <= ' ' || *p >= 0x7F || std::strchr("()<>@,;:\\\"/[]?={}", *p))
+                return false;
+        line = end;
+        while (*line == '\r' || *line == '\n')
+            ++line;
+    }
+    return true;
+}
+
+TRandomFast& noiseGenerator(CTGlobals* globals)
+{
+    static TRandomFast processGenerator {};
+    return globals ? globals->random() : processGenerator;
+}
+
+} // namespace
+
+// Where a load goes: a level, a clip path or an object; None is a window.
+struct CorePlayer::TargetValue {
+    URLStream::TargetKind kind = URLStream::TargetKind::None;
+    int32_t level = -1;
+    std::string path;
+    LegacyScriptObject* object = nullptr;
+};
+
+void CorePlayer::setRootURL(const char* url)
+{
+    m_rootURL.set(url);
+}
+
+void CorePlayer::setBaseURLOverride(const char* text)
+{
+    m_hasBaseURLOverride = text != nullptr;
+    m_baseURLOverride = text ? text : "";
+}
+
+UrlResolution CorePlayer::resolveURLForContext(const char* url, SecurityContext* context)
+{
+    UrlResolution base;
+    if (context && *context->getUrl())
+        base.set(context->getUrl());
+    else if (m_hasBaseURLOverride && m_baseURLOverride != ".")
+        base.set(m_baseURLOverride.c_str());
+    else
+        base = m_rootURL;
+    UrlResolution resolved;
+    resolved.resolve(url, base);
+    return resolved;
+}
+
+UrlResolution CorePlayer::resolveURLWithBase(const char* url, SecurityContext* context)
+{
+    if (m_hasBaseURLOverride)
+        return resolveURLForContext(url, context);
+    return UrlResolution(url);
+}
+
+LegacyScriptObject* CorePlayer::findURLTarget(const char* path)
+{
+    return path && *path ? resolveTargetPath(path) : nullptr;
+}
+
+URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, bool streamFlag)
+{
+    SecurityContext* context = request->securityContext();
+    const char* url = request->url();
+    if (!context || !url)
+        return nullptr;
+    if (context->localFileReadDisabled()
+        && resolveURLForContext(url, context).schemeKind() == UrlResolution::kFile)
+        return nullptr;
+    if (isPrintCommand(url))
+        return nullptr;
+    TargetValue target;
+    const char* targetText = request->target() ? request->target() : "";
+    if (LegacyScriptObject* object = request->targetObject()) {
+        target.kind = URLStream::TargetKind::Object;
+        target.object = object;
+    } else if (const int32_t level = parseLevelName(targetText, true); level >= 0) {
+        target.kind = URLStream::TargetKind::Level;
+        target.level = level;
+    } else if (flags & URLRequest::kStringTarget) {
+        target.kind = URLStream::TargetKind::Path;
+        target.path = targetText;
+    }
+    // Host commands never travel as URLs.
+    if (VexaString::matchPrefixAfterSpace(url, "VSCommand:"))
+        return nullptr;
+    const bool isWindow = target.kind == URLStream::TargetKind::None;
+    if (isScriptURL(url) && !canScriptHost(request->checkContext() ? request->checkContext() : context, 0)) {
+        traceSecurity(2);
+        traceSecurity(6, scriptAccessModeName(), url);
+        return nullptr;
+    }
+    if (isWindow && isWindowTarget(targetText) && !canScriptHost(context, 1)) {
+        traceSecurity(2);
+        traceSecurity(53, targetText, scriptAccessModeName(), url);
+        return nullptr;
+    }
+    std::string windowName = targetText;
+    if (!windowName.empty() && !(flags & URLRequest::kLoadIntoTarget) && isWindow
+        && context->sandboxType() == kLocalWithFile && !isWindowTarget(targetText)
+        && !VexaString::stringsEqualNoCase(targetText, "_blank"))
+        windowName = windowNameForTarget(targetText);
+    std::string urlText = url;
+    if (context->sandboxType() == kLocalWithFile)
+        urlText.erase(std::min(urlText.find('?'), urlText.find('#')));
+    if ((flags & URLRequest::kLoadIntoTarget) || !isWindow)
+        return loadIntoTarget(request, target, flags, streamFlag);
+
+    const UrlResolution resolved = resolveURLWithBase(urlText.c_str(), context);
+    const bool user = request->userInitiated || m_userEvent;
+    if (!isNavigationAllowed(urlText.c_str(), context, user)) {
+        traceSecurityMessage(urlText.c_str(), context->getUrl(), 0);
+        return nullptr;
+    }
+    if (!resolved.isValid() || resolved.text().empty())
+        return nullptr;
+    if (m_networkingMode != 0 && !context->isTrusted()) {
+        traceSecurityMessage(url, context->getUrl(), 0);
+        return nullptr;
+    }
+    request->setUrl(resolved.text().c_str());
+    if (!headersPass(request->headers()))
+        request->setHeaders(nullptr);
+    if (windowName != targetText)
+        request->setTarget(windowName.c_str());
+    navigateWindow(request);
+    return nullptr;
+}
+
+URLStream* CorePlayer::loadIntoTarget(
+    URLRequest* request, const TargetValue& target, int32_t flags, bool streamFlag)
+{
+    const char* url = request->url();
+    // Level 0 is not replaced while the embedding calls into the host.
+    if (uint32_t(flags) <= 0x40 && target.kind == URLStream::TargetKind::Level && target.level == 0
+        && m_hostCall)
+        return nullptr;
+    if (std::strlen(url) > kMaxLoadURLBytes)
+        return nullptr;
+    if (target.kind == URLStream::TargetKind::Path) {
+        LegacyScriptObject* clip = findURLTarget(target.path.c_str());
+        if (!clip) {
+            if (request->loadListener)
+                request->loadListener->loadNotStarted();
+            return nullptr;
+        }
+        if (!(flags & URLRequest::kVariables))
+            clearLoadTarget(clip);
+        if (rootMovieVersion() >= 6 && !*url) {
+            if (request->loadListener)
+                request->loadListener->loadNotStarted();
+            return nullptr;
+        }
+    }
+    if (!(flags & URLRequest::kVariables) && !*url && target.kind == URLStream::TargetKind::Level) {
+        unloadURLLevel(target.level);
+        if (request->loadListener)
+            request->loadListener->loadNotStarted();
+        return nullptr;
+    }
+    const UrlResolution resolved = resolveURLForContext(url, request->securityContext());
+    return openLoadStream(
+        request, resolved.isValid() ? resolved.text() : std::string(url), target, flags, streamFlag);
+}
+
+URLStream* CorePlayer::openLoadStream(
+    URLRequest* request, const std::string& url, const TargetValue& target, int32_t flags, bool streamFlag)
+{
+    SecurityContext* context = request->securityContext();
+    if (context && context->localFileReadDisabled()
+        && resolveURLForContext(url.c_str(), context).schemeKind() == UrlResolution::kFile)
+        return nullptr;
+    if (target.kind == URLStream::TargetKind::Path && !findURLTarget(target.path.c_str()))
+        return nullptr;
+    auto stream = std::make_unique<URLStream>();
+    stream->url = url;
+    stream->data = request->data() ? request->data() : "";
+    stream->headers = request->headers() ? request->headers() : "";
+    stream->method = request->method;
+    stream->flags = uint32_t(flags);
+    stream->version = context && context->qmvVersion() > 0 ? context->qmvVersion() : currentQMVVersion();
+    stream->streamFlag = streamFlag;
+    stream->userAgent = kUserAgent;
+    stream->targetKind = target.kind;
+    stream->targetLevel = target.level;
+    stream->targetPath = target.path;
+    stream->targetObject = target.object;
+    stream->loadListener = request->loadListener;
+    stream->originMovie = request->originMovie();
+    if (!stream->open())
+        return nullptr;
+    m_urlStreams.push_back(std::move(stream));
+    return m_urlStreams.back().get();
+}
+
+int32_t CorePlayer::loadIntoNewLevel(const char* url, ScriptThread* originMovie, SecurityContext* context)
+{
+    const int32_t level = m_newLevelCounter;
+    m_newLevelCounter = int32_t(uint32_t(m_newLevelCounter) + 1);
+    URLRequest request(this);
+    request.setUrl(url);
+    request.setTarget(("_level" + std::to_string(level)).c_str());
+    request.setSecurityContext(context);
+    request.setOriginMovie(originMovie);
+    processURLRequest(&request, URLRequest::kImport, false);
+    return level;
+}
+
+std::string CorePlayer::windowNameForTarget(const char* target)
+{
+    const char* text = target ? target : "";
+    for (const auto& entry : m_windowNames)
+        if (VexaString::stringsEqualNoCase(entry.first.c_str(), text))
+            return entry.second;
+    // 31 bits: the highest byte is below 0x80.
+    const uint32_t noise = uint32_t(nextNoiseRandom(noiseGenerator(m_globals)));
+    VexaString name("_vexa");
+    for (int i = 0; i < 4; ++i)
+        name.appendHexByte(uint8_t(noise >> (8 * i)));
+    m_windowNames.insert(m_windowNames.begin(), { text, name.c_str() });
+    return name.c_str();
+}

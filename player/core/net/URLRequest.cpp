@@ -1,0 +1,59 @@
+// player/core/net/URLRequest.cpp: the request record.
+#include "player/core/net/URLRequest.h"
+
+#include "legacy/objects/LegacyScriptObject.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/base/VexaString.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/gc/SystemAlloc.h"
+
+URLRequest::URLRequest(CorePlayer* player)
+    : m_player(player)
+    , m_root(std::make_unique<VHgc::GCRoot>(player->gc(), &m_refs, sizeof m_refs))
+{
+    privileged = player->isPrivilegedContext(nullptr);
+}
+
+URLRequest::~URLRequest()
+{
+    replaceText(m_url, nullptr);
+    replaceText(m_target, nullptr);
+    replaceText(m_data, nullptr);
+    replaceText(m_headers, nullptr);
+    VHgc::RCObject::releaseField(&m_refs.targetObject);
+}
+
+void URLRequest::replaceText(char*& field, const char* text)
+{
+    char* copy = text ? VexaString::duplicateCString(text) : nullptr;
+    VHgc::systemFree(field);
+    field = copy;
+}
+
+void URLRequest::setUrl(const char* text)
+{
+    replaceText(m_url, text);
+}
+
+void URLRequest::setTarget(const char* text)
+{
+    replaceText(m_target, text);
+}
+
+void URLRequest::setData(const char* text)
+{
+    replaceText(m_data, text);
+}
+
+void URLRequest::setHeaders(const char* text)
+{
+    replaceText(m_headers, text);
+}
+
+void URLRequest::setTargetObject(LegacyScriptObject* object)
+{
+    if (object)
+        object->incrementRef();
+    VHgc::RCObject::releaseField(&m_refs.targetObject);
+    m_refs.targetObject = object;
+}

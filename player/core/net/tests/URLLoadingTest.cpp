@@ -1,0 +1,121 @@
+// player/core/net/tests/URLLoadingTest.cpp: the decision on one request
+// (dropped, refused, navigated, loaded), loads into levels and the
+// generated window names of local content.
+#include "player/core/net/tests/URLFixture.h"
+
+#include <cctype>
+
+namespace {
+
+class URLLoadingTest : public URLFixture {
+protected:
+    SecurityContext* remote() { return context(0, "http://h.example/movie.qmv"); }
+    // Runs one request through processURLRequest and deletes it.
+    URLStream* process(const char* url, const char* target, SecurityContext* requester, int32_t flags = 0,
+        LoadListener* listener = nullptr)
+    {
+        URLRequest* made = request(url, target, requester, flags);
+        made->userInitiated = true;
+        made->loadListener = listener;
+        URLStream* stream = player()->processURLRequest(made, flags, true);
+        delete made;
+        return stream;
+    }
+};
+
+TEST_F(URLLoadingTest, HostAndPrintCommandsAreDropped)
+{
+    for (const char* url : { "  vscommand:quit", "VSCommand:quit", "printasbitmap:x", " Print:#1" }) {
+        for (const char* target : { "_level0", "_blank" }) {
+            SCOPED_TRACE(testing::Message() << url << " into " << target);
+            EXPECT_EQ(process(url, target, remote()), nullptr);
+        }
+    }
+    EXPECT_TRUE(player()->navigations.empty());
+    EXPECT_TRUE(player()->urlStreams().empty());
+}
+
+TEST_F(URLLoadingTest, LevelTargetsLoadWithoutTheLoadFlag)
+{
+    URLStream* stream = process("a.qmv", "_level3", remote());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->targetKind, URLStream::TargetKind::Level);
+    EXPECT_EQ(stream->targetLevel, 3);
+    EXPECT_EQ(stream->url, "http://h.example/a.qmv");
+    EXPECT_TRUE(stream->opened());
+    EXPECT_TRUE(player()->navigations.empty());
+}
+
+TEST_F(URLLoadingTest, URLsLongerThan4094BytesAreNotLoaded)
+{
+    const std::string prefix = "http://h.example/";
+    for (size_t length : { size_t(4094), size_t(4095) }) {
+        const std::string url = prefix + std::string(length - prefix.size(), 'a');
+        EXPECT_EQ(process(url.c_str(), "_level1", remote()) != nullptr, length == 4094) << length;
+    }
+}
+
+TEST_F(URLLoadingTest, AnEmptyURLUnloadsALevelUnlessVariablesLoad)
+{
+    CountingListener listener;
+    EXPECT_EQ(process("", "_level2", remote(), 0, &listener), nullptr);
+    EXPECT_EQ(player()->unloadedLevels, std::vector<int32_t> { 2 });
+    EXPECT_EQ(listener.notStarted, 1);
+    process("", "_level2", remote(), 0x80, &listener);
+    EXPECT_EQ(player()->unloadedLevels, std::vector<int32_t> { 2 });
+    EXPECT_EQ(listener.notStarted, 1);
+}
+
+TEST_F(URLLoadingTest, LocalContentNavigatesGeneratedWindowNames)
+{
+    SecurityContext* local = context(1, "file:///movies/m.qmv");
+    for (const char* target : { "results", "RESULTS", "_blank", "_self" })
+        process("file:///movies/page.html?q=1#f", target, local);
+    ASSERT_EQ(player()->navigations.size(), 4u);
+    const std::string name = player()->navigations[0].target;
+    ASSERT_EQ(name.size(), 13u);
+    EXPECT_EQ(name.substr(0, 5), "_vexa");
+    for (char c : name.substr(5))
+        EXPECT_TRUE(std::isdigit(uint8_t(c)) || (c >= 'A' && c <= 'F')) << name;
+    EXPECT_LT(name.substr(11, 2), "80"); // the highest byte of a 31-bit number, last
+    EXPECT_EQ(player()->navigations[1].target, name);
+    EXPECT_EQ(player()->windowNameForTarget("results"), name);
+    EXPECT_EQ(player()->navigations[2].target, "_blank");
+    EXPECT_EQ(player()->navigations[3].target, "_self");
+    EXPECT_EQ(player()->navigations[0].url, "file:///movies/page.html");
+}
+
+TEST_F(URLLoadingTest, NavigationsNeedAUserAndAnAllowedScheme)
+{
+    URLRequest* unasked = request("http://h.example/page", "_blank", remote());
+    player()->processURLRequest(unasked, 0, true);
+    delete unasked;
+    process("mailto:a@h.example", "_blank", remote());
+    process("file:///etc/hosts", "_blank", remote());
+    ASSERT_EQ(player()->navigations.size(), 1u);
+    EXPECT_EQ(player()->navigations[0].url, "mailto:a@h.example");
+}
+
+TEST_F(URLLoadingTest, WithoutAHostPageLocalFileContentIsRefusedScriptURLs)
+{
+    EXPECT_FALSE(player()->canScriptHost(context(1, "file:///movies/m.qmv"), 0));
+    EXPECT_EQ(player()->violations, std::vector<std::string> { "file:///movies/m.qmv <unknown>" });
+    EXPECT_TRUE(player()->canScriptHost(context(0, "http://h.example/m.qmv"), 0));
+    EXPECT_TRUE(player()->canScriptHost(context(1, "file:///movies/m.qmv"), 1));
+    player()->setScriptAccessMode(2);
+    EXPECT_FALSE(player()->canScriptHost(context(0, "http://h.example/m.qmv"), 0));
+    SecurityContext* trusted = context(0, "https://h.example/");
+    trusted->setTrusted(true);
+    EXPECT_TRUE(player()->canScriptHost(trusted, 0));
+}
+
+TEST_F(URLLoadingTest, ImportsLoadIntoSuccessiveLevels)
+{
+    EXPECT_EQ(player()->loadIntoNewLevel("lib.qmv", nullptr, remote()), 0);
+    EXPECT_EQ(player()->loadIntoNewLevel("lib2.qmv", nullptr, remote()), 1);
+    ASSERT_EQ(player()->urlStreams().size(), 2u);
+    EXPECT_EQ(player()->urlStreams()[1]->targetLevel, 1);
+    EXPECT_EQ(player()->urlStreams()[1]->flags, 0x100u);
+}
+
+} // namespace

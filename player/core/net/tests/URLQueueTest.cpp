@@ -1,0 +1,169 @@
+// player/core/net/tests/URLQueueTest.cpp: the request queue's replacement
+// rules, "asfunction:" calls, refusals and the sandbox's verdicts.
+#include "player/core/net/tests/URLFixture.h"
+
+#include "legacy/objects/LegacyNativeCall.h"
+
+#include <cstring>
+
+namespace {
+
+class URLQueueTest : public URLFixture {
+protected:
+    SecurityContext* remote() { return context(0, "http://h.example/movie.qmv"); }
+};
+
+// Each request's listener tells one load that did not start; a final pass
+// releases what is queued, so the count is what the queue kept.
+int queuedAfter(URLQueueTest&, CorePlayer* player, std::vector<CountingListener>& listeners)
+{
+    player->doURLRequests(true);
+    int count = 0;
+    for (const CountingListener& listener : listeners)
+        count += listener.notStarted;
+    return count;
+}
+
+TEST_F(URLQueueTest, ASecondLoadIntoOneObjectTakesTheFirstsPlace)
+{
+    LegacyScriptObject* clipObject = player()->newLegacyObject(0);
+    URLRequest* first = request("http://h.example/a.qmv", nullptr, remote());
+    first->setTargetObject(clipObject);
+    URLRequest* between = request("http://h.example/c.qmv", "_level1", remote());
+    URLRequest* second = request("http://h.example/b.qmv", nullptr, remote());
+    second->setTargetObject(clipObject);
+    for (URLRequest* each : { first, between, second })
+        ASSERT_TRUE(player()->queueURLRequest(each));
+    player()->doURLRequests(false);
+    EXPECT_EQ(
+        loadedUrls(), (std::vector<std::string> { "http://h.example/b.qmv", "http://h.example/c.qmv" }));
+}
+
+TEST_F(URLQueueTest, NavigationsToOneWindowNameReplaceByVersionAndFlags)
+{
+    struct Case {
+        int version;
+        int32_t flags;
+        int kept;
+    };
+    const Case cases[] = { { 9, 0, 1 }, { 8, 0, 2 }, { 8, 0x40, 1 }, { 8, 0x41, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " flags " << c.flags);
+        player()->setRootMovieVersion(c.version);
+        std::vector<CountingListener> listeners(2);
+        for (CountingListener& listener : listeners) {
+            URLRequest* navigation = request("http://h.example/page", "results", remote(), c.flags);
+            navigation->loadListener = &listener;
+            ASSERT_TRUE(player()->queueURLRequest(navigation));
+        }
+        EXPECT_EQ(queuedAfter(*this, player(), listeners), c.kept);
+    }
+}
+
+TEST_F(URLQueueTest, HeaderTextOf8192BytesDropsTheRequest)
+{
+    for (size_t length : { size_t(8191), size_t(8192) }) {
+        std::vector<CountingListener> listeners(1);
+        URLRequest* load = request("http://h.example/a.txt", "_level0", remote());
+        load->setHeaders(std::string(length, 'h').c_str());
+        load->loadListener = &listeners[0];
+        EXPECT_EQ(player()->queueURLRequest(load), length == 8191);
+        EXPECT_EQ(queuedAfter(*this, player(), listeners), length == 8191 ? 1 : 0);
+    }
+}
+
+std::vector<std::string> g_calls;
+
+void recordCall(LegacyNativeCall& call)
+{
+    std::string line = std::to_string(call.argumentCount);
+    for (int32_t i = 0; i < call.argumentCount; ++i) {
+        char* bytes = call.player->valueToString16(call.arguments[i])->toUtf8();
+        line += std::string(" ") + (bytes ? bytes : "")
+            + (call.arguments[i].isUndefined() ? "(undefined)" : "");
+        std::free(bytes);
+    }
+    g_calls.push_back(line);
+}
+
+TEST_F(URLQueueTest, FunctionURLsCallTheClipsFunctionWithTheTextAfterTheComma)
+{
+    g_calls.clear();
+    TestClip* origin = clip("_level0");
+    origin->object->setMemberByName("f", ScriptAtom::object(nativeFunction(recordCall)), 0);
+    for (const char* url : { "asfunction:f,word", "  ASFUNCTION:f", "asfunction:missing,x" }) {
+        URLRequest* call = request(url, nullptr, remote());
+        call->setOriginClip(origin);
+        ASSERT_TRUE(player()->queueURLRequest(call));
+    }
+    player()->doURLRequests(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "1 word", "0" }));
+    EXPECT_TRUE(loadedUrls().empty());
+}
+
+TEST_F(URLQueueTest, RefusedLoadsTellTheRequester)
+{
+    g_calls.clear();
+    SecurityContext* localWithFile = context(1, "file:///movies/m.qmv");
+    for (uint8_t kind : { uint8_t(10), uint8_t(25) }) {
+        LegacyScriptObject* loader = player()->newLegacyObject(0);
+        loader->setKind(kind);
+        loader->setMemberByName("onData", ScriptAtom::object(nativeFunction(recordCall)), 0);
+        URLRequest* load = request("http://h.example/vars.txt", nullptr, localWithFile, 0x80);
+        load->setTargetObject(loader);
+        ASSERT_TRUE(player()->queueURLRequest(load));
+    }
+    CountingListener listener;
+    listener.object = player()->newLegacyObject(0);
+    listener.object->setMemberByName("onLoadError", ScriptAtom::object(nativeFunction(recordCall)), 0);
+    URLRequest* movie = request("http://h.example/a.qmv", "_level0", localWithFile);
+    movie->loadListener = &listener;
+    ASSERT_TRUE(player()->queueURLRequest(movie));
+    player()->doURLRequests(false);
+    EXPECT_EQ(g_calls,
+        (std::vector<std::string> {
+            "1 undefined(undefined)", "1 undefined(undefined)", "3 IllegalRequest 0 undefined(undefined)" }));
+    EXPECT_EQ(listener.notStarted, 1);
+    EXPECT_TRUE(loadedUrls().empty());
+}
+
+TEST_F(URLQueueTest, SchemeChecksGiveTheSandboxesVerdicts)
+{
+    struct Case {
+        int32_t sandbox;
+        const char* url;
+        int32_t kind;
+        int32_t code;
+        int lastTrace; // -1: none
+    };
+    const Case cases[] = {
+        { 1, "http://h.example/a.txt", 2, 6, 50 },
+        { 1, "file:///movies/link.URL?x", 2, 6, 50 },
+        { 1, "file:///movies/notes.txt", 2, 1, -1 },
+        { 1, "telnet:h.example", 5, 6, 3 },
+        { 0, "ht[tp://h.example/", 2, 7, 3 },
+        { 0, "my-scheme:x", 2, 1, -1 },
+        { 0, "jscript:alert(1)", 2, 10, 95 },
+        { 0, "jscript:alert(1)", 5, 1, -1 },
+        { 0, "http://h.example:21/", 2, 9, -1 },
+        { 0, "ftp://h.example:21/", 2, 1, -1 },
+        { 0, "file:///etc/hosts", 2, 5, 51 },
+        { 2, "file:///a.txt", 1, 5, 3 },
+        { 2, "file:///a.txt", 2, 1, -1 },
+        { 2, "file:///a.txt", 4, 0, -1 },
+        { 3, "file:///a.txt", 1, 1, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        SecurityContext* requester
+            = context(c.sandbox, c.sandbox == 0 ? "http://h.example/m.qmv" : "file:///movies/m.qmv");
+        player()->traces.clear();
+        EXPECT_EQ(player()->checkURLScheme(c.url, requester, c.kind, false), c.code);
+        EXPECT_EQ(player()->traces.empty() ? -1 : player()->traces.back(), c.lastTrace);
+    }
+    player()->setNetworkingMode(2);
+    EXPECT_EQ(
+        player()->checkURLScheme("http://h.example/", context(0, "http://h.example/m.qmv"), 2, false), 8);
+}
+
+} // namespace
