@@ -121,6 +121,10 @@ public:
     // found on the first initialiser call (kSlotValuesKnown).
     static constexpr uint16_t kSlotValuesKnown = 1 << 7;
     static constexpr uint16_t kHasSlotValues = 1 << 8;
+    // Set on a class Traits whose library gives it a native class: its
+    // class object installs its own instance-creation hook, so calling the
+    // class is not known to be a plain coercion.
+    static constexpr uint16_t kNativeClass = 1 << 9;
 
     // A collected Traits with its supertypes built. interfaces lists the
     // interfaces this Traits declares (count of them); when null, those of

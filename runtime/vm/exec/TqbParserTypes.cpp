@@ -252,7 +252,8 @@ void TqbParser::parseClasses()
         spec.sizeofInstance = kPlainObjectSize;
         if (m_classType && m_classType->sizeofInstance() > kPlainObjectSize)
             spec.sizeofInstance = m_classType->sizeofInstance();
-        if (const NativeClassEntry* native = m_bindings->nativeClass(i); native && native->classSize) {
+        const NativeClassEntry* native = m_bindings->nativeClass(i);
+        if (native && native->classSize) {
             spec.sizeofInstance = native->classSize;
             spec.offsetofSlots = native->classSlotOffset;
         }
@@ -261,6 +262,8 @@ void TqbParser::parseClasses()
         spec.protectedNamespace = instance->protectedNamespace();
         Traits* type = parseTraits(spec);
         type->setFlag(Traits::kDynamic);
+        if (native)
+            type->setFlag(Traits::kNativeClass);
         type->setInstanceTraits(m_instances[i]);
         init->makeMethodOf(type);
         type->setInit(init);

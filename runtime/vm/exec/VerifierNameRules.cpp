@@ -389,12 +389,59 @@ void VerifierRules::coerceArguments(MethodInfo* method, uint32_t argc)
     coerce(stackIndex(int32_t(argc) + 1), sig->paramTraits(0));
 }
 
-bool VerifierRules::earlyCall(const DecodedInstruction& ins, Traits* receiverType, uint32_t dispatchId)
+bool VerifierRules::integerForm(const DecodedInstruction& ins, Traits* receiverType, const Multiname* name,
+    MethodInfo** method, uint32_t* dispatchId)
+{
+    // Math's functions with numeric arguments, and String's methods with
+    // arguments typed exactly as the "_" form's parameters, have private
+    // integer-typed natives named "_" + name that skip the conversions.
+    Traits* instance = receiverType->instanceTraits();
+    const bool onMath = instance && instance->builtinType() == kBuiltinMath;
+    const bool onString = receiverType->builtinType() == kBuiltinString;
+    if ((!onMath && !onString) || !name || !name->name())
+        return false;
+    const uint32_t argc = ins.operand2;
+    if (onMath) {
+        for (uint32_t i = 1; i <= argc; ++i) {
+            const Traits* t = s().entries[stackIndex(int32_t(i))].type;
+            if (!isNumeric(t))
+                return false;
+        }
+    }
+    String* underscoreName = core()->internString(core()->concatStrings(
+        core()->constant(ConstantString::underscore), const_cast<String*>(name->name())));
+    TraitsBindings* bindings = bindingsOf(receiverType, m_v.m_toplevel);
+    const Binding b = bindings->findBindingByName(underscoreName);
+    if (bindingKind(b) != kBindMethod)
+        return false;
+    MethodInfo* form = bindingId(b) < bindings->methodCount() ? bindings->method(bindingId(b)) : nullptr;
+    if (!form)
+        return false;
+    if (!form->isResolved())
+        form->resolveSignature(m_v.m_toplevel);
+    const ResolvedSignature* sig = form->getSignature();
+    if (argc < uint32_t(sig->requiredParamCount()) || argc > uint32_t(sig->paramCount()))
+        return false;
+    if (onString) {
+        for (uint32_t i = 1; i <= argc; ++i) {
+            // Argument i sits argc - i + 1 entries from the top.
+            if (s().entries[stackIndex(int32_t(argc - i + 1))].type != sig->paramTraits(int32_t(i)))
+                return false;
+        }
+    }
+    *method = form;
+    *dispatchId = bindingId(b);
+    return true;
+}
+
+bool VerifierRules::earlyCall(
+    const DecodedInstruction& ins, Traits* receiverType, uint32_t dispatchId, const Multiname* name)
 {
     TraitsBindings* bindings = bindingsOf(receiverType, m_v.m_toplevel);
     MethodInfo* method = dispatchId < bindings->methodCount() ? bindings->method(dispatchId) : nullptr;
     if (!method)
         return false;
+    integerForm(ins, receiverType, name, &method, &dispatchId);
     if (!method->isResolved())
         method->resolveSignature(m_v.m_toplevel);
     const ResolvedSignature* sig = method->getSignature();
@@ -420,11 +467,13 @@ bool VerifierRules::earlyCall(const DecodedInstruction& ins, Traits* receiverTyp
 bool VerifierRules::callAsConversion(const DecodedInstruction& ins, Traits* slotType)
 {
     // A call of the int, uint, Number, Boolean or String class with one
-    // argument is its conversion.
+    // argument is its conversion; a call of a class without a native class
+    // of its own is a coercion to its instances.
     Traits* instance = slotType ? slotType->instanceTraits() : nullptr;
     if (ins.operand2 != 1 || !instance)
         return false;
-    uint8_t conversion;
+    uint32_t conversion;
+    bool notNull = true;
     switch (instance->builtinType()) {
     case kBuiltinInt:
         conversion = OP_convert_i;
@@ -441,8 +490,14 @@ bool VerifierRules::callAsConversion(const DecodedInstruction& ins, Traits* slot
     case kBuiltinString:
         conversion = OP_convert_s;
         break;
-    default:
-        return false;
+    default: {
+        Traits* classClass = core()->classTraits();
+        if (slotType->hasFlag(Traits::kNativeClass) || !classClass || !slotType->isSubtype(classClass))
+            return false;
+        conversion = OP_coerce;
+        notNull = s().entries[stackIndex(1)].nonNull;
+        break;
+    }
     }
     FrameState& st = s();
     w().emitOp(&st, ins.pc, conversion, instance);
@@ -453,7 +508,7 @@ bool VerifierRules::callAsConversion(const DecodedInstruction& ins, Traits* slot
     } else {
         w().emitDropUnderTop(&st, ins.pc, 1);
         pop(2);
-        push(instance, true);
+        push(instance, notNull);
     }
     return true;
 }
@@ -473,7 +528,7 @@ void VerifierRules::callProperty(const DecodedInstruction& ins)
         b = m_v.m_toplevel->getBinding(receiverType, name);
     }
     nullCheck(receiverIndex);
-    if (bindingKind(b) == kBindMethod && earlyCall(ins, receiverType, bindingId(b)))
+    if (bindingKind(b) == kBindMethod && earlyCall(ins, receiverType, bindingId(b), name))
         return;
     if (isSlotBinding(b) && callAsConversion(ins, receiverType->bindingType(b)))
         return;

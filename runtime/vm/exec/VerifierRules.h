@@ -103,7 +103,12 @@ private:
     void slotAccess(const DecodedInstruction& ins);
     void globalSlotAccess(const DecodedInstruction& ins);
     void callProperty(const DecodedInstruction& ins);
-    bool earlyCall(const DecodedInstruction& ins, Traits* receiverType, uint32_t dispatchId);
+    bool earlyCall(
+        const DecodedInstruction& ins, Traits* receiverType, uint32_t dispatchId, const Multiname* name);
+    // Replaces method and dispatchId by the receiver's "_" form of the
+    // called name when the arguments allow it; false when they stay.
+    bool integerForm(const DecodedInstruction& ins, Traits* receiverType, const Multiname* name,
+        MethodInfo** method, uint32_t* dispatchId);
     bool callAsConversion(const DecodedInstruction& ins, Traits* slotType);
     void callSuper(const DecodedInstruction& ins);
     void callStatic(const DecodedInstruction& ins);

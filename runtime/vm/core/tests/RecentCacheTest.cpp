@@ -103,7 +103,7 @@ TEST_F(RecentCacheTest, AnEvictionDuringMarkingQueuesTheRelinkedEntryAgain)
     auto cache = std::make_unique<RecentCache>(3);
     VHgc::GCRoot root(gc(), cache.get(), sizeof(RecentCache));
     bool sawRelink = false;
-    for (int round = 0; round < 40 && !sawRelink; ++round) {
+    for (int round = 0; round < 100 && !sawRelink; ++round) {
         cache->flush();
         for (RecentCacheEntry* e : entries(3))
             cache->add(e);
@@ -120,17 +120,19 @@ TEST_F(RecentCacheTest, AnEvictionDuringMarkingQueuesTheRelinkedEntryAgain)
             return std::find(after.begin(), after.end(), e) == after.end();
         }) - before.begin());
         ASSERT_LT(victim, before.size());
-        if (victim > 0) {
+        // Dropping the last entry stores only a null link, which hides nothing.
+        if (victim > 0 && victim + 1 < before.size()) {
             EXPECT_FALSE(isMarked(before[victim - 1])) << "the relinked entry was not queued again";
             sawRelink = true;
         }
+        // Addresses are reused across rounds: only this collection's deaths count.
+        deaths.died.clear();
         gc()->finishIncrementalMark(false, true);
         EXPECT_EQ(listOf(*cache).size(), cache->count());
+        for (RecentCacheEntry* e : listOf(*cache))
+            EXPECT_FALSE(deaths.contains(static_cast<CachedProbe*>(e))) << "a listed entry was swept";
     }
     EXPECT_TRUE(sawRelink);
-    // Every entry still listed survived the collections.
-    for (RecentCacheEntry* e : listOf(*cache))
-        EXPECT_FALSE(deaths.contains(static_cast<CachedProbe*>(e)));
 }
 
 } // namespace

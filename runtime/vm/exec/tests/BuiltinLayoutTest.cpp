@@ -172,6 +172,10 @@ TEST_F(BuiltinLayoutTest, ManifestIndicesNameTheLoadedClasses)
         EXPECT_EQ(instance->isInterface(), kClassManifest[i].isInterface);
         EXPECT_EQ(m_pool->getMethodInfo(kClassLayouts[i].classInitIndex)->declaringTraits(), classSide);
     }
+    // Classes with native classes are marked, so that the verifier never
+    // reads a call of one (Date(x), Array(n)) as a coercion.
+    for (builtinlib::BuiltinClass c : { builtinlib::BuiltinClass::Date, builtinlib::BuiltinClass::Array })
+        EXPECT_TRUE(m_pool->getClassTraits(uint32_t(c))->hasFlag(Traits::kNativeClass));
 }
 
 TEST_F(BuiltinLayoutTest, DeclaredInterfacesAndTheirBasesAreSupertypes)

@@ -132,5 +132,39 @@ TEST_F(VerifierVectorTest, ObjectVectorElementsAreTypedUnderTheirCompatibilityBi
     }
 }
 
+class VerifierCallsTest : public VerifierFixture {
+protected:
+    VerifierCallsTest()
+        : VerifierFixture("verifier_calls_library")
+    {
+    }
+};
+
+// Math's functions on numbers and String's methods on exactly typed
+// arguments bind to their "_" forms; a call of a class without a native
+// class of its own is a coercion to its instances.
+TEST_F(VerifierCallsTest, CallsBindToIntegerFormsAndClassCallsCoerce)
+{
+    const struct {
+        const char* method;
+        const char* expected; // the start of a line the writer sees
+    } kCases[] = {
+        { "maxOfInts", "callmethod Math$/_max " },
+        { "maxOfAny", "callmethod Math$/max " },
+        { "indexOfExact", "callmethod String/_indexOf " },
+        { "indexOfNumber", "callmethod String/indexOf " },
+        { "pointOf", "coerce : Point" },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.method);
+        LoggingWriter writer;
+        ASSERT_EQ(verify(c.method, &writer).id, 0);
+        EXPECT_EQ(std::count_if(writer.log.begin(), writer.log.end(),
+                      [&](const std::string& l) { return l.rfind(c.expected, 0) == 0; }),
+            1)
+            << joined(writer.log);
+    }
+}
+
 } // namespace
 } // namespace tvmplus::verifier_test

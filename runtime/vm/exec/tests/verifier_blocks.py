@@ -26,7 +26,9 @@ class Library:
     """A block with the builtin classes; functions and classes are added,
     then `finish` writes the script that defines them all."""
 
-    def __init__(self):
+    def __init__(self, builtin_traits=None):
+        """builtin_traits(lib, name) may give (instance traits, class traits)
+        for a builtin class."""
         self.b = tqb.Block()
         p = self.b.pool
         self.public = p.namespace(tqb.NS_PACKAGE, "")
@@ -35,7 +37,9 @@ class Library:
         self.define_class("Object", base=None)
         for name in BUILTIN_CLASSES:
             final = name in ("String", "Boolean", "Number", "int", "uint", "Math")
-            self.define_class(name, flags=tqb.INSTANCE_SEALED | (tqb.INSTANCE_FINAL if final else 0))
+            itraits, ctraits = builtin_traits(self, name) if builtin_traits else ((), ())
+            self.define_class(name, flags=tqb.INSTANCE_SEALED | (tqb.INSTANCE_FINAL if final else 0),
+                              itraits=itraits, ctraits=ctraits)
 
     def q(self, name):
         return self.b.pool.qname(self.public, self.b.pool.string(name))
@@ -161,6 +165,52 @@ def verifier_library():
     f("blocks", build=lambda a: a.op("pushtrue").op("iffalse", "l").op("nop").label("l").op("label")
       .op("returnvoid").op("nop"))
     f("traced", [], "String", locals_=2, max_scope=1, build=trace_sample)
+    return lib.finish()
+
+
+def integer_forms(lib, name):
+    """Math.max and String.indexOf beside their private "_" forms."""
+    p = lib.b.pool
+    private = p.namespace(tqb.NS_PRIVATE, name)
+
+    def pair(public_params, private_params, ret, method_name):
+        traits = []
+        for ns, params, shown in ((lib.public, public_params, method_name),
+                                  (private, private_params, "_" + method_name)):
+            m = lib.method(params, ret, shown)
+            Assembler(lib.b).op("pushbyte", 0).op("returnvalue").body(m, max_stack=1, local_count=len(params) + 1)
+            traits.append(tqb.Trait.method_trait(p.qname(ns, p.string(shown)), m))
+        return traits
+
+    if name == "Math":
+        return (), pair(["Number", "Number"], ["Number", "Number"], "Number", "max")
+    if name == "String":
+        return pair(["String", "Number"], ["String", "int"], "int", "indexOf"), ()
+    return (), ()
+
+
+@block
+def verifier_calls_library():
+    """Calls the verifier binds to another method or reads as a coercion."""
+    lib = Library(integer_forms)
+    define_point(lib)
+    f = lib.function
+
+    def call(receiver, name, count):
+        def build(a):
+            if receiver:
+                a.op("getlex", receiver)
+            for i in range(1, count + 2 - (1 if receiver else 0)):
+                a.op("getlocal", i)
+            a.op("callproperty", name, count).op("returnvalue")
+        return build
+
+    f("maxOfInts", ["int", "uint"], max_stack=3, build=call("Math", "max", 2))
+    f("maxOfAny", [None, "int"], max_stack=3, build=call("Math", "max", 2))
+    f("indexOfExact", ["String", "String", "int"], max_stack=3, build=call(None, "indexOf", 2))
+    f("indexOfNumber", ["String", "String", "Number"], max_stack=3, build=call(None, "indexOf", 2))
+    f("pointOf", [None], max_stack=2, build=lambda a: a.op("findpropstrict", "Point").op("getlocal1")
+      .op("callproperty", "Point", 1).op("returnvalue"))
     return lib.finish()
 
 
