@@ -12,7 +12,10 @@ if(VH_TSAN)
     # The thread-sanitizer build of the worker tests (scripts/tsan.sh).
     set(VH_OPT_FLAGS -O1 -g)
     set(VH_SANITIZER_FLAGS -fsanitize=thread)
-    list(APPEND VH_COMMON_FLAGS -Werror)
+    # The sanitizer does not model stand-alone fences (the compiler warns of
+    # each); every ordering the workers rely on is also carried by an atomic
+    # operation beside the fence, which it does see.
+    list(APPEND VH_COMMON_FLAGS -Werror -Wno-tsan)
 elseif(VH_SANITIZE)
     set(VH_OPT_FLAGS -O1 -g)
     set(VH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)

@@ -2,12 +2,18 @@
 //
 // Values crossing between two toplevels, as between two workers' VMs.
 #include <atomic>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gen/builtin/ByteArray.h"
 #include "gen/builtin/Condition.h"
 #include "gen/builtin/Mutex.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ConditionObject.h"
 #include "runtime/builtins/classes/MutexObject.h"
 #include "runtime/builtins/classes/WorkerTransferItems.h"
@@ -42,6 +48,50 @@ protected:
         Atom argv[1] = { kNullObjectAtom };
         return atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(in, 0, argv));
     }
+    // Values made in the sender, as its script makes them.
+    Atom text(const char* utf8)
+    {
+        return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(utf8), int32_t(strlen(utf8)))->toAtom();
+    }
+    Atom array(std::vector<Atom> values)
+    {
+        auto* arrays = static_cast<ArrayClass*>(sender()->builtinClass(builtinlib::classes::Array));
+        return arrays->newArrayFromValues(values.data(), uint32_t(values.size()))->toAtom();
+    }
+    Atom object(std::vector<std::pair<const char*, Atom>> members)
+    {
+        ScriptObject* made = sender()->builtinClass(builtinlib::classes::Object)->newPlainInstance();
+        for (const auto& [name, value] : members)
+            sender()->setPublicProperty(made->toAtom(), core()->internStringLatin1(name), value);
+        return made->toAtom();
+    }
+    Atom member(Toplevel* in, Atom holder, const char* name)
+    {
+        return in->getPublicProperty(holder, core()->internStringLatin1(name));
+    }
+    // The value as text, members and elements in order; what the test
+    // compares across toplevels (objects differ, their contents must not).
+    std::string shape(Toplevel* in, Atom value)
+    {
+        if (atomIsString(value))
+            return '"' + textOf(atomPointer<String>(value)) + '"';
+        if (!atomIsObject(value) || atomIsNull(value))
+            return textOf(core()->atomToString(value));
+        auto* o = atomPointer<ScriptObject>(value);
+        if (auto* a = dynamic_cast<ArrayObject*>(o)) {
+            std::string out = "[";
+            for (uint32_t i = 0; i < a->getLength(); ++i)
+                out += (i ? "," : "") + shape(in, a->getUintProperty(i));
+            return out + "]";
+        }
+        std::string out = "{";
+        for (const char* name : { "text", "list", "inner", "flag", "count" }) {
+            const Atom m = member(in, value, name);
+            if (m != kUndefinedAtom)
+                out += std::string(name) + ":" + shape(in, m) + ";";
+        }
+        return out + "}";
+    }
 
 private:
     NoCodeContexts m_factory;
@@ -58,6 +108,61 @@ TEST_F(WorkerTransferTest, PlainValuesArriveAsSuch)
     EXPECT_EQ(cross(kTrueAtom, receiver()), kTrueAtom);
     EXPECT_EQ(cross(kFalseAtom, receiver()), kFalseAtom);
     EXPECT_EQ(makeWorkerTransferItem(sender(), kUndefinedAtom), nullptr) << "undefined makes no item";
+}
+
+TEST_F(WorkerTransferTest, StringsArriveAsEqualStrings)
+{
+    for (const char* sent : { "", "vanilla", "crème brûlée € 3", "🍨" }) {
+        const Atom arrived = cross(text(sent), receiver());
+        ASSERT_TRUE(atomIsString(arrived)) << sent;
+        EXPECT_EQ(textOf(atomPointer<String>(arrived)), sent);
+    }
+    EXPECT_EQ(cross(kNullObjectAtom, receiver()), kNullObjectAtom);
+}
+
+TEST_F(WorkerTransferTest, ObjectsWithNestedArraysArriveAsEqualCopies)
+{
+    const Atom inner = object({ { "flag", kTrueAtom }, { "count", intToAtom(-7) } });
+    const Atom sent = object({
+        { "text", text("pistácchio") },
+        { "list",
+            array({ intToAtom(1), text("two"), array({ core()->doubleToAtom(3.5), array({}) }), inner }) },
+        { "inner", inner },
+    });
+    const Atom arrived = cross(sent, receiver());
+    ASSERT_TRUE(atomIsObject(arrived) && !atomIsNull(arrived));
+    EXPECT_NE(arrived, sent);
+    EXPECT_EQ(shape(receiver(), arrived), shape(sender(), sent));
+    EXPECT_EQ(shape(receiver(), arrived),
+        "{text:\"pistácchio\";list:[1,\"two\",[3.5,[]],{flag:true;count:-7;}];inner:{flag:true;count:-7;};}");
+    // One object reached twice is one object on arrival too.
+    const Atom list = member(receiver(), arrived, "list");
+    EXPECT_EQ(atomPointer<ArrayObject>(list)->getUintProperty(3), member(receiver(), arrived, "inner"));
+}
+
+// A shared property is read anew at each read: two reads give two objects,
+// equal to each other and to what was set, each the reader's own.
+TEST_F(WorkerTransferTest, TwoReadsOfOneSharedPropertyGiveTwoEqualObjects)
+{
+    FixedHeapRef<Aggregate> aggregate(new Aggregate(
+        [](int32_t id, int32_t parent, Aggregate* a) { return new WorkerIsolate(id, parent, a); }));
+    FixedHeapRef<WorkerIsolate> isolate = aggregate->newIsolate(nullptr);
+    const Atom sent = object({ { "list", array({ intToAtom(1), array({ text("two") }) }) } });
+    isolate->setSharedProperty("scoops", isolate->makeChannelItem(sender(), sent));
+
+    const Atom first = isolate->getSharedProperty("scoops", receiver());
+    const Atom second = isolate->getSharedProperty("scoops", receiver());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(shape(receiver(), first), "{list:[1,[\"two\"]];}");
+    EXPECT_EQ(shape(receiver(), second), shape(receiver(), first));
+    atomPointer<ArrayObject>(member(receiver(), first, "list"))->setUintProperty(0, intToAtom(9));
+    EXPECT_EQ(shape(receiver(), second), "{list:[1,[\"two\"]];}") << "the reads share nothing";
+    EXPECT_EQ(shape(sender(), isolate->getSharedProperty("scoops", sender())), shape(sender(), sent));
+
+    isolate->setSharedProperty("scoops", isolate->makeChannelItem(sender(), kUndefinedAtom));
+    EXPECT_EQ(isolate->getSharedProperty("scoops", receiver()), kUndefinedAtom) << "undefined removes it";
+    aggregate->beginShutdown();
+    aggregate->waitForIsolatesAndCleanup();
 }
 
 TEST_F(WorkerTransferTest, AShareableByteArrayArrivesAsTheSameObjectOverTheSameStorage)
