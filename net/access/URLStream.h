@@ -32,6 +32,8 @@ public:
     uint32_t flags = 0;
     int32_t version = 0;
     bool streamFlag = false;
+    // The request is sent and the response dropped.
+    bool sendOnly = false;
     TargetKind targetKind = TargetKind::None;
     int32_t targetLevel = -1;
     std::string targetPath;

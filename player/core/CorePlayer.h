@@ -892,6 +892,9 @@ public:
     std::string windowNameForTarget(const char* target);
     // The loads the player opened, oldest first.
     const std::vector<std::unique_ptr<URLStream>>& urlStreams() const { return m_urlStreams; }
+    // Opens stream and keeps it for the player's life; null when it does
+    // not open.
+    URLStream* openURLStream(std::unique_ptr<URLStream> stream);
     // The platform navigates a window; the request stays the caller's.
     virtual void navigateWindow(URLRequest* /*request*/) { }
     // The clip object a load target path names, or null.
@@ -907,6 +910,14 @@ public:
     void decodeVariables(LegacyScriptObject* target, const char* text, bool useCodePage, int version,
         bool honourOption, bool codePageRuns, VariableReceiver* receiver, bool stopAtHash);
     void notifyClickTagListeners(const char* text);
+
+    // --- Small operations (platform/CorePlayerSmallOperations.cpp) ----------------------
+    // The colour of shown redraw regions (0xAARRGGBB) and whether they show;
+    // turning them off redraws every display list.
+    void setRedrawRegionColor(uint32_t argb) { m_redrawRegionColor = argb; }
+    uint32_t redrawRegionColor() const { return m_redrawRegionColor; }
+    void setRedrawRegionsShown(bool on);
+    bool redrawRegionsShown() const { return m_redrawRegionsShown; }
 
 protected:
     // One step of doFrame or of cleanup; the loops call them in order.
@@ -1057,6 +1068,10 @@ private:
     // {target, generated name}, newest first.
     std::vector<std::pair<std::string, std::string>> m_windowNames;
     std::vector<std::unique_ptr<URLStream>> m_urlStreams;
+
+    // Small operations.
+    uint32_t m_redrawRegionColor = 0xFFFF0000u;
+    bool m_redrawRegionsShown = false;
 
     // Services.
     int32_t m_scriptTimeLimit = 0;

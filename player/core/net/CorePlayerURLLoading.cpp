@@ -225,7 +225,12 @@ URLStream* CorePlayer::openLoadStream(
     stream->targetObject = target.object;
     stream->loadListener = request->loadListener;
     stream->originMovie = request->originMovie();
-    if (!stream->open())
+    return openURLStream(std::move(stream));
+}
+
+URLStream* CorePlayer::openURLStream(std::unique_ptr<URLStream> stream)
+{
+    if (!stream || !stream->open())
         return nullptr;
     m_urlStreams.push_back(std::move(stream));
     return m_urlStreams.back().get();

@@ -89,6 +89,12 @@ public:
     void setCodeContext(PlayerCodeContext* context);
     // When the toplevel was made (wall clock, milliseconds, low 32 bits).
     uint32_t creationTime() const { return m_creationTime; }
+    // Milliseconds since the toplevel was made (wrapping at 32 bits).
+    int32_t elapsedMillis() const;
+    // SecurityError of a sandbox verdict (kind 2 to 11, as checkURLScheme
+    // answers; any other kind as 2), naming the API and both URLs.
+    [[noreturn]] void throwSandboxViolation(
+        int32_t kind, const char* api, const char* callerUrl, const char* url);
 
     // --- Definitions by name (PlayerToplevelDefinitions.cpp) ---------------------
 

@@ -61,6 +61,9 @@ public:
 
     static PlayerTvmCore* of(TvmCore* core) { return static_cast<PlayerTvmCore*>(core); }
     CorePlayer* player() const { return m_player; }
+    // A bit of the player's compatibility word of the running code (the
+    // default record's without running code).
+    bool hasPlayerBit(int32_t bit);
 
     // --- Constant strings ------------------------------------------------------
 
@@ -354,7 +357,6 @@ private:
     GCList<SObject*> m_constructionQueue;
     GCList<SObject*> m_frameScriptQueue;
     SObject* m_nodeBeingConstructed = nullptr;
-    bool hasPlayerBit(int32_t bit);
 
     EventDelivery* m_eventDelivery = nullptr;
     ScriptObject* m_currentTarget = nullptr; // counted

@@ -28,8 +28,9 @@ namespace tvmplus::player_vm_test {
 
 class PlayerCoreFixture : public ::testing::Test {
 protected:
-    explicit PlayerCoreFixture(bool debugger = true)
-        : m_player(std::make_unique<CorePlayer>(m_collector.gc()))
+    // makePlayer (when given) makes the test's own kind of player.
+    explicit PlayerCoreFixture(bool debugger = true, CorePlayer* (*makePlayer)(VHgc::GC*) = nullptr)
+        : m_player(makePlayer ? makePlayer(m_collector.gc()) : new CorePlayer(m_collector.gc()))
     {
         installPlatformLibraries();
         ExecutionManager::install(nullptr);

@@ -1,0 +1,202 @@
+// player/core/vm/tests/PackageFunctionsTest.cpp: the platform API's
+// functions outside any class: trace, the multi-byte escapes, definitions by
+// name, navigation with its sandbox errors, and the authoring commands.
+#include "player/core/vm/PackageFunctions.h"
+
+#include <functional>
+#include <vector>
+
+#include "gen/platform/URLRequest.h"
+#include "player/core/net/URLRequest.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class CapturingConsole : public TextOutputStream {
+public:
+    void write(const char* bytes, size_t length) override { text.append(bytes, length); }
+    std::string text;
+};
+
+class NavigatingPlayer : public CorePlayer {
+public:
+    using CorePlayer::CorePlayer;
+    void navigateWindow(URLRequest* request) override
+    {
+        navigations.push_back(
+            std::string(request->url()) + " " + (request->target() ? request->target() : ""));
+    }
+    std::vector<std::string> navigations;
+};
+
+class PackageFunctionsTest : public PlayerCoreFixture {
+protected:
+    PackageFunctionsTest()
+        : PlayerCoreFixture(true, [](VHgc::GC* gc) -> CorePlayer* { return new NavigatingPlayer(gc); })
+        , toplevel(newToplevel())
+    {
+        core()->setConsoleStream(&console);
+    }
+    ~PackageFunctionsTest() override { core()->setConsoleStream(nullptr); }
+
+    NavigatingPlayer* navigator() { return static_cast<NavigatingPlayer*>(player()); }
+    SecurityContext* callerContext() { return toplevel->codeContext()->securityContext(); }
+
+    struct Raised {
+        std::string className;
+        int32_t id = 0;
+    };
+    // What work raised, inside a frame of the toplevel's code context.
+    Raised raised(const std::function<void()>& work)
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        try {
+            work();
+        } catch (const ScriptException& e) {
+            return { textOf(atomPointer<ScriptObject>(e.atom())->traits()->name()), errorIdOf(e) };
+        }
+        return {};
+    }
+    ScriptObject* newRequest(const char* url)
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        ScriptObject* request = atomPointer<ScriptObject>(toplevel->platformClass(245)->construct(0, argv));
+        keep(request);
+        platformlib::URLRequestSlotsAccess<>(request).setUrl(str(url));
+        return request;
+    }
+    std::string call(String* (*function)(Toplevel*, String*), const char* text)
+    {
+        return textOf(function(toplevel, text ? core()->newStringUTF8OrEmpty(text) : nullptr));
+    }
+
+    PlayerToplevel* toplevel;
+    CapturingConsole console;
+};
+
+TEST_F(PackageFunctionsTest, TraceWritesOneLineOfTheValues)
+{
+    const Atom values[3] = { core()->intToAtom(1), str("a")->toAtom(), kNullAtom };
+    PackageFunctions::trace(toplevel, values, 3);
+    PackageFunctions::trace(toplevel, nullptr, 0);
+    EXPECT_EQ(console.text, "1 a null\n\n");
+}
+
+TEST_F(PackageFunctionsTest, MultiByteEscapes)
+{
+    EXPECT_EQ(call(PackageFunctions::escapeMultiByte, "a b/\xC3\xA9"), "a%20b%2F%C3%A9");
+    EXPECT_EQ(call(PackageFunctions::escapeMultiByte, nullptr), "null");
+    const std::pair<const char*, const char*> unescapes[] = {
+        { "%41%zzB", "AzB" },
+        { "%4z1", "1" },
+        { "%C3%A9!", "\xC3\xA9!" },
+        { "a%", "a" },
+        { "a%4", "a" },
+        { "a%%41", "a41" },
+    };
+    for (const auto& [text, expected] : unescapes)
+        EXPECT_EQ(call(PackageFunctions::unescapeMultiByte, text), expected) << text;
+    EXPECT_EQ(call(PackageFunctions::unescapeMultiByte, nullptr), "null");
+}
+
+TEST_F(PackageFunctionsTest, UnknownDefinitionsAreReferenceErrors)
+{
+    const Raised unknown
+        = raised([&] { PackageFunctions::getDefinitionByName(toplevel, str("no.such.Thing")); });
+    EXPECT_EQ(unknown.className, "ReferenceError");
+    EXPECT_EQ(unknown.id, 1065);
+    Atom point = kUndefinedAtom;
+    EXPECT_EQ(
+        raised([&] { point = PackageFunctions::getDefinitionByName(toplevel, str("vexa.geom.Point")); }).id,
+        0);
+    EXPECT_EQ(point, toplevel->platformClass(80)->toAtom());
+}
+
+TEST_F(PackageFunctionsTest, NavigationOpensANamedOrBlankWindow)
+{
+    callerContext()->setUrl("http://h.example/m.qmv");
+    player()->setBaseURLOverride("."); // relative URLs resolve as on the device
+    player()->setUserEventActive(true);
+    EXPECT_EQ(raised([&] {
+        PackageFunctions::navigateToURL(toplevel, newRequest("http://h.example/page"), nullptr);
+        PackageFunctions::navigateToURL(toplevel, newRequest("page2"), str("results"));
+    }).id,
+        0);
+    player()->doURLRequests(false);
+    EXPECT_EQ(navigator()->navigations,
+        (std::vector<std::string> { "http://h.example/page _blank", "http://h.example/page2 results" }));
+}
+
+TEST_F(PackageFunctionsTest, NavigationErrors)
+{
+    struct Case {
+        const char* name;
+        int32_t sandbox;
+        const char* callerUrl;
+        const char* url;
+        const char* className;
+        int32_t id;
+    };
+    const Case cases[] = {
+        { "function URL", 5, "app:/m.qmv", "asfunction:foo", "SecurityError", 2157 },
+        { "internet from local files", 1, "file:///m.qmv", "http://h.example/", "SecurityError", 2028 },
+        { "no user gesture", 0, "http://h.example/m.qmv", "http://h.example/", "SecurityError", 2193 },
+        { "blocked port", 0, "http://h.example/m.qmv", "http://h.example:25/", "SecurityError", 2156 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callerContext()->setSandboxType(c.sandbox);
+        callerContext()->setUrl(c.callerUrl);
+        const Raised error
+            = raised([&] { PackageFunctions::navigateToURL(toplevel, newRequest(c.url), nullptr); });
+        EXPECT_EQ(error.className, c.className);
+        EXPECT_EQ(error.id, c.id);
+    }
+    const Raised noRequest = raised([&] { PackageFunctions::navigateToURL(toplevel, nullptr, nullptr); });
+    EXPECT_EQ(noRequest.id, 2007);
+    callerContext()->setSandboxType(5);
+    ScriptObject* digested = newRequest("http://h.example/");
+    platformlib::URLRequestSlotsAccess<>(digested).setDigest(str("abc"));
+    EXPECT_EQ(raised([&] { PackageFunctions::navigateToURL(toplevel, digested, nullptr); }).id, 2042);
+    player()->doURLRequests(false);
+    EXPECT_TRUE(navigator()->navigations.empty());
+}
+
+TEST_F(PackageFunctionsTest, SendingOpensASendOnlyStream)
+{
+    callerContext()->setUrl("http://h.example/m.qmv");
+    ScriptObject* request = newRequest("ping?x=1");
+    platformlib::URLRequestSlotsAccess<>(request).setData(str("a=1")->toAtom());
+    EXPECT_EQ(raised([&] { PackageFunctions::sendToURL(toplevel, request); }).id, 0);
+    ASSERT_EQ(player()->urlStreams().size(), 1u);
+    const URLStream& stream = *player()->urlStreams()[0];
+    EXPECT_EQ(stream.url, "http://h.example/ping?x=1");
+    EXPECT_EQ(stream.data, "a=1");
+    EXPECT_TRUE(stream.sendOnly);
+    EXPECT_EQ(
+        raised([&] { PackageFunctions::sendToURL(toplevel, newRequest("file:///etc/hosts")); }).id, 2148);
+}
+
+TEST_F(PackageFunctionsTest, AuthoringCommandsAndWatson)
+{
+    const Raised execute = raised([&] { PackageFunctions::VHExecute(toplevel, str("x")); });
+    EXPECT_EQ(execute.className, "IllegalOperationError");
+    EXPECT_EQ(execute.id, 2013);
+    EXPECT_EQ(raised([&] { PackageFunctions::VHEndCommand(toplevel, nullptr, 0); }).id, 2013);
+    bool answers[2] = {};
+    raised([&] {
+        answers[0] = PackageFunctions::watson(toplevel, PackageFunctions::kWatsonKey);
+        answers[1] = PackageFunctions::watson(toplevel, PackageFunctions::kWatsonKey + 1);
+    });
+    EXPECT_TRUE(answers[0]);
+    EXPECT_FALSE(answers[1]);
+    PackageFunctions::showRedrawRegions(toplevel, true, 0x123456);
+    EXPECT_EQ(player()->redrawRegionColor(), 0xFF123456u);
+    EXPECT_TRUE(player()->redrawRegionsShown());
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
