@@ -9,14 +9,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace VHgc {
+class GC;
+class GCRoot;
+class RCObject;
+} // namespace VHgc
 
 class URLStream {
 public:
     enum class TargetKind { None, Level, Path, Object };
 
-    URLStream() = default;
-    virtual ~URLStream() = default;
+    URLStream();
+    virtual ~URLStream();
     URLStream(const URLStream&) = delete;
     URLStream& operator=(const URLStream&) = delete;
 
@@ -37,14 +44,23 @@ public:
     TargetKind targetKind = TargetKind::None;
     int32_t targetLevel = -1;
     std::string targetPath;
+    // The object the data goes to, held with a counted reference and a root
+    // for as long as the stream lives; null clears.
+    void setTargetObject(VHgc::GC* gc, VHgc::RCObject* object);
+    VHgc::RCObject* targetObject() const { return m_target.object; }
     // The requester's objects, carried for the load's owner; never read here.
-    const void* targetObject = nullptr;
     const void* loadListener = nullptr;
     const void* originMovie = nullptr;
     // Media-server calls over HTTP: the connection's idle timeout.
     bool hasIdleTimeout = false;
     double idleTimeout = 0;
+    // The load failed (its failure handler ran).
+    bool failed = false;
 
 private:
     bool m_opened = false;
+    struct Target {
+        VHgc::RCObject* object = nullptr; // counted
+    } m_target;
+    std::unique_ptr<VHgc::GCRoot> m_root;
 };

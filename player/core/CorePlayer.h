@@ -30,6 +30,7 @@
 #include "net/access/URLStream.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/RunningAverage.h"
+#include "player/core/platform/ChunkAllocator.h"
 
 #include <array>
 #include <cstdint>
@@ -918,6 +919,17 @@ public:
     uint32_t redrawRegionColor() const { return m_redrawRegionColor; }
     void setRedrawRegionsShown(bool on);
     bool redrawRegionsShown() const { return m_redrawRegionsShown; }
+    // The rasteriser's allocators of render band 0 to 15, each made on first
+    // request; the run allocator is made again when the band's item count
+    // changes. A band out of range answers nulls.
+    static constexpr int32_t kRenderBands = 16;
+    void getRasterAllocators(int32_t band, ChunkAllocator** run, ChunkAllocator** temporary,
+        ChunkAllocator** activeEdges, int32_t itemCount);
+
+    // --- Stream hooks (platform/CorePlayerStreamHooks.cpp) ---------------------------------
+    // A load failed with the HTTP status (0: none). A media-server call over
+    // HTTP tells its connection's "onStatus".
+    void streamFailed(URLStream* stream, int32_t httpStatus);
 
 protected:
     // One step of doFrame or of cleanup; the loops call them in order.
@@ -1072,6 +1084,13 @@ private:
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
     bool m_redrawRegionsShown = false;
+    struct RasterBand {
+        int32_t itemCount = 0;
+        std::unique_ptr<ChunkAllocator> run;
+        std::unique_ptr<ChunkAllocator> temporary;
+        std::unique_ptr<ChunkAllocator> activeEdges;
+    };
+    std::array<RasterBand, kRenderBands> m_rasterBands;
 
     // Services.
     int32_t m_scriptTimeLimit = 0;

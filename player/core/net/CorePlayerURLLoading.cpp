@@ -222,7 +222,7 @@ URLStream* CorePlayer::openLoadStream(
     stream->targetKind = target.kind;
     stream->targetLevel = target.level;
     stream->targetPath = target.path;
-    stream->targetObject = target.object;
+    stream->setTargetObject(m_gc, target.object);
     stream->loadListener = request->loadListener;
     stream->originMovie = request->originMovie();
     return openURLStream(std::move(stream));

@@ -3,6 +3,8 @@
 // generated window names of local content.
 #include "player/core/net/tests/URLFixture.h"
 
+#include "legacy/objects/LegacyNativeCall.h"
+
 #include <cctype>
 
 namespace {
@@ -116,6 +118,43 @@ TEST_F(URLLoadingTest, ImportsLoadIntoSuccessiveLevels)
     ASSERT_EQ(player()->urlStreams().size(), 2u);
     EXPECT_EQ(player()->urlStreams()[1]->targetLevel, 1);
     EXPECT_EQ(player()->urlStreams()[1]->flags, 0x100u);
+}
+
+std::vector<std::string> g_statuses;
+
+// Records the "onStatus" information object's members.
+void recordStatus(LegacyNativeCall& call)
+{
+    LegacyScriptObject* info = call.arguments[0].objectValue();
+    std::string line;
+    for (const char* name : { "level", "code", "description", "details" }) {
+        char* text = call.player->valueToString16(info->findMemberByName(name)->value.resolved())->toUtf8();
+        line += std::string(line.empty() ? "" : "|") + (text ? text : "");
+        std::free(text);
+    }
+    g_statuses.push_back(line);
+}
+
+TEST_F(URLLoadingTest, AFailedRemotingCallTellsItsConnection)
+{
+    g_statuses.clear();
+    LegacyScriptObject* connection = player()->newLegacyObject(0);
+    connection->setMemberByName("onStatus", ScriptAtom::object(nativeFunction(recordStatus)), 0);
+    connection->setStringByName("uri", "http://h.example/gateway");
+    for (int32_t status : { 404, 0 }) {
+        URLStream call;
+        call.flags = URLRequest::kRemotingCall;
+        call.setTargetObject(gc(), connection);
+        player()->streamFailed(&call, status);
+        EXPECT_TRUE(call.failed);
+    }
+    URLStream movie;
+    movie.setTargetObject(gc(), connection);
+    player()->streamFailed(&movie, 500);
+    EXPECT_EQ(g_statuses,
+        (std::vector<std::string> {
+            "error|NetConnection.Call.Failed|HTTP: Status 404|http://h.example/gateway",
+            "error|NetConnection.Call.Failed|HTTP: Failed|http://h.example/gateway" }));
 }
 
 } // namespace

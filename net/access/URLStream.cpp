@@ -1,0 +1,22 @@
+// net/access/URLStream.cpp: the URL stream record.
+#include "net/access/URLStream.h"
+
+#include "runtime/gc/GCRoot.h"
+#include "runtime/gc/RCObject.h"
+
+URLStream::URLStream() = default;
+
+URLStream::~URLStream()
+{
+    VHgc::RCObject::releaseField(&m_target.object);
+}
+
+void URLStream::setTargetObject(VHgc::GC* gc, VHgc::RCObject* object)
+{
+    if (object)
+        object->incrementRef();
+    VHgc::RCObject::releaseField(&m_target.object);
+    m_target.object = object;
+    if (object && !m_root)
+        m_root = std::make_unique<VHgc::GCRoot>(gc, &m_target, sizeof m_target);
+}
