@@ -5,6 +5,7 @@
 #include "player/core/base/VexaString.h"
 #include "runtime/gc/SystemAlloc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,16 @@ const char* skipMalformedEscape(const char* p)
     if (!VexaString::isHexDigit(uint8_t(p[1])))
         return p + 2;
     return p[2] ? p + 3 : p + 2;
+}
+
+std::string fromCodePage(const std::string& bytes)
+{
+    char* utf8 = convertToUtf8(bytes.c_str(), kTextSystemCodePage, false);
+    if (!utf8)
+        return bytes;
+    std::string converted(utf8);
+    VHgc::systemFree(utf8);
+    return converted;
 }
 
 void appendFromCodePage(VexaString& out, const std::string& bytes)
@@ -111,6 +122,34 @@ void decodeURLText(const char* text, VexaString& out, const URLDecodeOptions& op
         return;
     for (const char* p = text; *p;)
         p = decodeURLChar(p, out, options);
+}
+
+std::string unescapeMultiByteText(const std::string& text, bool convertRuns, bool convertAll)
+{
+    std::string out;
+    const size_t length = text.size();
+    size_t i = 0;
+    while (i < length) {
+        if (text[i] != '%') {
+            out += text[i++];
+            continue;
+        }
+        // A run of whole escapes is one text's bytes.
+        std::string run;
+        while (i + 2 < length && text[i] == '%' && VexaString::isHexDigit(uint8_t(text[i + 1]))
+            && VexaString::isHexDigit(uint8_t(text[i + 2]))) {
+            run += char(VexaString::hexCharValue(uint8_t(text[i + 1])) * 16
+                + VexaString::hexCharValue(uint8_t(text[i + 2])));
+            i += 3;
+        }
+        if (!run.empty()) {
+            out += convertRuns ? fromCodePage(run) : run;
+            continue;
+        }
+        const bool firstIsDigit = i + 1 < length && VexaString::isHexDigit(uint8_t(text[i + 1]));
+        i = std::min(length, i + (firstIsDigit ? 3 : 2));
+    }
+    return convertAll ? fromCodePage(out) : out;
 }
 
 bool isPrintCommand(const char* url)

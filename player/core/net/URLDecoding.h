@@ -10,6 +10,8 @@
 // text is dropped up to the end.
 #pragma once
 
+#include <string>
+
 class VexaString;
 
 struct URLDecodeOptions {
@@ -27,6 +29,12 @@ struct URLDecodeOptions {
 const char* decodeURLChar(const char* p, VexaString& out, const URLDecodeOptions& options);
 // The whole text decoded unit by unit.
 void decodeURLText(const char* text, VexaString& out, const URLDecodeOptions& options);
+// The bytes of a multi-byte escaped text: runs of whole escapes become
+// their bytes (converted from the system code page with convertRuns); a '%'
+// with a non-digit, or with a digit and a non-digit, goes with them, and an
+// escape cut short by the end goes up to the end. convertAll converts the
+// whole result from the code page instead.
+std::string unescapeMultiByteText(const std::string& text, bool convertRuns, bool convertAll);
 // Begins, after leading white space and ignoring case, with "Print:" or
 // "PrintAsBitmap:".
 bool isPrintCommand(const char* url);

@@ -7,16 +7,15 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/URLStream.h"
 #include "net/access/UrlResolution.h"
-#include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/URLDecoding.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/net/UrlClassification.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -55,17 +54,6 @@ std::string utf8Of(String* text)
         return std::string();
     StringUtf8Copy copy(text);
     return std::string(copy.c_str(), size_t(copy.length()));
-}
-
-// Bytes of the system code page as UTF-8.
-std::string fromCodePage(const std::string& bytes)
-{
-    char* utf8 = convertToUtf8(bytes.c_str(), kTextSystemCodePage, false);
-    if (!utf8)
-        return bytes;
-    std::string converted(utf8);
-    VHgc::systemFree(utf8);
-    return converted;
 }
 
 // What navigateToURL and sendToURL read of a request.
@@ -142,34 +130,7 @@ String* PackageFunctions::unescapeMultiByte(Toplevel* toplevel, String* value)
     CorePlayer* player = playerOf(toplevel);
     const bool codePage = player && player->useCodePage();
     const bool convertRuns = codePage && player->rootMovieVersion() < 10;
-    std::string out;
-    const size_t length = text.size();
-    size_t i = 0;
-    while (i < length) {
-        if (text[i] != '%') {
-            out += text[i++];
-            continue;
-        }
-        // A run of whole escapes is one text's bytes.
-        std::string run;
-        while (i + 2 < length && text[i] == '%' && VexaString::isHexDigit(uint8_t(text[i + 1]))
-            && VexaString::isHexDigit(uint8_t(text[i + 2]))) {
-            run += char(VexaString::hexCharValue(uint8_t(text[i + 1])) * 16
-                + VexaString::hexCharValue(uint8_t(text[i + 2])));
-            i += 3;
-        }
-        if (!run.empty()) {
-            out += convertRuns ? fromCodePage(run) : run;
-            continue;
-        }
-        // A malformed escape: '%' and a non-digit, or '%', a digit and a
-        // non-digit, go; one cut short by the end of the text goes up to
-        // the end.
-        const bool firstIsDigit = i + 1 < length && VexaString::isHexDigit(uint8_t(text[i + 1]));
-        i = std::min(length, i + (firstIsDigit ? 3 : 2));
-    }
-    if (codePage && !convertRuns)
-        out = fromCodePage(out);
+    const std::string out = unescapeMultiByteText(text, convertRuns, codePage && !convertRuns);
     return core->newStringUTF8(reinterpret_cast<const uint8_t*>(out.data()), int32_t(out.size()));
 }
 
