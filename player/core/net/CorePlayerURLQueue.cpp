@@ -96,7 +96,8 @@ bool CorePlayer::queueURLRequest(URLRequest* request)
 {
     if (!request)
         return false;
-    if (request->headers() && std::strlen(request->headers()) >= kMaxHeaderBytes) {
+    // Once cleanup has released the queue nothing would ever take it again.
+    if (m_cleanedUp || (request->headers() && std::strlen(request->headers()) >= kMaxHeaderBytes)) {
         delete request;
         return false;
     }

@@ -72,6 +72,20 @@ TEST_F(URLQueueTest, HeaderTextOf8192BytesDropsTheRequest)
     }
 }
 
+TEST_F(URLQueueTest, CleanupReleasesTheQueueAndRefusesLaterRequests)
+{
+    std::vector<CountingListener> listeners(2);
+    URLRequest* early = request("http://h.example/a.qmv", "_level1", remote());
+    early->loadListener = &listeners[0];
+    ASSERT_TRUE(player()->queueURLRequest(early));
+    player()->cleanup();
+    EXPECT_EQ(listeners[0].notStarted, 1);
+    URLRequest* late = request("http://h.example/b.qmv", "_level1", remote());
+    late->loadListener = &listeners[1];
+    EXPECT_FALSE(player()->queueURLRequest(late));
+    EXPECT_TRUE(player()->urlStreams().empty());
+}
+
 std::vector<std::string> g_calls;
 
 void recordCall(LegacyNativeCall& call)
