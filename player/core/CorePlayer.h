@@ -843,6 +843,13 @@ public:
     // The sandbox's verdict on a URL for content of context: 1 allowed,
     // 0 undecided, 2 to 11 refused. kind: 1 or 2 a load, 5 a navigation.
     int32_t checkURLScheme(const char* url, SecurityContext* context, int32_t kind, bool checkNetworking);
+    // Whether two URLs have one domain key (the exact key when strict).
+    bool isSameHost(const char* a, const char* b, bool strict) const;
+    // The same for a URL of a network scheme or a network file path; any
+    // other URL is on no host.
+    bool isSameHostForNetworkURL(const char* url, const char* other, bool strict) const;
+    // The policy check of a load from context at once: 1 allowed, 4 refused.
+    int32_t checkRequestNow(SecurityContext* context, const char* url);
     // Interns name and sends it through broadcastMessage.
     bool callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,
         int32_t count, bool securityCheck);

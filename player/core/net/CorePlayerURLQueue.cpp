@@ -300,9 +300,28 @@ int32_t CorePlayer::checkRequestPolicy(SecurityContext* context, const UrlResolu
     if (strict && VexaString::stripPrefixNoCase(url.text().c_str(), "https:")
         && !VexaString::stripPrefixNoCase(source, "https:"))
         return 4;
-    const bool sameHost = VexaString::stringsEqualNoCase(
-        xmlSocketPolicyURL(source, strict).c_str(), xmlSocketPolicyURL(url.text().c_str(), strict).c_str());
-    return sameHost ? 1 : 4;
+    return isSameHost(source, url.text().c_str(), strict) ? 1 : 4;
+}
+
+bool CorePlayer::isSameHost(const char* a, const char* b, bool strict) const
+{
+    return VexaString::stringsEqualNoCase(
+        xmlSocketPolicyURL(a, strict).c_str(), xmlSocketPolicyURL(b, strict).c_str());
+}
+
+bool CorePlayer::isSameHostForNetworkURL(const char* url, const char* other, bool strict) const
+{
+    if (!hasNetworkScheme(url) && UrlResolution(url).schemeKind() != UrlResolution::kNetworkFile)
+        return false;
+    return isSameHost(url, other, strict);
+}
+
+int32_t CorePlayer::checkRequestNow(SecurityContext* context, const char* url)
+{
+    if (!context)
+        return 4;
+    const UrlResolution resolved = resolveURLForContext(url, context);
+    return checkRequestPolicy(context, resolved, context->usesExactDomain());
 }
 
 void CorePlayer::startRequestLoad(URLRequest* request, bool /*variables*/, SecurityContext* /*context*/)

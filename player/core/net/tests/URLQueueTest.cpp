@@ -86,6 +86,35 @@ TEST_F(URLQueueTest, CleanupReleasesTheQueueAndRefusesLaterRequests)
     EXPECT_TRUE(player()->urlStreams().empty());
 }
 
+TEST_F(URLQueueTest, HostsAndImmediatePolicyChecks)
+{
+    EXPECT_TRUE(player()->isSameHost("http://a.h.example/x", "https://b.h.example/", false));
+    EXPECT_FALSE(player()->isSameHost("http://a.h.example/x", "https://b.h.example/", true));
+    EXPECT_TRUE(player()->isSameHost("HTTP://A.h.example/x", "http://a.H.example:81/y", true));
+    EXPECT_TRUE(player()->isSameHostForNetworkURL("file://server/a", "http://server/", true));
+    EXPECT_FALSE(player()->isSameHostForNetworkURL("mailto:a", "mailto:a", true));
+    struct Case {
+        int32_t sandbox;
+        const char* url;
+        int32_t verdict;
+    };
+    const Case cases[] = {
+        { 0, "http://h.example/vars.txt", 1 },
+        { 0, "vars.txt", 1 },
+        { 0, "http://other.example/vars.txt", 4 },
+        { 0, "https://h.example/vars.txt", 4 }, // from http to https needs a policy file
+        { 1, "http://other.example/vars.txt", 1 },
+        { 2, "http://other.example/vars.txt", 4 },
+        { 2, "file:///vars.txt", 1 },
+        { 5, "http://other.example/vars.txt", 1 },
+    };
+    for (const Case& c : cases) {
+        SecurityContext* requester
+            = context(c.sandbox, c.sandbox == 0 ? "http://h.example/m.qmv" : "file:///m.qmv");
+        EXPECT_EQ(player()->checkRequestNow(requester, c.url), c.verdict) << c.sandbox << " " << c.url;
+    }
+}
+
 std::vector<std::string> g_calls;
 
 void recordCall(LegacyNativeCall& call)
