@@ -9,7 +9,7 @@ namespace {
 
 // Entries are collected objects; a store into an entry's link goes through
 // the collector's barrier like any other field store.
-void storeLink(RecentCacheEntry** link, RecentCacheEntry* value)
+void storeLink(void** link, void* value)
 {
     VHgc::GC::writeBarrierUnknownContainer(link, value);
 }
@@ -28,8 +28,8 @@ void RecentCache::add(RecentCacheEntry* entry)
         evictOne();
     // The entry may already be marked by a marking in progress; the head
     // lives in a root, which the final pause scans again.
-    storeLink(&entry->m_cacheLink, m_head);
-    m_head = entry;
+    storeLink(&entry->m_nextObject, m_head);
+    m_head = RecentCacheEntry::objectOf(entry);
     ++m_count;
 }
 
@@ -38,27 +38,27 @@ void RecentCache::evictOne()
     // count <= capacity <= 2^32 - 2 here, and a bounded capacity comes from
     // 16-bit settings, so the index fits nextInRange's signed range.
     const uint32_t victim = uint32_t(Random::nextInRange(m_random, int32_t(m_count)));
-    RecentCacheEntry** link = &m_head;
+    void** link = &m_head;
     for (uint32_t i = 0; i < victim; ++i)
-        link = &(*link)->m_cacheLink;
-    RecentCacheEntry* dropped = *link;
+        link = &RecentCacheEntry::entryAt(*link)->m_nextObject;
+    RecentCacheEntry* dropped = RecentCacheEntry::entryAt(*link);
     // When link is an entry's, that entry may be marked while its new
     // successor is not: without the barrier the successor, no longer reached
     // through the dropped entry, would be swept while still in the list.
     if (link == &m_head)
-        m_head = dropped->m_cacheLink;
+        m_head = dropped->m_nextObject;
     else
-        storeLink(link, dropped->m_cacheLink);
-    dropped->m_cacheLink = nullptr;
+        storeLink(link, dropped->m_nextObject);
+    dropped->m_nextObject = nullptr;
     --m_count;
 }
 
 void RecentCache::flush()
 {
     while (m_head) {
-        RecentCacheEntry* next = m_head->m_cacheLink;
-        m_head->m_cacheLink = nullptr;
-        m_head = next;
+        RecentCacheEntry* entry = RecentCacheEntry::entryAt(m_head);
+        m_head = entry->m_nextObject;
+        entry->m_nextObject = nullptr;
     }
     m_count = 0;
 }

@@ -7,7 +7,11 @@
 // The entries form a singly linked list through each entry's own cache
 // link (RecentCacheEntry), newest first, so the cache allocates nothing.
 // The list keeps its entries alive because the core that owns the cache is a
-// root and the links are ordinary fields of collected objects.
+// root and the links are ordinary fields of collected objects. A link holds
+// the start of the next entry's object, not the entry: the collector keeps
+// a large object alive only through its exact start. So every entry must lie
+// right after its object's virtual table (the second base of a collected
+// object whose first base is GCFinalizedObject).
 //
 // Invariants:
 //  1. count() is the length of the list, and never above a non-zero
@@ -16,6 +20,7 @@
 //     list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/vm/core/Random.h"
@@ -25,11 +30,23 @@ namespace tvmplus {
 // The link every cacheable structure carries as its first field.
 class RecentCacheEntry {
 public:
-    RecentCacheEntry* cacheLink() const { return m_cacheLink; }
+    // The next entry, or null.
+    RecentCacheEntry* cacheLink() const { return entryAt(m_nextObject); }
 
 private:
     friend class RecentCache;
-    RecentCacheEntry* m_cacheLink = nullptr;
+    static constexpr size_t kOffsetInObject = sizeof(void*); // past the virtual table
+    static RecentCacheEntry* entryAt(void* object)
+    {
+        return object ? reinterpret_cast<RecentCacheEntry*>(static_cast<char*>(object) + kOffsetInObject)
+                      : nullptr;
+    }
+    static void* objectOf(RecentCacheEntry* entry)
+    {
+        return reinterpret_cast<char*>(entry) - kOffsetInObject;
+    }
+
+    void* m_nextObject = nullptr; // the next entry's object start
 };
 
 class RecentCache {
@@ -44,7 +61,7 @@ public:
     uint32_t capacity() const { return isUnbounded() ? 0 : m_capacity; }
     uint32_t count() const { return m_count; }
     bool isUnbounded() const { return m_capacity == kUnbounded; }
-    RecentCacheEntry* newest() const { return m_head; }
+    RecentCacheEntry* newest() const { return RecentCacheEntry::entryAt(m_head); }
 
     // Puts entry at the head; when the cache is full, first drops one entry
     // chosen uniformly at random (random eviction costs nothing to maintain
@@ -59,7 +76,7 @@ private:
     static constexpr uint32_t kUnbounded = ~uint32_t(0);
     void evictOne();
 
-    RecentCacheEntry* m_head = nullptr;
+    void* m_head = nullptr; // the newest entry's object start
     uint32_t m_count = 0;
     uint32_t m_capacity;
     RandomState m_random;

@@ -28,6 +28,13 @@ private:
     VHgc::DeathLog* m_log;
 };
 
+// An entry too big for the size classes: a large object.
+class LargeCachedProbe : public CachedProbe {
+public:
+    using CachedProbe::CachedProbe;
+    char payload[8192] = {};
+};
+
 class RecentCacheTest : public VHgc::GCFixture {
 protected:
     RecentCacheEntry* entry()
@@ -91,6 +98,27 @@ TEST_F(RecentCacheTest, UnboundedKeepsEverythingAndResizeFlushes)
     EXPECT_EQ(cache.capacity(), 2u);
     for (RecentCacheEntry* e : all)
         EXPECT_EQ(e->cacheLink(), nullptr);
+}
+
+// The collector keeps a large object only through its exact start: the list
+// must hold its entries through their objects' starts, not through the entry
+// inside each object.
+TEST_F(RecentCacheTest, LargeEntriesSurviveACollection)
+{
+    makeGC();
+    auto cache = std::make_unique<RecentCache>(0);
+    VHgc::GCRoot root(gc(), cache.get(), sizeof(RecentCache));
+    RecentCacheEntry* small = entry();
+    RecentCacheEntry* large
+        = new (gc(), VHgc::AllocFinalized | VHgc::AllocHasPointers) LargeCachedProbe(&deaths);
+    cache->add(small);
+    cache->add(large);
+    cache->add(entry());
+    collectWithoutStack();
+    EXPECT_TRUE(deaths.died.empty());
+    ASSERT_EQ(listOf(*cache).size(), 3u);
+    EXPECT_EQ(listOf(*cache)[1], large);
+    EXPECT_EQ(listOf(*cache)[2], small);
 }
 
 // An eviction relinks the dropped entry's predecessor. While marking runs,
