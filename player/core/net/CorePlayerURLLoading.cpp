@@ -18,8 +18,8 @@
 namespace {
 
 constexpr size_t kMaxLoadURLBytes = 4094;
-constexpr const char* kUserAgent
-    = "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) KorvathZarn/32.0";
+// The player's own product token; it names no other software.
+constexpr const char* kUserAgent = "KorvathZarn/32.0 (iOS; U; en)";
 constexpr int32_t kLocalWithFile = 1;
 
 // A header block every line of which is "name: value" with a token name.
