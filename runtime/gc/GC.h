@@ -589,7 +589,7 @@ inline void* GCSizeClassAllocator::takeFromQuickList(uint32_t flags)
     m_quickList = *item;
     // The link was the only non-zero word of the free item.
     *item = nullptr;
-    markByteOf(item) = uint8_t(flags & kFreshMarkMask);
+    markByteOf(item) = freshMarkByte(flags);
     if (MemoryListener* listener = m_gc->m_memoryListener) [[unlikely]]
         listener->reportAllocation(item, m_itemSize);
     ++m_quotaLeft;

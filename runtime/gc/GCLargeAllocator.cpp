@@ -35,7 +35,7 @@ void* GCLargeAllocator::alloc(size_t size, uint32_t flags)
     header->allocator = this;
     header->markBytes = &header->markByte;
     header->scanFlags = 0;
-    uint8_t mark = uint8_t(flags & kFreshMarkMask);
+    uint8_t mark = freshMarkByte(flags);
     // An object made during a sweep that has not reached the large objects
     // yet must survive it. Once the large sweep has started (or is over), a
     // new object is not visited again and stays unmarked, so that the next

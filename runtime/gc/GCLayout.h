@@ -12,7 +12,7 @@
 namespace VHgc {
 
 // Flags of GC::alloc. Combinations in use: 0x00, 0x01, 0x02, 0x03, 0x07,
-// 0x0F, 0x13, 0x17, 0x1F and 0x20.
+// 0x08, 0x09, 0x0F, 0x13, 0x17, 0x1F and 0x20.
 enum GCAllocFlag : uint32_t {
     AllocZero = 0x01, // large objects come from zeroed pages (small ones always do)
     AllocHasPointers = 0x02, // scanned when marked
@@ -33,8 +33,8 @@ constexpr uint32_t kAllocKindMask = AllocHasPointers | AllocFinalized | AllocCou
 //   0x10      the object is traced exactly
 //   0x20      cleared by an explicit free
 //
-// A fresh allocation's byte is its flags & (AllocFinalized | AllocTraced),
-// state unmarked; the flag values coincide with their mark bits on purpose.
+// A fresh allocation's byte is freshMarkByte(flags), state unmarked; the
+// flag values coincide with their mark bits on purpose.
 enum GCMarkBit : uint8_t {
     kMarkStateMask = 0x03,
     kMarkUnmarked = 0,
@@ -48,6 +48,15 @@ enum GCMarkBit : uint8_t {
 };
 constexpr uint8_t kFreshMarkMask = kMarkFinalizable | kMarkTraced;
 static_assert(uint8_t(AllocFinalized) == kMarkFinalizable && uint8_t(AllocTraced) == kMarkTraced);
+
+// The destructor and tracing bits of the flags. A counted object's
+// destructor always runs in the sweep, whether or not AllocFinalized was
+// given: it takes the object out of the zero-count table, whose slot would
+// otherwise name freed memory.
+constexpr uint8_t freshMarkByte(uint32_t flags)
+{
+    return uint8_t((flags & kFreshMarkMask) | ((flags & AllocCounted) ? kMarkFinalizable : 0));
+}
 
 // Two bits per 4 KB page in the page map.
 enum class PageKind : uint8_t {

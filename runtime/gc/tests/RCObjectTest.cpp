@@ -40,15 +40,15 @@ struct Holder : GCObject {
 
 class RCObjectTest : public GCFixture {
 protected:
-    CountedProbe* make() { return new (gc(), kCountedFlags) CountedProbe(&deaths); }
+    CountedProbe* make(uint32_t flags = kCountedFlags) { return new (gc(), flags) CountedProbe(&deaths); }
     ZeroCountTable& table() { return gc()->zeroCountTable(); }
     void reapWithoutStack() { table().reap(false); }
 
     // Objects made here leave no pointer in any frame the caller keeps.
-    [[gnu::noinline]] void makeAndForget(int count)
+    [[gnu::noinline]] void makeAndForget(int count, uint32_t flags = kCountedFlags)
     {
         for (int i = 0; i < count; ++i)
-            make();
+            make(flags);
     }
 };
 
@@ -181,19 +181,27 @@ TEST_F(RCObjectTest, CountOf254BecomesStickyForever)
 }
 
 // Objects made during marking are unmarked; a final pause with no reap
-// sweeps them while they sit in the table, and each must leave it.
+// sweeps them while they sit in the table, and each must leave it. Counted
+// alone implies the destructor: without it the sweep would free an object
+// whose slot the next reap walks.
 TEST_F(RCObjectTest, SweptObjectsLeaveTheTable)
 {
-    makeGC(withMode(GCMode::Incremental));
-    gc()->startIncrementalMark();
-    makeAndForget(4);
-    ASSERT_EQ(table().liveEntries(), 4u);
-    gc()->finishIncrementalMark(false, true);
-    EXPECT_EQ(deaths.died.size(), 4u);
-    EXPECT_EQ(table().liveEntries(), 0u);
-    EXPECT_TRUE(table().checkInvariants());
-    reapWithoutStack();
-    EXPECT_EQ(deaths.died.size(), 4u) << "no entry was left to destroy twice";
+    for (uint32_t flags : { kCountedFlags, uint32_t(AllocCounted), uint32_t(AllocCounted | AllocZero) }) {
+        SCOPED_TRACE(flags);
+        deaths.died.clear();
+        makeGC(withMode(GCMode::Incremental));
+        gc()->startIncrementalMark();
+        makeAndForget(4, flags);
+        ASSERT_EQ(table().liveEntries(), 4u);
+        gc()->finishIncrementalMark(false, true);
+        ASSERT_EQ(deaths.died.size(), 4u);
+        ASSERT_EQ(table().liveEntries(), 0u);
+        EXPECT_TRUE(table().checkInvariants());
+        reapWithoutStack();
+        EXPECT_EQ(deaths.died.size(), 4u) << "no entry was left to destroy twice";
+        destroyGC();
+        TearDown();
+    }
 }
 
 // Entering the table during the sweep: an unmarked object is being swept
