@@ -111,6 +111,18 @@ TEST_F(PlayerDefinitionsTest, DefinitionsResolveByName)
     EXPECT_EQ(toplevel->getClassByName(str("Vector.<int>")), ClassClosure::fromAtom(intVector));
 }
 
+// Endian's constants are the core's interned texts, which a stream's
+// "endian" setter compares by identity.
+TEST_F(PlayerDefinitionsTest, EndianNamesTheTwoByteOrders)
+{
+    const Atom endian = definition("vexa.utils.Endian");
+    ASSERT_EQ(endian, toplevel->platformClass(469)->toAtom());
+    for (const char* name : { "BIG_ENDIAN", "LITTLE_ENDIAN" }) {
+        const char* expected = name[0] == 'B' ? "bigEndian" : "littleEndian";
+        EXPECT_EQ(toplevel->getPublicProperty(endian, str(name)), str(expected)->toAtom()) << name;
+    }
+}
+
 TEST_F(PlayerDefinitionsTest, FailedLookupsRaiseTheirErrors)
 {
     const struct {
