@@ -1,11 +1,15 @@
 // net/mediaserver/PlayerZmf3Codec.h
 //
 // The encoding-3 writer and reader the player uses for byte arrays and
-// shared objects: the base codec with the hooks for content of older
-// versions. Content of version 9 or lower knows no dictionaries or vectors:
-// its writer writes a Dictionary as a plain dynamic object (marker 10) and
-// its reader refuses markers 13 to 17 with RangeError 2006. The content
-// version is the caller's (the player's version in force).
+// shared objects: the base codec with the hooks for the player's classes
+// and for content of older versions. The player's legacy XML document is
+// marker 7 with its text (a reference or the text inline), read back as a
+// new document, and a MovieClip is written as undefined (ZmfPlayerHooks.h;
+// without the player, marker 7 reads as the base codec's XML). Content of
+// version 9 or lower knows no dictionaries or vectors: its writer writes a
+// Dictionary as a plain dynamic object (marker 10) and its reader refuses
+// markers 13 to 17 with RangeError 2006. The content version is the
+// caller's (the player's version in force).
 #pragma once
 
 #include <cstdint>

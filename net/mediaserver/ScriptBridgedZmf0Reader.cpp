@@ -3,10 +3,12 @@
 
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/mediaserver/OwnerEncoding.h"
+#include "net/mediaserver/ZmfPlayerHooks.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 
 namespace tvmplus {
 
@@ -25,12 +27,16 @@ ScriptBridgedZmf0Reader::ScriptBridgedZmf0Reader(
 void ScriptBridgedZmf0Reader::readWrapped(ScriptAtom& out, bool zmf3)
 {
     Atom value;
+    ExceptionFrame frame;
+    frame.beginTry(m_toplevel->core(), ExceptionFrame::kScriptTry);
     try {
         value = zmf3 ? m_zmf3.readAtom() : m_script.readValue();
+        frame.endTry();
     } catch (const ScriptException& e) {
+        frame.beginCatch();
         if (e.isUncatchable())
             throw;
-        reportUncaught(e);
+        zmfReportUncaught(m_toplevel, m_owner, e);
         buffer().setError();
         return;
     }
@@ -55,12 +61,6 @@ void ScriptBridgedZmf0Reader::readXMLDocument(ScriptAtom& out)
 {
     buffer().setPosition(buffer().position() - 1);
     readWrapped(out, false);
-}
-
-void ScriptBridgedZmf0Reader::reportUncaught(const ScriptException& e)
-{
-    TvmCore* core = m_toplevel->core();
-    core->console().writeString(core->atomToString(e.atom())).writeChar('\n');
 }
 
 } // namespace tvmplus

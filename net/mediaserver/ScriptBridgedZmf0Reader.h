@@ -7,9 +7,10 @@
 // (marker 16) and XML documents (15) are read as script values. Each comes
 // back as a new legacy representative (kind 39) of the script value.
 //
-// A script error while a value is read is reported (reportUncaught); the
-// value stays undefined and the buffer's flag ends the read, since the
-// position then lies inside a value.
+// A script error while a value is read is caught under an exception frame
+// and reported as uncaught with the owner as origin (zmfReportUncaught: the
+// player's report, ZmfPlayerHooks.h); the value stays undefined and the
+// buffer's flag ends the read, since the position then lies inside a value.
 //
 // Like the writer, it lives where the collector scans (ZmfReaderHandle).
 #pragma once
@@ -21,7 +22,6 @@
 
 namespace tvmplus {
 
-class ScriptException;
 class ScriptObject;
 
 class ScriptBridgedZmf0Reader : public Zmf0Writer {
@@ -38,8 +38,6 @@ protected:
     void readSwitchedValue(ScriptAtom& out) override;
     void readTypedObject(ScriptAtom& out) override;
     void readXMLDocument(ScriptAtom& out) override;
-    // Writes the error's text to the VM console.
-    virtual void reportUncaught(const ScriptException& e);
 
 private:
     // Reads one script value (encoding 3 when zmf3) into a representative.

@@ -3,10 +3,12 @@
 
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/mediaserver/OwnerEncoding.h"
+#include "net/mediaserver/ZmfPlayerHooks.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 
 namespace tvmplus {
 
@@ -33,20 +35,18 @@ void ScriptBridgedZmf0Writer::writeScriptValue(Atom value)
 
 void ScriptBridgedZmf0Writer::writeBridgedValue(LegacyScriptObject* object)
 {
+    ExceptionFrame frame;
+    frame.beginTry(m_toplevel->core(), ExceptionFrame::kScriptTry);
     try {
         writeScriptValue(Atom(object->bridgedValue()));
+        frame.endTry();
     } catch (const ScriptException& e) {
+        frame.beginCatch();
         if (e.isUncatchable())
             throw;
-        reportUncaught(e);
+        zmfReportUncaught(m_toplevel, m_owner, e);
         buffer().setError();
     }
-}
-
-void ScriptBridgedZmf0Writer::reportUncaught(const ScriptException& e)
-{
-    TvmCore* core = m_toplevel->core();
-    core->console().writeString(core->atomToString(e.atom())).writeChar('\n');
 }
 
 } // namespace tvmplus

@@ -7,9 +7,11 @@
 // script value behind a legacy representative (kind 39) is written in the
 // owner's encoding: encoding 0 directly, encoding 3 after marker 17.
 //
-// A script error while a value is written is reported (reportUncaught) and
-// ends the write with the buffer's flag: the bytes already written belong
-// to no whole value. Each part keeps its own reference tables.
+// A script error while a value is written is caught under an exception
+// frame, reported as uncaught with the owner as origin (zmfReportUncaught:
+// the player's report, ZmfPlayerHooks.h) and ends the write with the
+// buffer's flag: the bytes already written belong to no whole value. Each
+// part keeps its own reference tables.
 //
 // The writer holds collected pointers in its fields: it lives where the
 // collector scans, on the native stack or in collector stack memory
@@ -23,7 +25,6 @@
 
 namespace tvmplus {
 
-class ScriptException;
 class ScriptObject;
 
 class ScriptBridgedZmf0Writer : public Zmf0Writer {
@@ -40,8 +41,6 @@ public:
 
 protected:
     void writeBridgedValue(LegacyScriptObject* object) override;
-    // Writes the error's text to the VM console.
-    virtual void reportUncaught(const ScriptException& e);
 
 private:
     ScriptObject* m_owner;

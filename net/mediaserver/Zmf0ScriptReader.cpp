@@ -6,6 +6,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "net/mediaserver/Zmf0ScriptWriter.h"
+#include "net/mediaserver/ZmfPlayerHooks.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -120,10 +121,15 @@ Atom Zmf0ScriptReader::readValue(uint8_t& marker)
         m_objects.add(date);
         return date;
     }
-    case Zmf0ScriptWriter::kXMLDocument:
-        // The legacy XML document class is the player's; its text is skipped.
-        m_in.readString(BigEndianWriter::kLongString);
-        return kUndefinedAtom;
+    case Zmf0ScriptWriter::kXMLDocument: {
+        String* text = stringOfBytes(m_in.readString(BigEndianWriter::kLongString));
+        const ZmfPlayerHooks* hooks = zmfPlayerHooks();
+        const Atom document
+            = hooks && !m_in.error() ? hooks->newXMLDocument(m_toplevel, text) : kUndefinedAtom;
+        // Entered whatever came of it: the writer counted it.
+        m_objects.add(document);
+        return document;
+    }
     default:
         return kUndefinedAtom;
     }

@@ -4,7 +4,10 @@
 // from a BigEndianWriter in its reading form. Objects, arrays, typed
 // objects (through the alias registry; an unknown alias gives an Object)
 // and dates are entered in the object table as they are made, before their
-// members, so references to an object still being read work.
+// members, so references to an object still being read work. An XML
+// document (marker 15) is made by the player's document class from its text
+// (ZmfPlayerHooks.h); without the player it reads as undefined, entered in
+// the table all the same so that later references keep their indexes.
 //
 // Truncated or corrupt input never reads outside the bytes: the buffer's
 // error flag ends every loop, a strict array's count is checked against

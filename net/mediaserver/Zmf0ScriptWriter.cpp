@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gen/builtin/BuiltinBlock.h"
+#include "net/mediaserver/ZmfPlayerHooks.h"
 #include "runtime/builtins/bytes/ObjectEncodingClass.h"
 #include "runtime/builtins/bytes/SerialisedMembers.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -100,10 +101,16 @@ void Zmf0ScriptWriter::writeValue(Atom value)
         m_out.writeU8(kUndefined);
         return;
     }
-    writeObjectValue(atomPointer<ScriptObject>(value));
+    auto* object = atomPointer<ScriptObject>(value);
+    const ZmfPlayerClass playerClass = zmfPlayerClassOf(m_toplevel, object);
+    if (playerClass == ZmfPlayerClass::kMovieClip) {
+        m_out.writeU8(kUndefined);
+        return;
+    }
+    writeObjectValue(object, playerClass);
 }
 
-void Zmf0ScriptWriter::writeObjectValue(ScriptObject* object)
+void Zmf0ScriptWriter::writeObjectValue(ScriptObject* object, ZmfPlayerClass playerClass)
 {
     const Atom known = m_objects->get(object->toAtom());
     if (atomIsInt(known)) {
@@ -116,6 +123,13 @@ void Zmf0ScriptWriter::writeObjectValue(ScriptObject* object)
         m_toplevel->throwRangeError(2006);
     m_objects->add(object->toAtom(), intToAtom(int32_t(m_objectCount++)), m_toplevel);
 
+    if (playerClass == ZmfPlayerClass::kXMLDocument) {
+        StringUtf8Copy utf8(zmfPlayerHooks()->xmlDocumentText(m_toplevel, object));
+        m_out.writeU8(kXMLDocument);
+        m_out.writeString(
+            std::string_view(utf8.c_str(), size_t(utf8.length())), BigEndianWriter::kLongString);
+        return;
+    }
     if (auto* date = dynamic_cast<DateObject*>(object)) {
         m_out.writeU8(kDate);
         m_out.writeDouble(date->time());

@@ -4,6 +4,9 @@
 // BigEndianWriter (the buffer the legacy codec writes the same stream in).
 // The markers are the legacy codec's (Zmf0Marker.h).
 //
+// The player's legacy XML document is written as its text (marker 15) and
+// a MovieClip as undefined (ZmfPlayerHooks.h).
+//
 // The format's u16 fields cannot carry a member name or alias of 65,536
 // bytes or more, nor a reference index above 65,535: such a write is
 // refused with RangeError 2006 before any byte of it is written, so no
@@ -13,6 +16,7 @@
 
 #include <cstdint>
 
+#include "net/mediaserver/ZmfPlayerHooks.h"
 #include "runtime/builtins/bytes/ObjectStreamHandles.h"
 #include "runtime/builtins/sharedobjects/Zmf0Marker.h"
 #include "runtime/vm/core/AtomList.h"
@@ -44,7 +48,7 @@ public:
     void writeDynamicProperty(String* name, Atom value) override;
 
 private:
-    void writeObjectValue(ScriptObject* object);
+    void writeObjectValue(ScriptObject* object, ZmfPlayerClass playerClass);
     void writeText(String* text);
     void writeArray(ArrayObject* array);
     bool isStrict(ArrayObject* array, uint32_t length);

@@ -12,6 +12,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerVMBinding.h"
 #include "player/core/vm/PlayerVmDebugger.h"
+#include "player/core/vm/PlayerZmfHooks.h"
 #include "player/core/vm/SymbolClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -93,6 +94,7 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
     , m_deferredContexts(player->gc())
 {
     setElapsedClock(nullptr, nullptr);
+    registerPlayerZmfHooks();
     // Holds of the player reach the timeout through the core's binding,
     // unless the player has one of its own.
     if (!player->vmBinding())
