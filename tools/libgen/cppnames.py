@@ -22,6 +22,12 @@ int long mutable namespace new noexcept not nullptr operator or private protecte
 return short signed sizeof static struct switch template this throw true try typedef typeid typename
 union unsigned using virtual void volatile while xor""".split())
 
+# Names the C library defines as macros in headers every generated file
+# reaches (<endian.h> through <cstdlib>, <cstdio>, <cerrno>, <cassert>): as
+# identifiers they would expand.
+C_LIBRARY_MACROS = frozenset("""BIG_ENDIAN BYTE_ORDER EOF LITTLE_ENDIAN NULL PDP_ENDIAN assert errno stderr
+stdin stdout""".split())
+
 
 def part(text):
     """text as a part of a generated C++ identifier: other characters become
@@ -44,10 +50,10 @@ def join(*parts):
 
 
 def identifier(text):
-    """text as a whole C++ identifier: a part, and a keyword gets a
-    trailing '_'."""
+    """text as a whole C++ identifier: a part, and a keyword or a C library
+    macro gets a trailing '_'."""
     name = part(text)
-    return name + "_" if name in CPP_KEYWORDS else name
+    return name + "_" if name in CPP_KEYWORDS or name in C_LIBRARY_MACROS else name
 
 
 def class_part(rc):
