@@ -461,7 +461,13 @@ private:
     void callReapObjectHooks(RCObject* object);
     void callPostreapHooks();
     void detachCallbacks();
-    void takeDueSample() { }
+    // A safe point of the collector's work (marking slices, sweeps, reaps):
+    // the listener takes the samples that are due.
+    void takeDueSample()
+    {
+        if (m_memoryListener) [[unlikely]]
+            m_memoryListener->takeDueSample();
+    }
 
     // Entry internals (GCEnterScope.cpp).
     void doPendingCollectionWork();
@@ -565,7 +571,6 @@ inline void* GC::alloc(size_t size, uint32_t flags, int partition)
     // be traced, and what it references would die under it. (Flags are
     // constants at almost every call, so the check folds away.)
     assert(!(flags & AllocTraced) || (flags & (AllocHasPointers | AllocCounted)));
-    takeDueSample();
     // One unsigned compare takes sizes 1 to 1968; 0 and large ones go slow.
     if (size - 1 < kMaxSmallSize) [[likely]]
         return m_allocatorsByFlags[(flags & kAllocKindMask) >> 1][sizeClassIndex(size) + partition].alloc(

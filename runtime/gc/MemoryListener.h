@@ -26,6 +26,13 @@ public:
     // goes. Listeners that keep no per-store state ignore them.
     virtual void reportBufferChanged(const void* store) { (void)store; }
     virtual void reportBufferDestroyed(const void* store) { (void)store; }
+    // A list of the VM moved to new storage (it grew, or a clear shrank
+    // it), or is being destroyed.
+    virtual void reportListResized(const void* list) { (void)list; }
+    virtual void reportListDestroyed(const void* list) { (void)list; }
+    // A safe point of the collector's own work. (An allocation's safe
+    // point is its report.)
+    virtual void takeDueSample() { }
 };
 
 } // namespace VHgc

@@ -198,7 +198,7 @@ void ClassClosure::runConstructor(ScriptObject* obj, int32_t argc, Atom* argv)
 {
     argv[0] = obj->toAtom();
     if (MethodEnv* init = ivtable()->init())
-        ExecutionManager::current()->invoke(init, argc, argv);
+        ExecutionManager::forObject(init)->invoke(init, argc, argv);
 }
 
 Atom ClassClosure::construct(int32_t argc, Atom* argv)

@@ -58,7 +58,7 @@ Atom FunctionObject::invoke(int32_t argc, Atom* argv)
     MethodEnv* env = getCallMethodEnv();
     if (!env)
         toplevel()->throwTypeError1(errors::kError1006, core()->constant(ConstantString::value));
-    return ExecutionManager::current()->invoke(env, argc, argv);
+    return ExecutionManager::forObject(env)->invoke(env, argc, argv);
 }
 
 ScopeChain* FunctionObject::functionScopeHook()

@@ -2,7 +2,8 @@
 //
 // CallStackEntry: one link of the core's chain of running activities,
 // innermost first: one per script method while a debugger or sampler keeps
-// the chain, and one per named native activity. Stack traces and the
+// the chain (TvmCore::keepsCallStack), and one per named native activity.
+// Linking and unlinking are safe points of the sampler. Stack traces and the
 // debugger read the chain (TvmCore::callStackTop).
 //
 // An entry lives in the C++ frame of the code it describes and is unlinked
@@ -43,6 +44,18 @@ public:
     // A cleared, unlinked entry that only names a method: for a trace that
     // must show a method without a real frame.
     void initFakeFrame(MethodInfo* method);
+
+    class Visitor {
+    public:
+        virtual void visit(Atom value) = 0;
+
+    protected:
+        ~Visitor() = default;
+    };
+    // Every value of the frame's registers, from the highest local down to
+    // the receiver (typed registers boxed), then every object of the
+    // method's captured scope, from the last down to the first.
+    void visitReferences(Visitor& visitor) const;
 
     TvmCore* core() const { return m_core; }
     MethodEnv* env() const { return m_env; }

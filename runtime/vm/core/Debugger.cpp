@@ -3,10 +3,14 @@
 
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/DebugBlockInfo.h"
 #include "runtime/vm/exec/DebugFrame.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/SourceFile.h"
@@ -16,7 +20,45 @@ namespace tvmplus {
 
 namespace {
 constexpr uint32_t kBlocksCapacity = 128;
+
+// Levels 2 and 4 list a method's arguments.
+bool listsArguments(int32_t level)
+{
+    return level == 2 || level == 4;
 }
+
+// The top frame's arguments as atoms, separated by ",".
+void writeArguments(Debugger& debugger, TextWriter& writer)
+{
+    DebugFrame* frame = debugger.frameAt(0);
+    Atom* values = nullptr;
+    int32_t count = 0;
+    if (!frame || !frame->arguments(values, count))
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0)
+            writer.writeChar(',');
+        writer.writeAtom(values[i]);
+    }
+}
+
+// A trace does not trace itself: what a trace runs (the listener, the
+// arguments' texts) is not traced.
+class TraceScope {
+public:
+    explicit TraceScope(bool& inTrace)
+        : m_inTrace(inTrace)
+    {
+        m_inTrace = true;
+    }
+    ~TraceScope() { m_inTrace = false; }
+    TraceScope(const TraceScope&) = delete;
+    TraceScope& operator=(const TraceScope&) = delete;
+
+private:
+    bool& m_inTrace;
+};
+} // namespace
 
 Debugger::Debugger(TvmCore* core, int32_t consoleTraceLevel)
     : m_core(core)
@@ -24,17 +66,23 @@ Debugger::Debugger(TvmCore* core, int32_t consoleTraceLevel)
     , m_startTime(currentTimeMillis())
     , m_blocks(core->gc(), kBlocksCapacity)
     , m_blocksRoot(core->gc(), &m_blocks, sizeof(m_blocks))
+    , m_listenerRoot(core->gc(), &m_traceListener, sizeof(m_traceListener))
 {
+}
+
+Debugger::~Debugger()
+{
+    setTraceListener(nullptr);
 }
 
 // --- Source model and frames ---------------------------------------------------------
 
-void Debugger::processPool(PoolObject* pool, size_t length, const void* holder)
+void Debugger::processPool(PoolObject* pool, size_t length, String* name)
 {
     if (!pool || m_blockIndex.count(pool))
         return;
     const uint32_t size = length > UINT32_MAX ? UINT32_MAX : uint32_t(length);
-    DebugBlockInfo* info = DebugBlockInfo::build(m_core, pool, size, holder);
+    DebugBlockInfo* info = DebugBlockInfo::build(m_core, pool, size, name);
     m_blockIndex.emplace(pool, m_blocks.length());
     m_blocks.add(info);
 }
@@ -180,9 +228,13 @@ void Debugger::writeTraceTime()
 
 void Debugger::traceLine(int32_t line)
 {
-    if (m_inTrace || m_consoleTraceLevel <= 2)
+    if (m_inTrace)
         return;
-    m_inTrace = true;
+    TraceScope scope(m_inTrace);
+    if (m_traceListener && m_listenerTraceLevel > 2)
+        callTraceListener(line);
+    if (m_consoleTraceLevel <= 2)
+        return;
     TextWriter& console = m_core->console();
     writeTraceTime();
     console.writeCString(" ROVEDU: LINE ").writeCString("   ").writeUint(uint32_t(line));
@@ -191,14 +243,17 @@ void Debugger::traceLine(int32_t line)
         console.writeCString("\t\t ").writeString(top->fileName()).writeCString("\n");
     else
         console.writeCString("\t\t ??? \n");
-    m_inTrace = false;
 }
 
-void Debugger::traceMethod(MethodInfo* method, uint32_t)
+void Debugger::traceMethod(MethodInfo* method, uint32_t flags)
 {
-    if (m_inTrace || m_consoleTraceLevel <= 0)
+    if (m_inTrace)
         return;
-    m_inTrace = true;
+    TraceScope scope(m_inTrace);
+    if (m_traceListener && m_listenerTraceLevel > 0)
+        callTraceListener(0);
+    if (m_consoleTraceLevel <= 0)
+        return;
     TextWriter& console = m_core->console();
     writeTraceTime();
     console.writeCString(" ROVEDU: MTHD ");
@@ -207,10 +262,57 @@ void Debugger::traceMethod(MethodInfo* method, uint32_t)
         console.writeString(name);
     else
         console.writeCString("<unknown>");
-    // The frame's arguments go between the parentheses at levels 2 and 4
-    // once interpreter frames can be read.
-    console.writeCString(" (").writeCString(")\n");
-    m_inTrace = false;
+    console.writeCString(" (");
+    if (!(flags & 1) && m_core->callStackTop() && listsArguments(m_consoleTraceLevel))
+        writeArguments(*this, console);
+    console.writeCString(")\n");
+}
+
+// --- The trace listener ------------------------------------------------------------------
+
+void Debugger::setTraceListener(ScriptObject* listener)
+{
+    if (listener)
+        listener->incrementRef();
+    ScriptObject* old = m_traceListener;
+    m_traceListener = listener;
+    if (old)
+        old->decrementRef();
+}
+
+void Debugger::callTraceListener(int32_t line)
+{
+    CallStackEntry* top = m_core->callStackTop();
+    ScriptObject* listener = m_traceListener;
+    if (!listener || !top || !top->env())
+        return;
+    MethodInfo* method = top->method();
+    String* name = method ? method->getMethodName() : nullptr;
+    String* arguments = m_core->emptyString();
+    if (line == 0 && listsArguments(m_listenerTraceLevel)) {
+        StringBuffer buffer(m_core->gc());
+        TextWriter writer(&buffer, m_core);
+        writeArguments(*this, writer);
+        arguments = m_core->newStringUTF8(buffer.bytes(), buffer.length());
+    }
+    Atom argv[5] = {
+        listener->toAtom(),
+        (top->fileName() ? top->fileName() : m_core->emptyString())->toAtom(),
+        m_core->intToAtom(line),
+        (name ? name : m_core->emptyString())->toAtom(),
+        arguments->toAtom(),
+    };
+    // What the listener throws is dropped, as a script catch would.
+    ExceptionFrame handler;
+    handler.beginTry(m_core, ExceptionFrame::kCatchEverything);
+    try {
+        listener->call(4, argv);
+        handler.endTry();
+    } catch (const ScriptException& e) {
+        handler.beginCatch();
+        if (e.isUncatchable())
+            throw;
+    }
 }
 
 } // namespace tvmplus

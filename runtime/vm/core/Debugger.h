@@ -43,13 +43,14 @@ class Exception;
 class MethodEnv;
 class MethodInfo;
 class PoolObject;
+class ScriptObject;
 class String;
 class TvmCore;
 
 class Debugger {
 public:
     Debugger(TvmCore* core, int32_t consoleTraceLevel);
-    virtual ~Debugger() = default;
+    virtual ~Debugger();
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
@@ -69,9 +70,9 @@ public:
     // --- Source model and frames -------------------------------------------
 
     // Builds and registers the source model of pool, whose block is length
-    // bytes; holder (a collected object or null) is kept with it. A pool
-    // registered before is left alone.
-    virtual void processPool(PoolObject* pool, size_t length, const void* holder);
+    // bytes, under name (or none): stack-trace lines of its methods end
+    // " <name>". A pool registered before is left alone.
+    virtual void processPool(PoolObject* pool, size_t length, String* name);
     int32_t tqbFileCount() const { return int32_t(m_blocks.length()); }
     // Null outside [0, tqbFileCount()).
     DebugBlockInfo* tqbFileAt(int32_t i) const;
@@ -107,10 +108,24 @@ public:
 
     // --- Tracing -----------------------------------------------------------
 
-    // Console lines when consoleTraceLevel > 2 (lines) or > 0 (methods).
+    // Console lines when consoleTraceLevel > 2 (lines) or > 0 (methods);
+    // calls of the trace listener when listenerTraceLevel is above the
+    // same bounds. A method line lists the top frame's arguments at levels
+    // 2 and 4 unless flags bit 0 is set.
     void traceLine(int32_t line);
     void traceMethod(MethodInfo* method, uint32_t flags);
     int32_t consoleTraceLevel() const { return m_consoleTraceLevel; }
+
+    // The script function that hears traced lines and method entries (null:
+    // none), held by a counted reference. It is called with the top entry's
+    // file name, the line (0 for a method entry), the method name and, for
+    // a method entry at listener levels 2 and 4, the arguments text; what
+    // it throws is dropped.
+    void setTraceListener(ScriptObject* listener);
+    ScriptObject* traceListener() const { return m_traceListener; }
+    int32_t listenerTraceLevel() const { return m_listenerTraceLevel; }
+    void setListenerTraceLevel(int32_t level) { m_listenerTraceLevel = level; }
+    void callTraceListener(int32_t line);
     TvmCore* core() const { return m_core; }
 
 private:
@@ -138,6 +153,9 @@ private:
     GCList<DebugBlockInfo*> m_blocks;
     VHgc::GCRoot m_blocksRoot;
     std::unordered_map<const PoolObject*, uint32_t> m_blockIndex;
+    ScriptObject* m_traceListener = nullptr;
+    VHgc::GCRoot m_listenerRoot;
+    int32_t m_listenerTraceLevel = 0;
 };
 
 } // namespace tvmplus

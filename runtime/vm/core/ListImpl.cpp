@@ -2,6 +2,9 @@
 // shared by every list kind.
 #include "runtime/vm/core/ListImpl.h"
 
+#include "runtime/gc/GC.h"
+#include "runtime/gc/MemoryListener.h"
+
 namespace tvmplus {
 
 // Kept out of line and apart, so the stop is a recognisable frame of its
@@ -22,6 +25,17 @@ uint32_t listGrowthCapacity(uint64_t n)
     if (capacity > UINT32_MAX)
         VHgc::abortTooLargeAllocation();
     return uint32_t(capacity);
+}
+
+void reportListStorage(VHgc::GC* gc, const void* list, bool destroyed)
+{
+    VHgc::MemoryListener* listener = gc ? gc->memoryListener() : VHgc::currentMemoryListener();
+    if (!listener)
+        return;
+    if (destroyed)
+        listener->reportListDestroyed(list);
+    else
+        listener->reportListResized(list);
 }
 
 } // namespace tvmplus

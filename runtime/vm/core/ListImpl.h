@@ -32,6 +32,7 @@
 #pragma once
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/MemoryListenerReports.h"
 #include "runtime/vm/core/HardeningCookies.h"
 
 #include <algorithm>
@@ -66,6 +67,10 @@ inline constexpr uint32_t kListLengthLimit = 1u << 27;
 // The capacity that growth gives to hold n entries: a quarter more, so that
 // appends are amortised. The too-large abort when it does not fit 32 bits.
 uint32_t listGrowthCapacity(uint64_t n);
+
+// Tells the memory listener of gc (or, without gc, of the calling thread's
+// current collector) that list has new storage, or is being destroyed.
+void reportListStorage(VHgc::GC* gc, const void* list, bool destroyed);
 
 template <class Helper> class ListImpl {
 public:
@@ -205,6 +210,8 @@ template <class Helper> void ListImpl<Helper>::replaceStorage(uint32_t capacity)
     Helper::setStorage(m_header, fresh);
     m_header.length = kept;
     Helper::retire(m_header, old);
+    if (VHgc::anyMemoryListener()) [[unlikely]]
+        reportListStorage(Helper::gcOf(m_header), this, false);
 }
 
 template <class Helper> void ListImpl<Helper>::set(uint32_t index, Value value)
@@ -397,6 +404,8 @@ template <class Helper> void ListImpl<Helper>::destroy()
     if (!storage)
         return;
     verify();
+    if (VHgc::anyMemoryListener()) [[unlikely]]
+        reportListStorage(Helper::gcOf(m_header), this, true);
     Helper::drop(storage, 0, m_header.length);
     m_header.length = 0;
     m_header.storage = nullptr;

@@ -79,6 +79,7 @@ Sampler::Sampler(TvmCore* core, const Platform& platform)
     , m_platform(platform)
     , m_names(core->gc(), kNamesCapacity)
 {
+    m_newclassName = internName("[newclass]");
     if (!core->gc()->memoryListener()) {
         core->gc()->setMemoryListener(this);
         VHgc::noteMemoryListener(true);

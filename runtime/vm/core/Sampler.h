@@ -1,10 +1,12 @@
 // runtime/vm/core/Sampler.h
 //
 // Sampler: the VM's sampling profiler. While it samples, a ticker thread
-// marks a sample due every millisecond; the next safe point (every
-// collector allocation reaches it through the memory listener; other code
-// calls sample()) copies the script call stack into the sample buffer, one
-// stack sample per millisecond that passed. As the collector's memory listener it can also
+// marks a sample due every millisecond; the next safe point copies the
+// script call stack into the sample buffer, one stack sample per
+// millisecond that passed. Safe points: every collector allocation (its
+// report), the collector's marking slices, sweeps and reaps
+// (takeDueSample), linking and unlinking a call-stack entry and the
+// interpreter's backward branches (TvmCore::sampleCheck). As the collector's memory listener it can also
 // record every allocation and free with its stack, and the type of each new
 // counted object.
 //
@@ -98,6 +100,8 @@ public:
     void reportAllocation(const void* item, size_t size) override;
     void reportDeallocation(const void* item, size_t size) override;
     void reportObjectType(const void* object, uintptr_t type) override;
+    // The collector's own safe points (marking slices, sweeps, reaps).
+    void takeDueSample() override { sample(); }
 
     // --- Sampling -----------------------------------------------------------
 
@@ -136,6 +140,8 @@ public:
     // Interned and held for the sampler's life.
     String* internName(const char* latin1);
     String* internFunctionName(const char* utf8);
+    // The activity name of class creation, "[newclass]".
+    String* newclassName() const { return m_newclassName; }
     // Keeps the type values of typed samples alive: pushed on the mark
     // stack while unmarked. A mark-stack overflow stops sampling.
     void markSampledTypes();
@@ -158,6 +164,7 @@ private:
     TvmCore* m_core;
     Platform m_platform;
     RCList<String*> m_names;
+    String* m_newclassName = nullptr;
     uint64_t m_nextId = 1;
     uint8_t* m_buffer = nullptr;
     uint8_t* m_cursor = nullptr;

@@ -88,7 +88,7 @@ Atom ScriptEnvironment::runInitializer(MethodEnv* env)
     ScriptObject* global = initGlobal(env);
     GlobalGuard guard(env);
     Atom argv[1] = { global ? pointerToAtom(global, kObjectKind) : kNullObjectAtom };
-    return ExecutionManager::current()->invoke(env, 0, argv);
+    return ExecutionManager::forObject(env)->invoke(env, 0, argv);
 }
 
 } // namespace tvmplus

@@ -12,8 +12,11 @@
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/SafepointParking.h"
+#include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/MethodSelectionRule.h"
 #include "runtime/vm/platform/PlatformServices.h"
 
 namespace tvmplus {
@@ -251,6 +254,9 @@ void TvmCore::releaseConstants()
 
 TvmCore::~TvmCore()
 {
+    // The sampler goes first: it is its collector's listener and reads the
+    // core's call stack.
+    m_sampler.reset();
     flushCaches();
     m_regexpCache.clear();
     releaseConstants();
@@ -407,6 +413,10 @@ ScriptObject* TvmCore::newRegExp(ScriptObject* regexpClass, String* pattern, Str
 
 void TvmCore::presweep()
 {
+    // The types of sampled objects stay readable: they are marked before
+    // anything is let go of.
+    if (m_sampler)
+        m_sampler->markSampledTypes();
     m_stringTable.presweep();
     m_namespaceTable.presweep();
     // Compiled programs are cheap to remake; a cache that turned itself off

@@ -30,6 +30,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCCallback.h"
@@ -62,9 +64,11 @@ class DomainEnv;
 class E4XNode;
 class Exception;
 class ExceptionFrame;
+class ExecutionManager;
 class MethodEnv;
 struct MethodFrame;
 class MethodInfo;
+class MethodSelectionRule;
 class Multiname;
 class Namespace;
 class NamespaceSet;
@@ -72,9 +76,11 @@ class HeapHashtable;
 class OpcodeFormatPool;
 class PoolEnv;
 class PoolObject;
+class Sampler;
 class ScriptObject;
 class StackTrace;
 class String;
+class Telemetry;
 class Toplevel;
 class Traits;
 struct BuiltinLibrary;
@@ -240,9 +246,19 @@ public:
     // --- Verbose tracing ----------------------------------------------------
 
     static VerboseOptions parseVerboseOptions(const char* text) { return tvmplus::parseVerboseOptions(text); }
-    // Whether any of the flags is set (for every method alike: there are no
-    // per-method selection rules).
+    // Whether any of the flags is set.
     bool isVerbose(uint32_t flags) const { return (m_config.verbose & flags) != 0; }
+    // The same for output about method (TvmCoreVerbose.cpp): with a
+    // verbose-only rule text, only a method that one of its rules selects.
+    // The text is read into rules on first need; each rule is reported to
+    // the console ("verbose only for ...", or a warning for one that does
+    // not parse).
+    bool isVerbose(uint32_t flags, const MethodInfo* method)
+    {
+        if ((m_config.verbose & flags) == 0)
+            return false;
+        return !method || !m_config.verboseOnlyRuleText || isSelectedForVerbose(method);
+    }
 
     // --- Canonical and constant strings ----------------------------------
 
@@ -585,10 +601,52 @@ public:
     // The trace of the call-stack entries, or null when none are kept.
     StackTrace* newStackTrace();
     Debugger* debugger() const { return m_debugger; }
-    void setDebugger(Debugger* debugger) { m_debugger = debugger; }
+    // The host keeps ownership of its debugger.
+    void setDebugger(Debugger* debugger)
+    {
+        m_debugger = debugger;
+        m_keepsCallStack = debugger || m_sampler;
+    }
+    // Whether running script methods push call-stack entries: while a
+    // debugger or a sampler is attached.
+    bool keepsCallStack() const { return m_keepsCallStack; }
     // Nonzero: the debugger hears of every exception, caught or not.
     int32_t passAllExceptionsToDebugger() const { return m_passAllExceptionsToDebugger; }
     void setPassAllExceptionsToDebugger(int32_t value) { m_passAllExceptionsToDebugger = value; }
+
+    // --- Services the host makes (TvmCoreServices.cpp) ---------------------
+
+    // The manager of this core's method entries and calls, made by
+    // initBuiltinPool through createExecMgr and owned by the core; null
+    // before.
+    ExecutionManager* execMgr() const { return m_execMgr.get(); }
+    // A new execution manager for this core (the VM's execution policy).
+    virtual std::unique_ptr<ExecutionManager> createExecMgr();
+    // The debugger initBuiltinPool attaches when none is (null: none); the
+    // host keeps ownership of it.
+    virtual Debugger* createDebugger(int32_t traceLevel)
+    {
+        (void)traceLevel;
+        return nullptr;
+    }
+    // The sampling profiler, owned by the core; null without one.
+    Sampler* sampler() const { return m_sampler.get(); }
+    // Makes the core's sampler when it has none and answers it; a host
+    // overrides it to name its activities (Sampler::internName).
+    virtual Sampler* createSampler();
+    // Gives the core a sampler made elsewhere (null: none), deleting the
+    // one it had.
+    void adoptSampler(std::unique_ptr<Sampler> sampler);
+    // A safe point of running code (call-stack entries, backward branches):
+    // the samples that are due. One test while no sampler is attached.
+    void sampleCheck()
+    {
+        if (m_sampler) [[unlikely]]
+            samplerSafePoint();
+    }
+    // The host's telemetry object, or null; the host keeps ownership.
+    Telemetry* telemetry() const { return m_telemetry; }
+    void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
 
 private:
     // The core's hook in its collector's callback list.
@@ -608,6 +666,11 @@ private:
 
     void internConstants();
     void releaseConstants();
+    bool isSelectedForVerbose(const MethodInfo* method);
+    void samplerSafePoint();
+    // The ".tx.exception" report of a thrown value, while telemetry is
+    // active.
+    void sendExceptionTelemetry(Exception* exception);
     String* addConstant(const char* text, bool intern);
     void parkForSafepoint();
     Atom equalsSlow(Atom a, Atom b);
@@ -653,7 +716,14 @@ private:
     MethodFrame* m_currentMethodFrame = nullptr;
     ExceptionFrame* m_exceptionFrame = nullptr;
     Debugger* m_debugger = nullptr;
+    bool m_keepsCallStack = false;
     int32_t m_passAllExceptionsToDebugger = 0;
+    std::unique_ptr<ExecutionManager> m_execMgr;
+    std::unique_ptr<Sampler> m_sampler;
+    Telemetry* m_telemetry = nullptr;
+    // The verbose-only rules read from the rule text; a null entry is a
+    // rule that did not parse.
+    std::vector<std::unique_ptr<MethodSelectionRule>> m_verboseOnlyRules;
     Exception* m_exceptionInFlight = nullptr;
     ErrorObjectConstructor m_errorObjectConstructor = nullptr;
     const XmlServices* m_xmlServices = nullptr;

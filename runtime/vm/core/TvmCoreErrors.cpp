@@ -9,10 +9,12 @@
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/StackCapture.h"
 #include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
+#include "runtime/vm/core/Telemetry.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
@@ -71,7 +73,30 @@ void TvmCore::throwException(Exception* exception)
         else if (!m_debugger->notifyException(exception, caught))
             exception->clearFlag(Exception::kDebuggerNotified);
     }
+    if (m_telemetry && !exception->hasFlag(Exception::kHiddenFromTelemetry) && m_telemetry->isActive())
+        sendExceptionTelemetry(exception);
     ExceptionFrame::throwException(this, exception);
+}
+
+void TvmCore::sendExceptionTelemetry(Exception* exception)
+{
+    // The thrown value's class (or text), then the method of every frame
+    // with an environment, innermost first, a line each.
+    StringBuffer buffer(m_gc);
+    TextWriter writer(&buffer, this);
+    const Atom thrown = exception->atom();
+    if (atomIsObject(thrown))
+        atomPointer<ScriptObject>(thrown)->traits()->printName(writer);
+    else
+        writer.writeString(atomToString(thrown));
+    writer.writeChar('\n');
+    for (const MethodFrame* frame = m_currentMethodFrame; frame; frame = frame->previous)
+        if (!frame->isCodeContext() && frame->env())
+            writer.writeString(frame->env()->method()->getMethodName()).writeChar('\n');
+    String* text = newStringUTF8(buffer.bytes(), int32_t(buffer.length()));
+    // Building the text may have run long enough for the session to stop.
+    if (m_telemetry && m_telemetry->isActive())
+        m_telemetry->send(".tx.exception", text);
 }
 
 void TvmCore::throwAtom(Atom atom)

@@ -116,7 +116,7 @@ MethodEnv* TvmCore::handleActionPool(Toplevel* toplevel, DomainEnv* env, PoolEnv
     for (uint32_t i = 0; i + 1 < scripts; ++i)
         envs.push_back(initScript(toplevel, poolEnv, pool->getScriptTraits(i)));
     DefinitionLookup::registerScriptEnvs(pool, env, envs.data(), uint32_t(envs.size()));
-    ExecutionManager::current()->notifyPoolPrepared(pool, toplevel, poolEnv);
+    ExecutionManager::of(this)->notifyPoolPrepared(pool, toplevel, poolEnv);
     return envs.front();
 }
 

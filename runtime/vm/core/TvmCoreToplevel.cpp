@@ -6,6 +6,7 @@
 
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/BuiltinTypeBinding.h"
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/CompatibilityFlags.h"
@@ -15,6 +16,7 @@
 #include "runtime/vm/core/LibraryClassFinder.h"
 #include "runtime/vm/core/PoolErrors.h"
 #include "runtime/vm/core/PoolObject.h"
+#include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
@@ -60,7 +62,7 @@ void runInit(VTable* vtable, ScriptObject* receiver)
 {
     if (MethodEnv* init = vtable->init()) {
         Atom argv[1] = { objectAtom(receiver) };
-        ExecutionManager::current()->invoke(init, 0, argv);
+        ExecutionManager::forObject(init)->invoke(init, 0, argv);
     }
 }
 
@@ -79,9 +81,12 @@ void TvmCore::initBuiltinPool(int32_t traceLevel)
 
 void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
 {
-    // The execution manager, debugger and profiler are installed by the
-    // host around the core; the trace level selects nothing else here.
-    (void)traceLevel;
+    // 1. (No profiler is ever made.)
+    if (!m_execMgr)
+        m_execMgr = createExecMgr();
+    if (!m_debugger)
+        if (Debugger* debugger = createDebugger(traceLevel))
+            setDebugger(debugger);
 
     // 2, 3.
     m_builtinDomain = Domain::create(this, nullptr);
@@ -127,6 +132,9 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     if (!toplevel)
         return nullptr;
     domainEnv->setToplevel(toplevel);
+
+    // 2. What the set-up allocates is sampled as class creation.
+    CallStackEntry newclassFrame(this, m_sampler ? m_sampler->newclassName() : nullptr);
 
     // 3. Object and Class, their classes and the entry script's table.
     Traits* objectType = objectTraits();
@@ -250,7 +258,7 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
         ScriptEnvironment::runInitializer(entryEnv);
         toplevel->builtinClass(kClassErrorNumber);
     }
-    ExecutionManager::current()->notifyPoolPrepared(pool, toplevel, poolEnv);
+    ExecutionManager::of(this)->notifyPoolPrepared(pool, toplevel, poolEnv);
     if (runAfterNotice) {
         runInit(objectCVTable, objectClass);
         runInit(classCVTable, classClass);

@@ -165,7 +165,7 @@ bool isAtomKeyed(Atom receiver)
 
 Atom invokeEnv(MethodEnv* env, int32_t argc, Atom* argv)
 {
-    return ExecutionManager::current()->invoke(env, argc, argv);
+    return ExecutionManager::forObject(env)->invoke(env, argc, argv);
 }
 
 Atom methodClosureOf(MethodEnv* env, Atom receiver)

@@ -50,7 +50,7 @@ BytecodeVerifier::BytecodeVerifier(
     , m_core(m_pool->core())
     , m_toplevel(toplevel)
     , m_poolEnv(poolEnv)
-    , m_trace(m_core->isVerbose(kVerboseVerify))
+    , m_trace(m_core->isVerbose(kVerboseVerify, method))
     , m_secondaryRun(secondaryRun)
 {
     if (m_pool->multinameCount() > 1 && !m_pool->precomputedMultiname(1))

@@ -40,10 +40,9 @@ struct CodeCursor {
 
 } // namespace
 
-DebugBlockInfo::DebugBlockInfo(TvmCore* core, PoolObject* pool, uint32_t size, const void* holder)
+DebugBlockInfo::DebugBlockInfo(TvmCore* core, PoolObject* pool, uint32_t size)
     : m_core(core)
     , m_pool(pool)
-    , m_holder(holder)
     , m_sourceNames(HeapHashtable::create(core->gc(), kSourceNamesHint))
     , m_sources(core->gc(), kSourcesCapacity)
     , m_records(core->gc(), pool->methodCount())
@@ -51,10 +50,12 @@ DebugBlockInfo::DebugBlockInfo(TvmCore* core, PoolObject* pool, uint32_t size, c
 {
 }
 
-DebugBlockInfo* DebugBlockInfo::build(TvmCore* core, PoolObject* pool, uint32_t size, const void* holder)
+DebugBlockInfo* DebugBlockInfo::build(TvmCore* core, PoolObject* pool, uint32_t size, String* name)
 {
     auto* info = new (core->gc(), VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero)
-        DebugBlockInfo(core, pool, size, holder);
+        DebugBlockInfo(core, pool, size);
+    if (name)
+        info->setName(name);
     // The count is read once: the list's guarded length, not a field a
     // corrupt record could have changed under the walk.
     const uint32_t methods = pool->methodCount();

@@ -30,10 +30,9 @@ class TvmCore;
 
 class DebugBlockInfo : public VHgc::GCFinalizedObject {
 public:
-    // The model of pool, whose block is size bytes long; holder (any
-    // collected object, or null) is kept alive with the model. Every body
-    // present is scanned.
-    static DebugBlockInfo* build(TvmCore* core, PoolObject* pool, uint32_t size, const void* holder);
+    // The model of pool, whose block is size bytes long, registered under
+    // name (or none). Every body present is scanned.
+    static DebugBlockInfo* build(TvmCore* core, PoolObject* pool, uint32_t size, String* name);
     ~DebugBlockInfo() override;
 
     virtual int32_t sourceCount() const { return int32_t(m_sources.length()); }
@@ -56,7 +55,7 @@ public:
     void setName(String* name);
 
 private:
-    DebugBlockInfo(TvmCore* core, PoolObject* pool, uint32_t size, const void* holder);
+    DebugBlockInfo(TvmCore* core, PoolObject* pool, uint32_t size);
     // Scans the body of method i; false when the scan stopped on bad code
     // (what it found before stays).
     bool scanBody(uint32_t i);
@@ -64,7 +63,6 @@ private:
 
     TvmCore* m_core;
     PoolObject* m_pool;
-    [[maybe_unused]] const void* m_holder; // read only by the collector's scan, which keeps it alive
     String* m_name = nullptr; // a counted reference
     HeapHashtable* m_sourceNames;
     GCList<SourceFile*> m_sources;

@@ -1,6 +1,7 @@
 // runtime/vm/exec/ExecutionManager.cpp
 #include "runtime/vm/exec/ExecutionManager.h"
 
+#include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 
 namespace tvmplus {
@@ -9,6 +10,20 @@ namespace {
 ExecutionPolicy gPolicy;
 ExecutionManager* gManager = &gPolicy;
 } // namespace
+
+ExecutionManager* ExecutionManager::of(const TvmCore* core)
+{
+    if (gManager != &gPolicy || !core || !core->execMgr())
+        return gManager;
+    return core->execMgr();
+}
+
+ExecutionManager* ExecutionManager::forObject(const void* collected)
+{
+    if (gManager != &gPolicy)
+        return gManager;
+    return of(TvmCore::fromGC(VHgc::GC::getGC(collected)));
+}
 
 ExecutionManager* ExecutionManager::current()
 {

@@ -2,9 +2,9 @@
 //
 // ExecutionManager: what method information, method environments and
 // VTables tell the part that decides how methods run (entries, stubs,
-// interface buckets) and how a method environment is invoked. The default
-// is the VM's execution policy (ExecutionPolicy.h); tests may install
-// another.
+// interface buckets) and how a method environment is invoked. Each core
+// has its own, the VM's execution policy (ExecutionPolicy.h) unless the
+// host makes another; tests may install one process-wide.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ class MethodInfo;
 class PoolEnv;
 class PoolObject;
 class Toplevel;
+class TvmCore;
 class VTable;
 
 class ExecutionManager {
@@ -42,13 +43,18 @@ public:
         return kUndefinedAtom;
     }
 
+    // The manager of core's methods: the one installed process-wide when
+    // there is one (tests), else the core's own (TvmCore::execMgr), else
+    // the execution policy.
+    static ExecutionManager* of(const TvmCore* core);
+    // The same for the core of a collected object's collector.
+    static ExecutionManager* forObject(const void* collected);
     // The installed manager (the execution policy when none is).
     static ExecutionManager* current();
     // Installs manager (null restores the default); answers the previous.
     static ExecutionManager* install(ExecutionManager* manager);
 
-protected:
-    ~ExecutionManager() = default;
+    virtual ~ExecutionManager() = default;
 };
 
 } // namespace tvmplus

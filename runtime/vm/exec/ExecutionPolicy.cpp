@@ -2,6 +2,7 @@
 #include "runtime/vm/exec/ExecutionPolicy.h"
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -37,6 +38,31 @@ TvmCore* coreOf(MethodEnv* env)
     // A slot initialiser the VM made has no pool.
     PoolObject* pool = env->method()->pool();
     return pool ? pool->core() : env->toplevel()->core();
+}
+
+// The typed entries of a native method while a debugger is attached: the
+// call has a call-stack entry of its own, whose entry the debugger traces
+// and tells its host of.
+template <class Result>
+Result callNativeUnderDebugger(
+    MethodEnv* env, int32_t argc, uint64_t* cells, Result (*thunk)(MethodEnv*, int32_t, uint64_t*))
+{
+    CallStackEntry entry(coreOf(env), nullptr);
+    env->debugEnter(entry, nullptr, nullptr, nullptr);
+    const Result result = thunk(env, argc, cells);
+    env->debugExit(entry);
+    return result;
+}
+
+uintptr_t nativeDebugWrapper(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    return callNativeUnderDebugger(env, argc, cells, env->method()->nativeThunk());
+}
+
+double nativeDebugWrapperDouble(MethodEnv* env, int32_t argc, uint64_t* cells)
+{
+    return callNativeUnderDebugger(
+        env, argc, cells, reinterpret_cast<NativeNumberThunk>(entryWord(env->method()->nativeThunk())));
 }
 
 ResolvedSignature* signatureOf(MethodInfo* method, Toplevel* toplevel)
@@ -225,7 +251,7 @@ private:
 
 bool tracesPolicy(const MethodInfo* method)
 {
-    return method->pool() && method->pool()->core()->isVerbose(kVerboseExecPolicy);
+    return method->pool() && method->pool()->core()->isVerbose(kVerboseExecPolicy, method);
 }
 
 // Every bytecode method's on-stack-replacement threshold: the setting's,
@@ -327,6 +353,8 @@ void ExecutionPolicy::verifyMethod(MethodInfo* method, Toplevel* toplevel, PoolE
         void* typed = nullptr;
         if (method->isCompiled())
             typed = number ? entryWord(&invokeCompiledNumber) : entryWord(&invokeCompiled);
+        else if (method->nativeThunk() && method->pool() && method->pool()->core()->debugger())
+            typed = number ? entryWord(&nativeDebugWrapperDouble) : entryWord(&nativeDebugWrapper);
         else if (NativeThunk thunk = method->nativeThunk())
             typed = entryWord(thunk);
         // A native mark without an implementation (accepted only where

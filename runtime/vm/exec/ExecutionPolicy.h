@@ -11,7 +11,9 @@
 // Life of the entries: cleared when the method is made; once its signature
 // is resolved both hold first-call stubs, which prepare the method (resolve,
 // verify) and install the real entries:
-//   native method    typed = its argument thunk, atom = unbox, call, box;
+//   native method    typed = its argument thunk (with a debugger attached,
+//                    nativeDebugWrapper around it: a call-stack entry the
+//                    debugger traces), atom = unbox, call, box;
 //   compiled method  typed = invokeCompiled or invokeCompiledNumber,
 //                    atom = unbox, call, box;
 //   bytecode method  verified by the bytecode engine, then atom = the

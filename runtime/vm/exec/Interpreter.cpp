@@ -123,7 +123,7 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     MethodInfo* const method = env->method();
     PoolObject* const pool = method->pool();
     TvmCore* const core = pool->core();
-    const bool tracing = core->isVerbose(kVerboseInterp);
+    const bool tracing = core->isVerbose(kVerboseInterp, method);
     if (tracing)
         traceInterpreterMethod(core, "interp ", method);
     core->stackCheck(env);
@@ -183,8 +183,9 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     Toplevel* const toplevel = env->toplevel();
     const CallContext ctx { env, mf, pool, toplevel };
 
-    // 5. The debugger's entry, then the catch point.
-    if (core->debugger())
+    // 5. The call-stack entry (the debugger's method entry), then the catch
+    // point.
+    if (core->keepsCallStack())
         env->debugEnter(frame.callStackEntry, regs, nullptr, &insn);
     HandlerTable* const handlers = method->handlerTable();
     if (handlers)
@@ -194,6 +195,7 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     do {                                                                                                     \
         if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]                           \
             serveInterrupt(core, env);                                                                       \
+        core->sampleCheck();                                                                                 \
     } while (0)
 #define TVM_BRANCH_IF(condition)                                                                             \
     do {                                                                                                     \
@@ -872,7 +874,7 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
 #undef TVM_LOAD
 
 exit:
-    if (core->debugger())
+    if (core->keepsCallStack())
         env->debugExit(frame.callStackEntry);
     if (tracing)
         traceInterpreterMethod(core, "exit ", method);

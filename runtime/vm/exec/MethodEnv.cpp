@@ -47,7 +47,7 @@ MethodEnv* MethodEnv::create(VHgc::GC* gc, MethodInfo* method, ScopeChain* scope
 {
     auto* env
         = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero) MethodEnv(method, scope);
-    ExecutionManager::current()->methodEnvCreated(env);
+    ExecutionManager::forObject(env)->methodEnvCreated(env);
     return env;
 }
 
@@ -202,7 +202,7 @@ ScriptObject* MethodEnv::newActivationAndInit()
     if (activation) {
         if (MethodEnv* init = getActivationVTable()->init()) {
             Atom receiver = pointerToAtom(activation, kObjectKind);
-            ExecutionManager::current()->invoke(init, 0, &receiver);
+            ExecutionManager::forObject(init)->invoke(init, 0, &receiver);
         }
     }
     return activation;

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/PoolErrors.h"
+#include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExecutionManager.h"
@@ -56,6 +58,8 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     VHgc::GC* gc = this->gc();
     TvmCore* core = ct->core();
     ObjectCreators* creators = ObjectCreators::current();
+    // What class creation allocates is sampled under its own name.
+    CallStackEntry newclassFrame(core, core->sampler() ? core->sampler()->newclassName() : nullptr);
 
     // 1. Class and Object exist before any script runs.
     Traits* ti = ct->instanceTraits();
@@ -118,7 +122,7 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     // 9.
     if (MethodEnv* init = cvtable->init()) {
         Atom receiver = objectAtom(classObject);
-        ExecutionManager::current()->invoke(init, 0, &receiver);
+        ExecutionManager::forObject(init)->invoke(init, 0, &receiver);
     }
     return classObject;
 }

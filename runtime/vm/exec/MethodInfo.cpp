@@ -23,7 +23,7 @@ MethodInfo* MethodInfo::create(VHgc::GC* gc, int32_t methodId, PoolObject* pool,
 {
     auto* method = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero)
         MethodInfo(methodId, pool, signaturePosition, recordFlags, native);
-    ExecutionManager::current()->methodCreated(method);
+    ExecutionManager::forObject(method)->methodCreated(method);
     return method;
 }
 
@@ -222,7 +222,7 @@ void MethodInfo::resolveSignature(Toplevel* toplevel)
         m_flags &= ~uint32_t(kMayRunAsBytecode);
     m_flags |= kResolved;
     keepSignature(s);
-    ExecutionManager::current()->signatureResolved(this);
+    ExecutionManager::forObject(this)->signatureResolved(this);
 }
 
 uint64_t MethodInfo::signatureSize()

@@ -105,7 +105,7 @@ void VTable::resolve(ScopeChain* scope)
         m_traits->setFlag(Traits::kSeparateTable);
 
     // 5, 6.
-    ExecutionManager::current()->vtableResolved(this);
+    ExecutionManager::forObject(this)->vtableResolved(this);
     m_resolved = 1;
 }
 

@@ -3,15 +3,20 @@
 // entries keep alive, stores and growth during incremental marking, counts,
 // weak entries, and the guarded length of the collector kinds.
 #include "runtime/vm/core/GCList.h"
+#include "runtime/gc/MemoryListener.h"
+#include "runtime/gc/MemoryListenerReports.h"
 #include "runtime/gc/RCObject.h"
 #include "runtime/gc/tests/DeathTestSupport.h"
 #include "runtime/gc/tests/GCFixture.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/DataList.h"
 #include "runtime/vm/core/RCList.h"
+#include "runtime/vm/core/UnmanagedPointerList.h"
 #include "runtime/vm/core/WeakRefList.h"
 #include "runtime/vm/core/tests/ListTestSupport.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tvmplus {
@@ -286,6 +291,46 @@ TEST_F(GCListTest, DataStorageIsExternalMemoryOfTheCollector)
         EXPECT_LT(gc()->externalBytes(1) - before, 1000u) << "the old storage's bytes left with it";
     }
     EXPECT_EQ(gc()->externalBytes(1), before);
+}
+
+// Notes which lists moved to new storage ("resized") or went.
+class ListReportListener final : public VHgc::MemoryListener {
+public:
+    void reportAllocation(const void*, size_t) override { }
+    void reportDeallocation(const void*, size_t) override { }
+    void reportObjectType(const void*, uintptr_t) override { }
+    void reportListResized(const void* list) override { reports.emplace_back("resized", list); }
+    void reportListDestroyed(const void* list) override { reports.emplace_back("destroyed", list); }
+    std::vector<std::pair<std::string, const void*>> reports;
+};
+
+TEST_F(GCListTest, TheMemoryListenerHearsOfListGrowthAndDestruction)
+{
+    makeGC();
+    ListReportListener listener;
+    VHgc::setMemoryListener(&listener);
+    using Reports = std::vector<std::pair<std::string, const void*>>;
+    const void* tracedAddress = nullptr;
+    const void* plainAddress = nullptr;
+    {
+        GCList<Probe*> traced(gc());
+        UnmanagedPointerList<void*> plain; // FixedMalloc storage: the current collector's listener hears
+        tracedAddress = &traced;
+        plainAddress = &plain;
+        for (int i = 0; i < 4; ++i) {
+            traced.add(nullptr);
+            plain.add(nullptr);
+        }
+        EXPECT_TRUE(listener.reports.empty()); // within the first storage
+        traced.add(nullptr);
+        plain.add(nullptr);
+        traced.clear(); // back to 4 entries: new storage again
+        EXPECT_EQ(listener.reports,
+            (Reports { { "resized", tracedAddress }, { "resized", plainAddress }, { "resized", tracedAddress } }));
+        listener.reports.clear();
+    }
+    EXPECT_EQ(listener.reports, (Reports { { "destroyed", plainAddress }, { "destroyed", tracedAddress } }));
+    VHgc::setMemoryListener(nullptr);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 //
 // The sampler on a test clock and a test buffer allocator: stack samples
 // per millisecond, allocation records typed in place and deleted, the
-// buffer's sizes and the callback that stops sampling.
+// buffer's sizes and the callback that stops sampling; the core's sampler
+// and its safe points.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "runtime/vm/core/Sampler.h"
@@ -219,6 +221,38 @@ TEST_F(SamplerTest, TheSamplerIsItsCollectorsListenerWhileItLives)
         Sampler second(core(), platform());
         EXPECT_EQ(gc()->memoryListener(), &sampler);
     }
+    EXPECT_EQ(gc()->memoryListener(), nullptr);
+}
+
+TEST_F(SamplerTest, TheCoresSamplerSamplesAtEntriesExitsAndCollectorSteps)
+{
+    g_largestBuffer = Sampler::kSmallestBufferSize;
+    EXPECT_FALSE(core()->keepsCallStack());
+    ScriptFrame outer(core(), env(method("outer")));
+    // Made first: an allocation is a safe point too.
+    MethodEnv* innerEnv = env(method("inner"));
+    core()->adoptSampler(std::make_unique<Sampler>(core(), platform()));
+    Sampler& sampler = *core()->sampler();
+    EXPECT_TRUE(core()->keepsCallStack());
+    sampler.startSampling();
+    const auto dueAfter = [&sampler](uint64_t micros) {
+        sampler.requestSample();
+        g_now += micros;
+    };
+    dueAfter(2000);
+    {
+        ScriptFrame inner(core(), innerEnv); // linked after the samples
+        dueAfter(1000);
+    } // unlinked after its sample
+    dueAfter(1000);
+    gc()->collect();
+    std::vector<uint32_t> depths;
+    for (const Sampler::Sample& s : samples(sampler))
+        depths.push_back(s.depth);
+    EXPECT_EQ(depths, (std::vector<uint32_t> { 1, 1, 2, 1 }));
+
+    core()->adoptSampler(nullptr);
+    EXPECT_FALSE(core()->keepsCallStack());
     EXPECT_EQ(gc()->memoryListener(), nullptr);
 }
 

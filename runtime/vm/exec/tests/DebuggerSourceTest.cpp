@@ -2,7 +2,8 @@
 //
 // The debugger's source model of an assembled block (debugger_library in
 // interpreter_blocks.py): files, code lines, breakpoints and register
-// names; frames of running interpreted code; register cells.
+// names; frames of running interpreted code; register cells; the method
+// and line traces and the trace listener.
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,11 +14,15 @@
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/StackTrace.h"
+#include "runtime/vm/core/StringBuffer.h"
+#include "runtime/vm/core/Telemetry.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/DebugBlockInfo.h"
 #include "runtime/vm/exec/DebugFrame.h"
 #include "runtime/vm/exec/DebuggerMethodInfo.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/RegisterCells.h"
+#include "runtime/vm/exec/ScopeChain.h"
 #include "runtime/vm/exec/SourceFile.h"
 #include "runtime/vm/exec/tests/DebuggerBlockFixture.h"
 
@@ -93,14 +98,105 @@ TEST_F(DebuggerSourceTest, BreakpointsOnlyOnCodeLines)
 
 TEST_F(DebuggerSourceTest, TraceLineNamesTheRegisteredBlock)
 {
-    block()->setName(latin1("lib"));
+    StoppingDebugger named(core(), 0);
+    core()->setDebugger(&named);
+    named.processPool(pool, size_t(pool->dataEnd() - pool->dataStart()), latin1("lib"));
+    std::string trace;
     try {
         call("throwsHere");
-        FAIL() << "no throw";
     } catch (const ScriptException& e) {
-        const std::string trace = textOf(StackTrace::format(e.exception()->stackTrace(), core()));
-        EXPECT_EQ(trace, "\tat global/throwsHere()[Throw.as:3] <lib>");
+        trace = textOf(StackTrace::format(e.exception()->stackTrace(), core()));
     }
+    core()->setDebugger(&debugger);
+    EXPECT_EQ(trace, "\tat global/throwsHere()[Throw.as:3] <lib>");
+}
+
+TEST_F(DebuggerSourceTest, MethodTracesListTheArgumentsAtLevelsTwoAndFour)
+{
+    for (const int32_t level : { 1, 2, 3, 4 }) {
+        StoppingDebugger tracing(core(), level);
+        core()->setDebugger(&tracing);
+        console.text.clear();
+        call("framed", { intToAtom(7), latin1("x")->toAtom() });
+        core()->setDebugger(&debugger);
+        const bool listed = level == 2 || level == 4;
+        const std::string line = " ROVEDU: MTHD global/framed (" + std::string(listed ? "7,\"x\"" : "") + ")\n";
+        EXPECT_NE(console.text.find(line), std::string::npos) << level << ": " << console.text;
+    }
+}
+
+// Every value the visitor is given.
+class CollectingVisitor final : public CallStackEntry::Visitor {
+public:
+    void visit(Atom value) override { values.push_back(value); }
+    std::vector<Atom> values;
+};
+
+TEST_F(DebuggerSourceTest, VisitReferencesGivesRegistersFromTheHighestThenScopeObjectsFromTheLast)
+{
+    debugger.stopAtEveryLine = true;
+    CollectingVisitor visitor;
+    std::vector<Atom> scopeObjects;
+    debugger.onStop = [&] {
+        CallStackEntry* top = core()->callStackTop();
+        top->visitReferences(visitor);
+        const ScopeChain* scope = top->env()->scope();
+        for (uint32_t i = scope->getSize(); i-- > 0;)
+            if (atomKind(scope->getScope(i)) == kObjectKind)
+                scopeObjects.push_back(scope->getScope(i));
+    };
+    call("framed", { intToAtom(7), latin1("x")->toAtom() });
+    ASSERT_EQ(visitor.values.size(), 5 + scopeObjects.size());
+    EXPECT_EQ(texts(visitor.values.data(), 5), (Names { "undefined", "\"local\"", "\"x\"", "7", text(receiver) }));
+    EXPECT_EQ(std::vector<Atom>(visitor.values.begin() + 5, visitor.values.end()), scopeObjects);
+}
+
+// A script function that notes each call as "file|line|method|arguments",
+// "self " first when its receiver is itself, and may throw.
+class RecordingListener final : public ScriptObject {
+public:
+    RecordingListener(VTable* vtable, Names* heard)
+        : ScriptObject(vtable, nullptr)
+        , m_heard(heard)
+    {
+    }
+    Atom call(int32_t argc, Atom* argv) override
+    {
+        TvmCore* core = TvmCore::fromGC(VHgc::GC::getGC(this));
+        std::string entry = argv[0] == toAtom() ? "self " : "";
+        for (int32_t i = 1; i <= argc; ++i)
+            entry += (i > 1 ? "|" : "") + textOf(core->atomToString(argv[i]));
+        m_heard->push_back(entry);
+        if (throws)
+            core->throwAtom(core->internStringLatin1("from the listener")->toAtom());
+        return kUndefinedAtom;
+    }
+    bool throws = false;
+
+private:
+    Names* m_heard;
+};
+
+TEST_F(DebuggerSourceTest, TheTraceListenerHearsMethodsAndLinesAndWhatItThrowsIsDropped)
+{
+    Names heard;
+    const size_t extra = scriptVTable->traits()->totalSize() > sizeof(ScriptObject)
+        ? scriptVTable->traits()->totalSize() - sizeof(ScriptObject)
+        : 0;
+    auto* listener = new (gc(), ScriptObject::kObjectFlags, extra) RecordingListener(scriptVTable, &heard);
+    debugger.setTraceListener(listener);
+    debugger.setListenerTraceLevel(3);
+    const Names expected { "self |0|global/sourcesA|", "self Shared.as|10|global/sourcesA|",
+        "self Shared.as|12|global/sourcesA|" };
+    EXPECT_EQ(call("sourcesA", { intToAtom(0) }), intToAtom(1));
+    EXPECT_EQ(heard, expected);
+
+    heard.clear();
+    listener->throws = true;
+    EXPECT_EQ(call("sourcesA", { intToAtom(0) }), intToAtom(1));
+    EXPECT_EQ(heard, expected);
+    EXPECT_TRUE(debugger.notified.empty());
+    debugger.setTraceListener(nullptr);
 }
 
 TEST_F(DebuggerSourceTest, FramesOfADeepStack)
@@ -178,6 +274,39 @@ TEST_F(DebuggerSourceTest, RestArrayLocalIsAnObjectAndReadOnly)
     };
     call("withRest", { intToAtom(1), intToAtom(2) });
     EXPECT_EQ(debugger.stops.size(), 1u);
+}
+
+class RecordingTelemetry final : public Telemetry {
+public:
+    bool isActive() const override { return active; }
+    void send(const char* metric, String* text) override { sent.push_back(std::string(metric) + " " + textOf(text)); }
+    bool active = true;
+    Names sent;
+};
+
+TEST_F(DebuggerSourceTest, ActiveTelemetryHearsOfEveryThrowWithItsFrames)
+{
+    RecordingTelemetry telemetry;
+    core()->setTelemetry(&telemetry);
+    const auto throwFrom = [&](const char* name) {
+        try {
+            call(name);
+        } catch (const ScriptException&) {
+        }
+    };
+    throwFrom("throwsHere");
+    telemetry.active = false;
+    throwFrom("throwsHere");
+    telemetry.active = true;
+    throwFrom("throwsThis");
+    core()->setTelemetry(nullptr);
+
+    StringBuffer buffer(gc());
+    TextWriter writer(&buffer, core());
+    atomPointer<ScriptObject>(receiver)->traits()->printName(writer);
+    const std::string className(reinterpret_cast<const char*>(buffer.bytes()), size_t(buffer.length()));
+    EXPECT_EQ(telemetry.sent,
+        (Names { ".tx.exception boom\nglobal/throwsHere\n", ".tx.exception " + className + "\nglobal/throwsThis\n" }));
 }
 
 TEST_F(DebuggerSourceTest, RegisterCellsConvertBothWays)

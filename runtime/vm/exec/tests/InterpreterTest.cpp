@@ -7,12 +7,14 @@
 // frame (scratch memory, links restored); interrupts; the trace.
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/StackTrace.h"
@@ -426,6 +428,40 @@ TEST_F(InterpreterTest, InterruptsWaitForAnEntryOrBackwardBranchOutsideTheBuilti
     core()->raiseInterrupt(kScriptTimeout);
     EXPECT_EQ(errorOf("countsDown", { i(1000) }).id, 1502);
     EXPECT_EQ(core()->interrupts.size(), 2u);
+}
+
+// A clock that moves a millisecond a reading and asks the sampler for the
+// next sample: every safe point then takes one.
+Sampler* g_sampler = nullptr;
+uint64_t g_clock = 0;
+uint64_t requestingClock()
+{
+    g_clock += 1000;
+    if (g_sampler)
+        g_sampler->requestSample();
+    return g_clock;
+}
+void* smallBuffer(size_t bytes)
+{
+    return bytes <= Sampler::kSmallestBufferSize ? std::malloc(bytes) : nullptr;
+}
+
+TEST_F(InterpreterTest, BackwardBranchesAreSafePointsOfTheSampler)
+{
+    core()->adoptSampler(std::make_unique<Sampler>(core(), Sampler::Platform { requestingClock, smallBuffer, std::free, false }));
+    g_sampler = core()->sampler();
+    g_sampler->startSampling();
+    g_sampler->requestSample();
+    EXPECT_EQ(describe(call("countsDown", { i(1000) })), "int 0");
+    uint32_t inLoop = 0;
+    const uint8_t* cursor = g_sampler->bufferStart();
+    Sampler::Sample sample;
+    while (g_sampler->readSample(cursor, sample))
+        if (sample.depth > 0 && sample.frames[0].method == method("countsDown"))
+            ++inLoop;
+    EXPECT_GE(inLoop, 1000u);
+    g_sampler = nullptr;
+    core()->adoptSampler(nullptr);
 }
 
 // A lookupswitch case of offset 0 (to itself, which no verified body can
