@@ -326,7 +326,8 @@ TEST_F(GCListTest, TheMemoryListenerHearsOfListGrowthAndDestruction)
         plain.add(nullptr);
         traced.clear(); // back to 4 entries: new storage again
         EXPECT_EQ(listener.reports,
-            (Reports { { "resized", tracedAddress }, { "resized", plainAddress }, { "resized", tracedAddress } }));
+            (Reports {
+                { "resized", tracedAddress }, { "resized", plainAddress }, { "resized", tracedAddress } }));
         listener.reports.clear();
     }
     EXPECT_EQ(listener.reports, (Reports { { "destroyed", plainAddress }, { "destroyed", tracedAddress } }));

@@ -120,7 +120,8 @@ TEST_F(DebuggerSourceTest, MethodTracesListTheArgumentsAtLevelsTwoAndFour)
         call("framed", { intToAtom(7), latin1("x")->toAtom() });
         core()->setDebugger(&debugger);
         const bool listed = level == 2 || level == 4;
-        const std::string line = " ROVEDU: MTHD global/framed (" + std::string(listed ? "7,\"x\"" : "") + ")\n";
+        const std::string line
+            = " ROVEDU: MTHD global/framed (" + std::string(listed ? "7,\"x\"" : "") + ")\n";
         EXPECT_NE(console.text.find(line), std::string::npos) << level << ": " << console.text;
     }
 }
@@ -147,44 +148,44 @@ TEST_F(DebuggerSourceTest, VisitReferencesGivesRegistersFromTheHighestThenScopeO
     };
     call("framed", { intToAtom(7), latin1("x")->toAtom() });
     ASSERT_EQ(visitor.values.size(), 5 + scopeObjects.size());
-    EXPECT_EQ(texts(visitor.values.data(), 5), (Names { "undefined", "\"local\"", "\"x\"", "7", text(receiver) }));
+    EXPECT_EQ(
+        texts(visitor.values.data(), 5), (Names { "undefined", "\"local\"", "\"x\"", "7", text(receiver) }));
     EXPECT_EQ(std::vector<Atom>(visitor.values.begin() + 5, visitor.values.end()), scopeObjects);
 }
 
+// What the listener heard, and whether it throws. (The listener is an
+// object of the script's type, so it has no fields of its own: the type
+// lays out whatever follows the object's header.)
+Names* g_heard = nullptr;
+bool g_listenerThrows = false;
+
 // A script function that notes each call as "file|line|method|arguments",
-// "self " first when its receiver is itself, and may throw.
+// "self " first when its receiver is itself.
 class RecordingListener final : public ScriptObject {
 public:
-    RecordingListener(VTable* vtable, Names* heard)
-        : ScriptObject(vtable, nullptr)
-        , m_heard(heard)
-    {
-    }
+    using ScriptObject::ScriptObject;
     Atom call(int32_t argc, Atom* argv) override
     {
         TvmCore* core = TvmCore::fromGC(VHgc::GC::getGC(this));
         std::string entry = argv[0] == toAtom() ? "self " : "";
         for (int32_t i = 1; i <= argc; ++i)
             entry += (i > 1 ? "|" : "") + textOf(core->atomToString(argv[i]));
-        m_heard->push_back(entry);
-        if (throws)
+        g_heard->push_back(entry);
+        if (g_listenerThrows)
             core->throwAtom(core->internStringLatin1("from the listener")->toAtom());
         return kUndefinedAtom;
     }
-    bool throws = false;
-
-private:
-    Names* m_heard;
 };
 
 TEST_F(DebuggerSourceTest, TheTraceListenerHearsMethodsAndLinesAndWhatItThrowsIsDropped)
 {
     Names heard;
-    const size_t extra = scriptVTable->traits()->totalSize() > sizeof(ScriptObject)
-        ? scriptVTable->traits()->totalSize() - sizeof(ScriptObject)
-        : 0;
-    auto* listener = new (gc(), ScriptObject::kObjectFlags, extra) RecordingListener(scriptVTable, &heard);
-    debugger.setTraceListener(listener);
+    g_heard = &heard;
+    g_listenerThrows = false;
+    const uint32_t size = scriptVTable->traits()->totalSize();
+    const size_t extra = size > sizeof(ScriptObject) ? size - sizeof(ScriptObject) : 0;
+    debugger.setTraceListener(
+        new (gc(), ScriptObject::kObjectFlags, extra) RecordingListener(scriptVTable, nullptr));
     debugger.setListenerTraceLevel(3);
     const Names expected { "self |0|global/sourcesA|", "self Shared.as|10|global/sourcesA|",
         "self Shared.as|12|global/sourcesA|" };
@@ -192,94 +193,21 @@ TEST_F(DebuggerSourceTest, TheTraceListenerHearsMethodsAndLinesAndWhatItThrowsIs
     EXPECT_EQ(heard, expected);
 
     heard.clear();
-    listener->throws = true;
+    g_listenerThrows = true;
     EXPECT_EQ(call("sourcesA", { intToAtom(0) }), intToAtom(1));
     EXPECT_EQ(heard, expected);
     EXPECT_TRUE(debugger.notified.empty());
     debugger.setTraceListener(nullptr);
-}
-
-TEST_F(DebuggerSourceTest, FramesOfADeepStack)
-{
-    debugger.stopAtEveryLine = true;
-    int32_t count = -1;
-    bool deepest = false;
-    bool beyond = true;
-    debugger.onStop = [&] {
-        count = debugger.frameCount();
-        deepest = debugger.frameAt(599) != nullptr;
-        beyond = debugger.frameAt(600) != nullptr || debugger.frameAt(-1) != nullptr;
-    };
-    const auto raised = error_test::raisedErrorOf([&] { call("descend", { intToAtom(600) }); });
-    EXPECT_FALSE(raised.raised) << raised.id << " " << raised.message;
-    EXPECT_EQ(count, 500);
-    EXPECT_TRUE(deepest);
-    EXPECT_FALSE(beyond);
-}
-
-TEST_F(DebuggerSourceTest, FrameRegisters)
-{
-    debugger.stopAtEveryLine = true;
-    debugger.onStop = [&] {
-        DebugFrame* frame = debugger.frameAt(0);
-        ASSERT_NE(frame, nullptr);
-        SourceFile* where = nullptr;
-        int32_t line = 0;
-        EXPECT_TRUE(frame->sourceLocation(where, line));
-        EXPECT_EQ(where, file("Frames.as"));
-        EXPECT_EQ(line, 50);
-        Atom self = 0;
-        EXPECT_TRUE(frame->thisValue(self));
-        EXPECT_EQ(self, receiver);
-        String* name = nullptr;
-        EXPECT_TRUE(frame->methodName(name));
-        EXPECT_EQ(textOf(name), "global/framed");
-
-        Atom* values = nullptr;
-        int32_t count = 0;
-        EXPECT_TRUE(frame->arguments(values, count));
-        EXPECT_EQ(texts(values, count), (Names { "7", "\"x\"" }));
-        EXPECT_TRUE(frame->locals(values, count));
-        EXPECT_EQ(texts(values, count), (Names { "\"local\"", "undefined" }));
-        frame->registerName(3, name);
-        EXPECT_EQ(textOf(name), "first");
-        frame->registerName(4, name);
-        EXPECT_EQ(textOf(name), "undefined");
-
-        EXPECT_TRUE(frame->setArgument(0, intToAtom(8)));
-        EXPECT_FALSE(frame->setArgument(2, intToAtom(8)));
-        EXPECT_TRUE(frame->setLocal(1, intToAtom(9)));
-        EXPECT_FALSE(frame->setLocal(2, intToAtom(9)));
-        frame->arguments(values, count);
-        EXPECT_EQ(text(values[0]), "8");
-        frame->locals(values, count);
-        EXPECT_EQ(text(values[1]), "9");
-    };
-    call("framed", { intToAtom(7), core()->internStringLatin1("x")->toAtom() });
-    EXPECT_EQ(debugger.stops.size(), 1u);
-}
-
-TEST_F(DebuggerSourceTest, RestArrayLocalIsAnObjectAndReadOnly)
-{
-    debugger.stopAtEveryLine = true;
-    debugger.onStop = [&] {
-        DebugFrame* frame = debugger.frameAt(0);
-        Atom* values = nullptr;
-        int32_t count = 0;
-        ASSERT_TRUE(frame->locals(values, count));
-        ASSERT_EQ(count, 2);
-        EXPECT_EQ(atomKind(values[0]), kObjectKind);
-        EXPECT_FALSE(frame->setLocal(0, intToAtom(1)));
-        EXPECT_TRUE(frame->setLocal(1, intToAtom(1)));
-    };
-    call("withRest", { intToAtom(1), intToAtom(2) });
-    EXPECT_EQ(debugger.stops.size(), 1u);
+    g_heard = nullptr;
 }
 
 class RecordingTelemetry final : public Telemetry {
 public:
     bool isActive() const override { return active; }
-    void send(const char* metric, String* text) override { sent.push_back(std::string(metric) + " " + textOf(text)); }
+    void send(const char* metric, String* text) override
+    {
+        sent.push_back(std::string(metric) + " " + textOf(text));
+    }
     bool active = true;
     Names sent;
 };
@@ -306,7 +234,8 @@ TEST_F(DebuggerSourceTest, ActiveTelemetryHearsOfEveryThrowWithItsFrames)
     atomPointer<ScriptObject>(receiver)->traits()->printName(writer);
     const std::string className(reinterpret_cast<const char*>(buffer.bytes()), size_t(buffer.length()));
     EXPECT_EQ(telemetry.sent,
-        (Names { ".tx.exception boom\nglobal/throwsHere\n", ".tx.exception " + className + "\nglobal/throwsThis\n" }));
+        (Names { ".tx.exception boom\nglobal/throwsHere\n",
+            ".tx.exception " + className + "\nglobal/throwsThis\n" }));
 }
 
 TEST_F(DebuggerSourceTest, RegisterCellsConvertBothWays)

@@ -448,7 +448,8 @@ void* smallBuffer(size_t bytes)
 
 TEST_F(InterpreterTest, BackwardBranchesAreSafePointsOfTheSampler)
 {
-    core()->adoptSampler(std::make_unique<Sampler>(core(), Sampler::Platform { requestingClock, smallBuffer, std::free, false }));
+    core()->adoptSampler(std::make_unique<Sampler>(
+        core(), Sampler::Platform { requestingClock, smallBuffer, std::free, false }));
     g_sampler = core()->sampler();
     g_sampler->startSampling();
     g_sampler->requestSample();

@@ -37,7 +37,10 @@ protected:
                 numbers.push_back(pool->methodIdBase() + i);
         return numbers;
     }
-    uint32_t numberOf(const std::string& name) { return pool->methodIdBase() + uint32_t(method(name)->methodId()); }
+    uint32_t numberOf(const std::string& name)
+    {
+        return pool->methodIdBase() + uint32_t(method(name)->methodId());
+    }
 };
 
 TEST_F(VerboseOnlyRulesTest, ARangeSelectsItsMethodNumbers)
@@ -54,7 +57,8 @@ TEST_F(VerboseOnlyRulesTest, ARangeSelectsItsMethodNumbers)
 TEST_F(VerboseOnlyRulesTest, ARefusedRuleIsReportedAndTheRestApply)
 {
     setRules("\"99999999999,%sources%\"");
-    EXPECT_EQ(selected(kVerboseInterp), (std::vector<uint32_t> { numberOf("sourcesA"), numberOf("sourcesB") }));
+    EXPECT_EQ(
+        selected(kVerboseInterp), (std::vector<uint32_t> { numberOf("sourcesA"), numberOf("sourcesB") }));
     EXPECT_EQ(console.text,
         "warning: not able to parse verbose only rule :99,%sources%\"\n"
         "verbose only for methods with names matching 'sources'\n");
