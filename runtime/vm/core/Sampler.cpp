@@ -208,8 +208,11 @@ uint8_t* Sampler::writeStackRecord(uint64_t time, uint32_t kind, uint32_t depth)
 
 void Sampler::takeDueSamples()
 {
+    // The flag is taken before the clock is read: a tick that comes while
+    // the samples are written counts for the next safe point.
+    const bool due = m_sampleDue.exchange(0, std::memory_order_relaxed) != 0;
     const uint64_t time = now();
-    if (isSampleDue() && m_core->callStackTop()) {
+    if (due && m_core->callStackTop()) {
         uint64_t n = (time - m_lastTime) / kTickMicros;
         if (n == 0)
             n = 1;
@@ -222,7 +225,6 @@ void Sampler::takeDueSamples()
             ++m_sampleCount;
         }
     }
-    m_sampleDue.store(0, std::memory_order_relaxed);
     if (m_sampling)
         m_lastTime = time - (time - m_lastTime) % kTickMicros;
 }

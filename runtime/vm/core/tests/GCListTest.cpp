@@ -3,6 +3,7 @@
 // entries keep alive, stores and growth during incremental marking, counts,
 // weak entries, and the guarded length of the collector kinds.
 #include "runtime/vm/core/GCList.h"
+#include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/MemoryListener.h"
 #include "runtime/gc/MemoryListenerReports.h"
 #include "runtime/gc/RCObject.h"
@@ -307,6 +308,7 @@ public:
 TEST_F(GCListTest, TheMemoryListenerHearsOfListGrowthAndDestruction)
 {
     makeGC();
+    VHgc::GCEnterScope scope(gc());
     ListReportListener listener;
     VHgc::setMemoryListener(&listener);
     using Reports = std::vector<std::pair<std::string, const void*>>;
