@@ -448,20 +448,24 @@ void* smallBuffer(size_t bytes)
 
 TEST_F(InterpreterTest, BackwardBranchesAreSafePointsOfTheSampler)
 {
-    core()->adoptSampler(std::make_unique<Sampler>(
-        core(), Sampler::Platform { requestingClock, smallBuffer, std::free, false }));
-    g_sampler = core()->sampler();
-    g_sampler->startSampling();
-    g_sampler->requestSample();
+    MethodInfo* counter = method("countsDown");
+    core()->adoptSampler(
+        std::make_unique<Sampler>(core(), Sampler::Platform { requestingClock, smallBuffer, std::free, false }));
+    Sampler* sampler = core()->sampler();
+    g_sampler = sampler;
+    sampler->startSampling();
+    sampler->requestSample();
     EXPECT_EQ(describe(call("countsDown", { i(1000) })), "int 0");
+    // Nothing more is written while the records are read.
+    g_sampler = nullptr;
+    sampler->pauseSampling();
     uint32_t inLoop = 0;
-    const uint8_t* cursor = g_sampler->bufferStart();
+    const uint8_t* cursor = sampler->bufferStart();
     Sampler::Sample sample;
-    while (g_sampler->readSample(cursor, sample))
-        if (sample.depth > 0 && sample.frames[0].method == method("countsDown"))
+    while (sampler->readSample(cursor, sample))
+        if (sample.depth > 0 && sample.frames[0].method == counter)
             ++inLoop;
     EXPECT_GE(inLoop, 1000u);
-    g_sampler = nullptr;
     core()->adoptSampler(nullptr);
 }
 
