@@ -449,8 +449,8 @@ void* smallBuffer(size_t bytes)
 TEST_F(InterpreterTest, BackwardBranchesAreSafePointsOfTheSampler)
 {
     MethodInfo* counter = method("countsDown");
-    core()->adoptSampler(
-        std::make_unique<Sampler>(core(), Sampler::Platform { requestingClock, smallBuffer, std::free, false }));
+    core()->adoptSampler(std::make_unique<Sampler>(
+        core(), Sampler::Platform { requestingClock, smallBuffer, std::free, false }));
     Sampler* sampler = core()->sampler();
     g_sampler = sampler;
     sampler->startSampling();
