@@ -17,8 +17,6 @@ namespace tvmplus {
 
 namespace {
 
-std::atomic<Aggregate::SharedByteArrayVisit> g_sharedByteArrayVisit { nullptr };
-
 bool isEnded(int32_t state)
 {
     return state == WorkerIsolate::kTerminated || state == WorkerIsolate::kFailed
@@ -45,11 +43,6 @@ Aggregate::~Aggregate()
         thread->join();
         delete thread;
     }
-}
-
-void Aggregate::setSharedByteArrayVisit(SharedByteArrayVisit visit)
-{
-    g_sharedByteArrayVisit.store(visit, std::memory_order_release);
 }
 
 int32_t Aggregate::activeCount()
@@ -334,14 +327,11 @@ void Aggregate::runSafepointTask(SafepointTask& task)
 
 void Aggregate::forEachRunningSharedByteArray()
 {
-    const SharedByteArrayVisit visit = g_sharedByteArrayVisit.load(std::memory_order_acquire);
-    if (!visit)
-        return;
     SafepointAwareLocker table(m_tableLock.mutex());
     for (auto& [id, isolate] : m_isolates)
         if (isolate->state() == WorkerIsolate::kRunning)
             if (TvmCore* core = isolate->attachedVM())
-                visit(core);
+                core->renotifySharedDomainMemory();
 }
 
 void Aggregate::throwTerminated(Toplevel* toplevel)

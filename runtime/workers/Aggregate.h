@@ -67,12 +67,10 @@ public:
     void waitForIsolatesAndCleanup();
     // Runs task while every other isolate's thread stands at a safe place.
     void runSafepointTask(SafepointTask& task);
-    // Every running isolate's shareable byte arrays tell their domain-memory
-    // subscribers their current storage. The builtin classes install the
-    // per-VM visit; without one it does nothing.
+    // In every running isolate's VM, each shareable byte array serving as
+    // domain memory tells its subscribers its current storage. Called by a
+    // safepoint task that changed shared storage, while the other VMs stand.
     void forEachRunningSharedByteArray();
-    using SharedByteArrayVisit = void (*)(TvmCore* core);
-    static void setSharedByteArrayVisit(SharedByteArrayVisit visit);
 
     // The exit error 1513, uncatchable by script handlers.
     [[noreturn]] static void throwTerminated(Toplevel* toplevel);

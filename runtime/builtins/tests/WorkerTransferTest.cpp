@@ -1,7 +1,6 @@
 // runtime/builtins/tests/WorkerTransferTest.cpp
 //
 // Values crossing between two toplevels, as between two workers' VMs.
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -18,6 +17,10 @@
 #include "runtime/builtins/classes/MutexObject.h"
 #include "runtime/builtins/classes/WorkerTransferItems.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
+#include "runtime/vm/core/ClassIndexTable.h"
+#include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/ScriptEnvironment.h"
+#include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/VMSafepointScope.h"
 #include "runtime/workers/WorkerIsolate.h"
@@ -226,13 +229,12 @@ TEST_F(WorkerTransferTest, MutexAndConditionArriveAsOneObjectPerToplevel)
     EXPECT_FALSE(mutex->state()->ownedByCallingThread());
 }
 
-std::atomic<int> g_sharedStorageVisits { 0 };
-
-// In a VM that runs an isolate, a change of storage that another worker
-// shares is a safepoint task, after which the group's running VMs hear of it.
-TEST_F(WorkerTransferTest, AChangeOfSharedStorageInAWorkerIsASafepointTask)
+// In a VM that runs an isolate, a change of storage another worker shares
+// is a safepoint task, after which the domain memory of every running VM
+// that uses the storage is told where its bytes went: the store that
+// changed tells only its own subscribers.
+TEST_F(WorkerTransferTest, AChangeOfSharedStorageReachesTheOtherWorkersDomainMemory)
 {
-    Aggregate::setSharedByteArrayVisit([](TvmCore*) { g_sharedStorageVisits.fetch_add(1); });
     FixedHeapRef<Aggregate> aggregate(new Aggregate(
         [](int32_t id, int32_t parent, Aggregate* a) { return new WorkerIsolate(id, parent, a); }));
     FixedHeapRef<WorkerIsolate> primordial = aggregate->newIsolate(nullptr);
@@ -242,14 +244,21 @@ TEST_F(WorkerTransferTest, AChangeOfSharedStorageInAWorkerIsASafepointTask)
         VMSafepointScope scope(core());
         ByteArrayObject* sent = newByteArray(sender());
         sent->store().makeShareable();
-        sent->store().setLength(100);
-        EXPECT_EQ(g_sharedStorageVisits.load(), 0) << "storage no one else holds changes at once";
+        sent->store().setLength(2048);
         auto* received = atomPointer<ByteArrayObject>(cross(sent->toAtom(), receiver()));
-        received->store().setLength(3000);
-        EXPECT_EQ(g_sharedStorageVisits.load(), 1);
-        EXPECT_EQ(sent->store().getLength(), 3000u);
+        DomainEnv* receiverDomain = receiver()->builtinManifest()->scriptEnv()->poolEnv()->domainEnv();
+        ASSERT_TRUE(receiverDomain->setDomainMemory(&received->store()));
+        EXPECT_EQ(receiverDomain->memorySize(), 2048u);
+
+        sent->store().setLength(300000); // the bytes move
+        EXPECT_EQ(received->store().getLength(), 300000u) << "one storage";
+        EXPECT_EQ(receiverDomain->memorySize(), 300000u);
+        EXPECT_EQ(receiverDomain->memoryBase(), received->store().readableBuffer());
+
+        sent->store().setLength(1024); // the length alone changes
+        EXPECT_EQ(receiverDomain->memorySize(), 1024u);
+        receiverDomain->setDomainMemory(nullptr);
     }
-    Aggregate::setSharedByteArrayVisit(nullptr);
     aggregate->detachVM(primordial.get());
     aggregate->isolateFinished(primordial.get());
     aggregate->beginShutdown();

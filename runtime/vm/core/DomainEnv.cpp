@@ -155,6 +155,9 @@ bool DomainEnv::setDomainMemory(ByteArray* object)
         if (previous && previous != object)
             previous->removeSubscriber(this);
         m_memoryObject = object;
+        // Another worker may move bytes this store shares: the core then
+        // tells this environment (renotifySharedDomainMemory).
+        TvmCore::fromGC(VHgc::GC::getGC(this))->noteDomainMemoryUser(this);
         return true;
     }
     if (previous)

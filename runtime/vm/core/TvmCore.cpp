@@ -325,12 +325,27 @@ const char* TvmCore::identifyDomain(const Domain* domain) const
 
 void TvmCore::raiseInterrupt(int32_t reason)
 {
-    // A request that arrives while a safepoint is being served must not
-    // overwrite it: it waits and is handled once the thread has parked.
-    if (m_interruptReason.load(std::memory_order_acquire) == kSafepointRequest)
-        m_pendingInterruptReason = reason;
-    else
-        m_interruptReason.store(reason, std::memory_order_release);
+    int32_t seen = m_interruptReason.load(std::memory_order_seq_cst);
+    for (;;) {
+        if (seen != kSafepointRequest) {
+            // A safepoint request (0 to 3) arriving meanwhile is not
+            // overwritten: the exchange fails and the reason waits for it.
+            if (m_interruptReason.compare_exchange_weak(seen, reason, std::memory_order_seq_cst))
+                return;
+            continue;
+        }
+        // A request that arrives while a safepoint is being served must not
+        // overwrite it: it waits and is handled once the thread has parked.
+        m_pendingInterruptReason.store(reason, std::memory_order_seq_cst);
+        seen = m_interruptReason.load(std::memory_order_seq_cst);
+        if (seen == kSafepointRequest)
+            return; // the thread takes the word after this: it sees the reason
+        // The thread took the request meanwhile and may have looked for a
+        // pending reason before it was stored: whoever takes it owns it.
+        reason = m_pendingInterruptReason.exchange(kNoInterrupt, std::memory_order_seq_cst);
+        if (reason == kNoInterrupt)
+            return;
+    }
 }
 
 void TvmCore::parkForSafepoint()
@@ -345,24 +360,31 @@ void TvmCore::parkForSafepoint()
 
 void TvmCore::handleInterrupt(MethodEnv* env, bool allowed)
 {
-    int32_t reason = m_interruptReason.exchange(kNoInterrupt, std::memory_order_acq_rel);
+    int32_t reason = m_interruptReason.load(std::memory_order_seq_cst);
+    if (allowed && reason != kNoInterrupt && reason != kSafepointRequest) {
+        // The reason about to be taken supersedes one that waited. Cleared
+        // before the word is taken: while the word holds a reason no
+        // safepoint request enters it, and raisers hand reasons over only
+        // while it holds a request, so nothing handed over is lost.
+        m_pendingInterruptReason.store(kNoInterrupt, std::memory_order_seq_cst);
+    }
+    reason = m_interruptReason.exchange(kNoInterrupt, std::memory_order_seq_cst);
     if (reason == kSafepointRequest) {
         if (SafepointRecordAccess* record = currentSafepointRecord()) {
             if (record->safepointInProgress())
                 parkForSafepoint();
-            reason = m_pendingInterruptReason;
-            if (reason == kNoInterrupt || !allowed)
+            if (!allowed)
                 return;
-            m_pendingInterruptReason = kNoInterrupt;
-            interrupt(env, reason);
+            reason = m_pendingInterruptReason.exchange(kNoInterrupt, std::memory_order_seq_cst);
+            if (reason != kNoInterrupt)
+                interrupt(env, reason);
             return;
         }
     }
     if (!allowed) {
-        m_pendingInterruptReason = reason;
+        m_pendingInterruptReason.store(reason, std::memory_order_seq_cst);
         return;
     }
-    m_pendingInterruptReason = kNoInterrupt;
     interrupt(env, reason);
 }
 

@@ -15,7 +15,9 @@
 //     namespaces in its fields stay alive without write barriers; each of
 //     them also holds a counted reference, so no reap takes it.
 //  2. One thread uses the core: the one that entered its collector. Other
-//     threads only raiseInterrupt, a single-word write.
+//     threads only raiseInterrupt (atomic words), and a worker's safepoint
+//     task, while this core's thread stands still, renotifies its shared
+//     domain memory.
 //  3. Constant strings are interned before anything else, and the empty and
 //     one-character strings exist once the constructor has returned: from
 //     then on, string creation hands out those instead of new objects.
@@ -61,6 +63,7 @@ struct CompiledBlockDescriptor;
 class Debugger;
 class Domain;
 class DomainEnv;
+class DomainMemoryUsers;
 class E4XNode;
 class Exception;
 class ExceptionFrame;
@@ -214,7 +217,7 @@ public:
     void raiseInterrupt(int32_t reason);
     void clearInterrupt() { m_interruptReason.store(kNoInterrupt, std::memory_order_relaxed); }
     int32_t interruptReason() const { return m_interruptReason.load(std::memory_order_relaxed); }
-    int32_t pendingInterruptReason() const { return m_pendingInterruptReason; }
+    int32_t pendingInterruptReason() const { return m_pendingInterruptReason.load(); }
     // The word the running code polls; a safepoint request swaps 0 for
     // kSafepointRequest in it from another thread.
     std::atomic<int32_t>& interruptWord() { return m_interruptReason; }
@@ -242,6 +245,16 @@ public:
     void setIsolateRef(IsolateRef* isolate);
     // The isolate's id, or -1 without one.
     virtual int32_t getIsolateDesc() const;
+
+    // --- Domain memory another worker may resize (TvmCoreDomainMemory.cpp) -------
+
+    // env's domain memory is a byte array now: remembered (weakly) so that a
+    // change of shared storage made by another worker reaches it.
+    void noteDomainMemoryUser(DomainEnv* env);
+    // Every live environment remembered here whose domain memory is a
+    // shareable byte array is told that array's current bytes and length.
+    // Runs on a worker's safepoint task, while this core's thread stands.
+    void renotifySharedDomainMemory();
 
     // --- Verbose tracing ----------------------------------------------------
 
@@ -682,8 +695,13 @@ private:
     uintptr_t m_stackLimit = 0;
     uintptr_t m_minStack = 0;
     std::atomic<int32_t> m_interruptReason { kNoInterrupt };
-    int32_t m_pendingInterruptReason = kNoInterrupt;
+    // Written by raiseInterrupt on other threads while a safepoint request
+    // holds the word; whoever takes it (exchange) owns it.
+    std::atomic<int32_t> m_pendingInterruptReason { kNoInterrupt };
     IsolateRef* m_isolateRef = nullptr;
+    // Collected: the weak list of environments that had byte-array domain
+    // memory (TvmCoreDomainMemory.cpp); the core, a root, keeps it alive.
+    DomainMemoryUsers* m_domainMemoryUsers = nullptr;
     int32_t m_apiVersionSeries;
     uint32_t m_activeSeriesMask;
     TextWriter m_console { nullptr, this };

@@ -216,6 +216,32 @@ TEST_F(SafepointTest, TheThreadParksUntilTheSafepointEndsThenTakesThePendingReas
     EXPECT_EQ(core()->pendingInterruptReason(), kNoInterrupt);
 }
 
+// A reason raised on another thread while the VM takes a safepoint request
+// reaches the host or stays in the word; it never waits where no one looks.
+TEST_F(SafepointTest, AReasonRaisedWhileTheRequestIsTakenIsNeverLost)
+{
+    for (int round = 0; round < 400; ++round) {
+        core()->raiseInterrupt(kSafepointRequest);
+        std::atomic<bool> go { false };
+        std::thread raiser([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            core()->raiseInterrupt(kWorkerTermination);
+        });
+        go = true;
+        core()->handleInterrupt(nullptr, true);
+        raiser.join();
+        const bool taken = !core()->interrupts.empty();
+        const bool waiting = core()->interruptReason() == kWorkerTermination;
+        ASSERT_NE(taken, waiting) << "round " << round << ", pending " << core()->pendingInterruptReason();
+        if (taken) {
+            ASSERT_EQ(core()->interrupts, std::vector<int32_t> { kWorkerTermination });
+        }
+        core()->interrupts.clear();
+        core()->clearInterrupt();
+    }
+}
+
 TEST_F(SafepointTest, NoParkingWithoutASafepointInProgressAndNoPendingReason)
 {
     core()->raiseInterrupt(kSafepointRequest);
