@@ -174,8 +174,13 @@ bool UrlResolution::set(const char* text)
             if (colon != std::string::npos)
                 portText = authority.substr(colon + 1);
         }
-        for (char& c : m_host)
+        for (char& c : m_host) {
+            // White space and control bytes end a URL's host: such a text is
+            // no URL.
+            if (uint8_t(c) <= 0x20 || uint8_t(c) == 0x7F)
+                return false;
             c = lowerAscii(c);
+        }
         if (!portText.empty()) {
             int64_t port = 0;
             for (char c : portText) {

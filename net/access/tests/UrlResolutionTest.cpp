@@ -28,6 +28,8 @@ TEST(UrlResolution, ParsesPartsAndKinds)
         { "http://[::1]:80/", true, 0, "[::1]", 80, "http://[::1]:80/" },
         { "http://a.example:99999/", false, 0, "", -1, "" },
         { "http:///x", false, 0, "", -1, "" },
+        { "p://a b:/", false, 8, "", -1, "" },
+        { "http://a\tb/", false, 0, "", -1, "" },
         { "relative/path", false, 8, "", -1, "" },
         { "", false, 8, "", -1, "" },
     };
