@@ -9,10 +9,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/movie/ScriptThread.h"
-#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
-#include "runtime/gc/GCEnterScope.h"
-#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/tests/CollectorHost.h"
 
 #include <gtest/gtest.h>
 
@@ -86,28 +84,17 @@ class LegacyFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        VHgc::GCHeapSettings settings;
-        settings.hardLimit = ~size_t(0);
-        settings.softLimit = 0;
-        VHgc::GCHeap::create(settings);
-        m_frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings gcSettings;
-        gcSettings.mode = VHgc::GCMode::NonIncremental;
-        m_gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), gcSettings);
-        m_enter = std::make_unique<VHgc::GCEnterScope>(m_gc.get());
-        m_player = std::make_unique<TestPlayer>(m_gc.get());
+        m_host = std::make_unique<VHgc::CollectorHost>();
+        m_player = std::make_unique<TestPlayer>(gc());
     }
     void TearDown() override
     {
         m_player.reset();
-        m_enter.reset();
-        m_gc.reset();
-        m_frame.reset();
-        VHgc::GCHeap::destroy();
+        m_host.reset();
     }
 
     TestPlayer* player() { return m_player.get(); }
-    VHgc::GC* gc() { return m_gc.get(); }
+    VHgc::GC* gc() { return m_host->gc(); }
     ScriptAtom name(const char* text) { return m_player->internString(text); }
     LegacyScriptObject* newObject(uint32_t capacity = 0) { return m_player->newLegacyObject(capacity); }
     ScriptAtom number(double value) { return m_player->newNumberAtom(value); }
@@ -140,8 +127,6 @@ protected:
     }
 
 private:
-    std::unique_ptr<VHgc::EnterFrame> m_frame;
-    std::unique_ptr<VHgc::GC> m_gc;
-    std::unique_ptr<VHgc::GCEnterScope> m_enter;
+    std::unique_ptr<VHgc::CollectorHost> m_host;
     std::unique_ptr<TestPlayer> m_player;
 };

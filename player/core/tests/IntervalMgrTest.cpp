@@ -14,38 +14,10 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalTimer.h"
 #include "player/movie/ScriptPlayer.h"
-#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
-#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/tests/CollectorHost.h"
 
 namespace {
-
-// The heap, entry frame and collector a player stands on.
-class Collector {
-public:
-    Collector()
-    {
-        VHgc::GCHeapSettings heapSettings;
-        heapSettings.hardLimit = ~size_t(0);
-        heapSettings.softLimit = 0;
-        VHgc::GCHeap::create(heapSettings);
-        m_frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings settings;
-        settings.mode = VHgc::GCMode::NonIncremental;
-        m_gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
-    }
-    ~Collector()
-    {
-        m_gc.reset();
-        m_frame.reset();
-        VHgc::GCHeap::destroy();
-    }
-    VHgc::GC* gc() { return m_gc.get(); }
-
-private:
-    std::unique_ptr<VHgc::EnterFrame> m_frame;
-    std::unique_ptr<VHgc::GC> m_gc;
-};
 
 class ClockPlayer final : public CorePlayer {
 public:
@@ -115,7 +87,7 @@ protected:
         player.startMovieClock();
     }
 
-    Collector m_collector;
+    VHgc::CollectorHost m_collector;
     ClockPlayer player;
     IntervalMgr& mgr;
     std::vector<int32_t> ids;

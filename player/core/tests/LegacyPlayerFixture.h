@@ -13,11 +13,9 @@
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
-#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
-#include "runtime/gc/GCEnterScope.h"
-#include "runtime/gc/GCHeap.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/tests/CollectorHost.h"
 
 #include <gtest/gtest.h>
 
@@ -56,29 +54,18 @@ class LegacyPlayerFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        VHgc::GCHeapSettings settings;
-        settings.hardLimit = ~size_t(0);
-        settings.softLimit = 0;
-        VHgc::GCHeap::create(settings);
-        m_frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings gcSettings;
-        gcSettings.mode = VHgc::GCMode::NonIncremental;
-        m_gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), gcSettings);
-        m_enter = std::make_unique<VHgc::GCEnterScope>(m_gc.get());
-        m_player = std::make_unique<NoticePlayer>(m_gc.get());
+        m_host = std::make_unique<VHgc::CollectorHost>();
+        m_player = std::make_unique<NoticePlayer>(gc());
     }
     void TearDown() override
     {
         m_threads.clear();
         m_player.reset();
-        m_enter.reset();
-        m_gc.reset();
-        m_frame.reset();
-        VHgc::GCHeap::destroy();
+        m_host.reset();
     }
 
     NoticePlayer* player() { return m_player.get(); }
-    VHgc::GC* gc() { return m_gc.get(); }
+    VHgc::GC* gc() { return m_host->gc(); }
     ScriptAtom name(const char* text) { return m_player->internString(text); }
     LegacyScriptObject* newObject() { return m_player->newLegacyObject(0); }
     ScriptAtom number(double value) { return m_player->numberAtom(value); }
@@ -168,9 +155,7 @@ protected:
     };
 
 private:
-    std::unique_ptr<VHgc::EnterFrame> m_frame;
-    std::unique_ptr<VHgc::GC> m_gc;
-    std::unique_ptr<VHgc::GCEnterScope> m_enter;
+    std::unique_ptr<VHgc::CollectorHost> m_host;
     std::unique_ptr<NoticePlayer> m_player;
     std::vector<std::unique_ptr<CharacterDefinition>> m_characters;
     std::vector<std::unique_ptr<ScriptThread>> m_threads;

@@ -7,6 +7,7 @@
 #include "net/access/URLStream.h"
 #include "player/core/net/URLRequest.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/gc/tests/CollectorHost.h"
 
 #include <string>
 #include <vector>
@@ -53,17 +54,9 @@ class URLFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        VHgc::GCHeapSettings settings;
-        settings.hardLimit = ~size_t(0);
-        settings.softLimit = 0;
-        VHgc::GCHeap::create(settings);
-        m_frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings gcSettings;
-        gcSettings.mode = VHgc::GCMode::NonIncremental;
-        m_gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), gcSettings);
-        m_enter = std::make_unique<VHgc::GCEnterScope>(m_gc.get());
-        m_contextsRoot = std::make_unique<VHgc::GCRoot>(m_gc.get(), m_contexts, sizeof m_contexts);
-        m_player = std::make_unique<URLTestPlayer>(m_gc.get());
+        m_host = std::make_unique<VHgc::CollectorHost>();
+        m_contextsRoot = std::make_unique<VHgc::GCRoot>(gc(), m_contexts, sizeof m_contexts);
+        m_player = std::make_unique<URLTestPlayer>(gc());
     }
     void TearDown() override
     {
@@ -73,19 +66,16 @@ protected:
         }
         m_player.reset();
         m_contextsRoot.reset();
-        m_enter.reset();
-        m_gc.reset();
-        m_frame.reset();
-        VHgc::GCHeap::destroy();
+        m_host.reset();
     }
 
     URLTestPlayer* player() { return m_player.get(); }
-    VHgc::GC* gc() { return m_gc.get(); }
+    VHgc::GC* gc() { return m_host->gc(); }
 
     // A context of sandbox type with url as its identity (and domain).
     SecurityContext* context(int32_t sandbox, const char* url, int version = 10)
     {
-        SecurityContext* made = SecurityContext::create(m_gc.get(), url, version);
+        SecurityContext* made = SecurityContext::create(gc(), url, version);
         made->setSandboxType(sandbox);
         made->setUrl(url);
         m_contexts[m_contextCount++ % kContexts] = made;
@@ -135,9 +125,7 @@ protected:
 
 private:
     static constexpr int kContexts = 32;
-    std::unique_ptr<VHgc::EnterFrame> m_frame;
-    std::unique_ptr<VHgc::GC> m_gc;
-    std::unique_ptr<VHgc::GCEnterScope> m_enter;
+    std::unique_ptr<VHgc::CollectorHost> m_host;
     std::unique_ptr<URLTestPlayer> m_player;
     std::unique_ptr<VHgc::GCRoot> m_contextsRoot;
     SecurityContext* m_contexts[kContexts] = {};

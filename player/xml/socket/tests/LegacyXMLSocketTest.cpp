@@ -13,11 +13,9 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/xml/socket/LegacyXMLSocket.h"
-#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
-#include "runtime/gc/GCEnterScope.h"
-#include "runtime/gc/GCHeap.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/tests/CollectorHost.h"
 
 namespace {
 
@@ -42,16 +40,8 @@ class LegacyXMLSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        VHgc::GCHeapSettings settings;
-        settings.hardLimit = ~size_t(0);
-        settings.softLimit = 0;
-        VHgc::GCHeap::create(settings);
-        m_frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings gcSettings;
-        gcSettings.mode = VHgc::GCMode::NonIncremental;
-        m_gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), gcSettings);
-        m_enter = std::make_unique<VHgc::GCEnterScope>(m_gc.get());
-        m_player = std::make_unique<SocketTestPlayer>(m_gc.get());
+        m_host = std::make_unique<VHgc::CollectorHost>();
+        m_player = std::make_unique<SocketTestPlayer>(m_host->gc());
         m_player->setRootMovieVersion(10);
         g_received = &received;
         g_onData = &onData;
@@ -60,10 +50,7 @@ protected:
     {
         m_socket.reset();
         m_player.reset();
-        m_enter.reset();
-        m_gc.reset();
-        m_frame.reset();
-        VHgc::GCHeap::destroy();
+        m_host.reset();
         g_received = nullptr;
         g_onData = nullptr;
     }
@@ -99,9 +86,7 @@ protected:
     LegacyScriptObject* object = nullptr;
 
 private:
-    std::unique_ptr<VHgc::EnterFrame> m_frame;
-    std::unique_ptr<VHgc::GC> m_gc;
-    std::unique_ptr<VHgc::GCEnterScope> m_enter;
+    std::unique_ptr<VHgc::CollectorHost> m_host;
     std::unique_ptr<SocketTestPlayer> m_player;
     std::unique_ptr<LegacyXMLSocket> m_socket;
 };
