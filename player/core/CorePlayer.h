@@ -65,6 +65,7 @@ class HeapScriptNameHashTable;
 class LegacyScriptObject;
 class LegacyScriptFunction;
 struct LegacyMemberRecord;
+struct LegacyNativeCall;
 class PlayerSettings;
 class SignedLibraryCache;
 class SecurityContext;
@@ -253,8 +254,9 @@ public:
         virtual ~PendingCall() = default;
         int kind() const { return m_kind; }
         bool done = false;
-        // The target a callback entry refers to (cancelCallsOfTarget).
-        ScriptThread* target = nullptr;
+        // The target a callback entry refers to (cancelCallsOfTarget): a
+        // clip's thread, or the interval timer whose call it completes.
+        const void* target = nullptr;
         // Executes the entry, told its index in the list.
         virtual void run(CorePlayer* player, int32_t index) = 0;
 
@@ -264,7 +266,7 @@ public:
     static constexpr int32_t kMaxPendingCalls = 2048;
     // Takes ownership; false (entry deleted) when the list is full.
     bool recordCall(std::unique_ptr<PendingCall> call);
-    void cancelCallsOfTarget(ScriptThread* target);
+    void cancelCallsOfTarget(const void* target);
     void runPendingCalls();
     int32_t pendingCallCount() const;
     // Calls "broadcastMessage" of the object objectName names ("a.b.c" by
@@ -288,6 +290,16 @@ public:
     ActionContext* currentActionContext() const { return m_currentContextRecord; }
     void setCurrentActionContext(ActionContext* context);
     uint16_t contextSwitchCount() const { return m_contextSwitches; }
+
+    // --- Timers of the older generation (legacy/CorePlayerTimers.cpp) ---------------
+    // setInterval (mode 0), clearInterval (1) and setTimeout (2) on the
+    // player's interval timers: setInterval(function, interval, args...) or
+    // setInterval(object, "method", interval, args...) answer the new
+    // timer's id (nothing without enough arguments or access to the
+    // target); clearInterval(id) finishes the timer unless its content may
+    // not be reached from the caller's.
+    void legacyTimerNative(LegacyNativeCall& call, int mode);
+    enum : int { kSetInterval = 0, kClearInterval = 1, kSetTimeout = 2 };
 
     // --- Flags ----------------------------------------------------------------------
     // Raised while the player reads state that a frame must not change

@@ -187,6 +187,8 @@ void IntervalMgr::removeFinished()
                 finished.push_back(int32_t(uint32_t(reinterpret_cast<uintptr_t>(e->key))));
     for (int32_t id : finished) {
         IntervalTimer* gone = timer(id);
+        // A recorded completion of one of its calls must not reach it.
+        m_player->cancelCallsOfTarget(gone);
         forgetFast(gone);
         m_timers.remove(keyOf(id));
         delete gone;
@@ -253,7 +255,9 @@ void IntervalMgr::removeAll()
         for (const HashTable::Entry* e = m_timers.bucketHead(bucket); e; e = e->next)
             all.push_back(static_cast<IntervalTimer*>(e->value));
     m_timers.removeAll();
-    for (IntervalTimer* timer : all)
+    for (IntervalTimer* timer : all) {
+        m_player->cancelCallsOfTarget(timer);
         delete timer;
+    }
     m_fastTimerCount = 0;
 }

@@ -435,7 +435,7 @@ bool CorePlayer::recordCall(std::unique_ptr<PendingCall> call)
     return true;
 }
 
-void CorePlayer::cancelCallsOfTarget(ScriptThread* target)
+void CorePlayer::cancelCallsOfTarget(const void* target)
 {
     for (int32_t i = 0; i < pendingCallCount(); ++i) {
         auto* call = static_cast<PendingCall*>(m_pendingCalls->get(i));
