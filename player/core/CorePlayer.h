@@ -582,6 +582,10 @@ public:
     virtual void requestASyncService() { }
     // The platform's localized text of id; empty in the base player.
     virtual const char* localizedText(int /*id*/) { return ""; }
+    // Shows the report of an uncaught script error (UTF-8, ending in a line
+    // feed) to the user of a debugged player; the platform's own form (an
+    // alert or a log line). The base shows nothing.
+    virtual void showUncaughtErrorText(const char* /*text*/) { }
 
     // --- The VM binding ----------------------------------------------------------------
     // What the frame driver and the pause paths ask of the player's VM

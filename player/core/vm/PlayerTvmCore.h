@@ -154,7 +154,10 @@ public:
         Exception* exception, ScriptObject* origin, PlayerToplevel* toplevel, ScriptPlayer* movie);
     // The toplevel is the origin's.
     void reportUncaughtError(Exception* exception, ScriptObject* origin);
-    // The text and a line feed on the console.
+    // The text and a line feed on the console; with the debugger also shown
+    // to the user (CorePlayer::showUncaughtErrorText) unless the
+    // "SuppressDebuggerExceptionDialogs" setting is on or the player is not
+    // its own root. Uncaught errors are shown the same way.
     void reportUnhandledText(String* text);
 
     // --- Timeline objects and queued frame work (PlayerTvmCoreTimeline.cpp) -------
@@ -325,6 +328,7 @@ private:
     [[noreturn]] void throwUncatchableTimeout(Toplevel* toplevel);
     [[noreturn]] void stopOnUnrecoverableStack();
     void bindPlatformLibrary(const PlatformLibrary& platform);
+    void showToUser(String* text);
     void releaseApplicationObjects();
     void attachPlatform(PlayerToplevel* toplevel, PlayerCodeContext* context);
     void createStage(PlayerCodeContext* context);

@@ -4,6 +4,7 @@
 
 #include "gen/platform/NativeApplication.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/Exception.h"
@@ -11,6 +12,7 @@
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/StackTrace.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/VTable.h"
 
@@ -91,19 +93,44 @@ void PlayerTvmCore::reportUncaughtErrorForMovie(
         if (!keepRunning)
             m_player->setAbortFlag(true);
     }
+    // The text is made inside the frame too: the thrown value's string form
+    // may run script code that throws.
     swallowErrors(this, [&] {
-        if (exception && exception->hasFlag(Exception::kDebuggerNotified) && debugger())
-            return;
-        TextWriter& out = console();
-        out.writeString(atomToString(thrown)).writeChar('\n');
-        if (debugger() && exception && exception->stackTrace())
-            out.writeString(StackTrace::format(exception->stackTrace(), this)).writeChar('\n');
+        String* value = atomToString(thrown);
+        String* trace = debugger() && exception && exception->stackTrace()
+            ? StackTrace::format(exception->stackTrace(), this)
+            : nullptr;
+        if (!(exception && exception->hasFlag(Exception::kDebuggerNotified) && debugger())) {
+            TextWriter& out = console();
+            out.writeString(value).writeChar('\n');
+            if (trace)
+                out.writeString(trace).writeChar('\n');
+        }
+        String* shown = concatStrings(value, newStringLatin1("\n"));
+        if (trace)
+            shown = concatStrings(concatStrings(shown, trace), newStringLatin1("\n"));
+        showToUser(shown);
     });
 }
 
 void PlayerTvmCore::reportUnhandledText(String* text)
 {
-    console().writeString(text).writeChar('\n');
+    swallowErrors(this, [&] {
+        console().writeString(text).writeChar('\n');
+        showToUser(concatStrings(text, newStringLatin1("\n")));
+    });
+}
+
+void PlayerTvmCore::showToUser(String* text)
+{
+    if (!debugger() || !text)
+        return;
+    if (m_player->globals() && m_player->globals()->config().suppressDebuggerExceptionDialogs)
+        return;
+    // Only the player that is its own root shows reports (not a worker's).
+    if (m_player->primordialPlayer() != m_player)
+        return;
+    m_player->showUncaughtErrorText(StringUtf8Copy(text).c_str());
 }
 
 } // namespace tvmplus

@@ -213,5 +213,65 @@ TEST_F(UncaughtReportTest, WithoutAnOriginListenersAreNotAsked)
     EXPECT_EQ(console.text, "lone\n");
 }
 
+// A player that keeps what it shows to its user.
+class ShowingPlayer final : public CorePlayer {
+public:
+    using CorePlayer::CorePlayer;
+    void showUncaughtErrorText(const char* text) override { shown += text; }
+    std::string shown;
+};
+
+class ShownReportTest : public PlayerCoreFixture {
+protected:
+    explicit ShownReportTest(bool debugger = true)
+        : PlayerCoreFixture(debugger, [](VHgc::GC* gc) -> CorePlayer* { return new ShowingPlayer(gc); })
+        , toplevel(newToplevel())
+    {
+        core()->setConsoleStream(&console);
+    }
+    ~ShownReportTest() override { core()->setConsoleStream(nullptr); }
+    std::string shown() { return static_cast<ShowingPlayer*>(player())->shown; }
+    void reportBoth()
+    {
+        core()->reportUnhandledText(str("Error #2044: Unhandled ioError"));
+        core()->reportUncaughtErrorIn(Exception::create(core(), str("boom")->toAtom()), nullptr, toplevel);
+    }
+
+    Console console;
+    PlayerToplevel* toplevel;
+};
+
+class ShownReportWithoutDebuggerTest : public ShownReportTest {
+protected:
+    ShownReportWithoutDebuggerTest()
+        : ShownReportTest(false)
+    {
+    }
+};
+
+TEST_F(ShownReportTest, WithTheDebuggerTheRootPlayerShowsReports)
+{
+    reportBoth();
+    const std::string both = "Error #2044: Unhandled ioError\nboom\n";
+    EXPECT_EQ(console.text, both);
+    EXPECT_EQ(shown(), both);
+
+    // A player that is not its own root (a worker's) only writes them.
+    // The root is only compared, never used.
+    alignas(CorePlayer) static char standIn[sizeof(CorePlayer)];
+    player()->setPrimordialPlayer(reinterpret_cast<CorePlayer*>(standIn));
+    reportBoth();
+    player()->setPrimordialPlayer(nullptr);
+    EXPECT_EQ(console.text, both + both);
+    EXPECT_EQ(shown(), both);
+}
+
+TEST_F(ShownReportWithoutDebuggerTest, WithoutTheDebuggerReportsAreOnlyWritten)
+{
+    reportBoth();
+    EXPECT_EQ(console.text, "Error #2044: Unhandled ioError\nboom\n");
+    EXPECT_EQ(shown(), "");
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
