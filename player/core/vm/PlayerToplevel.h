@@ -75,6 +75,21 @@ public:
     // (PlayerToplevelObjectEncoding.cpp).
     Atom readObjectValue(ObjectValueInput& input, uint32_t objectEncoding) override;
     void writeObjectValue(ObjectValueOutput& output, uint32_t objectEncoding, Atom value) override;
+    // Multi-byte text of byte streams in the host's character sets
+    // (PlayerToplevelMultiByte.cpp): readMultiByte's bytes up to the first
+    // zero byte (zero unit of a 16-bit set, whose odd last byte is dropped);
+    // writeMultiByte's text in the set, characters a single-byte set lacks
+    // as '?'. An unknown set is UTF-8.
+    String* decodeCharSet(const uint8_t* bytes, uint32_t length, String* charSet) override;
+    void encodeCharSet(String* text, String* charSet, ObjectValueOutput& writer) override;
+    // A byte array's text in the system code page under the player's
+    // code-page setting; null (UTF-8) without it.
+    String* decodeByteArrayText(const uint8_t* bytes, uint32_t length) override;
+    // The host's id of a character-set name (0, UTF-8, when unknown).
+    int32_t encodingOfName(String* name);
+    // Native text of the system code page as a String under the player's
+    // code-page setting; null without it.
+    String* stringFromCodePage(const char* text);
 
     // --- The platform library -------------------------------------------------
 
