@@ -1,7 +1,8 @@
 // player/display/DisplayListEvents.h
 //
 // DisplayListEvents: a display list's listeners of the broadcast frame
-// events (enter frame, frame constructed, exit frame) and of "render", with
+// events (enter frame, frame constructed, exit frame, frame label: the
+// FrameLabel objects of its clips' timelines) and of "render", with
 // the security contexts of the render listeners and of the requests to
 // invalidate the stage. The player's broadcasts read them; the display
 // objects' listener natives fill them.
@@ -25,6 +26,7 @@ public:
         , enterFrame(gc)
         , frameConstructed(gc)
         , exitFrame(gc)
+        , frameLabel(gc)
         , render(gc)
         , renderContexts(gc)
         , renderRequests(gc)
@@ -41,6 +43,7 @@ public:
     tvmplus::AtomList enterFrame;
     tvmplus::AtomList frameConstructed;
     tvmplus::AtomList exitFrame;
+    tvmplus::AtomList frameLabel;
     tvmplus::AtomList render;
     tvmplus::GCList<SecurityContext*> renderContexts;
     // One entry per request to invalidate the stage, by the requester's

@@ -30,6 +30,7 @@ SObject::~SObject()
         m_thread->setRootObject(nullptr);
     releaseWordOfDying(this, m_name.word);
     tvmplus::releaseFieldOfDying(this, &m_scriptObject);
+    tvmplus::releaseFieldOfDying(this, &m_metadata);
 }
 
 bool SObject::gcTrace(VHgc::GC* gc, size_t)
@@ -40,6 +41,7 @@ bool SObject::gcTrace(VHgc::GC* gc, size_t)
     if (m_name.carriesPointer())
         gc->traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(m_name.word & ~uint64_t(7))));
     gc->traceObjectPointer(m_scriptObject);
+    gc->traceObjectPointer(m_metadata);
     gc->traceObjectPointer(m_paths[0]);
     gc->traceObjectPointer(m_paths[1]);
     return false;
@@ -91,6 +93,14 @@ void SObject::setScriptObject(tvmplus::ScriptObject* object)
         tvmplus::retainCounted(object);
     tvmplus::releaseCounted(m_scriptObject);
     VHgc::GC::getGC(this)->writeBarrier(this, &m_scriptObject, object);
+}
+
+void SObject::setMetadata(tvmplus::ScriptObject* object)
+{
+    if (object)
+        tvmplus::retainCounted(object);
+    tvmplus::releaseCounted(m_metadata);
+    VHgc::GC::getGC(this)->writeBarrier(this, &m_metadata, object);
 }
 
 void SObject::invalidate(uint32_t bits)

@@ -9,9 +9,10 @@
 // and the frame script due for the node's timeline.
 //
 // Invariants:
-//  1. The name is a legacy value and the script object a script object;
-//     both are counted references where their kind counts. The links, the
-//     name, the script object and the cached paths are traced.
+//  1. The name is a legacy value and the script object (and metadata) a
+//     script object; they are counted references where their kind counts.
+//     The links, the name, the script objects and the cached paths are
+//     traced.
 //  2. A child's parent link names the node whose child chain holds it, and
 //     keeps that parent alive while the child is reachable.
 //  3. characterType is the character's kind code, -1 when there is none.
@@ -95,6 +96,10 @@ public:
 
     tvmplus::ScriptObject* scriptObject() const { return m_scriptObject; }
     void setScriptObject(tvmplus::ScriptObject* object);
+    // The metadata object the placement of the node carried (counted), or
+    // null; the display object reads it once constructed.
+    tvmplus::ScriptObject* metadata() const { return m_metadata; }
+    void setMetadata(tvmplus::ScriptObject* object);
 
     // The timeline thread that placed the node (a clip's own timeline), or
     // null.
@@ -151,6 +156,7 @@ private:
     uint32_t m_flags = 0;
     ScriptAtom m_name = ScriptAtom::undefined(); // counted where its kind counts
     tvmplus::ScriptObject* m_scriptObject = nullptr; // counted
+    tvmplus::ScriptObject* m_metadata = nullptr; // counted
     ScriptThread* m_thread = nullptr;
     // Zero-terminated texts; null when not cached.
     char* m_paths[2] = { nullptr, nullptr };

@@ -33,8 +33,16 @@ struct CharacterDefinition {
     static constexpr uint8_t kPrivateCopy = 0x1;
     static constexpr uint8_t kHasClass = 0x2;
 
+    // The placeholder every display object made by script without a symbol
+    // shows: a one-frame sprite of the calling movie.
+    static constexpr uint16_t kPlaceholderId = 65530;
+
     int32_t kind = kShape;
     uint16_t id = 0;
     uint8_t flags = 0;
     ScriptPlayer* movie = nullptr;
+    int32_t frameCount = 1;
+    // The format code of a bitmap character's image (how a loaded image was
+    // decoded; 0 for characters that are no loaded image).
+    int32_t imageFormat = 0;
 };

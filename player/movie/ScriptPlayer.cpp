@@ -2,6 +2,7 @@
 #include "player/movie/ScriptPlayer.h"
 
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 
@@ -35,4 +36,23 @@ SObject* ScriptPlayer::setRootNode(SObject* node)
                 = std::make_unique<VHgc::GCRoot>(VHgc::GC::getGC(node), &m_rootNode, sizeof m_rootNode);
     }
     return node;
+}
+
+CharacterDefinition* ScriptPlayer::character(uint16_t id) const
+{
+    const auto found = m_characters.find(id);
+    return found == m_characters.end() ? nullptr : found->second.get();
+}
+
+CharacterDefinition* ScriptPlayer::defineCharacter(uint16_t id, int32_t kind)
+{
+    if (character(id))
+        return nullptr;
+    auto made = std::make_unique<CharacterDefinition>();
+    made->id = id;
+    made->kind = kind;
+    made->movie = this;
+    CharacterDefinition* character = made.get();
+    m_characters[id] = std::move(made);
+    return character;
 }

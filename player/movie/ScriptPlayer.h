@@ -10,10 +10,13 @@
 
 #include "player/movie/ScriptThread.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 class SObject;
+struct CharacterDefinition;
 namespace VHgc {
 class GCRoot;
 }
@@ -39,6 +42,11 @@ public:
     SObject* setRootNode(SObject* node);
     int32_t framesLoaded() const { return m_framesLoaded; }
     void setFramesLoaded(int32_t frames) { m_framesLoaded = frames; }
+    // The movie's dictionary of characters by id: null for an id it does
+    // not define. defineCharacter answers null for an id already defined
+    // (nodes may show the earlier character).
+    CharacterDefinition* character(uint16_t id) const;
+    CharacterDefinition* defineCharacter(uint16_t id, int32_t kind);
 
     // Frames per second; the frame interval is its inverse in ms (1000 ms
     // for a rate that is not positive).
@@ -73,4 +81,5 @@ private:
     SObject* m_rootNode = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_rootNodeRoot;
     std::unique_ptr<ScriptPlayer> m_nextLevel;
+    std::map<uint16_t, std::unique_ptr<CharacterDefinition>> m_characters;
 };

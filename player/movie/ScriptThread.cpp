@@ -32,7 +32,8 @@ ScriptThread::~ScriptThread()
 
 void ScriptThread::advanceFrame()
 {
-    ++m_currentFrame;
+    if (m_playing)
+        ++m_currentFrame;
 }
 
 void ScriptThread::setScriptObject(LegacyScriptObject* object)

@@ -39,8 +39,13 @@ public:
     int32_t totalFrames() const { return m_totalFrames; }
     void setTotalFrames(int32_t frames) { m_totalFrames = frames; }
 
-    // Runs the timeline one frame on.
+    // Runs the timeline one frame on, unless it is stopped.
     virtual void advanceFrame();
+    // A stopped timeline stays on its frame (a clip whose script object is
+    // no MovieClip has no timeline of its own to play).
+    bool isPlaying() const { return m_playing; }
+    void stop() { m_playing = false; }
+    void play() { m_playing = true; }
 
     // The clip's display node, null when it has none.
     SObject* rootObject() const { return m_rootObject; }
@@ -66,6 +71,7 @@ private:
     uint32_t m_registryIndex = 0;
     int32_t m_currentFrame = 0;
     int32_t m_totalFrames = 1;
+    bool m_playing = true;
     SObject* m_rootObject = nullptr;
     ScriptPlayer* m_movie = nullptr;
     LegacyScriptObject* m_scriptObject = nullptr;

@@ -15,6 +15,9 @@ namespace tvmplus {
 inline constexpr int32_t kRegisteredActivityCount = 27;
 extern const char* const kRegisteredActivityNames[kRegisteredActivityCount];
 
+// The per-frame step of queued work.
+inline constexpr const char* kExecuteQueuedActivity = "[execute-queued]";
+
 // The broadcast events the player dispatches itself.
 enum class PlayerDispatch : int32_t {
     Stage,

@@ -84,6 +84,7 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
     , m_player(player)
     , m_debugger(debugger)
     , m_movieToplevels(player->gc())
+    , m_displayListOwners(player->gc())
     , m_constructionQueue(player->gc())
     , m_frameScriptQueue(player->gc())
     , m_activateListeners(player->gc())

@@ -170,16 +170,61 @@ public:
     // The script object of a node with a character: of the class bound to
     // it, else of its kind's default class (none for kinds without one),
     // constructed under the movie's code context with the node recorded as
-    // the node being constructed; "added" (bubbling) follows when asked. A
-    // class that is no DisplayObject (TypeError 2022) and errors of the
-    // constructor are reported; the answer is then none.
+    // the node being constructed. When asked, "added" (bubbling) follows,
+    // then "addedToStage" for a node on the stage. A sprite's timeline stops
+    // unless the object is a MovieClip. A class that is no DisplayObject
+    // (TypeError 2022) and errors of the constructor are reported; the
+    // answer is then none.
     ScriptObject* constructTimelineObject(SObject* node, bool dispatchAdded);
     SObject* nodeBeingConstructed() const { return m_nodeBeingConstructed; }
-    // The per-frame step: the queued constructions in tree order (parents
-    // before children, siblings in order), then the frame scripts in tree
-    // order, each followed by the constructions it queued. Nothing after an
-    // uncaught VerifyError.
+    // The per-frame step, under "[execute-queued]", the span ".tx.actions",
+    // the script timeout and a worker safepoint scope: the queued
+    // constructions in tree order (parents before children, siblings in
+    // order), "frameConstructed" and the frame-label events to every display
+    // list, the frame scripts in tree order (each followed by the
+    // constructions it queued), "exitFrame" to every display list, then the
+    // news of each movie root constructed meanwhile. Nothing while the
+    // debugger halts the player, nor after an uncaught VerifyError.
     void executeQueuedActions();
+
+    // The display lists whose frame events the per-frame step sends: the
+    // owner (the current target of their events) and its listener lists.
+    void addDisplayList(ScriptObject* owner, DisplayListEvents* events);
+    void removeDisplayList(DisplayListEvents* events);
+
+    // What the loading of movies (Loader, LoaderInfo) does when the per-frame
+    // step constructs a movie's root; installed by it. Without it nothing is
+    // told.
+    class MovieLoading {
+    public:
+        virtual ~MovieLoading() = default;
+        // A movie made to stand in for one that is loading has no root to
+        // announce.
+        virtual bool isPlaceholder(ScriptPlayer* movie) = 0;
+        // Whether a Loader loaded movie: it then gets the content.
+        virtual bool hasLoader(ScriptPlayer* movie) = 0;
+        virtual void setLoaderContent(ScriptPlayer* movie, ScriptObject* content) = 0;
+        // After the frame: the Loader's content is initialised, or, for the
+        // player's own movie, the root's LoaderInfo.
+        virtual void loaderContentInitialised(ScriptPlayer* movie) = 0;
+        virtual void rootInitialised(ScriptPlayer* movie) = 0;
+    };
+    void setMovieLoading(MovieLoading* loading) { m_movieLoading = loading; }
+
+    // --- Script-made display objects and placements (PlayerTvmCorePlacement.cpp) ---
+
+    // The node of a display object script code made: it shows character, or
+    // the calling movie's placeholder sprite (id 65530, made when missing),
+    // with identity transforms, visible, below parent when given. None when
+    // the character with the placeholder's id is no sprite, or when there is
+    // no movie to take it from. A sprite's timeline stops unless object is a
+    // MovieClip.
+    SObject* createDisplayObjectFor(
+        ScriptObject* object, CharacterDefinition* character, SObject* parent, PlayerToplevel* toplevel);
+    // The metadata of a placement (encoding 3 bytes): an object is kept on
+    // the placed node; an error is reported and the node goes without.
+    void decodePlaceObjectMetadata(
+        PlayerToplevel* toplevel, SObject* node, const uint8_t* bytes, size_t length);
 
     // --- Broadcast events (PlayerTvmCoreDispatch.cpp) -----------------------------
 
@@ -199,6 +244,7 @@ public:
         virtual void dispatchAllCompleteEvent(ScriptObject* target, String* type, ScriptObject* related) = 0;
     };
     void setEventDelivery(EventDelivery* delivery) { m_eventDelivery = delivery; }
+    EventDelivery* eventDelivery() const { return m_eventDelivery; }
 
     // Each wrapper times its dispatch under its metric name (PlayerActivityNames.h);
     // those given a target or clip make it the current target meanwhile.
@@ -216,6 +262,9 @@ public:
     void dispatchEnterFrame(ScriptObject* clip, DisplayListEvents* events);
     void dispatchFrameConstructed(ScriptObject* clip, DisplayListEvents* events);
     void dispatchExitFrame(ScriptObject* clip, DisplayListEvents* events);
+    // "frameLabel" to each FrameLabel listener whose clip has reached its
+    // frame.
+    void dispatchFrameLabelEvents(ScriptObject* clip, DisplayListEvents* events);
     // "activate" or "deactivate" to the player's listeners of that type, or
     // to one target only (no name, no span).
     void addActivateListener(ScriptObject* listener, bool active);
@@ -356,7 +405,15 @@ private:
     GCList<PlayerToplevel*> m_movieToplevels;
     void broadcast(const AtomList& listeners, String* type);
     void rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScripts);
-    void constructQueued(SObject* node);
+    void constructQueued(SObject* node, GCList<SObject*>& newRoots);
+    void announceNewRoot(SObject* root);
+    enum class FrameEvent { Constructed, Exit };
+    void broadcastToDisplayLists(FrameEvent event);
+    // The movie whose code runs in toplevel, or null.
+    ScriptPlayer* movieOf(PlayerToplevel* toplevel) const;
+    MovieLoading* m_movieLoading = nullptr;
+    GCList<ScriptObject*> m_displayListOwners;
+    std::vector<DisplayListEvents*> m_displayLists;
 
     GCList<SObject*> m_constructionQueue;
     GCList<SObject*> m_frameScriptQueue;

@@ -4,6 +4,8 @@
 
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/ActivityScope.h"
+#include "player/core/vm/FrameLabelObject.h"
 #include "player/core/vm/PlayerActivityNames.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/display/DisplayListEvents.h"
@@ -23,6 +25,7 @@ constexpr int32_t kDeactivate = 20;
 constexpr int32_t kEnterFrame = 22;
 constexpr int32_t kExitFrame = 23;
 constexpr int32_t kFrameConstructed = 27;
+constexpr int32_t kFrameLabel = 28;
 constexpr int32_t kRender = 95;
 constexpr int32_t kResize = 100;
 constexpr int32_t kFullScreen = 145;
@@ -34,17 +37,19 @@ constexpr int32_t kResume = 504;
 constexpr int32_t kAllCompleteBit = 14;
 constexpr int kFirstVersionWithRenderOnResize = 12;
 
-// The span of a wrapper. Without a sampler no call-stack entry is kept, so
-// the activity name stays unused here; a sampler pushes it.
+// The activity entry (with a sampler) and the span of a wrapper, closed in
+// reverse order, also when the dispatch unwinds.
 class DispatchScope {
 public:
     DispatchScope(PlayerTvmCore* core, PlayerDispatch dispatch)
-        : m_span(dispatchNames(dispatch).metric ? core->gc()->telemetry() : nullptr,
-            dispatchNames(dispatch).metric)
+        : m_activity(core, dispatchNames(dispatch).activity)
+        , m_span(dispatchNames(dispatch).metric ? core->gc()->telemetry() : nullptr,
+              dispatchNames(dispatch).metric)
     {
     }
 
 private:
+    ActivityScope m_activity;
     VHgc::TelemetrySpan m_span;
 };
 
@@ -172,6 +177,25 @@ void PlayerTvmCore::dispatchFrameConstructed(ScriptObject* clip, DisplayListEven
     CurrentTargetScope current(this, clip);
     if (events)
         broadcast(events->frameConstructed, constantString(kFrameConstructed));
+}
+
+void PlayerTvmCore::dispatchFrameLabelEvents(ScriptObject* clip, DisplayListEvents* events)
+{
+    DispatchScope scope(this, PlayerDispatch::FrameLabel);
+    CurrentTargetScope current(this, clip);
+    if (!events || !m_eventDelivery)
+        return;
+    AtomList copy(gc(), events->frameLabel.length());
+    for (uint32_t i = 0; i < events->frameLabel.length(); ++i)
+        copy.add(events->frameLabel.get(i));
+    String* type = constantString(kFrameLabel);
+    for (uint32_t i = 0; i < copy.length(); ++i) {
+        if (!atomIsObject(copy.get(i)))
+            continue;
+        auto* label = dynamic_cast<FrameLabelObject*>(atomPointer<ScriptObject>(copy.get(i)));
+        if (label && label->isReached())
+            m_eventDelivery->dispatchEventOfType(label, type, false, false);
+    }
 }
 
 void PlayerTvmCore::dispatchExitFrame(ScriptObject* clip, DisplayListEvents* events)

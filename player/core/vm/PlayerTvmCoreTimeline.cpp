@@ -3,20 +3,27 @@
 // runs frame scripts in a fixed order.
 #include "player/core/vm/PlayerTvmCore.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/vm/ActivityScope.h"
+#include "player/core/vm/PlayerActivityNames.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/core/vm/ScriptTimeoutScope.h"
 #include "player/core/vm/SymbolClassTable.h"
+#include "player/display/DisplayListEvents.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/workers/VMSafepointScope.h"
 
 namespace tvmplus {
 
@@ -27,6 +34,7 @@ constexpr int32_t kShapeClass = 471;
 constexpr int32_t kTextFieldClass = 483;
 constexpr int32_t kMovieClipClass = 512;
 constexpr int32_t kAdded = 7; // constant string "added"
+constexpr int32_t kAddedToStage = 8;
 constexpr int32_t kNotADisplayObject = 2022;
 
 // The platform class a character of kind becomes without a class of its
@@ -46,6 +54,26 @@ int32_t defaultClassOfKind(int32_t kind)
     default:
         return -1;
     }
+}
+
+// The image formats of a loaded image whose bitmap, not the root, is what a
+// Loader shows.
+bool isLoadedImageFormat(int32_t format)
+{
+    return format == 2 || format == 16 || format == 32 || format == 64 || format == 256;
+}
+
+bool isSpriteKind(int32_t kind)
+{
+    return kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot;
+}
+
+// The movie whose root node node is, or null.
+ScriptPlayer* movieRootedAt(SObject* node)
+{
+    ScriptThread* thread = node->thread();
+    ScriptPlayer* movie = thread ? thread->movie() : nullptr;
+    return movie && movie == thread && movie->rootObject() == node ? movie : nullptr;
 }
 
 } // namespace
@@ -100,8 +128,15 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
                 kClassTypeError, kNotADisplayObject, toplevel->traitsText(classObject->instanceTraits()));
         node->setScriptObject(object);
         made = object;
-        if (dispatchAdded && m_eventDelivery)
+        if (dispatchAdded && m_eventDelivery) {
             m_eventDelivery->dispatchEventOfType(object, constantString(kAdded), true, false);
+            if (m_player->displayTop() && node->top() == m_player->displayTop())
+                m_eventDelivery->dispatchEventOfType(object, constantString(kAddedToStage), false, false);
+        }
+        // A sprite's timeline plays only under a MovieClip.
+        if (isSpriteKind(character->kind) && node->thread()
+            && !toplevel->platformClass(kMovieClipClass)->isInstance(object->toAtom()))
+            node->thread()->stop();
     });
     return made;
 }
@@ -143,10 +178,24 @@ void PlayerTvmCore::rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScript
     }
 }
 
-void PlayerTvmCore::constructQueued(SObject* node)
+void PlayerTvmCore::constructQueued(SObject* node, GCList<SObject*>& newRoots)
 {
     if (!m_player->abortFlag() && !node->scriptObject()) {
         ScriptObject* made = constructTimelineObject(node, true);
+        // A movie's root: announced after the frame; a Loader gets it as its
+        // content (a loaded image: its bitmap).
+        ScriptPlayer* movie = made ? movieRootedAt(node) : nullptr;
+        if (movie && !(m_movieLoading && m_movieLoading->isPlaceholder(movie))) {
+            newRoots.add(node);
+            if (m_movieLoading && m_movieLoading->hasLoader(movie)) {
+                ScriptObject* content = made;
+                SObject* first = node->firstChild();
+                if (first && first->character() && isLoadedImageFormat(first->character()->imageFormat)
+                    && first->scriptObject())
+                    content = first->scriptObject();
+                m_movieLoading->setLoaderContent(movie, content);
+            }
+        }
         // A string instance name becomes a property of the parent's object.
         SObject* parent = node->parent();
         if (made && node->hasTextName() && parent && parent->scriptObject()
@@ -161,17 +210,78 @@ void PlayerTvmCore::constructQueued(SObject* node)
     node->setFlag(SObject::kConstructionPending, false);
 }
 
+void PlayerTvmCore::announceNewRoot(SObject* root)
+{
+    ScriptPlayer* movie = movieRootedAt(root);
+    if (!movie || !m_movieLoading)
+        return;
+    runReportingErrors(this, getToplevel(movie), root->scriptObject(), [&] {
+        if (m_movieLoading->hasLoader(movie))
+            m_movieLoading->loaderContentInitialised(movie);
+        else if (movie == m_player->rootMovie())
+            m_movieLoading->rootInitialised(movie);
+    });
+}
+
+void PlayerTvmCore::addDisplayList(ScriptObject* owner, DisplayListEvents* events)
+{
+    if (!events)
+        return;
+    m_displayLists.push_back(events);
+    m_displayListOwners.add(owner);
+}
+
+void PlayerTvmCore::removeDisplayList(DisplayListEvents* events)
+{
+    for (size_t i = 0; i < m_displayLists.size(); ++i)
+        if (m_displayLists[i] == events) {
+            m_displayLists.erase(m_displayLists.begin() + std::ptrdiff_t(i));
+            m_displayListOwners.removeAt(uint32_t(i));
+            return;
+        }
+}
+
+void PlayerTvmCore::broadcastToDisplayLists(FrameEvent event)
+{
+    // A listener may remove a display list: each one is looked up again
+    // before its turn.
+    const std::vector<DisplayListEvents*> lists = m_displayLists;
+    for (DisplayListEvents* events : lists) {
+        size_t at = 0;
+        while (at < m_displayLists.size() && m_displayLists[at] != events)
+            ++at;
+        if (at == m_displayLists.size())
+            continue;
+        ScriptObject* owner = m_displayListOwners.get(uint32_t(at));
+        if (event == FrameEvent::Exit) {
+            dispatchExitFrame(owner, events);
+            continue;
+        }
+        dispatchFrameConstructed(owner, events);
+        if (std::find(m_displayLists.begin(), m_displayLists.end(), events) != m_displayLists.end())
+            dispatchFrameLabelEvents(owner, events);
+    }
+}
+
 void PlayerTvmCore::executeQueuedActions()
 {
+    ActivityScope activity(this, kExecuteQueuedActivity);
+    if (debugger() && m_player->debugger().isHalted())
+        return;
+    VHgc::TelemetrySpan span(gc()->telemetry(), ".tx.actions");
     ScriptTimeoutScope timeout(this);
     if (m_verifyFailed)
         return;
+    // Other workers' shared-memory tasks may run while script runs here.
+    VMSafepointScope safepoint(this);
+    GCList<SObject*> newRoots(gc(), 2);
     rebuildInTreeOrder(m_constructionQueue, false);
     while (!m_constructionQueue.isEmpty()) {
         SObject* node = m_constructionQueue.get(0);
         m_constructionQueue.removeAt(0);
-        constructQueued(node);
+        constructQueued(node, newRoots);
     }
+    broadcastToDisplayLists(FrameEvent::Constructed);
     rebuildInTreeOrder(m_frameScriptQueue, true);
     while (!m_frameScriptQueue.isEmpty()) {
         SObject* node = m_frameScriptQueue.get(0);
@@ -186,9 +296,12 @@ void PlayerTvmCore::executeQueuedActions()
         while (!m_constructionQueue.isEmpty()) {
             SObject* made = m_constructionQueue.get(0);
             m_constructionQueue.removeAt(0);
-            constructQueued(made);
+            constructQueued(made, newRoots);
         }
     }
+    broadcastToDisplayLists(FrameEvent::Exit);
+    for (uint32_t i = 0; i < newRoots.length(); ++i)
+        announceNewRoot(newRoots.get(i));
 }
 
 } // namespace tvmplus

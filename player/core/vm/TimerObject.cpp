@@ -14,6 +14,8 @@ namespace tvmplus {
 
 namespace {
 
+constexpr int32_t kTimerEvent = 114; // constant string "timer"
+
 // The code context of the calling code, when it is the player's.
 PlayerCodeContext* callerContext(TvmCore* core)
 {
@@ -62,6 +64,13 @@ void TimerObject::_start(double delay, Atom closure)
     int32_t id = 0;
     if (!timers->addTimer(timer, id)) // the timer is deleted
         m_timer = nullptr;
+}
+
+void TimerObject::_timerDispatch()
+{
+    auto* player = PlayerTvmCore::of(core());
+    if (PlayerTvmCore::EventDelivery* delivery = player->eventDelivery())
+        delivery->dispatchEventOfType(this, player->constantString(kTimerEvent), false, false);
 }
 
 void TimerObject::stop()

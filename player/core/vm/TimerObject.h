@@ -28,6 +28,8 @@ public:
     // --- Natives --------------------------------------------------------------
     // Starts a repeating timer of delay ms calling closure, unless running.
     void _start(double delay, Atom closure);
+    // The "timer" event on this object (no bubbling, not cancelable).
+    void _timerDispatch();
     // Stops the timer: it is finished and forgotten.
     void stop();
     bool getRunning() { return m_timer != nullptr; }

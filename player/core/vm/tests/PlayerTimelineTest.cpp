@@ -1,12 +1,16 @@
 // player/core/vm/tests/PlayerTimelineTest.cpp: the script objects of
 // timeline nodes and the order of the queued frame work.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gen/playervm/PlayerTestBlocks.h"
+#include "player/core/vm/FrameLabelObject.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/display/DisplayListEvents.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -21,6 +25,40 @@ public:
     std::string text;
 };
 
+// Writes "type@name;" for each event delivered to a named object.
+class Delivery final : public PlayerTvmCore::EventDelivery {
+public:
+    void dispatchEventOfType(ScriptObject* target, String* type, bool, bool) override
+    {
+        log += textOf(type) + "@" + names[target] + ";";
+        if (onDeliver)
+            onDeliver(target);
+    }
+    void dispatchFullScreenEvent(ScriptObject*, String*, bool, bool) override { }
+    void dispatchThrottleEvent(ScriptObject*, String*, String*, double) override { }
+    void dispatchAllCompleteEvent(ScriptObject*, String*, ScriptObject*) override { }
+    std::map<ScriptObject*, std::string> names;
+    std::string log;
+    std::function<void(ScriptObject*)> onDeliver;
+};
+
+// What the loading of movies was told, in order.
+class Loading final : public PlayerTvmCore::MovieLoading {
+public:
+    bool isPlaceholder(ScriptPlayer*) override { return false; }
+    bool hasLoader(ScriptPlayer* movie) override { return movie == loaded; }
+    void setLoaderContent(ScriptPlayer*, ScriptObject* object) override
+    {
+        content = object;
+        log += "content;";
+    }
+    void loaderContentInitialised(ScriptPlayer*) override { log += "loaderInit;"; }
+    void rootInitialised(ScriptPlayer*) override { log += "rootInit;"; }
+    ScriptPlayer* loaded = nullptr;
+    ScriptObject* content = nullptr;
+    std::string log;
+};
+
 class PlayerTimelineTest : public PlayerCoreFixture {
 protected:
     PlayerTimelineTest()
@@ -33,7 +71,12 @@ protected:
             playerblocks::kSymbolBlock, sizeof playerblocks::kSymbolBlock, &movie, true);
         core()->runDeferredInitialisers();
     }
-    ~PlayerTimelineTest() override { core()->setConsoleStream(nullptr); }
+    ~PlayerTimelineTest() override
+    {
+        core()->setEventDelivery(nullptr);
+        core()->setMovieLoading(nullptr);
+        core()->setConsoleStream(nullptr);
+    }
 
     // A node of a character of kind; a node without a parent is kept.
     SObject* node(int32_t kind, SObject* parent = nullptr, const char* name = nullptr)
@@ -51,6 +94,25 @@ protected:
             made->setName(player()->internString(name));
         return made;
     }
+    // A node with a timeline of its own (kept for the test).
+    SObject* clip(SObject* parent = nullptr)
+    {
+        SObject* made = node(CharacterDefinition::kSprite, parent);
+        m_threads.push_back(std::make_unique<ScriptThread>(player()));
+        m_threads.back()->setRootObject(made);
+        made->setThread(m_threads.back().get());
+        return made;
+    }
+    ScriptObject* named(const char* name, int32_t platformClass = 0)
+    {
+        Atom none[1] = { kUndefinedAtom };
+        ClassClosure* made
+            = platformClass ? toplevel->platformClass(platformClass) : toplevel->builtinClass(0);
+        auto* object = atomPointer<ScriptObject>(made->construct(0, none));
+        keep(object);
+        delivery.names[object] = name;
+        return object;
+    }
     bool isInstanceOf(ScriptObject* object, int32_t platformClass)
     {
         return object && toplevel->platformClass(platformClass)->isInstance(object->toAtom());
@@ -59,10 +121,14 @@ protected:
     Console console;
     PlayerToplevel* toplevel;
     ScriptPlayer movie;
+    Delivery delivery;
 
 private:
     std::vector<std::unique_ptr<CharacterDefinition>> m_characters;
+    std::vector<std::unique_ptr<ScriptThread>> m_threads;
 };
+
+constexpr int32_t kFrameLabelClass = 420;
 
 TEST_F(PlayerTimelineTest, AParentQueuedAfterItsChildIsConstructedFirst)
 {
@@ -154,6 +220,159 @@ TEST_F(PlayerTimelineTest, ClassesByBindingAndByKind)
         }
         EXPECT_EQ(core()->nodeBeingConstructed(), nullptr);
     }
+}
+
+TEST_F(PlayerTimelineTest, TheFrameStepSendsItsEventsAroundTheFrameScripts)
+{
+    core()->setEventDelivery(&delivery);
+    DisplayListEvents events(core()->gc());
+    DisplayListEvents gone(core()->gc());
+    ScriptObject* stage = named("stage");
+    core()->addDisplayList(stage, &events);
+    core()->addDisplayList(named("other"), &gone);
+    ScriptObject* listener = named("listener");
+    events.frameConstructed.add(listener->toAtom());
+    events.exitFrame.add(listener->toAtom());
+    gone.exitFrame.add(listener->toAtom());
+    SObject* labelled = clip();
+    auto* label = static_cast<FrameLabelObject*>(named("label", kFrameLabelClass));
+    label->setLabel(labelled, 1, 0);
+    events.frameLabel.add(label->toAtom());
+
+    SObject* scripted = node(CharacterDefinition::kSprite);
+    core()->queueConstruction(scripted);
+    core()->executeQueuedActions();
+    scripted->frameScript = [&] { delivery.log += "script;"; };
+    core()->queueFrameScript(scripted);
+    // The first listener takes the second display list away: it hears no
+    // more of this step.
+    delivery.onDeliver = [&](ScriptObject*) { core()->removeDisplayList(&gone); };
+    delivery.log.clear();
+    core()->executeQueuedActions();
+    EXPECT_EQ(delivery.log, "frameConstructed@listener;frameLabel@label;script;exitFrame@listener;");
+    core()->removeDisplayList(&events);
+}
+
+TEST_F(PlayerTimelineTest, AFrameLabelIsHeardOnItsFrame)
+{
+    const struct {
+        const char* what;
+        int32_t frame;
+        int32_t sceneFirstFrame;
+        int32_t framesPlayed; // -1: the clip has no timeline
+        bool heard;
+    } cases[] = {
+        { "first frame", 1, 0, 0, true },
+        { "not yet", 2, 0, 0, false },
+        { "second scene", 2, 3, 4, true },
+        { "passed", 1, 0, 1, false },
+        { "no timeline counts as frame 0", 1, 0, -1, true },
+    };
+    core()->setEventDelivery(&delivery);
+    SObject* clips = node(CharacterDefinition::kSprite);
+    ScriptObject* notALabel = named("not a label");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DisplayListEvents events(core()->gc());
+        SObject* labelled = c.framesPlayed < 0 ? node(CharacterDefinition::kSprite, clips) : clip(clips);
+        for (int i = 0; i < c.framesPlayed; ++i)
+            labelled->thread()->advanceFrame();
+        auto* label = static_cast<FrameLabelObject*>(named("label", kFrameLabelClass));
+        label->setLabel(labelled, c.frame, c.sceneFirstFrame);
+        events.frameLabel.add(label->toAtom());
+        events.frameLabel.add(notALabel->toAtom());
+        delivery.log.clear();
+        core()->dispatchFrameLabelEvents(nullptr, &events);
+        EXPECT_EQ(delivery.log, c.heard ? "frameLabel@label;" : "");
+    }
+}
+
+TEST_F(PlayerTimelineTest, AddedToStageOnlyOnTheStageAndTimelinesStopBelowOtherClasses)
+{
+    core()->setEventDelivery(&delivery);
+    SObject* onStage = clip(player()->displayTop());
+    SObject* offStage = clip();
+    SObject* shaped = clip(player()->displayTop());
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, shaped->character(), str("RootShape")));
+    for (SObject* n : { onStage, offStage, shaped })
+        core()->queueConstruction(n);
+    core()->executeQueuedActions();
+    EXPECT_EQ(delivery.log, "added@;addedToStage@;added@;addedToStage@;added@;");
+    EXPECT_TRUE(onStage->thread()->isPlaying());
+    EXPECT_FALSE(shaped->thread()->isPlaying()) << "a Shape has no timeline to play";
+    shaped->thread()->advanceFrame();
+    EXPECT_EQ(shaped->thread()->currentFrame(), 0);
+    for (SObject* n : { onStage, shaped })
+        player()->displayTop()->removeChild(n);
+}
+
+TEST_F(PlayerTimelineTest, AConstructedMovieRootGoesToItsLoaderAfterTheFrame)
+{
+    Loading loading;
+    core()->setMovieLoading(&loading);
+    // A loaded image: the Loader shows its bitmap, not the root.
+    SObject* root = node(CharacterDefinition::kLoadedMovieRoot);
+    movie.setRootNode(root);
+    SObject* bitmap = node(CharacterDefinition::kShape, root);
+    bitmap->character()->imageFormat = 32;
+    core()->constructTimelineObject(bitmap, false);
+    loading.loaded = &movie;
+    core()->queueConstruction(root);
+    core()->executeQueuedActions();
+    EXPECT_EQ(loading.log, "content;loaderInit;");
+    EXPECT_EQ(loading.content, bitmap->scriptObject());
+
+    // The player's own movie tells its LoaderInfo instead.
+    ScriptPlayer* own = player()->rootMovie();
+    core()->setMovieToplevel(own, toplevel);
+    SObject* ownRoot = node(CharacterDefinition::kMovieRoot);
+    own->setRootNode(ownRoot);
+    ownRoot->character()->movie = own;
+    loading.log.clear();
+    core()->queueConstruction(ownRoot);
+    core()->executeQueuedActions();
+    EXPECT_EQ(loading.log, "rootInit;");
+}
+
+TEST_F(PlayerTimelineTest, ScriptMadeDisplayObjectsShowTheMoviesPlaceholder)
+{
+    ScriptObject* first = named("first");
+    ScriptObject* second = named("second");
+    SObject* a = core()->createDisplayObjectFor(first, nullptr, nullptr, toplevel);
+    keep(a);
+    SObject* b = core()->createDisplayObjectFor(second, nullptr, a, toplevel);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->character(), movie.character(CharacterDefinition::kPlaceholderId));
+    EXPECT_EQ(a->character(), b->character()) << "made once";
+    EXPECT_EQ(a->character()->kind, CharacterDefinition::kSprite);
+    EXPECT_EQ(a->scriptObject(), first);
+    EXPECT_EQ(b->parent(), a);
+    EXPECT_TRUE(a->hasFlag(SObject::kVisible));
+
+    // A movie whose character 65530 is a shape gives none.
+    ScriptPlayer other(player());
+    PlayerToplevel* otherToplevel = newToplevel();
+    core()->setMovieToplevel(&other, otherToplevel);
+    other.defineCharacter(CharacterDefinition::kPlaceholderId, CharacterDefinition::kShape);
+    EXPECT_EQ(core()->createDisplayObjectFor(first, nullptr, nullptr, otherToplevel), nullptr);
+}
+
+TEST_F(PlayerTimelineTest, PlacementMetadataIsKeptOnTheNode)
+{
+    SObject* placed = node(CharacterDefinition::kSprite);
+    // Encoding 3: an anonymous object { a: 1 }.
+    const uint8_t object[] = { 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x01 };
+    core()->decodePlaceObjectMetadata(toplevel, placed, object, sizeof object);
+    ASSERT_NE(placed->metadata(), nullptr);
+    EXPECT_EQ(core()->atomToInt32(toplevel->getPublicProperty(placed->metadata()->toAtom(), str("a"))), 1);
+    EXPECT_EQ(console.text, "");
+
+    // Cut short: reported, and the node keeps no metadata.
+    SObject* cut = node(CharacterDefinition::kSprite);
+    core()->decodePlaceObjectMetadata(toplevel, cut, object, 4);
+    EXPECT_EQ(cut->metadata(), nullptr);
+    EXPECT_NE(console.text.find("Error #2030"), std::string::npos) << console.text;
 }
 
 } // namespace

@@ -23,6 +23,21 @@ public:
     std::string text;
 };
 
+// Writes "type@target;" for each event delivered ("timer@t" for the Timer
+// named t).
+class Delivery final : public PlayerTvmCore::EventDelivery {
+public:
+    void dispatchEventOfType(ScriptObject* target, String* type, bool bubbles, bool cancelable) override
+    {
+        log += textOf(type) + (target == timer ? "@t" : "@?") + (bubbles || cancelable ? "!" : "") + ";";
+    }
+    void dispatchFullScreenEvent(ScriptObject*, String*, bool, bool) override { }
+    void dispatchThrottleEvent(ScriptObject*, String*, String*, double) override { }
+    void dispatchAllCompleteEvent(ScriptObject*, String*, ScriptObject*) override { }
+    ScriptObject* timer = nullptr;
+    std::string log;
+};
+
 class PlayerTimerTest : public PlayerCoreFixture {
 protected:
     PlayerTimerTest()
@@ -103,6 +118,18 @@ TEST_F(PlayerTimerTest, AnErrorInTheCallbackIsReportedAndTheTimerGoesOn)
          at = console.text.find(report, at + 1))
         ++reports;
     EXPECT_EQ(reports, 2u) << console.text;
+}
+
+TEST_F(PlayerTimerTest, TheTimerEventGoesToTheTimerObject)
+{
+    TimerObject* timer = start(global("bump"));
+    Delivery delivery;
+    delivery.timer = timer;
+    timer->_timerDispatch(); // nothing to deliver through yet
+    core()->setEventDelivery(&delivery);
+    timer->_timerDispatch();
+    core()->setEventDelivery(nullptr);
+    EXPECT_EQ(delivery.log, "timer@t;");
 }
 
 TEST_F(PlayerTimerTest, TheOwnersCancelStopsIt)

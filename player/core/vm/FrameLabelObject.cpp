@@ -1,0 +1,43 @@
+// player/core/vm/FrameLabelObject.cpp
+#include "player/core/vm/FrameLabelObject.h"
+
+#include "player/display/SObject.h"
+#include "player/movie/ScriptThread.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCWeakRef.h"
+
+namespace tvmplus {
+
+FrameLabelObject::~FrameLabelObject()
+{
+    m_clip = nullptr;
+}
+
+bool FrameLabelObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    ScriptObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_clip);
+    return false;
+}
+
+void FrameLabelObject::setLabel(SObject* clip, int32_t frame, int32_t sceneFirstFrame)
+{
+    gc()->writeBarrier(this, &m_clip, clip ? VHgc::GC::getWeakRef(clip) : nullptr);
+    m_frame = frame;
+    m_sceneFirstFrame = sceneFirstFrame;
+}
+
+SObject* FrameLabelObject::clip() const
+{
+    return m_clip ? static_cast<SObject*>(m_clip->get()) : nullptr;
+}
+
+bool FrameLabelObject::isReached() const
+{
+    const SObject* labelled = clip();
+    const ScriptThread* timeline = labelled ? labelled->thread() : nullptr;
+    const int64_t current = timeline ? timeline->currentFrame() : 0;
+    return int64_t(m_frame) + m_sceneFirstFrame == current + 1;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,98 @@
+// player/core/vm/PlayerTvmCorePlacement.cpp: the nodes of display objects
+// that script code makes, and the metadata that placements carry.
+#include "player/core/vm/PlayerTvmCore.h"
+
+#include <cstring>
+
+#include "gen/errors/ErrorIds.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/ScriptErrorReport.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/builtins/bytes/DataInput.h"
+#include "runtime/vm/core/ScriptObject.h"
+
+namespace tvmplus {
+
+namespace {
+
+// The bytes of a placement as a read-only stream.
+class PlacementBytes final : public DataInput {
+public:
+    PlacementBytes(Toplevel* toplevel, const uint8_t* bytes, size_t length)
+        : m_toplevel(toplevel)
+        , m_bytes(bytes)
+        , m_length(length > UINT32_MAX ? UINT32_MAX : uint32_t(length))
+    {
+    }
+    Toplevel* toplevel() const override { return m_toplevel; }
+    uint32_t available() override { return m_length - m_position; }
+    void read(void* dst, uint32_t count) override
+    {
+        if (count > available())
+            m_toplevel->throwEOFError(errors::kError2030);
+        if (count == 0)
+            return;
+        std::memcpy(dst, m_bytes + m_position, count);
+        m_position += count;
+    }
+
+private:
+    Toplevel* m_toplevel;
+    const uint8_t* m_bytes;
+    uint32_t m_length;
+    uint32_t m_position = 0;
+};
+
+} // namespace
+
+ScriptPlayer* PlayerTvmCore::movieOf(PlayerToplevel* toplevel) const
+{
+    for (size_t i = 0; i < m_movies.size(); ++i)
+        if (m_movieToplevels.get(uint32_t(i)) == toplevel)
+            return m_movies[i].movie;
+    return nullptr;
+}
+
+SObject* PlayerTvmCore::createDisplayObjectFor(
+    ScriptObject* object, CharacterDefinition* character, SObject* parent, PlayerToplevel* toplevel)
+{
+    if (!object)
+        return nullptr;
+    if (!toplevel)
+        toplevel = static_cast<PlayerToplevel*>(object->toplevel());
+    if (!character) {
+        ScriptPlayer* movie = movieOf(toplevel);
+        if (!movie)
+            return nullptr;
+        character = movie->character(CharacterDefinition::kPlaceholderId);
+        if (!character)
+            character
+                = movie->defineCharacter(CharacterDefinition::kPlaceholderId, CharacterDefinition::kSprite);
+        if (character->kind != CharacterDefinition::kSprite)
+            return nullptr;
+    }
+    // Identity matrix and colour transform, visible, no clip depth.
+    SObject* node = SObject::create(gc(), character);
+    node->setFlag(SObject::kVisible, true);
+    node->setScriptObject(object);
+    if (parent)
+        parent->appendChild(node);
+    return node;
+}
+
+void PlayerTvmCore::decodePlaceObjectMetadata(
+    PlayerToplevel* toplevel, SObject* node, const uint8_t* bytes, size_t length)
+{
+    if (!toplevel || !node || !bytes)
+        return;
+    runReportingErrors(this, toplevel, nullptr, [&] {
+        PlacementBytes input(toplevel, bytes, length);
+        const Atom value = toplevel->readObjectValue(input, 3);
+        if (atomIsObject(value))
+            node->setMetadata(atomPointer<ScriptObject>(value));
+    });
+}
+
+} // namespace tvmplus
