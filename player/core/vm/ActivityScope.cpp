@@ -10,9 +10,8 @@ namespace {
 
 String* activityName(TvmCore* core, const char* activity)
 {
-    (void)core;
-    (void)activity;
-    return nullptr; // STUB until the core's sampler lands
+    Sampler* sampler = core->sampler();
+    return sampler && activity ? sampler->internName(activity) : nullptr;
 }
 
 } // namespace

@@ -295,6 +295,10 @@ public:
     // --- Host operations of the VM core ---------------------------------------
 
     Toplevel* createToplevel(PoolEnv* builtinPoolEnv) override;
+    // The sampler knows the player's 27 activity names from its start (when
+    // it is enabled) and takes "TX3Sampling" and "TX3AutoStartSampling"
+    // from the configuration (PlayerTvmCoreSampler.cpp).
+    Sampler* createSampler() override;
     CompatibilityFlags* createCompatibilityFlags(int32_t level) override;
     int32_t getDefaultApiVersion() override { return m_apiVersion; }
     void setApiVersion(int32_t version) { m_apiVersion = version; }

@@ -11,6 +11,7 @@
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/display/DisplayListEvents.h"
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -178,6 +179,21 @@ TEST_F(PlayerDispatchTest, ABroadcastGoesToTheListenersItStartedWith)
     delivery.log.clear();
     core()->dispatchEnterFrame(clip, &events);
     EXPECT_EQ(delivery.log, "enterFrame@a;");
+}
+
+TEST_F(PlayerDispatchTest, WithASamplerAWrapperShowsItsActivity)
+{
+    std::string seen;
+    delivery.onDeliver = [&](ScriptObject*) {
+        CallStackEntry* top = core()->callStackTop();
+        seen += (top && top->name() ? textOf(top->name()) : std::string("-")) + ";";
+    };
+    events.enterFrame.add(object("a")->toAtom());
+    core()->dispatchEnterFrame(nullptr, &events);
+    ASSERT_NE(core()->createSampler(), nullptr);
+    core()->dispatchEnterFrame(nullptr, &events);
+    EXPECT_EQ(seen, "-;[enterFrameEvent];");
+    EXPECT_EQ(core()->callStackTop(), nullptr) << "the entry goes with the dispatch";
 }
 
 TEST_F(PlayerDispatchTest, ResumeOnlyAfterAThrottleState)
