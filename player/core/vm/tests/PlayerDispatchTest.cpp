@@ -11,8 +11,8 @@
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/display/DisplayListEvents.h"
-#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
