@@ -116,8 +116,18 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
         }
         ~Constructing() { slot = nullptr; }
     };
+    // The code runs in the movie of the nearest timeline at or above the
+    // node (a clip of a loaded movie placed in another's timeline runs its
+    // own movie's code context), else the character's.
+    PlayerToplevel* running = toplevel;
+    for (SObject* at = node; at; at = at->parent())
+        if (ScriptThread* timeline = at->thread()) {
+            if (PlayerToplevel* found = timeline->movie() ? getToplevel(timeline->movie()) : nullptr)
+                running = found;
+            break;
+        }
     runReportingErrors(this, toplevel, nullptr, [&] {
-        CodeContextFrameGuard frame(this, toplevel->codeContext());
+        CodeContextFrameGuard frame(this, running->codeContext());
         ScriptObject* object;
         {
             Constructing constructing(m_nodeBeingConstructed, node);
@@ -126,6 +136,9 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
         if (!toplevel->platformClass(kDisplayObjectClass)->isInstance(object->toAtom()))
             toplevel->raiseBuiltinError(
                 kClassTypeError, kNotADisplayObject, toplevel->traitsText(classObject->instanceTraits()));
+        // A worker asked to end ends here, before the object is used.
+        if (interruptReason() == kWorkerTermination || pendingInterruptReason() == kWorkerTermination)
+            throwTermination(toplevel);
         node->setScriptObject(object);
         made = object;
         if (dispatchAdded && m_eventDelivery) {

@@ -375,5 +375,15 @@ TEST_F(PlayerTimelineTest, PlacementMetadataIsKeptOnTheNode)
     EXPECT_NE(console.text.find("Error #2030"), std::string::npos) << console.text;
 }
 
+TEST_F(PlayerTimelineTest, AWorkerAskedToEndGetsNoObjectAndNoReport)
+{
+    SObject* n = node(CharacterDefinition::kShape);
+    core()->raiseInterrupt(kWorkerTermination);
+    EXPECT_EQ(core()->constructTimelineObject(n, false), nullptr);
+    core()->clearInterrupt();
+    EXPECT_EQ(n->scriptObject(), nullptr);
+    EXPECT_EQ(console.text, "");
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
