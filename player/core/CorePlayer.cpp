@@ -14,6 +14,7 @@
 #include "player/core/base/ArrayList.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
+#include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerMemoryObserver.h"

@@ -817,6 +817,20 @@ public:
     void removeEventListener(EventListener* listener);
     void notifyEventListeners();
 
+    // --- Capabilities (platform/CorePlayerCapabilities.cpp) ---------------------------
+    // Replaces the server string with one made of the capability record and
+    // the platform's values. The global object's set-up builds it; nothing
+    // rebuilds it when the screen or the configuration changes later.
+    void buildServerString();
+    // Null until the first build.
+    const VexaString* serverString() const { return m_serverString.get(); }
+    // The root movie's QMV version, for the platform's capability values;
+    // 43 while there is no root movie.
+    int capabilityQMVVersion() const;
+    // A new screen resolution (player event 9), for the legacy
+    // _global.System.capabilities of a root movie with a URL.
+    void updateScreenResolution(int32_t width, int32_t height);
+
     // --- Services (platform/CorePlayerServices.cpp) -----------------------------------
     // Calls listener's "broadcastMessage" with the method name and the
     // arguments; true only when it answered the boolean true.
@@ -979,6 +993,7 @@ private:
     CorePlayer* m_primordialPlayer = this;
     std::unique_ptr<VMBinding> m_vmBinding;
     std::unique_ptr<ScriptPlayer> m_rootMovie;
+    std::unique_ptr<VexaString> m_serverString;
     std::unique_ptr<IntervalMgr> m_intervals;
     std::unique_ptr<PlatformCriticalSection> m_soundLock;
     std::unique_ptr<PlatformCriticalSection> m_stateLock;

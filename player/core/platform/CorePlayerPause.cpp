@@ -203,8 +203,8 @@ void CorePlayer::handlePlayerEvent(int number, const int32_t* data)
         m_inBackground = false;
         return;
     case 9:
-        // The screen resolution of the capabilities, read from the
-        // platform when they are asked for.
+        if (data)
+            updateScreenResolution(data[0], data[1]);
         return;
     case 13:
         if (!data) {

@@ -1,0 +1,129 @@
+// platform/ios/PlatformCapabilities.cpp
+#include "platform/ios/PlatformCapabilities.h"
+
+#include "player/core/base/VexaString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+// The codes a first language keeps; any other is "xu".
+constexpr const char* kKnownLanguages[] = { "en", "ja", "fr", "de", "ko", "es", "it", "pt", "ru", "sv", "pl",
+    "hu", "cs", "tr", "fi", "da", "no", "nl" };
+
+struct ProcessDevice {
+    std::mutex lock;
+    DeviceDescription device;
+    std::string languageCode = PlatformCapabilities::languageCodeOf(device.preferredLanguages);
+};
+
+ProcessDevice& processDevice()
+{
+    static ProcessDevice state;
+    return state;
+}
+
+int32_t scaled(int32_t points, int32_t scale)
+{
+    const int64_t pixels = int64_t(points) * int64_t(scale);
+    return int32_t(std::clamp<int64_t>(
+        pixels, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Whether tag begins with script and ends there or at a further '-'.
+bool hasScriptTag(const std::string& tag, const char* script)
+{
+    const size_t length = std::strlen(script);
+    return tag.compare(0, length, script) == 0 && (tag.size() == length || tag[length] == '-');
+}
+
+} // namespace
+
+PlatformCapabilities::PlatformCapabilities(int qmvVersion)
+    : m_version(qmvVersion)
+{
+    ProcessDevice& state = processDevice();
+    std::lock_guard<std::mutex> guard(state.lock);
+    m_device = state.device;
+    m_languageCode = state.languageCode;
+}
+
+DeviceDescription PlatformCapabilities::device()
+{
+    ProcessDevice& state = processDevice();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.device;
+}
+
+void PlatformCapabilities::setDevice(const DeviceDescription& device)
+{
+    ProcessDevice& state = processDevice();
+    std::string code = languageCodeOf(device.preferredLanguages);
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.device = device;
+    state.languageCode = std::move(code);
+}
+
+const char* PlatformCapabilities::manufacturer() const
+{
+    return m_version >= 9 ? "Korvath iOS" : "Varnholt iOS";
+}
+
+int32_t PlatformCapabilities::screenWidth() const
+{
+    return scaled(m_device.windowWidth, m_device.screenScale);
+}
+
+int32_t PlatformCapabilities::screenHeight() const
+{
+    return scaled(m_device.windowHeight, m_device.screenScale);
+}
+
+std::string PlatformCapabilities::osText() const
+{
+    const std::string name = m_device.systemName == "iOS" ? "iPhone OS" : m_device.systemName;
+    std::string text;
+    for (const std::string* part : { &name, &m_device.systemVersion, &m_device.model }) {
+        if (part->empty())
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += *part;
+    }
+    return text;
+}
+
+void PlatformCapabilities::appendServerStringPart(VexaString& out) const
+{
+    const std::string os = osText();
+    VexaString part;
+    part.format("&M=%s&R=%dx%d&COL=%s&AR=%d&OS=%s&ARCH=%s&L=%s&IME=%s&PR32=%s&PR64=%s&CAS=%d", manufacturer(),
+        screenWidth(), screenHeight(), screenColor(), pixelAspectRatio(), os.c_str(), cpuArchitecture(),
+        m_languageCode.c_str(), hasIME() ? "true" : "false", supports32BitProcesses() ? "true" : "false",
+        supports64BitProcesses() ? "true" : "false", cpuAddressSize());
+    part.appendFormat("&LS=%s", m_device.preferredLanguages.c_str());
+    for (int32_t i = 0; i < part.length(); ++i) {
+        const char c = part.c_str()[i];
+        if (c == ' ')
+            out.append("%20");
+        else
+            out.appendChar(c);
+    }
+}
+
+std::string PlatformCapabilities::languageCodeOf(const std::string& preferredLanguages)
+{
+    const std::string first = preferredLanguages.substr(0, preferredLanguages.find(';'));
+    if (hasScriptTag(first, "zh-Hant"))
+        return "zh-TW";
+    if (hasScriptTag(first, "zh-Hans"))
+        return "zh-CN";
+    const std::string code = first.substr(0, first.find('-'));
+    for (const char* known : kKnownLanguages)
+        if (code == known)
+            return code;
+    return "xu";
+}

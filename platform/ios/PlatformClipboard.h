@@ -1,0 +1,14 @@
+// platform/ios/PlatformClipboard.h
+//
+// PlatformClipboard: the device's general pasteboard, as far as the player
+// writes it: one UTF-8 text, replaced by each write. The host layer keeps it
+// for the process; the windowed shell hands it on to the desktop's.
+#pragma once
+
+#include <string>
+
+class PlatformClipboard {
+public:
+    static void setText(const char* utf8);
+    static std::string text();
+};
