@@ -870,6 +870,8 @@ public:
     bool queueURLRequest(URLRequest* request);
     void doURLRequests(bool final);
     URLRequest* currentURLRequest() const { return m_currentRequest; }
+    // The first queued request (linked through next), null when none.
+    URLRequest* firstQueuedURLRequest() const { return m_requestHead; }
     // The sandbox's verdict on a URL for content of context: 1 allowed,
     // 0 undecided, 2 to 11 refused. kind: 1 or 2 a load, 5 a navigation.
     int32_t checkURLScheme(const char* url, SecurityContext* context, int32_t kind, bool checkNetworking);
