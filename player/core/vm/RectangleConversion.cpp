@@ -1,0 +1,38 @@
+// player/core/vm/RectangleConversion.cpp
+#include "player/core/vm/RectangleConversion.h"
+
+// The slot accessors need the whole ScriptObject.
+#include "runtime/vm/core/ScriptObject.h"
+
+#include "gen/platform/Rectangle.h"
+
+#include <cmath>
+
+namespace tvmplus {
+
+namespace {
+
+constexpr double kEdgeLimit = 1073741823.0;
+
+int32_t roundedEdge(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double clamped = value < -kEdgeLimit ? -kEdgeLimit : (value > kEdgeLimit ? kEdgeLimit : value);
+    return int32_t(std::nearbyint(clamped));
+}
+
+} // namespace
+
+SRECT rectangleToIntegerRect(ScriptObject* rectangle)
+{
+    platformlib::RectangleSlotsAccess<> fields(rectangle);
+    SRECT rect;
+    rect.xmin = roundedEdge(fields.x());
+    rect.xmax = roundedEdge(fields.x() + fields.width());
+    rect.ymin = roundedEdge(fields.y());
+    rect.ymax = roundedEdge(fields.y() + fields.height());
+    return rect;
+}
+
+} // namespace tvmplus
