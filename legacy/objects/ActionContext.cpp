@@ -32,6 +32,7 @@ ActionContext::~ActionContext()
         m_body->clear();
     m_body = nullptr;
     releasePointerOfDying(this, m_activation);
+    releasePointerOfDying(this, m_function);
     releasePointerOfDying(this, m_scope);
     result = ScriptAtom::undefined();
 }
@@ -49,6 +50,11 @@ LegacyScriptObject* ActionContext::getActivationObject()
 ScriptAtom* ActionContext::getStackEntry()
 {
     return stackEntry < 0 ? nullptr : &m_player->stack(CorePlayer::kContextStack).at(uint32_t(stackEntry));
+}
+
+void ActionContext::setFunction(LegacyScriptObject* function)
+{
+    GC::getGC(this)->writeBarrierRC(this, &m_function, function);
 }
 
 void ActionContext::setBody(ActionList* body)

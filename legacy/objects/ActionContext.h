@@ -33,6 +33,9 @@ public:
     ScopeLink* scope() const { return m_scope; }
     ActionContext* parent() const { return m_parent; }
     LegacyScriptObject* activation() const { return m_activation; }
+    // The function whose call the context runs; null for action blocks.
+    LegacyScriptObject* function() const { return m_function; }
+    void setFunction(LegacyScriptObject* function);
 
     int32_t stackEntry = -1;
     int32_t registerBase = -1;
@@ -54,5 +57,6 @@ private:
     ActionContext* m_parent;
     ActionList* m_body = nullptr;
     LegacyScriptObject* m_activation = nullptr; // counted
+    LegacyScriptObject* m_function = nullptr; // counted
     ScopeLink* m_scope = nullptr; // counted
 };

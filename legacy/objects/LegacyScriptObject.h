@@ -49,6 +49,7 @@ enum LegacyObjectKind : uint8_t {
     kKindString = 6,
     kKindArray = 7,
     kKindDate = 8,
+    kKindNetConnection = 15,
     kKindSharedObject = 19,
     kKindSharedObjectData = 20,
     kKindBridged = 39,
@@ -63,6 +64,8 @@ public:
     static constexpr uint8_t kHasAccessors = 1;
     static constexpr uint8_t kNativePropertiesAdded = 2;
     static constexpr uint8_t kHasResolver = 4;
+    // The members are the global object's built-ins, sealed by its set-up.
+    static constexpr uint8_t kMembersSealed = 8;
 
     // Allocates a counted object of the player's collector.
     static LegacyScriptObject* create(CorePlayer* player, uint32_t capacity);
@@ -75,6 +78,12 @@ public:
     void detachClip() { m_thread = nullptr; }
     // Callable: a native function is bound in the auxiliary record.
     virtual bool isFunction() const;
+    // A plain object that no native class has claimed: kind 0, no native
+    // data or function, no clip. Native constructors act only on these.
+    bool isUnboundPlainObject() const
+    {
+        return m_kind == kKindPlainObject && !m_thread && !nativeData() && !isFunction();
+    }
     // The movie clip the object belongs to; null for plain objects.
     virtual ScriptThread* getScriptThread() const { return m_thread; }
     // The script-defined function this object is, or null.
@@ -187,6 +196,7 @@ public:
     uint8_t kind() const { return m_kind; }
     void setKind(uint8_t kind) { m_kind = kind; }
     uint8_t flags() const { return m_flags; }
+    void sealMembers() { m_flags |= kMembersSealed; }
     bool isActivation() const { return m_activation; }
     void setActivation(bool flag) { m_activation = flag; }
     uint32_t memberCount() const { return m_count; }

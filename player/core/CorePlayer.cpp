@@ -7,6 +7,7 @@
 #include "legacy/objects/HeapScriptNameHashTable.h"
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/RegisteredClassTable.h"
 #include "net/access/NetworkASync.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/IntervalMgr.h"
@@ -221,15 +222,6 @@ bool CorePlayer::namesEqual(ScriptAtom a, ScriptAtom b, bool caseSensitive) cons
     if (caseSensitive || !a.isName() || !b.isName())
         return false;
     return a.stringValue()->lowerForm() && a.stringValue()->lowerForm() == b.stringValue()->lowerForm();
-}
-
-LegacyScriptObject* CorePlayer::getGlobalObject(bool create)
-{
-    if (!m_globalObject && create) {
-        m_globalObject = newLegacyObject(0);
-        retainObject(m_globalObject);
-    }
-    return m_globalObject;
 }
 
 HeapScriptNameHashTable* CorePlayer::pathTable()

@@ -22,6 +22,7 @@
 // The player and everything it holds are used on the player's thread only.
 #pragma once
 
+#include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/TessicStack.h"
 #include "runtime/gc/GCCallback.h"
@@ -67,6 +68,7 @@ class LegacyScriptFunction;
 struct LegacyMemberRecord;
 struct LegacyNativeCall;
 class PlayerSettings;
+class RegisteredClassTable;
 class SignedLibraryCache;
 class SecurityContext;
 class StringRep16;
@@ -350,7 +352,53 @@ public:
     virtual void recordSharedObjectChange(LegacyScriptObject*, ScriptAtom /*name*/, bool /*deleting*/) { }
     // The class function registered for a legacy class alias (the class
     // registry of Object.registerClass), or null.
-    virtual LegacyScriptObject* findRegisteredClass(const char* /*alias*/) { return nullptr; }
+    virtual LegacyScriptObject* findRegisteredClass(const char* alias);
+
+    // --- The legacy global object and registered classes -----------------------------
+    // (legacy/CorePlayerGlobalObject.cpp, legacy/CorePlayerClassRegistry.cpp,
+    // legacy/objects/NativeDispatcherTable.cpp)
+    // Builds the global object of the current security context in the set-up
+    // movie (level 15999): the native factories, Object and Function, NaN,
+    // Infinity, Date, System with its capabilities, NetConnection and
+    // SharedObject; every member ends hidden and the object sealed. Answers
+    // whether it was made.
+    bool setUpGlobalObject();
+    bool settingUpGlobalObject() const { return m_settingUpGlobal; }
+    void initLegacySystemObjects(ScriptPlayer* movie, LegacyScriptObject* global);
+    // A member name of object holding a new native function object.
+    void newNativeFunction(
+        LegacyScriptObject* object, const char* name, LegacyNativeDispatcher dispatcher, uintptr_t data);
+    // A constructor running initialiser with data, and its prototype, linked
+    // both ways ("prototype", "constructor") and to the global Object and
+    // Function classes.
+    void newNativeClass(LegacyNativeDispatcher initialiser, uintptr_t data, LegacyScriptObject** constructor,
+        LegacyScriptObject** prototype);
+    // Links object to the global class of that name: "constructor" is the
+    // class and "__proto__" its prototype (also hidden by 128 when asked).
+    void setProtoFromGlobalClass(LegacyScriptObject* object, ScriptAtom className, bool hidden);
+    void setProtoFromGlobalClassName(LegacyScriptObject* object, const char* className, bool hidden);
+    // A new native function object of a class number's dispatcher with
+    // methodId in out; out is untouched for a number without a dispatcher.
+    void makeNativeFunction(uint32_t classNumber, uint32_t methodId, bool constructor, ScriptAtom* out);
+    // Object.registerClass: classObject for symbol name, or with null the
+    // registration is dropped; false when the name cannot be kept.
+    bool registerClass(const char* name, LegacyScriptObject* classObject);
+    // The current context's registry, or null before the first registration.
+    RegisteredClassTable* getClassRegistry() { return m_classRegistry.get(); }
+    // Runs the constructor a newly placed node's object gets: the class
+    // registered for its symbol, or the global Button, TextField or Video;
+    // a clip without a registered class only takes MovieClip's prototype.
+    void constructPlacedObject(SObject* node);
+    // The arguments array of the call frame: its arguments, with "callee"
+    // and "caller" (the calling frame's function or null).
+    void makeArgumentsObject(
+        ActionContext* frame, const ScriptAtom* arguments, int32_t count, ScriptAtom* out);
+    // Collector memory for count legacy values, each undefined; a count
+    // above 536870911 is the allocation-limit abort (never a wrapped size).
+    ScriptAtom* newAtomArray(uint32_t count);
+    // Reserves count undefined entries on stack; answers the old top.
+    static uint32_t pushUndefined(TessicStack& stack, uint32_t count);
+    ScriptPlayer* findLevelMovie(int32_t level) const { return levelMovie(level); }
 
     // --- Legacy value conversions (legacy/CorePlayerConversions.cpp) ---------------------
     // Hints of toPrimitive.
@@ -1188,6 +1236,8 @@ private:
     SecurityContext* m_overrideContext = nullptr;
     uintptr_t m_defaultAuxiliary = 0;
     LegacyScriptObject* m_globalObject = nullptr; // counted
+    bool m_settingUpGlobal = false;
+    std::unique_ptr<RegisteredClassTable> m_classRegistry;
     HeapScriptNameHashTable* m_pathTable = nullptr;
     ActionContext* m_currentContextRecord = nullptr;
     uint16_t m_contextSwitches = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class ScriptPlayer;
 
@@ -45,4 +46,6 @@ struct CharacterDefinition {
     // The format code of a bitmap character's image (how a loaded image was
     // decoded; 0 for characters that are no loaded image).
     int32_t imageFormat = 0;
+    // The name the movie exports the symbol under; empty when none.
+    std::string exportName {};
 };

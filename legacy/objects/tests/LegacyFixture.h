@@ -35,11 +35,21 @@ public:
     {
     }
 
-    static TestClip* clip(ScriptThread* thread) { return static_cast<TestClip*>(thread); }
-    LegacyScriptObject* clipScriptObject(ScriptThread* thread) override { return clip(thread)->object; }
+    // The player's own movies (the global object's set-up movie) are no
+    // test clips; they keep the player's own forms.
+    static TestClip* clip(ScriptThread* thread) { return dynamic_cast<TestClip*>(thread); }
+    LegacyScriptObject* clipScriptObject(ScriptThread* thread) override
+    {
+        TestClip* own = clip(thread);
+        return own ? own->object : CorePlayer::clipScriptObject(thread);
+    }
     void setClipScriptObject(ScriptThread* base, LegacyScriptObject* object) override
     {
         TestClip* thread = clip(base);
+        if (!thread) {
+            CorePlayer::setClipScriptObject(base, object);
+            return;
+        }
         // The clip holds its object with a counted reference.
         if (object)
             object->incrementRef();
@@ -47,8 +57,16 @@ public:
             thread->object->decrementRef();
         thread->object = object;
     }
-    int clipMovieVersion(ScriptThread* thread) override { return clip(thread)->version; }
-    std::string getTargetPath(ScriptThread* thread, char) override { return clip(thread)->path; }
+    int clipMovieVersion(ScriptThread* thread) override
+    {
+        TestClip* own = clip(thread);
+        return own ? own->version : CorePlayer::clipMovieVersion(thread);
+    }
+    std::string getTargetPath(ScriptThread* thread, char separator) override
+    {
+        TestClip* own = clip(thread);
+        return own ? own->path : CorePlayer::getTargetPath(thread, separator);
+    }
     bool hasRootTimeline() override { return true; }
     LegacyScriptObject* resolveTargetPath(const std::string& path) override
     {

@@ -353,9 +353,10 @@ bool CorePlayer::callScriptFunction(LegacyScriptFunction* function, LegacyScript
                 internStringForVersion(parameter.name.c_str(), version), ScriptAtom::undefined(), 0);
         }
     }
-    LegacyScriptObject* argumentsObject = newArray(uint32_t(count));
-    for (int32_t i = 0; i < count; ++i)
-        argumentsObject->push(arguments[i], 0);
+    context->setFunction(function);
+    ScriptAtom argumentsValue = ScriptAtom::undefined();
+    makeArgumentsObject(context, arguments.data(), count, &argumentsValue);
+    LegacyScriptObject* argumentsObject = argumentsValue.objectValue();
     const ScriptAtom self = receiver ? ScriptAtom::object(receiver) : ScriptAtom::undefined();
 
     // Register preloads, after the parameters, while registers are left.

@@ -1,0 +1,110 @@
+// player/core/legacy/CorePlayerClassRegistry.cpp: classes registered for
+// library symbols, and the constructor a placed display object runs.
+#include "legacy/objects/ActionList.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/RegisteredClassTable.h"
+#include "legacy/objects/TessicStack.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+
+#include <memory>
+
+namespace {
+
+// The security context current for a scope (the placed object's).
+class ContextScope {
+public:
+    ContextScope(CorePlayer* player, SecurityContext* context)
+        : m_player(player)
+        , m_saved(player->currentSecurityContext())
+    {
+        if (context)
+            player->setCurrentSecurityContext(context);
+    }
+    ~ContextScope() { m_player->setCurrentSecurityContext(m_saved); }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    CorePlayer* m_player;
+    SecurityContext* m_saved;
+};
+
+// The global class a built-in kind of node constructs with, or null.
+const char* builtInClassName(int32_t kind)
+{
+    switch (kind) {
+    case CharacterDefinition::kButton:
+        return "Button";
+    case CharacterDefinition::kEditText:
+        return "TextField";
+    case CharacterDefinition::kVideo:
+        return "Video";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool CorePlayer::registerClass(const char* name, LegacyScriptObject* classObject)
+{
+    if (!name)
+        return false;
+    if (!m_classRegistry) {
+        if (!classObject)
+            return true;
+        m_classRegistry = std::make_unique<RegisteredClassTable>(m_gc);
+    }
+    return m_classRegistry->set(internString(name), name, classObject, isCaseSensitive());
+}
+
+LegacyScriptObject* CorePlayer::findRegisteredClass(const char* alias)
+{
+    if (!m_classRegistry || !alias || !*alias)
+        return nullptr;
+    return m_classRegistry->find(internString(alias), isCaseSensitive());
+}
+
+void CorePlayer::constructPlacedObject(SObject* node)
+{
+    LegacyScriptObject* object = node ? clipObject(node) : nullptr;
+    if (!object)
+        return;
+    ContextScope scope(this, object->getSecurityContextPtr());
+    const int32_t kind = node->characterType();
+    LegacyScriptObject* constructor = nullptr;
+    if (kind == CharacterDefinition::kSprite) {
+        const CharacterDefinition* character = node->character();
+        if (character && !character->exportName.empty())
+            constructor = findRegisteredClass(character->exportName.c_str());
+        if (!constructor) {
+            // A plain clip: MovieClip's prototype, no constructor call.
+            if (LegacyScriptObject* prototype = globalClassPrototype("MovieClip"))
+                object->setProto(ScriptAtom::object(prototype), 0);
+            return;
+        }
+    } else if (const char* className = builtInClassName(kind)) {
+        LegacyScriptObject* global = getGlobalObject(false);
+        LegacyMemberRecord* record = global ? global->findMemberByName(className) : nullptr;
+        const ScriptAtom value = record ? record->value.resolved() : ScriptAtom::undefined();
+        if (value.isObject() && value.objectValue()->isFunction())
+            constructor = value.objectValue();
+    }
+    // Without a constructor the object keeps the form clipObject gave it.
+    if (!constructor)
+        return;
+    TessicStack& stack = this->stack(kArgumentStack);
+    const uint32_t depth = stack.depth();
+    callFunctionAndRun(object, node->thread(), ScriptAtom::undefined(), 0, true, constructor, 0, 0);
+    while (stack.depth() > depth)
+        stack.pop();
+    // The root of a timeline without frame actions of its own gets an empty
+    // block, so that its load events run.
+    ScriptThread* thread = node->thread();
+    if (thread && thread->rootObject() == node && !node->frameScript)
+        actionList(kNormalQueue)
+            ->queueAction(this, nullptr, 0, thread, -1, object->getSecurityContextPtr(), nullptr, 0, nullptr);
+}

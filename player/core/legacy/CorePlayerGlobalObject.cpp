@@ -1,0 +1,227 @@
+// player/core/legacy/CorePlayerGlobalObject.cpp: the set-up of the legacy
+// global object, the native classes it installs, the arguments object of
+// legacy calls and the small allocation helpers of legacy values.
+//
+// The set-up runs in its own movie at level 15999 (the level target paths
+// call "_global"). It ends with every member hidden from enumeration and
+// each built-in object knowing its global name.
+#include "legacy/objects/ActionContext.h"
+#include "legacy/objects/LegacyCounting.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/NativeDispatcherTable.h"
+#include "legacy/objects/TessicStack.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/GC.h"
+
+#include <limits>
+
+namespace {
+
+// Member attributes the set-up gives.
+constexpr uint32_t kHiddenFixed = kMemberDontEnum | kMemberDontDelete;
+
+// Methods of the NetConnection prototype, by their class-2100 method id.
+constexpr const char* kNetConnectionMethods[] = { "connect", "close", "call", "addHeader",
+    "connectedProxyType", "usingTLS", "protocol", "nearID", "farID", "nearNonce", "farNonce" };
+
+// Each new NetConnection is a connection object (kind 15), not connected.
+void netConnectionInitialiser(LegacyNativeCall& call)
+{
+    LegacyScriptObject* self = call.player->toLegacyObject(call.thisValue);
+    if (!call.constructor || !self || !self->isUnboundPlainObject())
+        return;
+    self->setKind(kKindNetConnection);
+    self->setMemberByName("isConnected", ScriptAtom::boolean(false), kHiddenFixed | kMemberReadOnly);
+    self->setStringByName("contentType", "application/x-vcs");
+}
+
+// SharedObject instances come from SharedObject.getLocal; new makes a
+// plain object.
+void sharedObjectInitialiser(LegacyNativeCall&)
+{
+}
+
+// The previous security context comes back however the set-up ends.
+class CurrentContextScope {
+public:
+    explicit CurrentContextScope(CorePlayer* player)
+        : m_player(player)
+        , m_saved(player->currentSecurityContext())
+    {
+    }
+    ~CurrentContextScope() { m_player->setCurrentSecurityContext(m_saved); }
+    CurrentContextScope(const CurrentContextScope&) = delete;
+    CurrentContextScope& operator=(const CurrentContextScope&) = delete;
+
+private:
+    CorePlayer* m_player;
+    SecurityContext* m_saved;
+};
+
+} // namespace
+
+LegacyScriptObject* CorePlayer::getGlobalObject(bool create)
+{
+    if (!m_globalObject && create && !m_settingUpGlobal)
+        setUpGlobalObject();
+    return m_globalObject;
+}
+
+bool CorePlayer::setUpGlobalObject()
+{
+    if (m_settingUpGlobal || m_globalObject)
+        return false;
+    // 1.
+    struct Flag {
+        bool& flag;
+        ~Flag() { flag = false; }
+    } flag { m_settingUpGlobal = true };
+    CurrentContextScope restore(this);
+    // 2. The security-context table is the network layer's; the context of
+    // the running code is the one the global object belongs to.
+    ScriptPlayer* movie = getOrCreateLevel(ScriptPlayer::kGlobalLevel, true);
+    if (LegacyScriptObject* root = clipObject(movie))
+        root->setSecurityContext(m_currentContext);
+    // 3.
+    LegacyScriptObject* global = newLegacyObject(0);
+    retainObject(global);
+    m_globalObject = global;
+    global->setMember(m_names.global, ScriptAtom::object(global), 0);
+    // 4.
+    newNativeFunction(global, "TXnative", nativeFunctionFactory, 0);
+    newNativeFunction(global, "TXconstructor", nativeFunctionFactory, 1);
+    // 5. Object first, so that Function's prototype can inherit from it;
+    // Object's prototype ends every chain.
+    ScriptAtom objectClass = ScriptAtom::undefined();
+    ScriptAtom functionClass = ScriptAtom::undefined();
+    makeNativeFunction(kNativeClassObject, kObjectConstructor, true, &objectClass);
+    global->setMember(internString("Object"), objectClass, 0);
+    makeNativeFunction(kNativeClassObject, kObjectConstructor, true, &functionClass);
+    global->setMember(internString("Function"), functionClass, kMemberHiddenBelow6);
+    if (LegacyMemberRecord* prototype = functionClass.objectValue()->findMember(m_names.prototype)) {
+        LegacyScriptObject* functionPrototype = prototype->value.objectValue();
+        setProtoFromGlobalClassName(functionPrototype, "Object", false);
+        functionPrototype->setMember(m_names.constructor, functionClass, kHiddenFixed);
+    }
+    setProtoFromGlobalClassName(objectClass.objectValue(), "Function", true);
+    setProtoFromGlobalClassName(functionClass.objectValue(), "Function", true);
+    // 7.
+    global->setNumberByName("NaN", std::numeric_limits<double>::quiet_NaN());
+    global->setNumberByName("Infinity", std::numeric_limits<double>::infinity());
+    // 8.
+    initLegacySystemObjects(movie, global);
+    // 9.
+    global->deleteMember(m_names.global);
+    LegacyScriptObject::Iterator members;
+    LegacyScriptObject::beginIteration(members, global, false);
+    while (LegacyMemberRecord* member = LegacyScriptObject::nextProperty(members)) {
+        member->addAttributes(m_gc, global->memberArray(), kMemberDontEnum);
+        const ScriptAtom value = member->value.resolved();
+        if (value.isObject())
+            value.objectValue()->setOriginName(member->getName());
+    }
+    global->sealMembers();
+    return true;
+}
+
+void CorePlayer::initLegacySystemObjects(ScriptPlayer* /*movie*/, LegacyScriptObject* global)
+{
+    LegacyScriptObject* constructor = nullptr;
+    LegacyScriptObject* prototype = nullptr;
+    // 1.
+    newNativeClass(dateNative, kDateConstructor, &constructor, &prototype);
+    global->setMemberByName("Date", ScriptAtom::object(constructor), 0);
+    // 2.
+    LegacyScriptObject* system = newLegacyObject(0);
+    global->setMemberByName("System", ScriptAtom::object(system), 0);
+    system->setMemberByName("capabilities", ScriptAtom::object(newLegacyObject(0)), 0);
+    // 3.
+    newNativeClass(netConnectionInitialiser, 0, &constructor, &prototype);
+    global->setMemberByName("NetConnection", ScriptAtom::object(constructor), 0);
+    prototype->setStringByName("proxyType", "none");
+    for (uint32_t id = 0; id < std::size(kNetConnectionMethods); ++id) {
+        ScriptAtom method = ScriptAtom::undefined();
+        makeNativeFunction(kNativeClassNetConnection, id, false, &method);
+        prototype->setMemberByName(kNetConnectionMethods[id], method, kHiddenFixed);
+    }
+    // 4.
+    newNativeClass(sharedObjectInitialiser, 0, &constructor, &prototype);
+    global->setMemberByName("SharedObject", ScriptAtom::object(constructor), 0);
+}
+
+void CorePlayer::newNativeFunction(
+    LegacyScriptObject* object, const char* name, LegacyNativeDispatcher dispatcher, uintptr_t data)
+{
+    LegacyScriptObject* function = newLegacyObject(0);
+    function->setNativeFunction(dispatcher);
+    function->setNativeData(reinterpret_cast<void*>(data));
+    object->setMemberByName(name, ScriptAtom::object(function), 0);
+}
+
+void CorePlayer::newNativeClass(LegacyNativeDispatcher initialiser, uintptr_t data,
+    LegacyScriptObject** constructor, LegacyScriptObject** prototype)
+{
+    LegacyScriptObject* made = newLegacyObject(0);
+    LegacyScriptObject* madePrototype = newLegacyObject(0);
+    setProtoFromGlobalClassName(madePrototype, "Object", false);
+    madePrototype->setMember(m_names.constructor, ScriptAtom::object(made), kHiddenFixed);
+    made->setMember(m_names.prototype, ScriptAtom::object(madePrototype), kHiddenFixed);
+    made->setNativeFunction(initialiser);
+    made->setNativeData(reinterpret_cast<void*>(data));
+    setProtoFromGlobalClassName(made, "Function", true);
+    *constructor = made;
+    *prototype = madePrototype;
+}
+
+void CorePlayer::setProtoFromGlobalClass(LegacyScriptObject* object, ScriptAtom className, bool hidden)
+{
+    SecurityContext* saved = m_currentContext;
+    if (SecurityContext* own = object->getSecurityContextPtr())
+        m_currentContext = own;
+    LegacyScriptObject* global = getGlobalObject(false);
+    LegacyMemberRecord* classRecord = global ? global->findMember(className) : nullptr;
+    const ScriptAtom classValue = classRecord ? classRecord->value.resolved() : ScriptAtom::undefined();
+    if (classValue.isObject()) {
+        object->setMember(m_names.constructor, classValue, kHiddenFixed);
+        if (LegacyMemberRecord* prototype = classValue.objectValue()->findMember(m_names.prototype))
+            object->setProto(prototype->value, hidden ? uint32_t(kMemberHiddenBelow6) : 0u);
+    }
+    m_currentContext = saved;
+}
+
+void CorePlayer::setProtoFromGlobalClassName(LegacyScriptObject* object, const char* className, bool hidden)
+{
+    setProtoFromGlobalClass(object, internString(className), hidden);
+}
+
+void CorePlayer::makeArgumentsObject(
+    ActionContext* frame, const ScriptAtom* arguments, int32_t count, ScriptAtom* out)
+{
+    LegacyScriptObject* array = newArray(uint32_t(count > 0 ? count : 0));
+    *out = ScriptAtom::object(array);
+    LegacyScriptObject* callee = frame ? frame->function() : nullptr;
+    LegacyScriptObject* caller = frame && frame->parent() ? frame->parent()->function() : nullptr;
+    array->setMemberByName("callee", callee ? ScriptAtom::object(callee) : ScriptAtom::null(), kHiddenFixed);
+    array->setMemberByName("caller", caller ? ScriptAtom::object(caller) : ScriptAtom::null(), kHiddenFixed);
+    for (int32_t i = 0; i < count; ++i)
+        array->push(arguments[i], 0);
+}
+
+ScriptAtom* CorePlayer::newAtomArray(uint32_t count)
+{
+    if (count > 536870911u)
+        VHgc::abortTooLargeAllocation();
+    auto* items = static_cast<ScriptAtom*>(
+        m_gc->alloc(size_t(count ? count : 1) * sizeof(ScriptAtom), VHgc::AllocHasPointers));
+    for (uint32_t i = 0; i < count; ++i)
+        items[i] = ScriptAtom::undefined();
+    return items;
+}
+
+uint32_t CorePlayer::pushUndefined(TessicStack& stack, uint32_t count)
+{
+    return stack.pushUndefined(count);
+}

@@ -1,0 +1,252 @@
+// player/core/tests/LegacyGlobalObjectTest.cpp: the set-up of the legacy
+// global object, its native classes, the classes registered for symbols and
+// the arguments object of legacy calls.
+#include "player/core/tests/LegacyPlayerFixture.h"
+
+#include "legacy/objects/LegacyNativeCall.h"
+#include "legacy/objects/LegacyScriptFunction.h"
+#include "legacy/objects/NativeDispatcherTable.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LegacyGlobalObjectTest : public LegacyPlayerFixture {
+protected:
+    LegacyScriptObject* global() { return player()->getGlobalObject(true); }
+    TessicStack& stack() { return player()->stack(CorePlayer::kArgumentStack); }
+    LegacyScriptObject* member(LegacyScriptObject* o, const char* memberName)
+    {
+        const ScriptAtom value = get(o, memberName);
+        return value.isObject() ? value.objectValue() : nullptr;
+    }
+    // Calls function with arguments (the first on top of the stack) and
+    // answers what it left.
+    ScriptAtom call(LegacyScriptObject* function, std::vector<ScriptAtom> arguments, bool construct = false,
+        LegacyScriptObject* receiver = nullptr)
+    {
+        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+            stack().push(*it);
+        player()->callFunctionAndRun(
+            receiver, nullptr, ScriptAtom::undefined(), int32_t(arguments.size()), construct, function, 0, 0);
+        return stack().pop();
+    }
+    LegacyScriptObject* prototypeOf(LegacyScriptObject* classObject)
+    {
+        return member(classObject, "prototype");
+    }
+
+    // A symbol character exported as exportName, placed below level 0.
+    SObject* placeSymbol(const char* exportName, int32_t kind = CharacterDefinition::kSprite)
+    {
+        SObject* node = addClip(level0(), nullptr, kind);
+        const_cast<CharacterDefinition*>(node->character())->exportName = exportName;
+        return node;
+    }
+
+    // Constructors of the tests count their calls and record their this.
+    static void countingConstructor(LegacyNativeCall& call)
+    {
+        ++s_constructions;
+        s_lastThis = call.thisValue;
+        s_lastWasConstructor = call.constructor != 0;
+    }
+    static int s_constructions;
+    static ScriptAtom s_lastThis;
+    static bool s_lastWasConstructor;
+};
+
+int LegacyGlobalObjectTest::s_constructions = 0;
+ScriptAtom LegacyGlobalObjectTest::s_lastThis;
+bool LegacyGlobalObjectTest::s_lastWasConstructor = false;
+
+TEST_F(LegacyGlobalObjectTest, TheSetUpLeavesEveryBuiltInHiddenAndNamed)
+{
+    LegacyScriptObject* g = global();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(player()->getGlobalObject(true), g);
+    EXPECT_EQ(g->findMember(name("_global")), nullptr);
+    EXPECT_TRUE(g->flags() & LegacyScriptObject::kMembersSealed);
+    std::vector<std::string> names;
+    LegacyScriptObject::Iterator members;
+    LegacyScriptObject::beginIteration(members, g, false);
+    while (LegacyMemberRecord* record = LegacyScriptObject::nextProperty(members)) {
+        const std::string memberName(record->getName().stringValue()->utf8());
+        names.push_back(memberName);
+        EXPECT_TRUE(record->getAttributes() & kMemberDontEnum) << memberName;
+        const ScriptAtom value = record->value.resolved();
+        if (value.isObject()) {
+            const ScriptAtom origin = value.objectValue()->auxiliary()->originName;
+            EXPECT_EQ(origin, name(memberName.c_str())) << memberName;
+        }
+    }
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "TXnative", "TXconstructor", "Object", "Function", "NaN", "Infinity",
+            "Date", "System", "NetConnection", "SharedObject" }));
+    EXPECT_TRUE(std::isnan(player()->valueToNumber(get(g, "NaN"), false)));
+    EXPECT_TRUE(std::isinf(player()->valueToNumber(get(g, "Infinity"), false)));
+    EXPECT_NE(member(member(g, "System"), "capabilities"), nullptr);
+    // The set-up ran in its own movie at the global level.
+    ASSERT_NE(player()->findLevelMovie(ScriptPlayer::kGlobalLevel), nullptr);
+}
+
+TEST_F(LegacyGlobalObjectTest, ObjectAndFunctionChainsEndAtObjectsPrototype)
+{
+    LegacyScriptObject* objectClass = member(global(), "Object");
+    LegacyScriptObject* functionClass = member(global(), "Function");
+    ASSERT_TRUE(objectClass && functionClass);
+    LegacyScriptObject* objectPrototype = prototypeOf(objectClass);
+    LegacyScriptObject* functionPrototype = prototypeOf(functionClass);
+    EXPECT_EQ(objectPrototype->getProtoObject(), nullptr);
+    EXPECT_EQ(functionPrototype->getProtoObject(), objectPrototype);
+    EXPECT_EQ(member(functionPrototype, "constructor"), functionClass);
+    EXPECT_EQ(member(objectPrototype, "constructor"), objectClass);
+    for (LegacyScriptObject* classObject : { objectClass, functionClass }) {
+        EXPECT_EQ(classObject->getProtoObject(), functionPrototype);
+        EXPECT_EQ(member(classObject, "constructor"), functionClass);
+        EXPECT_TRUE(classObject->findMember(name("__proto__"))->getAttributes() & kMemberHiddenBelow6);
+    }
+    // Object() without a value makes an object; with an object answers it.
+    const ScriptAtom made = call(objectClass, {});
+    ASSERT_TRUE(made.isObject());
+    LegacyScriptObject* given = newObject();
+    EXPECT_EQ(call(objectClass, { object(given) }), object(given));
+    const ScriptAtom constructed = call(objectClass, {}, true);
+    ASSERT_TRUE(constructed.isObject());
+    EXPECT_EQ(constructed.objectValue()->getProtoObject(), objectPrototype);
+}
+
+TEST_F(LegacyGlobalObjectTest, NewNetConnectionIsAnUnconnectedConnection)
+{
+    LegacyScriptObject* netConnection = member(global(), "NetConnection");
+    ASSERT_NE(netConnection, nullptr);
+    const ScriptAtom made = call(netConnection, {}, true);
+    ASSERT_TRUE(made.isObject());
+    LegacyScriptObject* connection = made.objectValue();
+    EXPECT_EQ(connection->kind(), kKindNetConnection);
+    EXPECT_EQ(get(connection, "isConnected"), ScriptAtom::boolean(false));
+    EXPECT_EQ(connection->findMember(name("isConnected"))->getAttributes() & 7u, 7u);
+    EXPECT_EQ(text(get(connection, "contentType")), "application/x-vcs");
+    LegacyScriptObject* prototype = prototypeOf(netConnection);
+    EXPECT_EQ(connection->getProtoObject(), prototype);
+    EXPECT_EQ(text(get(prototype, "proxyType")), "none");
+    for (const char* method : { "connect", "close", "call", "farNonce" }) {
+        LegacyScriptObject* function = member(prototype, method);
+        ASSERT_NE(function, nullptr) << method;
+        EXPECT_TRUE(function->isFunction());
+        // Without a connection record every method answers undefined.
+        EXPECT_EQ(call(function, {}, false, connection), ScriptAtom::undefined()) << method;
+    }
+    // A Date is an object of kind 8.
+    const ScriptAtom date = call(member(global(), "Date"), {}, true);
+    ASSERT_TRUE(date.isObject());
+    EXPECT_EQ(date.objectValue()->kind(), kKindDate);
+}
+
+TEST_F(LegacyGlobalObjectTest, TheFactoryMakesFunctionsOfTheTablesClassesOnly)
+{
+    LegacyScriptObject* factory = member(global(), "TXnative");
+    LegacyScriptObject* constructorFactory = member(global(), "TXconstructor");
+    const ScriptAtom method = call(factory, { number(2100), number(3.9) });
+    ASSERT_TRUE(method.isObject());
+    EXPECT_EQ(uintptr_t(method.objectValue()->nativeData()), 3u);
+    EXPECT_EQ(method.objectValue()->findMember(name("prototype")), nullptr);
+    const ScriptAtom constructor = call(constructorFactory, { number(101), number(9) });
+    ASSERT_TRUE(constructor.isObject());
+    LegacyScriptObject* prototype = prototypeOf(constructor.objectValue());
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(member(prototype, "constructor"), constructor.objectValue());
+    // A class without a dispatcher, NaN, a wrong argument count.
+    EXPECT_EQ(call(factory, { number(424242), number(0) }), ScriptAtom::undefined());
+    EXPECT_EQ(call(factory, { number(std::nan("")), number(0) }), ScriptAtom::undefined());
+    EXPECT_EQ(call(factory, { number(2100) }), ScriptAtom::undefined());
+}
+
+TEST_F(LegacyGlobalObjectTest, ARegisteredClassConstructsEachPlacedClipOfItsSymbol)
+{
+    LegacyScriptObject* constructor = nullptr;
+    LegacyScriptObject* prototype = nullptr;
+    player()->newNativeClass(countingConstructor, 0, &constructor, &prototype);
+    LegacyScriptObject* movieClip = nullptr;
+    LegacyScriptObject* movieClipPrototype = nullptr;
+    player()->newNativeClass(countingConstructor, 0, &movieClip, &movieClipPrototype);
+    global()->setMemberByName("MovieClip", object(movieClip), 0);
+
+    // Through Object.registerClass's native.
+    const ScriptAtom registerClass = call(member(global(), "TXnative"), { number(101), number(8) });
+    ASSERT_TRUE(registerClass.isObject());
+    EXPECT_EQ(call(registerClass.objectValue(), { string("Cone"), object(constructor) }, false,
+                  member(global(), "Object")),
+        ScriptAtom::boolean(true));
+    EXPECT_EQ(player()->findRegisteredClass("Cone"), constructor);
+    ASSERT_NE(constructor->auxiliary()->registeredName, nullptr);
+    EXPECT_STREQ(constructor->auxiliary()->registeredName, "Cone");
+
+    s_constructions = 0;
+    for (int i = 0; i < 2; ++i) {
+        SObject* node = placeSymbol("Cone");
+        player()->constructPlacedObject(node);
+        EXPECT_EQ(s_constructions, i + 1);
+        EXPECT_TRUE(s_lastWasConstructor);
+        EXPECT_EQ(s_lastThis, object(clip(node)));
+        EXPECT_EQ(clip(node)->getProtoObject(), prototype);
+    }
+    EXPECT_EQ(stack().depth(), 0u);
+
+    // Null unregisters: plain MovieClip again, without a constructor call.
+    EXPECT_TRUE(player()->registerClass("Cone", nullptr));
+    EXPECT_EQ(constructor->auxiliary()->registeredName, nullptr);
+    SObject* plain = placeSymbol("Cone");
+    player()->constructPlacedObject(plain);
+    EXPECT_EQ(s_constructions, 2);
+    EXPECT_EQ(clip(plain)->getProtoObject(), movieClipPrototype);
+    // A function is the only class there is.
+    EXPECT_EQ(
+        call(registerClass.objectValue(), { string("Cone"), number(3) }, false, member(global(), "Object")),
+        ScriptAtom::boolean(false));
+}
+
+TEST_F(LegacyGlobalObjectTest, PlacedBuiltInsRunTheirGlobalConstructorWhenOneIsDefined)
+{
+    SObject* field = placeSymbol("", CharacterDefinition::kEditText);
+    s_constructions = 0;
+    player()->constructPlacedObject(field);
+    EXPECT_EQ(s_constructions, 0);
+    LegacyScriptObject* textField = nullptr;
+    LegacyScriptObject* prototype = nullptr;
+    player()->newNativeClass(countingConstructor, 0, &textField, &prototype);
+    global()->setMemberByName("TextField", object(textField), 0);
+    SObject* second = placeSymbol("", CharacterDefinition::kEditText);
+    player()->constructPlacedObject(second);
+    EXPECT_EQ(s_constructions, 1);
+    EXPECT_EQ(s_lastThis, object(clip(second)));
+    EXPECT_EQ(clip(second)->getProtoObject(), prototype);
+}
+
+TEST_F(LegacyGlobalObjectTest, ArgumentsNameTheirCalleeAndCaller)
+{
+    // An empty second-format record: no parameters, no registers.
+    static const uint8_t kRecord[] = { 0, 0, 0, 0, 0, 0, 0 };
+    LegacyScriptFunction* outer = LegacyScriptFunction::create(player(), nullptr, 0, 0, 7, nullptr);
+    outer->setRecord(kRecord, int32_t(sizeof(kRecord)), 2);
+    LegacyScriptFunction* inner = LegacyScriptFunction::create(player(), nullptr, 0, 0, 7, nullptr);
+    inner->setRecord(kRecord, int32_t(sizeof(kRecord)), 2);
+    stack().push(number(4));
+    ASSERT_TRUE(player()->callFunction(nullptr, nullptr, outer, 1, false));
+    LegacyScriptObject* outerArguments = member(player()->currentActionContext()->activation(), "arguments");
+    ASSERT_NE(outerArguments, nullptr);
+    EXPECT_EQ(member(outerArguments, "callee"), outer);
+    EXPECT_EQ(get(outerArguments, "caller"), ScriptAtom::null());
+    EXPECT_EQ(outerArguments->getLength(), 1);
+    ASSERT_TRUE(player()->callFunction(nullptr, nullptr, inner, 0, false));
+    LegacyScriptObject* innerArguments = member(player()->currentActionContext()->activation(), "arguments");
+    EXPECT_EQ(member(innerArguments, "callee"), inner);
+    EXPECT_EQ(member(innerArguments, "caller"), outer);
+    player()->doActions(1);
+    stack().pop();
+    stack().pop();
+}
+
+} // namespace
