@@ -23,6 +23,7 @@
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/platform/ThreadList.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
@@ -139,6 +140,7 @@ CorePlayer::CorePlayer(GC* gc)
     SObject* levelRoot = SObject::create(gc, nullptr);
     levelRoot->setFlag(SObject::kVisible, true);
     m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));
+    m_displayLists.push_back(std::make_unique<DisplayList>(this, m_displayTop));
     m_intervals = std::make_unique<IntervalMgr>(this);
 }
 

@@ -32,9 +32,11 @@
 #include "net/access/UrlResolution.h"
 #include "player/core/RunningAverage.h"
 #include "player/core/platform/ChunkAllocator.h"
+#include "player/display/DisplayGeometry.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,7 @@ class LegacyScriptFunction;
 struct LegacyMemberRecord;
 struct LegacyNativeCall;
 class PlayerSettings;
+class DisplayList;
 class RegisteredClassTable;
 class SignedLibraryCache;
 class SecurityContext;
@@ -647,6 +650,17 @@ public:
         virtual void executeQueuedActions() = 0;
         // The player is held (true) or the hold ended (false).
         virtual void setHeld(bool held) = 0;
+        // The debugger halted the player (pause) or let it go (resume): the
+        // script timeout stops counting meanwhile.
+        virtual void pauseTimeout() { }
+        virtual void resumeTimeout() { }
+        // The stage object learns of a new stage size.
+        virtual void announceStageResize() { }
+        // While an uncaught error is being reported.
+        virtual bool reportingUncaughtError() const { return false; }
+        // Runs work in an exception frame; a script error it throws goes no
+        // further and, with report, is reported as uncaught.
+        virtual void runReportingErrors(const std::function<void()>& work, bool /*report*/) { work(); }
     };
     VMBinding* vmBinding() const { return m_vmBinding.get(); }
     // The player owns its binding and deletes it in cleanup.
@@ -711,9 +725,57 @@ public:
     // --- Quit and reset (legacy/CorePlayerQuit.cpp) -----------------------------------
     // The quit check after frames, timers and input: once the abort flag is
     // set (outside a timer dispatch), sends "VSCommand:quit" to the platform
-    // once, resets the player and answers true.
+    // once, resets the player and answers true. While the VM binding reports
+    // an uncaught error it only answers the flag.
     bool quitIfAborted();
+    // Clears every level and what the content set up; each step is skipped
+    // when its object is absent. With quit, the legacy global object goes
+    // too, so the next use builds a fresh one.
     void resetPlayer(bool quit);
+    // Stops the movie clock (resume work, frame timer, run summary, sounds)
+    // when it runs, and always clears the run statistics.
+    void stopMovieClock();
+    // The shared-object records of the player, kept by the shared-object
+    // subsystem: the reset flushes them and then destroys them.
+    class SharedObjectList {
+    public:
+        virtual ~SharedObjectList() = default;
+        // May throw a script error (ScriptException).
+        virtual void flushAll() = 0;
+        virtual void destroyAll() = 0;
+    };
+    void setSharedObjectList(SharedObjectList* list) { m_sharedObjects = list; }
+
+    // --- Views (legacy/CorePlayerViews.cpp) -----------------------------------------------
+    // The player's display lists, the main one first.
+    DisplayList* mainDisplayList() const { return m_displayLists.front().get(); }
+    const std::vector<std::unique_ptr<DisplayList>>& displayLists() const { return m_displayLists; }
+    // A further display list (a window) over its own top node.
+    DisplayList* addDisplayList(SObject* top);
+    // The stage-size override (twips), each extent at most 2880; when it
+    // changes while the main view fills the screen, the view is resized and
+    // redrawn.
+    void setStageSizeOverride(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
+    bool hasStageSizeOverride() const { return m_stageSizeOverride.xmin != SRECT::kEmpty; }
+    const SRECT& stageSizeOverride() const { return m_stageSizeOverride; }
+
+    // --- Debugger settings and halts (legacy/CorePlayerDebuggerSettings.cpp) ------------
+    struct DebuggerSettings {
+        bool localhost = false;
+        std::string machine;
+        bool dontShow = false;
+        bool listenForConnection = false;
+        int32_t port = 0;
+    };
+    void readDebuggerSettings(DebuggerSettings& out);
+    void writeDebuggerSettings(const DebuggerSettings& settings);
+    // Halts pause the VM binding's script timeout once; the release that
+    // follows resumes it once.
+    void setDebuggerHalted(bool halted);
+    bool debuggerHalted() const { return m_debuggerHalted; }
+    // Tells the debugger's thread; a debugger without one (this player's)
+    // lets the halted player go.
+    void notifyDebugger();
     // Whether a reset of the player's content is in progress.
     bool isResetting() const { return m_resetting; }
     bool servicingTimers() const { return m_servicingTimers; }
@@ -1237,6 +1299,11 @@ private:
     uintptr_t m_defaultAuxiliary = 0;
     LegacyScriptObject* m_globalObject = nullptr; // counted
     bool m_settingUpGlobal = false;
+    SharedObjectList* m_sharedObjects = nullptr;
+    std::vector<std::unique_ptr<DisplayList>> m_displayLists;
+    SRECT m_stageSizeOverride;
+    bool m_debuggerHalted = false;
+    bool m_timeoutPaused = false;
     std::unique_ptr<RegisteredClassTable> m_classRegistry;
     HeapScriptNameHashTable* m_pathTable = nullptr;
     ActionContext* m_currentContextRecord = nullptr;

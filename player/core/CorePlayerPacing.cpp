@@ -49,12 +49,6 @@ void CorePlayer::updateDisplay()
         updateRunStatistics();
 }
 
-void CorePlayer::renderViews()
-{
-    // Each display list's view draws itself; the player has no views of
-    // its own.
-}
-
 void CorePlayer::updateRunStatistics()
 {
     if (m_statsStartTime == 0)

@@ -1,12 +1,43 @@
 // player/core/legacy/CorePlayerQuit.cpp: leaving the player when script
-// asked to quit, and the reset that follows.
+// asked to quit, and the reset that clears every level.
+//
+// The reset's steps run in a fixed order and each is skipped when what it
+// works on does not exist (no view, no VM binding, no shared objects).
+#include "legacy/objects/LegacyCounting.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/IntervalMgr.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/LogFiles.h"
+#include "player/core/platform/PlayerSettings.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/input/View.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/OOMListener.h"
+
+namespace {
+
+// Indexes of the clip properties the reset puts back.
+constexpr int kXScale = 2;
+constexpr int kYScale = 3;
+constexpr int kRotation = 10;
+
+bool heapIsAborting()
+{
+    VHgc::GCHeap* heap = VHgc::GCHeap::instance();
+    return heap && heap->status() == VHgc::MemoryStatus::Abort;
+}
+
+} // namespace
 
 bool CorePlayer::quitIfAborted()
 {
     if (m_servicingTimers)
         return false;
+    if (m_vmBinding && m_vmBinding->reportingUncaughtError())
+        return m_abort;
     if (!m_abort)
         return false;
     if (m_quitSent)
@@ -17,12 +48,9 @@ bool CorePlayer::quitIfAborted()
     return true;
 }
 
-void CorePlayer::resetPlayer(bool /*quit*/)
+void CorePlayer::stopMovieClock()
 {
-    const bool wasResetting = m_resetting;
-    m_resetting = true;
     if (m_movieClockStarted) {
-        // The movie clock stops.
         if (m_pendingResumeWork)
             runResumeWork();
         stopTimer();
@@ -32,5 +60,68 @@ void CorePlayer::resetPlayer(bool /*quit*/)
         stopSounds();
     }
     clearRunStatistics();
+}
+
+void CorePlayer::resetPlayer(bool quit)
+{
+    const bool wasResetting = m_resetting;
+    m_resetting = true;
+    const bool live = !m_closing && !m_abort;
+    // 1. The call jitter is read again.
+    m_jitterRead = false;
+    m_eventJitter = 0;
+    // 3.
+    if (m_debugger.holdsPlayer()) {
+        setDepthExceeded();
+        notifyDebugger();
+    }
+    clearActionLists();
+    // 4.
+    if (m_intervals)
+        m_intervals->removeAll();
+    // 5. Not while the heap aborts: shared objects write no file then.
+    if (m_sharedObjects) {
+        if (!heapIsAborting()) {
+            auto flush = [this] { m_sharedObjects->flushAll(); };
+            if (m_vmBinding)
+                m_vmBinding->runReportingErrors(flush, live);
+            else
+                flush();
+        }
+        if (m_primordialPlayer == this)
+            m_sharedObjects->destroyAll();
+    }
+    // 6.
+    m_settings->releaseRoot();
+    // 7.
+    stopMovieClock();
+    stopSounds();
+    // 8.
+    if (live && m_rootMovie && m_rootMovie->rootObject()) {
+        SObject* root = m_rootMovie->rootObject();
+        setNumericProperty(root, kRotation, 0);
+        setNumericProperty(root, kXScale, 100);
+        setNumericProperty(root, kYScale, 100);
+    }
+    // 11. The focus and zoom state go; every level but level 0 unloads,
+    // and level 0 leaves the main display list until step 13.
+    for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+        list->reset();
+    if (m_rootMovie) {
+        m_rootMovie->takeNextLevel();
+        if (SObject* root = m_rootMovie->rootObject(); root && root->parent() == m_displayTop)
+            m_displayTop->removeChild(root);
+    }
+    // 12.
+    if (live)
+        View::resize(*mainDisplayList(), View::kScheduleRedraw);
+    // 13.
+    if (quit && m_globalObject) {
+        LegacyScriptObject* global = m_globalObject;
+        m_globalObject = nullptr;
+        releaseObject(global);
+    }
+    if (live && m_rootMovie && m_rootMovie->rootObject() && !m_rootMovie->rootObject()->parent())
+        m_displayTop->appendChild(m_rootMovie->rootObject());
     m_resetting = wasResetting;
 }

@@ -154,6 +154,8 @@ public:
         Exception* exception, ScriptObject* origin, PlayerToplevel* toplevel, ScriptPlayer* movie);
     // The toplevel is the origin's.
     void reportUncaughtError(Exception* exception, ScriptObject* origin);
+    // While a report runs (reports do not nest).
+    bool isReportingUncaughtError() const { return m_reportDepth > 0; }
     // The text and a line feed on the console; with the debugger also shown
     // to the user (CorePlayer::showUncaughtErrorText) unless the
     // "SuppressDebuggerExceptionDialogs" setting is on or the player is not

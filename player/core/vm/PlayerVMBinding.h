@@ -4,7 +4,9 @@
 // VM binding, answered by the player's core. A hold of the player pauses the
 // script timeout and the release that ends the last hold resumes it. The
 // frame's event dispatch and queued actions have nothing to run until the
-// display list and the timelines bind their script objects.
+// display list and the timelines bind their script objects. Work the
+// player runs on its own (the reset's shared-object flush) runs in an
+// exception frame of the core; its script error is reported as uncaught.
 #pragma once
 
 #include "player/core/CorePlayer.h"
@@ -25,6 +27,10 @@ public:
     void dispatchEnterFrame() override { }
     void executeQueuedActions() override { }
     void setHeld(bool held) override;
+    void pauseTimeout() override;
+    void resumeTimeout() override;
+    bool reportingUncaughtError() const override;
+    void runReportingErrors(const std::function<void()>& work, bool report) override;
 
 private:
     PlayerTvmCore* m_core;

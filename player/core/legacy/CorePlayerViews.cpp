@@ -1,0 +1,47 @@
+// player/core/legacy/CorePlayerViews.cpp: the player's display lists, the
+// stage-size override and the render pass over the views.
+#include "platform/ios/PlatformView.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
+
+namespace {
+
+constexpr int64_t kMaxOverrideExtent = 2880;
+
+// The upper edge, so that the extent is at most the limit.
+int32_t clampedEnd(int32_t start, int32_t end)
+{
+    return int64_t(end) - start > kMaxOverrideExtent ? int32_t(start + kMaxOverrideExtent) : end;
+}
+
+} // namespace
+
+DisplayList* CorePlayer::addDisplayList(SObject* top)
+{
+    m_displayLists.push_back(std::make_unique<DisplayList>(this, top));
+    return m_displayLists.back().get();
+}
+
+void CorePlayer::setStageSizeOverride(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    SRECT override;
+    override.xmin = xmin;
+    override.xmax = clampedEnd(xmin, xmax);
+    override.ymin = ymin;
+    override.ymax = clampedEnd(ymin, ymax);
+    const bool changed = override.xmin != m_stageSizeOverride.xmin
+        || override.xmax != m_stageSizeOverride.xmax || override.ymin != m_stageSizeOverride.ymin
+        || override.ymax != m_stageSizeOverride.ymax;
+    m_stageSizeOverride = override;
+    DisplayList* list = mainDisplayList();
+    if (changed && list->platformView() && list->platformView()->isFullScreen())
+        View::resize(*list, View::kRedrawNow);
+}
+
+void CorePlayer::renderViews()
+{
+    for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+        if (PlatformView* view = list->platformView(); view && !view->isBlocked())
+            view->render();
+}

@@ -1,0 +1,89 @@
+// player/display/DisplayList.cpp: a display list's life, its view state and
+// the weak references of its focus.
+#include "player/display/DisplayList.h"
+
+#include "platform/ios/PlatformView.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCWeakRef.h"
+
+DisplayList::DisplayList(CorePlayer* player, SObject* top)
+    : m_player(player)
+    , m_top(top)
+{
+    m_root = std::make_unique<VHgc::GCRoot>(player->gc(), this, sizeof(*this));
+}
+
+DisplayList::~DisplayList() = default;
+
+ScriptPlayer* DisplayList::rootMovie() const
+{
+    return m_rootMovie ? m_rootMovie : m_player->rootMovie();
+}
+
+SRECT DisplayList::movieFrame() const
+{
+    SRECT frame;
+    const ScriptPlayer* movie = rootMovie();
+    frame.xmin = 0;
+    frame.ymin = 0;
+    frame.xmax = movie ? saturateInt32(int64_t(movie->stageWidth()) * 20) : 0;
+    frame.ymax = movie ? saturateInt32(int64_t(movie->stageHeight()) * 20) : 0;
+    return frame;
+}
+
+void DisplayList::setViewRectangle(const SRECT& rect, int32_t quality, uint32_t flags)
+{
+    viewRect = rect;
+    viewQuality = quality;
+    viewRectFlags = flags;
+}
+
+void DisplayList::redraw(bool now)
+{
+    ++(now ? redrawsNow : redrawsScheduled);
+    if (m_platformView)
+        m_platformView->redraw(now);
+}
+
+void DisplayList::reset()
+{
+    setFocusNode(nullptr);
+    setTabFocus(nullptr);
+    setTextFocus(nullptr);
+    setWeak(m_buttonFocus, nullptr);
+    setWeak(m_lastFocus, nullptr);
+    setWeak(m_savedTabFocus, nullptr);
+    focusRect = SRECT();
+    focusBounds = SRECT();
+    focusRectBounds = SRECT();
+    savedFocusBounds = SRECT();
+    focusRectMode = 0;
+    keyState = -1;
+    zoomRect = SRECT();
+}
+
+SObject* DisplayList::weakTarget(VHgc::GCWeakRef* ref)
+{
+    return ref ? ref->getAs<SObject>() : nullptr;
+}
+
+void DisplayList::setWeak(VHgc::GCWeakRef*& ref, SObject* node)
+{
+    ref = node ? VHgc::GC::getWeakRef(node) : nullptr;
+}
+
+SRECT DisplayList::surfaceBounds(SObject* node) const
+{
+    MATRIX composed = node->matrix;
+    for (SObject* parent = node->parent(); parent; parent = parent->parent())
+        composed = parent->matrix.after(composed);
+    return node->bounds.isEmpty() ? SRECT() : composed.transformRect(node->bounds);
+}
+
+int DisplayList::currentVersion() const
+{
+    return m_player->currentQMVVersion();
+}
