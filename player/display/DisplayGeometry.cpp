@@ -86,3 +86,8 @@ SRECT MATRIX::transformRect(const SRECT& r) const
     }
     return out;
 }
+
+int32_t vectorLength(int32_t dx, int32_t dy)
+{
+    return saturateDoubleToInt32(std::round(std::hypot(double(dx), double(dy))));
+}

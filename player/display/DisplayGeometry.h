@@ -51,6 +51,9 @@ struct MATRIX {
     SRECT transformRect(const SRECT& r) const;
 };
 
+// The length of the vector (dx, dy), rounded and saturating; ranks focus
+// candidates by distance.
+int32_t vectorLength(int32_t dx, int32_t dy);
 // Clamps a 64-bit value to the int32 range.
 int32_t saturateInt32(int64_t value);
 // A double as int32: truncated toward zero, saturating, NaN giving 0.

@@ -117,6 +117,24 @@ public:
     void focusNode(SObject* node, int kind, bool pressed, SObject* related);
     // The cancellable focus event of newer content; true when prevented.
     bool dispatchFocusChange(SObject* node, int kind, int32_t keyCode);
+    // A clip with a button handler (onPress, onRelease, ...) acts as one.
+    bool actsAsButton(SObject* node) const;
+    // Only nodes of movies whose root sits at the movie-root depth are
+    // tabbable (a player option).
+    bool rootMoviesOnly = false;
+
+    // The newer generation's events of focus changes ("keyFocusChange",
+    // "mouseFocusChange", "focusIn", "focusOut", "click") on target, with
+    // the related node and a key code or reason; answers whether the event
+    // was prevented. Installed by the event dispatch of script objects;
+    // without it no such event is sent.
+    using FocusEventDispatch
+        = bool (*)(void* context, SObject* target, const char* type, SObject* related, int32_t detail);
+    void setFocusEventDispatch(FocusEventDispatch dispatch, void* context)
+    {
+        m_focusDispatch = dispatch;
+        m_focusDispatchContext = context;
+    }
 
     SObject* tabFocus() const { return weakTarget(m_tabFocus); }
     void setTabFocus(SObject* node) { setWeak(m_tabFocus, node); }
@@ -128,9 +146,9 @@ public:
     SRECT focusRectBounds;
     int32_t focusRectMode = 0;
     int32_t keyState = -1;
-    // The raster value of the render context that the start key of newer
-    // content is taken from.
-    int32_t rasterValue = 0;
+    // The render context's twips per pixel: newer content's first tab
+    // starts from the point 10 pixels above and left of the origin.
+    int32_t rasterValue = 20;
     // The tab focus kept when the application went inactive.
     SObject* savedTabFocus() const { return weakTarget(m_savedTabFocus); }
     SRECT savedFocusBounds;
@@ -151,6 +169,14 @@ private:
     static SObject* weakTarget(VHgc::GCWeakRef* ref);
     static void setWeak(VHgc::GCWeakRef*& ref, SObject* node);
     void setFocusNode(SObject* node) { setWeak(m_focus, node); }
+    static bool isOlderGeneration(const SObject* node);
+    // A node's legacy object as a value, null without one.
+    ScriptAtom legacyObjectOf(SObject* node) const;
+    void callLegacyHandler(SObject* node, const char* name, ScriptAtom argument);
+    // The player's list that shows node, or null.
+    DisplayList* listOf(SObject* node) const;
+    // A legacy boolean property of a node's object; fallback when unset.
+    bool legacyBoolean(SObject* node, const char* name, bool fallback) const;
 
     int currentVersion() const;
 
@@ -164,6 +190,8 @@ private:
     VHgc::GCWeakRef* m_buttonFocus = nullptr;
     VHgc::GCWeakRef* m_lastFocus = nullptr;
     VHgc::GCWeakRef* m_savedTabFocus = nullptr;
+    FocusEventDispatch m_focusDispatch = nullptr;
+    void* m_focusDispatchContext = nullptr;
     // Last: it covers the fields above.
     std::unique_ptr<VHgc::GCRoot> m_root;
 };

@@ -126,6 +126,10 @@ public:
     bool focusRect = true;
     // The clip's own focus-rectangle setting: -1 inherits the display list's.
     int8_t ownFocusRect = -1;
+    // The node's place in tab order; -1 when unset.
+    int32_t tabIndex = -1;
+    // A text field whose editor takes no input.
+    bool readOnlyText = false;
     // What script last set, in percent and degrees.
     double xScale = 100;
     double yScale = 100;
