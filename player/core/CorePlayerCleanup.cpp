@@ -49,7 +49,7 @@ void CorePlayer::cleanupStep(int step)
         break;
     case 5:
         // The debugger record and the per-player services.
-        m_debugger = PlayerDebugger();
+        m_debugger.reset();
         break;
     case 6:
         // Telemetry: the binding stops sampling before the player's
