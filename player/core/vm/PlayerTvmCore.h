@@ -377,6 +377,12 @@ public:
         bool fired;
     };
     TimeoutState timeoutState();
+    // A debugger evaluation's own deadline, now plus limit, armed and not
+    // paused whatever held before (a halt pauses the timeout, and a scope
+    // already armed would keep its longer deadline); the state it answers
+    // is put back by restoreTimeout when the evaluation ends.
+    TimeoutState armEvaluationTimeout(uint32_t limit);
+    void restoreTimeout(const TimeoutState& saved);
 
 private:
     static void watchdogMain(void* core);

@@ -116,6 +116,27 @@ PlayerTvmCore::TimeoutState PlayerTvmCore::timeoutState()
     return { m_deadline, m_pauseStart, m_armed, m_paused, m_fired };
 }
 
+PlayerTvmCore::TimeoutState PlayerTvmCore::armEvaluationTimeout(uint32_t limit)
+{
+    TimeoutLock hold(m_timeoutLock);
+    const TimeoutState saved { m_deadline, m_pauseStart, m_armed, m_paused, m_fired };
+    m_deadline = elapsedMillis() + limit;
+    m_armed = true;
+    m_paused = false;
+    m_fired = false;
+    return saved;
+}
+
+void PlayerTvmCore::restoreTimeout(const TimeoutState& saved)
+{
+    TimeoutLock hold(m_timeoutLock);
+    m_deadline = saved.deadline;
+    m_pauseStart = saved.pauseStart;
+    m_armed = saved.armed;
+    m_paused = saved.paused;
+    m_fired = saved.fired;
+}
+
 bool PlayerTvmCore::armTimeout()
 {
     TimeoutLock hold(m_timeoutLock);

@@ -158,7 +158,7 @@ void Debugger::debugLine(int32_t line)
     }
     if (returnedInto)
         return;
-    if (hasBreakpointAt(top, line) || breakRequested())
+    if (hasBreakpointAt(top, line) || breakRequested() || watchedValueChanged())
         breakHere();
 }
 

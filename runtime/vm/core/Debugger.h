@@ -66,6 +66,9 @@ public:
     virtual void methodEntered(MethodEnv*) { }
     // Asked at every line that is not a return into a frame: true stops.
     virtual bool breakRequested() = 0;
+    // Asked beside breakRequested: true when a watched value changed since
+    // the host last looked, which stops as a break does.
+    virtual bool watchedValueChanged() { return false; }
 
     // --- Source model and frames -------------------------------------------
 

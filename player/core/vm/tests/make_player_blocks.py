@@ -20,7 +20,12 @@ Blocks a movie hands over one by one, each its own script:
   - kFailingBlock's initialiser throws a RangeError;
   - kTimerBlock defines `bumps` (0) and bump(), which adds 1 to it, boom(),
     which throws a RangeError, and the class Counter, whose tick() adds 1 to
-    its `count`."""
+    its `count`;
+  - kDebuggerBlock defines Probe (a private slot `secret` of 5, a slot
+    `count` of 1, a getter `value` of 7, a getter `broken` that throws a
+    RangeError, a method ping()), makeProbe(), framed(a) (locals x = "x"
+    and y = 2, named, line 8 of "Dbg.as"), bump(probe) (named), which adds 1 to
+    its count between lines 20 and 21, and call(a, b), which answers a + b."""
 
 import argparse
 import os
@@ -189,6 +194,52 @@ def timer_block():
     return prog.finish(init, max_stack=3, max_scope=2)
 
 
+def debugger_block():
+    prog = Program()
+    pool = prog.b.pool
+    secret = pool.qname(pool.namespace(tqb.NS_PRIVATE, "Probe"), pool.string("secret"))
+
+    def getter(name, build, max_stack=1):
+        m = prog.method(name=name)
+        prog.body(m, max_stack=max_stack, build=build)
+        return tqb.Trait.method_trait(prog.q(name), m, kind=tqb.TRAIT_GETTER)
+
+    probe_init = prog.method(name="Probe")
+    prog.body(probe_init, max_stack=2, build=lambda a: a.op("getlocal0").op("constructsuper", 0)
+              .op("getlocal0").op("pushbyte", 5).op("setproperty", secret)
+              .op("getlocal0").op("pushbyte", 1).op("setproperty", "count").op("returnvoid"))
+    ping = prog.method(name="ping")
+    prog.body(ping, max_stack=1, build=lambda a: a.op("pushstring", "pong").op("returnvalue"))
+    probe = prog.define_class("Probe", "Object", probe_init, itraits=[
+        tqb.Trait.slot(secret),
+        tqb.Trait.slot(prog.q("count")),
+        getter("value", lambda a: a.op("pushbyte", 7).op("returnvalue")),
+        getter("broken", lambda a: a.op("findpropstrict", "RangeError").op("pushstring", "broken getter")
+               .op("constructprop", "RangeError", 1).op("throw"), max_stack=2),
+        tqb.Trait.method_trait(prog.q("ping"), ping),
+    ])
+    f = prog.function
+    f("makeProbe", max_stack=1, build=lambda a: a.op("findpropstrict", "Probe").op("constructprop", "Probe", 0)
+      .op("returnvalue"))
+    f("framed", [None], locals_=4, max_stack=1, build=lambda a: a.op("debugfile", "Dbg.as")
+      .op("debug", 1, "a", 1, 0).op("debug", 1, "x", 2, 0).op("debug", 1, "y", 3, 0)
+      .op("pushstring", "x").op("setlocal2").op("pushbyte", 2).op("setlocal3").op("debugline", 8).op("returnvoid"))
+    f("bump", [None], max_stack=3, build=lambda a: a.op("debugfile", "Dbg.as").op("debug", 1, "probe", 1, 0)
+      .op("debugline", 20)
+      .op("getlocal1").op("getlocal1").op("getproperty", "count").op("pushbyte", 1).op("add")
+      .op("setproperty", "count").op("debugline", 21).op("returnvoid"))
+    f("call", [None, None], max_stack=2, build=lambda a: a.op("getlocal1").op("getlocal2").op("add")
+      .op("returnvalue"))
+
+    def init(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope").op("getlex", "Object")
+        a.op("newclass", probe).op("popscope").op("initproperty", "Probe")
+        a.op("returnvoid")
+
+    return prog.finish(init, max_stack=3, max_scope=2)
+
+
 def all_blocks():
     return [
         ("kPlayerPrograms", player_programs()),
@@ -200,6 +251,7 @@ def all_blocks():
         ("kSymbolBlock", symbol_block()),
         ("kFailingBlock", failing_block()),
         ("kTimerBlock", timer_block()),
+        ("kDebuggerBlock", debugger_block()),
     ]
 
 

@@ -1,0 +1,494 @@
+// player/core/vm/tests/PlayerVmDebuggerTest.cpp: the VM-side debugger over
+// the session's wire messages: halts with the frame record set, members and
+// getters under the evaluation limit, qualified names sent back, requests
+// that name identities the debugger never sent, evaluations and watches.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gen/playervm/PlayerTestBlocks.h"
+#include "player/core/vm/DebuggerQualifiedName.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerVmDebugger.h"
+#include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "tools/debug/DebuggerCommandReader.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// One variable record as read back from a message.
+struct Record {
+    uint64_t parent = 0;
+    std::string name;
+    uint16_t type = 0;
+    uint32_t flags = 0;
+    std::string text; // number, string, object's type or function name
+    uint64_t identity = 0;
+    bool function = false;
+    bool boolean = false;
+};
+
+std::vector<Record> recordsOf(DebuggerCommandReader& reader)
+{
+    std::vector<Record> records;
+    while (reader.remaining() > 0 && !reader.hasError()) {
+        Record r;
+        r.parent = reader.readUInt64();
+        reader.readString(r.name);
+        r.type = reader.readUInt16();
+        r.flags = reader.readUInt32();
+        switch (r.type) {
+        case PlayerVmDebugger::kTypeNumber:
+        case PlayerVmDebugger::kTypeString:
+            reader.readString(r.text);
+            break;
+        case PlayerVmDebugger::kTypeBoolean:
+            r.boolean = reader.readByte() != 0;
+            break;
+        case PlayerVmDebugger::kTypeObject:
+        case PlayerVmDebugger::kTypeNamespace:
+            r.identity = reader.readUInt64();
+            reader.readUInt32();
+            r.function = reader.readUInt16() != 0;
+            reader.readUInt16();
+            reader.readString(r.text);
+            break;
+        default:
+            break;
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+std::vector<Record> recordsOf(const PlayerDebugger::SentMessage& message, size_t skip = 0)
+{
+    DebuggerCommandReader reader(message.payload.data(), message.payload.size());
+    for (size_t i = 0; i < skip; ++i)
+        reader.readByte();
+    return recordsOf(reader);
+}
+
+const Record* named(const std::vector<Record>& records, const std::string& name)
+{
+    for (const Record& r : records)
+        if (r.name == name)
+            return &r;
+    return nullptr;
+}
+
+// A command as the host sends it: its code, then its fields.
+class Command {
+public:
+    explicit Command(uint32_t code)
+        : m_message(0)
+    {
+        m_message.appendUInt32(code);
+    }
+    Command& u16(uint16_t v)
+    {
+        m_message.appendUInt16(v);
+        return *this;
+    }
+    Command& u32(uint32_t v)
+    {
+        m_message.appendUInt32(v);
+        return *this;
+    }
+    Command& u64(uint64_t v)
+    {
+        m_message.appendUInt64(v);
+        return *this;
+    }
+    Command& text(const std::string& v)
+    {
+        m_message.appendString(v.c_str());
+        return *this;
+    }
+    void queueOn(PlayerDebugger& session) const
+    {
+        session.queueCommand(m_message.payload().data(), size_t(m_message.payload().length()));
+    }
+
+private:
+    DebuggerMessage m_message;
+};
+
+class PlayerVmDebuggerTest : public PlayerCoreFixture {
+protected:
+    PlayerVmDebuggerTest()
+        : toplevel(newToplevel())
+        , movie(player())
+    {
+        core()->setMovieToplevel(&movie, toplevel);
+        core()->executeBytecodeBlock(
+            playerblocks::kDebuggerBlock, sizeof playerblocks::kDebuggerBlock, &movie, true);
+        core()->runDeferredInitialisers();
+        session().setSessionActive(true);
+    }
+    ~PlayerVmDebuggerTest() override { session().setCommandSource(nullptr); }
+
+    PlayerDebugger& session() { return player()->debugger(); }
+    PlayerVmDebugger* debugger() { return static_cast<PlayerVmDebugger*>(core()->debugger()); }
+    Atom global(const char* name)
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        return toplevel->getDefinitionByName(nullptr, str(name));
+    }
+    Atom call(const char* name, std::vector<Atom> arguments)
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        arguments.insert(arguments.begin(), kUndefinedAtom);
+        return atomPointer<ScriptObject>(global(name))->call(int32_t(arguments.size() - 1), arguments.data());
+    }
+    Atom newProbe()
+    {
+        const Atom probe = call("makeProbe", {});
+        keep(atomPointer<ScriptObject>(probe));
+        return probe;
+    }
+    // Runs function halted at its first line: each step of the
+    // conversation queues the host's next commands once the last ones ran;
+    // the halt ends after the last step.
+    void haltIn(const char* function, std::vector<Atom> arguments, std::vector<std::function<void()>> steps)
+    {
+        size_t next = 0;
+        session().setCommandSource([&](PlayerDebugger& s) {
+            while (next < steps.size() && s.queuedCommandCount() == 0)
+                steps[next++]();
+            if (s.queuedCommandCount() == 0)
+                Command(PlayerDebugger::kCommandContinue).queueOn(s);
+        });
+        session().setHaltPending(true);
+        call(function, std::move(arguments));
+        EXPECT_EQ(next, steps.size()) << "the halt ended before the conversation";
+    }
+    const PlayerDebugger::SentMessage& last() { return session().sentMessages().back(); }
+    std::vector<uint32_t> types()
+    {
+        std::vector<uint32_t> out;
+        for (const auto& m : session().sentMessages())
+            out.push_back(m.type);
+        return out;
+    }
+    void dump(uint64_t parent, const std::string& name, uint32_t flags)
+    {
+        Command(PlayerDebugger::kCommandDumpValue).u64(parent).text(name).u32(flags).queueOn(session());
+    }
+    void dumpFrame(uint32_t depth)
+    {
+        Command(PlayerDebugger::kCommandDumpFrame).u32(depth).queueOn(session());
+    }
+    // The value records of the last reply.
+    std::vector<Record> lastRecords() { return recordsOf(last()); }
+
+    PlayerToplevel* toplevel;
+    ScriptPlayer movie;
+};
+
+TEST_F(PlayerVmDebuggerTest, AHaltSendsTheStackAndTheFrameRecordSet)
+{
+    std::vector<Record> frame;
+    std::vector<uint8_t> missing;
+    haltIn("framed", { str("hello")->toAtom() },
+        { [&] {
+             dumpFrame(0);
+             dumpFrame(5);
+         },
+            [&] {
+                const auto& sent = session().sentMessages();
+                frame = recordsOf(sent[sent.size() - 2], 8);
+                missing = sent.back().payload;
+            } });
+
+    // The halt at line 8 of module 1 (the block's file, announced before the
+    // session was active), the stack, the two frame dumps, the halt's end.
+    EXPECT_EQ(types(), (std::vector<uint32_t> { 16, 27, 31, 31, 17 }));
+    const auto& halted = session().sentMessages()[0].payload;
+    ASSERT_GE(halted.size(), 4u);
+    EXPECT_EQ(halted[0] | halted[1] << 8, 1); // module
+    EXPECT_EQ(halted[2] | halted[3] << 8, 8); // line
+
+    std::vector<std::string> names;
+    for (const Record& r : frame)
+        names.push_back(r.name);
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "frame", "this", "x", "y", "$arguments", "a", "$scopechain", "0" }));
+    const struct {
+        const char* name;
+        uint16_t type;
+        const char* text;
+    } kValues[] = {
+        { "frame", PlayerVmDebugger::kTypeString, "0" },
+        { "x", PlayerVmDebugger::kTypeString, "x" },
+        { "y", PlayerVmDebugger::kTypeNumber, "2" },
+        { "$arguments", PlayerVmDebugger::kTypeNumber, "1" },
+        { "a", PlayerVmDebugger::kTypeString, "hello" },
+        { "$scopechain", PlayerVmDebugger::kTypeNumber, "0" },
+    };
+    for (const auto& row : kValues) {
+        const Record* r = named(frame, row.name);
+        ASSERT_NE(r, nullptr) << row.name;
+        EXPECT_EQ(r->type, row.type) << row.name;
+        EXPECT_EQ(r->text, row.text) << row.name;
+        EXPECT_EQ(r->parent, uint64_t(str("0")->toAtom())) << row.name;
+    }
+    EXPECT_EQ(named(frame, "0")->type, PlayerVmDebugger::kTypeObject); // the script's global
+    EXPECT_EQ(missing, (std::vector<uint8_t> { 0xFF, 0xFF, 0xFF, 0xFF }));
+}
+
+TEST_F(PlayerVmDebuggerTest, GettersRunUnderTheirLimitRestoredAlsoAfterAThrow)
+{
+    // The limit in force whenever the timeout is armed or checked.
+    static std::vector<int32_t> limits;
+    limits.clear();
+    core()->setElapsedClock(
+        [](void* context) -> uint32_t {
+            limits.push_back(static_cast<CorePlayer*>(context)->getScriptTimeLimit());
+            return 0;
+        },
+        player());
+    const Atom probe = newProbe();
+    struct Row {
+        const char* member;
+        uint16_t type;
+        uint32_t flags;
+        const char* text;
+    };
+    const Row kRows[] = {
+        { "value", PlayerVmDebugger::kTypeNumber, PlayerVmDebugger::kFlagReadOnly, "7" },
+        { "broken", PlayerVmDebugger::kTypeString, PlayerVmDebugger::kFlagExceptionText,
+            "RangeError: broken getter" },
+        { "count", PlayerVmDebugger::kTypeNumber, PlayerVmDebugger::kFlagSlot, "1" },
+    };
+    std::vector<Record> answers;
+    std::vector<std::function<void()>> steps { [&] { dumpFrame(0); } };
+    for (const Row& row : kRows) {
+        steps.push_back([&, row] {
+            limits.clear();
+            Command(PlayerDebugger::kCommandDumpMember).u64(probe).text(row.member).queueOn(session());
+        });
+        steps.push_back([&, row] {
+            const auto records = lastRecords();
+            ASSERT_EQ(records.size(), 1u) << row.member;
+            answers.push_back(records[0]);
+            // Getters armed the timeout with their own limit; the player's
+            // limit is back and the evaluating flag clear once they end.
+            if (row.flags != PlayerVmDebugger::kFlagSlot) {
+                EXPECT_NE(std::find(limits.begin(), limits.end(), 1500), limits.end()) << row.member;
+            }
+            EXPECT_EQ(player()->getScriptTimeLimit(), CorePlayer::kDefaultScriptTimeLimit) << row.member;
+            EXPECT_FALSE(session().isEvaluating());
+        });
+    }
+    haltIn("bump", { probe }, steps);
+    core()->setElapsedClock(nullptr, nullptr);
+
+    ASSERT_EQ(answers.size(), std::size(kRows));
+    for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].type, kRows[i].type) << kRows[i].member;
+        EXPECT_EQ(answers[i].flags, kRows[i].flags) << kRows[i].member;
+        EXPECT_EQ(answers[i].text, kRows[i].text) << kRows[i].member;
+        EXPECT_EQ(answers[i].parent, probe) << kRows[i].member;
+    }
+}
+
+TEST_F(PlayerVmDebuggerTest, APrivateMemberIsNamedByItsNamespaceAndFoundByThatName)
+{
+    const Atom probe = newProbe();
+    std::string sentName;
+    Record found;
+    Record ping;
+    haltIn("bump", { probe },
+        { [&] { dumpFrame(0); }, [&] { dump(probe, "", PlayerVmDebugger::kWithChildren); },
+            [&] {
+                const auto records = lastRecords();
+                for (const Record& r : records)
+                    if (r.name.find("::secret") != std::string::npos)
+                        sentName = r.name;
+                if (const Record* r = named(records, "ping"))
+                    ping = *r;
+                Command(PlayerDebugger::kCommandDumpMember).u64(probe).text(sentName).queueOn(session());
+            },
+            [&] { found = lastRecords().at(0); } });
+
+    // "Probe@<identity in upper-case hexadecimal>::secret"
+    const auto parsed = DebuggerQualifiedName::parse(sentName);
+    ASSERT_EQ(parsed.qualifier, DebuggerQualifiedName::kIdentity) << sentName;
+    EXPECT_EQ(parsed.uri, "Probe");
+    const std::string digits
+        = sentName.substr(sentName.find('@') + 1, sentName.find("::") - sentName.find('@') - 1);
+    EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << sentName;
+    EXPECT_EQ(found.name, sentName);
+    EXPECT_EQ(found.text, "5");
+    EXPECT_EQ(found.flags, PlayerVmDebugger::kFlagSlot | PlayerVmDebugger::kFlagOwnNamespace);
+    // A method is listed as a function named by itself, not called.
+    EXPECT_EQ(ping.type, PlayerVmDebugger::kTypeObject);
+    EXPECT_TRUE(ping.function);
+}
+
+TEST_F(PlayerVmDebuggerTest, IdentitiesTheDebuggerNeverSentNameNothing)
+{
+    const Atom probe = newProbe();
+    const Atom neverSent = str("7")->toAtom(); // the name frame 7 would have
+    std::vector<std::vector<Record>> replies;
+    std::vector<uint32_t> setReplies;
+    haltIn("bump", { probe },
+        { [&] {
+             // Before any message named it, the probe is unknown, as is
+             // any address near it and a frame name not sent.
+             dump(probe, "count", PlayerVmDebugger::kEvaluate);
+             dump(probe + 8, "", PlayerVmDebugger::kWithChildren);
+             dump(neverSent, "this", 0);
+             dump(uint64_t(kObjectKind) | 0x1000, "", 0);
+             // Setting an object variable to an object never sent.
+             Command(PlayerDebugger::kCommandEvaluate)
+                 .u32(PlayerVmDebugger::kSetVariable)
+                 .u32(0)
+                 .text("0")
+                 .text("probe")
+                 .text("")
+                 .u32(1)
+                 .text("object")
+                 .text(std::to_string(probe))
+                 .queueOn(session());
+         },
+            [&] {
+                for (const auto& m : session().sentMessages())
+                    if (m.type == PlayerDebugger::kMessageValues)
+                        replies.push_back(recordsOf(m));
+                    else if (m.type == PlayerDebugger::kMessageEvaluation)
+                        setReplies.push_back(m.payload.at(0));
+                // Once sent, the same identity names the probe.
+                dumpFrame(0);
+                dump(probe, "count", PlayerVmDebugger::kEvaluate);
+            },
+            [&] { replies.push_back(lastRecords()); } });
+
+    ASSERT_EQ(replies.size(), 5u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(replies[i].empty()) << i;
+    EXPECT_EQ(setReplies, std::vector<uint32_t> { 0 });
+    ASSERT_EQ(replies[4].size(), 1u);
+    EXPECT_EQ(replies[4][0].text, "1");
+}
+
+TEST_F(PlayerVmDebuggerTest, EvaluationsSetCallAndTestTypes)
+{
+    const auto evaluate = [&](uint32_t operation, uint32_t number, const char* first, const char* second,
+                              std::vector<std::pair<std::string, std::string>> pairs) {
+        Command command(PlayerDebugger::kCommandEvaluate);
+        command.u32(operation).u32(number).text(first).text(second).text("").u32(uint32_t(pairs.size()));
+        for (const auto& [type, text] : pairs)
+            command.text(type).text(text);
+        command.queueOn(session());
+    };
+    std::vector<PlayerDebugger::SentMessage> replies;
+    const auto keepReply = [&] { replies.push_back(last()); };
+    uint64_t numberClass = 0;
+    haltIn("framed", { str("hello")->toAtom() },
+        { [&] {
+             evaluate(PlayerVmDebugger::kSetVariable, 0, "0", "x", { { "number", "9" } });
+         },
+            keepReply, [&] { dump(0, "x", 0); }, keepReply,
+            [&] {
+                evaluate(PlayerVmDebugger::kCall, 0, "call", "undefined",
+                    { { "number", "2" }, { "number", "3" } });
+            },
+            keepReply, [&] { dump(0, "Number", 0); },
+            [&] {
+                numberClass = lastRecords().at(0).identity;
+                evaluate(PlayerVmDebugger::kTypeOperator, PlayerVmDebugger::kOperatorAs, "", "",
+                    { { "string", "s" }, { "object", std::to_string(numberClass) } });
+            },
+            keepReply,
+            [&] {
+                evaluate(PlayerVmDebugger::kTypeOperator, PlayerVmDebugger::kOperatorIs, "", "",
+                    { { "number", "5" }, { "object", std::to_string(numberClass) } });
+            },
+            keepReply,
+            [&] {
+                evaluate(PlayerVmDebugger::kTypeOperator, PlayerVmDebugger::kOperatorIs, "", "",
+                    { { "number", "5" }, { "string", "not a class" } });
+            },
+            keepReply });
+
+    ASSERT_EQ(replies.size(), 6u);
+    EXPECT_EQ(replies[0].payload, (std::vector<uint8_t> { 1, 0, 0, 0 })); // x was set
+    EXPECT_EQ(recordsOf(replies[1]).at(0).text, "9");
+    EXPECT_EQ(recordsOf(replies[2]).at(0).text, "5"); // call(2, 3)
+    EXPECT_EQ(recordsOf(replies[3]).at(0).type, PlayerVmDebugger::kTypeNull); // "s" as Number
+    EXPECT_TRUE(recordsOf(replies[4]).at(0).boolean); // 5 is Number
+    const Record thrown = recordsOf(replies[5]).at(0);
+    EXPECT_EQ(thrown.flags, PlayerVmDebugger::kFlagExceptionText);
+    EXPECT_EQ(thrown.text.rfind("TypeError", 0), 0u) << thrown.text;
+}
+
+TEST_F(PlayerVmDebuggerTest, AChangedWatchedSlotHaltsAtTheNextLine)
+{
+    const Atom probe = newProbe();
+    int halts = 0;
+    std::vector<int32_t> reasons;
+    session().setCommandSource([&](PlayerDebugger& s) {
+        if (++halts == 1) {
+            dumpFrame(0);
+            Command(PlayerDebugger::kCommandSetWatch).u64(probe).text("count").u16(1).u16(7).queueOn(s);
+        } else {
+            reasons.push_back(s.haltReason());
+        }
+        Command(PlayerDebugger::kCommandContinue).queueOn(s);
+    });
+    session().setHaltPending(true);
+    call("bump", { probe });
+
+    // The first halt set the watch at line 20; the count changed before 21.
+    EXPECT_EQ(halts, 2);
+    EXPECT_EQ(reasons, std::vector<int32_t> { PlayerDebugger::kHaltWatch });
+    std::vector<uint8_t> watchReply;
+    for (const auto& m : session().sentMessages())
+        if (m.type == PlayerDebugger::kMessageWatch)
+            watchReply = m.payload;
+    ASSERT_GE(watchReply.size(), 10u);
+    EXPECT_EQ(watchReply[0], 1); // set
+    EXPECT_EQ(watchReply[8], 7); // its tag
+    EXPECT_EQ(debugger()->watchCount(), 1u);
+}
+
+TEST(DebuggerQualifiedName, RequestNamesTable)
+{
+    using Name = DebuggerQualifiedName;
+    const struct {
+        const char* text;
+        Name::Qualifier qualifier;
+        const char* uri;
+        uint64_t identity;
+        const char* local;
+    } kRows[] = {
+        { "count", Name::kNone, "", 0, "count" },
+        { "a.b::c", Name::kUri, "a.b", 0, "c" },
+        { "x::y::z", Name::kUri, "x::y", 0, "z" },
+        { "Probe@7F0A1B::secret", Name::kIdentity, "Probe", 0x7F0A18, "secret" },
+        { "@7f0a1b::secret", Name::kIdentity, "", 0x7F0A18, "secret" },
+        { "Probe@::secret", Name::kInvalid, "Probe", 0, "secret" },
+        { "Probe@12G::secret", Name::kInvalid, "Probe", 0, "secret" },
+        { "m@a@FF::n", Name::kIdentity, "m@a", 0xF8, "n" },
+        { "::", Name::kUri, "", 0, "" },
+    };
+    for (const auto& row : kRows) {
+        const Name name = Name::parse(row.text);
+        EXPECT_EQ(name.qualifier, row.qualifier) << row.text;
+        EXPECT_EQ(name.uri, row.uri) << row.text;
+        EXPECT_EQ(name.identity, row.identity) << row.text;
+        EXPECT_EQ(name.local, row.local) << row.text;
+    }
+    // 64 digits wrap to their last 16; 65 are refused.
+    const std::string digits(64, 'F');
+    EXPECT_EQ(Name::parse("u@" + digits + "::n").identity, ~uint64_t(7));
+    EXPECT_EQ(Name::parse("u@F" + digits + "::n").qualifier, Name::kInvalid);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
