@@ -312,6 +312,12 @@ bool PlayerVmDebugger::clearWatch(uint64_t object, const std::string& name)
     return false;
 }
 
+void PlayerVmDebugger::clearWatches()
+{
+    m_watches.clear();
+    m_lists.watched.clear();
+}
+
 void PlayerVmDebugger::evaluate(DebuggerMessage& reply, DebuggerCommandReader& request)
 {
     const uint32_t operation = request.readUInt32();

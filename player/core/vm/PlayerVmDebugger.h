@@ -145,6 +145,7 @@ public:
     void resetKnownObjects();
     bool isEnabled() const { return m_enabled; }
     uint32_t watchCount() const { return uint32_t(m_watches.size()); }
+    void clearWatches();
 
 private:
     struct Watch {
