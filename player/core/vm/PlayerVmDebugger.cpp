@@ -173,9 +173,10 @@ bool PlayerVmDebugger::notifyException(Exception* exception, bool)
     PlayerDebugger* session = this->session();
     if (!m_enabled || !session || !session->isSessionActive() || !exception)
         return false;
-    if (exception->isUncatchable() || exception->hasFlag(Exception::kDebuggerNotified) || frameCount() == 0)
+    // The core marks the exception notified before it asks, and clears the
+    // mark again when this answers false.
+    if (exception->isUncatchable() || frameCount() == 0)
         return false;
-    exception->setFlag(Exception::kDebuggerNotified);
 
     const Atom thrown = exception->atom();
     auto* error

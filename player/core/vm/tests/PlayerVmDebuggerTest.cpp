@@ -457,6 +457,31 @@ TEST_F(PlayerVmDebuggerTest, AChangedWatchedSlotHaltsAtTheNextLine)
     EXPECT_EQ(debugger()->watchCount(), 1u);
 }
 
+TEST_F(PlayerVmDebuggerTest, AnUncaughtExceptionIsSentWithItsTraceAndValue)
+{
+    EXPECT_THROW(call("fail", {}), ScriptException);
+    ASSERT_EQ(types(), std::vector<uint32_t> { PlayerDebugger::kMessageException });
+    const auto& payload = session().sentMessages()[0].payload;
+    DebuggerCommandReader reader(payload.data(), payload.size());
+    EXPECT_EQ(reader.readUInt32(), 0u);
+    std::string text;
+    reader.readString(text);
+    EXPECT_EQ(text.rfind("RangeError: failed\n\tat global/fail()[Dbg.as:30]", 0), 0u) << text;
+    EXPECT_EQ(reader.readByte(), 1);
+    const auto records = recordsOf(reader);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, "");
+    EXPECT_EQ(records[0].type, PlayerVmDebugger::kTypeObject);
+    EXPECT_EQ(records[0].text, "RangeError");
+
+    // Without a session nothing is sent.
+    session().clearSentMessages();
+    session().setSessionActive(false);
+    EXPECT_THROW(call("fail", {}), ScriptException);
+    session().setSessionActive(true);
+    EXPECT_TRUE(session().sentMessages().empty());
+}
+
 TEST(DebuggerQualifiedName, RequestNamesTable)
 {
     using Name = DebuggerQualifiedName;

@@ -25,7 +25,8 @@ Blocks a movie hands over one by one, each its own script:
     `count` of 1, a getter `value` of 7, a getter `broken` that throws a
     RangeError, a method ping()), makeProbe(), framed(a) (locals x = "x"
     and y = 2, named, line 8 of "Dbg.as"), bump(probe) (named), which adds 1 to
-    its count between lines 20 and 21, and call(a, b), which answers a + b."""
+    its count between lines 20 and 21, fail(), which throws a RangeError at line 30,
+    and call(a, b), which answers a + b."""
 
 import argparse
 import os
@@ -228,6 +229,9 @@ def debugger_block():
       .op("debugline", 20)
       .op("getlocal1").op("getlocal1").op("getproperty", "count").op("pushbyte", 1).op("add")
       .op("setproperty", "count").op("debugline", 21).op("returnvoid"))
+    f("fail", max_stack=2, build=lambda a: a.op("debugfile", "Dbg.as").op("debugline", 30)
+      .op("findpropstrict", "RangeError").op("pushstring", "failed").op("constructprop", "RangeError", 1)
+      .op("throw"))
     f("call", [None, None], max_stack=2, build=lambda a: a.op("getlocal1").op("getlocal2").op("add")
       .op("returnvalue"))
 
