@@ -224,10 +224,10 @@ void PlayerVmDebugger::refreshWatches()
 
 // --- Modules and breakpoints -------------------------------------------------------------
 
-void PlayerVmDebugger::processPool(PoolObject* pool, size_t length, const void* holder)
+void PlayerVmDebugger::processPool(PoolObject* pool, size_t length, String* name)
 {
     const bool known = blockInfoOf(pool) != nullptr;
-    Debugger::processPool(pool, length, holder);
+    Debugger::processPool(pool, length, name);
     DebugBlockInfo* block = known ? nullptr : blockInfoOf(pool);
     PlayerDebugger* session = this->session();
     if (!block || !session)
@@ -279,8 +279,9 @@ bool PlayerVmDebugger::setWatch(uint64_t object, const std::string& name, uint16
     Member member;
     if (!findMember(scriptObject, parsed, member) || !member.isSlot())
         return false;
-    String* interned
-        = core()->internStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()));
+    String* interned = internText(name);
+    if (!interned)
+        return false;
     for (uint32_t i = 0; i < m_watches.size(); ++i)
         if (m_lists.watched.get(i * kFieldsPerWatch) == target
             && m_lists.watched.get(i * kFieldsPerWatch + 1) == interned->toAtom()) {
@@ -300,8 +301,9 @@ bool PlayerVmDebugger::clearWatch(uint64_t object, const std::string& name)
     const Atom target = knownAtom(object);
     if (!atomIsObject(target))
         return false;
-    String* interned
-        = core()->internStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()));
+    String* interned = internText(name);
+    if (!interned)
+        return false;
     for (uint32_t i = 0; i < m_watches.size(); ++i)
         if (m_lists.watched.get(i * kFieldsPerWatch) == target
             && m_lists.watched.get(i * kFieldsPerWatch + 1) == interned->toAtom()) {

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -110,7 +111,7 @@ public:
     bool watchedValueChanged() override;
     // The base's source model, then each new source file announced as a
     // module of its own number.
-    void processPool(PoolObject* pool, size_t length, const void* holder) override;
+    void processPool(PoolObject* pool, size_t length, String* name) override;
 
     // --- The session's requests ----------------------------------------------
 
@@ -168,6 +169,9 @@ private:
     class EvaluationGuard;
 
     PlayerTvmCore* playerCore() const;
+    // The interned String of a UTF-8 text of the host; null past the
+    // longest String.
+    String* internText(std::string_view text) const;
     PlayerDebugger* session() const;
     // The identity of value when it is one the host may name, else 0.
     Atom knownAtom(uint64_t identity) const;

@@ -35,13 +35,6 @@ namespace {
 constexpr size_t kStackArgumentBytes = 4000;
 constexpr uint32_t kMaxIdentityDigits = 20;
 
-String* internText(TvmCore* core, std::string_view text)
-{
-    if (text.size() > size_t(INT32_MAX))
-        return nullptr;
-    return core->internStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
-}
-
 bool parseDecimal(const std::string& text, uint64_t& out)
 {
     if (text.empty() || text.size() > kMaxIdentityDigits)
@@ -174,10 +167,10 @@ bool PlayerVmDebugger::findMember(ScriptObject* object, const DebuggerQualifiedN
 {
     if (name.qualifier == DebuggerQualifiedName::kInvalid)
         return false;
-    String* local = internText(core(), name.local);
+    String* local = internText(name.local);
     if (!local)
         return false;
-    String* uri = name.qualifier == DebuggerQualifiedName::kUri ? internText(core(), name.uri) : nullptr;
+    String* uri = name.qualifier == DebuggerQualifiedName::kUri ? internText(name.uri) : nullptr;
     const Traits* traits = object->traits();
     const bool isStatic = traits && traits->kind() == TraitsKind::Class;
     bool haveLocalMatch = false;
@@ -295,7 +288,7 @@ void PlayerVmDebugger::describeMember(
 {
     const bool evaluate = options & kEvaluate;
     const bool children = options & kWithChildren;
-    String* nameText = internText(core(), name);
+    String* nameText = internText(name);
     if (!nameText)
         return;
     Atom value = kUndefinedAtom;
@@ -366,7 +359,7 @@ bool PlayerVmDebugger::lookUpInFrame(const std::string& name, Atom& value)
     MethodEnv* env = top ? top->env() : nullptr;
     if (!env)
         return false;
-    String* key = internText(core(), name);
+    String* key = internText(name);
     if (!key)
         return false;
     ScopeChain* scope = env->scope();
@@ -388,7 +381,7 @@ bool PlayerVmDebugger::lookUpInFrame(const std::string& name, Atom& value)
 bool PlayerVmDebugger::valueFromText(const ValueText& value, Atom& out)
 {
     if (value.type == "number") {
-        String* text = internText(core(), value.text);
+        String* text = internText(value.text);
         if (!text)
             return false;
         out = core()->doubleToAtom(core()->atomToNumber(text->toAtom()));
@@ -399,7 +392,7 @@ bool PlayerVmDebugger::valueFromText(const ValueText& value, Atom& out)
         return true;
     }
     if (value.type == "string") {
-        String* text = internText(core(), value.text);
+        String* text = internText(value.text);
         if (!text)
             return false;
         out = text->toAtom();
@@ -439,7 +432,9 @@ bool PlayerVmDebugger::setVariable(uint64_t parent, const std::string& name, con
         Atom* locals = nullptr;
         int32_t localCount = 0;
         frame->locals(locals, localCount);
-        String* wanted = internText(core(), name);
+        String* wanted = internText(name);
+        if (!wanted)
+            return false;
         String* registerName = nullptr;
         for (int32_t i = 0; i < localCount; ++i)
             if (frame->registerName(1 + argumentCount + i, registerName)

@@ -52,6 +52,13 @@ std::string upperHex(uint64_t value)
 
 } // namespace
 
+String* PlayerVmDebugger::internText(std::string_view text) const
+{
+    if (text.size() > size_t(INT32_MAX))
+        return nullptr;
+    return core()->internStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+}
+
 // --- Records ---------------------------------------------------------------------------
 
 void PlayerVmDebugger::appendRecord(
@@ -276,8 +283,9 @@ bool PlayerVmDebugger::frameVariable(int32_t depth, const std::string& name, Ato
     Atom* locals = nullptr;
     int32_t localCount = 0;
     frame->locals(locals, localCount);
-    String* wanted
-        = core()->internStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()));
+    String* wanted = internText(name);
+    if (!wanted)
+        return false;
     String* registerName = nullptr;
     for (int32_t i = 0; i < localCount; ++i)
         if (frame->registerName(1 + argumentCount + i, registerName)
