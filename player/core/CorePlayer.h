@@ -448,6 +448,9 @@ public:
     // Diagnostic notices of the legacy conversions and paths; the base
     // writes them to the trace output when the player has its globals.
     virtual void traceNotice(const char* text);
+    // One line of the script console (traces, error reports), given without
+    // its line feed: the base writes it with one to the trace output.
+    virtual void emitTraceLine(const char* text);
 
     // --- Target paths and levels (legacy/CorePlayerTargetPaths.cpp) -----------------------
     enum : uint32_t { kPathColonIsCharacter = 1, kPathNoPropertyLookup = 2 };

@@ -1,6 +1,7 @@
 // player/movie/ScriptPlayer.cpp
 #include "player/movie/ScriptPlayer.h"
 
+#include "net/access/SecurityContext.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/gc/GC.h"
@@ -55,4 +56,12 @@ CharacterDefinition* ScriptPlayer::defineCharacter(uint16_t id, int32_t kind)
     CharacterDefinition* character = made.get();
     m_characters[id] = std::move(made);
     return character;
+}
+
+void ScriptPlayer::setSecurityContext(SecurityContext* context)
+{
+    m_securityContext = context;
+    if (context && !m_securityContextRoot)
+        m_securityContextRoot = std::make_unique<VHgc::GCRoot>(
+            VHgc::GC::getGC(context), &m_securityContext, sizeof m_securityContext);
 }

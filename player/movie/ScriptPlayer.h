@@ -16,6 +16,7 @@
 #include <string>
 
 class SObject;
+class SecurityContext;
 struct CharacterDefinition;
 namespace VHgc {
 class GCRoot;
@@ -64,6 +65,10 @@ public:
     }
     int version() const { return m_version; }
     void setVersion(int version) { m_version = version; }
+    // The security context of the movie's content, set by its loader (null
+    // until then); a root keeps it while the movie holds it.
+    SecurityContext* securityContext() const { return m_securityContext; }
+    void setSecurityContext(SecurityContext* context);
     // Content of the current script generation (bytecode blocks).
     bool isTX3() const { return m_tx3; }
     void setTX3(bool flag) { m_tx3 = flag; }
@@ -80,6 +85,8 @@ private:
     ScriptPlayer* m_parentMovie = nullptr;
     SObject* m_rootNode = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_rootNodeRoot;
+    SecurityContext* m_securityContext = nullptr;
+    std::unique_ptr<VHgc::GCRoot> m_securityContextRoot;
     std::unique_ptr<ScriptPlayer> m_nextLevel;
     std::map<uint16_t, std::unique_ptr<CharacterDefinition>> m_characters;
 };

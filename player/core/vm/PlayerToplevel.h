@@ -16,17 +16,23 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "player/core/vm/MovieHandle.h"
 
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/Toplevel.h"
 
+class ScriptPlayer;
 class SecurityContext;
+struct CharacterDefinition;
 
 namespace tvmplus {
 
 class ClassIndexTable;
 class DomainEnv;
+class Multiname;
 class Namespace;
 class PlayerCodeContext;
 class PlayerTvmCore;
@@ -146,6 +152,32 @@ public:
     // The running code's sandbox is local-trusted, runtime or application.
     bool isTrustedSandbox();
 
+    // --- Movies and their symbol classes (PlayerToplevelSymbols.cpp) ---------------
+
+    // The movies whose symbol classes live here, held weakly, in the order
+    // they came. Drops the movies that are gone, then adds movie unless it
+    // is there; true when added.
+    bool registerMovie(ScriptPlayer* movie);
+    bool hasLiveMovies() const;
+    // The first class a live registered movie bound to character, or null.
+    ClassClosure* classForCharacter(const CharacterDefinition* character);
+    // Over the live registered movies in order, the first character bound
+    // to type or, failing that, to its nearest base type. With a kind other
+    // than -1 the character must be of it (the loaded-movie root counts as a
+    // sprite): one of another kind stops the player and raises
+    // InvalidQMVError 2136 with the URL of the movie that bound it.
+    CharacterDefinition* findCharacterForClass(const Traits* type, int32_t kind);
+
+    // --- Scripts and display strings ---------------------------------------------
+
+    // The global object of the one script of the toplevel's content domain
+    // that defines name, its initialiser run first when it has not run (an
+    // error in it leaves no global and passes on). ReferenceError 1065 when
+    // no script defines it, 1008 when several do.
+    ScriptObject* ensureScriptFor(const Multiname& name);
+    // XML and XMLList values as their XML text, anything else as its string.
+    String* toDisplayString(Atom value);
+
     // --- Kept objects, random bytes (PlayerToplevelServices.cpp) -------------------
 
     // Objects the toplevel keeps alive while they are listed.
@@ -211,6 +243,7 @@ private:
     AtomList m_tracked; // counted object atoms
     VHgc::GCWeakRef* m_trackedObject = nullptr;
     uint32_t m_creationTime;
+    std::vector<MovieHandle> m_movies;
 };
 
 } // namespace tvmplus

@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/ApplicationDomains.h"
 #include "player/core/vm/PlatformLibrary.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
+#include "player/core/vm/PlayerConsoleStream.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerVMBinding.h"
 #include "player/core/vm/PlayerVmDebugger.h"
@@ -84,6 +86,8 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
     , m_player(player)
     , m_debugger(debugger)
     , m_movieToplevels(player->gc())
+    , m_securityContexts(player->gc())
+    , m_securityToplevels(player->gc())
     , m_displayListOwners(player->gc())
     , m_constructionQueue(player->gc())
     , m_frameScriptQueue(player->gc())
@@ -100,6 +104,8 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
     // unless the player has one of its own.
     if (!player->vmBinding())
         player->setVMBinding(std::make_unique<PlayerVMBinding>(this));
+    m_consoleStream = std::make_unique<PlayerConsoleStream>(player);
+    setConsoleStream(m_consoleStream.get());
     for (int32_t i = 0; i < kPlayerConstantCount; ++i) {
         m_constants[i] = internStringLatin1(kPlayerConstantTexts[i]);
         retainCounted(m_constants[i]);
@@ -114,6 +120,8 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
     if (!library)
         stopWithoutLibrary("platform");
     bindPlatformLibrary(*library);
+    if (isMainPlayer())
+        startTimeoutWatchdog();
 }
 
 PlayerTvmCore::~PlayerTvmCore()
@@ -135,6 +143,13 @@ PlayerTvmCore::~PlayerTvmCore()
     Debugger* debugger = this->debugger();
     setDebugger(nullptr);
     delete debugger;
+    if (console().stream() == m_consoleStream.get())
+        setConsoleStream(nullptr);
+}
+
+bool PlayerTvmCore::isMainPlayer() const
+{
+    return m_player->primordialPlayer() == m_player;
 }
 
 void PlayerTvmCore::bindPlatformLibrary(const PlatformLibrary& platform)
@@ -198,14 +213,26 @@ void PlayerTvmCore::attachPlatform(PlayerToplevel* toplevel, PlayerCodeContext* 
     MethodEnv* entry = handleActionPool(toplevel, platformEnv, poolEnv);
     toplevel->setPlatform(
         platformEnv, ClassIndexTable::create(gc, entry, m_platformClassCount, findLibraryClassObject));
-    // The content's own code: a domain below the platform's, seen through
-    // an environment below the platform environment.
-    DomainEnv* contentEnv = DomainEnv::create(this, Domain::create(this, m_platformDomain), platformEnv);
+    // The content's own code: a domain below the platform's (or the
+    // application runtime's), seen through an environment below it.
+    DomainEnv* parentEnv = contentParentEnv(platformEnv);
+    DomainEnv* contentEnv = DomainEnv::create(this, Domain::create(this, parentEnv->domain()), parentEnv);
     contentEnv->setToplevel(toplevel);
     toplevel->setCodeContext(
         PlayerCodeContext::create(gc, contentEnv, context->playerFlags(), context->securityContext()));
     CodeContextFrameGuard frame(this, toplevel->codeContext());
     ScriptEnvironment::runInitializer(entry);
+}
+
+DomainEnv* PlayerTvmCore::contentParentEnv(DomainEnv* platformEnv)
+{
+    if (!m_applicationDomains || !isMainPlayer())
+        return platformEnv;
+    DomainEnv* application = m_applicationDomains->applicationEnv(platformEnv);
+    DomainEnv* second = application ? m_applicationDomains->secondEnv(application) : nullptr;
+    if (second)
+        return second;
+    return application ? application : platformEnv;
 }
 
 void PlayerTvmCore::createStage(PlayerCodeContext* context)

@@ -24,6 +24,7 @@
 #include "platform/ios/TSafeThread.h"
 #include "platform/ios/ThreadEvent.h"
 #include "player/core/base/PlatformCriticalSection.h"
+#include "player/core/vm/MovieHandle.h"
 #include "player/core/vm/PlayerConstantTexts.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/vm/core/AtomList.h"
@@ -45,7 +46,9 @@ namespace tvmplus {
 class ClassClosure;
 class CodeContext;
 class Exception;
+class ApplicationDomains;
 class PlayerCodeContext;
+class PlayerConsoleStream;
 class PlayerToplevel;
 class SymbolClassTable;
 struct PlatformLibrary;
@@ -82,6 +85,12 @@ public:
     // (compatibility level contentLevel); the first one makes the Stage.
     // Null without a security context.
     PlayerToplevel* newToplevel(SecurityContext* securityContext, int32_t contentLevel);
+    // The main player's content sees the application runtime's domains
+    // between the platform library and its own code (null: none; not
+    // owned, set by the runtime at launch before any toplevel is made).
+    void setApplicationDomains(ApplicationDomains* domains) { m_applicationDomains = domains; }
+    // The player is the main player of its process (not a worker's).
+    bool isMainPlayer() const;
     // The toplevel-creation flag: true while newToplevel runs.
     bool isCreatingToplevel() const { return m_creatingToplevel; }
     ScriptObject* stage() const { return m_stage; }
@@ -110,11 +119,20 @@ public:
     // --- Movies, bytecode blocks and symbol classes (PlayerTvmCoreBlocks.cpp) ---
 
     // The toplevel whose content domain runs a movie's code; the core keeps
-    // it while the core lives. Null for a movie without one.
+    // it while the core lives and registers the movie with it. Records of
+    // movies that are gone are dropped.
     void setMovieToplevel(ScriptPlayer* movie, PlayerToplevel* toplevel);
-    PlayerToplevel* getToplevel(ScriptPlayer* movie) const;
-    // The movie's classes bound to its characters, made on first use.
+    // The movie's recorded toplevel, else the toplevel of the movie's
+    // security context, made on first demand (one per security context)
+    // and recorded for the movie. Null for a movie without a security
+    // context.
+    PlayerToplevel* getToplevel(ScriptPlayer* movie);
+    // The recorded toplevel only.
+    PlayerToplevel* movieToplevel(ScriptPlayer* movie) const;
+    // The movie's classes bound to its characters, made on first use (null
+    // for a movie without a recorded toplevel); findSymbolClasses makes none.
     SymbolClassTable* symbolClasses(ScriptPlayer* movie);
+    SymbolClassTable* findSymbolClasses(ScriptPlayer* movie) const;
     // One bytecode block of a batch of tags (a 24-byte stub naming a
     // compiled block, or a block of bytecode, whose bytes must outlive the
     // core: BytecodeBlockDescriptors.h),
@@ -365,10 +383,13 @@ public:
     // One pass of the watchdog: raises the timeout interrupt when the
     // deadline is armed, not paused and passed.
     void checkTimeout();
-    // The watchdog thread "ScriptTimeout", one pass a second; the host
-    // starts it for the main player. Stopped by the destructor.
+    // The watchdog thread "ScriptTimeout", one pass a second, in the
+    // player's thread list (so a paused player pauses it too); the core of
+    // the main player starts it. Stopped by the destructor.
     void startTimeoutWatchdog();
     void stopTimeoutWatchdog();
+    // The running watchdog, or null.
+    const TSafeThread* timeoutWatchdog() const { return m_watchdog.get(); }
     struct TimeoutState {
         uint32_t deadline;
         uint32_t pauseStart;
@@ -394,13 +415,16 @@ private:
     void attachPlatform(PlayerToplevel* toplevel, PlayerCodeContext* context);
     void createStage(PlayerCodeContext* context);
 
-    // Movies and their toplevels (kept alive by the list), with their
-    // symbol-class tables.
+    // Movies (held weakly) and their toplevels (kept alive by the list),
+    // with their symbol-class tables.
     struct MovieRecord {
-        ScriptPlayer* movie;
+        MovieHandle movie;
         std::unique_ptr<SymbolClassTable> symbols;
     };
     int32_t movieIndex(ScriptPlayer* movie) const;
+    void dropDeadMovies();
+    // The content environment of a new toplevel sits below this one.
+    DomainEnv* contentParentEnv(DomainEnv* platformEnv);
 
     // First of the fields: the core's root covers the whole object before
     // the collected lists below allocate their storage.
@@ -415,6 +439,11 @@ private:
     void* m_uncaughtDispatchContext = nullptr;
     std::vector<MovieRecord> m_movies;
     GCList<PlayerToplevel*> m_movieToplevels;
+    // One toplevel per security context, in parallel lists.
+    GCList<SecurityContext*> m_securityContexts;
+    GCList<PlayerToplevel*> m_securityToplevels;
+    ApplicationDomains* m_applicationDomains = nullptr;
+    std::unique_ptr<PlayerConsoleStream> m_consoleStream;
     void broadcast(const AtomList& listeners, String* type);
     void rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScripts);
     void constructQueued(SObject* node, GCList<SObject*>& newRoots);

@@ -44,23 +44,59 @@ bool kindTakesClass(int32_t kind)
 int32_t PlayerTvmCore::movieIndex(ScriptPlayer* movie) const
 {
     for (size_t i = 0; i < m_movies.size(); ++i)
-        if (m_movies[i].movie == movie)
+        if (m_movies[i].movie.holds(movie))
             return int32_t(i);
     return -1;
 }
 
+void PlayerTvmCore::dropDeadMovies()
+{
+    for (size_t i = m_movies.size(); i-- > 0;)
+        if (!m_movies[i].movie.get()) {
+            m_movies.erase(m_movies.begin() + ptrdiff_t(i));
+            m_movieToplevels.removeAt(uint32_t(i));
+        }
+}
+
 void PlayerTvmCore::setMovieToplevel(ScriptPlayer* movie, PlayerToplevel* toplevel)
 {
+    dropDeadMovies();
+    if (toplevel)
+        toplevel->registerMovie(movie);
     const int32_t index = movieIndex(movie);
     if (index >= 0) {
         m_movieToplevels.set(uint32_t(index), toplevel);
         return;
     }
-    m_movies.push_back({ movie, nullptr });
+    m_movies.push_back({ MovieHandle(movie), nullptr });
     m_movieToplevels.add(toplevel);
 }
 
-PlayerToplevel* PlayerTvmCore::getToplevel(ScriptPlayer* movie) const
+PlayerToplevel* PlayerTvmCore::getToplevel(ScriptPlayer* movie)
+{
+    if (!movie)
+        return nullptr;
+    if (PlayerToplevel* recorded = movieToplevel(movie))
+        return recorded;
+    SecurityContext* context = movie->securityContext();
+    if (!context)
+        return nullptr;
+    PlayerToplevel* toplevel = nullptr;
+    const int32_t known = m_securityContexts.indexOf(context);
+    if (known >= 0) {
+        toplevel = m_securityToplevels.get(uint32_t(known));
+    } else {
+        toplevel = newToplevel(context, movie->version());
+        if (!toplevel)
+            return nullptr;
+        m_securityContexts.add(context);
+        m_securityToplevels.add(toplevel);
+    }
+    setMovieToplevel(movie, toplevel);
+    return toplevel;
+}
+
+PlayerToplevel* PlayerTvmCore::movieToplevel(ScriptPlayer* movie) const
 {
     const int32_t index = movieIndex(movie);
     return index >= 0 ? m_movieToplevels.get(uint32_t(index)) : nullptr;
@@ -75,6 +111,12 @@ SymbolClassTable* PlayerTvmCore::symbolClasses(ScriptPlayer* movie)
     if (!record.symbols)
         record.symbols = std::make_unique<SymbolClassTable>();
     return record.symbols.get();
+}
+
+SymbolClassTable* PlayerTvmCore::findSymbolClasses(ScriptPlayer* movie) const
+{
+    const int32_t index = movieIndex(movie);
+    return index >= 0 ? m_movies[size_t(index)].symbols.get() : nullptr;
 }
 
 // --- Bytecode blocks -------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/ThreadList.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -106,6 +107,8 @@ uint32_t PlayerTvmCore::scriptTimeLimit() const
 
 void PlayerTvmCore::setElapsedClock(ElapsedClock clock, void* context)
 {
+    // The watchdog reads the clock under the lock.
+    TimeoutLock hold(m_timeoutLock);
     m_clock = clock ? clock : playerMillis;
     m_clockContext = clock ? context : m_player;
 }
@@ -188,6 +191,8 @@ void PlayerTvmCore::watchdogMain(void* argument)
         core->checkTimeout();
         if (core->m_watchdogWake->wait(kWatchdogPeriodMillis) == 0)
             return;
+        // While the player is paused the watchdog waits here.
+        thread.suspensionPoint();
     }
 }
 
@@ -197,14 +202,18 @@ void PlayerTvmCore::startTimeoutWatchdog()
         return;
     m_watchdogWake = std::make_unique<ThreadEvent>();
     m_watchdog = std::make_unique<TSafeThread>(kWatchdogThreadKind);
-    if (!m_watchdog->start(watchdogMain, this, "ScriptTimeout"))
+    if (!m_watchdog->start(watchdogMain, this, "ScriptTimeout")) {
         m_watchdog.reset();
+        return;
+    }
+    m_player->safeThreads().add(m_watchdog.get());
 }
 
 void PlayerTvmCore::stopTimeoutWatchdog()
 {
     if (!m_watchdog)
         return;
+    m_player->safeThreads().remove(m_watchdog.get());
     m_watchdog->requestStop();
     m_watchdogWake->signal();
     m_watchdog->waitForStop(kWatchdogStopWaitMillis);

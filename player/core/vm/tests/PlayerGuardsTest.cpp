@@ -28,6 +28,8 @@ protected:
     PlayerGuardsTest()
         : toplevel(newToplevel())
     {
+        // The tests make the watchdog's passes themselves, on the test clock.
+        core()->stopTimeoutWatchdog();
         core()->setElapsedClock(
             [](void* now) { return static_cast<std::atomic<uint32_t>*>(now)->load(); }, &m_now);
         m_descriptor.block = playerblocks::kPlayerPrograms;

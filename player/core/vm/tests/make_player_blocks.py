@@ -16,7 +16,8 @@ Blocks a movie hands over one by one, each its own script:
     `defA`, `defB` and `defC` (7);
   - kPackageBlock defines `answer` (42) in package "a.b";
   - kSymbolBlock defines RootClip and Clip (from vexa.display.MovieClip),
-    RootShape (from vexa.display.Shape) and Plain (from Object);
+    SubClip (from Clip), RootShape (from vexa.display.Shape) and Plain
+    (from Object);
   - kFailingBlock's initialiser throws a RangeError;
   - kTimerBlock defines `bumps` (0) and bump(), which adds 1 to it, boom(),
     which throws a RangeError, and the class Counter, whose tick() adds 1 to
@@ -137,7 +138,8 @@ def symbol_block():
     display = pool.namespace(tqb.NS_PACKAGE, "vexa.display")
     made = []
     for name, base_ns, base in (("RootClip", display, "MovieClip"), ("Clip", display, "MovieClip"),
-                                ("RootShape", display, "Shape"), ("Plain", prog.public, "Object")):
+                                ("SubClip", prog.public, "Clip"), ("RootShape", display, "Shape"),
+                                ("Plain", prog.public, "Object")):
         base_name = pool.qname(base_ns, pool.string(base))
         iinit = prog.method(name=name)
         prog.body(iinit, max_stack=1, build=lambda a: a.op("getlocal0").op("constructsuper", 0).op("returnvoid"))
