@@ -165,7 +165,8 @@ public:
     // to type or, failing that, to its nearest base type. With a kind other
     // than -1 the character must be of it (the loaded-movie root counts as a
     // sprite): one of another kind stops the player and raises
-    // InvalidQMVError 2136 with the URL of the movie that bound it.
+    // InvalidQMVError 2136 with the calling code's URL (without calling
+    // code, the URL of the movie that bound it).
     CharacterDefinition* findCharacterForClass(const Traits* type, int32_t kind);
 
     // --- Scripts and display strings ---------------------------------------------
@@ -235,6 +236,7 @@ private:
     [[noreturn]] void throwNotAccepted(const char* name);
 
     Atom definitionIn(DomainEnv* env, String* name);
+    const char* callingUrl(ScriptPlayer* movie);
     DomainEnv* lookupEnv(DomainEnv* env);
 
     DomainEnv* m_platformEnv = nullptr;

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "gen/errors/ErrorIds.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/SymbolClassTable.h"
 #include "player/movie/CharacterDefinition.h"
@@ -32,6 +34,13 @@ int32_t comparableKind(int32_t kind)
 }
 
 } // namespace
+
+const char* PlayerToplevel::callingUrl(ScriptPlayer* movie)
+{
+    auto* calling = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+    SecurityContext* context = calling ? calling->securityContext() : nullptr;
+    return context ? context->getUrl() : movie->url().c_str();
+}
 
 bool PlayerToplevel::registerMovie(ScriptPlayer* movie)
 {
@@ -77,7 +86,7 @@ CharacterDefinition* PlayerToplevel::findCharacterForClass(const Traits* type, i
                 return character;
             core->player()->setAbortFlag(true);
             throwPlatformError(
-                kInvalidQMVErrorClass, kInvalidData, core->newStringUTF8OrEmpty(movie->url().c_str()));
+                kInvalidQMVErrorClass, kInvalidData, core->newStringUTF8OrEmpty(callingUrl(movie)));
         }
     }
     return nullptr;

@@ -110,13 +110,27 @@ TEST_F(PlayerSymbolsTest, ASymbolOfAnotherKindStopsThePlayerAsInvalidData)
     ASSERT_TRUE(core()->bindSymbolClass(&movie, font, str("Clip")));
     EXPECT_EQ(toplevel->findCharacterForClass(traits("SubClip"), -1), font);
     EXPECT_FALSE(player()->abortFlag());
-    try {
-        toplevel->findCharacterForClass(traits("SubClip"), CharacterDefinition::kSprite);
-        ADD_FAILURE() << "no error";
-    } catch (const ScriptException& e) {
-        EXPECT_EQ(messageOf(e), "Error #2136: The QMV file app:/movie.qmv contains invalid data.");
+    // The URL is the calling code's, else the binding movie's.
+    toplevel->codeContext()->securityContext()->setUrl("app:/caller.qmv");
+    const struct {
+        bool calling;
+        const char* url;
+    } cases[] = { { false, "app:/movie.qmv" }, { true, "app:/caller.qmv" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        player()->setAbortFlag(false);
+        std::unique_ptr<CodeContextFrameGuard> frame;
+        if (c.calling)
+            frame = std::make_unique<CodeContextFrameGuard>(core(), toplevel->codeContext());
+        try {
+            toplevel->findCharacterForClass(traits("SubClip"), CharacterDefinition::kSprite);
+            ADD_FAILURE() << "no error";
+        } catch (const ScriptException& e) {
+            EXPECT_EQ(
+                messageOf(e), std::string("Error #2136: The QMV file ") + c.url + " contains invalid data.");
+        }
+        EXPECT_TRUE(player()->abortFlag());
     }
-    EXPECT_TRUE(player()->abortFlag());
 }
 
 TEST_F(PlayerSymbolsTest, MoviesThatAreGoneAreSkippedAndForgotten)
