@@ -19,6 +19,7 @@
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CodeContextFactory.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -156,6 +157,7 @@ void PlayerTvmCore::bindPlatformLibrary(const PlatformLibrary& platform)
 {
     m_platform = &platform;
     m_platformClassCount = platform.classCount;
+    CallStackEntry activity(this, internStringLatin1("[playerglobal.tqb]"));
     m_platformDomain = Domain::create(this, builtinDomain());
     BlockBindings bindings(platform.descriptor, platform.nativeMethods, platform.nativeClasses);
     m_platformPool = bindings.parseAndInit(this, m_platformDomain);

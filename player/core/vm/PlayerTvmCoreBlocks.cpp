@@ -13,6 +13,7 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
@@ -86,6 +87,8 @@ PlayerToplevel* PlayerTvmCore::getToplevel(ScriptPlayer* movie)
     if (known >= 0) {
         toplevel = m_securityToplevels.get(uint32_t(known));
     } else {
+        // Profiles show the making of a toplevel as builtin work.
+        CallStackEntry activity(this, internStringLatin1("[builtins]"));
         toplevel = newToplevel(context, movie->version());
         if (!toplevel)
             return nullptr;
