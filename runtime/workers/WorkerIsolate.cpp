@@ -61,6 +61,11 @@ void WorkerIsolate::releaseSharedAndWake()
         dropped.swap(m_sharedProperties);
     }
     dropped.clear();
+    wakeForInterrupt();
+}
+
+void WorkerIsolate::wakeForInterrupt()
+{
     // The waiting thread cannot finish leaving its wait (and so drop the
     // monitor) while the interrupt lock is held.
     SafepointAwareLocker hold(&m_interruptLock);

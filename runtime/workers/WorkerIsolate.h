@@ -85,6 +85,9 @@ public:
     virtual void stateChanged(int32_t newState) { (void)newState; }
     // Drops every shared property, then wakes the thread's current wait.
     virtual void releaseSharedAndWake();
+    // Wakes the thread's current wait so that it sees an interrupt raised on
+    // its VM (the script timeout); the shared properties stay.
+    void wakeForInterrupt();
     // A value leaving the calling VM as an item; null for undefined.
     virtual std::unique_ptr<TransferItem> makeChannelItem(Toplevel* toplevel, Atom value);
 

@@ -14,6 +14,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerVMBinding.h"
 #include "player/core/vm/PlayerVmDebugger.h"
+#include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/core/vm/PlayerZmfHooks.h"
 #include "player/core/vm/SymbolClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
@@ -35,6 +36,7 @@
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/PoolEnv.h"
+#include "runtime/workers/Aggregate.h"
 
 namespace tvmplus {
 
@@ -81,7 +83,8 @@ PlayerTvmCore::RootWholeCore::RootWholeCore(PlayerTvmCore* core)
     core->setMemory(core, sizeof(PlayerTvmCore)); // the root covers the player's fields too
 }
 
-PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLibrary* platform)
+PlayerTvmCore::PlayerTvmCore(
+    CorePlayer* player, bool debugger, const PlatformLibrary* platform, Aggregate* aggregate)
     : TvmCore(player->gc(), 0)
     , m_rootWholeCore(this)
     , m_player(player)
@@ -121,6 +124,7 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
     if (!library)
         stopWithoutLibrary("platform");
     bindPlatformLibrary(*library);
+    joinAggregate(aggregate);
     if (isMainPlayer())
         startTimeoutWatchdog();
 }
@@ -128,6 +132,7 @@ PlayerTvmCore::PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLi
 PlayerTvmCore::~PlayerTvmCore()
 {
     stopTimeoutWatchdog();
+    leaveAggregate();
     if (auto* binding = dynamic_cast<PlayerVMBinding*>(m_player->vmBinding());
         binding && binding->core() == this)
         m_player->setVMBinding(nullptr);
@@ -146,6 +151,37 @@ PlayerTvmCore::~PlayerTvmCore()
     delete debugger;
     if (console().stream() == m_consoleStream.get())
         setConsoleStream(nullptr);
+}
+
+void PlayerTvmCore::joinAggregate(Aggregate* aggregate)
+{
+    if (aggregate) {
+        m_aggregate = FixedHeapRef<Aggregate>(aggregate);
+        return;
+    }
+    m_aggregate = FixedHeapRef<Aggregate>(new Aggregate([](int32_t id, int32_t parentId, Aggregate* group) {
+        return static_cast<WorkerIsolate*>(new PlayerWorkerIsolate(id, parentId, group));
+    }));
+    m_primordialIsolate = m_aggregate->newIsolate(nullptr);
+    if (!m_primordialIsolate)
+        return;
+    m_aggregate->attachVM(this, m_primordialIsolate.get());
+    m_aggregate->stateTransition(m_primordialIsolate.get(), WorkerIsolate::kRunning);
+}
+
+void PlayerTvmCore::leaveAggregate()
+{
+    // The group ends with its primordial core: this isolate finishes
+    // first, so the shutdown that asks every other one to end does not
+    // interrupt this core, and the wait finds no isolate of its own.
+    if (WorkerIsolate* isolate = m_primordialIsolate.get()) {
+        m_aggregate->detachVM(isolate);
+        m_aggregate->isolateFinished(isolate);
+        m_aggregate->beginShutdown();
+        m_aggregate->waitForIsolatesAndCleanup();
+    }
+    m_primordialIsolate.reset();
+    m_aggregate.reset();
 }
 
 bool PlayerTvmCore::isMainPlayer() const

@@ -31,6 +31,7 @@
 #include "runtime/vm/core/GCList.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/WeakRefList.h"
+#include "runtime/workers/AtomicRefCounted.h"
 
 #include <vector>
 
@@ -46,11 +47,13 @@ namespace tvmplus {
 class ClassClosure;
 class CodeContext;
 class Exception;
+class Aggregate;
 class ApplicationDomains;
 class PlayerCodeContext;
 class PlayerConsoleStream;
 class PlayerToplevel;
 class SymbolClassTable;
+class WorkerIsolate;
 struct PlatformLibrary;
 
 class PlayerTvmCore : public TvmCore {
@@ -58,8 +61,12 @@ public:
     // Binds the builtin library registered process-wide and the platform
     // library record (registeredPlatformLibrary() when null); the process
     // stops when either is missing. The debugger flag makes the VM-side
-    // debugger, which gives error messages their texts.
-    PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLibrary* platform = nullptr);
+    // debugger, which gives error messages their texts. A worker's core
+    // joins the aggregate of its worker's isolate; without one the core
+    // makes the aggregate of its own workers, whose primordial isolate it
+    // runs ("running" at once) and ends with itself.
+    PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLibrary* platform = nullptr,
+        Aggregate* aggregate = nullptr);
     ~PlayerTvmCore() override;
 
     static PlayerTvmCore* of(TvmCore* core) { return static_cast<PlayerTvmCore*>(core); }
@@ -91,6 +98,8 @@ public:
     void setApplicationDomains(ApplicationDomains* domains) { m_applicationDomains = domains; }
     // The player is the main player of its process (not a worker's).
     bool isMainPlayer() const;
+    // The aggregate of the isolates this core's player belongs to.
+    Aggregate* aggregate() const { return m_aggregate.get(); }
     // The toplevel-creation flag: true while newToplevel runs.
     bool isCreatingToplevel() const { return m_creatingToplevel; }
     ScriptObject* stage() const { return m_stage; }
@@ -411,6 +420,8 @@ private:
     [[noreturn]] void stopOnUnrecoverableStack();
     void bindPlatformLibrary(const PlatformLibrary& platform);
     void showToUser(String* text);
+    void joinAggregate(Aggregate* aggregate);
+    void leaveAggregate();
     void releaseApplicationObjects();
     void attachPlatform(PlayerToplevel* toplevel, PlayerCodeContext* context);
     void createStage(PlayerCodeContext* context);
@@ -444,6 +455,9 @@ private:
     GCList<PlayerToplevel*> m_securityToplevels;
     ApplicationDomains* m_applicationDomains = nullptr;
     std::unique_ptr<PlayerConsoleStream> m_consoleStream;
+    FixedHeapRef<Aggregate> m_aggregate;
+    // The primordial isolate when this core made the aggregate.
+    FixedHeapRef<WorkerIsolate> m_primordialIsolate;
     void broadcast(const AtomList& listeners, String* type);
     void rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScripts);
     void constructQueued(SObject* node, GCList<SObject*>& newRoots);

@@ -20,6 +20,7 @@
 #include "runtime/vm/core/Exception.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/workers/WorkerIsolate.h"
 
 namespace tvmplus {
 
@@ -178,9 +179,15 @@ void PlayerTvmCore::resumeTimeout()
 
 void PlayerTvmCore::checkTimeout()
 {
-    TimeoutLock hold(m_timeoutLock);
-    if (m_armed && !m_paused && elapsedMillis() > m_deadline)
+    {
+        TimeoutLock hold(m_timeoutLock);
+        if (!m_armed || m_paused || elapsedMillis() <= m_deadline)
+            return;
         raiseInterrupt(kScriptTimeout);
+    }
+    // A script blocked in a lock or a condition wait notices it too.
+    if (WorkerIsolate* isolate = WorkerIsolate::of(this))
+        isolate->wakeForInterrupt();
 }
 
 void PlayerTvmCore::watchdogMain(void* argument)

@@ -28,6 +28,8 @@
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/workers/Aggregate.h"
+#include "runtime/workers/WorkerIsolate.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -301,6 +303,18 @@ TEST_F(MovieToplevelTest, TheMainPlayersCoreRunsTheWatchdogInTheThreadList)
     EXPECT_FALSE(watchdog->isSuspendMarked());
     core()->stopTimeoutWatchdog();
     EXPECT_EQ(player()->safeThreads().count(), 0);
+}
+
+TEST_F(MovieToplevelTest, TheCoreRunsThePrimordialIsolateOfItsOwnAggregate)
+{
+    Aggregate* aggregate = core()->aggregate();
+    ASSERT_NE(aggregate, nullptr);
+    EXPECT_EQ(core()->getIsolateDesc(), aggregate->primordialId());
+    FixedHeapRef<WorkerIsolate> isolate = aggregate->lookupIsolate(aggregate->primordialId());
+    ASSERT_TRUE(isolate);
+    EXPECT_EQ(aggregate->isolateState(isolate.get()), WorkerIsolate::kRunning);
+    EXPECT_EQ(isolate->attachedVM(), core());
+    EXPECT_EQ(aggregate->activeCount(), 1);
 }
 
 // A worker's player: its primordial player is another one.
