@@ -50,8 +50,9 @@ private:
 ScriptPlayer* PlayerTvmCore::movieOf(PlayerToplevel* toplevel) const
 {
     for (size_t i = 0; i < m_movies.size(); ++i)
-        if (m_movieToplevels.get(uint32_t(i)) == toplevel)
-            return m_movies[i].movie;
+        if (ScriptPlayer* movie = m_movies[i].movie.get();
+            movie && m_movieToplevels.get(uint32_t(i)) == toplevel)
+            return movie;
     return nullptr;
 }
 
