@@ -455,6 +455,8 @@ private:
     void releaseZeroCountSpares();
     void sweepWeakRefs();
     template <class Call> void forEachCallback(Call&& call);
+    void callPremarkHooks();
+    void callPostmarkHooks();
     void callPresweepHooks();
     void callPostsweepHooks();
     void callPrereapHooks();

@@ -44,6 +44,16 @@ template <class Call> void GC::forEachCallback(Call&& call)
     }
 }
 
+void GC::callPremarkHooks()
+{
+    forEachCallback([](GCCallback* callback) { callback->premark(); });
+}
+
+void GC::callPostmarkHooks()
+{
+    forEachCallback([](GCCallback* callback) { callback->postmark(); });
+}
+
 void GC::callPresweepHooks()
 {
     forEachCallback([](GCCallback* callback) { callback->presweep(); });

@@ -4,6 +4,10 @@
 // register with a collector to act around its sweeps and reaps. The GC
 // calls every registered callback in list order (newest first):
 //
+//   premark     when a marking cycle starts, before any root is marked
+//   postmark    when marking ends: after the final mark and before the
+//               sweep's presweep, or when marking is abandoned; both run
+//               inside the collector's work and allocate nothing from it
 //   presweep    before the sweep; weak references read here resurrect
 //               their targets (GCWeakRef::get)
 //   postsweep   after the sweep
@@ -29,6 +33,8 @@ public:
     GCCallback(const GCCallback&) = delete;
     GCCallback& operator=(const GCCallback&) = delete;
 
+    virtual void premark() { }
+    virtual void postmark() { }
     virtual void presweep() { }
     virtual void postsweep() { }
     virtual void prereap() { }

@@ -30,6 +30,7 @@ void GC::startIncrementalMark()
     m_marking = true;
     // 2. Every mark byte must be clean before marking sets any.
     sweep();
+    callPremarkHooks();
     // 3. The non-incremental modes do all their marking in the final pause.
     if (m_incremental) {
         TelemetrySpan span(m_telemetry, ".gc.Mark");
@@ -157,6 +158,7 @@ void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemo
         m_barrierStack.clear();
         releaseZeroCountSpares();
     }
+    callPostmarkHooks();
     m_policy.phase(GCPolicy::kFinalMarkEnd);
     // 5.
     m_policy.phase(GCPolicy::kSweepStart);

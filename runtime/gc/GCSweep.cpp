@@ -249,6 +249,10 @@ void GC::finishSweep(SweptMemory sweptMemory)
 
 void GC::abandonMarking()
 {
+    // The hooks learn that marking ended unless the sweep already began:
+    // they were told then.
+    if (m_marking && !m_sweeping)
+        callPostmarkHooks();
     clearRootRecordedItems();
     m_markStack.clear();
     m_barrierStack.clear();

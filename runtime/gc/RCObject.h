@@ -63,6 +63,16 @@ public:
     // is next touched only mark-sweep frees it (the release that brings it
     // back to zero enters it again).
     void leaveZeroCountTable();
+    // Sets or clears the pin bit of a counted object (an uncounted one is
+    // left alone: its zero word means "not counted"). Owners of value
+    // stacks outside the native stack pin their entries while marking runs;
+    // never called during a reap, whose walk owns the bit then. A pin left
+    // on an object that enters the table later is dropped there.
+    void setPinned(bool pinned)
+    {
+        if (m_composite)
+            m_composite = pinned ? (m_composite | kPinnedBit) : (m_composite & ~kPinnedBit);
+    }
 
     // Releases the object held in field and stores null. No marking barrier:
     // storing null hides nothing from the marker.

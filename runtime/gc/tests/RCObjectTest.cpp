@@ -10,6 +10,8 @@
 #include "runtime/gc/tests/GCFixture.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace VHgc {
 namespace {
@@ -246,6 +248,67 @@ TEST_F(RCObjectTest, SweepModeEntersOnlyMarkedObjects)
     EXPECT_TRUE(table().checkInvariants());
     reapWithoutStack();
     EXPECT_TRUE(deaths.contains(kept));
+}
+
+// A holder of value stacks outside the native stack: its entries hold the
+// pin bit while marking runs.
+class MarkPinHook : public GCCallback {
+public:
+    MarkPinHook(GC* gc, RCObject* entry)
+        : GCCallback(gc)
+        , m_entry(entry)
+    {
+    }
+    void premark() override
+    {
+        events.push_back("premark");
+        m_entry->setPinned(true);
+    }
+    void postmark() override
+    {
+        events.push_back("postmark");
+        m_entry->setPinned(false);
+    }
+    void presweep() override { events.push_back("presweep"); }
+    std::vector<std::string> events;
+
+private:
+    RCObject* m_entry;
+};
+
+TEST_F(RCObjectTest, MarkHooksBracketMarkingAndItsPins)
+{
+    makeGC(withMode(GCMode::Incremental));
+    RootSlots<1> roots(gc());
+    CountedProbe* entry = make();
+    entry->incrementRef(); // out of the table, so that no reap touches its bits
+    roots.slots[0] = entry;
+    MarkPinHook hook(gc(), entry);
+    auto startMarking = [&] {
+        for (int step = 0; step < 100 && !gc()->isMarking(); ++step)
+            gc()->collectionWork();
+        ASSERT_TRUE(gc()->isMarking());
+    };
+
+    startMarking();
+    EXPECT_EQ(hook.events, std::vector<std::string> { "premark" });
+    EXPECT_TRUE(entry->isPinned());
+    EXPECT_EQ(entry->refCount(), 1u) << "the pin leaves the count alone";
+    collectWithoutStack();
+    EXPECT_EQ(hook.events, (std::vector<std::string> { "premark", "postmark", "presweep" }));
+    EXPECT_FALSE(entry->isPinned());
+
+    hook.events.clear();
+    startMarking();
+    gc()->abandonMarking();
+    EXPECT_EQ(hook.events, (std::vector<std::string> { "premark", "postmark" }));
+    EXPECT_FALSE(entry->isPinned());
+
+    // A collector going away while it marks ends the marking too.
+    hook.events.clear();
+    startMarking();
+    destroyGC();
+    EXPECT_EQ(hook.events, (std::vector<std::string> { "premark", "postmark", "presweep" }));
 }
 
 TEST_F(RCObjectTest, WithDeferredCountingOffTheTableStaysEmpty)
