@@ -3,6 +3,8 @@
 
 #include "net/access/ASyncObject.h"
 
+#include <vector>
+
 void ASyncManager::add(ASyncObject* object)
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -30,4 +32,23 @@ bool ASyncManager::hasObjectOf(const void* owner)
         if (entry.second->owner() == owner)
             return true;
     return false;
+}
+
+void ASyncManager::reapFinished(const void* owner)
+{
+    std::vector<ASyncObject*> finished;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto entry = m_objects.begin(); entry != m_objects.end();) {
+            if (entry->second->owner() == owner && entry->second->isFinished()) {
+                finished.push_back(entry->second);
+                entry = m_objects.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+    }
+    // Destructors run outside the lock: they may ask the manager again.
+    for (ASyncObject* object : finished)
+        delete object;
 }

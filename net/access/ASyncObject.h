@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class URLStream;
+
 class ASyncObject {
 public:
     explicit ASyncObject(const void* owner)
@@ -25,9 +27,17 @@ public:
     // objects are closed.
     bool isActive() const { return m_active; }
     void setActive(bool flag) { m_active = flag; }
+    // A finished object has nothing more to do: the manager's reap of its
+    // owner's objects unregisters and deletes it (it was made with new).
+    bool isFinished() const { return m_finished; }
+    void setFinished(bool flag) { m_finished = flag; }
+    // The URL stream whose load this object completed, with the completion
+    // value for it; null when it carries none.
+    virtual URLStream* completedStream(int32_t* /*completion*/) { return nullptr; }
 
 private:
     const void* m_owner;
     uint32_t m_id = 0;
     bool m_active = false;
+    bool m_finished = false;
 };

@@ -72,6 +72,11 @@ public:
         return m_localFileReadDisabled && !m_trusted && !isApplicationSandbox();
     }
     void setLocalFileReadDisabled(bool flag) { m_localFileReadDisabled = flag; }
+    // How the domain record decides a load that crosses schemes on one
+    // host: 0 asks the settings manager, 1 decides it itself, 2 refuses,
+    // 3 allows, above 3 leaves it pending.
+    int32_t domainRecordMode() const { return m_domainRecordMode; }
+    void setDomainRecordMode(int32_t mode) { m_domainRecordMode = mode; }
     // Exact-domain access.
     bool canAccess(const SecurityContext* other) const
     {
@@ -90,4 +95,5 @@ private:
     bool m_refusesFunctionURLs = false;
     bool m_crossCheck = false;
     bool m_localFileReadDisabled = false;
+    int32_t m_domainRecordMode = 0;
 };

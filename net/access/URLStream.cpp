@@ -20,3 +20,12 @@ void URLStream::setTargetObject(VHgc::GC* gc, VHgc::RCObject* object)
     if (object && !m_root)
         m_root = std::make_unique<VHgc::GCRoot>(gc, &m_target, sizeof m_target);
 }
+
+void URLStream::complete(int32_t value)
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    if (completion)
+        completion(*this, value);
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,9 +57,15 @@ public:
     double idleTimeout = 0;
     // The load failed (its failure handler ran).
     bool failed = false;
+    // The load is over: completion runs once with the value the transport
+    // gives (its status); complete marks the stream and calls it.
+    std::function<void(URLStream& stream, int32_t value)> completion;
+    void complete(int32_t value);
+    bool completed() const { return m_completed; }
 
 private:
     bool m_opened = false;
+    bool m_completed = false;
     struct Target {
         VHgc::RCObject* object = nullptr; // counted
     } m_target;

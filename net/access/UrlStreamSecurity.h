@@ -1,0 +1,58 @@
+// net/access/UrlStreamSecurity.h
+//
+// UrlStreamSecurity: the pending security check of one load or socket
+// connection: who asks (the requester's context and URL), for what (the
+// target URL), of which kind, and how it ended. A check ends once: allowed,
+// refused or cancelled; until then it is pending, held by whoever decides
+// it later (the requester's domain record, the settings manager).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class SecurityContext;
+
+class UrlStreamSecurity {
+public:
+    enum class State { Pending, Allowed, Refused, Cancelled };
+    // Socket kinds: 2 is a connection that may cross schemes on one host.
+    static constexpr int32_t kCrossSchemeSocket = 2;
+
+    UrlStreamSecurity(SecurityContext* requester, std::string sourceUrl, std::string targetUrl)
+        : m_requester(requester)
+        , m_sourceUrl(std::move(sourceUrl))
+        , m_targetUrl(std::move(targetUrl))
+    {
+    }
+
+    SecurityContext* requester() const { return m_requester; }
+    const std::string& sourceUrl() const { return m_sourceUrl; }
+    const std::string& targetUrl() const { return m_targetUrl; }
+    int32_t socketKind = 0;
+    // The load carries its load information (the requester asked for it).
+    bool loadInfo = false;
+
+    State state() const { return m_state; }
+    // The first ending holds; later ones are ignored.
+    void finish(bool allowed) { end(allowed ? State::Allowed : State::Refused); }
+    void cancel() { end(State::Cancelled); }
+
+    // What a pending check was handed to the settings manager with: the
+    // target's and the source's domain texts.
+    std::string settingsTarget;
+    std::string settingsSource;
+    // Registered with the requester's domain record, which decides it.
+    bool registeredWithDomain = false;
+
+private:
+    void end(State state)
+    {
+        if (m_state == State::Pending)
+            m_state = state;
+    }
+
+    SecurityContext* m_requester;
+    std::string m_sourceUrl;
+    std::string m_targetUrl;
+    State m_state = State::Pending;
+};
