@@ -1,6 +1,9 @@
 // legacy/objects/TessicStack.cpp
 #include "legacy/objects/TessicStack.h"
 
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/NamedValueHolder.h"
+
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
 
@@ -46,4 +49,18 @@ uint32_t TessicStack::pushUndefined(uint32_t n)
     for (uint32_t i = 0; i < n; ++i)
         m_items[m_top++] = ScriptAtom::undefined();
     return first;
+}
+
+void TessicStack::setPins(bool pinned)
+{
+    for (uint32_t i = 0; i < m_top; ++i) {
+        const ScriptAtom value = m_items[i];
+        VHgc::RCObject* counted = nullptr;
+        if (value.tag() == kAtomTagObject && value.word >= 8)
+            counted = reinterpret_cast<LegacyScriptObject*>(uintptr_t(value.word & ~uint64_t(7)));
+        else if (NamedValueHolder* holder = value.holder())
+            counted = holder;
+        if (counted)
+            counted->setPinned(pinned);
+    }
 }

@@ -46,6 +46,9 @@ public:
     ScriptAtom& at(uint32_t index) { return m_items[index]; }
     ScriptAtom& top() { return m_items[m_top - 1]; }
     uint32_t depth() const { return m_top; }
+    // Sets or clears the pin bit of every counted object (and holder) below
+    // top: the player keeps its stacks' objects pinned while marking runs.
+    void setPins(bool pinned);
     uint32_t capacity() const { return m_capacity; }
 
 private:

@@ -118,6 +118,7 @@ CorePlayer::CorePlayer(GC* gc)
     registerPlayer(gc, this);
     for (auto& stack : m_stacks)
         stack = std::make_unique<TessicStack>(gc);
+    installStackPinner();
     const char16_t nothing = 0;
     m_emptyString = StringRep16::fromChars(gc, &nothing, 0, false);
     m_emptyString->m_interned = true;
@@ -185,6 +186,7 @@ CorePlayer::~CorePlayer()
     m_argumentsAccessors[0] = m_argumentsAccessors[1] = nullptr;
     unregisterPlayer(this);
     m_stringTableSweeper.reset();
+    m_stackPinner.reset();
     std::free(m_stringSlots);
     m_stringSlots = nullptr;
 }

@@ -29,6 +29,7 @@
 #include "tools/debug/PlayerDebugger.h"
 
 #include "net/access/URLStream.h"
+#include "net/access/URLStreamQueue.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/RunningAverage.h"
 #include "player/core/platform/ChunkAllocator.h"
@@ -61,6 +62,7 @@ class PlayerMemoryObserver;
 class ScriptPlayer;
 class SoundCompletion;
 class TSafeThread;
+class UrlStreamSecurity;
 class ThreadList;
 class ActionList;
 class AuxiliaryData;
@@ -291,6 +293,10 @@ public:
     ActionList* actionList(int index) const { return m_actionLists[size_t(index)]; }
     enum : int { kInitQueue = 0, kConstructQueue = 1, kNormalQueue = 2, kLateQueue = 3 };
     TessicStack& stack(int index) { return *m_stacks[size_t(index)]; }
+    // Sets or clears the pin bit of the counted objects on the four stacks
+    // (CorePlayerStackPins.cpp): the collector's callback does so when
+    // marking starts and ends.
+    void pinLegacyStacks(bool pinned);
     enum : int { kArgumentStack = 0, kContextStack = 1, kRegisterStack = 2, kSpareStack = 3 };
     ActionContext* currentActionContext() const { return m_currentContextRecord; }
     void setCurrentActionContext(ActionContext* context);
@@ -995,6 +1001,11 @@ public:
     bool isSameHostForNetworkURL(const char* url, const char* other, bool strict) const;
     // The policy check of a load from context at once: 1 allowed, 4 refused.
     int32_t checkRequestNow(SecurityContext* context, const char* url);
+    // Whether a socket connection of check may reach another scheme on its
+    // own host. False ends the check (cancelled while the player closes,
+    // else refused); true either allows it or leaves it pending with the
+    // requester's domain record (and the texts for the settings manager).
+    bool checkCrossSchemeLoad(UrlStreamSecurity& check);
     // Interns name and sends it through broadcastMessage.
     bool callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,
         int32_t count, bool securityCheck);
@@ -1023,6 +1034,8 @@ public:
     // page (the device player has none).
     virtual int securityContextForURL(SecurityContext** context, bool alternate);
     bool isNavigationAllowed(const char* url, SecurityContext* context, bool userInitiated);
+    // The root movie is remote content from the runtime maker's own domain.
+    bool isRootURLOnVendorDomain();
     // The user is being answered (input dispatch); the embedding is calling
     // into the host.
     bool userEventActive() const { return m_userEvent; }
@@ -1043,6 +1056,34 @@ public:
     int32_t loadIntoNewLevel(const char* url, ScriptThread* originMovie, SecurityContext* context);
     // The generated "_vexa" window name of a target, the same every time.
     std::string windowNameForTarget(const char* target);
+    // Makes url the root URL and loads it into level 0 (text in the host's
+    // code page unless urlIsUTF8); the stream, or null when it did not open.
+    URLStream* loadMovie(const char* url, bool urlIsUTF8);
+    // Reads the configured preload movies, once, each only from a
+    // local-trusted path.
+    void preloadMovies();
+    struct PreloadedMovie {
+        std::string url;
+        std::vector<char> data;
+    };
+    const std::vector<PreloadedMovie>& preloadedMovies() const { return m_preloadedMovies; }
+    // The first level whose URL equals url resolved for context, ignoring
+    // ASCII case; null when none does.
+    ScriptPlayer* findLevelByURL(const char* url, SecurityContext* context);
+    // A window navigation of the player's own (the settings page) with its
+    // privileged context, handed straight to the platform.
+    void navigateToURL(
+        const char* url, const char* target, const char* data, int32_t method, const char* headers);
+    // The context of what the player itself asks for: application content,
+    // made on first use and kept for the player's life.
+    SecurityContext* privilegedContext();
+    // The platform defers requests while a debugger session holds the
+    // player (the device player does not).
+    virtual bool defersRequestsWhileDebugging() { return false; }
+    // Completed URL streams wait here for the frame step, which hands each
+    // its completion value (quiet: the queue is only emptied).
+    URLStreamQueue& urlStreamQueue() { return m_streamQueue; }
+    void dispatchURLStreams(bool quiet);
     // The loads the player opened, oldest first.
     const std::vector<std::unique_ptr<URLStream>>& urlStreams() const { return m_urlStreams; }
     // Opens stream and keeps it for the player's life; null when it does
@@ -1050,12 +1091,9 @@ public:
     URLStream* openURLStream(std::unique_ptr<URLStream> stream);
     // The platform navigates a window; the request stays the caller's.
     virtual void navigateWindow(URLRequest* /*request*/) { }
-    // The clip object a load target path names, or null.
-    virtual LegacyScriptObject* findURLTarget(const char* path);
-    // A load replaces a clip's contents (a level's root unloads its level).
-    virtual void clearLoadTarget(LegacyScriptObject* /*clip*/) { }
-    // Unloads a level (0: the root movie).
-    virtual void unloadURLLevel(int32_t /*level*/) { }
+    // A load replaces a clip's contents: a level's root unloads its level,
+    // any other clip loses its children.
+    void clearLoadTarget(LegacyScriptObject* clip);
 
     // URL-encoded variables (net/CorePlayerVariables.cpp): every name=value
     // pair of text becomes a string member of target and, with a receiver,
@@ -1077,6 +1115,9 @@ public:
     static constexpr int32_t kRenderBands = 16;
     void getRasterAllocators(int32_t band, ChunkAllocator** run, ChunkAllocator** temporary,
         ChunkAllocator** activeEdges, int32_t itemCount);
+
+    // The same atom, or (unless strict) two atoms holding one string object.
+    static bool atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict);
 
     // --- Stream hooks (platform/CorePlayerStreamHooks.cpp) ---------------------------------
     // A load failed with the HTTP status (0: none). A media-server call over
@@ -1233,6 +1274,11 @@ private:
     // {target, generated name}, newest first.
     std::vector<std::pair<std::string, std::string>> m_windowNames;
     std::vector<std::unique_ptr<URLStream>> m_urlStreams;
+    std::vector<PreloadedMovie> m_preloadedMovies;
+    URLStreamQueue m_streamQueue;
+    bool m_preloadsDone = false;
+    bool m_preloading = false;
+    SecurityContext* m_privilegedContext = nullptr;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
@@ -1354,6 +1400,10 @@ private:
     // The weak string table's collector callback (a StringTableSweeper).
     class StringTableSweeper;
     std::unique_ptr<VHgc::GCCallback> m_stringTableSweeper;
+    // Pins the legacy stacks' objects while marking runs (a StackPinner).
+    class StackPinner;
+    std::unique_ptr<VHgc::GCCallback> m_stackPinner;
+    void installStackPinner();
 
     PlayerDebugger m_debugger;
     std::unique_ptr<PlayerSettings> m_settings;

@@ -1,6 +1,7 @@
 // player/core/CorePlayerCleanup.cpp: the player's teardown, in its steps.
 // Each step lets go of what it names when the player has it; the steps
 // between 3 and 10 run inside the player's collector.
+#include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/base/CriticalSectionLocker.h"
@@ -60,6 +61,8 @@ void CorePlayer::cleanupStep(int step)
         // other players stay queued; queued URL requests are only released.
         flushNetworkMessagesOnClose();
         doURLRequests(true);
+        if (ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr)
+            manager->reapFinished(this);
         break;
     case 8:
         // Security tables, bound text fields and the levels are released

@@ -220,16 +220,18 @@ void CorePlayer::runFrameStep(FrameStep step)
         if (m_vmBinding)
             m_vmBinding->executeQueuedActions();
         break;
+    case FrameStep::StreamQueue:
+        dispatchURLStreams(false);
+        break;
     case FrameStep::URLRequests:
         doURLRequests(false);
         break;
     case FrameStep::LoadedMovies:
     case FrameStep::SharedObjects:
-    case FrameStep::StreamQueue:
     case FrameStep::PolicyFiles:
     case FrameStep::Buttons:
-        // The loaded-movie notifications, the shared-object pass, the URL
-        // stream queue, the policy files and the button states are served
+        // The loaded-movie notifications, the shared-object pass, the
+        // policy files and the button states are served
         // by their owners' per-frame operations, which run here in this
         // order.
         break;

@@ -1,11 +1,15 @@
 // player/core/net/CorePlayerURLAccess.cpp: the embedding modes, privileged
 // contexts, script access to the host page and window navigation.
+#include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/net/UrlClassification.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/movie/ScriptPlayer.h"
+
+#include <string>
 
 namespace {
 
@@ -139,4 +143,18 @@ bool CorePlayer::isNavigationAllowed(const char* url, SecurityContext* context, 
         if (VexaString::matchPrefixAfterSpace(text.c_str(), *prefix))
             return true;
     return false;
+}
+
+bool CorePlayer::isRootURLOnVendorDomain()
+{
+    // The build's setting: the domain this runtime's maker serves from.
+    static constexpr const char kMakerDomainSuffix[] = ".korvathzarn.invalid";
+    LegacyScriptObject* root = m_rootMovie ? clipScriptObject(m_rootMovie.get()) : nullptr;
+    SecurityContext* context = root ? root->getSecurityContextPtr() : nullptr;
+    if (!context || context->sandboxType() != 0)
+        return false;
+    const std::string host = UrlResolution(context->getUrl()).host();
+    const size_t suffix = sizeof kMakerDomainSuffix - 1;
+    return host.size() > suffix
+        && VexaString::stringsEqualNoCase(host.c_str() + host.size() - suffix, kMakerDomainSuffix);
 }

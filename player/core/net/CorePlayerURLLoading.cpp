@@ -5,6 +5,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/URLStream.h"
 #include "net/access/UrlResolution.h"
+#include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/TRandomFast.h"
 #include "player/core/base/VexaString.h"
@@ -12,6 +13,9 @@
 #include "player/core/net/URLRequest.h"
 #include "player/core/net/UrlClassification.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/SystemAlloc.h"
 
 #include <cstring>
 
@@ -91,9 +95,19 @@ UrlResolution CorePlayer::resolveURLWithBase(const char* url, SecurityContext* c
     return UrlResolution(url);
 }
 
-LegacyScriptObject* CorePlayer::findURLTarget(const char* path)
+void CorePlayer::clearLoadTarget(LegacyScriptObject* clip)
 {
-    return path && *path ? resolveTargetPath(path) : nullptr;
+    ScriptThread* thread = clip ? clip->getScriptThread() : nullptr;
+    SObject* node = thread ? thread->rootObject() : nullptr;
+    if (!node)
+        return;
+    if (isLevelRoot(node)) {
+        unloadLevel(thread->movie()->levelNumber());
+        return;
+    }
+    while (SObject* child = node->firstChild())
+        node->removeChild(child);
+    node->invalidate();
 }
 
 URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, bool streamFlag)
@@ -112,7 +126,9 @@ URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, boo
     if (LegacyScriptObject* object = request->targetObject()) {
         target.kind = URLStream::TargetKind::Object;
         target.object = object;
-    } else if (const int32_t level = parseLevelName(targetText, true); level >= 0) {
+    } else if (const int32_t level = parseLevelName(targetText, false); level >= 0) {
+        // Strict: a clip path below a level ("_level0.menu", "_level3x")
+        // names that clip, not the whole level.
         target.kind = URLStream::TargetKind::Level;
         target.level = level;
     } else if (flags & URLRequest::kStringTarget) {
@@ -122,6 +138,12 @@ URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, boo
     // Host commands never travel as URLs.
     if (VexaString::matchPrefixAfterSpace(url, "VSCommand:"))
         return nullptr;
+    // A copy waits in the queue: the request itself stays its caller's,
+    // who deletes it.
+    if (defersRequestsWhileDebugging() && m_debugger.isSessionActive()) {
+        queueURLRequest(request->copy());
+        return nullptr;
+    }
     const bool isWindow = target.kind == URLStream::TargetKind::None;
     if (isScriptURL(url) && !canScriptHost(request->checkContext() ? request->checkContext() : context, 0)) {
         traceSecurity(2);
@@ -166,8 +188,9 @@ URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, boo
 }
 
 URLStream* CorePlayer::loadIntoTarget(
-    URLRequest* request, const TargetValue& target, int32_t flags, bool streamFlag)
+    URLRequest* request, const TargetValue& requested, int32_t flags, bool streamFlag)
 {
+    TargetValue target = requested;
     const char* url = request->url();
     // Level 0 is not replaced while the embedding calls into the host.
     if (uint32_t(flags) <= 0x40 && target.kind == URLStream::TargetKind::Level && target.level == 0
@@ -176,14 +199,23 @@ URLStream* CorePlayer::loadIntoTarget(
     if (std::strlen(url) > kMaxLoadURLBytes)
         return nullptr;
     if (target.kind == URLStream::TargetKind::Path) {
-        LegacyScriptObject* clip = findURLTarget(target.path.c_str());
+        LegacyScriptObject* clip = findTarget(nullptr, target.path.c_str(), request->securityContext());
         if (!clip) {
             if (request->loadListener)
                 request->loadListener->loadNotStarted();
             return nullptr;
         }
-        if (!(flags & URLRequest::kVariables))
+        if (!(flags & URLRequest::kVariables)) {
+            // A level's root unloads its level; the load then goes into the
+            // level, since the path names nothing any more.
+            ScriptThread* thread = clip->getScriptThread();
+            if (thread && thread->rootObject() && isLevelRoot(thread->rootObject())) {
+                target.kind = URLStream::TargetKind::Level;
+                target.level = thread->movie()->levelNumber();
+                target.path.clear();
+            }
             clearLoadTarget(clip);
+        }
         if (rootMovieVersion() >= 6 && !*url) {
             if (request->loadListener)
                 request->loadListener->loadNotStarted();
@@ -191,7 +223,7 @@ URLStream* CorePlayer::loadIntoTarget(
         }
     }
     if (!(flags & URLRequest::kVariables) && !*url && target.kind == URLStream::TargetKind::Level) {
-        unloadURLLevel(target.level);
+        unloadLevel(target.level);
         if (request->loadListener)
             request->loadListener->loadNotStarted();
         return nullptr;
@@ -208,7 +240,7 @@ URLStream* CorePlayer::openLoadStream(
     if (context && context->localFileReadDisabled()
         && resolveURLForContext(url.c_str(), context).schemeKind() == UrlResolution::kFile)
         return nullptr;
-    if (target.kind == URLStream::TargetKind::Path && !findURLTarget(target.path.c_str()))
+    if (target.kind == URLStream::TargetKind::Path && !findTarget(nullptr, target.path.c_str(), context))
         return nullptr;
     auto stream = std::make_unique<URLStream>();
     stream->url = url;
@@ -262,4 +294,62 @@ std::string CorePlayer::windowNameForTarget(const char* target)
         name.appendHexByte(uint8_t(noise >> (8 * i)));
     m_windowNames.insert(m_windowNames.begin(), { text, name.c_str() });
     return name.c_str();
+}
+
+URLStream* CorePlayer::loadMovie(const char* url, bool urlIsUTF8)
+{
+    std::string text = url ? url : "";
+    // Content from version 6 on reads its URLs as UTF-8.
+    if (!text.empty() && !urlIsUTF8 && currentQMVVersion() >= 6) {
+        if (char* converted = convertToUtf8(text.c_str(), kTextSystemCodePage, false)) {
+            text = converted;
+            VHgc::systemFree(converted);
+        }
+    }
+    setRootURL(text.c_str());
+    preloadMovies();
+    URLRequest request(this);
+    request.setUrl(text.c_str());
+    TargetValue target;
+    target.kind = URLStream::TargetKind::Level;
+    target.level = 0;
+    return openLoadStream(&request, m_rootURL.isValid() ? m_rootURL.text() : text, target, 0, true);
+}
+
+ScriptPlayer* CorePlayer::findLevelByURL(const char* url, SecurityContext* context)
+{
+    if (!url)
+        return nullptr;
+    const UrlResolution resolved = resolveURLForContext(url, context);
+    if (!resolved.isValid() || resolved.text().empty())
+        return nullptr;
+    for (ScriptPlayer* movie = m_rootMovie.get(); movie; movie = movie->nextLevel())
+        if (VexaString::stringsEqualNoCase(movie->url().c_str(), resolved.text().c_str()))
+            return movie;
+    return nullptr;
+}
+
+void CorePlayer::navigateToURL(
+    const char* url, const char* target, const char* data, int32_t method, const char* headers)
+{
+    URLRequest request(this);
+    request.setUrl(url);
+    request.setTarget(target);
+    request.setData(data);
+    request.method = method;
+    request.setHeaders(headers);
+    request.setSecurityContext(privilegedContext());
+    navigateWindow(&request);
+}
+
+SecurityContext* CorePlayer::privilegedContext()
+{
+    // Its own domain record: nothing else is in the player's domain.
+    static const char kPlayerDomain = 0;
+    if (!m_privilegedContext) {
+        m_privilegedContext = SecurityContext::create(m_gc, &kPlayerDomain, currentQMVVersion());
+        m_privilegedContext->setSandboxType(5);
+        m_privilegedContext->setTrusted(true);
+    }
+    return m_privilegedContext;
 }

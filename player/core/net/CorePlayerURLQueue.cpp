@@ -11,6 +11,7 @@
 #include "player/core/net/MultipartBodyCheck.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/net/UrlClassification.h"
+#include "player/core/platform/CTGlobals.h"
 
 #include <cstring>
 #include <string>
@@ -118,7 +119,8 @@ bool CorePlayer::queueURLRequest(URLRequest* request)
                     return replaceQueued(m_requestHead, m_requestTail, queued, request);
         }
     } else if (const char* target = request->target()) {
-        if (!findURLTarget(target) && (version > 8 || request->flags == URLRequest::kStringTarget)) {
+        if ((version > 8 || request->flags == URLRequest::kStringTarget)
+            && !findAccessibleTarget(nullptr, target, false, context)) {
             for (URLRequest* queued = m_requestHead; queued; queued = queued->next)
                 if (queued->target() && std::strcmp(queued->target(), target) == 0)
                     return replaceQueued(m_requestHead, m_requestTail, queued, request);
@@ -172,7 +174,7 @@ bool CorePlayer::runQueuedRequest(URLRequest* request, bool release)
     if (const char* target = request->target()) {
         if (LegacyScriptObject* object = request->targetObject()) {
             targetContext = object->getSecurityContextPtr();
-        } else if (LegacyScriptObject* clip = findURLTarget(target)) {
+        } else if (LegacyScriptObject* clip = findAccessibleTarget(nullptr, target, false, context)) {
             targetContext = clip->getScriptThread() ? clipRootSecurityContext(clip->getScriptThread())
                                                     : clip->getSecurityContextPtr();
         }
@@ -198,7 +200,7 @@ bool CorePlayer::runQueuedRequest(URLRequest* request, bool release)
     const UrlResolution resolved = currentQMVVersion() > 5 && m_hasBaseURLOverride
         ? resolveURLForContext(url, context)
         : UrlResolution(url);
-    const bool levelOrClip = request->targetObject() || parseLevelName(request->target(), true) >= 0
+    const bool levelOrClip = request->targetObject() || parseLevelName(request->target(), false) >= 0
         || (request->flags & (URLRequest::kLoadIntoTarget | URLRequest::kStringTarget));
     const int32_t kind = levelOrClip ? ((request->flags & kLoadKindBits) ? 1 : 2) : 5;
     bool refused
@@ -274,7 +276,7 @@ void CorePlayer::refuseRequest(URLRequest* request)
         if (object)
             arguments[2] = ScriptAtom::object(object);
         else if (request->target())
-            if (LegacyScriptObject* clip = findURLTarget(request->target()))
+            if (LegacyScriptObject* clip = findTarget(nullptr, request->target(), request->securityContext()))
                 arguments[2] = ScriptAtom::object(clip);
         callLegacyMember(this, listenerObject, nullptr, "onLoadError", arguments, 3);
     }
@@ -409,6 +411,11 @@ int32_t CorePlayer::checkURLScheme(
     default:
         return isFile ? refuse(51, 5) : 1;
     }
+}
+
+void CorePlayer::dispatchURLStreams(bool quiet)
+{
+    m_streamQueue.dispatch(m_globals ? m_globals->asyncManager() : nullptr, this, quiet);
 }
 
 bool CorePlayer::callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,

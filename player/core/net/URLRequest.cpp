@@ -57,3 +57,23 @@ void URLRequest::setTargetObject(LegacyScriptObject* object)
     VHgc::RCObject::releaseField(&m_refs.targetObject);
     m_refs.targetObject = object;
 }
+
+URLRequest* URLRequest::copy() const
+{
+    auto* made = new URLRequest(m_player);
+    made->setUrl(m_url);
+    made->setTarget(m_target);
+    made->setData(m_data);
+    made->setHeaders(m_headers);
+    made->setTargetObject(m_refs.targetObject);
+    made->m_refs.securityContext = m_refs.securityContext;
+    made->m_refs.checkContext = m_refs.checkContext;
+    made->m_refs.originClip = m_refs.originClip;
+    made->m_refs.originMovie = m_refs.originMovie;
+    made->method = method;
+    made->flags = flags;
+    made->loadListener = loadListener;
+    made->userInitiated = userInitiated;
+    made->privileged = privileged;
+    return made;
+}

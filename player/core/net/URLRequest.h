@@ -45,6 +45,8 @@ public:
     virtual ~URLRequest();
     URLRequest(const URLRequest&) = delete;
     URLRequest& operator=(const URLRequest&) = delete;
+    // A new request with copies of every field but the queue link.
+    URLRequest* copy() const;
 
     // Copies the text (null clears).
     void setUrl(const char* text);

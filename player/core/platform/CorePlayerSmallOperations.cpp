@@ -53,3 +53,12 @@ void CorePlayer::getRasterAllocators(int32_t band, ChunkAllocator** run, ChunkAl
     *temporary = allocators.temporary.get();
     *activeEdges = allocators.activeEdges.get();
 }
+
+bool CorePlayer::atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict)
+{
+    if (a.word == b.word)
+        return true;
+    // A string and a name, or values seen through holders, may hold one
+    // string object.
+    return !strict && a.isText() && b.isText() && a.stringValue() == b.stringValue();
+}

@@ -55,7 +55,12 @@ protected:
     void SetUp() override
     {
         m_host = std::make_unique<VHgc::CollectorHost>();
-        m_player = std::make_unique<NoticePlayer>(gc());
+        m_player = makePlayer(gc());
+    }
+    // A fixture whose player records more makes its own kind.
+    virtual std::unique_ptr<NoticePlayer> makePlayer(VHgc::GC* gc)
+    {
+        return std::make_unique<NoticePlayer>(gc);
     }
     void TearDown() override
     {

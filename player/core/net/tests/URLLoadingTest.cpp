@@ -60,12 +60,45 @@ TEST_F(URLLoadingTest, URLsLongerThan4094BytesAreNotLoaded)
 TEST_F(URLLoadingTest, AnEmptyURLUnloadsALevelUnlessVariablesLoad)
 {
     CountingListener listener;
-    EXPECT_EQ(process("", "_level2", remote(), 0, &listener), nullptr);
-    EXPECT_EQ(player()->unloadedLevels, std::vector<int32_t> { 2 });
-    EXPECT_EQ(listener.notStarted, 1);
+    player()->getOrCreateLevel(2, false);
     process("", "_level2", remote(), 0x80, &listener);
-    EXPECT_EQ(player()->unloadedLevels, std::vector<int32_t> { 2 });
+    EXPECT_NE(player()->levelMovie(2), nullptr);
+    EXPECT_EQ(listener.notStarted, 0);
+    EXPECT_EQ(process("", "_level2", remote(), 0, &listener), nullptr);
+    EXPECT_EQ(player()->levelMovie(2), nullptr);
     EXPECT_EQ(listener.notStarted, 1);
+}
+
+TEST_F(URLLoadingTest, ClipPathsNameTheClipALoadEmptiesFirst)
+{
+    SObject* menu = addClip(level0(), "menu");
+    addClip(menu, "button");
+    SObject* level4 = player()->getOrCreateLevel(4, false)->rootObject();
+    CountingListener listener;
+    // A variables load leaves the clip as it is.
+    URLStream* variables = process("vars.txt", "_level0.menu", remote(), 0xC0, &listener);
+    ASSERT_NE(variables, nullptr);
+    EXPECT_EQ(variables->targetPath, "_level0.menu");
+    EXPECT_NE(menu->firstChild(), nullptr);
+    // A movie load empties it; one into a level's root unloads the level
+    // and goes into that level.
+    EXPECT_NE(process("a.qmv", "_level0.menu", remote(), 0x40, &listener), nullptr);
+    EXPECT_EQ(menu->firstChild(), nullptr);
+    player()->codeRoot = level4;
+    URLStream* intoLevel = process("b.qmv", "_root", remote(), 0x40, &listener);
+    player()->codeRoot = nullptr;
+    ASSERT_NE(intoLevel, nullptr);
+    EXPECT_EQ(intoLevel->targetKind, URLStream::TargetKind::Level);
+    EXPECT_EQ(intoLevel->targetLevel, 4);
+    EXPECT_EQ(player()->levelMovie(4), nullptr);
+    EXPECT_EQ(level4->parent(), nullptr);
+    EXPECT_EQ(listener.notStarted, 0);
+    // Only a whole level name names a level: '_level3x' is a clip path,
+    // which here names no clip and tells the listener.
+    for (const char* path : { "_level0.nothing", "_level3x" })
+        EXPECT_EQ(process("c.qmv", path, remote(), 0x40, &listener), nullptr) << path;
+    EXPECT_EQ(listener.notStarted, 2);
+    EXPECT_EQ(player()->urlStreams().size(), 3u);
 }
 
 TEST_F(URLLoadingTest, LocalContentNavigatesGeneratedWindowNames)
@@ -118,6 +151,86 @@ TEST_F(URLLoadingTest, ImportsLoadIntoSuccessiveLevels)
     ASSERT_EQ(player()->urlStreams().size(), 2u);
     EXPECT_EQ(player()->urlStreams()[1]->targetLevel, 1);
     EXPECT_EQ(player()->urlStreams()[1]->flags, 0x100u);
+}
+
+TEST_F(URLLoadingTest, TheRootMovieLoadsIntoLevel0AndLevelsAreFoundByURL)
+{
+    URLStream* stream = player()->loadMovie("http://h.example/dir/Main.qmv", true);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(player()->rootURL().text(), "http://h.example/dir/Main.qmv");
+    EXPECT_EQ(stream->targetKind, URLStream::TargetKind::Level);
+    EXPECT_EQ(stream->targetLevel, 0);
+    EXPECT_EQ(stream->url, "http://h.example/dir/Main.qmv");
+
+    player()->rootMovie()->setURL("http://h.example/dir/Main.qmv");
+    ScriptPlayer* level3 = player()->getOrCreateLevel(3, false);
+    level3->setURL("http://h.example/dir/lib.qmv");
+    SecurityContext* requester = context(0, "http://h.example/dir/Main.qmv");
+    EXPECT_EQ(player()->findLevelByURL("LIB.QMV", requester), level3);
+    EXPECT_EQ(player()->findLevelByURL("HTTP://H.EXAMPLE/dir/Main.qmv", requester), player()->rootMovie());
+    EXPECT_EQ(player()->findLevelByURL("other.qmv", requester), nullptr);
+    EXPECT_EQ(player()->findLevelByURL("lib.qmv", context(0, "http://other.example/")), nullptr);
+}
+
+TEST_F(URLLoadingTest, ThePlayersOwnNavigationGoesStraightToThePlatform)
+{
+    // Even where script content may navigate nothing.
+    player()->setNetworkingMode(2);
+    player()->navigateToURL("https://h.example/settings", "_blank", nullptr, 0, nullptr);
+    ASSERT_EQ(player()->navigations.size(), 1u);
+    EXPECT_EQ(player()->navigations[0].url, "https://h.example/settings");
+    EXPECT_EQ(player()->navigations[0].target, "_blank");
+    EXPECT_TRUE(player()->privilegedContext()->isApplicationSandbox());
+}
+
+TEST_F(URLLoadingTest, RequestsWaitWhileADebuggerHoldsThePlayerWhereThePlatformDefers)
+{
+    CountingListener listener;
+    player()->debugger().setSessionActive(true);
+    for (bool defer : { false, true }) {
+        player()->defer = defer;
+        URLRequest* load = request("a.qmv", "_level1", remote());
+        load->loadListener = &listener;
+        ASSERT_TRUE(player()->queueURLRequest(load));
+        player()->doURLRequests(false);
+        EXPECT_EQ(player()->urlStreams().size(), 1u) << "the device player never defers";
+    }
+    // The deferred copy waits in the queue, with the listener, until the
+    // session lets the player go.
+    player()->doURLRequests(false);
+    EXPECT_EQ(player()->urlStreams().size(), 1u);
+    player()->debugger().setSessionActive(false);
+    player()->doURLRequests(false);
+    ASSERT_EQ(player()->urlStreams().size(), 2u);
+    EXPECT_EQ(player()->urlStreams()[1]->targetLevel, 1);
+    EXPECT_EQ(listener.notStarted, 0);
+}
+
+TEST_F(URLLoadingTest, RootMoviesOnTheMakersDomainAndIdenticalAtoms)
+{
+    struct Case {
+        int32_t sandbox;
+        const char* url;
+        bool onDomain;
+    };
+    const Case cases[] = {
+        { 0, "http://www.korvathzarn.invalid/m.qmv", true },
+        { 0, "https://KORVATHZARN.INVALID/m.qmv", false }, // not longer than the suffix
+        { 0, "http://korvathzarn.invalid.h.example/m.qmv", false },
+        { 1, "file://www.korvathzarn.invalid/m.qmv", false },
+    };
+    for (const Case& c : cases) {
+        clip(level0())->setSecurityContext(context(c.sandbox, c.url));
+        EXPECT_EQ(player()->isRootURLOnVendorDomain(), c.onDomain) << c.url;
+    }
+
+    const ScriptAtom text = string("a");
+    const ScriptAtom sameObject = ScriptAtom::name(text.stringValue());
+    EXPECT_TRUE(CorePlayer::atomsIdentical(text, text, true));
+    EXPECT_TRUE(CorePlayer::atomsIdentical(text, sameObject, false));
+    EXPECT_FALSE(CorePlayer::atomsIdentical(text, sameObject, true));
+    EXPECT_FALSE(CorePlayer::atomsIdentical(text, string("a"), false));
+    EXPECT_FALSE(CorePlayer::atomsIdentical(number(1.5), number(1.5), false));
 }
 
 std::vector<std::string> g_statuses;

@@ -3,6 +3,7 @@
 #include "player/core/net/tests/URLFixture.h"
 
 #include "legacy/objects/LegacyNativeCall.h"
+#include "net/access/UrlStreamSecurity.h"
 
 #include <cstring>
 
@@ -115,6 +116,53 @@ TEST_F(URLQueueTest, HostsAndImmediatePolicyChecks)
     }
 }
 
+TEST_F(URLQueueTest, CrossSchemeSocketLoadsOnOneHostGoToTheDomainRecord)
+{
+    using State = UrlStreamSecurity::State;
+    struct Case {
+        int32_t sandbox;
+        const char* target;
+        int32_t socketKind;
+        int32_t mode; // the domain record's
+        bool answer;
+        State state;
+        const char* settingsTarget; // for mode 0
+        const char* settingsSource;
+    };
+    const Case cases[] = {
+        { 0, "https://www.h.example:8443/", 2, 0, true, State::Pending, "https:h.example", "http:h.example" },
+        { 0, "http://www.h.example/x", 2, 0, true, State::Pending, "h.example", "h.example" },
+        { 0, "https://h.example/", 2, 1, true, State::Pending, "", "" },
+        { 0, "https://h.example/", 2, 2, false, State::Refused, "", "" },
+        { 0, "https://h.example/", 2, 3, true, State::Allowed, "", "" },
+        { 0, "https://h.example/", 2, 4, true, State::Pending, "", "" },
+        { 0, "https://other.example/", 2, 3, false, State::Refused, "", "" },
+        { 0, "https://h.example/", 1, 3, false, State::Refused, "", "" },
+        { 2, "https://h.example/", 2, 3, false, State::Refused, "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << " mode " << c.mode);
+        SecurityContext* requester = context(c.sandbox, "http://a.h.example/m.qmv");
+        requester->setDomainRecordMode(c.mode);
+        UrlStreamSecurity check(requester, requester->getUrl(), c.target);
+        check.socketKind = c.socketKind;
+        check.loadInfo = true;
+        EXPECT_EQ(player()->checkCrossSchemeLoad(check), c.answer);
+        EXPECT_EQ(check.state(), c.state);
+        EXPECT_EQ(check.settingsTarget, c.settingsTarget);
+        EXPECT_EQ(check.settingsSource, c.settingsSource);
+    }
+    UrlStreamSecurity withoutInfo(context(0, "http://h.example/"), "http://h.example/", "https://h.example/");
+    withoutInfo.socketKind = 2;
+    EXPECT_FALSE(player()->checkCrossSchemeLoad(withoutInfo));
+    player()->cleanup();
+    UrlStreamSecurity late(context(0, "http://h.example/"), "http://h.example/", "https://h.example/");
+    late.socketKind = 2;
+    late.loadInfo = true;
+    EXPECT_FALSE(player()->checkCrossSchemeLoad(late));
+    EXPECT_EQ(late.state(), State::Cancelled);
+}
+
 std::vector<std::string> g_calls;
 
 void recordCall(LegacyNativeCall& call)
@@ -132,11 +180,11 @@ void recordCall(LegacyNativeCall& call)
 TEST_F(URLQueueTest, FunctionURLsCallTheClipsFunctionWithTheTextAfterTheComma)
 {
     g_calls.clear();
-    TestClip* origin = clip("_level0");
-    origin->object->setMemberByName("f", ScriptAtom::object(nativeFunction(recordCall)), 0);
+    SObject* origin = addClip(level0(), "menu");
+    clip(origin)->setMemberByName("f", ScriptAtom::object(nativeFunction(recordCall)), 0);
     for (const char* url : { "asfunction:f,word", "  ASFUNCTION:f", "asfunction:missing,x" }) {
         URLRequest* call = request(url, nullptr, remote());
-        call->setOriginClip(origin);
+        call->setOriginClip(origin->thread());
         ASSERT_TRUE(player()->queueURLRequest(call));
     }
     player()->doURLRequests(false);
@@ -165,7 +213,8 @@ TEST_F(URLQueueTest, RefusedLoadsTellTheRequester)
     player()->doURLRequests(false);
     EXPECT_EQ(g_calls,
         (std::vector<std::string> {
-            "1 undefined(undefined)", "1 undefined(undefined)", "3 IllegalRequest 0 undefined(undefined)" }));
+            "1 undefined(undefined)", "1 undefined(undefined)", "3 IllegalRequest 0 [type Object]" }))
+        << "the clip _level0 names";
     EXPECT_EQ(listener.notStarted, 1);
     EXPECT_TRUE(loadedUrls().empty());
 }
