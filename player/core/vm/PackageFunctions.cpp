@@ -16,6 +16,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DateClockJitter.h"
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -109,7 +110,9 @@ bool PackageFunctions::watson(Toplevel* toplevel, uint32_t key)
 
 int32_t PackageFunctions::getTimer(Toplevel* toplevel)
 {
-    return playerToplevel(toplevel)->elapsedMillis();
+    // Blurred by the core's timer jitter, as every clock that scripts read.
+    return readWithClockJitter(
+        toplevel->core()->timerJitterMicros(), [&] { return playerToplevel(toplevel)->elapsedMillis(); });
 }
 
 String* PackageFunctions::escapeMultiByte(Toplevel* toplevel, String* value)
