@@ -9,30 +9,12 @@
 #include "net/access/SecurityContext.h"
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 
 namespace {
-
-// The security context current for a scope.
-class ContextScope {
-public:
-    ContextScope(CorePlayer* player, SecurityContext* context)
-        : m_player(player)
-        , m_saved(player->currentSecurityContext())
-    {
-        if (context)
-            player->setCurrentSecurityContext(context);
-    }
-    ~ContextScope() { m_player->setCurrentSecurityContext(m_saved); }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-private:
-    CorePlayer* m_player;
-    SecurityContext* m_saved;
-};
 
 bool isTextField(const SObject* node)
 {
@@ -59,7 +41,7 @@ void DisplayList::callLegacyHandler(SObject* node, const char* name, ScriptAtom 
     LegacyScriptObject* object = m_player->clipObject(node);
     if (!object)
         return;
-    ContextScope scope(m_player, object->getSecurityContextPtr());
+    SecurityContextScope scope(m_player, object->getSecurityContextPtr());
     TessicStack& stack = m_player->stack(CorePlayer::kArgumentStack);
     const uint32_t depth = stack.depth();
     stack.push(argument);
@@ -113,7 +95,7 @@ bool DisplayList::setFocus(SObject* node, bool eventFlag)
 
 void DisplayList::onFocusChange(SObject* oldNode, SObject* newNode, int reason)
 {
-    ContextScope scope(m_player, m_player->currentSecurityContext());
+    SecurityContextScope scope(m_player, m_player->currentSecurityContext());
     // 1.
     if (isOlderGeneration(oldNode))
         callLegacyHandler(oldNode, "onKillFocus", legacyObjectOf(newNode));

@@ -17,6 +17,7 @@
 #include "legacy/objects/ScriptObjectHandle.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/base/ArrayList.h"
 #include "player/core/legacy/FunctionRecordReader.h"
 #include "player/core/legacy/StringRep16.h"
@@ -72,23 +73,6 @@ enum : uint16_t {
 };
 
 enum : uint8_t { kCallPending = 1, kConstructPending = 2 };
-
-// The security context current for the rest of a call.
-class ContextScope {
-public:
-    ContextScope(CorePlayer* player, SecurityContext* context)
-        : m_player(player)
-        , m_saved(player->currentSecurityContext())
-    {
-        if (context)
-            player->setCurrentSecurityContext(context);
-    }
-    ~ContextScope() { m_player->setCurrentSecurityContext(m_saved); }
-
-private:
-    CorePlayer* m_player;
-    SecurityContext* m_saved;
-};
 
 // A call recorded while the debugger held the player. It keeps handles of
 // its objects, never the objects, and its own copies of the arguments under
@@ -230,7 +214,7 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
     // 7.
     if (!function)
         return failCall(count);
-    ContextScope scope(this, function->getSecurityContextPtr());
+    SecurityContextScope scope(this, function->getSecurityContextPtr());
     // 8.
     LegacyScriptObject* constructed = nullptr;
     if (construct) {
@@ -491,7 +475,7 @@ bool CorePlayer::broadcastToGlobal(const char* objectName, const char* methodNam
     legacyGlobalObjects(globals);
     bool answered = false;
     for (const auto& [context, global] : globals) {
-        ContextScope scope(this, context);
+        SecurityContextScope scope(this, context);
         // 3. Views belong to the display list; no context has one of its own.
         (void)onlyForView;
         (void)view;

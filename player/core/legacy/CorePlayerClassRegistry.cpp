@@ -5,6 +5,7 @@
 #include "legacy/objects/RegisteredClassTable.h"
 #include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -12,25 +13,6 @@
 #include <memory>
 
 namespace {
-
-// The security context current for a scope (the placed object's).
-class ContextScope {
-public:
-    ContextScope(CorePlayer* player, SecurityContext* context)
-        : m_player(player)
-        , m_saved(player->currentSecurityContext())
-    {
-        if (context)
-            player->setCurrentSecurityContext(context);
-    }
-    ~ContextScope() { m_player->setCurrentSecurityContext(m_saved); }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-private:
-    CorePlayer* m_player;
-    SecurityContext* m_saved;
-};
 
 // The global class a built-in kind of node constructs with, or null.
 const char* builtInClassName(int32_t kind)
@@ -73,7 +55,7 @@ void CorePlayer::constructPlacedObject(SObject* node)
     LegacyScriptObject* object = node ? clipObject(node) : nullptr;
     if (!object)
         return;
-    ContextScope scope(this, object->getSecurityContextPtr());
+    SecurityContextScope scope(this, object->getSecurityContextPtr());
     const int32_t kind = node->characterType();
     LegacyScriptObject* constructor = nullptr;
     if (kind == CharacterDefinition::kSprite) {

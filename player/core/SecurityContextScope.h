@@ -1,0 +1,24 @@
+// player/core/SecurityContextScope.h: makes a security context the player's
+// current one for a scope and restores the previous one at its end, also
+// when the scope is left by an exception. A null context keeps the current.
+#pragma once
+
+#include "player/core/CorePlayer.h"
+
+class SecurityContextScope {
+public:
+    SecurityContextScope(CorePlayer* player, SecurityContext* context)
+        : m_player(player)
+        , m_saved(player->currentSecurityContext())
+    {
+        if (context)
+            player->setCurrentSecurityContext(context);
+    }
+    ~SecurityContextScope() { m_player->setCurrentSecurityContext(m_saved); }
+    SecurityContextScope(const SecurityContextScope&) = delete;
+    SecurityContextScope& operator=(const SecurityContextScope&) = delete;
+
+private:
+    CorePlayer* m_player;
+    SecurityContext* m_saved;
+};
