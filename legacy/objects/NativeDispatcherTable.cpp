@@ -4,13 +4,15 @@
 
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/LegacyCapabilities.h"
 
 #include <array>
 #include <cmath>
 
 namespace {
 
-constexpr std::array<NativeDispatcherEntry, 3> kRows { {
+constexpr std::array<NativeDispatcherEntry, 4> kRows { {
+    { kCapabilitiesNativeClass, capabilitiesNative },
     { kNativeClassObject, objectNative },
     { kNativeClassDate, dateNative },
     { kNativeClassNetConnection, netConnectionNative },

@@ -12,6 +12,7 @@
 #include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/LegacyCapabilities.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
@@ -108,6 +109,8 @@ bool CorePlayer::setUpGlobalObject()
     }
     setProtoFromGlobalClassName(objectClass.objectValue(), "Function", true);
     setProtoFromGlobalClassName(functionClass.objectValue(), "Function", true);
+    // 6. Before System.capabilities is filled, so that its query copies it.
+    buildServerString();
     // 7.
     global->setNumberByName("NaN", std::numeric_limits<double>::quiet_NaN());
     global->setNumberByName("Infinity", std::numeric_limits<double>::infinity());
@@ -124,6 +127,10 @@ bool CorePlayer::setUpGlobalObject()
             value.objectValue()->setOriginName(member->getName());
     }
     global->sealMembers();
+    // 11.
+    if (LegacyMemberRecord* system = global->findMember(internString("System"));
+        system && system->value.resolved().isObject())
+        addPrivateBytesProperty(system->value.resolved().objectValue());
     return true;
 }
 
@@ -137,7 +144,18 @@ void CorePlayer::initLegacySystemObjects(ScriptPlayer* /*movie*/, LegacyScriptOb
     // 2.
     LegacyScriptObject* system = newLegacyObject(0);
     global->setMemberByName("System", ScriptAtom::object(system), 0);
-    system->setMemberByName("capabilities", ScriptAtom::object(newLegacyObject(0)), 0);
+    LegacyScriptObject* capabilities = newLegacyObject(0);
+    system->setMemberByName("capabilities", ScriptAtom::object(capabilities), 0);
+    setCapabilityDefaults(capabilities);
+    // The query fills the object once and goes again, so content cannot
+    // run it a second time.
+    ScriptAtom query = ScriptAtom::undefined();
+    makeNativeFunction(kCapabilitiesNativeClass, kCapabilitiesQuery, false, &query);
+    const ScriptAtom queryName = internString("Query");
+    capabilities->setMember(queryName, query, 0);
+    ScriptAtom ignored = ScriptAtom::undefined();
+    callMethodOfObject(capabilities, "Query", &ignored);
+    capabilities->deleteMember(queryName);
     // 3.
     newNativeClass(netConnectionInitialiser, 0, &constructor, &prototype);
     global->setMemberByName("NetConnection", ScriptAtom::object(constructor), 0);

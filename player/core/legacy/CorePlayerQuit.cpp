@@ -96,6 +96,7 @@ void CorePlayer::resetPlayer(bool quit)
     // 7.
     stopMovieClock();
     stopSounds();
+    dispatchURLStreams(true);
     // 8.
     if (live && m_rootMovie && m_rootMovie->rootObject()) {
         SObject* root = m_rootMovie->rootObject();

@@ -14,6 +14,7 @@
 #include "player/core/net/UrlClassification.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/SObject.h"
+#include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
 
@@ -307,6 +308,10 @@ URLStream* CorePlayer::loadMovie(const char* url, bool urlIsUTF8)
         }
     }
     setRootURL(text.c_str());
+    // A new root movie starts without the last one's stage size.
+    m_stageSizeOverride = SRECT();
+    if (!m_closing && !m_abort)
+        View::resize(*mainDisplayList(), View::kScheduleRedraw);
     preloadMovies();
     URLRequest request(this);
     request.setUrl(text.c_str());

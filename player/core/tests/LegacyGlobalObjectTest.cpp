@@ -92,6 +92,23 @@ TEST_F(LegacyGlobalObjectTest, TheSetUpLeavesEveryBuiltInHiddenAndNamed)
     ASSERT_NE(player()->findLevelMovie(ScriptPlayer::kGlobalLevel), nullptr);
 }
 
+TEST_F(LegacyGlobalObjectTest, CapabilitiesAreQueriedOnceAndTheQueryIsGone)
+{
+    LegacyScriptObject* system = member(global(), "System");
+    ASSERT_NE(system, nullptr);
+    LegacyScriptObject* capabilities = member(system, "capabilities");
+    ASSERT_NE(capabilities, nullptr);
+    EXPECT_EQ(capabilities->findMember(name("Query")), nullptr);
+    // The query's values replaced the defaults, the server string included.
+    ASSERT_NE(player()->serverString(), nullptr);
+    EXPECT_EQ(text(get(capabilities, "serverString")), player()->serverString()->c_str());
+    EXPECT_NE(text(get(capabilities, "manufacturer")), "");
+    EXPECT_NE(player()->valueToNumber(get(capabilities, "screenResolutionX"), false), 800);
+    EXPECT_NE(system->findMember(name("privateBytes")), nullptr);
+    // Class 11 is in the factory's table.
+    EXPECT_TRUE(call(member(global(), "TXnative"), { number(11), number(1) }).isObject());
+}
+
 TEST_F(LegacyGlobalObjectTest, ObjectAndFunctionChainsEndAtObjectsPrototype)
 {
     LegacyScriptObject* objectClass = member(global(), "Object");

@@ -192,6 +192,15 @@ private:
     bool findMember(ScriptObject* object, const DebuggerQualifiedName& name, Member& out);
     bool readMember(ScriptObject* object, const Member& member, Atom& value, Atom& thrown);
     bool frameVariable(int32_t depth, const std::string& name, Atom& value);
+    // The local (searched first) or argument of frame whose register is
+    // named name: its index among the locals or the arguments, and a
+    // pointer to its value.
+    struct FrameSlot {
+        bool isLocal;
+        int32_t index;
+        Atom* value;
+    };
+    bool findFrameSlot(DebugFrame* frame, const std::string& name, FrameSlot& slot);
     bool lookUpInFrame(const std::string& name, Atom& value);
     String* stringFormOf(Atom value);
     int32_t frameDepthOf(Atom identity) const;

@@ -426,24 +426,11 @@ bool PlayerVmDebugger::setVariable(uint64_t parent, const std::string& name, con
         DebugFrame* frame = frameAt(parent == 0 ? 0 : frameDepthOf(owner));
         if (!frame)
             return false;
-        Atom* arguments = nullptr;
-        int32_t argumentCount = 0;
-        frame->arguments(arguments, argumentCount);
-        Atom* locals = nullptr;
-        int32_t localCount = 0;
-        frame->locals(locals, localCount);
-        String* wanted = internText(name);
-        if (!wanted)
+        FrameSlot slot;
+        if (!findFrameSlot(frame, name, slot))
             return false;
-        String* registerName = nullptr;
-        for (int32_t i = 0; i < localCount; ++i)
-            if (frame->registerName(1 + argumentCount + i, registerName)
-                && String::equalsNullable(registerName, wanted))
-                return frame->setLocal(i, newValue);
-        for (int32_t i = 0; i < argumentCount; ++i)
-            if (frame->registerName(1 + i, registerName) && String::equalsNullable(registerName, wanted))
-                return frame->setArgument(i, newValue);
-        return false;
+        return slot.isLocal ? frame->setLocal(slot.index, newValue)
+                            : frame->setArgument(slot.index, newValue);
     }
     if (!atomIsObject(owner))
         return false;

@@ -277,6 +277,15 @@ bool PlayerVmDebugger::frameVariable(int32_t depth, const std::string& name, Ato
         return false;
     if (name == "this")
         return frame->thisValue(value);
+    FrameSlot slot;
+    if (!findFrameSlot(frame, name, slot))
+        return false;
+    value = *slot.value;
+    return true;
+}
+
+bool PlayerVmDebugger::findFrameSlot(DebugFrame* frame, const std::string& name, FrameSlot& slot)
+{
     Atom* arguments = nullptr;
     int32_t argumentCount = 0;
     frame->arguments(arguments, argumentCount);
@@ -286,16 +295,17 @@ bool PlayerVmDebugger::frameVariable(int32_t depth, const std::string& name, Ato
     String* wanted = internText(name);
     if (!wanted)
         return false;
+    // Register 0 is the receiver; the arguments follow, then the locals.
     String* registerName = nullptr;
     for (int32_t i = 0; i < localCount; ++i)
         if (frame->registerName(1 + argumentCount + i, registerName)
             && String::equalsNullable(registerName, wanted)) {
-            value = locals[i];
+            slot = { true, i, &locals[i] };
             return true;
         }
     for (int32_t i = 0; i < argumentCount; ++i)
         if (frame->registerName(1 + i, registerName) && String::equalsNullable(registerName, wanted)) {
-            value = arguments[i];
+            slot = { false, i, &arguments[i] };
             return true;
         }
     return false;

@@ -4,6 +4,7 @@
 #include "net/access/ASyncManager.h"
 #include "net/access/ASyncObject.h"
 #include "net/access/NetworkASync.h"
+#include "net/access/URLStream.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/PlayerEntry.h"
 #include "player/movie/ScriptPlayer.h"
@@ -232,6 +233,29 @@ TEST_F(FrameDriverTest, TheNextFrameCallsLegacyFunctionsAgain)
     player->setDepthExceeded();
     player->doPlay(false);
     EXPECT_FALSE(player->depthExceeded());
+}
+
+TEST_F(FrameDriverTest, AResetDrainsCompletedStreamsWithoutHandingThemOn)
+{
+    startMovie(24);
+    struct Load : ASyncObject {
+        using ASyncObject::ASyncObject;
+        URLStream* completedStream(int32_t* completion) override
+        {
+            *completion = 200;
+            return &stream;
+        }
+        URLStream stream;
+    } load(player);
+    int handed = 0;
+    load.stream.completion = [&](URLStream&, int32_t) { ++handed; };
+    globals.asyncManager()->add(&load);
+    player->urlStreamQueue().push(load.id());
+    player->resetPlayer(false);
+    EXPECT_TRUE(player->urlStreamQueue().empty());
+    player->doPlay(false);
+    EXPECT_EQ(handed, 0);
+    globals.asyncManager()->remove(&load);
 }
 
 } // namespace

@@ -155,12 +155,14 @@ TEST_F(URLLoadingTest, ImportsLoadIntoSuccessiveLevels)
 
 TEST_F(URLLoadingTest, TheRootMovieLoadsIntoLevel0AndLevelsAreFoundByURL)
 {
+    player()->setStageSizeOverride(100, 5000, -20, 1000);
     URLStream* stream = player()->loadMovie("http://h.example/dir/Main.qmv", true);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(player()->rootURL().text(), "http://h.example/dir/Main.qmv");
     EXPECT_EQ(stream->targetKind, URLStream::TargetKind::Level);
     EXPECT_EQ(stream->targetLevel, 0);
     EXPECT_EQ(stream->url, "http://h.example/dir/Main.qmv");
+    EXPECT_FALSE(player()->hasStageSizeOverride()) << "the last movie's stage size goes";
 
     player()->rootMovie()->setURL("http://h.example/dir/Main.qmv");
     ScriptPlayer* level3 = player()->getOrCreateLevel(3, false);
