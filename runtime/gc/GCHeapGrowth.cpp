@@ -3,8 +3,11 @@
 //
 // The block table lives in heap blocks, as an in-use run. When a growth needs
 // more entries than the table's run holds, the new table is placed at the
-// start of the new memory, the old entries are copied there and every
+// start of the new memory, the old entries are moved there and every
 // free-list link into the old table is rebased; the old run is then freed.
+// In reserved address space the old table's pages are moved, not copied:
+// a growth of a large heap would otherwise copy megabytes while the
+// program waits.
 #include "runtime/gc/GCHeap.h"
 
 #include "runtime/gc/os/HeapLog.h"
@@ -31,6 +34,37 @@ HeapBlock* rebase(HeapBlock* link, HeapBlock* oldTable, size_t oldLength, HeapBl
     if (link >= oldTable && link < oldTable + oldLength)
         return newTable + (link - oldTable);
     return link;
+}
+
+// The table moves to table (tableBlocks blocks at the start of new memory):
+// its entries, and every free-list link into it.
+void moveTable(HeapPartition& p, bool ownMappings, HeapBlock* oldTable, size_t oldLength, HeapBlock* table,
+    size_t tableBlocks)
+{
+    // The old table's pages move whole when they are our own mappings:
+    // the kernel moves page entries instead of copying megabytes. The rest
+    // of the new table is written at once, so its pages come in one call.
+    const size_t oldBlocks = p.tableRunBlocks;
+    const size_t movedBlocks = ownMappings && pageSize() == kBlockSize && oldBlocks != 0
+            && oldBlocks <= tableBlocks && movePages(oldTable, table, oldBlocks * kBlockSize)
+        ? oldBlocks
+        : 0;
+    char* const rest = reinterpret_cast<char*>(table) + movedBlocks * kBlockSize;
+    populatePages(rest, (tableBlocks - movedBlocks) * kBlockSize);
+    if (!movedBlocks)
+        std::memcpy(static_cast<void*>(table), oldTable, oldLength * sizeof(HeapBlock));
+    // Only free runs link to each other: walk the lists, not every entry.
+    for (HeapBlock& sentinel : p.freelists) {
+        sentinel.prev = rebase(sentinel.prev, oldTable, oldLength, table);
+        sentinel.next = rebase(sentinel.next, oldTable, oldLength, table);
+        for (HeapBlock* run = sentinel.next; run != &sentinel; run = run->next) {
+            run->prev = rebase(run->prev, oldTable, oldLength, table);
+            run->next = rebase(run->next, oldTable, oldLength, table);
+        }
+    }
+    for (HeapBlock*& first : p.firstOfSize)
+        if (first)
+            first = rebase(first, oldTable, oldLength, table);
 }
 
 } // namespace
@@ -158,24 +192,10 @@ int GCHeap::expandHeap(size_t count)
     HeapBlock* table = oldTable;
     if (tableMoves) {
         table = reinterpret_cast<HeapBlock*>(memory);
-        // The copy writes every page of the new table at once.
-        populatePages(memory, tableBlocks * kBlockSize);
-        if (oldLength != 0) {
-            std::memcpy(static_cast<void*>(table), oldTable, oldLength * sizeof(HeapBlock));
-            for (size_t i = 0; i < oldLength; ++i) {
-                if (table[i].prev) {
-                    table[i].prev = rebase(table[i].prev, oldTable, oldLength, table);
-                    table[i].next = rebase(table[i].next, oldTable, oldLength, table);
-                }
-            }
-            for (HeapBlock& sentinel : p.freelists) {
-                sentinel.prev = rebase(sentinel.prev, oldTable, oldLength, table);
-                sentinel.next = rebase(sentinel.next, oldTable, oldLength, table);
-            }
-            for (HeapBlock*& first : p.firstOfSize)
-                if (first)
-                    first = rebase(first, oldTable, oldLength, table);
-        }
+        if (oldLength != 0)
+            moveTable(p, m_settings.useReservedAddressSpace, oldTable, oldLength, table, tableBlocks);
+        else
+            populatePages(memory, tableBlocks * kBlockSize);
     }
     const size_t headIndex = contiguous ? oldLength - 1 : oldLength;
     const size_t previousSize = contiguous ? table[oldLength - 1].sizePrevious : 0;

@@ -50,6 +50,13 @@ void GC::incrementalMarkSlice()
     if (m_markStack.isEmpty() && m_barrierStack.segmentsBelow() > kBarrierSegmentsBeforeMove)
         moveOneBarrierSegment();
     if (m_markStack.isEmpty()) {
+        // What the roots hold now (a structure stored there after the start
+        // of the cycle) is marked in slices rather than in the final pause.
+        // They are scanned as at the start, so the same objects are safe to
+        // scan early; the final pause still scans them again.
+        markRoots(false, 0);
+    }
+    if (m_markStack.isEmpty()) {
         // Nothing to do: the slice still counts, and renews the budget.
         m_policy.phase(GCPolicy::kSliceStart);
         m_policy.phase(GCPolicy::kSliceEnd);

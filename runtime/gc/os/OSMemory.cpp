@@ -129,6 +129,22 @@ void populatePages(void* start, size_t length)
     madvise(start, length, MADV_POPULATE_WRITE);
 }
 
+bool movePages(void* from, void* to, size_t length)
+{
+    const int access = PROT_READ | PROT_WRITE;
+    if (mremap(from, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED)
+        return false;
+    if (mmap(from, length, access, kAnonymous | MAP_FIXED, -1, 0) == from)
+        return true;
+    // Out of mapping pieces: the pages go back and the destination gets
+    // fresh ones, so the caller can copy as if nothing had happened.
+    if (mremap(to, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, from) == from
+        && mmap(to, length, access, kAnonymous | MAP_FIXED, -1, 0) == to)
+        return false;
+    std::fprintf(stderr, "fatal: the heap lost the pages at %p while moving them\n", to);
+    std::abort();
+}
+
 bool decommitPages(void* start, size_t length)
 {
     // The advice keeps the mapping and only drops its pages: the next touch

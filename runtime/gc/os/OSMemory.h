@@ -67,6 +67,11 @@ bool recommitPages(void* start, size_t length);
 // Fills committed pages with zero pages at once, where the kernel can: one
 // call instead of a page fault per page when a bulk write follows.
 void populatePages(void* start, size_t length);
+// Moves the committed pages of [from, from + length) to to, replacing the
+// committed pages there, without copying a byte; from is left committed
+// with fresh zero pages. False, with nothing changed, when the system
+// cannot move them (the caller copies instead).
+bool movePages(void* from, void* to, size_t length);
 // Gives one range's memory back and makes it a bare reservation again
 // (inaccessible). False when the range may no longer be reserved (the
 // memory could only be dropped by a fresh mapping, and that failed); the

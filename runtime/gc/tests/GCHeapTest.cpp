@@ -122,12 +122,28 @@ TEST_F(GCHeapTest, GrowthKeepsTheTableConsistent)
     settings.initialSize = 32;
     GCHeap* h = makeHeap(settings);
     std::vector<void*> runs;
+    int tableMoves = 0;
     for (int i = 0; i < 60; ++i) {
-        // Sizes that make the table move and new regions appear.
+        // Sizes that make the table move and new regions appear; every
+        // other run is freed again, so free runs link into the table.
+        const size_t tableBlocks = h->tableRunBlocks();
         runs.push_back(h->allocBlocks(size_t(1 + (i * 37) % 250), GCHeap::kExpand));
         ASSERT_NE(runs.back(), nullptr);
+        std::memset(runs.back(), i + 1, kBlockSize);
+        tableMoves += h->tableRunBlocks() != tableBlocks;
+        if (i % 3 == 2) {
+            h->freeBlocks(runs[size_t(i) - 1]);
+            runs[size_t(i) - 1] = nullptr;
+        }
         ASSERT_TRUE(h->checkConsistency()) << "after allocation " << i;
     }
+    EXPECT_GT(tableMoves, 2);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i]) {
+            EXPECT_EQ(static_cast<char*>(runs[i])[kBlockSize - 1], char(i + 1)) << "run " << i;
+        }
+    }
+    std::erase(runs, nullptr);
     for (size_t i = 0; i < runs.size(); i += 2)
         h->freeBlocks(runs[i]);
     ASSERT_TRUE(h->checkConsistency());

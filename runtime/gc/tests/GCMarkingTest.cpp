@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace VHgc {
 namespace {
@@ -123,6 +124,31 @@ TEST_F(GCMarkingTest, InteriorRangesKeepAnyAddressInside)
     g->scanConservativeRange(fakeStack, sizeof(fakeStack), RangeKind::Interior, nullptr, true);
     g->finishIncrementalMark(false, true);
     EXPECT_THAT(log.died, testing::ElementsAre(unreferenced));
+}
+
+// A structure stored in a root after marking began is marked by the slices
+// (which scan the roots again once nothing is queued), not left to the final
+// pause; the final pause still finds a root changed after that.
+TEST_F(GCMarkingTest, SlicesMarkWhatARootTookOnDuringTheCycle)
+{
+    GC* g = makeGC(withMode(GCMode::Incremental));
+    RootSlots<2> roots(g);
+    std::vector<Probe*> chain;
+    for (int i = 0; i < 200; ++i) {
+        chain.push_back(new (g, AllocFinalized | AllocHasPointers) Probe(&deaths));
+        if (i > 0)
+            chain[size_t(i) - 1]->fields[0] = chain.back();
+    }
+    g->startIncrementalMark();
+    roots.slots[0] = chain.front();
+    for (int slice = 0; slice < 50 && !GC::isMarked(chain.back()); ++slice)
+        g->incrementalMarkSlice();
+    for (Probe* probe : chain)
+        ASSERT_TRUE(GC::isMarked(probe));
+    auto* late = new (g, AllocFinalized) Probe(&deaths);
+    roots.slots[1] = late;
+    g->finishIncrementalMark(false, true);
+    EXPECT_TRUE(deaths.died.empty());
 }
 
 // Allocates without leaving the exact address anywhere but in the result.

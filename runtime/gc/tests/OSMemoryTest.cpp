@@ -77,6 +77,27 @@ TEST(OSMemoryTest, ReserveCommitDecommitRelease)
     EXPECT_TRUE(releasePages(region, 16 * kPage));
 }
 
+TEST(OSMemoryTest, MovedPagesKeepTheirBytesAndLeaveZeroPagesBehind)
+{
+    char* region = static_cast<char*>(reservePages(nullptr, 16 * kPage));
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(commitPages(region, 16 * kPage));
+    for (size_t i = 0; i < 16 * kPage; ++i)
+        region[i] = char(i / kPage + 1);
+    // Pages 2..4 move over pages 9..11, inside the same mapping.
+    ASSERT_TRUE(movePages(region + 2 * kPage, region + 9 * kPage, 3 * kPage));
+    for (size_t page = 0; page < 16; ++page) {
+        const char expected = page >= 2 && page < 5 ? 0
+            : page >= 9 && page < 12                ? char(page - 7 + 1)
+                                                    : char(page + 1);
+        for (size_t at = page * kPage; at < (page + 1) * kPage; at += 1024)
+            ASSERT_EQ(region[at], expected) << "page " << page;
+    }
+    EXPECT_EQ(protectionAt(region + 2 * kPage), "rw-p");
+    region[2 * kPage] = 7; // the left pages are usable
+    EXPECT_TRUE(releasePages(region, 16 * kPage));
+}
+
 TEST(OSMemoryTest, DecommitGivesTheMemoryBackInPlace)
 {
     char* region = static_cast<char*>(reservePages(nullptr, 16 * kPage));
