@@ -12,8 +12,10 @@
 //       too): a long-lived tree of 16, 64 or 256 MB is built and kept, then
 //       short-lived trees are made and dropped, every allocation timed. The
 //       counter max_pause_ms is the longest stop the program saw once the
-//       tree stood (build_pause_ms while it was built), the time is the
-//       total; for ours, the longest phase of each kind too.
+//       tree stood and two collection cycles had finished with it
+//       (build_pause_ms while it was built, settle_pause_ms during those two
+//       cycles), the time is the total; for ours, the longest phase of each
+//       kind too.
 //
 // Our collector needs the process heap to itself: these benchmarks create
 // and destroy it, so they are registered before the other gc benchmarks.
@@ -78,6 +80,7 @@ public:
     // Stored only once the tree is complete: the marker may already be
     // scanning the roots, and no stored-into object is rescanned.
     void keepLongLived(Node* tree) { m_longLived = tree; }
+    uint64_t cyclesFinished() const { return m_gc->policy().phaseCount(VHgc::GCPolicy::kFinalKind); }
 
 private:
     std::unique_ptr<VHgc::GC> m_gc;
@@ -110,6 +113,7 @@ public:
     Node* alloc() { return static_cast<Node*>(GC_MALLOC(sizeof(Node))); }
     void reportPhases(benchmark::State&) { }
     void keepLongLived(Node* tree) { g_referenceLongLived = tree; }
+    uint64_t cyclesFinished() const { return GC_get_gc_no(); }
 };
 
 // Times every allocation and keeps the longest.
@@ -127,6 +131,7 @@ public:
         return node;
     }
     void keepLongLived(Node* tree) { m_nodes.keepLongLived(tree); }
+    uint64_t cyclesFinished() const { return m_nodes.cyclesFinished(); }
     uint64_t longestTicks() const { return m_longest; }
     void resetLongest() { m_longest = 0; }
     Nodes& nodes() { return m_nodes; }
@@ -191,7 +196,8 @@ int longLivedDepth(int64_t liveMb)
 // The steady state at a given live size: the long-lived tree is built and
 // kept first (its building pauses are reported apart, as build_pause_ms:
 // while it grows it is reachable only from the stack, which marking sees
-// only in the final pause), then short-lived trees are made and dropped
+// only in the final pause; so are the pauses of the two cycles that settle
+// it, as settle_pause_ms), then short-lived trees are made and dropped
 // while every allocation is timed.
 template <class Nodes> void BM_LongestPause(benchmark::State& state)
 {
@@ -203,6 +209,17 @@ template <class Nodes> void BM_LongestPause(benchmark::State& state)
     timed.keepLongLived(longLived);
     const double msPerTick = 1000.0 / double(tvmplus::monotonicTicksPerSecond());
     state.counters["build_pause_ms"] = double(timed.longestTicks()) * msPerTick;
+    timed.resetLongest();
+    // The cycle running when the tree was stored, and the one after it,
+    // catch up with a structure that became reachable all at once: their
+    // final pauses mark what the slices had no allowance left for.
+    int64_t settling = 0;
+    // (Bounded, in case a collector finishes no cycle at all.)
+    for (const uint64_t settled = timed.cyclesFinished() + 2;
+         timed.cyclesFinished() < settled && settling < (int64_t(1) << 28);)
+        settling += checkTree(makeTree(timed, kMinDepth));
+    benchmark::DoNotOptimize(settling);
+    state.counters["settle_pause_ms"] = double(timed.longestTicks()) * msPerTick;
     timed.resetLongest();
     int64_t checked = 0;
     for (auto _ : state) {
