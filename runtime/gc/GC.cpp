@@ -21,6 +21,7 @@ GC::GC(GCHeap* heap, const GCInitialSettings& settings)
     , m_creationTicks(tvmplus::monotonicTicks())
     , m_markStack(heap)
     , m_barrierStack(heap)
+    , m_stackHeld(heap)
     , m_zeroCountTable(this, heap, m_deferredReferenceCounting)
 {
     // The allocators, five kinds per class, then the special ones.

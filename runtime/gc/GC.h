@@ -20,7 +20,12 @@
 //     start or start + 8 (the low three bits, an atom's tag, are ignored);
 //   - a stack word keeps alive any object it points into.
 // Marking runs in slices between allocations; the final pause re-marks the
-// roots, scans the stack and drains everything.
+// roots, scans the stack and drains everything. Slices run by collection
+// work scan the stack too, and keep what it held: the stores that
+// initialise a new object take no barrier, so each object the stack held
+// is scanned again at the next slice and in the final pause (as a barrier
+// would have queued it), which leaves the final pause only what changed
+// since the last slice.
 //
 // The marking invariant: a marked object has been scanned (or holds no
 // pointers); a queued one sits on a mark stack. So once the mark stacks are
@@ -201,8 +206,10 @@ public:
     bool pushObject(const void* object);
 
     // --- The cycle (GCIncrementalMark.cpp, GCSweep.cpp) ---------------------------
-    void startIncrementalMark();
-    void incrementalMarkSlice();
+    // scanStack: the calling thread's stack is scanned (collection work);
+    // tests that drive marking by hand leave it off.
+    void startIncrementalMark(bool scanStack = false);
+    void incrementalMarkSlice(bool scanStack = false);
     // When the memory of wholly dead blocks and large objects goes back:
     // at the end of the sweep, or (the incremental cycle's own final pause)
     // in the steps that follow it, so that the pause only finds them.
@@ -405,6 +412,14 @@ private:
     // stackPosition up (when scanned), and everything they reach.
     void finalMarkLoop(bool scanStack, void* stackPosition);
     static void finalMarkOnSpilledStack(void* stackPosition, void* argument);
+    // A slice's stack scan (the stack from stackPosition up): marks what it
+    // holds and records it in stackHeld.
+    void markStackInSlice(void* stackPosition);
+    static void markStackOnSpilledStack(void* stackPosition, void* argument);
+    // Queues again every recorded object that is marked, and forgets them.
+    void requeueStackHeld();
+    // The object a conservative word keeps alive, or null.
+    void* conservativeTarget(uintptr_t word, bool interior);
     void moveBarrierStackToMarkStack();
     void moveOneBarrierSegment();
     void clearRootRecordedItems();
@@ -523,6 +538,8 @@ private:
 
     GCMarkStack m_markStack;
     GCMarkStack m_barrierStack;
+    // The objects the stack held at the last slice (plain object words).
+    GCMarkStack m_stackHeld;
     bool m_markStackOverflow = false;
     uint32_t m_overflowRescans = 0;
     int m_markRecursionBudget = kMarkRecursionBudget;

@@ -22,7 +22,7 @@ double ticksToMillis(uint64_t ticks)
 
 } // namespace
 
-void GC::startIncrementalMark()
+void GC::startIncrementalMark(bool scanStack)
 {
     // 1.
     m_policy.phase(GCPolicy::kMarkStart);
@@ -39,13 +39,61 @@ void GC::startIncrementalMark()
     // 4.
     m_policy.phase(GCPolicy::kMarkStartDone);
     if (m_incremental)
-        incrementalMarkSlice();
+        incrementalMarkSlice(scanStack);
 }
 
-void GC::incrementalMarkSlice()
+void GC::requeueStackHeld()
+{
+    while (!m_stackHeld.isEmpty()) {
+        const void* object = reinterpret_cast<const void*>(m_stackHeld.peek());
+        m_stackHeld.pop(1);
+        uint8_t& mark = markByte(object);
+        if ((mark & kMarkStateMask) == kMarkMarked)
+            setQueuedAndPush(object, mark);
+    }
+}
+
+__attribute__((no_sanitize_address)) void GC::markStackInSlice(void* stackPosition)
+{
+    const uintptr_t base = threadStackBase();
+    const uintptr_t position = reinterpret_cast<uintptr_t>(stackPosition);
+    if (base <= position)
+        return;
+    ++m_markWorkDepth;
+    // Word by word, as the final pause reads it: any address inside an
+    // object keeps it. Only this function's callers are read, never the
+    // frames that mark.
+    for (auto* word = reinterpret_cast<const uintptr_t*>(position);
+         word < reinterpret_cast<const uintptr_t*>(base); ++word) {
+        void* object = conservativeTarget(*word, true);
+        if (!object || (markByte(object) & kMarkStateMask) == kMarkFree)
+            continue;
+        // Unrecorded, it could miss a store made after its scan: the final
+        // pause then rescans every marked object instead.
+        if (!m_stackHeld.pushWord(reinterpret_cast<uintptr_t>(object))) [[unlikely]]
+            m_markStackOverflow = true;
+        m_nestedScansLeft = kNestedScansPerStep;
+        markConservativePointer(*word, true);
+    }
+    --m_markWorkDepth;
+}
+
+void GC::markStackOnSpilledStack(void* stackPosition, void* argument)
+{
+    static_cast<GC*>(argument)->markStackInSlice(stackPosition);
+}
+
+void GC::incrementalMarkSlice(bool scanStack)
 {
     const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
     TelemetrySpan span(m_telemetry, ".gc.Mark");
+
+    // What the stack held at the last slice may have been stored into
+    // since (initialising stores take no barrier): it is scanned again.
+    // Then what the stack holds now is marked and recorded.
+    requeueStackHeld();
+    if (scanStack)
+        tvmplus::runWithRegistersSpilled(&GC::markStackOnSpilledStack, this);
 
     if (m_markStack.isEmpty() && m_barrierStack.segmentsBelow() > kBarrierSegmentsBeforeMove)
         moveOneBarrierSegment();
@@ -147,9 +195,10 @@ void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemo
             moveBarrierStackToMarkStack();
             drainMarkStack();
         }
-        // 2.
+        // 2. What the stack held at the last slice is scanned again.
         m_finalMarkStartTicks = tvmplus::monotonicTicks();
         m_policy.phase(GCPolicy::kFinalMarkStart);
+        requeueStackHeld();
         moveBarrierStackToMarkStack();
         markRoots(false, 0);
         // 3. Roots of the final pass and the stack, with the registers
@@ -163,6 +212,7 @@ void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemo
         clearRootRecordedItems();
         m_markStack.clear();
         m_barrierStack.clear();
+        m_stackHeld.clear();
         releaseZeroCountSpares();
     }
     callPostmarkHooks();

@@ -99,43 +99,50 @@ void GC::traceAtom(uint64_t atom)
 
 // --- Conservative tracing -----------------------------------------------------------
 
-void GC::markConservativePointer(uintptr_t word, bool interior)
+void* GC::conservativeTarget(uintptr_t word, bool interior)
 {
     if (!m_pageMap.inRange(word))
-        return;
+        return nullptr;
     void* object;
     switch (m_pageMap.kindInRange(word)) {
     case PageKind::Small: {
         GCBlockHeader* block = blockHeaderOf(reinterpret_cast<void*>(word));
         const uintptr_t probe = interior ? word : word & ~uintptr_t(7);
         if (probe < wordOf(block->firstItem))
-            return;
+            return nullptr;
         char* item = GCSizeClassAllocator::itemContaining(block, probe);
         // From the heap and roots only the start, or the start + 8 (past a
         // virtual table), counts; tagged atoms lose their tag bits above.
         if (!interior && probe != wordOf(item) && probe != wordOf(item) + 8)
-            return;
+            return nullptr;
         object = item;
         break;
     }
     case PageKind::LargeFirst: {
         const uintptr_t start = pageStart(reinterpret_cast<void*>(word)) + kLargeHeaderSize;
         if (interior ? word < start : (word & ~uintptr_t(7)) != start)
-            return;
+            return nullptr;
         object = reinterpret_cast<void*>(start);
         break;
     }
     case PageKind::LargeRest:
         // A large object's start lies on its first page.
         if (!interior)
-            return;
+            return nullptr;
         object = findObjectBeginning(reinterpret_cast<void*>(word));
         break;
     case PageKind::None:
     default:
-        return;
+        return nullptr;
     }
+    return object;
+}
 
+void GC::markConservativePointer(uintptr_t word, bool interior)
+{
+    void* object = conservativeTarget(word, interior);
+    if (!object)
+        return;
     GCPageHeader* header = pageHeaderOf(object);
     uint8_t& mark = *header->markByteFor(object);
     if (mark & kMarkStateMask) // marked, queued, or free

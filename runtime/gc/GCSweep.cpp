@@ -31,7 +31,7 @@ void GC::collect(bool scanStack, bool final)
         releaseSweptMemory(SIZE_MAX);
     reapZeroCountTable(scanStack);
     if (!m_marking)
-        startIncrementalMark();
+        startIncrementalMark(scanStack);
     finishIncrementalMark(scanStack, final);
     // A full collection leaves no block awaiting sweep.
     sweep();
@@ -55,11 +55,11 @@ void GC::collectionWork()
     if (!m_marking && (releasePendingSlice() || sweepPendingSlice()))
         return;
     if (!m_marking)
-        startIncrementalMark();
+        startIncrementalMark(true);
     else if (m_policy.mustFinish())
         finishIncrementalMark(true, true, SweptMemory::ReleaseLater);
     else
-        incrementalMarkSlice();
+        incrementalMarkSlice(true);
 }
 
 double GC::imminenceThreshold(double fraction)
@@ -256,6 +256,7 @@ void GC::abandonMarking()
     clearRootRecordedItems();
     m_markStack.clear();
     m_barrierStack.clear();
+    m_stackHeld.clear();
     returnAllQuickLists();
     forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.clearAllMarks(); });
     m_largeAllocator.clearAllMarks();

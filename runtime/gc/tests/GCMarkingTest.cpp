@@ -166,6 +166,31 @@ TEST_F(GCMarkingTest, SlicesMarkWhatARootTookOnDuringTheCycle)
         area[i] = 0;
 }
 
+// A new child stored into a new parent takes no barrier. When a slice found
+// the parent through the stack and scanned it before the store, the parent
+// is scanned again in the final pause, so the child lives even where the
+// final pause does not read the stack.
+[[gnu::noinline]] uintptr_t storeNewChild(GC* g, Probe* parent, DeathLog* log)
+{
+    auto* child = new (g, AllocFinalized) Probe(log);
+    parent->fields[0] = child;
+    return ~reinterpret_cast<uintptr_t>(child); // no pointer left behind
+}
+
+TEST_F(GCMarkingTest, WhatTheStackHeldInASliceIsScannedAgainForLaterStores)
+{
+    GC* g = makeGC(withMode(GCMode::Incremental));
+    auto* parent = new (g, AllocFinalized | AllocHasPointers) Probe(&deaths);
+    g->startIncrementalMark(true);
+    ASSERT_TRUE(GC::isMarked(parent)) << "the slice read the stack";
+    const uintptr_t hiddenChild = storeNewChild(g, parent, &deaths);
+    clearStackBelow();
+    g->finishIncrementalMark(false, true);
+    for (const void* dead : deaths.died)
+        EXPECT_NE(~reinterpret_cast<uintptr_t>(dead), hiddenChild);
+    EXPECT_FALSE(deaths.contains(parent));
+}
+
 TEST_F(GCMarkingTest, RealStackKeepsAnInteriorAddress)
 {
     GC* g = makeGC();
