@@ -69,6 +69,39 @@ void* FixedAlloc::alloc(int flags)
     return item;
 }
 
+uint32_t FixedAlloc::allocBlockRest(void*& list, int flags)
+{
+    if (!m_firstFree && !createBlock(flags)) {
+        if (flags & kCanFail)
+            return 0;
+        abortInconsistentHeap("Failed to abort");
+    }
+    FixedBlock* block = m_firstFree;
+    const uint32_t taken = m_itemsPerBlock - block->numAlloc;
+    if (char* fresh = block->nextItem) {
+        // Highest first, so that the lowest comes off the list first.
+        char* item = fresh + (reinterpret_cast<char*>(block) + 4096 - fresh) / m_itemSize * m_itemSize;
+        while (item != fresh) {
+            item -= m_itemSize;
+            *reinterpret_cast<void**>(item) = list;
+            list = item;
+        }
+        block->nextItem = nullptr;
+    }
+    while (void* item = block->firstFree) {
+        block->firstFree = *static_cast<void**>(item);
+        *static_cast<void**>(item) = list;
+        list = item;
+    }
+    block->numAlloc = uint16_t(m_itemsPerBlock);
+    checkFreeLinks(block);
+    m_firstFree = block->nextFree;
+    if (m_firstFree)
+        m_firstFree->prevFree = nullptr;
+    block->nextFree = block->prevFree = nullptr;
+    return taken;
+}
+
 void FixedAlloc::free(void* item)
 {
     FixedBlock* block = FixedBlock::of(item);

@@ -40,6 +40,11 @@ public:
 
     // One item; null only with kCanFail.
     void* alloc(int flags = 0);
+    // Every free item of one block (a new block when none has free items),
+    // pushed onto list (fresh ones so that they come off in address order);
+    // the number taken, 0 only with kCanFail. The block is then full for this allocator, so
+    // no other caller gets an item of it until one is freed back.
+    uint32_t allocBlockRest(void*& list, int flags);
     // Gives an item back to the allocator that owns its block.
     static void free(void* item);
     // What freeing does to an item's bytes (nothing in optimised builds).
