@@ -148,14 +148,15 @@ void FixedMalloc::freeNow(void* address)
         largeFree(address);
         return;
     }
-    const int index = sizeClassIndex(FixedBlock::of(address)->size);
+    const FixedBlock* block = FixedBlock::of(address);
+    const int index = sizeClassIndex(block->size);
     if (anyMemoryListener()) [[unlikely]]
         reportDeallocation(address, kSizeClasses[index]);
     FixedMallocThreadCache& cache = t_cache;
     if (cache.owner() == this) {
         FixedMallocThreadCache::Stack& stack = cache.stack(index);
         const uint32_t count = stack.count.load(std::memory_order_relaxed);
-        if (stack.limit != 0 && count < stack.limit) {
+        if (stack.limit != 0 && count < stack.limit && cache.mayReuse(index, block)) {
             FixedAlloc::scrubFreedItem(address, kSizeClasses[index]);
             *static_cast<void**>(address) = stack.top;
             stack.top = address;
@@ -171,10 +172,14 @@ void FixedMalloc::freeSlow(FixedMallocThreadCache& cache, int index, void* item)
     if (cache.owner() != this && !FixedMallocThreadCache::threadEnded())
         cache.bind(this);
     if (cache.owner() == this && (cache.stack(index).limit != 0 || cache.noteDirectOperation(index))) {
+        FixedAlloc::scrubFreedItem(item, kSizeClasses[index]);
+        if (!cache.mayReuse(index, FixedBlock::of(item))) {
+            cache.holdForeign(index, item);
+            return;
+        }
         FixedMallocThreadCache::Stack& stack = cache.stack(index);
         if (stack.count.load(std::memory_order_relaxed) >= stack.limit)
             cache.drain(index);
-        FixedAlloc::scrubFreedItem(item, kSizeClasses[index]);
         *static_cast<void**>(item) = stack.top;
         stack.top = item;
         stack.count.store(stack.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);

@@ -82,12 +82,16 @@ void FixedMallocThreadCache::flush()
     tvmplus::SpinLockHolder hold(g_registryLock);
     if (!m_owner)
         return;
-    for (int index = 0; index < kNumClasses; ++index)
+    for (int index = 0; index < kNumClasses; ++index) {
         giveBack(index, 0);
+        giveBackForeign(index);
+    }
     for (Stack& stack : m_stacks) {
         stack.limit = 0;
         stack.directOperations = 0;
+        stack.ownedBlocksOnly = false;
     }
+    forgetOwnedBlocks();
     unlink();
     m_owner = nullptr;
 }
@@ -103,9 +107,13 @@ void FixedMallocThreadCache::unbindAll(FixedMalloc* fm)
             for (Stack& stack : cache->m_stacks) {
                 stack.top = nullptr;
                 stack.count.store(0, std::memory_order_relaxed);
+                stack.foreign = nullptr;
+                stack.foreignCount.store(0, std::memory_order_relaxed);
                 stack.limit = 0;
                 stack.directOperations = 0;
+                stack.ownedBlocksOnly = false;
             }
+            cache->forgetOwnedBlocks();
             cache->unlink();
             cache->m_owner = nullptr;
         }
@@ -120,9 +128,12 @@ size_t FixedMallocThreadCache::cachedBytes(FixedMalloc* fm)
     for (FixedMallocThreadCache* cache = g_bound; cache; cache = cache->m_nextBound) {
         if (cache->m_owner != fm)
             continue;
-        for (int index = 0; index < kNumClasses; ++index)
-            bytes += size_t(cache->m_stacks[index].count.load(std::memory_order_relaxed))
-                * FixedMalloc::kSizeClasses[index];
+        for (int index = 0; index < kNumClasses; ++index) {
+            const Stack& stack = cache->m_stacks[index];
+            const size_t held = size_t(stack.count.load(std::memory_order_relaxed))
+                + stack.foreignCount.load(std::memory_order_relaxed);
+            bytes += held * FixedMalloc::kSizeClasses[index];
+        }
     }
     return bytes;
 }
@@ -133,28 +144,49 @@ bool FixedMallocThreadCache::noteDirectOperation(int index)
     if (++stack.directOperations < kWarmUpOperations)
         return false;
     stack.limit = limitFor(index);
+    stack.ownedBlocksOnly = FixedMalloc::kSizeClasses[index] < kLineBytes;
     return true;
 }
 
 bool FixedMallocThreadCache::refill(int index, int flags)
 {
     Stack& stack = m_stacks[index];
-    FixedMalloc::LockedAlloc& klass = m_owner->m_classes[index];
+    FixedAlloc& klass = m_owner->m_classes[index].alloc;
+    tvmplus::SpinLockHolder hold(m_owner->m_classes[index].lock);
+    if (stack.ownedBlocksOnly)
+        return refillWholeBlocks(klass, stack, flags);
     uint32_t count = stack.count.load(std::memory_order_relaxed);
     const uint32_t wanted = stack.limit / 2;
-    {
-        tvmplus::SpinLockHolder hold(klass.lock);
-        for (uint32_t taken = 0; taken < wanted; ++taken) {
-            // Only the first item may create a block without may-fail: a
-            // batch never turns a failure into an abort.
-            void* item
-                = klass.alloc.alloc(taken == 0 ? (flags & FixedAlloc::kCanFail) : FixedAlloc::kCanFail);
-            if (!item)
-                break;
-            *static_cast<void**>(item) = stack.top;
-            stack.top = item;
-            ++count;
-        }
+    for (uint32_t taken = 0; taken < wanted; ++taken) {
+        // Only the first item may create a block without may-fail: a batch
+        // never turns a failure into an abort.
+        void* item = klass.alloc(taken == 0 ? (flags & FixedAlloc::kCanFail) : FixedAlloc::kCanFail);
+        if (!item)
+            break;
+        *static_cast<void**>(item) = stack.top;
+        stack.top = item;
+        ++count;
+    }
+    stack.count.store(count, std::memory_order_relaxed);
+    return stack.top != nullptr;
+}
+
+bool FixedMallocThreadCache::refillWholeBlocks(FixedAlloc& klass, Stack& stack, int flags)
+{
+    uint32_t count = stack.count.load(std::memory_order_relaxed);
+    const uint32_t wanted = stack.limit / 2;
+    // Whole blocks, even past half the limit (a block never holds more than
+    // the limit): a block split with another thread's cache would put both
+    // threads' items in the same lines.
+    for (uint32_t taken = 0; taken < wanted;) {
+        const uint32_t got = klass.allocBlockRest(
+            stack.top, taken == 0 ? (flags & FixedAlloc::kCanFail) : FixedAlloc::kCanFail);
+        if (!got)
+            break;
+        const FixedBlock* block = FixedBlock::of(stack.top);
+        m_ownedBlocks[slotOf(block)] = block;
+        taken += got;
+        count += got;
     }
     stack.count.store(count, std::memory_order_relaxed);
     return stack.top != nullptr;
@@ -163,6 +195,37 @@ bool FixedMallocThreadCache::refill(int index, int flags)
 void FixedMallocThreadCache::drain(int index)
 {
     giveBack(index, m_stacks[index].limit / 2);
+}
+
+void FixedMallocThreadCache::holdForeign(int index, void* item)
+{
+    Stack& stack = m_stacks[index];
+    *static_cast<void**>(item) = stack.foreign;
+    stack.foreign = item;
+    const uint32_t count = stack.foreignCount.load(std::memory_order_relaxed) + 1;
+    stack.foreignCount.store(count, std::memory_order_relaxed);
+    if (count >= stack.limit / 2)
+        giveBackForeign(index);
+}
+
+void FixedMallocThreadCache::giveBackForeign(int index)
+{
+    Stack& stack = m_stacks[index];
+    if (!stack.foreign)
+        return;
+    FixedMalloc::LockedAlloc& klass = m_owner->m_classes[index];
+    tvmplus::SpinLockHolder hold(klass.lock);
+    while (void* item = stack.foreign) {
+        stack.foreign = *static_cast<void**>(item);
+        FixedAlloc::free(item);
+    }
+    stack.foreignCount.store(0, std::memory_order_relaxed);
+}
+
+void FixedMallocThreadCache::forgetOwnedBlocks()
+{
+    for (const FixedBlock*& block : m_ownedBlocks)
+        block = nullptr;
 }
 
 void FixedMallocThreadCache::giveBack(int index, uint32_t keep)

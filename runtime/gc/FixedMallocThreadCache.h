@@ -20,7 +20,19 @@
 //     (their blocks go back with the FixedMalloc's).
 //  4. Only the owning thread changes a cache; FixedMalloc::usage reads the
 //     counts of other threads' caches, under the registry lock.
+//  5. For classes of items smaller than a 64-byte line, several items share
+//     a line, so a refill takes whole blocks (every free item of a block,
+//     which leaves the block full for the class) and notes them as the
+//     thread's own. A free goes onto the stack only when its item's block is
+//     one the thread owns; other items (allocated during the warm-up beside
+//     other threads' items, or freed across threads) wait on a separate list
+//     and go back to the class in batches. So the items a thread reuses do
+//     not share lines with the items other threads reuse, and hot lines do
+//     not move between cores. Larger items share at most the line between
+//     two neighbours; their refills take exactly half the limit.
 #pragma once
+
+#include "runtime/gc/FixedBlock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -35,12 +47,18 @@ public:
     static constexpr int kNumClasses = 41;
     static constexpr uint32_t kWarmUpOperations = 64;
     static constexpr size_t kBytesPerClass = 128 * 1024;
+    static constexpr uint32_t kLineBytes = 64;
+    // Slots of the record of owned blocks, indexed by block address.
+    static constexpr size_t kOwnedBlockSlots = 256;
 
     struct Stack {
         void* top = nullptr; // linked through the items' first words
         std::atomic<uint32_t> count { 0 }; // written by the owner only
         uint32_t limit = 0; // 0 until the class caches for this thread
         uint32_t directOperations = 0;
+        bool ownedBlocksOnly = false; // invariant 5 applies to the class
+        void* foreign = nullptr; // freed items of blocks the thread does not own
+        std::atomic<uint32_t> foreignCount { 0 }; // written by the owner only
     };
 
     // Trivially destructible, so that reaching the thread's cache is one
@@ -60,6 +78,13 @@ public:
 
     FixedMalloc* owner() const { return m_owner; }
     Stack& stack(int index) { return m_stacks[index]; }
+    // True when a freed item of block may go onto the stack of class index:
+    // always for large items, else when a refill of this cache took the rest
+    // of the block (a slot reused by a later block forgets the earlier one).
+    bool mayReuse(int index, const FixedBlock* block) const
+    {
+        return !m_stacks[index].ownedBlocksOnly || m_ownedBlocks[slotOf(block)] == block;
+    }
 
     // Binds the cache to fm, giving everything back to a previous owner.
     void bind(FixedMalloc* fm);
@@ -78,9 +103,19 @@ public:
     bool refill(int index, int flags);
     // Moves half the stack of class index back to the class.
     void drain(int index);
+    // Keeps a freed item of a block the thread does not own for the next
+    // batch that goes back to class index.
+    void holdForeign(int index, void* item);
 
 private:
+    static size_t slotOf(const FixedBlock* block)
+    {
+        return (reinterpret_cast<uintptr_t>(block) / 4096) % kOwnedBlockSlots;
+    }
     void giveBack(int index, uint32_t keep);
+    void giveBackForeign(int index);
+    bool refillWholeBlocks(FixedAlloc& klass, Stack& stack, int flags);
+    void forgetOwnedBlocks();
     void link();
     void unlink();
 
@@ -88,6 +123,7 @@ private:
     FixedMallocThreadCache* m_nextBound = nullptr; // the registry
     FixedMallocThreadCache* m_prevBound = nullptr;
     Stack m_stacks[kNumClasses];
+    const FixedBlock* m_ownedBlocks[kOwnedBlockSlots] = {};
 };
 
 } // namespace VHgc

@@ -5,7 +5,9 @@
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/gc/tests/HeapFixture.h"
 
+#include <atomic>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -158,6 +160,44 @@ TEST_F(FixedMallocTest, ConcurrentUseKeepsTheCounts)
         thread.join();
     EXPECT_EQ(allocated(), 0u);
     EXPECT_TRUE(GCHeap::instance()->checkConsistency());
+}
+
+TEST_F(FixedMallocTest, ThreadsReuseItemsOfTheirOwnLines)
+{
+    // Two threads take 8-byte items in strict turns, so that their first
+    // items sit side by side in the same lines; then each frees its batch
+    // and takes a new one, the items it will keep reusing. No 64-byte line
+    // may hold items of both threads' second batches.
+    constexpr int kBatch = 64;
+    std::atomic<int> turn { 0 };
+    std::vector<void*> second[2];
+    auto run = [&](int self) {
+        std::vector<void*> first;
+        for (int i = 0; i < kBatch; ++i) {
+            while (turn.load() % 2 != self)
+                std::this_thread::yield();
+            first.push_back(fm->alloc(8));
+            turn.fetch_add(1);
+        }
+        for (void* item : first)
+            fm->free(item);
+        for (int i = 0; i < kBatch; ++i)
+            second[self].push_back(fm->alloc(8));
+        turn.fetch_add(1);
+        while (turn.load() < 2 * kBatch + 2) // both batches are held
+            std::this_thread::yield();
+        for (void* item : second[self])
+            fm->free(item);
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    std::set<uintptr_t> linesOfA;
+    for (void* item : second[0])
+        linesOfA.insert(uintptr_t(item) / 64);
+    for (void* item : second[1])
+        EXPECT_EQ(linesOfA.count(uintptr_t(item) / 64), 0u) << item;
+    EXPECT_EQ(allocated(), 0u);
 }
 
 TEST_F(FixedMallocTest, LeakedBytesAreReportedAtDestruction)
