@@ -68,9 +68,12 @@ __attribute__((no_sanitize_address)) void GC::markStackInSlice(void* stackPositi
         void* object = conservativeTarget(*word, true);
         if (!object || (markByte(object) & kMarkStateMask) == kMarkFree)
             continue;
-        // Unrecorded, it could miss a store made after its scan: the final
+        // Only objects with pointers can take a store worth a rescan.
+        // Unrecorded, one could miss a store made after its scan: the final
         // pause then rescans every marked object instead.
-        if (!m_stackHeld.pushWord(reinterpret_cast<uintptr_t>(object))) [[unlikely]]
+        const bool recorded
+            = !pageHeaderOf(object)->hasPointers || m_stackHeld.pushWord(reinterpret_cast<uintptr_t>(object));
+        if (!recorded)
             m_markStackOverflow = true;
         m_nestedScansLeft = kNestedScansPerStep;
         markConservativePointer(*word, true);
