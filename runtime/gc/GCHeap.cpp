@@ -230,21 +230,21 @@ void* GCHeap::allocBlocks(size_t count, int flags, size_t alignment)
     if (m_oomHandling)
         checkLimitsAfterAlloc();
     m_oomHandling = savedHandling;
-    m_lock.unlock();
-
-    if (zero)
-        std::memset(base, 0, count * kBlockSize);
-
+    // A run that may fail goes back at once when the heap is past a limit.
+    // The sizes are read under the lock: other threads grow the heap.
     if (canFail) {
         const size_t size = heapSizeForLimits();
         const bool overSoft = m_settings.softLimit != 0 && size > m_settings.softLimit;
         if (m_status == MemoryStatus::SoftLimit || overSoft || size > m_settings.hardLimit) {
-            m_lock.lock();
             freeBlocksLocked(base);
             m_lock.unlock();
             return nullptr;
         }
     }
+    m_lock.unlock();
+
+    if (zero)
+        std::memset(base, 0, count * kBlockSize);
     return base;
 }
 

@@ -170,6 +170,7 @@ TEST_F(FixedMallocTest, ThreadsReuseItemsOfTheirOwnLines)
     // may hold items of both threads' second batches.
     constexpr int kBatch = 64;
     std::atomic<int> turn { 0 };
+    std::atomic<int> holding { 0 };
     std::vector<void*> second[2];
     auto run = [&](int self) {
         std::vector<void*> first;
@@ -183,8 +184,8 @@ TEST_F(FixedMallocTest, ThreadsReuseItemsOfTheirOwnLines)
             fm->free(item);
         for (int i = 0; i < kBatch; ++i)
             second[self].push_back(fm->alloc(8));
-        turn.fetch_add(1);
-        while (turn.load() < 2 * kBatch + 2) // both batches are held
+        holding.fetch_add(1);
+        while (holding.load() < 2) // both batches are held
             std::this_thread::yield();
         for (void* item : second[self])
             fm->free(item);
