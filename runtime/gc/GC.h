@@ -147,6 +147,15 @@ public:
     // usable bytes).
     static size_t size(const void* object) { return pageHeaderOf(object)->itemSize; }
     static uint8_t& markByte(const void* object) { return *pageHeaderOf(object)->markByteFor(object); }
+    // Notes on a small object's block that one of its items is marked in
+    // this cycle (large objects keep their own mark byte only).
+    void stampMarked(const void* object)
+    {
+        GCPageHeader* header = pageHeaderOf(object);
+        if (header->shift < kLargeObjectShift)
+            static_cast<GCBlockHeader*>(header)->markCycle = m_markCycle;
+    }
+    uint8_t markCycle() const { return m_markCycle; }
     static uint8_t markState(const void* object) { return markByte(object) & kMarkStateMask; }
     static bool isMarked(const void* object) { return markState(object) == kMarkMarked; }
     // The start of the object of this GC that contains address, or null. The
@@ -555,6 +564,8 @@ private:
     GCLargeAllocator m_largeAllocator;
 
     uint8_t m_sweepEpoch = 0;
+    // Counts the starts of marking, modulo 256 (GCBlockHeader::markCycle).
+    uint8_t m_markCycle = 0;
     GCBlockHeader* m_blocksToRelease = nullptr;
     GCLargeObjectHeader* m_largeToRelease = nullptr;
     bool m_decommitPending = false;

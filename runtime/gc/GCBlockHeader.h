@@ -26,6 +26,9 @@ namespace VHgc {
 
 class GC;
 
+// GCPageHeader::shift of a large object; small items have less.
+constexpr uint8_t kLargeObjectShift = 12;
+
 // The fields shared by both headers, in this order.
 struct GCPageHeader {
     uint8_t kind; // 0 ordinary, 1 the special 8-byte, 2 the special 16-byte allocator
@@ -66,6 +69,11 @@ struct GCBlockHeader : GCPageHeader {
     uint16_t freeCount;
     uint8_t flags; // GCBlockFlag
     uint8_t sweepEpoch; // bit 0: the GC's epoch when the block was last swept
+    // The marking cycle (GC::markCycle, modulo 256) in which an item of the
+    // block was last marked or queued: a block whose value is not the
+    // current cycle's holds no live item, and the sweep need not read its
+    // mark bytes. Every place that marks a small item stamps it.
+    uint8_t markCycle;
     char* firstItem;
 
     GCBlockHeader* nextBlock() const { return static_cast<GCBlockHeader*>(next); }

@@ -28,6 +28,7 @@ void GC::startIncrementalMark(bool scanStack)
     m_policy.phase(GCPolicy::kMarkStart);
     m_slicesAtCycleStart = m_policy.phaseCount(GCPolicy::kSliceKind);
     m_marking = true;
+    ++m_markCycle;
     // 2. Every mark byte must be clean before marking sets any.
     sweep();
     callPremarkHooks();

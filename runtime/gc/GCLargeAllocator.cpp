@@ -27,7 +27,7 @@ void* GCLargeAllocator::alloc(size_t size, uint32_t flags)
 
     auto* header = static_cast<GCLargeObjectHeader*>(page);
     header->kind = 0;
-    header->shift = 12;
+    header->shift = kLargeObjectShift;
     header->hasPointers = (flags & (AllocHasPointers | AllocCounted)) != 0;
     header->counted = (flags & AllocCounted) != 0;
     header->itemSize = uint32_t(usable);

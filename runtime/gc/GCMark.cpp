@@ -56,6 +56,7 @@ bool GC::pushItem(const uintptr_t* words, size_t count, uintptr_t** recorded)
 void GC::setQueuedAndPush(const void* object, uint8_t& mark)
 {
     mark = uint8_t((mark & ~kMarkStateMask) | kMarkQueued);
+    stampMarked(object);
     if (!m_markStack.pushWord(wordOf(object))) [[unlikely]] {
         // Left unmarked: the rescan reaches it again from its referrer.
         mark &= uint8_t(~kMarkStateMask);
@@ -80,6 +81,7 @@ void GC::traceObjectPointer(const void* object)
         return;
     if (!header->hasPointers) {
         mark |= kMarkMarked;
+        stampMarked(object);
         m_policy.countPointerFree(header->itemSize);
         return;
     }
@@ -149,6 +151,7 @@ void GC::markConservativePointer(uintptr_t word, bool interior)
         return;
     if (!header->hasPointers) {
         mark |= kMarkMarked;
+        stampMarked(object);
         m_policy.countPointerFree(header->itemSize);
         return;
     }
@@ -172,6 +175,7 @@ void GC::scanObject(void* object)
     }
 
     mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+    stampMarked(object);
     m_policy.countExact(header->itemSize);
     // An item allocated for a constructor that has not run yet (a collection
     // while its arguments are evaluated), or given back because the
@@ -251,6 +255,7 @@ __attribute__((no_sanitize_address)) void GC::scanConservativeRange(
     if (kind == RangeKind::Object) {
         uint8_t& mark = markByte(origin);
         mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+        stampMarked(origin);
     }
     m_policy.countConservative(bytes);
     const uintptr_t* word = reinterpret_cast<const uintptr_t*>(first);

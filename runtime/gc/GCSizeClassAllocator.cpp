@@ -159,6 +159,8 @@ bool GCSizeClassAllocator::createBlock(bool mayFail)
     block->allocator = this;
     block->markBytes = bits ? bits : reinterpret_cast<uint8_t*>(block) + kBlockHeaderSize;
     block->flags = 0;
+    // Not marked in this cycle yet.
+    block->markCycle = uint8_t(m_gc->m_markCycle - 1);
     // A block made during the sweep of an allocator not yet swept must look
     // unswept, so that objects allocated in it are marked to survive.
     const uint8_t epoch = m_gc->m_sweepEpoch;
@@ -239,8 +241,10 @@ void* GCSizeClassAllocator::allocSlow(uint32_t flags)
     if (m_gc->m_greedy || m_gc->m_sweeping) {
         // During a sweep, an object in a block the sweep has still to visit
         // must survive it. Greedy mode and sweeps keep no quick lists.
-        if (m_gc->m_sweeping && !m_gc->m_allocatorSweepDone && block->sweepEpoch != m_gc->m_sweepEpoch)
+        if (m_gc->m_sweeping && !m_gc->m_allocatorSweepDone && block->sweepEpoch != m_gc->m_sweepEpoch) {
             markByteOf(item) = uint8_t((markByteOf(item) & ~kMarkStateMask) | kMarkMarked);
+            block->markCycle = m_gc->m_markCycle;
+        }
         returnQuickList();
     }
     return item;

@@ -28,7 +28,9 @@ void GCSizeClassAllocator::sweepWithoutDestructors()
     while (block) {
         GCBlockHeader* next = block->nextBlock();
         block->sweepEpoch = epoch;
-        if (holdsLiveItem(block)) {
+        // A block not stamped in this cycle holds nothing marked: its mark
+        // bytes need no reading.
+        if (block->markCycle == m_gc->m_markCycle && holdsLiveItem(block)) {
             // The dead items go back when the allocator next needs items.
             if (!(block->flags & kBlockAwaitingSweep)) {
                 if (block->freeCount > 0)

@@ -57,6 +57,7 @@ void GC::sweepWeakRefs()
             // It lives as long as its target.
             uint8_t& mark = markByte(ref);
             mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+            stampMarked(ref);
         } else {
             removeWeakRef(target, false);
         }
