@@ -12,6 +12,7 @@
 #include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/platform/LegacyCapabilities.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/FatalErrors.h"
@@ -45,23 +46,6 @@ void sharedObjectInitialiser(LegacyNativeCall&)
 {
 }
 
-// The previous security context comes back however the set-up ends.
-class CurrentContextScope {
-public:
-    explicit CurrentContextScope(CorePlayer* player)
-        : m_player(player)
-        , m_saved(player->currentSecurityContext())
-    {
-    }
-    ~CurrentContextScope() { m_player->setCurrentSecurityContext(m_saved); }
-    CurrentContextScope(const CurrentContextScope&) = delete;
-    CurrentContextScope& operator=(const CurrentContextScope&) = delete;
-
-private:
-    CorePlayer* m_player;
-    SecurityContext* m_saved;
-};
-
 } // namespace
 
 LegacyScriptObject* CorePlayer::getGlobalObject(bool create)
@@ -80,7 +64,8 @@ bool CorePlayer::setUpGlobalObject()
         bool& flag;
         ~Flag() { flag = false; }
     } flag { m_settingUpGlobal = true };
-    CurrentContextScope restore(this);
+    // The previous security context comes back however the set-up ends.
+    SecurityContextScope restore(this, nullptr);
     // 2. The security-context table is the network layer's; the context of
     // the running code is the one the global object belongs to.
     ScriptPlayer* movie = getOrCreateLevel(ScriptPlayer::kGlobalLevel, true);

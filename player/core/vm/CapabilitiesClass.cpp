@@ -5,6 +5,7 @@
 #include "legacy/objects/ScriptAtom.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -17,25 +18,13 @@ namespace tvmplus {
 
 namespace {
 
-// Makes the calling code's security context the player's current one for
-// a scope (the player's own when no code of the player runs).
-class CallerContextScope {
-public:
-    CallerContextScope(CorePlayer* player, TvmCore* core)
-        : m_player(player)
-        , m_saved(player->currentSecurityContext())
-    {
-        if (auto* context = static_cast<PlayerCodeContext*>(core->currentCodeContext()))
-            player->setCurrentSecurityContext(context->securityContext());
-    }
-    ~CallerContextScope() { m_player->setCurrentSecurityContext(m_saved); }
-    CallerContextScope(const CallerContextScope&) = delete;
-    CallerContextScope& operator=(const CallerContextScope&) = delete;
-
-private:
-    CorePlayer* m_player;
-    SecurityContext* m_saved;
-};
+// The calling code's security context, or null when no code of the player
+// runs (the player's own then stays current).
+SecurityContext* callerContext(TvmCore* core)
+{
+    auto* context = static_cast<PlayerCodeContext*>(core->currentCodeContext());
+    return context ? context->securityContext() : nullptr;
+}
 
 // The member name of object when it holds an object, else null.
 LegacyScriptObject* objectMember(CorePlayer* player, LegacyScriptObject* object, const char* name)
@@ -59,7 +48,7 @@ ScriptAtom CapabilitiesClass::capability(const char* name)
     CorePlayer* player = PlayerTvmCore::of(core())->player();
     if (!player)
         return ScriptAtom::undefined();
-    CallerContextScope scope(player, core());
+    SecurityContextScope scope(player, callerContext(core()));
     LegacyScriptObject* system = objectMember(player, player->getGlobalObject(false), "System");
     LegacyScriptObject* capabilities = objectMember(player, system, "capabilities");
     ScriptAtom value;
