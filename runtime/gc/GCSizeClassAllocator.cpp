@@ -115,6 +115,7 @@ void GCSizeClassAllocator::appendToAllBlocks(GCBlockHeader* block)
     else
         m_firstBlock = block;
     m_lastBlock = block;
+    m_occupiedItems += m_itemsPerBlock - block->freeCount;
 }
 
 void GCSizeClassAllocator::unlinkFromAllBlocks(GCBlockHeader* block)
@@ -133,6 +134,7 @@ void GCSizeClassAllocator::unlinkFromAllBlocks(GCBlockHeader* block)
         m_lastBlock = prev;
     block->next = nullptr;
     block->prev = nullptr;
+    m_occupiedItems -= m_itemsPerBlock - block->freeCount;
 }
 
 // --- Blocks ----------------------------------------------------------------------
@@ -166,9 +168,9 @@ bool GCSizeClassAllocator::createBlock(bool mayFail)
     const uint8_t epoch = m_gc->m_sweepEpoch;
     block->sweepEpoch = m_gc->m_sweeping && m_sweptThisCycle ? epoch : uint8_t(epoch ^ 1);
 
-    appendToAllBlocks(block);
     block->firstItem = block->blockEnd() - size_t(m_itemsPerBlock) * m_itemSize;
     block->freeCount = uint16_t(m_itemsPerBlock);
+    appendToAllBlocks(block);
     // Link the items in address order; the page came zeroed.
     MemoryListener* listener = m_gc->m_memoryListener;
     void* next = nullptr;
@@ -234,6 +236,7 @@ void* GCSizeClassAllocator::allocSlow(uint32_t flags)
     unlinkFromList(m_blocksWithFreeItems, block);
     m_quickList = block->freeItems;
     m_quotaLeft -= int32_t(block->freeCount);
+    m_occupiedItems += block->freeCount;
     block->freeItems = nullptr;
     block->freeCount = 0;
 
@@ -262,6 +265,7 @@ void GCSizeClassAllocator::returnQuickList()
         *static_cast<void**>(item) = block->freeItems;
         block->freeItems = item;
         ++block->freeCount;
+        --m_occupiedItems;
         item = next;
     }
     if (m_quotaReserved > int32_t(m_itemsPerBlock)) {
@@ -322,6 +326,7 @@ void GCSizeClassAllocator::free(void* item)
         *static_cast<void**>(item) = block->freeItems;
         block->freeItems = item;
         ++block->freeCount;
+        --m_occupiedItems;
         lazySweepBlock(block);
         return;
     }
@@ -337,9 +342,7 @@ void GCSizeClassAllocator::free(void* item)
 
 uint64_t GCSizeClassAllocator::occupiedBytes() const
 {
-    int64_t items = int64_t(m_quotaLeft) - int64_t(m_quotaReserved);
-    for (const GCBlockHeader* block = m_firstBlock; block; block = block->nextBlock())
-        items += int64_t(m_itemsPerBlock) - block->freeCount;
+    const int64_t items = int64_t(m_occupiedItems) + int64_t(m_quotaLeft) - int64_t(m_quotaReserved);
     return items > 0 ? uint64_t(items) * m_itemSize : 0;
 }
 
@@ -363,11 +366,13 @@ bool GCSizeClassAllocator::checkBlocks() const
 {
     size_t onFreeList = 0;
     size_t awaiting = 0;
+    uint64_t occupied = 0;
     const GCBlockHeader* previous = nullptr;
     for (const GCBlockHeader* block = m_firstBlock; block; block = block->nextBlock()) {
         if (block->prev != previous || block->allocator != this || block->gc != m_gc)
             return false;
         previous = block;
+        occupied += m_itemsPerBlock - block->freeCount;
         // Invariant 2: the free list matches the count, every item on it is
         // free and zero past its link.
         size_t count = 0;
@@ -388,7 +393,7 @@ bool GCSizeClassAllocator::checkBlocks() const
         else if (block->freeCount > 0)
             ++onFreeList;
     }
-    if (previous != m_lastBlock)
+    if (previous != m_lastBlock || occupied != m_occupiedItems)
         return false;
     // Invariant 1: the two lists hold exactly the blocks that belong there.
     size_t listed = 0;

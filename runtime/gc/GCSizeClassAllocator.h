@@ -157,6 +157,10 @@ private:
     uint32_t m_itemSize = 0;
     uint32_t m_itemsPerBlock = 0;
     uint64_t m_bytesInUse = 0;
+    // The sum over the blocks of (items per block - free count), kept as the
+    // counts change: the policy reads the occupancy at the end of every
+    // sweep, and walking the blocks for it cost as much as the sweep itself.
+    uint64_t m_occupiedItems = 0;
     uint32_t m_shift = 0;
     uint32_t m_markBytesPerBlock = 0;
     int32_t m_classIndex = 0;

@@ -10,6 +10,23 @@
 
 namespace VHgc {
 
+namespace {
+
+// Blocks are mostly created in address order, so the block a few pages
+// ahead is likely among the next few visited: asking for its header lines
+// early overlaps their misses (a wrong guess costs one unused prefetch; a
+// prefetch never faults).
+constexpr size_t kSweepLookAhead = 4;
+
+inline void prefetchHeaderAhead(const GCBlockHeader* block)
+{
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(block) + kSweepLookAhead * kGCPageSize;
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
+}
+
+} // namespace
+
 void GCSizeClassAllocator::sweep()
 {
     if (m_finalized)
@@ -26,6 +43,7 @@ void GCSizeClassAllocator::sweepWithoutDestructors()
     const uint8_t epoch = m_gc->m_sweepEpoch;
     GCBlockHeader* block = m_firstBlock;
     while (block) {
+        prefetchHeaderAhead(block);
         GCBlockHeader* next = block->nextBlock();
         block->sweepEpoch = epoch;
         // A block not stamped in this cycle holds nothing marked: its mark
@@ -203,6 +221,7 @@ void GCSizeClassAllocator::freeDeadItems(GCBlockHeader* block)
         *reinterpret_cast<void**>(item) = block->freeItems;
         block->freeItems = item;
         ++block->freeCount;
+        --m_occupiedItems;
         freedBytes += m_itemSize;
     }
     m_bytesInUse -= freedBytes;
