@@ -88,6 +88,10 @@ void* FixedMalloc::alloc(size_t size, int flags)
         if (void* item = stack.top) {
             stack.top = *static_cast<void**>(item);
             stack.count.store(stack.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            if (!(flags & kZero) && !anyMemoryListener()) [[likely]] {
+                *static_cast<void**>(item) = nullptr; // the link, as the class hands items out
+                return item;
+            }
             return handOut(item, index, flags);
         }
     }
