@@ -39,6 +39,7 @@
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ObjectCreators.h"
+#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace {
 
@@ -50,10 +51,7 @@ constexpr size_t kMaxCommands = 64;
 struct World {
     World()
     {
-        VHgc::GCHeapSettings heapSettings;
-        heapSettings.hardLimit = ~size_t(0);
-        heapSettings.softLimit = 0;
-        VHgc::GCHeap::create(heapSettings);
+        tvmplus::fuzz::createFuzzHeap();
         frame = std::make_unique<VHgc::EnterFrame>();
         VHgc::GCInitialSettings settings;
         settings.mode = VHgc::GCMode::NonIncremental;
