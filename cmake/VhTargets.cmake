@@ -31,7 +31,7 @@ endfunction()
 # vh_add_tests(<prefix> DIRS <dir>... DEPS <target>...)
 #   One test executable <prefix>_tests (dots become underscores); every test
 #   is registered with CTest as "<prefix>.<Suite>.<Name>" so that
-#   `ctest -R '^gc\.'` runs one area. A prefix may nest: "vm.platform".
+#   `ctest -R '^gc\.'` runs one area. A prefix may nest: "gc.platform".
 function(vh_add_tests prefix)
     if(NOT VH_BUILD_TESTS)
         return()

@@ -2,7 +2,7 @@
 """Fails on an #include that runs up the layer order.
 
 The layers, bottom first (a file may include its own layer and those below):
-  0  runtime/vm/platform, runtime/gc/os   the operating system: clocks, locks,
+  0  runtime/gc/platform, runtime/gc/os   the operating system: clocks, locks,
                                            memory, threads
   1  runtime/gc                           page heap, FixedMalloc, collector
   2  runtime/vm (core and exec, one layer) the script VM; gen/errors and
@@ -27,7 +27,7 @@ import re
 import sys
 
 LAYERS = [
-    (0, ("runtime/vm/platform/", "runtime/gc/os/")),
+    (0, ("runtime/gc/platform/", "runtime/gc/os/")),
     (2, ("runtime/vm/", "gen/errors/", "gen/number/", "gen/vmtest/", "gen/builtin/BuiltinBlock.h", "gen/builtin/BuiltinLayouts.h")),
     (1, ("runtime/gc/",)),
     (2.5, ("runtime/workers/",)),

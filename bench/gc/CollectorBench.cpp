@@ -25,7 +25,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCRoot.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <benchmark/benchmark.h>
 #include <gc/gc.h>

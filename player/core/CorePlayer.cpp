@@ -28,7 +28,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "runtime/gc/FixedBlock.h"
-#include "runtime/vm/platform/SpinLock.h"
+#include "runtime/gc/platform/SpinLock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "runtime/gc/FixedAlloc.h"
-#include "runtime/vm/platform/SpinLock.h"
+#include "runtime/gc/platform/SpinLock.h"
 
 #include <atomic>
 #include <cstddef>

@@ -2,7 +2,7 @@
 #include "runtime/gc/FixedMallocThreadCache.h"
 
 #include "runtime/gc/FixedMalloc.h"
-#include "runtime/vm/platform/SpinLock.h"
+#include "runtime/gc/platform/SpinLock.h"
 
 namespace VHgc {
 

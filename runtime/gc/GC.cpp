@@ -6,7 +6,7 @@
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCRoot.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 namespace VHgc {
 

@@ -63,7 +63,7 @@
 #include "runtime/gc/PageMap.h"
 #include "runtime/gc/PointerHashTable.h"
 #include "runtime/gc/ZeroCountTable.h"
-#include "runtime/vm/platform/SpinLock.h"
+#include "runtime/gc/platform/SpinLock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "runtime/gc/GCCore.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/os/ThreadStack.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 namespace VHgc {
 

@@ -5,7 +5,7 @@
 #include "runtime/gc/MemProtectFreeList.h"
 #include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/OSMemory.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -27,7 +27,7 @@
 #include "runtime/gc/OOMListener.h"
 #include "runtime/gc/SlotList.h"
 #include "runtime/gc/os/ThreadPrimitives.h"
-#include "runtime/vm/platform/SpinLock.h"
+#include "runtime/gc/platform/SpinLock.h"
 
 #include <cstddef>
 #include <cstdint>

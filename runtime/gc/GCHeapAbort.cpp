@@ -4,7 +4,7 @@
 
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/os/HeapLog.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "runtime/gc/FixedMalloc.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/os/HeapLog.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 #include "runtime/gc/GCHeapSettings.h"
 
 #include "runtime/gc/os/OSMemory.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <cctype>
 #include <cerrno>

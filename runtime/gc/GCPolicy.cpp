@@ -3,7 +3,7 @@
 
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <algorithm>
 #include <cmath>

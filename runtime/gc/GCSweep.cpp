@@ -12,7 +12,7 @@
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/gc/os/HeapLog.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <cmath>
 

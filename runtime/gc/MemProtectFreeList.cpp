@@ -7,7 +7,7 @@
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/gc/os/ThreadStack.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #include "runtime/gc/SlotList.h"
 
 #include "runtime/gc/FatalErrors.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <cstring>
 

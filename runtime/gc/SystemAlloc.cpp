@@ -3,7 +3,7 @@
 
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GCHeap.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <cstring>
 

@@ -10,8 +10,8 @@
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/ThreadStack.h"
-#include "runtime/vm/platform/MonotonicClock.h"
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/MonotonicClock.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 namespace VHgc {
 

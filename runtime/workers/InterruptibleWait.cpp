@@ -1,8 +1,8 @@
 // runtime/workers/InterruptibleWait.cpp
 #include "runtime/workers/InterruptibleWait.h"
 
+#include "runtime/gc/platform/MonotonicClock.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/platform/MonotonicClock.h"
 #include "runtime/workers/SafepointAware.h"
 #include "runtime/workers/WorkerIsolate.h"
 

@@ -1,7 +1,7 @@
 // runtime/workers/SafepointAware.cpp
 #include "runtime/workers/SafepointAware.h"
 
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 #include "runtime/workers/SafepointRecord.h"
 #include "runtime/workers/WaitMonitor.h"
 

@@ -1,7 +1,7 @@
 // player/core/base/TRandomFast.cpp
 #include "player/core/base/TRandomFast.h"
 
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 namespace {
 

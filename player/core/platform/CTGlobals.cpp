@@ -16,7 +16,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/OOMListener.h"
-#include "runtime/vm/platform/WallClock.h"
+#include "runtime/gc/platform/WallClock.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "player/core/platform/PlayerConfiguration.h"
 #include "runtime/gc/GCHeapSettings.h"
 #include "runtime/gc/GCInitialSettings.h"
+#include "runtime/gc/platform/SpinLock.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/platform/SpinLock.h"
 
 #include <cstdint>
 #include <memory>

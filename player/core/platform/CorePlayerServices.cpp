@@ -14,7 +14,7 @@
 #include "player/core/platform/LogFiles.h"
 #include "player/core/platform/TraceOutput.h"
 #include "player/movie/ScriptPlayer.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <algorithm>
 #include <string>

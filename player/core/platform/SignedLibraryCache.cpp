@@ -8,8 +8,8 @@
 #include "player/core/platform/PlayerFileRoutines.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "runtime/gc/SystemAlloc.h"
-#include "runtime/vm/platform/PlatformServices.h"
-#include "runtime/vm/platform/WallClock.h"
+#include "runtime/gc/platform/PlatformServices.h"
+#include "runtime/gc/platform/WallClock.h"
 
 #include <algorithm>
 #include <cstring>

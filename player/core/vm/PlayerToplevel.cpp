@@ -6,11 +6,11 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/platform/WallClock.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/String.h"
-#include "runtime/vm/platform/WallClock.h"
 
 namespace tvmplus {
 

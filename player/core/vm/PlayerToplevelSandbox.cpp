@@ -4,8 +4,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/gc/platform/WallClock.h"
 #include "runtime/vm/core/String.h"
-#include "runtime/vm/platform/WallClock.h"
 
 #include <string>
 

@@ -10,8 +10,8 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "runtime/gc/platform/PlatformServices.h"
 #include "runtime/vm/core/ScriptObject.h"
-#include "runtime/vm/platform/PlatformServices.h"
 
 namespace tvmplus {
 

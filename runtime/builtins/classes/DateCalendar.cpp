@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "runtime/builtins/classes/DoubleTests.h"
+#include "runtime/gc/platform/WallClock.h"
 #include "runtime/vm/core/MathUtils.h"
-#include "runtime/vm/platform/WallClock.h"
 
 namespace tvmplus::calendar {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 namespace tvmplus {
 

@@ -6,7 +6,7 @@
 
 #include "runtime/builtins/classes/DateCalendar.h"
 #include "runtime/builtins/classes/DoubleTests.h"
-#include "runtime/vm/platform/WallClock.h"
+#include "runtime/gc/platform/WallClock.h"
 
 namespace tvmplus {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/builtins/classes/DateClockJitter.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 namespace tvmplus::date_test {
 namespace {

@@ -2,7 +2,7 @@
 // the scoped TZ setting they are used with.
 #pragma once
 
-#include "runtime/vm/platform/tests/ScopedTimeZone.h"
+#include "runtime/gc/platform/tests/ScopedTimeZone.h"
 
 namespace tvmplus::date_test {
 

@@ -7,7 +7,7 @@
 #include "runtime/gc/os/OSMemory.h"
 
 #include "runtime/gc/os/RegionHint.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // runtime/gc/os/RegionHint.cpp
 #include "runtime/gc/os/RegionHint.h"
 
-#include "runtime/vm/platform/SpinLock.h"
+#include "runtime/gc/platform/SpinLock.h"
 
 #include <unistd.h>
 

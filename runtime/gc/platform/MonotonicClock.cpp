@@ -1,5 +1,5 @@
-// runtime/vm/platform/MonotonicClock.cpp
-#include "runtime/vm/platform/MonotonicClock.h"
+// runtime/gc/platform/MonotonicClock.cpp
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <atomic>
 #include <ctime>

@@ -1,4 +1,4 @@
-// runtime/vm/platform/MonotonicClock.h
+// runtime/gc/platform/MonotonicClock.h
 //
 // The monotonic high-resolution clock, the timing jitter that blurs clock
 // readings for script code, and the platform's start-up initialisation.

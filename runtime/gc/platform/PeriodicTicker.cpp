@@ -1,7 +1,7 @@
-// runtime/vm/platform/PeriodicTicker.cpp
-#include "runtime/vm/platform/PeriodicTicker.h"
+// runtime/gc/platform/PeriodicTicker.cpp
+#include "runtime/gc/platform/PeriodicTicker.h"
 
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <ctime>
 #include <new>

@@ -1,4 +1,4 @@
-// runtime/vm/platform/PeriodicTicker.h
+// runtime/gc/platform/PeriodicTicker.h
 //
 // A thread that calls a target's tick() every interval, until stopped. The
 // sampler uses it with 1000 microseconds; the tick only sets a flag.

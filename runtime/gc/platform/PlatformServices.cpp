@@ -1,5 +1,5 @@
-// runtime/vm/platform/PlatformServices.cpp
-#include "runtime/vm/platform/PlatformServices.h"
+// runtime/gc/platform/PlatformServices.cpp
+#include "runtime/gc/platform/PlatformServices.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// runtime/vm/platform/PlatformServices.h
+// runtime/gc/platform/PlatformServices.h
 //
 // Small operating-system services of the VM: C allocation, environment
 // variables, the system's random source and register spilling for

@@ -1,5 +1,5 @@
-// runtime/vm/platform/SpinLock.cpp
-#include "runtime/vm/platform/SpinLock.h"
+// runtime/gc/platform/SpinLock.cpp
+#include "runtime/gc/platform/SpinLock.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-// runtime/vm/platform/SpinLock.h
+// runtime/gc/platform/SpinLock.h
 //
 // SpinLock: a one-word lock for short critical sections shared by all
 // threads (the page heap, FixedMalloc's size classes, the root list).

@@ -1,4 +1,4 @@
-// runtime/vm/platform/StackPosition.h
+// runtime/gc/platform/StackPosition.h
 //
 // currentStackPosition: the native stack pointer of the calling function,
 // for stack-depth checks on hot paths. It reads the register directly where

@@ -1,5 +1,5 @@
-// runtime/vm/platform/WallClock.cpp
-#include "runtime/vm/platform/WallClock.h"
+// runtime/gc/platform/WallClock.cpp
+#include "runtime/gc/platform/WallClock.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,4 +1,4 @@
-// runtime/vm/platform/WallClock.h
+// runtime/gc/platform/WallClock.h
 //
 // Wall-clock time and the local time zone, for the script Date class and the
 // player's timers.

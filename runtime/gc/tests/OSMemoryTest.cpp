@@ -4,7 +4,7 @@
 #include "runtime/gc/os/RegionHint.h"
 #include "runtime/gc/os/ThreadPrimitives.h"
 #include "runtime/gc/os/ThreadStack.h"
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/gc/platform/SpinLock.h"
 #include "runtime/vm/core/HardeningCookies.h"
-#include "runtime/vm/platform/SpinLock.h"
 
 namespace tvmplus {
 

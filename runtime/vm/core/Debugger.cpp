@@ -1,6 +1,7 @@
 // runtime/vm/core/Debugger.cpp
 #include "runtime/vm/core/Debugger.h"
 
+#include "runtime/gc/platform/WallClock.h"
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -14,7 +15,6 @@
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/SourceFile.h"
-#include "runtime/vm/platform/WallClock.h"
 
 namespace tvmplus {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/vm/platform/PlatformServices.h"
+#include "runtime/gc/platform/PlatformServices.h"
 
 namespace tvmplus {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/platform/PlatformServices.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Namespace.h"
-#include "runtime/vm/platform/PlatformServices.h"
 
 namespace tvmplus {
 

@@ -1,7 +1,7 @@
 // runtime/vm/core/Random.cpp
 #include "runtime/vm/core/Random.h"
 
-#include "runtime/vm/platform/MonotonicClock.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 
 namespace tvmplus::Random {
 

@@ -7,11 +7,11 @@
 
 #include "runtime/gc/GC.h"
 #include "runtime/gc/MemoryListenerReports.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/SamplerCallback.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/platform/MonotonicClock.h"
 
 namespace tvmplus {
 

@@ -36,8 +36,8 @@
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/MemoryListener.h"
 #include "runtime/gc/PointerHashTable.h"
+#include "runtime/gc/platform/PeriodicTicker.h"
 #include "runtime/vm/core/RCList.h"
-#include "runtime/vm/platform/PeriodicTicker.h"
 
 namespace tvmplus {
 

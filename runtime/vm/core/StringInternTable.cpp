@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/platform/PlatformServices.h"
 #include "runtime/vm/core/ArrayIndexParse.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
-#include "runtime/vm/platform/PlatformServices.h"
 
 namespace tvmplus {
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "runtime/gc/platform/PlatformServices.h"
 #include "runtime/vm/core/CompatibilityFlags.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Domain.h"
@@ -17,7 +18,6 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/MethodSelectionRule.h"
-#include "runtime/vm/platform/PlatformServices.h"
 
 namespace tvmplus {
 

@@ -39,6 +39,7 @@
 #include "runtime/gc/GCCallback.h"
 #include "runtime/gc/GCCore.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/gc/platform/StackPosition.h"
 #include "runtime/vm/core/ApiVersions.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ConstantStrings.h"
@@ -49,7 +50,6 @@
 #include "runtime/vm/core/StringInternTable.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/VerboseOptions.h"
-#include "runtime/vm/platform/StackPosition.h"
 
 namespace tvmplus {
 

@@ -6,7 +6,7 @@
 
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/SystemAlloc.h"
-#include "runtime/vm/platform/SpinLock.h"
+#include "runtime/gc/platform/SpinLock.h"
 
 namespace tvmplus {
 

@@ -1,11 +1,11 @@
 // runtime/vm/exec/TimingJitterCalls.cpp
 #include "runtime/vm/exec/TimingJitterCalls.h"
 
+#include "runtime/gc/platform/MonotonicClock.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/platform/MonotonicClock.h"
 
 namespace tvmplus {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <mutex>
 
+#include "runtime/gc/platform/PlatformServices.h"
 #include "runtime/vm/core/SafepointParking.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/platform/PlatformServices.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/WorkerIsolate.h"
 

@@ -1,5 +1,5 @@
-// runtime/vm/platform/tests/MonotonicClockTest.cpp
-#include "runtime/vm/platform/MonotonicClock.h"
+// runtime/gc/platform/tests/MonotonicClockTest.cpp
+#include "runtime/gc/platform/MonotonicClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// runtime/vm/platform/tests/PeriodicTickerTest.cpp
-#include "runtime/vm/platform/PeriodicTicker.h"
+// runtime/gc/platform/tests/PeriodicTickerTest.cpp
+#include "runtime/gc/platform/PeriodicTicker.h"
 
 #include <gtest/gtest.h>
 

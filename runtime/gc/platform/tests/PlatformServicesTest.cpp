@@ -1,6 +1,6 @@
-// runtime/vm/platform/tests/PlatformServicesTest.cpp
-#include "runtime/vm/platform/PlatformServices.h"
-#include "runtime/vm/platform/SpinLock.h"
+// runtime/gc/platform/tests/PlatformServicesTest.cpp
+#include "runtime/gc/platform/PlatformServices.h"
+#include "runtime/gc/platform/SpinLock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// runtime/vm/platform/tests/ScopedTimeZone.h: sets TZ for a test's duration
+// runtime/gc/platform/tests/ScopedTimeZone.h: sets TZ for a test's duration
 // and puts the old value back. Zones are written as rules ("PST8PDT,M3.2.0,
 // M11.1.0"), so no zone database is needed.
 #pragma once

@@ -1,6 +1,6 @@
-// runtime/vm/platform/tests/WallClockTest.cpp
-#include "runtime/vm/platform/WallClock.h"
-#include "runtime/vm/platform/tests/ScopedTimeZone.h"
+// runtime/gc/platform/tests/WallClockTest.cpp
+#include "runtime/gc/platform/WallClock.h"
+#include "runtime/gc/platform/tests/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 

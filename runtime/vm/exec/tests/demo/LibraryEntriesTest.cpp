@@ -3,6 +3,7 @@
 // the library's pool, late type tests, instanceof, the calls the player
 // makes with timing jitter, and public names seen from outside any frame.
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/ScriptEnvironment.h"
 #include "runtime/vm/exec/AotMethodLookup.h"
@@ -11,7 +12,6 @@
 #include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/TimingJitterCalls.h"
 #include "runtime/vm/exec/VTable.h"
-#include "runtime/vm/platform/MonotonicClock.h"
 
 namespace tvmplus::prototype_test {
 namespace {
