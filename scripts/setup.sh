@@ -19,6 +19,9 @@ PACKAGES=(
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player measures dispatch and timers beside
     libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside
     liburiparser-dev                          # the URL parser bench/player decodes URL-encoded variables beside
+    fonts-dejavu-core fonts-liberation2       # whole fonts the font engine's tests and bench/fonts read
+    libfreetype-dev                           # the font engine's reference in its tests and bench/fonts, never linked into it
+    python3-fonttools                         # remakes the font engine's test fonts (text/fonts/tests/fixtures)
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
