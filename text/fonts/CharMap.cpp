@@ -541,39 +541,12 @@ uint32_t checkedLookup(CharMapSubtable* s, FontStatus* status, uint32_t code)
     return 0;
 }
 
-uint32_t charMapLookupFormat0(CharMapSubtable* s, FontStatus* status, uint32_t code)
-{
-    return checkedLookup<lookupFormat0>(s, status, code);
-}
-
-uint32_t charMapLookupFormat2(CharMapSubtable* s, FontStatus* status, uint32_t code)
-{
-    return checkedLookup<lookupFormat2>(s, status, code);
-}
-
-uint32_t charMapLookupFormat4(CharMapSubtable* s, FontStatus* status, uint32_t code)
-{
-    return checkedLookup<lookupFormat4>(s, status, code);
-}
-
-uint32_t charMapLookupFormat6(CharMapSubtable* s, FontStatus* status, uint32_t code)
-{
-    return checkedLookup<lookupFormat6>(s, status, code);
-}
-
-uint32_t charMapLookupFormat8(CharMapSubtable* s, FontStatus* status, uint32_t code)
-{
-    return checkedLookup<lookupFormat8>(s, status, code);
-}
-
-uint32_t charMapLookupFormat10(CharMapSubtable* s, FontStatus* status, uint32_t code)
-{
-    return checkedLookup<lookupFormat10>(s, status, code);
-}
-
-uint32_t charMapLookupFormat12(CharMapSubtable* s, FontStatus* status, uint32_t code)
-{
-    return checkedLookup<lookupFormat12>(s, status, code);
-}
+const CharMapLookup charMapLookupFormat0 = checkedLookup<lookupFormat0>;
+const CharMapLookup charMapLookupFormat2 = checkedLookup<lookupFormat2>;
+const CharMapLookup charMapLookupFormat4 = checkedLookup<lookupFormat4>;
+const CharMapLookup charMapLookupFormat6 = checkedLookup<lookupFormat6>;
+const CharMapLookup charMapLookupFormat8 = checkedLookup<lookupFormat8>;
+const CharMapLookup charMapLookupFormat10 = checkedLookup<lookupFormat10>;
+const CharMapLookup charMapLookupFormat12 = checkedLookup<lookupFormat12>;
 
 } // namespace fontengine

@@ -82,12 +82,13 @@ uint32_t charMapVariantGlyph(VariationSubtable* variations, FontStatus* status, 
 void charMapEnumerateVariants(VariationSubtable* variations, FontStatus* status,
     CharMapSubtable* baseSubtable, uint32_t code, CharMapVariantCallback callback, void* context);
 
-uint32_t charMapLookupFormat0(CharMapSubtable* subtable, FontStatus* status, uint32_t code);
-uint32_t charMapLookupFormat2(CharMapSubtable* subtable, FontStatus* status, uint32_t code);
-uint32_t charMapLookupFormat4(CharMapSubtable* subtable, FontStatus* status, uint32_t code);
-uint32_t charMapLookupFormat6(CharMapSubtable* subtable, FontStatus* status, uint32_t code);
-uint32_t charMapLookupFormat8(CharMapSubtable* subtable, FontStatus* status, uint32_t code);
-uint32_t charMapLookupFormat10(CharMapSubtable* subtable, FontStatus* status, uint32_t code);
-uint32_t charMapLookupFormat12(CharMapSubtable* subtable, FontStatus* status, uint32_t code);
+// The lookup of each format, as the subtable's lookup operation.
+extern const CharMapLookup charMapLookupFormat0;
+extern const CharMapLookup charMapLookupFormat2;
+extern const CharMapLookup charMapLookupFormat4;
+extern const CharMapLookup charMapLookupFormat6;
+extern const CharMapLookup charMapLookupFormat8;
+extern const CharMapLookup charMapLookupFormat10;
+extern const CharMapLookup charMapLookupFormat12;
 
 } // namespace fontengine
