@@ -11,16 +11,6 @@ namespace qmvwriter {
 
 namespace {
 
-std::vector<uint8_t> deflateBody(std::span<const uint8_t> body)
-{
-    uLongf size = compressBound(uLong(body.size()));
-    std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, body.data(), uLong(body.size()), 9) != Z_OK)
-        throw EncodeError("zlib could not compress the movie");
-    out.resize(size);
-    return out;
-}
-
 // The raw LZMA1 encoder writes the end marker, since the stream states no
 // uncompressed size. The dictionary is the body's size rounded up to a power
 // of two (4 KiB at least), so that a reader allocates no more than it needs.
@@ -55,6 +45,16 @@ std::vector<uint8_t> lzmaBody(std::span<const uint8_t> body)
 
 } // namespace
 
+std::vector<uint8_t> deflateBytes(std::span<const uint8_t> bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, bytes.data(), uLong(bytes.size()), 9) != Z_OK)
+        throw EncodeError("zlib could not compress " + std::to_string(bytes.size()) + " bytes");
+    out.resize(size);
+    return out;
+}
+
 std::vector<uint8_t> writeMovie(const MovieHeader& header, std::span<const uint8_t> tags)
 {
     if (header.version < 1 || header.version > 255)
@@ -83,7 +83,7 @@ std::vector<uint8_t> writeMovie(const MovieHeader& header, std::span<const uint8
         out.bytes(body.data());
         break;
     case Compression::Zlib:
-        out.bytes(deflateBody(body.data()));
+        out.bytes(deflateBytes(body.data()));
         break;
     case Compression::Lzma:
         out.bytes(lzmaBody(body.data()));

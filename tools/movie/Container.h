@@ -29,6 +29,11 @@ struct MovieHeader {
     uint32_t frameCount = 0;
 };
 
+// One zlib stream (window bits 15) of the bytes at the strongest level, so
+// that the same bytes always give the same stream: the "CMQ" body and the
+// pixels of lossless bitmaps.
+std::vector<uint8_t> deflateBytes(std::span<const uint8_t> bytes);
+
 // tags: the movie's tags, its End tag included.
 std::vector<uint8_t> writeMovie(const MovieHeader& header, std::span<const uint8_t> tags);
 

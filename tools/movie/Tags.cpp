@@ -1,7 +1,7 @@
 // tools/movie/Tags.cpp
 #include "tools/movie/Tags.h"
 
-#include <zlib.h>
+#include "tools/movie/Container.h"
 
 #include <algorithm>
 
@@ -36,18 +36,6 @@ std::vector<const LineStyle*> shapeLines(const Shape& shape)
             for (const LineStyle& line : r.newStyles->lines)
                 lines.push_back(&line);
     return lines;
-}
-
-// zlib's stream (window bits 15) of the bytes, at the strongest level, so
-// that a description always gives the same bytes.
-std::vector<uint8_t> deflateBytes(std::span<const uint8_t> bytes)
-{
-    uLongf size = compressBound(uLong(bytes.size()));
-    std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, bytes.data(), uLong(bytes.size()), 9) != Z_OK)
-        throw EncodeError("zlib could not compress the bitmap");
-    out.resize(size);
-    return out;
 }
 
 } // namespace

@@ -317,6 +317,13 @@ uint16_t parseId(const Args& a, const std::string& text)
     return uint16_t(parseInt(a, text, 0, 0xFFFF, "a character id"));
 }
 
+// version=N of a statement whose tag has versions 1 to high.
+int parseVersion(Args& a, int fallback, int high, const char* tag)
+{
+    const Word* w = a.option("version");
+    return w ? int(parseInt(a, w->value, 1, high, (std::string("a ") + tag + " version").c_str())) : fallback;
+}
+
 uint16_t parseU16(const Args& a, const std::string& text, const char* what)
 {
     return uint16_t(parseInt(a, text, 0, 0xFFFF, what));
@@ -697,9 +704,7 @@ bool Compiler::control(const std::string& keyword, Args& a, TagStream& out)
                 { "overlay", 13 }, { "hardlight", 14 } };
             p.blendMode = uint8_t(parseName<int>(a, w->value, known, "a blend mode"));
         }
-        p.version = p.blendMode ? 3 : 2;
-        if (const Word* w = a.option("version"))
-            p.version = int(parseInt(a, w->value, 1, 3, "a PlaceObject version"));
+        p.version = parseVersion(a, p.blendMode ? 3 : 2, 3, "PlaceObject");
         a.finish();
         appendPlaceObject(out, p);
     } else {
@@ -832,8 +837,7 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
             b.shape = std::make_unique<ShapeBlock>();
             ShapeDefinition& d = b.shape->def;
             d.id = id;
-            if (const Word* w = a.option("version"))
-                d.version = int(parseInt(a, w->value, 1, 4, "a DefineShape version"));
+            d.version = parseVersion(a, d.version, 4, "DefineShape");
             d.bounds = parseRect(a, a.needOption("bounds").value, "bounds=");
             if (d.version == 4) {
                 const Word* w = a.option("edges");
@@ -844,8 +848,7 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
             b.morph = std::make_unique<MorphBlock>();
             MorphDefinition& d = b.morph->def;
             d.id = id;
-            if (const Word* w = a.option("version"))
-                d.version = int(parseInt(a, w->value, 1, 2, "a DefineMorphShape version"));
+            d.version = parseVersion(a, d.version, 2, "DefineMorphShape");
             d.startBounds = parseRect(a, a.needOption("bounds").value, "bounds=");
             d.endBounds = parseRect(a, a.needOption("endbounds").value, "endbounds=");
             if (d.version == 2) {
@@ -869,8 +872,7 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
             b.text = std::make_unique<TextBlock>();
             TextDefinition& d = b.text->def;
             d.id = id;
-            if (const Word* w = a.option("version"))
-                d.version = int(parseInt(a, w->value, 1, 2, "a DefineText version"));
+            d.version = parseVersion(a, d.version, 2, "DefineText");
             d.bounds = parseRect(a, a.needOption("bounds").value, "bounds=");
             d.matrix = parseMatrix(a).value_or(Matrix {});
         }
