@@ -19,8 +19,8 @@ PACKAGES=(
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player measures dispatch and timers beside
     libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside
     liburiparser-dev                          # the URL parser bench/player decodes URL-encoded variables beside
-    fonts-dejavu-core fonts-liberation2       # whole fonts the font engine's tests and bench/fonts read
-    libfreetype-dev                           # the font engine's reference in its tests and bench/fonts, never linked into it
+    fonts-dejavu-core fonts-liberation2       # whole fonts the font engine's tests and bench/fonts read, the movie tool's glyphs
+    libfreetype-dev                           # the font engine's reference in its tests and bench/fonts, never linked into it; the movie tool's outline reader
     python3-fonttools                         # remakes the font engine's test fonts (text/fonts/tests/fixtures)
 )
 if [[ "${1:-}" == fuzz ]]; then

@@ -1,0 +1,398 @@
+// tools/movie/Tags.cpp
+#include "tools/movie/Tags.h"
+
+#include "tools/movie/Container.h"
+
+#include <algorithm>
+
+namespace qmvwriter {
+
+namespace {
+
+void checkVersion(int version, int low, int high, const char* what)
+{
+    if (version < low || version > high)
+        throw EncodeError(std::string(what) + " has versions " + std::to_string(low) + " to "
+            + std::to_string(high) + ", not " + std::to_string(version));
+}
+
+// Lines with a no-scale flag and lines without one, as DefineShape4 and
+// DefineMorphShape2 announce them in their flags byte (bit 1 and bit 0).
+uint32_t strokeScalingFlags(const std::vector<const LineStyle*>& lines)
+{
+    uint32_t flags = 0;
+    for (const LineStyle* line : lines)
+        flags |= line->noHorizontalScale || line->noVerticalScale ? 0x02 : 0x01;
+    return flags;
+}
+
+std::vector<const LineStyle*> shapeLines(const Shape& shape)
+{
+    std::vector<const LineStyle*> lines;
+    for (const LineStyle& line : shape.styles.lines)
+        lines.push_back(&line);
+    for (const ShapeRecord& r : shape.records)
+        if (r.newStyles)
+            for (const LineStyle& line : r.newStyles->lines)
+                lines.push_back(&line);
+    return lines;
+}
+
+} // namespace
+
+void appendFileAttributes(TagStream& out, uint32_t flags)
+{
+    BitWriter body;
+    body.u32(flags);
+    out.append(TagCode::FileAttributes, body);
+}
+
+void appendSetBackgroundColor(TagStream& out, Rgba color)
+{
+    BitWriter body;
+    writeRgb(body, color);
+    out.append(TagCode::SetBackgroundColor, body);
+}
+
+void appendFrameLabel(TagStream& out, const std::string& name)
+{
+    BitWriter body;
+    body.string(name);
+    out.append(TagCode::FrameLabel, body);
+}
+
+void appendDefineShape(TagStream& out, const ShapeDefinition& def)
+{
+    static constexpr TagCode kCodes[]
+        = { TagCode::DefineShape, TagCode::DefineShape2, TagCode::DefineShape3, TagCode::DefineShape4 };
+    checkVersion(def.version, 1, 4, "DefineShape");
+    BitWriter body;
+    body.u16(def.id);
+    writeRect(body, def.bounds);
+    if (def.version == 4) {
+        writeRect(body, def.edgeBounds);
+        body.u8((def.nonZeroWinding ? 0x04 : 0) | strokeScalingFlags(shapeLines(def.shape)));
+    } else if (def.nonZeroWinding) {
+        throw EncodeError("only DefineShape4 asks for non-zero winding");
+    }
+    writeShapeWithStyle(body, def.shape, ShapeForm { def.version >= 3, def.version == 4 });
+    out.append(kCodes[def.version - 1], body);
+}
+
+void appendDefineMorphShape(TagStream& out, const MorphDefinition& def)
+{
+    checkVersion(def.version, 1, 2, "DefineMorphShape");
+    BitWriter body;
+    body.u16(def.id);
+    writeRect(body, def.startBounds);
+    writeRect(body, def.endBounds);
+    if (def.version == 2) {
+        writeRect(body, def.startEdgeBounds);
+        writeRect(body, def.endEdgeBounds);
+        std::vector<const LineStyle*> lines;
+        for (const MorphLineStyle& line : def.shape.lines)
+            lines.push_back(&line.start);
+        body.u8(strokeScalingFlags(lines));
+    }
+    writeMorphBody(body, def.shape, def.version == 2);
+    out.append(def.version == 2 ? TagCode::DefineMorphShape2 : TagCode::DefineMorphShape, body);
+}
+
+void appendDefineBitsLossless(TagStream& out, const LosslessBitmap& bitmap)
+{
+    if (bitmap.width > 0xFFFF || bitmap.height > 0xFFFF)
+        throw EncodeError("a bitmap is at most 65535 pixels wide and high");
+    if (uint64_t(bitmap.width) * bitmap.height != bitmap.pixels.size())
+        throw EncodeError("the bitmap has " + std::to_string(bitmap.pixels.size()) + " pixels, not "
+            + std::to_string(uint64_t(bitmap.width) * bitmap.height));
+    // Format 5: one big-endian 32-bit word per pixel, alpha first. The player
+    // keeps such pixels premultiplied; DefineBitsLossless has no alpha and
+    // its first byte is written as 255.
+    std::vector<uint8_t> rows;
+    rows.reserve(bitmap.pixels.size() * 4);
+    for (const Rgba& p : bitmap.pixels) {
+        if (!bitmap.withAlpha && p.a != 255)
+            throw EncodeError("a bitmap without alpha needs opaque pixels");
+        const auto premultiply = [&](uint8_t c) { return uint8_t((uint32_t(c) * p.a + 127) / 255); };
+        rows.insert(rows.end(), { p.a, premultiply(p.r), premultiply(p.g), premultiply(p.b) });
+    }
+    BitWriter body;
+    body.u16(bitmap.id);
+    body.u8(5);
+    body.u16(bitmap.width);
+    body.u16(bitmap.height);
+    body.bytes(deflateBytes(rows));
+    out.append(bitmap.withAlpha ? TagCode::DefineBitsLossless2 : TagCode::DefineBitsLossless, body);
+}
+
+void appendDefineSprite(TagStream& out, uint16_t id, const TagStream& timeline)
+{
+    if (timeline.frameCount() > 0xFFFF)
+        throw EncodeError("a sprite holds at most 65535 frames");
+    BitWriter body;
+    body.u16(id);
+    body.u16(timeline.frameCount());
+    body.bytes(timeline.bytes());
+    writeTagHeader(body, uint16_t(TagCode::End), 0, HeaderRule::Short);
+    out.append(TagCode::DefineSprite, body);
+}
+
+void appendPlaceObject(TagStream& out, const Placement& place)
+{
+    checkVersion(place.version, 1, 3, "PlaceObject");
+    BitWriter body;
+    if (place.version == 1) {
+        if (!place.characterId || place.move || place.ratio || place.name || place.clipDepth
+            || place.blendMode)
+            throw EncodeError("PlaceObject places a character with a matrix and a colour transform only");
+        body.u16(*place.characterId);
+        body.u16(place.depth);
+        writeMatrix(body, place.matrix.value_or(Matrix {}));
+        if (place.colorTransform)
+            writeColorTransform(body, *place.colorTransform, false);
+        out.append(TagCode::PlaceObject, body);
+        return;
+    }
+    if (place.blendMode && place.version < 3)
+        throw EncodeError("a blend mode needs PlaceObject3");
+    if (!place.move && !place.characterId)
+        throw EncodeError("a placement that does not move needs a character");
+    body.u8((place.clipDepth ? 0x40 : 0) | (place.name ? 0x20 : 0) | (place.ratio ? 0x10 : 0)
+        | (place.colorTransform ? 0x08 : 0) | (place.matrix ? 0x04 : 0) | (place.characterId ? 0x02 : 0)
+        | (place.move ? 0x01 : 0));
+    if (place.version == 3)
+        body.u8(place.blendMode ? 0x02 : 0);
+    body.u16(place.depth);
+    if (place.characterId)
+        body.u16(*place.characterId);
+    if (place.matrix)
+        writeMatrix(body, *place.matrix);
+    if (place.colorTransform)
+        writeColorTransform(body, *place.colorTransform, true);
+    if (place.ratio)
+        body.u16(*place.ratio);
+    if (place.name)
+        body.string(*place.name);
+    if (place.clipDepth)
+        body.u16(*place.clipDepth);
+    if (place.blendMode)
+        body.u8(*place.blendMode);
+    out.append(place.version == 3 ? TagCode::PlaceObject3 : TagCode::PlaceObject2, body);
+}
+
+void appendRemoveObject2(TagStream& out, uint16_t depth)
+{
+    BitWriter body;
+    body.u16(depth);
+    out.append(TagCode::RemoveObject2, body);
+}
+
+void appendSceneAndFrameLabelData(TagStream& out, const SceneData& data)
+{
+    BitWriter body;
+    for (const auto* list : { &data.scenes, &data.labels }) {
+        if (list->size() > UINT32_MAX)
+            throw EncodeError("too many scenes or labels");
+        body.encodedU32(uint32_t(list->size()));
+        for (const auto& [frame, name] : *list) {
+            body.encodedU32(frame);
+            body.string(name);
+        }
+    }
+    out.append(TagCode::DefineSceneAndFrameLabelData, body);
+}
+
+void appendDefineScalingGrid(TagStream& out, uint16_t id, const Rect& grid)
+{
+    BitWriter body;
+    body.u16(id);
+    writeRect(body, grid);
+    out.append(TagCode::DefineScalingGrid, body);
+}
+
+void appendDefineBinaryData(TagStream& out, uint16_t id, std::span<const uint8_t> data)
+{
+    BitWriter body;
+    body.u16(id);
+    body.u32(0); // reserved
+    body.bytes(data);
+    out.append(TagCode::DefineBinaryData, body);
+}
+
+void appendDefineText(TagStream& out, const TextDefinition& def)
+{
+    checkVersion(def.version, 1, 2, "DefineText");
+    uint32_t indexBits = 0, advanceBits = 0;
+    for (const TextRun& run : def.runs)
+        for (const TextGlyph& g : run.glyphs) {
+            indexBits = std::max(indexBits, unsignedBits(g.index));
+            advanceBits = std::max(advanceBits, signedBits(g.advance));
+        }
+    if (indexBits > 32 || advanceBits > 32)
+        throw EncodeError("a glyph index or advance needs more than 32 bits");
+    BitWriter body;
+    body.u16(def.id);
+    writeRect(body, def.bounds);
+    writeMatrix(body, def.matrix);
+    body.u8(indexBits);
+    body.u8(advanceBits);
+    for (const TextRun& run : def.runs) {
+        if (run.glyphs.size() > 255)
+            throw EncodeError("a text run holds at most 255 glyphs");
+        // Bit 7 marks a text record, so a record that changes nothing is
+        // not taken for the terminating 0.
+        body.u8(0x80 | (run.fontId ? 0x08 : 0) | (run.color ? 0x04 : 0) | (run.y ? 0x02 : 0)
+            | (run.x ? 0x01 : 0));
+        if (run.fontId)
+            body.u16(*run.fontId);
+        if (run.color) {
+            if (def.version == 2)
+                writeRgba(body, *run.color);
+            else if (run.color->a == 255)
+                writeRgb(body, *run.color);
+            else
+                throw EncodeError("DefineText colours carry no alpha");
+        }
+        if (run.x)
+            body.s16(*run.x);
+        if (run.y)
+            body.s16(*run.y);
+        if (run.fontId)
+            body.u16(run.height);
+        body.u8(uint32_t(run.glyphs.size()));
+        for (const TextGlyph& g : run.glyphs) {
+            body.bits(g.index, indexBits);
+            body.signedBits(g.advance, advanceBits);
+        }
+        body.flush();
+    }
+    body.u8(0);
+    out.append(def.version == 2 ? TagCode::DefineText2 : TagCode::DefineText, body);
+}
+
+void appendDefineEditText(TagStream& out, const EditTextDefinition& def)
+{
+    if (def.fontId && def.fontClass)
+        throw EncodeError("a text field names its font by id or by class, not both");
+    const uint32_t flags = (def.fontId ? 0x1 : 0) | (def.maxChars ? 0x2 : 0) | (def.color ? 0x4 : 0)
+        | (def.readOnly ? 0x8 : 0) | (def.password ? 0x10 : 0) | (def.multiline ? 0x20 : 0)
+        | (def.wordWrap ? 0x40 : 0) | (def.initialText ? 0x80 : 0) | (def.useOutlines ? 0x100 : 0)
+        | (def.html ? 0x200 : 0) | (def.wasStatic ? 0x400 : 0) | (def.border ? 0x800 : 0)
+        | (def.noSelect ? 0x1000 : 0) | (def.layout ? 0x2000 : 0) | (def.autoSize ? 0x4000 : 0)
+        | (def.fontClass ? 0x8000 : 0);
+    BitWriter body;
+    body.u16(def.id);
+    writeRect(body, def.bounds);
+    body.u16(flags);
+    if (def.fontId)
+        body.u16(*def.fontId);
+    if (def.fontClass)
+        body.string(*def.fontClass);
+    if (def.fontId || def.fontClass)
+        body.u16(def.height);
+    if (def.color)
+        writeRgba(body, *def.color);
+    if (def.maxChars)
+        body.u16(*def.maxChars);
+    if (def.layout) {
+        if (def.layout->align > 3)
+            throw EncodeError("a text field aligns left, right, centre or justified");
+        body.u8(def.layout->align);
+        body.u16(def.layout->leftMargin);
+        body.u16(def.layout->rightMargin);
+        body.s16(def.layout->indent);
+        body.s16(def.layout->leading);
+    }
+    body.string(def.variable);
+    if (def.initialText)
+        body.string(*def.initialText);
+    out.append(TagCode::DefineEditText, body);
+}
+
+void appendDefineFont3(TagStream& out, const FontDefinition& def)
+{
+    const size_t count = def.glyphs.size();
+    if (count > 0xFFFF)
+        throw EncodeError("a font holds at most 65535 glyphs");
+    if (def.name.size() > 255)
+        throw EncodeError("a font name holds at most 255 bytes");
+    for (size_t i = 0; i < count; ++i) {
+        if (def.glyphs[i].code > 0xFFFF)
+            throw EncodeError("a glyph code is one UTF-16 unit");
+        if (i && def.glyphs[i].code <= def.glyphs[i - 1].code)
+            throw EncodeError("glyph codes must ascend without repeats");
+    }
+    // The glyph shapes have no style arrays; their one fill is index 1.
+    std::vector<std::vector<uint8_t>> shapes;
+    uint64_t shapeBytes = 0;
+    for (const Glyph& g : def.glyphs) {
+        Shape shape;
+        shape.styles.fills.resize(1);
+        shape.records = g.outline;
+        BitWriter bits;
+        writeShapeRecords(bits, shape, ShapeForm { true, false });
+        shapes.push_back(bits.take());
+        shapeBytes += shapes.back().size();
+    }
+    // Offsets count from the table's start; the code table offset follows
+    // the glyph offsets in the same width.
+    const bool wideOffsets = 2 * (count + 1) + shapeBytes > 0xFFFF;
+    const uint64_t entry = wideOffsets ? 4 : 2;
+    BitWriter body;
+    body.u16(def.id);
+    body.u8(0x80 | (def.smallText ? 0x20 : 0) | (wideOffsets ? 0x08 : 0) | 0x04 | (def.italic ? 0x02 : 0)
+        | (def.bold ? 0x01 : 0));
+    body.u8(def.language);
+    body.u8(uint32_t(def.name.size()));
+    body.bytes(def.name);
+    body.u16(uint32_t(count));
+    uint64_t offset = entry * (count + 1);
+    for (size_t i = 0; i <= count; ++i) {
+        wideOffsets ? body.u32(offset) : body.u16(uint32_t(offset));
+        if (i < count)
+            offset += shapes[i].size();
+    }
+    for (const auto& shape : shapes)
+        body.bytes(shape);
+    for (const Glyph& g : def.glyphs)
+        body.u16(g.code);
+    body.u16(def.ascent);
+    body.u16(def.descent);
+    body.u16(def.leading);
+    for (const Glyph& g : def.glyphs)
+        body.u16(g.advance);
+    for (const Glyph& g : def.glyphs)
+        writeRect(body, g.bounds);
+    body.u16(0); // no kerning pairs
+    out.append(TagCode::DefineFont3, body);
+}
+
+void appendBytecodeBlock(TagStream& out, std::span<const uint8_t> block)
+{
+    out.append(TagCode::BytecodeBlock, block);
+}
+
+void appendNamedBytecodeBlock(
+    TagStream& out, bool lazy, const std::string& name, std::span<const uint8_t> block)
+{
+    BitWriter body;
+    body.u32(lazy ? 1 : 0);
+    body.string(name);
+    body.bytes(block);
+    out.append(TagCode::NamedBytecodeBlock, body);
+}
+
+void appendSymbolClass(TagStream& out, const std::vector<std::pair<uint16_t, std::string>>& symbols)
+{
+    if (symbols.size() > 0xFFFF)
+        throw EncodeError("a SymbolClass tag holds at most 65535 symbols");
+    BitWriter body;
+    body.u16(uint32_t(symbols.size()));
+    for (const auto& [id, name] : symbols) {
+        body.u16(id);
+        body.string(name);
+    }
+    out.append(TagCode::SymbolClass, body);
+}
+
+} // namespace qmvwriter

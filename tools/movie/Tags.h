@@ -1,0 +1,162 @@
+// tools/movie/Tags.h
+//
+// The definition and control tags this writer makes, each appended to a tag
+// stream with its code from the tag table. Every function checks what the
+// format cannot hold and throws EncodeError; none of them reads files.
+#pragma once
+
+#include "tools/movie/Shapes.h"
+#include "tools/movie/TagStream.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qmvwriter {
+
+// FileAttributes flag bits.
+inline constexpr uint32_t kAttributeNetwork = 1u << 0; // local content may use the network
+inline constexpr uint32_t kAttributeTx3 = 1u << 3; // the movie carries bytecode blocks
+
+void appendFileAttributes(TagStream& out, uint32_t flags);
+void appendSetBackgroundColor(TagStream& out, Rgba color);
+void appendFrameLabel(TagStream& out, const std::string& name);
+
+// DefineShape (version 1), DefineShape2, 3 and 4.
+struct ShapeDefinition {
+    uint16_t id = 0;
+    int version = 3;
+    Rect bounds {};
+    Rect edgeBounds {}; // version 4
+    bool nonZeroWinding = false; // version 4
+    Shape shape {};
+};
+void appendDefineShape(TagStream& out, const ShapeDefinition& def);
+
+// DefineMorphShape (version 1) and DefineMorphShape2.
+struct MorphDefinition {
+    uint16_t id = 0;
+    int version = 1;
+    Rect startBounds {}, endBounds {};
+    Rect startEdgeBounds {}, endEdgeBounds {}; // version 2
+    MorphShape shape {};
+};
+void appendDefineMorphShape(TagStream& out, const MorphDefinition& def);
+
+// DefineBitsLossless (without alpha: every pixel must be opaque) and
+// DefineBitsLossless2, as 32-bit pixels in one zlib stream.
+struct LosslessBitmap {
+    uint16_t id = 0;
+    bool withAlpha = false;
+    uint32_t width = 0, height = 0;
+    std::vector<Rgba> pixels {}; // row by row, top row first, not premultiplied
+};
+void appendDefineBitsLossless(TagStream& out, const LosslessBitmap& bitmap);
+
+// DefineSprite: the sprite's frame count and its own timeline (control tags
+// only, without its End tag, which this adds).
+void appendDefineSprite(TagStream& out, uint16_t id, const TagStream& timeline);
+
+// PlaceObject (version 1), PlaceObject2 and PlaceObject3.
+struct Placement {
+    int version = 2;
+    uint16_t depth = 0;
+    bool move = false;
+    std::optional<uint16_t> characterId {};
+    std::optional<Matrix> matrix {};
+    std::optional<ColorTransform> colorTransform {};
+    std::optional<uint16_t> ratio {};
+    std::optional<std::string> name {};
+    std::optional<uint16_t> clipDepth {};
+    std::optional<uint8_t> blendMode {}; // version 3
+};
+void appendPlaceObject(TagStream& out, const Placement& place);
+void appendRemoveObject2(TagStream& out, uint16_t depth);
+
+// DefineSceneAndFrameLabelData: scenes by their first frame, labels by frame.
+struct SceneData {
+    std::vector<std::pair<uint32_t, std::string>> scenes {};
+    std::vector<std::pair<uint32_t, std::string>> labels {};
+};
+void appendSceneAndFrameLabelData(TagStream& out, const SceneData& data);
+
+void appendDefineScalingGrid(TagStream& out, uint16_t id, const Rect& grid);
+void appendDefineBinaryData(TagStream& out, uint16_t id, std::span<const uint8_t> data);
+
+// DefineText (version 1, RGB colours) and DefineText2 (RGBA).
+struct TextGlyph {
+    uint32_t index = 0;
+    int32_t advance = 0;
+};
+struct TextRun {
+    std::optional<uint16_t> fontId {}; // with its height
+    uint16_t height = 0;
+    std::optional<Rgba> color {};
+    std::optional<int32_t> x {}, y {};
+    std::vector<TextGlyph> glyphs {}; // at most 255
+};
+struct TextDefinition {
+    uint16_t id = 0;
+    int version = 1;
+    Rect bounds {};
+    Matrix matrix {};
+    std::vector<TextRun> runs {};
+};
+void appendDefineText(TagStream& out, const TextDefinition& def);
+
+struct EditTextLayout {
+    uint8_t align = 0; // 0 left, 1 right, 2 centre, 3 justify
+    uint16_t leftMargin = 0, rightMargin = 0;
+    int32_t indent = 0, leading = 0;
+};
+struct EditTextDefinition {
+    uint16_t id = 0;
+    Rect bounds {};
+    bool wordWrap = false, multiline = false, password = false, readOnly = false;
+    bool autoSize = false, noSelect = false, border = false, wasStatic = false;
+    bool html = false, useOutlines = false;
+    std::optional<uint16_t> fontId {}; // either a font id or a font class,
+    std::optional<std::string> fontClass {}; // with the height
+    uint16_t height = 0;
+    std::optional<Rgba> color {};
+    std::optional<uint16_t> maxChars {};
+    std::optional<EditTextLayout> layout {};
+    std::string variable {};
+    std::optional<std::string> initialText {};
+};
+void appendDefineEditText(TagStream& out, const EditTextDefinition& def);
+
+// DefineFont3: glyph outlines in 1/20 twips of a 1024-twip em (an em of
+// 20480 units), y growing downwards.
+struct Glyph {
+    uint32_t code = 0; // UTF-16 unit
+    std::vector<ShapeRecord> outline {}; // fill 1 paints the glyph
+    uint32_t advance = 0;
+    Rect bounds {};
+};
+struct FontDefinition {
+    uint16_t id = 0;
+    std::string name {};
+    bool bold = false, italic = false, smallText = false;
+    uint8_t language = 1;
+    std::vector<Glyph> glyphs {}; // codes strictly ascending
+    uint32_t ascent = 0, descent = 0, leading = 0;
+};
+inline constexpr uint32_t kFont3EmUnits = 20480;
+void appendDefineFont3(TagStream& out, const FontDefinition& def);
+
+// The generator's stub of a bytecode block: a 32-bit 0, then its digest.
+inline constexpr size_t kStubSize = 24;
+// Tag 72: the block (or its stub) alone.
+void appendBytecodeBlock(TagStream& out, std::span<const uint8_t> block);
+// Tag 82: flags (bit 0: lazy initialisation), a name, then the block.
+void appendNamedBytecodeBlock(
+    TagStream& out, bool lazy, const std::string& name, std::span<const uint8_t> block);
+// SymbolClass: character ids with their class names; id 0 names the
+// document class.
+void appendSymbolClass(TagStream& out, const std::vector<std::pair<uint16_t, std::string>>& symbols);
+
+} // namespace qmvwriter

@@ -1,0 +1,327 @@
+// tools/movie/tests/DescriptionTest.cpp: the movie tool: descriptions to
+// bytes, goldens, errors that name their line, fonts through FreeType, and
+// the stub the build puts into its movies.
+#include "tools/movie/tests/TestShapeReader.h"
+
+#include "tools/movie/description/Description.h"
+#include "tools/movie/description/MovieTool.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qmvwriter {
+namespace {
+
+using testing::ReadTag;
+using testing::readTags;
+using testing::ShapeReader;
+using testing::TestBitReader;
+using Bytes = std::vector<uint8_t>;
+
+const std::filesystem::path kGolden = VH_MOVIE_GOLDEN_DIR;
+
+Bytes readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    const Bytes bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The tags of an uncompressed movie (after the rectangle, rate and count).
+std::vector<ReadTag> movieTags(const Bytes& movie)
+{
+    TestBitReader r(movie, 8);
+    r.rect();
+    r.u16();
+    r.u16();
+    return readTags(movie, r.position());
+}
+
+class ScratchDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path()
+            / ("vh_movie_test_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::filesystem::path write(const std::string& name, const std::string& text)
+    {
+        const auto path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path m_dir;
+};
+
+// The golden movie is the committed output of its description; any change
+// to the writer that moves a byte shows here.
+TEST(DescriptionTest, GoldenMovie)
+{
+    const Bytes movie = compileDescription(readText(kGolden / "Basic.qmvd"), {});
+    EXPECT_EQ(movie, readFile(kGolden / "Basic.qmv"));
+    std::vector<uint16_t> codes;
+    for (const ReadTag& t : movieTags(movie))
+        codes.push_back(t.code);
+    const std::vector<uint16_t> expected
+        = { 69, 9, 86, 32, 83, 84, 78, 87, 33, 37, 37, 39, 26, 70, 4, 1, 43, 26, 28, 1, 0 };
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(movie[17] | movie[18] << 8, 30 * 256); // rate
+    EXPECT_EQ(movie[19] | movie[20] << 8, 2); // two frames
+}
+
+// Fonts, bitmaps and both compressions included: the same description gives
+// the same bytes on every run.
+TEST(DescriptionTest, SameDescriptionSameBytes)
+{
+    for (const char* signature : { "VMQ", "CMQ", "ZMQ" }) {
+        SCOPED_TRACE(signature);
+        const std::string text = std::string("movie signature=") + signature + " version=13 size=20,20\n"
+            + "font 20 \"Sans\" face=DejaVuSans chars=\"Ag\"\n"
+            + "bitmap 21 alpha size=2,1\n  row #FF000080 #00FF00FF\nend\n"
+            + readText(kGolden / "Basic.qmvd").substr(readText(kGolden / "Basic.qmvd").find("background"));
+        EXPECT_EQ(compileDescription(text, {}), compileDescription(text, {}));
+    }
+}
+
+struct ErrorCase {
+    const char* name;
+    const char* text;
+    int line;
+    const char* message;
+};
+
+TEST(DescriptionTest, ErrorsNameTheirLine)
+{
+    const ErrorCase cases[] = {
+        { "no movie line", "\n# nothing\n", 2, "no movie line" },
+        { "statement before the movie", "frame\n", 1, "starts with a movie line" },
+        { "unknown statement", "movie version=10 size=1,1\nfrobnicate\n", 2, "unknown statement" },
+        { "unknown option", "movie version=10 size=1,1 colour=red\n", 1, "unknown option colour=" },
+        { "option twice", "movie version=10 version=11 size=1,1\n", 1, "given twice" },
+        { "stray word", "movie version=10 size=1,1\nframe now\n", 2, "unexpected \"now\"" },
+        { "ZMQ before 13", "movie signature=ZMQ version=12 size=1,1\n", 1, "version 13 or more" },
+        { "bad colour", "movie version=10 size=1,1\n\nbackground #12345\n", 3, "#RRGGBB" },
+        { "background with alpha", "movie version=10 size=1,1\nbackground #11223344\n", 2, "no alpha" },
+        { "unclosed quote", "movie version=10 size=1,1\nlabel \"open\n", 2, "not closed" },
+        { "attributes late", "movie version=10 size=1,1\nframe\nattributes tx3\n", 3,
+            "before every other tag" },
+        { "unclosed block", "movie version=10 size=1,1\nshape 1 bounds=0,0,1,1\nmove 0 0\n", 2,
+            "no end line" },
+        { "end outside a block", "movie version=10 size=1,1\nend\n", 2, "closes no block" },
+        { "duplicate id", "movie version=10 size=1,1\nbinary 3 text=\"a\"\nbinary 3 text=\"b\"\n", 3,
+            "already defined on line 2" },
+        { "style index too high",
+            "movie version=10 size=1,1\nshape 1 bounds=0,0,1,1\nfill solid #000000\nmove 0 0 fill0=2\nend\n",
+            4, "fill style 2 is not among the 1" },
+        { "alpha in DefineShape2",
+            "movie version=10 size=1,1\nshape 1 version=2 bounds=0,0,1,1\nfill solid #00000080\nend\n", 2,
+            "no alpha" },
+        { "edge too long", "movie version=10 size=1,1\nshape 1 bounds=0,0,1,1\nedge 70000 0\nend\n", 3,
+            "edge delta" },
+        { "style after records",
+            "movie version=10 size=1,1\nshape 1 bounds=0,0,1,1\nmove 0 0\nfill solid #000000\nend\n", 4,
+            "before the records" },
+        { "line style 2 fields in DefineShape3",
+            "movie version=10 size=1,1\nshape 1 bounds=0,0,1,1\nline 20 #000000FF cap=none\nend\n", 2,
+            "DefineShape4" },
+        { "morph edges differ",
+            "movie version=10 size=1,1\nmorph 1 bounds=0,0,1,1 endbounds=0,0,1,1\nedge 1 1\nendshape\nend\n",
+            2, "same number of edges" },
+        { "bitmap short of rows", "movie version=10 size=1,1\nbitmap 1 size=1,2\nrow #FFFFFF\nend\n", 4,
+            "2 rows" },
+        { "bitmap row too short", "movie version=10 size=1,1\nbitmap 1 size=2,1\nrow #FFFFFF\nend\n", 3,
+            "pixel for each column" },
+        { "opaque bitmap with alpha", "movie version=10 size=1,1\nbitmap 1 size=1,1\nrow #FFFFFF80\nend\n", 2,
+            "opaque" },
+        { "definition in a sprite", "movie version=10 size=1,1\nsprite 1\nbinary 2 text=\"x\"\nend\n", 3,
+            "a sprite holds" },
+        { "blend needs version 3", "movie version=10 size=1,1\nplace 1 id=1 blend=add version=2\n", 2,
+            "PlaceObject3" },
+        { "unknown blend", "movie version=10 size=1,1\nplace 1 id=1 blend=mix\n", 2,
+            "a blend mode is one of" },
+        { "depth out of range", "movie version=10 size=1,1\nremove 70000\n", 2, "0..65535" },
+        { "block without a stub", "movie version=10 size=1,1\nblock game\n", 2, "no stub was given" },
+        { "text without a font", "movie version=10 size=1,1\ntext 1 bounds=0,0,1,1\nrun \"Hi\"\nend\n", 3,
+            "needs a font=" },
+        { "font face outside the folder", "movie version=10 size=1,1\nfont 1 \"F\" face=../x chars=\"a\"\n",
+            2, "face= names" },
+        { "font without the glyph",
+            "movie version=10 size=1,1\nfont 1 \"F\" face=DejaVuSans chars=\"\xEF\xBF\xBF\"\n", 2,
+            "no glyph for U+FFFF" },
+        { "missing font file", "movie version=10 size=1,1\nfont 1 \"F\" face=NoSuchFace chars=\"a\"\n", 2,
+            "could not read" },
+        { "pixels not whole twips", "movie version=10 size=1.01px,1\n", 1, "whole number of twips" },
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            compileDescription(c.text, {});
+            ADD_FAILURE() << "no error";
+        } catch (const DescriptionError& e) {
+            EXPECT_EQ(e.line(), c.line) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(ScratchDir, ToolWritesTheMovieOrNothing)
+{
+    const auto good = write("good.qmvd", "movie version=10 size=20,20\nframe\n");
+    const auto bad = write("bad.qmvd", "movie version=10 size=20,20\nframe\nplace 1\n");
+    const auto out = m_dir / "out.qmv";
+    std::ostringstream err;
+    const std::vector<std::string> badArgs = { "-o", out.string(), bad.string() };
+    EXPECT_EQ(runMovieTool(badArgs, err), 1);
+    EXPECT_EQ(err.str(), bad.string() + ":3: a placement that does not move needs a character\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const std::vector<std::string> goodArgs = { "-o", out.string(), good.string() };
+    EXPECT_EQ(runMovieTool(goodArgs, err), 0);
+    EXPECT_EQ(readFile(out), compileDescription(readText(good), {}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 3); // no temporary left
+
+    for (const std::vector<std::string>& args :
+        { std::vector<std::string> { good.string() }, std::vector<std::string> { "-o", out.string() },
+            std::vector<std::string> { "--stub", "x", good.string() },
+            std::vector<std::string> { "--bogus", "-o", out.string(), good.string() } })
+        EXPECT_EQ(runMovieTool(args, err), 1);
+}
+
+TEST_F(ScratchDir, StubsComeFromTheirFiles)
+{
+    Bytes stub(24, 0);
+    for (size_t i = 4; i < 24; ++i)
+        stub[i] = uint8_t(i * 7);
+    const auto stubFile = write("Lib.stub", std::string(stub.begin(), stub.end()));
+    const auto shortFile = write("Short.stub", std::string(20, '\0'));
+    DescriptionOptions options;
+    options.stubs["lib"] = stubFile;
+    options.stubs["short"] = shortFile;
+    const Bytes movie = compileDescription(
+        "movie version=10 size=1,1\nblock lib name=\"a\" lazy\nrawblock lib\nblock lib\nframe\n", options);
+    const auto tags = movieTags(movie);
+    ASSERT_EQ(tags.size(), 5u);
+    Bytes named = { 1, 0, 0, 0, 'a', 0 };
+    named.insert(named.end(), stub.begin(), stub.end());
+    EXPECT_EQ(tags[0].code, 82);
+    EXPECT_EQ(tags[0].body, named);
+    EXPECT_EQ(tags[1].code, 72);
+    EXPECT_EQ(tags[1].body, stub);
+    Bytes eager = { 0, 0, 0, 0, 0 };
+    eager.insert(eager.end(), stub.begin(), stub.end());
+    EXPECT_EQ(tags[2].body, eager);
+    EXPECT_THROW(compileDescription("movie version=10 size=1,1\nblock short\n", options), DescriptionError);
+}
+
+// The build made this movie from a description with the fixture library's
+// stub; it carries the stub the generator wrote last, so a rebuilt block
+// reached it.
+TEST(DescriptionTest, BuiltMovieCarriesTheGeneratedStub)
+{
+    const Bytes stub = readFile(VH_MOVIE_STUB_FILE);
+    ASSERT_EQ(stub.size(), 24u);
+    const auto tags = movieTags(readFile(VH_MOVIE_STUB_CARRIER));
+    ASSERT_GE(tags.size(), 3u);
+    EXPECT_EQ(tags[0].code, 69);
+    EXPECT_EQ(tags[1].code, 82);
+    EXPECT_EQ(Bytes(tags[1].body.end() - 24, tags[1].body.end()), stub);
+    EXPECT_EQ(tags[2].code, 72);
+    EXPECT_EQ(tags[2].body, stub);
+}
+
+// DefineFont3 from the Debian font: glyphs in code order, every outline a
+// closed run of records, layout tables, and a text run whose glyphs and
+// advances come from that font.
+TEST(DescriptionTest, FontOutlinesFromTheDebianFont)
+{
+    const Bytes movie = compileDescription("movie version=10 size=1,1\n"
+                                           "font 6 \"Sans\" face=DejaVuSans chars=\"oA o\" bold\n"
+                                           "text 7 bounds=0,0,1,1\n"
+                                           "run font=6 height=240 \"Ao\"\n"
+                                           "end\n",
+        {});
+    const auto tags = movieTags(movie);
+    ASSERT_GE(tags.size(), 2u);
+    ASSERT_EQ(tags[0].code, 75);
+    const Bytes& body = tags[0].body;
+    TestBitReader r(body);
+    EXPECT_EQ(r.u16(), 6u);
+    const uint32_t flags = r.u8();
+    EXPECT_EQ(flags & ~0x08u, 0x80u | 0x04u | 0x01u);
+    r.u8();
+    EXPECT_EQ(r.u8(), 4u);
+    r.bytes(4);
+    const uint32_t count = r.u16();
+    ASSERT_EQ(count, 3u); // ' ', 'A', 'o'
+    const size_t table = r.position();
+    std::vector<uint32_t> offsets;
+    for (uint32_t i = 0; i <= count; ++i)
+        offsets.push_back(flags & 0x08 ? r.u32() : r.u16());
+    for (uint32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        TestBitReader g(body, table + offsets[i]);
+        ShapeReader shape { g, ShapeForm { true, false } };
+        shape.shape(false);
+        EXPECT_EQ(g.position(), table + offsets[i + 1]);
+        const size_t edges = std::count_if(shape.seen.begin(), shape.seen.end(), [](const std::string& s) {
+            return s.starts_with("line") || s.starts_with("curve") || s.starts_with("horizontal")
+                || s.starts_with("vertical");
+        });
+        EXPECT_EQ(edges == 0, i == 0); // only the space is empty
+    }
+    TestBitReader layout(body, table + offsets[count]);
+    EXPECT_EQ(layout.u16(), uint32_t(' '));
+    EXPECT_EQ(layout.u16(), uint32_t('A'));
+    EXPECT_EQ(layout.u16(), uint32_t('o'));
+    const uint32_t ascent = layout.u16(), descent = layout.u16();
+    layout.u16();
+    EXPECT_GT(ascent, 15000u); // about 0.93 em of 20480
+    EXPECT_GT(descent, 3000u);
+    uint32_t advances[3];
+    for (uint32_t& a : advances)
+        a = layout.u16();
+    EXPECT_GT(advances[1], 10000u);
+    Rect boundsA;
+    layout.rect();
+    boundsA = layout.rect();
+    EXPECT_LT(boundsA.ymin, -10000); // glyphs stand above the baseline: y grows downwards
+    EXPECT_EQ(boundsA.ymax, 0);
+    layout.rect();
+    EXPECT_EQ(layout.u16(), 0u);
+    EXPECT_TRUE(layout.atEnd());
+
+    ASSERT_EQ(tags[1].code, 11);
+    TestBitReader text(tags[1].body);
+    text.u16();
+    text.rect();
+    text.matrix();
+    const uint32_t indexBits = text.u8(), advanceBits = text.u8();
+    EXPECT_EQ(text.u8(), 0x88u);
+    EXPECT_EQ(text.u16(), 6u);
+    EXPECT_EQ(text.u16(), 240u);
+    EXPECT_EQ(text.u8(), 2u);
+    EXPECT_EQ(text.bits(indexBits), 1u);
+    EXPECT_EQ(uint32_t(text.sbits(advanceBits)), (advances[1] * 240 + 10240) / 20480);
+    EXPECT_EQ(text.bits(indexBits), 2u);
+    EXPECT_EQ(uint32_t(text.sbits(advanceBits)), (advances[2] * 240 + 10240) / 20480);
+}
+
+} // namespace
+} // namespace qmvwriter
