@@ -223,6 +223,15 @@ void ByteArray::grow(uint32_t requested, bool exact)
     reallocate(uint32_t(grown));
 }
 
+// A shorter length leaves the old bytes in the storage; a later longer length
+// or a write past the end must show zeros there, never what was cut off.
+void ByteArray::zeroBeyondLength(uint32_t end)
+{
+    const uint32_t length = getLength();
+    if (end > length)
+        std::memset(buffer()->array() + length, 0, end - length);
+}
+
 void ByteArray::makePrivate()
 {
     changeStorage([&] {
@@ -261,6 +270,7 @@ void ByteArray::setLengthInChange(uint32_t newLength, bool fromLengthSetter)
     } else if (getCapacity() < newLength) {
         grow(newLength, fromLengthSetter);
     }
+    zeroBeyondLength(newLength);
     buffer()->setLength(newLength);
     if (m_position > newLength)
         m_position = newLength;
@@ -319,6 +329,7 @@ void ByteArray::writeSlow(const void* src, uint32_t count, uint32_t end)
         ByteArrayGrower grower(*this);
         if (end > getCapacity() || isCopyOnWrite())
             grow(end, false);
+        zeroBeyondLength(m_position);
         if (count)
             std::memmove(buffer()->array() + m_position, src, count);
         if (end > getLength())
