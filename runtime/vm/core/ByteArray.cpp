@@ -196,8 +196,9 @@ void ByteArray::reallocate(uint32_t newCapacity)
     if (!array && newCapacity)
         throwMemoryError();
     const uint32_t length = own->length();
-    if (const uint8_t* old = own->array())
-        std::memcpy(array, old, std::min(newCapacity, length));
+    const uint32_t kept = std::min(newCapacity, length);
+    if (kept) // a capacity of 0 has no storage at all
+        std::memcpy(array, own->array(), kept);
     own->set(array, newCapacity, std::min(newCapacity, length), false);
     setOwner(nullptr);
     reportStorageChanged();
@@ -223,13 +224,15 @@ void ByteArray::grow(uint32_t requested, bool exact)
     reallocate(uint32_t(grown));
 }
 
-// A shorter length leaves the old bytes in the storage; a later longer length
-// or a write past the end must show zeros there, never what was cut off.
-void ByteArray::zeroBeyondLength(uint32_t end)
+// Every byte between the length and the capacity is zero, so that a longer
+// length or a write past the end shows zeros, never what a shorter length
+// cut off. (Code that fills the storage past the length, as the coders do,
+// sets a length that covers what it wrote.)
+void ByteArray::zeroCutOffBytes(uint32_t newLength, uint32_t oldLength)
 {
-    const uint32_t length = getLength();
-    if (end > length)
-        std::memset(buffer()->array() + length, 0, end - length);
+    const uint32_t end = std::min(oldLength, getCapacity());
+    if (newLength < end && !isCopyOnWrite())
+        std::memset(buffer()->array() + newLength, 0, end - newLength);
 }
 
 void ByteArray::makePrivate()
@@ -267,10 +270,12 @@ void ByteArray::setLengthInChange(uint32_t newLength, bool fromLengthSetter)
             target = newLength;
         if (target != getCapacity() || isCopyOnWrite())
             reallocate(uint32_t(target));
-    } else if (getCapacity() < newLength) {
+    } else if (getCapacity() < newLength || (isCopyOnWrite() && newLength > length)) {
+        // Borrowed bytes are never written or shown past their length: a
+        // longer length takes a private copy first.
         grow(newLength, fromLengthSetter);
     }
-    zeroBeyondLength(newLength);
+    zeroCutOffBytes(newLength, length);
     buffer()->setLength(newLength);
     if (m_position > newLength)
         m_position = newLength;
@@ -329,7 +334,6 @@ void ByteArray::writeSlow(const void* src, uint32_t count, uint32_t end)
         ByteArrayGrower grower(*this);
         if (end > getCapacity() || isCopyOnWrite())
             grow(end, false);
-        zeroBeyondLength(m_position);
         if (count)
             std::memmove(buffer()->array() + m_position, src, count);
         if (end > getLength())
