@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the fuzz configuration (clang, sanitizers, libFuzzer) and runs one
-# fuzz target for a while (default 300 s):
+# Builds the fuzz configuration (clang, sanitizers, libFuzzer) and runs fuzz
+# targets for a while (default 300 s each):
 #   scripts/fuzz.sh TqbParser [seconds] [libFuzzer flags]
+#   scripts/fuzz.sh all [seconds] [libFuzzer flags]   every target in turn
 #   scripts/fuzz.sh            lists the targets
-# New corpus inputs collect in build/fuzz/corpus/<Name>; an input that finds a
-# fault is written to build/fuzz/artifacts/<Name>/. Once the fault is mended,
-# copy the input into the target's regressions/ folder, so the replay test
-# keeps it.
+# Corpus inputs collect outside the tree, in $VH_FUZZ_CORPUS/<Name> (default
+# ~/.cache/vh-fuzz-corpus), so every clone and run on the machine grows one
+# corpus; an input that finds a fault is written to build/fuzz/artifacts/<Name>/.
+# Once the fault is mended, copy the input into the target's regressions/
+# folder, so the replay test keeps it.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$ROOT"
@@ -24,20 +26,36 @@ fi
 name="$1"
 seconds="${2:-300}"
 shift $(($# < 2 ? $# : 2))
-[[ -f "$BUILD/fuzz/$name.seeds" ]] || { echo "no fuzz target $name (scripts/fuzz.sh lists them)" >&2; exit 2; }
-cmake --build "$BUILD" -j "$JOBS" --target "${name}Fuzz"
-
-program=$(find "$BUILD" -name "${name}Fuzz" -type f -perm -u+x | head -n 1)
-corpus="$BUILD/corpus/$name"
-artifacts="$BUILD/artifacts/$name"
-mkdir -p "$corpus" "$artifacts"
-seeds=()
-while IFS= read -r dir; do
-    [[ -n "$dir" && -d "$dir" ]] && seeds+=("$dir")
-done <"$BUILD/fuzz/$name.seeds"
+CORPUS_ROOT="${VH_FUZZ_CORPUS:-$HOME/.cache/vh-fuzz-corpus}"
 
 # The collector scans stacks conservatively: fake stack frames would hide
 # references.
 export ASAN_OPTIONS="detect_stack_use_after_return=0:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"$program" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$artifacts/" "$@" "$corpus" "${seeds[@]}"
+
+run_target() {
+    local target="$1"
+    shift
+    [[ -f "$BUILD/fuzz/$target.seeds" ]] || { echo "no fuzz target $target (scripts/fuzz.sh lists them)" >&2; return 2; }
+    cmake --build "$BUILD" -j "$JOBS" --target "${target}Fuzz"
+    local program corpus artifacts seeds=()
+    program=$(find "$BUILD" -name "${target}Fuzz" -type f -perm -u+x | head -n 1)
+    corpus="$CORPUS_ROOT/$target"
+    artifacts="$BUILD/artifacts/$target"
+    mkdir -p "$corpus" "$artifacts"
+    while IFS= read -r dir; do
+        [[ -n "$dir" && -d "$dir" ]] && seeds+=("$dir")
+    done <"$BUILD/fuzz/$target.seeds"
+    "$program" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$artifacts/" "$@" "$corpus" "${seeds[@]}"
+}
+
+if [[ "$name" == all ]]; then
+    status=0
+    for f in "$BUILD"/fuzz/*.seeds; do
+        target=$(basename "$f" .seeds)
+        echo "== $target ($seconds s)"
+        run_target "$target" "$@" || status=1
+    done
+    exit $status
+fi
+run_target "$name" "$@"

@@ -2,10 +2,11 @@
 //
 // AllocationFaults: a test mode in which one chosen allocation fails as if
 // memory had run out. Armed, it counts every allocation asked of the page
-// heap (GCHeap::allocBlocks) and of FixedMalloc (FixedMalloc::alloc) in one
+// heap (GCHeap::allocBlocks), of FixedMalloc (FixedMalloc::alloc) and of a
+// collector's size-class allocators (GCSizeClassAllocator::alloc) in one
 // process-wide count, and the n-th one fails the way a real failure does:
 // null where the caller passed the may-fail flag, else the out-of-memory
-// abort. A FixedMalloc request that takes heap blocks counts at both.
+// abort. A request that takes heap blocks counts at both places.
 //
 // Tests run a piece of work once with the mode armed at 0 (count only) to
 // learn how many allocations it makes, then once for each n they choose,

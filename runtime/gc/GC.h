@@ -51,6 +51,7 @@
 
 #include <cassert>
 
+#include "runtime/gc/AllocationFaults.h"
 #include "runtime/gc/GCBlockHeader.h"
 #include "runtime/gc/GCInitialSettings.h"
 #include "runtime/gc/GCLargeAllocator.h"
@@ -610,6 +611,10 @@ inline void* GC::alloc(size_t size, uint32_t flags, int partition)
 
 inline void* GCSizeClassAllocator::alloc(uint32_t flags)
 {
+    // Counted here too, so that an injected failure also reaches objects
+    // served from a block the allocator already holds.
+    if (AllocationFaults::failThisAllocation()) [[unlikely]]
+        return failInjected(flags);
     if (m_gc->m_policy.drawBudget(m_itemSize)) [[unlikely]]
         m_gc->collectionWork();
     m_bytesInUse += m_itemSize;

@@ -3,6 +3,7 @@
 #include "runtime/gc/GCSizeClassAllocator.h"
 
 #include "runtime/gc/GC.h"
+#include "runtime/gc/GCHeap.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,13 @@ void GCSizeClassAllocator::reserveQuota()
     m_gc->reserveQuickListBytes(uint64_t(m_itemsPerBlock) * m_itemSize);
     m_quotaLeft += int32_t(m_itemsPerBlock);
     m_quotaReserved += int32_t(m_itemsPerBlock);
+}
+
+void* GCSizeClassAllocator::failInjected(uint32_t flags)
+{
+    if (flags & AllocMayFail)
+        return nullptr;
+    m_gc->heap()->abortOutOfMemory();
 }
 
 void* GCSizeClassAllocator::allocSlow(uint32_t flags)

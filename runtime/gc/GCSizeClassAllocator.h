@@ -57,6 +57,9 @@ public:
     inline void* alloc(uint32_t flags);
     // Explicit free of one item of this allocator.
     void free(void* item);
+    // An allocation the fault-injection mode chose to fail: null when the
+    // caller may take a failure, else the out-of-memory abort.
+    [[gnu::noinline]] void* failInjected(uint32_t flags);
 
     // --- Sweeping (GCSizeClassSweep.cpp) --------------------------------------
     // The sweep at the end of a cycle.

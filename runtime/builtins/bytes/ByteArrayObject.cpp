@@ -204,6 +204,8 @@ String* ByteArrayObject::readUTFBytes(uint32_t length)
 {
     if (m_store.bytesAvailable() < length)
         throwEOF();
+    if (length == 0) // an empty array has no storage to point into
+        return core()->emptyString();
     const uint32_t position = m_store.getPosition();
     String* text = textOfUtf8Bytes(toplevel(), m_store.readableBuffer() + position, length);
     m_store.setPosition(position + length);

@@ -103,5 +103,32 @@ TEST(AllocationFaultsAbortTest, ACollectorsLifeEndsWellAtEveryAllocation)
     EXPECT_GT(count, 10u);
 }
 
+// An object served from a block the collector already holds counts and fails
+// too, as the may-fail flag asks: most allocations of a warm heap take no
+// new memory at all.
+TEST(AllocationFaultsObjectTest, ObjectsFromAnExistingBlockFailToo)
+{
+    GCHeapSettings settings;
+    GCHeap* heap = GCHeap::create(settings);
+    ASSERT_NE(heap, nullptr);
+    {
+        GCInitialSettings gcSettings;
+        gcSettings.mode = GCMode::NonIncremental;
+        auto gc = std::make_unique<GC>(heap, gcSettings);
+        void* warm = gc->alloc(32, AllocMayFail); // the class now has a block with free items
+        ASSERT_NE(warm, nullptr);
+        AllocationFaults::arm(2);
+        void* first = gc->alloc(32, AllocMayFail);
+        void* second = gc->alloc(32, AllocMayFail);
+        void* third = gc->alloc(32, AllocMayFail);
+        AllocationFaults::disarm();
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_NE(third, nullptr);
+        EXPECT_EQ(AllocationFaults::count(), 3u) << "no new block was needed";
+    }
+    GCHeap::destroy();
+}
+
 } // namespace
 } // namespace VHgc

@@ -196,8 +196,9 @@ void ByteArray::reallocate(uint32_t newCapacity)
     if (!array && newCapacity)
         throwMemoryError();
     const uint32_t length = own->length();
-    if (const uint8_t* old = own->array())
-        std::memcpy(array, old, std::min(newCapacity, length));
+    const uint32_t kept = std::min(newCapacity, length);
+    if (kept) // a capacity of 0 has no storage at all
+        std::memcpy(array, own->array(), kept);
     own->set(array, newCapacity, std::min(newCapacity, length), false);
     setOwner(nullptr);
     reportStorageChanged();
@@ -221,6 +222,17 @@ void ByteArray::grow(uint32_t requested, bool exact)
     if (grown >= kLengthLimit)
         throwMemoryError();
     reallocate(uint32_t(grown));
+}
+
+// Every byte between the length and the capacity is zero, so that a longer
+// length or a write past the end shows zeros, never what a shorter length
+// cut off. (Code that fills the storage past the length, as the coders do,
+// sets a length that covers what it wrote.)
+void ByteArray::zeroCutOffBytes(uint32_t newLength, uint32_t oldLength)
+{
+    const uint32_t end = std::min(oldLength, getCapacity());
+    if (newLength < end && !isCopyOnWrite())
+        std::memset(buffer()->array() + newLength, 0, end - newLength);
 }
 
 void ByteArray::makePrivate()
@@ -258,9 +270,12 @@ void ByteArray::setLengthInChange(uint32_t newLength, bool fromLengthSetter)
             target = newLength;
         if (target != getCapacity() || isCopyOnWrite())
             reallocate(uint32_t(target));
-    } else if (getCapacity() < newLength) {
+    } else if (getCapacity() < newLength || (isCopyOnWrite() && newLength > length)) {
+        // Borrowed bytes are never written or shown past their length: a
+        // longer length takes a private copy first.
         grow(newLength, fromLengthSetter);
     }
+    zeroCutOffBytes(newLength, length);
     buffer()->setLength(newLength);
     if (m_position > newLength)
         m_position = newLength;

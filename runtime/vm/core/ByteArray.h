@@ -223,6 +223,7 @@ private:
     // The growth rule: capacity at least requested (doubling, 4 KB floor;
     // exact keeps requested for an empty store), copy-on-write bytes made
     // private. Call inside a ByteArrayGrower.
+    void zeroCutOffBytes(uint32_t newLength, uint32_t oldLength);
     void grow(uint32_t requested, bool exact);
     // New zeroed storage of newCapacity holding the bytes below the old
     // length; the old array is freed when the grower commits.

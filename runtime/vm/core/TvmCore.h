@@ -293,6 +293,8 @@ public:
     // --- Interning of strings (TvmCoreIntern.cpp) ----------------------------
 
     String* internString(String* s);
+    // Borrows text, which must live as long as the core (a literal or a
+    // static table): an interned string may outlive any caller's buffer.
     String* internStringLatin1(const char* text);
     String* internStringLatin1Len(const char* text, int32_t length);
     String* internStringUTF8(const uint8_t* bytes, int32_t length, int32_t width = -1, bool strict = false);
@@ -308,7 +310,8 @@ public:
     String* internStringIfNeeded(Atom stringAtom);
     StringInternTable& stringTable() { return m_stringTable; }
 
-    // String factories: not interned.
+    // String factories: not interned. Each copies the text it is given, so
+    // the caller may free it as soon as the call returns.
     String* newStringLatin1(const char* text);
     String* newStringLatin1Len(const char* text, int32_t length);
     String* newStringUTF8(const uint8_t* bytes, int32_t length, bool strict = false);

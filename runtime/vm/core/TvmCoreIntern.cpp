@@ -171,7 +171,7 @@ String* TvmCore::internStringIfNeeded(Atom stringAtom)
 
 String* TvmCore::newStringLatin1(const char* text)
 {
-    return String::createLatin1(this, text, -1, String::kWidthAuto, true);
+    return String::createLatin1(this, text, -1, String::kWidthAuto, false);
 }
 
 String* TvmCore::newStringLatin1Len(const char* text, int32_t length)

@@ -140,5 +140,37 @@ TEST_F(ByteArrayObjectTest, LengthPositionClearAndMemoryReports)
     EXPECT_EQ(ba->memorySize(), empty);
 }
 
+// Bytes a shorter length cut off stay in the storage; neither a longer length
+// nor a write past the end may show them again.
+TEST_F(ByteArrayObjectTest, GrowingWithinTheCapacityShowsZeros)
+{
+    ByteArrayObject* ba = newByteArray();
+    ba->writeInt(-1);
+    ba->writeInt(-1);
+    ba->setLength(2);
+    ba->setLength(8);
+    EXPECT_EQ(contents(ba), (std::vector<uint8_t> { 0xFF, 0xFF, 0, 0, 0, 0, 0, 0 }));
+
+    ba->setLength(1);
+    ba->setPosition(5);
+    ba->writeByte(7);
+    EXPECT_EQ(contents(ba), (std::vector<uint8_t> { 0xFF, 0, 0, 0, 0, 7 }));
+}
+
+// An empty array has no storage: reads of nothing and a large length given
+// back must not touch a null buffer (the sanitizers would report it).
+TEST_F(ByteArrayObjectTest, EmptyAndReleasedStorageIsNeverAddressed)
+{
+    ByteArrayObject* ba = newByteArray();
+    ba->setPosition(3);
+    EXPECT_EQ(text(ba->readUTFBytes(0)->toAtom()), "");
+    EXPECT_EQ(ba->getPosition(), 3u);
+
+    ba->setLength(0x1800000);
+    ba->setLength(0);
+    EXPECT_EQ(ba->getLength(), 0u);
+    EXPECT_EQ(text(ba->readUTFBytes(0)->toAtom()), "");
+}
+
 } // namespace
 } // namespace tvmplus::bytearray_test

@@ -123,12 +123,16 @@ TEST_F(ByteArrayTest, ReadsPastTheLengthRaiseEOFAndConsumeNothing)
     EXPECT_EQ(store.getPosition(), 2u) << "the position follows a shrinking length";
 }
 
-TEST_F(ByteArrayTest, ShrinkingKeepsTheBytesAndOnlyNewStorageIsZero)
+TEST_F(ByteArrayTest, BytesPastTheLengthAreAlwaysZero)
 {
     fill(10);
+    const uint8_t* storage = store.readableBuffer();
     store.setLength(2);
     store.setLength(10);
-    EXPECT_EQ(store.readableBuffer()[9], 10) << "no reallocation: the old bytes show again";
+    EXPECT_EQ(store.readableBuffer(), storage) << "no reallocation";
+    EXPECT_EQ(store.readableBuffer()[1], 2);
+    for (uint32_t i = 2; i < 10; ++i)
+        ASSERT_EQ(store.readableBuffer()[i], 0) << "what the shorter length cut off stays gone: " << i;
     store.setPosition(100);
     const uint8_t one = 1;
     store.write(&one, 1);

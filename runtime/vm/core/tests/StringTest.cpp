@@ -322,5 +322,18 @@ TEST_F(StringTest, CopyToAnotherCore)
     }
 }
 
+// The factories copy: a caller may build the text in a buffer that dies at
+// once (the sanitizers catch a string still reading it).
+TEST_F(StringTest, FactoriesCopyTheCallersText)
+{
+    String* made = nullptr;
+    {
+        std::string local = "member" + std::to_string(42);
+        made = core()->newStringLatin1(local.c_str());
+        local.assign(local.size(), 'x');
+    }
+    EXPECT_EQ(textOf(made), "member42");
+}
+
 } // namespace
 } // namespace tvmplus
