@@ -60,6 +60,15 @@ TEST_F(VectorClassTest, TypeApplication)
         { { classAtom(int_), classAtom(int_) }, 1128 }, { {}, 1128 } };
     for (const auto& r : refusals)
         EXPECT_EQ(apply(r.types).errorId, r.errorId) << r.types.size();
+
+    // Functions are class closures underneath, yet never element types: a
+    // function, a method closure and Function.prototype are refused too.
+    const Atom methodClosure = classOf(String)->getAtomProperty(str("fromCharCode"));
+    ASSERT_NE(atomPointer<ScriptObject>(methodClosure)->asMethodClosure(), nullptr);
+    const Atom functions[] = { prototypeFunction(Array, "join")->toAtom(), methodClosure,
+        classOf(Function)->prototypePtr()->toAtom() };
+    for (const Atom f : functions)
+        EXPECT_EQ(apply({ f }).errorId, 1107) << text(f);
     EXPECT_EQ(construct(genericVector(), {}).errorId, 1007);
 }
 
