@@ -287,7 +287,8 @@ TEST_F(XMLObjectTest, DebuggerDescriptionAndOwnedBuffers)
     const std::string described = textOf(a->describeForDebugger());
     EXPECT_EQ(described.substr(0, 4), "XML@") << described;
     EXPECT_EQ(described.substr(described.find(' ')), " element <a x=\"1\">");
-    XMLObject* text = asList(get(a, "text"))->getItem(0);
+    XMLObject* text = asList(get(a, "*"))->getItem(1);
+    ASSERT_NE(text, nullptr);
     const std::string textDescribed = textOf(text->describeForDebugger());
     EXPECT_EQ(textDescribed.substr(textDescribed.find(' ')), " text text");
 

@@ -319,7 +319,11 @@ TEST_F(XMLDocumentTest, TheTextCutAtANulOutlivesACollectionMidParse)
     auto* tag = static_cast<XMLTagObject*>(atomPointer<ScriptObject>(
         toplevel->platformClass(kXMLTag)->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
     static const char16_t kSource[] = u"<!--note--><a x=\"1\"/>\0<b/>";
+    // Compatibility bit 7 clear: the parser reads only up to the NUL.
+    const uint32_t bits = core()->currentCompatibilityFlags();
+    core()->setDefaultCompatibilityBits(bits & ~(uint32_t(1) << 7));
     parser->startParse(core()->newStringUTF16(kSource, int32_t(std::size(kSource) - 1)), false);
+    core()->setDefaultCompatibilityBits(bits);
     for (int round = 0; round < 2; ++round) {
         core()->gc()->collect();
         for (int i = 0; i < 2000; ++i)
