@@ -41,8 +41,12 @@ void nativeFunctionFactory(LegacyNativeCall& call);
 // Object and Function basics: the Object function and constructor (9) and
 // registerClass (8).
 void objectNative(LegacyNativeCall& call);
-// Date: the constructor (256) makes an unbound plain object a Date.
+// Date: the constructor (256) makes an unbound plain object a Date; with
+// one argument it keeps that number as the date's time value.
 void dateNative(LegacyNativeCall& call);
+// A Date's time value (milliseconds since 1970 UTC); false for an object
+// that is no Date or keeps none.
+bool legacyDateTime(const LegacyScriptObject* date, double& time);
 // NetConnection methods: each needs the connection record that the
 // media-server client attaches as native data; without one the result stays
 // undefined.

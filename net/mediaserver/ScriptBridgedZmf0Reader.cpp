@@ -20,7 +20,7 @@ ScriptBridgedZmf0Reader::ScriptBridgedZmf0Reader(
     , m_encoding(ownerObjectEncoding(owner))
     , m_input(m_toplevel, buffer())
     , m_zmf3(m_toplevel, m_input, player->currentQMVVersion())
-    , m_script(m_toplevel, buffer())
+    , m_script(m_toplevel, buffer(), player->currentQMVVersion())
 {
 }
 
@@ -45,9 +45,11 @@ void ScriptBridgedZmf0Reader::readWrapped(ScriptAtom& out, bool zmf3)
     out = ScriptAtom::object(representative);
 }
 
+// Marker 17 means "an encoding-3 value follows", whatever the owner's
+// encoding: reading it in encoding 0 would lose step with the stream.
 void ScriptBridgedZmf0Reader::readSwitchedValue(ScriptAtom& out)
 {
-    readWrapped(out, m_encoding >= 3);
+    readWrapped(out, true);
 }
 
 void ScriptBridgedZmf0Reader::readTypedObject(ScriptAtom& out)

@@ -2,8 +2,8 @@
 //
 // ScriptBridgedZmf0Reader: the legacy encoding-0 reader of an exchange that
 // a script object owns, with the two script-value readers that consume its
-// one input position. Marker 17 is read in the owner's encoding (encoding 0
-// by Zmf0ScriptReader, encoding 3 by PlayerZmf3Reader); typed objects
+// one input position. Marker 17 is always followed by an encoding-3 value
+// (PlayerZmf3Reader), whatever the owner's encoding; typed objects
 // (marker 16) and XML documents (15) are read as script values. Each comes
 // back as a new legacy representative (kind 39) of the script value.
 //

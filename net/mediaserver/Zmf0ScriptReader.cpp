@@ -5,6 +5,8 @@
 #include <string>
 
 #include "gen/builtin/BuiltinBlock.h"
+#include "net/mediaserver/BigEndianInput.h"
+#include "net/mediaserver/PlayerZmf3Codec.h"
 #include "net/mediaserver/Zmf0ScriptWriter.h"
 #include "net/mediaserver/ZmfPlayerHooks.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -19,9 +21,10 @@
 
 namespace tvmplus {
 
-Zmf0ScriptReader::Zmf0ScriptReader(Toplevel* toplevel, BigEndianWriter& in)
+Zmf0ScriptReader::Zmf0ScriptReader(Toplevel* toplevel, BigEndianWriter& in, int32_t contentVersion)
     : m_toplevel(toplevel)
     , m_in(in)
+    , m_contentVersion(contentVersion)
     , m_objects(toplevel->core()->gc(), 16)
 {
 }
@@ -64,6 +67,7 @@ Atom Zmf0ScriptReader::readValue(uint8_t& marker)
     case Zmf0ScriptWriter::kBoolean:
         return booleanToAtom(m_in.readU8() != 0);
     case Zmf0ScriptWriter::kString:
+    case Zmf0ScriptWriter::kMovieClip:
         return stringOfBytes(m_in.readString(BigEndianWriter::kShortString))->toAtom();
     case Zmf0ScriptWriter::kLongString:
         return stringOfBytes(m_in.readString(BigEndianWriter::kLongString))->toAtom();
@@ -77,8 +81,11 @@ Atom Zmf0ScriptReader::readValue(uint8_t& marker)
     case Zmf0ScriptWriter::kEcmaArray:
     case Zmf0ScriptWriter::kTypedObject: {
         Atom made;
+        uint32_t length = 0;
         if (marker == Zmf0ScriptWriter::kEcmaArray) {
-            m_in.readU32(); // the length: the members set it
+            // The members set the length too; the one read here keeps the
+            // holes after the last member.
+            length = m_in.readU32();
             made = static_cast<ArrayClass*>(m_toplevel->builtinClass(builtinlib::classes::Array))
                        ->newArray()
                        ->toAtom();
@@ -91,6 +98,11 @@ Atom Zmf0ScriptReader::readValue(uint8_t& marker)
         }
         m_objects.add(made);
         readMembers(atomPointer<ScriptObject>(made));
+        if (marker == Zmf0ScriptWriter::kEcmaArray && !m_in.error()) {
+            auto* array = atomPointer<ArrayObject>(made);
+            if (array->getLengthProperty() < length)
+                array->setLengthProperty(length);
+        }
         return made;
     }
     case Zmf0ScriptWriter::kStrictArray: {
@@ -129,6 +141,12 @@ Atom Zmf0ScriptReader::readValue(uint8_t& marker)
         // Entered whatever came of it: the writer counted it.
         m_objects.add(document);
         return document;
+    }
+    case Zmf0ScriptWriter::kSwitchToZmf3: {
+        // One encoding-3 value, read from this reader's position on.
+        BigEndianInput input(m_toplevel, m_in);
+        PlayerZmf3Reader reader(m_toplevel, input, m_contentVersion);
+        return reader.readAtom();
     }
     default:
         return kUndefinedAtom;

@@ -13,8 +13,12 @@
 // error flag ends every loop, a strict array's count is checked against
 // the bytes left (one per element at least) before the array is sized, and
 // every readValue passes TvmCore::stackCheck (StackOverflowError 1023).
-// Markers this reader does not make values for (6, 13, 17 and unknown
-// ones) give undefined; a reference outside the table gives undefined.
+// Marker 4 (a movie clip's name) reads as its text, and marker 17 as the
+// one encoding-3 value that follows it (PlayerZmf3Reader, for content of
+// contentVersion), so the values after either read in step. Markers this
+// reader does not make values for (6, 13 and unknown ones) give undefined;
+// a reference outside the table gives undefined. An ECMA array keeps the
+// length it was written with, holes after its last member included.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +35,9 @@ class Toplevel;
 
 class Zmf0ScriptReader {
 public:
-    Zmf0ScriptReader(Toplevel* toplevel, BigEndianWriter& in);
+    // contentVersion steers an encoding-3 value after marker 17; by
+    // default every kind of encoding-3 value is known.
+    Zmf0ScriptReader(Toplevel* toplevel, BigEndianWriter& in, int32_t contentVersion = INT32_MAX);
     virtual ~Zmf0ScriptReader() = default;
     Zmf0ScriptReader(const Zmf0ScriptReader&) = delete;
     Zmf0ScriptReader& operator=(const Zmf0ScriptReader&) = delete;
@@ -53,6 +59,7 @@ private:
 
     Toplevel* m_toplevel;
     BigEndianWriter& m_in;
+    int32_t m_contentVersion;
     AtomList m_objects;
 };
 

@@ -175,10 +175,8 @@ bool Zmf0ScriptWriter::isStrict(ArrayObject* array, uint32_t length)
                 return false;
         }
     }
-    // Only a dense array: the strict form spends a byte on every hole, so a
-    // huge length over few elements would write gigabytes (the named form
-    // keeps the length and the holes).
-    return names >= length;
+    // Holes are written as undefined, up to a bound (zmf0::kMaxStrictArrayGaps).
+    return names >= length || uint64_t(length) - names <= zmf0::kMaxStrictArrayGaps;
 }
 
 void Zmf0ScriptWriter::writeArray(ArrayObject* array)

@@ -34,8 +34,9 @@ public:
     using enum zmf0::Marker;
     static constexpr uint32_t kMaxShort = zmf0::kMaxShort;
 
-    // strictArrays: dense arrays whose member names are all digits are
-    // written as strict arrays (marker 10).
+    // strictArrays: arrays whose member names are all digits are written
+    // as strict arrays (marker 10), each hole as undefined (marker 6),
+    // unless the holes are too many (zmf0::kMaxStrictArrayGaps).
     Zmf0ScriptWriter(Toplevel* toplevel, BigEndianWriter& out, bool strictArrays);
     virtual ~Zmf0ScriptWriter() = default;
     Zmf0ScriptWriter(const Zmf0ScriptWriter&) = delete;

@@ -59,7 +59,12 @@ TEST_F(Zmf0ScriptCodecTest, ArraysStrictOrNamed)
     EXPECT_EQ(write(pair->toAtom(), true), cat({ { 0x0A, 0, 0, 0, 2 }, one(), two() }));
     EXPECT_EQ(write(pair->toAtom(), false),
         cat({ { 0x08, 0, 0, 0, 2, 0, 1, '0' }, one(), { 0, 1, '1' }, two(), { 0, 0, 9 } }));
-    // An array with holes keeps them in the named form, however long it is.
+    // A strict writer writes each hole as undefined; only holes beyond the
+    // bound keep the named form, which stores them in a few bytes.
+    ArrayObject* holes = newArray({ intToAtom(1) });
+    holes->setUintProperty(2, intToAtom(2));
+    holes->setLengthProperty(4);
+    EXPECT_EQ(write(holes->toAtom(), true), cat({ { 0x0A, 0, 0, 0, 4 }, one(), { 6 }, two(), { 6 } }));
     ArrayObject* sparse = newArray({ intToAtom(1) });
     sparse->setLengthProperty(0xFFFFFFFF);
     EXPECT_EQ(write(sparse->toAtom(), true),
@@ -71,6 +76,20 @@ TEST_F(Zmf0ScriptCodecTest, ArraysStrictOrNamed)
         const Atom back = read(write(pair->toAtom(), strict));
         EXPECT_EQ(text(back), "1,2") << strict;
     }
+}
+
+// Markers 4 and 17 consume their bodies, so what follows reads in step;
+// an ECMA array keeps its length, trailing holes included.
+TEST_F(Zmf0ScriptCodecTest, EveryMarkerReadsItsBodyAndArraysKeepTheirLength)
+{
+    MethodFrameGuard frame(entry());
+    // [movie clip "mc", 17 + encoding-3 int 5, 1]
+    const Atom mixed = read(cat({ { 10, 0, 0, 0, 3, 4, 0, 2, 'm', 'c', 17, 0x04, 0x05 }, one() }));
+    EXPECT_EQ(text(mixed), "mc,5,1");
+    const Atom ecma = read(cat({ { 8, 0, 0, 0, 5, 0, 1, '0' }, one(), { 0, 0, 9 } }));
+    ASSERT_TRUE(atomIsObject(ecma));
+    EXPECT_EQ(atomPointer<ArrayObject>(ecma)->getLengthProperty(), 5u);
+    EXPECT_EQ(text(ecma), "1,,,,");
 }
 
 TEST_F(Zmf0ScriptCodecTest, ScalarsAndStrings)

@@ -17,6 +17,9 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DateClockJitter.h"
+#include "runtime/builtins/classes/DescribeTypeClass.h"
+#include "runtime/builtins/classes/TypeDescription.h"
+#include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -163,6 +166,24 @@ String* PackageFunctions::getAliasName(Toplevel* toplevel, Atom value)
         }
     }
     return nullptr;
+}
+
+XMLObject* PackageFunctions::describeType(Toplevel* toplevel, Atom value)
+{
+    XMLObject* x = DescribeTypeClass::describeType(toplevel, value, describe_flags::kVexa10Flags);
+    if (String* alias = x ? getAliasName(toplevel, value) : nullptr)
+        x->setAtomProperty(toplevel->core()->internStringLatin1("@alias")->toAtom(), alias->toAtom());
+    return x;
+}
+
+String* PackageFunctions::getQualifiedClassName(Toplevel* toplevel, Atom value)
+{
+    return DescribeTypeClass::getQualifiedClassName(toplevel, value);
+}
+
+String* PackageFunctions::getQualifiedSuperclassName(Toplevel* toplevel, Atom value)
+{
+    return DescribeTypeClass::getQualifiedSuperclassName(toplevel, value);
 }
 
 void PackageFunctions::navigateToURL(Toplevel* toplevel, ScriptObject* request, String* window)

@@ -15,6 +15,7 @@ namespace tvmplus {
 class ScriptObject;
 class String;
 class Toplevel;
+class XMLObject;
 
 class PackageFunctions {
 public:
@@ -34,6 +35,13 @@ public:
     // ReferenceError 1065 for a name nothing defines.
     static Atom getDefinitionByName(Toplevel* toplevel, String* name);
     static String* getAliasName(Toplevel* toplevel, Atom value);
+    // The builtin describeType XML of every part of the type (all flags but
+    // the instance-type one), with the attribute alias when the value's
+    // class (or, for a class object, its instance class) has an alias.
+    static XMLObject* describeType(Toplevel* toplevel, Atom value);
+    // The builtin functions of the same names.
+    static String* getQualifiedClassName(Toplevel* toplevel, Atom value);
+    static String* getQualifiedSuperclassName(Toplevel* toplevel, Atom value);
     static void navigateToURL(Toplevel* toplevel, ScriptObject* request, String* window);
     static void sendToURL(Toplevel* toplevel, ScriptObject* request);
     static void enterDebugger(Toplevel* toplevel);

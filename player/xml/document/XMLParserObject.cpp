@@ -44,6 +44,9 @@ void XMLParserObject::startParse(String* source, bool ignoreWhite)
     m_parser.reset();
     storeCountedField(gc(), this, &m_source, source);
     m_parser.emplace(core(), source);
+    // The parser may read a String of its own (the text cut at its first
+    // NUL): that is the one to hold, and it keeps source alive in turn.
+    storeCountedField(gc(), this, &m_source, m_parser->input());
     m_parser->setIgnoreWhitespace(ignoreWhite);
 }
 

@@ -8,8 +8,10 @@
 // its sweep.
 //
 // Invariants:
-//  1. m_parser reads m_source, a counted reference the object holds for as
-//     long as the parser exists, so the text outlives every token read.
+//  1. m_parser reads m_source (the parser's own input: the source, or the
+//     part of it before its first NUL), a counted reference the object
+//     holds for as long as the parser exists, so the text outlives every
+//     token read.
 //  2. getNext before any startParse raises TypeError 2007 naming "parser".
 #pragma once
 

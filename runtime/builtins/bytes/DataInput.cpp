@@ -100,6 +100,11 @@ String* DataInput::readMultiByte(uint32_t n, String* charSet)
 {
     checkAvailable(n);
     Toplevel* t = toplevel();
+    // A toplevel without a decoder (the VM's own) answers null even for no
+    // bytes: the bytes then stay where they are.
+    static const uint8_t kNoBytes[1] = { 0 };
+    if (!t->decodeCharSet(kNoBytes, 0, charSet))
+        return t->core()->emptyString();
     ScratchBytes bytes(n);
     if (n && !bytes.bytes())
         t->throwMemoryError(errors::kError1000);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/String.h"
@@ -56,6 +57,23 @@ void ArrayObject::visitOwnedBuffers(OwnedBufferVisitor& visitor) const
 {
     visitor.visit(&m_denseList, m_denseList.capacity() * sizeof(Atom));
     ScriptObject::visitOwnedBuffers(visitor);
+}
+
+Atom* ArrayObject::copyDenseAtoms() const
+{
+    constexpr uint32_t kMaxEntries = uint32_t(1) << 29;
+    const uint32_t n = m_denseList.length();
+    if (n == 0)
+        return nullptr;
+    if (n >= kMaxEntries)
+        VHgc::abortTooLargeAllocation();
+    auto* copy
+        = static_cast<Atom*>(VHgc::GC::getGC(this)->alloc(size_t(n) * sizeof(Atom), VHgc::AllocHasPointers));
+    for (uint32_t i = 0; i < n; ++i) {
+        const Atom a = m_denseList.get(i);
+        copy[i] = a ? a : kUndefinedAtom;
+    }
+    return copy;
 }
 
 // --- Names -------------------------------------------------------------------------------

@@ -124,6 +124,11 @@ public:
     int32_t denseStart() const { return m_denseStart; }
     uint32_t denseUsed() const { return m_denseUsed; }
     uint32_t denseLength() const { return m_denseList.length(); }
+    // A collected, conservatively scanned copy of the denseLength() dense
+    // entries, holes as undefined, for spreading a rest array into a call;
+    // null for an empty list. 2^29 entries or more end the process with
+    // the too-large abort.
+    Atom* copyDenseAtoms() const;
     bool isDense() const { return m_denseStart >= 0; }
     // Dense and exactly Array (not a subclass whose length accessor could
     // be overridden): what the algorithms' fast paths require.

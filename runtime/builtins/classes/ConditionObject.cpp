@@ -8,6 +8,7 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/MutexClass.h"
 #include "runtime/builtins/classes/MutexObject.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -91,6 +92,7 @@ bool ConditionObject::wait(double timeout)
         const double up = std::ceil(timeout);
         milliseconds = !(up >= 0) ? 0 : up > 9.0e15 ? int64_t(9.0e15) : int64_t(up);
     }
+    VHgc::TelemetrySpan span(core()->gc()->telemetry(), ".player.condition.wait");
     return m_state->wait(milliseconds, WorkerIsolate::of(core()), toplevel());
 }
 

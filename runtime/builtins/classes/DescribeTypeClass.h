@@ -13,6 +13,7 @@ namespace tvmplus {
 
 class String;
 class Toplevel;
+class XMLObject;
 
 class DescribeTypeClass {
 public:
@@ -22,6 +23,9 @@ public:
     static String* getQualifiedClassName(Toplevel* toplevel, Atom value);
     // Null when the class has no base (other than Class's instances).
     static String* getQualifiedSuperclassName(Toplevel* toplevel, Atom value);
+    // The describeType XML of the value under flags, made by the builtin
+    // script function of package tvmplus, as script code calling it would.
+    static XMLObject* describeType(Toplevel* toplevel, Atom value, uint32_t flags);
 };
 
 } // namespace tvmplus

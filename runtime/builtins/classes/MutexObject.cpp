@@ -4,6 +4,7 @@
 #include "gen/builtin/Mutex.h"
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/MutexClass.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/VTable.h"
@@ -51,10 +52,13 @@ MutexObject* MutexObject::forState(Toplevel* toplevel, MutexState* state)
 void MutexObject::lock()
 {
     m_state->lock(WorkerIsolate::of(core()), toplevel());
+    // A span of no length marks the moment the lock was taken.
+    VHgc::TelemetrySpan acquired(core()->gc()->telemetry(), ".player.mutex.lock");
 }
 
 bool MutexObject::tryLock()
 {
+    VHgc::TelemetrySpan span(core()->gc()->telemetry(), ".player.mutex.trylock");
     return m_state->tryLock();
 }
 

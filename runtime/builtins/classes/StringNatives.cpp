@@ -70,11 +70,14 @@ String* String::charAt(double i)
     return core->newStringUTF16(&wide, 1);
 }
 
+// The position is truncated first (NaN reads as 0) and then checked, so
+// that no position reaches past the last unit, even on an empty string.
 double String::charCodeAt(double i) const
 {
-    if (i <= -1 || i >= m_length)
+    const double position = math::toInteger(i);
+    if (!(position >= 0 && position < m_length))
         return std::nan("");
-    return charCodeAt(int32_t(math::toInteger(i)));
+    return charCodeAt(int32_t(position));
 }
 
 // Code-unit comparison: the difference of the first differing units, else

@@ -32,6 +32,8 @@ inline constexpr uint32_t kIncludeConstructor = 128;
 inline constexpr uint32_t kIncludeTraits = 256;
 inline constexpr uint32_t kUseItraits = 512;
 inline constexpr uint32_t kHideObject = 1024;
+// Every flag but kUseItraits: the platform API's describeType.
+inline constexpr uint32_t kVexa10Flags = 1535;
 } // namespace describe_flags
 
 // The description of value's type under flags, or null when USE_ITRAITS

@@ -4,6 +4,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
+#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/TypedVectorClasses.h"
 #include "runtime/vm/core/DefinitionLookup.h"
 #include "runtime/vm/core/Domain.h"
@@ -35,9 +36,11 @@ Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
     const Atom type = argv[0];
     if (atomIsNull(type))
         return instantiate(nullptr)->toAtom();
-    // 3. Only a class object.
+    // 3. Only a class object. Functions (method closures and
+    // Function.prototype among them) are class closures too, since they can
+    // construct, but they name no type.
     ClassClosure* elementClass = atomIsObject(type) ? ClassClosure::fromAtom(type) : nullptr;
-    if (!elementClass || !elementClass->ivtable())
+    if (!elementClass || !elementClass->ivtable() || dynamic_cast<FunctionObject*>(elementClass))
         toplevel()->throwVerifyError(errors::kError1107);
     // 4.
     return instantiate(elementClass)->toAtom();

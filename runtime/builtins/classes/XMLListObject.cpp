@@ -13,6 +13,7 @@
 #include "runtime/builtins/xml/E4XElementNode.h"
 #include "runtime/builtins/xml/E4XSerialiser.h"
 #include "runtime/builtins/xml/E4XValueNode.h"
+#include "runtime/gc/MemoryListener.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NamespaceSet.h"
@@ -44,6 +45,16 @@ XMLListObject::XMLListObject(VTable* vtable, ScriptObject* delegate)
     : ScriptObject(vtable, delegate)
     , m_items(VHgc::GC::getGC(this), 0)
 {
+    m_constructed = true;
+    // A query that came too early was answered with nothing: the listener
+    // hears of the buffers now, then of the object itself.
+    if (m_lateReport) {
+        m_lateReport = false;
+        if (VHgc::MemoryListener* listener = VHgc::GC::getGC(this)->memoryListener()) {
+            listener->reportListResized(&m_items);
+            listener->reportObjectType(this, 0);
+        }
+    }
 }
 
 XMLListObject::~XMLListObject()
@@ -303,7 +314,21 @@ void XMLListObject::writeXMLString(TextWriter& writer)
 
 uint64_t XMLListObject::memorySize() const
 {
+    if (!m_constructed) {
+        m_lateReport = true;
+        return 0;
+    }
     return ScriptObject::memorySize() + uint64_t(m_items.capacity()) * sizeof(Atom);
+}
+
+void XMLListObject::visitOwnedBuffers(OwnedBufferVisitor& visitor) const
+{
+    if (!m_constructed) {
+        m_lateReport = true;
+        return;
+    }
+    visitor.visit(&m_items, m_items.capacity() * sizeof(Atom));
+    ScriptObject::visitOwnedBuffers(visitor);
 }
 
 Atom XMLListObject::getAtomProperty(Atom name)

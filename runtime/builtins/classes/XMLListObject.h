@@ -79,7 +79,13 @@ public:
 
     // --- Object protocol ------------------------------------------------------
 
+    // 0 before the constructor has finished (the late-report flag is set).
     uint64_t memorySize() const override;
+    // The item storage, then the base object's buffers; nothing before the
+    // constructor has finished (the late-report flag is set).
+    void visitOwnedBuffers(OwnedBufferVisitor& visitor) const override;
+    // Whether a size or buffer query came before the constructor finished.
+    bool lateReportPending() const { return m_lateReport; }
     Atom getDescendants(const Multiname* name) override;
     Atom callProperty(const Multiname* name, int32_t argc, Atom* argv) override;
     Atom getAtomProperty(Atom name) override;
@@ -172,6 +178,11 @@ private:
     void* m_targetNamespace = nullptr; // a counted Namespace, or a NamespaceSet with kNamespaceSet
     uint32_t m_targetFlags = 0;
     bool m_targetPending = false;
+    // Set once the constructor has finished: before that, size and buffer
+    // queries (from a memory listener told of the new object) answer
+    // nothing and set m_lateReport, and the constructor reports then.
+    bool m_constructed = false;
+    mutable bool m_lateReport = false;
     AtomList m_items;
 };
 

@@ -64,6 +64,9 @@ public:
     XMLObject* parentObject() const;
     // Releases the tree under the node at once (System.disposeXML).
     void dispose();
+    // For the debugger: the debug name, the node kind and, for an element,
+    // its start tag alone, e.g. "XML@1f2e0 element <a x=\"1\">".
+    String* describeForDebugger() const;
 
     // --- Object protocol ------------------------------------------------------
 

@@ -128,6 +128,12 @@ String* XMLObject::toXMLString()
     return serialiser.toXMLString(m_node);
 }
 
+String* XMLObject::describeForDebugger() const
+{
+    E4XSerialiser serialiser(xmlClass(), m_publicNamespace);
+    return serialiser.describeForDebugger(this, m_node);
+}
+
 bool XMLObject::hasOwnProperty(Atom p0)
 {
     return hasE4X(toE4XName(p0));

@@ -33,4 +33,11 @@ enum Marker : uint8_t {
 // The largest length a u16 field holds, and the last reference index.
 inline constexpr uint32_t kMaxShort = 0xFFFF;
 
+// A strict array (marker 10) writes undefined (marker 6) for each index
+// below its length that holds nothing. Past this many such gaps an array
+// is written in the ECMA form (marker 8), which keeps the length and the
+// holes in a few bytes: a huge length over few elements would otherwise
+// write as many bytes as its length.
+inline constexpr uint64_t kMaxStrictArrayGaps = uint64_t(1) << 20;
+
 } // namespace tvmplus::zmf0

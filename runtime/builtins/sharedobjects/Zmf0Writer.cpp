@@ -2,13 +2,16 @@
 // parts both forms share (Zmf0WriterRead.cpp reads).
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_set>
 
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/NativeDispatcherTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
+#include "runtime/builtins/classes/DateCalendar.h"
 
 namespace tvmplus {
 
@@ -156,6 +159,16 @@ void Zmf0Writer::writeObject(LegacyScriptObject* object)
         writeBridgedValue(object);
         return;
     }
+    double time = 0;
+    if (kind == kKindDate && legacyDateTime(object, time)) {
+        // The time value and UTC minus local time at that date, in minutes
+        // (NaN, for an invalid date, writes 0).
+        m_buffer.writeU8(kDate);
+        m_buffer.writeDouble(time);
+        const double offset = calendar::timezoneOffsetMinutes(time);
+        m_buffer.writeU16(uint32_t(std::isnan(offset) ? 0 : int32_t(offset)) & 0xFFFF);
+        return;
+    }
     const bool plain = kind == kKindPlainObject || kind == kKindSharedObjectData;
     if ((!plain && kind != kKindArray) || object->isFunction() || object->getScriptThread()) {
         m_buffer.writeU8(kUnsupported);
@@ -231,10 +244,8 @@ bool Zmf0Writer::isStrict(LegacyScriptObject* array, uint32_t length)
                 return false;
         ++elements;
     }
-    // Only a dense array: the strict form spends a byte on every hole, so a
-    // huge length over few elements would write gigabytes (the named form
-    // keeps the length and the holes).
-    return elements >= length;
+    // Holes are written as undefined, up to a bound (zmf0::kMaxStrictArrayGaps).
+    return elements >= length || uint64_t(length) - elements <= zmf0::kMaxStrictArrayGaps;
 }
 
 void Zmf0Writer::writeArray(LegacyScriptObject* array)

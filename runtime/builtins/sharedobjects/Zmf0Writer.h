@@ -8,8 +8,9 @@
 // Writing. Numbers 0, booleans 1, null 5, undefined and clip references 6,
 // strings 2 (12 from 65,536 UTF-8 bytes). Objects met before: 7 and their
 // index. Arrays: 10 with the strict-array flag when every visible member
-// name is made of digits and no index below the length is missing, else 8
-// with the "length" and the members. Plain
+// name is made of digits (a missing index is written as 6, unless more than
+// zmf0::kMaxStrictArrayGaps are missing), else 8 with the "length" and the
+// members. Plain
 // objects: 16 with the alias when their "constructor" (or
 // "__constructor__") is a function the player's class registry knows under
 // its registered name, else 3. Members are the visible, non-function,

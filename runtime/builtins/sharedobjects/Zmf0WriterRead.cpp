@@ -216,10 +216,13 @@ void Zmf0Writer::readXMLDocument(ScriptAtom& value)
     const ScriptAtom text = readText(BigEndianWriter::kLongString);
     if (m_buffer.error())
         return;
-    if (LegacyScriptObject* document = constructGlobal(m_player, "XML", text)) {
-        enterObject(document);
+    // Entered whatever comes of it, since the writer counted it: without a
+    // document, a plain object holds its index so later references stay
+    // right, and the value stays undefined.
+    LegacyScriptObject* document = constructGlobal(m_player, "XML", text);
+    enterObject(document ? document : m_player->newLegacyObject(0));
+    if (document)
         value = ScriptAtom::object(document);
-    }
 }
 
 void Zmf0Writer::readSwitchedValue(ScriptAtom&)

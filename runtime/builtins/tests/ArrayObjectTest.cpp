@@ -62,6 +62,21 @@ TEST_F(ArrayObjectTest, StoresKeepTheArrayDenseWhileTheRuleHolds)
     EXPECT_EQ(core()->atomToNumber(longest->getAtomProperty(str("length"))), 4294967295.0);
 }
 
+// The dense entries as a collected copy for spreading: holes read as
+// undefined, an empty list gives none.
+TEST_F(ArrayObjectTest, CopyDenseAtoms)
+{
+    ArrayObject* a = ints({ 1, 2, 3 });
+    a->deleteUintProperty(1);
+    ASSERT_EQ(a->denseLength(), 3u);
+    const Atom* copy = a->copyDenseAtoms();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy[0], intToAtom(1));
+    EXPECT_EQ(copy[1], kUndefinedAtom);
+    EXPECT_EQ(copy[2], intToAtom(3));
+    EXPECT_EQ(array()->copyDenseAtoms(), nullptr);
+}
+
 TEST_F(ArrayObjectTest, DeletesAndLengthWrites)
 {
     ArrayObject* a = ints({ 1, 2, 3, 4 });

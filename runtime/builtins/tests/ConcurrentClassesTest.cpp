@@ -1,15 +1,19 @@
 // runtime/builtins/tests/ConcurrentClassesTest.cpp
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "gen/builtin/Condition.h"
 #include "gen/builtin/Mutex.h"
 #include "runtime/builtins/classes/ConditionObject.h"
 #include "runtime/builtins/classes/MutexObject.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/workers/Aggregate.h"
+#include "runtime/workers/MutexState.h"
 #include "runtime/workers/WorkerIsolate.h"
 
 namespace tvmplus::library_boot_test {
@@ -63,6 +67,67 @@ TEST_F(ConcurrentClassesTest, HoldsCountAndUnlockWithoutAHoldIsRefused)
     EXPECT_EQ(mutex->state()->holdCount(), 0);
     const auto error = errorOf([&] { mutex->unlock(); });
     EXPECT_EQ(error, std::make_pair(uint32_t(kClassIllegalOperationError), 1514));
+}
+
+// Telemetry: lock marks its acquisition with a span of no length;
+// tryLock and wait run inside their spans.
+TEST_F(ConcurrentClassesTest, LockTryLockAndWaitReportTheirSpans)
+{
+    struct Recording final : VHgc::TelemetrySession {
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
+        std::vector<std::string> names;
+    } session;
+    MutexObject* mutex = newMutex();
+    ConditionObject* condition = newCondition(mutex);
+    core()->gc()->setTelemetry(&session);
+    mutex->lock();
+    mutex->tryLock();
+    condition->wait(0);
+    mutex->unlock();
+    mutex->unlock();
+    core()->gc()->setTelemetry(nullptr);
+    const std::vector<std::string> expected { ".player.mutex.lock", ".player.mutex.trylock",
+        ".player.condition.wait" };
+    EXPECT_EQ(session.names, expected);
+}
+
+// First come, first served: two threads that wait for the lock take it in
+// the order they came, and tryLock fails while anyone waits, even from a
+// third thread at a moment when nobody holds the mutex.
+TEST_F(ConcurrentClassesTest, MutexIsFirstComeFirstServed)
+{
+    MutexState* state = newMutex()->state();
+    state->lock(nullptr, toplevel());
+    std::vector<int> order;
+    auto waiter = [&](int id) {
+        return std::thread([&, id] {
+            state->lock(nullptr, toplevel());
+            order.push_back(id);
+            state->unlock();
+        });
+    };
+    std::thread first = waiter(1);
+    while (state->lockMonitor().blockedCount() < 1)
+        std::this_thread::yield();
+    std::thread second = waiter(2);
+    while (state->lockMonitor().blockedCount() < 2)
+        std::this_thread::yield();
+    bool overtook = true;
+    std::thread([&] { overtook = state->tryLock(); }).join();
+    EXPECT_FALSE(overtook) << "tryLock while two wait";
+    state->unlock();
+    first.join();
+    second.join();
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
+    bool free = false;
+    std::thread([&] {
+        free = state->tryLock();
+        if (free)
+            state->unlock();
+    }).join();
+    EXPECT_TRUE(free) << "nobody waits any more";
 }
 
 TEST_F(ConcurrentClassesTest, ConditionErrors)

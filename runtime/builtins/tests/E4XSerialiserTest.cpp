@@ -66,6 +66,56 @@ TEST_F(E4XSerialiserTest, ACutChildDeclaresWhatIsInScope)
     EXPECT_EQ(xmlString(shadow), "<p:r xmlns:p=\"u\">\n  <p:c xmlns:p=\"w\"/>\n</p:r>");
 }
 
+// What is written parses back to the same tree and the same text: an
+// undeclared default stays undeclared, the prefix "xml" is never rebound,
+// and an attribute in a namespace always has a prefix.
+TEST_F(E4XSerialiserTest, WrittenTextParsesBackAsItWasParsed)
+{
+    xml()->setPrettyPrinting(false);
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        { "<a xmlns=\"u\"><b xmlns=\"\"/></a>", nullptr },
+        { "<r xml:lang=\"en\"/>", nullptr },
+        { "<xml:r xml:lang=\"en\"><c/></xml:r>", nullptr },
+        { "<a xmlns=\"u\" xmlns:p=\"u\"><b p:x=\"1\"/></a>", nullptr },
+        { "<a p:x=\"1\" xmlns:p=\"u\" xmlns=\"u\"/>", nullptr },
+        { "<a xmlns=\"\"><b/></a>", "<a><b/></a>" },
+    };
+    for (const auto& c : cases) {
+        E4XNode* tree = parsed(c.text);
+        ASSERT_NE(tree, nullptr) << c.text;
+        const std::string written = xmlString(tree);
+        EXPECT_EQ(written, c.written ? c.written : c.text);
+        E4XNode* again = parsed(written);
+        ASSERT_NE(again, nullptr) << written;
+        EXPECT_EQ(shape(again), shape(tree)) << c.text;
+    }
+
+    // An attribute in the namespace of the default declaration, added by
+    // hand, gets a prefix of its own rather than the default's.
+    E4XNode* a = parsed("<a xmlns=\"u\"/>");
+    E4XNode* attribute = value(kE4XAttribute, "1");
+    attribute->setName(core(), s("x"), ns(nullptr, "u"));
+    attribute->setParent(a);
+    static_cast<E4XElementNode*>(a)->addAttribute(attribute);
+    EXPECT_EQ(xmlString(a), "<a aaa:x=\"1\" xmlns=\"u\" xmlns:aaa=\"u\"/>");
+    EXPECT_EQ(shape(parsed(xmlString(a))), shape(a));
+    // A child in no namespace appended under a default declaration undoes it.
+    E4XNode* outer = parsed("<a xmlns=\"u\"/>");
+    element("b", outer);
+    EXPECT_EQ(xmlString(outer), "<a xmlns=\"u\"><b xmlns=\"\"/></a>");
+    EXPECT_EQ(shape(parsed(xmlString(outer))), shape(outer));
+}
+
+// A name has at most one colon: a second one is refused when first parsed.
+TEST_F(E4XSerialiserTest, ANameWithTwoColonsIsRefusedAtOnce)
+{
+    for (const char* text : { "<r xml:a:b=\"1\"/>", "<p:a:b xmlns:p=\"u\"/>", "<r p:=\"1\" xmlns:p=\"u\"/>" })
+        EXPECT_EQ(parse(text).errorId, 1084) << text;
+}
+
 TEST_F(E4XSerialiserTest, ToStringOfSimpleAndComplexContent)
 {
     xml()->setIgnoreComments(false);

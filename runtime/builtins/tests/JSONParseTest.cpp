@@ -190,7 +190,6 @@ TEST_F(JSONParseTest, DeepNestingIsStackOverflowNotACrash)
     EXPECT_GE(core()->stackOverflows, 1);
 }
 
-// Disabled: with Array storage in place the root reviver answer is not null yet.
 TEST_F(JSONParseTest, ReviverDeletesUndefinedAndNullsTheRoot)
 {
     RecordingFunction reviver(modelFunction());

@@ -133,12 +133,13 @@ TEST_F(JSONStringifyTest, ValuesWrittenAndLeftOut)
     const std::string keys = written(dictionary->toAtom());
     EXPECT_TRUE(keys == R"({"toJSON":null,"k":2})" || keys == R"({"k":2,"toJSON":null})") << keys;
 
-    // An undefined value at the top writes nothing (stringify's Object
-    // parameter makes an undefined argument null before the writer sees it).
+    // An undefined value at the top writes nothing: the result is null,
+    // not the text "null".
     JSONClass* json = builtinlib::JSON_class<JSONClass>(toplevel());
     EXPECT_EQ(
         json->stringifySpecializedToString(kUndefinedAtom, nullptr, nullptr, core()->emptyString()), nullptr);
-    EXPECT_EQ(written(kUndefinedAtom), "null");
+    EXPECT_EQ(written(kUndefinedAtom), "<null>");
+    EXPECT_EQ(written(kNullObjectAtom), "null");
 
     ScriptObject* self = object();
     self->setAtomProperty(str("self"), self->toAtom());

@@ -75,7 +75,6 @@ protected:
     StringClass* stringClass = nullptr;
 };
 
-// Disabled: a source with slashes and no flags is not yet read as global and case-insensitive.
 TEST_F(RegExpTest, FlagsComeFromTheFlagsStringOrTheSourcesSlashes)
 {
     RegExpObject* fromSource = re("a/b/gi");

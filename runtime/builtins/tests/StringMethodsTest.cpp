@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +121,43 @@ TEST_F(StringMethodsTest, SearchingCuttingAndCharacters)
             EXPECT_EQ(text(out.value), text(c.expected)) << c.function << " on " << c.receiver;
         else
             EXPECT_EQ(out.value, c.expected) << c.function << " on " << c.receiver;
+    }
+}
+
+// Positions that are NaN, infinite, huge or just below zero never reach
+// past the last character: the units of "" and "q" are all there is to read.
+TEST_F(StringMethodsTest, PositionsOutsideAShortStringReadNothing)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double positions[] = { std::nan(""), inf, -inf, 1e300, -1e300, 4294967296.0, -0.5, 0.5, 1, -1 };
+    for (const char* receiver : { "", "q" }) {
+        const int32_t length = int32_t(std::strlen(receiver));
+        for (double p : positions) {
+            // Both truncate, NaN counting as 0.
+            const double at = std::isnan(p) ? 0 : std::trunc(p);
+            const bool inside = at >= 0 && at < length;
+            const Outcome code = call("charCodeAt", str(receiver), { num(p) });
+            ASSERT_EQ(code.errorId, 0) << code.message;
+            if (inside)
+                EXPECT_EQ(core()->atomToNumber(code.value), 113) << receiver << " at " << p;
+            else
+                EXPECT_TRUE(std::isnan(core()->atomToNumber(code.value)))
+                    << "\"" << receiver << "\" at " << p;
+            const Outcome character = call("charAt", str(receiver), { num(p) });
+            EXPECT_EQ(text(character.value), inside ? "q" : "") << receiver << " at " << p;
+            for (const char* cut : { "substr", "slice", "substring" }) {
+                const Outcome whole = call(cut, str(receiver), { num(p) });
+                const std::string got = text(whole.value);
+                EXPECT_TRUE(got.empty() || got == receiver) << cut << " of " << receiver << " at " << p;
+                const Outcome upTo = call(cut, str(receiver), { intToAtom(0), num(p) });
+                EXPECT_TRUE(text(upTo.value).size() <= size_t(length)) << cut << " to " << p;
+            }
+            const Outcome found = call("indexOf", str(receiver), { str(""), num(p) });
+            const double index = core()->atomToNumber(found.value);
+            EXPECT_TRUE(index >= 0 && index <= length) << "indexOf from " << p;
+            const Outcome last = call("lastIndexOf", str(receiver), { str("q"), num(p) });
+            EXPECT_LE(core()->atomToNumber(last.value), length - 1) << "lastIndexOf from " << p;
+        }
     }
 }
 

@@ -2,13 +2,18 @@
 // construction of the vector classes and calling them as functions.
 #include <gtest/gtest.h>
 
+#include "gen/builtin/Array.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/tests/VectorTestSupport.h"
 #include "runtime/vm/core/InstantiatedVectorTypes.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/exec/AotCalls.h"
+#include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus::vector_test {
 namespace {
@@ -60,6 +65,17 @@ TEST_F(VectorClassTest, TypeApplication)
         { { classAtom(int_), classAtom(int_) }, 1128 }, { {}, 1128 } };
     for (const auto& r : refusals)
         EXPECT_EQ(apply(r.types).errorId, r.errorId) << r.types.size();
+
+    // Functions are class closures underneath, yet never element types: a
+    // function, a method closure and Function.prototype are refused too.
+    ScriptObject* sink = static_cast<ArrayClass*>(classOf(Array))->newArray();
+    MethodEnv* push = sink->vtable()->methodEnv(builtinlib::ArrayDispatch::push);
+    const Atom methodClosure = ObjectCreators::current()->makeMethodClosure(push, sink->toAtom());
+    ASSERT_NE(atomPointer<ScriptObject>(methodClosure)->asMethodClosure(), nullptr);
+    const Atom functions[] = { prototypeFunction(Array, "join")->toAtom(), methodClosure,
+        classOf(Function)->prototypePtr()->toAtom() };
+    for (const Atom f : functions)
+        EXPECT_EQ(apply({ f }).errorId, 1107) << text(f);
     EXPECT_EQ(construct(genericVector(), {}).errorId, 1007);
 }
 

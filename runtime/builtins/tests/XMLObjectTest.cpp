@@ -3,8 +3,13 @@
 // conversions ToXML and ToXMLList behind calling the two classes.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "runtime/builtins/tests/XmlObjectTestSupport.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::xml_object_test {
 namespace {
@@ -248,6 +253,55 @@ TEST_F(XMLObjectTest, ConstructingAListKeepsItsItemsAndTarget)
     EXPECT_EQ(made->numItems(), 2u);
     EXPECT_EQ(made->getNodeAt(0), bs->getNodeAt(0));
     EXPECT_EQ(made->targetObject(), a->toAtom());
+}
+
+// Unprefixed names take the default XML namespace in force where the text
+// is parsed, through XML() and XMLList() alike, and say so when written.
+TEST_F(XMLObjectTest, UnprefixedNamesTakeTheDefaultNamespaceInForce)
+{
+    MethodFrameWithDxns frame {};
+    frame.previous = core()->currentMethodFrame();
+    frame.envWord = MethodFrame::kHasDxnsTag;
+    frame.dxnsWord = core()->newNamespaceOfKind(core()->internStringLatin1("u"), Namespace::kPublic);
+    core()->setCurrentMethodFrame(&frame);
+    XMLObject* a = x("<a><b/></a>");
+    XMLListObject* items = list("<a><b/></a><c/>");
+    core()->setCurrentMethodFrame(frame.previous);
+
+    EXPECT_EQ(markup(a), "<a xmlns=\"u\"><b/></a>");
+    const Outcome name = invoke(a, builtinlib::XMLDispatch::name);
+    ASSERT_EQ(name.errorId, 0) << name.message;
+    EXPECT_EQ(text(name.value), "u::a");
+    ASSERT_EQ(items->numItems(), 2u);
+    EXPECT_EQ(markup(items->getItem(0)), "<a xmlns=\"u\"><b/></a>");
+    EXPECT_EQ(text(invoke(items->getItem(1), builtinlib::XMLDispatch::name).value), "u::c");
+    // Without a default namespace set, names stay in no namespace.
+    EXPECT_EQ(markup(x("<a><b/></a>")), "<a><b/></a>");
+}
+
+// The debugger's description: debug name, kind, and an element's start
+// tag alone; a list reports its item storage as an owned buffer.
+TEST_F(XMLObjectTest, DebuggerDescriptionAndOwnedBuffers)
+{
+    XMLObject* a = x("<a x=\"1\"><b/>text</a>");
+    const std::string described = textOf(a->describeForDebugger());
+    EXPECT_EQ(described.substr(0, 4), "XML@") << described;
+    EXPECT_EQ(described.substr(described.find(' ')), " element <a x=\"1\">");
+    XMLObject* text = asList(get(a, "*"))->getItem(1);
+    ASSERT_NE(text, nullptr);
+    const std::string textDescribed = textOf(text->describeForDebugger());
+    EXPECT_EQ(textDescribed.substr(textDescribed.find(' ')), " text text");
+
+    struct Buffers final : OwnedBufferVisitor {
+        void visit(const void* buffer, size_t bytes) override { seen.push_back({ buffer, bytes }); }
+        std::vector<std::pair<const void*, size_t>> seen;
+    } buffers;
+    XMLListObject* items = list("<a/><b/><c/>");
+    EXPECT_FALSE(items->lateReportPending());
+    items->visitOwnedBuffers(buffers);
+    ASSERT_FALSE(buffers.seen.empty());
+    EXPECT_GE(buffers.seen[0].second, 3 * sizeof(Atom));
+    EXPECT_GE(items->memorySize(), sizeof(XMLListObject) + buffers.seen[0].second);
 }
 
 } // namespace

@@ -155,8 +155,13 @@ void E4XNode::setNameFromMultiname(TvmCore* core, const Multiname* name)
 Namespace* E4XNode::resolvePrefix(
     TvmCore* core, Toplevel* toplevel, String*& name, bool isAttribute, const E4XDeclaringPath* path) const
 {
+    // A qualified name has at most one colon, with a name on each side: a
+    // name like "xml:a:b" is refused here, or it would be written back as
+    // text that no longer parses.
     const int32_t colon = name->indexOfCharCode(':', 0, name->length());
-    if (colon == 0)
+    if (colon == 0
+        || (colon > 0
+            && (colon + 1 == name->length() || name->indexOfCharCode(':', colon + 1, name->length()) >= 0)))
         toplevel->throwTypeError1(errors::kError1084, name);
     String* prefix = core->emptyString();
     if (colon > 0) {
@@ -194,8 +199,9 @@ Namespace* E4XNode::resolvePrefix(
             if (Namespace* ns = declarationIn(node))
                 return ns;
     }
+    // The prefix "xml" keeps its name, so the serialiser writes it back.
     if (prefix->equalsLatin1("xml"))
-        return Namespace::create(core->gc(), core->emptyString()->toAtom(),
+        return Namespace::create(core->gc(), core->constant(ConstantString::xml)->toAtom(),
             core->constant(ConstantString::xmlPrefixUri), Namespace::kPublic, core->currentApiVersion());
     if (!prefix->isEmpty())
         toplevel->throwTypeError2(errors::kError1083, prefix, name);
@@ -459,6 +465,23 @@ void E4XNode::unlinkTree()
     }
 }
 
+namespace {
+
+// A namespace as a record that holds it accounts for it: its own block,
+// its prefix String (when the prefix is a string) and its URI String.
+uint64_t namespaceDeepSize(const Namespace* ns)
+{
+    uint64_t size = VHgc::GC::size(ns);
+    const Atom prefix = ns->prefix();
+    if (atomIsString(prefix) && !atomIsNull(prefix))
+        size += atomPointer<String>(prefix)->memorySize();
+    if (const String* uri = ns->uri())
+        size += uri->memorySize();
+    return size;
+}
+
+} // namespace
+
 uint64_t E4XNode::ownMemorySize() const
 {
     uint64_t size = VHgc::GC::size(this);
@@ -468,7 +491,7 @@ uint64_t E4XNode::ownMemorySize() const
         if (record->name())
             size += record->name()->memorySize();
         if (record->ns())
-            size += VHgc::GC::size(record->ns());
+            size += namespaceDeepSize(record->ns());
         if (record->notification())
             size += record->notification()->memorySize();
     } else if (String* name = plainName()) {

@@ -108,8 +108,9 @@ public:
     // Splits name ("p:local") at its first colon, replaces it with the
     // local part and answers the namespace bound to p in scope: null for an
     // attribute without prefix, and for an element without prefix outside
-    // any default declaration; "xml" binds the XML namespace. TypeError 1084
-    // for a leading colon, 1083 for an unbound prefix.
+    // any default declaration; "xml" binds the XML namespace under the
+    // prefix "xml". TypeError 1084 for a leading or trailing colon or a
+    // second one, 1083 for an unbound prefix.
     // With path (the declaring elements above a node being built), only the
     // node, an attribute's element and path are looked at: a deep document
     // then costs no walk over every ancestor per tag.

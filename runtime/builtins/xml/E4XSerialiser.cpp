@@ -3,8 +3,10 @@
 
 #include "runtime/builtins/classes/XMLClass.h"
 #include "runtime/builtins/xml/E4XNode.h"
+#include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -34,6 +36,24 @@ bool sameUri(const Namespace* a, const Namespace* b)
     return String::equalsNullable(a->uri(), b->uri());
 }
 
+bool isNonEmptyPrefix(const Namespace* ns)
+{
+    const String* p = prefixText(ns);
+    return p && !p->isEmpty();
+}
+
+// Whether an inherited entry (below count) binds the empty prefix to a
+// non-empty URI: a default declaration the enclosing output has written.
+bool inheritedDefaultIsSet(const RCList<Namespace*>& ancestors, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const Namespace* ns = ancestors.get(i);
+        if (prefixText(ns) && !isNonEmptyPrefix(ns) && !ns->uri()->isEmpty())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 E4XSerialiser::E4XSerialiser(XMLClass* xmlClass, Namespace* publicNamespace)
@@ -57,6 +77,19 @@ String* E4XSerialiser::toXMLString(const E4XNode* node)
     return m_core->newStringUTF8(buffer.bytes(), buffer.length());
 }
 
+String* E4XSerialiser::describeForDebugger(const ScriptObject* object, const E4XNode* node)
+{
+    StringBuffer buffer(m_core->gc());
+    TextWriter writer(&buffer, m_core);
+    object->writeDebugName(writer);
+    writer.writeChar(' ');
+    writer.writeString(node->nodeKindString(m_core));
+    writer.writeChar(' ');
+    RCList<Namespace*> ancestors(m_core->gc(), kListCapacity);
+    writeMarkup(writer, node, ancestors, 0, false);
+    return m_core->newStringUTF8(buffer.bytes(), buffer.length());
+}
+
 String* E4XSerialiser::toString(const E4XNode* node)
 {
     const uint32_t kind = node->getKind();
@@ -77,17 +110,32 @@ String* E4XSerialiser::toString(const E4XNode* node)
 
 Namespace* E4XSerialiser::getNamespaceFor(const Multiname& name, const RCList<Namespace*>& list)
 {
+    // An entry with the name's own prefix as well as its URI comes first,
+    // so that text written from a parsed tree keeps the prefixes it had.
+    // An entry whose prefix a later one binds again (an element's own
+    // declaration after the inherited ones) is not in force.
     const Namespace* own = name.namespaceAt(0);
     String* uri = own ? own->uri() : m_core->emptyString();
+    Namespace* first = nullptr;
     for (uint32_t i = 0, n = list.length(); i < n; ++i) {
         Namespace* ns = list.get(i);
-        if (String::equalsNullable(ns->uri(), uri))
+        if (!String::equalsNullable(ns->uri(), uri))
+            continue;
+        bool rebound = false;
+        for (uint32_t j = i + 1; j < n && !rebound && prefixText(ns); ++j)
+            rebound = prefixText(list.get(j)) && samePrefix(list.get(j), ns);
+        if (rebound)
+            continue;
+        if (own && prefixText(own) && samePrefix(ns, own))
             return ns;
+        if (!first)
+            first = ns;
     }
-    return m_core->newNamespace(uri->toAtom(), Namespace::kPublic);
+    return first ? first : m_core->newNamespace(uri->toAtom(), Namespace::kPublic);
 }
 
-Namespace* E4XSerialiser::generatePrefix(const Namespace* ns, const RCList<Namespace*>& list)
+Namespace* E4XSerialiser::generatePrefix(
+    const Namespace* ns, const RCList<Namespace*>& list, bool emptyAllowed)
 {
     auto used = [&](String* prefix) {
         for (uint32_t i = 0, n = list.length(); i < n; ++i) {
@@ -100,7 +148,7 @@ Namespace* E4XSerialiser::generatePrefix(const Namespace* ns, const RCList<Names
     auto make = [&](String* prefix) {
         return Namespace::create(m_core->gc(), prefix->toAtom(), ns->uri(), ns->kind(), ns->apiVersion());
     };
-    if (!used(m_core->emptyString()))
+    if (emptyAllowed && !used(m_core->emptyString()))
         return make(m_core->emptyString());
     char candidate[4] = { 'a', 'a', 'a', 0 };
     for (int a = 0; a < 26; ++a) {
@@ -110,7 +158,8 @@ Namespace* E4XSerialiser::generatePrefix(const Namespace* ns, const RCList<Names
                 candidate[1] = char('a' + b);
                 candidate[2] = char('a' + c);
                 String* prefix = m_core->internStringLatin1Len(candidate, 3);
-                if (!used(prefix))
+                // "xml" is bound to the XML namespace for good.
+                if (prefix != m_core->constant(ConstantString::xml) && !used(prefix))
                     return make(prefix);
             }
         }
@@ -123,6 +172,12 @@ Namespace* E4XSerialiser::generatePrefix(const Namespace* ns, const RCList<Names
         if (!used(prefix))
             return make(prefix);
     }
+}
+
+Namespace* E4XSerialiser::xmlNamespace()
+{
+    return Namespace::create(m_core->gc(), m_core->constant(ConstantString::xml)->toAtom(),
+        m_core->constant(ConstantString::xmlPrefixUri), Namespace::kPublic, m_core->currentApiVersion());
 }
 
 void E4XSerialiser::writeIndent(TextWriter& writer, int32_t count)
@@ -204,23 +259,50 @@ void E4XSerialiser::writeElement(
     }
 
     // 2, 3. The element's and the attributes' namespaces, each given a
-    // prefix (and a declaration) when it has none.
-    auto namespaceOf = [&](const Multiname& name) {
+    // prefix (and a declaration) when it has none. The XML namespace is
+    // always "xml" and never declared. An attribute in a namespace needs a
+    // prefix, since the default namespace does not reach attributes: it
+    // takes a declared non-empty one of its URI, else a generated one.
+    auto namespaceOf = [&](const Multiname& name, bool attribute) {
+        const Namespace* own = name.namespaceAt(0);
+        if (own && String::equalsNullable(own->uri(), m_core->constant(ConstantString::xmlPrefixUri)))
+            return xmlNamespace();
         Namespace* ns = getNamespaceFor(name, ancestors);
-        if (ns->prefix() == kUndefinedAtom) {
-            ns = generatePrefix(ns, ancestors);
+        if (attribute && !ns->uri()->isEmpty() && !isNonEmptyPrefix(ns)) {
+            Namespace* prefixed = nullptr;
+            for (uint32_t i = 0, n = ancestors.length(); i < n && !prefixed; ++i)
+                if (sameUri(ancestors.get(i), ns) && isNonEmptyPrefix(ancestors.get(i)))
+                    prefixed = ancestors.get(i);
+            if (prefixed)
+                return prefixed;
+            ns = generatePrefix(ns, ancestors, false);
+            ancestors.add(ns);
+        } else if (ns->prefix() == kUndefinedAtom) {
+            ns = generatePrefix(ns, ancestors, !attribute);
             ancestors.add(ns);
         }
         return ns;
     };
     Multiname name;
     const bool named = node->getName(name, m_public);
-    const Namespace* elementNs = named ? namespaceOf(name) : nullptr;
+    const Namespace* elementNs = named ? namespaceOf(name, false) : nullptr;
+    // An element in no namespace under an inherited non-empty default
+    // declares the empty one, or it would read back in the inherited one.
+    if (elementNs && elementNs->uri()->isEmpty() && inheritedDefaultIsSet(ancestors, ancestorCount)) {
+        bool undone = false;
+        for (uint32_t i = ancestorCount, n = ancestors.length(); i < n && !undone; ++i) {
+            const String* prefix = prefixText(ancestors.get(i));
+            undone = prefix && prefix->isEmpty();
+        }
+        if (!undone)
+            ancestors.add(const_cast<Namespace*>(elementNs));
+    }
     const uint32_t attributeCount = node->attributeCount();
+    RCList<Namespace*> attributeNamespaces(gc, attributeCount ? attributeCount : 1);
     for (uint32_t i = 0; i < attributeCount; ++i) {
         Multiname attributeName;
-        if (node->getAttributeAt(i)->getName(attributeName, m_public))
-            namespaceOf(attributeName);
+        const bool attributeNamed = node->getAttributeAt(i)->getName(attributeName, m_public);
+        attributeNamespaces.add(attributeNamed ? namespaceOf(attributeName, true) : nullptr);
     }
 
     // 4-6. The start tag, its attributes and declarations.
@@ -233,19 +315,22 @@ void E4XSerialiser::writeElement(
         if (!attribute->getName(attributeName, m_public))
             continue;
         writer.writeChar(' ');
-        writePrefixed(writer, getNamespaceFor(attributeName, ancestors),
+        writePrefixed(writer, attributeNamespaces.get(i),
             attributeName.name() ? attributeName.name() : m_core->emptyString());
         writer.writeCString("=\"");
         String* value = attribute->getValue();
         writer.writeString(m_core->escapeAttributeValue((value ? value : m_core->emptyString())->toAtom()));
         writer.writeChar('"');
     }
+    // A declaration of the empty URI is written only where it undoes an
+    // inherited default; elsewhere it says nothing.
+    const bool emptyDefaultNeeded = inheritedDefaultIsSet(ancestors, ancestorCount);
     for (uint32_t i = ancestorCount, n = ancestors.length(); i < n; ++i) {
         const Namespace* ns = ancestors.get(i);
-        if (ns->uri()->isEmpty())
+        const String* prefix = prefixText(ns);
+        if (ns->uri()->isEmpty() && !(prefix && prefix->isEmpty() && emptyDefaultNeeded))
             continue;
         writer.writeCString(" xmlns");
-        const String* prefix = prefixText(ns);
         if (prefix && !prefix->isEmpty()) {
             writer.writeChar(':');
             writer.writeString(prefix);

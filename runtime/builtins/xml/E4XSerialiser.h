@@ -8,8 +8,12 @@
 //
 // Namespace declarations: the outermost element declares every namespace
 // in scope at it, inherited ones too; a namespace without a prefix gets a
-// generated one (the empty prefix while it is free, then "aaa" to "zzz");
-// a namespace with the empty URI is never declared.
+// generated one (the empty prefix while it is free, then "aaa" to "zzz",
+// never "xml"); an attribute in a namespace always gets a non-empty
+// prefix; the XML namespace is written as "xml" and never declared; a
+// namespace with the empty URI is declared (xmlns="") only where it undoes
+// a default declaration the enclosing output wrote. What is written parses
+// back to the same names.
 //
 // Recursion follows the tree and tests the native stack at each node, so a
 // tree deeper than the stack allows raises the stack-overflow error.
@@ -24,6 +28,7 @@ namespace tvmplus {
 class E4XNode;
 class Multiname;
 class Namespace;
+class ScriptObject;
 class String;
 class TextWriter;
 class TvmCore;
@@ -46,11 +51,18 @@ public:
     void writeMarkup(TextWriter& writer, const E4XNode* node, RCList<Namespace*>& ancestors,
         int32_t indentLevel, bool full);
 
+    // The debugger's description of an XML object over node: the object's
+    // debug name, a SPACE, the node's kind, a SPACE and the node written
+    // with full false (an element's start tag only).
+    String* describeForDebugger(const ScriptObject* object, const E4XNode* node);
+
     // ECMA-357 [[GetNamespace]]: the first entry with the URI of name's
     // namespace, else a new namespace of that URI alone.
     Namespace* getNamespaceFor(const Multiname& name, const RCList<Namespace*>& list);
-    // A namespace with ns's URI and a prefix no entry of list uses.
-    Namespace* generatePrefix(const Namespace* ns, const RCList<Namespace*>& list);
+    // A namespace with ns's URI and a prefix no entry of list uses, never
+    // "xml"; the empty prefix only where emptyAllowed (never for an
+    // attribute, which the default namespace does not reach).
+    Namespace* generatePrefix(const Namespace* ns, const RCList<Namespace*>& list, bool emptyAllowed = true);
 
     // The namespace lists' first capacity: ordinary documents declare a
     // few namespaces, and every element with children makes two lists.
@@ -59,6 +71,8 @@ public:
 private:
     bool pretty() const;
     void writeIndent(TextWriter& writer, int32_t count);
+    // The XML namespace under its fixed prefix "xml".
+    Namespace* xmlNamespace();
     static void writePrefixed(TextWriter& writer, const Namespace* ns, const String* local);
     void writeElement(TextWriter& writer, const E4XNode* node, RCList<Namespace*>& ancestors,
         int32_t indentLevel, bool full);

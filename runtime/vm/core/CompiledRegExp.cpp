@@ -1,8 +1,10 @@
 // runtime/vm/core/CompiledRegExp.cpp
 #include "runtime/vm/core/CompiledRegExp.h"
 
+#include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/FixedMalloc.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/TvmCore.h"
 
 namespace tvmplus {
@@ -58,8 +60,21 @@ CompiledRegExp::CompiledRegExp()
     checkMemory();
 }
 
+CompiledRegExp* CompiledRegExp::borrow(const CompiledRegExp& owner)
+{
+    auto* view = new CompiledRegExp(BorrowTag {});
+    view->m_borrowed = true;
+    view->m_code = owner.m_code;
+    view->m_general = owner.m_general;
+    view->m_compileContext = owner.m_compileContext;
+    view->m_matchContext = owner.m_matchContext;
+    return view;
+}
+
 CompiledRegExp::~CompiledRegExp()
 {
+    if (m_borrowed)
+        return;
     pcre2_code_free(m_code);
     pcre2_compile_context_free(m_compileContext);
     pcre2_match_context_free(m_matchContext);
@@ -115,6 +130,30 @@ int32_t CompiledRegExp::exec(
     // that took part: the engine marks the pairs after it unset.
     state.m_pairCount = int32_t(pcre2_get_ovector_count(state.m_data));
     return state.m_pairCount;
+}
+
+int32_t CompiledRegExp::copyGroup(const RegExpMatchState& state, int32_t group, char*& out) const
+{
+    out = nullptr;
+    if (!state.m_data || group < 0)
+        return -1;
+    PCRE2_SIZE length = 0;
+    if (pcre2_substring_length_bynumber(state.m_data, uint32_t(group), &length) < 0)
+        return -1;
+    if (length >= PCRE2_SIZE(UINT32_MAX) - 1 || length >= PCRE2_SIZE(INT32_MAX))
+        VHgc::abortTooLargeAllocation();
+    auto* copy = static_cast<char*>(VHgc::systemAlloc(length + 1));
+    if (!copy)
+        VHgc::GCHeap::instance()->abortOutOfMemory();
+    PCRE2_SIZE size = length + 1;
+    if (pcre2_substring_copy_bynumber(
+            state.m_data, uint32_t(group), reinterpret_cast<PCRE2_UCHAR*>(copy), &size)
+        < 0) {
+        VHgc::systemFree(copy);
+        return -1;
+    }
+    out = copy;
+    return int32_t(size);
 }
 
 int32_t CompiledRegExp::patternInfo(uint32_t what, void* where) const

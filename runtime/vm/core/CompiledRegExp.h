@@ -65,7 +65,12 @@ public:
         = PCRE2_UCP | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS;
 
     CompiledRegExp();
+    // A borrowed view of owner's program and contexts: matching through it
+    // uses them, destroying it releases nothing. It must not outlive owner,
+    // and compile() is owner's alone.
+    static CompiledRegExp* borrow(const CompiledRegExp& owner);
     ~CompiledRegExp();
+    bool isBorrowed() const { return m_borrowed; }
     CompiledRegExp(const CompiledRegExp&) = delete;
     CompiledRegExp& operator=(const CompiledRegExp&) = delete;
 
@@ -80,12 +85,21 @@ public:
     // reached, no program).
     int32_t exec(const char* subject, size_t length, size_t start, uint32_t options, RegExpMatchState& state);
 
+    // The text of group (0 for the whole match) of the state's last match
+    // with subject, which must still be the text exec matched: its length
+    // in bytes, with out set to a NUL-terminated copy from systemAlloc that
+    // the caller frees (systemFree); -1, out null, when the engine reports
+    // an error (no such group, or one that took no part).
+    int32_t copyGroup(const RegExpMatchState& state, int32_t group, char*& out) const;
     // The engine's pattern-information query (PCRE2_INFO_*); its result.
     int32_t patternInfo(uint32_t what, void* where) const;
 
     const pcre2_code* code() const { return m_code; }
 
 private:
+    struct BorrowTag { };
+    // No contexts of its own: borrow() fills in the owner's.
+    explicit CompiledRegExp(BorrowTag) { }
     // Carried to the engine's memory callbacks; the failed flag survives
     // until the call that reached the engine checks it.
     struct Memory {
@@ -96,6 +110,9 @@ private:
     // Raises the out-of-memory abort when an allocation failed.
     void checkMemory();
 
+    // Set for a borrowed view (borrow): the code and contexts are another
+    // owner's, and the destructor frees none of them.
+    bool m_borrowed = false;
     Memory m_memory;
     pcre2_code* m_code = nullptr;
     pcre2_general_context* m_general = nullptr;

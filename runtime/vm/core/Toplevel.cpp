@@ -77,9 +77,10 @@ double Toplevel::numberForText(String*)
     return 0;
 }
 
+// No decoder: null, so that readMultiByte consumes nothing.
 String* Toplevel::decodeCharSet(const uint8_t*, uint32_t, String*)
 {
-    return m_core->emptyString();
+    return nullptr;
 }
 
 void Toplevel::encodeCharSet(String*, String*, ObjectValueOutput&)

@@ -10,6 +10,8 @@
 #include "player/core/net/URLRequest.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
@@ -113,6 +115,44 @@ TEST_F(PackageFunctionsTest, UnknownDefinitionsAreReferenceErrors)
         raised([&] { point = PackageFunctions::getDefinitionByName(toplevel, str("vexa.geom.Point")); }).id,
         0);
     EXPECT_EQ(point, toplevel->platformClass(80)->toAtom());
+}
+
+// The type reflection of vexa.utils: the builtin functions, and
+// describeType with the alias attribute of a registered class.
+TEST_F(PackageFunctionsTest, TypeReflectionWithTheClassAlias)
+{
+    auto* pointClass = static_cast<ClassClosure*>(toplevel->platformClass(80));
+    Atom argv[1] = { kNullObjectAtom };
+    ScriptObject* point = atomPointer<ScriptObject>(pointClass->construct(0, argv));
+    keep(point);
+    toplevel->registerClassAlias(str("P"), pointClass);
+    EXPECT_EQ(textOf(PackageFunctions::getQualifiedClassName(toplevel, point->toAtom())), "vexa.geom::Point");
+    EXPECT_EQ(textOf(PackageFunctions::getQualifiedSuperclassName(toplevel, point->toAtom())), "Object");
+
+    auto attribute = [&](XMLObject* x, const char* name) {
+        return textOf(core()->atomToString(x->getAtomProperty(str(name)->toAtom())));
+    };
+    for (const Atom value : { point->toAtom(), pointClass->toAtom() }) {
+        XMLObject* x = nullptr;
+        EXPECT_EQ(raised([&] { x = PackageFunctions::describeType(toplevel, value); }).id, 0);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(attribute(x, "@alias"), "P");
+        EXPECT_NE(attribute(x, "@name").find("Point"), std::string::npos);
+    }
+    XMLObject* plain = PackageFunctions::describeType(toplevel, core()->intToAtom(1));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(attribute(plain, "@name"), "int");
+    EXPECT_EQ(attribute(plain, "@alias"), "");
+
+    // Script code reaches the three as package functions of vexa.utils.
+    for (const char* name : { "vexa.utils.describeType", "vexa.utils.getQualifiedClassName",
+             "vexa.utils.getQualifiedSuperclassName" }) {
+        Atom function = kUndefinedAtom;
+        EXPECT_EQ(
+            raised([&] { function = PackageFunctions::getDefinitionByName(toplevel, str(name)); }).id, 0)
+            << name;
+        EXPECT_TRUE(atomIsObject(function)) << name;
+    }
 }
 
 TEST_F(PackageFunctionsTest, NavigationOpensANamedOrBlankWindow)

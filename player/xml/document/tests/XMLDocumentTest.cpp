@@ -2,6 +2,7 @@
 // classes through the booted platform library: parsing and printing,
 // parse failures, tree operations and the tokenizer wrappers.
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "gen/platform/XMLDocument.h"
@@ -306,6 +307,33 @@ TEST_F(XMLDocumentTest, TheTokenizerWrappers)
     EXPECT_EQ(text(atomPointer<ScriptObject>(tag->getAttrs())->getAtomProperty(atom("x"))), "2");
     EXPECT_EQ(parser->getNext(tag), -1);
     EXPECT_EQ(textOf(tag->getValue()), "b");
+}
+
+// The text cut at the first NUL is the parser's own String: the object
+// keeps it alive, so a collection between two tokens frees nothing the
+// parser reads (freed items are cleared and reused at once).
+TEST_F(XMLDocumentTest, TheTextCutAtANulOutlivesACollectionMidParse)
+{
+    auto* parser = static_cast<XMLParserObject*>(atomPointer<ScriptObject>(
+        toplevel->platformClass(kXMLParser)->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
+    auto* tag = static_cast<XMLTagObject*>(atomPointer<ScriptObject>(
+        toplevel->platformClass(kXMLTag)->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
+    static const char16_t kSource[] = u"<!--note--><a x=\"1\"/>\0<b/>";
+    // Compatibility bit 7 clear: the parser reads only up to the NUL.
+    const uint32_t bits = core()->currentCompatibilityFlags();
+    core()->setDefaultCompatibilityBits(bits & ~(uint32_t(1) << 7));
+    parser->startParse(core()->newStringUTF16(kSource, int32_t(std::size(kSource) - 1)), false);
+    core()->setDefaultCompatibilityBits(bits);
+    for (int round = 0; round < 2; ++round) {
+        core()->gc()->collect();
+        for (int i = 0; i < 2000; ++i)
+            core()->newStringLatin1("reused after the collection")->substring(1, 9);
+    }
+    ASSERT_EQ(parser->getNext(tag), 0);
+    EXPECT_EQ(textOf(tag->getValue()), "note");
+    ASSERT_EQ(parser->getNext(tag), 0);
+    EXPECT_EQ(textOf(tag->getValue()), "a");
+    EXPECT_EQ(parser->getNext(tag), -1) << "the text ends at the NUL";
 }
 
 TEST_F(XMLDocumentTest, AVeryDeepDocumentPrintsOrOverflows)

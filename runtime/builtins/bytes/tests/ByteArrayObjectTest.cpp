@@ -113,6 +113,20 @@ TEST_F(ByteArrayObjectTest, ShareableStaysOnOnceSet)
     ba->store().setNativeBusy(false);
 }
 
+// The VM's own toplevel has no multi-byte decoder: readMultiByte consumes
+// nothing and answers "" (EOFError 2030 still comes first).
+TEST_F(ByteArrayObjectTest, MultiByteWithoutADecoderConsumesNothing)
+{
+    ByteArrayObject* ba = newByteArray();
+    ba->setUintProperty(2, intToAtom(0x41));
+    ba->setPosition(0);
+    const Outcome read = capture([&] { return ba->readMultiByte(3, string("utf-8"))->toAtom(); });
+    ASSERT_EQ(read.errorId, 0) << read.message;
+    EXPECT_EQ(text(read.value), "");
+    EXPECT_EQ(ba->getPosition(), 0u);
+    expectError(outcome([&] { ba->readMultiByte(4, string("utf-8")); }), "EOFError", 2030);
+}
+
 TEST_F(ByteArrayObjectTest, PrototypeToJSONAnswersByteArray)
 {
     ScriptObject* toJSON = prototypeFunction(builtinlib::classes::ByteArray, "toJSON");

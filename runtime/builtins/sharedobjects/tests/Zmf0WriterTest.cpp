@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/tests/LegacyFixture.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"
 
@@ -136,7 +137,14 @@ TEST_F(Zmf0WriterTest, ArraysStrictOrNamed)
     // A function element is written as undefined in a strict array.
     pair->setMember(player()->indexName(2), ScriptAtom::object(nativeFunction(countCalls)), 0);
     EXPECT_EQ(write(value, true), cat({ { 0x0A, 0, 0, 0, 3 }, kOne, kTwo, { 6 } }));
-    // An array with holes keeps them in the named form, however long it is.
+    // A strict writer writes each hole as undefined; only holes beyond the
+    // bound keep the named form, which stores them in a few bytes.
+    LegacyScriptObject* holes = array({ 1 });
+    holes->setMember(player()->indexName(2), number(2), 0);
+    EXPECT_EQ(write(ScriptAtom::object(holes), true), cat({ { 0x0A, 0, 0, 0, 3 }, kOne, { 6 }, kTwo }));
+    holes->setLength(5, true);
+    EXPECT_EQ(
+        write(ScriptAtom::object(holes), true), cat({ { 0x0A, 0, 0, 0, 5 }, kOne, { 6 }, kTwo, { 6, 6 } }));
     LegacyScriptObject* sparse = array({ 1 });
     sparse->setLength(0x7FFFFFFF, true);
     EXPECT_EQ(write(ScriptAtom::object(sparse), true),
@@ -213,6 +221,36 @@ TEST_F(Zmf0WriterTest, DatesAndDocumentsAreMadeByTheGlobalClasses)
     bool ok = false;
     EXPECT_TRUE(read({ 10, 0, 0, 0, 2, 15, 0, 0, 0, 3, '<', 'a', '>', 6 }, &ok).isObject());
     EXPECT_TRUE(ok);
+}
+
+// The player's own Date keeps the time value it is read with, and writes
+// it back as marker 11.
+TEST_F(Zmf0WriterTest, ADateKeepsItsTimeBothWays)
+{
+    LegacyScriptObject* global = player()->getGlobalObject(true);
+    global->setMember(name("Date"), ScriptAtom::object(nativeFunction(dateNative, kDateConstructor)), 0);
+    const Bytes date { 11, 0x40, 0x93, 0x48, 0, 0, 0, 0, 0, 0xFF, 0xC4 }; // 1234 ms
+    const ScriptAtom back = read(date);
+    ASSERT_TRUE(back.isObject());
+    EXPECT_EQ(back.objectValue()->kind(), kKindDate);
+    double time = 0;
+    ASSERT_TRUE(legacyDateTime(back.objectValue(), time));
+    EXPECT_EQ(time, 1234);
+    const Bytes written = write(back);
+    ASSERT_EQ(written.size(), date.size());
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 9), Bytes(date.begin(), date.begin() + 9));
+}
+
+// A document takes its index in the object table even when no class makes
+// it, so a later reference finds the object it was written for.
+TEST_F(Zmf0WriterTest, ADocumentHoldsItsIndexWithoutAClass)
+{
+    // [document, {}, reference to index 2]: the array is 0, the document 1.
+    const ScriptAtom back = read({ 10, 0, 0, 0, 3, 15, 0, 0, 0, 3, '<', 'a', '>', 3, 0, 0, 9, 7, 0, 2 });
+    ASSERT_TRUE(back.isObject());
+    const ScriptAtom object = get(back.objectValue(), "1");
+    ASSERT_TRUE(object.isObject());
+    EXPECT_EQ(get(back.objectValue(), "2"), object);
 }
 
 TEST_F(Zmf0WriterTest, WhatTheU16FieldsCannotHoldIsRefused)

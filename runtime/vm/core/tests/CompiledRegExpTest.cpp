@@ -5,6 +5,7 @@
 // recursion guard stopping the engine instead of unwinding through it.
 #include <cstring>
 
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/CompiledRegExp.h"
 #include "runtime/vm/core/CompiledRegExpHolder.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
@@ -33,6 +34,37 @@ TEST_F(CompiledRegExpTest, MatchReportsEveryPairOfThePattern)
     EXPECT_FALSE(state.isSet(2));
     EXPECT_FALSE(state.isSet(3)) << "groups after the last that took part are unset";
     EXPECT_EQ(re.exec(subject, 3, 3, PCRE2_NO_UTF_CHECK, state), PCRE2_ERROR_NOMATCH);
+}
+
+// Groups are copied out as NUL-terminated text the caller frees; a group
+// that took no part is the engine's error. A borrowed view matches with the
+// owner's program and frees nothing of it.
+TEST_F(CompiledRegExpTest, CopyGroupAndABorrowedView)
+{
+    CompiledRegExp re;
+    ASSERT_TRUE(compile(re, "(a+)|(b)"));
+    RegExpMatchState state;
+    const char* subject = "xaay";
+    ASSERT_EQ(re.exec(subject, 4, 0, PCRE2_NO_UTF_CHECK, state), 3);
+    char* text = nullptr;
+    EXPECT_EQ(re.copyGroup(state, 1, text), 2);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "aa");
+    VHgc::systemFree(text);
+    EXPECT_EQ(re.copyGroup(state, 2, text), -1);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(re.copyGroup(state, 7, text), -1);
+
+    EXPECT_FALSE(re.isBorrowed());
+    CompiledRegExp* view = CompiledRegExp::borrow(re);
+    EXPECT_TRUE(view->isBorrowed());
+    EXPECT_EQ(view->code(), re.code());
+    {
+        RegExpMatchState viewState;
+        EXPECT_EQ(view->exec("b", 1, 0, PCRE2_NO_UTF_CHECK, viewState), 3);
+    }
+    delete view; // the owner's program stays
+    EXPECT_EQ(re.exec(subject, 4, 0, PCRE2_NO_UTF_CHECK, state), 3);
 }
 
 TEST_F(CompiledRegExpTest, FixedOptionsApply)

@@ -278,7 +278,7 @@ TEST_F(ToplevelTest, BaseHostOperations)
     EXPECT_EQ(top->readObjectValue(input, 3), intToAtom(3));
     top->writeObjectValue(output, 3, kTrueAtom);
     EXPECT_EQ(output.written, kTrueAtom);
-    EXPECT_EQ(top->decodeCharSet(nullptr, 0, nullptr), core()->emptyString());
+    EXPECT_EQ(top->decodeCharSet(nullptr, 0, nullptr), nullptr) << "no decoder";
 }
 
 TEST_F(ToplevelTest, ToTraitsOfPrimitivesAndNull)

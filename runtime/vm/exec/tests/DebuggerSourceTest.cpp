@@ -201,6 +201,85 @@ TEST_F(DebuggerSourceTest, TheTraceListenerHearsMethodsAndLinesAndWhatItThrowsIs
     g_heard = nullptr;
 }
 
+TEST_F(DebuggerSourceTest, FramesOfADeepStack)
+{
+    // 600 nested calls: the count stops at 500, yet every frame is reachable.
+    debugger.stopAtEveryLine = true;
+    int32_t count = -1;
+    bool deepest = false;
+    bool beyond = true;
+    debugger.onStop = [&] {
+        count = debugger.frameCount();
+        deepest = debugger.frameAt(599) != nullptr;
+        beyond = debugger.frameAt(600) != nullptr || debugger.frameAt(-1) != nullptr;
+    };
+    const auto raised = error_test::raisedErrorOf([&] { call("descend", { intToAtom(600) }); });
+    EXPECT_FALSE(raised.raised) << raised.id << " " << raised.message;
+    EXPECT_EQ(count, 500);
+    EXPECT_TRUE(deepest);
+    EXPECT_FALSE(beyond);
+}
+
+TEST_F(DebuggerSourceTest, FrameRegisters)
+{
+    debugger.stopAtEveryLine = true;
+    debugger.onStop = [&] {
+        DebugFrame* frame = debugger.frameAt(0);
+        ASSERT_NE(frame, nullptr);
+        SourceFile* where = nullptr;
+        int32_t line = 0;
+        EXPECT_TRUE(frame->sourceLocation(where, line));
+        EXPECT_EQ(where, file("Frames.as"));
+        EXPECT_EQ(line, 50);
+        Atom self = 0;
+        EXPECT_TRUE(frame->thisValue(self));
+        EXPECT_EQ(self, receiver);
+        String* name = nullptr;
+        EXPECT_TRUE(frame->methodName(name));
+        EXPECT_EQ(textOf(name), "global/framed");
+
+        Atom* values = nullptr;
+        int32_t count = 0;
+        EXPECT_TRUE(frame->arguments(values, count));
+        EXPECT_EQ(texts(values, count), (Names { "7", "\"x\"" }));
+        EXPECT_TRUE(frame->locals(values, count));
+        EXPECT_EQ(texts(values, count), (Names { "\"local\"", "undefined" }));
+        frame->registerName(3, name);
+        EXPECT_EQ(textOf(name), "first");
+        frame->registerName(4, name);
+        EXPECT_EQ(textOf(name), "undefined");
+
+        EXPECT_TRUE(frame->setArgument(0, intToAtom(8)));
+        EXPECT_FALSE(frame->setArgument(2, intToAtom(8)));
+        EXPECT_TRUE(frame->setLocal(1, intToAtom(9)));
+        EXPECT_FALSE(frame->setLocal(2, intToAtom(9)));
+        frame->arguments(values, count);
+        EXPECT_EQ(text(values[0]), "8");
+        frame->locals(values, count);
+        EXPECT_EQ(text(values[1]), "9");
+    };
+    call("framed", { intToAtom(7), latin1("x")->toAtom() });
+    EXPECT_EQ(debugger.stops.size(), 1u);
+}
+
+TEST_F(DebuggerSourceTest, RestArrayLocalIsAnObjectAndReadOnly)
+{
+    debugger.stopAtEveryLine = true;
+    debugger.onStop = [&] {
+        DebugFrame* frame = debugger.frameAt(0);
+        ASSERT_NE(frame, nullptr);
+        Atom* values = nullptr;
+        int32_t count = 0;
+        ASSERT_TRUE(frame->locals(values, count));
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(atomKind(values[0]), kObjectKind);
+        EXPECT_FALSE(frame->setLocal(0, intToAtom(1)));
+        EXPECT_TRUE(frame->setLocal(1, intToAtom(1)));
+    };
+    call("withRest", { intToAtom(1), intToAtom(2) });
+    EXPECT_EQ(debugger.stops.size(), 1u);
+}
+
 class RecordingTelemetry final : public Telemetry {
 public:
     bool isActive() const override { return active; }
