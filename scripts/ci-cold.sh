@@ -35,10 +35,14 @@ lines=$(git ls-files '*.cpp' '*.h' | xargs cat | wc -l)
 export CCACHE_DISABLE=1 JOBS="$cores"
 start=$(date +%s)
 status=0
-taskset -c "$CPUS" bash scripts/test.sh "$@" 2>&1 | tee "$work/log" || status=$?
+taskset -c "$CPUS" /usr/bin/time -f "%U %S" -o "$work/cpu" bash scripts/test.sh "$@" 2>&1 | tee "$work/log" ||
+    status=$?
 total=$(($(date +%s) - start))
+# Processor seconds too: on a shared machine the wall figure includes the
+# other jobs' share of the two cores.
+cpu=$(awk '{printf "%d", $1 + $2}' "$work/cpu" 2>/dev/null || echo "?")
 build=$(sed -n 's/^build: \([0-9]*\) s$/\1/p' "$work/log" | tail -1)
 tests=$(sed -n 's/^tests: \([0-9]*\) s$/\1/p' "$work/log" | tail -1)
 echo "ci-cold: $(date -u +%F) commit ${commit:0:7}, $lines lines of C++, $cores cores ($CPUS), no compiler cache"
-echo "ci-cold: build ${build:-?} s, tests ${tests:-?} s, total $total s"
+echo "ci-cold: build ${build:-?} s, tests ${tests:-?} s, total $total s, processor time $cpu s"
 exit $status
