@@ -40,7 +40,7 @@ taskset -c "$CPUS" /usr/bin/time -f "%U %S" -o "$work/cpu" bash scripts/test.sh 
 total=$(($(date +%s) - start))
 # Processor seconds too: on a shared machine the wall figure includes the
 # other jobs' share of the two cores.
-cpu=$(awk '{printf "%d", $1 + $2}' "$work/cpu" 2>/dev/null || echo "?")
+cpu=$(awk 'END {printf "%d", $1 + $2}' "$work/cpu" 2>/dev/null || echo "?")
 build=$(sed -n 's/^build: \([0-9]*\) s$/\1/p' "$work/log" | tail -1)
 tests=$(sed -n 's/^tests: \([0-9]*\) s$/\1/p' "$work/log" | tail -1)
 echo "ci-cold: $(date -u +%F) commit ${commit:0:7}, $lines lines of C++, $cores cores ($CPUS), no compiler cache"
