@@ -9,7 +9,14 @@
 # sizes were chosen by measuring a cold build's compile time
 # (docs/architecture.md, Builds). A file that cannot share a unit is listed in
 # cmake/unity-skip.txt with a one-line reason and compiles alone.
-option(VH_UNITY "Compile each target's sources in batches (unity build)" ON)
+# The clang fuzz build, which compiles only what one fuzz target needs, keeps
+# one unit per file: clang's unused-member warnings see a whole class in a
+# batch and fail files that pass alone.
+if(VH_FUZZ)
+    option(VH_UNITY "Compile each target's sources in batches (unity build)" OFF)
+else()
+    option(VH_UNITY "Compile each target's sources in batches (unity build)" ON)
+endif()
 set(VH_UNITY_BATCH_LIBRARY 8 CACHE STRING "Sources per unity batch of a library")
 set(VH_UNITY_BATCH_TESTS 4 CACHE STRING "Sources per unity batch of a test or benchmark program")
 set(VH_UNITY_SKIP_FILE ${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt)
