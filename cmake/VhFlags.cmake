@@ -17,7 +17,10 @@ if(VH_TSAN)
     # operation beside the fence, which it does see.
     list(APPEND VH_COMMON_FLAGS -Werror -Wno-tsan)
 elseif(VH_SANITIZE)
-    set(VH_OPT_FLAGS -O1 -g)
+    # Line tables only (-g1): the sanitizers' stack traces keep function,
+    # file and line, inlined frames included, while the objects shrink to
+    # half and compile and link faster; a debugger sees no local variables.
+    set(VH_OPT_FLAGS -O1 -g1)
     set(VH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
     list(APPEND VH_COMMON_FLAGS -Werror)
 else()
@@ -38,3 +41,15 @@ if(VH_FUZZ)
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# A faster linker from Debian when present (scripts/setup.sh installs mold):
+# mold, else lld, else the system's default. The sanitizer build links some
+# forty programs of tens of megabytes each.
+include(CheckLinkerFlag)
+foreach(linker mold lld)
+    check_linker_flag(CXX -fuse-ld=${linker} VH_HAVE_LINKER_${linker})
+    if(VH_HAVE_LINKER_${linker})
+        add_link_options(-fuse-ld=${linker})
+        break()
+    endif()
+endforeach()

@@ -9,7 +9,8 @@
 #   SEEDS adds generated seed folders, DEPENDS the targets that make them.
 #
 #   Test build: <Name>FuzzReplay runs every seed and regression input through
-#   the entry point once (tools/fuzz/ReplayMain.cpp), registered with CTest as
+#   the entry point once (tools/fuzz/ReplayMain.cpp, compiled once for all
+#   of them as vh_fuzzreplay), registered with CTest as
 #   "<area>.Fuzz.<Name>", so CI keeps each target compiling and its inputs
 #   passing under the sanitizers.
 #   Fuzz build (clang, VH_FUZZ=ON): <Name>Fuzz, the libFuzzer program, and
@@ -40,9 +41,15 @@ function(vh_add_fuzz_target area name)
         list(JOIN inputs "\n" lines)
         file(WRITE ${PROJECT_BINARY_DIR}/fuzz/${name}.seeds "${lines}\n")
     elseif(VH_BUILD_TESTS)
-        add_executable(${name}FuzzReplay ${source} ${PROJECT_SOURCE_DIR}/tools/fuzz/ReplayMain.cpp)
+        # The replay driver is compiled once and linked into every replay
+        # program, like the libraries the entry point calls.
+        if(NOT TARGET vh_fuzzreplay)
+            add_library(vh_fuzzreplay OBJECT ${PROJECT_SOURCE_DIR}/tools/fuzz/ReplayMain.cpp)
+            target_compile_options(vh_fuzzreplay PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
+        endif()
+        add_executable(${name}FuzzReplay ${source})
         target_compile_options(${name}FuzzReplay PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
-        target_link_libraries(${name}FuzzReplay PRIVATE ${ARG_DEPS})
+        target_link_libraries(${name}FuzzReplay PRIVATE ${ARG_DEPS} vh_fuzzreplay)
         if(ARG_DEPENDS)
             add_dependencies(${name}FuzzReplay ${ARG_DEPENDS})
         endif()

@@ -3,6 +3,75 @@
 #   <folder>/tests/      GoogleTest sources, one executable per subsystem
 #   bench/<subsystem>/   Google Benchmark sources, one executable per subsystem
 #
+# Unity builds (VH_UNITY, on by default): every target made here compiles its
+# sources in batches, each batch one translation unit, so that the headers
+# they share are read once per batch rather than once per file. The batch
+# sizes were chosen by measuring a cold build's compile time
+# (docs/architecture.md, Builds). A file that cannot share a unit is listed in
+# cmake/unity-skip.txt with a one-line reason and compiles alone.
+# The clang fuzz build, which compiles only what one fuzz target needs, keeps
+# one unit per file: clang's unused-member warnings see a whole class in a
+# batch and fail files that pass alone.
+if(VH_FUZZ)
+    option(VH_UNITY "Compile each target's sources in batches (unity build)" OFF)
+else()
+    option(VH_UNITY "Compile each target's sources in batches (unity build)" ON)
+endif()
+set(VH_UNITY_BATCH_LIBRARY 8 CACHE STRING "Sources per unity batch of a library")
+set(VH_UNITY_BATCH_TESTS 4 CACHE STRING "Sources per unity batch of a test or benchmark program")
+set(VH_UNITY_SKIP_FILE ${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VH_UNITY_SKIP_FILE})
+file(STRINGS ${VH_UNITY_SKIP_FILE} vh_unity_skip_lines REGEX "^[^#]")
+set(VH_UNITY_SKIP)
+foreach(line ${vh_unity_skip_lines})
+    string(REGEX MATCH "^[^ \t]+" path "${line}")
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${path})
+        message(WARNING "cmake/unity-skip.txt names ${path}, which does not exist")
+    endif()
+    list(APPEND VH_UNITY_SKIP ${PROJECT_SOURCE_DIR}/${path})
+endforeach()
+
+# vh_batch_sources(<target> <batch size>): the unity build of one target. The
+# skip list is applied when the calling folder's CMakeLists.txt ends, so that
+# sources it adds after the helper (generated tables) are seen too.
+function(vh_batch_sources target batch)
+    if(NOT VH_UNITY)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vh_unity_skip [[${target}]])")
+endfunction()
+
+# Generated sources (the libraries' tables and thunks) compile alone too:
+# they are the largest units and need no headers their neighbours share.
+function(vh_unity_skip target)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+        cmake_path(SET path NORMALIZE "${source}")
+        get_source_file_property(generated ${source} GENERATED)
+        if(path IN_LIST VH_UNITY_SKIP OR generated)
+            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
+# Precompiled headers (VH_PCH, on by default): GoogleTest's and GoogleMock's
+# headers are parsed once for the whole build, into vh_pch_gtest, and every
+# test program reuses them; the flags of all test programs are the same, so
+# one precompiled header serves them all.
+option(VH_PCH "Precompile GoogleTest's headers once for every test program" ON)
+function(vh_gtest_pch)
+    if(TARGET vh_pch_gtest)
+        return()
+    endif()
+    set(source ${PROJECT_BINARY_DIR}/pch/GTestPch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own unit: GoogleTest, nothing else.\n")
+    add_library(vh_pch_gtest OBJECT ${source})
+    target_compile_options(vh_pch_gtest PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
+    target_link_libraries(vh_pch_gtest PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(vh_pch_gtest PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # vh_add_library(<target> DIRS <dir>... [DEPS <target>...] [SYSTEM_LIBS <lib>...])
 #   Builds a static library from every *.cpp in DIRS (relative to the calling
 #   folder). Includes are written from the repository root:
@@ -26,6 +95,7 @@ function(vh_add_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     target_compile_options(${target} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_LIBS})
+    vh_batch_sources(${target} ${VH_UNITY_BATCH_LIBRARY})
 endfunction()
 
 # vh_add_tests(<prefix> DIRS <dir>... DEPS <target>...)
@@ -49,6 +119,11 @@ function(vh_add_tests prefix)
     add_executable(${exe} ${sources})
     target_compile_options(${exe} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    vh_batch_sources(${exe} ${VH_UNITY_BATCH_TESTS})
+    if(VH_PCH)
+        vh_gtest_pch()
+        target_precompile_headers(${exe} REUSE_FROM vh_pch_gtest)
+    endif()
     gtest_discover_tests(${exe}
         TEST_PREFIX "${prefix}."
         DISCOVERY_MODE PRE_TEST
@@ -72,6 +147,7 @@ function(vh_add_benchmarks subsystem)
     add_executable(bench_${subsystem} ${sources})
     target_compile_options(bench_${subsystem} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(bench_${subsystem} PRIVATE ${ARG_DEPS} ${ARG_SYSTEM_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    vh_batch_sources(bench_${subsystem} ${VH_UNITY_BATCH_TESTS})
     if(VH_BUILD_TESTS)
         add_test(NAME ${subsystem}.Benchmarks.Smoke
                  COMMAND bench_${subsystem} --benchmark_min_time=0.0001)

@@ -6,6 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config python3 clang-format
+    mold                                      # the linker: a sanitizer build links in a fraction of the time
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpcre2-dev                              # the regular-expression engine
     zlib1g-dev liblzma-dev                    # the byte-array compression coders

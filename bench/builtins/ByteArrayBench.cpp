@@ -16,8 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
-#include "bench/builtins/BuiltinsBenchSupport.h"
 #include "gen/builtin/ByteArray.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayCompressor.h"

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
-#include "bench/builtins/BuiltinsBenchSupport.h"
 #include "gen/builtin/XML.h"
 #include "runtime/builtins/classes/XMLClass.h"
 #include "runtime/builtins/tests/LibraryHost.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
-#include "bench/builtins/BuiltinsBenchSupport.h"
 #include "bench/builtins/JSONCorpus.h"
 #include "gen/builtin/JSON.h"
 #include "runtime/builtins/tests/LibraryHost.h"

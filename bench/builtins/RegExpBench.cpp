@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
-#include "bench/builtins/BuiltinsBenchSupport.h"
 #include "gen/builtin/RegExp.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/exec/ObjectCreators.h"

@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
-#include "bench/builtins/BuiltinsBenchSupport.h"
 #include "gen/builtin/String.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/exec/ObjectCreators.h"

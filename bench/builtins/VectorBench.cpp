@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
-#include "bench/builtins/BuiltinsBenchSupport.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
 #include "runtime/builtins/classes/AotVectorElements.h"

@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
-#include "bench/builtins/BuiltinsBenchSupport.h"
 #include "gen/builtin/ByteArray.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/classes/ArrayClass.h"

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
-#include "bench/builtins/BuiltinsBenchSupport.h"
 #include "player/xml/XMLEntityTable.h"
 #include "player/xml/XMLParser.h"
 #include "player/xml/XMLParser16.h"

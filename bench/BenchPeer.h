@@ -1,4 +1,4 @@
-// bench/builtins/BuiltinsBenchSupport.h: timing a native beside its peer
+// bench/BenchPeer.h: timing a native beside its peer
 // library. The native runs as the benchmark's loop; the peer then runs the
 // same number of rounds outside it, and the counter "ratio" reports native
 // time / peer time.
