@@ -5,7 +5,7 @@ namespace fontengine {
 
 namespace {
 
-void fail(FontStatus* status, FontErrorKind kind, uint32_t location)
+void failCharMap(FontStatus* status, FontErrorKind kind, uint32_t location)
 {
     fontSetError(status, fontErrorCode(kind, FontModuleCharMap, location));
 }
@@ -130,7 +130,7 @@ bool lockSubtable(
     span->length = length;
     map->table->lockSpan(map->table, status, span);
     if (span->length < length)
-        fail(status, FontErrorTableRead, __LINE__);
+        failCharMap(status, FontErrorTableRead, __LINE__);
     if (!fontFailed(status))
         *bytes = fontTableFromMemory(map->allocator, status, span->data, span->length);
     return !fontFailed(status);
@@ -141,7 +141,7 @@ bool lockSubtable(
 CharMap* charMapCreate(FontAllocator* allocator, FontStatus* status, FontTable* cmap)
 {
     if (!allocator || !cmap) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failCharMap(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     auto* map = static_cast<CharMap*>(fontAllocZeroed(allocator, status, sizeof(CharMap), FontModuleCharMap));
@@ -152,7 +152,7 @@ CharMap* charMapCreate(FontAllocator* allocator, FontStatus* status, FontTable* 
     const uint32_t version = cmap->readU16(cmap, status, 0);
     map->recordCount = cmap->readU16(cmap, status, 2);
     if (!fontFailed(status) && (version != 0 || map->recordCount == 0))
-        fail(status, FontErrorBadData, __LINE__);
+        failCharMap(status, FontErrorBadData, __LINE__);
     if (!fontFailed(status))
         map->records = static_cast<CharMapRecord*>(
             fontAlloc(allocator, status, sizeof(CharMapRecord) * map->recordCount, FontModuleCharMap));
@@ -203,7 +203,7 @@ CharMapSubtable* charMapOpenSubtable(CharMap* map, FontStatus* status, int32_t i
     if (fontFailed(status))
         return nullptr;
     if (!map || index < 0 || uint32_t(index) >= map->recordCount) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failCharMap(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     auto* subtable = static_cast<CharMapSubtable*>(
@@ -226,7 +226,7 @@ CharMapSubtable* charMapOpenSubtable(CharMap* map, FontStatus* status, int32_t i
         length = cmap->readU32(cmap, status, int64_t(record.offset) + 4);
         break;
     default:
-        fail(status, FontErrorUnsupported, __LINE__);
+        failCharMap(status, FontErrorUnsupported, __LINE__);
         break;
     }
     if (length == 0 || fontFailed(status)) {
@@ -298,7 +298,7 @@ VariationSubtable* charMapOpenVariations(CharMap* map, FontStatus* status, int32
     if (fontFailed(status))
         return nullptr;
     if (!map || index < 0 || uint32_t(index) >= map->recordCount) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failCharMap(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     const CharMapRecord record = map->records[index];
@@ -333,7 +333,7 @@ void charMapEnumerateVariants(VariationSubtable* variations, FontStatus* status,
     CharMapSubtable* baseSubtable, uint32_t code, CharMapVariantCallback callback, void* context)
 {
     if (!variations || !callback) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failCharMap(status, FontErrorBadArgument, __LINE__);
         return;
     }
     FontTable* t = variations->bytes;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kCollectionTag = fontTag("ttcf");
 
-void fail(FontStatus* status, FontErrorKind kind, uint32_t location)
+void failFontFile(FontStatus* status, FontErrorKind kind, uint32_t location)
 {
     fontSetError(status, fontErrorCode(kind, FontModuleMemoryAccessor, location));
 }
@@ -30,7 +30,7 @@ const uint8_t* fileBytes(FontStatus* status, const void* source, int64_t offset,
 {
     const FontMemoryAccessor* file = memoryAccessor(source);
     if (offset < 0 || offset > file->dataLength || file->dataLength - offset < n) {
-        fail(status, FontErrorTableRead, __LINE__);
+        failFontFile(status, FontErrorTableRead, __LINE__);
         return nullptr;
     }
     return file->data + offset;
@@ -65,7 +65,7 @@ const uint8_t* getTableBytes(
     const FontMemoryAccessor* file = memoryAccessor(accessor);
     if (int64_t(record.offset) >= file->dataLength
         || file->dataLength - int64_t(record.offset) < record.length) {
-        fail(status, FontErrorBadData, __LINE__);
+        failFontFile(status, FontErrorBadData, __LINE__);
         return nullptr;
     }
     if (length)
@@ -168,7 +168,7 @@ FontFileAccessor* fontFileFromMemory(FontAllocator* allocator, FontStatus* statu
     if (fontFailed(status))
         return nullptr;
     if (!data || dataLength < 0) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failFontFile(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     auto* file = static_cast<FontMemoryAccessor*>(
@@ -189,7 +189,7 @@ FontFileAccessor* fontFileFromMemory(FontAllocator* allocator, FontStatus* statu
     const SfntHeaderInfo header = sfntReadHeader(status, file, fileReadU16, fileReadU32, 0);
     file->collectionFlag = header.isCollection;
     if (header.fontCount == 0)
-        fail(status, FontErrorBadData, __LINE__);
+        failFontFile(status, FontErrorBadData, __LINE__);
     if (fontFailed(status)) {
         destroy(&file->base);
         return nullptr;

@@ -7,7 +7,7 @@ namespace fontengine {
 
 namespace {
 
-void fail(FontStatus* status, FontErrorKind kind, uint32_t location)
+void failFontInstance(FontStatus* status, FontErrorKind kind, uint32_t location)
 {
     fontSetError(status, fontErrorCode(kind, FontModuleInstance, location));
 }
@@ -80,7 +80,7 @@ void openCharMap(FontInstance* font, FontStatus* status)
 {
     font->cmapTable = openTable(font, status, "cmap");
     if (!font->cmapTable) {
-        fail(status, FontErrorBadData, __LINE__);
+        failFontInstance(status, FontErrorBadData, __LINE__);
         return;
     }
     font->charMap = charMapCreate(font->allocator, status, font->cmapTable);
@@ -102,7 +102,7 @@ void openCharMap(FontInstance* font, FontStatus* status)
     if (!font->charMapSubtable) {
         if (fontErrorKind(own) == FontErrorNoMemory)
             fontSetError(status, own);
-        fail(status, FontErrorBadData, __LINE__);
+        failFontInstance(status, FontErrorBadData, __LINE__);
         dropCharMap(font);
         return;
     }
@@ -150,7 +150,7 @@ FontInstance* fontOpen(FontAllocator* allocator, FontStatus* status, FontFileAcc
     uint32_t faceIndex, const FontOpenOptions* options)
 {
     if (!accessor || !accessor->openTable) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failFontInstance(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     auto* font = static_cast<FontInstance*>(
@@ -171,7 +171,7 @@ FontInstance* fontOpen(FontAllocator* allocator, FontStatus* status, FontFileAcc
     FontTable* os2 = openTable(font, status, "OS/2");
     FontTable* post = openTable(font, status, "post");
     if (!head)
-        fail(status, FontErrorBadData, __LINE__);
+        failFontInstance(status, FontErrorBadData, __LINE__);
     else
         headRead(allocator, status, head, &font->headFlags, &font->unitsPerEm, &font->boundingBox,
             &font->macStyle, &font->indexToLocFormat);
@@ -477,7 +477,7 @@ void fontGetStrikeoutMetrics(FontStatus*, FontInstance* font, int32_t* position,
 int32_t fontGetBaseline(FontStatus* status, FontInstance* font, uint32_t index, int32_t vertical)
 {
     if (index > 5) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failFontInstance(status, FontErrorBadArgument, __LINE__);
         return 0;
     }
     if (!font)

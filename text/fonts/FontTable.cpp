@@ -5,7 +5,7 @@ namespace fontengine {
 
 namespace {
 
-void fail(FontStatus* status, FontErrorKind kind, uint32_t location)
+void failFontTable(FontStatus* status, FontErrorKind kind, uint32_t location)
 {
     fontSetError(status, fontErrorCode(kind, FontModuleTable, location));
 }
@@ -31,7 +31,7 @@ bool fetch(FontTable* table, FontStatus* status)
         // A memory reader over nothing: every read is past its end.
         return true;
     }
-    fail(status, FontErrorTableRead, __LINE__);
+    failFontTable(status, FontErrorTableRead, __LINE__);
     return false;
 }
 
@@ -43,7 +43,7 @@ const uint8_t* at(FontTable* table, FontStatus* status, int64_t offset, uint64_t
     const uint64_t start = uint64_t(offset);
     if (table->byteLength < 0 || start > uint64_t(table->byteLength)
         || uint64_t(table->byteLength) - start < n) {
-        fail(status, FontErrorTableRead, __LINE__);
+        failFontTable(status, FontErrorTableRead, __LINE__);
         return nullptr;
     }
     return table->bytes + start;
@@ -110,7 +110,7 @@ void lockSpan(FontTable* table, FontStatus* status, FontTableSpan* span)
     if (span->length < 0)
         span->length = length;
     if (span->offset < 0 || span->offset > length) {
-        fail(status, FontErrorTableRead, __LINE__);
+        failFontTable(status, FontErrorTableRead, __LINE__);
         span->length = 0;
         return;
     }
@@ -182,7 +182,7 @@ FontTable* fontTableOpen(FontAllocator* allocator, FontStatus* status, FontFileA
     if (fontFailed(status))
         return nullptr;
     if (!accessor || accessor->mode != 0) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failFontTable(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     FontTable* table = makeReader(allocator, status);
@@ -207,7 +207,7 @@ FontTable* fontTableFromMemory(
     if (fontFailed(status))
         return nullptr;
     if (length < 0 || (!data && length > 0)) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failFontTable(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     FontTable* table = makeReader(allocator, status);

@@ -5,7 +5,7 @@ namespace fontengine {
 
 namespace {
 
-void fail(FontStatus* status, FontErrorKind kind, uint32_t location)
+void failGlyphLocator(FontStatus* status, FontErrorKind kind, uint32_t location)
 {
     fontSetError(status, fontErrorCode(kind, FontModuleMetrics, location));
 }
@@ -16,7 +16,7 @@ GlyphLocator* glyphLocatorCreate(
     FontAllocator* allocator, FontStatus* status, FontTable* loca, FontTable* glyf)
 {
     if (!allocator || !loca || !glyf) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failGlyphLocator(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     auto* locator = static_cast<GlyphLocator*>(
@@ -41,7 +41,7 @@ void glyphLocatorFind(FontStatus* status, GlyphLocator* locator, int32_t longFor
     *offset = 0;
     *length = 0;
     if (!locator) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failGlyphLocator(status, FontErrorBadArgument, __LINE__);
         return;
     }
     FontTable* loca = locator->loca;
@@ -57,7 +57,7 @@ void glyphLocatorFind(FontStatus* status, GlyphLocator* locator, int32_t longFor
     // Offsets only grow: a glyph that ended before it began would have a
     // length near 2^32 and send its reader far past its data.
     if (next < start) {
-        fail(status, FontErrorBadData, __LINE__);
+        failGlyphLocator(status, FontErrorBadData, __LINE__);
         return;
     }
     *offset = start;

@@ -5,7 +5,7 @@ namespace fontengine {
 
 namespace {
 
-void fail(FontStatus* status, FontErrorKind kind, uint32_t location)
+void failKernTable(FontStatus* status, FontErrorKind kind, uint32_t location)
 {
     fontSetError(status, fontErrorCode(kind, FontModuleMetrics, location));
 }
@@ -59,7 +59,7 @@ int32_t formatTwoValue(
 KernTable* kernTableCreate(FontAllocator* allocator, FontStatus* status, FontTable* kern)
 {
     if (!kern) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failKernTable(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     const uint32_t version = kern->readU32(kern, status, 0);
@@ -70,7 +70,7 @@ KernTable* kernTableCreate(FontAllocator* allocator, FontStatus* status, FontTab
         count = kern->readU32(kern, status, 4);
         position = 8;
     } else if (version > 0xFFFF) {
-        fail(status, FontErrorBadData, __LINE__);
+        failKernTable(status, FontErrorBadData, __LINE__);
         return nullptr;
     } else {
         // The Windows header: a 16-bit version 0 and a 16-bit count.
@@ -84,7 +84,7 @@ KernTable* kernTableCreate(FontAllocator* allocator, FontStatus* status, FontTab
     // and walk the same bytes again and again.
     const int64_t headerSize = apple ? 8 : 6;
     if (int64_t(count) > (kern->length(kern) - position) / headerSize) {
-        fail(status, FontErrorBadData, __LINE__);
+        failKernTable(status, FontErrorBadData, __LINE__);
         return nullptr;
     }
 

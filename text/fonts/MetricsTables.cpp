@@ -5,7 +5,7 @@ namespace fontengine {
 
 namespace {
 
-void fail(FontStatus* status, FontErrorKind kind, uint32_t location)
+void failMetricsTables(FontStatus* status, FontErrorKind kind, uint32_t location)
 {
     fontSetError(status, fontErrorCode(kind, FontModuleMetrics, location));
 }
@@ -16,11 +16,11 @@ void headRead(FontAllocator*, FontStatus* status, FontTable* head, uint32_t* fla
     FontBox* boundingBox, uint32_t* macStyle, uint32_t* indexToLocFormat)
 {
     if (!head) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failMetricsTables(status, FontErrorBadArgument, __LINE__);
         return;
     }
     if (head->readU16(head, status, 0) != 1) {
-        fail(status, FontErrorBadData, __LINE__);
+        failMetricsTables(status, FontErrorBadData, __LINE__);
         return;
     }
     *flags = head->readU16(head, status, 16);
@@ -36,11 +36,11 @@ void headRead(FontAllocator*, FontStatus* status, FontTable* head, uint32_t* fla
 int32_t metricsHeaderCheck(FontTable* header, FontStatus* status)
 {
     if (!header) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failMetricsTables(status, FontErrorBadArgument, __LINE__);
         return 0;
     }
     if (header->readU16(header, status, 0) != 1) {
-        fail(status, FontErrorBadData, __LINE__);
+        failMetricsTables(status, FontErrorBadData, __LINE__);
         return 0;
     }
     return 1;
@@ -68,7 +68,7 @@ MetricsTable* metricsTableCreate(
     FontAllocator* allocator, FontStatus* status, FontTable* table, uint32_t longMetricCount)
 {
     if (!table) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failMetricsTables(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
     auto* metrics = static_cast<MetricsTable*>(
@@ -189,11 +189,11 @@ int32_t hdmxWidth(FontTable* hdmx, uint32_t glyph, uint32_t pixelSize)
 int32_t vorgOriginY(FontTable* vorg, FontStatus* status, uint32_t glyph)
 {
     if (!vorg) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failMetricsTables(status, FontErrorBadArgument, __LINE__);
         return 0;
     }
     if (vorg->readU16(vorg, status, 0) != 1)
-        fail(status, FontErrorBadData, __LINE__);
+        failMetricsTables(status, FontErrorBadData, __LINE__);
     const int32_t fallback = vorg->readS16(vorg, status, 4);
     const uint32_t count = vorg->readU16(vorg, status, 6);
     int64_t low = 0;
@@ -217,11 +217,11 @@ int32_t baseTableCoordinate(FontAllocator*, FontStatus* status, FontTable* base,
 {
     *value = 0;
     if (!base) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failMetricsTables(status, FontErrorBadArgument, __LINE__);
         return 0;
     }
     if (base->readU16(base, status, 0) != 1) {
-        fail(status, FontErrorBadData, __LINE__);
+        failMetricsTables(status, FontErrorBadData, __LINE__);
         return 0;
     }
     // Each offset is relative to the table that holds it; 0 means absent.
@@ -282,12 +282,12 @@ int32_t baseTableCoordinate(FontAllocator*, FontStatus* status, FontTable* base,
         return 0;
     const int64_t coordinate = offsetAt(baseValues, 4 + 2 * tagIndex);
     if (!coordinate) {
-        fail(status, FontErrorBadData, __LINE__);
+        failMetricsTables(status, FontErrorBadData, __LINE__);
         return 0;
     }
     const uint32_t format = base->readU16(base, status, coordinate);
     if (format < 1 || format > 3) {
-        fail(status, FontErrorBadData, __LINE__);
+        failMetricsTables(status, FontErrorBadData, __LINE__);
         return 1;
     }
     *value = base->readS16(base, status, coordinate + 2);

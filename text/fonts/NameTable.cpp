@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kNameCapacity = 512;
 
-void fail(FontStatus* status, FontErrorKind kind, uint32_t location)
+void failNameTable(FontStatus* status, FontErrorKind kind, uint32_t location)
 {
     fontSetError(status, fontErrorCode(kind, FontModuleNameTable, location));
 }
@@ -44,7 +44,7 @@ const uint8_t* stringOf(
 {
     const int64_t start = int64_t(stringOffset) + record.offset;
     if (start + record.length > span->length) {
-        fail(status, FontErrorBadData, __LINE__);
+        failNameTable(status, FontErrorBadData, __LINE__);
         return nullptr;
     }
     return span->data + start;
@@ -75,7 +75,7 @@ int32_t report(FamilyWalk* walk, const uint8_t* bytes, uint32_t length, bool mac
     if (answer == 0)
         return 0;
     if (answer != 1)
-        fail(walk->status, FontErrorBadArgument, __LINE__);
+        failNameTable(walk->status, FontErrorBadArgument, __LINE__);
     return 1;
 }
 
@@ -122,12 +122,12 @@ void nameTableParse(FontStatus* status, const FontTableSpan* span, uint32_t* cou
     *stringOffset = 0;
     *firstRecord = nullptr;
     if (!span->data || span->length <= 5) {
-        fail(status, FontErrorBadData, __LINE__);
+        failNameTable(status, FontErrorBadData, __LINE__);
         return;
     }
     const uint32_t records = be16(span->data + 2);
     if (span->length < 6 + 12 * int64_t(records)) {
-        fail(status, FontErrorBadData, __LINE__);
+        failNameTable(status, FontErrorBadData, __LINE__);
         return;
     }
     *count = records;
@@ -203,7 +203,7 @@ int32_t fontEnumerateFamilyNames(FontStatus* status, FontInstance* font, FontFam
     if (!font || !font->nameTable)
         return 1;
     if (!callback || !callback->report) {
-        fail(status, FontErrorBadArgument, __LINE__);
+        failNameTable(status, FontErrorBadArgument, __LINE__);
         return 1;
     }
     FontTable* name = font->nameTable;
