@@ -19,6 +19,7 @@ PACKAGES=(
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player measures dispatch and timers beside
     libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside
     liburiparser-dev                          # the URL parser bench/player decodes URL-encoded variables beside
+    libpixman-1-dev libcairo2-dev             # 16.16 and float matrices bench/display measures the geometry beside
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
