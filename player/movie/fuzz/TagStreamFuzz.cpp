@@ -51,9 +51,9 @@ void readBody(BitReader& r, uint8_t control, int32_t code)
         break;
     }
     case 3: {
-        uint8_t bytes[64];
+        uint8_t bytes[256];
         const int32_t n = r.readBytes(bytes, int32_t(r.readU8()));
-        check(n >= 0 && n <= 64);
+        check(n >= 0 && n <= 255);
         r.skip(int32_t(r.readU8()) - 64, (control & 4) != 0);
         break;
     }
