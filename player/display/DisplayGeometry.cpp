@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) && defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 int32_t saturateInt32(int64_t value)
 {
@@ -70,10 +73,17 @@ int32_t fixedDivide(int64_t n, int64_t d)
 }
 
 // lrintf keeping the low 32 bits (a value past the long range rounds to
-// whatever the conversion gives; it is never undefined).
+// whatever the conversion gives; it is never undefined). On x86-64 lrintf is
+// the 64-bit cvtss2si in the current (nearest-even) rounding mode; the
+// instruction itself spares the call, which may not be inlined while
+// library calls may set errno.
 int32_t roundFloat(float v)
 {
+#if defined(__x86_64__) && defined(__SSE__)
+    return int32_t(_mm_cvtss_si64(_mm_set_ss(v)));
+#else
     return int32_t(std::lrintf(v));
+#endif
 }
 
 float toFloatElement(int32_t fixed)

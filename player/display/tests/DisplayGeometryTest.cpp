@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -223,6 +225,13 @@ TEST(DisplayGeometryTest, PointsAndRectanglesUnderBothForms)
     floatMatrix(0.5f, 0, 0, 2, 1, 1).transformPointFloat(SPOINTF { 3, 0.25f }, &pf);
     EXPECT_FLOAT_EQ(pf.x, 2.5f);
     EXPECT_FLOAT_EQ(pf.y, 1.5f);
+
+    // Float results become integers as lrintf makes them, huge ones included.
+    for (float v : { 2.5f, -2.5f, 3.5f, 0.49999997f, 3e9f, -1e20f, 1e30f,
+             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() }) {
+        floatMatrix(v, 0, 0, 1, 0, 0).transformPoint(SPOINT { 1, 0 }, &p);
+        EXPECT_EQ(p.x, int32_t(std::lrintf(v))) << v;
+    }
 
     // Fixed sums keep their low 32 bits instead of saturating.
     fixedMatrix(0x10000, 0, 0, 0x10000, INT32_MAX, 0).transformPoint(SPOINT { 1, 0 }, &p);
