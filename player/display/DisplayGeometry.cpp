@@ -611,30 +611,41 @@ int32_t MATRIX::transformThickness(int32_t w) const
     return w > 0 ? std::max(r, 1) : r;
 }
 
+namespace {
+
+// m1 then m2 in float: e holds a, b, c, d of each; the translations are
+// rounded with floor(v + 0.5) when halfUp, else with lrintf.
+inline void composeFloat(const float e1[4], int32_t tx1, int32_t ty1, const float e2[4], int32_t tx2,
+    int32_t ty2, MATRIX* out, bool halfUp)
+{
+    auto round = [halfUp](float v) { return halfUp ? roundFloat(std::floor(v + 0.5f)) : roundFloat(v); };
+    MATRIX r;
+    r.form = MATRIX::kFloat;
+    if (e1[1] == 0 && e1[2] == 0 && e2[1] == 0 && e2[2] == 0) {
+        r.a = MATRIX::floatWord(e1[0] * e2[0]);
+        r.b = r.c = MATRIX::floatWord(0.0f);
+        r.d = MATRIX::floatWord(e1[3] * e2[3]);
+        r.tx = add32(tx2, round(e2[0] * float(tx1)));
+        r.ty = add32(ty2, round(e2[3] * float(ty1)));
+    } else {
+        r.a = MATRIX::floatWord(e1[0] * e2[0] + e1[1] * e2[2]);
+        r.b = MATRIX::floatWord(e1[0] * e2[1] + e1[1] * e2[3]);
+        r.c = MATRIX::floatWord(e1[2] * e2[0] + e1[3] * e2[2]);
+        r.d = MATRIX::floatWord(e1[2] * e2[1] + e1[3] * e2[3]);
+        r.tx = add32(tx2, round(e2[0] * float(tx1) + e2[2] * float(ty1)));
+        r.ty = add32(ty2, round(e2[1] * float(tx1) + e2[3] * float(ty1)));
+    }
+    *out = r;
+}
+
+} // namespace
+
 void MATRIX::concatFloat(const MATRIX& m1, const MATRIX& m2, MATRIX* out, bool halfUp)
 {
     float e1[6], e2[6];
     m1.toFloats(e1);
     m2.toFloats(e2);
-    const bool diagonal = e1[1] == 0 && e1[2] == 0 && e2[1] == 0 && e2[2] == 0;
-    auto round = [halfUp](float v) { return halfUp ? roundFloat(std::floor(v + 0.5f)) : roundFloat(v); };
-    MATRIX r;
-    r.form = kFloat;
-    if (diagonal) {
-        r.a = floatWord(e1[0] * e2[0]);
-        r.b = r.c = floatWord(0.0f);
-        r.d = floatWord(e1[3] * e2[3]);
-        r.tx = add32(m2.tx, round(e2[0] * float(m1.tx)));
-        r.ty = add32(m2.ty, round(e2[3] * float(m1.ty)));
-    } else {
-        r.a = floatWord(e1[0] * e2[0] + e1[1] * e2[2]);
-        r.b = floatWord(e1[0] * e2[1] + e1[1] * e2[3]);
-        r.c = floatWord(e1[2] * e2[0] + e1[3] * e2[2]);
-        r.d = floatWord(e1[2] * e2[1] + e1[3] * e2[3]);
-        r.tx = add32(m2.tx, round(e2[0] * float(m1.tx) + e2[2] * float(m1.ty)));
-        r.ty = add32(m2.ty, round(e2[1] * float(m1.tx) + e2[3] * float(m1.ty)));
-    }
-    *out = r;
+    composeFloat(e1, m1.tx, m1.ty, e2, m2.tx, m2.ty, out, halfUp);
 }
 
 void MATRIX::concat(MATRIX& m1, MATRIX& m2, MATRIX* out)
@@ -643,7 +654,9 @@ void MATRIX::concat(MATRIX& m1, MATRIX& m2, MATRIX* out)
         // Both operands change form: later operations on them stay float.
         m1.toFloat();
         m2.toFloat();
-        concatFloat(m1, m2, out, false);
+        const float e1[4] = { m1.fa(), m1.fb(), m1.fc(), m1.fd() };
+        const float e2[4] = { m2.fa(), m2.fb(), m2.fc(), m2.fd() };
+        composeFloat(e1, m1.tx, m1.ty, e2, m2.tx, m2.ty, out, false);
         return;
     }
     MATRIX r;
