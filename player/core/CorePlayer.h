@@ -1317,6 +1317,8 @@ private:
     // runs queued actions and pops the result.
     ScriptAtom callAndPop(LegacyScriptObject* receiver, LegacyScriptObject* function, int32_t count);
     MATRIX composedMatrix(SObject* node);
+    // composed, then the display list's stage matrix when viaStage and node is on it.
+    MATRIX withStage(MATRIX composed, SObject* node, bool viaStage);
     // Calls (legacy/CorePlayerCalls.cpp).
     bool failCall(int32_t count);
     bool callScriptFunction(LegacyScriptFunction* function, LegacyScriptObject* receiver,

@@ -1,26 +1,55 @@
 // player/display/DisplayGeometry.h
 //
-// The display list's geometry records: a rectangle and a point in twips (a
-// twip is 1/20 pixel) and an affine matrix whose scale and skew are 16.16
-// fixed point and whose translation is in twips:
+// The player's 2D geometry records: a point and a rectangle in twips (a
+// twip is 1/20 pixel), an affine matrix, a colour transform and a growable
+// list of rectangles. Everything here but RectList is value code: no
+// allocation, nothing owned, safe on every drawing path.
 //
-//   x' = (a x + c y) / 65536 + tx
-//   y' = (b x + d y) / 65536 + ty
+// MATRIX maps (x, y) to (a x + c y + tx, b x + d y + ty). Its form word says
+// how a to d are held:
+//   form 0 (fixed): signed 16.16 fixed point, 65536 = 1.0;
+//   form 1 (float): the bit patterns of single-precision floats.
+// tx and ty are integer twips in both forms. New identity, translation and
+// rectangle-to-rectangle matrices take the float form while the player runs
+// content of version 8 or later (CorePlayer::isVersion8Context) and the
+// fixed form otherwise or without a player, so old content keeps its exact
+// integer results.
 //
-// Arithmetic runs in 64 bits and saturates at the int32 limits, so a huge
-// scale never wraps a coordinate.
+// Fixed-point rules: every product of a 16.16 element with an integer or an
+// element is formed in 64 bits and rounded half up, R(p) = (p + 0x8000) >> 16;
+// each product is rounded before it is summed; results keep their low 32
+// bits (the sums wrap, in unsigned arithmetic). A fixed division n / d is
+// q = (n * 2^17) / d in 64 bits, truncated, then halved rounding halves away
+// from zero and saturated at the int32 limits.
+//
+// Float results become integers only through lrintf (nearest, ties to even)
+// and keep the low 32 bits of the rounded value.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+class CorePlayer;
 
 struct SPOINT {
     int32_t x = 0;
     int32_t y = 0;
 };
 
+// A point in float twips, in the same order.
+struct SPOINTF {
+    float x = 0;
+    float y = 0;
+};
+
+// Field order: both x edges first. The empty rectangle stores kEmpty in all
+// four fields and is recognised by xmin alone; an operation that would
+// produce an inverted rectangle stores the empty marker instead.
 struct SRECT {
-    // The left edge of the empty rectangle.
+    // Seven hexadecimal digits, not the int32 maximum.
     static constexpr int32_t kEmpty = 0x7FFFFFF;
+    static constexpr int32_t kLargestMin = -0x400000;
+    static constexpr int32_t kLargestMax = 0x3FFFFF;
 
     int32_t xmin = kEmpty;
     int32_t xmax = kEmpty;
@@ -28,10 +57,30 @@ struct SRECT {
     int32_t ymax = kEmpty;
 
     bool isEmpty() const { return xmin == kEmpty; }
+    bool operator==(const SRECT&) const = default;
+    void setEmpty() { xmin = xmax = ymin = ymax = kEmpty; }
 };
+
+// Anchor k of rect: 0 (xmin, ymax), 1 (xmax, ymax), 2 (xmax, ymin),
+// 3 (xmin, ymin), 4 (mid-x, ymax), 5 (xmax, mid-y), 6 (mid-x, ymin),
+// 7 (xmin, mid-y), 8 and above the centre; a mid value is (low + high) >> 1.
+SPOINT rectCornerPoint(const SRECT& rect, int k);
+void rectSetLargest(SRECT* rect);
+// dst may alias r1 or r2.
+void rectUnion(SRECT* dst, const SRECT& r1, const SRECT& r2);
+// Moves every side in (inset) or out (outset) by n; an empty rect stays, an
+// inverted result becomes the empty marker.
+void rectInset(SRECT* rect, int32_t n);
+void rectOutset(SRECT* rect, int32_t n);
+bool rectNearlyEqual(const SRECT& r1, const SRECT& r2, int32_t tolerance);
+void rectExtendToPoint(SRECT* rect, SPOINT p);
+// Moves each edge of r by the movement of s's matching edge to t, scaled by
+// r's extent over s's (a zero extent of s counts as 1).
+void rectMapEdges(SRECT* r, const SRECT& s, const SRECT& t);
 
 struct MATRIX {
     static constexpr int32_t kOne = 65536;
+    enum Form : int32_t { kFixed = 0, kFloat = 1 };
 
     int32_t a = kOne;
     int32_t b = 0;
@@ -39,20 +88,138 @@ struct MATRIX {
     int32_t d = kOne;
     int32_t tx = 0;
     int32_t ty = 0;
+    int32_t form = kFixed;
 
+    // The fixed identity.
     static MATRIX identity() { return MATRIX {}; }
     bool operator==(const MATRIX&) const = default;
+    bool isFloat() const { return form == kFloat; }
 
-    SPOINT transform(SPOINT p) const;
-    // This matrix applied after first: the point goes through first, then this.
-    MATRIX after(const MATRIX& first) const;
-    // False (and out untouched) when the determinant is zero.
-    bool invert(MATRIX* out) const;
-    SRECT transformRect(const SRECT& r) const;
+    // The float view of an element word and back (form 1 only).
+    static float asFloat(int32_t word) { return std::bit_cast<float>(word); }
+    static int32_t floatWord(float value) { return std::bit_cast<int32_t>(value); }
+    float fa() const { return asFloat(a); }
+    float fb() const { return asFloat(b); }
+    float fc() const { return asFloat(c); }
+    float fd() const { return asFloat(d); }
+
+    // --- Construction and access ---------------------------------------------------
+    // The identity in the player's form (fixed without a player).
+    void setIdentity(CorePlayer* player);
+    void setTranslate(int32_t x, int32_t y, CorePlayer* player);
+    // Keeps the form: float rounds each double to float, fixed truncates
+    // value * 65536 toward zero, saturating.
+    void set(int32_t x, int32_t y, double ea, double eb, double ec, double ed);
+    double getA() const;
+    double getB() const;
+    double getC() const;
+    double getD() const;
+    // The double is rounded to float first; fixed stores lrintf(v * 65536).
+    void setA(double value);
+    void setB(double value);
+    void setC(double value);
+    void setD(double value);
+    void setScaleFixed(int32_t sx, int32_t sy);
+    void setScaleFloat(float sx, float sy);
+    void setRotationFloat(float degrees);
+    void setRotationFixed(int32_t degrees16);
+    // Maps src onto dst: x anchored at the minimum edges, y at the maximum.
+    void setRectToRect(const SRECT& src, const SRECT& dst, CorePlayer* player);
+    // The float matrix taking triangle from onto triangle to.
+    void setTriangleMap(const SPOINT from[3], const SPOINT to[3]);
+    void toFloat();
+    void toFixed();
+    // a to d in float and tx, ty as float twips, whatever the form.
+    void toFloats(float out[6]) const;
+
+    // --- Tests ---------------------------------------------------------------------
+    bool isIdentity() const;
+    bool isPositiveScaleOnly() const;
+    bool nearlyEqualFixed(const MATRIX& other, int32_t tolerance) const;
+    bool nearlyEqualFloat(const MATRIX& other, double tolerance) const;
+    // tolerance in 1/65536 units; other is brought to this matrix's form in
+    // place first.
+    bool nearlyEqual(MATRIX& other, int32_t tolerance) const;
+
+    // --- Transforms (out may alias the input) ---------------------------------------
+    void transformPoint(SPOINT p, SPOINT* out) const;
+    void deltaTransformPoint(SPOINT p, SPOINT* out) const;
+    // Float form only; no rounding.
+    void transformPointFloat(SPOINTF p, SPOINTF* out) const;
+    void transformRect(const SRECT& r, SRECT* out) const;
+    // The images of (xmin, ymin), (xmax, ymin) and (xmin, ymax).
+    void transformRectCorners(const SRECT& r, SPOINT* o0, SPOINT* o1, SPOINT* o2) const;
+    int32_t transformThickness(int32_t w) const;
+
+    // out = m1 then m2. When either is float both are converted to float in
+    // place. out may be m1 or m2.
+    static void concat(MATRIX& m1, MATRIX& m2, MATRIX* out);
+    // The float path of concat on copies; halfUp rounds the translations
+    // with floor(v + 0.5) instead of lrintf.
+    static void concatFloat(const MATRIX& m1, const MATRIX& m2, MATRIX* out, bool halfUp);
+    // False for a singular matrix, and out becomes the player's identity.
+    // out may be this matrix.
+    bool invert(MATRIX* out, CorePlayer* player) const;
 };
 
-// The length of the vector (dx, dy), rounded and saturating; ranks focus
-// candidates by distance.
+// Colour channels of 16 bits each, in memory order blue, green, red, alpha.
+struct ColorChannels {
+    uint16_t blue = 0;
+    uint16_t green = 0;
+    uint16_t red = 0;
+    uint16_t alpha = 0;
+};
+
+// Multipliers are 8.8 fixed point (256 = 1.0), offsets colour units.
+// flags bit 0: some multiplier differs from 256; bit 1: some offset is not 0.
+struct ColorTransform {
+    static constexpr int32_t kHasMultipliers = 1;
+    static constexpr int32_t kHasOffsets = 2;
+
+    int32_t flags = 0;
+    int16_t alphaMultiplier = 256;
+    int16_t alphaOffset = 0;
+    int16_t redMultiplier = 256;
+    int16_t redOffset = 0;
+    int16_t greenMultiplier = 256;
+    int16_t greenOffset = 0;
+    int16_t blueMultiplier = 256;
+    int16_t blueOffset = 0;
+
+    bool operator==(const ColorTransform&) const = default;
+    void setIdentity() { *this = ColorTransform {}; }
+    void updateFlags();
+    // Each result is clamped to 0..255 as judged on its low 16 bits.
+    void applyToColors(ColorChannels* colors, int32_t count) const;
+};
+
+// A growable array of rectangles in the general allocator.
+class RectList {
+public:
+    RectList() = default;
+    ~RectList();
+    RectList(const RectList&) = delete;
+    RectList& operator=(const RectList&) = delete;
+
+    int32_t count() const { return m_count; }
+    uint32_t capacity() const { return m_capacity; }
+    SRECT* items() { return m_items; }
+    const SRECT& operator[](int32_t i) const { return m_items[i]; }
+    // Room for n more; grows to max(16, count + n, twice the capacity).
+    void reserve(uint32_t n);
+    // Copies the existing items; a capacity past 4294967294 is the
+    // out-of-memory abort.
+    void setCapacity(uint64_t n);
+    void append(const SRECT& r);
+    void clear() { m_count = 0; }
+
+private:
+    int32_t m_count = 0;
+    uint32_t m_capacity = 0;
+    SRECT* m_items = nullptr;
+};
+
+// The approximate length of (dx, dy), rounded and saturating.
 int32_t vectorLength(int32_t dx, int32_t dy);
 // Clamps a 64-bit value to the int32 range.
 int32_t saturateInt32(int64_t value);

@@ -78,9 +78,13 @@ void DisplayList::setWeak(VHgc::GCWeakRef*& ref, SObject* node)
 SRECT DisplayList::surfaceBounds(SObject* node) const
 {
     MATRIX composed = node->matrix;
-    for (SObject* parent = node->parent(); parent; parent = parent->parent())
-        composed = parent->matrix.after(composed);
-    return node->bounds.isEmpty() ? SRECT() : composed.transformRect(node->bounds);
+    for (SObject* parent = node->parent(); parent; parent = parent->parent()) {
+        MATRIX outer = parent->matrix; // concat may change its operands' form
+        MATRIX::concat(composed, outer, &composed);
+    }
+    SRECT out;
+    composed.transformRect(node->bounds, &out);
+    return out;
 }
 
 int DisplayList::currentVersion() const

@@ -5,6 +5,8 @@
 // A node's composed matrix takes a point from its space to its display
 // list's: its own matrix, then each parent's up to the list's top node. A
 // node on no display list composes its parents only from API level 9 on.
+// The chain starts from the identity in the player's matrix form, so while
+// the player renders with float matrices the whole chain composes in float.
 #include "legacy/objects/ActionContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/FixedPointTrig.h"
@@ -16,35 +18,68 @@
 
 namespace {
 
-// A 16.16 column length, clamped to 21474836 (100 times it still fits).
-int32_t columnLength(int32_t x, int32_t y)
+// An element in 16.16 units: a fixed element as it is, a float one scaled.
+double element16(const MATRIX& m, int32_t word)
 {
-    const double length = std::sqrt(double(x) * x + double(y) * y);
-    return length >= 21474836.0 ? 21474836 : int32_t(length);
+    return m.isFloat() ? double(MATRIX::asFloat(word)) * 65536.0 : double(word);
+}
+
+// A 16.16 column length, clamped to 21474836 (100 times it still fits).
+int32_t columnLength(const MATRIX& m, int32_t x, int32_t y)
+{
+    const double ex = element16(m, x);
+    const double ey = element16(m, y);
+    const double length = std::sqrt(ex * ex + ey * ey);
+    return length >= 21474836.0 ? 21474836 : saturateDoubleToInt32(length);
+}
+
+int32_t xColumnLength(const MATRIX& m)
+{
+    return columnLength(m, m.a, m.b);
+}
+
+int32_t yColumnLength(const MATRIX& m)
+{
+    return columnLength(m, m.c, m.d);
 }
 
 void rebuildMatrix(SObject* node)
 {
     const double radians = node->rotation * std::acos(-1.0) / 180.0;
-    const double xs = node->xScale / 100.0 * 65536.0;
-    const double ys = node->yScale / 100.0 * 65536.0;
-    node->matrix.a = saturateDoubleToInt32(xs * std::cos(radians));
-    node->matrix.b = saturateDoubleToInt32(xs * std::sin(radians));
-    node->matrix.c = saturateDoubleToInt32(-ys * std::sin(radians));
-    node->matrix.d = saturateDoubleToInt32(ys * std::cos(radians));
+    const double xs = node->xScale / 100.0;
+    const double ys = node->yScale / 100.0;
+    MATRIX& m = node->matrix;
+    m.set(m.tx, m.ty, xs * std::cos(radians), xs * std::sin(radians), -ys * std::sin(radians),
+        ys * std::cos(radians));
 }
 
 } // namespace
 
 MATRIX CorePlayer::composedMatrix(SObject* node)
 {
-    MATRIX composed = node->matrix;
+    MATRIX composed;
+    composed.setIdentity(this);
+    // concat may change its operands' form: the nodes' matrices go in as
+    // copies.
+    MATRIX own = node->matrix;
+    MATRIX::concat(composed, own, &composed);
     // The walk stops below the display list's top node.
     SObject* stop = node->top() == m_displayTop ? m_displayTop : nullptr;
     if (!stop && m_apiLevel < 9)
         return composed;
-    for (SObject* parent = node->parent(); parent && parent != stop; parent = parent->parent())
-        composed = parent->matrix.after(composed);
+    for (SObject* parent = node->parent(); parent && parent != stop; parent = parent->parent()) {
+        MATRIX outer = parent->matrix;
+        MATRIX::concat(composed, outer, &composed);
+    }
+    return composed;
+}
+
+MATRIX CorePlayer::withStage(MATRIX composed, SObject* node, bool viaStage)
+{
+    if (viaStage && node->top() == m_displayTop) {
+        MATRIX stage = m_displayTop->stageMatrix;
+        MATRIX::concat(composed, stage, &composed);
+    }
     return composed;
 }
 
@@ -52,35 +87,29 @@ void CorePlayer::globalToLocal(SObject* node, SPOINT& point, bool viaStage)
 {
     if (!node)
         return;
-    MATRIX composed = composedMatrix(node);
-    if (viaStage && node->top() == m_displayTop)
-        composed = m_displayTop->stageMatrix.after(composed);
+    MATRIX composed = withStage(composedMatrix(node), node, viaStage);
     MATRIX inverse;
-    if (composed.invert(&inverse))
-        point = inverse.transform(point);
+    if (composed.invert(&inverse, this))
+        inverse.transformPoint(point, &point);
 }
 
 void CorePlayer::localToGlobal(SObject* node, SPOINT& point, bool viaStage)
 {
     if (!node)
         return;
-    MATRIX composed = composedMatrix(node);
-    if (viaStage && node->top() == m_displayTop)
-        composed = m_displayTop->stageMatrix.after(composed);
-    point = composed.transform(point);
+    withStage(composedMatrix(node), node, viaStage).transformPoint(point, &point);
 }
 
 void CorePlayer::localToGlobalFloat(SObject* node, float& x, float& y, bool viaStage)
 {
     if (!node)
         return;
-    MATRIX m = composedMatrix(node);
-    if (viaStage && node->top() == m_displayTop)
-        m = m_displayTop->stageMatrix.after(m);
-    const double px = x;
-    const double py = y;
-    x = float((m.a * px + m.c * py) / 65536.0 + m.tx);
-    y = float((m.b * px + m.d * py) / 65536.0 + m.ty);
+    MATRIX m = withStage(composedMatrix(node), node, viaStage);
+    m.toFloat();
+    SPOINTF p { x, y };
+    m.transformPointFloat(p, &p);
+    x = p.x;
+    y = p.y;
 }
 
 double CorePlayer::getLegacyDisplayProperty(SObject* node, int index)
@@ -93,30 +122,32 @@ double CorePlayer::getLegacyDisplayProperty(SObject* node, int index)
     case 1: {
         SPOINT origin { node->matrix.tx, node->matrix.ty };
         if (node->characterType() == CharacterDefinition::kEditText && !node->bounds.isEmpty())
-            origin = node->matrix.transform(SPOINT { node->bounds.xmin, node->bounds.ymin });
+            node->matrix.transformPoint(SPOINT { node->bounds.xmin, node->bounds.ymin }, &origin);
         return (index == 0 ? origin.x : origin.y) / 20.0;
     }
     case 2:
     case 3:
         if (!scripted)
             return index == 2 ? node->xScale : node->yScale;
-        return (index == 2 ? columnLength(node->matrix.a, node->matrix.b)
-                           : columnLength(node->matrix.c, node->matrix.d))
-            * 100.0 / 65536.0;
+        return (index == 2 ? xColumnLength(node->matrix) : yColumnLength(node->matrix)) * 100.0 / 65536.0;
     case 6:
         return node->colorMultiply[3] * 100.0 / 256.0;
     case 7:
         return node->hasFlag(SObject::kVisible) ? 1 : 0;
     case 8:
     case 9: {
-        const SRECT r = node->matrix.transformRect(node->bounds);
+        SRECT r;
+        node->matrix.transformRect(node->bounds, &r);
         if (r.isEmpty())
             return 0;
         return (index == 8 ? double(r.xmax) - r.xmin : double(r.ymax) - r.ymin) / 20.0;
     }
     case 10: {
-        if (scripted)
-            return atan2Fixed(node->matrix.b, node->matrix.a, 16, 16) / 65536.0;
+        if (scripted) {
+            MATRIX fixed = node->matrix;
+            fixed.toFixed();
+            return atan2Fixed(fixed.b, fixed.a, 16, 16) / 65536.0;
+        }
         double rotation = std::fmod(node->rotation, 360.0);
         if (rotation > 180)
             rotation -= 360;
@@ -150,7 +181,8 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
         int32_t twips = saturateDoubleToInt32(value * 20);
         if (node->characterType() == CharacterDefinition::kEditText && !node->bounds.isEmpty()) {
             // The corner of the bounds lands on the value, not the origin.
-            const SPOINT corner = node->matrix.transform(SPOINT { node->bounds.xmin, node->bounds.ymin });
+            SPOINT corner;
+            node->matrix.transformPoint(SPOINT { node->bounds.xmin, node->bounds.ymin }, &corner);
             const int64_t offset
                 = index == 0 ? int64_t(corner.x) - node->matrix.tx : int64_t(corner.y) - node->matrix.ty;
             twips = saturateInt32(int64_t(twips) - offset);
@@ -170,8 +202,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
         const MATRIX before = node->matrix;
         if (oldestRules() && index != 10) {
             // Fixed point: a change below 17 units of 16.16 is no change.
-            const int32_t current
-                = index == 2 ? columnLength(before.a, before.b) : columnLength(before.c, before.d);
+            const int32_t current = index == 2 ? xColumnLength(before) : yColumnLength(before);
             const double wanted = value / 100.0 * 65536.0;
             if (std::fabs(wanted - current) < 17)
                 return;
