@@ -40,11 +40,18 @@ void BM_EnterFrame_Broadcast(benchmark::State& state)
     core->setEventDelivery(&delivery);
     tvmplus::Atom none[1] = { tvmplus::kUndefinedAtom };
     tvmplus::ClassClosure* objectClass = bench.toplevel()->builtinClass(0);
-    for (long i = 0; i < listenerCount(); ++i)
-        events.enterFrame.add(objectClass->construct(0, none));
+    // The broadcast lists hold their listeners weakly: these hold them.
+    tvmplus::AtomList held(bench.gc.get());
+    VHgc::GCRoot heldRoot(bench.gc.get(), &held, sizeof held);
+    for (long i = 0; i < listenerCount(); ++i) {
+        const tvmplus::Atom listener = objectClass->construct(0, none);
+        held.add(listener);
+        events.enterFrame.add(tvmplus::atomPointer<tvmplus::ScriptObject>(listener));
+    }
     tvmplus::ScriptObject* clip
         = tvmplus::atomPointer<tvmplus::ScriptObject>(objectClass->construct(0, none));
-    events.frameConstructed.add(clip->toAtom()); // kept alive by the record
+    held.add(clip->toAtom());
+    events.frameConstructed.add(clip);
     for (auto _ : state)
         core->dispatchEnterFrame(clip, &events);
     benchmark::DoNotOptimize(delivery.delivered);

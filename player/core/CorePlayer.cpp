@@ -141,7 +141,7 @@ CorePlayer::CorePlayer(GC* gc)
     SObject* levelRoot = SObject::create(gc, nullptr);
     levelRoot->setFlag(SObject::kVisible, true);
     m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));
-    m_displayLists.push_back(std::make_unique<DisplayList>(this, m_displayTop));
+    m_displayLists.addDisplayList(std::make_unique<DisplayList>(this, m_displayTop));
     m_intervals = std::make_unique<IntervalMgr>(this);
 }
 

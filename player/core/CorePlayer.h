@@ -34,6 +34,8 @@
 #include "player/core/RunningAverage.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/display/DisplayGeometry.h"
+#include "player/display/DisplayListManager.h"
+#include "player/display/ScriptThreadList.h"
 
 #include <array>
 #include <cstdint>
@@ -73,6 +75,7 @@ struct LegacyMemberRecord;
 struct LegacyNativeCall;
 class PlayerSettings;
 class DisplayList;
+class DisplayScriptHooks;
 class RegisteredClassTable;
 class SignedLibraryCache;
 class SecurityContext;
@@ -300,6 +303,10 @@ public:
     enum : int { kArgumentStack = 0, kContextStack = 1, kRegisterStack = 2, kSpareStack = 3 };
     ActionContext* currentActionContext() const { return m_currentContextRecord; }
     void setCurrentActionContext(ActionContext* context);
+    // Makes the current frame's parent current, dropping the frame's entries
+    // on the context and register stacks; nothing without a current frame
+    // (player/display/CorePlayerActionFrames.cpp).
+    void popActionFrame();
     uint16_t contextSwitchCount() const { return m_contextSwitches; }
 
     // --- Timers of the older generation (legacy/CorePlayerTimers.cpp) ---------------
@@ -757,10 +764,18 @@ public:
 
     // --- Views (legacy/CorePlayerViews.cpp) -----------------------------------------------
     // The player's display lists, the main one first.
-    DisplayList* mainDisplayList() const { return m_displayLists.front().get(); }
-    const std::vector<std::unique_ptr<DisplayList>>& displayLists() const { return m_displayLists; }
+    DisplayList* mainDisplayList() const { return m_displayLists.mainDisplayList(); }
+    // Walk them with a DisplayListIterator: adding or removing a list ends
+    // the walks in progress.
+    DisplayListManager& displayListManager() { return m_displayLists; }
     // A further display list (a window) over its own top node.
     DisplayList* addDisplayList(SObject* top);
+    // Unlinks and destroys a further list; the main one lives as long as
+    // the player.
+    void removeDisplayList(DisplayList* list);
+    // An unloaded movie's broadcast listeners leave every display list and
+    // the player's own lists (player/display/CorePlayerUnload.cpp).
+    void forgetUnloadedContent(ScriptPlayer* movie);
     // The stage-size override (twips), each extent at most 2880; when it
     // changes while the main view fills the screen, the view is resized and
     // redrawn.
@@ -800,6 +815,57 @@ public:
     // One past the last slot (slot 0 included).
     uint32_t threadSlots() const;
     ScriptThread* threadAt(uint32_t slot) const;
+    // A walk of the registry: while one is registered the slots stay where
+    // they are (threads that end leave empty slots). When the last walk
+    // ends, the registry is compacted if more than two tenths of its slots
+    // are empty. start is the last slot when the walk began.
+    class ThreadWalk {
+    public:
+        explicit ThreadWalk(CorePlayer* player);
+        ~ThreadWalk();
+        ThreadWalk(const ThreadWalk&) = delete;
+        ThreadWalk& operator=(const ThreadWalk&) = delete;
+        uint32_t start() const { return m_start; }
+
+    private:
+        CorePlayer* m_player;
+        ThreadWalk* m_next;
+        uint32_t m_start;
+    };
+    // In each of the four action queues, every entry of the thread loses its
+    // thread and code: it keeps its place but never runs.
+    void clearThreadFromQueues(ScriptThread* thread);
+    // A dying thread: out of the queues, the registry and the two thread
+    // lists.
+    void forgetThread(ScriptThread* thread);
+    // The threads with per-frame work and the threads placed by timelines.
+    ScriptThreadList& frameWorkThreads() { return m_frameWorkThreads; }
+    ScriptThreadList& placedThreads() { return m_placedThreads; }
+    // The construction-time initialisation of a newly placed node and its
+    // subtree (player/display/CorePlayerPlacedNodes.cpp).
+    void initPlacedNode(SObject* node);
+    // Whether sprites and buttons made by script construct their legacy
+    // objects at once when placed.
+    bool immediateConstruction = false;
+
+    // --- Children (player/display/CorePlayerChildren.cpp) ---------------------------
+    // What the script side of the display list does (events, errors, the
+    // construction list); installed by the event dispatch.
+    void setDisplayScriptHooks(DisplayScriptHooks* hooks) { m_displayHooks = hooks; }
+    DisplayScriptHooks* displayScriptHooks() const { return m_displayHooks; }
+    enum class ChildStatus { Done, Cyclic, Missing, Reentrant };
+    // Inserts child at index among parent's children (depth -61440), moving
+    // it from another parent; with notify "removed", "removedFromStage",
+    // "added" and "addedToStage" as they apply, none when the parent stays.
+    // Inserting a node into its own subtree throws ArgumentError 2150.
+    ChildStatus insertChild(SObject* child, SObject* parent, uint32_t index, bool notify);
+    // Removes child from its parent (depth -61440, detached); a removal of
+    // the same node started by a listener throws Error 2094.
+    ChildStatus removeChild(SObject* child, bool notify);
+    // The propagation path of the tracked pointer node when a removal took
+    // it out of the tree, nearest first.
+    std::vector<SObject*> pointerPath() const;
+    SObject* trackedPointerNode = nullptr;
 
     // --- Frame driver (CorePlayerFrameDriver.cpp) ---------------------------------------
     // One tick of the frame timer: pacedByClock makes frames wait for the
@@ -1137,6 +1203,7 @@ private:
     void verifyListenerLength() const;
     void storeListenerLength();
     void verifyThreadLength() const;
+    void compactThreadsAfterWalk();
     void discardMessages();
     void discardSoundCompletions();
     void setupTelemetry();
@@ -1177,6 +1244,14 @@ private:
     int32_t m_threadCount = 0;
     // Walks of the registry in progress; it is compacted only outside them.
     int32_t m_threadWalks = 0;
+    ThreadWalk* m_threadWalkers = nullptr;
+    ScriptThreadList m_frameWorkThreads;
+    ScriptThreadList m_placedThreads;
+    DisplayScriptHooks* m_displayHooks = nullptr;
+    bool m_constructingPlacedNode = false;
+    // In collector memory, scanned (reached from the player's root).
+    SObject** m_pointerPath = nullptr;
+    uint32_t m_pointerPathLength = 0;
 
     // Frame driver.
     int32_t m_tickStartTime = 0;
@@ -1351,7 +1426,7 @@ private:
     LegacyScriptObject* m_globalObject = nullptr; // counted
     bool m_settingUpGlobal = false;
     SharedObjectList* m_sharedObjects = nullptr;
-    std::vector<std::unique_ptr<DisplayList>> m_displayLists;
+    DisplayListManager m_displayLists;
     SRECT m_stageSizeOverride;
     bool m_debuggerHalted = false;
     bool m_timeoutPaused = false;

@@ -172,16 +172,8 @@ void CorePlayer::runFrameStep(FrameStep step)
         // threads (appended, and run in this frame too) or end them (their
         // slots empty); the registry is not compacted during the walk.
         {
-            // Counted however the walk is left (an abort unwinds through it).
-            struct Walk {
-                explicit Walk(int32_t& walks)
-                    : walks(walks)
-                {
-                    ++walks;
-                }
-                ~Walk() { --walks; }
-                int32_t& walks;
-            } walk(m_threadWalks);
+            // Registered however the walk is left (an abort unwinds through it).
+            ThreadWalk walk(this);
             for (size_t slot = 1; slot < m_threads.size(); ++slot)
                 if (ScriptThread* thread = m_threads[slot])
                     thread->advanceFrame();

@@ -1,10 +1,12 @@
 // player/display/CorePlayerThreads.cpp: the player's registry of timeline
-// threads.
+// threads, its walks, and the removal of a dying thread from every queue
+// that may still name it.
 //
 // Slot 0 is made empty with the registry and never given out, so that a
 // thread's stored index 0 always means "not registered": a thread in slot 0
 // could never be unregistered and the frame driver would reach it after it
 // was freed.
+#include "legacy/objects/ActionList.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -14,6 +16,12 @@ namespace {
 
 // Mixed into the second copy of the registry's length.
 const uint32_t kThreadLengthCookie = 0x5a3c96e1u;
+
+// More than two tenths of the slots are empty.
+bool worthCompacting(size_t length, int32_t live)
+{
+    return length > 0 && (length - size_t(live)) * 10 / length > 2;
+}
 
 } // namespace
 
@@ -29,9 +37,9 @@ void CorePlayer::registerThread(ScriptThread* thread)
         m_threads.push_back(nullptr);
     else
         verifyThreadLength();
-    // Dead threads leave empty slots; once they are most of the registry
-    // and no walk runs, the living move down, keeping their order and slot 0.
-    if (m_threadWalks == 0 && m_threads.size() > 16 && uint32_t(m_threadCount) * 2 < m_threads.size())
+    // Threads made and ended while no walk runs would otherwise grow the
+    // registry without end: the walk rule applies here too.
+    if (!m_threadWalkers && worthCompacting(m_threads.size(), m_threadCount))
         compactThreads();
     thread->setRegistryIndex(uint32_t(m_threads.size()));
     m_threads.push_back(thread);
@@ -65,6 +73,13 @@ void CorePlayer::compactThreads()
     m_threadLengthCheck = uint32_t(m_threads.size()) ^ kThreadLengthCookie;
 }
 
+void CorePlayer::compactThreadsAfterWalk()
+{
+    // Slot 0 counts as empty: it never holds a thread.
+    if (!m_threadWalkers && !m_threads.empty() && worthCompacting(m_threads.size(), m_threadCount))
+        compactThreads();
+}
+
 uint32_t CorePlayer::threadSlots() const
 {
     return uint32_t(m_threads.size());
@@ -73,4 +88,48 @@ uint32_t CorePlayer::threadSlots() const
 ScriptThread* CorePlayer::threadAt(uint32_t slot) const
 {
     return slot < m_threads.size() ? m_threads[slot] : nullptr;
+}
+
+CorePlayer::ThreadWalk::ThreadWalk(CorePlayer* player)
+    : m_player(player)
+    , m_next(player->m_threadWalkers)
+    , m_start(player->m_threads.empty() ? 0 : uint32_t(player->m_threads.size() - 1))
+{
+    player->m_threadWalkers = this;
+    ++player->m_threadWalks;
+}
+
+CorePlayer::ThreadWalk::~ThreadWalk()
+{
+    // Wherever it stands in the chain: walks may end in any order.
+    for (ThreadWalk** link = &m_player->m_threadWalkers; *link; link = &(*link)->m_next)
+        if (*link == this) {
+            *link = m_next;
+            break;
+        }
+    --m_player->m_threadWalks;
+    m_player->compactThreadsAfterWalk();
+}
+
+void CorePlayer::clearThreadFromQueues(ScriptThread* thread)
+{
+    if (!thread)
+        return;
+    for (int queue = kInitQueue; queue <= kLateQueue; ++queue) {
+        ActionList* list = actionList(queue);
+        for (ActionRecord* record = list ? list->head() : nullptr; record; record = record->next)
+            if (record->thread == thread) {
+                record->thread = nullptr;
+                record->code = nullptr;
+                record->length = -1;
+            }
+    }
+}
+
+void CorePlayer::forgetThread(ScriptThread* thread)
+{
+    clearThreadFromQueues(thread);
+    unregisterThread(thread);
+    m_frameWorkThreads.remove(thread);
+    m_placedThreads.remove(thread);
 }

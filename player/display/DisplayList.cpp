@@ -4,6 +4,7 @@
 
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayListEvents.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
@@ -14,6 +15,7 @@ DisplayList::DisplayList(CorePlayer* player, SObject* top)
     , m_top(top)
 {
     m_root = std::make_unique<VHgc::GCRoot>(player->gc(), this, sizeof(*this));
+    m_events = std::make_unique<DisplayListEvents>(player->gc());
 }
 
 DisplayList::~DisplayList() = default;
@@ -63,6 +65,13 @@ void DisplayList::reset()
     focusRectMode = 0;
     keyState = -1;
     zoomRect = SRECT();
+}
+
+void DisplayList::forgetNodesInside(SObject* subtree)
+{
+    // The rectangle drawn around a node that left is not drawn again.
+    if (SObject* focused = focusNode(); focused && subtree->contains(focused))
+        focusRect = SRECT();
 }
 
 SObject* DisplayList::weakTarget(VHgc::GCWeakRef* ref)

@@ -23,6 +23,7 @@
 #include <vector>
 
 class CorePlayer;
+class DisplayListEvents;
 class PlatformView;
 class ScriptPlayer;
 class SObject;
@@ -46,6 +47,8 @@ public:
 
     CorePlayer* player() const { return m_player; }
     SObject* top() const { return m_top; }
+    // The broadcast and render listener lists of the list's tree.
+    DisplayListEvents& events() { return *m_events; }
     PlatformView* platformView() const { return m_platformView; }
     void setPlatformView(PlatformView* view) { m_platformView = view; }
     // The list's root movie; the player's level 0 when it has none.
@@ -165,6 +168,14 @@ public:
     // Clears the focus and zoom state (a reset of the player).
     void reset();
 
+    // The touch and gesture listeners of the script objects in the tree,
+    // kept as subtrees come and go.
+    int32_t touchListeners = 0;
+    int32_t gestureListeners = 0;
+    // A subtree leaving the tree: the node that drew the focus rectangle or
+    // a focused node inside it stops being one.
+    void forgetNodesInside(SObject* subtree);
+
 private:
     static SObject* weakTarget(VHgc::GCWeakRef* ref);
     static void setWeak(VHgc::GCWeakRef*& ref, SObject* node);
@@ -192,6 +203,7 @@ private:
     VHgc::GCWeakRef* m_savedTabFocus = nullptr;
     FocusEventDispatch m_focusDispatch = nullptr;
     void* m_focusDispatchContext = nullptr;
+    std::unique_ptr<DisplayListEvents> m_events;
     // Last: it covers the fields above.
     std::unique_ptr<VHgc::GCRoot> m_root;
 };

@@ -53,13 +53,7 @@ void DisplayList::callLegacyHandler(SObject* node, const char* name, ScriptAtom 
 
 DisplayList* DisplayList::listOf(SObject* node) const
 {
-    if (!node)
-        return nullptr;
-    SObject* top = node->top();
-    for (const std::unique_ptr<DisplayList>& list : m_player->displayLists())
-        if (list->top() == top)
-            return list.get();
-    return nullptr;
+    return m_player->displayListManager().listShowing(node);
 }
 
 bool DisplayList::setFocus(SObject* node, bool eventFlag)

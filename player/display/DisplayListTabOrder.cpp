@@ -96,12 +96,12 @@ bool DisplayList::actsAsButton(SObject* node) const
 bool DisplayList::isTabEnabled(SObject* node, int32_t* tabIndex) const
 {
     if (tabIndex)
-        *tabIndex = node == m_top ? -1 : node->tabIndex;
+        *tabIndex = node == m_top ? -1 : node->tabIndex();
     const int32_t kind = node->characterType();
     if (kind == CharacterDefinition::kButton || kind == CharacterDefinition::kEditText || actsAsButton(node))
         return legacyBoolean(node, "tabEnabled", true);
     if (kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot) {
-        if (node->tabIndex < 0 && !legacyBoolean(node, "tabEnabled", false))
+        if (node->tabIndex() < 0 && !legacyBoolean(node, "tabEnabled", false))
             return false;
         return legacyBoolean(node, "tabEnabled", true);
     }
@@ -122,7 +122,7 @@ int32_t DisplayList::collectTabbable(
             continue;
         }
         SObject* next = child->nextSibling();
-        if (child->tabIndex >= 0 && !*explicitIndex) {
+        if (child->tabIndex() >= 0 && !*explicitIndex) {
             *explicitIndex = true;
             out.clear();
         }
@@ -130,7 +130,7 @@ int32_t DisplayList::collectTabbable(
             child = next;
             continue;
         }
-        if (isTabEnabled(child, nullptr) && !(*explicitIndex && child->tabIndex < 0))
+        if (isTabEnabled(child, nullptr) && !(*explicitIndex && child->tabIndex() < 0))
             out.push_back(child);
         const int32_t kind = child->characterType();
         bool descend = true;
@@ -157,7 +157,7 @@ std::vector<DisplayList::TabEntry> DisplayList::buildTabOrder() const
     order.reserve(nodes.size());
     for (SObject* node : nodes) {
         const SRECT bounds = surfaceBounds(node);
-        const int32_t key = node->tabIndex >= 0 ? node->tabIndex : positionKey(bounds.xmin, bounds.ymin);
+        const int32_t key = node->tabIndex() >= 0 ? node->tabIndex() : positionKey(bounds.xmin, bounds.ymin);
         order.push_back({ node, bounds, key });
     }
     std::stable_sort(
@@ -186,7 +186,8 @@ void DisplayList::tabToNext(bool backward, int32_t* wrap)
         start = saturateInt32(-10 * v / 3 - 20 * v);
     }
     if (focused)
-        start = focused->tabIndex >= 0 ? focused->tabIndex : positionKey(focusBounds.xmin, focusBounds.ymin);
+        start = focused->tabIndex() >= 0 ? focused->tabIndex()
+                                         : positionKey(focusBounds.xmin, focusBounds.ymin);
     // 3.
     if (version <= 8)
         setButtonFocusState(nullptr, false, kKeyboard);
@@ -207,7 +208,7 @@ void DisplayList::tabToNext(bool backward, int32_t* wrap)
     for (int32_t i = 0; i < count; ++i)
         if (order[size_t(i)].node == focused)
             focusedAt = i;
-    if (focused && focused->tabIndex >= 0 && focusedAt >= 0)
+    if (focused && focused->tabIndex() >= 0 && focusedAt >= 0)
         start = order[size_t(focusedAt)].key;
     // 6. Past either end: a wrap is reported when asked, else the other end.
     int32_t chosen = -1;
@@ -377,7 +378,7 @@ void DisplayList::setButtonFocusState(SObject* node, bool pressed, int kind)
     if (SObject* old = buttonFocus(); old && old != node)
         old->invalidate();
     setWeak(m_buttonFocus, node);
-    const bool showRect = node && (node->ownFocusRect < 0 ? focusRectSetting : node->ownFocusRect != 0);
+    const bool showRect = node && (node->ownFocusRect() < 0 ? focusRectSetting : node->ownFocusRect() != 0);
     if (showRect) {
         focusRectBounds = surfaceBounds(node);
         redraw(false);

@@ -1,19 +1,57 @@
-// player/display/SObject.cpp
+// player/display/SObject.cpp: a node's life, links, child list, auxiliary
+// record and cached paths. Changes and bounds: SObjectBounds.cpp.
 #include "player/display/SObject.h"
 
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/SetAtomWithBarrier.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptObject.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The record every node reads until it needs its own; never written, so one
+// serves every player.
+const SObjectAuxiliaryData kSharedAuxiliaryData;
+
+SObjectAuxiliaryData* sharedAuxiliaryLink()
+{
+    return reinterpret_cast<SObjectAuxiliaryData*>(reinterpret_cast<uintptr_t>(&kSharedAuxiliaryData) | 1);
+}
+
+// A video character so marked is left out of the child list of older
+// content (version 12 and earlier) and of a parent without a timeline.
+constexpr uint8_t kHiddenVideoFlag = 0x40;
+
+} // namespace
+
+void NodeColorTransform::recomputeKind()
+{
+    bool multiplies = false;
+    bool adds = false;
+    for (int i = 0; i < 4; ++i) {
+        multiplies |= multiply[i] != 256;
+        adds |= add[i] != 0;
+    }
+    kind = (multiplies ? 1 : 0) | (adds ? 2 : 0);
+}
+
+bool SObjectAuxiliaryData::gcTrace(VHgc::GC* gc, size_t)
+{
+    gc->traceObjectPointer(maskLink);
+    return false;
+}
 
 SObject::SObject(CharacterDefinition* character)
     : m_character(character)
     , m_characterType(character ? character->kind : -1)
+    , m_aux(sharedAuxiliaryLink())
 {
 }
 
@@ -42,9 +80,47 @@ bool SObject::gcTrace(VHgc::GC* gc, size_t)
         gc->traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(m_name.word & ~uint64_t(7))));
     gc->traceObjectPointer(m_scriptObject);
     gc->traceObjectPointer(m_metadata);
+    if (hasPrivateAux())
+        gc->traceObjectPointer(auxPointer());
+    gc->traceObjectPointer(m_childList);
     gc->traceObjectPointer(m_paths[0]);
     gc->traceObjectPointer(m_paths[1]);
     return false;
+}
+
+void SObject::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    VHgc::GC* gc = VHgc::GC::getGC(this);
+    // Weak holders (a display list's focus) read null from now on.
+    gc->removeWeakRef(this, false);
+    // The partner of a mask relation forgets it.
+    if (SObject* partner = maskLink()) {
+        if (partner->maskLink() == this) {
+            partner->setMaskLink(nullptr);
+            partner->setFlag(kMask, false);
+            partner->invalidate(kContentChanged);
+        }
+        setMaskLink(nullptr);
+    }
+    // A root of its thread's timeline detaches from it and stops it.
+    if (m_thread && m_thread->rootObject() == this) {
+        m_thread->setRootObject(nullptr);
+        m_thread->stop();
+    }
+    m_thread = nullptr;
+    setName(ScriptAtom::undefined());
+    dropPrivateAux();
+    setScriptObject(nullptr);
+    // Unlinked from the parent's chain, not only cut off from it: a released
+    // node that kept its place would end the chain and lose the siblings
+    // after it.
+    if (m_parent)
+        m_parent->removeChild(this);
+    m_nextSibling = nullptr;
+    m_flags |= kDetached;
 }
 
 void SObject::appendChild(SObject* child)
@@ -58,9 +134,11 @@ void SObject::appendChild(SObject* child)
     }
     gc->writeBarrier(owner, link, child);
     gc->writeBarrier(child, &child->m_parent, this);
+    child->m_flags &= ~uint32_t(kDetached);
+    noteChildAppended(child);
 }
 
-void SObject::removeChild(SObject* child)
+bool SObject::removeChild(SObject* child)
 {
     VHgc::GC* gc = VHgc::GC::getGC(this);
     SObject* owner = this;
@@ -70,8 +148,21 @@ void SObject::removeChild(SObject* child)
         gc->writeBarrier(owner, link, child->m_nextSibling);
         child->m_parent = nullptr;
         child->m_nextSibling = nullptr;
-        return;
+        invalidateChildList();
+        return true;
     }
+    return false;
+}
+
+void SObject::linkChildAfter(SObject* child, SObject* after)
+{
+    VHgc::GC* gc = VHgc::GC::getGC(this);
+    SObject* owner = after ? after : this;
+    SObject** link = after ? &after->m_nextSibling : &m_firstChild;
+    gc->writeBarrier(child, &child->m_nextSibling, *link);
+    gc->writeBarrier(owner, link, child);
+    gc->writeBarrier(child, &child->m_parent, this);
+    child->m_flags &= ~uint32_t(kDetached);
 }
 
 SObject* SObject::top()
@@ -80,6 +171,83 @@ SObject* SObject::top()
     while (node->m_parent)
         node = node->m_parent;
     return node;
+}
+
+bool SObject::contains(const SObject* node) const
+{
+    for (; node; node = node->m_parent)
+        if (node == this)
+            return true;
+    return false;
+}
+
+std::vector<SObject*> SObject::childList()
+{
+    if (hasFlag(kChildListStale))
+        rebuildChildList();
+    return std::vector<SObject*>(m_childList, m_childList + m_childListCount);
+}
+
+SObject* SObject::childAt(uint32_t index)
+{
+    if (hasFlag(kChildListStale))
+        rebuildChildList();
+    return index < m_childListCount ? m_childList[index] : nullptr;
+}
+
+void SObject::appendToChildList(SObject* child)
+{
+    VHgc::GC* gc = VHgc::GC::getGC(this);
+    if (m_childListCount == m_childListCapacity) {
+        const uint32_t capacity = m_childListCapacity ? m_childListCapacity * 2 : 2;
+        auto* grown = static_cast<SObject**>(gc->alloc(sizeof(SObject*) * capacity, VHgc::AllocHasPointers));
+        for (uint32_t i = 0; i < m_childListCount; ++i)
+            grown[i] = m_childList[i];
+        gc->writeBarrier(this, &m_childList, grown);
+        m_childListCapacity = capacity;
+    }
+    gc->writeBarrier(m_childList, &m_childList[m_childListCount], child);
+    ++m_childListCount;
+}
+
+void SObject::rebuildChildList()
+{
+    m_childListCount = 0;
+    const bool olderVideoRules = !m_thread || getContentVersion() > 12;
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+        if (child->m_characterType == CharacterDefinition::kVideo && child->m_character
+            && (child->m_character->flags & kHiddenVideoFlag) && olderVideoRules)
+            continue;
+        appendToChildList(child);
+    }
+    m_flags &= ~uint32_t(kChildListStale);
+}
+
+void SObject::noteChildAppended(SObject* child)
+{
+    if (hasFlag(kChildListStale)) {
+        invalidateChildList();
+        return;
+    }
+    appendToChildList(child);
+}
+
+void SObject::invalidateChildList()
+{
+    // Emptied, not only marked: an entry must never outlive its place on
+    // the chain, which is what keeps it alive.
+    if (m_childList)
+        std::fill(m_childList, m_childList + m_childListCount, nullptr);
+    m_childListCount = 0;
+    m_flags |= kChildListStale;
+}
+
+int SObject::getContentVersion() const
+{
+    if (!m_thread)
+        return 43;
+    const ScriptPlayer* movie = m_thread->movie();
+    return movie ? movie->version() : 0;
 }
 
 void SObject::setName(ScriptAtom name)
@@ -91,7 +259,10 @@ void SObject::setScriptObject(tvmplus::ScriptObject* object)
 {
     if (object)
         tvmplus::retainCounted(object);
-    tvmplus::releaseCounted(m_scriptObject);
+    // A weak reference held here is dropped without a release.
+    if (!hasFlag(kWeakScriptObject))
+        tvmplus::releaseCounted(m_scriptObject);
+    m_flags &= ~uint32_t(kWeakScriptObject);
     VHgc::GC::getGC(this)->writeBarrier(this, &m_scriptObject, object);
 }
 
@@ -103,29 +274,77 @@ void SObject::setMetadata(tvmplus::ScriptObject* object)
     VHgc::GC::getGC(this)->writeBarrier(this, &m_metadata, object);
 }
 
-void SObject::invalidate(uint32_t bits)
+SObjectAuxiliaryData* SObject::ensureAux()
 {
-    m_flags |= bits;
-    markAncestorsDirty();
-}
-
-void SObject::markAncestorsDirty()
-{
-    // A node that already has the bit has marked its ancestors before.
-    for (SObject* node = this; node && !node->hasFlag(kDescendantChanged); node = node->m_parent)
-        if (node != this)
-            node->m_flags |= kDescendantChanged;
-}
-
-void SObject::recomputeColorKind()
-{
-    bool multiplies = false;
-    bool adds = false;
-    for (int i = 0; i < 4; ++i) {
-        multiplies |= colorMultiply[i] != 256;
-        adds |= colorAdd[i] != 0;
+    if (!hasPrivateAux()) {
+        VHgc::GC* gc = VHgc::GC::getGC(this);
+        auto* record = new (gc, VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced)
+            SObjectAuxiliaryData();
+        gc->writeBarrier(this, &m_aux, record);
     }
-    colorKind = (multiplies ? 1 : 0) | (adds ? 2 : 0);
+    return auxPointer();
+}
+
+void SObject::dropPrivateAux()
+{
+    // The record is left to the collector: other code may still read it
+    // within this call.
+    m_aux = sharedAuxiliaryLink();
+}
+
+void SObject::setTabIndex(int32_t index)
+{
+    if (aux().tabIndex != index)
+        ensureAux()->tabIndex = index;
+}
+
+int8_t SObject::ownFocusRect() const
+{
+    const uint32_t bits = aux().auxFlags;
+    if (bits & SObjectAuxiliaryData::kFocusRectUnset)
+        return -1;
+    return (bits & SObjectAuxiliaryData::kFocusRectOn) ? 1 : 0;
+}
+
+void SObject::setOwnFocusRect(int8_t setting)
+{
+    const uint32_t mode = setting < 0 ? SObjectAuxiliaryData::kFocusRectUnset
+                                      : (setting ? SObjectAuxiliaryData::kFocusRectOn : 0);
+    const uint32_t bits = (aux().auxFlags & ~uint32_t(3)) | mode;
+    if (bits != aux().auxFlags)
+        ensureAux()->auxFlags = bits;
+}
+
+void SObject::setColorTransform(const NodeColorTransform& transform)
+{
+    NodeColorTransform value = transform;
+    value.recomputeKind();
+    if (!(value == aux().colorTransform))
+        ensureAux()->colorTransform = value;
+}
+
+void SObject::setMaskLink(SObject* node)
+{
+    if (aux().maskLink == node)
+        return;
+    SObjectAuxiliaryData* record = ensureAux();
+    VHgc::GC::getGC(this)->writeBarrier(record, &record->maskLink, node);
+}
+
+void SObject::setScale9Grid(const SRECT& grid)
+{
+    const SRECT& now = aux().scale9Grid;
+    if (now.xmin != grid.xmin || now.xmax != grid.xmax || now.ymin != grid.ymin || now.ymax != grid.ymax)
+        ensureAux()->scale9Grid = grid;
+}
+
+void SObject::sumListenerCounts(ListenerCounts& counts, ListenerTally tally, void* context) const
+{
+    const ListenerCounts own = tally(context, const_cast<SObject*>(this));
+    counts.touch += own.touch;
+    counts.gesture += own.gesture;
+    for (const SObject* child = m_firstChild; child; child = child->m_nextSibling)
+        child->sumListenerCounts(counts, tally, context);
 }
 
 bool SObject::cachedPath(char separator, std::string* out) const

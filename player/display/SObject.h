@@ -1,23 +1,30 @@
 // player/display/SObject.h
 //
 // SObject: a node of the display tree, a finalised object of the player's
-// collector. This form holds what the player core and the construction of
-// timeline objects read and write: the links, the character it shows with
-// its type code, the depth, the state flags, the instance name, the bound
-// script object, the timeline thread, the local matrix and bounds, the
-// cached scales and rotation, the colour transform, the cached target paths
-// and the frame script due for the node's timeline.
+// collector. It holds its links, the character it shows with its type
+// code, the depth, the state flags, the instance name, the bound script
+// object, the timeline thread, the local matrix, its two local rectangles,
+// the cached scales and rotation, the script-visible child list, the cached
+// target paths, the frame script due for the node's timeline, and a link to
+// an auxiliary record (SObjectAuxiliaryData) with what most nodes lack.
 //
 // Invariants:
 //  1. The name is a legacy value and the script object (and metadata) a
 //     script object; they are counted references where their kind counts.
-//     The links, the name, the script objects and the cached paths are
-//     traced.
+//     The links, the name, the script objects, the private auxiliary record
+//     and the cached paths are traced.
 //  2. A child's parent link names the node whose child chain holds it, and
-//     keeps that parent alive while the child is reachable.
+//     keeps that parent alive while the child is reachable. A node with no
+//     parent carries kDetached once it has been removed or released.
 //  3. characterType is the character's kind code, -1 when there is none.
 //  4. The thread is not owned; whichever of the node and its thread goes
 //     first clears the other's link to it.
+//  5. The auxiliary link is the shared default record tagged with bit 0
+//     (read-only, never written) or the node's private record; a setter
+//     that would store the value already there leaves the shared default.
+//  6. Unless kChildListStale is set, the child list holds exactly the
+//     chain's children in order (those the list skips aside); every entry
+//     is also on the chain, which keeps it alive.
 #pragma once
 
 #include "legacy/objects/ScriptAtom.h"
@@ -27,45 +34,121 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct CharacterDefinition;
 class ScriptThread;
+class SObject;
 
 namespace tvmplus {
 class ScriptObject;
 } // namespace tvmplus
 
+// A node's colour transform: multipliers (256 is 1) and additions of red,
+// green, blue and alpha; kind 0 identity, 1 multipliers, 2 additions, 3
+// both.
+struct NodeColorTransform {
+    int16_t multiply[4] = { 256, 256, 256, 256 };
+    int16_t add[4] = { 0, 0, 0, 0 };
+    int32_t kind = 0;
+    void recomputeKind();
+    bool operator==(const NodeColorTransform&) const = default;
+};
+
+// What most nodes lack. A node reads the shared default (all members empty)
+// until one of these is set to something else.
+class SObjectAuxiliaryData : public VHgc::GCFinalizedObject {
+public:
+    // auxFlags bits 0-1: the focus-rectangle setting (bit 1: none, the
+    // stage's applies; else bit 0).
+    static constexpr uint32_t kFocusRectUnset = 0x2;
+    static constexpr uint32_t kFocusRectOn = 0x1;
+
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // For a masked node its mask, for a mask the node it masks.
+    SObject* maskLink = nullptr;
+    int32_t tabIndex = -1;
+    NodeColorTransform colorTransform;
+    SRECT scale9Grid;
+    uint16_t videoFrame = 0;
+    // Masks the following siblings up to this depth; 0: none.
+    uint16_t clipDepth = 0;
+    // 1..15, 1 normal.
+    uint8_t blendMode = 1;
+    uint16_t ratio = 0;
+    uint32_t auxFlags = kFocusRectUnset;
+};
+
 class SObject : public VHgc::GCFinalizedObject {
 public:
     enum Flag : uint32_t {
-        // The node's own content changed.
+        // The node's own content changed: its render data is rebuilt.
         kContentChanged = 0x1,
         // Some descendant changed.
         kDescendantChanged = 0x2,
         // Script has taken over the node's transform and display
         // properties: the timeline no longer places it.
         kScriptTransform = 0x4,
+        // Drawn on its render target: its area there is dirty when it leaves.
+        kDrawn = 0x8,
         kVisible = 0x10,
+        // Its timeline was initialised (initPlacedNode).
+        kInitialised = 0x20,
+        // Its legacy object is being constructed (initPlacedNode), set on the
+        // node and its ancestors for the duration.
+        kConstructing = 0x40,
         // The clip is a lock root: "_root" below it names it.
         kLockRoot = 0x80,
+        // Collecting the subtrees of queued nodes stops climbing here.
+        kStopClimbing = 0x100,
+        // The mask of another node.
+        kMask = 0x200,
+        // Made by script; initPlacedNode constructs it at once when the
+        // player's immediate-construction setting is on.
+        kScriptCreated = 0x400,
+        // The child list is stale and is rebuilt on next use.
+        kChildListStale = 0x800,
+        // A button node's state, 1 up, 2 over, 3 down, 4 out-down.
+        kButtonStateMask = 0xE000,
+        // Its instance name does not become a property of its parent.
+        kNoAutomaticNaming = 0x10000,
+        // Not in a tree (removed or released).
+        kDetached = 0x20000,
         // The next calculation pass refreshes the node's area (visibility
         // changes and insertion ask for it).
         kRefreshArea = 0x40000,
+        // Only the position changed.
+        kPositionChanged = 0x100000,
+        // Owns its character and frees it on release.
+        kOwnsCharacter = 0x200000,
+        // The root of a loaded movie.
+        kLoadedMovieRoot = 0x400000,
         // Waits in a queue being rebuilt.
-        kQueued = 0x01000000,
-        // Queued for the construction of its script object.
-        kConstructionPending = 0x02000000,
-        // Collecting the subtrees of queued nodes stops climbing here.
-        kStopClimbing = 0x04000000,
-        // Its instance name does not become a property of its parent.
-        kNoAutomaticNaming = 0x08000000,
+        kQueued = 0x1000000,
+        // The script object is held weakly.
+        kWeakScriptObject = 0x2000000,
+        // A removal of the node is in progress.
+        kRemoving = 0x10000000,
+        // On the VM binding's construction list, waiting for its script
+        // object.
+        kConstructionPending = 0x40000000,
+        // The movie of the node's thread runs TX3 code.
+        kTX3Thread = 0x80000000,
     };
+    // Depth of every child inserted, moved or removed by script.
+    static constexpr int32_t kScriptDepth = -61440;
 
     // A detached node showing character (none for a null one), with an
-    // undefined name and empty bounds.
+    // undefined name, empty bounds and the shared auxiliary record.
     static SObject* create(VHgc::GC* gc, CharacterDefinition* character);
     ~SObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // Frees what the node holds and unbinds its script object; the node
+    // ends detached. Only the first call does anything.
+    void release();
+    bool isReleased() const { return m_released; }
 
     // --- Tree -------------------------------------------------------------------------
     SObject* parent() const { return m_parent; }
@@ -73,10 +156,24 @@ public:
     SObject* nextSibling() const { return m_nextSibling; }
     // Appends child (not in a tree) as the last child.
     void appendChild(SObject* child);
-    // Unlinks child from this node's chain; nothing when it is not there.
-    void removeChild(SObject* child);
+    // Unlinks child from this node's chain; false when it is not there.
+    bool removeChild(SObject* child);
+    // Links child (not in a tree) after after, or first when after is null.
+    void linkChildAfter(SObject* child, SObject* after);
     // The node at the top of this node's tree (itself when it has no parent).
     SObject* top();
+    // Whether node is this node or lies below it.
+    bool contains(const SObject* node) const;
+
+    // --- Script-visible child list ----------------------------------------------------
+    // The children in script order, rebuilt when stale.
+    std::vector<SObject*> childList();
+    SObject* childAt(uint32_t index);
+    uint32_t childListCount() const { return m_childListCount; }
+    void rebuildChildList();
+    void invalidateChildList();
+    // child was linked last: an up-to-date list takes it at its end.
+    void noteChildAppended(SObject* child);
 
     // --- Identity ---------------------------------------------------------------------
     CharacterDefinition* character() const { return m_character; }
@@ -85,6 +182,8 @@ public:
     uint32_t flags() const { return m_flags; }
     bool hasFlag(Flag flag) const { return (m_flags & flag) != 0; }
     void setFlag(Flag flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~uint32_t(flag)); }
+    void addFlags(uint32_t bits) { m_flags |= bits; }
+    void clearFlags(uint32_t bits) { m_flags &= ~bits; }
 
     // The instance name, a legacy value: a string for a named instance.
     ScriptAtom name() const { return m_name; }
@@ -95,6 +194,7 @@ public:
     bool autoNamed = false;
 
     tvmplus::ScriptObject* scriptObject() const { return m_scriptObject; }
+    // Binds object strongly (null unbinds).
     void setScriptObject(tvmplus::ScriptObject* object);
     // The metadata object the placement of the node carried (counted), or
     // null; the display object reads it once constructed.
@@ -105,12 +205,15 @@ public:
     // null.
     ScriptThread* thread() const { return m_thread; }
     void setThread(ScriptThread* thread) { m_thread = thread; }
+    // The QMV version of the node's content: that of its thread's movie,
+    // 43 without a thread, 0 when the thread has no movie.
+    int getContentVersion() const;
 
     // The frame script of the node's current frame (the timeline's), run by
     // the queued frame work; none when empty.
     std::function<void()> frameScript;
 
-    // --- Changes ----------------------------------------------------------------------
+    // --- Changes (SObjectBounds.cpp) --------------------------------------------------
     // Records a change: sets bits on the node and marks its ancestors.
     void invalidate(uint32_t bits = kContentChanged);
     // Sets kDescendantChanged on every ancestor up to the first that has it.
@@ -118,28 +221,55 @@ public:
 
     // --- Geometry ---------------------------------------------------------------------
     MATRIX matrix;
-    // The node's own bounds in its own space (twips).
+    // The node's own bounds in its own space (twips), strokes included;
+    // empty until the content gives them.
     SRECT bounds;
+    // The edge outline without strokes; empty: the same as bounds.
+    SRECT edgeBounds;
+    // The line-scaling bits of the content's strokes (bit 0 scaled, bit 1
+    // unscaled; 255: none known).
+    uint8_t lineScaling = 255;
+    // Kind 1 includes stroke widths, kind 0 is the edge outline.
+    SRECT getLocalBounds(int kind) const;
+    // The node's bounds under m; empty without a character. The raster's
+    // sub-pixel scale s and the running content's version decide the
+    // stroke margin (SObjectBounds.cpp).
+    SRECT getTransformedBounds(const MATRIX& m, int32_t rasterScale, int runningVersion) const;
+    // Transforms inner by m and grows it by the stroke margin between inner
+    // and outer, by mode (0 and 1 scaled strokes, 2 hairline, 3 both).
+    SRECT strokeAdjustedBounds(const SRECT& inner, const SRECT& outer, const MATRIX& m, int mode,
+        int32_t rasterScale, int runningVersion) const;
+    // The node's own grid is set, or it is a shape in a parent with one.
+    bool hasScale9() const;
+
     // The stage matrix and focus-rectangle setting of the display list
     // whose top this node is.
     MATRIX stageMatrix;
     bool focusRect = true;
-    // The clip's own focus-rectangle setting: -1 inherits the display list's.
-    int8_t ownFocusRect = -1;
-    // The node's place in tab order; -1 when unset.
-    int32_t tabIndex = -1;
     // A text field whose editor takes no input.
     bool readOnlyText = false;
     // What script last set, in percent and degrees.
     double xScale = 100;
     double yScale = 100;
     double rotation = 0;
-    // Colour transform: multipliers (256 is 1) and additions of red, green,
-    // blue and alpha; kind 0 identity, 1 multipliers, 2 additions, 3 both.
-    int16_t colorMultiply[4] = { 256, 256, 256, 256 };
-    int16_t colorAdd[4] = { 0, 0, 0, 0 };
-    int colorKind = 0;
-    void recomputeColorKind();
+
+    // --- Auxiliary record -------------------------------------------------------------
+    const SObjectAuxiliaryData& aux() const { return *auxPointer(); }
+    bool hasPrivateAux() const { return (reinterpret_cast<uintptr_t>(m_aux) & 1) == 0; }
+    // The node's own record, made on first need.
+    SObjectAuxiliaryData* ensureAux();
+    int32_t tabIndex() const { return aux().tabIndex; }
+    void setTabIndex(int32_t index);
+    // The clip's own focus-rectangle setting: -1 inherits the display
+    // list's, else 0 or 1.
+    int8_t ownFocusRect() const;
+    void setOwnFocusRect(int8_t setting);
+    const NodeColorTransform& colorTransform() const { return aux().colorTransform; }
+    void setColorTransform(const NodeColorTransform& transform);
+    SObject* maskLink() const { return aux().maskLink; }
+    void setMaskLink(SObject* node);
+    const SRECT& scale9Grid() const { return aux().scale9Grid; }
+    void setScale9Grid(const SRECT& grid);
 
     // --- Cached target paths ('/' form in 0, '.' form in 1) ---------------------------
     // Kept in collector memory, traced, so a node holds no memory of its own.
@@ -148,10 +278,27 @@ public:
     // Drops the cached paths of this node and of every node below it.
     void dropCachedPaths();
 
+    // The listener tallies of the node's subtree: touch and gesture
+    // listeners of the script objects, as the display list totals them.
+    struct ListenerCounts {
+        int32_t touch = 0;
+        int32_t gesture = 0;
+    };
+    // Adds those of this node and every node below it to counts, each
+    // node's as tally tells them.
+    using ListenerTally = ListenerCounts (*)(void* context, SObject* node);
+    void sumListenerCounts(ListenerCounts& counts, ListenerTally tally, void* context) const;
+
 private:
     explicit SObject(CharacterDefinition* character);
     static int pathSlot(char separator) { return separator == '/' ? 0 : 1; }
+    SObjectAuxiliaryData* auxPointer() const
+    {
+        return reinterpret_cast<SObjectAuxiliaryData*>(reinterpret_cast<uintptr_t>(m_aux) & ~uintptr_t(1));
+    }
+    void dropPrivateAux();
 
+    bool m_released = false;
     SObject* m_parent = nullptr;
     SObject* m_nextSibling = nullptr;
     SObject* m_firstChild = nullptr;
@@ -162,6 +309,13 @@ private:
     tvmplus::ScriptObject* m_scriptObject = nullptr; // counted
     tvmplus::ScriptObject* m_metadata = nullptr; // counted
     ScriptThread* m_thread = nullptr;
+    // Tagged: the shared default with bit 0 set.
+    SObjectAuxiliaryData* m_aux;
+    // In collector memory, scanned, so a node holds no memory of its own.
+    SObject** m_childList = nullptr;
+    uint32_t m_childListCapacity = 0;
+    uint32_t m_childListCount = 0;
+    void appendToChildList(SObject* child);
     // Zero-terminated texts; null when not cached.
     char* m_paths[2] = { nullptr, nullptr };
 };

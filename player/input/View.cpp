@@ -181,7 +181,7 @@ void View::redrawFocusRect(DisplayList& list)
     SObject* node = list.focusNode();
     if (player->isClosing() || player->abortFlag() || !node || list.focusRect.isEmpty())
         return;
-    const bool on = node->ownFocusRect >= 0 ? node->ownFocusRect != 0 : list.focusRectSetting;
+    const bool on = node->ownFocusRect() >= 0 ? node->ownFocusRect() != 0 : list.focusRectSetting;
     if (!on)
         return;
     list.focusRect = list.surfaceBounds(node);

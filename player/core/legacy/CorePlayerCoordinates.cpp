@@ -131,7 +131,7 @@ double CorePlayer::getLegacyDisplayProperty(SObject* node, int index)
             return index == 2 ? node->xScale : node->yScale;
         return (index == 2 ? xColumnLength(node->matrix) : yColumnLength(node->matrix)) * 100.0 / 65536.0;
     case 6:
-        return node->colorMultiply[3] * 100.0 / 256.0;
+        return node->colorTransform().multiply[3] * 100.0 / 256.0;
     case 7:
         return node->hasFlag(SObject::kVisible) ? 1 : 0;
     case 8:
@@ -218,9 +218,10 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     }
     case 6: {
         const auto alpha = int16_t(uint16_t(toUint32(value * 2.56)));
-        if (node->colorMultiply[3] != alpha) {
-            node->colorMultiply[3] = alpha;
-            node->recomputeColorKind();
+        if (node->colorTransform().multiply[3] != alpha) {
+            NodeColorTransform transform = node->colorTransform();
+            transform.multiply[3] = alpha;
+            node->setColorTransform(transform);
             node->invalidate();
         }
         node->setFlag(SObject::kScriptTransform, true);

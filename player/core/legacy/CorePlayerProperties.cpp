@@ -410,10 +410,10 @@ bool CorePlayer::getPropertyByIndex(LegacyScriptObject* clip, int index, ScriptA
             *out = ScriptAtom::integer(top->focusRect ? 1 : 0);
         else if (node->characterType() == CharacterDefinition::kMovieRoot)
             *out = ScriptAtom::boolean(top->focusRect);
-        else if (node->ownFocusRect < 0)
+        else if (node->ownFocusRect() < 0)
             *out = ScriptAtom::null();
         else
-            *out = ScriptAtom::boolean(node->ownFocusRect > 0);
+            *out = ScriptAtom::boolean(node->ownFocusRect() > 0);
         return true;
     }
     case kPropSoundBufTime:
@@ -457,9 +457,9 @@ void CorePlayer::setPropertyByIndex(LegacyScriptObject* clip, int index, ScriptA
             && node->characterType() != CharacterDefinition::kMovieRoot) {
             const uint32_t type = value.typeCode();
             if (type == kAtomTypeUndefined || type == kAtomTypeNull)
-                node->ownFocusRect = -1;
+                node->setOwnFocusRect(-1);
             else
-                node->ownFocusRect = valueToBoolean(value) ? 1 : 0;
+                node->setOwnFocusRect(valueToBoolean(value) ? 1 : 0);
             return;
         }
         break;

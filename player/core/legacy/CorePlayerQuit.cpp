@@ -106,8 +106,11 @@ void CorePlayer::resetPlayer(bool quit)
     }
     // 11. The focus and zoom state go; every level but level 0 unloads,
     // and level 0 leaves the main display list until step 13.
-    for (const std::unique_ptr<DisplayList>& list : m_displayLists)
-        list->reset();
+    {
+        DisplayListIterator lists(m_displayLists);
+        while (DisplayList* list = lists.next())
+            list->reset();
+    }
     if (m_rootMovie) {
         m_rootMovie->takeNextLevel();
         if (SObject* root = m_rootMovie->rootObject(); root && root->parent() == m_displayTop)

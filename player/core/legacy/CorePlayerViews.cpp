@@ -19,8 +19,12 @@ int32_t clampedEnd(int32_t start, int32_t end)
 
 DisplayList* CorePlayer::addDisplayList(SObject* top)
 {
-    m_displayLists.push_back(std::make_unique<DisplayList>(this, top));
-    return m_displayLists.back().get();
+    return m_displayLists.addDisplayList(std::make_unique<DisplayList>(this, top));
+}
+
+void CorePlayer::removeDisplayList(DisplayList* list)
+{
+    m_displayLists.removeDisplayList(list);
 }
 
 void CorePlayer::setStageSizeOverride(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
@@ -41,7 +45,9 @@ void CorePlayer::setStageSizeOverride(int32_t xmin, int32_t xmax, int32_t ymin, 
 
 void CorePlayer::renderViews()
 {
-    for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+    // A view's rendering may open or close windows: the walk then ends.
+    DisplayListIterator lists(m_displayLists);
+    while (DisplayList* list = lists.next())
         if (PlatformView* view = list->platformView(); view && !view->isBlocked())
             view->render();
 }

@@ -21,7 +21,7 @@ protected:
         node->bounds.xmax = x + 100;
         node->bounds.ymin = y;
         node->bounds.ymax = y + 100;
-        node->tabIndex = tabIndex;
+        node->setTabIndex(tabIndex);
         return node;
     }
     SObject* button(int32_t x, int32_t y, int32_t tabIndex = -1)

@@ -92,7 +92,6 @@ PlayerTvmCore::PlayerTvmCore(
     , m_movieToplevels(player->gc())
     , m_securityContexts(player->gc())
     , m_securityToplevels(player->gc())
-    , m_displayListOwners(player->gc())
     , m_constructionQueue(player->gc())
     , m_frameScriptQueue(player->gc())
     , m_activateListeners(player->gc())

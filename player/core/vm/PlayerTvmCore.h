@@ -26,6 +26,7 @@
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/vm/MovieHandle.h"
 #include "player/core/vm/PlayerConstantTexts.h"
+#include "player/display/DisplayListEvents.h"
 #include "runtime/builtins/classes/BuiltinClassTable.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/GCList.h"
@@ -216,11 +217,6 @@ public:
     // debugger halts the player, nor after an uncaught VerifyError.
     void executeQueuedActions();
 
-    // The display lists whose frame events the per-frame step sends: the
-    // owner (the current target of their events) and its listener lists.
-    void addDisplayList(ScriptObject* owner, DisplayListEvents* events);
-    void removeDisplayList(DisplayListEvents* events);
-
     // What the loading of movies (Loader, LoaderInfo) does when the per-frame
     // step constructs a movie's root; installed by it. Without it nothing is
     // told.
@@ -299,6 +295,9 @@ public:
     void addActivateListener(ScriptObject* listener, bool active);
     void dispatchActivateEvent(bool active);
     void dispatchActivateTo(ScriptObject* target, bool active);
+    // Drops from the activate, deactivate and throttle lists every listener
+    // that belongs (to a movie being unloaded), walking each from its end.
+    void removePlayerListeners(const std::function<bool(ScriptObject*)>& belongs);
     // A "resume" goes out only after a throttle state was sent.
     void addThrottleListener(ScriptObject* listener);
     void dispatchThrottleEvent(String* state, double frameRate);
@@ -458,7 +457,7 @@ private:
     FixedHeapRef<Aggregate> m_aggregate;
     // The primordial isolate when this core made the aggregate.
     FixedHeapRef<WorkerIsolate> m_primordialIsolate;
-    void broadcast(const AtomList& listeners, String* type);
+    void broadcast(DisplayListEvents::BroadcastList& listeners, String* type);
     void rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScripts);
     void constructQueued(SObject* node, GCList<SObject*>& newRoots);
     void announceNewRoot(SObject* root);
@@ -467,8 +466,6 @@ private:
     // The movie whose code runs in toplevel, or null.
     ScriptPlayer* movieOf(PlayerToplevel* toplevel) const;
     MovieLoading* m_movieLoading = nullptr;
-    GCList<ScriptObject*> m_displayListOwners;
-    std::vector<DisplayListEvents*> m_displayLists;
 
     GCList<SObject*> m_constructionQueue;
     GCList<SObject*> m_frameScriptQueue;

@@ -84,15 +84,15 @@ PlayerTvmCore::CurrentTargetScope::~CurrentTargetScope()
 
 // --- Broadcasts -----------------------------------------------------------------------
 
-void PlayerTvmCore::broadcast(const AtomList& listeners, String* type)
+void PlayerTvmCore::broadcast(DisplayListEvents::BroadcastList& listeners, String* type)
 {
     if (!m_eventDelivery)
         return;
-    // The copy is what receives the event: listeners added or removed meanwhile
-    // do not change it. It lives in the collector, reached from this frame.
+    // The snapshot is what receives the event: listeners added or removed
+    // meanwhile do not change it. It lives in the collector, reached from
+    // this frame.
     AtomList copy(gc(), listeners.length());
-    for (uint32_t i = 0; i < listeners.length(); ++i)
-        copy.add(listeners.get(i));
+    DisplayListEvents::snapshotBroadcastListeners(listeners, copy);
     for (uint32_t i = 0; i < copy.length(); ++i)
         if (atomIsObject(copy.get(i)))
             m_eventDelivery->dispatchEventOfType(atomPointer<ScriptObject>(copy.get(i)), type, false, false);
@@ -186,8 +186,7 @@ void PlayerTvmCore::dispatchFrameLabelEvents(ScriptObject* clip, DisplayListEven
     if (!events || !m_eventDelivery)
         return;
     AtomList copy(gc(), events->frameLabel.length());
-    for (uint32_t i = 0; i < events->frameLabel.length(); ++i)
-        copy.add(events->frameLabel.get(i));
+    DisplayListEvents::snapshotBroadcastListeners(events->frameLabel, copy);
     String* type = constantString(kFrameLabel);
     for (uint32_t i = 0; i < copy.length(); ++i) {
         if (!atomIsObject(copy.get(i)))
@@ -217,8 +216,24 @@ void PlayerTvmCore::addActivateListener(ScriptObject* listener, bool active)
 void PlayerTvmCore::dispatchActivateEvent(bool active)
 {
     DispatchScope scope(this, PlayerDispatch::Activate);
-    broadcast(active ? m_activateListeners : m_deactivateListeners,
-        constantString(active ? kActivate : kDeactivate));
+    const AtomList& listeners = active ? m_activateListeners : m_deactivateListeners;
+    if (!m_eventDelivery)
+        return;
+    AtomList copy(gc(), listeners.length());
+    for (uint32_t i = 0; i < listeners.length(); ++i)
+        copy.add(listeners.get(i));
+    String* type = constantString(active ? kActivate : kDeactivate);
+    for (uint32_t i = 0; i < copy.length(); ++i)
+        if (atomIsObject(copy.get(i)))
+            m_eventDelivery->dispatchEventOfType(atomPointer<ScriptObject>(copy.get(i)), type, false, false);
+}
+
+void PlayerTvmCore::removePlayerListeners(const std::function<bool(ScriptObject*)>& belongs)
+{
+    for (AtomList* list : { &m_activateListeners, &m_deactivateListeners, &m_throttleListeners })
+        for (uint32_t i = list->length(); i-- > 0;)
+            if (atomIsObject(list->get(i)) && belongs(atomPointer<ScriptObject>(list->get(i))))
+                list->removeAt(i);
 }
 
 void PlayerTvmCore::dispatchActivateTo(ScriptObject* target, bool active)

@@ -3,7 +3,6 @@
 // runs frame scripts in a fixed order.
 #include "player/core/vm/PlayerTvmCore.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "player/core/CorePlayer.h"
@@ -15,7 +14,9 @@
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/core/vm/ScriptTimeoutScope.h"
 #include "player/core/vm/SymbolClassTable.h"
+#include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
+#include "player/display/DisplayScriptHooks.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -143,8 +144,17 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
         made = object;
         if (dispatchAdded && m_eventDelivery) {
             m_eventDelivery->dispatchEventOfType(object, constantString(kAdded), true, false);
-            if (m_player->displayTop() && node->top() == m_player->displayTop())
-                m_eventDelivery->dispatchEventOfType(object, constantString(kAddedToStage), false, false);
+            // On a stage, the object and the children constructed before it
+            // enter it together: their broadcast listeners are registered
+            // and each hears "addedToStage".
+            if (DisplayList* list = m_player->displayListManager().listShowing(node)) {
+                if (DisplayScriptHooks* hooks = m_player->displayScriptHooks()) {
+                    hooks->registerBroadcastListeners(node, list);
+                    hooks->dispatchEventOfTypeToSubtree(node, "addedToStage");
+                } else {
+                    m_eventDelivery->dispatchEventOfType(object, constantString(kAddedToStage), false, false);
+                }
+            }
         }
         // A sprite's timeline plays only under a MovieClip.
         if (isSpriteKind(character->kind) && node->thread()
@@ -236,43 +246,22 @@ void PlayerTvmCore::announceNewRoot(SObject* root)
     });
 }
 
-void PlayerTvmCore::addDisplayList(ScriptObject* owner, DisplayListEvents* events)
-{
-    if (!events)
-        return;
-    m_displayLists.push_back(events);
-    m_displayListOwners.add(owner);
-}
-
-void PlayerTvmCore::removeDisplayList(DisplayListEvents* events)
-{
-    for (size_t i = 0; i < m_displayLists.size(); ++i)
-        if (m_displayLists[i] == events) {
-            m_displayLists.erase(m_displayLists.begin() + std::ptrdiff_t(i));
-            m_displayListOwners.removeAt(uint32_t(i));
-            return;
-        }
-}
-
 void PlayerTvmCore::broadcastToDisplayLists(FrameEvent event)
 {
-    // A listener may remove a display list: each one is looked up again
-    // before its turn.
-    const std::vector<DisplayListEvents*> lists = m_displayLists;
-    for (DisplayListEvents* events : lists) {
-        size_t at = 0;
-        while (at < m_displayLists.size() && m_displayLists[at] != events)
-            ++at;
-        if (at == m_displayLists.size())
-            continue;
-        ScriptObject* owner = m_displayListOwners.get(uint32_t(at));
+    // A listener may add or remove a display list: the walk then ends, and a
+    // list removed under its own broadcast hears nothing more.
+    DisplayListManager& manager = m_player->displayListManager();
+    DisplayListIterator lists(manager);
+    while (DisplayList* list = lists.next()) {
+        // The list's owner, the stage, is the current target of its events.
+        ScriptObject* owner = list->top()->scriptObject();
         if (event == FrameEvent::Exit) {
-            dispatchExitFrame(owner, events);
+            dispatchExitFrame(owner, &list->events());
             continue;
         }
-        dispatchFrameConstructed(owner, events);
-        if (std::find(m_displayLists.begin(), m_displayLists.end(), events) != m_displayLists.end())
-            dispatchFrameLabelEvents(owner, events);
+        dispatchFrameConstructed(owner, &list->events());
+        if (manager.contains(list))
+            dispatchFrameLabelEvents(owner, &list->events());
     }
 }
 

@@ -164,8 +164,8 @@ TEST_F(PlayerDispatchTest, ABroadcastGoesToTheListenersItStartedWith)
     ScriptObject* clip = object("clip");
     ScriptObject* a = object("a");
     ScriptObject* b = object("b");
-    events.enterFrame.add(a->toAtom());
-    events.enterFrame.add(b->toAtom());
+    events.enterFrame.add(a);
+    events.enterFrame.add(b);
     std::string targets;
     delivery.onDeliver = [&](ScriptObject* target) {
         targets += delivery.names[core()->currentTarget()] + ",";
@@ -188,7 +188,7 @@ TEST_F(PlayerDispatchTest, WithASamplerAWrapperShowsItsActivity)
         CallStackEntry* top = core()->callStackTop();
         seen += (top && top->name() ? textOf(top->name()) : std::string("-")) + ";";
     };
-    events.enterFrame.add(object("a")->toAtom());
+    events.enterFrame.add(object("a"));
     core()->dispatchEnterFrame(nullptr, &events);
     ASSERT_NE(core()->createSampler(), nullptr);
     core()->dispatchEnterFrame(nullptr, &events);

@@ -10,6 +10,7 @@
 #include "player/core/vm/FrameLabelObject.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -225,32 +226,35 @@ TEST_F(PlayerTimelineTest, ClassesByBindingAndByKind)
 TEST_F(PlayerTimelineTest, TheFrameStepSendsItsEventsAroundTheFrameScripts)
 {
     core()->setEventDelivery(&delivery);
-    DisplayListEvents events(core()->gc());
-    DisplayListEvents gone(core()->gc());
-    ScriptObject* stage = named("stage");
-    core()->addDisplayList(stage, &events);
-    core()->addDisplayList(named("other"), &gone);
+    DisplayListEvents& events = player()->mainDisplayList()->events();
+    DisplayList* other = player()->addDisplayList(SObject::create(core()->gc(), nullptr));
+    DisplayListEvents& gone = other->events();
     ScriptObject* listener = named("listener");
-    events.frameConstructed.add(listener->toAtom());
-    events.exitFrame.add(listener->toAtom());
-    gone.exitFrame.add(listener->toAtom());
+    events.frameConstructed.add(listener);
+    events.exitFrame.add(listener);
+    gone.exitFrame.add(listener);
     SObject* labelled = clip();
     auto* label = static_cast<FrameLabelObject*>(named("label", kFrameLabelClass));
     label->setLabel(labelled, 1, 0);
-    events.frameLabel.add(label->toAtom());
+    events.frameLabel.add(label);
 
     SObject* scripted = node(CharacterDefinition::kSprite);
     core()->queueConstruction(scripted);
     core()->executeQueuedActions();
     scripted->frameScript = [&] { delivery.log += "script;"; };
     core()->queueFrameScript(scripted);
-    // The first listener takes the second display list away: it hears no
+    // The first listener takes the other display list away: it hears no
     // more of this step.
-    delivery.onDeliver = [&](ScriptObject*) { core()->removeDisplayList(&gone); };
+    delivery.onDeliver = [&](ScriptObject*) {
+        if (other) {
+            player()->removeDisplayList(other);
+            other = nullptr;
+        }
+    };
     delivery.log.clear();
     core()->executeQueuedActions();
     EXPECT_EQ(delivery.log, "frameConstructed@listener;frameLabel@label;script;exitFrame@listener;");
-    core()->removeDisplayList(&events);
+    events.clearBroadcastLists();
 }
 
 TEST_F(PlayerTimelineTest, AFrameLabelIsHeardOnItsFrame)
@@ -279,8 +283,8 @@ TEST_F(PlayerTimelineTest, AFrameLabelIsHeardOnItsFrame)
             labelled->thread()->advanceFrame();
         auto* label = static_cast<FrameLabelObject*>(named("label", kFrameLabelClass));
         label->setLabel(labelled, c.frame, c.sceneFirstFrame);
-        events.frameLabel.add(label->toAtom());
-        events.frameLabel.add(notALabel->toAtom());
+        events.frameLabel.add(label);
+        events.frameLabel.add(notALabel);
         delivery.log.clear();
         core()->dispatchFrameLabelEvents(nullptr, &events);
         EXPECT_EQ(delivery.log, c.heard ? "frameLabel@label;" : "");

@@ -1,0 +1,80 @@
+// player/display/CorePlayerPlacedNodes.cpp: the construction-time
+// initialisation of a newly placed node and its subtree.
+#include "legacy/objects/ActionList.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayScriptHooks.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+namespace {
+
+bool constructsAtOnce(const SObject* node, bool immediateConstruction)
+{
+    switch (node->characterType()) {
+    case CharacterDefinition::kButton:
+    case CharacterDefinition::kEditText:
+    case CharacterDefinition::kVideo:
+        return true;
+    default:
+        return immediateConstruction && node->hasFlag(SObject::kScriptCreated);
+    }
+}
+
+bool isSpriteOrMovieRoot(const SObject* node)
+{
+    return node->characterType() == CharacterDefinition::kSprite
+        || node->characterType() == CharacterDefinition::kLoadedMovieRoot;
+}
+
+} // namespace
+
+void CorePlayer::initPlacedNode(SObject* node)
+{
+    CharacterDefinition* character = node ? node->character() : nullptr;
+    ScriptPlayer* movie = character ? character->movie : nullptr;
+    if (!movie)
+        return;
+    // 1. Newer content constructs its objects in the VM binding's frame
+    // step, when the parent's object asks for its children.
+    if (movie->isTX3()) {
+        SObject* parent = node->parent();
+        if (parent && parent->scriptObject() && m_displayHooks)
+            m_displayHooks->queueConstruction(node);
+        return;
+    }
+    if (movie->version() < 6)
+        return;
+    // 2.
+    ScriptThread* thread = node->thread();
+    if (thread && !node->hasFlag(SObject::kInitialised)) {
+        node->setFlag(SObject::kInitialised, true);
+        if (constructsAtOnce(node, immediateConstruction)) {
+            // Outside a running construction the node and its ancestors are
+            // marked for its duration, and the guard is this player's.
+            const bool outermost = !m_constructingPlacedNode;
+            if (outermost) {
+                for (SObject* at = node; at; at = at->parent())
+                    at->setFlag(SObject::kConstructing, true);
+                m_constructingPlacedNode = true;
+            }
+            node->setFlag(SObject::kConstructing, true);
+            clipObject(thread);
+            if (outermost) {
+                for (SObject* at = node; at; at = at->parent())
+                    at->setFlag(SObject::kConstructing, false);
+                m_constructingPlacedNode = false;
+            } else {
+                node->setFlag(SObject::kConstructing, false);
+            }
+        } else if (isSpriteOrMovieRoot(node)) {
+            // An entry without code: it runs the clip's construction.
+            actionList(kConstructQueue)
+                ->queueAction(this, nullptr, 0, thread, -1, nullptr, nullptr, 0x7FFFFFFF, nullptr);
+        }
+    }
+    // 3.
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        initPlacedNode(child);
+}
