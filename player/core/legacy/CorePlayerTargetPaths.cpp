@@ -230,6 +230,20 @@ ScriptPlayer* CorePlayer::getOrCreateLevel(int32_t level, bool force)
     return made;
 }
 
+void CorePlayer::removeClip(LegacyScriptObject* clip)
+{
+    ScriptThread* thread = clip ? clip->getScriptThread() : nullptr;
+    SObject* node = thread ? thread->rootObject() : nullptr;
+    if (!node)
+        return;
+    if (isLevelRoot(node)) {
+        unloadLevel(thread->movie()->levelNumber());
+        return;
+    }
+    if (SObject* parent = node->parent())
+        parent->removeChild(node);
+}
+
 void CorePlayer::unloadLevel(int32_t level)
 {
     if (level == 0) {

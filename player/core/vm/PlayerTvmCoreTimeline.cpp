@@ -266,6 +266,10 @@ void PlayerTvmCore::broadcastToDisplayLists(FrameEvent event)
         if (at == m_displayLists.size())
             continue;
         ScriptObject* owner = m_displayListOwners.get(uint32_t(at));
+        if (event == FrameEvent::Enter) {
+            dispatchEnterFrame(owner, events);
+            continue;
+        }
         if (event == FrameEvent::Exit) {
             dispatchExitFrame(owner, events);
             continue;
@@ -274,6 +278,11 @@ void PlayerTvmCore::broadcastToDisplayLists(FrameEvent event)
         if (std::find(m_displayLists.begin(), m_displayLists.end(), events) != m_displayLists.end())
             dispatchFrameLabelEvents(owner, events);
     }
+}
+
+void PlayerTvmCore::dispatchEnterFrameToDisplayLists()
+{
+    broadcastToDisplayLists(FrameEvent::Enter);
 }
 
 void PlayerTvmCore::executeQueuedActions()
