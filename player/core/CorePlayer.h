@@ -1412,6 +1412,9 @@ private:
     void endPendingCallFrames();
     // Target paths (legacy/CorePlayerTargetPaths.cpp).
     bool isLevelRoot(const SObject* node) const;
+    // The root node of a clip that is no level's root; for a level's root
+    // its level unloads instead (null then, and for no clip).
+    SObject* nodeUnlessLevelUnloads(LegacyScriptObject* clip);
     // The level root above node, stopping early at a lock-root clip of a
     // version-7 movie; never climbs to top.
     SObject* ascendToLevelRoot(SObject* node, const SObject* top);

@@ -230,17 +230,21 @@ ScriptPlayer* CorePlayer::getOrCreateLevel(int32_t level, bool force)
     return made;
 }
 
-void CorePlayer::removeClip(LegacyScriptObject* clip)
+SObject* CorePlayer::nodeUnlessLevelUnloads(LegacyScriptObject* clip)
 {
     ScriptThread* thread = clip ? clip->getScriptThread() : nullptr;
     SObject* node = thread ? thread->rootObject() : nullptr;
-    if (!node)
-        return;
-    if (isLevelRoot(node)) {
+    if (node && isLevelRoot(node)) {
         unloadLevel(thread->movie()->levelNumber());
-        return;
+        return nullptr;
     }
-    if (SObject* parent = node->parent())
+    return node;
+}
+
+void CorePlayer::removeClip(LegacyScriptObject* clip)
+{
+    SObject* node = nodeUnlessLevelUnloads(clip);
+    if (SObject* parent = node ? node->parent() : nullptr)
         parent->removeChild(node);
 }
 

@@ -111,14 +111,9 @@ UrlResolution CorePlayer::resolveURLWithBase(const char* url, SecurityContext* c
 
 void CorePlayer::clearLoadTarget(LegacyScriptObject* clip)
 {
-    ScriptThread* thread = clip ? clip->getScriptThread() : nullptr;
-    SObject* node = thread ? thread->rootObject() : nullptr;
+    SObject* node = nodeUnlessLevelUnloads(clip);
     if (!node)
         return;
-    if (isLevelRoot(node)) {
-        unloadLevel(thread->movie()->levelNumber());
-        return;
-    }
     while (SObject* child = node->firstChild())
         node->removeChild(child);
     node->invalidate();
