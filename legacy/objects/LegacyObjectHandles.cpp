@@ -25,6 +25,24 @@ WeakObjectHandle* LegacyScriptObject::getWeakHandle()
     return handle;
 }
 
+void LegacyScriptObject::setHandle(ScriptObjectHandle* handle)
+{
+    AuxiliaryData* aux = auxiliary();
+    if (aux ? aux->handle == handle : !handle)
+        return;
+    aux = ensureAuxiliaryData();
+    VHgc::GC::getGC(this)->writeBarrier(aux, &aux->handle, handle);
+}
+
+void LegacyScriptObject::setWeakHandle(WeakObjectHandle* handle)
+{
+    AuxiliaryData* aux = auxiliary();
+    if (aux ? aux->weakHandle == handle : !handle)
+        return;
+    aux = ensureAuxiliaryData();
+    VHgc::GC::getGC(this)->writeBarrier(aux, &aux->weakHandle, handle);
+}
+
 LegacyScriptObject* LegacyScriptObject::resolveHandle()
 {
     AuxiliaryData* aux = auxiliary();

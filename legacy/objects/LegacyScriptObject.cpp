@@ -152,6 +152,13 @@ void LegacyScriptObject::setNativeData(void* data)
     GC::getGC(this)->writeBarrier(aux, &aux->nativeData, data);
 }
 
+void LegacyScriptObject::setNativeDataTraced(void* data)
+{
+    // The record is traced, so a store through the barrier keeps data
+    // alive with the record.
+    setNativeData(data);
+}
+
 void LegacyScriptObject::setNativeReleaseFunction(LegacyReleaseFunction function)
 {
     if (!auxiliary() && !function)

@@ -121,6 +121,11 @@ public:
     AuxiliaryData* ensureAuxiliaryData();
     void* nativeData() const { return auxiliary() ? auxiliary()->nativeData : nullptr; }
     void setNativeData(void* data);
+    // Native data that is a collected object the record keeps alive.
+    void setNativeDataTraced(void* data);
+    // The object's counted and weak handles, replacing any it had.
+    void setHandle(ScriptObjectHandle* handle);
+    void setWeakHandle(WeakObjectHandle* handle);
     void setNativeReleaseFunction(LegacyReleaseFunction function);
     void setNativeFunction(LegacyNativeDispatcher dispatcher);
     void setHookTable(HeapScriptNameHashTable* table);

@@ -30,8 +30,10 @@
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/platform/MonotonicClock.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 
 using VHgc::GC;
@@ -78,6 +80,15 @@ const char* const kEventHandlerNames[26] = { "onLoad", "onEnterFrame", "onUnload
     "onMouseDown", "onMouseUp", "onKeyDown", "onKeyUp", "onData", "onInitialize", "onPress", "onRelease",
     "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut", "", "onConstruct", "onChanged",
     "onScroller", "onLoadStart", "onLoadComplete", "onLoadError", "onLoadProgress", "onLoadInit" };
+
+// The names the legacy conversions use, interned when the player is made
+// and held as long as it lives.
+const char* const kConversionNames[]
+    = { "null", "undefined", "boolean", "string", "object", "movieclip", "function", "number", "false",
+          "true", "callee", "caller", "prototype", "this", "super", "Object", "constructor", "__proto__",
+          "arguments", "__constructor__", "Function", "__resolve", "length", "scroll", "$version", "_global",
+          "_parent", "hitArea", "_root", "maxscroll", "_listeners", "deleteStream", "closeStream" };
+static_assert(std::size(kConversionNames) == 33);
 
 // The accessors of "arguments" answer undefined: no legacy body runs that
 // could read the arguments object.
@@ -143,6 +154,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));
     m_displayLists.addDisplayList(std::make_unique<DisplayList>(this, m_displayTop));
     m_intervals = std::make_unique<IntervalMgr>(this);
+    setVersionString(m_rootMovie.get());
 }
 
 CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
@@ -206,6 +218,9 @@ void CorePlayer::initNames()
     m_names.empty = emptyName();
     for (size_t i = 0; i < m_eventHandlerNames.size(); ++i)
         m_eventHandlerNames[i] = internString(kEventHandlerNames[i]);
+    static_assert(std::tuple_size_v<decltype(m_conversionNames)> == std::size(kConversionNames));
+    for (size_t i = 0; i < m_conversionNames.size(); ++i)
+        m_conversionNames[i] = internString(kConversionNames[i]);
 }
 
 int CorePlayer::clipEventIndex(ScriptAtom name) const

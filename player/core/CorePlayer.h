@@ -47,7 +47,12 @@
 namespace VHgc {
 class GC;
 class GCRoot;
+class GCWeakRef;
 } // namespace VHgc
+
+namespace tvmplus {
+class TvmCore;
+} // namespace tvmplus
 
 class ActionContext;
 class ArrayList;
@@ -123,6 +128,12 @@ public:
     // Sets outOfMemoryAbortDone and destroys the player inside an entry of
     // its own; runs at most once per player.
     static void abortAfterOutOfMemory(CorePlayer* player);
+    // What the abort path does last on its thread: forget the thread's
+    // safepoint record, which lived in frames the abort left. The workers'
+    // machinery sits above the player, so the VM binding registers it
+    // (null: nothing).
+    using ThreadRecordClear = void (*)();
+    static void setSafepointRecordClear(ThreadRecordClear clear);
     void requestOutOfMemoryAbort() { m_outOfMemoryAbortRequested = true; }
     bool outOfMemoryAbortDone() const { return m_outOfMemoryAbortDone; }
     // Deletes the player with everything it owns.
@@ -137,6 +148,18 @@ public:
     // Names are compared case-sensitively from root movie version 7 on.
     bool isCaseSensitive() const { return m_rootMovieVersion >= 7; }
     void shutDown() { m_shutDown = true; }
+    // The application became active or inactive (inside an entry of its
+    // own): script listeners hear "activate" or "deactivate"; going
+    // inactive, each display list keeps its tab focus to restore and
+    // loses the focus.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // The application's exit: the player's isolate is asked to end.
+    bool requestExit();
+    // Level movie's "$version" variable: the player's version text, set as
+    // the player's own (no content's security context). The player sets it
+    // on level 0 when it is made and again after each reset.
+    void setVersionString(ScriptThread* movie);
     // The useCodePage setting: 8-bit text of version 6 and later is in the
     // system code page rather than UTF-8.
     bool useCodePage() const { return m_useCodePage; }
@@ -616,6 +639,9 @@ public:
     ScriptPlayer* getOrCreateLevel(int32_t level, bool force);
     // Level 0 resets the player; another level leaves the chain.
     void unloadLevel(int32_t level);
+    // removeMovieClip: a level's root unloads its level; any other clip
+    // leaves its parent.
+    void removeClip(LegacyScriptObject* clip);
     static constexpr int32_t kProtectedLevels = 2130706428;
 
     // --- What the platform player answers ---------------------------------------------
@@ -636,6 +662,12 @@ public:
     // deferred host command (2 asks the security-context table to record it).
     virtual bool isMainViewActive() { return false; }
     virtual int hostCommand(const char* /*command*/, const char* /*argument*/, bool /*flag*/) { return 1; }
+    // A host command of the player's content: to the platform at once,
+    // or, while a debugger session holds the player, kept (one at a time)
+    // until the next tick of a debugging player after the release.
+    // Answers 1 when it was kept.
+    int sendHostCommand(const char* command, const char* argument, bool flag);
+    bool hasDeferredHostCommand() const { return m_deferredHostCommand.pending; }
     // Called once per frame run, after the enter-frame dispatch.
     virtual void perFrameHook() { }
     virtual bool filterDepthAndStencil(bool value) { return value; }
@@ -660,12 +692,27 @@ public:
     class VMBinding {
     public:
         virtual ~VMBinding() = default;
+        // The player's VM core, whose running code an entry's guard
+        // restores after an out-of-memory abort; null without one.
+        virtual tvmplus::TvmCore* vmCore() const { return nullptr; }
         // state is "pause", "throttle" or "resume".
         virtual void dispatchThrottleEvent(const char* state, double rate) = 0;
         virtual void dispatchEnterFrame() = 0;
         virtual void executeQueuedActions() = 0;
         // The player is held (true) or the hold ended (false).
         virtual void setHeld(bool held) = 0;
+        // "activate" or "deactivate" to the script listeners of that type.
+        virtual void dispatchActivate(bool /*active*/) { }
+        // Asks the isolate this player runs in to end; true when it is
+        // ending. Script code of that isolate then stops with the exit
+        // error, which may reach the caller at once.
+        virtual bool requestExit() { return false; }
+        // url against base as the application runtime resolves it, into
+        // out; false when it does not (the player resolves it itself).
+        virtual bool resolveUrl(const char* /*url*/, const char* /*base*/, UrlResolution& /*out*/)
+        {
+            return false;
+        }
         // The debugger halted the player (pause) or let it go (resume): the
         // script timeout stops counting meanwhile.
         virtual void pauseTimeout() { }
@@ -933,6 +980,8 @@ public:
     void updateDisplay();
     void adaptRenderRate();
     void adaptQuality();
+    // A change of the stage quality: every view is evaluated again.
+    void resizeViewsForQuality();
     void updateRunStatistics();
     void writeRunSummary();
     enum : int32_t { kQualityLow = 0, kQualityMedium = 1, kQualityHigh = 2 };
@@ -1115,6 +1164,9 @@ public:
     // "." stands for the root URL; null removes the override.
     void setBaseURLOverride(const char* text);
     UrlResolution resolveURLForContext(const char* url, SecurityContext* context);
+    // The application descriptor's "resolveURLAgainstRootQMV" option: every
+    // URL resolves against the root movie's, whatever code asks.
+    bool resolvesAgainstRootMovie();
     UrlResolution resolveURLWithBase(const char* url, SecurityContext* context);
     // Decides a request: drop, refuse, navigate (null) or a new load.
     URLStream* processURLRequest(URLRequest* request, int32_t flags, bool streamFlag);
@@ -1174,6 +1226,28 @@ public:
     void setRedrawRegionColor(uint32_t argb) { m_redrawRegionColor = argb; }
     uint32_t redrawRegionColor() const { return m_redrawRegionColor; }
     void setRedrawRegionsShown(bool on);
+    // IllegalOperationError 3731 ("not available within this context") to
+    // the running script code: what a worker's player refuses.
+    static constexpr int32_t kNotInThisContext = 3731;
+    void throwScriptError3731();
+    // The full-screen options, both on when the player is made.
+    bool isFullScreenAllowed() const { return m_allowFullScreen || m_allowFullScreenInteractive; }
+    bool isFullScreenInteractiveAllowed() const { return m_allowFullScreenInteractive; }
+    void setFullScreenOptions(bool allowed, bool interactive)
+    {
+        m_allowFullScreen = allowed;
+        m_allowFullScreenInteractive = interactive;
+    }
+    // The object that received the last key press, held weakly (null once
+    // it has died).
+    void* keyTarget() const;
+    void setKeyTarget(const void* object);
+    // A nesting count of busy work: entering counts up, leaving down while
+    // above 0.
+    void adjustBusyNesting(bool leaving);
+    int32_t busyNesting() const { return m_busyNesting; }
+    // The security context of the root movie's main object.
+    SecurityContext* getRootSecurityContext();
     bool redrawRegionsShown() const { return m_redrawRegionsShown; }
     // The rasteriser's allocators of render band 0 to 15, each made on first
     // request; the run allocator is made again when the band's item count
@@ -1218,6 +1292,9 @@ private:
     std::unique_ptr<ScriptPlayer> m_rootMovie;
     std::unique_ptr<VexaString> m_serverString;
     std::unique_ptr<IntervalMgr> m_intervals;
+    // A manager whose pass was running when cleanup let go of it: its
+    // timers are finished, and it is freed with the player.
+    std::unique_ptr<IntervalMgr> m_retiredIntervals;
     std::unique_ptr<PlatformCriticalSection> m_soundLock;
     std::unique_ptr<PlatformCriticalSection> m_stateLock;
     std::unique_ptr<PlatformCriticalSection> m_messageQueueLock;
@@ -1264,6 +1341,17 @@ private:
     int32_t m_skipCount = 0;
     int32_t m_playDepth = 0;
     bool m_movieReady = false;
+    bool m_active = true;
+    struct DeferredHostCommand {
+        bool pending = false;
+        bool flag = false;
+        std::string command;
+        std::string argument;
+    } m_deferredHostCommand;
+    bool m_allowFullScreen = true;
+    bool m_allowFullScreenInteractive = true;
+    int32_t m_busyNesting = 0;
+    VHgc::GCWeakRef* m_keyTarget = nullptr;
     bool m_movieClockStarted = false;
     bool m_paused = false;
     bool m_pendingResumeWork = false;
@@ -1401,6 +1489,9 @@ private:
     void endPendingCallFrames();
     // Target paths (legacy/CorePlayerTargetPaths.cpp).
     bool isLevelRoot(const SObject* node) const;
+    // The root node of a clip that is no level's root; for a level's root
+    // its level unloads instead (null then, and for no clip).
+    SObject* nodeUnlessLevelUnloads(LegacyScriptObject* clip);
     // The level root above node, stopping early at a lock-root clip of a
     // version-7 movie; never climbs to top.
     SObject* ascendToLevelRoot(SObject* node, const SObject* top);
@@ -1469,6 +1560,7 @@ private:
     int32_t m_instanceCounter = 0;
     Names m_names {};
     std::array<ScriptAtom, 26> m_eventHandlerNames {};
+    std::array<ScriptAtom, 33> m_conversionNames {};
     LegacyScriptObject* m_argumentsAccessors[2] = {}; // counted
 
     // Roots: the fields above that hold collected pointers, and the string

@@ -25,6 +25,12 @@ bool CorePlayer::canAccessObjectCrossDomain(LegacyScriptObject* object, int mode
         if (thread && clipMovieVersion(thread) < 6)
             return true;
     }
+    // Mode 0 lets code reach a clip's own root object (the clip itself).
+    if (mode == 0) {
+        ScriptThread* thread = object->getScriptThread();
+        if (thread && clipScriptObject(thread) == object)
+            return true;
+    }
     if (!m_currentContext)
         return true;
     return m_currentContext->canAccess(object->getSecurityContextPtr());

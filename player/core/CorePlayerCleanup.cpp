@@ -44,6 +44,12 @@ void CorePlayer::cleanupStep(int step)
         // The collector is entered (cleanup).
         break;
     case 4:
+        // A timer callback may be what ends the player: its pass still
+        // walks the manager, which then goes only with the player.
+        if (m_intervals && m_intervals->isServicing()) {
+            m_intervals->removeAll();
+            m_retiredIntervals = std::move(m_intervals);
+        }
         m_intervals.reset();
         m_currentContext = nullptr;
         m_overrideContext = nullptr;

@@ -3,6 +3,19 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<CorePlayer::ThreadRecordClear> g_safepointRecordClear { nullptr };
+
+} // namespace
+
+void CorePlayer::setSafepointRecordClear(ThreadRecordClear clear)
+{
+    g_safepointRecordClear.store(clear);
+}
+
 void enterPlayerHook(CorePlayer*)
 {
 }
@@ -37,6 +50,9 @@ void CorePlayer::abortAfterOutOfMemory(CorePlayer* player)
         player->m_outOfMemoryAbortDone = true;
         // 4. Deletes the player with everything it owns.
         player->destroy();
-        // 5. The scopes close here, then 6. the frame.
+        // 5. The thread's safepoint record went with the frames the abort
+        // left; then the scopes close here, and 6. the frame.
+        if (ThreadRecordClear clear = g_safepointRecordClear.load())
+            clear();
     });
 }

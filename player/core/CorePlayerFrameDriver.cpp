@@ -3,6 +3,7 @@
 // itself and the frame clock.
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
 #include "player/core/IntervalMgr.h"
@@ -74,7 +75,11 @@ bool CorePlayer::enterFrameGate()
         return false;
     processMessageQueue(truncToMs(frameInterval() * 0.33));
     // A delivery may have ended the player.
-    if (!isLivePlayer(this) || !m_movieReady)
+    if (!isLivePlayer(this))
+        return false;
+    if (ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr)
+        manager->reapFinished(this);
+    if (!m_movieReady)
         return false;
     if (m_legacyCallDepth != 0) {
         // Older-generation script is running further up the stack: only
@@ -93,8 +98,18 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     if (quitIfAborted())
         return false;
     notifyEventListeners();
-    if (m_globals && m_globals->isDebuggingPlayer() && m_debugger.isHalted())
-        return false;
+    if (m_globals && m_globals->isDebuggingPlayer()) {
+        // A host command kept while the debugger held the player goes out
+        // once it let go.
+        if (m_deferredHostCommand.pending && !m_debugger.holdsPlayer()) {
+            DeferredHostCommand deferred = std::move(m_deferredHostCommand);
+            m_deferredHostCommand = {};
+            hostCommand(deferred.command.c_str(),
+                deferred.argument.empty() ? nullptr : deferred.argument.c_str(), deferred.flag);
+        }
+        if (m_debugger.isHalted())
+            return false;
+    }
     m_tickStartTime = clock();
     m_framesDue = m_paused ? 0 : 1;
     PumpScope scope(this);

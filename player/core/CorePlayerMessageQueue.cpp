@@ -44,8 +44,23 @@ void CorePlayer::processMessageQueue(int32_t budgetMs)
             message->next = nullptr;
         }
         firstPass = false;
+        // A delivery that throws ends the pass: the message goes and the
+        // queue is free again for the next pass (the error goes on).
+        struct Taken {
+            CorePlayer* player;
+            NetworkASync* message;
+            ~Taken()
+            {
+                if (!message)
+                    return;
+                delete message;
+                CriticalSectionLocker hold(player->m_messageQueueLock.get());
+                player->m_messageQueue.busy = false;
+            }
+        } taken { this, message };
         if (ASyncObject* target = manager ? manager->findById(message->targetId()) : nullptr) {
             if (!enterPlayer(this, [&] { message->deliver(target); })) {
+                taken.message = nullptr;
                 // The player is being torn down: the pass ends, and the
                 // message it took goes with it.
                 delete message;
@@ -56,6 +71,7 @@ void CorePlayer::processMessageQueue(int32_t budgetMs)
                 return;
             }
         }
+        taken.message = nullptr;
         delete message;
         elapsed = int32_t(uint32_t(clock()) - uint32_t(start));
     }

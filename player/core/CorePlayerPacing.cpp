@@ -8,6 +8,8 @@
 #include "player/core/FrameTime.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/LogFiles.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GCHeap.h"
 
@@ -135,19 +137,26 @@ void CorePlayer::adaptQuality()
         const int64_t n = m_qualitySamples;
         m_qualitySamples = plus(m_qualitySamples, 1);
         if (n >= 4 && m_samplesSinceQualityChange >= 11) {
-            // The views re-evaluate themselves from the quality when they
-            // next draw.
             if (m_quality == kQualityHigh && 3 * int64_t(m_slowSamples) > n + 1) {
                 m_quality = kQualityLow;
                 m_samplesSinceQualityChange = 0;
+                resizeViewsForQuality();
             } else if (m_quality != kQualityHigh && 3 * int64_t(m_fastSamples) > n + 1) {
                 m_quality = kQualityMedium;
                 m_samplesSinceQualityChange = 0;
+                resizeViewsForQuality();
             }
         }
         m_samplesSinceQualityChange = plus(m_samplesSinceQualityChange, 1);
     }
     m_debugger.afterFrame();
+}
+
+void CorePlayer::resizeViewsForQuality()
+{
+    // Every view takes the new quality when it is evaluated again.
+    for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+        View::resize(*list, View::kScheduleRedraw);
 }
 
 void CorePlayer::reportRunStatistics(int kind)

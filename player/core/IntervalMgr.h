@@ -64,6 +64,8 @@ public:
     int32_t bucketCount() const { return m_timers.size(); }
     int32_t fastTimerCount() const { return m_fastTimerCount; }
     int32_t passCount() const { return m_passCount; }
+    // While a pass (per frame or fast) runs.
+    bool isServicing() const { return m_servicing; }
 
 private:
     enum class Pass { PerFrame, Fast };

@@ -16,6 +16,7 @@
 #include "tools/debug/DataRecorder.h"
 #include "tools/debug/DebuggerMessage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -171,9 +172,12 @@ public:
     bool isEvaluating() const { return m_evaluating; }
     void setEvaluating(bool evaluating) { m_evaluating = evaluating; }
     // The option "disable_script_stuck" reports this byte; writing the option
-    // changes nothing.
-    bool scriptStuckDisabled() const { return m_scriptStuckDisabled; }
-    void setScriptStuckDisabled(bool disabled) { m_scriptStuckDisabled = disabled; }
+    // changes nothing. The script timeout's watchdog thread reads it.
+    bool scriptStuckDisabled() const { return m_scriptStuckDisabled.load(std::memory_order_relaxed); }
+    void setScriptStuckDisabled(bool disabled)
+    {
+        m_scriptStuckDisabled.store(disabled, std::memory_order_relaxed);
+    }
     // The number of the next module that meets the session, from 1.
     int32_t nextModuleNumber() { return m_nextModule++; }
 
@@ -183,7 +187,7 @@ private:
     bool m_halted = false;
     bool m_haltPending = false;
     bool m_evaluating = false;
-    bool m_scriptStuckDisabled = false;
+    std::atomic<bool> m_scriptStuckDisabled { false };
     bool m_resumed = false;
     int32_t m_haltReason = kHaltNone;
     int32_t m_nextModule = 1;

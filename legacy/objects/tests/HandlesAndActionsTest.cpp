@@ -61,6 +61,27 @@ TEST_F(HandlesAndActionsTest, AClipRecreatedAtItsPathIsFoundAgain)
     EXPECT_EQ(handle->getObject(false), nullptr);
 }
 
+TEST_F(HandlesAndActionsTest, HandleAccessorsMakeTheObjectsOwnRecordOnlyForAChange)
+{
+    LegacyScriptObject* plain = newObject();
+    plain->setHandle(nullptr);
+    plain->setWeakHandle(nullptr);
+    EXPECT_EQ(plain->auxiliary(), nullptr) << "no change: the shared record stays";
+    LegacyScriptObject* other = newObject();
+    ScriptObjectHandle* handle = other->getHandle();
+    WeakObjectHandle* weak = other->getWeakHandle();
+    plain->setHandle(handle);
+    plain->setWeakHandle(weak);
+    ASSERT_NE(plain->auxiliary(), nullptr);
+    EXPECT_EQ(plain->getHandle(), handle);
+    EXPECT_EQ(plain->getWeakHandle(), weak);
+    plain->setHandle(nullptr);
+    EXPECT_EQ(plain->auxiliary()->handle, nullptr);
+    LegacyScriptObject* held = newObject();
+    plain->setNativeDataTraced(held);
+    EXPECT_EQ(plain->nativeData(), held);
+}
+
 TEST_F(HandlesAndActionsTest, TheAccessCheckCanBeSkipped)
 {
     int otherDomain = 0;

@@ -25,6 +25,7 @@ class TestClip : public ScriptThread {
 public:
     std::string path;
     int version = 10;
+    int32_t level = 0;
     LegacyScriptObject* object = nullptr;
 };
 
@@ -61,6 +62,11 @@ public:
     {
         TestClip* own = clip(thread);
         return own ? own->version : CorePlayer::clipMovieVersion(thread);
+    }
+    int32_t clipLevel(ScriptThread* thread) override
+    {
+        TestClip* own = clip(thread);
+        return own ? own->level : CorePlayer::clipLevel(thread);
     }
     std::string getTargetPath(ScriptThread* thread, char separator) override
     {

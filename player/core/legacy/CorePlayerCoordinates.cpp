@@ -11,6 +11,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/base/FixedPointTrig.h"
 #include "player/core/legacy/LegacyConversions.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 
@@ -233,6 +234,15 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
             return;
         node->setFlag(SObject::kVisible, visible);
         node->invalidate(SObject::kContentChanged | SObject::kRefreshArea);
+        // A hidden clip cannot keep the keyboard focus, nor can what is
+        // inside it.
+        if (!visible)
+            for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+                for (SObject* focused = list->focusNode(); focused; focused = focused->parent())
+                    if (focused == node) {
+                        list->setFocus(nullptr, false);
+                        break;
+                    }
         return;
     }
     case 8:
@@ -248,14 +258,23 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     }
     case 16: {
         const int32_t level = value == 0 ? kQualityLow : kQualityHigh;
+        const bool best = value > 1.5;
+        const bool changed = level != m_quality || best != m_bestQuality;
         m_quality = level;
-        m_bestQuality = value > 1.5;
+        m_bestQuality = best;
         m_autoQuality = false;
+        if (changed)
+            resizeViewsForQuality();
         return;
     }
-    case 17:
-        node->top()->focusRect = value != 0;
+    case 17: {
+        SObject* top = node->top();
+        top->focusRect = value != 0;
+        for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+            if (list->top() == top)
+                list->redraw(false);
         return;
+    }
     case 18:
         m_soundBufferTime = int32_t(toUint32(value));
         return;

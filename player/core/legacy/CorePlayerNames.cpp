@@ -122,7 +122,10 @@ std::string CorePlayer::canonicalVariablePath(ScriptThread* movie, const char* p
         while (i < start.size() && names.size() < kMaxPathNames) {
             const size_t end = start.find('/', i);
             const std::string name = start.substr(i, end == std::string::npos ? std::string::npos : end - i);
-            if (!name.empty())
+            // A target path outside level 0 starts with its level's name;
+            // the level is already taken from the clip.
+            const bool levelName = i == 0 && parseLevelName(name.c_str(), true) >= 0;
+            if (!name.empty() && !levelName)
                 names.push_back(name);
             if (end == std::string::npos)
                 break;

@@ -342,10 +342,14 @@ bool CorePlayer::setQualityByName(const char* name)
     for (const QualityName& entry : kQualityNames) {
         if (VexaString::compareNoCase(name, entry.name) != 0)
             continue;
+        const int32_t before = m_quality;
+        const bool bestBefore = m_bestQuality;
         m_quality = entry.code & 7;
         m_autoQuality = entry.code & 0x08;
         m_bestQuality = entry.code & 0x10;
         m_linearQuality = entry.code & 0x20;
+        if (m_quality != before || m_bestQuality != bestBefore)
+            resizeViewsForQuality();
         return true;
     }
     return false;

@@ -32,6 +32,14 @@ bool heapIsAborting()
 
 } // namespace
 
+int CorePlayer::sendHostCommand(const char* command, const char* argument, bool flag)
+{
+    if (!m_debugger.holdsPlayer())
+        return hostCommand(command, argument, flag);
+    m_deferredHostCommand = { true, flag, command ? command : "", argument ? argument : "" };
+    return 1;
+}
+
 bool CorePlayer::quitIfAborted()
 {
     if (m_servicingTimers)
@@ -43,7 +51,7 @@ bool CorePlayer::quitIfAborted()
     if (m_quitSent)
         return true;
     m_quitSent = true;
-    hostCommand("VSCommand:quit", nullptr, false);
+    sendHostCommand("VSCommand:quit", nullptr, false);
     resetPlayer(true);
     return true;
 }
@@ -117,8 +125,10 @@ void CorePlayer::resetPlayer(bool quit)
             m_displayTop->removeChild(root);
     }
     // 12.
-    if (live)
+    if (live) {
         View::resize(*mainDisplayList(), View::kScheduleRedraw);
+        setVersionString(m_rootMovie.get());
+    }
     // 13.
     if (quit && m_globalObject) {
         LegacyScriptObject* global = m_globalObject;

@@ -230,6 +230,24 @@ ScriptPlayer* CorePlayer::getOrCreateLevel(int32_t level, bool force)
     return made;
 }
 
+SObject* CorePlayer::nodeUnlessLevelUnloads(LegacyScriptObject* clip)
+{
+    ScriptThread* thread = clip ? clip->getScriptThread() : nullptr;
+    SObject* node = thread ? thread->rootObject() : nullptr;
+    if (node && isLevelRoot(node)) {
+        unloadLevel(thread->movie()->levelNumber());
+        return nullptr;
+    }
+    return node;
+}
+
+void CorePlayer::removeClip(LegacyScriptObject* clip)
+{
+    SObject* node = nodeUnlessLevelUnloads(clip);
+    if (SObject* parent = node ? node->parent() : nullptr)
+        parent->removeChild(node);
+}
+
 void CorePlayer::unloadLevel(int32_t level)
 {
     if (level == 0) {

@@ -254,6 +254,31 @@ void StringRep16::flatten()
     gc->writeBarrier(this, &m_left, static_cast<StringRep16*>(nullptr));
 }
 
+int32_t StringRep16::compareWithChars(const char16_t* units, bool unitsCodePage) const
+{
+    if (!units)
+        return -1;
+    const char16_t* x = getChars();
+    if (units == x)
+        return 0;
+    if (length() == 0)
+        return *units ? 1 : 0;
+    if (!*units)
+        return -1;
+    if (m_codePage != unitsCodePage) {
+        // Text above ASCII means different things in the two forms.
+        for (int32_t i = 0; i < length(); ++i)
+            if (x[i] >= 128)
+                return 1;
+        for (const char16_t* y = units; *y; ++y)
+            if (*y >= 128)
+                return 1;
+    }
+    for (const char16_t* y = units;; ++x, ++y)
+        if (*x != *y || *x == 0)
+            return int32_t(*x) - int32_t(*y);
+}
+
 int32_t StringRep16::compare(const StringRep16* a, const StringRep16* b)
 {
     if (a == b)

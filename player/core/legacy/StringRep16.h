@@ -65,6 +65,9 @@ public:
     // 1 when the texts cannot be compared: the code-page flags differ and
     // either text has a unit of 128 or more.
     static int32_t compare(const StringRep16* a, const StringRep16* b);
+    // The same rules against a terminated UTF-16 text whose code-page flag
+    // is unitsCodePage: null text gives -1, the string's own buffer 0.
+    int32_t compareWithChars(const char16_t* units, bool unitsCodePage) const;
     int32_t length() const { return m_length; }
     bool isCodePage() const { return m_codePage; }
     bool isInterned() const { return m_interned; }

@@ -5,6 +5,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/URLStream.h"
 #include "net/access/UrlResolution.h"
+#include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/TRandomFast.h"
@@ -75,16 +76,28 @@ void CorePlayer::setBaseURLOverride(const char* text)
     m_baseURLOverride = text ? text : "";
 }
 
+bool CorePlayer::resolvesAgainstRootMovie()
+{
+    const CTAppDescriptor* descriptor = applicationDescriptor();
+    const CTAppDescriptor::Element* root = descriptor ? descriptor->root() : nullptr;
+    const CTAppDescriptor::Element* option = root ? root->child("resolveURLAgainstRootQMV") : nullptr;
+    return option && option->text == "true";
+}
+
 UrlResolution CorePlayer::resolveURLForContext(const char* url, SecurityContext* context)
 {
     UrlResolution base;
-    if (context && *context->getUrl())
+    if (context && *context->getUrl() && !resolvesAgainstRootMovie())
         base.set(context->getUrl());
     else if (m_hasBaseURLOverride && m_baseURLOverride != ".")
         base.set(m_baseURLOverride.c_str());
     else
         base = m_rootURL;
     UrlResolution resolved;
+    // The application runtime resolves first (its own schemes); the
+    // player's rules otherwise.
+    if (m_vmBinding && url && base.isValid() && m_vmBinding->resolveUrl(url, base.text().c_str(), resolved))
+        return resolved;
     resolved.resolve(url, base);
     return resolved;
 }
@@ -98,14 +111,9 @@ UrlResolution CorePlayer::resolveURLWithBase(const char* url, SecurityContext* c
 
 void CorePlayer::clearLoadTarget(LegacyScriptObject* clip)
 {
-    ScriptThread* thread = clip ? clip->getScriptThread() : nullptr;
-    SObject* node = thread ? thread->rootObject() : nullptr;
+    SObject* node = nodeUnlessLevelUnloads(clip);
     if (!node)
         return;
-    if (isLevelRoot(node)) {
-        unloadLevel(thread->movie()->levelNumber());
-        return;
-    }
     while (SObject* child = node->firstChild())
         node->removeChild(child);
     node->invalidate();

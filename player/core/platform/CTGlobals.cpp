@@ -17,6 +17,7 @@
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/OOMListener.h"
 #include "runtime/gc/platform/WallClock.h"
+#include "runtime/vm/core/TvmCore.h"
 
 namespace {
 
@@ -271,4 +272,13 @@ CorePlayer* createPlayer(CTGlobals* globals, VHgc::GC* gc, void* startArgument)
         globals->release();
     });
     return done ? player : nullptr;
+}
+
+bool CTGlobals::suppressExceptionDialogs() const
+{
+    if (m_config.suppressDebuggerExceptionDialogs)
+        return true;
+    const tvmplus::TvmCore* core = tvmplus::TvmCore::currentCore();
+    CorePlayer* player = core ? CorePlayer::ofGC(core->gc()) : nullptr;
+    return player && player->primordialPlayer() != player;
 }

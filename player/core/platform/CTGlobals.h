@@ -75,6 +75,11 @@ public:
 
     // --- What an embedding platform decides (never set by this system) ----------------
     bool isDebuggingPlayer() const { return m_debuggingPlayer; }
+    // Reports of uncaught errors are not shown to the user: the setting
+    // "SuppressDebuggerExceptionDialogs" is on, or the script code of the
+    // calling thread runs in a player that is not its own root (a
+    // worker's).
+    bool suppressExceptionDialogs() const;
     void setDebuggingPlayer(bool flag) { m_debuggingPlayer = flag; }
     // Non-zero: the host forces trace output (appended, never turned off by
     // the configuration), into hostTracePath when that is set.

@@ -14,10 +14,13 @@ class CorePlayer;
 class LegacyScriptObject;
 class VexaString;
 
+// The player's version text: the capability and level 0's "$version".
+inline constexpr char kPlayerVersionText[] = "IOS 32,0,0,100";
+
 struct CapabilityRecord {
     explicit CapabilityRecord(const CorePlayer& player);
 
-    const char* version = "IOS 32,0,0,100";
+    const char* version = kPlayerVersionText;
     bool hasAudio = true;
     bool hasStreamingAudio = true;
     bool hasStreamingVideo = true;

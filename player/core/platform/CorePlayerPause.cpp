@@ -7,12 +7,15 @@
 // changed under the state lock, since sound and stream threads change them.
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
+#include "player/core/PlayerEntry.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/ThreadList.h"
 #include "player/core/platform/TraceOutput.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "runtime/gc/GC.h"
 
 #include <algorithm>
@@ -69,8 +72,34 @@ void CorePlayer::runResumeWork()
 
 void CorePlayer::resumeAfterPause()
 {
-    // The main display list is invalidated, the bitmap cache purged and the
-    // main view redrawn by their owners when they exist.
+    // What the screen showed before the pause may be gone: everything is
+    // drawn again, now. (The bitmap cache, once the player has one, is
+    // purged here too.)
+    DisplayList* main = mainDisplayList();
+    if (SObject* top = main->top())
+        top->invalidate();
+    main->redraw(true);
+}
+
+void CorePlayer::setActive(bool active)
+{
+    enterPlayer(this, [&] {
+        if (m_vmBinding)
+            m_vmBinding->dispatchActivate(active);
+        m_active = active;
+        if (active)
+            return;
+        // The focus comes back where it was when the application returns.
+        for (const std::unique_ptr<DisplayList>& list : m_displayLists) {
+            list->saveTabFocus();
+            list->focusNode(nullptr, DisplayList::kProgrammaticAlt, false, nullptr);
+        }
+    });
+}
+
+bool CorePlayer::requestExit()
+{
+    return m_vmBinding && m_vmBinding->requestExit();
 }
 
 void CorePlayer::pause()

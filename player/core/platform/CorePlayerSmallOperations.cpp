@@ -1,17 +1,64 @@
 // player/core/platform/CorePlayerSmallOperations.cpp: small operations of
 // the player that other subsystems call.
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 
+#include "legacy/objects/LegacyScriptObject.h"
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCWeakRef.h"
+#include "runtime/vm/core/CodeContext.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
 
 #include <algorithm>
 #include <cstdint>
 
 void CorePlayer::setRedrawRegionsShown(bool on)
 {
-    // Turning the regions off redraws every display list; the display lists
-    // invalidate themselves when they exist.
     m_redrawRegionsShown = on;
+    // Turning the regions off redraws every display list, so the regions
+    // drawn last do not stay on the screen.
+    if (!on)
+        for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+            if (SObject* top = list->top())
+                top->invalidate();
+}
+
+void CorePlayer::throwScriptError3731()
+{
+    // Thrown to the running script code; without any there is no one to
+    // tell.
+    tvmplus::TvmCore* core = m_vmBinding ? m_vmBinding->vmCore() : nullptr;
+    tvmplus::CodeContext* context = core ? core->currentCodeContext() : nullptr;
+    if (tvmplus::Toplevel* toplevel = context ? context->toplevel() : nullptr)
+        toplevel->throwIllegalOperationError(kNotInThisContext);
+}
+
+void* CorePlayer::keyTarget() const
+{
+    return m_keyTarget ? m_keyTarget->get() : nullptr;
+}
+
+void CorePlayer::setKeyTarget(const void* object)
+{
+    m_keyTarget = object ? VHgc::GC::getWeakRef(object) : nullptr;
+}
+
+void CorePlayer::adjustBusyNesting(bool leaving)
+{
+    if (!leaving)
+        ++m_busyNesting;
+    else if (m_busyNesting > 0)
+        --m_busyNesting;
+}
+
+SecurityContext* CorePlayer::getRootSecurityContext()
+{
+    LegacyScriptObject* root = m_rootMovie ? clipObject(m_rootMovie.get()) : nullptr;
+    return root ? root->getSecurityContextPtr() : nullptr;
 }
 
 namespace {

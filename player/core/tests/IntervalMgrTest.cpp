@@ -254,4 +254,19 @@ TEST_F(IntervalMgrTest, OwnersCancelTheirTimersAndCountsFollow)
     EXPECT_EQ(mgr.fastTimerCount(), 0);
 }
 
+TEST_F(IntervalMgrTest, ATimerThatEndsThePlayerFinishesItsPassFirst)
+{
+    // The callback runs the player's teardown, which lets go of the manager
+    // whose pass is calling it: the pass must still find its table.
+    startClock();
+    int laterFires = 0;
+    add(10, [&] { player.cleanup(); });
+    add(10, [&] { ++laterFires; });
+    player.now += 100;
+    mgr.serviceTimers();
+    EXPECT_EQ(player.intervals(), nullptr);
+    EXPECT_EQ(mgr.timerCount(), 0) << "the pass deleted the finished timers at its end";
+    EXPECT_LE(laterFires, 1);
+}
+
 } // namespace

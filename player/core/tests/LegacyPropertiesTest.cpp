@@ -5,8 +5,10 @@
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/ScopeLink.h"
+#include "player/display/DisplayList.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -123,6 +125,55 @@ TEST_F(LegacyPropertiesTest, QualityNames)
     player()->setNumericProperty(level0(), 16, 2);
     EXPECT_STREQ(player()->qualityName(), "BEST");
     EXPECT_FALSE(player()->autoQuality());
+}
+
+TEST_F(LegacyPropertiesTest, QualityChangesReEvaluateTheViewsAndFocusRectRedraws)
+{
+    DisplayList* list = player()->mainDisplayList();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int32_t quality; // the view's afterwards
+        int resizes; // the views evaluated again
+    } cases[] = {
+        { "a quality name", [&] { player()->setQualityByName("low"); }, CorePlayer::kQualityLow, 1 },
+        { "the same name", [&] { player()->setQualityByName("LOW"); }, CorePlayer::kQualityLow, 0 },
+        { "_highquality 1", [&] { player()->setNumericProperty(level0(), 16, 1); }, CorePlayer::kQualityHigh,
+            1 },
+        { "_highquality 2 sets the best bit", [&] { player()->setNumericProperty(level0(), 16, 2); },
+            CorePlayer::kQualityHigh, 1 },
+        { "_highquality 2 again", [&] { player()->setNumericProperty(level0(), 16, 2); },
+            CorePlayer::kQualityHigh, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t before = list->redrawsScheduled;
+        c.change();
+        EXPECT_EQ(list->redrawsScheduled - before, c.resizes);
+        if (c.resizes) {
+            EXPECT_EQ(list->viewQuality, c.quality);
+        }
+    }
+    const int32_t before = list->redrawsScheduled;
+    player()->setNumericProperty(level0(), 17, 0);
+    EXPECT_FALSE(player()->displayTop()->focusRect);
+    EXPECT_EQ(list->redrawsScheduled, before + 1) << "the focus rectangle is drawn again";
+}
+
+TEST_F(LegacyPropertiesTest, HidingAClipTakesTheFocusFromWhatIsInsideIt)
+{
+    SObject* outer = addClip(level0(), "outer");
+    SObject* inner = addClip(outer, "inner");
+    SObject* other = addClip(level0(), "other");
+    DisplayList* list = player()->mainDisplayList();
+    list->setFocus(other, false);
+    player()->setNumericProperty(outer, 7, 0);
+    EXPECT_EQ(list->focusNode(), other) << "the focus was elsewhere";
+    player()->setNumericProperty(outer, 7, 1);
+    list->setFocus(inner, false);
+    player()->setNumericProperty(outer, 7, 0);
+    EXPECT_EQ(list->focusNode(), nullptr);
+    EXPECT_TRUE(list->focusRect.isEmpty());
 }
 
 TEST_F(LegacyPropertiesTest, VersionGatesHideMembers)

@@ -62,6 +62,29 @@ TEST_F(LegacyStringsTest, CodePageTextComparesApartAboveAscii)
     EXPECT_LT(StringRep16::compare(make("abc"), make("abd")), 0);
     EXPECT_EQ(StringRep16::compare(make("a"), player()->emptyString16()), -1);
     EXPECT_EQ(StringRep16::compare(player()->emptyString16(), make("a")), 1);
+
+    // The same rules against terminated UTF-16 text.
+    StringRep16* abc = make("abc");
+    StringRep16* accented = make("\xe9", 5); // code-page text
+    const struct {
+        const char* what;
+        const StringRep16* string;
+        const char16_t* units;
+        bool codePage;
+        int32_t expected;
+    } cases[] = {
+        { "equal", abc, u"abc", false, 0 },
+        { "less", abc, u"abd", false, 'c' - 'd' },
+        { "no text", abc, nullptr, false, -1 },
+        { "empty text", abc, u"", false, -1 },
+        { "empty string", player()->emptyString16(), u"a", false, 1 },
+        { "both empty", player()->emptyString16(), u"", false, 0 },
+        { "code pages differ above ASCII", accented, u"\u00e9", false, 1 },
+        { "same code page", accented, u"\u00e9", true, 0 },
+        { "own buffer", abc, abc->getChars(), true, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.string->compareWithChars(c.units, c.codePage), c.expected) << c.what;
 }
 
 TEST_F(LegacyStringsTest, SubstringsRegionsAndScans)
@@ -156,6 +179,16 @@ TEST_F(LegacyStringsTest, InternedNames)
     EXPECT_EQ(CorePlayer::propertyNameByIndex(22), nullptr);
 }
 
+TEST_F(LegacyStringsTest, TheConversionsNamesAreHeldFromTheStart)
+{
+    gc()->collect();
+    const uint32_t held = player()->internedStringCount();
+    for (const char* text : { "movieclip", "callee", "caller", "super", "scroll", "hitArea", "maxscroll",
+             "_listeners", "deleteStream", "closeStream", "$version", "_parent" })
+        name(text);
+    EXPECT_EQ(player()->internedStringCount(), held) << "each was in the table already";
+}
+
 // Names nothing holds leave the table at the next collection; the table
 // never passes four fifths used or deleted.
 TEST_F(LegacyStringsTest, StringTableIsWeakAndNeverCrowded)
@@ -202,6 +235,9 @@ TEST_F(LegacyStringsTest, CanonicalVariablePaths)
     TestClip root;
     TestClip clipA;
     clipA.path = "/a";
+    TestClip inLevel2;
+    inLevel2.path = "_level2/x";
+    inLevel2.level = 2;
     struct Case {
         ScriptThread* movie;
         const char* path;
@@ -216,6 +252,8 @@ TEST_F(LegacyStringsTest, CanonicalVariablePaths)
         { &clipA, "b:v", "_level0/a/b:v" },
         { &clipA, "/c/d:v", "_level0/c/d:v" },
         { &root, "_level2/q", "_level2:q" },
+        { &inLevel2, "v", "_level2/x:v" },
+        { &inLevel2, "../w", "_level2:w" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(player()->canonicalVariablePath(c.movie, c.path), c.expected) << c.path;

@@ -201,6 +201,15 @@ TEST_F(QuitAndResetTest, AQuitResetDropsTheGlobalObjectAndKeepsLevelZero)
     EXPECT_EQ(level0()->parent(), nullptr);
 }
 
+TEST_F(QuitAndResetTest, LevelZeroShowsTheVersionFromTheStartAndAfterEachReset)
+{
+    LegacyScriptObject* root = clip(level0());
+    EXPECT_EQ(text(get(root, "$version")), "IOS 32,0,0,100");
+    root->setMemberByName("$version", string("changed"), 0);
+    player()->resetPlayer(false);
+    EXPECT_EQ(text(get(clip(level0()), "$version")), "IOS 32,0,0,100");
+}
+
 TEST_F(QuitAndResetTest, OnlyAChangedStageSizeIsAnnounced)
 {
     RecordingBinding& binding = bind();

@@ -198,6 +198,21 @@ TEST_F(TargetPathsTest, LevelsAndTheirNames)
     EXPECT_TRUE(auto2->autoNamed);
 }
 
+TEST_F(TargetPathsTest, RemovingAClipTakesItFromItsParentAndALevelRootUnloadsItsLevel)
+{
+    SObject* menu = addClip(level0(), "menu");
+    SObject* item = addClip(menu, "item");
+    player()->removeClip(clip(item));
+    EXPECT_EQ(menu->firstChild(), nullptr);
+    EXPECT_EQ(resolve(level0(), "menu.item"), nullptr);
+
+    ScriptPlayer* three = player()->getOrCreateLevel(3, false);
+    player()->removeClip(clip(three->rootObject()));
+    EXPECT_EQ(player()->levelMovie(3), nullptr);
+    EXPECT_EQ(resolve(level0(), "_level3"), nullptr);
+    player()->removeClip(nullptr);
+}
+
 TEST_F(TargetPathsTest, TheTreeAndItsNamesOutliveACollectionAndALevelLeavesIt)
 {
     // A string name (not interned) lives only through the node's trace.

@@ -30,6 +30,8 @@ struct CharacterDefinition;
 
 namespace tvmplus {
 
+class ArrayObject;
+
 class ClassIndexTable;
 class DomainEnv;
 class Multiname;
@@ -210,6 +212,12 @@ public:
     void checkNonNegative(int32_t value, const char* name);
     // ArgumentError 2001 when fewer than expected arrived.
     void checkArgumentCount(int32_t received, int32_t expected);
+    // The Array value holds, or null.
+    static ArrayObject* asArray(Atom value);
+    // The first count elements of the Array value as 32-bit floats (0 past
+    // its length); ArgumentError 2005 (parameter 0, Array) for any other
+    // value.
+    void toFloatArray(Atom value, float* out, uint32_t count);
     // 0 to 15 for the interned blend-mode names; ArgumentError 2008
     // naming "blendMode" for anything else.
     int32_t blendModeIndex(String* name);

@@ -5,6 +5,7 @@
 
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 
@@ -13,6 +14,7 @@ namespace tvmplus {
 namespace {
 
 constexpr int32_t kTooFewArguments = 2001;
+constexpr int32_t kIncorrectType = 2005;
 constexpr int32_t kNullParameter = 2007;
 constexpr int32_t kNotAccepted = 2008;
 constexpr int32_t kNegativeParameter = 2027;
@@ -43,6 +45,22 @@ void PlayerToplevel::checkArgumentCount(int32_t received, int32_t expected)
     if (received < expected)
         raiseBuiltinError(
             kClassArgumentError, kTooFewArguments, core()->internInt(received), core()->internInt(expected));
+}
+
+ArrayObject* PlayerToplevel::asArray(Atom value)
+{
+    return atomIsObject(value) ? dynamic_cast<ArrayObject*>(atomPointer<ScriptObject>(value)) : nullptr;
+}
+
+void PlayerToplevel::toFloatArray(Atom value, float* out, uint32_t count)
+{
+    ArrayObject* array = asArray(value);
+    if (!array)
+        raiseBuiltinError(kClassArgumentError, kIncorrectType, core()->newStringLatin1("0"),
+            core()->newStringLatin1("Array"));
+    const uint32_t length = array->getLength();
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = i < length ? float(core()->atomToNumber(array->getUintProperty(i))) : 0.0f;
 }
 
 void PlayerToplevel::throwNotAccepted(const char* name)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/ApplicationDomains.h"
@@ -37,6 +38,7 @@
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/workers/Aggregate.h"
+#include "runtime/workers/SafepointRecord.h"
 
 namespace tvmplus {
 
@@ -103,6 +105,7 @@ PlayerTvmCore::PlayerTvmCore(
 {
     setElapsedClock(nullptr, nullptr);
     registerPlayerZmfHooks();
+    CorePlayer::setSafepointRecordClear(&SafepointRecord::clearCurrent);
     // Holds of the player reach the timeout through the core's binding,
     // unless the player has one of its own.
     if (!player->vmBinding())
@@ -128,9 +131,19 @@ PlayerTvmCore::PlayerTvmCore(
         startTimeoutWatchdog();
 }
 
+PlayerTvmCore* PlayerTvmCore::create(
+    CorePlayer* player, bool debugger, const PlatformLibrary* platform, Aggregate* aggregate)
+{
+    auto core = std::make_unique<PlayerTvmCore>(player, debugger, platform, aggregate);
+    PlayerTvmCore* made = core.get();
+    player->setVMBinding(std::make_unique<PlayerVMBinding>(std::move(core)));
+    return made;
+}
+
 PlayerTvmCore::~PlayerTvmCore()
 {
     stopTimeoutWatchdog();
+    m_runtimeServices = nullptr;
     leaveAggregate();
     if (auto* binding = dynamic_cast<PlayerVMBinding*>(m_player->vmBinding());
         binding && binding->core() == this)

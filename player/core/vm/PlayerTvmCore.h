@@ -41,6 +41,8 @@ class DisplayListEvents;
 class SObject;
 class ScriptPlayer;
 class SecurityContext;
+class UrlResolution;
+class VexaString;
 struct CharacterDefinition;
 
 namespace tvmplus {
@@ -52,6 +54,7 @@ class Aggregate;
 class ApplicationDomains;
 class PlayerCodeContext;
 class PlayerConsoleStream;
+class RuntimeServices;
 class PlayerToplevel;
 class SymbolClassTable;
 class WorkerIsolate;
@@ -69,6 +72,10 @@ public:
     PlayerTvmCore(CorePlayer* player, bool debugger, const PlatformLibrary* platform = nullptr,
         Aggregate* aggregate = nullptr);
     ~PlayerTvmCore() override;
+    // The core of player, owned by the player (through its VM binding) and
+    // ended in the player's cleanup, so that it never outlives its player.
+    static PlayerTvmCore* create(CorePlayer* player, bool debugger, const PlatformLibrary* platform = nullptr,
+        Aggregate* aggregate = nullptr);
 
     static PlayerTvmCore* of(TvmCore* core) { return static_cast<PlayerTvmCore*>(core); }
     CorePlayer* player() const { return m_player; }
@@ -125,6 +132,25 @@ public:
     void addUncaughtErrorListener() { ++m_uncaughtErrorListeners; }
     void removeUncaughtErrorListener() { --m_uncaughtErrorListeners; }
     bool hasUncaughtErrorListeners() const { return m_uncaughtErrorListeners > 0; }
+
+    // --- The runtime's services and the player (PlayerTvmCoreApplication.cpp) ---
+
+    // Not owned; set by the runtime at launch, forgotten when the core ends.
+    void setRuntimeServices(RuntimeServices* services) { m_runtimeServices = services; }
+    RuntimeServices* runtimeServices() const { return m_runtimeServices; }
+    // The runtime's verdict on a request of the calling code: its error
+    // object is thrown. Nothing without services or calling code.
+    void enforceRequestPolicy(ScriptObject* request);
+    // The path the runtime maps url to, into out; false when none.
+    bool mapUrl(const char* url, VexaString& out);
+    // url against base as the runtime resolves it, parsed into out; false
+    // (out untouched) when it does not.
+    bool resolveUrl(const char* url, const char* base, UrlResolution& out);
+    // System.pause, System.resume and System.exit.
+    void pausePlayer();
+    void resumePlayer();
+    [[noreturn]] static void exitProcess(int32_t status);
+    ScriptObject* getStage() const { return m_stage; }
 
     // --- Movies, bytecode blocks and symbol classes (PlayerTvmCoreBlocks.cpp) ---
 
@@ -285,6 +311,9 @@ public:
     void dispatchRenderEvent(DisplayListEvents* events);
     void dispatchFullScreenEvent(ScriptObject* target, bool fullScreen, bool interactive);
     void dispatchEnterFrame(ScriptObject* clip, DisplayListEvents* events);
+    // The frame's "enterFrame" to the stage of every display list, in the
+    // order they were added.
+    void dispatchEnterFrameToDisplayLists();
     void dispatchFrameConstructed(ScriptObject* clip, DisplayListEvents* events);
     void dispatchExitFrame(ScriptObject* clip, DisplayListEvents* events);
     // "frameLabel" to each FrameLabel listener whose clip has reached its
@@ -453,6 +482,7 @@ private:
     GCList<SecurityContext*> m_securityContexts;
     GCList<PlayerToplevel*> m_securityToplevels;
     ApplicationDomains* m_applicationDomains = nullptr;
+    RuntimeServices* m_runtimeServices = nullptr;
     std::unique_ptr<PlayerConsoleStream> m_consoleStream;
     FixedHeapRef<Aggregate> m_aggregate;
     // The primordial isolate when this core made the aggregate.
@@ -461,7 +491,7 @@ private:
     void rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScripts);
     void constructQueued(SObject* node, GCList<SObject*>& newRoots);
     void announceNewRoot(SObject* root);
-    enum class FrameEvent { Constructed, Exit };
+    enum class FrameEvent { Enter, Constructed, Exit };
     void broadcastToDisplayLists(FrameEvent event);
     // The movie whose code runs in toplevel, or null.
     ScriptPlayer* movieOf(PlayerToplevel* toplevel) const;

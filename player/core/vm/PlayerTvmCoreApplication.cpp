@@ -1,15 +1,25 @@
 // player/core/vm/PlayerTvmCoreApplication.cpp: what the application runtime
 // hands the core at launch (the application and publisher ids, the
 // NativeApplication object, the application plain object) and the count of
-// uncaught-error listeners.
+// uncaught-error listeners; the runtime services the core forwards to and
+// the player operations System calls.
 #include "gen/platform/NativeApplication.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/RuntimeServices.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
+
+#include "net/access/UrlResolution.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/base/VexaString.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace tvmplus {
 
@@ -71,6 +81,61 @@ void PlayerTvmCore::releaseApplicationObjects()
         releaseCounted(*held);
         *held = nullptr;
     }
+}
+
+// --- The runtime's services and the player -------------------------------------
+
+namespace {
+
+constexpr int32_t kSecurityDomainClass = 69;
+
+} // namespace
+
+void PlayerTvmCore::enforceRequestPolicy(ScriptObject* request)
+{
+    CodeContext* context = currentCodeContext();
+    auto* caller = context ? static_cast<PlayerToplevel*>(context->toplevel()) : nullptr;
+    if (!m_runtimeServices || !caller)
+        return;
+    if (ScriptObject* error
+        = m_runtimeServices->checkRequest(request, caller->platformClass(kSecurityDomainClass)))
+        throwAtom(error->toAtom());
+}
+
+bool PlayerTvmCore::mapUrl(const char* url, VexaString& out)
+{
+    String* path = m_runtimeServices && url ? m_runtimeServices->mapUrl(newStringUTF8OrEmpty(url)) : nullptr;
+    if (!path)
+        return false;
+    out.setChars(StringUtf8Copy(path).c_str(), -1);
+    return true;
+}
+
+bool PlayerTvmCore::resolveUrl(const char* url, const char* base, UrlResolution& out)
+{
+    if (!m_runtimeServices || !url || !base)
+        return false;
+    String* resolved = m_runtimeServices->resolveUrl(newStringUTF8OrEmpty(url), newStringUTF8OrEmpty(base));
+    if (!resolved)
+        return false;
+    out.set(StringUtf8Copy(resolved).c_str());
+    return true;
+}
+
+void PlayerTvmCore::pausePlayer()
+{
+    m_player->pause();
+}
+
+void PlayerTvmCore::resumePlayer()
+{
+    m_player->resume();
+}
+
+void PlayerTvmCore::exitProcess(int32_t status)
+{
+    std::fflush(nullptr);
+    std::_Exit(int(status));
 }
 
 } // namespace tvmplus

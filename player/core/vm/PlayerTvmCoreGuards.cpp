@@ -183,6 +183,9 @@ void PlayerTvmCore::checkTimeout()
         TimeoutLock hold(m_timeoutLock);
         if (!m_armed || m_paused || elapsedMillis() <= m_deadline)
             return;
+        // The debugger's "disable_script_stuck" byte lets script run on.
+        if (m_player->debugger().scriptStuckDisabled())
+            return;
         raiseInterrupt(kScriptTimeout);
     }
     // A script blocked in a lock or a condition wait notices it too.
@@ -223,7 +226,10 @@ void PlayerTvmCore::stopTimeoutWatchdog()
     m_player->safeThreads().remove(m_watchdog.get());
     m_watchdog->requestStop();
     m_watchdogWake->signal();
-    m_watchdog->waitForStop(kWatchdogStopWaitMillis);
+    // The watchdog reads the core: it must have ended before the core
+    // goes, however long that takes past the usual wait.
+    if (!m_watchdog->waitForStop(kWatchdogStopWaitMillis))
+        m_watchdog->waitForStop(-1);
     m_watchdog.reset();
 }
 

@@ -255,6 +255,10 @@ void PlayerTvmCore::broadcastToDisplayLists(FrameEvent event)
     while (DisplayList* list = lists.next()) {
         // The list's owner, the stage, is the current target of its events.
         ScriptObject* owner = list->top()->scriptObject();
+        if (event == FrameEvent::Enter) {
+            dispatchEnterFrame(owner, &list->events());
+            continue;
+        }
         if (event == FrameEvent::Exit) {
             dispatchExitFrame(owner, &list->events());
             continue;
@@ -263,6 +267,11 @@ void PlayerTvmCore::broadcastToDisplayLists(FrameEvent event)
         if (manager.contains(list))
             dispatchFrameLabelEvents(owner, &list->events());
     }
+}
+
+void PlayerTvmCore::dispatchEnterFrameToDisplayLists()
+{
+    broadcastToDisplayLists(FrameEvent::Enter);
 }
 
 void PlayerTvmCore::executeQueuedActions()

@@ -125,7 +125,7 @@ void PlayerTvmCore::showToUser(String* text)
 {
     if (!debugger() || !text)
         return;
-    if (m_player->globals() && m_player->globals()->config().suppressDebuggerExceptionDialogs)
+    if (m_player->globals() && m_player->globals()->suppressExceptionDialogs())
         return;
     // Only the player that is its own root shows reports (not a worker's).
     if (m_player->primordialPlayer() != m_player)

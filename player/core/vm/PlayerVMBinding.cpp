@@ -1,11 +1,65 @@
 // player/core/vm/PlayerVMBinding.cpp
 #include "player/core/vm/PlayerVMBinding.h"
 
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
+#include "runtime/workers/Aggregate.h"
+#include "runtime/workers/WorkerIsolate.h"
 
 namespace tvmplus {
+
+PlayerVMBinding::PlayerVMBinding(std::unique_ptr<PlayerTvmCore> core)
+    : m_core(core.get())
+    , m_owned(std::move(core))
+{
+}
+
+PlayerVMBinding::~PlayerVMBinding() = default;
+
+TvmCore* PlayerVMBinding::vmCore() const
+{
+    return m_core;
+}
+
+void PlayerVMBinding::dispatchThrottleEvent(const char* state, double rate)
+{
+    // Interned, so the core tells the states apart by identity.
+    m_core->dispatchThrottleEvent(m_core->internStringLatin1(state), rate);
+}
+
+void PlayerVMBinding::dispatchEnterFrame()
+{
+    m_core->dispatchEnterFrameToDisplayLists();
+}
+
+void PlayerVMBinding::executeQueuedActions()
+{
+    m_core->executeQueuedActions();
+}
+
+void PlayerVMBinding::dispatchActivate(bool active)
+{
+    m_core->dispatchActivateEvent(active);
+}
+
+bool PlayerVMBinding::requestExit()
+{
+    WorkerIsolate* isolate = WorkerIsolate::of(m_core);
+    Aggregate* aggregate = m_core->aggregate();
+    if (!isolate || !aggregate)
+        return false;
+    // Named by level 0's code: the request ends this very isolate.
+    CorePlayer* player = m_core->player();
+    PlayerToplevel* toplevel = player->rootMovie() ? m_core->movieToplevel(player->rootMovie()) : nullptr;
+    return aggregate->requestIsolateExit(isolate->id(), toplevel);
+}
+
+bool PlayerVMBinding::resolveUrl(const char* url, const char* base, UrlResolution& out)
+{
+    return m_core->resolveUrl(url, base, out);
+}
 
 void PlayerVMBinding::setHeld(bool held)
 {

@@ -3,13 +3,19 @@
 // PlayerVMBinding: what the player's frame driver and pause paths ask of its
 // VM binding, answered by the player's core. A hold of the player pauses the
 // script timeout and the release that ends the last hold resumes it. The
-// frame's event dispatch and queued actions have nothing to run until the
-// display list and the timelines bind their script objects. Work the
-// player runs on its own (the reset's shared-object flush) runs in an
-// exception frame of the core; its script error is reported as uncaught.
+// frame's enter-frame event goes to the stage of every display list the
+// core knows, its queued actions are the core's per-frame step, and the
+// throttle states reach the core's throttle listeners. Work the player runs
+// on its own (the reset's shared-object flush) runs in an exception frame of
+// the core; its script error is reported as uncaught.
+//
+// The binding made by PlayerTvmCore::create owns its core: the player owns
+// the binding and deletes it in cleanup, so no core outlives its player.
 #pragma once
 
 #include "player/core/CorePlayer.h"
+
+#include <memory>
 
 namespace tvmplus {
 
@@ -17,16 +23,24 @@ class PlayerTvmCore;
 
 class PlayerVMBinding final : public CorePlayer::VMBinding {
 public:
+    // A binding to a core someone else owns (and ends before the player).
     explicit PlayerVMBinding(PlayerTvmCore* core)
         : m_core(core)
     {
     }
+    // A binding that owns its core.
+    explicit PlayerVMBinding(std::unique_ptr<PlayerTvmCore> core);
+    ~PlayerVMBinding() override;
     PlayerTvmCore* core() const { return m_core; }
+    TvmCore* vmCore() const override;
 
-    void dispatchThrottleEvent(const char*, double) override { }
-    void dispatchEnterFrame() override { }
-    void executeQueuedActions() override { }
+    void dispatchThrottleEvent(const char* state, double rate) override;
+    void dispatchEnterFrame() override;
+    void executeQueuedActions() override;
     void setHeld(bool held) override;
+    void dispatchActivate(bool active) override;
+    bool requestExit() override;
+    bool resolveUrl(const char* url, const char* base, UrlResolution& out) override;
     void pauseTimeout() override;
     void resumeTimeout() override;
     bool reportingUncaughtError() const override;
@@ -34,6 +48,7 @@ public:
 
 private:
     PlayerTvmCore* m_core;
+    std::unique_ptr<PlayerTvmCore> m_owned;
 };
 
 } // namespace tvmplus

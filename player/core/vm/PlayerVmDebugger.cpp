@@ -116,6 +116,13 @@ void PlayerVmDebugger::enterDebugger()
     session->setHaltPending(false);
     PlayerTvmCore* core = playerCore();
     core->pauseTimeout();
+    // No frame is due while the player stands: its frame timer stops for
+    // the halt and starts again with the interval it had.
+    CorePlayer* player = core->player();
+    const bool timerRan = player->timerCount() > 0;
+    const int32_t interval = player->timerInterval();
+    if (timerRan)
+        player->stopTimer();
 
     std::vector<PlayerDebugger::HaltFrame> frames;
     const int32_t count = frameCount();
@@ -139,6 +146,8 @@ void PlayerVmDebugger::enterDebugger()
     session->setHalted(true);
     session->runCommandLoop();
     session->setHalted(false);
+    if (timerRan)
+        player->startTimer(interval);
     core->resumeTimeout();
     session->sendResumed();
     resetKnownObjects();

@@ -3,6 +3,7 @@
 
 #include "net/access/SecurityContext.h"
 #include "platform/ios/PlatformClipboard.h"
+#include "platform/ios/ProcessorCount.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace tvmplus {
 
@@ -75,10 +77,12 @@ void SystemClass::setUseCodePage(bool value)
 
 void SystemClass::exit(uint32_t code)
 {
+    // A worker's player ends its own isolate first.
+    if (CorePlayer* player = playerOf(this); player && player->primordialPlayer() != player)
+        player->requestExit();
     if (!std::getenv("VEXA_ENABLE_EXIT"))
         toplevel()->raiseBuiltinError(kSecurityErrorClass, kExitOnlyStandalone);
-    std::fflush(nullptr);
-    std::_Exit(int(code));
+    PlayerTvmCore::exitProcess(int32_t(code));
 }
 
 String* SystemClass::getVmVersion()
@@ -88,14 +92,14 @@ String* SystemClass::getVmVersion()
 
 void SystemClass::pause()
 {
-    if (CorePlayer* player = playerOf(this))
-        player->pause();
+    if (playerOf(this))
+        PlayerTvmCore::of(core())->pausePlayer();
 }
 
 void SystemClass::resume()
 {
-    if (CorePlayer* player = playerOf(this))
-        player->resume();
+    if (playerOf(this))
+        PlayerTvmCore::of(core())->resumePlayer();
 }
 
 void SystemClass::requestCollection()
@@ -135,7 +139,12 @@ double SystemClass::getPrivateMemory()
 
 double SystemClass::getProcessCPUUsage()
 {
-    return 0;
+    // Only content served from the runtime maker's own domain learns it:
+    // the process's CPU seconds per processor.
+    CorePlayer* player = playerOf(this);
+    if (!player || !player->isRootURLOnVendorDomain())
+        return 0;
+    return double(std::clock()) / CLOCKS_PER_SEC / double(processorCount());
 }
 
 } // namespace tvmplus

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -100,6 +101,54 @@ TEST_F(FrameDriverTest, MessagesDrainWithinAThirdOfTheFrameIntervalAndNeverNeste
     player->processMessageQueue(1000);
     EXPECT_EQ(delivered, 10);
     globals.asyncManager()->remove(&target);
+}
+
+TEST_F(FrameDriverTest, ADeliveryThatThrowsLeavesTheQueueUsable)
+{
+    startMovie(24);
+    ASyncObject target(player);
+    globals.asyncManager()->add(&target);
+    int delivered = 0;
+    player->postNetworkMessage(new WorkMessage(target.id(), [] { throw std::runtime_error("delivery"); }));
+    player->postNetworkMessage(new WorkMessage(target.id(), [&] { ++delivered; }));
+    EXPECT_THROW(player->processMessageQueue(1000), std::runtime_error);
+    // The message after the one that threw is still queued, and the next
+    // pass takes it.
+    player->processMessageQueue(1000);
+    EXPECT_EQ(delivered, 1);
+    globals.asyncManager()->remove(&target);
+}
+
+TEST_F(FrameDriverTest, EveryTickReapsFinishedAsynchronousObjects)
+{
+    // Before the movie is ready too: the gate reaps before it asks.
+    auto* finished = new ASyncObject(player);
+    auto* running = new ASyncObject(player);
+    globals.asyncManager()->add(finished);
+    globals.asyncManager()->add(running);
+    const uint32_t finishedId = finished->id();
+    const uint32_t runningId = running->id();
+    finished->setFinished(true);
+    player->doPlay(false);
+    EXPECT_EQ(globals.asyncManager()->findById(finishedId), nullptr);
+    EXPECT_EQ(globals.asyncManager()->findById(runningId), running);
+    running->setFinished(true);
+}
+
+TEST_F(FrameDriverTest, AHostCommandWaitsWhileTheDebuggerHoldsThePlayer)
+{
+    globals.setDebuggingPlayer(true);
+    startMovie(24);
+    player->debugger().setHoldsPlayer(true);
+    EXPECT_EQ(player->sendHostCommand("VSCommand:show", "a", false), 1);
+    player->doPlay(false);
+    EXPECT_TRUE(player->hostCommands.empty()) << "held: kept";
+    EXPECT_TRUE(player->hasDeferredHostCommand());
+    player->debugger().setHoldsPlayer(false);
+    player->doPlay(false);
+    EXPECT_EQ(player->hostCommands, std::vector<std::string> { "VSCommand:show" });
+    EXPECT_FALSE(player->hasDeferredHostCommand());
+    globals.setDebuggingPlayer(false);
 }
 
 TEST_F(FrameDriverTest, AMessageForAGoneTargetIsDroppedUndelivered)

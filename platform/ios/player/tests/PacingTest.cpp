@@ -1,8 +1,10 @@
 // platform/ios/player/tests/PacingTest.cpp: the redraw rule, automatic
 // quality and the run summary.
+#include "platform/ios/PlatformView.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/RunningAverage.h"
 #include "player/core/platform/LogFiles.h"
+#include "player/display/DisplayList.h"
 #include "player/movie/ScriptPlayer.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,52 @@ TEST_F(PacingTest, SlowTicksTurnHighQualityLowAfterFiveSamples)
         player->doPlay(false);
     }
     EXPECT_EQ(player->quality(), CorePlayer::kQualityLow);
+}
+
+// A view whose drawing takes its time on the test clock.
+class SlowView final : public PlatformView {
+public:
+    SlowView(CTTestClock& clock, int32_t cost)
+        : m_clock(clock)
+        , m_cost(cost)
+    {
+    }
+    Bounds bounds() const override { return {}; }
+    void render() override { m_clock.advance(m_cost); }
+
+private:
+    CTTestClock& m_clock;
+    int32_t m_cost;
+};
+
+TEST_F(PacingTest, SlowFramesAndDrawingLowerTheRenderRate)
+{
+    // 4 frames a second (target 250 ms); each frame's work takes 300 ms and
+    // each draw 100 ms, so every tick lasts 650 ms.
+    globals.config().adaptRateEnable = true;
+    startMovie(4);
+    SlowFramePlayer slow(player, clock, 300);
+    SlowView view(clock, 100);
+    player->mainDisplayList()->setPlatformView(&view);
+    const auto tick = [&] {
+        clock.advance(250);
+        player->doPlay(false);
+    };
+    tick(); // before the first check: the averages fill
+    EXPECT_EQ(player->renderDivider(), 8);
+    tick();
+    // Script 300 and drawing 100 on average: drawing every sixth part of
+    // the time fits the 500 ms minimum, but the frame periods seen so far
+    // (2400 in eight) do not yet leave room for it.
+    EXPECT_EQ(player->renderDivider(), 6);
+    EXPECT_EQ(player->minDrawInterval(), 0);
+    for (int i = 0; i < 5; ++i)
+        tick();
+    // Periods of 650 ms have replaced six of the first 250: 4400 in eight,
+    // more than twice the average over the 3000 ms the divider keeps.
+    EXPECT_EQ(player->minDrawInterval(), 500);
+    EXPECT_EQ(player->renderDivider(), 6);
+    player->mainDisplayList()->setPlatformView(nullptr);
 }
 
 TEST_F(PacingTest, TheRunSummaryGoesToThePlayerStatsLog)

@@ -3,6 +3,8 @@
 #include "platform/ios/TSafeThread.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/platform/ThreadList.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +167,14 @@ TEST_F(PauseTest, LowMemoryLeavesResumeWorkAndOutOfMemoryAborts)
     startMovie(24);
     player->onMemoryStatus(0);
     EXPECT_TRUE(player->pendingResumeWork());
+    // The resume work redraws the main view at once, everything in it.
+    DisplayList* main = player->mainDisplayList();
+    main->top()->setFlag(SObject::kContentChanged, false);
+    const int32_t redraws = main->redrawsNow;
     player->doPlay(false);
     EXPECT_FALSE(player->pendingResumeWork());
+    EXPECT_TRUE(main->top()->hasFlag(SObject::kContentChanged));
+    EXPECT_GT(main->redrawsNow, redraws);
     player->onMemoryStatus(3);
     EXPECT_TRUE(globals.outOfMemorySeen());
     EXPECT_TRUE(player->abortFlag());

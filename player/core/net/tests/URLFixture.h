@@ -5,6 +5,7 @@
 
 #include "net/access/SecurityContext.h"
 #include "net/access/URLStream.h"
+#include "platform/ios/CTAppDescriptor.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "runtime/gc/GCRoot.h"
@@ -31,6 +32,8 @@ public:
     }
 
     bool defersRequestsWhileDebugging() override { return defer; }
+    const CTAppDescriptor* applicationDescriptor() override { return &descriptor; }
+    CTAppDescriptor descriptor;
 
     struct Navigation {
         std::string url;

@@ -153,6 +153,15 @@ TEST_F(URLLoadingTest, ImportsLoadIntoSuccessiveLevels)
     EXPECT_EQ(player()->urlStreams()[1]->flags, 0x100u);
 }
 
+TEST_F(URLLoadingTest, TheDescriptorCanResolveEveryURLAgainstTheRootMovie)
+{
+    player()->loadMovie("http://h.example/dir/Main.qmv", true);
+    SecurityContext* other = context(0, "http://o.example/sub/x.qmv");
+    EXPECT_EQ(player()->resolveURLForContext("a.txt", other).text(), "http://o.example/sub/a.txt");
+    player()->descriptor.makeRoot("application").add("resolveURLAgainstRootQMV", "true");
+    EXPECT_EQ(player()->resolveURLForContext("a.txt", other).text(), "http://h.example/dir/a.txt");
+}
+
 TEST_F(URLLoadingTest, TheRootMovieLoadsIntoLevel0AndLevelsAreFoundByURL)
 {
     player()->setStageSizeOverride(100, 5000, -20, 1000);

@@ -148,6 +148,16 @@ TEST(PlayerRegistry, IterationWrapsFromTheStartSlotWhichFollowsItsPlayer)
     EXPECT_EQ(visitOrder(registry), (std::vector<uintptr_t> { 4, 9, 1, 2 }));
 }
 
+TEST_F(GlobalsTest, ExceptionDialogsFollowTheSetting)
+{
+    CTGlobals globals;
+    globals.prepare();
+    // No script code runs on this thread: nothing to hide it from.
+    EXPECT_FALSE(globals.suppressExceptionDialogs());
+    globals.config().suppressDebuggerExceptionDialogs = true;
+    EXPECT_TRUE(globals.suppressExceptionDialogs());
+}
+
 TEST_F(GlobalsTest, TrustedPathsCoverTheirSubdirectoriesOnly)
 {
     CTGlobals globals;

@@ -10,6 +10,8 @@
 #include "player/core/net/URLRequest.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -236,6 +238,12 @@ TEST_F(PackageFunctionsTest, AuthoringCommandsAndWatson)
     PackageFunctions::showRedrawRegions(toplevel, true, 0x123456);
     EXPECT_EQ(player()->redrawRegionColor(), 0xFF123456u);
     EXPECT_TRUE(player()->redrawRegionsShown());
+    // Turning them off redraws the display lists.
+    SObject* top = player()->mainDisplayList()->top();
+    top->setFlag(SObject::kContentChanged, false);
+    PackageFunctions::showRedrawRegions(toplevel, false, 0);
+    EXPECT_FALSE(player()->redrawRegionsShown());
+    EXPECT_TRUE(top->hasFlag(SObject::kContentChanged));
 }
 
 } // namespace

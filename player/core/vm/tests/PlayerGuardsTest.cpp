@@ -184,6 +184,11 @@ TEST_F(PlayerGuardsTest, HoldingThePlayerMovesAnArmedDeadline)
     core()->checkTimeout();
     EXPECT_EQ(core()->interruptReason(), kNoInterrupt);
     m_now = 35001;
+    // The debugger's "disable_script_stuck" byte holds the watchdog back.
+    player->debugger().setScriptStuckDisabled(true);
+    core()->checkTimeout();
+    EXPECT_EQ(core()->interruptReason(), kNoInterrupt);
+    player->debugger().setScriptStuckDisabled(false);
     core()->checkTimeout();
     EXPECT_EQ(core()->interruptReason(), kScriptTimeout);
     core()->clearInterrupt();

@@ -240,6 +240,17 @@ TEST_F(PlayerVmDebuggerTest, AHaltSendsTheStackAndTheFrameRecordSet)
     EXPECT_EQ(missing, (std::vector<uint8_t> { 0xFF, 0xFF, 0xFF, 0xFF }));
 }
 
+TEST_F(PlayerVmDebuggerTest, AHaltStopsTheFrameTimerUntilItEnds)
+{
+    ASSERT_TRUE(player()->startTimer(50));
+    int32_t timersDuringHalt = -1;
+    haltIn("framed", { str("x")->toAtom() }, { [&] { timersDuringHalt = player()->timerCount(); } });
+    EXPECT_EQ(timersDuringHalt, 0);
+    EXPECT_EQ(player()->timerCount(), 1);
+    EXPECT_EQ(player()->timerInterval(), 50);
+    player()->stopTimer();
+}
+
 TEST_F(PlayerVmDebuggerTest, GettersRunUnderTheirLimitRestoredAlsoAfterAThrow)
 {
     // The limit in force whenever the timeout is armed or checked.

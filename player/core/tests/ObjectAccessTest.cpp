@@ -1,0 +1,45 @@
+// player/core/tests/ObjectAccessTest.cpp: the cross-domain rule of running
+// legacy code reaching legacy objects.
+#include "player/core/tests/LegacyPlayerFixture.h"
+
+#include "net/access/SecurityContext.h"
+
+namespace {
+
+class ObjectAccessTest : public LegacyPlayerFixture { };
+
+TEST_F(ObjectAccessTest, CrossDomainRuleByMode)
+{
+    static int kHere = 0;
+    static int kThere = 0;
+    SecurityContext* here = SecurityContext::create(gc(), &kHere, 10);
+    SecurityContext* there = SecurityContext::create(gc(), &kThere, 10);
+    player()->setRootMovieVersion(10);
+    player()->setCurrentSecurityContext(here);
+
+    LegacyScriptObject* clipRoot = clip(addClip(level0(), "c"));
+    clipRoot->setSecurityContext(there);
+    LegacyScriptObject* plain = newObject();
+    plain->setSecurityContext(there);
+    LegacyScriptObject* local = newObject();
+    local->setSecurityContext(here);
+
+    const struct {
+        const char* what;
+        LegacyScriptObject* object;
+        int mode;
+        bool allowed;
+    } cases[] = {
+        { "a clip's own root object, mode 0", clipRoot, 0, true },
+        { "a clip's own root object, mode 1", clipRoot, 1, false },
+        { "another domain's object, mode 0", plain, 0, false },
+        { "another domain's object, mode 2", plain, 2, true },
+        { "the same domain's object", local, 1, true },
+        { "no object", nullptr, 0, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(player()->canAccessObjectCrossDomain(c.object, c.mode), c.allowed) << c.what;
+    player()->setCurrentSecurityContext(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// player/core/vm/RuntimeServices.h
+//
+// RuntimeServices: what the application runtime answers for the player's
+// core about requests and URLs. The runtime hands the core its object at
+// launch (PlayerTvmCore::setRuntimeServices); the core only forwards, and
+// without an object every answer is "none".
+#pragma once
+
+namespace tvmplus {
+
+class ClassClosure;
+class ScriptObject;
+class String;
+
+class RuntimeServices {
+public:
+    virtual ~RuntimeServices() = default;
+    // The runtime's verdict on a request made by code of a security domain
+    // (securityDomain: that code's SecurityDomain class): an error object
+    // to throw, or null when the request may go.
+    virtual ScriptObject* checkRequest(ScriptObject* request, ClassClosure* securityDomain) = 0;
+    // The path url maps to, or null.
+    virtual String* mapUrl(String* url) = 0;
+    // url resolved against base, or null when it cannot be.
+    virtual String* resolveUrl(String* url, String* base) = 0;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,345 @@
+// player/core/vm/tests/PlayerFrameTest.cpp: the frame timer's tick reaching
+// script through the player's own VM binding, and the core's life as the
+// player's.
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/access/UrlResolution.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerEntryGuard.h"
+#include "player/core/ScriptStringText.h"
+#include "player/core/base/VexaString.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerVMBinding.h"
+#include "player/core/vm/RuntimeServices.h"
+#include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/display/DisplayListEvents.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/SystemAlloc.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/workers/SafepointManager.h"
+#include "runtime/workers/SafepointRecord.h"
+#include "runtime/workers/WorkerIsolate.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// Writes "type@name;" for each event, "type:state@name;" for throttles.
+class Delivery final : public PlayerTvmCore::EventDelivery {
+public:
+    void dispatchEventOfType(ScriptObject* target, String* type, bool, bool) override
+    {
+        log += textOf(type) + "@" + names[target] + ";";
+    }
+    void dispatchFullScreenEvent(ScriptObject*, String*, bool, bool) override { }
+    void dispatchThrottleEvent(ScriptObject* target, String* type, String* state, double) override
+    {
+        log += textOf(type) + ":" + textOf(state) + "@" + names[target] + ";";
+    }
+    void dispatchAllCompleteEvent(ScriptObject*, String*, ScriptObject*) override { }
+    std::map<ScriptObject*, std::string> names;
+    std::string log;
+};
+
+class PlayerFrameTest : public PlayerCoreFixture {
+protected:
+    PlayerFrameTest()
+        : toplevel(newToplevel())
+        , movie(player())
+    {
+        core()->setMovieToplevel(&movie, toplevel);
+        core()->setEventDelivery(&delivery);
+    }
+    ~PlayerFrameTest() override
+    {
+        core()->setEventDelivery(nullptr);
+        for (ScriptObject* object : m_counted)
+            releaseCounted(object);
+    }
+
+    // A plain object; counted, since a tick's entry may reap the objects
+    // that only a root holds.
+    ScriptObject* named(const char* name)
+    {
+        Atom none[1] = { kUndefinedAtom };
+        auto* object = atomPointer<ScriptObject>(toplevel->builtinClass(0)->construct(0, none));
+        keep(object);
+        retainCounted(object);
+        m_counted.push_back(object);
+        delivery.names[object] = name;
+        return object;
+    }
+
+    PlayerToplevel* toplevel;
+    ScriptPlayer movie;
+    Delivery delivery;
+    CharacterDefinition sprite;
+
+private:
+    std::vector<ScriptObject*> m_counted;
+};
+
+TEST_F(PlayerFrameTest, ATickAndAThrottleReachScript)
+{
+    // The core installed its own binding: the frame driver reaches it.
+    auto* binding = dynamic_cast<PlayerVMBinding*>(player()->vmBinding());
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->vmCore(), core());
+
+    DisplayListEvents events(core()->gc());
+    core()->addDisplayList(named("stage"), &events);
+    events.enterFrame.add(named("listener")->toAtom());
+    core()->addThrottleListener(named("throttled"));
+
+    sprite.kind = CharacterDefinition::kSprite;
+    sprite.movie = &movie;
+    SObject* placed = SObject::create(core()->gc(), &sprite);
+    keep(placed);
+    core()->queueConstruction(placed);
+    placed->frameScript = [&] { delivery.log += "script;"; };
+    core()->queueFrameScript(placed);
+
+    player()->setMovieReady(true);
+    player()->doPlay(false);
+    EXPECT_NE(placed->scriptObject(), nullptr) << "the queued timeline object is constructed";
+    const std::string& log = delivery.log;
+    const size_t enterFrame = log.find("enterFrame@listener;");
+    const size_t script = log.find("script;");
+    ASSERT_NE(enterFrame, std::string::npos) << log;
+    ASSERT_NE(script, std::string::npos) << log;
+    EXPECT_LT(enterFrame, script) << "the frame's enterFrame comes before its scripts";
+
+    delivery.log.clear();
+    player()->throttle();
+    player()->unthrottle();
+    EXPECT_EQ(delivery.log, "throttle:throttle@throttled;throttle:resume@throttled;");
+    core()->removeDisplayList(&events);
+}
+
+TEST_F(PlayerFrameTest, GoingInactiveTellsScriptAndKeepsTheTabFocus)
+{
+    core()->addActivateListener(named("away"), false);
+    core()->addActivateListener(named("back"), true);
+    DisplayList* list = player()->mainDisplayList();
+    sprite.kind = CharacterDefinition::kSprite;
+    sprite.movie = &movie;
+    SObject* focused = SObject::create(core()->gc(), &sprite);
+    player()->displayTop()->appendChild(focused);
+    list->setTabFocus(focused);
+
+    player()->setActive(false);
+    EXPECT_EQ(delivery.log, "deactivate@away;");
+    EXPECT_FALSE(player()->isActive());
+    EXPECT_EQ(list->savedTabFocus(), focused);
+    EXPECT_EQ(list->tabFocus(), nullptr);
+    player()->setActive(true);
+    EXPECT_EQ(delivery.log, "deactivate@away;activate@back;");
+    EXPECT_TRUE(player()->isActive());
+    player()->displayTop()->removeChild(focused);
+}
+
+TEST_F(PlayerFrameTest, Error3731GoesToTheRunningCode)
+{
+    player()->throwScriptError3731(); // no code runs: no one to tell
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    try {
+        player()->throwScriptError3731();
+        FAIL() << "nothing was thrown";
+    } catch (const ScriptException& e) {
+        EXPECT_EQ(errorIdOf(e), 3731);
+        EXPECT_NE(messageOf(e).find("not available within this context"), std::string::npos) << messageOf(e);
+    }
+}
+
+TEST_F(PlayerFrameTest, FloatArraysComeFromArraysOnly)
+{
+    const Atom values[] = { core()->doubleToAtom(1.5), str("2")->toAtom(), kUndefinedAtom };
+    ArrayObject* array = arrayClassOf(toplevel)->newArrayFromValues(values, 3);
+    keep(array);
+    EXPECT_EQ(PlayerToplevel::asArray(array->toAtom()), array);
+    EXPECT_EQ(PlayerToplevel::asArray(str("x")->toAtom()), nullptr);
+    float out[5] = { 9, 9, 9, 9, 9 };
+    toplevel->toFloatArray(array->toAtom(), out, 4);
+    EXPECT_EQ(out[0], 1.5f);
+    EXPECT_EQ(out[1], 2.0f);
+    EXPECT_TRUE(std::isnan(out[2])) << "undefined is NaN";
+    EXPECT_EQ(out[3], 0.0f) << "past the length";
+    EXPECT_EQ(out[4], 9.0f) << "only count elements are written";
+    try {
+        toplevel->toFloatArray(named("plain")->toAtom(), out, 1);
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const ScriptException& e) {
+        EXPECT_EQ(errorIdOf(e), 2005);
+    }
+}
+
+TEST_F(PlayerFrameTest, ScriptStringsBecomePlayerTexts)
+{
+    VexaString out("old");
+    assignFromScriptString(out, core()->newStringLatin1("h\xe9llo"));
+    EXPECT_STREQ(out.c_str(), "h\xc3\xa9llo") << "the UTF-8 form";
+    assignFromScriptString(out, core()->newStringLatin1Len("a\0b", 3));
+    EXPECT_STREQ(out.c_str(), "a") << "text stops at a NUL";
+    assignFromScriptString(out, nullptr);
+    EXPECT_TRUE(out.hasBuffer());
+    EXPECT_EQ(out.length(), 0);
+    char* copy = newCStringFromScriptString(str("x"));
+    EXPECT_STREQ(copy, "x");
+    VHgc::systemFree(copy);
+}
+
+// The runtime's answers: one URL maps, relative URLs resolve by the base's
+// directory, and a request is refused when a refusal is set.
+class Services final : public RuntimeServices {
+public:
+    explicit Services(PlayerTvmCore* core)
+        : m_core(core)
+    {
+    }
+    ScriptObject* checkRequest(ScriptObject*, ClassClosure* securityDomain) override
+    {
+        ++asked;
+        domain = securityDomain;
+        return refusal;
+    }
+    String* mapUrl(String* url) override
+    {
+        return textOf(url) == "app:/a" ? m_core->newStringLatin1("/data/a") : nullptr;
+    }
+    String* resolveUrl(String* url, String* base) override
+    {
+        return textOf(url) == "none" ? nullptr : m_core->concatStrings(base, url);
+    }
+    int asked = 0;
+    ClassClosure* domain = nullptr;
+    ScriptObject* refusal = nullptr;
+
+private:
+    PlayerTvmCore* m_core;
+};
+
+TEST_F(PlayerFrameTest, TheRuntimeServicesAnswerThroughTheCore)
+{
+    Services services(core());
+    VexaString path;
+    UrlResolution resolved;
+    EXPECT_FALSE(core()->mapUrl("app:/a", path)) << "no services yet";
+    core()->setRuntimeServices(&services);
+    EXPECT_TRUE(core()->mapUrl("app:/a", path));
+    EXPECT_STREQ(path.c_str(), "/data/a");
+    EXPECT_FALSE(core()->mapUrl("app:/b", path));
+    EXPECT_TRUE(core()->resolveUrl("x.txt", "http://h.example/d/", resolved));
+    EXPECT_EQ(resolved.text(), "http://h.example/d/x.txt");
+    EXPECT_FALSE(core()->resolveUrl("none", "http://h.example/d/", resolved));
+
+    ScriptObject* request = named("request");
+    core()->enforceRequestPolicy(request);
+    EXPECT_EQ(services.asked, 0) << "no calling code to ask for";
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    core()->enforceRequestPolicy(request);
+    EXPECT_EQ(services.asked, 1);
+    EXPECT_EQ(services.domain, toplevel->platformClass(69));
+    services.refusal = named("refusal");
+    try {
+        core()->enforceRequestPolicy(request);
+        ADD_FAILURE() << "the refusal was not thrown";
+    } catch (const ScriptException& e) {
+        EXPECT_EQ(e.atom(), services.refusal->toAtom());
+    }
+    core()->setRuntimeServices(nullptr);
+}
+
+// A player made by the host: the core is the player's, made through
+// PlayerTvmCore::create.
+class OwnedCoreTest : public ::testing::Test {
+protected:
+    OwnedCoreTest()
+    {
+        installPlatformLibraries();
+        ExecutionManager::install(nullptr);
+        player = new CorePlayer(collector.gc());
+        core = PlayerTvmCore::create(player, false);
+    }
+    ~OwnedCoreTest() override
+    {
+        delete player;
+        ObjectCreators::install(nullptr);
+        ExecutionManager::install(nullptr);
+    }
+
+    CollectorForTests collector;
+    CorePlayer* player = nullptr;
+    PlayerTvmCore* core = nullptr;
+};
+
+TEST_F(OwnedCoreTest, ThePlayersCleanupEndsItsCore)
+{
+    ASSERT_NE(player->vmBinding(), nullptr);
+    EXPECT_EQ(player->vmBinding()->vmCore(), core);
+    EXPECT_NE(core->timeoutWatchdog(), nullptr) << "a main player's core runs the watchdog";
+    // The core goes in cleanup, with the binding that owns it; the leak
+    // check of the sanitizer build fails this test when it does not.
+    player->cleanup();
+    EXPECT_EQ(player->vmBinding(), nullptr);
+}
+
+TEST_F(OwnedCoreTest, AnExitRequestEndsThePlayersOwnIsolate)
+{
+    WorkerIsolate* isolate = WorkerIsolate::of(core);
+    ASSERT_NE(isolate, nullptr);
+    EXPECT_EQ(isolate->state(), WorkerIsolate::kRunning);
+    EXPECT_TRUE(player->requestExit());
+    EXPECT_EQ(isolate->state(), WorkerIsolate::kFinishing);
+    EXPECT_FALSE(player->requestExit()) << "once only";
+    core->clearInterrupt();
+}
+
+TEST_F(OwnedCoreTest, TheEntryGuardPutsBackTheCoresRunningCode)
+{
+    MethodFrame entered {};
+    core->setCurrentMethodFrame(&entered);
+    {
+        PlayerEntryGuard guard(player);
+        EXPECT_EQ(guard.core(), core);
+        EXPECT_EQ(guard.enteredMethodFrame(), &entered);
+        // Work the abort cut short left its own frame current.
+        MethodFrame inner {};
+        core->setCurrentMethodFrame(&inner);
+        guard.unwind();
+        EXPECT_EQ(core->currentMethodFrame(), &entered);
+    }
+    core->setCurrentMethodFrame(nullptr);
+
+    // Without a player, or a player without a core, nothing is restored.
+    PlayerEntryGuard none(nullptr);
+    EXPECT_EQ(none.core(), nullptr);
+    none.unwind();
+}
+
+TEST_F(OwnedCoreTest, TheAbortPathEndsPlayerAndCoreAndForgetsTheSafepointRecord)
+{
+    SafepointManager manager;
+    SafepointRecord record;
+    SafepointRecord::enter(&manager, &record);
+    ASSERT_EQ(SafepointRecord::current(), &record);
+    player->requestOutOfMemoryAbort();
+    ASSERT_TRUE(CorePlayer::mustAbortForOutOfMemory(player));
+    CorePlayer* const gone = player;
+    player = nullptr;
+    CorePlayer::abortAfterOutOfMemory(gone);
+    EXPECT_FALSE(CorePlayer::isLivePlayer(gone));
+    EXPECT_EQ(SafepointRecord::current(), nullptr);
+    SafepointRecord::leave(&manager, &record);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
