@@ -20,6 +20,7 @@
 //
 // Fuzz build (scripts/fuzz.sh): target ByteArrayModelFuzz.
 // Seeds: runtime/builtins/fuzz/ByteArrayModel/seeds.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -448,6 +449,11 @@ void Run::readText()
         return;
     }
     expectError(id, 0, "a text read");
+    if (n == 0) {
+        if (!got || !got->isEmpty())
+            fault("a text read of no bytes");
+        return;
+    }
     const uint8_t* at = m_model.bytes.data() + m_model.position;
     m_model.position += n;
     uint32_t skip = 0;
@@ -518,8 +524,11 @@ void Run::indexAccess()
     }
     const int32_t value = int32_t(m_in.u32());
     m_array->setUintProperty(index, intToAtom(value >> 3));
-    if (index >= m_model.bytes.size())
+    // A new length, longer or not, takes a position past it back to it.
+    if (index >= m_model.bytes.size()) {
         m_model.bytes.resize(index + 1, 0);
+        m_model.position = std::min(m_model.position, index + 1);
+    }
     m_model.bytes[index] = uint8_t(value >> 3);
 }
 
