@@ -191,7 +191,8 @@ private:
         const size_t end = size_t(m_model.position) + count;
         if (end > m_model.bytes.size())
             m_model.bytes.resize(end, 0);
-        std::memcpy(m_model.bytes.data() + m_model.position, src, count);
+        if (count)
+            std::memcpy(m_model.bytes.data() + m_model.position, src, count);
         m_model.position = uint32_t(end);
     }
     template <class T> void modelWriteFixed(T value)
