@@ -36,6 +36,7 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArraySort.h"
 #include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/builtins/fuzz/ModelFuzzSupport.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/builtins/tests/NativeFunction.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -68,19 +69,12 @@ Slot intSlot(int32_t v)
 
 [[noreturn]] void fault(const char* what, long a = 0, long b = 0)
 {
-    std::fprintf(stderr, "ArrayModelFuzz: %s (%ld, %ld)\n", what, a, b);
-    std::abort();
+    model_fuzz::fault("ArrayModelFuzz", what, a, b);
 }
 
-class Input {
+class Input : public model_fuzz::FuzzInput {
 public:
-    Input(const uint8_t* data, size_t size)
-        : m_data(data)
-        , m_size(size)
-    {
-    }
-    bool done() const { return m_at >= m_size; }
-    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    using FuzzInput::FuzzInput;
     // A value slot: mostly small ints, sometimes undefined.
     Slot value()
     {
@@ -93,11 +87,6 @@ public:
         const int32_t span = int32_t(len) + 4;
         return int32_t(byte() % (2 * span + 1)) - span;
     }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
 };
 
 std::string textOfInt(int32_t v)
@@ -248,23 +237,7 @@ private:
         return prototypeFunction(fn)->call(int32_t(args.size()), argv);
     }
     // Runs work; the error id it raised, or 0.
-    template <class Work> int32_t attempt(Work&& work)
-    {
-        ExceptionFrame frame;
-        frame.beginTry(m_core, ExceptionFrame::kInternalCatch);
-        try {
-            work();
-            frame.endTry();
-            return 0;
-        } catch (const ScriptException& e) {
-            frame.beginCatch();
-            const Atom thrown = e.atom();
-            auto* error = atomIsObject(thrown) && !atomIsNull(thrown)
-                ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown))
-                : nullptr;
-            return error ? error->errorID() : -1;
-        }
-    }
+    template <class Work> int32_t attempt(Work&& work) { return model_fuzz::errorIdOf(m_core, work); }
     Atom callExpectingNoError(const char* fn, Atom receiver, std::vector<Atom> args)
     {
         Atom r = kUndefinedAtom;

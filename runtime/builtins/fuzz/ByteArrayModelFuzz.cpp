@@ -37,6 +37,7 @@
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/builtins/fuzz/ModelFuzzSupport.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
@@ -52,33 +53,10 @@ constexpr uint32_t kMaxDeclaredLzmaSize = 16u << 20;
 
 [[noreturn]] void fault(const char* what, long a = 0, long b = 0)
 {
-    std::fprintf(stderr, "ByteArrayModelFuzz: %s (%ld, %ld)\n", what, a, b);
-    std::abort();
+    model_fuzz::fault("ByteArrayModelFuzz", what, a, b);
 }
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size)
-        : m_data(data)
-        , m_size(size)
-    {
-    }
-    bool done() const { return m_at >= m_size; }
-    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    uint32_t u32()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = v << 8 | byte();
-        return v;
-    }
-    uint64_t u64() { return uint64_t(u32()) << 32 | u32(); }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
+using Input = model_fuzz::FuzzInput;
 
 struct Model {
     std::vector<uint8_t> bytes;
@@ -132,23 +110,7 @@ private:
             atomPointer<ScriptObject>(builtinlib::ByteArray_new(m_toplevel, 0, none)));
     }
 
-    template <class Work> int32_t attempt(Work&& work)
-    {
-        ExceptionFrame frame;
-        frame.beginTry(m_core, ExceptionFrame::kInternalCatch);
-        try {
-            work();
-            frame.endTry();
-            return 0;
-        } catch (const ScriptException& e) {
-            frame.beginCatch();
-            const Atom thrown = e.atom();
-            auto* error = atomIsObject(thrown) && !atomIsNull(thrown)
-                ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown))
-                : nullptr;
-            return error ? error->errorID() : -1;
-        }
-    }
+    template <class Work> int32_t attempt(Work&& work) { return model_fuzz::errorIdOf(m_core, work); }
 
     static std::vector<uint8_t> contents(ByteArrayObject* ba)
     {
