@@ -988,12 +988,5 @@ void Run::operation()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static library_host::LibraryHost host;
-    if (size > 4096)
-        return 0;
-    Input in(data, size);
-    Run run(host, in);
-    for (uint32_t steps = 0; !in.done() && steps < 128; ++steps)
-        run.step();
-    return 0;
+    return model_fuzz::runSteps<Run, Input>(data, size);
 }

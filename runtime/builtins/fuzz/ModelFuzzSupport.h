@@ -2,7 +2,8 @@
 //
 // What the fuzz targets that compare a builtin with a model share: the
 // input read as a stream of argument bytes, the report of a difference, and
-// a run of work that answers the id of the script error it raised.
+// a run of work that answers the id of the script error it raised, and the
+// run of one input as a list of steps.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 #include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 
@@ -67,6 +69,21 @@ template <class Work> int32_t errorIdOf(TvmCore* core, Work&& work)
             : nullptr;
         return error ? error->errorID() : -1;
     }
+}
+
+// One input: a Run made over the booted library and the input, whose
+// step() reads and checks one operation, until the input ends (inputs of
+// more than 4 KiB are skipped, at most 128 steps run).
+template <class Run, class Input> int runSteps(const uint8_t* data, size_t size)
+{
+    static library_host::LibraryHost host;
+    if (size > 4096)
+        return 0;
+    Input in(data, size);
+    Run run(host, in);
+    for (uint32_t steps = 0; !in.done() && steps < 128; ++steps)
+        run.step();
+    return 0;
 }
 
 } // namespace tvmplus::model_fuzz
