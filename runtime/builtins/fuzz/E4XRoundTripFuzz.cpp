@@ -19,17 +19,20 @@
 //
 // Fuzz build (scripts/fuzz.sh): target E4XRoundTripFuzz.
 // Seeds: runtime/builtins/fuzz/E4XRoundTrip/seeds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gen/builtin/XML.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/XMLClass.h"
 #include "runtime/builtins/tests/LibraryHost.h"
+#include "runtime/builtins/xml/E4XLists.h"
 #include "runtime/builtins/xml/E4XNode.h"
 #include "runtime/builtins/xml/E4XNodeKind.h"
 #include "runtime/builtins/xml/E4XSerialiser.h"
@@ -112,10 +115,28 @@ void describe(const E4XNode* node, Namespace* pub, std::string& out, uint32_t de
 // Whether every name below node can be written back as it reads: the
 // parser does not validate names (by design), so a reference can put
 // whitespace or markup characters into one, which no text can carry.
-bool writableNames(const E4XNode* node, Namespace* pub, uint32_t depth)
+using Bindings = std::vector<std::pair<std::string, std::string>>;
+
+bool writableNames(const E4XNode* node, Namespace* pub, uint32_t depth, Bindings bound = {})
 {
     if (depth > 200)
         return false;
+    // Being mended elsewhere: a name may be written with a prefix that its
+    // own element binds to another URI.
+    if (const E4XNamespaceList* declared = node->getNamespaces()) {
+        for (uint32_t i = 0; i < declared->list.length(); ++i) {
+            const Namespace* ns = declared->list.get(i);
+            if (!atomIsString(ns->prefix()) || !ns->uri())
+                continue;
+            const std::string prefix = textOf(String::fromAtom(ns->prefix()));
+            const std::string uri = textOf(ns->uri());
+            for (const auto& [p, u] : bound) {
+                if (p == prefix && u != uri)
+                    return false;
+            }
+            bound.emplace_back(prefix, uri);
+        }
+    }
     Multiname name;
     if (node->getName(name, pub)) {
         // Being mended elsewhere: the prefix "xml" is not kept when written.
@@ -130,11 +151,11 @@ bool writableNames(const E4XNode* node, Namespace* pub, uint32_t depth)
         }
     }
     for (uint32_t i = 0; i < node->attributeCount(); ++i) {
-        if (!writableNames(node->getAttributeAt(i), pub, depth + 1))
+        if (!writableNames(node->getAttributeAt(i), pub, depth + 1, bound))
             return false;
     }
     for (uint32_t i = 0; i < node->numChildren(); ++i) {
-        if (!writableNames(node->getChildAt(i), pub, depth + 1))
+        if (!writableNames(node->getChildAt(i), pub, depth + 1, bound))
             return false;
     }
     return true;
