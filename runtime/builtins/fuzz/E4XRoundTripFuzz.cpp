@@ -208,6 +208,11 @@ void roundTrip(library_host::LibraryHost& host, XMLClass* xml, String* input, bo
     if (!firstText)
         return;
     E4XNode* second = parse(host, xml, firstText, refused);
+    // Indented output trims text, so a lone text node that is whitespace
+    // (written as a reference) may leave nothing to parse.
+    if (!refused && !second && !compareTrees
+        && textOf(firstText).find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
     if (refused || !second) {
         std::string tree;
         describe(first, pub, tree, 0);
