@@ -208,10 +208,9 @@ void roundTrip(library_host::LibraryHost& host, XMLClass* xml, String* input, bo
     if (!firstText)
         return;
     E4XNode* second = parse(host, xml, firstText, refused);
-    // Indented output trims text, so a lone text node that is whitespace
-    // (written as a reference) may leave nothing to parse.
-    if (!refused && !second && !compareTrees
-        && textOf(firstText).find_first_not_of(" \t\r\n") == std::string::npos)
+    // A lone text node that is whitespace written as a reference (trimmed
+    // to nothing, or kept empty) leaves nothing to parse.
+    if (!refused && !second && textOf(firstText).find_first_not_of(" \t\r\n") == std::string::npos)
         return;
     if (refused || !second) {
         std::string tree;
