@@ -100,6 +100,17 @@ int windowBits(CompressionAlgorithm algorithm)
     store.toplevel()->throwMemoryError(errors::kError1000);
 }
 
+// Room for a coder to write into the store's buffer directly: capacity at
+// least n by the growth rule, and the length over the whole capacity, so
+// that setting the final length afterwards only shortens it (a length that
+// grows shows zeros, which would clear what the coder wrote).
+uint8_t* roomFor(ByteArray& store, uint32_t n)
+{
+    store.ensureCapacity(n);
+    store.setLength(store.getCapacity());
+    return store.getBuffer();
+}
+
 // --- zlib and deflate ------------------------------------------------------------------
 
 void compressZlib(ByteArray& store, CompressionAlgorithm algorithm)
@@ -113,10 +124,9 @@ void compressZlib(ByteArray& store, CompressionAlgorithm algorithm)
     const uLong bound = deflateBound(&z, swap.length());
     if (bound >= ByteArray::kLengthLimit)
         throwMemoryError(store);
-    store.ensureCapacity(uint32_t(bound));
+    z.next_out = roomFor(store, uint32_t(bound));
     z.next_in = const_cast<Bytef*>(swap.bytes());
     z.avail_in = swap.length();
-    z.next_out = store.getBuffer();
     z.avail_out = store.getCapacity();
     if (deflate(&z, Z_FINISH) != Z_STREAM_END)
         throwMemoryError(store);
@@ -180,8 +190,7 @@ void compressLzma(ByteArray& store)
     for (;;) {
         if (size >= ByteArray::kLengthLimit)
             throwMemoryError(store);
-        store.ensureCapacity(uint32_t(size));
-        uint8_t* out = store.getBuffer();
+        uint8_t* out = roomFor(store, uint32_t(size));
         size_t coded = 0;
         const lzma_ret status = lzma_raw_buffer_encode(filters, nullptr, swap.bytes(), swap.length(),
             out + kLzmaHeaderSize, &coded, store.getCapacity() - kLzmaHeaderSize);
@@ -244,8 +253,7 @@ void uncompressLzma(ByteArray& store)
     const uint32_t expected = uint32_t(header[5]) | uint32_t(header[6]) << 8 | uint32_t(header[7]) << 16
         | uint32_t(header[8]) << 24;
     StorageSwap swap(store);
-    store.ensureCapacity(expected);
-    uint8_t* out = expected ? store.getBuffer() : nullptr;
+    uint8_t* out = expected ? roomFor(store, expected) : nullptr;
     if (!decodeLzma(swap.bytes(), swap.bytes() + kLzmaHeaderSize, length - kLzmaHeaderSize, out, expected)) {
         swap.putBack();
         throwDecompressError(store);

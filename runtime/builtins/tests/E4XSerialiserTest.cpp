@@ -43,6 +43,16 @@ TEST_F(E4XSerialiserTest, Escaping)
     EXPECT_EQ(xmlString(a), "<a v=\"&lt;&amp;>&quot;&#x9;&#xA;&#xD;&#x0;\">&lt;&amp;&gt;\"\n&#x0;</a>");
 }
 
+TEST_F(E4XSerialiserTest, DeclaredUrisAreEscapedAndParseBack)
+{
+    xml()->setPrettyPrinting(false);
+    E4XNode* a = parsed("<a xmlns:p='&quot;&lt;&amp;\"'><p:b/></a>");
+    const std::string text = xmlString(a);
+    EXPECT_EQ(text, "<a xmlns:p=\"&quot;&lt;&amp;&quot;\"><p:b/></a>");
+    E4XNode* again = parsed(text.c_str());
+    EXPECT_TRUE(a->equalsNode(toplevel(), core(), again)) << text;
+}
+
 TEST_F(E4XSerialiserTest, PrefixesAreGeneratedAndEmptyUrisNeverDeclared)
 {
     // a in u and b in v, neither declared nor prefixed.

@@ -335,8 +335,10 @@ void E4XSerialiser::writeElement(
             writer.writeChar(':');
             writer.writeString(prefix);
         }
+        // A URI may hold any character; the parser unescapes it as any
+        // other attribute value.
         writer.writeCString("=\"");
-        writer.writeString(ns->uri());
+        writer.writeString(m_core->escapeAttributeValue(ns->uri()->toAtom()));
         writer.writeChar('"');
     }
 
