@@ -108,7 +108,7 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
     const SRECT outer = getLocalBounds(1);
     if (getContentVersion() <= 7) {
         // Older content: strokes scale with the matrix like everything else.
-        out = m.transformRect(outer);
+        m.transformRect(outer, &out);
     } else {
         const SRECT inner = getLocalBounds(0);
         switch (m_characterType) {
@@ -117,7 +117,7 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
             return strokeAdjustedBounds(inner, outer, m, lineScaling, rasterScale, runningVersion);
         default:
             if (sameRect(inner, outer) || nearIdentity(m))
-                out = m.transformRect(outer);
+                m.transformRect(outer, &out);
             else
                 // No drawing buffer tells scaled from unscaled strokes yet.
                 out = strokeAdjustedBounds(inner, outer, m, 255, rasterScale, runningVersion);
@@ -133,7 +133,8 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
 SRECT SObject::strokeAdjustedBounds(const SRECT& inner, const SRECT& outer, const MATRIX& m, int mode,
     int32_t rasterScale, int runningVersion) const
 {
-    SRECT out = m.transformRect(inner);
+    SRECT out;
+    m.transformRect(inner, &out);
     int64_t r = 0;
     if (!inner.isEmpty() && !outer.isEmpty())
         r = std::max({ int64_t(inner.xmin) - outer.xmin, int64_t(outer.xmax) - inner.xmax,
