@@ -155,7 +155,7 @@ void CorePlayer::adaptQuality()
 void CorePlayer::resizeViewsForQuality()
 {
     // Every view takes the new quality when it is evaluated again.
-    for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+    for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
         View::resize(*list, View::kScheduleRedraw);
 }
 

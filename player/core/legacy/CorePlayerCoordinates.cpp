@@ -237,7 +237,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
         // A hidden clip cannot keep the keyboard focus, nor can what is
         // inside it.
         if (!visible)
-            for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+            for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
                 for (SObject* focused = list->focusNode(); focused; focused = focused->parent())
                     if (focused == node) {
                         list->setFocus(nullptr, false);
@@ -270,7 +270,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     case 17: {
         SObject* top = node->top();
         top->focusRect = value != 0;
-        for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+        for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
             if (list->top() == top)
                 list->redraw(false);
         return;

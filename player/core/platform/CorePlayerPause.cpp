@@ -90,7 +90,7 @@ void CorePlayer::setActive(bool active)
         if (active)
             return;
         // The focus comes back where it was when the application returns.
-        for (const std::unique_ptr<DisplayList>& list : m_displayLists) {
+        for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();) {
             list->saveTabFocus();
             list->focusNode(nullptr, DisplayList::kProgrammaticAlt, false, nullptr);
         }

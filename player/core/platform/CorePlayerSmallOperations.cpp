@@ -22,7 +22,7 @@ void CorePlayer::setRedrawRegionsShown(bool on)
     // Turning the regions off redraws every display list, so the regions
     // drawn last do not stay on the screen.
     if (!on)
-        for (const std::unique_ptr<DisplayList>& list : m_displayLists)
+        for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
             if (SObject* top = list->top())
                 top->invalidate();
 }

@@ -112,7 +112,8 @@ TEST_F(SObjectBoundsTest, ARotatedStrokeUses142HundredthsOfTheMargin)
     turned.c = -46341;
     SObject* node = shape(8);
     const SRECT out = node->getTransformedBounds(turned, 20, 8);
-    const SRECT edges = turned.transformRect(node->edgeBounds);
+    SRECT edges;
+    turned.transformRect(node->edgeBounds, &edges);
     // r = 40 * 142 / 100 = 56; L = 112; the image of (112, 112) is (0, 158)
     // long 158, 158 / sqrt 2 = 112, so u = (112 + 1) / 2 = 56.
     EXPECT_EQ(edges.xmin - out.xmin, 56);

@@ -95,9 +95,12 @@ TEST_F(PlayerFrameTest, ATickAndAThrottleReachScript)
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(binding->vmCore(), core());
 
-    DisplayListEvents events(core()->gc());
-    core()->addDisplayList(named("stage"), &events);
-    events.enterFrame.add(named("listener")->toAtom());
+    // The main display list's stage object is the current target of its
+    // enterFrame broadcast.
+    DisplayList* list = player()->mainDisplayList();
+    ASSERT_NE(list->top(), nullptr);
+    list->top()->setScriptObject(named("stage"));
+    list->events().enterFrame.add(named("listener"));
     core()->addThrottleListener(named("throttled"));
 
     sprite.kind = CharacterDefinition::kSprite;
@@ -122,7 +125,8 @@ TEST_F(PlayerFrameTest, ATickAndAThrottleReachScript)
     player()->throttle();
     player()->unthrottle();
     EXPECT_EQ(delivery.log, "throttle:throttle@throttled;throttle:resume@throttled;");
-    core()->removeDisplayList(&events);
+    list->events().enterFrame.clear();
+    list->top()->setScriptObject(nullptr);
 }
 
 TEST_F(PlayerFrameTest, GoingInactiveTellsScriptAndKeepsTheTabFocus)
