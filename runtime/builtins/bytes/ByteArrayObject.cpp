@@ -321,6 +321,8 @@ int32_t ByteArrayObject::atomicCompareAndSwapLength(int32_t expectedLength, int3
 
 void ByteArrayObject::setShareable(bool newValue)
 {
+    if (newValue && core()->refusesShareableByteArrays())
+        toplevel()->throwArgumentError(errors::kError3806);
     if (m_store.nativeBusy())
         toplevel()->throwArgumentError(errors::kError3735);
     if (newValue)

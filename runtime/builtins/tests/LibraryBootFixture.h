@@ -77,6 +77,9 @@ public:
             m_toplevel->throwError(kStackOverflow);
     }
     static constexpr int32_t kStackOverflow = 1023;
+    bool refusesShareableByteArrays() const override { return refuseShareableByteArrays; }
+    // A host that no longer allows shareable byte arrays (tests set it).
+    bool refuseShareableByteArrays = false;
 
 private:
     class NoResolution final : public BuiltinClassSource {

@@ -465,23 +465,6 @@ void E4XNode::unlinkTree()
     }
 }
 
-namespace {
-
-// A namespace as a record that holds it accounts for it: its own block,
-// its prefix String (when the prefix is a string) and its URI String.
-uint64_t namespaceDeepSize(const Namespace* ns)
-{
-    uint64_t size = VHgc::GC::size(ns);
-    const Atom prefix = ns->prefix();
-    if (atomIsString(prefix) && !atomIsNull(prefix))
-        size += atomPointer<String>(prefix)->memorySize();
-    if (const String* uri = ns->uri())
-        size += uri->memorySize();
-    return size;
-}
-
-} // namespace
-
 uint64_t E4XNode::ownMemorySize() const
 {
     uint64_t size = VHgc::GC::size(this);
@@ -491,7 +474,7 @@ uint64_t E4XNode::ownMemorySize() const
         if (record->name())
             size += record->name()->memorySize();
         if (record->ns())
-            size += namespaceDeepSize(record->ns());
+            size += record->ns()->deepMemorySize();
         if (record->notification())
             size += record->notification()->memorySize();
     } else if (String* name = plainName()) {

@@ -81,4 +81,14 @@ Atom Namespace::nextValue(int32_t index) const
     }
 }
 
+uint64_t Namespace::deepMemorySize() const
+{
+    uint64_t size = VHgc::GC::size(this);
+    if (atomIsString(m_prefix) && !atomIsNull(m_prefix))
+        size += atomPointer<String>(m_prefix)->memorySize();
+    if (const String* text = uri())
+        size += text->memorySize();
+    return size;
+}
+
 } // namespace tvmplus

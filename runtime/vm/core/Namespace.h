@@ -54,6 +54,9 @@ public:
     // Same URI, kind and API version. A namespace with a null prefix (a
     // private one) equals only itself.
     bool equals(const Namespace* other) const;
+    // What a record that holds this namespace accounts for it: its own
+    // block, its prefix String (when the prefix is a string) and its URI.
+    uint64_t deepMemorySize() const;
 
     // Enumeration of a namespace value (for-in, the debugger): "uri", then
     // "prefix". Indices are 1-based; nextNameIndex(i) gives i + 1 for i < 2.

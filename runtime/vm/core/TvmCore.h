@@ -168,6 +168,10 @@ public:
     // The name verbose traces give a domain: "builtin" for the builtin
     // domain, else null (the trace then shows the domain's address).
     virtual const char* identifyDomain(const Domain* domain) const;
+    // True where a host no longer allows shareable byte arrays (setting
+    // ByteArray.shareable then raises ArgumentError 3806); the player never
+    // refuses them.
+    virtual bool refusesShareableByteArrays() const { return false; }
 
     // --- Settings -----------------------------------------------------------
 

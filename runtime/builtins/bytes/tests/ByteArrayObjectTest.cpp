@@ -113,6 +113,20 @@ TEST_F(ByteArrayObjectTest, ShareableStaysOnOnceSet)
     ba->store().setNativeBusy(false);
 }
 
+// A host may refuse shareable arrays altogether; turning the flag off is
+// never refused.
+TEST_F(ByteArrayObjectTest, AHostThatRefusesShareableArraysRaises3806)
+{
+    auto* host = static_cast<library_boot_test::LibraryHostCore*>(core());
+    ByteArrayObject* ba = newByteArray();
+    host->refuseShareableByteArrays = true;
+    const Outcome refused = outcome([&] { ba->setShareable(true); });
+    ba->setShareable(false);
+    host->refuseShareableByteArrays = false;
+    expectError(refused, "ArgumentError", 3806);
+    EXPECT_FALSE(ba->getShareable());
+}
+
 // The VM's own toplevel has no multi-byte decoder: readMultiByte consumes
 // nothing and answers "" (EOFError 2030 still comes first).
 TEST_F(ByteArrayObjectTest, MultiByteWithoutADecoderConsumesNothing)
