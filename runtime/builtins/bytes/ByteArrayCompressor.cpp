@@ -102,8 +102,9 @@ int windowBits(CompressionAlgorithm algorithm)
 
 // Room for a coder to write into the store's buffer directly: capacity at
 // least n by the growth rule, and the length over the whole capacity, so
-// that setting the final length afterwards only shortens it (a length that
-// grows shows zeros, which would clear what the coder wrote).
+// that setting the final length afterwards only shortens it, and the
+// shortening zeroes whatever a coder (or an attempt that ran out of room)
+// left past its output: bytes past a byte array's length are always zero.
 uint8_t* roomFor(ByteArray& store, uint32_t n)
 {
     store.ensureCapacity(n);
