@@ -1,0 +1,103 @@
+// render/bitmap/core/PixelSurface.cpp
+#include "render/bitmap/core/PixelSurface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Surfaces are made on the player's thread, so the serial is plain.
+uint32_t g_nextSurfaceId = 0;
+
+// The largest pixel memory a surface may ask for: its byte count must stay
+// a positive 32-bit value, as the drawing code computes offsets in int32.
+constexpr uint64_t kMaxSurfaceBytes = 0x7FFFFFFF;
+
+}
+
+PixelSurface::PixelSurface(const void* owner, tvmplus::SpinLock* ownerLock, int32_t width, int32_t height,
+    uint32_t format, uint32_t flags)
+    : m_id(g_nextSurfaceId++)
+    , m_height(height)
+    , m_width(width)
+    , m_format(format)
+    , m_owner(owner)
+    , m_lock(ownerLock ? ownerLock : &m_ownLock)
+    , m_flags(flags)
+{
+}
+
+PixelSurface::~PixelSurface() = default;
+
+bool PixelSurface::lock(const SurfaceRect* rect)
+{
+    tvmplus::SpinLockHolder hold(*m_lock);
+    if (m_lockCount > 0) {
+        ++m_lockCount;
+        return true;
+    }
+    if (rect) {
+        m_dirty = { std::max(rect->xmin, 0), std::min(rect->xmax, m_width), std::max(rect->ymin, 0),
+            std::min(rect->ymax, m_height) };
+    } else {
+        m_dirty = { 0, m_width, 0, m_height };
+    }
+    if (m_dirty.isEmpty() || !mapPixels())
+        return false;
+    m_lockCount = 1;
+    return true;
+}
+
+void PixelSurface::unlock(uint32_t flag)
+{
+    tvmplus::SpinLockHolder hold(*m_lock);
+    if (m_lockCount == 1)
+        commit(flag);
+    if (m_lockCount > 0)
+        --m_lockCount;
+}
+
+void PixelSurface::clearRect(const SurfaceRect* rect)
+{
+    if (!lock(rect))
+        return;
+    uint8_t* pixels = getPixels();
+    if (pixels) {
+        SurfaceRect area = m_dirty;
+        if (rect) {
+            area = { std::max(area.xmin, rect->xmin), std::min(area.xmax, rect->xmax),
+                std::max(area.ymin, rect->ymin), std::min(area.ymax, rect->ymax) };
+        }
+        if (!area.isEmpty()) {
+            const int bytes = bytesPerSurfacePixel(m_format);
+            for (int32_t y = area.ymin; y < area.ymax; ++y) {
+                int32_t row = isBottomUp() ? m_height - 1 - y : y;
+                std::memset(pixels + ptrdiff_t(row) * m_rowBytes + ptrdiff_t(area.xmin) * bytes, 0,
+                    size_t(area.xmax - area.xmin) * bytes);
+            }
+        }
+    }
+    unlock();
+}
+
+MemoryPixelSurface::MemoryPixelSurface(const void* owner, tvmplus::SpinLock* ownerLock, int32_t width,
+    int32_t height, uint32_t format, uint32_t flags)
+    : PixelSurface(owner, ownerLock, width, height, format, flags)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    uint64_t rowBytes = (uint64_t(width) * bytesPerSurfacePixel(format) + 3) & ~uint64_t(3);
+    if (rowBytes * uint64_t(height) > kMaxSurfaceBytes)
+        return;
+    m_memory.reset(new (std::nothrow) uint8_t[rowBytes * height]());
+    m_memoryRowBytes = int32_t(rowBytes);
+}
+
+bool MemoryPixelSurface::mapPixels()
+{
+    if (!m_memory)
+        return false;
+    setMapping(m_memory.get(), m_memoryRowBytes, m_memory.get() + size_t(m_memoryRowBytes) * height());
+    return true;
+}

@@ -1,0 +1,141 @@
+// render/bitmap/core/PixelSurface.h
+//
+// PixelSurface: a rectangle of pixels that a display context hands out (the
+// stage's back buffer, a script bitmap's pixels, cached renderings, filter
+// buffers). The base owns size, format, stride and the pixel pointer and
+// implements nested locking: the first lock records the dirty rectangle and
+// maps the pixels, later locks only count, and the last unlock commits.
+//
+// Formats: 0 is a 16-bit opaque 0RRRRRGGGGGBBBBB word, 1 a 32-bit word whose
+// alpha byte is ignored, 2 a 32-bit premultiplied ARGB word.
+//
+// Lock and unlock take the owner's spin lock, one for all surfaces of that
+// owner, so the present path and the rasteriser's worker bands see
+// consistent counts; the pixels themselves are not protected by it.
+//
+// This is the surface's first form: the values are held plainly (the guard
+// against corrupted sizes and pointers, bottom-up memory, sub-surfaces and
+// the bitmap cores that describe a surface come with the bitmap core).
+#pragma once
+
+#include "runtime/gc/platform/SpinLock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// A pixel rectangle, right and bottom edges excluded; the field order of
+// the display list's SRECT, so callers copy one into the other.
+struct SurfaceRect {
+    int32_t xmin = 0;
+    int32_t xmax = 0;
+    int32_t ymin = 0;
+    int32_t ymax = 0;
+
+    bool isEmpty() const { return xmin >= xmax || ymin >= ymax; }
+};
+
+enum PixelSurfaceFormat : uint32_t {
+    kSurface16Opaque = 0,
+    kSurface32Opaque = 1,
+    kSurface32Premultiplied = 2,
+};
+
+inline int bytesPerSurfacePixel(uint32_t format)
+{
+    return format == kSurface16Opaque ? 2 : 4;
+}
+
+class PixelSurface {
+public:
+    // Creation flag: the CPU may read and write the pixels.
+    static constexpr uint32_t kCpuAccessible = 0x100;
+
+    // `ownerLock` is the owner's surface lock; null gives the surface a
+    // lock of its own (surfaces made without a view, as in tests).
+    PixelSurface(const void* owner, tvmplus::SpinLock* ownerLock, int32_t width, int32_t height,
+        uint32_t format, uint32_t flags);
+    virtual ~PixelSurface();
+    PixelSurface(const PixelSurface&) = delete;
+    PixelSurface& operator=(const PixelSurface&) = delete;
+
+    uint32_t id() const { return m_id; }
+    int32_t width() const { return m_width; }
+    int32_t height() const { return m_height; }
+    uint32_t format() const { return m_format; }
+    uint32_t flags() const { return m_flags; }
+    const void* owner() const { return m_owner; }
+
+    virtual size_t byteSize() const { return size_t(m_height) * size_t(m_rowBytes); }
+    virtual bool hasPixels() const = 0;
+    virtual bool isBottomUp() const { return false; }
+
+    // Records the dirty rectangle (clamped to the surface; the whole
+    // surface without one) and maps the pixels on the first lock; nested
+    // locks only count and keep the first rectangle. False, with the count
+    // left at 0, for an empty rectangle or a failed mapping.
+    bool lock(const SurfaceRect* rect);
+    // The last unlock runs commit(flag) first.
+    void unlock(uint32_t flag = 0);
+    int32_t lockCount() const { return m_lockCount; }
+    const SurfaceRect& dirtyRect() const { return m_dirty; }
+
+    // Null unless locked.
+    uint8_t* getPixels() const { return m_lockCount > 0 ? m_pixels : nullptr; }
+    int32_t getRowBytes() const { return m_rowBytes; }
+    // Just past the pixel memory, or null when the surface does not know
+    // it; the rasteriser's write limit.
+    uint8_t* getPixelLimit() const { return m_pixelLimit; }
+
+    // Zeroes the part of `rect` (the whole dirty rectangle when null) that
+    // the lock maps, for formats of at least 8 bits a pixel.
+    void clearRect(const SurfaceRect* rect);
+
+protected:
+    // Called by the first lock, after the dirty rectangle is recorded:
+    // subclasses map their pixels here (pixels, rowBytes and, where known,
+    // pixelLimit). The base answers whether pixels are set.
+    virtual bool mapPixels() { return m_pixels != nullptr; }
+    virtual void commit(uint32_t) { }
+
+    void setMapping(uint8_t* pixels, int32_t rowBytes, uint8_t* pixelLimit)
+    {
+        m_pixels = pixels;
+        m_rowBytes = rowBytes;
+        m_pixelLimit = pixelLimit;
+    }
+
+private:
+    uint32_t m_id;
+    int32_t m_height;
+    int32_t m_width;
+    uint32_t m_format;
+    const void* m_owner;
+    tvmplus::SpinLock m_ownLock;
+    tvmplus::SpinLock* m_lock;
+    uint32_t m_flags;
+    uint8_t* m_pixels = nullptr;
+    int32_t m_rowBytes = 0;
+    uint8_t* m_pixelLimit = nullptr;
+    SurfaceRect m_dirty;
+    int32_t m_lockCount = 0;
+};
+
+// A surface over pixel memory of its own, rows top-down and 4-byte
+// aligned: headless display surfaces, offscreen buffers and tests.
+class MemoryPixelSurface final : public PixelSurface {
+public:
+    MemoryPixelSurface(const void* owner, tvmplus::SpinLock* ownerLock, int32_t width, int32_t height,
+        uint32_t format, uint32_t flags = kCpuAccessible);
+
+    // False when the size was refused (negative, or more memory than the
+    // process may ask for).
+    bool hasPixels() const override { return m_memory != nullptr; }
+
+protected:
+    bool mapPixels() override;
+
+private:
+    std::unique_ptr<uint8_t[]> m_memory;
+    int32_t m_memoryRowBytes = 0;
+};
