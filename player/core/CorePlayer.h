@@ -1471,6 +1471,7 @@ private:
     // Properties (legacy/CorePlayerProperties.cpp).
     bool readProperty(LegacyScriptObject* object, ScriptAtom name, ScriptAtom* out, uint32_t flags,
         LegacyScriptObject** holder, bool exact);
+    ScriptAtom readCalleeAsPlayer(LegacyScriptObject* receiver, ScriptAtom name, uint32_t readFlags);
     bool readMemberValue(LegacyScriptObject* receiver, LegacyScriptObject* owner, LegacyMemberRecord* member,
         ScriptAtom name, ScriptAtom* out, bool exact);
     bool readClipName(

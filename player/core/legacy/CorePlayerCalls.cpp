@@ -158,6 +158,28 @@ bool CorePlayer::callFunctionByName(LegacyScriptObject* receiver, ScriptThread* 
         receiver, target, internString(name), argumentCount, construct, nullptr, callFlags, kind);
 }
 
+// A member the caller's context could not read (a foreign object in the
+// chain) is read again under the root movie's context, the one the player
+// itself acts in; what that finds is
+// called only when the caller may reach the function itself.
+ScriptAtom CorePlayer::readCalleeAsPlayer(LegacyScriptObject* receiver, ScriptAtom name, uint32_t readFlags)
+{
+    ScriptThread* movie = receiver->getScriptThread();
+    if (movie && (!movie->movie() || movie->movie()->framesLoaded() <= 0))
+        return ScriptAtom::undefined();
+    SecurityContext* caller = m_currentContext;
+    ScriptAtom value = ScriptAtom::undefined();
+    {
+        SecurityContextScope own(this, getRootSecurityContext());
+        if (!readProperty(receiver, name, &value, readFlags, nullptr, isCaseSensitive()))
+            return ScriptAtom::undefined();
+    }
+    if (!value.isObject() || !caller)
+        return value;
+    SecurityContext* owner = value.objectValue()->getSecurityContextPtr();
+    return !owner || caller->canAccess(owner) ? value : ScriptAtom::undefined();
+}
+
 bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target, ScriptAtom nameOrValue,
     int32_t argumentCount, bool construct, LegacyScriptObject* function, uint32_t callFlags, int kind)
 {
@@ -190,7 +212,8 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
                 = nameOrValue.isName() ? nameOrValue : internStringRep(nameOrValue.stringValue());
             const uint32_t readFlags = (callFlags & 1) ? uint32_t(kGetAllowResolve) : 0u;
             if (receiver) {
-                readProperty(receiver, name, &value, readFlags, nullptr, isCaseSensitive());
+                if (!readProperty(receiver, name, &value, readFlags, nullptr, isCaseSensitive()))
+                    value = readCalleeAsPlayer(receiver, name, readFlags);
             } else {
                 LegacyScriptObject* holder = nullptr;
                 getVariable(target ? clipObject(target) : nullptr, name, &value, &holder, readFlags);

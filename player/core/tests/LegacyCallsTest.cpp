@@ -211,6 +211,35 @@ TEST_F(LegacyCallsTest, TheRecursionLimitStopsEveryLaterCall)
     EXPECT_EQ(s_calls, 4);
 }
 
+TEST_F(LegacyCallsTest, AMemberOfAForeignObjectIsCalledOnlyWhenTheCallerMayReachIt)
+{
+    s_calls = 0;
+    static const int kRootDomain = 0;
+    static const int kCallerDomain = 0;
+    SecurityContext* root = SecurityContext::create(gc(), &kRootDomain, 10);
+    SecurityContext* caller = SecurityContext::create(gc(), &kCallerDomain, 10);
+    clip(level0())->setSecurityContext(root);
+    LegacyScriptObject* foreign = newObject();
+    foreign->setSecurityContext(root);
+    // The caller's own function, left on the root movie's object, and one of the root movie's.
+    for (auto [name, context] : { std::pair { "mine", caller }, std::pair { "theirs", root } }) {
+        LegacyScriptObject* function = nativeFunction([](LegacyNativeCall& call) {
+            ++s_calls;
+            call.result = ScriptAtom::integer(1);
+        });
+        function->setSecurityContext(context);
+        foreign->setMemberByName(name, object(function), 0);
+    }
+    player()->setCurrentSecurityContext(caller);
+    EXPECT_FALSE(player()->callFunctionByName(foreign, nullptr, "mine", 0, false, 0, 0));
+    EXPECT_EQ(stack().pop(), ScriptAtom::integer(1));
+    EXPECT_FALSE(player()->callFunctionByName(foreign, nullptr, "theirs", 0, false, 0, 0));
+    EXPECT_EQ(stack().pop(), ScriptAtom::undefined());
+    EXPECT_EQ(s_calls, 1);
+    EXPECT_EQ(player()->currentSecurityContext(), caller);
+    player()->setCurrentSecurityContext(nullptr);
+}
+
 TEST_F(LegacyCallsTest, BroadcastsReachTheNamedObjectOfEachDomain)
 {
     // Listeners count their calls and answer their "answer" member.

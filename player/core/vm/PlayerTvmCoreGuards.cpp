@@ -18,6 +18,7 @@
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/workers/WorkerIsolate.h"
@@ -185,6 +186,9 @@ void PlayerTvmCore::checkTimeout()
             return;
         // The debugger's "disable_script_stuck" byte lets script run on.
         if (m_player->debugger().scriptStuckDisabled())
+            return;
+        // Nor is the time a profiler's callback takes the script's.
+        if (sampler() && sampler()->isBusy())
             return;
         raiseInterrupt(kScriptTimeout);
     }

@@ -177,15 +177,15 @@ bool Sampler::ensureRoom(size_t room, bool callbackAllowed)
         return false;
     VHgc::GC* gc = m_core->gc();
     const size_t used = size_t(m_cursor - m_buffer);
-    if (m_callback && callbackAllowed && !m_inCallback && !gc->isSweeping()
-        && !gc->zeroCountTable().isReaping() && uint64_t(used) + room + m_bufferSize / 3 > m_bufferSize) {
-        m_inCallback = true;
+    if (m_callback && callbackAllowed && !isBusy() && !gc->isSweeping() && !gc->zeroCountTable().isReaping()
+        && uint64_t(used) + room + m_bufferSize / 3 > m_bufferSize) {
+        m_inCallback.store(true, std::memory_order_release);
         pauseSampling();
         if (m_callback->bufferFilling())
             m_sampling = true;
         else
             stopSampling();
-        m_inCallback = false;
+        m_inCallback.store(false, std::memory_order_release);
     }
     if (m_buffer && uint64_t(m_cursor - m_buffer) + room <= m_bufferSize)
         return true;

@@ -125,6 +125,10 @@ public:
     bool isSampling() const { return m_sampling; }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool on) { m_enabled = on; }
+    // True while the callback drains a filling buffer: the time it takes is
+    // the profiler's, not the script's, so the script watchdog waits. Read
+    // from the watchdog's thread.
+    bool isBusy() const { return m_inCallback.load(std::memory_order_acquire); }
 
     // --- Reading ------------------------------------------------------------
 
@@ -179,7 +183,7 @@ private:
     uint32_t m_bufferSize = 0;
     bool m_sampling = false;
     bool m_internalAllocs = false;
-    bool m_inCallback = false;
+    std::atomic<bool> m_inCallback { false };
     bool m_enabled = true;
     // Inside a report: the allocations it makes are not reported again.
     bool m_recording = false;

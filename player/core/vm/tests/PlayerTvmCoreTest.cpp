@@ -3,9 +3,11 @@
 // manifest numbers, toplevels and the Stage.
 #include "gen/platform/NativeApplication.h"
 #include "gen/platform/PlatformBlock.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "runtime/gc/GCEnterScope.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/PoolObject.h"
@@ -124,6 +126,23 @@ TEST_F(PlayerTvmCoreTest, TheApplicationObjectsExistOnceTheRuntimeHandsThemOver)
     EXPECT_TRUE(core()->hasUncaughtErrorListeners());
     core()->removeUncaughtErrorListener();
     EXPECT_FALSE(core()->hasUncaughtErrorListeners());
+}
+
+// A worker's player is not its own root: what its code throws is never shown
+// in a dialog, whatever the setting says.
+TEST_F(PlayerTvmCoreTest, AWorkersPlayerHidesExceptionDialogs)
+{
+    CTGlobals globals;
+    globals.prepare();
+    VHgc::GCEnterScope enter(core()->gc());
+    EXPECT_FALSE(globals.suppressExceptionDialogs());
+
+    std::unique_ptr<VHgc::GC> rootGC = CollectorForTests::makeGC();
+    auto root = std::make_unique<CorePlayer>(rootGC.get());
+    player()->setPrimordialPlayer(root.get());
+    EXPECT_TRUE(globals.suppressExceptionDialogs());
+    player()->setPrimordialPlayer(nullptr);
+    EXPECT_FALSE(globals.suppressExceptionDialogs());
 }
 
 } // namespace

@@ -36,10 +36,13 @@ public:
     bool bufferFilling() override
     {
         ++calls;
+        busyInside = sampler && sampler->isBusy();
         return answer;
     }
     bool answer = false;
     int calls = 0;
+    const Sampler* sampler = nullptr;
+    bool busyInside = false;
 };
 
 class SamplerTest : public DebuggerFixture {
@@ -191,6 +194,7 @@ TEST_F(SamplerTest, ACallbackAnsweringFalseStopsAndDropsPastTwoThirds)
     AnsweringCallback callback;
     ScriptFrame frame(core(), env(method("f")));
     Sampler sampler(core(), platform());
+    callback.sampler = &sampler;
     sampler.setCallback(&callback);
     sampler.startSampling();
     ASSERT_EQ(sampler.bufferSize(), Sampler::kSmallestBufferSize);
@@ -203,6 +207,9 @@ TEST_F(SamplerTest, ACallbackAnsweringFalseStopsAndDropsPastTwoThirds)
             most = sampler.sampleCount();
     }
     EXPECT_EQ(callback.calls, 1);
+    // Busy only while the callback runs: the script watchdog waits then.
+    EXPECT_TRUE(callback.busyInside);
+    EXPECT_FALSE(sampler.isBusy());
     EXPECT_FALSE(sampler.isSampling());
     EXPECT_EQ(sampler.sampleCount(), 0u);
     EXPECT_EQ(sampler.bufferStart(), nullptr);
