@@ -135,6 +135,7 @@ public:
     using ThreadRecordClear = void (*)();
     static void setSafepointRecordClear(ThreadRecordClear clear);
     void requestOutOfMemoryAbort() { m_outOfMemoryAbortRequested = true; }
+    bool outOfMemoryAbortRequested() const { return m_outOfMemoryAbortRequested; }
     bool outOfMemoryAbortDone() const { return m_outOfMemoryAbortDone; }
     // Deletes the player with everything it owns.
     virtual void destroy() { delete this; }

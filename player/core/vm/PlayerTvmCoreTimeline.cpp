@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "gen/platform/PlatformBlock.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/ActivityScope.h"
@@ -21,6 +22,7 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/gc/GCHeap.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -30,10 +32,8 @@ namespace tvmplus {
 
 namespace {
 
-constexpr int32_t kDisplayObjectClass = 470;
-constexpr int32_t kShapeClass = 471;
-constexpr int32_t kTextFieldClass = 483;
-constexpr int32_t kMovieClipClass = 512;
+namespace classes = platformlib::classes;
+
 constexpr int32_t kAdded = 7; // constant string "added"
 constexpr int32_t kAddedToStage = 8;
 constexpr int32_t kNotADisplayObject = 2022;
@@ -45,13 +45,13 @@ int32_t defaultClassOfKind(int32_t kind)
 {
     switch (kind) {
     case CharacterDefinition::kShape:
-        return kShapeClass;
+        return classes::Shape;
     case CharacterDefinition::kSprite:
     case CharacterDefinition::kLoadedMovieRoot:
     case CharacterDefinition::kMovieRoot:
-        return kMovieClipClass;
+        return classes::MovieClip;
     case CharacterDefinition::kEditText:
-        return kTextFieldClass;
+        return classes::TextField;
     default:
         return -1;
     }
@@ -134,7 +134,13 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
             Constructing constructing(m_nodeBeingConstructed, node);
             object = classObject->newInstanceNoArgs();
         }
-        if (!toplevel->platformClass(kDisplayObjectClass)->isInstance(object->toAtom()))
+        // An out-of-memory abort that began while the constructor ran goes
+        // on through the collector's abort path to the player's entry, never
+        // into the object's set-up or an error report.
+        if (VHgc::GCHeap* heap = VHgc::GCHeap::instance();
+            heap && (heap->status() == VHgc::MemoryStatus::Abort || m_player->outOfMemoryAbortRequested()))
+            heap->abortOutOfMemory();
+        if (!toplevel->platformClass(classes::DisplayObject)->isInstance(object->toAtom()))
             toplevel->raiseBuiltinError(
                 kClassTypeError, kNotADisplayObject, toplevel->traitsText(classObject->instanceTraits()));
         // A worker asked to end ends here, before the object is used.
@@ -158,7 +164,7 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
         }
         // A sprite's timeline plays only under a MovieClip.
         if (isSpriteKind(character->kind) && node->thread()
-            && !toplevel->platformClass(kMovieClipClass)->isInstance(object->toAtom()))
+            && !toplevel->platformClass(classes::MovieClip)->isInstance(object->toAtom()))
             node->thread()->stop();
     });
     return made;

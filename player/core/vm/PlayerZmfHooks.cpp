@@ -1,6 +1,7 @@
 // player/core/vm/PlayerZmfHooks.cpp
 #include "player/core/vm/PlayerZmfHooks.h"
 
+#include "gen/platform/PlatformBlock.h"
 #include "net/mediaserver/ZmfPlayerHooks.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -13,8 +14,7 @@ namespace tvmplus {
 
 namespace {
 
-constexpr int32_t kXMLDocumentClass = 376;
-constexpr int32_t kMovieClipClass = 512;
+namespace classes = platformlib::classes;
 
 // The toplevel when it is a player's with its platform library.
 PlayerToplevel* withPlatform(Toplevel* toplevel)
@@ -28,9 +28,9 @@ ZmfPlayerClass classOf(Toplevel* toplevel, ScriptObject* object)
     PlayerToplevel* player = withPlatform(toplevel);
     if (!player)
         return ZmfPlayerClass::kOther;
-    if (player->platformClass(kXMLDocumentClass)->isInstance(object->toAtom()))
+    if (player->platformClass(classes::XMLDocument)->isInstance(object->toAtom()))
         return ZmfPlayerClass::kXMLDocument;
-    if (player->platformClass(kMovieClipClass)->isInstance(object->toAtom()))
+    if (player->platformClass(classes::MovieClip)->isInstance(object->toAtom()))
         return ZmfPlayerClass::kMovieClip;
     return ZmfPlayerClass::kOther;
 }
@@ -46,7 +46,7 @@ Atom newXMLDocument(Toplevel* toplevel, String* text)
     if (!player)
         return kUndefinedAtom;
     Atom argv[2] = { kNullObjectAtom, text->toAtom() };
-    return player->platformClass(kXMLDocumentClass)->construct(1, argv);
+    return player->platformClass(classes::XMLDocument)->construct(1, argv);
 }
 
 bool reportUncaught(Toplevel* toplevel, ScriptObject* origin, const ScriptException& error)

@@ -15,6 +15,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/OutOfMemoryAbort.h"
 #include "runtime/vm/core/TextWriter.h"
 
 namespace tvmplus::player_vm_test {
@@ -387,6 +388,21 @@ TEST_F(PlayerTimelineTest, AWorkerAskedToEndGetsNoObjectAndNoReport)
     core()->clearInterrupt();
     EXPECT_EQ(n->scriptObject(), nullptr);
     EXPECT_EQ(console.text, "");
+}
+
+TEST_F(PlayerTimelineTest, AnAbortDuringConstructionLeavesThroughTheAbortPath)
+{
+    SObject* n = node(CharacterDefinition::kShape);
+    player()->requestOutOfMemoryAbort();
+    bool aborted = false;
+    try {
+        core()->constructTimelineObject(n, false);
+    } catch (const VHgc::OutOfMemoryAbort&) {
+        aborted = true;
+    }
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(n->scriptObject(), nullptr);
+    EXPECT_EQ(console.text, "") << "an abort is not a script error";
 }
 
 } // namespace

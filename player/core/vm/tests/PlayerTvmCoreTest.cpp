@@ -4,6 +4,7 @@
 #include "gen/platform/NativeApplication.h"
 #include "gen/platform/PlatformBlock.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/vm/NativeResultConversion.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
@@ -12,6 +13,9 @@
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/Traits.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
+#include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus::player_vm_test {
@@ -143,6 +147,35 @@ TEST_F(PlayerTvmCoreTest, AWorkersPlayerHidesExceptionDialogs)
     EXPECT_TRUE(globals.suppressExceptionDialogs());
     player()->setPrimordialPlayer(nullptr);
     EXPECT_FALSE(globals.suppressExceptionDialogs());
+}
+
+TEST_F(PlayerTvmCoreTest, ANativeResultTakesTheFormItsCallerExpects)
+{
+    PlayerToplevel* toplevel = newToplevel();
+    // A DisplayObject method declared to answer a Boolean.
+    VTable* instances = toplevel->platformClass(platformlib::classes::DisplayObject)->vtable()->ivtable();
+    MethodEnv* booleanMethod = nullptr;
+    for (uint32_t i = 0; i < instances->methodCount() && !booleanMethod; ++i) {
+        MethodEnv* env = instances->methodEnv(i);
+        if (env && env->method()->getSignature()->returnTraits() == core()->builtinTraits(kBuiltinBoolean))
+            booleanMethod = env;
+    }
+    ASSERT_NE(booleanMethod, nullptr);
+    const Traits* string = core()->builtinTraits(kBuiltinString);
+    const Traits* integer = core()->builtinTraits(kBuiltinInt);
+    auto* text = reinterpret_cast<String*>(convertNativeResult(1, string, booleanMethod));
+    EXPECT_EQ(textOf(text), "true");
+    EXPECT_EQ(uint32_t(convertNativeResult(1, integer, booleanMethod)), 1u);
+    EXPECT_EQ(convertNativeResult(0, nullptr, booleanMethod), uint64_t(kFalseAtom)) << "untyped: the atom";
+    // A value that cannot take the expected type raises 1034.
+    const Traits* displayObject
+        = toplevel->platformClass(platformlib::classes::DisplayObject)->instanceTraits();
+    try {
+        convertNativeResult(1, displayObject, booleanMethod);
+        ADD_FAILURE() << "no TypeError";
+    } catch (const ScriptException& e) {
+        EXPECT_EQ(errorIdOf(e), 1034);
+    }
 }
 
 } // namespace
