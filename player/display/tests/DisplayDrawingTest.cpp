@@ -173,6 +173,21 @@ TEST_F(DisplayDrawingTest, ThePlayerCoreConnectsItsMainList)
     EXPECT_EQ(dirty(), (std::vector<SRECT> { rect(0, 200, 0, 100) }));
 }
 
+TEST_F(DisplayDrawingTest, AResetLinksTheTreeToTheRootTargetAgain)
+{
+    SObject* clip = addClip(level0(), "clip");
+    SObject* inner = addClip(clip, "inner");
+    RenderTarget* stray = new RenderTarget(nullptr, player());
+    clip->setRenderTarget(stray);
+    inner->setRenderTarget(stray);
+    mainList().drawRoot = clip;
+    player()->resetPlayer(false);
+    EXPECT_EQ(mainList().drawRoot, nullptr);
+    EXPECT_EQ(level0()->renderTarget(), &target());
+    EXPECT_EQ(clip->renderTarget(), &target());
+    EXPECT_EQ(inner->renderTarget(), &target()) << "the stray target is released with its last node";
+}
+
 // --- Calc pass -------------------------------------------------------------------------------
 
 TEST_F(DisplayDrawingTest, ColourTransformsCombineByTheParent)
