@@ -28,12 +28,22 @@ DisplayList::DisplayList(CorePlayer* player, SObject* top)
 
 DisplayList::~DisplayList()
 {
-    // Nodes may outlive the list: the target they share forgets it.
+    // Nodes may outlive the list: the targets they hold forget it.
     m_rootTarget->setOwner(nullptr);
+    if (m_top)
+        forgetOwnTargets(m_top);
     m_rootTarget->setPixelSurface(nullptr);
     if (m_top)
         m_top->setRenderTarget(nullptr);
     RenderTarget::assign(m_rootTarget, nullptr);
+}
+
+void DisplayList::forgetOwnTargets(SObject* node)
+{
+    if (RenderTarget* own = node->ownTarget(); own && own->owner() == this)
+        own->setOwner(nullptr);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        forgetOwnTargets(child);
 }
 
 ScriptPlayer* DisplayList::rootMovie() const

@@ -297,6 +297,9 @@ private:
     bool legacyBoolean(SObject* node, const char* name, bool fallback) const;
 
     int currentVersion() const;
+    // Clears the owner link of the own surfaces below node that name this
+    // list (the list is going).
+    void forgetOwnTargets(SObject* node);
 
     CorePlayer* m_player;
     SObject* m_top;

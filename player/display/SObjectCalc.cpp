@@ -6,6 +6,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/BlendMode.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -67,6 +68,9 @@ RenderTarget* SObject::ensureOwnTarget(CorePlayer* player)
 {
     if (!m_ownTarget) {
         DisplayList* list = displayList();
+        // A node the calc pass has not reached yet: the list showing it.
+        if (!list && player)
+            list = player->displayListManager().listShowing(this);
         RenderTarget::assign(m_ownTarget, new RenderTarget(list, player));
     }
     return m_ownTarget;

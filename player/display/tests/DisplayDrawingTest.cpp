@@ -113,6 +113,32 @@ TEST_F(DisplayDrawingTest, ShowAllCentresTheMovieWhenTheAspectsDiffer)
     EXPECT_NEAR(m.getD(), 0.1, 1e-4);
     EXPECT_NEAR(m.tx, 100, 1);
     EXPECT_EQ(m.ty, 0);
+    // Alignment: left wins over right, no vertical alignment centres.
+    struct Case {
+        uint32_t flags;
+        int32_t tx;
+        int32_t ty;
+    };
+    for (const Case& c : { Case { DisplayList::kAlignRight, 200, 0 },
+             Case { DisplayList::kAlignLeft | DisplayList::kAlignRight, 0, 0 },
+             Case { DisplayList::kAlignLeft | DisplayList::kAlignBottom, 0, 0 } }) {
+        list.updateStageMatrix(rect(0, 8000, 0, 8000), rect(0, 1000, 0, 800), 0, c.flags);
+        EXPECT_EQ(list.getStageMatrix().tx, c.tx) << c.flags;
+        EXPECT_EQ(list.getStageMatrix().ty, c.ty) << c.flags;
+    }
+    // Showing a region puts its top-left corner at the origin.
+    list.updateStageMatrix(rect(0, 8000, 0, 8000), rect(10, 810, 20, 820), 0, DisplayList::kShowRegion);
+    EXPECT_EQ(list.getStageMatrix().tx, -10);
+    EXPECT_EQ(list.getStageMatrix().ty, -20);
+    // A frozen target takes its view scale as 1.
+    double scale[2];
+    list.getViewScale(scale);
+    EXPECT_NEAR(scale[0], 2, 1e-3);
+    target().setFrozen(true);
+    list.getViewScale(scale);
+    EXPECT_EQ(scale[0], 1.0);
+    EXPECT_EQ(scale[1], 1.0);
+    target().setFrozen(false);
     // Exact fit keeps the two scales apart.
     list.updateStageMatrix(rect(0, 8000, 0, 8000), rect(0, 1000, 0, 800), 0, DisplayList::kExactFit);
     EXPECT_NEAR(list.getStageMatrix().getA(), 0.125, 1e-4);
@@ -393,6 +419,7 @@ TEST_F(DisplayDrawingTest, CacheAsBitmapAsksForAnOwnSurface)
     EXPECT_TRUE(shape->rendersThroughOwnSurface());
     EXPECT_TRUE(player()->cachedSurfaces());
     EXPECT_TRUE(shape->ownTarget()->stateFlags & RenderTarget::kTargetChanged);
+    EXPECT_EQ(shape->ownTarget()->owner(), &mainList());
     // Without pixels of its own the surface does not take its children's
     // changes from the list's target.
     EXPECT_EQ(shape->effectiveTarget(), shape->renderTarget());
