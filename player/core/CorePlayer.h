@@ -746,6 +746,14 @@ public:
     bool depthAndStencil() const { return m_depthAndStencil; }
     bool depthAndStencilSet() const { return m_depthAndStencilSet; }
     bool renderModeRead() const { return m_renderModeRead; }
+    // With GPU compositing off, display lists draw in software whatever
+    // their display context offers.
+    bool gpuCompositingDisabled() const { return m_gpuCompositingDisabled; }
+    void setGPUCompositingDisabled(bool off) { m_gpuCompositingDisabled = off; }
+    // Raised when a node first asks for a cached surface: from then on the
+    // calc pass handles surfaces.
+    bool cachedSurfaces() const { return m_cachedSurfaces; }
+    void raiseCachedSurfaces() { m_cachedSurfaces = true; }
     CorePlayer* primordialPlayer() const { return m_primordialPlayer; }
     void setPrimordialPlayer(CorePlayer* player) { m_primordialPlayer = player ? player : this; }
 
@@ -1304,6 +1312,8 @@ private:
     // Render settings and abort state.
     int32_t m_renderMode = kRenderAuto;
     bool m_renderModeRead = false;
+    bool m_gpuCompositingDisabled = false;
+    bool m_cachedSurfaces = false;
     bool m_depthAndStencil = false;
     bool m_depthAndStencilSet = false;
     bool m_timersOn60HzGrid = true;

@@ -5,6 +5,7 @@
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayListEvents.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
@@ -16,9 +17,34 @@ DisplayList::DisplayList(CorePlayer* player, SObject* top)
 {
     m_root = std::make_unique<VHgc::GCRoot>(player->gc(), this, sizeof(*this));
     m_events = std::make_unique<DisplayListEvents>(player->gc());
+    m_stageMatrix.setIdentity(player);
+    RenderTarget::assign(m_rootTarget, new RenderTarget(this, player));
+    if (m_top) {
+        m_top->setFlag(SObject::kVisible, true);
+        m_top->setRenderTarget(m_rootTarget);
+        relinkSubtree(m_top);
+    }
 }
 
-DisplayList::~DisplayList() = default;
+DisplayList::~DisplayList()
+{
+    // Nodes may outlive the list: the targets they hold forget it.
+    m_rootTarget->setOwner(nullptr);
+    if (m_top)
+        forgetOwnTargets(m_top);
+    m_rootTarget->setPixelSurface(nullptr);
+    if (m_top)
+        m_top->setRenderTarget(nullptr);
+    RenderTarget::assign(m_rootTarget, nullptr);
+}
+
+void DisplayList::forgetOwnTargets(SObject* node)
+{
+    if (RenderTarget* own = node->ownTarget(); own && own->owner() == this)
+        own->setOwner(nullptr);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        forgetOwnTargets(child);
+}
 
 ScriptPlayer* DisplayList::rootMovie() const
 {
@@ -65,6 +91,11 @@ void DisplayList::reset()
     focusRectMode = 0;
     keyState = -1;
     zoomRect = SRECT();
+    drawRoot = nullptr;
+    if (m_top) {
+        m_top->setRenderTarget(m_rootTarget);
+        relinkSubtree(m_top);
+    }
 }
 
 void DisplayList::forgetNodesInside(SObject* subtree)

@@ -9,8 +9,14 @@
 // first). Focused nodes are held weakly: a node the collector frees stops
 // being the focus. The list lives on the C++ heap and roots its own fields.
 //
+// The list also draws: it holds the root render target (counted, made with
+// the list) into which its tree is invalidated, the stage matrix from stage
+// twips to raster units, the background colour and the display context the
+// view gives it.
+//
 // Operations are defined by topic: DisplayList.cpp (life, state, resets),
-// DisplayListFocus.cpp (setFocus and the focus events), and
+// DisplayListStage.cpp (stage matrix, background, raster scale, render
+// target), DisplayListFocus.cpp (setFocus and the focus events), and
 // DisplayListTabOrder.cpp (tab order and keyboard navigation).
 #pragma once
 
@@ -23,14 +29,37 @@
 #include <vector>
 
 class CorePlayer;
+class DisplayContext;
 class DisplayListEvents;
+class IGPUCompositing;
 class PlatformView;
+class RenderTarget;
 class ScriptPlayer;
 class SObject;
+class ViewClient;
 
 namespace VHgc {
 class GCWeakRef;
 }
+
+// The contents scale factor (0), the browser zoom factor (1) and their
+// product (2).
+struct ContentScale {
+    float factor[3] = { 1, 1, 1 };
+
+    // Index 0 or 1; false (nothing stored) for another index, a value of 0
+    // or below, or the value already there.
+    bool set(int index, float value);
+    // 0 for an index above 2.
+    float get(int index) const { return index >= 0 && index <= 2 ? factor[index] : 0; }
+    int32_t toDevice(int32_t length) const;
+    int32_t fromDevice(int32_t length) const;
+    SRECT rectFromDevice(const SRECT& rect) const;
+    bool differs(const ContentScale& other) const
+    {
+        return factor[0] != other.factor[0] || factor[1] != other.factor[1];
+    }
+};
 
 class DisplayList {
 public:
@@ -165,8 +194,86 @@ public:
     // to the top); empty for a node without bounds.
     SRECT surfaceBounds(SObject* node) const;
 
-    // Clears the focus and zoom state (a reset of the player).
+    // Clears the focus and zoom state and the draw root, and links the tree
+    // to the list's render target again (a reset of the player).
     void reset();
+
+    // --- Drawing (DisplayListStage.cpp) ----------------------------------------------
+    // Scale modes and alignment of updateStageMatrix's flags.
+    enum StageFlags : uint32_t {
+        kShowAll = 0,
+        kNoBorder = 1,
+        kExactFit = 2,
+        kAlignLeft = 0x10,
+        kAlignRight = 0x20,
+        kAlignTop = 0x40,
+        kAlignBottom = 0x80,
+        kShowRegion = 0x100,
+    };
+    SObject* getRoot() const { return m_top; }
+    RenderTarget* rootTarget() const { return m_rootTarget; }
+    // The root movie is the player's main movie for the main list; the
+    // render target records the player.
+    void createRootPlayer();
+    DisplayContext* displayContext() const { return m_displayContext; }
+    // Stores the context (not owned) and gives the root target its surface.
+    void setDisplayContext(DisplayContext* context);
+    ViewClient* viewClient() const { return m_viewClient; }
+    void setViewClient(ViewClient* client) { m_viewClient = client; }
+    // None when the player disabled GPU compositing or there is no context.
+    IGPUCompositing* getGPUCompositing() const;
+    // The raster scale of list, else of the player's main list; 2 without
+    // either. The node form takes the node's list through its target.
+    static int32_t getRasterScale(const DisplayList* list, CorePlayer* player);
+    static int32_t getRasterScale(const SObject* node, CorePlayer* player);
+    void invalidateAll();
+    // Raster units; expanded by 2 raster pixels.
+    void invalidateRect(const SRECT& rect);
+    // Applies at level -1 or above the stored level; a new colour first
+    // invalidates the whole root target.
+    void setBackgroundColor(int32_t color, int32_t level);
+    int32_t backgroundColor() const { return m_backgroundColor; }
+    int32_t backgroundLevel() const { return m_backgroundLevel; }
+    // movieRect in twips, viewRect in pixels; shift is the anti-aliasing
+    // shift (raster scale 1 << shift).
+    void updateStageMatrix(const SRECT& movieRect, const SRECT& viewRect, int32_t shift, uint32_t flags);
+    void applyStageMatrix();
+    const MATRIX& getStageMatrix() const { return m_stageMatrix; }
+    // The stage matrix with the raster scale divided out.
+    void getViewMatrix(MATRIX* out) const;
+    // Pixels per stage pixel in x and y; 1 on a frozen target unless both
+    // are within 0.0001 of 1.
+    void getViewScale(double out[2]) const;
+    // The list's nodes take their parent's target again; a node's own
+    // surface records the list.
+    void relinkSubtree(SObject* node);
+
+    // Frames drawn on a transparent background (clear colour 0).
+    bool transparent = false;
+    ColorTransform rootColorTransform;
+    // Set: a recomputation at the current raster scale changes nothing.
+    int32_t freezeStageMatrix = 0;
+    // When set only nodes inside its subtree are drawn.
+    SObject* drawRoot = nullptr;
+    // The raster flag word: 1 anti-aliased without the first quality flag,
+    // plus 4 with the second.
+    uint32_t rasterFlags = 0;
+    // The graphics-extraction bytes: horizontal edges kept, curves not
+    // split, and the 3D and cached-surface shortcuts off while set.
+    bool graphicsExtraction[3] = { false, false, false };
+    bool needsCalc = false;
+    uint32_t redrawRegionColor = 0xFFFF0000;
+    float baseStageScale = 1;
+    // Used by the view's resize in place of the movie rectangle (except in
+    // no-scale mode) when set.
+    SRECT stageRectOverride;
+    ContentScale contentScales[2];
+    // The display context's fit: a scale and an offset in pixels.
+    float fitScale = 1;
+    int32_t fitOffsetX = 0;
+    int32_t fitOffsetY = 0;
+    // Times the stage matrix changed the raster scale (told to the view).
+    int32_t rasterScaleChanges = 0;
 
     // The touch and gesture listeners of the script objects in the tree,
     // kept as subtrees come and go.
@@ -190,6 +297,9 @@ private:
     bool legacyBoolean(SObject* node, const char* name, bool fallback) const;
 
     int currentVersion() const;
+    // Clears the owner link of the own surfaces below node that name this
+    // list (the list is going).
+    void forgetOwnTargets(SObject* node);
 
     CorePlayer* m_player;
     SObject* m_top;
@@ -203,6 +313,13 @@ private:
     VHgc::GCWeakRef* m_savedTabFocus = nullptr;
     FocusEventDispatch m_focusDispatch = nullptr;
     void* m_focusDispatchContext = nullptr;
+    RenderTarget* m_rootTarget = nullptr; // counted
+    DisplayContext* m_displayContext = nullptr;
+    ViewClient* m_viewClient = nullptr;
+    MATRIX m_stageMatrix;
+    int32_t m_backgroundColor = -1;
+    int32_t m_backgroundLevel = 0;
+    int32_t m_backgroundColorCopy = -1;
     std::unique_ptr<DisplayListEvents> m_events;
     // Last: it covers the fields above.
     std::unique_ptr<VHgc::GCRoot> m_root;

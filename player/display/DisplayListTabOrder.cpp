@@ -59,11 +59,6 @@ bool isInRootMovie(const SObject* node)
     return root && root->depth == kRootMovieDepth;
 }
 
-bool sameRect(const SRECT& a, const SRECT& b)
-{
-    return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
-}
-
 } // namespace
 
 bool DisplayList::legacyBoolean(SObject* node, const char* name, bool fallback) const
@@ -338,7 +333,7 @@ void DisplayList::activateFocus()
 void DisplayList::resyncFocus()
 {
     for (const TabEntry& entry : buildTabOrder()) {
-        if (sameRect(entry.bounds, focusBounds)) {
+        if (entry.bounds == focusBounds) {
             setTabFocus(entry.node);
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/SetAtomWithBarrier.h"
+#include "player/display/RenderTarget.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -31,17 +32,6 @@ constexpr uint8_t kHiddenVideoFlag = 0x40;
 
 } // namespace
 
-void NodeColorTransform::recomputeKind()
-{
-    bool multiplies = false;
-    bool adds = false;
-    for (int i = 0; i < 4; ++i) {
-        multiplies |= multiply[i] != 256;
-        adds |= add[i] != 0;
-    }
-    kind = (multiplies ? 1 : 0) | (adds ? 2 : 0);
-}
-
 bool SObjectAuxiliaryData::gcTrace(VHgc::GC* gc, size_t)
 {
     gc->traceObjectPointer(maskLink);
@@ -66,6 +56,8 @@ SObject::~SObject()
     // Whichever of a node and its thread goes first clears the other's link.
     if (m_thread && m_thread->rootObject() == this)
         m_thread->setRootObject(nullptr);
+    RenderTarget::assign(m_renderTarget, nullptr);
+    RenderTarget::assign(m_ownTarget, nullptr);
     releaseWordOfDying(this, m_name.word);
     tvmplus::releaseFieldOfDying(this, &m_scriptObject);
     tvmplus::releaseFieldOfDying(this, &m_metadata);
@@ -112,6 +104,8 @@ void SObject::release()
     }
     m_thread = nullptr;
     setName(ScriptAtom::undefined());
+    RenderTarget::assign(m_renderTarget, nullptr);
+    RenderTarget::assign(m_ownTarget, nullptr);
     dropPrivateAux();
     setScriptObject(nullptr);
     // Unlinked from the parent's chain, not only cut off from it: a released
@@ -315,12 +309,14 @@ void SObject::setOwnFocusRect(int8_t setting)
         ensureAux()->auxFlags = bits;
 }
 
-void SObject::setColorTransform(const NodeColorTransform& transform)
+void SObject::setColorTransform(const ColorTransform& transform)
 {
-    NodeColorTransform value = transform;
-    value.recomputeKind();
-    if (!(value == aux().colorTransform))
-        ensureAux()->colorTransform = value;
+    ColorTransform value = transform;
+    value.updateFlags();
+    if (value == aux().colorTransform)
+        return;
+    invalidate();
+    ensureAux()->colorTransform = value;
 }
 
 void SObject::setMaskLink(SObject* node)

@@ -37,23 +37,29 @@
 #include <vector>
 
 struct CharacterDefinition;
+class CorePlayer;
+class DisplayList;
+class RenderTarget;
 class ScriptThread;
 class SObject;
+class TextureInterface;
 
 namespace tvmplus {
 class ScriptObject;
 } // namespace tvmplus
 
-// A node's colour transform: multipliers (256 is 1) and additions of red,
-// green, blue and alpha; kind 0 identity, 1 multipliers, 2 additions, 3
-// both.
-struct NodeColorTransform {
-    int16_t multiply[4] = { 256, 256, 256, 256 };
-    int16_t add[4] = { 0, 0, 0, 0 };
-    int32_t kind = 0;
-    void recomputeKind();
-    bool operator==(const NodeColorTransform&) const = default;
+// What the calc pass hands down the tree: the world matrix, the world
+// colour transform and a word carried along unchanged.
+struct TransformState {
+    MATRIX matrix;
+    ColorTransform colorTransform;
+    uint32_t word = 0;
 };
+
+// Combines a parent's colour transform with a node's: multiplier p x n >> 8,
+// addend pa + (pm x na >> 8); an identity (flags 0) on either side copies
+// the other.
+ColorTransform combineColorTransforms(const ColorTransform& parent, const ColorTransform& node);
 
 // What most nodes lack. A node reads the shared default (all members empty)
 // until one of these is set to something else.
@@ -69,14 +75,17 @@ public:
     // For a masked node its mask, for a mask the node it masks.
     SObject* maskLink = nullptr;
     int32_t tabIndex = -1;
-    NodeColorTransform colorTransform;
+    ColorTransform colorTransform;
     SRECT scale9Grid;
     uint16_t videoFrame = 0;
     // Masks the following siblings up to this depth; 0: none.
     uint16_t clipDepth = 0;
-    // 1..15, 1 normal.
+    // 0..15 (BlendMode.h), 1 normal.
     uint8_t blendMode = 1;
     uint16_t ratio = 0;
+    // auxFlags bit 3: the bitmap fills of the node's child shapes are drawn
+    // smoothed.
+    static constexpr uint32_t kSmoothBitmapFills = 0x8;
     uint32_t auxFlags = kFocusRectUnset;
 };
 
@@ -120,6 +129,8 @@ public:
         kRefreshArea = 0x40000,
         // Only the position changed.
         kPositionChanged = 0x100000,
+        // Set while a frame is drawn for a node that changed (telemetry).
+        kChangedThisFrame = 0x800000,
         // Owns its character and frees it on release.
         kOwnsCharacter = 0x200000,
         // The root of a loaded movie.
@@ -128,8 +139,12 @@ public:
         kQueued = 0x1000000,
         // The script object is held weakly.
         kWeakScriptObject = 0x2000000,
+        // Only the pixels of the node's bitmap changed.
+        kPixelsChanged = 0x8000000,
         // A removal of the node is in progress.
         kRemoving = 0x10000000,
+        // The calc pass recomputes the whole subtree.
+        kForceCalc = 0x20000000,
         // On the VM binding's construction list, waiting for its script
         // object.
         kConstructionPending = 0x40000000,
@@ -248,10 +263,62 @@ public:
     bool focusRect = true;
     // A text field whose editor takes no input.
     bool readOnlyText = false;
-    // What script last set, in percent and degrees.
+    // The transform properties kept beside the matrix: scales in percent,
+    // rotation in degrees, the axis angles in signed 16.16 degrees.
     double xScale = 100;
     double yScale = 100;
     double rotation = 0;
+    int32_t xAxisAngle = 0;
+    int32_t yAxisAngle = 0;
+    // Recomputes the properties from the matrix (in the player's form).
+    void updateCachedTransform(CorePlayer* player);
+    // Stores m; content of version 9 and later (or a node without a
+    // timeline) recomputes the properties from it.
+    void setMatrixAndProperties(const MATRIX& m);
+    // Legacy writes of x-scale (2), y-scale (3), width (8), height (9) and
+    // rotation (10); other kinds only rebuild the matrix from the
+    // properties.
+    enum TransformKind : int {
+        kXScaleProperty = 2,
+        kYScaleProperty = 3,
+        kWidthProperty = 8,
+        kHeightProperty = 9,
+        kRotationProperty = 10
+    };
+    void setTransformProperty(CorePlayer* player, int kind, double value);
+    // Builds the matrix from the properties (NaN counts as 0).
+    void rebuildMatrixFromProperties(CorePlayer* player);
+    // The node's bounds in its parent's space.
+    SRECT boundsInParent() const;
+
+    // --- Drawing (SObjectCalc.cpp) ---------------------------------------------------
+    // The target the node draws into (counted), linked to its parent's
+    // effective one by the calc pass; the list's root target for its top.
+    RenderTarget* renderTarget() const { return m_renderTarget; }
+    void setRenderTarget(RenderTarget* target);
+    // The node's own surface (cache as bitmap, filters), counted; none
+    // until asked for.
+    RenderTarget* ownTarget() const { return m_ownTarget; }
+    RenderTarget* ensureOwnTarget(CorePlayer* player);
+    // Whether the node draws through its own surface.
+    bool rendersThroughOwnSurface() const;
+    // What the node's children draw into: its own surface when that has
+    // pixels to draw into, else its render target.
+    RenderTarget* effectiveTarget() const;
+    // The display list of the node's render target.
+    DisplayList* displayList() const;
+    // Device bounds in raster units of the render target.
+    SRECT deviceBounds;
+    // Bit 0x20 not drawn, bit 4 drawn by the surface's texture interface.
+    static constexpr uint32_t kDrawnByInterface = 0x4;
+    static constexpr uint32_t kNotDrawn = 0x20;
+    uint32_t drawnState = 0;
+    // Concatenates world matrices and colour transforms down the changed
+    // parts of the tree and invalidates old and new device bounds.
+    void calcTree(const TransformState& parent, uint32_t inherited);
+    // Whether a surface's texture interface can draw the whole subtree.
+    bool canCompositeTree(
+        CorePlayer* player, TextureInterface* textureInterface, const ColorTransform& parent);
 
     // --- Auxiliary record -------------------------------------------------------------
     const SObjectAuxiliaryData& aux() const { return *auxPointer(); }
@@ -264,12 +331,33 @@ public:
     // list's, else 0 or 1.
     int8_t ownFocusRect() const;
     void setOwnFocusRect(int8_t setting);
-    const NodeColorTransform& colorTransform() const { return aux().colorTransform; }
-    void setColorTransform(const NodeColorTransform& transform);
+    const ColorTransform& colorTransform() const { return aux().colorTransform; }
+    // A transform different in any field invalidates the node first.
+    void setColorTransform(const ColorTransform& transform);
     SObject* maskLink() const { return aux().maskLink; }
     void setMaskLink(SObject* node);
     const SRECT& scale9Grid() const { return aux().scale9Grid; }
     void setScale9Grid(const SRECT& grid);
+    uint16_t clipDepth() const { return aux().clipDepth; }
+    void setClipDepth(uint16_t depth);
+    uint8_t blendMode() const { return aux().blendMode; }
+    void setBlendMode(uint8_t code);
+    uint16_t ratio() const { return aux().ratio; }
+    void setRatio(uint16_t ratio);
+    void clearTabIndex() { setTabIndex(-1); }
+    void setSmoothBitmapFills(bool on);
+    // Masks the node with mask (null: unmasks it). 0 when node and mask are
+    // one node (nothing changes), else 1.
+    int setMask(SObject* mask);
+
+    // --- Legacy display accessors (SObjectLegacyAccessors.cpp) ------------------------
+    // A setter given no argument does nothing.
+    bool getLegacyCacheAsBitmap() const;
+    void setLegacyCacheAsBitmap(CorePlayer* player, const ScriptAtom* args, int argc);
+    // Stores the mode's name as a legacy string; leaves out alone for a
+    // code without a name.
+    void getLegacyBlendMode(CorePlayer* player, ScriptAtom* out) const;
+    void setLegacyBlendMode(CorePlayer* player, const ScriptAtom* args, int argc);
 
     // --- Cached target paths ('/' form in 0, '.' form in 1) ---------------------------
     // Kept in collector memory, traced, so a node holds no memory of its own.
@@ -299,6 +387,8 @@ private:
     void dropPrivateAux();
 
     bool m_released = false;
+    RenderTarget* m_renderTarget = nullptr; // counted
+    RenderTarget* m_ownTarget = nullptr; // counted
     SObject* m_parent = nullptr;
     SObject* m_nextSibling = nullptr;
     SObject* m_firstChild = nullptr;

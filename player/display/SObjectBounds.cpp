@@ -61,11 +61,6 @@ void rectOutset(SRECT& r, int32_t n)
         r = SRECT();
 }
 
-bool sameRect(const SRECT& x, const SRECT& y)
-{
-    return x.xmin == y.xmin && x.xmax == y.xmax && x.ymin == y.ymin && x.ymax == y.ymax;
-}
-
 } // namespace
 
 void SObject::invalidate(uint32_t bits)
@@ -116,7 +111,7 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
         case CharacterDefinition::kMorphShape:
             return strokeAdjustedBounds(inner, outer, m, lineScaling, rasterScale, runningVersion);
         default:
-            if (sameRect(inner, outer) || nearIdentity(m))
+            if (inner == outer || nearIdentity(m))
                 m.transformRect(outer, &out);
             else
                 // No drawing buffer tells scaled from unscaled strokes yet.

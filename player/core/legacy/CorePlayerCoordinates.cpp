@@ -44,16 +44,6 @@ int32_t yColumnLength(const MATRIX& m)
     return columnLength(m, m.c, m.d);
 }
 
-void rebuildMatrix(SObject* node)
-{
-    const double radians = node->rotation * std::acos(-1.0) / 180.0;
-    const double xs = node->xScale / 100.0;
-    const double ys = node->yScale / 100.0;
-    MATRIX& m = node->matrix;
-    m.set(m.tx, m.ty, xs * std::cos(radians), xs * std::sin(radians), -ys * std::sin(radians),
-        ys * std::cos(radians));
-}
-
 } // namespace
 
 MATRIX CorePlayer::composedMatrix(SObject* node)
@@ -132,7 +122,7 @@ double CorePlayer::getLegacyDisplayProperty(SObject* node, int index)
             return index == 2 ? node->xScale : node->yScale;
         return (index == 2 ? xColumnLength(node->matrix) : yColumnLength(node->matrix)) * 100.0 / 65536.0;
     case 6:
-        return node->colorTransform().multiply[3] * 100.0 / 256.0;
+        return node->colorTransform().alphaMultiplier * 100.0 / 256.0;
     case 7:
         return node->hasFlag(SObject::kVisible) ? 1 : 0;
     case 8:
@@ -199,7 +189,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     case 2:
     case 3:
     case 10: {
-        double& stored = index == 2 ? node->xScale : index == 3 ? node->yScale : node->rotation;
+        const double stored = index == 2 ? node->xScale : index == 3 ? node->yScale : node->rotation;
         const MATRIX before = node->matrix;
         if (oldestRules() && index != 10) {
             // Fixed point: a change below 17 units of 16.16 is no change.
@@ -210,8 +200,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
         } else if (stored == value) {
             return;
         }
-        stored = value;
-        rebuildMatrix(node);
+        node->setTransformProperty(this, index, value);
         if (node->matrix != before)
             node->invalidate();
         node->setFlag(SObject::kScriptTransform, true);
@@ -219,9 +208,9 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     }
     case 6: {
         const auto alpha = int16_t(uint16_t(toUint32(value * 2.56)));
-        if (node->colorTransform().multiply[3] != alpha) {
-            NodeColorTransform transform = node->colorTransform();
-            transform.multiply[3] = alpha;
+        if (node->colorTransform().alphaMultiplier != alpha) {
+            ColorTransform transform = node->colorTransform();
+            transform.alphaMultiplier = alpha;
             node->setColorTransform(transform);
             node->invalidate();
         }
@@ -249,11 +238,8 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     case 9: {
         if (value < 0 || node->bounds.isEmpty())
             return;
-        const double own = index == 8 ? double(node->bounds.xmax) - node->bounds.xmin
-                                      : double(node->bounds.ymax) - node->bounds.ymin;
-        if (own <= 0)
-            return;
-        setNumericProperty(node, index == 8 ? 2 : 3, value * 20 / own * 100);
+        node->setTransformProperty(this, index, value);
+        node->setFlag(SObject::kScriptTransform, true);
         return;
     }
     case 16: {

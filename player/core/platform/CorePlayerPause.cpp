@@ -76,6 +76,7 @@ void CorePlayer::resumeAfterPause()
     // drawn again, now. (The bitmap cache, once the player has one, is
     // purged here too.)
     DisplayList* main = mainDisplayList();
+    main->invalidateAll();
     if (SObject* top = main->top())
         top->invalidate();
     main->redraw(true);

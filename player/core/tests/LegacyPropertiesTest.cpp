@@ -84,8 +84,8 @@ TEST_F(LegacyPropertiesTest, ByIndexReadsAndWrites)
     player()->setPropertyByIndex(clipA, 0, number(1e300));
     EXPECT_EQ(a->matrix.tx, INT32_MAX) << "twips saturate";
     player()->setPropertyByIndex(clipA, 6, number(50));
-    EXPECT_EQ(a->colorTransform().multiply[3], 128);
-    EXPECT_EQ(a->colorTransform().kind, 1);
+    EXPECT_EQ(a->colorTransform().alphaMultiplier, 128);
+    EXPECT_EQ(a->colorTransform().flags, 1);
     player()->setPropertyByIndex(clipA, 7, ScriptAtom::integer(0));
     EXPECT_FALSE(a->hasFlag(SObject::kVisible));
     EXPECT_TRUE(a->hasFlag(SObject::kRefreshArea));

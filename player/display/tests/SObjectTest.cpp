@@ -103,7 +103,7 @@ TEST_F(SObjectTest, TheAuxiliaryRecordIsMadeOnlyForADifferentValue)
     SObject* node = detached();
     node->setTabIndex(-1);
     node->setOwnFocusRect(-1);
-    node->setColorTransform(NodeColorTransform());
+    node->setColorTransform(ColorTransform());
     node->setScale9Grid(SRECT());
     node->setMaskLink(nullptr);
     EXPECT_FALSE(node->hasPrivateAux()) << "the current value keeps the shared default";
@@ -112,7 +112,7 @@ TEST_F(SObjectTest, TheAuxiliaryRecordIsMadeOnlyForADifferentValue)
     ASSERT_TRUE(node->hasPrivateAux());
     const SObjectAuxiliaryData& aux = node->aux();
     EXPECT_EQ(aux.tabIndex, 4);
-    EXPECT_EQ(aux.colorTransform, NodeColorTransform());
+    EXPECT_EQ(aux.colorTransform, ColorTransform());
     EXPECT_TRUE(aux.scale9Grid.isEmpty());
     EXPECT_EQ(aux.blendMode, 1);
     EXPECT_EQ(aux.auxFlags, 2u);

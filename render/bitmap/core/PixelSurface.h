@@ -35,6 +35,25 @@ struct SurfaceRect {
     bool isEmpty() const { return xmin >= xmax || ymin >= ymax; }
 };
 
+// Records of the display list that a texture interface is shown; the
+// interface reads them only through its own operations.
+class SObject;
+struct ColorTransform;
+
+// The drawing interface a surface may offer (a GPU texture's): the display
+// list fills, outlines and presents rectangles through it, and asks whether
+// it draws a node itself. Rectangles are in pixels.
+class TextureInterface {
+public:
+    virtual ~TextureInterface() = default;
+    virtual void fillRect(const SurfaceRect& rect, uint32_t argb) = 0;
+    virtual void presentRect(const SurfaceRect& rect) = 0;
+    virtual void drawRectOutline(const SurfaceRect& rect, uint32_t argb, int32_t width) = 0;
+    // Whether the interface draws node, of blend mode blendMode under
+    // transform, itself.
+    virtual bool acceptsNode(SObject* node, int blendMode, const ColorTransform& transform) = 0;
+};
+
 enum PixelSurfaceFormat : uint32_t {
     kSurface16Opaque = 0,
     kSurface32Opaque = 1,
@@ -69,6 +88,8 @@ public:
     virtual size_t byteSize() const { return size_t(m_height) * size_t(m_rowBytes); }
     virtual bool hasPixels() const = 0;
     virtual bool isBottomUp() const { return false; }
+    // The surface's drawing interface; none for memory surfaces.
+    virtual TextureInterface* getTextureInterface() { return nullptr; }
 
     // Records the dirty rectangle (clamped to the surface; the whole
     // surface without one) and maps the pixels on the first lock; nested

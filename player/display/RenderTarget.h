@@ -1,0 +1,154 @@
+// player/display/RenderTarget.h
+//
+// RenderTarget: what a part of the display tree draws into, the root target
+// of a DisplayList (the view's pixel surface) or a node's own cached
+// surface. This is the base part every target shares: its owners, its
+// raster's scale, the pixel surface, its bounds and the changed rectangles
+// that the next frame repaints.
+//
+// Invariants:
+//  1. Dirty rectangles are in the target's raster units, lie inside its
+//     bounds, and number at most 4 between calls (a fourth is merged away
+//     at once, so a fifth never needs a slot); the union covers them all.
+//  2. Areas are kept in 64 bits: a 3,000-pixel surface at raster scale 16
+//     has areas beyond 2^31.
+//  3. The target is counted: its owners hold references; the last release
+//     destroys it, releasing an owned surface (never a borrowed one) and the
+//     raster.
+//
+// The scanline raster lives above the player (render/software); the target
+// holds it through RasterHooks, which that target registers, and keeps the
+// raster's sub-pixel scale itself so the display list can work without one.
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+
+#include <cstdint>
+
+class CorePlayer;
+class DisplayList;
+class PixelSurface;
+class ScanlineRasterizer;
+
+class RenderTarget {
+public:
+    static constexpr int32_t kMaxDirtyRects = 4;
+    // Surface format when there is no surface.
+    static constexpr uint32_t kNoSurfaceFormat = 3;
+    // Extent in pixels of a target without a surface.
+    static constexpr int32_t kDefaultExtent = 2000;
+    // Reasons a node draws through its own surface (low byte of the
+    // requested flags): cache as bitmap, filters.
+    static constexpr uint32_t kCacheAsBitmap = 0x2;
+    static constexpr uint32_t kHasFilters = 0x10;
+    static constexpr uint32_t kOwnSurfaceReasons = 0x3e;
+    // The target changed and must be rebuilt.
+    static constexpr uint32_t kTargetChanged = 0x8;
+
+    // What the rasteriser registers: making and freeing a target's raster,
+    // and telling it a new sub-pixel scale. Absent, a target has no raster.
+    struct RasterHooks {
+        ScanlineRasterizer* (*create)(RenderTarget* target, CorePlayer* player);
+        void (*destroy)(ScanlineRasterizer* raster);
+        void (*setScale)(ScanlineRasterizer* raster, int32_t scale);
+    };
+    static void setRasterHooks(const RasterHooks* hooks);
+    static const RasterHooks* rasterHooks();
+
+    // The base construction: owners linked, raster made, no surface, empty
+    // dirty list, full redraw asked, bounds 2000 x 2000 pixels. The raster
+    // scale is the player's main list's when it has one, else 1.
+    RenderTarget(DisplayList* owner, CorePlayer* player);
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    // Counted references; the last release deletes the target.
+    void retain() { ++m_refCount; }
+    void release();
+    uint32_t refCount() const { return m_refCount; }
+    // A counted slot's assignment: the same target does nothing, otherwise
+    // the old one is released and the new one retained.
+    static void assign(RenderTarget*& slot, RenderTarget* target);
+
+    DisplayList* owner() const { return m_owner; }
+    void setOwner(DisplayList* owner) { m_owner = owner; }
+    CorePlayer* player() const { return m_player; }
+    void setPlayer(CorePlayer* player) { m_player = player; }
+    ScanlineRasterizer* raster() const { return m_raster; }
+
+    // The raster's sub-pixel scale (1, 2, 4, 8 or 16).
+    int32_t rasterScale() const { return m_rasterScale; }
+    void setRasterScale(int32_t scale);
+
+    PixelSurface* pixelSurface() const { return m_surface; }
+    bool borrowedSurface() const { return m_borrowed; }
+    uint32_t surfaceFormat() const { return m_surfaceFormat; }
+    // Stores a surface that belongs to someone else (the display context),
+    // or none; recomputes the bounds, empties the dirty list and
+    // invalidates the whole bounds. Invalidation is recorded only while the
+    // target has a surface.
+    void setPixelSurface(PixelSurface* surface);
+    void updateBounds();
+
+    bool active() const { return m_active; }
+    void setActive(bool active) { m_active = active; }
+    bool frozen() const { return m_frozen; }
+    void setFrozen(bool frozen) { m_frozen = frozen; }
+    // Asked at construction, cleared by the calc pass after a surface was
+    // handled.
+    bool fullRedraw = true;
+
+    const SRECT& bounds() const { return m_bounds; }
+    const SRECT& dirtyUnion() const { return m_dirtyUnion; }
+    int32_t dirtyCount() const { return m_dirtyCount; }
+    const SRECT& dirtyRect(int32_t i) const { return m_dirtyRects[i]; }
+    int64_t dirtyArea(int32_t i) const { return m_dirtyAreas[i]; }
+
+    // Records a changed rectangle (raster units); with expand it first
+    // grows by 2 raster pixels on every side.
+    void invalidateRect(const SRECT& rect, bool expand);
+    // Empties the dirty list.
+    void clearDirty();
+    // Empties the dirty list and invalidates the whole bounds (expanded).
+    void invalidateAll();
+
+    // What a node's own surface was asked for (kCacheAsBitmap, kHasFilters)
+    // and its change flags (kTargetChanged). The cached-surface code that
+    // acts on them lives with the rasteriser.
+    uint32_t requestedReasons = 0;
+    uint32_t stateFlags = 0;
+
+private:
+    ~RenderTarget();
+
+    uint32_t m_refCount = 0;
+    DisplayList* m_owner;
+    CorePlayer* m_player;
+    ScanlineRasterizer* m_raster = nullptr;
+    int32_t m_rasterScale = 1;
+    PixelSurface* m_surface = nullptr;
+    bool m_borrowed = false;
+    bool m_active = false;
+    bool m_frozen = false;
+    uint32_t m_surfaceFormat = kNoSurfaceFormat;
+    SRECT m_bounds;
+    SRECT m_dirtyUnion;
+    int32_t m_dirtyCount = 0;
+    int64_t m_dirtyAreas[kMaxDirtyRects] = {};
+    SRECT m_dirtyRects[kMaxDirtyRects];
+};
+
+// The area of a rectangle in 64 bits; 0 for the empty one.
+int64_t rectArea(const SRECT& rect);
+
+// Merges the pair of rectangles whose union wastes least: unforced only a
+// pair whose union is smaller than their two areas together (an overlap
+// that wastes less than it saves), forced the cheapest pair. Rectangle i
+// becomes the union, j leaves the list. Fewer than 2 rectangles: nothing.
+// Answers whether a pair was merged.
+bool mergeDirtyRects(bool forced, int32_t& count, SRECT* rects, int64_t* areas);
+
+// Merges while merging pays, then cuts every pair that still overlaps into
+// bands so that no two rectangles overlap and their union is kept. Areas
+// are not recomputed for the cut pieces.
+void normaliseDirtyRects(int32_t& count, SRECT* rects, int64_t* areas);

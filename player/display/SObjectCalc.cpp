@@ -1,0 +1,173 @@
+// player/display/SObjectCalc.cpp: a node's render targets and the calc pass
+// that runs over the changed parts of the tree before anything is drawn:
+// world matrices and colour transforms, device bounds, and the old and new
+// rectangles invalidated in the render targets. Also the test that decides
+// whether a surface's texture interface can draw a whole subtree.
+#include "player/core/CorePlayer.h"
+#include "player/display/BlendMode.h"
+#include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "render/bitmap/core/PixelSurface.h"
+
+namespace {
+
+// Any of these means the node itself changed.
+constexpr uint32_t kChangeBits
+    = SObject::kContentChanged | SObject::kPositionChanged | SObject::kPixelsChanged;
+
+// Flags the calc pass hands down beside the node's own change bits.
+constexpr uint32_t kInheritHidden = 0x20000;
+constexpr uint32_t kInheritInsideMask = 0x4000000;
+constexpr uint32_t kInheritedNodeBits = SObject::kContentChanged | SObject::kRefreshArea
+    | SObject::kPositionChanged | SObject::kPixelsChanged | SObject::kForceCalc;
+
+int16_t wrapTo16(int32_t value)
+{
+    return int16_t(uint16_t(uint32_t(value)));
+}
+
+int16_t multiplied(int16_t parent, int16_t node)
+{
+    return wrapTo16((int32_t(parent) * node) >> 8);
+}
+
+int16_t added(int16_t parentAdd, int16_t parentMultiplier, int16_t nodeAdd)
+{
+    return wrapTo16(int32_t(parentAdd) + ((int32_t(parentMultiplier) * nodeAdd) >> 8));
+}
+
+} // namespace
+
+ColorTransform combineColorTransforms(const ColorTransform& parent, const ColorTransform& node)
+{
+    if (parent.flags == 0)
+        return node;
+    if (node.flags == 0)
+        return parent;
+    ColorTransform out;
+    out.alphaMultiplier = multiplied(parent.alphaMultiplier, node.alphaMultiplier);
+    out.redMultiplier = multiplied(parent.redMultiplier, node.redMultiplier);
+    out.greenMultiplier = multiplied(parent.greenMultiplier, node.greenMultiplier);
+    out.blueMultiplier = multiplied(parent.blueMultiplier, node.blueMultiplier);
+    out.alphaOffset = added(parent.alphaOffset, parent.alphaMultiplier, node.alphaOffset);
+    out.redOffset = added(parent.redOffset, parent.redMultiplier, node.redOffset);
+    out.greenOffset = added(parent.greenOffset, parent.greenMultiplier, node.greenOffset);
+    out.blueOffset = added(parent.blueOffset, parent.blueMultiplier, node.blueOffset);
+    out.updateFlags();
+    return out;
+}
+
+void SObject::setRenderTarget(RenderTarget* target)
+{
+    RenderTarget::assign(m_renderTarget, target);
+}
+
+RenderTarget* SObject::ensureOwnTarget(CorePlayer* player)
+{
+    if (!m_ownTarget) {
+        DisplayList* list = displayList();
+        // A node the calc pass has not reached yet: the list showing it.
+        if (!list && player)
+            list = player->displayListManager().listShowing(this);
+        RenderTarget::assign(m_ownTarget, new RenderTarget(list, player));
+    }
+    return m_ownTarget;
+}
+
+bool SObject::rendersThroughOwnSurface() const
+{
+    return m_ownTarget && (m_ownTarget->requestedReasons & RenderTarget::kOwnSurfaceReasons) != 0;
+}
+
+RenderTarget* SObject::effectiveTarget() const
+{
+    // Until the cached-surface code paints own surfaces, a surface without
+    // pixels must not swallow what the children invalidate.
+    if (rendersThroughOwnSurface() && m_ownTarget->pixelSurface())
+        return m_ownTarget;
+    return m_renderTarget;
+}
+
+DisplayList* SObject::displayList() const
+{
+    return m_renderTarget ? m_renderTarget->owner() : nullptr;
+}
+
+void SObject::calcTree(const TransformState& parent, uint32_t inherited)
+{
+    if (inherited == 0 && (m_flags & (kChangeBits | kDescendantChanged)) == 0)
+        return; // the subtree is unchanged
+    // A node that never changed since it joined the tree may have no target
+    // yet; its changed descendants still need one to take from it.
+    if (!m_renderTarget && m_parent)
+        setRenderTarget(m_parent->effectiveTarget());
+    TransformState world;
+    MATRIX own = matrix; // concat may change its operands' form
+    MATRIX outer = parent.matrix;
+    MATRIX::concat(own, outer, &world.matrix);
+    world.colorTransform = combineColorTransforms(parent.colorTransform, colorTransform());
+    world.word = parent.word;
+
+    uint32_t childFlags = inherited;
+    if (hasFlag(kMask) || clipDepth() != 0)
+        childFlags |= kInheritInsideMask;
+    // A mask draws nothing itself, yet its children's bounds are needed.
+    if (!hasFlag(kVisible) && !(childFlags & kInheritInsideMask))
+        childFlags |= kInheritHidden;
+    childFlags |= m_flags & kInheritedNodeBits;
+
+    if (childFlags & kChangeBits) {
+        if (hasFlag(kDrawn)) {
+            if (m_renderTarget)
+                m_renderTarget->invalidateRect(deviceBounds, true);
+            clearFlags(kDrawn);
+        }
+        if (m_parent)
+            setRenderTarget(m_parent->effectiveTarget());
+        const int32_t scale = m_renderTarget ? m_renderTarget->rasterScale() : 1;
+        CorePlayer* player = m_renderTarget ? m_renderTarget->player() : nullptr;
+        deviceBounds = getTransformedBounds(world.matrix, scale, player ? player->currentQMVVersion() : 43);
+        if (!(childFlags & kInheritHidden) && m_renderTarget)
+            m_renderTarget->invalidateRect(deviceBounds, true);
+        clearFlags(kContentChanged | kDescendantChanged | kRefreshArea | kPositionChanged | kPixelsChanged
+            | kForceCalc);
+    } else {
+        clearFlags(kDescendantChanged | kRefreshArea);
+    }
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+        child->calcTree(world, childFlags);
+}
+
+bool SObject::canCompositeTree(
+    CorePlayer* player, TextureInterface* textureInterface, const ColorTransform& parent)
+{
+    if (player)
+        if (DisplayList* main = player->mainDisplayList(); main && main->getGPUCompositing())
+            return true;
+    drawnState |= kDrawnByInterface;
+    const auto refuse = [this] {
+        drawnState &= ~kDrawnByInterface;
+        return false;
+    };
+    if (clipDepth() != 0)
+        return refuse();
+    if (!hasFlag(kVisible))
+        return true;
+    if (maskLink() && !(rendersThroughOwnSurface() && hasFlag(kMask)))
+        return refuse();
+    const ColorTransform combined = combineColorTransforms(parent, colorTransform());
+    const uint8_t mode = blendMode();
+    if (!blendModeComposites(mode))
+        return refuse();
+    bool childRefused = false;
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+        if (!child->canCompositeTree(player, textureInterface, combined))
+            childRefused = true;
+    const ColorTransform& offered = mode <= kBlendNormal ? combined : colorTransform();
+    const bool agrees = textureInterface && textureInterface->acceptsNode(this, mode, offered);
+    if (!agrees || childRefused)
+        return refuse();
+    return true;
+}

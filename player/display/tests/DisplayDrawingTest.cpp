@@ -1,0 +1,530 @@
+// The drawing side of display lists and nodes: the stage matrix, the
+// background colour, content scales, the calc pass with its colour
+// transforms and invalidation, the texture-interface test, blend modes,
+// the transform properties, masks, and what the player core asks of them.
+#include "legacy/objects/LegacyBlendMode.h"
+#include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/display/BlendMode.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
+#include "render/bitmap/core/PixelSurface.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+SRECT rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    return SRECT { xmin, xmax, ymin, ymax };
+}
+
+class DisplayDrawingTest : public LegacyPlayerFixture {
+protected:
+    DisplayList& mainList() { return *player()->mainDisplayList(); }
+    RenderTarget& target() { return *mainList().rootTarget(); }
+    // Gives the main list's target a surface so that it records changes.
+    void attachSurface(int32_t width, int32_t height)
+    {
+        surface = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, kSurface32Opaque);
+        target().setPixelSurface(surface.get());
+        target().clearDirty();
+    }
+    void TearDown() override
+    {
+        if (surface)
+            target().setPixelSurface(nullptr);
+        LegacyPlayerFixture::TearDown();
+    }
+    SObject* node(int32_t kind, const SRECT& bounds)
+    {
+        kinds.push_back(std::make_unique<CharacterDefinition>());
+        kinds.back()->kind = kind;
+        SObject* n = SObject::create(gc(), kinds.back().get());
+        n->bounds = bounds;
+        n->setFlag(SObject::kVisible, true);
+        return n;
+    }
+    std::vector<SRECT> dirty()
+    {
+        std::vector<SRECT> out;
+        for (int32_t i = 0; i < target().dirtyCount(); ++i)
+            out.push_back(target().dirtyRect(i));
+        return out;
+    }
+    // The calc pass from the main list's top, as the frame pass runs it.
+    void calc()
+    {
+        TransformState stage;
+        mainList().getRoot()->calcTree(stage, 0);
+    }
+
+    std::unique_ptr<MemoryPixelSurface> surface;
+    std::vector<std::unique_ptr<CharacterDefinition>> kinds;
+};
+
+// --- Display list -------------------------------------------------------------------------
+
+TEST_F(DisplayDrawingTest, AMovieShownWholeInADoubleSizeViewIsScaledByATenth)
+{
+    attachSurface(1100, 800);
+    DisplayList& list = mainList();
+    list.updateStageMatrix(rect(0, 11000, 0, 8000), rect(0, 1100, 0, 800), 0, DisplayList::kShowAll);
+    const MATRIX& m = list.getStageMatrix();
+    EXPECT_NEAR(m.getA(), 0.1, 1e-4);
+    EXPECT_NEAR(m.getD(), 0.1, 1e-4);
+    EXPECT_EQ(m.getB(), 0);
+    EXPECT_EQ(m.getC(), 0);
+    EXPECT_EQ(m.tx, 0);
+    EXPECT_EQ(m.ty, 0);
+    EXPECT_EQ(target().rasterScale(), 1);
+    EXPECT_EQ(list.getRoot()->stageMatrix, m);
+    double scale[2];
+    list.getViewScale(scale);
+    EXPECT_NEAR(scale[0], 2.0, 1e-3) << "two pixels per stage pixel";
+
+    // The same recomputation changes nothing and invalidates nothing.
+    target().clearDirty();
+    const int32_t redraws = list.redrawsNow;
+    list.updateStageMatrix(rect(0, 11000, 0, 8000), rect(0, 1100, 0, 800), 0, DisplayList::kShowAll);
+    EXPECT_EQ(target().dirtyCount(), 0);
+    EXPECT_EQ(list.redrawsNow, redraws);
+
+    // A shift of 2 draws at raster scale 4 over a target four times wider.
+    list.updateStageMatrix(rect(0, 11000, 0, 8000), rect(0, 1100, 0, 800), 2, DisplayList::kShowAll);
+    EXPECT_EQ(target().rasterScale(), 4);
+    EXPECT_EQ(target().bounds(), rect(0, 4400, 0, 3200));
+    EXPECT_EQ(list.rasterScaleChanges, 1);
+    EXPECT_EQ(DisplayList::getRasterScale(&list, nullptr), 4);
+    EXPECT_EQ(DisplayList::getRasterScale(static_cast<const DisplayList*>(nullptr), player()), 4);
+    EXPECT_EQ(DisplayList::getRasterScale(static_cast<const DisplayList*>(nullptr), nullptr), 2);
+    EXPECT_EQ(DisplayList::getRasterScale(static_cast<const SObject*>(nullptr), player()), 2);
+}
+
+TEST_F(DisplayDrawingTest, ShowAllCentresTheMovieWhenTheAspectsDiffer)
+{
+    DisplayList& list = mainList();
+    // A 400 x 400 pixel movie in a 1000 x 800 view: scale 2 in both axes,
+    // centred horizontally ((1000 - 800) / 2 pixels in).
+    list.updateStageMatrix(rect(0, 8000, 0, 8000), rect(0, 1000, 0, 800), 0, DisplayList::kShowAll);
+    const MATRIX& m = list.getStageMatrix();
+    EXPECT_NEAR(m.getA(), 0.1, 1e-4);
+    EXPECT_NEAR(m.getD(), 0.1, 1e-4);
+    EXPECT_NEAR(m.tx, 100, 1);
+    EXPECT_EQ(m.ty, 0);
+    // Alignment: left wins over right, no vertical alignment centres.
+    struct Case {
+        uint32_t flags;
+        int32_t tx;
+        int32_t ty;
+    };
+    for (const Case& c : { Case { DisplayList::kAlignRight, 200, 0 },
+             Case { DisplayList::kAlignLeft | DisplayList::kAlignRight, 0, 0 },
+             Case { DisplayList::kAlignLeft | DisplayList::kAlignBottom, 0, 0 } }) {
+        list.updateStageMatrix(rect(0, 8000, 0, 8000), rect(0, 1000, 0, 800), 0, c.flags);
+        EXPECT_EQ(list.getStageMatrix().tx, c.tx) << c.flags;
+        EXPECT_EQ(list.getStageMatrix().ty, c.ty) << c.flags;
+    }
+    // Showing a region puts its top-left corner at the origin.
+    list.updateStageMatrix(rect(0, 8000, 0, 8000), rect(10, 810, 20, 820), 0, DisplayList::kShowRegion);
+    EXPECT_EQ(list.getStageMatrix().tx, -10);
+    EXPECT_EQ(list.getStageMatrix().ty, -20);
+    // A frozen target takes its view scale as 1.
+    double scale[2];
+    list.getViewScale(scale);
+    EXPECT_NEAR(scale[0], 2, 1e-3);
+    target().setFrozen(true);
+    list.getViewScale(scale);
+    EXPECT_EQ(scale[0], 1.0);
+    EXPECT_EQ(scale[1], 1.0);
+    target().setFrozen(false);
+    // Exact fit keeps the two scales apart.
+    list.updateStageMatrix(rect(0, 8000, 0, 8000), rect(0, 1000, 0, 800), 0, DisplayList::kExactFit);
+    EXPECT_NEAR(list.getStageMatrix().getA(), 0.125, 1e-4);
+    EXPECT_NEAR(list.getStageMatrix().getD(), 0.1, 1e-4);
+}
+
+TEST_F(DisplayDrawingTest, BackgroundColourFollowsItsLevel)
+{
+    attachSurface(100, 100);
+    DisplayList& list = mainList();
+    list.setBackgroundColor(0x112233, 5);
+    EXPECT_EQ(list.backgroundColor(), 0x112233);
+    EXPECT_EQ(list.backgroundLevel(), 5);
+    EXPECT_EQ(target().dirtyCount(), 1) << "a new colour repaints everything";
+
+    list.setBackgroundColor(0x445566, 3);
+    EXPECT_EQ(list.backgroundColor(), 0x112233) << "a lower level is ignored";
+
+    list.setBackgroundColor(0x778899, -1);
+    EXPECT_EQ(list.backgroundColor(), 0x778899) << "level -1 always applies";
+    EXPECT_EQ(list.backgroundLevel(), 5) << "and keeps the level";
+
+    target().clearDirty();
+    list.setBackgroundColor(0x778899, -1);
+    EXPECT_EQ(target().dirtyCount(), 0) << "the same colour invalidates nothing";
+}
+
+TEST_F(DisplayDrawingTest, ContentScaleRefusesWhatItCannotHold)
+{
+    ContentScale scale;
+    EXPECT_FALSE(scale.set(0, 0));
+    EXPECT_FALSE(scale.set(1, -2));
+    EXPECT_FALSE(scale.set(2, 3));
+    EXPECT_FALSE(scale.set(0, 1)) << "an unchanged value";
+    EXPECT_EQ(scale.get(2), 1);
+    EXPECT_TRUE(scale.set(0, 2));
+    EXPECT_TRUE(scale.set(1, 1.5f));
+    EXPECT_EQ(scale.get(2), 3);
+    EXPECT_EQ(scale.get(3), 0);
+    EXPECT_EQ(scale.toDevice(10), 30);
+    EXPECT_EQ(scale.fromDevice(31), 10);
+    EXPECT_EQ(scale.rectFromDevice(rect(0, 30, 3, 60)), rect(0, 10, 1, 20));
+    ContentScale other;
+    EXPECT_TRUE(scale.differs(other));
+}
+
+TEST_F(DisplayDrawingTest, ThePlayerCoreConnectsItsMainList)
+{
+    DisplayList& list = mainList();
+    EXPECT_EQ(list.rootMovie(), player()->rootMovie());
+    EXPECT_EQ(target().player(), player());
+    EXPECT_EQ(target().owner(), &list);
+    EXPECT_EQ(level0()->renderTarget(), &target()) << "the tree is linked to the root target";
+
+    // Resuming after a pause repaints the whole main view.
+    attachSurface(200, 100);
+    player()->resumeAfterPause();
+    EXPECT_EQ(dirty(), (std::vector<SRECT> { rect(0, 200, 0, 100) }));
+}
+
+TEST_F(DisplayDrawingTest, AResetLinksTheTreeToTheRootTargetAgain)
+{
+    SObject* clip = addClip(level0(), "clip");
+    SObject* inner = addClip(clip, "inner");
+    RenderTarget* stray = new RenderTarget(nullptr, player());
+    clip->setRenderTarget(stray);
+    inner->setRenderTarget(stray);
+    mainList().drawRoot = clip;
+    player()->resetPlayer(false);
+    EXPECT_EQ(mainList().drawRoot, nullptr);
+    EXPECT_EQ(level0()->renderTarget(), &target());
+    EXPECT_EQ(clip->renderTarget(), &target());
+    EXPECT_EQ(inner->renderTarget(), &target()) << "the stray target is released with its last node";
+}
+
+// --- Calc pass -------------------------------------------------------------------------------
+
+TEST_F(DisplayDrawingTest, ColourTransformsCombineByTheParent)
+{
+    ColorTransform parent;
+    parent.redMultiplier = 128;
+    parent.redOffset = 10;
+    parent.alphaMultiplier = 200;
+    parent.updateFlags();
+    ColorTransform own;
+    own.redMultiplier = 64;
+    own.redOffset = 40;
+    own.alphaOffset = 100;
+    own.updateFlags();
+    const ColorTransform combined = combineColorTransforms(parent, own);
+    EXPECT_EQ(combined.redMultiplier, 128 * 64 >> 8);
+    EXPECT_EQ(combined.redOffset, 10 + (128 * 40 >> 8));
+    EXPECT_EQ(combined.alphaMultiplier, 200);
+    EXPECT_EQ(combined.alphaOffset, 200 * 100 >> 8);
+    EXPECT_EQ(combined.flags, 3);
+    // An identity on either side copies the other.
+    EXPECT_EQ(combineColorTransforms(ColorTransform(), own), own);
+    EXPECT_EQ(combineColorTransforms(parent, ColorTransform()), parent);
+}
+
+TEST_F(DisplayDrawingTest, AMovedNodeInvalidatesItsOldAndNewBounds)
+{
+    attachSurface(1000, 1000);
+    SObject* shape = node(CharacterDefinition::kSprite, rect(0, 200, 0, 200));
+    level0()->appendChild(shape);
+    shape->invalidate();
+    calc();
+    EXPECT_EQ(shape->renderTarget(), &target());
+    EXPECT_EQ(shape->deviceBounds, rect(0, 200, 0, 200));
+    // The new bounds, expanded and clipped.
+    EXPECT_EQ(dirty(), (std::vector<SRECT> { rect(0, 202, 0, 202) }));
+    // The render pass marks what it drew.
+    shape->addFlags(SObject::kDrawn);
+    target().clearDirty();
+
+    shape->matrix.tx = 500;
+    shape->invalidate(SObject::kPositionChanged);
+    calc();
+    EXPECT_EQ(shape->deviceBounds, rect(500, 700, 0, 200));
+    EXPECT_EQ(dirty(), (std::vector<SRECT> { rect(0, 202, 0, 202), rect(498, 702, 0, 202) }));
+    EXPECT_FALSE(shape->hasFlag(SObject::kDrawn));
+    EXPECT_EQ(shape->flags() & (SObject::kPositionChanged | SObject::kDescendantChanged), 0u);
+    EXPECT_FALSE(level0()->hasFlag(SObject::kDescendantChanged));
+}
+
+TEST_F(DisplayDrawingTest, AnUnchangedSubtreeIsNotVisited)
+{
+    attachSurface(1000, 1000);
+    SObject* parent = node(CharacterDefinition::kSprite, rect(0, 100, 0, 100));
+    SObject* child = node(CharacterDefinition::kSprite, rect(0, 100, 0, 100));
+    level0()->appendChild(parent);
+    parent->appendChild(child);
+    child->invalidate();
+    calc();
+    // A stale value left on purpose stays: nothing recomputes it.
+    child->deviceBounds = rect(1, 2, 3, 4);
+    target().clearDirty();
+    calc();
+    EXPECT_EQ(child->deviceBounds, rect(1, 2, 3, 4));
+    EXPECT_EQ(target().dirtyCount(), 0);
+}
+
+TEST_F(DisplayDrawingTest, HiddenNodesComputeBoundsButOnlyMasksInvalidate)
+{
+    attachSurface(1000, 1000);
+    struct Case {
+        const char* what;
+        bool mask;
+        int32_t dirtyRects;
+    };
+    for (const Case& c : { Case { "an invisible mask", true, 1 }, Case { "an invisible clip", false, 0 } }) {
+        SObject* holder = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+        holder->setFlag(SObject::kVisible, false);
+        holder->setFlag(SObject::kMask, c.mask);
+        SObject* child = node(CharacterDefinition::kSprite, rect(100, 200, 100, 200));
+        level0()->appendChild(holder);
+        holder->appendChild(child);
+        child->invalidate();
+        target().clearDirty();
+        calc();
+        EXPECT_EQ(child->deviceBounds, rect(100, 200, 100, 200)) << c.what;
+        EXPECT_EQ(target().dirtyCount(), c.dirtyRects) << c.what;
+        level0()->removeChild(holder);
+    }
+}
+
+TEST_F(DisplayDrawingTest, AnEqualColourTransformInvalidatesNothing)
+{
+    SObject* shape = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    level0()->appendChild(shape);
+    ColorTransform half;
+    half.alphaMultiplier = 128;
+    shape->setColorTransform(half);
+    EXPECT_TRUE(shape->hasFlag(SObject::kContentChanged));
+    EXPECT_EQ(shape->colorTransform().flags, ColorTransform::kHasMultipliers);
+    shape->clearFlags(SObject::kContentChanged);
+    shape->setColorTransform(half);
+    EXPECT_FALSE(shape->hasFlag(SObject::kContentChanged));
+}
+
+class AcceptingInterface final : public TextureInterface {
+public:
+    void fillRect(const SurfaceRect&, uint32_t) override { }
+    void presentRect(const SurfaceRect&) override { }
+    void drawRectOutline(const SurfaceRect&, uint32_t, int32_t) override { }
+    bool acceptsNode(SObject*, int blendMode, const ColorTransform&) override
+    {
+        modes.push_back(blendMode);
+        return true;
+    }
+    std::vector<int> modes;
+};
+
+TEST_F(DisplayDrawingTest, ASubtreeWithBlendModeAlphaIsNeverDrawnByATextureInterface)
+{
+    AcceptingInterface textureInterface;
+    SObject* top = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    SObject* layer = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    SObject* leaf = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    top->appendChild(layer);
+    layer->appendChild(leaf);
+    layer->setBlendMode(kBlendLayer);
+    EXPECT_TRUE(top->canCompositeTree(player(), &textureInterface, ColorTransform()));
+    EXPECT_TRUE(top->drawnState & SObject::kDrawnByInterface);
+
+    for (int mode : { kBlendSubtract, kBlendInvert, kBlendAlpha, kBlendErase, kBlendShader }) {
+        leaf->setBlendMode(uint8_t(mode));
+        EXPECT_FALSE(top->canCompositeTree(player(), &textureInterface, ColorTransform())) << mode;
+        EXPECT_FALSE(top->drawnState & SObject::kDrawnByInterface) << mode;
+        EXPECT_FALSE(leaf->drawnState & SObject::kDrawnByInterface) << mode;
+    }
+    leaf->setBlendMode(kBlendNormal);
+    leaf->setClipDepth(3);
+    EXPECT_FALSE(top->canCompositeTree(player(), &textureInterface, ColorTransform())) << "a clip layer";
+}
+
+// --- Blend modes -----------------------------------------------------------------------------
+
+TEST_F(DisplayDrawingTest, BlendModeCodesNameTheModesAndZeroReadsBackAsNull)
+{
+    const char* names[] = { "normal", "layer", "multiply", "screen", "lighten", "darken", "difference", "add",
+        "subtract", "invert", "alpha", "erase", "overlay", "hardlight", "shader" };
+    for (int code = 1; code <= 15; ++code) {
+        EXPECT_STREQ(blendModeName(code), names[code - 1]);
+        EXPECT_EQ(blendModeCode(names[code - 1]), code);
+    }
+    EXPECT_EQ(blendModeName(0), nullptr);
+    EXPECT_EQ(blendModeName(16), nullptr);
+    EXPECT_EQ(blendModeCode("opaque"), 0);
+    EXPECT_EQ(blendModeCode("Normal"), -1);
+
+    // The older generation's values: names up to "hardlight", numbers 1 to 15.
+    struct Case {
+        ScriptAtom value;
+        bool ok;
+        int code;
+    };
+    const Case cases[] = { { ScriptAtom::undefined(), true, 1 }, { ScriptAtom::null(), true, 1 },
+        { number(15.7), true, 15 }, { number(0), false, 0 }, { number(16), false, 0 },
+        { string("opaque"), true, 0 }, { string("multiply"), true, 3 }, { string("Multiply"), false, 0 },
+        { string("shader"), false, 0 }, { ScriptAtom::boolean(true), false, 0 } };
+    for (const Case& c : cases) {
+        int code = -1;
+        EXPECT_EQ(LegacyBlendMode::fromValue(player(), c.value, &code), c.ok) << text(c.value);
+        if (c.ok) {
+            EXPECT_EQ(code, c.code) << text(c.value);
+        }
+    }
+
+    // The legacy accessors: code 0 reads as nothing; a valid change is
+    // stored and invalidates.
+    SObject* shape = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    shape->setBlendMode(kBlendOpaque);
+    ScriptAtom out = ScriptAtom::null();
+    shape->getLegacyBlendMode(player(), &out);
+    EXPECT_EQ(out.typeCode(), uint32_t(kAtomTypeNull));
+    const ScriptAtom screen = string("screen");
+    shape->setLegacyBlendMode(player(), &screen, 1);
+    EXPECT_EQ(shape->blendMode(), kBlendScreen);
+    EXPECT_TRUE(shape->hasFlag(SObject::kContentChanged));
+    shape->getLegacyBlendMode(player(), &out);
+    EXPECT_EQ(text(out), "screen");
+    const ScriptAtom bad = string("sepia");
+    shape->setLegacyBlendMode(player(), &bad, 1);
+    EXPECT_EQ(shape->blendMode(), kBlendScreen);
+}
+
+TEST_F(DisplayDrawingTest, CacheAsBitmapAsksForAnOwnSurface)
+{
+    SObject* shape = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    level0()->appendChild(shape);
+    EXPECT_FALSE(shape->getLegacyCacheAsBitmap());
+    shape->setLegacyCacheAsBitmap(player(), nullptr, 0);
+    EXPECT_EQ(shape->ownTarget(), nullptr) << "no argument, nothing done";
+    const ScriptAtom on = ScriptAtom::boolean(true);
+    shape->setLegacyCacheAsBitmap(player(), &on, 1);
+    EXPECT_TRUE(shape->getLegacyCacheAsBitmap());
+    EXPECT_TRUE(shape->rendersThroughOwnSurface());
+    EXPECT_TRUE(player()->cachedSurfaces());
+    EXPECT_TRUE(shape->ownTarget()->stateFlags & RenderTarget::kTargetChanged);
+    EXPECT_EQ(shape->ownTarget()->owner(), &mainList());
+    // Without pixels of its own the surface does not take its children's
+    // changes from the list's target.
+    EXPECT_EQ(shape->effectiveTarget(), shape->renderTarget());
+}
+
+// --- Transform properties and masks ------------------------------------------------------
+
+TEST_F(DisplayDrawingTest, MatrixPropertiesFollowTheMatrix)
+{
+    SObject* shape = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    MATRIX stretch;
+    stretch.set(0, 0, 2, 0, 0, 1);
+    shape->setMatrixAndProperties(stretch);
+    EXPECT_EQ(shape->xScale, 200);
+    EXPECT_EQ(shape->yScale, 100);
+    EXPECT_EQ(shape->rotation, 0);
+    EXPECT_EQ(shape->xAxisAngle, 0);
+    EXPECT_EQ(shape->yAxisAngle, 0);
+
+    // Mirrored (a d - b c < 0) and turned: a negative y scale.
+    MATRIX mirrored;
+    mirrored.set(0, 0, 0, 1, 1, 0);
+    shape->setMatrixAndProperties(mirrored);
+    EXPECT_NEAR(shape->xScale, 100, 1e-9);
+    EXPECT_NEAR(shape->yScale, -100, 1e-9);
+    EXPECT_NEAR(shape->rotation, 90, 1e-9);
+
+    // Rebuilt from the properties, the matrix turns by the rotation.
+    shape->xScale = 200;
+    shape->yScale = 100;
+    shape->rotation = 90;
+    shape->xAxisAngle = 0;
+    shape->yAxisAngle = 0;
+    shape->rebuildMatrixFromProperties(nullptr);
+    EXPECT_NEAR(shape->matrix.getA(), 0, 1e-3);
+    EXPECT_NEAR(shape->matrix.getB(), 2, 1e-3);
+    EXPECT_NEAR(shape->matrix.getC(), -1, 1e-3);
+    EXPECT_NEAR(shape->matrix.getD(), 0, 1e-3);
+}
+
+TEST_F(DisplayDrawingTest, LegacyWidthsScaleNodesAndSizeTextFields)
+{
+    SObject* field = node(CharacterDefinition::kEditText, rect(0, 2000, 0, 400));
+    field->setTransformProperty(player(), SObject::kWidthProperty, -5);
+    EXPECT_EQ(field->bounds, rect(0, 2000, 0, 400));
+    EXPECT_EQ(field->flags() & SObject::kContentChanged, 0u);
+    field->setTransformProperty(player(), SObject::kWidthProperty, 50);
+    EXPECT_EQ(field->bounds, rect(0, 1000, 0, 400)) << "the bounds, not the matrix";
+    EXPECT_EQ(field->matrix, MATRIX());
+
+    SObject* clip = node(CharacterDefinition::kSprite, rect(0, 2000, 0, 400));
+    clip->setTransformProperty(player(), SObject::kWidthProperty, 200);
+    EXPECT_NEAR(clip->xScale, 200, 1e-9);
+    EXPECT_NEAR(clip->yScale, 100, 1e-9);
+    EXPECT_NEAR(clip->matrix.getA(), 2, 1e-3);
+    EXPECT_TRUE(clip->hasFlag(SObject::kContentChanged));
+
+    // Through the player's numbered property: _rotation then _xscale.
+    SObject* turned = addClip(level0(), "turned");
+    turned->bounds = rect(0, 200, 0, 200);
+    player()->setNumericProperty(turned, 10, 90);
+    player()->setNumericProperty(turned, 2, 200);
+    EXPECT_NEAR(turned->matrix.getA(), 0, 1e-3);
+    EXPECT_NEAR(turned->matrix.getB(), 2, 1e-3);
+}
+
+TEST_F(DisplayDrawingTest, AuxiliarySettersKeepTheSharedRecordForTheCurrentValue)
+{
+    SObject* shape = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    shape->clearTabIndex();
+    shape->setTabIndex(-1);
+    shape->setClipDepth(0);
+    shape->setBlendMode(kBlendNormal);
+    shape->setRatio(0);
+    EXPECT_FALSE(shape->hasPrivateAux());
+    shape->setSmoothBitmapFills(true);
+    ASSERT_TRUE(shape->hasPrivateAux());
+    EXPECT_TRUE(shape->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills);
+}
+
+TEST_F(DisplayDrawingTest, MasksMoveBetweenNodes)
+{
+    SObject* first = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    SObject* second = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    SObject* mask = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    EXPECT_EQ(first->setMask(first), 0);
+    EXPECT_EQ(first->maskLink(), nullptr);
+    EXPECT_FALSE(first->hasFlag(SObject::kContentChanged)) << "nothing changes";
+
+    EXPECT_EQ(first->setMask(mask), 1);
+    EXPECT_EQ(first->maskLink(), mask);
+    EXPECT_EQ(mask->maskLink(), first);
+    EXPECT_TRUE(mask->hasFlag(SObject::kMask));
+    EXPECT_TRUE(first->hasFlag(SObject::kForceCalc));
+
+    EXPECT_EQ(second->setMask(mask), 1);
+    EXPECT_EQ(first->maskLink(), nullptr) << "the first node is unmasked";
+    EXPECT_FALSE(first->hasFlag(SObject::kMask));
+    EXPECT_EQ(second->maskLink(), mask);
+    EXPECT_EQ(mask->maskLink(), second);
+
+    second->setMask(nullptr);
+    EXPECT_EQ(second->maskLink(), nullptr);
+    EXPECT_EQ(mask->maskLink(), nullptr);
+    EXPECT_FALSE(mask->hasFlag(SObject::kMask));
+}
+
+} // namespace

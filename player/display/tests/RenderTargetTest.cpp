@@ -1,0 +1,196 @@
+// Render targets: the dirty list's clipping, expansion and merging, its
+// normal form, and the areas that outgrow 32 bits.
+#include "player/display/RenderTarget.h"
+#include "render/bitmap/core/PixelSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+SRECT rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    return SRECT { xmin, xmax, ymin, ymax };
+}
+
+// A target without a player over a surface of its own size; released when
+// the test ends.
+class TargetTest : public ::testing::Test {
+protected:
+    RenderTarget* makeTarget(int32_t width, int32_t height, int32_t scale = 1)
+    {
+        surfaces.push_back(
+            std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, kSurface32Opaque));
+        auto* target = new RenderTarget(nullptr, nullptr);
+        target->retain();
+        targets.push_back(target);
+        target->setRasterScale(scale);
+        target->setPixelSurface(surfaces.back().get());
+        target->clearDirty();
+        return target;
+    }
+    void TearDown() override
+    {
+        for (RenderTarget* target : targets)
+            target->release();
+    }
+    static std::vector<SRECT> dirty(const RenderTarget* target)
+    {
+        std::vector<SRECT> out;
+        for (int32_t i = 0; i < target->dirtyCount(); ++i)
+            out.push_back(target->dirtyRect(i));
+        return out;
+    }
+
+    std::vector<std::unique_ptr<MemoryPixelSurface>> surfaces;
+    std::vector<RenderTarget*> targets;
+};
+
+TEST_F(TargetTest, AFourthRectangleForcesTheCheapestMerge)
+{
+    RenderTarget* target = makeTarget(500, 500);
+    target->invalidateRect(rect(0, 10, 0, 10), false);
+    target->invalidateRect(rect(20, 30, 0, 10), false);
+    target->invalidateRect(rect(100, 110, 100, 110), false);
+    EXPECT_EQ(target->dirtyCount(), 3);
+    target->invalidateRect(rect(200, 210, 0, 10), false);
+    // The two nearest waste least (100 square units); the rest stay.
+    EXPECT_EQ(dirty(target),
+        (std::vector<SRECT> { rect(0, 30, 0, 10), rect(100, 110, 100, 110), rect(200, 210, 0, 10) }));
+    EXPECT_EQ(target->dirtyArea(0), 300);
+    target->invalidateRect(rect(400, 410, 400, 410), false);
+    EXPECT_LE(target->dirtyCount(), 3) << "never more than four rectangles";
+    EXPECT_EQ(target->dirtyUnion(), rect(0, 410, 0, 410));
+}
+
+TEST_F(TargetTest, OnlyRectanglesWhoseUnionSavesAreaMerge)
+{
+    struct Case {
+        const char* what;
+        SRECT first;
+        SRECT second;
+        std::vector<SRECT> stored;
+    };
+    const Case cases[] = {
+        { "disjoint", rect(0, 10, 0, 10), rect(50, 60, 0, 10), { rect(0, 10, 0, 10), rect(50, 60, 0, 10) } },
+        { "touching (cost 0 is not below 0)", rect(0, 10, 0, 10), rect(10, 20, 0, 10),
+            { rect(0, 10, 0, 10), rect(10, 20, 0, 10) } },
+        { "inside", rect(0, 40, 0, 40), rect(10, 20, 10, 20), { rect(0, 40, 0, 40) } },
+        { "largely overlapping", rect(0, 10, 0, 10), rect(2, 12, 0, 10), { rect(0, 12, 0, 10) } },
+    };
+    for (const Case& c : cases) {
+        RenderTarget* target = makeTarget(100, 100);
+        target->invalidateRect(c.first, false);
+        target->invalidateRect(c.second, false);
+        EXPECT_EQ(dirty(target), c.stored) << c.what;
+    }
+}
+
+TEST_F(TargetTest, RectanglesAreClippedToTheBoundsAndOutsideOnesIgnored)
+{
+    RenderTarget* target = makeTarget(100, 50);
+    target->invalidateRect(rect(200, 300, 0, 10), false);
+    target->invalidateRect(rect(0, 10, 60, 70), false);
+    target->invalidateRect(SRECT(), false);
+    EXPECT_EQ(target->dirtyCount(), 0);
+    target->invalidateRect(rect(90, 150, -20, 10), false);
+    EXPECT_EQ(dirty(target), (std::vector<SRECT> { rect(90, 100, 0, 10) }));
+    EXPECT_EQ(target->dirtyArea(0), 100);
+}
+
+TEST_F(TargetTest, ExpansionGrowsByTwoRasterPixels)
+{
+    RenderTarget* target = makeTarget(100, 100, 4);
+    EXPECT_EQ(target->bounds(), rect(0, 400, 0, 400));
+    target->invalidateRect(rect(100, 200, 100, 200), true);
+    EXPECT_EQ(dirty(target), (std::vector<SRECT> { rect(92, 208, 92, 208) }));
+    // At the edge the grown rectangle is clipped.
+    target->clearDirty();
+    target->invalidateRect(rect(0, 10, 395, 400), true);
+    EXPECT_EQ(dirty(target), (std::vector<SRECT> { rect(0, 18, 387, 400) }));
+    target->clearDirty();
+    target->invalidateRect(SRECT(), true);
+    EXPECT_EQ(target->dirtyCount(), 0);
+}
+
+TEST_F(TargetTest, FrozenOrInactiveTargetsIgnoreInvalidation)
+{
+    RenderTarget* frozen = makeTarget(100, 100);
+    frozen->setFrozen(true);
+    frozen->invalidateRect(rect(0, 10, 0, 10), false);
+    EXPECT_EQ(frozen->dirtyCount(), 0);
+
+    RenderTarget* inactive = makeTarget(100, 100);
+    inactive->setActive(false);
+    inactive->invalidateAll();
+    EXPECT_EQ(inactive->dirtyCount(), 0);
+
+    // Without a surface a target records nothing; its bounds are
+    // 2000 x 2000 pixels at its raster scale.
+    auto* bare = new RenderTarget(nullptr, nullptr);
+    bare->retain();
+    bare->setRasterScale(2);
+    bare->updateBounds();
+    EXPECT_EQ(bare->bounds(), rect(0, 4000, 0, 4000));
+    bare->invalidateRect(rect(0, 10, 0, 10), false);
+    EXPECT_EQ(bare->dirtyCount(), 0);
+    bare->release();
+}
+
+TEST_F(TargetTest, NormalisingCutsOverlapsIntoBandsThatCoverTheUnion)
+{
+    SRECT rects[RenderTarget::kMaxDirtyRects] = { rect(0, 10, 0, 10), rect(5, 15, 5, 15) };
+    int64_t areas[RenderTarget::kMaxDirtyRects] = { 100, 100 };
+    int32_t count = 2;
+    normaliseDirtyRects(count, rects, areas);
+    ASSERT_EQ(count, 2);
+    // Equal waste either way: the top band alone, then the middle and
+    // bottom bands joined.
+    EXPECT_EQ(rects[0], rect(0, 10, 0, 5));
+    EXPECT_EQ(rects[1], rect(0, 15, 5, 15));
+    const bool overlap = rects[0].xmin < rects[1].xmax && rects[1].xmin < rects[0].xmax
+        && rects[0].ymin < rects[1].ymax && rects[1].ymin < rects[0].ymax;
+    EXPECT_FALSE(overlap);
+
+    // Joining top and middle wastes less: they go together.
+    SRECT wide[RenderTarget::kMaxDirtyRects] = { rect(0, 20, 0, 10), rect(15, 18, 5, 30) };
+    int64_t wideAreas[RenderTarget::kMaxDirtyRects] = { 200, 75 };
+    count = 2;
+    normaliseDirtyRects(count, wide, wideAreas);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(wide[0], rect(0, 20, 0, 10));
+    EXPECT_EQ(wide[1], rect(15, 18, 10, 30));
+}
+
+TEST_F(TargetTest, AreasBeyondThirtyTwoBitsMergeByTheirTrueCost)
+{
+    // A 3,000-pixel surface at raster scale 16: quadrants of 24,000 raster
+    // units. The first pair is diagonal, whose union costs 2^30 and more;
+    // kept in 32 bits that cost would wrap negative and win.
+    const SRECT topLeft = rect(0, 24000, 0, 24000);
+    const SRECT bottomRight = rect(24000, 48000, 24000, 48000);
+    const SRECT topRight = rect(24000, 48000, 0, 24000);
+    const SRECT bottomLeft = rect(0, 24000, 24000, 48000);
+    SRECT rects[RenderTarget::kMaxDirtyRects] = { topLeft, bottomRight, topRight, bottomLeft };
+    int64_t areas[RenderTarget::kMaxDirtyRects];
+    for (int i = 0; i < 4; ++i)
+        areas[i] = rectArea(rects[i]);
+    EXPECT_EQ(areas[0], 576000000);
+    int32_t count = 4;
+    ASSERT_TRUE(mergeDirtyRects(true, count, rects, areas));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(rects[0], rect(0, 48000, 0, 24000)) << "the adjacent pair, cost 0";
+    EXPECT_EQ(areas[0], int64_t(48000) * 24000);
+    EXPECT_EQ(rects[1], bottomRight);
+    EXPECT_EQ(rects[2], bottomLeft);
+
+    // The whole surface invalidated at that size keeps its true area.
+    RenderTarget* target = makeTarget(3000, 3000, 16);
+    target->invalidateAll();
+    ASSERT_EQ(target->dirtyCount(), 1);
+    EXPECT_EQ(target->dirtyArea(0), int64_t(48000) * 48000);
+}
+
+} // namespace

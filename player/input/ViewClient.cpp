@@ -1,0 +1,22 @@
+// player/input/ViewClient.cpp
+#include "player/input/ViewClient.h"
+
+namespace {
+
+SRECT windowOf(int32_t width, int32_t height)
+{
+    return SRECT { 0, width, 0, height };
+}
+
+} // namespace
+
+ViewClient::ViewClient(int32_t width, int32_t height)
+    : ViewClient(windowOf(width, height), windowOf(width, height))
+{
+}
+
+ViewClient::ViewClient(const SRECT& clientRect, const SRECT& fitRect)
+    : m_clientRect(clientRect)
+    , m_fitRect(fitRect)
+{
+}
