@@ -3,12 +3,18 @@
 // against the generated prototypes. Getters that subclasses may override
 // are read through dispatch or late binding, as script code reads them.
 #include "gen/platform/ErrorEvent.h"
+#include "gen/platform/EventDispatcher.h"
+#include "gen/platform/HTTPStatusEvent.h"
 #include "gen/platform/StatusEvent.h"
 #include "gen/platform/TextEvent.h"
+#include "gen/platform/URLRequestHeader.h"
 #include "gen/platform/UncaughtErrorEvent.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -16,6 +22,7 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/AotConversions.h"
 #include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 namespace tvmplus {
@@ -122,6 +129,56 @@ String* EventDispatcher_toString(EventDispatcherObject* self, MethodEnv* env)
     return self->formatObjectString();
 }
 
+void EventDispatcher_dispatchHttpStatusEvent(EventDispatcherObject* self, uint32_t p_status,
+    bool p_redirected, String* p_responseURL, String* p_headers, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    // What goes wrong here is dropped: the network code that asked has no
+    // script to hand an error to.
+    ExceptionFrame frame;
+    frame.beginTry(s.core(), ExceptionFrame::kInternalCatch);
+    try {
+        ClassClosure* eventClass = platformlib::HTTPStatusEvent_class(toplevel);
+        String* type = platformlib::HTTPStatusEventClassSlotsAccess<>(eventClass).HTTP_RESPONSE_STATUS();
+        Atom argv[6] = { eventClass->toAtom(), s.atom(type), kFalseAtom, kFalseAtom,
+            s.atom(int32_t(p_status)), s.atom(p_redirected) };
+        auto* event = static_cast<EventObject*>(atomPointer<ScriptObject>(eventClass->construct(5, argv)));
+        platformlib::HTTPStatusEventSlotsAccess<>(event).setResponseURL(p_responseURL);
+        ArrayObject* headers = platformlib::HTTPStatusEventSlotsAccess<>(event).responseHeaders();
+        ClassClosure* headerClass = platformlib::URLRequestHeader_class(toplevel);
+        ClassClosure* dispatcherClass = platformlib::EventDispatcher_class(toplevel);
+        // Every CR LF pair ends a piece; a piece without a colon is no header.
+        const int32_t length = p_headers ? p_headers->length() : 0;
+        for (int32_t start = 0; start <= length && headers && p_headers;) {
+            int32_t end = start;
+            while (end < length
+                && !(p_headers->charCodeAt(end) == '\r' && end + 1 < length
+                    && p_headers->charCodeAt(end + 1) == '\n'))
+                ++end;
+            int32_t colon = start;
+            while (colon < end && p_headers->charCodeAt(colon) != ':')
+                ++colon;
+            if (colon < end) {
+                const Atom value = callByDispatchId(dispatcherClass->vtable(),
+                    platformlib::EventDispatcherDispatch::class_trimHeaderValue, dispatcherClass->toAtom(),
+                    s.atom(p_headers->substring(colon + 1, end)));
+                Atom headerArgs[3]
+                    = { headerClass->toAtom(), s.atom(p_headers->substring(start, colon)), value };
+                headers->push(headerClass->construct(2, headerArgs));
+            }
+            start = end + 2;
+        }
+        callByDispatchId(
+            toplevel, self, platformlib::EventDispatcherDispatch::dispatchEvent, event->toAtom());
+        frame.endTry();
+    } catch (const ScriptException& e) {
+        frame.beginCatch();
+        if (e.isUncatchable())
+            throw;
+    }
+}
+
 String* EventDispatcher_trimHeaderValue(EventDispatcherClass*, String* p_value, MethodEnv* env)
 {
     BodyScope s(env);
@@ -201,6 +258,36 @@ void UncaughtErrorEvent_construct(
 Atom UncaughtErrorEvent_get_error(EventObject* self, MethodEnv*)
 {
     return platformlib::UncaughtErrorEventSlotsAccess<>(self).error_();
+}
+
+void HTTPStatusEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    int32_t p_status, bool p_redirected, MethodEnv* env)
+{
+    BodyScope s(env);
+    superConstruct(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::HTTPStatusEventSlotsAccess<> fields(self);
+    fields.setStatus_(p_status);
+    fields.setRedirected_(p_redirected);
+    fields.setResponseHeaders(arrayClassOf(s.toplevel())->newArray());
+}
+
+int32_t HTTPStatusEvent_get_status(EventObject* self, MethodEnv*)
+{
+    return platformlib::HTTPStatusEventSlotsAccess<>(self).status_();
+}
+
+bool HTTPStatusEvent_get_redirected(EventObject* self, MethodEnv*)
+{
+    return platformlib::HTTPStatusEventSlotsAccess<>(self).redirected_();
+}
+
+void URLRequestHeader_construct(ScriptObject* self, String* p_name, String* p_value, MethodEnv* env)
+{
+    BodyScope s(env);
+    superConstruct(env, self, {});
+    platformlib::URLRequestHeaderSlotsAccess<> fields(self);
+    fields.setName(p_name);
+    fields.setValue(p_value);
 }
 
 void UncaughtErrorEvents_construct(EventDispatcherObject* self, MethodEnv* env)

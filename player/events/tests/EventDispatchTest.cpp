@@ -344,5 +344,25 @@ TEST_F(EventDispatchTest, HeaderValuesLoseTheirBlanksAndTabs)
     }
 }
 
+TEST_F(EventDispatchTest, AResponseStatusCarriesItsHeaders)
+{
+    EventDispatcherObject* d = newDispatcher();
+    std::string seen;
+    add(d, "httpResponseStatus", hold(listener([&](EventObject* e) {
+        seen += text(toplevel->getPublicProperty(e->toAtom(), str("responseURL"))) + ";";
+        const Atom headers = toplevel->getPublicProperty(e->toAtom(), str("responseHeaders"));
+        auto* list = atomPointer<ScriptObject>(headers);
+        for (uint32_t i = 0; i < list->getLengthProperty(); ++i) {
+            const Atom header = list->getUintProperty(i);
+            seen += text(toplevel->getPublicProperty(header, str("name"))) + "="
+                + text(toplevel->getPublicProperty(header, str("value"))) + ";";
+        }
+    })));
+    callByDispatchId(toplevel, d, platformlib::EventDispatcherDispatch::dispatchHttpStatusEvent,
+        uintToAtom(200), kTrueAtom, str("http://example.org/a")->toAtom(),
+        str("A: 1\r\nB:\t2 \r\nx")->toAtom());
+    EXPECT_EQ(seen, "http://example.org/a;A=1;B=2;");
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test

@@ -14,6 +14,7 @@
 #include "player/events/EventDispatch.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "player/events/tests/EventTestObjects.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -27,61 +28,6 @@
 #include <vector>
 
 namespace tvmplus::player_vm_test {
-
-// A function whose calls run a C++ callback with the event. The callback
-// lives beside the object: the function's own layout (slots, dynamic
-// table) follows the native FunctionObject directly.
-class TestListener final : public FunctionObject {
-public:
-    using Callback = std::function<void(EventObject*)>;
-    TestListener(VTable* functionVTable, Callback callback)
-        : FunctionObject(functionVTable, nullptr, &TestListener::callThrough)
-    {
-        callbacks()[this] = std::move(callback);
-    }
-    ~TestListener() override { callbacks().erase(this); }
-
-private:
-    static std::map<const void*, Callback>& callbacks()
-    {
-        static std::map<const void*, Callback> all;
-        return all;
-    }
-    static Atom callThrough(FunctionObject* function, int32_t argc, Atom* argv)
-    {
-        EventObject* event = argc >= 1 && atomIsObject(argv[1])
-            ? dynamic_cast<EventObject*>(atomPointer<ScriptObject>(argv[1]))
-            : nullptr;
-        auto it = callbacks().find(function);
-        if (it != callbacks().end() && it->second) {
-            Callback callback = it->second; // the call may free the function
-            callback(event);
-        }
-        return kUndefinedAtom;
-    }
-};
-
-// A display object: a dispatcher of the given class whose node is the one
-// it was bound to (the display objects' natives answer it in the player).
-// The node is kept beside the object, whose layout its class decides.
-class NodeDispatcher final : public EventDispatcherObject {
-public:
-    using EventDispatcherObject::EventDispatcherObject;
-    ~NodeDispatcher() override { nodes().erase(this); }
-    SObject* displayNode() override
-    {
-        auto it = nodes().find(this);
-        return it == nodes().end() ? nullptr : it->second;
-    }
-    void setNode(SObject* node) { nodes()[this] = node; } // the test keeps its nodes
-
-private:
-    static std::map<const void*, SObject*>& nodes()
-    {
-        static std::map<const void*, SObject*> all;
-        return all;
-    }
-};
 
 // What the core writes to its console.
 class ConsoleText final : public TextOutputStream {
@@ -180,13 +126,7 @@ protected:
     }
     NodeDispatcher* bind(SObject* node, int32_t classNumber = 511)
     {
-        auto* type = platformClass(classNumber);
-        VTable* ivtable = type->ivtable();
-        const uint32_t size = ivtable->traits()->totalSize();
-        const size_t extra = size > sizeof(NodeDispatcher) ? size - sizeof(NodeDispatcher) : 0;
-        auto* object = new (core()->gc(), ScriptObject::kObjectFlags, extra)
-            NodeDispatcher(ivtable, type->prototypePtr());
-        object->setNode(node);
+        NodeDispatcher* object = newNodeDispatcher(platformClass(classNumber), node);
         node->setScriptObject(object);
         m_bound.push_back(node);
         return object;
