@@ -5,6 +5,7 @@
 #include "gen/platform/ErrorEvent.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/HTTPStatusEvent.h"
+#include "gen/platform/PermissionEvent.h"
 #include "gen/platform/StatusEvent.h"
 #include "gen/platform/TextEvent.h"
 #include "gen/platform/URLRequestHeader.h"
@@ -288,6 +289,42 @@ void URLRequestHeader_construct(ScriptObject* self, String* p_name, String* p_va
     platformlib::URLRequestHeaderSlotsAccess<> fields(self);
     fields.setName(p_name);
     fields.setValue(p_value);
+}
+
+void PermissionEvent_construct(
+    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, String* p_status, MethodEnv* env)
+{
+    BodyScope s(env);
+    superConstruct(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::PermissionEventSlotsAccess<>(self).setStatus_(p_status);
+}
+
+String* PermissionEvent_get_status(EventObject* self, MethodEnv*)
+{
+    return platformlib::PermissionEventSlotsAccess<>(self).status_();
+}
+
+EventObject* PermissionEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    ClassClosure* type = platformlib::PermissionEvent_class(toplevel);
+    Atom argv[5] = { type->toAtom(), callByDispatchId(toplevel, self, EventDispatch::type_get),
+        callByDispatchId(toplevel, self, EventDispatch::bubbles_get),
+        callByDispatchId(toplevel, self, EventDispatch::cancelable_get),
+        callByDispatchId(toplevel, self, platformlib::PermissionEventDispatch::status_get) };
+    return static_cast<EventObject*>(atomPointer<ScriptObject>(type->construct(4, argv)));
+}
+
+// The event has no "permission" property: reading one from the sealed
+// class would throw ReferenceError 1069, so the text names only the fields
+// it has.
+String* PermissionEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    const Atom result = callByDispatchId(s.toplevel(), self, EventDispatch::formatToString,
+        s.atom("PermissionEvent"), s.atom("type"), s.atom("bubbles"), s.atom("cancelable"), s.atom("status"));
+    return atomIsString(result) ? atomPointer<String>(result) : nullptr;
 }
 
 void UncaughtErrorEvents_construct(EventDispatcherObject* self, MethodEnv* env)

@@ -332,7 +332,7 @@ void EventDispatcherObject::registerBroadcast(String* type)
     if (type == player->constantString(kFrameLabelType)) {
         // The entry stays even when the object is no FrameLabel.
         if (!dynamic_cast<FrameLabelObject*>(this))
-            static_cast<PlayerToplevel*>(toplevel())->throwError(kFrameLabelNotAllowedError);
+            static_cast<PlayerToplevel*>(toplevel())->throwTypeError(kFrameLabelNotAllowedError);
         DisplayList* list = displayListOf() ? displayListOf() : player->player()->mainDisplayList();
         if (list && counts.frameLabel++ == 0)
             DisplayListEvents::addBroadcastListener(list->events().frameLabel, this);
