@@ -9,12 +9,11 @@
 #include "player/display/SObject.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
-#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/exec/ExceptionFrame.h"
 
 namespace tvmplus {
 
@@ -72,18 +71,10 @@ bool EventDispatch::dispatch(ScriptObject* target, const EventRecord& record)
     std::vector<SObject*> path;
     if (!dispatcher->isListenedAlongPath(record.type, false, path))
         return false;
-    ExceptionFrame frame;
-    frame.beginTry(m_core, ExceptionFrame::kInternalCatch);
-    try {
+    reportingListenerErrors(m_core, dispatcher, [&] {
         if (EventObject* event = makeEvent(dispatcher, record))
             dispatcher->dispatchAlongPath(event, path);
-        frame.endTry();
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-        m_core->reportUncaughtError(e.exception(), dispatcher);
-    }
+    });
     return true;
 }
 

@@ -11,11 +11,11 @@
 #include "gen/platform/URLRequestHeader.h"
 #include "gen/platform/UncaughtErrorEvent.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
-#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
@@ -23,7 +23,6 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/AotConversions.h"
 #include "runtime/vm/exec/BodyScope.h"
-#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 namespace tvmplus {
@@ -137,9 +136,7 @@ void EventDispatcher_dispatchHttpStatusEvent(EventDispatcherObject* self, uint32
     Toplevel* toplevel = s.toplevel();
     // What goes wrong here is dropped: the network code that asked has no
     // script to hand an error to.
-    ExceptionFrame frame;
-    frame.beginTry(s.core(), ExceptionFrame::kInternalCatch);
-    try {
+    runCatchingErrors(s.core(), [&] {
         ClassClosure* eventClass = platformlib::HTTPStatusEvent_class(toplevel);
         String* type = platformlib::HTTPStatusEventClassSlotsAccess<>(eventClass).HTTP_RESPONSE_STATUS();
         Atom argv[6] = { eventClass->toAtom(), s.atom(type), kFalseAtom, kFalseAtom,
@@ -172,12 +169,7 @@ void EventDispatcher_dispatchHttpStatusEvent(EventDispatcherObject* self, uint32
         }
         callByDispatchId(
             toplevel, self, platformlib::EventDispatcherDispatch::dispatchEvent, event->toAtom());
-        frame.endTry();
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-    }
+    });
 }
 
 String* EventDispatcher_trimHeaderValue(EventDispatcherClass*, String* p_value, MethodEnv* env)

@@ -6,10 +6,12 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/CodeContext.h"
@@ -40,23 +42,6 @@ bool mutuallyAccessible(SecurityContext* a, SecurityContext* b)
 EventDispatcherObject* dispatcherOfNode(SObject* node)
 {
     return node ? EventDispatcherObject::of(node->scriptObject()) : nullptr;
-}
-
-// Runs work under its own exception frame; an error goes to the player's
-// uncaught-error report with origin, an uncatchable one on outwards.
-template <class Work> void reportingErrors(PlayerTvmCore* core, ScriptObject* origin, Work&& work)
-{
-    ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kInternalCatch);
-    try {
-        work();
-        frame.endTry();
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-        core->reportUncaughtError(e.exception(), origin);
-    }
 }
 
 } // namespace
@@ -158,15 +143,18 @@ void EventDispatcherObject::dispatchAlongPath(EventObject* event, const std::vec
         if (event->isStopped())
             return;
     }
-    for (size_t i = path.size(); i-- > 1;) {
+    // An ancestor's listeners of the phase; true when the event stopped.
+    auto visit = [&](size_t i) {
         EventDispatcherObject* dispatcher = dispatcherOfNode(path[i]);
         if (!dispatcher)
-            continue;
+            return false;
         event->setCurrentTarget(dispatcher);
         dispatcher->invokeListeners(event, isInstanceOfPlatformClass(dispatcher, kStageClass));
-        if (event->isStopped())
+        return event->isStopped();
+    };
+    for (size_t i = path.size(); i-- > 1;)
+        if (visit(i))
             return;
-    }
     event->setEventPhase(EventObject::kAtTarget);
     event->setCurrentTarget(target);
     invokeListeners(event, isInstanceOfPlatformClass(target, kStageClass));
@@ -174,15 +162,9 @@ void EventDispatcherObject::dispatchAlongPath(EventObject* event, const std::vec
         return;
     if (event->getBubbles()) {
         event->setEventPhase(EventObject::kBubbling);
-        for (size_t i = 1; i < path.size(); ++i) {
-            EventDispatcherObject* dispatcher = dispatcherOfNode(path[i]);
-            if (!dispatcher)
-                continue;
-            event->setCurrentTarget(dispatcher);
-            dispatcher->invokeListeners(event, isInstanceOfPlatformClass(dispatcher, kStageClass));
-            if (event->isStopped())
+        for (size_t i = 1; i < path.size(); ++i)
+            if (visit(i))
                 return;
-        }
     }
     if (application) {
         event->setCurrentTarget(application);
@@ -224,7 +206,7 @@ void EventDispatcherObject::invokeListeners(EventObject* event, bool isStage)
             const Atom function = functions.get(uint32_t(i));
             if (!atomIsNullOrUndefined(function)) {
                 VMSafepointScope safepoint(player);
-                reportingErrors(player, this, [&] {
+                reportingListenerErrors(player, this, [&] {
                     Atom argv[2] = { kNullObjectAtom, event->toAtom() };
                     callWithTimingJitter(toplevel(), function, 1, argv);
                 });
@@ -250,16 +232,7 @@ bool EventDispatcherObject::dispatchEventFunction(EventObject* event)
         }
     }
     // Nobody listens: an error event is reported; the report never raises.
-    ExceptionFrame frame;
-    frame.beginTry(core(), ExceptionFrame::kInternalCatch);
-    try {
-        reportUnhandledEvent(event, type);
-        frame.endTry();
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-    }
+    runCatchingErrors(core(), [&] { reportUnhandledEvent(event, type); });
     return true;
 }
 

@@ -28,6 +28,19 @@ SecurityContext* callerSecurityContext(TvmCore* core)
     return context ? context->securityContext() : nullptr;
 }
 
+// The frame events whose listeners put a display object on its display
+// list's broadcast list of that type.
+struct FrameBroadcast {
+    int32_t type;
+    int32_t BroadcastCounts::*counter;
+    DisplayListEvents::BroadcastList DisplayListEvents::*list;
+};
+constexpr FrameBroadcast kFrameBroadcasts[] = {
+    { kEnterFrameType, &BroadcastCounts::enterFrame, &DisplayListEvents::enterFrame },
+    { kFrameConstructedType, &BroadcastCounts::frameConstructed, &DisplayListEvents::frameConstructed },
+    { kExitFrameType, &BroadcastCounts::exitFrame, &DisplayListEvents::exitFrame },
+};
+
 bool isIn(String* type, PlayerTvmCore* core, int32_t first, int32_t last)
 {
     for (int32_t i = first; i <= last; ++i)
@@ -176,13 +189,18 @@ void EventDispatcherObject::releaseEntry(ListenerEntry& entry)
     entry.listener = 0;
 }
 
-void EventDispatcherObject::addEventListener(
-    String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference)
+String* EventDispatcherObject::checkedType(String* type, FunctionObject* listener)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     toplevel->checkNull(type, "type");
     toplevel->checkNull(listener, "listener");
-    type = core()->internString(type);
+    return core()->internString(type);
+}
+
+void EventDispatcherObject::addEventListener(
+    String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference)
+{
+    type = checkedType(type, listener);
     // A listener is registered once per type and phase, at its first
     // priority.
     ListenerList* found = nullptr;
@@ -206,10 +224,7 @@ void EventDispatcherObject::addEventListener(
 
 void EventDispatcherObject::removeEventListener(String* type, FunctionObject* listener, bool useCapture)
 {
-    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    toplevel->checkNull(type, "type");
-    toplevel->checkNull(listener, "listener");
-    type = core()->internString(type);
+    type = checkedType(type, listener);
     ListenerList* list = nullptr;
     size_t position = 0;
     if (!findListener(type, useCapture, listener, &list, &position, nullptr))
@@ -341,19 +356,9 @@ void EventDispatcherObject::registerBroadcast(String* type)
     if (!isDisplayObject())
         return;
     DisplayList* list = displayListOf() ? displayListOf() : player->player()->mainDisplayList();
-    if (!list)
-        return;
-    DisplayListEvents& events = list->events();
-    if (type == player->constantString(kEnterFrameType)) {
-        if (counts.enterFrame++ == 0)
-            DisplayListEvents::addBroadcastListener(events.enterFrame, this);
-    } else if (type == player->constantString(kFrameConstructedType)) {
-        if (counts.frameConstructed++ == 0)
-            DisplayListEvents::addBroadcastListener(events.frameConstructed, this);
-    } else if (type == player->constantString(kExitFrameType)) {
-        if (counts.exitFrame++ == 0)
-            DisplayListEvents::addBroadcastListener(events.exitFrame, this);
-    }
+    for (const FrameBroadcast& kind : kFrameBroadcasts)
+        if (list && type == player->constantString(kind.type) && (counts.*kind.counter)++ == 0)
+            DisplayListEvents::addBroadcastListener(list->events().*kind.list, this);
 }
 
 void EventDispatcherObject::unregisterBroadcast(String* type)
@@ -388,16 +393,9 @@ void EventDispatcherObject::unregisterBroadcast(String* type)
     }
     if (!isDisplayObject())
         return;
-    if (type == player->constantString(kEnterFrameType)) {
-        if (lower(counts.enterFrame))
-            DisplayListEvents::removeBroadcastListener(events.enterFrame, this);
-    } else if (type == player->constantString(kFrameConstructedType)) {
-        if (lower(counts.frameConstructed))
-            DisplayListEvents::removeBroadcastListener(events.frameConstructed, this);
-    } else if (type == player->constantString(kExitFrameType)) {
-        if (lower(counts.exitFrame))
-            DisplayListEvents::removeBroadcastListener(events.exitFrame, this);
-    }
+    for (const FrameBroadcast& kind : kFrameBroadcasts)
+        if (type == player->constantString(kind.type) && lower(counts.*kind.counter))
+            DisplayListEvents::removeBroadcastListener(events.*kind.list, this);
 }
 
 bool EventDispatcherObject::hasListeners(String* type, bool)
@@ -459,15 +457,11 @@ void EventDispatcherObject::dropAllRegistrations()
         player->removeThrottleListener(this);
     DisplayList* list = displayListOf() ? displayListOf() : player->player()->mainDisplayList();
     if (list) {
-        DisplayListEvents& events = list->events();
-        if (counts.enterFrame)
-            DisplayListEvents::removeBroadcastListener(events.enterFrame, this);
-        if (counts.frameConstructed)
-            DisplayListEvents::removeBroadcastListener(events.frameConstructed, this);
-        if (counts.exitFrame)
-            DisplayListEvents::removeBroadcastListener(events.exitFrame, this);
+        for (const FrameBroadcast& kind : kFrameBroadcasts)
+            if (counts.*kind.counter)
+                DisplayListEvents::removeBroadcastListener(list->events().*kind.list, this);
         if (counts.frameLabel)
-            DisplayListEvents::removeBroadcastListener(events.frameLabel, this);
+            DisplayListEvents::removeBroadcastListener(list->events().frameLabel, this);
     }
     for (bool capture : { true, false })
         for (auto& group : m_table->groups(capture))

@@ -109,6 +109,8 @@ protected:
     PlayerTvmCore* playerCore() const;
 
 private:
+    // The interned type; TypeError 2007 for a null type or listener.
+    String* checkedType(String* type, FunctionObject* listener);
     bool findListener(String* type, bool useCapture, FunctionObject* function, ListenerList** list,
         size_t* position, const int32_t* skipPriority);
     void registerBroadcast(String* type);

@@ -5,14 +5,13 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "player/display/SObject.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/vm/core/AtomList.h"
-#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
-#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/TimingJitterCalls.h"
 #include "runtime/workers/VMSafepointScope.h"
 
@@ -136,17 +135,10 @@ void UncaughtErrorChain::invokeListeners(EventDispatcherObject* dispatcher, Even
             if (!atomIsNullOrUndefined(function)) {
                 VMSafepointScope safepoint(core);
                 // A listener's own error is dropped: no second report.
-                ExceptionFrame frame;
-                frame.beginTry(core, ExceptionFrame::kInternalCatch);
-                try {
+                runCatchingErrors(core, [&] {
                     Atom argv[2] = { kNullObjectAtom, event->toAtom() };
                     callWithTimingJitter(dispatcher->toplevel(), function, 1, argv);
-                    frame.endTry();
-                } catch (const ScriptException& e) {
-                    frame.beginCatch();
-                    if (e.isUncatchable())
-                        throw;
-                }
+                });
             }
             if (event->immediatePropagationStopped())
                 return;
