@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/FrameLabelObject.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
@@ -208,8 +209,12 @@ bool EventDispatch::offerUncaughtError(
         ScriptThread* thread = node ? node->thread() : nullptr;
         movie = thread ? thread->movie() : self->m_core->player()->rootMovie();
     }
-    return !UncaughtErrorChain::dispatchUncaughtErrorEvent(self->m_loaders, self->m_core, toplevel,
-        UncaughtErrorChain::securityContextOf(origin), thrown, movie);
+    // An origin that is no dispatcher ran as content of its toplevel.
+    SecurityContext* securityContext = UncaughtErrorChain::securityContextOf(origin);
+    if (!securityContext && toplevel && toplevel->codeContext())
+        securityContext = toplevel->codeContext()->securityContext();
+    return !UncaughtErrorChain::dispatchUncaughtErrorEvent(
+        self->m_loaders, self->m_core, toplevel, securityContext, thrown, movie);
 }
 
 } // namespace tvmplus

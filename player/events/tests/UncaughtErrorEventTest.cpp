@@ -118,6 +118,15 @@ TEST_F(UncaughtErrorEventTest, PreventDefaultOnTheErringMoviesLoaderInfoSuppress
         str("uncaughtError"), hold(listener([](EventObject* e) { e->preventDefault(); })), false, 0, false);
     reportError(&inner);
     EXPECT_EQ(console.text, "");
+
+    // An origin that is no dispatcher is content of its toplevel.
+    ClassClosure* rangeError = toplevel->builtinClass(kClassRangeError);
+    Atom argv[2] = { rangeError->toAtom(), str("plain origin")->toAtom() };
+    Atom none[1] = { kUndefinedAtom };
+    ScriptObject* plain = atomPointer<ScriptObject>(toplevel->builtinClass(0)->construct(0, none));
+    core()->reportUncaughtErrorForMovie(
+        Exception::create(core(), rangeError->construct(1, argv)), plain, toplevel, &inner);
+    EXPECT_EQ(console.text, "");
 }
 
 TEST_F(UncaughtErrorEventTest, AThrowingListenerCausesNoSecondReport)
