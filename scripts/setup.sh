@@ -17,7 +17,7 @@ PACKAGES=(
     libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
     libssl-dev                                # the network layer's cryptography (SHA-256 so far)
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
-    libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player measures dispatch and timers beside
+    libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player and bench/events measure dispatch and timers beside
     libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside
     liburiparser-dev                          # the URL parser bench/player decodes URL-encoded variables beside
     fonts-dejavu-core fonts-liberation2       # whole fonts the font engine's tests and bench/fonts read, the movie tool's glyphs

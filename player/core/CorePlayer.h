@@ -1160,6 +1160,9 @@ public:
     bool isNavigationAllowed(const char* url, SecurityContext* context, bool userInitiated);
     // The root movie is remote content from the runtime maker's own domain.
     bool isRootURLOnVendorDomain();
+    // Whether the player keeps content from the product manager class; this
+    // device's player does not.
+    virtual bool restrictsProductManager() const { return false; }
     // The user is being answered (input dispatch); the embedding is calling
     // into the host.
     bool userEventActive() const { return m_userEvent; }

@@ -3,11 +3,16 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/FrameLabelObject.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/SObject.h"
+#include "player/events/natives/EventClassNumbers.h"
+#include "player/events/natives/EventDispatcherObject.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/vm/core/Toplevel.h"
 
@@ -16,7 +21,12 @@ namespace tvmplus {
 namespace {
 
 // The broadcast types a display object is registered for by its listeners.
-constexpr const char* kBroadcastTypes[] = { "enterFrame", "frameConstructed", "exitFrame" };
+constexpr int32_t kBroadcastTypes[] = { kEnterFrameType, kFrameConstructedType, kExitFrameType };
+
+EventDispatcherObject* dispatcherOf(SObject* node)
+{
+    return node ? EventDispatcherObject::of(node->scriptObject()) : nullptr;
+}
 
 } // namespace
 
@@ -25,6 +35,7 @@ EventDispatch::EventDispatch(PlayerTvmCore* core)
 {
     core->setEventDelivery(this);
     core->player()->setDisplayScriptHooks(this);
+    core->setUncaughtErrorDispatch(&EventDispatch::offerUncaughtError, this);
 }
 
 EventDispatch::~EventDispatch()
@@ -33,70 +44,39 @@ EventDispatch::~EventDispatch()
         m_core->setEventDelivery(nullptr);
     if (m_core->player()->displayScriptHooks() == this)
         m_core->player()->setDisplayScriptHooks(nullptr);
+    m_core->setUncaughtErrorDispatch(nullptr, nullptr);
 }
 
 void EventDispatch::buildPropagationPath(SObject* node, std::vector<SObject*>& out)
 {
-    if (!node)
-        return;
-    // The stop node: the root of the display list on a stage; elsewhere the
-    // last ancestor reached through script objects.
-    DisplayList* list = m_core->player()->displayListManager().listShowing(node);
-    SObject* stop = list ? list->top() : node;
-    if (!list)
-        while (stop->parent() && stop->parent()->scriptObject())
-            stop = stop->parent();
-    for (SObject* at = node; at && at->scriptObject(); at = at->parent()) {
-        out.push_back(at);
-        if (at == stop)
-            break;
-    }
+    if (EventDispatcherObject* dispatcher = dispatcherOf(node))
+        dispatcher->buildPropagationPath(out);
+}
+
+EventObject* EventDispatch::makeEvent(EventDispatcherObject* target, const EventRecord& record)
+{
+    if (record.kind != EventRecord::Kind::Plain)
+        return nullptr;
+    auto* toplevel = static_cast<PlayerToplevel*>(target->toplevel());
+    ClassClosure* type = toplevel->platformClass(kEventClass);
+    Atom argv[4] = { type->toAtom(), record.type->toAtom(), record.bubbles ? kTrueAtom : kFalseAtom,
+        record.cancelable ? kTrueAtom : kFalseAtom };
+    return dynamic_cast<EventObject*>(atomPointer<ScriptObject>(type->construct(3, argv)));
 }
 
 bool EventDispatch::dispatch(ScriptObject* target, const EventRecord& record)
 {
-    if (!target || !m_listeners || !record.type)
+    EventDispatcherObject* dispatcher = EventDispatcherObject::of(target);
+    if (!dispatcher || !record.type || !dispatcher->canDispatch())
         return false;
-    SObject* node = m_listeners->nodeOf(target);
-    if (!node) {
-        // Not a display object: its own listeners alone, at the target.
-        if (!m_listeners->hasListeners(target, record.type, false))
-            return false;
-        m_listeners->invokeListeners(target, target, record, kAtTarget);
-        return true;
-    }
     std::vector<SObject*> path;
-    buildPropagationPath(node, path);
-    bool listened = false;
-    for (size_t i = 0; i < path.size() && !listened; ++i) {
-        ScriptObject* dispatcher = i == 0 ? target : path[i]->scriptObject();
-        listened = m_listeners->hasListeners(dispatcher, record.type, false)
-            || (i > 0 && m_listeners->hasListeners(dispatcher, record.type, true));
-    }
-    if (!listened)
+    if (!dispatcher->isListenedAlongPath(record.type, false, path))
         return false;
-    dispatchAlongPath(target, record, path);
+    reportingListenerErrors(m_core, dispatcher, [&] {
+        if (EventObject* event = makeEvent(dispatcher, record))
+            dispatcher->dispatchAlongPath(event, path);
+    });
     return true;
-}
-
-bool EventDispatch::dispatchAlongPath(
-    ScriptObject* target, const EventRecord& record, const std::vector<SObject*>& path)
-{
-    if (path.empty())
-        return false;
-    // Capture: from the farthest ancestor down to the nearest.
-    for (size_t i = path.size(); i-- > 1;)
-        if (ScriptObject* dispatcher = path[i]->scriptObject())
-            if (m_listeners->invokeListeners(dispatcher, target, record, kCapturing))
-                return true;
-    if (m_listeners->invokeListeners(target, target, record, kAtTarget))
-        return true;
-    if (record.bubbles)
-        for (size_t i = 1; i < path.size(); ++i)
-            if (ScriptObject* dispatcher = path[i]->scriptObject())
-                if (m_listeners->invokeListeners(dispatcher, target, record, kBubbling))
-                    return true;
-    return false;
 }
 
 void EventDispatch::dispatchEventOfType(ScriptObject* target, String* type, bool bubbles, bool cancelable)
@@ -164,20 +144,20 @@ void EventDispatch::dispatchToSubtree(SObject* node, const EventRecord& record)
 
 void EventDispatch::registerBroadcastListeners(SObject* node, DisplayList* list)
 {
-    if (!node || !list || !m_listeners)
+    if (!node || !list)
         return;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         registerBroadcastListeners(child, list);
-    ScriptObject* object = node->scriptObject();
-    if (!object)
+    EventDispatcherObject* dispatcher = dispatcherOf(node);
+    if (!dispatcher)
         return;
     DisplayListEvents& events = list->events();
     DisplayListEvents::BroadcastList* lists[]
         = { &events.enterFrame, &events.frameConstructed, &events.exitFrame };
     for (size_t i = 0; i < 3; ++i)
-        if (m_listeners->hasListeners(object, m_core->internStringLatin1(kBroadcastTypes[i]), false)
-            && lists[i]->indexOf(object) < 0)
-            DisplayListEvents::addBroadcastListener(*lists[i], object);
+        if (dispatcher->hasListeners(m_core->constantString(kBroadcastTypes[i]), false)
+            && lists[i]->indexOf(dispatcher) < 0)
+            DisplayListEvents::addBroadcastListener(*lists[i], dispatcher);
 }
 
 void EventDispatch::throwScriptError(SObject* node, ErrorClass errorClass, int32_t id)
@@ -201,8 +181,8 @@ bool EventDispatch::belongsToMovie(ScriptObject* listener, ScriptPlayer* movie)
     SObject* node = nullptr;
     if (auto* label = dynamic_cast<FrameLabelObject*>(listener))
         node = label->clip();
-    else if (m_listeners)
-        node = m_listeners->nodeOf(listener);
+    else if (EventDispatcherObject* dispatcher = EventDispatcherObject::of(listener))
+        node = dispatcher->displayNode();
     ScriptThread* thread = node ? node->thread() : nullptr;
     return thread && thread->movie() == movie;
 }
@@ -214,10 +194,27 @@ void EventDispatch::forgetPlayerListenersOfMovie(ScriptPlayer* movie)
 
 void EventDispatch::listenerCounts(SObject* node, int32_t* touch, int32_t* gesture)
 {
-    *touch = 0;
-    *gesture = 0;
-    if (m_listeners && node && node->scriptObject())
-        m_listeners->listenerCounts(node->scriptObject(), touch, gesture);
+    EventDispatcherObject* dispatcher = dispatcherOf(node);
+    *touch = dispatcher ? dispatcher->touchListenerCount() : 0;
+    *gesture = dispatcher ? dispatcher->gestureListenerCount() : 0;
+}
+
+bool EventDispatch::offerUncaughtError(
+    void* context, PlayerToplevel* toplevel, Atom thrown, ScriptObject* origin, ScriptPlayer* movie)
+{
+    auto* self = static_cast<EventDispatch*>(context);
+    if (!movie) {
+        EventDispatcherObject* dispatcher = EventDispatcherObject::of(origin);
+        SObject* node = dispatcher ? dispatcher->displayNode() : nullptr;
+        ScriptThread* thread = node ? node->thread() : nullptr;
+        movie = thread ? thread->movie() : self->m_core->player()->rootMovie();
+    }
+    // An origin that is no dispatcher ran as content of its toplevel.
+    SecurityContext* securityContext = UncaughtErrorChain::securityContextOf(origin);
+    if (!securityContext && toplevel && toplevel->codeContext())
+        securityContext = toplevel->codeContext()->securityContext();
+    return !UncaughtErrorChain::dispatchUncaughtErrorEvent(
+        self->m_loaders, self->m_core, toplevel, securityContext, thrown, movie);
 }
 
 } // namespace tvmplus

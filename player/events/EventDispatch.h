@@ -1,17 +1,15 @@
 // player/events/EventDispatch.h
 //
 // EventDispatch: how events reach script objects, for the player's core
-// (PlayerTvmCore::EventDelivery) and for the display list
-// (DisplayScriptHooks): propagation paths through the display tree, the
-// capture, target and bubble phases, delivery to a subtree, and the
-// registration of a subtree's broadcast listeners with its display list.
-// Made for one core, it installs itself in the core and its player and
-// takes itself out when it goes.
-//
-// What a dispatcher's listeners are, and the event objects they receive,
-// belong to the native halves of the script classes EventDispatcher and
-// Event; they answer through Listeners. Without it nobody listens and
-// nothing is delivered.
+// (PlayerTvmCore::EventDelivery, the uncaught-error hook) and for the
+// display list (DisplayScriptHooks): events the player raises itself are
+// built only when some dispatcher on their path listens, then delivered by
+// the dispatcher's native half (EventDispatcherObject) through the
+// capture, target and bubble phases; subtrees are served depth first; a
+// subtree's broadcast listeners join a display list; an uncaught error
+// becomes an UncaughtErrorEvent for the loaders' chain
+// (UncaughtErrorChain). Made for one core, it installs itself in the core
+// and its player and takes itself out when it goes.
 //
 // Invariants:
 //  1. An event is built and delivered only when some dispatcher on its
@@ -23,6 +21,7 @@
 
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayScriptHooks.h"
+#include "player/events/natives/UncaughtErrorChain.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,6 +29,9 @@
 class SObject;
 
 namespace tvmplus {
+
+class EventDispatcherObject;
+class EventObject;
 
 class EventDispatch final : public PlayerTvmCore::EventDelivery, public DisplayScriptHooks {
 public:
@@ -47,41 +49,19 @@ public:
         double frameRate = 0;
         ScriptObject* related = nullptr;
     };
-    // Phases: 1 capturing, 2 at the target, 3 bubbling.
-    enum Phase : int32_t { kCapturing = 1, kAtTarget = 2, kBubbling = 3 };
-
-    // What the native halves of the dispatchers answer.
-    class Listeners {
-    public:
-        virtual ~Listeners() = default;
-        // The display node of a display object, null for other dispatchers.
-        virtual SObject* nodeOf(ScriptObject* dispatcher) = 0;
-        // Whether dispatcher has a listener of type for the phase (capture
-        // listeners for phase 1, the others for phases 2 and 3).
-        virtual bool hasListeners(ScriptObject* dispatcher, String* type, bool capture) = 0;
-        // Calls dispatcher's listeners of the phase with the event (made
-        // once per dispatch from record, target being its target); true when
-        // one stopped the propagation.
-        virtual bool invokeListeners(
-            ScriptObject* dispatcher, ScriptObject* target, const EventRecord& record, Phase phase)
-            = 0;
-        // The touch and gesture listener counts of dispatcher.
-        virtual void listenerCounts(ScriptObject*, int32_t* touch, int32_t* gesture)
-        {
-            *touch = 0;
-            *gesture = 0;
-        }
-    };
 
     explicit EventDispatch(PlayerTvmCore* core);
     ~EventDispatch() override;
     EventDispatch(const EventDispatch&) = delete;
     EventDispatch& operator=(const EventDispatch&) = delete;
 
-    void setListeners(Listeners* listeners) { m_listeners = listeners; }
+    // What the loading of movies answers for the uncaught-error chain; none
+    // until it is installed (then no UncaughtErrorEvent is delivered).
+    void setLoaders(UncaughtErrorChain::Loaders* loaders) { m_loaders = loaders; }
 
     // Delivers record to target (and along its path when it is a display
-    // object) when someone listens; answers whether anyone did.
+    // object) when someone listens; answers whether anyone did. An error of
+    // the delivery itself (the recursion limit) is reported as uncaught.
     bool dispatch(ScriptObject* target, const EventRecord& record);
 
     // --- PlayerTvmCore::EventDelivery ---------------------------------------------------
@@ -103,12 +83,17 @@ public:
     void listenerCounts(SObject* node, int32_t* touch, int32_t* gesture) override;
 
 private:
-    bool dispatchAlongPath(
-        ScriptObject* target, const EventRecord& record, const std::vector<SObject*>& path);
+    // The event of record, made through its class; null for the classes
+    // not declared yet.
+    EventObject* makeEvent(EventDispatcherObject* target, const EventRecord& record);
     void dispatchToSubtree(SObject* node, const EventRecord& record);
+    // PlayerTvmCore's uncaught-error hook: true when a listener prevented
+    // the default.
+    static bool offerUncaughtError(
+        void* context, PlayerToplevel* toplevel, Atom thrown, ScriptObject* origin, ScriptPlayer* movie);
 
     PlayerTvmCore* m_core;
-    Listeners* m_listeners = nullptr;
+    UncaughtErrorChain::Loaders* m_loaders = nullptr;
 };
 
 } // namespace tvmplus

@@ -15,7 +15,7 @@ FrameLabelObject::~FrameLabelObject()
 
 bool FrameLabelObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
-    ScriptObject::gcTrace(gc, cursor);
+    EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_clip);
     return false;
 }

@@ -6,7 +6,7 @@
 // frame-label broadcast asks it whether the clip has reached the label.
 #pragma once
 
-#include "runtime/vm/core/ScriptObject.h"
+#include "player/events/natives/EventDispatcherObject.h"
 
 class SObject;
 
@@ -16,9 +16,9 @@ class GCWeakRef;
 
 namespace tvmplus {
 
-class FrameLabelObject final : public ScriptObject {
+class FrameLabelObject final : public EventDispatcherObject {
 public:
-    using ScriptObject::ScriptObject;
+    using EventDispatcherObject::EventDispatcherObject;
     ~FrameLabelObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 

@@ -198,6 +198,10 @@ public:
     using UncaughtErrorDispatch = bool (*)(
         void* context, PlayerToplevel* toplevel, Atom thrown, ScriptObject* origin, ScriptPlayer* movie);
     void setUncaughtErrorDispatch(UncaughtErrorDispatch dispatch, void* context);
+    // Offers thrown to the uncaught-error listeners through that hook, when
+    // there are listeners; true when one prevented the default. Errors of
+    // the offer itself are dropped.
+    bool offerUncaughtError(PlayerToplevel* toplevel, Atom thrown, ScriptObject* origin, ScriptPlayer* movie);
     // The report of an error that escaped work the player started: the
     // listeners (with an origin, a toplevel and listeners), then the console;
     // a VerifyError also stops queued work and, unless the application keeps
@@ -322,6 +326,9 @@ public:
     // "activate" or "deactivate" to the player's listeners of that type, or
     // to one target only (no name, no span).
     void addActivateListener(ScriptObject* listener, bool active);
+    // The first entry of listener leaves the list (its last listener of
+    // the type went).
+    void removeActivateListener(ScriptObject* listener, bool active);
     void dispatchActivateEvent(bool active);
     void dispatchActivateTo(ScriptObject* target, bool active);
     // Drops from the activate, deactivate and throttle lists every listener
@@ -329,6 +336,7 @@ public:
     void removePlayerListeners(const std::function<bool(ScriptObject*)>& belongs);
     // A "resume" goes out only after a throttle state was sent.
     void addThrottleListener(ScriptObject* listener);
+    void removeThrottleListener(ScriptObject* listener);
     void dispatchThrottleEvent(String* state, double frameRate);
     // Only with the debugger or the player compatibility bit 14 in force.
     void addCompleteListener(ScriptObject* listener);

@@ -8,6 +8,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RuntimeServices.h"
+#include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"

@@ -228,6 +228,25 @@ void PlayerTvmCore::dispatchActivateEvent(bool active)
             m_eventDelivery->dispatchEventOfType(atomPointer<ScriptObject>(copy.get(i)), type, false, false);
 }
 
+void PlayerTvmCore::removeActivateListener(ScriptObject* listener, bool active)
+{
+    AtomList& list = active ? m_activateListeners : m_deactivateListeners;
+    for (uint32_t i = 0; listener && i < list.length(); ++i)
+        if (list.get(i) == listener->toAtom()) {
+            list.removeAt(i);
+            return;
+        }
+}
+
+void PlayerTvmCore::removeThrottleListener(ScriptObject* listener)
+{
+    for (uint32_t i = 0; listener && i < m_throttleListeners.length(); ++i)
+        if (m_throttleListeners.get(i) == listener->toAtom()) {
+            m_throttleListeners.removeAt(i);
+            return;
+        }
+}
+
 void PlayerTvmCore::removePlayerListeners(const std::function<bool(ScriptObject*)>& belongs)
 {
     for (AtomList* list : { &m_activateListeners, &m_deactivateListeners, &m_throttleListeners })

@@ -6,6 +6,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/Exception.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -49,6 +50,17 @@ void PlayerTvmCore::setUncaughtErrorDispatch(UncaughtErrorDispatch dispatch, voi
     m_uncaughtDispatchContext = context;
 }
 
+bool PlayerTvmCore::offerUncaughtError(
+    PlayerToplevel* toplevel, Atom thrown, ScriptObject* origin, ScriptPlayer* movie)
+{
+    if (!toplevel || !hasUncaughtErrorListeners() || !m_uncaughtDispatch)
+        return false;
+    bool prevented = false;
+    swallowErrors(this,
+        [&] { prevented = m_uncaughtDispatch(m_uncaughtDispatchContext, toplevel, thrown, origin, movie); });
+    return prevented;
+}
+
 void PlayerTvmCore::reportUncaughtError(Exception* exception, ScriptObject* origin)
 {
     PlayerToplevel* toplevel = origin ? static_cast<PlayerToplevel*>(origin->vtable()->toplevel()) : nullptr;
@@ -78,14 +90,8 @@ void PlayerTvmCore::reportUncaughtErrorForMovie(
     const Atom thrown = exception ? exception->atom() : kNullObjectAtom;
     if (m_terminated && toplevel && isInstanceOf(toplevel->platformClass(kScriptTimeoutErrorClass), thrown))
         return;
-    if (exception && toplevel && origin && hasUncaughtErrorListeners() && m_uncaughtDispatch) {
-        bool prevented = false;
-        swallowErrors(this, [&] {
-            prevented = m_uncaughtDispatch(m_uncaughtDispatchContext, toplevel, thrown, origin, movie);
-        });
-        if (prevented)
-            return;
-    }
+    if (exception && toplevel && origin && offerUncaughtError(toplevel, thrown, origin, movie))
+        return;
     if (toplevel && isInstanceOf(toplevel->builtinClass(kClassVerifyError), thrown)) {
         m_verifyFailed = true;
         const bool keepRunning = m_applicationObject

@@ -3,13 +3,13 @@
 // TimerEventObject: an instance of vexa.events.TimerEvent, the native half.
 #pragma once
 
-#include "runtime/vm/core/ScriptObject.h"
+#include "player/events/natives/EventObject.h"
 
 namespace tvmplus {
 
-class TimerEventObject final : public ScriptObject {
+class TimerEventObject final : public EventObject {
 public:
-    using ScriptObject::ScriptObject;
+    using EventObject::EventObject;
 
     // Asks the player to draw once the event's handling ends.
     void updateAfterEvent();

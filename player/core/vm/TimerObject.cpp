@@ -25,7 +25,7 @@ PlayerCodeContext* callerContext(TvmCore* core)
 } // namespace
 
 TimerObject::TimerObject(VTable* vtable, ScriptObject* delegate)
-    : ScriptObject(vtable, delegate)
+    : EventDispatcherObject(vtable, delegate)
 {
     if (PlayerCodeContext* context = callerContext(core()))
         gc()->writeBarrier(this, &m_securityContext, context->securityContext());
@@ -42,7 +42,7 @@ TimerObject::~TimerObject()
 
 bool TimerObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
-    ScriptObject::gcTrace(gc, cursor);
+    EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_securityContext);
     gc->traceAtom(m_closure);
     return false;

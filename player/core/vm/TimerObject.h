@@ -10,8 +10,8 @@
 #pragma once
 
 // The generated shells of the platform classes build on what these give.
+#include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/vm/core/ScriptObject.h"
 
 class SecurityContext;
 
@@ -19,7 +19,7 @@ namespace tvmplus {
 
 class TimerTimer;
 
-class TimerObject final : public ScriptObject {
+class TimerObject final : public EventDispatcherObject {
 public:
     TimerObject(VTable* vtable, ScriptObject* delegate);
     ~TimerObject() override;

@@ -1,99 +1,34 @@
-// Event dispatch through the display tree: paths, phases, subtrees,
-// broadcast registration, the errors of the child primitives, and what an
-// unloaded movie leaves behind.
-#include "player/events/EventDispatch.h"
+// Event dispatch through the display tree: paths, phases, stops, the
+// application object, re-entrant listeners, errors, the recursion limit,
+// subtrees and broadcast registration, the errors of the child primitives,
+// what an unloaded movie leaves behind, and the reports of unheard error
+// events.
 #include "player/core/vm/FrameLabelObject.h"
-#include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
-#include "player/display/SObject.h"
-#include "player/movie/CharacterDefinition.h"
-#include "player/movie/ScriptPlayer.h"
+#include "player/events/tests/EventsFixture.h"
 #include "player/movie/ScriptThread.h"
-
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace tvmplus::player_vm_test {
 namespace {
 
-constexpr int32_t kFrameLabelClass = 420;
+constexpr int32_t kStage = 514;
 
-// Listeners by (object, type, capture); invocations logged as
-// "type:phase@name;".
-class RecordingListeners final : public EventDispatch::Listeners {
-public:
-    SObject* nodeOf(ScriptObject* dispatcher) override
-    {
-        auto it = nodes.find(dispatcher);
-        return it == nodes.end() ? nullptr : it->second;
-    }
-    bool hasListeners(ScriptObject* dispatcher, String* type, bool capture) override
-    {
-        return listening.count({ dispatcher, textOf(type), capture }) != 0;
-    }
-    bool invokeListeners(ScriptObject* dispatcher, ScriptObject*, const EventDispatch::EventRecord& record,
-        EventDispatch::Phase phase) override
-    {
-        if (!hasListeners(dispatcher, record.type, phase == EventDispatch::kCapturing))
-            return false;
-        log += textOf(record.type) + ":" + std::to_string(int(phase)) + "@" + names[dispatcher] + ";";
-        return stopAt == dispatcher;
-    }
-    std::map<ScriptObject*, SObject*> nodes;
-    std::map<ScriptObject*, std::string> names;
-    std::set<std::tuple<ScriptObject*, std::string, bool>> listening;
-    ScriptObject* stopAt = nullptr;
-    std::string log;
-};
-
-class EventDispatchTest : public PlayerCoreFixture {
+class EventDispatchTest : public EventsFixture {
 protected:
     EventDispatchTest()
-        : toplevel(newToplevel())
-        , movie(player())
-        , dispatch(core())
     {
-        core()->setMovieToplevel(&movie, toplevel);
-        dispatch.setListeners(&listeners);
-        stage = player()->displayTop();
-        bind(stage, "stage");
+        stageNode = player()->displayTop();
+        stage = bind(stageNode, kStage);
+        a = displayObject(stageNode);
+        b = displayObject(a->displayNode());
+        c = displayObject(b->displayNode());
     }
-    ~EventDispatchTest() override
-    {
-        m_threads.clear();
-        stage->setScriptObject(nullptr);
-    }
+    ~EventDispatchTest() override { m_threads.clear(); }
 
-    // A node of a sprite of the test movie below parent (kept when it has
-    // none), with a script object named name (none for null).
-    SObject* node(const char* name, SObject* parent)
+    void add(EventDispatcherObject* d, const char* type, FunctionObject* f, bool capture = false)
     {
-        m_characters.push_back(std::make_unique<CharacterDefinition>());
-        m_characters.back()->kind = CharacterDefinition::kSprite;
-        m_characters.back()->movie = &movie;
-        SObject* made = SObject::create(core()->gc(), m_characters.back().get());
-        if (parent)
-            parent->appendChild(made);
-        else
-            keep(made);
-        if (name)
-            bind(made, name);
-        return made;
-    }
-    void bind(SObject* n, const char* name)
-    {
-        Atom none[1] = { kUndefinedAtom };
-        auto* object = atomPointer<ScriptObject>(toplevel->builtinClass(0)->construct(0, none));
-        n->setScriptObject(object);
-        listeners.nodes[object] = n;
-        listeners.names[object] = name;
-    }
-    void listen(SObject* n, const char* type, bool capture = false)
-    {
-        listeners.listening.insert({ n->scriptObject(), type, capture });
+        d->addEventListener(str(type), f, capture, 0, false);
     }
     // The thread of a movie that placed n.
     void placeBy(SObject* n, ScriptPlayer* by)
@@ -104,14 +39,13 @@ protected:
         n->setThread(m_threads.back().get());
     }
 
-    PlayerToplevel* toplevel;
-    ScriptPlayer movie;
-    RecordingListeners listeners;
-    EventDispatch dispatch;
-    SObject* stage = nullptr;
+    SObject* stageNode = nullptr;
+    NodeDispatcher* stage = nullptr;
+    NodeDispatcher* a = nullptr;
+    NodeDispatcher* b = nullptr;
+    NodeDispatcher* c = nullptr;
 
 private:
-    std::vector<std::unique_ptr<CharacterDefinition>> m_characters;
     std::vector<std::unique_ptr<ScriptThread>> m_threads;
 };
 
@@ -131,69 +65,201 @@ TEST_F(EventDispatchTest, InstallsItselfForTheCoreAndThePlayerAndLeavesWithIt)
 
 TEST_F(EventDispatchTest, APathRunsThroughScriptObjectsUpToTheStageRoot)
 {
-    SObject* a = node("a", stage);
-    SObject* b = node("b", a);
-    SObject* plain = node(nullptr, b);
-    SObject* c = node("c", plain);
+    SObject* plain = SObject::create(core()->gc(), nullptr);
+    c->displayNode()->appendChild(plain);
+    NodeDispatcher* d = bind(SObject::create(core()->gc(), nullptr));
+    plain->appendChild(d->displayNode());
     std::vector<SObject*> path;
-    dispatch.buildPropagationPath(b, path);
-    EXPECT_EQ(path, (std::vector<SObject*> { b, a, stage }));
+    dispatch.buildPropagationPath(c->displayNode(), path);
+    EXPECT_EQ(
+        path, (std::vector<SObject*> { c->displayNode(), b->displayNode(), a->displayNode(), stageNode }));
     path.clear();
-    dispatch.buildPropagationPath(c, path);
-    EXPECT_EQ(path, std::vector<SObject*> { c }) << "a node without a script object ends the path";
+    dispatch.buildPropagationPath(d->displayNode(), path);
+    EXPECT_EQ(path, std::vector<SObject*> { d->displayNode() })
+        << "a node without a script object ends the path";
     // Off the stage the path ends at the last ancestor with a script object.
-    SObject* loose = node("loose", nullptr);
-    SObject* inner = node("inner", loose);
+    NodeDispatcher* loose = displayObject(nullptr);
+    NodeDispatcher* inner = displayObject(loose->displayNode());
     path.clear();
-    dispatch.buildPropagationPath(inner, path);
-    EXPECT_EQ(path, (std::vector<SObject*> { inner, loose }));
+    dispatch.buildPropagationPath(inner->displayNode(), path);
+    EXPECT_EQ(path, (std::vector<SObject*> { inner->displayNode(), loose->displayNode() }));
 }
 
-TEST_F(EventDispatchTest, PhasesRunCaptureTargetThenBubbleOnlyWhenSomeoneListens)
+TEST_F(EventDispatchTest, CaptureRunsFromTheTopThenTheTargetThenBubbling)
 {
-    SObject* a = node("a", stage);
-    SObject* b = node("b", a);
-    // Nobody listens: nothing is built or delivered.
-    player()->displayScriptHooks()->dispatchEventOfType(b, "added", true, false);
-    EXPECT_EQ(listeners.log, "");
+    for (NodeDispatcher* d : { stage, a, b }) {
+        add(d, "x", tracing("cap" + std::to_string(d == stage ? 0 : d == a ? 1 : 2)), true);
+        add(d, "x", tracing("bub" + std::to_string(d == stage ? 0 : d == a ? 1 : 2)));
+    }
+    add(c, "x", tracing("target"));
+    add(c, "x", tracing("ownCapture"), true); // only a Stage hears its own capture listeners
+    EXPECT_TRUE(dispatchEvent(c, newEvent("x", true)));
+    EXPECT_EQ(log, "cap0:1;cap1:1;cap2:1;target:2;bub2:3;bub1:3;bub0:3;");
+    log.clear();
+    dispatchEvent(c, newEvent("x", false));
+    EXPECT_EQ(log, "cap0:1;cap1:1;cap2:1;target:2;") << "not bubbling";
 
-    listen(stage, "added", true);
-    listen(a, "added");
-    listen(b, "added");
-    listen(b, "added", true); // a target's own capture listener does not run
-    player()->displayScriptHooks()->dispatchEventOfType(b, "added", true, false);
-    EXPECT_EQ(listeners.log, "added:1@stage;added:2@b;added:3@a;");
-    listeners.log.clear();
-    player()->displayScriptHooks()->dispatchEventOfType(b, "added", false, false);
-    EXPECT_EQ(listeners.log, "added:1@stage;added:2@b;") << "not bubbling";
-    // A stop at the target keeps the event from its ancestors.
-    listeners.log.clear();
-    listeners.stopAt = b->scriptObject();
-    player()->displayScriptHooks()->dispatchEventOfType(b, "added", true, false);
-    EXPECT_EQ(listeners.log, "added:1@stage;added:2@b;");
+    // The Stage's own capture listeners run when the event is its own.
+    log.clear();
+    dispatchEvent(stage, newEvent("x", true));
+    EXPECT_EQ(log, "cap0:1;bub0:2;");
+
+    // Nobody listens: no event is built and delivery answers so.
+    log.clear();
+    EventDispatch::EventRecord record;
+    record.type = str("nobody");
+    EXPECT_FALSE(dispatch.dispatch(c, record));
+    record.type = str("x");
+    EXPECT_TRUE(dispatch.dispatch(c, record));
+}
+
+TEST_F(EventDispatchTest, StopPropagationLetsTheCurrentObjectFinish)
+{
+    add(c, "x", hold(listener([this](EventObject* e) {
+        log += "first;";
+        e->stopPropagation();
+    })));
+    add(c, "x", logging("second"));
+    add(b, "x", logging("parent"));
+    dispatchEvent(c, newEvent("x", true));
+    EXPECT_EQ(log, "first;second;");
+
+    NodeDispatcher* d = displayObject(stageNode);
+    add(d, "x", hold(listener([this](EventObject* e) {
+        log += "first;";
+        e->stopImmediatePropagation();
+    })));
+    add(d, "x", logging("second"));
+    log.clear();
+    dispatchEvent(d, newEvent("x", true));
+    EXPECT_EQ(log, "first;");
+}
+
+TEST_F(EventDispatchTest, AKeyboardEventMeetsTheApplicationFirstAndLast)
+{
+    EventDispatcherObject* application = newDispatcher(443);
+    core()->setApplicationObjects(toplevel, str("1.0"), 0, false);
+    ASSERT_TRUE(EventDispatcherObject::of(core()->getApplicationRootObject()));
+    application = EventDispatcherObject::of(core()->getApplicationRootObject());
+    add(application, "keyDown", tracing("appCapture"), true);
+    add(application, "keyDown", tracing("app"));
+    add(c, "keyDown", tracing("target"));
+    dispatchEvent(c, newEvent("keyDown", true, false, kKeyboardEventClass));
+    EXPECT_EQ(log, "appCapture:1;target:2;app:3;");
+    log.clear();
+    dispatchEvent(c, newEvent("keyDown", false, false, kKeyboardEventClass));
+    EXPECT_EQ(log, "appCapture:1;target:2;app:2;") << "after the target phase when not bubbling";
+    log.clear();
+    dispatchEvent(c, newEvent("keyDown", true));
+    EXPECT_EQ(log, "target:2;") << "another event class passes the application by";
+}
+
+TEST_F(EventDispatchTest, ListenersAddedDuringADispatchRunOnlyInGroupsNotYetReached)
+{
+    TestListener* late = logging("late");
+    TestListener* sameGroup = logging("same");
+    c->addEventListener(str("x"), logging("low"), false, -1, false);
+    c->addEventListener(str("x"), hold(listener([&](EventObject*) {
+        log += "adder;";
+        c->addEventListener(str("x"), late, false, -1, false);
+        c->addEventListener(str("x"), sameGroup, false, 5, false);
+    })),
+        false, 5, false);
+    dispatchEvent(c, newEvent("x"));
+    EXPECT_EQ(log, "adder;low;late;");
+}
+
+TEST_F(EventDispatchTest, AReceivedEventIsDispatchedAgainAsAClone)
+{
+    EventObject* seen = nullptr;
+    add(c, "x", hold(listener([&](EventObject* e) {
+        if (seen)
+            return;
+        seen = e;
+        log += dispatchEvent(b, e) ? "again;" : "refused;";
+    })));
+    add(b, "x", hold(listener([&](EventObject* e) { log += e == seen ? "same;" : "clone;"; })));
+    EventObject* event = newEvent("x");
+    dispatchEvent(c, event);
+    EXPECT_EQ(log, "clone;again;");
+    EXPECT_EQ(event->currentTarget(), c) << "the first event keeps its current target";
+}
+
+TEST_F(EventDispatchTest, DispatchEventIsFalseOnlyAfterPreventDefaultOnACancelableEvent)
+{
+    add(c, "x", hold(listener([](EventObject* e) { e->preventDefault(); })));
+    EXPECT_FALSE(dispatchEvent(c, newEvent("x", false, true)));
+    EXPECT_TRUE(dispatchEvent(c, newEvent("x", false, false)));
+    EXPECT_TRUE(dispatchEvent(c, newEvent("unheard", false, true)));
+    EventObject* done = newEvent("x", false, true);
+    done->setTarget(a);
+    EXPECT_TRUE(c->dispatchEventFunction(done)) << "an event with a target is not delivered";
+}
+
+TEST_F(EventDispatchTest, AThrowingListenerIsReportedAndTheOthersStillRun)
+{
+    add(c, "x", hold(listener([this](EventObject*) {
+        log += "thrower;";
+        toplevel->throwError(2094);
+    })));
+    add(c, "x", logging("next"));
+    console.text.clear();
+    dispatchEvent(c, newEvent("x"));
+    EXPECT_EQ(log, "thrower;next;");
+    EXPECT_NE(console.text.find("Error #2094"), std::string::npos) << console.text;
+}
+
+TEST_F(EventDispatchTest, RecursionOnOneDisplayObjectStopsAtTheLimitOnce)
+{
+    int depth = 0;
+    int errors = 0;
+    add(c, "x", hold(listener([&](EventObject*) {
+        ++depth;
+        try {
+            dispatchEvent(c, newEvent("x"));
+        } catch (const ScriptException& e) {
+            if (errorIdOf(e) == 2094 && messageOf(e) == "Error #2094: Event dispatch recursion overflow.")
+                ++errors;
+            throw;
+        }
+    })));
+    dispatchEvent(c, newEvent("x"));
+    EXPECT_EQ(depth, 256);
+    EXPECT_EQ(errors, 1) << "the outer levels deliver nothing once the error was thrown";
+    EXPECT_EQ(c->dispatchDepth(), 0u);
+
+    // A plain dispatcher is not counted.
+    EventDispatcherObject* plain = newDispatcher();
+    int plainDepth = 0;
+    add(plain, "x", hold(listener([&](EventObject*) {
+        if (++plainDepth < 300)
+            dispatchEvent(plain, newEvent("x"));
+    })));
+    dispatchEvent(plain, newEvent("x"));
+    EXPECT_EQ(plainDepth, 300);
 }
 
 TEST_F(EventDispatchTest, SubtreesAreServedDepthFirstAndBroadcastListenersRegisteredOnce)
 {
-    SObject* a = node("a", stage);
-    SObject* a1 = node("a1", a);
-    node("a1x", a1);
-    node("a2", a);
-    for (const char* name : { "a", "a1", "a1x", "a2" })
-        for (auto& [object, n] : listeners.names)
-            if (n == name)
-                listeners.listening.insert({ object, "addedToStage", false });
-    player()->displayScriptHooks()->dispatchEventOfTypeToSubtree(a, "addedToStage");
-    EXPECT_EQ(listeners.log, "addedToStage:2@a;addedToStage:2@a1;addedToStage:2@a1x;addedToStage:2@a2;");
+    NodeDispatcher* s = displayObject(stageNode);
+    NodeDispatcher* s1 = displayObject(s->displayNode());
+    NodeDispatcher* s1x = displayObject(s1->displayNode());
+    NodeDispatcher* s2 = displayObject(s->displayNode());
+    int index = 0;
+    for (NodeDispatcher* d : { s, s1, s1x, s2 })
+        add(d, "addedToStage", logging("n" + std::to_string(index++)));
+    player()->displayScriptHooks()->dispatchEventOfTypeToSubtree(s->displayNode(), "addedToStage");
+    EXPECT_EQ(log, "n0;n1;n2;n3;");
 
-    listen(a1, "enterFrame");
-    listen(a, "exitFrame");
     DisplayList* list = player()->mainDisplayList();
     DisplayListEvents& events = list->events();
+    add(s1, "enterFrame", logging("e"));
+    add(s, "exitFrame", logging("e"));
+    events.clearBroadcastLists();
     for (int i = 0; i < 2; ++i)
-        player()->displayScriptHooks()->registerBroadcastListeners(a, list);
+        player()->displayScriptHooks()->registerBroadcastListeners(s->displayNode(), list);
     ASSERT_EQ(events.enterFrame.length(), 1u);
-    EXPECT_EQ(events.enterFrame.get(0), a1->scriptObject());
+    EXPECT_EQ(events.enterFrame.get(0), s1);
     ASSERT_EQ(events.exitFrame.length(), 1u);
     EXPECT_EQ(events.frameConstructed.length(), 0u);
     events.clearBroadcastLists();
@@ -201,10 +267,8 @@ TEST_F(EventDispatchTest, SubtreesAreServedDepthFirstAndBroadcastListenersRegist
 
 TEST_F(EventDispatchTest, TheChildPrimitivesThrowTheirScriptErrors)
 {
-    SObject* a = node("a", stage);
-    SObject* b = node("b", a);
     try {
-        player()->insertChild(a, b, 0, true);
+        player()->insertChild(a->displayNode(), b->displayNode(), 0, true);
         ADD_FAILURE() << "no error";
     } catch (const ScriptException& e) {
         EXPECT_EQ(errorIdOf(e), 2150);
@@ -212,36 +276,92 @@ TEST_F(EventDispatchTest, TheChildPrimitivesThrowTheirScriptErrors)
             "Error #2150: An object cannot be added as a child to one of it's children (or children's "
             "children, etc.).");
     }
-    EXPECT_EQ(a->parent(), stage);
+    EXPECT_EQ(a->displayNode()->parent(), stageNode);
 }
 
 TEST_F(EventDispatchTest, AnUnloadedMoviesListenersLeaveEveryBroadcastList)
 {
     ScriptPlayer other(player());
-    SObject* mine = node("mine", stage);
-    SObject* theirs = node("theirs", stage);
-    placeBy(mine, &movie);
-    placeBy(theirs, &other);
-    Atom none[1] = { kUndefinedAtom };
-    auto* label = static_cast<FrameLabelObject*>(
-        atomPointer<ScriptObject>(toplevel->platformClass(kFrameLabelClass)->construct(0, none)));
-    keep(label);
-    label->setLabel(mine, 1, 0);
+    NodeDispatcher* mine = displayObject(stageNode);
+    NodeDispatcher* theirs = displayObject(stageNode);
+    placeBy(mine->displayNode(), &movie);
+    placeBy(theirs->displayNode(), &other);
+    auto* label = static_cast<FrameLabelObject*>(newDispatcher(420));
+    label->setLabel(mine->displayNode(), 1, 0);
     DisplayListEvents& events = player()->mainDisplayList()->events();
-    for (SObject* n : { mine, theirs }) {
-        events.enterFrame.add(n->scriptObject());
-        core()->addActivateListener(n->scriptObject(), true);
+    events.clearBroadcastLists();
+    for (NodeDispatcher* n : { mine, theirs }) {
+        add(n, "enterFrame", logging("e"));
+        add(n, "activate", tracing(n == mine ? "mine" : "theirs"));
     }
-    events.frameLabel.add(label);
+    add(label, "frameLabel", logging("label"));
     player()->forgetUnloadedContent(&movie);
     ASSERT_EQ(events.enterFrame.length(), 1u);
-    EXPECT_EQ(events.enterFrame.get(0), theirs->scriptObject());
+    EXPECT_EQ(events.enterFrame.get(0), theirs);
     EXPECT_EQ(events.frameLabel.length(), 0u) << "a label of a clip of the movie";
-    listeners.listening.insert({ theirs->scriptObject(), "activate", false });
-    listeners.listening.insert({ mine->scriptObject(), "activate", false });
+    log.clear();
     core()->dispatchActivateEvent(true);
-    EXPECT_EQ(listeners.log, "activate:2@theirs;");
+    EXPECT_EQ(log, "theirs:2;");
     events.clearBroadcastLists();
+}
+
+TEST_F(EventDispatchTest, AnUnheardErrorEventIsTraced)
+{
+    ClassClosure* ioError = platformClass(474);
+    Atom argv[6] = { ioError->toAtom(), str("ioError")->toAtom(), kFalseAtom, kFalseAtom,
+        str("Error #2032: Stream Error.")->toAtom(), intToAtom(2032) };
+    auto* event = static_cast<EventObject*>(atomPointer<ScriptObject>(ioError->construct(5, argv)));
+    console.text.clear();
+    EXPECT_TRUE(dispatchEvent(newDispatcher(), event));
+    EXPECT_EQ(console.text, "Error #2044: Unhandled ioError:. text=Error #2032: Stream Error.\n");
+
+    ClassClosure* status = platformClass(kStatusEventClass);
+    Atom statusArgs[6] = { status->toAtom(), str("status")->toAtom(), kFalseAtom, kFalseAtom,
+        str("Sensor.Muted")->toAtom(), str("error")->toAtom() };
+    console.text.clear();
+    dispatchEvent(newDispatcher(),
+        static_cast<EventObject*>(atomPointer<ScriptObject>(status->construct(5, statusArgs))));
+    EXPECT_EQ(console.text, "Error #2044: Unhandled StatusEvent:. level=error, code=Sensor.Muted\n");
+    statusArgs[5] = str("status")->toAtom();
+    console.text.clear();
+    dispatchEvent(newDispatcher(),
+        static_cast<EventObject*>(atomPointer<ScriptObject>(status->construct(5, statusArgs))));
+    EXPECT_EQ(console.text, "") << "a status-level event is no error";
+}
+
+TEST_F(EventDispatchTest, HeaderValuesLoseTheirBlanksAndTabs)
+{
+    ClassClosure* dispatcherClass = platformClass(kEventDispatcherClass);
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = { { " 1", "1" }, { "\t2 ", "2" }, { " \t ", "" }, { "a b", "a b" }, { "\n3", "\n3" } };
+    for (const Case& each : cases) {
+        const Atom result = callByDispatchId(dispatcherClass->vtable(),
+            platformlib::EventDispatcherDispatch::class_trimHeaderValue, dispatcherClass->toAtom(),
+            str(each.in)->toAtom());
+        EXPECT_EQ(text(result), each.out) << each.in;
+    }
+}
+
+TEST_F(EventDispatchTest, AResponseStatusCarriesItsHeaders)
+{
+    EventDispatcherObject* d = newDispatcher();
+    std::string seen;
+    add(d, "httpResponseStatus", hold(listener([&](EventObject* e) {
+        seen += text(toplevel->getPublicProperty(e->toAtom(), str("responseURL"))) + ";";
+        const Atom headers = toplevel->getPublicProperty(e->toAtom(), str("responseHeaders"));
+        auto* list = atomPointer<ScriptObject>(headers);
+        for (uint32_t i = 0; i < list->getLengthProperty(); ++i) {
+            const Atom header = list->getUintProperty(i);
+            seen += text(toplevel->getPublicProperty(header, str("name"))) + "="
+                + text(toplevel->getPublicProperty(header, str("value"))) + ";";
+        }
+    })));
+    callByDispatchId(toplevel, d, platformlib::EventDispatcherDispatch::dispatchHttpStatusEvent,
+        uintToAtom(200), kTrueAtom, str("http://example.org/a")->toAtom(),
+        str("A: 1\r\nB:\t2 \r\nx")->toAtom());
+    EXPECT_EQ(seen, "http://example.org/a;A=1;B=2;");
 }
 
 } // namespace

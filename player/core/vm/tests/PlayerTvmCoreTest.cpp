@@ -8,6 +8,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/vm/core/ClassIndexTable.h"
 #include "runtime/vm/core/Namespace.h"

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "gen/platform/PermissionError.h"
+#include "gen/platform/PermissionEvent.h"
 #include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
@@ -16,12 +17,15 @@
 #include "player/core/platform/LegacyCapabilities.h"
 #include "player/core/vm/CapabilitiesClass.h"
 #include "player/core/vm/CustomActionsClass.h"
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/ProductManagerObject.h"
 #include "player/core/vm/SystemClass.h"
 #include "player/core/vm/VSCommandClass.h"
 #include "player/core/vm/XMLUIClass.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -244,6 +248,34 @@ TEST_F(SystemClassesTest, PermissionErrorsTakeAnIntegerIdAndQuoteTheirMessage)
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->errorID(), 3);
     EXPECT_EQ(textOf(PermissionError_toString(error, nullptr)), "PermissionError: 'denied'");
+}
+
+TEST_F(SystemClassesTest, TheProductManagerIsADispatcherThatDoesNothing)
+{
+    ClassClosure* type = toplevel->platformClass(classes::ProductManager);
+    Atom argv[3] = { type->toAtom(), str("companion")->toAtom(), kTrueAtom };
+    auto* manager = static_cast<ProductManagerObject*>(atomPointer<ScriptObject>(type->construct(2, argv)));
+    EXPECT_TRUE(manager->isShared());
+    EXPECT_TRUE(static_cast<ProductManagerClass*>(type)->getIsAllowed());
+    EXPECT_FALSE(manager->getRunning());
+    EXPECT_FALSE(manager->getInstalled());
+    EXPECT_EQ(manager->getInstalledVersion(), nullptr);
+    EXPECT_FALSE(manager->launch(str("x")));
+    EXPECT_FALSE(manager->doDownload(str("c"), str("p")));
+    EXPECT_FALSE(manager->doSelfUpgrade(str("p")));
+}
+
+TEST_F(SystemClassesTest, APermissionEventsCloneKeepsItsStatus)
+{
+    ClassClosure* type = toplevel->platformClass(classes::PermissionEvent);
+    Atom argv[5] = { type->toAtom(), str("permissionStatus")->toAtom(), kFalseAtom, kFalseAtom,
+        str("granted")->toAtom() };
+    auto* event = static_cast<EventObject*>(atomPointer<ScriptObject>(type->construct(4, argv)));
+    const Atom copy = callByDispatchId(toplevel, event, platformlib::EventDispatch::clone);
+    EXPECT_NE(copy, event->toAtom());
+    EXPECT_EQ(text(toplevel->getPublicProperty(copy, str("status"))), "granted");
+    EXPECT_EQ(text(callByDispatchId(toplevel, event, platformlib::EventDispatch::toString)),
+        "[PermissionEvent type=\"permissionStatus\" bubbles=false cancelable=false status=\"granted\"]");
 }
 
 } // namespace

@@ -27,7 +27,9 @@ Blocks a movie hands over one by one, each its own script:
     RangeError, a method ping()), makeProbe(), framed(a) (locals x = "x"
     and y = 2, named, line 8 of "Dbg.as"), bump(probe) (named), which adds 1 to
     its count between lines 20 and 21, fail(), which throws a RangeError at line 30,
-    and call(a, b), which answers a + b."""
+    and call(a, b), which answers a + b;
+  - kEventBlock defines RenamedEvent (from vexa.events.Event), made with the
+    type "original", whose `type` getter answers "renamed"."""
 
 import argparse
 import os
@@ -197,6 +199,32 @@ def timer_block():
     return prog.finish(init, max_stack=3, max_scope=2)
 
 
+def event_block():
+    prog = Program()
+    pool = prog.b.pool
+    event = pool.qname(pool.namespace(tqb.NS_PACKAGE, "vexa.events"), pool.string("Event"))
+    iinit = prog.method(name="RenamedEvent")
+    prog.body(iinit, max_stack=2, build=lambda a: a.op("getlocal0").op("pushstring", "original")
+              .op("constructsuper", 1).op("returnvoid"))
+    getter = prog.method(ret="String", name="type")
+    prog.body(getter, max_stack=1, build=lambda a: a.op("pushstring", "renamed").op("returnvalue"))
+    cinit = prog.method(name="RenamedEvent$cinit")
+    prog.body(cinit, lambda a: a.op("returnvoid"))
+    index = prog.b.add_class(
+        tqb.InstanceInfo(prog.q("RenamedEvent"), event, tqb.INSTANCE_SEALED, iinit=iinit, traits=[
+            tqb.Trait.method_trait(prog.q("type"), getter, kind=tqb.TRAIT_GETTER, attrs=tqb.ATTR_OVERRIDE)]),
+        tqb.ClassInfo(cinit))
+    prog.script_traits.append(tqb.Trait.class_trait(prog.q("RenamedEvent"), index))
+
+    def init(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("getscopeobject", 0).op("getlex", event).op("pushscope").op("getlex", event)
+        a.op("newclass", index).op("popscope").op("initproperty", "RenamedEvent")
+        a.op("returnvoid")
+
+    return prog.finish(init, max_stack=3, max_scope=2)
+
+
 def debugger_block():
     prog = Program()
     pool = prog.b.pool
@@ -258,6 +286,7 @@ def all_blocks():
         ("kFailingBlock", failing_block()),
         ("kTimerBlock", timer_block()),
         ("kDebuggerBlock", debugger_block()),
+        ("kEventBlock", event_block()),
     ]
 
 

@@ -1,0 +1,48 @@
+// player/events/natives/EventClassNumbers.h
+//
+// The platform classes and constant strings the event natives name, by
+// their numbers in the platform library (classes.txt) and in the core's
+// constant table (PlayerConstantTexts.cpp), and the error ids they raise.
+#pragma once
+
+#include <cstdint>
+
+namespace tvmplus {
+
+class ScriptObject;
+
+inline constexpr int32_t kEventDispatcherClass = 419;
+inline constexpr int32_t kEventClass = 466;
+inline constexpr int32_t kDisplayObjectClass = 470;
+inline constexpr int32_t kErrorEventClass = 473;
+inline constexpr int32_t kStatusEventClass = 475;
+inline constexpr int32_t kKeyboardEventClass = 476;
+inline constexpr int32_t kUncaughtErrorEventsClass = 478;
+inline constexpr int32_t kUncaughtErrorEventClass = 498;
+inline constexpr int32_t kStageClass = 514;
+
+inline constexpr int32_t kActivateType = 1;
+inline constexpr int32_t kDeactivateType = 20;
+inline constexpr int32_t kEnterFrameType = 22;
+inline constexpr int32_t kExitFrameType = 23;
+inline constexpr int32_t kFrameConstructedType = 27;
+inline constexpr int32_t kFrameLabelType = 28;
+inline constexpr int32_t kUncaughtErrorType = 34;
+inline constexpr int32_t kFirstProximityType = 115; // to "proximityRollOver"
+inline constexpr int32_t kLastProximityType = 121;
+inline constexpr int32_t kFirstTouchType = 126; // "touchBegin" to "touchTap"
+inline constexpr int32_t kLastTouchType = 133;
+inline constexpr int32_t kFirstGestureType = 134; // "gestureZoom" to "gestureSwipe"
+inline constexpr int32_t kLastGestureType = 139;
+inline constexpr int32_t kAllCompleteType = 348;
+inline constexpr int32_t kThrottleType = 502;
+
+inline constexpr int32_t kUnhandledEventError = 2044;
+inline constexpr int32_t kDispatchRecursionError = 2094;
+inline constexpr int32_t kFrameLabelNotAllowedError = 3722;
+
+// Whether object is an instance of the platform class of that number, as
+// object's own toplevel sees it.
+bool isInstanceOfPlatformClass(ScriptObject* object, int32_t classNumber);
+
+} // namespace tvmplus
