@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+class URLStreamConsumer;
+
 namespace VHgc {
 class GC;
 class GCRoot;
@@ -57,6 +59,12 @@ public:
     double idleTimeout = 0;
     // The load failed (its failure handler ran).
     bool failed = false;
+    // What a transport fills in: the consumer the player's hooks chose for
+    // the data (not owned; null until the headers are in), the response
+    // header text (CR LF lines) and the expected length (-1: unknown).
+    URLStreamConsumer* consumer = nullptr;
+    std::string responseHeaders;
+    int64_t bytesTotal = -1;
     // The load is over: completion runs once with the value the transport
     // gives (its status); complete marks the stream and calls it.
     std::function<void(URLStream& stream, int32_t value)> completion;
