@@ -119,6 +119,7 @@ void ScriptPlayer::endSecurityWait(bool allowed)
     const int32_t version = player() ? player()->currentQMVVersion() : getQMVVersion();
     if (!allowed) {
         m_sideBuffer = {};
+        m_completionDeferred = false;
         streamComplete(false, version);
         return;
     }
