@@ -4,6 +4,7 @@
 #include "net/access/URLStream.h"
 #include "net/access/URLStreamConsumer.h"
 #include "net/access/UrlResolution.h"
+#include "player/core/base/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,23 +13,12 @@
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string percentDecoded(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        const int high = text[i] == '%' && i + 2 < text.size() ? hexDigitValue(uint8_t(text[i + 1])) : -1;
+        const int low = high >= 0 ? hexDigitValue(uint8_t(text[i + 2])) : -1;
         if (low >= 0) {
             out += char(high * 16 + low);
             i += 2;

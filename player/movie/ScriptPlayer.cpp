@@ -25,6 +25,9 @@ ScriptPlayer::~ScriptPlayer()
     m_nextLevel.reset();
     setRootNode(nullptr);
     VHgc::RCObject::releaseField(&m_loadTarget.object);
+    VHgc::RCObject::releaseField(&m_loadTarget.listener);
+    if (player())
+        player()->forgetStreamConsumer(this);
 }
 
 SObject* ScriptPlayer::setRootNode(SObject* node)
@@ -72,14 +75,27 @@ void ScriptPlayer::setSecurityContext(SecurityContext* context)
             VHgc::GC::getGC(context), &m_securityContext, sizeof m_securityContext);
 }
 
-void ScriptPlayer::setLoadTargetObject(VHgc::RCObject* object)
+void ScriptPlayer::holdCounted(VHgc::RCObject** field, VHgc::RCObject* object)
 {
     if (object)
         object->incrementRef();
-    VHgc::RCObject::releaseField(&m_loadTarget.object);
-    m_loadTarget.object = object;
+    VHgc::RCObject::releaseField(field);
+    *field = object;
+    // One root covers both counted fields.
     if (object && !m_loadTargetRoot && player())
         m_loadTargetRoot = std::make_unique<VHgc::GCRoot>(player()->gc(), &m_loadTarget, sizeof m_loadTarget);
+}
+
+void ScriptPlayer::setLoadTargetObject(VHgc::RCObject* object)
+{
+    holdCounted(&m_loadTarget.object, object);
+}
+
+void ScriptPlayer::setLoaderRecord(const std::string& targetPath, VHgc::RCObject* listener)
+{
+    holdCounted(&m_loadTarget.listener, listener);
+    m_loaderTargetPath = targetPath;
+    m_hasLoaderRecord = true;
 }
 
 int ScriptPlayer::getQMVVersion() const

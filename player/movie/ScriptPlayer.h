@@ -210,6 +210,19 @@ public:
     VHgc::RCObject* loadTargetObject() const { return m_loadTarget.object; }
     void setLoadTargetObject(VHgc::RCObject* object);
 
+    // The legacy loader's record of a load: the target path and the
+    // listener told "onLoadInit" (counted, kept from the collector); the
+    // player sets notified once it has told it, and waits while the
+    // second load-state flag is set.
+    void setLoaderRecord(const std::string& targetPath, VHgc::RCObject* listener);
+    bool hasLoaderRecord() const { return m_hasLoaderRecord; }
+    const std::string& loaderTargetPath() const { return m_loaderTargetPath; }
+    VHgc::RCObject* loaderListener() const { return m_loadTarget.listener; }
+    bool loadNotified() const { return m_loadNotified; }
+    void setLoadNotified(bool flag) { m_loadNotified = flag; }
+    bool loadStateWaiting() const { return m_loadStateWaiting; }
+    void setLoadStateWaiting(bool flag) { m_loadStateWaiting = flag; }
+
     // Unloads the content: the movie is as made, ready for a new load.
     void reset();
     // Some of a load has reached the movie.
@@ -244,6 +257,7 @@ private:
     void abortPlayer();
     bool playerAborting() const;
     void releaseBuffer();
+    void holdCounted(VHgc::RCObject** field, VHgc::RCObject* object);
 
     double m_frameRate = 24;
     double m_frameInterval = 1000.0 / 24;
@@ -299,7 +313,12 @@ private:
     bool m_loadEventFired = false;
     struct LoadTarget {
         VHgc::RCObject* object = nullptr; // counted
+        VHgc::RCObject* listener = nullptr; // counted
     } m_loadTarget;
+    bool m_hasLoaderRecord = false;
+    std::string m_loaderTargetPath;
+    bool m_loadNotified = false;
+    bool m_loadStateWaiting = false;
     std::unique_ptr<VHgc::GCRoot> m_loadTargetRoot;
 };
 

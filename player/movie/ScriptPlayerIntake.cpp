@@ -102,7 +102,7 @@ bool ScriptPlayer::acceptHeader()
     }
     const bool root = player() && player()->rootMovie() == this;
     if (root)
-        player()->setRootMovieVersion(m_version);
+        player()->noteRootMovieVersion(m_version);
     m_caseSensitive = m_version > 6;
     // Text of version 6 and later is UTF-8, older text is in the system
     // code page: a URL read before the version was known is converted once.

@@ -1,8 +1,12 @@
 // player/movie/ScriptPlayerLoad.cpp: the movie as the consumer of a URL
 // stream: classifying deliveries, holding them during a security check,
 // finishing each delivery and completing the load.
+#include "legacy/objects/LegacyScriptObject.h"
+#include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/LegacyMemberCall.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/SystemAlloc.h"
 
 #include <cctype>
 #include <climits>
@@ -24,6 +28,35 @@ bool equalsNoCase(const std::string& text, const char* word)
         if (std::tolower(uint8_t(text[i])) != std::tolower(uint8_t(word[i])))
             return false;
     return true;
+}
+
+// Received text as UTF-8: a byte-order mark selects UTF-16 of its order or
+// UTF-8 (the mark skipped); without one the bytes are UTF-8, or text of the
+// system code page when the player reads legacy text in it.
+std::string receivedText(const std::vector<uint8_t>& bytes, bool codePage)
+{
+    const size_t n = bytes.size();
+    if (n >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+        // The units after the mark, ended by a zero unit.
+        std::vector<uint8_t> units(
+            bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t((n - 2) & ~size_t(1)));
+        units.push_back(0);
+        units.push_back(0);
+        char* text = convertToUtf8(
+            units.data(), bytes[0] == 0xFF ? kTextUtf16LittleEndian : kTextUtf16BigEndian, false);
+        std::string out = text ? text : "";
+        VHgc::systemFree(text);
+        return out;
+    }
+    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return std::string(bytes.begin() + 3, bytes.end());
+    std::string raw(bytes.begin(), bytes.end());
+    if (!codePage)
+        return raw;
+    char* text = convertToUtf8(raw.c_str(), kTextSystemCodePage, false);
+    std::string out = text ? text : raw;
+    VHgc::systemFree(text);
+    return out;
 }
 
 } // namespace
@@ -146,7 +179,7 @@ void ScriptPlayer::finishDelivery()
         m_loadEventFired = true;
 }
 
-void ScriptPlayer::streamComplete(bool success, int32_t /*version*/)
+void ScriptPlayer::streamComplete(bool success, int32_t version)
 {
     if (securityWaitPending() && success && !playerAborting()) {
         m_completionDeferred = true;
@@ -159,6 +192,22 @@ void ScriptPlayer::streamComplete(bool success, int32_t /*version*/)
         abortPlayer();
     }
     if (m_discardMode) {
+        m_closed = true;
+        return;
+    }
+    // A variables load into a legacy object: its "onData" hears the text
+    // (the bytes as they are for content below version 6).
+    if (auto* target = static_cast<LegacyScriptObject*>(m_loadTarget.object); target && player()) {
+        const std::string text = version < 6 ? std::string(m_rawBuffer.begin(), m_rawBuffer.end())
+                                             : receivedText(m_rawBuffer, player()->useCodePage());
+        ScriptAtom value;
+        value.setString(player(), text.c_str(), version);
+        target->incrementRef();
+        callLegacyMember(player(), target, nullptr, "onData", &value, 1);
+        player()->doActions(0);
+        target->decrementRef();
+        setLoadTargetObject(nullptr);
+        m_rawBuffer = {};
         m_closed = true;
         return;
     }

@@ -127,6 +127,7 @@ public:
     ThreadHandleRef(const ThreadHandleRef&) = delete;
     ThreadHandleRef& operator=(const ThreadHandleRef&) = delete;
     bool held() const { return m_handle != nullptr; }
+    ScriptThread* thread() const { return m_handle ? m_handle->thread : nullptr; }
     // True when a thread was given and has been destroyed since.
     bool died() const { return m_handle && !m_handle->thread; }
 
