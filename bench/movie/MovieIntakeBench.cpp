@@ -73,7 +73,7 @@ void BM_IntakeZlibBesideInflate(benchmark::State& state)
 {
     const std::vector<uint8_t>& file = movieFile(qmvwriter::Compression::Zlib);
     const int32_t length = declaredLength(file);
-    std::vector<uint8_t> out(size_t(length));
+    std::vector<uint8_t> out(static_cast<size_t>(length));
     vhbench::compareWithPeer(
         state, 1, [&] { takeIn(file); },
         [&] {
@@ -99,7 +99,7 @@ void BM_IntakeLzmaBesideRawDecoder(benchmark::State& state)
 {
     const std::vector<uint8_t>& file = movieFile(qmvwriter::Compression::Lzma);
     const int32_t length = declaredLength(file);
-    std::vector<uint8_t> out(size_t(length));
+    std::vector<uint8_t> out(static_cast<size_t>(length));
     vhbench::compareWithPeer(
         state, 1, [&] { takeIn(file); },
         [&] {

@@ -5,6 +5,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,9 +22,10 @@ MovieDecompressor::MovieDecompressor(Method method)
 {
 }
 
-std::unique_ptr<MovieDecompressor> MovieDecompressor::create(Method method)
+std::unique_ptr<MovieDecompressor> MovieDecompressor::create(Method method, int32_t outputLimit)
 {
     std::unique_ptr<MovieDecompressor> made(new MovieDecompressor(method));
+    made->m_outputLimit = outputLimit;
     if (method == Method::Zlib) {
         if (inflateInit2(&made->m_state->zlib, 15) != Z_OK)
             return nullptr;
@@ -105,6 +107,11 @@ int MovieDecompressor::lzmaStep(
         lzma_filter filter { LZMA_FILTER_LZMA1, nullptr };
         if (lzma_properties_decode(&filter, nullptr, m_lzmaHeader + 4, 5) != LZMA_OK)
             return kFailed;
+        // No match reaches further back than the body is long, so a larger
+        // dictionary would only take memory.
+        auto* options = static_cast<lzma_options_lzma*>(filter.options);
+        const uint32_t limit = std::max<uint32_t>(LZMA_DICT_SIZE_MIN, uint32_t(std::max(m_outputLimit, 0)));
+        options->dict_size = std::min(options->dict_size, limit);
         const lzma_filter filters[] = { filter, { LZMA_VLI_UNKNOWN, nullptr } };
         const lzma_ret status = lzma_raw_decoder(&m_state->lzma, filters);
         std::free(filter.options); // lzma_properties_decode allocated it with malloc

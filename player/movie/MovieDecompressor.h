@@ -18,8 +18,10 @@ public:
     static constexpr int kOk = 0;
     static constexpr int kFailed = -4;
 
-    // Null when the decoder cannot be set up.
-    static std::unique_ptr<MovieDecompressor> create(Method method);
+    // Null when the decoder cannot be set up. outputLimit is the most the
+    // body can decode to: an LZMA dictionary is never made larger (the
+    // properties come from the file and may ask for gigabytes).
+    static std::unique_ptr<MovieDecompressor> create(Method method, int32_t outputLimit);
     ~MovieDecompressor();
     MovieDecompressor(const MovieDecompressor&) = delete;
     MovieDecompressor& operator=(const MovieDecompressor&) = delete;
@@ -46,6 +48,7 @@ private:
     bool m_failed = false;
     // zlib: the last call stopped with input in hand (its output was full).
     bool m_leftover = false;
+    int32_t m_outputLimit = 0;
     // LZMA: the compressed-length word and the 5 property bytes.
     uint8_t m_lzmaHeader[9] = {};
     int32_t m_lzmaHeaderCount = 0;

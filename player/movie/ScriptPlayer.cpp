@@ -178,7 +178,9 @@ void ScriptPlayer::reset()
     m_framesLoaded = -1;
     m_scanOffset = 0;
     m_responseHeaders.clear();
-    decodedCodeTags().clear();
+    // A closing or aborting player keeps the set as it is.
+    if (!player() || (!player()->isClosing() && !player()->abortFlag()))
+        decodedCodeTags().clear();
     m_rawBuffer = {};
     m_sideBuffer = {};
     m_pendingCheckMode = 0;

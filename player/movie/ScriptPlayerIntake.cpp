@@ -118,11 +118,11 @@ bool ScriptPlayer::acceptHeader()
         return false;
     }
     if (kind == 'C') {
-        m_decompressor = MovieDecompressor::create(MovieDecompressor::Method::Zlib);
+        m_decompressor = MovieDecompressor::create(MovieDecompressor::Method::Zlib, m_declaredLength);
         m_textCheck.arm();
         m_textCheckFirstDelivery = true;
     } else if (kind == 'Z')
-        m_decompressor = MovieDecompressor::create(MovieDecompressor::Method::Lzma);
+        m_decompressor = MovieDecompressor::create(MovieDecompressor::Method::Lzma, m_declaredLength);
     if (kind != 'V' && !m_decompressor) {
         setStatus(kStreamOutOfMemory);
         return false;

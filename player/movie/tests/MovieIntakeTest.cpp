@@ -131,6 +131,21 @@ TEST_F(MovieIntakeTest, LzmaPropertiesMayArriveInPieces)
     EXPECT_EQ(movie->loadedLength(), movie->declaredLength());
 }
 
+// The properties may ask for a dictionary of 4 GB; the decoder makes one
+// no larger than the body and decodes as before.
+TEST_F(MovieIntakeTest, AnLzmaDictionaryLargerThanTheBodyIsCut)
+{
+    std::vector<uint8_t> bytes
+        = makeMovie({ .compression = Compression::Lzma, .version = 13, .padding = 500 });
+    const std::vector<uint8_t> plain = makeMovie({ .version = 13, .padding = 500 });
+    for (size_t i = 13; i < 17; ++i)
+        bytes[i] = 0xFF;
+    auto movie = newMovie();
+    movie->streamData(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(movie->status(), 0);
+    EXPECT_EQ(loadedBytes(*movie), plain);
+}
+
 TEST_F(MovieIntakeTest, CorruptCompressedDataFails)
 {
     for (Compression kind : { Compression::Zlib, Compression::Lzma }) {
