@@ -9,7 +9,7 @@ PACKAGES=(
     mold                                      # the linker: a sanitizer build links in a fraction of the time
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libpcre2-dev                              # the regular-expression engine
-    zlib1g-dev liblzma-dev                    # the byte-array compression coders
+    zlib1g-dev liblzma-dev                    # the byte-array and movie compression coders
     libgc-dev libmimalloc-dev liblua5.4-dev   # reference libraries the benchmarks compare with
     rapidjson-dev libicu-dev libxml2-dev
     libfmt-dev libdouble-conversion-dev       # peers of the player's format engine and number texts

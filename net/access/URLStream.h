@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+class URLStreamConsumer;
+
 namespace VHgc {
 class GC;
 class GCRoot;
@@ -57,6 +59,21 @@ public:
     double idleTimeout = 0;
     // The load failed (its failure handler ran).
     bool failed = false;
+    // What a transport fills in: the consumer the player's hooks chose for
+    // the data (not owned; null until the headers are in), the response
+    // header text (CR LF lines) and the expected length (-1: unknown).
+    URLStreamConsumer* consumer = nullptr;
+    // The load request's kind bits: they choose the consumer of data that
+    // is no movie (kPolicyFile and on; 0 for a movie, image, sound or
+    // variables load) and become the target movie's load flags.
+    static constexpr uint32_t kResponseSinkQuiet = 0x4;
+    static constexpr uint32_t kPolicyFile = 0x20;
+    static constexpr uint32_t kDebugSymbols = 0x400;
+    static constexpr uint32_t kResponseSink = 0x2000;
+    static constexpr uint32_t kProgressiveVideo = 0x4000;
+    uint32_t requestKind = 0;
+    std::string responseHeaders;
+    int64_t bytesTotal = -1;
     // The load is over: completion runs once with the value the transport
     // gives (its status); complete marks the stream and calls it.
     std::function<void(URLStream& stream, int32_t value)> completion;

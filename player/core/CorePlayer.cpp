@@ -179,6 +179,9 @@ CorePlayer::~CorePlayer()
     if (!m_cleanedUp)
         cleanup();
     // Threads leave the registry as they go, so they go before it.
+    m_loadingMovies.clear();
+    m_pendingLevels.clear();
+    m_preloadedMovies.clear();
     m_rootMovie.reset();
     discardMessages();
     discardSoundCompletions();

@@ -29,6 +29,7 @@
 #include "tools/debug/PlayerDebugger.h"
 
 #include "net/access/URLStream.h"
+#include "net/access/URLStreamConsumer.h"
 #include "net/access/URLStreamQueue.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/RunningAverage.h"
@@ -48,6 +49,7 @@ namespace VHgc {
 class GC;
 class GCRoot;
 class GCWeakRef;
+class RCObject;
 } // namespace VHgc
 
 namespace tvmplus {
@@ -67,6 +69,11 @@ class NetworkASync;
 class PlatformCriticalSection;
 class PlayerMemoryObserver;
 class ScriptPlayer;
+class ThreadHandleRef;
+class DebugSymbolsLoader;
+class PolicyFileLoader;
+class ProgressiveVideoLoader;
+class ResponseSink;
 class SoundCompletion;
 class TSafeThread;
 class UrlStreamSecurity;
@@ -94,7 +101,7 @@ struct MATRIX;
 struct SPOINT;
 struct SRECT;
 
-class CorePlayer {
+class CorePlayer : public URLStreamHooks {
 public:
     // The player of gc; its constructor needs the collector entered.
     explicit CorePlayer(VHgc::GC* gc);
@@ -145,6 +152,10 @@ public:
     // context's when it has one, else the root movie's; 0 once shut down.
     int currentQMVVersion() const;
     int rootMovieVersion() const { return m_rootMovieVersion; }
+    // The root movie's header gave its version: a root URL read as text of
+    // the other side of version 6 is converted once (UTF-8 from version 6,
+    // else the system code page).
+    void noteRootMovieVersion(int version);
     void setRootMovieVersion(int version) { m_rootMovieVersion = version; }
     // Names are compared case-sensitively from root movie version 7 on.
     bool isCaseSensitive() const { return m_rootMovieVersion >= 7; }
@@ -636,8 +647,10 @@ public:
     SObject* displayTop() const { return m_displayTop; }
     ScriptPlayer* levelMovie(int32_t level) const;
     // The level's movie, created empty when missing; null for a protected
-    // number unless forced.
-    ScriptPlayer* getOrCreateLevel(int32_t level, bool force);
+    // number unless forced. Without keep (a load into the level), an
+    // existing level is cleared for the new content (level 0 only when it
+    // has content, and then by resetting the player unless a reset runs).
+    ScriptPlayer* getOrCreateLevel(int32_t level, bool force, bool keep = true);
     // Level 0 resets the player; another level leaves the chain.
     void unloadLevel(int32_t level);
     // removeMovieClip: a level's root unloads its level; any other clip
@@ -1189,12 +1202,17 @@ public:
     // Makes url the root URL and loads it into level 0 (text in the host's
     // code page unless urlIsUTF8); the stream, or null when it did not open.
     URLStream* loadMovie(const char* url, bool urlIsUTF8);
+    // The root movie's URL was converted when its version crossed 6.
+    bool rootURLConverted() const { return m_rootURLConverted; }
     // Reads the configured preload movies, once, each only from a
     // local-trusted path.
     void preloadMovies();
+    // Each read preload movie has taken its bytes in, on a display list
+    // of its own.
     struct PreloadedMovie {
         std::string url;
         std::vector<char> data;
+        std::unique_ptr<ScriptPlayer> movie;
     };
     const std::vector<PreloadedMovie>& preloadedMovies() const { return m_preloadedMovies; }
     // The first level whose URL equals url resolved for context, ignoring
@@ -1272,9 +1290,50 @@ public:
     static bool atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict);
 
     // --- Stream hooks (platform/CorePlayerStreamHooks.cpp) ---------------------------------
+    // What a transport calls as a load goes on. Headers received hands the
+    // stream to its target movie (made by the factories below when the
+    // stream has none) and answers false when there is none; the movie takes
+    // the stream's load flags, its data and its completion, after which a
+    // consumer that is no level is let go.
+    bool streamHeadersReceived(URLStream* stream) override;
+    void streamPrepareTarget(URLStream* stream) override;
+    void streamDataArrived(URLStream* stream, const uint8_t* bytes, int32_t count) override;
+    void streamCompleted(URLStream* stream, bool success) override;
     // A load failed with the HTTP status (0: none). A media-server call over
-    // HTTP tells its connection's "onStatus".
-    void streamFailed(URLStream* stream, int32_t httpStatus);
+    // HTTP tells its connection's "onStatus"; unless the player aborts, the
+    // target movie's load completes as failed.
+    void streamFailed(URLStream* stream, int32_t httpStatus) override;
+    // Feeds a stream from the local file its URL names, or from bytes in
+    // memory, in deliveries of at most chunk bytes (0: one); answers whether
+    // the load completed with success.
+    bool runFileTransport(URLStream* stream, size_t chunk);
+    bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
+        const std::string& responseHeaders = std::string());
+
+    // --- Movie factories (legacy/CorePlayerMovieFactories.cpp) -------------------------
+    // The movies of loads that are no level, owned by the player until their
+    // load has ended: a movie for a load into an object, a level movie
+    // still pending, the debug symbols of a movie, progressive video, a
+    // reply nobody reads (mode 0 or 1) and a policy file.
+    ScriptPlayer* newDataMovie(VHgc::RCObject* target);
+    ScriptPlayer* newLevelMovie(int32_t level);
+    DebugSymbolsLoader* newClipBoundMovie(ScriptPlayer* target);
+    ProgressiveVideoLoader* newVariableMovie();
+    ResponseSink* newFlaggedMovie(uint8_t mode);
+    PolicyFileLoader* newSelfMovie();
+    const std::vector<std::unique_ptr<ScriptPlayer>>& loadingMovies() const { return m_loadingMovies; }
+    const std::vector<std::unique_ptr<ScriptPlayer>>& pendingLevels() const { return m_pendingLevels; }
+    // The loaded-movie list: movies whose legacy loader waits for
+    // "onLoadInit". The frame step tells each listener once, with the
+    // target clip's object (or the movie's own root clip's).
+    void queueLoadedMovie(ScriptPlayer* movie);
+    void notifyLoadedMovies();
+    // A movie that goes leaves the streams that fed it.
+    void forgetStreamConsumer(const URLStreamConsumer* consumer);
+    // Unloads every level: those behind the root movie go, the root movie is
+    // reset (and, unless the player closes, a fresh one takes its place when
+    // it had content), then the pending levels and the loads' movies go.
+    void releaseMovies();
 
 protected:
     // One step of doFrame or of cleanup; the loops call them in order.
@@ -1451,6 +1510,12 @@ private:
     // {target, generated name}, newest first.
     std::vector<std::pair<std::string, std::string>> m_windowNames;
     std::vector<std::unique_ptr<URLStream>> m_urlStreams;
+    std::vector<std::unique_ptr<ScriptPlayer>> m_loadingMovies;
+    bool m_rootURLConverted = false;
+    std::vector<std::unique_ptr<ThreadHandleRef>> m_loadedMovies;
+    std::vector<std::unique_ptr<ScriptPlayer>> m_pendingLevels;
+    ScriptPlayer* targetMovieForStream(URLStream* stream);
+    void dropClosedLoad(URLStream* stream);
     std::vector<PreloadedMovie> m_preloadedMovies;
     URLStreamQueue m_streamQueue;
     bool m_preloadsDone = false;

@@ -71,8 +71,9 @@ void CorePlayer::cleanupStep(int step)
             manager->reapFinished(this);
         break;
     case 8:
-        // Security tables, bound text fields and the levels are released
-        // by their owners.
+        // Security tables and bound text fields are released by their
+        // owners; every level unloads.
+        releaseMovies();
         break;
     case 9:
         m_vmBinding.reset();

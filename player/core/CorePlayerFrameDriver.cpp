@@ -234,13 +234,14 @@ void CorePlayer::runFrameStep(FrameStep step)
         doURLRequests(false);
         break;
     case FrameStep::LoadedMovies:
+        notifyLoadedMovies();
+        break;
     case FrameStep::SharedObjects:
     case FrameStep::PolicyFiles:
     case FrameStep::Buttons:
-        // The loaded-movie notifications, the shared-object pass, the
-        // policy files and the button states are served
-        // by their owners' per-frame operations, which run here in this
-        // order.
+        // The shared-object pass, the policy files and the button states
+        // are served by their owners' per-frame operations, which run here
+        // in this order.
         break;
     }
 }

@@ -2,10 +2,15 @@
 #include "player/movie/ScriptPlayer.h"
 
 #include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/gc/RCObject.h"
+
+#include <cctype>
+#include <cstring>
 
 ScriptPlayer::ScriptPlayer(CorePlayer* player)
     : ScriptThread(player)
@@ -19,6 +24,10 @@ ScriptPlayer::~ScriptPlayer()
     // the display list; the collector takes it from there.
     m_nextLevel.reset();
     setRootNode(nullptr);
+    VHgc::RCObject::releaseField(&m_loadTarget.object);
+    VHgc::RCObject::releaseField(&m_loadTarget.listener);
+    if (player())
+        player()->forgetStreamConsumer(this);
 }
 
 SObject* ScriptPlayer::setRootNode(SObject* node)
@@ -64,4 +73,126 @@ void ScriptPlayer::setSecurityContext(SecurityContext* context)
     if (context && !m_securityContextRoot)
         m_securityContextRoot = std::make_unique<VHgc::GCRoot>(
             VHgc::GC::getGC(context), &m_securityContext, sizeof m_securityContext);
+}
+
+void ScriptPlayer::holdCounted(VHgc::RCObject** field, VHgc::RCObject* object)
+{
+    if (object)
+        object->incrementRef();
+    VHgc::RCObject::releaseField(field);
+    *field = object;
+    // One root covers both counted fields.
+    if (object && !m_loadTargetRoot && player())
+        m_loadTargetRoot = std::make_unique<VHgc::GCRoot>(player()->gc(), &m_loadTarget, sizeof m_loadTarget);
+}
+
+void ScriptPlayer::setLoadTargetObject(VHgc::RCObject* object)
+{
+    holdCounted(&m_loadTarget.object, object);
+}
+
+void ScriptPlayer::setLoaderRecord(const std::string& targetPath, VHgc::RCObject* listener)
+{
+    holdCounted(&m_loadTarget.listener, listener);
+    m_loaderTargetPath = targetPath;
+    m_hasLoaderRecord = true;
+}
+
+int ScriptPlayer::getQMVVersion() const
+{
+    if (m_versionStored)
+        return m_version;
+    const SObject* parent = m_rootNode ? m_rootNode->parent() : nullptr;
+    if (!parent)
+        return kVersionWithoutContent;
+    const int version = parent->getContentVersion();
+    return version < 6 ? 0 : version;
+}
+
+bool ScriptPlayer::responseHeader(const char* name, std::string* value) const
+{
+    // Each "Name: value" line adds its trimmed value.
+    const size_t nameLength = std::strlen(name);
+    bool found = false;
+    value->clear();
+    size_t at = 0;
+    while (at < m_responseHeaders.size()) {
+        size_t end = m_responseHeaders.find('\n', at);
+        if (end == std::string::npos)
+            end = m_responseHeaders.size();
+        const std::string line = m_responseHeaders.substr(at, end - at);
+        at = end + 1;
+        if (line.size() <= nameLength || line[nameLength] != ':')
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < nameLength && same; ++i)
+            same = std::tolower(uint8_t(line[i])) == std::tolower(uint8_t(name[i]));
+        if (!same)
+            continue;
+        size_t first = nameLength + 1;
+        size_t last = line.size();
+        while (first < last && std::isspace(uint8_t(line[first])))
+            ++first;
+        while (last > first && std::isspace(uint8_t(line[last - 1])))
+            --last;
+        if (found)
+            *value += ", ";
+        *value += line.substr(first, last - first);
+        found = true;
+    }
+    return found;
+}
+
+void ScriptPlayer::abortPlayer()
+{
+    if (player())
+        player()->abortExecution();
+}
+
+bool ScriptPlayer::playerAborting() const
+{
+    return player() && player()->abortFlag();
+}
+
+void ScriptPlayer::releaseBuffer()
+{
+    reader().attach(nullptr, 0, -1);
+    m_data = nullptr;
+}
+
+void ScriptPlayer::reset()
+{
+    m_decompressor.reset();
+    m_textCheck.switchOff();
+    // The characters of a TX3 movie belong to its script objects.
+    if (!m_tx3)
+        m_characters.clear();
+    releaseBuffer();
+    ScriptThread::reset();
+    reader().clearError();
+    m_headerParsed = false;
+    m_fileAttributes = 0;
+    m_headerProcessed = false;
+    m_declaredLength = -1;
+    m_headerCount = 0;
+    m_framesLoaded = -1;
+    m_scanOffset = 0;
+    m_responseHeaders.clear();
+    // A closing or aborting player keeps the set as it is.
+    if (!player() || (!player()->isClosing() && !player()->abortFlag()))
+        decodedCodeTags().clear();
+    m_rawBuffer = {};
+    m_sideBuffer = {};
+    m_pendingCheckMode = 0;
+    m_completionDeferred = false;
+    m_completeReported = false;
+    m_cutShort = false;
+    m_loadEventFired = false;
+    m_refused = false;
+    m_bytesTotal = 0;
+    m_bytesReceived = 0;
+    m_contentKind = kKindNone;
+    m_loadFlags = 0;
+    m_tx3 = false;
+    m_urlFixed = false;
 }

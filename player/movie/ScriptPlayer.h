@@ -1,34 +1,98 @@
 // player/movie/ScriptPlayer.h
 //
-// ScriptPlayer: a movie: its root timeline thread with what the player
-// reads of the movie's header: frame rate, stage size, QMV version, URL.
+// ScriptPlayer: a movie: its root timeline thread, the consumer that a URL
+// stream feeds (the container header, the one buffer of the uncompressed
+// movie, frame rate, stage size, frames loaded), the completion of its
+// load and what the player reads of it (QMV version, URL, level).
 // A level movie also has its level number, its link to the next level movie
 // (the level chain starts at level 0, which the player owns; each level owns
 // the next) and its root display node, which it keeps from the collector
 // and unlinks from the display list when it goes.
+//
+// Intake invariants:
+//  1. The declared length is negative until the 8 header bytes are in;
+//     then the buffer holds declared length + 17 bytes (sized in 64 bits)
+//     and is never moved: the thread's limit counts the bytes present.
+//  2. A nonzero stream state (the thread's status: -1 invalid header, -2
+//     out of memory, -4 decompression failed, -5 refused) ends the intake.
+//  3. Frames loaded counts the ShowFrame tags of complete tags; 16000 once
+//     the whole movie is in.
 #pragma once
 
+#include "net/access/URLStreamConsumer.h"
+#include "player/display/DisplayGeometry.h"
+#include "player/movie/MovieDecompressor.h"
 #include "player/movie/ScriptThread.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SObject;
 class SecurityContext;
 struct CharacterDefinition;
 namespace VHgc {
 class GCRoot;
+class RCObject;
 }
 
-class ScriptPlayer : public ScriptThread {
+class ScriptPlayer : public ScriptThread, public URLStreamConsumer {
 public:
+    // Stream states.
+    static constexpr int16_t kStreamInvalid = -1;
+    static constexpr int16_t kStreamOutOfMemory = -2;
+    static constexpr int16_t kStreamDecompressionFailed = -4;
+    static constexpr int16_t kStreamRefused = -5;
+    // Content kinds; 1 is a movie (or text starting "<?").
+    static constexpr int32_t kKindNone = 0;
+    static constexpr int32_t kKindMovie = 1;
+    // Load-flag bits.
+    static constexpr uint32_t kLoadPreloadMovie = 1u << 3;
+    static constexpr uint32_t kLoadStreamedSound = 1u << 11;
+    static constexpr uint32_t kLoadSound = (1u << 11) | (1u << 12);
+    // FileAttributes bits the intake reads or sets.
+    static constexpr uint32_t kAttributeUseNetwork = 1u << 0;
+    static constexpr uint32_t kAttributeTX3 = 1u << 3;
+    static constexpr uint32_t kAttributeProcessed = 1u << 5;
+    static constexpr uint32_t kAttributeNoReload = 1u << 24;
+    // Frames loaded once the whole movie is in.
+    static constexpr int32_t kAllFramesLoaded = 16000;
+    // The pending-check mode while a security check holds the data back.
+    static constexpr int32_t kSecurityCheckPending = 4;
+    // The version a movie reads without content and without a parent.
+    static constexpr int kVersionWithoutContent = 43;
+    // The response header that vouches for a movie.
+    static constexpr const char* kMovieContentType = "application/x-pelmora-vexa";
+
+    // What a load by a Loader tells it (the Loader lives above the VM
+    // binding and registers itself on the movie it loads).
+    class LoaderHook {
+    public:
+        virtual ~LoaderHook() = default;
+        virtual void loadCompleted() = 0;
+        // An "ioError" or error event with the player's message.
+        virtual void loadFailed(int32_t error, const char* message) = 0;
+        // The load was closed before its end.
+        virtual void loadClosed() = 0;
+        virtual bool reloadRequested() const { return false; }
+        virtual void bytesTotal(int32_t /*count*/) { }
+        virtual void progress(int32_t /*count*/) { }
+    };
+
+    // The allocation of a movie's buffer (null: refused); tests and the
+    // fuzzer put a refusing one in place.
+    using BufferAllocator = void* (*)(size_t size);
+    static void setBufferAllocator(BufferAllocator allocator);
+
     explicit ScriptPlayer(CorePlayer* player);
     ~ScriptPlayer() override;
 
     ScriptPlayer* movie() const override { return const_cast<ScriptPlayer*>(this); }
 
+    // --- Levels ------------------------------------------------------------------------
     // The reserved level whose name is "_global".
     static constexpr int32_t kGlobalLevel = 15999;
     int32_t levelNumber() const { return m_levelNumber; }
@@ -36,6 +100,9 @@ public:
     ScriptPlayer* nextLevel() const { return m_nextLevel.get(); }
     std::unique_ptr<ScriptPlayer> takeNextLevel() { return std::move(m_nextLevel); }
     void setNextLevel(std::unique_ptr<ScriptPlayer> next) { m_nextLevel = std::move(next); }
+    // The movie was made for a numbered-level request.
+    bool isLevelMovie() const { return m_levelFlag; }
+    void setLevelMovie(bool flag) { m_levelFlag = flag; }
     // The movie this one was loaded into, or null.
     ScriptPlayer* parentMovie() const { return m_parentMovie; }
     void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
@@ -49,11 +116,17 @@ public:
     CharacterDefinition* character(uint16_t id) const;
     CharacterDefinition* defineCharacter(uint16_t id, int32_t kind);
 
-    // Frames per second; the frame interval is its inverse in ms (1000 ms
-    // for a rate that is not positive).
+    // --- Header values -------------------------------------------------------------------
+    // Frames per second and the frame interval in ms: set from the header
+    // (interval 1 ms for a rate of 0), or by setFrameRate (1000 ms for a
+    // rate that is not positive).
     double frameRate() const { return m_frameRate; }
-    double frameInterval() const { return m_frameRate > 0 ? 1000.0 / m_frameRate : 1000.0; }
-    void setFrameRate(double rate) { m_frameRate = rate; }
+    double frameInterval() const { return m_frameInterval; }
+    void setFrameRate(double rate)
+    {
+        m_frameRate = rate;
+        m_frameInterval = rate > 0 ? 1000.0 / rate : 1000.0;
+    }
     const std::string& url() const { return m_url; }
     void setURL(const std::string& url) { m_url = url; }
     int32_t stageWidth() const { return m_stageWidth; }
@@ -63,8 +136,18 @@ public:
         m_stageWidth = width;
         m_stageHeight = height;
     }
+    // The header's version byte, 10 until content sets one.
     int version() const { return m_version; }
-    void setVersion(int version) { m_version = version; }
+    void setVersion(int version)
+    {
+        m_version = version;
+        m_versionStored = true;
+    }
+    // The stored version; without one, 43 for a movie whose root node is
+    // not placed, else the content version of the node it is placed under
+    // (below 6 reads as 0).
+    int getQMVVersion() const;
+    bool caseSensitiveNames() const { return m_caseSensitive; }
     // The security context of the movie's content, set by its loader (null
     // until then); a root keeps it while the movie holds it.
     SecurityContext* securityContext() const { return m_securityContext; }
@@ -72,15 +155,121 @@ public:
     // Content of the current script generation (bytecode blocks).
     bool isTX3() const { return m_tx3; }
     void setTX3(bool flag) { m_tx3 = flag; }
+    uint32_t fileAttributes() const { return m_fileAttributes; }
+    // The frame rectangle's size in pixels once the header is parsed and the
+    // stream state is 0.
+    bool getStageSize(int32_t* width, int32_t* height) const;
+    const SRECT& frameRect() const { return m_frameRect; }
+
+    // --- Intake ------------------------------------------------------------------------
+    int32_t declaredLength() const { return m_declaredLength; }
+    int32_t loadedLength() const { return limit(); }
+    bool headerParsed() const { return m_headerParsed; }
+    bool headerProcessed() const { return m_headerProcessed; }
+    int32_t contentKind() const { return m_contentKind; }
+    void setContentKind(int32_t kind) { m_contentKind = kind; }
+    uint32_t loadFlags() const { return m_loadFlags; }
+    void setLoadFlags(uint32_t flags) { m_loadFlags = flags; }
+    int64_t bytesTotal() const { return m_bytesTotal; }
+    void setBytesTotalOnly(int64_t count) { m_bytesTotal = count; }
+    int64_t bytesReceived() const { return m_bytesReceived; }
+    void setResponseHeaders(const std::string& headers) { m_responseHeaders = headers; }
+    const std::string& responseHeaders() const { return m_responseHeaders; }
+    // The value of a response header (names without regard to case; several
+    // lines joined with ", "); false when absent.
+    bool responseHeader(const char* name, std::string* value) const;
+    // Parses the body header once and counts the frames that have arrived.
+    void parseHeader();
+
+    // --- The consumer interface ----------------------------------------------------------
+    bool deliversToNetStream() override { return false; }
+    void streamReceived(const uint8_t* bytes, int32_t count, bool preload) override;
+    void streamSecurityReady() override;
+    bool deliversToTargetMovie() override { return false; }
+    void streamBytesTotal(int32_t count) override;
+    bool streamData(const uint8_t* bytes, int32_t count) override;
+    void streamComplete(bool success, int32_t version) override;
+
+    // --- The load ------------------------------------------------------------------------
+    LoaderHook* loader() const { return m_loader; }
+    void setLoader(LoaderHook* loader) { m_loader = loader; }
+    void reportProgress(int32_t count);
+    void markCutShort();
+    bool cutShort() const { return m_cutShort; }
+    bool completeReported() const { return m_completeReported; }
+    bool closed() const { return m_closed; }
+    void setClosed(bool flag) { m_closed = flag; }
+    bool loadEventFired() const { return m_loadEventFired; }
+    void beginSecurityWait(int32_t mode);
+    // Allowed: the held data is replayed in order and a deferred completion
+    // reported; refused: the load completes as failed and the data goes.
+    void endSecurityWait(bool allowed);
+    bool securityWaitPending() const { return m_pendingCheckMode == kSecurityCheckPending; }
+    // The object a load delivers to instead of a timeline (a variables
+    // load's legacy object): counted, kept from the collector.
+    VHgc::RCObject* loadTargetObject() const { return m_loadTarget.object; }
+    void setLoadTargetObject(VHgc::RCObject* object);
+
+    // The legacy loader's record of a load: the target path and the
+    // listener told "onLoadInit" (counted, kept from the collector); the
+    // player sets notified once it has told it, and waits while the
+    // second load-state flag is set.
+    void setLoaderRecord(const std::string& targetPath, VHgc::RCObject* listener);
+    bool hasLoaderRecord() const { return m_hasLoaderRecord; }
+    const std::string& loaderTargetPath() const { return m_loaderTargetPath; }
+    VHgc::RCObject* loaderListener() const { return m_loadTarget.listener; }
+    bool loadNotified() const { return m_loadNotified; }
+    void setLoadNotified(bool flag) { m_loadNotified = flag; }
+    bool loadStateWaiting() const { return m_loadStateWaiting; }
+    void setLoadStateWaiting(bool flag) { m_loadStateWaiting = flag; }
+
+    // Unloads the content: the movie is as made, ready for a new load.
+    void reset();
+    // Some of a load has reached the movie.
+    bool hasContent() const { return m_headerCount > 0 || m_bytesReceived > 0 || reader().buffer(); }
+    bool refusedAsAttachment() const { return m_refused; }
+    // After a delivery has been consumed: a waiting timeline may go on, a
+    // movie whose frames are counted has its load event.
+    void finishDelivery();
+
+    // The movie's counted handle, made on first use with the movie's own
+    // reference (ScriptPlayerHandle holds one for a scope).
+    ScriptThread::Handle* getScriptPlayerHandle() { return ScriptThread::getThreadHandle(this); }
+
+protected:
+    // The raw data of a load that is not (yet) a movie.
+    std::vector<uint8_t>& rawBuffer() { return m_rawBuffer; }
+    const std::vector<uint8_t>& rawBuffer() const { return m_rawBuffer; }
+    // The bytes appended so far, and the count.
+    const uint8_t* bufferData() const { return m_data; }
+    // Appends to the movie buffer, growing it to needed + 2065 bytes when
+    // it is full; a refused growth sets status -2 and drops the data.
+    void appendToBuffer(const uint8_t* bytes, int32_t count);
+    bool m_discardMode = false;
 
 private:
+    bool takeHeaderBytes(const uint8_t*& bytes, int32_t& count);
+    bool acceptHeader();
+    void intakeBody(const uint8_t* bytes, int32_t count);
+    // Header processing; false while it must wait or the load was closed.
+    bool processHeader();
+    void countFrames();
+    void abortPlayer();
+    bool playerAborting() const;
+    void releaseBuffer();
+    void holdCounted(VHgc::RCObject** field, VHgc::RCObject* object);
+
     double m_frameRate = 24;
+    double m_frameInterval = 1000.0 / 24;
     std::string m_url;
     int32_t m_stageWidth = 0;
     int32_t m_stageHeight = 0;
     int m_version = 10;
+    bool m_versionStored = false;
+    bool m_caseSensitive = false;
     bool m_tx3 = true;
     int32_t m_levelNumber = 0;
+    bool m_levelFlag = false;
     int32_t m_framesLoaded = 1;
     ScriptPlayer* m_parentMovie = nullptr;
     SObject* m_rootNode = nullptr;
@@ -89,4 +278,62 @@ private:
     std::unique_ptr<VHgc::GCRoot> m_securityContextRoot;
     std::unique_ptr<ScriptPlayer> m_nextLevel;
     std::map<uint16_t, std::unique_ptr<CharacterDefinition>> m_characters;
+
+    // Container.
+    int32_t m_declaredLength = -1;
+    uint8_t m_header[8] = {};
+    int32_t m_headerCount = 0;
+    bool m_headerParsed = false;
+    bool m_headerProcessed = false;
+    uint32_t m_fileAttributes = 0;
+    int32_t m_scanOffset = 0;
+    SRECT m_frameRect;
+    // The buffer's bytes, owned by the reader's block.
+    uint8_t* m_data = nullptr;
+    bool m_urlFixed = false;
+    bool m_refused = false;
+    std::unique_ptr<MovieDecompressor> m_decompressor;
+    MovieTextCheck m_textCheck;
+    bool m_textCheckFirstDelivery = false;
+
+    // The load.
+    LoaderHook* m_loader = nullptr;
+    int32_t m_contentKind = kKindNone;
+    uint32_t m_loadFlags = 0;
+    int64_t m_bytesTotal = -1;
+    int64_t m_bytesReceived = 0;
+    std::string m_responseHeaders;
+    std::vector<uint8_t> m_rawBuffer;
+    int32_t m_pendingCheckMode = 0;
+    std::vector<uint8_t> m_sideBuffer;
+    bool m_completionDeferred = false;
+    bool m_completeReported = false;
+    bool m_cutShort = false;
+    bool m_closed = false;
+    bool m_loadEventFired = false;
+    struct LoadTarget {
+        VHgc::RCObject* object = nullptr; // counted
+        VHgc::RCObject* listener = nullptr; // counted
+    } m_loadTarget;
+    bool m_hasLoaderRecord = false;
+    std::string m_loaderTargetPath;
+    bool m_loadNotified = false;
+    bool m_loadStateWaiting = false;
+    std::unique_ptr<VHgc::GCRoot> m_loadTargetRoot;
+};
+
+// Holds a movie's counted handle for a scope: movie() is null once the
+// movie is gone.
+class ScriptPlayerHandle {
+public:
+    explicit ScriptPlayerHandle(ScriptPlayer* movie)
+        : m_movie(movie)
+        , m_ref(movie)
+    {
+    }
+    ScriptPlayer* movie() const { return m_ref.held() && !m_ref.died() ? m_movie : nullptr; }
+
+private:
+    ScriptPlayer* m_movie;
+    ThreadHandleRef m_ref;
 };

@@ -36,6 +36,18 @@ void ScriptThread::advanceFrame()
         ++m_currentFrame;
 }
 
+void ScriptThread::reset()
+{
+    m_currentFrame = -1;
+    m_limit = 0;
+    m_reader.setPosition(0);
+    m_reader.attach(nullptr, 0, -1);
+    m_reader.clearError();
+    m_totalFrames = 0;
+    m_status = 0;
+    m_playing = true;
+}
+
 void ScriptThread::setScriptObject(LegacyScriptObject* object)
 {
     if (object && !m_scriptObjectRoot && m_player)

@@ -10,7 +10,15 @@
 // the clip's legacy script object (a counted reference, made on first
 // need). Callers that may unload the thread hold its counted handle
 // (getThreadHandle): the handle outlives the thread and then answers null.
+//
+// The thread reads its tags through its own reader over the movie's bytes:
+// limit is how many bytes have arrived, startPosition the first tag's
+// offset. A nonzero status (-2 out of memory, -4 unusable data, -5 the
+// player aborts) stops the timeline for good.
 #pragma once
+
+#include "media/video/SortedIntMap.h"
+#include "player/movie/BitReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +66,25 @@ public:
     LegacyScriptObject* scriptObject() const { return m_scriptObject; }
     void setScriptObject(LegacyScriptObject* object);
 
+    // --- Tag data -----------------------------------------------------------------------
+    BitReader& reader() { return m_reader; }
+    const BitReader& reader() const { return m_reader; }
+    int16_t status() const { return m_status; }
+    void setStatus(int16_t status) { m_status = status; }
+    int32_t limit() const { return m_limit; }
+    void setLimit(int32_t limit) { m_limit = limit; }
+    int32_t startPosition() const { return m_startPosition; }
+    void setStartPosition(int32_t position) { m_startPosition = position; }
+    int32_t wantedFrame() const { return m_wantedFrame; }
+    void setWantedFrame(int32_t frame) { m_wantedFrame = frame; }
+    int32_t pendingCodePosition() const { return m_pendingCodePosition; }
+    // The offsets of the bytecode and SymbolClass tags already handled; made
+    // without arrays (most timelines carry no code).
+    SortedIntMap& decodedCodeTags() { return m_decodedCodeTags; }
+    // The timeline back at its start with no data: frame -1, no frames,
+    // status 0, reader at 0 without a block, playing and looping.
+    void reset();
+
     // A counted handle that tells whether the thread still exists.
     struct Handle {
         ScriptThread* thread;
@@ -77,6 +104,13 @@ private:
     LegacyScriptObject* m_scriptObject = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_scriptObjectRoot;
     Handle* m_handle = nullptr;
+    BitReader m_reader;
+    int16_t m_status = 0;
+    int32_t m_limit = 0;
+    int32_t m_startPosition = 0;
+    int32_t m_wantedFrame = 0;
+    int32_t m_pendingCodePosition = -1;
+    SortedIntMap m_decodedCodeTags { 0 };
 };
 
 // Holds a thread's counted handle for a scope; thread() is null once the
@@ -93,6 +127,7 @@ public:
     ThreadHandleRef(const ThreadHandleRef&) = delete;
     ThreadHandleRef& operator=(const ThreadHandleRef&) = delete;
     bool held() const { return m_handle != nullptr; }
+    ScriptThread* thread() const { return m_handle ? m_handle->thread : nullptr; }
     // True when a thread was given and has been destroyed since.
     bool died() const { return m_handle && !m_handle->thread; }
 

@@ -119,8 +119,8 @@ void CorePlayer::resetPlayer(bool quit)
         while (DisplayList* list = lists.next())
             list->reset();
     }
+    releaseMovies();
     if (m_rootMovie) {
-        m_rootMovie->takeNextLevel();
         if (SObject* root = m_rootMovie->rootObject(); root && root->parent() == m_displayTop)
             m_displayTop->removeChild(root);
     }

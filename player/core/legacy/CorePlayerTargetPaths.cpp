@@ -210,12 +210,25 @@ ScriptPlayer* CorePlayer::levelMovie(int32_t level) const
     return nullptr;
 }
 
-ScriptPlayer* CorePlayer::getOrCreateLevel(int32_t level, bool force)
+ScriptPlayer* CorePlayer::getOrCreateLevel(int32_t level, bool force, bool keep)
 {
     if (level < 0 || (level > kProtectedLevels && !force))
         return nullptr;
-    if (ScriptPlayer* existing = levelMovie(level))
+    if (level == 0 && !keep && !m_resetting && m_rootMovie->hasContent())
+        resetPlayer(false);
+    if (ScriptPlayer* existing = levelMovie(level)) {
+        // A load into a level replaces its content: the movie is unloaded and
+        // its root keeps only what the new content places.
+        if (!keep && (level != 0 || existing->hasContent())) {
+            existing->reset();
+            if (SObject* root = existing->rootObject()) {
+                while (SObject* child = root->firstChild())
+                    root->removeChild(child);
+                root->invalidate();
+            }
+        }
         return existing;
+    }
     auto movie = std::make_unique<ScriptPlayer>(this);
     movie->setLevelNumber(level);
     SObject* root = SObject::create(m_gc, nullptr);

@@ -8,8 +8,12 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerFileRoutines.h"
 #include "player/core/platform/TraceOutput.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -57,7 +61,26 @@ void CorePlayer::preloadMovies()
             traceOutput(*m_globals, m_currentContext, "PreloadQmv paths did not exist: %s\n", text);
             continue;
         }
-        m_preloadedMovies.push_back({ text, std::vector<char>(bytes, bytes + length) });
+        // Each movie takes its whole file in at once, on a display list of
+        // its own; a file the 32-bit counts cannot hold is not read.
+        if (length > size_t(INT32_MAX)) {
+            VHgc::systemFree(bytes);
+            continue;
+        }
+        auto movie = std::make_unique<ScriptPlayer>(this);
+        movie->setLoadFlags(ScriptPlayer::kLoadPreloadMovie);
+        movie->setURL(text);
+        SObject* top = SObject::create(m_gc, nullptr);
+        top->setFlag(SObject::kVisible, true);
+        SObject* root = SObject::create(m_gc, nullptr);
+        root->setFlag(SObject::kVisible, true);
+        top->appendChild(movie->setRootNode(root));
+        m_displayLists.addDisplayList(std::make_unique<DisplayList>(this, top));
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+        movie->streamReceived(data, int32_t(length), false);
+        movie->streamSecurityReady();
+        movie->streamComplete(true, currentQMVVersion());
+        m_preloadedMovies.push_back({ text, std::vector<char>(bytes, bytes + length), std::move(movie) });
         VHgc::systemFree(bytes);
         m_movieReady = false;
     }

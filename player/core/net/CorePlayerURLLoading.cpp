@@ -70,6 +70,22 @@ void CorePlayer::setRootURL(const char* url)
     m_rootURL.set(url);
 }
 
+void CorePlayer::noteRootMovieVersion(int version)
+{
+    const int previous = m_rootMovieVersion;
+    m_rootMovieVersion = version;
+    if (m_rootURLConverted || !m_rootURL.isValid() || (previous >= 6) == (version >= 6))
+        return;
+    char* converted = version >= 6 ? convertToUtf8(m_rootURL.text().c_str(), kTextSystemCodePage, false)
+                                   : toPlatformEncodingCopy(m_rootURL.text().c_str());
+    if (!converted)
+        return;
+    const std::string text = converted;
+    VHgc::systemFree(converted);
+    m_rootURL.set(text.c_str());
+    m_rootURLConverted = true;
+}
+
 void CorePlayer::setBaseURLOverride(const char* text)
 {
     m_hasBaseURLOverride = text != nullptr;
@@ -316,6 +332,7 @@ URLStream* CorePlayer::loadMovie(const char* url, bool urlIsUTF8)
         }
     }
     setRootURL(text.c_str());
+    m_rootURLConverted = false;
     // A new root movie starts without the last one's stage size.
     m_stageSizeOverride = SRECT();
     if (!m_closing && !m_abort)

@@ -3,19 +3,145 @@
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/URLStream.h"
+#include "net/access/URLStreamTransport.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/net/LegacyMemberCall.h"
 #include "player/core/net/URLRequest.h"
+#include "player/movie/MovieConsumers.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
+
+namespace {
+
+ScriptPlayer* movieOf(URLStream* stream)
+{
+    // Every consumer this player hands a stream to is a movie.
+    return stream ? static_cast<ScriptPlayer*>(stream->consumer) : nullptr;
+}
+
+} // namespace
+
+ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
+{
+    if (stream->consumer)
+        return movieOf(stream);
+    switch (stream->requestKind) {
+    case URLStream::kPolicyFile:
+        return newSelfMovie();
+    case URLStream::kDebugSymbols:
+        return newClipBoundMovie(nullptr);
+    case URLStream::kResponseSink:
+        return newFlaggedMovie(0);
+    case URLStream::kResponseSinkQuiet:
+        return newFlaggedMovie(1);
+    case URLStream::kProgressiveVideo:
+        return newVariableMovie();
+    default:
+        break;
+    }
+    switch (stream->targetKind) {
+    case URLStream::TargetKind::Level:
+        return getOrCreateLevel(stream->targetLevel, false, false);
+    case URLStream::TargetKind::Object:
+        return newDataMovie(stream->targetObject());
+    default:
+        // A movie that takes a clip's place waits for the display list's
+        // placement of it.
+        return nullptr;
+    }
+}
+
+bool CorePlayer::streamHeadersReceived(URLStream* stream)
+{
+    if (!stream || stream->completed())
+        return false;
+    ScriptPlayer* movie = targetMovieForStream(stream);
+    if (!movie) {
+        stream->failed = true;
+        return false;
+    }
+    stream->consumer = movie;
+    movie->setResponseHeaders(stream->responseHeaders);
+    if (movie->url().empty())
+        movie->setURL(stream->url);
+    if (stream->bytesTotal >= 0)
+        movie->streamBytesTotal(int32_t(std::min<int64_t>(stream->bytesTotal, INT32_MAX)));
+    return true;
+}
+
+void CorePlayer::streamPrepareTarget(URLStream* stream)
+{
+    if (ScriptPlayer* movie = movieOf(stream))
+        movie->setLoadFlags(stream->requestKind);
+}
+
+void CorePlayer::streamDataArrived(URLStream* stream, const uint8_t* bytes, int32_t count)
+{
+    ScriptPlayer* movie = movieOf(stream);
+    if (!movie || m_quitSent || m_shutDown)
+        return;
+    // The root movie's first data lets the configured preload movies go
+    // first.
+    const bool root = stream->targetKind == URLStream::TargetKind::Level && stream->targetLevel == 0;
+    movie->streamReceived(bytes, count, root);
+}
+
+void CorePlayer::streamCompleted(URLStream* stream, bool success)
+{
+    ScriptPlayer* movie = movieOf(stream);
+    if (movie) {
+        // No check holds local data back: what waited for it goes now.
+        movie->streamSecurityReady();
+        movie->streamComplete(success, stream->version);
+    }
+    stream->complete(success ? 0 : -1);
+    dropClosedLoad(stream);
+}
+
+void CorePlayer::dropClosedLoad(URLStream* stream)
+{
+    ScriptPlayer* movie = movieOf(stream);
+    if (!movie || !movie->closed())
+        return;
+    const auto found = std::find_if(m_loadingMovies.begin(), m_loadingMovies.end(),
+        [movie](const std::unique_ptr<ScriptPlayer>& held) { return held.get() == movie; });
+    if (found != m_loadingMovies.end())
+        m_loadingMovies.erase(found);
+}
+
+void CorePlayer::forgetStreamConsumer(const URLStreamConsumer* consumer)
+{
+    for (const std::unique_ptr<URLStream>& stream : m_urlStreams)
+        if (stream->consumer == consumer)
+            stream->consumer = nullptr;
+}
+
+bool CorePlayer::runFileTransport(URLStream* stream, size_t chunk)
+{
+    return stream && ::runFileTransport(*stream, *this, chunk);
+}
+
+bool CorePlayer::runMemoryTransport(
+    URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk, const std::string& responseHeaders)
+{
+    return stream && ::runMemoryTransport(*stream, *this, bytes, length, chunk, responseHeaders);
+}
 
 void CorePlayer::streamFailed(URLStream* stream, int32_t httpStatus)
 {
     if (!stream)
         return;
     stream->failed = true;
-    if (!(stream->flags & URLRequest::kRemotingCall))
+    if (!(stream->flags & URLRequest::kRemotingCall)) {
+        ScriptPlayer* movie = movieOf(stream);
+        if (movie && !m_abort)
+            movie->streamComplete(false, stream->version);
+        stream->complete(-1);
+        dropClosedLoad(stream);
         return;
+    }
     // A media-server call over HTTP: its connection hears of the failure.
     auto* connection = static_cast<LegacyScriptObject*>(stream->targetObject());
     if (!connection)

@@ -1,0 +1,124 @@
+// player/core/legacy/CorePlayerMovieFactories.cpp: the movies that URL
+// streams receive their content in, and the unloading of every level.
+#include "legacy/objects/LegacyScriptObject.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
+#include "player/movie/MovieConsumers.h"
+
+#include <cstddef>
+
+namespace {
+
+template <class Movie>
+Movie* keep(std::vector<std::unique_ptr<ScriptPlayer>>& list, std::unique_ptr<Movie> movie)
+{
+    Movie* made = movie.get();
+    list.push_back(std::move(movie));
+    return made;
+}
+
+} // namespace
+
+ScriptPlayer* CorePlayer::newDataMovie(VHgc::RCObject* target)
+{
+    auto movie = std::make_unique<ScriptPlayer>(this);
+    movie->setLoadTargetObject(target);
+    return keep(m_loadingMovies, std::move(movie));
+}
+
+ScriptPlayer* CorePlayer::newLevelMovie(int32_t level)
+{
+    auto movie = std::make_unique<ScriptPlayer>(this);
+    movie->setLevelNumber(level);
+    movie->setLevelMovie(true);
+    SObject* root = SObject::create(m_gc, nullptr);
+    root->setFlag(SObject::kVisible, true);
+    root->depth = level;
+    m_displayTop->appendChild(movie->setRootNode(root));
+    return keep(m_pendingLevels, std::move(movie));
+}
+
+DebugSymbolsLoader* CorePlayer::newClipBoundMovie(ScriptPlayer* target)
+{
+    return keep(m_loadingMovies, std::make_unique<DebugSymbolsLoader>(this, target, nullptr));
+}
+
+ProgressiveVideoLoader* CorePlayer::newVariableMovie()
+{
+    return keep(m_loadingMovies, std::make_unique<ProgressiveVideoLoader>(this, nullptr));
+}
+
+ResponseSink* CorePlayer::newFlaggedMovie(uint8_t mode)
+{
+    return keep(m_loadingMovies, std::make_unique<ResponseSink>(this, mode));
+}
+
+PolicyFileLoader* CorePlayer::newSelfMovie()
+{
+    return keep(m_loadingMovies, std::make_unique<PolicyFileLoader>(this, nullptr));
+}
+
+void CorePlayer::releaseMovies()
+{
+    if (!m_rootMovie)
+        return;
+    // The levels behind the root movie go, unloaded first when they had
+    // content.
+    while (std::unique_ptr<ScriptPlayer> level = m_rootMovie->takeNextLevel()) {
+        m_rootMovie->setNextLevel(level->takeNextLevel());
+        if (level->hasContent())
+            level->reset();
+    }
+    if (m_rootMovie->hasContent()) {
+        m_rootMovie->reset();
+        if (!m_closing && !m_shutDown) {
+            // A fresh root movie on a fresh level-0 node.
+            m_rootMovie.reset();
+            m_rootMovie = std::make_unique<ScriptPlayer>(this);
+            SObject* levelRoot = SObject::create(m_gc, nullptr);
+            levelRoot->setFlag(SObject::kVisible, true);
+            m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));
+        }
+    }
+    for (const std::unique_ptr<ScriptPlayer>& pending : m_pendingLevels)
+        if (pending->hasContent())
+            pending->reset();
+    m_pendingLevels.clear();
+    m_loadingMovies.clear();
+}
+
+void CorePlayer::queueLoadedMovie(ScriptPlayer* movie)
+{
+    if (movie)
+        m_loadedMovies.push_back(std::make_unique<ThreadHandleRef>(movie));
+}
+
+void CorePlayer::notifyLoadedMovies()
+{
+    // A listener may queue more or unload movies: the list is walked by
+    // index and each entry's handle tells whether its movie still exists.
+    for (size_t i = 0; i < m_loadedMovies.size();) {
+        ThreadHandleRef& handle = *m_loadedMovies[i];
+        if (handle.died()) {
+            m_loadedMovies.erase(m_loadedMovies.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        auto* movie = static_cast<ScriptPlayer*>(handle.thread());
+        if (!movie->hasLoaderRecord() || movie->loadNotified() || movie->loadStateWaiting()) {
+            ++i;
+            continue;
+        }
+        const std::unique_ptr<ThreadHandleRef> held = std::move(m_loadedMovies[i]);
+        m_loadedMovies.erase(m_loadedMovies.begin() + std::ptrdiff_t(i));
+        LegacyScriptObject* target = nullptr;
+        if (!movie->loaderTargetPath().empty() && m_rootMovie)
+            target = findTarget(m_rootMovie->rootObject(), movie->loaderTargetPath().c_str());
+        if (!target)
+            target = clipObject(static_cast<ScriptThread*>(movie));
+        movie->setLoadNotified(true);
+        if (auto* listener = static_cast<LegacyScriptObject*>(movie->loaderListener())) {
+            const ScriptAtom argument = target ? ScriptAtom::object(target) : ScriptAtom::undefined();
+            callMethodByName(listener, "onLoadInit", &argument, 1, false);
+        }
+    }
+}

@@ -1,0 +1,232 @@
+// player/movie/ScriptPlayerLoad.cpp: the movie as the consumer of a URL
+// stream: classifying deliveries, holding them during a security check,
+// finishing each delivery and completing the load.
+#include "legacy/objects/LegacyScriptObject.h"
+#include "platform/ios/ConvertToUtf8.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/net/LegacyMemberCall.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/SystemAlloc.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+bool hasMovieSignature(const uint8_t* bytes, int32_t count)
+{
+    return count >= 3 && (bytes[0] == 'V' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'M'
+        && bytes[2] == 'Q';
+}
+
+bool equalsNoCase(const std::string& text, const char* word)
+{
+    if (text.size() != std::strlen(word))
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(uint8_t(text[i])) != std::tolower(uint8_t(word[i])))
+            return false;
+    return true;
+}
+
+// Received text as UTF-8: a byte-order mark selects UTF-16 of its order or
+// UTF-8 (the mark skipped); without one the bytes are UTF-8, or text of the
+// system code page when the player reads legacy text in it.
+std::string receivedText(const std::vector<uint8_t>& bytes, bool codePage)
+{
+    const size_t n = bytes.size();
+    if (n >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+        // The units after the mark, ended by a zero unit.
+        std::vector<uint8_t> units(
+            bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t((n - 2) & ~size_t(1)));
+        units.push_back(0);
+        units.push_back(0);
+        char* text = convertToUtf8(
+            units.data(), bytes[0] == 0xFF ? kTextUtf16LittleEndian : kTextUtf16BigEndian, false);
+        std::string out = text ? text : "";
+        VHgc::systemFree(text);
+        return out;
+    }
+    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return std::string(bytes.begin() + 3, bytes.end());
+    std::string raw(bytes.begin(), bytes.end());
+    if (!codePage)
+        return raw;
+    char* text = convertToUtf8(raw.c_str(), kTextSystemCodePage, false);
+    std::string out = text ? text : raw;
+    VHgc::systemFree(text);
+    return out;
+}
+
+} // namespace
+
+void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool preload)
+{
+    if (preload && player())
+        player()->preloadMovies();
+    if (!bytes || count <= 0)
+        return;
+    m_bytesReceived += count;
+    const bool signature = hasMovieSignature(bytes, count);
+    if (m_rawBuffer.empty()
+        && (signature || (count >= 2 && bytes[0] == '<' && bytes[1] == '?') || m_loadTarget.object))
+        m_contentKind = kKindMovie;
+    // Content served as a download is never played.
+    std::string disposition;
+    if (signature && responseHeader("Content-Disposition", &disposition)
+        && equalsNoCase(disposition, "attachment")) {
+        setStatus(kStreamRefused);
+        m_refused = true;
+        return;
+    }
+    if (m_contentKind == kKindMovie) {
+        if (securityWaitPending()) {
+            // Held back, in order, until the check answers; a total the
+            // 32-bit count cannot hold is dropped.
+            if (int64_t(m_sideBuffer.size()) + count <= INT32_MAX)
+                m_sideBuffer.insert(m_sideBuffer.end(), bytes, bytes + count);
+            return;
+        }
+        if (m_loadFlags & kLoadSound)
+            return;
+        if (!streamData(bytes, count)) {
+            finishDelivery();
+            reportProgress(count);
+        }
+        return;
+    }
+    // Other content waits in the raw buffer for its classification.
+    if (int64_t(m_rawBuffer.size()) + count <= INT32_MAX)
+        m_rawBuffer.insert(m_rawBuffer.end(), bytes, bytes + count);
+    else
+        setStatus(kStreamOutOfMemory);
+    reportProgress(count);
+}
+
+void ScriptPlayer::streamSecurityReady()
+{
+    // A variables load's text stays where it is until completion.
+    if (!(m_loadFlags & kLoadSound) && !m_loadTarget.object && !m_rawBuffer.empty()) {
+        std::vector<uint8_t> raw;
+        raw.swap(m_rawBuffer);
+        streamData(raw.data(), int32_t(raw.size()));
+    }
+    finishDelivery();
+    if (!m_loadTarget.object)
+        m_rawBuffer = {};
+}
+
+void ScriptPlayer::streamBytesTotal(int32_t count)
+{
+    m_bytesTotal = count;
+    if (m_loader)
+        m_loader->bytesTotal(count);
+}
+
+void ScriptPlayer::reportProgress(int32_t count)
+{
+    if (m_loader)
+        m_loader->progress(count);
+}
+
+void ScriptPlayer::markCutShort()
+{
+    m_cutShort = true;
+    if (m_loader)
+        m_loader->loadClosed();
+}
+
+void ScriptPlayer::beginSecurityWait(int32_t mode)
+{
+    m_pendingCheckMode = mode;
+    m_sideBuffer = {};
+    m_completionDeferred = false;
+}
+
+void ScriptPlayer::endSecurityWait(bool allowed)
+{
+    m_pendingCheckMode = 0;
+    if (m_completeReported)
+        return;
+    const int32_t version = player() ? player()->currentQMVVersion() : getQMVVersion();
+    if (!allowed) {
+        m_sideBuffer = {};
+        m_completionDeferred = false;
+        streamComplete(false, version);
+        return;
+    }
+    std::vector<uint8_t> held;
+    held.swap(m_sideBuffer);
+    if (!held.empty()) {
+        // Counted once already, when they arrived.
+        m_bytesReceived -= int64_t(held.size());
+        streamReceived(held.data(), int32_t(held.size()), false);
+    }
+    if (m_completionDeferred) {
+        m_completionDeferred = false;
+        if (m_contentKind == kKindNone)
+            streamSecurityReady();
+        streamComplete(true, version);
+    }
+}
+
+void ScriptPlayer::finishDelivery()
+{
+    // A movie's load event waits until its frames are counted.
+    if (!m_loadEventFired && player() && player()->rootMovie() != this
+        && (m_framesLoaded >= 0 || (m_declaredLength > 0 && limit() >= m_declaredLength)))
+        m_loadEventFired = true;
+}
+
+void ScriptPlayer::streamComplete(bool success, int32_t version)
+{
+    if (securityWaitPending() && success && !playerAborting()) {
+        m_completionDeferred = true;
+        return;
+    }
+    m_decompressor.reset();
+    // A "movie" that stayed text to its end is no movie.
+    if (m_textCheck.active()) {
+        m_textCheck.switchOff();
+        abortPlayer();
+    }
+    if (m_discardMode) {
+        m_closed = true;
+        return;
+    }
+    // A variables load into a legacy object: its "onData" hears the text
+    // (the bytes as they are for content below version 6).
+    if (auto* target = static_cast<LegacyScriptObject*>(m_loadTarget.object); target && player()) {
+        const std::string text = version < 6 ? std::string(m_rawBuffer.begin(), m_rawBuffer.end())
+                                             : receivedText(m_rawBuffer, player()->useCodePage());
+        ScriptAtom value;
+        value.setString(player(), text.c_str(), version);
+        target->incrementRef();
+        callLegacyMember(player(), target, nullptr, "onData", &value, 1);
+        player()->doActions(0);
+        target->decrementRef();
+        setLoadTargetObject(nullptr);
+        m_rawBuffer = {};
+        m_closed = true;
+        return;
+    }
+    if (success) {
+        if (!m_loadEventFired)
+            m_loadEventFired = true;
+        m_completeReported = true;
+    }
+    if (m_loader && !playerAborting()) {
+        if (success) {
+            m_loader->loadCompleted();
+            const ScriptPlayer* root = player() ? player()->rootMovie() : nullptr;
+            const int rootVersion = root ? root->version() : 0;
+            if (m_contentKind == kKindNone || (m_headerCount < 8 && rootVersion > 12))
+                m_loader->loadFailed(2124, "Loaded file is an unknown type.");
+        } else if (m_cutShort)
+            m_loader->loadFailed(2036, "Load Never Completed.");
+        else
+            m_loader->loadFailed(2035, "URL Not Found.");
+    }
+    m_closed = true;
+}
