@@ -51,9 +51,11 @@ MethodEnv* scriptEnvOf(PoolEnv* poolEnv, MethodInfo* script)
 
 } // namespace
 
-Atom findProperty(
-    MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes, bool strict)
+Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes,
+    bool strict, MethodEnv** definedBy)
 {
+    if (definedBy)
+        *definedBy = nullptr;
     Toplevel* toplevel = env->toplevel();
     const ScopeChain* chain = env->scope();
     const ScopeTraitsChain* types = chain ? chain->scopeTraits() : nullptr;
@@ -105,8 +107,11 @@ Atom findProperty(
             toplevel->throwReferenceError(1008, name);
         MethodEnv* scriptEnv = scriptEnvOf(env->poolEnv(), script);
         if (scriptEnv) {
-            if (ScriptObject* definer = ScriptEnvironment::ensureInitialized(scriptEnv))
+            if (ScriptObject* definer = ScriptEnvironment::ensureInitialized(scriptEnv)) {
+                if (definedBy)
+                    *definedBy = scriptEnv;
                 return pointerToAtom(definer, kObjectKind);
+            }
         }
         if (withScopeHas(toplevel, global, name))
             return global;

@@ -30,8 +30,10 @@ class Multiname;
 //     else the global scope (outermost captured scope, else the bottom
 //     local entry) and its prototype chain; not found: strict raises
 //     ReferenceError 1065, else the global object.
-Atom findProperty(
-    MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes, bool strict);
+// With definedBy, the environment of the script whose global answered by
+// 6 is stored there (null for every other answer).
+Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes,
+    bool strict, MethodEnv** definedBy = nullptr);
 
 // The strict form as compiled code calls it; the first word is unused.
 Atom aotFindPropertyStrict(const void* unused, const Multiname* name, MethodEnv* env, int32_t withBase,
