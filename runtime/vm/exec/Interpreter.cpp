@@ -162,9 +162,9 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
     const bool tracing = core->isVerbose(kVerboseInterp, method);
     if (tracing)
         traceInterpreterMethod(core, "interp ", method);
-    core->stackCheck(env);
 
-    // 2. The frame: the record here, the registers beside it or in scratch.
+    // 2. The frame: the record here (its method frame checks the stack
+    // first), the registers beside it or in scratch.
     InterpreterFrame frame(env);
     const int32_t frameSize = s->frameSize();
     void* nativeBlock = InterpreterFrame::registersOnNativeStack(frameSize)
@@ -216,7 +216,8 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
     Atom result = kUndefinedAtom;
     MethodFrame* const mf = frame.methodFrame.frame();
     Toplevel* const toplevel = env->toplevel();
-    const CallContext ctx { env, mf, pool, toplevel, inlineCachesOf(const_cast<ResolvedSignature*>(s)) };
+    const CallContext ctx { env, mf, pool, toplevel, inlineCachesOf(const_cast<ResolvedSignature*>(s)),
+        env->poolEnv() };
     // The running instruction's offset: its inline cache's site.
     const auto site = [&insn, codeStart] { return uint32_t(insn - codeStart); };
 
@@ -342,8 +343,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                     result = sp[0];
                     // Coerced here, so that the method's handlers see a
                     // failure as an error of this instruction.
-                    if (Traits* type = s->returnTraits())
-                        result = coerceAtomToType(core, result, type);
+                    result = coerceArgument(core, result, s->returnTraits());
                     goto exit;
 
                 // --- Branches ---------------------------------------------------------------
@@ -1039,7 +1039,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                 // --- Type tests -------------------------------------------------------------------
                 handler_coerce:
                 case OP_coerce:
-                    sp[0] = coerceAtomToType(core, sp[0], pool->resolveTypeName(readU30(pc), toplevel));
+                    sp[0] = coerceArgument(core, sp[0], pool->resolveTypeName(readU30(pc), toplevel));
                     TVM_NEXT();
                 handler_astype:
                 case OP_astype:

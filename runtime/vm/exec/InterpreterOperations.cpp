@@ -454,35 +454,75 @@ bool capturesWithScope(MethodEnv* env)
     return false;
 }
 
-// The global object of the script defining m, when the site's entry says
-// the scope search ends there (null on a miss). The entry's key is the
-// method's scope chain and key2 the bottom scope's Traits; value is the
-// defining script's environment.
-ScriptObject* cachedDefiner(const CallContext& c, uint32_t site, const ScopeStack& scopes)
+// A remembered answer of the scope search (the entry's value): the
+// environment of the script whose global answered, or a scope position
+// tagged in the low bits (environments are 8-byte aligned).
+constexpr uintptr_t kLocalScopeTag = 1;
+constexpr uintptr_t kCapturedScopeTag = 2;
+constexpr uintptr_t kGlobalScopeTag = 3;
+constexpr uintptr_t kScopeTagMask = 7;
+
+// The answer of the scope search for m when the site's entry holds it (0
+// on a miss). The entry's key is the method's scope chain, key2 the bottom
+// local scope's Traits, hint the scope depth: with no with-scope and at
+// most one local entry they decide every step before the definitions.
+Atom cachedScopeAnswer(const CallContext& c, uint32_t site, const ScopeStack& scopes)
 {
     const Traits* bottom;
     if (!globalSearchKey(scopes, bottom))
-        return nullptr;
+        return 0;
     const SiteCacheEntry& e = c.caches->entryFor(site);
     if (!hits(e, site, c.env->scope()) || e.key2 != bottom || e.hint != uint32_t(scopes.depth))
-        return nullptr;
-    // The script's global once made stays its global.
-    return reinterpret_cast<MethodEnv*>(e.value)->functionObject();
+        return 0;
+    const ScopeChain* chain = c.env->scope();
+    const uint32_t position = uint32_t(e.value >> 3);
+    switch (e.value & kScopeTagMask) {
+    case 0: {
+        // The script's global once made stays its global.
+        ScriptObject* definer = reinterpret_cast<MethodEnv*>(e.value)->functionObject();
+        return definer ? pointerToAtom(definer, kObjectKind) : 0;
+    }
+    case kLocalScopeTag:
+        return scopes.scopes[position];
+    case kCapturedScopeTag:
+        return chain->getScope(position);
+    default:
+        // The global scope as the search takes it: the outermost captured
+        // scope, else the bottom local entry.
+        return chain && chain->getSize() > 0 ? chain->getScope(0) : scopes.scopes[0];
+    }
 }
 
-// The full scope search; an answer that is the global of a defining script
-// is remembered for the site when nothing but the scope chain and the
-// bottom scope's type could have answered first.
+// The full scope search; an answer by a Traits' binding or by a defining
+// script is remembered for the site when the key decides it.
 Atom searchAndRemember(
     const CallContext& c, uint32_t site, const Multiname* m, const ScopeStack& scopes, bool strict)
 {
-    MethodEnv* definedBy = nullptr;
+    ScopeSearchOrigin origin;
     const Atom found
-        = tvmplus::findProperty(c.env, m, scopes.withBase, scopes.depth, scopes.scopes, strict, &definedBy);
+        = tvmplus::findProperty(c.env, m, scopes.withBase, scopes.depth, scopes.scopes, strict, &origin);
+    using Step = ScopeSearchOrigin::Step;
+    uintptr_t answer = 0;
+    switch (origin.step) {
+    case Step::LocalScope:
+        answer = (uintptr_t(origin.index) << 3) | kLocalScopeTag;
+        break;
+    case Step::CapturedScope:
+        answer = (uintptr_t(origin.index) << 3) | kCapturedScopeTag;
+        break;
+    case Step::DefiningScript:
+        answer = reinterpret_cast<uintptr_t>(origin.script);
+        break;
+    case Step::GlobalScope:
+        answer = kGlobalScopeTag;
+        break;
+    case Step::Other:
+        return found;
+    }
     const Traits* bottom;
-    if (definedBy && globalSearchKey(scopes, bottom) && !capturesWithScope(c.env)) {
+    if (atomIsObject(found) && globalSearchKey(scopes, bottom) && !capturesWithScope(c.env)) {
         SiteCacheEntry& e = c.caches->entryFor(site);
-        store(e, site, c.env->scope(), reinterpret_cast<uintptr_t>(definedBy));
+        store(e, site, c.env->scope(), answer);
         e.key2 = bottom;
         e.hint = uint32_t(scopes.depth);
     }
@@ -501,39 +541,39 @@ Atom* findProperty(
         *++sp = tvmplus::findProperty(c.env, &runtime, scopes.withBase, scopes.depth, scopes.scopes, strict);
         return sp;
     }
-    ScriptObject* definer = cachedDefiner(c, site, scopes);
-    *++sp = definer ? pointerToAtom(definer, kObjectKind) : searchAndRemember(c, site, m, scopes, strict);
+    const Atom cached = cachedScopeAnswer(c, site, scopes);
+    *++sp = cached ? cached : searchAndRemember(c, site, m, scopes, strict);
     return sp;
 }
 
 Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes)
 {
     const Multiname* m = multinameAt(c, index);
-    ScriptObject* definer = cachedDefiner(c, site, scopes);
-    if (definer) {
-        // The global's variables and constants are read from their slots;
-        // value2 holds the binding plus one once known (the global's Traits
-        // are those of its script for good).
+    const Atom object = cachedScopeAnswer(c, site, scopes);
+    if (object) {
+        // A variable or constant of the answer is read from its slot; value2
+        // holds its binding plus one once known (the answer's Traits are
+        // fixed by the entry's key).
+        ScriptObject* holder = objectOf(object);
         const SiteCacheEntry& e = c.caches->entryFor(site);
         if (e.value2) {
-            *++sp = definer->getSlotAtom(bindingId(Binding(e.value2 - 1)));
+            *++sp = holder->getSlotAtom(bindingId(Binding(e.value2 - 1)));
             return sp;
         }
-        VTable* v = definer->vtable();
+        VTable* v = holder->vtable();
         const Binding b = v ? c.toplevel->getBinding(v->traits(), m) : kBindingNone;
         if (bindingKind(b) == kBindVar || bindingKind(b) == kBindConst)
             c.caches->entryFor(site).value2 = b + 1;
-        *++sp = aotGetProperty(c.frame, m, pointerToAtom(definer, kObjectKind));
+        *++sp = aotGetProperty(c.frame, m, object);
         return sp;
     }
-    const Atom object = searchAndRemember(c, site, m, scopes, true);
-    *++sp = aotGetProperty(c.frame, m, object);
+    *++sp = aotGetProperty(c.frame, m, searchAndRemember(c, site, m, scopes, true));
     return sp;
 }
 
 Atom* findDefinition(const CallContext& c, uint32_t index, Atom* sp)
 {
-    ScriptObject** slot = c.env->poolEnv()->definitionSlot(index);
+    ScriptObject** slot = c.poolEnv->definitionSlot(index);
     *++sp = aotDefinition(slot, c.frame, multinameAt(c, index))->toAtom();
     return sp;
 }
@@ -661,7 +701,7 @@ Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t 
     Atom* argv = sp - argc;
     if (atomIsNullOrUndefined(argv[0]))
         c.env->throwNullOrUndefined(argv[0]);
-    MethodEnv* target = c.env->poolEnv()->methodEnv(method);
+    MethodEnv* target = c.poolEnv->methodEnv(method);
     if (!target)
         aotThrowVerifyError(c.env);
     // The callee's signature from the site's entry (keyed by the method).

@@ -20,6 +20,7 @@ namespace tvmplus {
 
 class InlineCaches;
 class MethodEnv;
+class PoolEnv;
 class PoolObject;
 class Toplevel;
 struct MethodFrame;
@@ -33,6 +34,7 @@ struct CallContext {
     PoolObject* pool;
     Toplevel* toplevel;
     InlineCaches* caches; // the method's (InlineCache.h)
+    PoolEnv* poolEnv; // env's
 };
 
 // The scope stack as findProperty reads it.
