@@ -16,9 +16,10 @@
 //   GlobalCall    s = successor(s), a script function found and called by
 //                 name (Lua: a global function)
 //
-// Each benchmark times the interpreter in its loop, then Lua over as many
-// rounds, checks that both computed the same, and reports the counter
-// "vs_lua": the interpreter's time divided by Lua's.
+// Each benchmark round times the interpreter, then Lua on the same n (Lua
+// outside the benchmark's own timing), checks that both computed the same,
+// and reports the counter "vs_lua": the interpreter's time divided by
+// Lua's.
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
@@ -179,8 +180,8 @@ bool sameResult(Atom result, lua_Integer expected)
     return atomIsDouble(result) && atomDoubleValue(result) == double(expected);
 }
 
-// Runs the interpreted function in the benchmark's loop and the Lua chunk
-// as many times after it; reports the ratio of their times. The function
+// Runs the interpreted function and the Lua chunk in turns, once each per
+// round of the benchmark's loop; reports the ratio of their times. The function
 // takes n, or a new object of className and n when a class is named (Lua
 // makes its own table).
 void compareWithLua(
@@ -193,8 +194,12 @@ void compareWithLua(
         state.SkipWithError("no such function or class in the block");
         return;
     }
-    int64_t rounds = 0;
+    // Each round runs the interpreter, then Lua (outside the benchmark's
+    // own timing), so that the machine's drift falls on both alike.
+    LuaProgram lua(luaSource);
+    lua_Integer luaResult = 0;
     double vmSeconds = 0;
+    double luaSeconds = 0;
     Atom result = kUndefinedAtom;
     for (auto _ : state) {
         Atom argv[3] = { world.global->toAtom(), bag ? bag->toAtom() : intToAtom(n), intToAtom(n) };
@@ -206,15 +211,14 @@ void compareWithLua(
             state.SkipWithError(text.c_str());
             return;
         }
-        vmSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        ++rounds;
-    }
-    LuaProgram lua(luaSource);
-    lua_Integer luaResult = 0;
-    const auto start = Clock::now();
-    for (int64_t i = 0; i < rounds; ++i)
+        const auto vmEnd = Clock::now();
+        state.PauseTiming();
+        const auto luaStart = Clock::now();
         luaResult = lua.run(n);
-    const double luaSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        luaSeconds += std::chrono::duration<double>(Clock::now() - luaStart).count();
+        state.ResumeTiming();
+        vmSeconds += std::chrono::duration<double>(vmEnd - start).count();
+    }
     if (!sameResult(result, luaResult)) {
         state.SkipWithError("the interpreter and Lua disagree");
         return;
