@@ -9,10 +9,17 @@
 //   NestedLoops   s = s + (i ^ j) over i, j in [0, n), int arithmetic
 //   Fib           fib(27), recursive, int arithmetic, calls through callstatic
 //   PropertyLoop  o.x = o.x + i over i in [0, n), by name on a dynamic object
+//   PropertyGet   s = s + o.x, by name, x a declared variable of a sealed class
+//   PropertySet   o.x = i, the same variable
+//   MethodCall    s = o.step(s), a method of a sealed class called by name
+//                 (Lua: a method of a class table through its metatable)
+//   GlobalCall    s = successor(s), a script function found and called by
+//                 name (Lua: a global function)
 //
-// Each benchmark times the interpreter in its loop, then Lua over as many
-// rounds, checks that both computed the same, and reports the counter
-// "vs_lua": the interpreter's time divided by Lua's.
+// Each benchmark round times the interpreter, then Lua on the same n (Lua
+// outside the benchmark's own timing), checks that both computed the same,
+// and reports the counter "vs_lua": the interpreter's time divided by
+// Lua's.
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
@@ -20,12 +27,14 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "bench/BenchSmoke.h"
 #include "bench/vm/BenchCore.h"
 #include "gen/vmtest/TestBlocks.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/BuiltinErrorRaise.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -86,18 +95,21 @@ struct InterpreterWorld {
         root = std::make_unique<VHgc::GCRoot>(gc, held, sizeof held);
     }
 
-    // A new object of the block's dynamic class Bag.
-    ScriptObject* newBag()
+    // A new object of the block's class of that name (its initialiser not
+    // run).
+    ScriptObject* newObject(std::string_view className)
     {
         for (uint32_t i = 0; i < pool->classCount(); ++i) {
             Traits* traits = pool->getClassTraits(i)->instanceTraits();
-            if (textOf(traits->name()) != "Bag")
+            if (textOf(traits->name()) != className)
                 continue;
             VHgc::GC* gc = bench.gc.get();
             traits->resolveWithBases(toplevel);
             VTable* bagVTable = VTable::create(gc, traits, nullptr, toplevel);
             const ScopeTraitsChain* types
                 = ScopeTraitsChain::create(gc, traits, nullptr, nullptr, 0, nullptr, traits);
+            // The class's methods are verified against this scope.
+            traits->setDeclaringScope(types);
             bagVTable->resolve(ScopeChain::create(gc, bagVTable, poolEnv, types, nullptr, nullptr));
             ScriptObject* bag = ScriptObject::create(bagVTable, nullptr);
             held[6] = bag;
@@ -168,36 +180,45 @@ bool sameResult(Atom result, lua_Integer expected)
     return atomIsDouble(result) && atomDoubleValue(result) == double(expected);
 }
 
-// Runs the interpreted function in the benchmark's loop and the Lua chunk
-// as many times after it; reports the ratio of their times. The function
-// takes n, or a new Bag and n when withObject is set (Lua makes its own
-// table).
+// Runs the interpreted function and the Lua chunk in turns, once each per
+// round of the benchmark's loop; reports the ratio of their times. The function
+// takes n, or a new object of className and n when a class is named (Lua
+// makes its own table).
 void compareWithLua(
-    benchmark::State& state, const char* function, const char* luaSource, int32_t n, bool withObject = false)
+    benchmark::State& state, const char* function, const char* luaSource, int32_t n, const char* className)
 {
     InterpreterWorld world;
     MethodEnv* env = world.function(function);
-    ScriptObject* bag = withObject ? world.newBag() : nullptr;
-    if (!env || (withObject && !bag)) {
+    ScriptObject* bag = className ? world.newObject(className) : nullptr;
+    if (!env || (className && !bag)) {
         state.SkipWithError("no such function or class in the block");
         return;
     }
-    int64_t rounds = 0;
+    // Each round runs the interpreter, then Lua (outside the benchmark's
+    // own timing), so that the machine's drift falls on both alike.
+    LuaProgram lua(luaSource);
+    lua_Integer luaResult = 0;
     double vmSeconds = 0;
+    double luaSeconds = 0;
     Atom result = kUndefinedAtom;
     for (auto _ : state) {
         Atom argv[3] = { world.global->toAtom(), bag ? bag->toAtom() : intToAtom(n), intToAtom(n) };
         const auto start = Clock::now();
-        result = callAtoms(env, bag ? 2 : 1, argv);
-        vmSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        ++rounds;
-    }
-    LuaProgram lua(luaSource);
-    lua_Integer luaResult = 0;
-    const auto start = Clock::now();
-    for (int64_t i = 0; i < rounds; ++i)
+        try {
+            result = callAtoms(env, bag ? 2 : 1, argv);
+        } catch (const BuiltinErrorThrown& e) {
+            const std::string text = "the program raised error " + std::to_string(e.errorId) + " " + e.arg1;
+            state.SkipWithError(text.c_str());
+            return;
+        }
+        const auto vmEnd = Clock::now();
+        state.PauseTiming();
+        const auto luaStart = Clock::now();
         luaResult = lua.run(n);
-    const double luaSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        luaSeconds += std::chrono::duration<double>(Clock::now() - luaStart).count();
+        state.ResumeTiming();
+        vmSeconds += std::chrono::duration<double>(vmEnd - start).count();
+    }
     if (!sameResult(result, luaResult)) {
         state.SkipWithError("the interpreter and Lua disagree");
         return;
@@ -206,14 +227,15 @@ void compareWithLua(
 }
 
 // The programs: the block's function, the same program in Lua, n in a
-// measuring run and in a smoke run, and whether the function takes a Bag.
+// measuring run and in a smoke run, and the class of the object the
+// function takes (null: none).
 struct LuaComparison {
     const char* name;
     const char* function;
     const char* luaSource;
     int32_t n;
     int32_t smokeN;
-    bool withObject;
+    const char* className;
 };
 
 const LuaComparison kComparisons[] = {
@@ -224,25 +246,56 @@ const LuaComparison kComparisons[] = {
         "  for j = 0, n - 1 do s = s + (i ~ j) end\n"
         "end\n"
         "return s\n",
-        300, 10, false },
+        300, 10, nullptr },
     { "BM_InterpretFib", "fib",
         "local n = ...\n"
         "local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end\n"
         "return fib(n)\n",
-        27, 10, false },
+        27, 10, nullptr },
     { "BM_InterpretPropertyLoop", "propertyLoop",
         "local n = ...\n"
         "local t = { x = 0 }\n"
         "for i = 0, n - 1 do t.x = t.x + i end\n"
         "return t.x\n",
-        100000, 100, true },
+        100000, 100, "Bag" },
+    { "BM_InterpretPropertyGet", "propertyGet",
+        "local n = ...\n"
+        "local t = { x = 0 }\n"
+        "t.x = 1\n"
+        "local s = 0\n"
+        "for i = 0, n - 1 do s = s + t.x end\n"
+        "return s\n",
+        100000, 100, "Point" },
+    { "BM_InterpretPropertySet", "propertySet",
+        "local n = ...\n"
+        "local t = { x = 0 }\n"
+        "for i = 0, n - 1 do t.x = i end\n"
+        "return t.x\n",
+        100000, 100, "Point" },
+    { "BM_InterpretMethodCall", "methodCall",
+        "local n = ...\n"
+        "local Counter = {}\n"
+        "Counter.__index = Counter\n"
+        "function Counter.step(self, k) return k + 1 end\n"
+        "local o = setmetatable({}, Counter)\n"
+        "local s = 0\n"
+        "for i = 0, n - 1 do s = o:step(s) end\n"
+        "return s\n",
+        100000, 100, "Counter" },
+    { "BM_InterpretGlobalCall", "globalCall",
+        "local n = ...\n"
+        "function successor(k) return k + 1 end\n"
+        "local s = 0\n"
+        "for i = 0, n - 1 do s = successor(s) end\n"
+        "return s\n",
+        100000, 100, nullptr },
 };
 
 const bool kRegistered = [] {
     for (const LuaComparison& c : kComparisons)
         benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
             compareWithLua(
-                state, c.function, c.luaSource, int32_t(vhbench::smokeOr(c.n, c.smokeN)), c.withObject);
+                state, c.function, c.luaSource, int32_t(vhbench::smokeOr(c.n, c.smokeN)), c.className);
         })->Unit(benchmark::kMillisecond);
     return true;
 }();

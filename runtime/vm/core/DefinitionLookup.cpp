@@ -6,6 +6,7 @@
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/HeapHashtable.h"
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/MultinameHashtable.h"
 #include "runtime/vm/core/Namespace.h"
@@ -313,6 +314,8 @@ void DefinitionLookup::registerScriptEnvs(
     if (pool->domain())
         gather(pool->domain()->scripts());
     HeapHashtable* table = env->scriptEnvs();
+    // A cached global look-up may now have another answer.
+    lookup_epoch::advance();
     for (uint32_t i = 0; i < count; ++i) {
         MethodEnv* scriptEnv = scriptEnvs[i];
         MethodInfo* script = scriptEnv ? scriptEnv->method() : nullptr;

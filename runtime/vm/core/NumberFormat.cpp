@@ -1,6 +1,8 @@
 // runtime/vm/core/NumberFormat.cpp
 #include "runtime/vm/core/NumberFormat.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -373,6 +375,39 @@ void writeShortestText(const ShortestDigits& shortest, int32_t precision, bool n
     out.length = int32_t(p - out.chars) - out.start;
 }
 
+// 3 (fast path, fixed form). For 1 <= |x| < 2^53 the fixed form is the
+// integer digits, then a point and precision places when precision > 0,
+// rounded by the exact expansion's next digit: correctly, ties away from
+// zero. std::to_chars writes that very text, rounded correctly with ties
+// to even; the two differ only on an exact tie, which goes to the generic
+// path. (From 2^53 on the generator writes an integer's 17 leading digits
+// and zeros after them, which to_chars does not.) A tie is |x| * 10^precision ending in exactly one half:
+// with |x| = m * 2^e (m the 53-bit significand), 2 |x| 10^precision = m' 5^precision 2^(z + precision + 1 +
+// e) for m = m' 2^z, m' odd, which is an odd integer exactly when z + precision + 1 + e = 0.
+bool fixedTextFast(double x, int32_t precision, NumberText& out)
+{
+    const double magnitude = std::fabs(x);
+    if (!(magnitude >= 1 && magnitude < 0x1p53))
+        return false;
+    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+    const uint64_t significand = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int32_t e = int32_t(bits >> 52) - 1075;
+    if (e < 0 && std::countr_zero(significand) + precision + 1 + e == 0)
+        return false;
+    char* const first = out.chars + TextBuilder::kStart;
+    const std::to_chars_result written = std::to_chars(
+        first, out.chars + NumberText::kCapacity, magnitude, std::chars_format::fixed, precision);
+    if (written.ec != std::errc())
+        return false;
+    out.start = TextBuilder::kStart;
+    if (x < 0) {
+        out.chars[0] = '-';
+        out.start = 0;
+    }
+    out.length = int32_t(written.ptr - out.chars) - out.start;
+    return true;
+}
+
 // 3 (generic path). The exact digit generator for |x|, any mode: in 128-bit
 // integers where they suffice (the same digits), else in BigIntegers.
 [[gnu::noinline]] void numberToTextSlow(DtostrMode mode, int32_t precision, double x, uint32_t compatibility,
@@ -429,6 +464,8 @@ bool numberToTextWith(
             return true;
         }
     }
+    if (mode == DTOSTR_FIXED && fastPaths && fixedTextFast(x, precision, out))
+        return true;
     numberToTextSlow(mode, precision, x, compatibility, text, out, fastPaths);
     return true;
 }

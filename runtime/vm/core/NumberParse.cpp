@@ -195,10 +195,58 @@ bool decimalValueFast(
     return read.ec == std::errc() && read.ptr == buffer + length;
 }
 
+// The common text, read by std::from_chars at once: an optional sign, then
+// text from_chars takes whole, starting with a digit or a point. That is a
+// decimal number (digits with at most one point, a digit at least, an
+// optional exponent) and nothing else: no whitespace, no NUL, no second
+// sign, no "Infinity", no further points. Such text means the same to
+// every step below, strict or not, under every compatibility: its value is
+// the number's own digits, rounded correctly as from_chars rounds. UTF-16
+// text is narrowed first when it is short and ASCII. Returns false, leaving
+// the text to the steps below, for any other text and for values from_chars
+// reports out of range (rounding to Infinity or to zero).
+template <typename Unit> bool parseDecimalQuick(std::basic_string_view<Unit> text, double& out)
+{
+    constexpr size_t kMaxNarrowed = 64;
+    const Unit* units = text.data();
+    size_t length = text.size();
+    if (length == 0)
+        return false;
+    const bool negative = units[0] == Unit('-');
+    if (negative || units[0] == Unit('+')) {
+        ++units;
+        --length;
+    }
+    if (length == 0 || !(uint32_t(units[0] - Unit('0')) <= 9 || units[0] == Unit('.')))
+        return false;
+    const char* from;
+    char narrowed[kMaxNarrowed];
+    if constexpr (sizeof(Unit) == 1) {
+        from = reinterpret_cast<const char*>(units);
+    } else {
+        if (length > kMaxNarrowed)
+            return false;
+        for (size_t n = 0; n < length; ++n) {
+            if (units[n] > 0x7F)
+                return false;
+            narrowed[n] = char(units[n]);
+        }
+        from = narrowed;
+    }
+    double magnitude = 0;
+    const std::from_chars_result read = std::from_chars(from, from + length, magnitude);
+    if (read.ec != std::errc() || read.ptr != from + length)
+        return false;
+    out = negative ? -magnitude : magnitude;
+    return true;
+}
+
 template <typename Unit>
 bool parseDecimalT(
     std::basic_string_view<Unit> text, double& out, bool strict, uint32_t compatibility, bool fastPaths)
 {
+    if (fastPaths && parseDecimalQuick(text, out))
+        return true;
     // A NUL code unit ends the text.
     const size_t nul = text.find(Unit(0));
     if (nul != text.npos)

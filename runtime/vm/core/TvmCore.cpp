@@ -10,6 +10,7 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/HeapHashtable.h"
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/SafepointParking.h"
@@ -435,6 +436,8 @@ ScriptObject* TvmCore::newRegExp(ScriptObject* regexpClass, String* pattern, Str
 
 void TvmCore::presweep()
 {
+    // Look-up caches may hold addresses of what this sweep frees.
+    lookup_epoch::advance();
     // The types of sampled objects stay readable: they are marked before
     // anything is let go of.
     if (m_sampler)

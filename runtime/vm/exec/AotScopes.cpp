@@ -20,6 +20,9 @@ namespace tvmplus {
 
 namespace {
 
+// Binding kind 4 exists in the encoding but names nothing.
+constexpr uint32_t kBindingKindNothing = 4;
+
 bool hasBinding(Toplevel* toplevel, const Traits* traits, const Multiname* name)
 {
     return traits && toplevel->getBinding(traits, name) != kBindingNone;
@@ -51,9 +54,11 @@ MethodEnv* scriptEnvOf(PoolEnv* poolEnv, MethodInfo* script)
 
 } // namespace
 
-Atom findProperty(
-    MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes, bool strict)
+Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes,
+    bool strict, ScopeSearchOrigin* origin)
 {
+    if (origin)
+        *origin = ScopeSearchOrigin {};
     Toplevel* toplevel = env->toplevel();
     const ScopeChain* chain = env->scope();
     const ScopeTraitsChain* types = chain ? chain->scopeTraits() : nullptr;
@@ -66,9 +71,17 @@ Atom findProperty(
                 return scopes[i];
         }
     }
+    auto answered = [origin](ScopeSearchOrigin::Step step, uint32_t index) {
+        if (origin) {
+            origin->step = step;
+            origin->index = index;
+        }
+    };
     for (; i > 0; --i) {
-        if (typeHas(toplevel, scopes[i], name))
+        if (typeHas(toplevel, scopes[i], name)) {
+            answered(ScopeSearchOrigin::Step::LocalScope, uint32_t(i));
             return scopes[i];
+        }
     }
     if (i == 0 && captured > 0) {
         // The bottom local entry's type as the scope-type chain records it.
@@ -77,16 +90,21 @@ Atom findProperty(
         const Traits* t = recorded
             ? recorded
             : (atomIsNullOrUndefined(scopes[0]) ? nullptr : toplevel->toTraits(scopes[0]));
-        if (hasBinding(toplevel, t, name))
+        if (hasBinding(toplevel, t, name)) {
+            answered(ScopeSearchOrigin::Step::LocalScope, 0);
             return scopes[0];
+        }
     }
     for (uint32_t k = captured; k-- > 1;) {
         const Atom scope = chain->getScope(k);
-        const bool found = types && types->isWithScope(k)
-            ? withScopeHas(toplevel, scope, name)
-            : hasBinding(toplevel, types ? types->entryTraits(k) : nullptr, name);
-        if (found)
+        const bool withScope = types && types->isWithScope(k);
+        const bool found = withScope ? withScopeHas(toplevel, scope, name)
+                                     : hasBinding(toplevel, types ? types->entryTraits(k) : nullptr, name);
+        if (found) {
+            if (!withScope)
+                answered(ScopeSearchOrigin::Step::CapturedScope, k);
             return scope;
+        }
     }
 
     if (name->isAttribute()) {
@@ -105,11 +123,24 @@ Atom findProperty(
             toplevel->throwReferenceError(1008, name);
         MethodEnv* scriptEnv = scriptEnvOf(env->poolEnv(), script);
         if (scriptEnv) {
-            if (ScriptObject* definer = ScriptEnvironment::ensureInitialized(scriptEnv))
+            if (ScriptObject* definer = ScriptEnvironment::ensureInitialized(scriptEnv)) {
+                answered(ScopeSearchOrigin::Step::DefiningScript, 0);
+                if (origin)
+                    origin->script = scriptEnv;
                 return pointerToAtom(definer, kObjectKind);
+            }
         }
-        if (withScopeHas(toplevel, global, name))
+        if (withScopeHas(toplevel, global, name)) {
+            if (origin) {
+                // hasProperty's own test, by the Traits alone: a binding
+                // that names something.
+                VTable* vtable = vtableOfAtom(toplevel, global);
+                const Binding b = toplevel->getBinding(vtable ? vtable->traits() : nullptr, name);
+                if (b != kBindingNone && bindingKind(b) != kBindingKindNothing)
+                    answered(ScopeSearchOrigin::Step::GlobalScope, 0);
+            }
             return global;
+        }
     }
     if (strict)
         toplevel->throwReferenceError(1065, name);

@@ -30,8 +30,22 @@ class Multiname;
 //     else the global scope (outermost captured scope, else the bottom
 //     local entry) and its prototype chain; not found: strict raises
 //     ReferenceError 1065, else the global object.
-Atom findProperty(
-    MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes, bool strict);
+// Which step answered, for callers that remember answers: the steps that
+// test a scope's Traits (2, 3, and 4 for a scope not a with-scope), and 6.
+struct ScopeSearchOrigin {
+    enum class Step : uint8_t {
+        Other, // a with-scope, an attribute's undefined, a strict error, a global not found
+        LocalScope, // 2, 3: local entry `index`
+        CapturedScope, // 4: captured scope `index`
+        DefiningScript, // 6: the global of script environment `script`
+        GlobalScope, // 6: the global scope, by a binding of its Traits
+    };
+    Step step = Step::Other;
+    uint32_t index = 0;
+    MethodEnv* script = nullptr;
+};
+Atom findProperty(MethodEnv* env, const Multiname* name, int32_t withBase, int32_t depth, const Atom* scopes,
+    bool strict, ScopeSearchOrigin* origin = nullptr);
 
 // The strict form as compiled code calls it; the first word is unused.
 Atom aotFindPropertyStrict(const void* unused, const Multiname* name, MethodEnv* env, int32_t withBase,

@@ -1,6 +1,7 @@
 // runtime/vm/exec/ExecutionManager.cpp
 #include "runtime/vm/exec/ExecutionManager.h"
 
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 
@@ -34,6 +35,8 @@ ExecutionManager* ExecutionManager::install(ExecutionManager* manager)
 {
     ExecutionManager* previous = gManager == &gPolicy ? nullptr : gManager;
     gManager = manager ? manager : &gPolicy;
+    // Inline caches may have chosen the policy's own call path.
+    lookup_epoch::advance();
     return previous;
 }
 

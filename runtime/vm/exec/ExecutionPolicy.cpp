@@ -1,6 +1,8 @@
 // runtime/vm/exec/ExecutionPolicy.cpp
 #include "runtime/vm/exec/ExecutionPolicy.h"
 
+#include <typeinfo>
+
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/PoolObject.h"
@@ -12,6 +14,8 @@
 #include "runtime/vm/core/VerboseOptions.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
+#include "runtime/vm/exec/Interpreter.h"
+#include "runtime/vm/exec/InterpreterValues.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/ObjectCreators.h"
@@ -172,15 +176,17 @@ bool isSlotInitialiserOnly(const MethodInfo* method)
     return method->hasFlag(MethodInfo::kInitializer) && !method->isNative() && !method->bodyPosition();
 }
 
-Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
+// The atom entry of an interpreted method with its resolved signature: the
+// count checked, the declared arguments coerced, then the engine. The
+// standard interpreter is called directly with the signature, so that a
+// call reads the method's weakly held signature once.
+Atom interpretAtomsWith(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
-    const ResolvedSignature* s = signatureOf(env->method(), env->toplevel());
     checkArgumentCount(env, s, argc);
     TvmCore* core = coreOf(env);
     const int32_t declared = argc < s->paramCount() ? argc : s->paramCount();
     for (int32_t i = 1; i <= declared; ++i)
-        if (s->paramTraits(i))
-            argv[i] = coerceAtomToType(core, argv[i], s->paramTraits(i));
+        argv[i] = interp::coerceArgument(core, argv[i], s->paramTraits(i));
     // An initialiser first gives its object the declared slot values, as
     // the generic invoker does for compiled ones.
     MethodInfo* method = env->method();
@@ -189,7 +195,17 @@ Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
         declaring->storeSlotInitialValues(atomPointer<ScriptObject>(argv[0]), env->toplevel());
     if (isSlotInitialiserOnly(method))
         return kUndefinedAtom;
+    if (gEngine == Interpreter::instance())
+        return Interpreter::run(env, argc, argv, s);
     return gEngine->interpret(env, argc, argv);
+}
+
+Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
+{
+    MethodInfo* method = env->method();
+    if (!method->isResolved())
+        method->resolveSignature(env->toplevel());
+    return interpretAtomsWith(env, argc, argv, method->getSignature());
 }
 
 // The typed entry of an interpreted method: box the cells by the
@@ -423,6 +439,20 @@ double callTypedNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
 Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv)
 {
     return reinterpret_cast<AtomEntry>(preparedMethod(env)->atomEntry())(env, argc, argv);
+}
+
+bool callsThroughPolicy(MethodEnv* env)
+{
+    ExecutionManager* manager = ExecutionManager::forObject(env);
+    return typeid(*manager) == typeid(ExecutionPolicy);
+}
+
+Atom callAtomsWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
+{
+    void* entry = preparedMethod(env)->atomEntry();
+    if (entry == entryWord(&interpretAtoms))
+        return interpretAtomsWith(env, argc, argv, s);
+    return reinterpret_cast<AtomEntry>(entry)(env, argc, argv);
 }
 
 // --- The Toplevel's call path -------------------------------------------------------------

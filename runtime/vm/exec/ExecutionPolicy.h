@@ -53,6 +53,7 @@ class MethodEnv;
 class MethodInfo;
 class PoolEnv;
 class PoolObject;
+class ResolvedSignature;
 class Toplevel;
 
 using AtomEntry = Atom (*)(MethodEnv* env, int32_t argc, Atom* argv);
@@ -91,6 +92,13 @@ double callTypedNumber(MethodEnv* env, int32_t argc, uint64_t* cells);
 
 // Calls env's atom entry: argv[0] the receiver, argc arguments after it.
 Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv);
+// The same for a caller holding the callee's resolved signature s (its
+// method's): an interpreted callee is entered with it directly, anything
+// else through its atom entry.
+Atom callAtomsWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s);
+// Whether env's calls go through the policy (its invoke is callAtoms), so
+// that a caller may call callAtoms or callAtomsWithSignature itself.
+bool callsThroughPolicy(MethodEnv* env);
 
 // How a Toplevel calls methods of script objects: through the method's slot
 // in the receiver's VTable (its MethodEnv), by the atom entry. The host's

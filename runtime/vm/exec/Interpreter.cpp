@@ -2,6 +2,8 @@
 // of interpreted calls.
 #include "runtime/vm/exec/Interpreter.h"
 
+#include <array>
+
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/Namespace.h"
@@ -24,6 +26,7 @@
 #include "runtime/vm/exec/BytecodeVerifier.h"
 #include "runtime/vm/exec/DomainMemory.h"
 #include "runtime/vm/exec/HandlerTable.h"
+#include "runtime/vm/exec/InlineCache.h"
 #include "runtime/vm/exec/InterpreterFrame.h"
 #include "runtime/vm/exec/InterpreterOperations.h"
 #include "runtime/vm/exec/InterpreterTrace.h"
@@ -72,6 +75,34 @@ uint8_t* domainMemoryAt(MethodEnv* env, uint32_t address, uint32_t width)
     return domain->memoryBase() + address;
 }
 
+// Each opcode's position in the valid-opcode list, from 1 (0: invalid).
+constexpr std::array<uint8_t, kOpcodeCount> kHandlerIndex = [] {
+    std::array<uint8_t, kOpcodeCount> index {};
+    uint8_t next = 1;
+#define TVM_HANDLER_INDEX(byte, name, operands, canThrow, stack) index[byte] = next++;
+    TVM_VALID_OPCODES(TVM_HANDLER_INDEX)
+#undef TVM_HANDLER_INDEX
+    return index;
+}();
+static_assert(kValidOpcodeCount < 256);
+
+// The dispatch table of the loop: each byte's handler address, from the
+// handlers listed invalid first, then in the valid-opcode list's order.
+struct DispatchTable {
+    explicit DispatchTable(void* const* listed)
+    {
+        for (int byte = 0; byte < kOpcodeCount; ++byte)
+            handlers[byte] = listed[kHandlerIndex[size_t(byte)]];
+    }
+    // Every byte to one handler.
+    explicit DispatchTable(void* every)
+    {
+        for (void*& handler : handlers)
+            handler = every;
+    }
+    void* handlers[kOpcodeCount];
+};
+
 [[gnu::noinline]] void serveInterrupt(TvmCore* core, MethodEnv* env)
 {
     core->handleInterrupt(env, true);
@@ -119,6 +150,11 @@ void Interpreter::verify(MethodInfo* method, Toplevel* toplevel, PoolEnv* poolEn
 
 Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
 {
+    return run(env, argc, argv, env->method()->getSignature());
+}
+
+Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s)
+{
     // 1. What the call runs in.
     MethodInfo* const method = env->method();
     PoolObject* const pool = method->pool();
@@ -126,10 +162,9 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     const bool tracing = core->isVerbose(kVerboseInterp, method);
     if (tracing)
         traceInterpreterMethod(core, "interp ", method);
-    core->stackCheck(env);
-    const ResolvedSignature* const s = method->getSignature();
 
-    // 2. The frame: the record here, the registers beside it or in scratch.
+    // 2. The frame: the record here (its method frame checks the stack
+    // first), the registers beside it or in scratch.
     InterpreterFrame frame(env);
     const int32_t frameSize = s->frameSize();
     void* nativeBlock = InterpreterFrame::registersOnNativeStack(frameSize)
@@ -181,7 +216,10 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     Atom result = kUndefinedAtom;
     MethodFrame* const mf = frame.methodFrame.frame();
     Toplevel* const toplevel = env->toplevel();
-    const CallContext ctx { env, mf, pool, toplevel };
+    const CallContext ctx { env, mf, pool, toplevel, inlineCachesOf(const_cast<ResolvedSignature*>(s)),
+        env->poolEnv() };
+    // The running instruction's offset: its inline cache's site.
+    const auto site = [&insn, codeStart] { return uint32_t(insn - codeStart); };
 
     // 5. The call-stack entry (the debugger's method entry), then the catch
     // point.
@@ -191,6 +229,19 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     if (handlers)
         frame.exceptionFrame.beginTry(core);
 
+        // Each byte's handler: the invalid opcode's, or the label of its case.
+#define TVM_HANDLER_ADDRESS(byte, name, operands, canThrow, stack) &&handler_##name,
+    static void* const kHandlers[] = { &&handler_invalid, TVM_VALID_OPCODES(TVM_HANDLER_ADDRESS) };
+#undef TVM_HANDLER_ADDRESS
+    static const DispatchTable kDispatch(kHandlers);
+    // Tracing sends every opcode to the trace handler first.
+    static const DispatchTable kTraceDispatch(&&handler_trace);
+    void* const* const dispatch = tracing ? kTraceDispatch.handlers : kDispatch.handlers;
+#define TVM_NEXT()                                                                                           \
+    do {                                                                                                     \
+        insn = pc;                                                                                           \
+        goto* dispatch[*pc++];                                                                               \
+    } while (0)
 #define TVM_BACKWARD_BRANCH()                                                                                \
     do {                                                                                                     \
         if (core->interruptReason() != kNoInterrupt && interruptible) [[unlikely]]                           \
@@ -237,101 +288,130 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     for (;;) {
         try {
             for (;;) {
-                insn = pc;
-                if (tracing) [[unlikely]]
-                    showInterpreterState(method, codeStart, pc, regs, sp, scopeDepth, scopes, maxScope);
-                switch (*pc++) {
+                // Threaded dispatch: the table sends the opcode to its
+                // handler's label inside the switch below, which gives the
+                // handlers their scope; each handler ends by dispatching the
+                // next instruction itself. The switch's own test never runs.
+                TVM_NEXT();
+                switch (*insn) {
                 // --- Control and no-ops ---------------------------------------------------
+                handler_bkpt:
                 case OP_bkpt:
+                handler_nop:
                 case OP_nop:
+                handler_label:
                 case OP_label:
+                handler_coerce_a:
                 case OP_coerce_a:
+                handler_timestamp:
                 case OP_timestamp:
-                    break;
+                    TVM_NEXT();
+                handler_debug:
                 case OP_debug:
                     ++pc; // kind
                     readU30(pc);
                     ++pc; // register
                     readU30(pc);
-                    break;
+                    TVM_NEXT();
+                handler_bkptline:
                 case OP_bkptline:
                     readU30(pc);
-                    break;
+                    TVM_NEXT();
+                handler_debugline:
                 case OP_debugline: {
                     const uint32_t line = readU30(pc);
                     if (Debugger* debugger = core->debugger())
                         debugger->debugLine(int32_t(line));
-                    break;
+                    TVM_NEXT();
                 }
+                handler_debugfile:
                 case OP_debugfile: {
                     const uint32_t index = readU30(pc);
                     if (Debugger* debugger = core->debugger())
                         debugger->setFile(pool->getString(index));
-                    break;
+                    TVM_NEXT();
                 }
+                handler_throw:
                 case OP_throw:
                     core->throwAtom(sp[0]);
+                handler_returnvoid:
                 case OP_returnvoid:
                     result = kUndefinedAtom;
                     goto exit;
+                handler_returnvalue:
                 case OP_returnvalue:
                     result = sp[0];
                     // Coerced here, so that the method's handlers see a
                     // failure as an error of this instruction.
-                    if (Traits* type = s->returnTraits())
-                        result = coerceAtomToType(core, result, type);
+                    result = coerceArgument(core, result, s->returnTraits());
                     goto exit;
 
                 // --- Branches ---------------------------------------------------------------
+                handler_jump:
                 case OP_jump:
                     TVM_BRANCH_IF(true);
-                    break;
+                    TVM_NEXT();
+                handler_iftrue:
                 case OP_iftrue: {
                     const Atom a = *sp--;
                     TVM_BRANCH_IF(toBoolean(core, a));
-                    break;
+                    TVM_NEXT();
                 }
+                handler_iffalse:
                 case OP_iffalse: {
                     const Atom a = *sp--;
                     TVM_BRANCH_IF(!toBoolean(core, a));
-                    break;
+                    TVM_NEXT();
                 }
+                handler_ifnlt:
                 case OP_ifnlt:
                     TVM_COMPARE_BRANCH(!compare<Relation::Less>(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifnle:
                 case OP_ifnle:
                     TVM_COMPARE_BRANCH(!compare<Relation::LessEqual>(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifngt:
                 case OP_ifngt:
                     TVM_COMPARE_BRANCH(!compare<Relation::Greater>(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifnge:
                 case OP_ifnge:
                     TVM_COMPARE_BRANCH(!compare<Relation::GreaterEqual>(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_iflt:
                 case OP_iflt:
                     TVM_COMPARE_BRANCH(compare<Relation::Less>(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifle:
                 case OP_ifle:
                     TVM_COMPARE_BRANCH(compare<Relation::LessEqual>(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifgt:
                 case OP_ifgt:
                     TVM_COMPARE_BRANCH(compare<Relation::Greater>(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifge:
                 case OP_ifge:
                     TVM_COMPARE_BRANCH(compare<Relation::GreaterEqual>(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifeq:
                 case OP_ifeq:
                     TVM_COMPARE_BRANCH(equals(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifne:
                 case OP_ifne:
                     TVM_COMPARE_BRANCH(!equals(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifstricteq:
                 case OP_ifstricteq:
                     TVM_COMPARE_BRANCH(strictEquals(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_ifstrictne:
                 case OP_ifstrictne:
                     TVM_COMPARE_BRANCH(!strictEquals(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_lookupswitch:
                 case OP_lookupswitch: {
                     const Atom a = *sp--;
                     // An int atom's value or a double truncated to 32 bits,
@@ -345,97 +425,147 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
                     pc = insn + offset;
                     if (offset <= 0)
                         TVM_BACKWARD_BRANCH();
-                    break;
+                    TVM_NEXT();
                 }
 
                 // --- Constants and the stack ------------------------------------------------
+                handler_pushnull:
                 case OP_pushnull:
                     *++sp = kNullObjectAtom;
-                    break;
+                    TVM_NEXT();
+                handler_pushundefined:
                 case OP_pushundefined:
                     *++sp = kUndefinedAtom;
-                    break;
+                    TVM_NEXT();
+                handler_pushtrue:
                 case OP_pushtrue:
                     *++sp = kTrueAtom;
-                    break;
+                    TVM_NEXT();
+                handler_pushfalse:
                 case OP_pushfalse:
                     *++sp = kFalseAtom;
-                    break;
+                    TVM_NEXT();
+                handler_pushnan:
                 case OP_pushnan:
                     *++sp = core->nanAtom();
-                    break;
+                    TVM_NEXT();
+                handler_pushbyte:
                 case OP_pushbyte:
                     *++sp = intToAtom(int8_t(*pc++));
-                    break;
+                    TVM_NEXT();
+                handler_pushshort:
                 case OP_pushshort:
                     *++sp = intToAtom(int16_t(uint16_t(readU30(pc))));
-                    break;
+                    TVM_NEXT();
+                handler_pushstring:
                 case OP_pushstring:
                     *++sp = pool->getString(readU30(pc))->toAtom();
-                    break;
+                    TVM_NEXT();
+                handler_pushint:
                 case OP_pushint:
                     *++sp = intToAtom(pool->intAt(readU30(pc)));
-                    break;
+                    TVM_NEXT();
+                handler_pushuint:
                 case OP_pushuint:
                     *++sp = uintToAtom(pool->uintAt(readU30(pc)));
-                    break;
+                    TVM_NEXT();
+                handler_pushdouble:
                 case OP_pushdouble:
                     *++sp = pool->doubleAt(readU30(pc));
-                    break;
+                    TVM_NEXT();
+                handler_pushnamespace:
                 case OP_pushnamespace:
                     *++sp = pool->getNamespace(readU30(pc))->toAtom();
-                    break;
+                    TVM_NEXT();
+                handler_pop:
                 case OP_pop:
                     --sp;
-                    break;
+                    TVM_NEXT();
+                handler_dup:
                 case OP_dup:
                     sp[1] = sp[0];
                     ++sp;
-                    break;
+                    TVM_NEXT();
+                handler_swap:
                 case OP_swap: {
                     const Atom top = sp[0];
                     sp[0] = sp[-1];
                     sp[-1] = top;
-                    break;
+                    TVM_NEXT();
                 }
 
                 // --- Registers ----------------------------------------------------------------
+                handler_getlocal:
                 case OP_getlocal:
                     *++sp = regs[readU30(pc)];
-                    break;
+                    TVM_NEXT();
+                handler_setlocal:
                 case OP_setlocal:
                     regs[readU30(pc)] = *sp--;
-                    break;
+                    TVM_NEXT();
+                // The register of the short forms is a constant of each
+                // handler, not read back from the instruction.
+                handler_getlocal0:
                 case OP_getlocal0:
+                    *++sp = regs[0];
+                    TVM_NEXT();
+                handler_getlocal1:
                 case OP_getlocal1:
+                    *++sp = regs[1];
+                    TVM_NEXT();
+                handler_getlocal2:
                 case OP_getlocal2:
+                    *++sp = regs[2];
+                    TVM_NEXT();
+                handler_getlocal3:
                 case OP_getlocal3:
-                    *++sp = regs[*insn - OP_getlocal0];
-                    break;
+                    *++sp = regs[3];
+                    TVM_NEXT();
+                handler_setlocal0:
                 case OP_setlocal0:
+                    regs[0] = *sp--;
+                    TVM_NEXT();
+                handler_setlocal1:
                 case OP_setlocal1:
+                    regs[1] = *sp--;
+                    TVM_NEXT();
+                handler_setlocal2:
                 case OP_setlocal2:
+                    regs[2] = *sp--;
+                    TVM_NEXT();
+                handler_setlocal3:
                 case OP_setlocal3:
-                    regs[*insn - OP_setlocal0] = *sp--;
-                    break;
+                    regs[3] = *sp--;
+                    TVM_NEXT();
+                handler_kill:
                 case OP_kill:
                     regs[readU30(pc)] = kUndefinedAtom;
-                    break;
+                    TVM_NEXT();
+                handler_inclocal:
                 case OP_inclocal:
+                handler_declocal:
                 case OP_declocal: {
                     Atom& r = regs[readU30(pc)];
                     r = addDelta(core, r, *insn == OP_inclocal ? 1 : -1);
-                    break;
+                    TVM_NEXT();
                 }
-                case OP_inclocal_i:
+                handler_inclocal_i:
+                case OP_inclocal_i: {
+                    Atom& r = regs[readU30(pc)];
+                    r = intToAtom(int32Add(toInt32(core, r), 1));
+                    TVM_NEXT();
+                }
+                handler_declocal_i:
                 case OP_declocal_i: {
                     Atom& r = regs[readU30(pc)];
-                    r = intToAtom(int32Add(toInt32(core, r), *insn == OP_inclocal_i ? 1 : -1));
-                    break;
+                    r = intToAtom(int32Add(toInt32(core, r), -1));
+                    TVM_NEXT();
                 }
 
                 // --- Scopes ----------------------------------------------------------------------
+                handler_pushscope:
                 case OP_pushscope:
+                handler_pushwith:
                 case OP_pushwith: {
                     const Atom a = *sp--;
                     if (atomIsNullOrUndefined(a))
@@ -445,183 +575,239 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
                     if (*insn == OP_pushwith && withBase < 0)
                         withBase = scopeDepth;
                     scopes[scopeDepth++] = a;
-                    break;
+                    TVM_NEXT();
                 }
+                handler_popscope:
                 case OP_popscope:
                     scopes[--scopeDepth] = kNullObjectAtom;
                     if (scopeDepth == 0 && !(outer && outer->getSize() > 0))
                         globalScope = kNullObjectAtom;
                     if (withBase >= scopeDepth)
                         withBase = -1;
-                    break;
+                    TVM_NEXT();
+                handler_getglobalscope:
                 case OP_getglobalscope:
                     *++sp = globalScope;
-                    break;
+                    TVM_NEXT();
+                handler_getscopeobject:
                 case OP_getscopeobject: {
                     // The verifier checked the operand's first byte as the
                     // index and stepped over the whole u30; so does this.
                     const uint8_t index = *pc;
                     readU30(pc);
                     *++sp = scopes[index];
-                    break;
+                    TVM_NEXT();
                 }
+                handler_getouterscope:
                 case OP_getouterscope:
                     *++sp = outer->getScope(readU30(pc));
-                    break;
+                    TVM_NEXT();
+                handler_dxns:
                 case OP_dxns:
                     core->setDxns(frame.methodFrame.frame(), pool->getString(readU30(pc)));
-                    break;
+                    TVM_NEXT();
+                handler_dxnslate:
                 case OP_dxnslate:
                     core->setDxns(frame.methodFrame.frame(), *sp--);
-                    break;
+                    TVM_NEXT();
 
                 // --- Numbers ----------------------------------------------------------------------
+                handler_add:
                 case OP_add:
                     TVM_BINARY(add(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_subtract:
                 case OP_subtract:
                     TVM_BINARY(subtract(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_multiply:
                 case OP_multiply:
                     TVM_BINARY(atomIsDouble(a) && atomIsDouble(b)
                             ? core->doubleToAtom(atomDoubleValue(a) * atomDoubleValue(b))
                             : numberOpSlow(core, NumberOp::Multiply, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_divide:
                 case OP_divide:
                     TVM_BINARY(atomIsDouble(a) && atomIsDouble(b)
                             ? core->doubleToAtom(atomDoubleValue(a) / atomDoubleValue(b))
                             : numberOpSlow(core, NumberOp::Divide, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_modulo:
                 case OP_modulo:
                     TVM_BINARY(modulo(core, a, b));
-                    break;
+                    TVM_NEXT();
+                handler_negate:
                 case OP_negate:
                     sp[0] = negate(core, sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_increment:
                 case OP_increment:
                     sp[0] = addDelta(core, sp[0], 1);
-                    break;
+                    TVM_NEXT();
+                handler_decrement:
                 case OP_decrement:
                     sp[0] = addDelta(core, sp[0], -1);
-                    break;
+                    TVM_NEXT();
 
                 // --- 32-bit integers and bits ---------------------------------------------------
+                handler_increment_i:
                 case OP_increment_i:
                     sp[0] = intToAtom(int32Add(toInt32(core, sp[0]), 1));
-                    break;
+                    TVM_NEXT();
+                handler_decrement_i:
                 case OP_decrement_i:
                     sp[0] = intToAtom(int32Subtract(toInt32(core, sp[0]), 1));
-                    break;
+                    TVM_NEXT();
+                handler_negate_i:
                 case OP_negate_i:
                     sp[0] = intToAtom(int32Negate(toInt32(core, sp[0])));
-                    break;
+                    TVM_NEXT();
+                handler_bitnot:
                 case OP_bitnot:
                     sp[0] = intToAtom(~toInt32(core, sp[0]));
-                    break;
+                    TVM_NEXT();
+                handler_add_i:
                 case OP_add_i:
                     TVM_INT_BINARY(int32Add(a, b));
-                    break;
+                    TVM_NEXT();
+                handler_subtract_i:
                 case OP_subtract_i:
                     TVM_INT_BINARY(int32Subtract(a, b));
-                    break;
+                    TVM_NEXT();
+                handler_multiply_i:
                 case OP_multiply_i:
                     TVM_INT_BINARY(int32Multiply(a, b));
-                    break;
+                    TVM_NEXT();
+                handler_lshift:
                 case OP_lshift:
                     TVM_INT_BINARY(int32ShiftLeft(a, b));
-                    break;
+                    TVM_NEXT();
+                handler_rshift:
                 case OP_rshift:
                     TVM_INT_BINARY(int32ShiftRight(a, b));
-                    break;
+                    TVM_NEXT();
+                handler_bitand:
                 case OP_bitand:
                     TVM_INT_BINARY(a & b);
-                    break;
+                    TVM_NEXT();
+                handler_bitor:
                 case OP_bitor:
                     TVM_INT_BINARY(a | b);
-                    break;
+                    TVM_NEXT();
+                handler_bitxor:
                 case OP_bitxor:
                     TVM_INT_BINARY(a ^ b);
-                    break;
+                    TVM_NEXT();
+                handler_urshift:
                 case OP_urshift: {
                     const int32_t b = toInt32(core, sp[0]);
                     const int32_t a = toInt32(core, sp[-1]);
                     *--sp = uintToAtom(uint32ShiftRight(a, b));
-                    break;
+                    TVM_NEXT();
                 }
 
                 // --- Comparisons and logic ----------------------------------------------------------
+                handler_equals:
                 case OP_equals:
                     TVM_BINARY(booleanToAtom(equals(core, a, b)));
-                    break;
+                    TVM_NEXT();
+                handler_strictequals:
                 case OP_strictequals:
                     TVM_BINARY(booleanToAtom(strictEquals(core, a, b)));
-                    break;
+                    TVM_NEXT();
+                handler_lessthan:
                 case OP_lessthan:
                     TVM_BINARY(booleanToAtom(compare<Relation::Less>(core, a, b)));
-                    break;
+                    TVM_NEXT();
+                handler_lessequals:
                 case OP_lessequals:
                     TVM_BINARY(booleanToAtom(compare<Relation::LessEqual>(core, a, b)));
-                    break;
+                    TVM_NEXT();
+                handler_greaterthan:
                 case OP_greaterthan:
                     TVM_BINARY(booleanToAtom(compare<Relation::Greater>(core, a, b)));
-                    break;
+                    TVM_NEXT();
+                handler_greaterequals:
                 case OP_greaterequals:
                     TVM_BINARY(booleanToAtom(compare<Relation::GreaterEqual>(core, a, b)));
-                    break;
+                    TVM_NEXT();
+                handler_not:
                 case OP_not:
                     sp[0] = booleanToAtom(!toBoolean(core, sp[0]));
-                    break;
+                    TVM_NEXT();
 
-                // --- Conversions ------------------------------------------------------------------------
+                // --- Conversions
+                // ------------------------------------------------------------------------
+                handler_convert_s:
                 case OP_convert_s:
                     sp[0] = convertString(core, sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_coerce_s:
                 case OP_coerce_s:
                     sp[0] = coerceString(core, sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_convert_i:
                 case OP_convert_i:
+                handler_coerce_i:
                 case OP_coerce_i:
                     sp[0] = convertInt(core, sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_convert_u:
                 case OP_convert_u:
+                handler_coerce_u:
                 case OP_coerce_u:
                     sp[0] = convertUint(core, sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_convert_d:
                 case OP_convert_d:
+                handler_coerce_d:
                 case OP_coerce_d:
                     sp[0] = convertNumber(core, sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_convert_b:
                 case OP_convert_b:
+                handler_coerce_b:
                 case OP_coerce_b:
                     sp[0] = convertBoolean(core, sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_convert_o:
                 case OP_convert_o:
                     if (atomIsNullOrUndefined(sp[0]))
                         env->throwNullOrUndefined(sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_coerce_o:
                 case OP_coerce_o:
                     if (sp[0] == kUndefinedAtom)
                         sp[0] = kNullObjectAtom;
-                    break;
+                    TVM_NEXT();
 
-                // --- Domain memory -------------------------------------------------------------------------
+                // --- Domain memory
+                // -------------------------------------------------------------------------
+                handler_li8:
                 case OP_li8:
                     TVM_LOAD(1, intToAtom(int32_t(domainLoadU8(p))));
-                    break;
+                    TVM_NEXT();
+                handler_li16:
                 case OP_li16:
                     TVM_LOAD(2, intToAtom(int32_t(domainLoadU16(p))));
-                    break;
+                    TVM_NEXT();
+                handler_li32:
                 case OP_li32:
                     TVM_LOAD(4, intToAtom(domainLoadI32(p)));
-                    break;
+                    TVM_NEXT();
+                handler_lf32:
                 case OP_lf32:
                     TVM_LOAD(4, core->doubleToAtom(domainLoadF32(p)));
-                    break;
+                    TVM_NEXT();
+                handler_lf64:
                 case OP_lf64:
                     TVM_LOAD(8, core->doubleToAtom(domainLoadF64(p)));
-                    break;
+                    TVM_NEXT();
+                handler_si8:
                 case OP_si8:
+                handler_si16:
                 case OP_si16:
+                handler_si32:
                 case OP_si32: {
                     const uint32_t address = uint32_t(toInt32(core, sp[0]));
                     const int32_t value = toInt32(core, sp[-1]);
@@ -635,9 +821,11 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
                         domainStore16(p, value);
                     else
                         domainStore32(p, value);
-                    break;
+                    TVM_NEXT();
                 }
+                handler_sf32:
                 case OP_sf32:
+                handler_sf64:
                 case OP_sf64: {
                     const uint32_t address = uint32_t(toInt32(core, sp[0]));
                     const double value = toNumber(core, sp[-1]);
@@ -646,141 +834,179 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
                         domainStoreF32(domainMemoryAt(env, address, 4), value);
                     else
                         domainStoreF64(domainMemoryAt(env, address, 8), value);
-                    break;
+                    TVM_NEXT();
                 }
+                handler_sxi1:
                 case OP_sxi1:
                     sp[0] = intToAtom((toInt32(core, sp[0]) & 1) ? -1 : 0);
-                    break;
+                    TVM_NEXT();
+                handler_sxi8:
                 case OP_sxi8:
                     sp[0] = intToAtom(int8_t(uint8_t(uint32_t(toInt32(core, sp[0])))));
-                    break;
+                    TVM_NEXT();
+                handler_sxi16:
                 case OP_sxi16:
                     sp[0] = intToAtom(int16_t(uint16_t(uint32_t(toInt32(core, sp[0])))));
-                    break;
+                    TVM_NEXT();
 
                 // --- Names, properties and slots (InterpreterOperations.h) -----------------
+                handler_getproperty:
                 case OP_getproperty:
-                    sp = getProperty(ctx, readU30(pc), sp);
-                    break;
+                    sp = getProperty(ctx, site(), readU30(pc), sp);
+                    TVM_NEXT();
+                handler_setproperty:
                 case OP_setproperty:
-                    sp = setProperty(ctx, readU30(pc), sp);
-                    break;
+                    sp = setProperty(ctx, site(), readU30(pc), sp);
+                    TVM_NEXT();
+                handler_initproperty:
                 case OP_initproperty:
-                    sp = initProperty(ctx, readU30(pc), sp);
-                    break;
+                    sp = initProperty(ctx, site(), readU30(pc), sp);
+                    TVM_NEXT();
+                handler_deleteproperty:
                 case OP_deleteproperty:
                     sp = deleteProperty(ctx, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
+                handler_getsuper:
                 case OP_getsuper:
-                    sp = getSuper(ctx, readU30(pc), sp);
-                    break;
+                    sp = getSuper(ctx, site(), readU30(pc), sp);
+                    TVM_NEXT();
+                handler_setsuper:
                 case OP_setsuper:
                     sp = setSuper(ctx, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
+                handler_getdescendants:
                 case OP_getdescendants:
                     sp = getDescendants(ctx, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
+                handler_findpropstrict:
                 case OP_findpropstrict:
+                handler_findproperty:
                 case OP_findproperty:
-                    sp = findProperty(ctx, readU30(pc), sp, ScopeStack { scopes, scopeDepth, withBase },
-                        *insn == OP_findpropstrict);
-                    break;
+                    sp = findProperty(ctx, site(), readU30(pc), sp,
+                        ScopeStack { scopes, scopeDepth, withBase }, *insn == OP_findpropstrict);
+                    TVM_NEXT();
+                handler_getlex:
                 case OP_getlex:
-                    sp = getLex(ctx, readU30(pc), sp, ScopeStack { scopes, scopeDepth, withBase });
-                    break;
+                    sp = getLex(ctx, site(), readU30(pc), sp, ScopeStack { scopes, scopeDepth, withBase });
+                    TVM_NEXT();
+                handler_finddef:
                 case OP_finddef:
                     sp = findDefinition(ctx, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
+                handler_getslot:
                 case OP_getslot:
                     sp[0] = getSlot(ctx, sp[0], readU30(pc));
-                    break;
+                    TVM_NEXT();
+                handler_setslot:
                 case OP_setslot: {
                     const uint32_t slot = readU30(pc);
                     setSlot(ctx, sp[-1], slot, sp[0]);
                     sp -= 2;
-                    break;
+                    TVM_NEXT();
                 }
+                handler_getglobalslot:
                 case OP_getglobalslot:
                     *++sp = getSlot(ctx, globalScope, readU30(pc));
-                    break;
+                    TVM_NEXT();
+                handler_setglobalslot:
                 case OP_setglobalslot:
                     setSlot(ctx, globalScope, readU30(pc), *sp--);
-                    break;
+                    TVM_NEXT();
+                handler_in:
                 case OP_in:
                     TVM_BINARY(booleanToAtom(aotInOperator(mf, a, b) != 0));
-                    break;
+                    TVM_NEXT();
 
                 // --- Calls and construction --------------------------------------------------
+                handler_callproperty:
                 case OP_callproperty:
+                handler_callproplex:
                 case OP_callproplex:
+                handler_callpropvoid:
                 case OP_callpropvoid:
+                handler_callsuper:
                 case OP_callsuper:
+                handler_callsupervoid:
                 case OP_callsupervoid:
+                handler_constructprop:
                 case OP_constructprop: {
                     const uint32_t index = readU30(pc);
-                    sp = callByName(ctx, *insn, index, readU30(pc), sp);
-                    break;
+                    sp = callByName(ctx, site(), *insn, index, readU30(pc), sp);
+                    TVM_NEXT();
                 }
+                handler_call:
                 case OP_call:
                     sp = callValue(ctx, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
+                handler_construct:
                 case OP_construct:
                     sp = construct(ctx, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
+                handler_callmethod:
                 case OP_callmethod: {
                     const uint32_t slot = readU30(pc);
                     sp = callMethod(ctx, slot, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
                 }
+                handler_callstatic:
                 case OP_callstatic: {
                     const uint32_t index = readU30(pc);
-                    sp = callStatic(ctx, index, readU30(pc), sp);
-                    break;
+                    sp = callStatic(ctx, site(), index, readU30(pc), sp);
+                    TVM_NEXT();
                 }
+                handler_constructsuper:
                 case OP_constructsuper:
                     sp = constructSuper(ctx, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
+                handler_applytype:
                 case OP_applytype:
                     sp = applyType(ctx, readU30(pc), sp);
-                    break;
+                    TVM_NEXT();
 
                 // --- Object creation ------------------------------------------------------------
+                handler_newobject:
                 case OP_newobject: {
                     const uint32_t pairs = readU30(pc);
                     Atom* first = sp - 2 * int64_t(pairs) + 1;
                     const Atom made = aotNewObject(mf, int32_t(2 * pairs), first);
                     *first = made;
                     sp = first;
-                    break;
+                    TVM_NEXT();
                 }
+                handler_newarray:
                 case OP_newarray: {
                     const uint32_t count = readU30(pc);
                     Atom* first = sp - int64_t(count) + 1;
                     const Atom made = aotNewArray(mf, int32_t(count), first);
                     *first = made;
                     sp = first;
-                    break;
+                    TVM_NEXT();
                 }
+                handler_newactivation:
                 case OP_newactivation:
                     *++sp = objectAtom(env->newActivationAndInit());
-                    break;
+                    TVM_NEXT();
+                handler_newfunction:
                 case OP_newfunction:
                     *++sp = objectAtom(env->newfunction(pool->getMethodInfo(readU30(pc)), scopes));
-                    break;
+                    TVM_NEXT();
+                handler_newclass:
                 case OP_newclass: {
                     Traits* ct = pool->getClassTraits(readU30(pc));
                     const Atom base = sp[0];
                     sp[0] = objectAtom(
                         env->newclass(ct, atomIsObject(base) ? atomPointer<ScriptObject>(base) : nullptr,
                             env->scope(), scopes));
-                    break;
+                    TVM_NEXT();
                 }
 
+                handler_newcatch:
                 case OP_newcatch:
                     *++sp = objectAtom(newCatchScope(env, handlers->handler(readU30(pc)).scopeType));
-                    break;
+                    TVM_NEXT();
 
                 // --- Enumeration ----------------------------------------------------------------
+                handler_hasnext2:
                 case OP_hasnext2: {
                     const uint32_t objectRegister = readU30(pc);
                     const uint32_t indexRegister = readU30(pc);
@@ -788,8 +1014,9 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
                     const int32_t more = aotHasNext2(env, &regs[objectRegister], &index);
                     regs[indexRegister] = intToAtom(index);
                     *++sp = booleanToAtom(more != 0);
-                    break;
+                    TVM_NEXT();
                 }
+                handler_hasnext:
                 case OP_hasnext: {
                     const int32_t index = toInt32(core, sp[0]);
                     const Atom object = sp[-1];
@@ -798,50 +1025,66 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
                         ? nullptr
                         : enumerationSource(toplevel, object);
                     sp[0] = intToAtom(source ? source->nextNameIndex(index) : 0);
-                    break;
+                    TVM_NEXT();
                 }
+                handler_nextname:
                 case OP_nextname:
                     TVM_BINARY(aotNextName(mf, a, toInt32(core, b)));
-                    break;
+                    TVM_NEXT();
+                handler_nextvalue:
                 case OP_nextvalue:
                     TVM_BINARY(aotNextValue(mf, a, toInt32(core, b)));
-                    break;
+                    TVM_NEXT();
 
                 // --- Type tests -------------------------------------------------------------------
+                handler_coerce:
                 case OP_coerce:
-                    sp[0] = coerceAtomToType(core, sp[0], pool->resolveTypeName(readU30(pc), toplevel));
-                    break;
+                    sp[0] = coerceArgument(core, sp[0], pool->resolveTypeName(readU30(pc), toplevel));
+                    TVM_NEXT();
+                handler_astype:
                 case OP_astype:
+                handler_istype:
                 case OP_istype: {
                     Traits* type = pool->resolveTypeName(readU30(pc), toplevel);
                     const bool is = !type || core->atomIsType(sp[0], type);
                     sp[0] = *insn == OP_istype ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
-                    break;
+                    TVM_NEXT();
                 }
+                handler_astypelate:
                 case OP_astypelate:
+                handler_istypelate:
                 case OP_istypelate: {
                     const bool is = core->atomIsType(sp[-1], toplevel->classTraitsOfAtom(sp[0]));
                     --sp;
                     sp[0] = *insn == OP_istypelate ? booleanToAtom(is) : is ? sp[0] : kNullObjectAtom;
-                    break;
+                    TVM_NEXT();
                 }
+                handler_instanceof:
                 case OP_instanceof:
                     TVM_BINARY(toplevel->instanceOf(a, b));
-                    break;
+                    TVM_NEXT();
+                handler_typeof:
                 case OP_typeof:
                     sp[0] = aotTypeof(mf, sp[0])->toAtom();
-                    break;
+                    TVM_NEXT();
+                handler_checkfilter:
                 case OP_checkfilter:
                     checkFilter(env, sp[0]);
-                    break;
+                    TVM_NEXT();
+                handler_esc_xelem:
                 case OP_esc_xelem:
                     sp[0] = aotEscapeXml(mf, sp[0])->toAtom();
-                    break;
+                    TVM_NEXT();
+                handler_esc_xattr:
                 case OP_esc_xattr:
                     sp[0] = core->escapeAttributeValue(sp[0])->toAtom();
-                    break;
+                    TVM_NEXT();
 
+                handler_trace:
+                    showInterpreterState(method, codeStart, insn, regs, sp, scopeDepth, scopes, maxScope);
+                    goto* kDispatch.handlers[*insn];
                 default:
+                handler_invalid:
                     // The verifier refuses every invalid opcode before a
                     // method first runs: reaching one breaks that invariant.
                     __builtin_trap();
@@ -866,6 +1109,7 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
         }
     }
 
+#undef TVM_NEXT
 #undef TVM_BACKWARD_BRANCH
 #undef TVM_BRANCH_IF
 #undef TVM_COMPARE_BRANCH

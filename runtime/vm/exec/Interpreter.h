@@ -36,6 +36,8 @@
 
 namespace tvmplus {
 
+class ResolvedSignature;
+
 class Interpreter final : public BytecodeEngine {
 public:
     void verify(
@@ -43,6 +45,9 @@ public:
     // argv[0] is the receiver, argv[1..argc] the arguments; the caller has
     // checked the count and coerced the declared arguments.
     Atom interpret(MethodEnv* env, int32_t argc, Atom* argv) override;
+    // The same with the method's resolved signature s at hand (the atom
+    // entry's, which has just read it).
+    static Atom run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s);
 
     static Interpreter* instance();
 };

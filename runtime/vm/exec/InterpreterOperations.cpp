@@ -2,7 +2,11 @@
 #include "runtime/vm/exec/InterpreterOperations.h"
 
 #include <cstring>
+#include <typeinfo>
 
+#include "runtime/vm/core/AtomArray.h"
+#include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/PoolObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -16,6 +20,8 @@
 #include "runtime/vm/exec/AotScopes.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/InlineCache.h"
+#include "runtime/vm/exec/InterpreterValues.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/MethodInfo.h"
@@ -66,6 +72,192 @@ Atom superReceiver(const CallContext& c, Atom receiver)
     return base ? coerceAtomToType(c.pool->core(), receiver, base) : receiver;
 }
 
+// --- Inline caches (InlineCache.h) ---------------------------------------------------------
+
+inline bool hits(const SiteCacheEntry& e, uint32_t site, const void* key)
+{
+    return e.site == site + 1 && e.key == key && e.epoch == lookup_epoch::current();
+}
+
+void store(SiteCacheEntry& e, uint32_t site, const void* key, uintptr_t value)
+{
+    e.site = site + 1;
+    e.hint = 0;
+    e.epoch = lookup_epoch::current();
+    e.key = key;
+    e.key2 = nullptr;
+    e.value = value;
+    e.value2 = 0;
+}
+
+// The site's entry for receivers of Traits t, holding the name's binding in
+// t: the full look-up's (Toplevel::getBinding) on a miss.
+inline SiteCacheEntry& bindingEntry(const CallContext& c, uint32_t site, const Multiname* m, const Traits* t)
+{
+    SiteCacheEntry& e = c.caches->entryFor(site);
+    if (!hits(e, site, t)) {
+        const Binding b = c.toplevel->getBinding(t, m);
+        store(e, site, t, b);
+    }
+    return e;
+}
+
+// A dynamic object of t whose property protocol is the plain object's
+// own, keyed by interned strings in its inline table: a pair found there
+// is the property the full look-up finds first.
+inline bool isPlainDynamic(ScriptObject* o, const Traits* t)
+{
+    return t->hashTableOffset() != 0 && !t->hasFlag(Traits::kSeparateTable) && !t->hasFlag(Traits::kAtomKeys)
+        && typeid(*o) == typeid(ScriptObject);
+}
+
+inline AtomHashtable* ownTable(ScriptObject* o, const Traits* t)
+{
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(o) + t->hashTableOffset());
+    return table->isInitialized() ? table : nullptr;
+}
+
+// Whether the pair at position holds key (never 0, the empty mark); a
+// marked key (not enumerable) is the same key.
+bool holdsKeyAt(const AtomHashtable* table, uint32_t position, Atom key)
+{
+    if (position + 1 >= table->capacity())
+        return false;
+    const Atom mask = table->isMarkable() ? ~Atom(1) : ~Atom(0);
+    return (table->array()->atoms()[position] & mask) == key;
+}
+
+// The pair of the site's name in o's own table, when the entry's hint
+// still finds it there; null otherwise.
+inline AtomHashtable* cachedPair(const SiteCacheEntry& e, ScriptObject* o, const Traits* t, Atom key)
+{
+    if (!e.hint || !isPlainDynamic(o, t))
+        return nullptr;
+    AtomHashtable* table = ownTable(o, t);
+    return table && holdsKeyAt(table, e.hint - 1, key) ? table : nullptr;
+}
+
+// After a full look-up of a dynamic property: where the name's pair now is
+// in o's own table, for the next access through the same entry (when the
+// entry is still the site's for t: a call in between may have refilled it).
+void rememberPair(SiteCacheEntry& e, uint32_t site, ScriptObject* o, const Traits* t, const Multiname* m)
+{
+    if (!hits(e, site, t))
+        return;
+    e.hint = 0;
+    if (!m->name() || !isPlainDynamic(o, t) || !isPublicPropertyName(m))
+        return;
+    const Atom key = m->name()->toAtom();
+    AtomHashtable* table = ownTable(o, t);
+    if (!table || o->canonicalKey(key, false) != key)
+        return;
+    const uint32_t position = table->find(key);
+    if (holdsKeyAt(table, position, key))
+        e.hint = position + 1;
+}
+
+// getproperty of a name known from the bytecode.
+Atom getNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom receiver)
+{
+    if (!atomIsObject(receiver))
+        return aotGetProperty(c.frame, m, receiver);
+    ScriptObject* o = objectOf(receiver);
+    VTable* v = o->vtable();
+    if (!v)
+        return aotGetProperty(c.frame, m, receiver);
+    const Traits* t = v->traits();
+    SiteCacheEntry& e = bindingEntry(c, site, m, t);
+    const Binding b = e.value;
+    switch (bindingKind(b)) {
+    case kBindVar:
+    case kBindConst:
+        return o->getSlotAtom(bindingId(b));
+    case kBindGet:
+    case kBindGetSet: {
+        Atom argv[1] = { receiver };
+        return c.toplevel->invokeMethod(v, getterMethodId(b), 0, argv);
+    }
+    case kBindNone: {
+        const Atom key = m->name() ? m->name()->toAtom() : 0;
+        if (AtomHashtable* table = cachedPair(e, o, t, key))
+            return table->atomsAt(e.hint);
+        const Atom value = c.toplevel->getProperty(receiver, m, v);
+        rememberPair(e, site, o, t, m);
+        return value;
+    }
+    default:
+        return c.toplevel->getProperty(receiver, m, v);
+    }
+}
+
+// setproperty of a name known from the bytecode.
+void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom receiver, Atom value)
+{
+    if (!atomIsObject(receiver) || !objectOf(receiver)->vtable()) {
+        aotSetProperty(c.frame, m, receiver, value);
+        return;
+    }
+    ScriptObject* o = objectOf(receiver);
+    VTable* v = o->vtable();
+    const Traits* t = v->traits();
+    SiteCacheEntry& e = bindingEntry(c, site, m, t);
+    const Binding b = e.value;
+    switch (bindingKind(b)) {
+    case kBindVar:
+        o->coerceAndSetSlot(bindingId(b), value);
+        return;
+    case kBindSet:
+    case kBindGetSet: {
+        Atom argv[2] = { receiver, value };
+        c.toplevel->invokeMethod(v, setterMethodId(b), 1, argv);
+        return;
+    }
+    case kBindNone: {
+        const Atom key = m->name() ? m->name()->toAtom() : 0;
+        if (AtomHashtable* table = cachedPair(e, o, t, key)) {
+            // The pair exists: the value alone changes, as a put of an
+            // existing key does.
+            AtomArray* pairs = table->array();
+            TvmCore::atomWriteBarrier(VHgc::GC::getGC(pairs), pairs, &pairs->atoms()[e.hint], value);
+            return;
+        }
+        c.toplevel->setPropertyWithBinding(receiver, m, value, v, b);
+        rememberPair(e, site, o, t, m);
+        return;
+    }
+    default:
+        c.toplevel->setPropertyWithBinding(receiver, m, value, v, b);
+        return;
+    }
+}
+
+// initproperty of a name known from the bytecode: the entry's value2 is 1
+// when the full path's answer for t is a plain store to the binding's slot
+// (a variable, or a constant this method initialises).
+void initNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom receiver, Atom value)
+{
+    if (atomIsObject(receiver)) {
+        ScriptObject* o = objectOf(receiver);
+        if (VTable* v = o->vtable()) {
+            const Traits* t = v->traits();
+            SiteCacheEntry& e = c.caches->entryFor(site);
+            if (!hits(e, site, t)) {
+                Traits* declarer = nullptr;
+                const Binding b = c.toplevel->getBindingAndDeclarer(t, m, &declarer);
+                store(e, site, t, b);
+                const bool constantOfThisInitialiser
+                    = bindingKind(b) == kBindConst && declarer && declarer->init() == c.env->method();
+                e.value2 = bindingKind(b) == kBindVar || constantOfThisInitialiser ? 1 : 0;
+            }
+            if (e.value2) {
+                o->coerceAndSetSlot(bindingId(e.value), value);
+                return;
+            }
+        }
+    }
+    aotInitProperty(c.frame, m, receiver, value);
+}
+
 } // namespace
 
 Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Atom* sp, Multiname& out)
@@ -94,7 +286,7 @@ Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Ato
 
 // --- Properties ---------------------------------------------------------------------------
 
-Atom* getProperty(const CallContext& c, uint32_t index, Atom* sp)
+Atom* getProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp)
 {
     const Multiname* m = multinameAt(c, index);
     if (isLateName(m)) {
@@ -107,7 +299,7 @@ Atom* getProperty(const CallContext& c, uint32_t index, Atom* sp)
         return sp;
     }
     if (!isRuntime(m)) {
-        sp[0] = aotGetProperty(c.frame, m, sp[0]);
+        sp[0] = getNamed(c, site, m, sp[0]);
         return sp;
     }
     Multiname runtime;
@@ -116,7 +308,7 @@ Atom* getProperty(const CallContext& c, uint32_t index, Atom* sp)
     return sp;
 }
 
-Atom* setProperty(const CallContext& c, uint32_t index, Atom* sp)
+Atom* setProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp)
 {
     const Multiname* m = multinameAt(c, index);
     const Atom value = *sp--;
@@ -129,20 +321,24 @@ Atom* setProperty(const CallContext& c, uint32_t index, Atom* sp)
             aotSetPropertyLate(c.frame, m, name, object, value);
         return sp - 2;
     }
-    Multiname runtime;
-    const Multiname* name = m;
-    if (isRuntime(m)) {
-        sp = resolveRuntimeMultiname(c, m, sp, runtime);
-        name = &runtime;
+    if (!isRuntime(m)) {
+        setNamed(c, site, m, sp[0], value);
+        return sp - 1;
     }
-    aotSetProperty(c.frame, name, sp[0], value);
+    Multiname runtime;
+    sp = resolveRuntimeMultiname(c, m, sp, runtime);
+    aotSetProperty(c.frame, &runtime, sp[0], value);
     return sp - 1;
 }
 
-Atom* initProperty(const CallContext& c, uint32_t index, Atom* sp)
+Atom* initProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp)
 {
     const Multiname* m = multinameAt(c, index);
     const Atom value = *sp--;
+    if (!isRuntime(m)) {
+        initNamed(c, site, m, sp[0], value);
+        return sp - 1;
+    }
     Multiname runtime;
     const Multiname* name = m;
     if (isRuntime(m)) {
@@ -176,15 +372,28 @@ Atom* deleteProperty(const CallContext& c, uint32_t index, Atom* sp)
     return sp;
 }
 
-Atom* getSuper(const CallContext& c, uint32_t index, Atom* sp)
+Atom* getSuper(const CallContext& c, uint32_t site, uint32_t index, Atom* sp)
 {
     const Multiname* m = multinameAt(c, index);
     Multiname runtime;
     if (isRuntime(m)) {
         sp = resolveRuntimeMultiname(c, m, sp, runtime);
-        m = &runtime;
+        sp[0] = tvmplus::getSuper(c.env, superReceiver(c, sp[0]), &runtime);
+        return sp;
     }
-    sp[0] = tvmplus::getSuper(c.env, superReceiver(c, sp[0]), m);
+    const Atom receiver = superReceiver(c, sp[0]);
+    // A variable or constant of the base class reads its slot, as the full
+    // path does; everything else takes the full path.
+    VTable* own = c.env->vtable();
+    VTable* base = own ? own->base() : nullptr;
+    if (base && atomIsObject(receiver)) {
+        const Binding b = bindingEntry(c, site, m, base->traits()).value;
+        if (bindingKind(b) == kBindVar || bindingKind(b) == kBindConst) {
+            sp[0] = objectOf(receiver)->getSlotAtom(bindingId(b));
+            return sp;
+        }
+    }
+    sp[0] = tvmplus::getSuper(c.env, receiver, m);
     return sp;
 }
 
@@ -215,29 +424,156 @@ Atom* getDescendants(const CallContext& c, uint32_t index, Atom* sp)
 
 // --- Names --------------------------------------------------------------------------------
 
-Atom* findProperty(const CallContext& c, uint32_t index, Atom* sp, const ScopeStack& scopes, bool strict)
+namespace {
+
+// The Traits of the bottom local scope entry, which the scope search may
+// read (null for none); false when the search's answer may depend on more
+// than the scope chain and this type: a with-scope, a deeper stack, a scope
+// that is not an object of a class.
+bool globalSearchKey(const ScopeStack& scopes, const Traits*& bottom)
+{
+    bottom = nullptr;
+    if (scopes.withBase >= 0 || scopes.depth > 1)
+        return false;
+    if (scopes.depth == 0)
+        return true;
+    const Atom scope = scopes.scopes[0];
+    VTable* v = atomIsObject(scope) ? objectOf(scope)->vtable() : nullptr;
+    bottom = v ? v->traits() : nullptr;
+    return bottom != nullptr;
+}
+
+bool capturesWithScope(MethodEnv* env)
+{
+    const ScopeChain* chain = env->scope();
+    const ScopeTraitsChain* types = chain ? chain->scopeTraits() : nullptr;
+    const uint32_t captured = chain ? chain->getSize() : 0;
+    for (uint32_t k = 1; k < captured; ++k)
+        if (types && types->isWithScope(k))
+            return true;
+    return false;
+}
+
+// A remembered answer of the scope search (the entry's value): the
+// environment of the script whose global answered, or a scope position
+// tagged in the low bits (environments are 8-byte aligned).
+constexpr uintptr_t kLocalScopeTag = 1;
+constexpr uintptr_t kCapturedScopeTag = 2;
+constexpr uintptr_t kGlobalScopeTag = 3;
+constexpr uintptr_t kScopeTagMask = 7;
+
+// The answer of the scope search for m when the site's entry holds it (0
+// on a miss). The entry's key is the method's scope chain, key2 the bottom
+// local scope's Traits, hint the scope depth: with no with-scope and at
+// most one local entry they decide every step before the definitions.
+Atom cachedScopeAnswer(const CallContext& c, uint32_t site, const ScopeStack& scopes)
+{
+    const Traits* bottom;
+    if (!globalSearchKey(scopes, bottom))
+        return 0;
+    const SiteCacheEntry& e = c.caches->entryFor(site);
+    if (!hits(e, site, c.env->scope()) || e.key2 != bottom || e.hint != uint32_t(scopes.depth))
+        return 0;
+    const ScopeChain* chain = c.env->scope();
+    const uint32_t position = uint32_t(e.value >> 3);
+    switch (e.value & kScopeTagMask) {
+    case 0: {
+        // The script's global once made stays its global.
+        ScriptObject* definer = reinterpret_cast<MethodEnv*>(e.value)->functionObject();
+        return definer ? pointerToAtom(definer, kObjectKind) : 0;
+    }
+    case kLocalScopeTag:
+        return scopes.scopes[position];
+    case kCapturedScopeTag:
+        return chain->getScope(position);
+    default:
+        // The global scope as the search takes it: the outermost captured
+        // scope, else the bottom local entry.
+        return chain && chain->getSize() > 0 ? chain->getScope(0) : scopes.scopes[0];
+    }
+}
+
+// The full scope search; an answer by a Traits' binding or by a defining
+// script is remembered for the site when the key decides it.
+Atom searchAndRemember(
+    const CallContext& c, uint32_t site, const Multiname* m, const ScopeStack& scopes, bool strict)
+{
+    ScopeSearchOrigin origin;
+    const Atom found
+        = tvmplus::findProperty(c.env, m, scopes.withBase, scopes.depth, scopes.scopes, strict, &origin);
+    using Step = ScopeSearchOrigin::Step;
+    uintptr_t answer = 0;
+    switch (origin.step) {
+    case Step::LocalScope:
+        answer = (uintptr_t(origin.index) << 3) | kLocalScopeTag;
+        break;
+    case Step::CapturedScope:
+        answer = (uintptr_t(origin.index) << 3) | kCapturedScopeTag;
+        break;
+    case Step::DefiningScript:
+        answer = reinterpret_cast<uintptr_t>(origin.script);
+        break;
+    case Step::GlobalScope:
+        answer = kGlobalScopeTag;
+        break;
+    case Step::Other:
+        return found;
+    }
+    const Traits* bottom;
+    if (atomIsObject(found) && globalSearchKey(scopes, bottom) && !capturesWithScope(c.env)) {
+        SiteCacheEntry& e = c.caches->entryFor(site);
+        store(e, site, c.env->scope(), answer);
+        e.key2 = bottom;
+        e.hint = uint32_t(scopes.depth);
+    }
+    return found;
+}
+
+} // namespace
+
+Atom* findProperty(
+    const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes, bool strict)
 {
     const Multiname* m = multinameAt(c, index);
     Multiname runtime;
     if (isRuntime(m)) {
         sp = resolveRuntimeMultiname(c, m, sp, runtime);
-        m = &runtime;
+        *++sp = tvmplus::findProperty(c.env, &runtime, scopes.withBase, scopes.depth, scopes.scopes, strict);
+        return sp;
     }
-    *++sp = tvmplus::findProperty(c.env, m, scopes.withBase, scopes.depth, scopes.scopes, strict);
+    const Atom cached = cachedScopeAnswer(c, site, scopes);
+    *++sp = cached ? cached : searchAndRemember(c, site, m, scopes, strict);
     return sp;
 }
 
-Atom* getLex(const CallContext& c, uint32_t index, Atom* sp, const ScopeStack& scopes)
+Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes)
 {
     const Multiname* m = multinameAt(c, index);
-    const Atom object = tvmplus::findProperty(c.env, m, scopes.withBase, scopes.depth, scopes.scopes, true);
-    *++sp = aotGetProperty(c.frame, m, object);
+    const Atom object = cachedScopeAnswer(c, site, scopes);
+    if (object) {
+        // A variable or constant of the answer is read from its slot; value2
+        // holds its binding plus one once known (the answer's Traits are
+        // fixed by the entry's key).
+        ScriptObject* holder = objectOf(object);
+        const SiteCacheEntry& e = c.caches->entryFor(site);
+        if (e.value2) {
+            *++sp = holder->getSlotAtom(bindingId(Binding(e.value2 - 1)));
+            return sp;
+        }
+        VTable* v = holder->vtable();
+        const Binding b = v ? c.toplevel->getBinding(v->traits(), m) : kBindingNone;
+        if (bindingKind(b) == kBindVar || bindingKind(b) == kBindConst)
+            c.caches->entryFor(site).value2 = b + 1;
+        *++sp = aotGetProperty(c.frame, m, object);
+        return sp;
+    }
+    *++sp = aotGetProperty(c.frame, m, searchAndRemember(c, site, m, scopes, true));
     return sp;
 }
 
 Atom* findDefinition(const CallContext& c, uint32_t index, Atom* sp)
 {
-    ScriptObject** slot = c.env->poolEnv()->definitionSlot(index);
+    ScriptObject** slot = c.poolEnv->definitionSlot(index);
     *++sp = aotDefinition(slot, c.frame, multinameAt(c, index))->toAtom();
     return sp;
 }
@@ -260,7 +596,41 @@ void setSlot(const CallContext& c, Atom object, uint32_t slot, Atom value)
 
 // --- Calls ----------------------------------------------------------------------------------
 
-Atom* callByName(const CallContext& c, uint8_t op, uint32_t index, uint32_t argc, Atom* sp)
+namespace {
+
+// callproperty / callpropvoid of a name known from the bytecode: the
+// binding from the site's entry, then the bound call as the full path makes
+// it. A method the policy runs is entered with its signature, which the
+// entry keeps beside the method (key2, value2).
+Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t argc, Atom* argv)
+{
+    const Atom receiver = argv[0];
+    VTable* v = atomIsObject(receiver) ? objectOf(receiver)->vtable() : nullptr;
+    if (!v)
+        return aotCallProperty(c.frame, m, argc + 1, argv);
+    SiteCacheEntry& e = bindingEntry(c, site, m, v->traits());
+    const Binding b = e.value;
+    if (bindingKind(b) == kBindMethod) {
+        MethodEnv* target = v->methodEnv(bindingId(b));
+        if (target && target->method() == e.key2)
+            return callAtomsWithSignature(
+                target, argc, argv, reinterpret_cast<const ResolvedSignature*>(e.value2));
+        if (target && callsThroughPolicy(target)) {
+            MethodInfo* method = target->method();
+            if (!method->isResolved())
+                method->resolveSignature(c.toplevel);
+            const ResolvedSignature* s = method->getSignature();
+            e.key2 = method;
+            e.value2 = reinterpret_cast<uintptr_t>(s);
+            return callAtomsWithSignature(target, argc, argv, s);
+        }
+    }
+    return callPropertyWithBinding(c.toplevel, receiver, m, argc, argv, v, b);
+}
+
+} // namespace
+
+Atom* callByName(const CallContext& c, uint32_t site, uint8_t op, uint32_t index, uint32_t argc, Atom* sp)
 {
     const Multiname* m = multinameAt(c, index);
     Atom* args = sp - argc + 1;
@@ -279,7 +649,8 @@ Atom* callByName(const CallContext& c, uint8_t op, uint32_t index, uint32_t argc
     switch (op) {
     case OP_callproperty:
     case OP_callpropvoid:
-        result = aotCallProperty(c.frame, m, count, argv);
+        result = m == &runtime ? aotCallProperty(c.frame, m, count, argv)
+                               : callNamed(c, site, m, count - 1, argv);
         break;
     case OP_callproplex:
         result = aotCallPropLex(c.frame, m, count, argv);
@@ -325,19 +696,25 @@ Atom* callMethod(const CallContext& c, uint32_t slot, uint32_t argc, Atom* sp)
     return argv;
 }
 
-Atom* callStatic(const CallContext& c, uint32_t method, uint32_t argc, Atom* sp)
+Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t argc, Atom* sp)
 {
     Atom* argv = sp - argc;
     if (atomIsNullOrUndefined(argv[0]))
         c.env->throwNullOrUndefined(argv[0]);
-    MethodEnv* target = c.env->poolEnv()->methodEnv(method);
+    MethodEnv* target = c.poolEnv->methodEnv(method);
     if (!target)
         aotThrowVerifyError(c.env);
+    // The callee's signature from the site's entry (keyed by the method).
     MethodInfo* m = target->method();
-    if (!m->isResolved())
-        m->resolveSignature(c.toplevel);
-    argv[0] = coerceAtomToType(c.pool->core(), argv[0], m->getSignature()->paramTraits(0));
-    argv[0] = callAtoms(target, int32_t(argc), argv);
+    SiteCacheEntry& e = c.caches->entryFor(site);
+    if (!hits(e, site, m)) {
+        if (!m->isResolved())
+            m->resolveSignature(c.toplevel);
+        store(e, site, m, reinterpret_cast<uintptr_t>(m->getSignature()));
+    }
+    const auto* s = reinterpret_cast<const ResolvedSignature*>(e.value);
+    argv[0] = coerceArgument(c.pool->core(), argv[0], s->paramTraits(0));
+    argv[0] = callAtomsWithSignature(target, int32_t(argc), argv, s);
     return argv;
 }
 

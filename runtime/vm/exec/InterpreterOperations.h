@@ -18,7 +18,9 @@
 
 namespace tvmplus {
 
+class InlineCaches;
 class MethodEnv;
+class PoolEnv;
 class PoolObject;
 class Toplevel;
 struct MethodFrame;
@@ -31,6 +33,8 @@ struct CallContext {
     MethodFrame* frame; // the call's method frame
     PoolObject* pool;
     Toplevel* toplevel;
+    InlineCaches* caches; // the method's (InlineCache.h)
+    PoolEnv* poolEnv; // env's
 };
 
 // The scope stack as findProperty reads it.
@@ -49,18 +53,20 @@ Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Ato
 
 // getproperty, setproperty, initproperty, deleteproperty (with the indexed
 // and dictionary fast paths for a run-time name alone), getsuper, setsuper,
-// getdescendants.
-Atom* getProperty(const CallContext& c, uint32_t index, Atom* sp);
-Atom* setProperty(const CallContext& c, uint32_t index, Atom* sp);
-Atom* initProperty(const CallContext& c, uint32_t index, Atom* sp);
+// getdescendants. site is the instruction's offset: a name known from the
+// bytecode alone is looked up through the site's inline cache.
+Atom* getProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
+Atom* setProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
+Atom* initProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
 Atom* deleteProperty(const CallContext& c, uint32_t index, Atom* sp);
-Atom* getSuper(const CallContext& c, uint32_t index, Atom* sp);
+Atom* getSuper(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
 Atom* setSuper(const CallContext& c, uint32_t index, Atom* sp);
 Atom* getDescendants(const CallContext& c, uint32_t index, Atom* sp);
 
 // findpropstrict / findproperty, getlex, finddef.
-Atom* findProperty(const CallContext& c, uint32_t index, Atom* sp, const ScopeStack& scopes, bool strict);
-Atom* getLex(const CallContext& c, uint32_t index, Atom* sp, const ScopeStack& scopes);
+Atom* findProperty(
+    const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes, bool strict);
+Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes);
 Atom* findDefinition(const CallContext& c, uint32_t index, Atom* sp);
 
 // getslot, setslot (slot operands are 1-based); null and undefined raise
@@ -71,12 +77,12 @@ void setSlot(const CallContext& c, Atom object, uint32_t slot, Atom value);
 // The calls: op is the opcode (callproperty, callproplex, callpropvoid,
 // callsuper, callsupervoid, constructprop) with its multiname; the void
 // forms leave nothing.
-Atom* callByName(const CallContext& c, uint8_t op, uint32_t index, uint32_t argc, Atom* sp);
+Atom* callByName(const CallContext& c, uint32_t site, uint8_t op, uint32_t index, uint32_t argc, Atom* sp);
 // call, construct, callmethod, callstatic, constructsuper, applytype.
 Atom* callValue(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* construct(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* callMethod(const CallContext& c, uint32_t slot, uint32_t argc, Atom* sp);
-Atom* callStatic(const CallContext& c, uint32_t method, uint32_t argc, Atom* sp);
+Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t argc, Atom* sp);
 Atom* constructSuper(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* applyType(const CallContext& c, uint32_t argc, Atom* sp);
 

@@ -16,8 +16,12 @@
 #include <cstdint>
 
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/IntegerArithmetic.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
@@ -78,6 +82,28 @@ Atom convertString(TvmCore* core, Atom a);
 // coerce_s: a string (the null string too) stays; the nulls and undefined
 // give the null string.
 Atom coerceString(TvmCore* core, Atom a);
+
+// A declared argument coerced to its type t (null: any), as
+// coerceAtomToType does; a value that already has the type stays without
+// the call: an int atom in range for int, a number for Number, an object
+// of exactly class t (t not one of the types whose coercion converts).
+inline Atom coerceArgument(TvmCore* core, Atom a, const Traits* t)
+{
+    if (!t)
+        return a;
+    const BuiltinType type = t->builtinType();
+    if (atomIsInt(a)) {
+        if (type == kBuiltinNumber
+            || (type == kBuiltinInt && atomIntValue(a) >= INT32_MIN && atomIntValue(a) <= INT32_MAX))
+            return a;
+    } else if (atomIsObject(a)) {
+        const VTable* v = atomPointer<ScriptObject>(a)->vtable();
+        if (v && v->traits() == t && type != kBuiltinBoolean && type != kBuiltinInt && type != kBuiltinUint
+            && type != kBuiltinNumber && type != kBuiltinString && type != kBuiltinVoid)
+            return a;
+    }
+    return coerceAtomToType(core, a, t);
+}
 
 // --- Arithmetic ----------------------------------------------------------------------
 

@@ -111,7 +111,7 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
         const int32_t initScope = int32_t(decodeVar32Unchecked(body));
         const int32_t maxScope = int32_t(decodeVar32Unchecked(body));
         s->m_scopeDepth = maxScope - initScope;
-        decodeVar32Unchecked(body); // code length
+        s->m_codeLength = int32_t(decodeVar32Unchecked(body));
         s->m_codeStart = body;
     }
     // 8, 9. Each count is below 2^30 (the scope size may be negative), so
@@ -124,6 +124,11 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
         = method->hasFlag(MethodInfo::kNeedArguments | MethodInfo::kNeedRest | MethodInfo::kIgnoreRest) ? 1
                                                                                                         : 0;
     return s;
+}
+
+void ResolvedSignature::setInlineCaches(InlineCaches* caches)
+{
+    VHgc::GC::getGC(this)->writeBarrier(this, &m_inlineCaches, caches);
 }
 
 } // namespace tvmplus

@@ -19,6 +19,7 @@
 
 namespace tvmplus {
 
+class InlineCaches;
 class MethodInfo;
 class Toplevel;
 class Traits;
@@ -32,6 +33,8 @@ public:
 
     Traits* returnTraits() const { return m_returnTraits; }
     const uint8_t* codeStart() const { return m_codeStart; }
+    // The body's code length in bytes (0 without a body).
+    int32_t codeLength() const { return m_codeLength; }
     int32_t paramCount() const { return m_paramCount; }
     int32_t optionalCount() const { return m_optionalCount; }
     int32_t requiredParamCount() const { return m_paramCount - m_optionalCount; }
@@ -49,6 +52,11 @@ public:
     // The default of optional parameter i (0-based among the optional ones).
     Atom defaultValue(int32_t i) const { return defaults()[i]; }
 
+    // The interpreter's inline caches of the body (InlineCache.h), made on
+    // its first run; they go with the signature.
+    InlineCaches* inlineCaches() const { return m_inlineCaches; }
+    void setInlineCaches(InlineCaches* caches);
+
 private:
     ResolvedSignature(int32_t paramCount, int32_t optionalCount)
         : m_paramCount(paramCount)
@@ -62,6 +70,8 @@ private:
     uintptr_t m_reserved = 0;
     Traits* m_returnTraits = nullptr;
     const uint8_t* m_codeStart = nullptr;
+    InlineCaches* m_inlineCaches = nullptr;
+    int32_t m_codeLength = 0;
     int32_t m_paramCount;
     int32_t m_optionalCount;
     int32_t m_argumentAreaSize = 8;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TraitsBindings.h"
@@ -99,8 +100,10 @@ void VTable::resolve(ScopeChain* scope)
     }
 
     // 4.
-    if (m_base && m_base->m_traits->hasFlag(Traits::kAtomKeys))
+    if (m_base && m_base->m_traits->hasFlag(Traits::kAtomKeys) && !m_traits->hasFlag(Traits::kAtomKeys)) {
         m_traits->setFlag(Traits::kAtomKeys);
+        lookup_epoch::advance(); // cached look-ups may have assumed string keys
+    }
     if (m_base && m_base->m_traits->hasFlag(Traits::kSeparateTable))
         m_traits->setFlag(Traits::kSeparateTable);
 

@@ -14,6 +14,7 @@
 
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/DomainEnv.h"
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Sampler.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -505,13 +506,17 @@ protected:
         receiver = global->toAtom();
     }
     // A new object of Bag, a dynamic class of the block.
-    ScriptObject* newBag()
+    ScriptObject* newBag() { return newObject("Bag"); }
+    // A new object of the block's class of that name, its initialiser not
+    // run; its methods verify against the class's scope.
+    ScriptObject* newObject(const char* name)
     {
-        Traits* bag = pool->getClassTraits(classIndex("Bag"))->instanceTraits();
-        bag->resolveWithBases(toplevel);
-        VTable* vtable = VTable::create(gc(), bag, nullptr, toplevel);
+        Traits* traits = pool->getClassTraits(classIndex(name))->instanceTraits();
+        traits->resolveWithBases(toplevel);
+        VTable* vtable = VTable::create(gc(), traits, nullptr, toplevel);
         const ScopeTraitsChain* types
-            = ScopeTraitsChain::create(gc(), bag, nullptr, nullptr, 0, nullptr, bag);
+            = ScopeTraitsChain::create(gc(), traits, nullptr, nullptr, 0, nullptr, traits);
+        traits->setDeclaringScope(types);
         vtable->resolve(ScopeChain::create(gc(), vtable, poolEnv, types, nullptr, nullptr));
         return ScriptObject::create(vtable, nullptr);
     }
@@ -583,6 +588,79 @@ TEST_F(InterpreterNamesTest, RecursionThroughStaticCallsAndNames)
 {
     EXPECT_EQ(describe(call("fib", { i(15) })), "int 610");
     EXPECT_EQ(describe(call("callsFibByName", { i(10) })), "int 55");
+}
+
+// Each function below has one site, whose inline cache sees the changes
+// made between its runs.
+TEST_F(InterpreterNamesTest, ACachedSiteFollowsTheReceiversClassAndMembers)
+{
+    toplevel->setMethodCallPath(vtableMethodCallPath()); // getters are called through it
+    ScriptObject* point = newObject("Point"); // x:int declared, size a getter
+    ScriptObject* counter = newObject("Counter"); // step(k) answers k + 1
+    ScriptObject* bag = newBag(); // dynamic
+    const Atom p = point->toAtom();
+    const Atom b = bag->toAtom();
+
+    // One site, three classes in turn: a declared variable, a dynamic
+    // member, then the variable again.
+    call("setX", { p, s("5") }); // coerced to int by the slot
+    call("setX", { b, s("five") });
+    EXPECT_EQ(describe(call("getX", { p })), "int 5");
+    EXPECT_EQ(describe(call("getX", { b })), "string five");
+    EXPECT_EQ(describe(call("getX", { p })), "int 5");
+    // A getter, then a dynamic member of that name, then the getter.
+    bag->setAtomProperty(s("size"), i(7));
+    EXPECT_EQ(describe(call("sizeOf", { p })), "int 1");
+    EXPECT_EQ(describe(call("sizeOf", { b })), "int 7");
+    EXPECT_EQ(describe(call("sizeOf", { p })), "int 1");
+    // A method, then a dynamic member of that name that is no function.
+    EXPECT_EQ(describe(call("stepOf", { counter->toAtom(), i(41) })), "int 42");
+    bag->setAtomProperty(s("step"), i(1));
+    EXPECT_EQ(errorOf("stepOf", { b, i(1) }).id, 1006);
+    EXPECT_EQ(describe(call("stepOf", { counter->toAtom(), i(1) })), "int 2");
+
+    // The dynamic member moves and goes between runs: deleted, it is
+    // undefined; the table grown around it, it is found where it now is.
+    call("setX", { b, i(1) });
+    EXPECT_EQ(describe(call("getX", { b })), "int 1");
+    ASSERT_TRUE(bag->deleteAtomProperty(s("x")));
+    EXPECT_EQ(describe(call("getX", { b })), "undefined");
+    call("setX", { b, i(2) });
+    for (int k = 0; k < 40; ++k)
+        bag->setAtomProperty(s(("filler" + std::to_string(k)).c_str()), i(k));
+    EXPECT_EQ(describe(call("getX", { b })), "int 2");
+    call("setX", { b, i(3) });
+    EXPECT_EQ(describe(bag->getAtomProperty(s("x"))), "int 3");
+    // Two objects of one class with x at different places in their tables.
+    ScriptObject* other = newBag();
+    other->setAtomProperty(s("y"), i(0));
+    other->setAtomProperty(s("x"), s("other"));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(describe(call("getX", { b })), "int 3");
+        EXPECT_EQ(describe(call("getX", { other->toAtom() })), "string other");
+    }
+    call("setX", { other->toAtom(), i(9) });
+    EXPECT_EQ(describe(bag->getAtomProperty(s("x"))), "int 3");
+    EXPECT_EQ(describe(other->getAtomProperty(s("x"))), "int 9");
+}
+
+TEST_F(InterpreterNamesTest, ACachedGlobalLookupSeesNewValuesAndSurvivesCollections)
+{
+    call("writeCounter", { s("first") });
+    EXPECT_EQ(describe(call("readCounter")), "string first");
+    call("writeCounter", { i(2) });
+    EXPECT_EQ(describe(call("readCounter")), "int 2");
+
+    // A collection frees what caches may point at: it starts a new epoch,
+    // after which every site looks up afresh and answers alike.
+    ScriptObject* point = newObject("Point");
+    call("setX", { point->toAtom(), i(4) });
+    EXPECT_EQ(describe(call("getX", { point->toAtom() })), "int 4");
+    const uint64_t before = lookup_epoch::current();
+    gc()->collect();
+    EXPECT_GT(lookup_epoch::current(), before);
+    EXPECT_EQ(describe(call("readCounter")), "int 2");
+    EXPECT_EQ(describe(call("getX", { point->toAtom() })), "int 4");
 }
 
 TEST_F(InterpreterNamesTest, UnboundedRecursionEndsInError1023)

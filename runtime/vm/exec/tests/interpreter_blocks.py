@@ -9,6 +9,7 @@ plus the functions the interpreter's tests call by name:
 
 import verifier_blocks
 from libgen import tqb
+from libgen.asm import Assembler
 from verifier_blocks import Library
 
 BLOCKS = {}
@@ -168,6 +169,21 @@ def name_bodies(lib):
     f("appliesItsArgument", [None], build=lambda a: a.op("getlocal1").op("pushnull").op("applytype", 1)
       .op("returnvalue"))
 
+    # One site each, for the inline caches: getX(o) o.x, setX(o, v) o.x = v, sizeOf(o) o.size,
+    # stepOf(o, k) o.step(k); readCounter() and writeCounter(v) the script's variable counter,
+    # by getlex and by findproperty with setproperty.
+    f("getX", [None], build=lambda a: a.op("getlocal1").op("getproperty", "x").op("returnvalue"))
+    f("setX", [None, None], build=lambda a: a.op("getlocal1").op("getlocal2").op("setproperty", "x")
+      .op("returnvoid"))
+    f("sizeOf", [None], build=lambda a: a.op("getlocal1").op("getproperty", "size").op("returnvalue"))
+    f("stepOf", [None, None], build=lambda a: a.op("getlocal1").op("getlocal2").op("callproperty", "step", 1)
+      .op("returnvalue"))
+    lib.script_traits.append(tqb.Trait.slot(lib.q("counter")))
+    f("readCounter", max_scope=1, max_stack=1, build=lambda a: a.op("getlocal0").op("pushscope")
+      .op("getlex", "counter").op("returnvalue"))
+    f("writeCounter", [None], max_scope=1, max_stack=2, build=lambda a: a.op("getlocal0").op("pushscope")
+      .op("findproperty", "counter").op("getlocal1").op("setproperty", "counter").op("returnvoid"))
+
     # The catch scope of a clause with a variable.
     f("makesCatchScope", max_stack=2, handlers=[("s", "e", "h", 0, "err")],
       build=lambda a: a.label("s").op("pushbyte", 1).op("throw").label("e").label("h").op("pop")
@@ -219,6 +235,54 @@ def bench_bodies(lib):
 
     lib.function("propertyLoop", [None, "int"], locals_=4, max_stack=4, build=property_loop)
 
+    # propertyGet(o:Point, n:int):int: o.x = 1; s = 0; for i in [0, n) s = s + o.x; return s, by
+    # name on a sealed class (x a declared int variable).
+    def property_get(a):
+        a.op("getlocal1").op("pushbyte", 1).op("setproperty", "x")
+        a.op("pushbyte", 0).op("setlocal3").op("pushbyte", 0).op("setlocal", 4).op("jump", "cond")
+        a.label("loop").op("label").op("getlocal3").op("getlocal1").op("getproperty", "x").op("add_i")
+        a.op("setlocal3").op("inclocal_i", 4)
+        a.label("cond").op("getlocal", 4).op("getlocal2").op("iflt", "loop")
+        a.op("getlocal3").op("returnvalue")
+
+    lib.function("propertyGet", ["Point", "int"], "int", locals_=5, max_stack=3, build=property_get)
+
+    # propertySet(o:Point, n:int):int: for i in [0, n) o.x = i; return o.x.
+    def property_set(a):
+        a.op("pushbyte", 0).op("setlocal3").op("jump", "cond")
+        a.label("loop").op("label").op("getlocal1").op("getlocal3").op("setproperty", "x").op("inclocal_i", 3)
+        a.label("cond").op("getlocal3").op("getlocal2").op("iflt", "loop")
+        a.op("getlocal1").op("getproperty", "x").op("returnvalue")
+
+    lib.function("propertySet", ["Point", "int"], "int", locals_=4, max_stack=3, build=property_set)
+
+    # methodCall(o:Counter, n:int):int: s = 0; for i in [0, n) s = o.step(s); return s (step(k)
+    # answers k + 1), a method of a sealed class called by name.
+    def method_call(a):
+        a.op("pushbyte", 0).op("setlocal3").op("pushbyte", 0).op("setlocal", 4).op("jump", "cond")
+        a.label("loop").op("label").op("getlocal1").op("getlocal3").op("callproperty", "step", 1)
+        a.op("convert_i").op("setlocal3").op("inclocal_i", 4)
+        a.label("cond").op("getlocal", 4).op("getlocal2").op("iflt", "loop")
+        a.op("getlocal3").op("returnvalue")
+
+    lib.function("methodCall", ["Counter", "int"], "int", locals_=5, max_stack=3, build=method_call)
+
+    # globalCall(n:int):int: s = 0; for i in [0, n) s = successor(s); return s, the script's function
+    # successor(k:int):int (k + 1) found by name on the scope and called by name.
+    lib.function("successor", ["int"], "int", max_stack=1,
+                 build=lambda a: a.op("getlocal1").op("increment_i").op("returnvalue"))
+
+    def global_call(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("pushbyte", 0).op("setlocal2").op("pushbyte", 0).op("setlocal3").op("jump", "cond")
+        a.label("loop").op("label").op("findpropstrict", "successor").op("getlocal2")
+        a.op("callproperty", "successor", 1)
+        a.op("convert_i").op("setlocal2").op("inclocal_i", 3)
+        a.label("cond").op("getlocal3").op("getlocal1").op("iflt", "loop")
+        a.op("getlocal2").op("returnvalue")
+
+    lib.function("globalCall", ["int"], "int", locals_=4, max_stack=3, max_scope=1, build=global_call)
+
 
 @block
 def interpreter_library():
@@ -230,6 +294,11 @@ def interpreter_library():
     handler_bodies(lib)
     frame_bodies(lib)
     trace_bodies(lib)
+    # Counter (sealed): step(k:int):int answers k + 1. Defined after the bodies above, whose
+    # offsets the stored trace holds.
+    step = lib.method(["int"], "int", "step")
+    Assembler(lib.b).op("getlocal1").op("increment_i").op("returnvalue").body(step, max_stack=1, local_count=2)
+    lib.define_class("Counter", itraits=[tqb.Trait.method_trait(lib.q("step"), step)])
     name_bodies(lib)
     bench_bodies(lib)
     return lib.finish()
