@@ -10,7 +10,7 @@
 
 namespace {
 
-SRECT rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+SRECT box(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
 {
     return SRECT { xmin, xmax, ymin, ymax };
 }
@@ -51,18 +51,18 @@ protected:
 TEST_F(TargetTest, AFourthRectangleForcesTheCheapestMerge)
 {
     RenderTarget* target = makeTarget(500, 500);
-    target->invalidateRect(rect(0, 10, 0, 10), false);
-    target->invalidateRect(rect(20, 30, 0, 10), false);
-    target->invalidateRect(rect(100, 110, 100, 110), false);
+    target->invalidateRect(box(0, 10, 0, 10), false);
+    target->invalidateRect(box(20, 30, 0, 10), false);
+    target->invalidateRect(box(100, 110, 100, 110), false);
     EXPECT_EQ(target->dirtyCount(), 3);
-    target->invalidateRect(rect(200, 210, 0, 10), false);
+    target->invalidateRect(box(200, 210, 0, 10), false);
     // The two nearest waste least (100 square units); the rest stay.
     EXPECT_EQ(dirty(target),
-        (std::vector<SRECT> { rect(0, 30, 0, 10), rect(100, 110, 100, 110), rect(200, 210, 0, 10) }));
+        (std::vector<SRECT> { box(0, 30, 0, 10), box(100, 110, 100, 110), box(200, 210, 0, 10) }));
     EXPECT_EQ(target->dirtyArea(0), 300);
-    target->invalidateRect(rect(400, 410, 400, 410), false);
+    target->invalidateRect(box(400, 410, 400, 410), false);
     EXPECT_LE(target->dirtyCount(), 3) << "never more than four rectangles";
-    EXPECT_EQ(target->dirtyUnion(), rect(0, 410, 0, 410));
+    EXPECT_EQ(target->dirtyUnion(), box(0, 410, 0, 410));
 }
 
 TEST_F(TargetTest, OnlyRectanglesWhoseUnionSavesAreaMerge)
@@ -74,11 +74,11 @@ TEST_F(TargetTest, OnlyRectanglesWhoseUnionSavesAreaMerge)
         std::vector<SRECT> stored;
     };
     const Case cases[] = {
-        { "disjoint", rect(0, 10, 0, 10), rect(50, 60, 0, 10), { rect(0, 10, 0, 10), rect(50, 60, 0, 10) } },
-        { "touching (cost 0 is not below 0)", rect(0, 10, 0, 10), rect(10, 20, 0, 10),
-            { rect(0, 10, 0, 10), rect(10, 20, 0, 10) } },
-        { "inside", rect(0, 40, 0, 40), rect(10, 20, 10, 20), { rect(0, 40, 0, 40) } },
-        { "largely overlapping", rect(0, 10, 0, 10), rect(2, 12, 0, 10), { rect(0, 12, 0, 10) } },
+        { "disjoint", box(0, 10, 0, 10), box(50, 60, 0, 10), { box(0, 10, 0, 10), box(50, 60, 0, 10) } },
+        { "touching (cost 0 is not below 0)", box(0, 10, 0, 10), box(10, 20, 0, 10),
+            { box(0, 10, 0, 10), box(10, 20, 0, 10) } },
+        { "inside", box(0, 40, 0, 40), box(10, 20, 10, 20), { box(0, 40, 0, 40) } },
+        { "largely overlapping", box(0, 10, 0, 10), box(2, 12, 0, 10), { box(0, 12, 0, 10) } },
     };
     for (const Case& c : cases) {
         RenderTarget* target = makeTarget(100, 100);
@@ -91,25 +91,25 @@ TEST_F(TargetTest, OnlyRectanglesWhoseUnionSavesAreaMerge)
 TEST_F(TargetTest, RectanglesAreClippedToTheBoundsAndOutsideOnesIgnored)
 {
     RenderTarget* target = makeTarget(100, 50);
-    target->invalidateRect(rect(200, 300, 0, 10), false);
-    target->invalidateRect(rect(0, 10, 60, 70), false);
+    target->invalidateRect(box(200, 300, 0, 10), false);
+    target->invalidateRect(box(0, 10, 60, 70), false);
     target->invalidateRect(SRECT(), false);
     EXPECT_EQ(target->dirtyCount(), 0);
-    target->invalidateRect(rect(90, 150, -20, 10), false);
-    EXPECT_EQ(dirty(target), (std::vector<SRECT> { rect(90, 100, 0, 10) }));
+    target->invalidateRect(box(90, 150, -20, 10), false);
+    EXPECT_EQ(dirty(target), (std::vector<SRECT> { box(90, 100, 0, 10) }));
     EXPECT_EQ(target->dirtyArea(0), 100);
 }
 
 TEST_F(TargetTest, ExpansionGrowsByTwoRasterPixels)
 {
     RenderTarget* target = makeTarget(100, 100, 4);
-    EXPECT_EQ(target->bounds(), rect(0, 400, 0, 400));
-    target->invalidateRect(rect(100, 200, 100, 200), true);
-    EXPECT_EQ(dirty(target), (std::vector<SRECT> { rect(92, 208, 92, 208) }));
+    EXPECT_EQ(target->bounds(), box(0, 400, 0, 400));
+    target->invalidateRect(box(100, 200, 100, 200), true);
+    EXPECT_EQ(dirty(target), (std::vector<SRECT> { box(92, 208, 92, 208) }));
     // At the edge the grown rectangle is clipped.
     target->clearDirty();
-    target->invalidateRect(rect(0, 10, 395, 400), true);
-    EXPECT_EQ(dirty(target), (std::vector<SRECT> { rect(0, 18, 387, 400) }));
+    target->invalidateRect(box(0, 10, 395, 400), true);
+    EXPECT_EQ(dirty(target), (std::vector<SRECT> { box(0, 18, 387, 400) }));
     target->clearDirty();
     target->invalidateRect(SRECT(), true);
     EXPECT_EQ(target->dirtyCount(), 0);
@@ -119,7 +119,7 @@ TEST_F(TargetTest, FrozenOrInactiveTargetsIgnoreInvalidation)
 {
     RenderTarget* frozen = makeTarget(100, 100);
     frozen->setFrozen(true);
-    frozen->invalidateRect(rect(0, 10, 0, 10), false);
+    frozen->invalidateRect(box(0, 10, 0, 10), false);
     EXPECT_EQ(frozen->dirtyCount(), 0);
 
     RenderTarget* inactive = makeTarget(100, 100);
@@ -133,35 +133,35 @@ TEST_F(TargetTest, FrozenOrInactiveTargetsIgnoreInvalidation)
     bare->retain();
     bare->setRasterScale(2);
     bare->updateBounds();
-    EXPECT_EQ(bare->bounds(), rect(0, 4000, 0, 4000));
-    bare->invalidateRect(rect(0, 10, 0, 10), false);
+    EXPECT_EQ(bare->bounds(), box(0, 4000, 0, 4000));
+    bare->invalidateRect(box(0, 10, 0, 10), false);
     EXPECT_EQ(bare->dirtyCount(), 0);
     bare->release();
 }
 
 TEST_F(TargetTest, NormalisingCutsOverlapsIntoBandsThatCoverTheUnion)
 {
-    SRECT rects[RenderTarget::kMaxDirtyRects] = { rect(0, 10, 0, 10), rect(5, 15, 5, 15) };
+    SRECT rects[RenderTarget::kMaxDirtyRects] = { box(0, 10, 0, 10), box(5, 15, 5, 15) };
     int64_t areas[RenderTarget::kMaxDirtyRects] = { 100, 100 };
     int32_t count = 2;
     normaliseDirtyRects(count, rects, areas);
     ASSERT_EQ(count, 2);
     // Equal waste either way: the top band alone, then the middle and
     // bottom bands joined.
-    EXPECT_EQ(rects[0], rect(0, 10, 0, 5));
-    EXPECT_EQ(rects[1], rect(0, 15, 5, 15));
+    EXPECT_EQ(rects[0], box(0, 10, 0, 5));
+    EXPECT_EQ(rects[1], box(0, 15, 5, 15));
     const bool overlap = rects[0].xmin < rects[1].xmax && rects[1].xmin < rects[0].xmax
         && rects[0].ymin < rects[1].ymax && rects[1].ymin < rects[0].ymax;
     EXPECT_FALSE(overlap);
 
     // Joining top and middle wastes less: they go together.
-    SRECT wide[RenderTarget::kMaxDirtyRects] = { rect(0, 20, 0, 10), rect(15, 18, 5, 30) };
+    SRECT wide[RenderTarget::kMaxDirtyRects] = { box(0, 20, 0, 10), box(15, 18, 5, 30) };
     int64_t wideAreas[RenderTarget::kMaxDirtyRects] = { 200, 75 };
     count = 2;
     normaliseDirtyRects(count, wide, wideAreas);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(wide[0], rect(0, 20, 0, 10));
-    EXPECT_EQ(wide[1], rect(15, 18, 10, 30));
+    EXPECT_EQ(wide[0], box(0, 20, 0, 10));
+    EXPECT_EQ(wide[1], box(15, 18, 10, 30));
 }
 
 TEST_F(TargetTest, AreasBeyondThirtyTwoBitsMergeByTheirTrueCost)
@@ -169,10 +169,10 @@ TEST_F(TargetTest, AreasBeyondThirtyTwoBitsMergeByTheirTrueCost)
     // A 3,000-pixel surface at raster scale 16: quadrants of 24,000 raster
     // units. The first pair is diagonal, whose union costs 2^30 and more;
     // kept in 32 bits that cost would wrap negative and win.
-    const SRECT topLeft = rect(0, 24000, 0, 24000);
-    const SRECT bottomRight = rect(24000, 48000, 24000, 48000);
-    const SRECT topRight = rect(24000, 48000, 0, 24000);
-    const SRECT bottomLeft = rect(0, 24000, 24000, 48000);
+    const SRECT topLeft = box(0, 24000, 0, 24000);
+    const SRECT bottomRight = box(24000, 48000, 24000, 48000);
+    const SRECT topRight = box(24000, 48000, 0, 24000);
+    const SRECT bottomLeft = box(0, 24000, 24000, 48000);
     SRECT rects[RenderTarget::kMaxDirtyRects] = { topLeft, bottomRight, topRight, bottomLeft };
     int64_t areas[RenderTarget::kMaxDirtyRects];
     for (int i = 0; i < 4; ++i)
@@ -181,7 +181,7 @@ TEST_F(TargetTest, AreasBeyondThirtyTwoBitsMergeByTheirTrueCost)
     int32_t count = 4;
     ASSERT_TRUE(mergeDirtyRects(true, count, rects, areas));
     EXPECT_EQ(count, 3);
-    EXPECT_EQ(rects[0], rect(0, 48000, 0, 24000)) << "the adjacent pair, cost 0";
+    EXPECT_EQ(rects[0], box(0, 48000, 0, 24000)) << "the adjacent pair, cost 0";
     EXPECT_EQ(areas[0], int64_t(48000) * 24000);
     EXPECT_EQ(rects[1], bottomRight);
     EXPECT_EQ(rects[2], bottomLeft);
