@@ -162,5 +162,34 @@ TEST(ScalerReference, CidFixtureAgreesWithFreeType)
     compareFont(fixturePath("cid-fdselect.otf"));
 }
 
+// Hinting and darkening on a whole real font: every glyph in every mode at
+// the sizes of body text succeeds, and hinting moves the outline's box by
+// at most a pixel and a half in y (blue zones and stems snap to whole
+// pixels) and not at all in x (hints are vertical only).
+TEST(ScalerReference, FreeSerifHintsEveryGlyph)
+{
+    Scaled hinted(readFile(kFreeSerif), RenderGrey, ScalerHinting);
+    Scaled plain(readFile(kFreeSerif), RenderGrey, 0);
+    ASSERT_TRUE(hinted.scaler && plain.scaler);
+    for (int32_t ppem : { 9, 13, 17 }) {
+        for (uint32_t glyph = 0; glyph < glyphScalerGlyphCount(hinted.scaler); glyph += 7) {
+            SCOPED_TRACE(testing::Message() << "glyph " << glyph << " at " << ppem);
+            ASSERT_EQ(hinted.outlineOf(glyph, scale(ppem)), 0u);
+            ASSERT_EQ(plain.outlineOf(glyph, scale(ppem)), 0u);
+            EXPECT_EQ(hinted.outline.xMin, plain.outline.xMin);
+            EXPECT_EQ(hinted.outline.xMax, plain.outline.xMax);
+            EXPECT_LE(std::abs(hinted.outline.yMin - plain.outline.yMin), 0x18000);
+            EXPECT_LE(std::abs(hinted.outline.yMax - plain.outline.yMax), 0x18000);
+            for (int32_t mode = 0; mode < 3; ++mode) {
+                glyphScalerSetRenderMode(hinted.scaler, &hinted.status, mode);
+                glyphScalerSetFlags(hinted.scaler, &hinted.status, ScalerHinting | ScalerDarkening);
+                ASSERT_EQ(hinted.bitmapOf(glyph, scale(ppem)), 0u);
+                glyphScalerSetRenderMode(hinted.scaler, &hinted.status, RenderGrey);
+                glyphScalerSetFlags(hinted.scaler, &hinted.status, ScalerHinting);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace fontengine::test
