@@ -120,8 +120,9 @@ void readDelta(CffOperandStack* stack, CffBlues* out, uint32_t max, bool even)
     }
     for (uint32_t i = n; i > 0; --i)
         out->values[i - 1] = cffPopFixed(stack);
+    // A running sum of font data: it saturates rather than wraps.
     for (uint32_t i = 1; i < n; ++i)
-        out->values[i] += out->values[i - 1];
+        out->values[i] = fontClamp32(int64_t(out->values[i]) + out->values[i - 1]);
     out->count = even ? n & ~1u : n;
 }
 
@@ -130,7 +131,7 @@ void readDelta(CffOperandStack* stack, CffBlues* out, uint32_t max, bool even)
 void readReal(CffReader& reader, int64_t end, CffOperandStack* stack)
 {
     uint32_t mantissa = 0;
-    int32_t decimalExponent = 0;
+    int64_t decimalExponent = 0; // one step per nibble: 64 bits cannot overflow
     int32_t exponent = 0;
     bool negative = false, negativeExponent = false;
     bool point = false, inExponent = false, dropping = false, rounded = false;
@@ -191,7 +192,7 @@ void readReal(CffReader& reader, int64_t end, CffOperandStack* stack)
         }
         first = false;
     }
-    int64_t total = int64_t(decimalExponent) + (negativeExponent ? -int64_t(exponent) : exponent);
+    int64_t total = decimalExponent + (negativeExponent ? -int64_t(exponent) : exponent);
     if (total > 0x7FFFFFFF || total < -0x7FFFFFFF) {
         failCffFont(reader.status, FontErrorBadData, __LINE__);
         return;

@@ -29,13 +29,20 @@ void rebuild(GlyphPath* path, HintMap* map)
     }
 }
 
+// Only the sign of the sum is read; a glyph of millions of segments may
+// wrap it but must not overflow.
+void addArea(GlyphPath* path, int64_t area)
+{
+    path->sink->area = int64_t(uint64_t(path->sink->area) + uint64_t(area));
+}
+
 // The sideways offset of the segment from (x1, y1) to (x2, y2), by its
 // direction, so that stems grow outwards whichever way they are drawn.
 CffPoint computeOffset(GlyphPath* path, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (!path->darken)
         return { 0, 0 };
-    path->sink->area += windingAccumulate(x1, y1, x2, y2) >> 16;
+    addArea(path, windingAccumulate(x1, y1, x2, y2) >> 16);
     int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
     if (path->state->reverseWinding) {
         dx = -dx;
@@ -234,7 +241,7 @@ void glyphPathCurveTo(GlyphPath* path, int32_t x1, int32_t y1, int32_t x2, int32
     const CffPoint offset1 = computeOffset(path, path->currentCS.x, path->currentCS.y, x1, y1);
     const CffPoint offset3 = computeOffset(path, x2, y2, x3, y3);
     if (path->darken)
-        path->sink->area += windingAccumulate(x1, y1, x2, y2) >> 16;
+        addArea(path, windingAccumulate(x1, y1, x2, y2) >> 16);
     CffPoint p0 = add(path->currentCS, offset1);
     const CffPoint p1 = add({ x1, y1 }, offset1);
     startElement(path, &p0, p1);
