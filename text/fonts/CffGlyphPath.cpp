@@ -168,6 +168,19 @@ void startElement(GlyphPath* path, CffPoint* p0, CffPoint p1)
         pushPrevElem(path, &path->hintMap, p0, p1, false);
 }
 
+// Queues the element (its points offset, in font units), rebuilds the hint
+// map when the mask changed, and moves the pen to end.
+void queueElement(GlyphPath* path, int32_t kind, const CffPoint* points, bool newHintMap, CffPoint end)
+{
+    path->queuedKind = kind;
+    for (int32_t i = 0; i < (kind == OutlineCubic ? 4 : 2); ++i)
+        path->queued[i] = points[i];
+    path->elemIsQueued = 1;
+    if (newHintMap)
+        rebuild(path, &path->hintMap);
+    path->currentCS = end;
+}
+
 } // namespace
 
 void glyphPathInit(GlyphPath* path, CffSizeState* state, OutlineSink* sink, FontArray* moves,
@@ -227,13 +240,8 @@ void glyphPathLineTo(GlyphPath* path, int32_t x, int32_t y)
     CffPoint p0 = add(path->currentCS, offset);
     const CffPoint p1 = add({ x, y }, offset);
     startElement(path, &p0, p1);
-    path->queuedKind = OutlineLine;
-    path->queued[0] = p0;
-    path->queued[1] = p1;
-    path->elemIsQueued = 1;
-    if (newHintMap)
-        rebuild(path, &path->hintMap);
-    path->currentCS = { x, y };
+    const CffPoint points[2] = { p0, p1 };
+    queueElement(path, OutlineLine, points, newHintMap, { x, y });
 }
 
 void glyphPathCurveTo(GlyphPath* path, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)
@@ -245,15 +253,8 @@ void glyphPathCurveTo(GlyphPath* path, int32_t x1, int32_t y1, int32_t x2, int32
     CffPoint p0 = add(path->currentCS, offset1);
     const CffPoint p1 = add({ x1, y1 }, offset1);
     startElement(path, &p0, p1);
-    path->queuedKind = OutlineCubic;
-    path->queued[0] = p0;
-    path->queued[1] = p1;
-    path->queued[2] = add({ x2, y2 }, offset3);
-    path->queued[3] = add({ x3, y3 }, offset3);
-    path->elemIsQueued = 1;
-    if (path->mask->isNew)
-        rebuild(path, &path->hintMap);
-    path->currentCS = { x3, y3 };
+    const CffPoint points[4] = { p0, p1, add({ x2, y2 }, offset3), add({ x3, y3 }, offset3) };
+    queueElement(path, OutlineCubic, points, path->mask->isNew, { x3, y3 });
 }
 
 void glyphPathClose(GlyphPath* path)

@@ -56,22 +56,10 @@ bool inRange(int32_t x, int32_t y)
     return x > -kLimit && x < kLimit && y > -kLimit && y < kLimit;
 }
 
-void widen(OutlineSink* sink, int32_t x, int32_t y)
-{
-    if (x < sink->xMin)
-        sink->xMin = x;
-    if (x > sink->xMax)
-        sink->xMax = x;
-    if (y < sink->yMin)
-        sink->yMin = y;
-    if (y > sink->yMax)
-        sink->yMax = y;
-}
-
 void addEdge(CoverageRasterizer* r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    widen(&r->sink, x1, y1);
-    widen(&r->sink, x0, y0);
+    outlineSinkWiden(&r->sink, x1, y1);
+    outlineSinkWiden(&r->sink, x0, y0);
     if (y0 == y1)
         return;
     const RasterEdge edge = y0 < y1 ? RasterEdge { x0, y0, x1, y1, 1 } : RasterEdge { x1, y1, x0, y0, -1 };

@@ -164,9 +164,7 @@ void outlineBuilderBegin(OutlineBuilder* builder, GlyphOutline* outline, int32_t
     outline->wordCount = 0;
 }
 
-namespace {
-
-void widen(OutlineSink* sink, int32_t x, int32_t y)
+void outlineSinkWiden(OutlineSink* sink, int32_t x, int32_t y)
 {
     if (x < sink->xMin)
         sink->xMin = x;
@@ -177,8 +175,6 @@ void widen(OutlineSink* sink, int32_t x, int32_t y)
     if (y > sink->yMax)
         sink->yMax = y;
 }
-
-} // namespace
 
 void outlineStoreSegment(OutlineSink* sink, const OutlineSegment* segment)
 {
@@ -192,7 +188,7 @@ void outlineStoreSegment(OutlineSink* sink, const OutlineSegment* segment)
         words[1 + 2 * i] = uint32_t(xs[i]);
         words[2 + 2 * i] = uint32_t(ys[i]);
         if (segment->kind != OutlineMove)
-            widen(sink, xs[i], ys[i]);
+            outlineSinkWiden(sink, xs[i], ys[i]);
     }
     const int32_t count = 1 + 2 * points;
     // Once one segment has overflowed, every later one follows it, so the
@@ -359,11 +355,13 @@ bool axisFlat(const int32_t* v)
         && std::abs(2 * span - 3 * std::abs(v[2] - v[0])) <= 150;
 }
 
-void halve(const int32_t* v, int32_t* left, int32_t* right)
+// de Casteljau at t = 1/2, averages by arithmetic shift: on 16-bit
+// coordinates in int32_t, on Fixed ones in int64_t.
+template <class T> void halve(const T* v, T* left, T* right)
 {
-    const int32_t m01 = (v[0] + v[1]) >> 1, m12 = (v[1] + v[2]) >> 1, m23 = (v[2] + v[3]) >> 1;
-    const int32_t m012 = (m01 + m12) >> 1, m123 = (m12 + m23) >> 1;
-    const int32_t mid = (m012 + m123) >> 1;
+    const T m01 = (v[0] + v[1]) >> 1, m12 = (v[1] + v[2]) >> 1, m23 = (v[2] + v[3]) >> 1;
+    const T m012 = (m01 + m12) >> 1, m123 = (m12 + m23) >> 1;
+    const T mid = (m012 + m123) >> 1;
     left[0] = v[0];
     left[1] = m01;
     left[2] = m012;
@@ -416,21 +414,6 @@ void flattenSmall(OutlineSink* sink, const OutlineSegment& cubic, int32_t minX, 
     }
 }
 
-void halveWide(const int64_t* v, int64_t* left, int64_t* right)
-{
-    const int64_t m01 = (v[0] + v[1]) >> 1, m12 = (v[1] + v[2]) >> 1, m23 = (v[2] + v[3]) >> 1;
-    const int64_t m012 = (m01 + m12) >> 1, m123 = (m12 + m23) >> 1;
-    const int64_t mid = (m012 + m123) >> 1;
-    left[0] = v[0];
-    left[1] = m01;
-    left[2] = m012;
-    left[3] = mid;
-    right[0] = mid;
-    right[1] = m123;
-    right[2] = m23;
-    right[3] = v[3];
-}
-
 } // namespace
 
 bool flattenCubic(OutlineSink* sink, const OutlineSegment& cubic, int32_t depth)
@@ -455,8 +438,8 @@ bool flattenCubic(OutlineSink* sink, const OutlineSegment& cubic, int32_t depth)
         wx[i] = xs[i];
         wy[i] = ys[i];
     }
-    halveWide(wx, lx, rx);
-    halveWide(wy, ly, ry);
+    halve(wx, lx, rx);
+    halve(wy, ly, ry);
     const OutlineSegment left = { cubic.x0, cubic.y0, int32_t(lx[1]), int32_t(ly[1]), int32_t(lx[2]),
         int32_t(ly[2]), int32_t(lx[3]), int32_t(ly[3]), OutlineCubic };
     const OutlineSegment right = { left.x3, left.y3, int32_t(rx[1]), int32_t(ry[1]), int32_t(rx[2]),

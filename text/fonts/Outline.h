@@ -87,6 +87,9 @@ struct OutlineSink {
     FontStatus* status;
 };
 
+// Widens the sink's control box by (x, y).
+void outlineSinkWiden(OutlineSink* sink, int32_t x, int32_t y);
+
 // The caller's outline: segments as words (kind, then Fixed x, y pairs).
 struct GlyphOutline {
     int32_t xMin, yMin, xMax, yMax;
