@@ -11,6 +11,7 @@
 
 #include "text/fonts/FixedPoint.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fontengine {
@@ -32,7 +33,13 @@ struct RowPiece {
     int32_t xb, yb, xt, yt;
     int32_t winding;
     int32_t slabBottom, slabTop; // x at the slab being walked
+    int64_t slope; // dx / dy with 24 fraction bits: dx << 24 and dy * slope fit in 64 bits
 };
+
+int32_t pieceX(const RowPiece& p, int32_t y)
+{
+    return int32_t(p.xb + ((int64_t(y) - p.yb) * p.slope >> 24));
+}
 
 struct Cell {
     int64_t area;
@@ -284,17 +291,6 @@ bool bucketEdges(CoverageRasterizer* r)
     return true;
 }
 
-void sortInts(int32_t* v, uint32_t n)
-{
-    for (uint32_t i = 1; i < n; ++i) {
-        const int32_t key = v[i];
-        uint32_t j = i;
-        for (; j > 0 && v[j - 1] > key; --j)
-            v[j] = v[j - 1];
-        v[j] = key;
-    }
-}
-
 // Walks one slab [s0, s1) whose pieces do not cross; the pieces are
 // sorted in place by their x at the bottom, ties by the top.
 void walkSlab(RowPiece** order, uint32_t n, Cell* cells, int32_t columns, int32_t originX, int32_t height)
@@ -335,8 +331,9 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         const int32_t yt = e.y1 < rowTop ? e.y1 : rowTop;
         if (yt <= yb)
             continue;
-        const RowPiece piece
-            = { xAt(e.x0, e.y0, e.x1, e.y1, yb), yb, xAt(e.x0, e.y0, e.x1, e.y1, yt), yt, e.winding, 0, 0 };
+        RowPiece piece = { xAt(e.x0, e.y0, e.x1, e.y1, yb), yb, xAt(e.x0, e.y0, e.x1, e.y1, yt), yt,
+            e.winding, 0, 0, 0 };
+        piece.slope = (int64_t(piece.xt) - piece.xb) * (int64_t(1) << 24) / (int64_t(yt) - yb);
         if (!fontArrayAppend(&r->pieces, &piece) || !fontArrayAppend(&r->cuts, &yb)
             || !fontArrayAppend(&r->cuts, &yt))
             return;
@@ -349,37 +346,45 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
     const uint32_t pieceCount = fontArrayCount(&r->pieces);
     int32_t* cuts = fontArrayItems<int32_t>(&r->cuts);
     const uint32_t cutCount = fontArrayCount(&r->cuts);
-    sortInts(cuts, cutCount);
-    // The order of the active pieces lives after the pieces themselves: the
-    // scratch array holds pointers.
+    std::sort(cuts, cuts + cutCount);
+    // Pieces join the active list in the order they start.
+    std::sort(pieces, pieces + pieceCount, [](const RowPiece& a, const RowPiece& b) { return a.yb < b.yb; });
+    // The active pieces, in x order, live in the scratch array as pointers;
+    // the order of one slab is nearly that of the next, so sorting them
+    // again costs little.
     if (!fontArrayReserve(&r->scratch, uint64_t(pieceCount) * sizeof(RowPiece*)))
         return;
     auto** order = reinterpret_cast<RowPiece**>(r->scratch.data);
+    uint32_t active = 0, next = 0;
     for (uint32_t c = 0; c + 1 < cutCount; ++c) {
         int32_t s0 = cuts[c];
         const int32_t s1 = cuts[c + 1];
         while (s0 < s1) {
-            uint32_t n = 0;
-            for (uint32_t i = 0; i < pieceCount; ++i) {
-                RowPiece& p = pieces[i];
-                if (p.yb <= s0 && p.yt >= s1) {
-                    p.slabBottom = xAt(p.xb, p.yb, p.xt, p.yt, s0);
-                    p.slabTop = xAt(p.xb, p.yb, p.xt, p.yt, s1);
-                    // Insertion by x at the bottom, ties by x at the top.
-                    uint32_t j = n++;
-                    for (; j > 0
-                         && (order[j - 1]->slabBottom > p.slabBottom
-                             || (order[j - 1]->slabBottom == p.slabBottom
-                                 && order[j - 1]->slabTop > p.slabTop));
-                         --j)
-                        order[j] = order[j - 1];
-                    order[j] = &p;
-                }
+            uint32_t kept = 0;
+            for (uint32_t i = 0; i < active; ++i)
+                if (order[i]->yt > s0)
+                    order[kept++] = order[i];
+            active = kept;
+            while (next < pieceCount && pieces[next].yb <= s0)
+                order[active++] = &pieces[next++];
+            for (uint32_t i = 0; i < active; ++i) {
+                RowPiece* p = order[i];
+                p->slabBottom = pieceX(*p, s0);
+                p->slabTop = pieceX(*p, s1);
+                // Insertion by x at the bottom, ties by x at the top.
+                uint32_t j = i;
+                for (; j > 0
+                     && (order[j - 1]->slabBottom > p->slabBottom
+                         || (order[j - 1]->slabBottom == p->slabBottom
+                             && order[j - 1]->slabTop > p->slabTop));
+                     --j)
+                    order[j] = order[j - 1];
+                order[j] = p;
             }
             // Two neighbours that swap places cross inside the slab: cut it
             // at the lowest crossing and walk the part below first.
             int32_t cut = s1;
-            for (uint32_t i = 0; i + 1 < n; ++i) {
+            for (uint32_t i = 0; i + 1 < active; ++i) {
                 const RowPiece* a = order[i];
                 const RowPiece* b = order[i + 1];
                 if (a->slabTop <= b->slabTop)
@@ -393,10 +398,10 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
                     cut = int32_t(y);
             }
             if (cut < s1) {
-                for (uint32_t i = 0; i < n; ++i)
-                    order[i]->slabTop = xAt(order[i]->xb, order[i]->yb, order[i]->xt, order[i]->yt, cut);
+                for (uint32_t i = 0; i < active; ++i)
+                    order[i]->slabTop = pieceX(*order[i], cut);
             }
-            walkSlab(order, n, cells, columns, r->xMin * 65536, cut - s0);
+            walkSlab(order, active, cells, columns, r->xMin * 65536, cut - s0);
             s0 = cut;
         }
     }
