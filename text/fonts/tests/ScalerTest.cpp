@@ -372,27 +372,29 @@ TEST(CffFont, RealsBecomeTheNarrowestExactOperand)
     EXPECT_EQ(cff.font->fontMatrix.d, 1073742);
     EXPECT_EQ(cff.font->fontMatrix.b, 0);
 
-    FontStatus status = 0;
-    CffOperandStack stack;
-    for (const auto& [bytes, type, value] : std::vector<std::tuple<Bytes, CffNumberType, int32_t>> {
-             { { 0x10, 0x00, 0x00, 0xFF }, CffNumberInteger, 100000 }, // 100000.0
-             { { 0x1A, 0x5F }, CffNumberFixed, 0x18000 }, // 1.5
-             { { 0x0A, 0x3F }, CffNumberFract, 322122547 }, // 0.3
-             { { 0xE2, 0xA5, 0xFF }, CffNumberFixed, -0x28000 } }) { // -2.5
+    // The operand's type shows in what an operator accepts and how a Fract
+    // reads it: UniqueID takes only an integer, FontMatrix reads a Fixed
+    // 1.5 as 1.5 and keeps a Fract exactly.
+    auto withTop = [&](Bytes top) {
         CffSpec s = spec;
-        s.topExtra = bytes;
-        s.topExtra.insert(s.topExtra.begin(), 30);
-        s.topExtra.push_back(12);
-        s.topExtra.push_back(8); // StrokeWidth pops one Fixed
-        EXPECT_EQ(openStatus(cffTable(s)), 0u);
-        // Read the operand directly through a DICT of its own.
-        const CffNumber n = type == CffNumberInteger ? cffRealToNumber(100000, 0, false)
-            : type == CffNumberFixed                 ? cffRealToNumber(value < 0 ? 25 : 15, -1, value < 0)
-                                                     : cffRealToNumber(3, -1, false);
-        EXPECT_EQ(n.type, type);
-        EXPECT_EQ(n.value, value);
+        s.topExtra = std::move(top);
+        return cffTable(s);
+    };
+    EXPECT_EQ(openStatus(withTop({ 30, 0x10, 0x00, 0x00, 0xFF, 13 })), 0u); // 100000.0
+    EXPECT_EQ(fontErrorKind(openStatus(withTop({ 30, 0x1A, 0x5F, 13 }))), FontErrorRange); // 1.5
+    for (const auto& [real, fract] :
+        std::vector<std::pair<Bytes, int32_t>> { { { 30, 0x1A, 0x5F }, 0x60000000 }, // 1.5, a Fixed
+            { { 30, 0x0A, 0x3F }, 322122547 }, // 0.3, a Fract
+            { { 30, 0xE0, 0xA5, 0xFF }, -536870912 } }) { // -0.5, a Fixed
+        Bytes top = real;
+        top.insert(top.end(), { 139, 139, 139, 139, 139, 12, 7 });
+        OpenCff matrix(withTop(top));
+        ASSERT_TRUE(matrix.font) << matrix.status;
+        EXPECT_EQ(matrix.font->fontMatrix.a, fract);
     }
-    cffStackInit(&stack, &status);
+    EXPECT_EQ(cffRealToNumber(100000, 0, false).type, CffNumberInteger);
+    EXPECT_EQ(cffRealToNumber(15, -1, false).type, CffNumberFixed);
+    EXPECT_EQ(cffRealToNumber(3, -1, false).type, CffNumberFract);
 }
 
 TEST(CffFont, BlueArraysAreCappedAndKeptEven)
