@@ -23,6 +23,7 @@ PACKAGES=(
     fonts-dejavu-core fonts-liberation2       # whole fonts the font engine's tests and bench/fonts read, the movie tool's glyphs
     libfreetype-dev                           # the font engine's reference in its tests and bench/fonts, never linked into it; the movie tool's outline reader
     python3-fonttools                         # remakes the font engine's test fonts (text/fonts/tests/fixtures)
+    fonts-freefont-otf                        # whole CFF fonts the glyph scaler's tests and bench/fonts draw
     libpixman-1-dev libcairo2-dev             # 16.16 and float matrices bench/display measures the geometry beside
 )
 if [[ "${1:-}" == fuzz ]]; then

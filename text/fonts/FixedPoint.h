@@ -20,6 +20,12 @@
 
 namespace fontengine {
 
+// v saturated to the signed 32-bit range.
+inline int32_t fontClamp32(int64_t v)
+{
+    return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFFLL - 1 ? int32_t(0x80000000) : int32_t(v);
+}
+
 // (a * f + 2^29) >> 30: a value times a Fract.
 int32_t fractMul(int32_t a, int32_t f);
 // fractDiv(a, b) = (a << 30) / b, rounded to nearest, ties toward plus

@@ -72,6 +72,12 @@ enum FontModule : uint32_t {
     FontModuleInstance = 5,
     FontModuleCharMap = 6,
     FontModuleMetrics = 7,
+    FontModuleScaler = 8,
+    FontModuleOutline = 9,
+    FontModuleRasterizer = 10,
+    FontModuleCff = 11,
+    FontModuleCffHints = 12,
+    FontModuleCharstring = 13,
 };
 
 constexpr uint32_t fontErrorCode(FontErrorKind kind, FontModule module, uint32_t location)

@@ -1,0 +1,245 @@
+// bench/fonts/ScalerBench.cpp
+//
+// The glyph scaler beside FreeType on every glyph of FreeSerif (a CFF
+// font):
+//  - HintedGrey: a hinted grey bitmap of each glyph at 9, 12, 16 and 24
+//    pixels per em, from the glyph id to the coverage bytes
+//    (glyphScalerGetBitmap with hinting on against FT_Load_Glyph with
+//    FT_LOAD_RENDER through FreeType's CFF driver);
+//  - Rasterise: the rasteriser alone on outlines made beforehand at 16
+//    pixels per em (the coverage rasteriser fed the scaler's own outline
+//    against FT_Outline_Render on FreeType's outline of the same glyph, the
+//    target cleared first since FreeType writes only covered spans).
+// Items are glyphs.
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "bench/BenchSmoke.h"
+#include "text/fonts/FontFile.h"
+#include "text/fonts/FontInstance.h"
+#include "text/fonts/GlyphScaler.h"
+
+namespace {
+
+using namespace fontengine;
+
+const char* const kSerifPath = "/usr/share/fonts/opentype/freefont/FreeSerif.otf";
+
+struct Serif {
+    std::vector<uint8_t> bytes;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    FontFileAccessor* file = nullptr;
+    FontInstance* font = nullptr;
+    GlyphScaler* scaler = nullptr;
+    uint32_t glyphs = 0;
+
+    Serif()
+    {
+        std::ifstream in(kSerifPath, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        FontStatus status = 0;
+        file = fontFileFromMemory(fontHeapAllocator(), &status, bytes.data(), int64_t(bytes.size()), nullptr);
+        font = fontOpenDefault(fontHeapAllocator(), &status, file, 0);
+        if (font)
+            scaler
+                = glyphScalerCreate(fontHeapAllocator(), &status, font, fontHeapAllocator(), RenderGrey, 0);
+        if (FT_Init_FreeType(&library)
+            || FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face) || !scaler) {
+            std::fprintf(stderr, "bench_fonts: cannot open %s\n", kSerifPath);
+            std::exit(1);
+        }
+        glyphs = uint32_t(face->num_glyphs);
+        if (vhbench::benchSmoke())
+            glyphs = glyphs < 32 ? glyphs : 32;
+    }
+    ~Serif()
+    {
+        glyphScalerDestroy(scaler);
+        fontClose(font);
+        fontFileDestroy(file);
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+};
+
+Serif& serif()
+{
+    static Serif instance;
+    return instance;
+}
+
+GlyphTransform scaleOf(int64_t ppem)
+{
+    const int32_t v = int32_t(ppem << 16);
+    return { v, 0, 0, v, 0, 0 };
+}
+
+void BM_HintedGrey_Engine(benchmark::State& state)
+{
+    Serif& f = serif();
+    FontStatus status = 0;
+    glyphScalerSetFlags(f.scaler, &status, ScalerHinting);
+    const GlyphTransform t = scaleOf(state.range(0));
+    GlyphBitmap bitmap = {};
+    for (auto _ : state) {
+        int64_t ink = 0;
+        for (uint32_t glyph = 0; glyph < f.glyphs; ++glyph) {
+            glyphScalerGetBitmap(f.scaler, &status, glyph, &t, &bitmap);
+            ink += bitmap.width * bitmap.height;
+        }
+        benchmark::DoNotOptimize(ink);
+    }
+    std::free(bitmap.pixels);
+    state.SetItemsProcessed(int64_t(state.iterations()) * f.glyphs);
+}
+BENCHMARK(BM_HintedGrey_Engine)->Arg(9)->Arg(12)->Arg(16)->Arg(24);
+
+void BM_HintedGrey_FreeType(benchmark::State& state)
+{
+    Serif& f = serif();
+    FT_Set_Pixel_Sizes(f.face, 0, FT_UInt(state.range(0)));
+    for (auto _ : state) {
+        int64_t ink = 0;
+        for (uint32_t glyph = 0; glyph < f.glyphs; ++glyph) {
+            FT_Load_Glyph(f.face, glyph, FT_LOAD_RENDER);
+            ink += f.face->glyph->bitmap.width * f.face->glyph->bitmap.rows;
+        }
+        benchmark::DoNotOptimize(ink);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * f.glyphs);
+}
+BENCHMARK(BM_HintedGrey_FreeType)->Arg(9)->Arg(12)->Arg(16)->Arg(24);
+
+// One glyph's outline in both forms, moved so that its box starts at the
+// origin, with a target of its size.
+struct Prepared {
+    std::vector<uint32_t> words;
+    FT_Outline outline = {};
+    std::vector<uint8_t> target;
+    int32_t width = 0, rows = 0;
+};
+
+// Gives FreeType's outlines back before the library closes (this static
+// is made after the font's, so it is destroyed before it).
+struct PreparedSet {
+    std::vector<Prepared> all;
+    ~PreparedSet()
+    {
+        for (Prepared& p : all)
+            FT_Outline_Done(serif().library, &p.outline);
+    }
+};
+
+std::vector<Prepared>& prepared()
+{
+    static PreparedSet set { [] {
+        Serif& f = serif();
+        std::vector<Prepared> out;
+        FontStatus status = 0;
+        glyphScalerSetFlags(f.scaler, &status, 0);
+        FT_Set_Pixel_Sizes(f.face, 0, 16);
+        GlyphOutline outline = {};
+        const GlyphTransform t = scaleOf(16);
+        for (uint32_t glyph = 0; glyph < f.glyphs; ++glyph) {
+            status = 0;
+            glyphScalerGetOutline(f.scaler, &status, glyph, &t, &outline);
+            if (status || FT_Load_Glyph(f.face, glyph, FT_LOAD_NO_HINTING))
+                continue;
+            Prepared p;
+            p.words.assign(outline.words, outline.words + outline.wordCount);
+            FT_Outline_New(f.library, FT_UInt(f.face->glyph->outline.n_points),
+                f.face->glyph->outline.n_contours, &p.outline);
+            FT_Outline_Copy(&f.face->glyph->outline, &p.outline);
+            FT_BBox box;
+            FT_Outline_Get_CBox(&p.outline, &box);
+            FT_Outline_Translate(&p.outline, -(box.xMin & ~63), -(box.yMin & ~63));
+            p.width = int32_t(((box.xMax + 63) >> 6) - (box.xMin >> 6));
+            p.rows = int32_t(((box.yMax + 63) >> 6) - (box.yMin >> 6));
+            p.target.resize(size_t(p.width) * size_t(p.rows) + 1);
+            out.push_back(std::move(p));
+        }
+        std::free(outline.words);
+        return out;
+    }() };
+    return set.all;
+}
+
+void BM_Rasterise_Engine(benchmark::State& state)
+{
+    std::vector<Prepared>& all = prepared();
+    FontStatus status = 0;
+    CoverageRasterizer r;
+    rasterizerInit(&r, fontHeapAllocator(), &status);
+    std::vector<uint8_t> pixels;
+    for (auto _ : state) {
+        for (Prepared& p : all) {
+            rasterizerReset(&r);
+            OutlineSegment s = {};
+            for (size_t i = 0; i < p.words.size();) {
+                s.kind = int32_t(p.words[i++]);
+                const int32_t n = s.kind == OutlineCubic ? 3 : s.kind == OutlineQuad ? 2 : 1;
+                int32_t* slots[3][2] = { { &s.x1, &s.y1 }, { &s.x2, &s.y2 }, { &s.x3, &s.y3 } };
+                for (int32_t k = 0; k < n; ++k, i += 2) {
+                    *slots[k][0] = int32_t(p.words[i]);
+                    *slots[k][1] = int32_t(p.words[i + 1]);
+                }
+                OutlineCallback call = s.kind == OutlineMove ? r.sink.moveTo
+                    : s.kind == OutlineLine                  ? r.sink.lineTo
+                    : s.kind == OutlineQuad                  ? r.sink.quadTo
+                                                             : r.sink.cubicTo;
+                call(&r.sink, &s);
+            }
+            rasterizerFinish(&r);
+            const uint64_t size = rasterizerBufferSize(&r);
+            if (pixels.size() < size)
+                pixels.resize(size);
+            GlyphBitmap bitmap = {};
+            bitmap.pixels = pixels.data();
+            bitmap.capacity = pixels.size();
+            rasterizerRender(&r, &bitmap);
+            benchmark::DoNotOptimize(pixels.data());
+        }
+    }
+    rasterizerFree(&r);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(all.size()));
+}
+BENCHMARK(BM_Rasterise_Engine);
+
+void BM_Rasterise_FreeType(benchmark::State& state)
+{
+    std::vector<Prepared>& all = prepared();
+    FT_Library library = serif().library;
+    for (auto _ : state) {
+        for (Prepared& p : all) {
+            std::memset(p.target.data(), 0, p.target.size());
+            FT_Bitmap bitmap = {};
+            bitmap.rows = unsigned(p.rows);
+            bitmap.width = unsigned(p.width);
+            bitmap.pitch = p.width;
+            bitmap.buffer = p.target.data();
+            bitmap.num_grays = 256;
+            bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+            FT_Raster_Params params = {};
+            params.target = &bitmap;
+            params.flags = FT_RASTER_FLAG_AA;
+            FT_Outline_Render(library, &p.outline, &params);
+            benchmark::DoNotOptimize(p.target.data());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(all.size()));
+}
+BENCHMARK(BM_Rasterise_FreeType);
+
+} // namespace

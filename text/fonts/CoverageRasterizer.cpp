@@ -1,0 +1,504 @@
+// text/fonts/CoverageRasterizer.cpp
+//
+// Each pixel row is cut into slabs at every height where an edge starts,
+// ends or crosses another, so that within a slab the edges are straight,
+// span it fully and keep their left-to-right order. Walking them in that
+// order with the winding number gives the intervals that are inside; the
+// area of each interval is added per column as the area right of its left
+// edge minus the area right of its right edge. Overlapping contours
+// therefore count once, which an accumulation of signed areas would not.
+#include "text/fonts/CoverageRasterizer.h"
+
+#include "text/fonts/FixedPoint.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fontengine {
+
+namespace {
+
+void failRasterizer(FontStatus* status, FontErrorKind kind, uint32_t location)
+{
+    fontSetError(status, fontErrorCode(kind, FontModuleRasterizer, location));
+}
+
+struct RasterEdge {
+    int32_t x0, y0, x1, y1; // y0 < y1
+    int32_t winding;
+};
+
+// An edge clipped to one row: from (xb, yb) to (xt, yt), yb < yt.
+struct RowPiece {
+    int32_t xb, yb, xt, yt;
+    int32_t winding;
+    int32_t slabBottom, slabTop; // x at the slab being walked
+    int64_t slope; // dx / dy with 24 fraction bits: dx << 24 and dy * slope fit in 64 bits
+};
+
+int32_t pieceX(const RowPiece& p, int32_t y)
+{
+    return int32_t(p.xb + ((int64_t(y) - p.yb) * p.slope >> 24));
+}
+
+struct Cell {
+    int64_t area;
+    int64_t cover;
+};
+
+constexpr int32_t kLimit = 32767 << 16;
+
+int32_t floorPixel(int32_t v)
+{
+    return v >> 16;
+}
+
+int32_t ceilPixel(int32_t v)
+{
+    return int32_t((int64_t(v) + 0xFFFF) >> 16);
+}
+
+bool inRange(int32_t x, int32_t y)
+{
+    return x > -kLimit && x < kLimit && y > -kLimit && y < kLimit;
+}
+
+void addEdge(CoverageRasterizer* r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    outlineSinkWiden(&r->sink, x1, y1);
+    outlineSinkWiden(&r->sink, x0, y0);
+    if (y0 == y1)
+        return;
+    const RasterEdge edge = y0 < y1 ? RasterEdge { x0, y0, x1, y1, 1 } : RasterEdge { x1, y1, x0, y0, -1 };
+    fontArrayAppend(&r->edges, &edge);
+}
+
+void closeContour(CoverageRasterizer* r)
+{
+    if (r->open && (r->currentX != r->startX || r->currentY != r->startY))
+        addEdge(r, r->currentX, r->currentY, r->startX, r->startY);
+    r->open = 0;
+}
+
+void recordMove(OutlineSink* sink, const OutlineSegment* segment)
+{
+    auto* r = reinterpret_cast<CoverageRasterizer*>(sink);
+    if (!inRange(segment->x1, segment->y1)) {
+        failRasterizer(sink->status, FontErrorOutOfRange, __LINE__);
+        return;
+    }
+    closeContour(r);
+    r->startX = r->currentX = segment->x1;
+    r->startY = r->currentY = segment->y1;
+    r->open = 1;
+}
+
+void recordLine(OutlineSink* sink, const OutlineSegment* segment)
+{
+    auto* r = reinterpret_cast<CoverageRasterizer*>(sink);
+    if (!inRange(segment->x1, segment->y1)) {
+        failRasterizer(sink->status, FontErrorOutOfRange, __LINE__);
+        return;
+    }
+    if (!r->open) {
+        // A line without a move starts its contour where the pen is.
+        r->startX = r->currentX;
+        r->startY = r->currentY;
+        r->open = 1;
+    }
+    addEdge(r, r->currentX, r->currentY, segment->x1, segment->y1);
+    r->currentX = segment->x1;
+    r->currentY = segment->y1;
+}
+
+void flattenInto(OutlineSink* sink, const OutlineSegment& cubic)
+{
+    auto* r = reinterpret_cast<CoverageRasterizer*>(sink);
+    OutlineSegment c = cubic;
+    c.x0 = r->currentX;
+    c.y0 = r->currentY;
+    if (!flattenCubic(sink, c, 0))
+        failRasterizer(sink->status, FontErrorOutline, __LINE__);
+}
+
+void recordQuad(OutlineSink* sink, const OutlineSegment* segment)
+{
+    auto* r = reinterpret_cast<CoverageRasterizer*>(sink);
+    OutlineSegment q = *segment;
+    q.x0 = r->currentX;
+    q.y0 = r->currentY;
+    flattenInto(sink, quadToCubic(q));
+}
+
+void recordCubic(OutlineSink* sink, const OutlineSegment* segment)
+{
+    flattenInto(sink, *segment);
+}
+
+int32_t xAt(int32_t xb, int32_t yb, int32_t xt, int32_t yt, int32_t y)
+{
+    if (y <= yb)
+        return xb;
+    if (y >= yt)
+        return xt;
+    return int32_t(xb + (int64_t(xt) - xb) * (int64_t(y) - yb) / (int64_t(yt) - yb));
+}
+
+// Adds sign times the area right of the line from (xb, s0) to (xt, s1)
+// within each column of the row; columns are relative to the box's left.
+void addLine(
+    Cell* cells, int32_t columns, int32_t originX, int32_t xb, int32_t xt, int32_t height, int32_t sign)
+{
+    if (height <= 0)
+        return;
+    // Walk from the left end so column boundaries come in order.
+    int64_t xa = int64_t(xb) - originX, xz = int64_t(xt) - originX;
+    if (xa > xz) {
+        const int64_t t = xa;
+        xa = xz;
+        xz = t;
+    }
+    int64_t x = xa;
+    int64_t done = 0; // height used so far
+    while (true) {
+        int64_t column = x >> 16;
+        const int64_t boundary = (column + 1) << 16;
+        int64_t nextX = xz < boundary ? xz : boundary;
+        int64_t part
+            = xz == xa ? height : (nextX == xz ? height - done : (nextX - xa) * height / (xz - xa) - done);
+        if (part < 0)
+            part = 0;
+        const int64_t mean = (x + nextX) / 2;
+        if (column < 0) {
+            column = -1; // left of the box: only its cover matters
+        } else if (column < columns) {
+            cells[column].area += sign * (part * (boundary - mean) >> 16);
+        }
+        if (column + 1 < columns + 1 && column + 1 >= 0)
+            cells[column + 1].cover += sign * part;
+        done += part;
+        if (nextX >= xz)
+            break;
+        x = nextX;
+    }
+}
+
+} // namespace
+
+void rasterizerInit(CoverageRasterizer* r, FontAllocator* allocator, FontStatus* status)
+{
+    std::memset(r, 0, sizeof(*r));
+    r->sink.moveTo = recordMove;
+    r->sink.lineTo = recordLine;
+    r->sink.quadTo = recordQuad;
+    r->sink.cubicTo = recordCubic;
+    r->sink.allocator = allocator;
+    r->sink.status = status;
+    fontArrayInit(&r->edges, allocator, status, sizeof(RasterEdge));
+    fontArrayInit(&r->rowStart, allocator, status, sizeof(uint32_t));
+    fontArrayInit(&r->rowEdges, allocator, status, sizeof(uint32_t));
+    fontArrayInit(&r->pieces, allocator, status, sizeof(RowPiece));
+    fontArrayInit(&r->cuts, allocator, status, sizeof(int32_t));
+    fontArrayInit(&r->cells, allocator, status, sizeof(Cell));
+    fontArrayInit(&r->scratch, allocator, status, 1);
+}
+
+void rasterizerReset(CoverageRasterizer* r)
+{
+    fontArrayClear(&r->edges);
+    fontArrayClear(&r->rowStart);
+    fontArrayClear(&r->rowEdges);
+    r->sink.xMin = r->sink.yMin = 0x7FFFFFFF;
+    r->sink.xMax = r->sink.yMax = int32_t(0x80000000);
+    r->sink.area = 0;
+    r->xMin = r->yMin = r->xMax = r->yMax = 0;
+    r->currentX = r->currentY = r->startX = r->startY = 0;
+    r->open = 0;
+}
+
+void rasterizerFinish(CoverageRasterizer* r)
+{
+    closeContour(r);
+    r->xMin = r->yMin = r->xMax = r->yMax = 0;
+    const OutlineSink& s = r->sink;
+    if (fontFailed(s.status) || s.xMax < s.xMin || s.yMax < s.yMin)
+        return;
+    r->xMin = floorPixel(s.xMin);
+    r->yMin = floorPixel(s.yMin);
+    r->xMax = ceilPixel(s.xMax);
+    r->yMax = ceilPixel(s.yMax);
+    // A degenerate box (a glyph of horizontal lines only) still has no ink.
+    if (r->xMax == r->xMin || r->yMax == r->yMin)
+        r->xMin = r->yMin = r->xMax = r->yMax = 0;
+}
+
+void rasterizerAdjustForLcd(CoverageRasterizer* r, int32_t mode, int32_t flags, int32_t* xMin, int32_t* yMin,
+    int32_t* xMax, int32_t* yMax)
+{
+    if (mode == RenderLcd && r->xMax > r->xMin && r->yMax > r->yMin) {
+        const int32_t d = flags & 8 ? 1 : 2;
+        r->xMin = floorToMultipleOf3(r->xMin - d);
+        r->xMax = ceilToMultipleOf3(r->xMax + d);
+    }
+    *xMin = r->xMin;
+    *yMin = r->yMin;
+    *xMax = r->xMax;
+    *yMax = r->yMax;
+}
+
+uint64_t rasterizerBufferSize(CoverageRasterizer* r)
+{
+    if (fontFailed(r->sink.status))
+        return 0;
+    return uint64_t(int64_t(r->yMax) - r->yMin) * uint64_t(int64_t(r->xMax) - r->xMin);
+}
+
+namespace {
+
+// Buckets every edge into the rows it touches.
+bool bucketEdges(CoverageRasterizer* r)
+{
+    const uint32_t rows = uint32_t(r->yMax - r->yMin);
+    if (!fontArraySetCount(&r->rowStart, uint64_t(rows) + 1))
+        return false;
+    uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
+    std::memset(start, 0, (size_t(rows) + 1) * 4);
+    const RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
+    const uint32_t count = fontArrayCount(&r->edges);
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t first = floorPixel(edges[i].y0) - r->yMin;
+        const int32_t last = ceilPixel(edges[i].y1) - r->yMin;
+        for (int32_t row = first; row < last; ++row)
+            start[row + 1] += 1;
+        total += uint64_t(last - first);
+    }
+    for (uint32_t row = 0; row < rows; ++row)
+        start[row + 1] += start[row];
+    if (!fontArraySetCount(&r->rowEdges, total))
+        return false;
+    // Fill in place; start[row] runs ahead and is put back afterwards.
+    uint32_t* indices = fontArrayItems<uint32_t>(&r->rowEdges);
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t first = floorPixel(edges[i].y0) - r->yMin;
+        const int32_t last = ceilPixel(edges[i].y1) - r->yMin;
+        for (int32_t row = first; row < last; ++row)
+            indices[start[row]++] = i;
+    }
+    for (uint32_t row = rows; row > 0; --row)
+        start[row] = start[row - 1];
+    start[0] = 0;
+    return true;
+}
+
+// Walks one slab [s0, s1) whose pieces do not cross; the pieces are
+// sorted in place by their x at the bottom, ties by the top.
+void walkSlab(RowPiece** order, uint32_t n, Cell* cells, int32_t columns, int32_t originX, int32_t height)
+{
+    int32_t winding = 0;
+    const RowPiece* left = nullptr;
+    for (uint32_t i = 0; i < n; ++i) {
+        const RowPiece* p = order[i];
+        const int32_t before = winding;
+        winding += p->winding;
+        if (before == 0 && winding != 0) {
+            left = p;
+        } else if (before != 0 && winding == 0 && left) {
+            addLine(cells, columns, originX, left->slabBottom, left->slabTop, height, 1);
+            addLine(cells, columns, originX, p->slabBottom, p->slabTop, height, -1);
+            left = nullptr;
+        }
+    }
+}
+
+void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
+{
+    const int32_t columns = r->xMax - r->xMin;
+    const uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
+    const uint32_t* indices = fontArrayItems<uint32_t>(&r->rowEdges);
+    const uint32_t first = start[row - r->yMin], end = start[row - r->yMin + 1];
+    if (first == end) {
+        std::memset(out, 0, size_t(columns));
+        return;
+    }
+    const int32_t rowBottom = row * 65536, rowTop = rowBottom + 65536;
+    const RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
+    fontArrayClear(&r->pieces);
+    fontArrayClear(&r->cuts);
+    for (uint32_t k = first; k < end; ++k) {
+        const RasterEdge& e = edges[indices[k]];
+        const int32_t yb = e.y0 > rowBottom ? e.y0 : rowBottom;
+        const int32_t yt = e.y1 < rowTop ? e.y1 : rowTop;
+        if (yt <= yb)
+            continue;
+        RowPiece piece = { xAt(e.x0, e.y0, e.x1, e.y1, yb), yb, xAt(e.x0, e.y0, e.x1, e.y1, yt), yt,
+            e.winding, 0, 0, 0 };
+        piece.slope = (int64_t(piece.xt) - piece.xb) * (int64_t(1) << 24) / (int64_t(yt) - yb);
+        if (!fontArrayAppend(&r->pieces, &piece) || !fontArrayAppend(&r->cuts, &yb)
+            || !fontArrayAppend(&r->cuts, &yt))
+            return;
+    }
+    if (!fontArraySetCount(&r->cells, uint64_t(columns) + 1))
+        return;
+    Cell* cells = fontArrayItems<Cell>(&r->cells);
+    std::memset(cells, 0, (size_t(columns) + 1) * sizeof(Cell));
+    RowPiece* pieces = fontArrayItems<RowPiece>(&r->pieces);
+    const uint32_t pieceCount = fontArrayCount(&r->pieces);
+    int32_t* cuts = fontArrayItems<int32_t>(&r->cuts);
+    const uint32_t cutCount = fontArrayCount(&r->cuts);
+    std::sort(cuts, cuts + cutCount);
+    // Pieces join the active list in the order they start.
+    std::sort(pieces, pieces + pieceCount, [](const RowPiece& a, const RowPiece& b) { return a.yb < b.yb; });
+    // The active pieces, in x order, live in the scratch array as pointers;
+    // the order of one slab is nearly that of the next, so sorting them
+    // again costs little.
+    if (!fontArrayReserve(&r->scratch, uint64_t(pieceCount) * sizeof(RowPiece*)))
+        return;
+    auto** order = reinterpret_cast<RowPiece**>(r->scratch.data);
+    uint32_t active = 0, next = 0;
+    for (uint32_t c = 0; c + 1 < cutCount; ++c) {
+        int32_t s0 = cuts[c];
+        const int32_t s1 = cuts[c + 1];
+        while (s0 < s1) {
+            uint32_t kept = 0;
+            for (uint32_t i = 0; i < active; ++i)
+                if (order[i]->yt > s0)
+                    order[kept++] = order[i];
+            active = kept;
+            while (next < pieceCount && pieces[next].yb <= s0)
+                order[active++] = &pieces[next++];
+            for (uint32_t i = 0; i < active; ++i) {
+                RowPiece* p = order[i];
+                p->slabBottom = pieceX(*p, s0);
+                p->slabTop = pieceX(*p, s1);
+                // Insertion by x at the bottom, ties by x at the top.
+                uint32_t j = i;
+                for (; j > 0
+                     && (order[j - 1]->slabBottom > p->slabBottom
+                         || (order[j - 1]->slabBottom == p->slabBottom
+                             && order[j - 1]->slabTop > p->slabTop));
+                     --j)
+                    order[j] = order[j - 1];
+                order[j] = p;
+            }
+            // Two neighbours that swap places cross inside the slab: cut it
+            // at the lowest crossing and walk the part below first.
+            int32_t cut = s1;
+            for (uint32_t i = 0; i + 1 < active; ++i) {
+                const RowPiece* a = order[i];
+                const RowPiece* b = order[i + 1];
+                if (a->slabTop <= b->slabTop)
+                    continue;
+                const int64_t below = int64_t(b->slabBottom) - a->slabBottom; // >= 0
+                const int64_t above = int64_t(a->slabTop) - b->slabTop; // > 0
+                int64_t y = s0 + (int64_t(s1) - s0) * below / (below + above);
+                if (y <= s0)
+                    y = s0 + 1;
+                if (y < cut)
+                    cut = int32_t(y);
+            }
+            if (cut < s1) {
+                for (uint32_t i = 0; i < active; ++i)
+                    order[i]->slabTop = pieceX(*order[i], cut);
+            }
+            walkSlab(order, active, cells, columns, r->xMin * 65536, cut - s0);
+            s0 = cut;
+        }
+    }
+    int64_t cover = 0;
+    for (int32_t x = 0; x < columns; ++x) {
+        cover += cells[x].cover;
+        int64_t a = cover + cells[x].area;
+        a = a < 0 ? 0 : (a > 65536 ? 65536 : a);
+        out[x] = a == 0 ? 0 : uint8_t((a - (a >> 8) + 128) >> 8);
+    }
+}
+
+} // namespace
+
+void rasterizerRender(CoverageRasterizer* r, GlyphBitmap* bitmap)
+{
+    const uint64_t size = rasterizerBufferSize(r);
+    if (fontFailed(r->sink.status))
+        return;
+    if (size == 0)
+        return;
+    if (!bitmap->pixels || bitmap->capacity < size) {
+        failRasterizer(r->sink.status, FontErrorOutline, __LINE__);
+        return;
+    }
+    if (!bucketEdges(r))
+        return;
+    const int32_t columns = r->xMax - r->xMin;
+    for (int32_t row = r->yMin; row < r->yMax; ++row) {
+        if (fontFailed(r->sink.status))
+            return;
+        renderRow(r, row, bitmap->pixels + uint64_t(row - r->yMin) * uint64_t(columns));
+    }
+}
+
+namespace {
+
+// Filters each row of subpixels through taps (weights over the
+// neighbours -2..2), rounding by bias, over divisor.
+void lcdFilter(
+    CoverageRasterizer* r, GlyphBitmap* bitmap, const int32_t (&taps)[5], int32_t bias, int32_t divisor)
+{
+    const int32_t width = bitmap->width;
+    if (width <= 0 || bitmap->height <= 0 || !fontArrayReserve(&r->scratch, uint64_t(width)))
+        return;
+    uint8_t* copy = r->scratch.data;
+    for (int32_t y = 0; y < bitmap->height; ++y) {
+        uint8_t* row = bitmap->pixels + int64_t(y) * bitmap->pitch;
+        std::memcpy(copy, row, size_t(width));
+        for (int32_t j = 0; j < width; ++j) {
+            int32_t sum = bias;
+            for (int32_t t = -2; t <= 2; ++t)
+                if (j + t >= 0 && j + t < width)
+                    sum += taps[t + 2] * copy[j + t];
+            row[j] = uint8_t(sum / divisor);
+        }
+    }
+}
+
+} // namespace
+
+void lcdFilterNormal(CoverageRasterizer* r, GlyphBitmap* bitmap)
+{
+    lcdFilter(r, bitmap, { 1, 11, 12, 11, 1 }, 18, 36);
+}
+
+void lcdFilterLight(CoverageRasterizer* r, GlyphBitmap* bitmap)
+{
+    lcdFilter(r, bitmap, { 0, 2, 2, 2, 0 }, 3, 6);
+}
+
+void monoPack(int32_t threshold, GlyphBitmap* bitmap)
+{
+    const int32_t pitch = (bitmap->pitch + 7) / 8;
+    for (int32_t y = 0; y < bitmap->height; ++y) {
+        const uint8_t* in = bitmap->pixels + int64_t(y) * bitmap->pitch;
+        uint8_t* out = bitmap->pixels + int64_t(y) * pitch;
+        for (int32_t k = 0; k < pitch; ++k) {
+            uint8_t byte = 0;
+            for (int32_t j = 8 * k; j < 8 * k + 8 && j < bitmap->width; ++j)
+                if (in[j] >= threshold)
+                    byte |= uint8_t(0x80 >> (j % 8));
+            out[k] = byte;
+        }
+    }
+    bitmap->pitch = pitch;
+}
+
+void rasterizerFree(CoverageRasterizer* r)
+{
+    fontArrayFree(&r->edges);
+    fontArrayFree(&r->rowStart);
+    fontArrayFree(&r->rowEdges);
+    fontArrayFree(&r->pieces);
+    fontArrayFree(&r->cuts);
+    fontArrayFree(&r->cells);
+    fontArrayFree(&r->scratch);
+}
+
+} // namespace fontengine
