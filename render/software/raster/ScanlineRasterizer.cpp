@@ -83,7 +83,7 @@ bool ScanlineRasterizer::claim()
 
 void ScanlineRasterizer::attach(PixelSurface* surface, const SRECT* clip, int32_t scale)
 {
-    m_contentVersion = m_player ? m_player->currentQMVVersion() : 40;
+    m_contentVersion = m_player ? m_player->currentQMVVersion() : m_versionWithoutPlayer;
     m_stackDepth = m_contentVersion < 8 ? 12 : kMaxStackDepth;
     if (scale != 0 && validScale(scale))
         m_scale = scale;
@@ -496,8 +496,12 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
     const int64_t height = int64_t(e->y1) - e->y0;
     if (e->isLine) {
         if (m_floatStepping) {
+            // x is computed from the row each time, never accumulated, so a
+            // band that starts mid-edge finds the same x as one thread.
             const float slope = float(int64_t(e->x1) - e->x0) / float(height);
             a->fdx = slope;
+            a->fprevX = float(e->x0);
+            a->fprevY = float(e->y0);
             a->fx = slope * float(int64_t(y) - e->y0) + float(e->x0);
             a->x = clampTo32(std::llrint(double(a->fx)));
             a->kind = slope == 0 ? 0 : 4;
@@ -559,7 +563,7 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         return;
     }
     case 4: {
-        a->fx += a->fdx;
+        a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
         const int32_t x = clampTo32(std::llrint(double(a->fx)));
         if (x != a->x) {
             a->x = x;

@@ -101,6 +101,9 @@ public:
     void unclaim() { m_claimed = false; }
 
     // Owner settings.
+    // The content version a raster without a player paints for (by default
+    // the newest); read at attach.
+    void setContentVersionWithoutPlayer(int32_t version) { m_versionWithoutPlayer = version; }
     int32_t scale() const { return m_scale; }
     void setQualityFlags(uint32_t flags) { m_qualityFlags = flags; }
     void setDither(bool on) { m_dither = on; }
@@ -222,6 +225,7 @@ private:
     std::array<SRECT, 3> m_clipRects;
     int32_t m_lastX = 0;
     int32_t m_contentVersion = 0;
+    int32_t m_versionWithoutPlayer = 40;
     int32_t m_stackDepth = kMaxStackDepth;
     bool m_flipped = false;
     uint8_t* m_pixelBase = nullptr;

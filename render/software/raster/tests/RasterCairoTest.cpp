@@ -95,9 +95,12 @@ std::vector<Shape> translucentScene()
 }
 
 // Paints the scene with the raster into a 32-bit premultiplied surface.
-std::vector<uint32_t> paintRaster(const std::vector<Shape>& scene, int32_t scale, const SRECT& clip)
+std::vector<uint32_t> paintRaster(
+    const std::vector<Shape>& scene, int32_t scale, const SRECT& clip, int32_t contentVersion = 40)
 {
     Canvas canvas(kWidth, kHeight, scale);
+    // Content after version 12 steps edges in float, older in 16.16.
+    canvas.raster.setContentVersionWithoutPlayer(contentVersion);
     canvas.raster.attach(&canvas.surface, &clip, scale);
     canvas.raster.reset();
     canvas.raster.setBackground(0xF0E8D0, false, nullptr, 0);
@@ -219,33 +222,35 @@ int32_t channelDifference(uint32_t a, uint32_t b)
 void compareScene(const std::vector<Shape>& scene, int32_t translucentLayers)
 {
     const SRECT clip { 1, 38, 2, 27 };
-    for (int32_t scale : { 1, 2, 4, 8, 16 }) {
-        const std::vector<uint32_t> ours = paintRaster(scene, scale, clip);
-        const Reference ref = paintReference(scene, scale, clip);
-        int32_t interiorPixels = 0;
-        int32_t edgePixels = 0;
-        int32_t closeEdgePixels = 0;
-        for (size_t i = 0; i < ours.size(); ++i) {
-            const int32_t x = int32_t(i) % kWidth, y = int32_t(i) / kWidth;
-            const int32_t d = channelDifference(ours[i], ref.pixels[i]);
-            if (ref.interior[i]) {
-                ++interiorPixels;
-                EXPECT_LE(d, translucentLayers)
-                    << "interior pixel " << x << "," << y << " at scale " << scale << std::hex << " ours "
-                    << ours[i] << " reference " << ref.pixels[i];
-            } else {
-                ++edgePixels;
-                closeEdgePixels += d <= 2 + translucentLayers ? 1 : 0;
-                EXPECT_LE(d, 255 / scale + 1 + translucentLayers)
-                    << "edge pixel " << x << "," << y << " at scale " << scale << std::hex << " ours "
-                    << ours[i] << " reference " << ref.pixels[i];
+    for (int32_t version : { 12, 40 })
+        for (int32_t scale : { 1, 2, 4, 8, 16 }) {
+            SCOPED_TRACE(version);
+            const std::vector<uint32_t> ours = paintRaster(scene, scale, clip, version);
+            const Reference ref = paintReference(scene, scale, clip);
+            int32_t interiorPixels = 0;
+            int32_t edgePixels = 0;
+            int32_t closeEdgePixels = 0;
+            for (size_t i = 0; i < ours.size(); ++i) {
+                const int32_t x = int32_t(i) % kWidth, y = int32_t(i) / kWidth;
+                const int32_t d = channelDifference(ours[i], ref.pixels[i]);
+                if (ref.interior[i]) {
+                    ++interiorPixels;
+                    EXPECT_LE(d, translucentLayers)
+                        << "interior pixel " << x << "," << y << " at scale " << scale << std::hex << " ours "
+                        << ours[i] << " reference " << ref.pixels[i];
+                } else {
+                    ++edgePixels;
+                    closeEdgePixels += d <= 2 + translucentLayers ? 1 : 0;
+                    EXPECT_LE(d, 255 / scale + 1 + translucentLayers)
+                        << "edge pixel " << x << "," << y << " at scale " << scale << std::hex << " ours "
+                        << ours[i] << " reference " << ref.pixels[i];
+                }
             }
+            EXPECT_GT(interiorPixels, 300) << scale;
+            // Samples on the same positions: nearly every edge pixel matches
+            // closely (a half-sample shift leaves a tenth of them apart).
+            EXPECT_GE(closeEdgePixels * 100, edgePixels * 95) << scale;
         }
-        EXPECT_GT(interiorPixels, 300) << scale;
-        // Samples on the same positions: nearly every edge pixel matches
-        // closely (a half-sample shift leaves a tenth of them apart).
-        EXPECT_GE(closeEdgePixels * 100, edgePixels * 95) << scale;
-    }
 }
 
 TEST(RasterAgainstReference, OpaquePolygonsCurvesAndHolesMatchAtEveryScale)
