@@ -1,5 +1,6 @@
 // render/software/raster/tests/RasterTest.cpp: filing shapes, the colour
 // stack's rules, anti-aliasing runs and coverage, and tall curves.
+#include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/tests/RasterScene.h"
 
@@ -256,6 +257,34 @@ TEST(RasterSpans, The555WriterDithersAndSaturates)
     const IPixel seven[1] = { makePixel(7, 7, 7, 255) };
     canvas.raster.writeSpan()(&canvas.raster, 0, 1, seven, true);
     EXPECT_EQ(canvas.pixel16(0, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RasterEntryTable, AFrameThroughTheEntryPaintsAndPreparesFills)
+{
+    const RasterEntry& entry = softwareRasterEntry();
+    MemoryPixelSurface surface(nullptr, nullptr, 4, 4, kSurface32Premultiplied);
+    ASSERT_TRUE(surface.lock(nullptr));
+    ScanlineRasterizer* raster = entry.create(nullptr, nullptr);
+    entry.attach(raster, &surface, nullptr, 2);
+    entry.reset(raster);
+    entry.setBackground(raster, 0x000000, false, nullptr, 0);
+    auto white = solidFill(0xFFFFFFFFu);
+    EdgeBuilder edges;
+    edges.polygon({ { 2, 2 }, { 6, 2 }, { 6, 6 }, { 2, 6 } }, white.get(), 1);
+    EXPECT_TRUE(entry.addShape(raster, edges.list(), white.get(), 0, nullptr));
+    EXPECT_TRUE(white->isBuilt());
+    entry.paint(raster);
+    entry.releaseBackground(raster);
+    entry.destroy(raster);
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(surface.getPixels() + 2 * surface.getRowBytes());
+    EXPECT_EQ(row[0], 0xFF000000u);
+    EXPECT_EQ(row[1], 0xFFFFFFFFu);
+    EXPECT_EQ(row[2], 0xFFFFFFFFu);
+    surface.unlock();
 }
 
 } // namespace
