@@ -144,15 +144,20 @@ BlendStack::~BlendStack()
     }
 }
 
+void BlendStack::copyLevels(const BlendStack& from, BlendStack* to)
+{
+    to->depth = std::min<uint8_t>(from.depth, kMaxDepth);
+    to->cursor = from.cursor;
+    std::copy(std::begin(from.layerNumbers), std::end(from.layerNumbers), to->layerNumbers);
+    std::copy(std::begin(from.modes), std::end(from.modes), to->modes);
+    std::copy(std::begin(from.colourTransforms), std::end(from.colourTransforms), to->colourTransforms);
+    std::copy(std::begin(from.shaders), std::end(from.shaders), to->shaders);
+}
+
 BlendStack* BlendStack::copy(const BlendStack& from, const ScanlineRasterizer* raster)
 {
     BlendStack* made = new BlendStack();
-    made->depth = std::min<uint8_t>(from.depth, kMaxDepth);
-    made->cursor = from.cursor;
-    std::copy(std::begin(from.layerNumbers), std::end(from.layerNumbers), made->layerNumbers);
-    std::copy(std::begin(from.modes), std::end(from.modes), made->modes);
-    std::copy(std::begin(from.colourTransforms), std::end(from.colourTransforms), made->colourTransforms);
-    std::copy(std::begin(from.shaders), std::end(from.shaders), made->shaders);
+    copyLevels(from, made);
     made->ownsTables = true;
     const bool newer = !raster || raster->contentVersion() >= 7;
     for (int level = 0; level < made->depth; ++level) {
@@ -169,12 +174,7 @@ BlendStack* BlendStack::copy(const BlendStack& from, const ScanlineRasterizer* r
 BlendStack* BlendStack::shallowCopyInto(void* memory, const BlendStack& from)
 {
     BlendStack* made = new (memory) BlendStack();
-    made->depth = from.depth;
-    made->cursor = from.cursor;
-    std::copy(std::begin(from.layerNumbers), std::end(from.layerNumbers), made->layerNumbers);
-    std::copy(std::begin(from.modes), std::end(from.modes), made->modes);
-    std::copy(std::begin(from.colourTransforms), std::end(from.colourTransforms), made->colourTransforms);
-    std::copy(std::begin(from.shaders), std::end(from.shaders), made->shaders);
+    copyLevels(from, made);
     std::copy(std::begin(from.tables), std::end(from.tables), made->tables);
     made->ownsTables = false;
     return made;

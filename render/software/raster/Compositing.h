@@ -76,6 +76,10 @@ struct BlendStack {
     static BlendStack* copy(const BlendStack& from, const ScanlineRasterizer* raster);
     // A clone's copy sharing the tables, in caller-supplied memory.
     static BlendStack* shallowCopyInto(void* memory, const BlendStack& from);
+
+private:
+    // Depth, cursor and the per-level records, without the tables.
+    static void copyLevels(const BlendStack& from, BlendStack* to);
 };
 
 const ColourTable* levelColourTable(const BlendStack& stack, int32_t level);
