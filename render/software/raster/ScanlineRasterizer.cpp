@@ -210,11 +210,10 @@ bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipCha
         }
         fill->forgetClones();
     }
-    for (uintptr_t link = clipChain; link > 1;) {
+    // Bounded like every walk of a clip chain: a cycle must not hang.
+    for (uintptr_t link = clipChain, guard = 0; link > 1 && guard < 256; ++guard) {
         RColor* clipFill = reinterpret_cast<RColor*>(link);
         clipFill->forgetClones();
-        if (clipFill->clipLink == link)
-            break;
         link = clipFill->clipLink;
     }
     m_layerCounter += 0x10000;
@@ -282,6 +281,10 @@ bool ScanlineRasterizer::fileTallCurve(REdge* edge)
     pending[count++] = curve;
     while (count > 0) {
         SCURVE piece = pending[--count];
+        // Pieces off the clip's rows are dropped unsplit, so a curve of any
+        // height makes at most a few pieces per 256 rows of the clip.
+        if (piece.anchor1.y > m_clip.ymax || piece.anchor2.y <= m_clip.ymin)
+            continue;
         if (int64_t(piece.anchor2.y) - piece.anchor1.y > kMaxCurveRows && count + 2 <= 40) {
             SCURVE first, second;
             piece.splitHalf(&first, &second);
@@ -420,6 +423,21 @@ void ScanlineRasterizer::unscalePoint(SPOINT* point) const
     const int32_t shift = log2Scale(m_scale);
     point->x >>= shift;
     point->y >>= shift;
+}
+
+void ScanlineRasterizer::unscaleMatrix(const MATRIX& in, MATRIX* out) const
+{
+    MATRIX m = in;
+    if (m_scale == 1) {
+        *out = m;
+        return;
+    }
+    MATRIX scale;
+    if (m_player && m_player->isVersion8Context())
+        scale.setScaleFloat(1.0f / float(m_scale), 1.0f / float(m_scale));
+    else
+        scale.setScaleFixed(0x10000 / m_scale, 0x10000 / m_scale);
+    MATRIX::concat(m, scale, out);
 }
 
 void ScanlineRasterizer::setRow(int32_t row)

@@ -84,6 +84,10 @@ public:
     void unscaleRect(SRECT* rect) const;
     void scalePoint(SPOINT* point) const;
     void unscalePoint(SPOINT* point) const;
+    // in, then a scale of 1 / scale, in the player's matrix form; a copy at
+    // scale 1.
+    void unscaleMatrix(const MATRIX& in, MATRIX* out) const;
+    void unscaleMatrixInPlace(MATRIX* matrix) const { unscaleMatrix(*matrix, matrix); }
 
     // Paints the rows [bandFirstRow, endRow) in sub-rows; edges starting in
     // [firstRow, bandFirstRow) are first stepped down to the band.

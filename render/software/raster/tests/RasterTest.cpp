@@ -226,6 +226,49 @@ TEST(RasterCurves, CurvesTallerThanTheStepTablesAreSplitAndFollowTheirPath)
     }
 }
 
+TEST(RasterCurves, ACurveTwoBillionRowsTallIsSplitOnlyWithinTheClip)
+{
+    Canvas canvas(16, 16, 1);
+    canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+    auto black = solidFill(0xFF000000u);
+    black->buildCache(&canvas.raster);
+    EdgeBuilder edges;
+    const int32_t far = 1000000000;
+    edges.add(Segment { { 2, -far }, { 2, 0 }, { 2, far }, false }, black.get(), 1);
+    edges.add(Segment { { 10, -far }, {}, { 10, far }, true }, black.get(), 1);
+    ASSERT_TRUE(canvas.raster.addShape(edges.list(), black.get(), 0, nullptr));
+    canvas.raster.paint();
+    for (int32_t y = 0; y < 16; ++y) {
+        EXPECT_EQ(canvas.pixel(1, y), 0xFFFFFFFFu) << y;
+        EXPECT_EQ(canvas.pixel(5, y), 0xFF000000u) << y;
+        EXPECT_EQ(canvas.pixel(10, y), 0xFFFFFFFFu) << y;
+    }
+}
+
+TEST(RasterScaling, RectsPointsAndMatricesScaleByShifts)
+{
+    Canvas canvas(8, 8, 4);
+    SRECT r { 1, 3, -2, 5 };
+    canvas.raster.scaleRect(&r);
+    EXPECT_EQ(r, (SRECT { 4, 12, -8, 20 }));
+    canvas.raster.unscaleRect(&r);
+    EXPECT_EQ(r, (SRECT { 1, 3, -2, 5 }));
+    SRECT empty;
+    canvas.raster.scaleRect(&empty);
+    EXPECT_TRUE(empty.isEmpty());
+    SPOINT p { -7, 9 };
+    canvas.raster.unscalePoint(&p);
+    EXPECT_EQ(p.x, -2); // arithmetic shift
+    EXPECT_EQ(p.y, 2);
+    MATRIX m;
+    m.setTranslate(400, -80, nullptr);
+    canvas.raster.unscaleMatrixInPlace(&m);
+    EXPECT_EQ(m.a, 0x4000);
+    EXPECT_EQ(m.d, 0x4000);
+    EXPECT_EQ(m.tx, 100);
+    EXPECT_EQ(m.ty, -20);
+}
+
 TEST(RasterTables, ReciprocalsAndTheWidening)
 {
     initRasterTables();
