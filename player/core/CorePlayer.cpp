@@ -187,6 +187,7 @@ CorePlayer::~CorePlayer()
     discardSoundCompletions();
     m_signedLibraryCache.reset();
     m_settings.reset();
+    freeRasterAllocators();
     if (m_globals) {
         m_globals->registry()->unregisterPlayer(this);
         m_globals->release();

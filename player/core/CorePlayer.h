@@ -1285,6 +1285,9 @@ public:
     static constexpr int32_t kRenderBands = 16;
     void getRasterAllocators(int32_t band, ChunkAllocator** run, ChunkAllocator** temporary,
         ChunkAllocator** activeEdges, int32_t itemCount);
+    // Deletes the three allocators of every band and clears its item
+    // count; the destructor calls it once no raster paints any more.
+    void freeRasterAllocators();
 
     // The same atom, or (unless strict) two atoms holding one string object.
     static bool atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict);

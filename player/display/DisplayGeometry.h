@@ -219,8 +219,13 @@ private:
     SRECT* m_items = nullptr;
 };
 
-// The approximate length of (dx, dy), rounded and saturating.
+// A close integer length of (dx, dy): the larger component times
+// sqrt(1 + ratio^2), the factor read from a 65-step table; saturating.
 int32_t vectorLength(int32_t dx, int32_t dy);
+// round(numerator * 65536 / denominator) for numerator >= 0 and
+// denominator > 0: halves round up, a quotient of 2^31 or more saturates
+// at 0x7fffffff, a zero numerator gives 0 without dividing.
+int32_t roundedFixedQuotient(int64_t numerator, int64_t denominator);
 // Clamps a 64-bit value to the int32 range.
 int32_t saturateInt32(int64_t value);
 // A double as int32: truncated toward zero, saturating, NaN giving 0.

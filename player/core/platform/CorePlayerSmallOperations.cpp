@@ -101,6 +101,16 @@ void CorePlayer::getRasterAllocators(int32_t band, ChunkAllocator** run, ChunkAl
     *activeEdges = allocators.activeEdges.get();
 }
 
+void CorePlayer::freeRasterAllocators()
+{
+    for (RasterBand& allocators : m_rasterBands) {
+        allocators.itemCount = 0;
+        allocators.run.reset();
+        allocators.activeEdges.reset();
+        allocators.temporary.reset();
+    }
+}
+
 bool CorePlayer::atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict)
 {
     if (a.word == b.word)

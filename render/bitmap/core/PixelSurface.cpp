@@ -81,6 +81,30 @@ void PixelSurface::clearRect(const SurfaceRect* rect)
     unlock();
 }
 
+void PixelSurface::fillRect(const SurfaceRect& rect, uint32_t colour)
+{
+    if (!hasPixels())
+        return;
+    const SurfaceRect area { std::max(rect.xmin, 0), std::min(rect.xmax, m_width), std::max(rect.ymin, 0),
+        std::min(rect.ymax, m_height) };
+    if (area.isEmpty() || (m_format != kSurface32Opaque && m_format != kSurface32Premultiplied))
+        return;
+    if (!lock(&area))
+        return;
+    if (uint8_t* pixels = getPixels()) {
+        const size_t width = size_t(area.xmax - area.xmin);
+        for (int32_t y = area.ymin; y < area.ymax; ++y) {
+            const int32_t row = isBottomUp() ? m_height - 1 - y : y;
+            uint32_t* out = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(row) * m_rowBytes) + area.xmin;
+            if (colour == 0)
+                std::memset(out, 0, width * 4);
+            else
+                std::fill(out, out + width, colour);
+        }
+    }
+    unlock();
+}
+
 MemoryPixelSurface::MemoryPixelSurface(const void* owner, tvmplus::SpinLock* ownerLock, int32_t width,
     int32_t height, uint32_t format, uint32_t flags)
     : PixelSurface(owner, ownerLock, width, height, format, flags)

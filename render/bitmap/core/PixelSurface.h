@@ -111,6 +111,10 @@ public:
     // Zeroes the part of `rect` (the whole dirty rectangle when null) that
     // the lock maps, for formats of at least 8 bits a pixel.
     void clearRect(const SurfaceRect* rect);
+    // Fills rect, clipped to the surface, with one 32-bit pixel (0
+    // clears to transparent black). 32-bit formats only: a 16-bit surface
+    // is filled only through a GPU backing, which surfaces do not have yet.
+    void fillRect(const SurfaceRect& rect, uint32_t colour);
 
 protected:
     // Called by the first lock, after the dirty rectangle is recorded:

@@ -97,6 +97,13 @@ TEST_F(ChunkAllocatorTest, ABandsRunAllocatorIsRemadeOnlyWhenItsItemCountChanges
         EXPECT_EQ(sameEdges, edges);
         player.getRasterAllocators(16, &sameRun, &sameTemporary, &sameEdges, 1);
         EXPECT_EQ(sameRun, nullptr);
+        // Freed allocators are made afresh, empty, on the next request.
+        temporary->allocate();
+        player.freeRasterAllocators();
+        player.getRasterAllocators(3, &sameRun, &sameTemporary, &sameEdges, 11);
+        ASSERT_NE(sameTemporary, nullptr);
+        EXPECT_EQ(sameTemporary->chunkCount(), 0u);
+        EXPECT_EQ(sameRun->chunkCount(), 0u);
     });
 }
 

@@ -1,0 +1,138 @@
+// render/software/raster/RColor.h
+//
+// RColor: a fill of the raster. A display node owns a list of them, one per
+// fill style, and its REdge records point at them. A fill has a kind, the
+// kind's data, three span callbacks chosen for one raster by buildCache, and
+// the transient state the raster keeps while scanning (layer order, inside
+// count, colour-stack links, the colour of the last fetched pixel and one
+// clone per band thread).
+//
+// Kinds: 0 solid, 1 bitmap, 2 gradient, 3 and 4 glyph runs (LCD and grey
+// coverage), 5 clip, 6 perspective bitmap, 7 shader, 8 erase.
+//
+// compositing: 0 opaque (painted without looking below), 1 translucent
+// (source-over), 2 and more the blend mode while a blend group paints it.
+#pragma once
+
+#include "render/software/raster/Pixel.h"
+
+#include <cstdint>
+#include <memory>
+
+class ScanlineRasterizer;
+struct BlendStack;
+struct ColorTransform;
+struct SRECT;
+
+class RColor {
+public:
+    enum Kind : uint8_t {
+        kSolid = 0,
+        kBitmap = 1,
+        kGradient = 2,
+        kGlyphLcd = 3,
+        kGlyphGrey = 4,
+        kClip = 5,
+        kPerspectiveBitmap = 6,
+        kShader = 7,
+        kErase = 8,
+    };
+    static constexpr uint32_t kNoPixelKey = 0x80008000u;
+    static constexpr uint8_t kCacheBuilt = 0x80;
+
+    // Paints [x0, x1) of the raster's current row into the destination;
+    // with opaque the written pixels get alpha 255.
+    using PaintSpan = void (*)(RColor* fill, int32_t x0, int32_t x1, bool opaque);
+    // Produces the fill's pixels for [x0, x1) in span: overwrite when
+    // opaque, source-over when translucent, blend by mode from 2 on.
+    using CompositeSpan = void (*)(RColor* fill, int32_t x0, int32_t x1, IPixel* span);
+    // Computes the fill's pixel at x of the current row into colour.
+    using FetchPixel = void (*)(RColor* fill, int32_t x);
+
+    // A fill made with noClones has no clone slots (a thread clone itself).
+    explicit RColor(bool noClones = false);
+    virtual ~RColor();
+    RColor(const RColor&) = delete;
+    RColor& operator=(const RColor&) = delete;
+
+    void setType(uint8_t kind);
+    void freeKindData();
+    // Stores the colour, applies an active colour transform, then makes
+    // the fill opaque (alpha above 254) or premultiplies it by
+    // (alpha + 1) / 256 and marks it translucent.
+    void setSolid(const ColorTransform* cx, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha);
+    // The on-demand bounds record: two rectangles, created empty.
+    SRECT* fillBounds();
+    void buildCache(ScanlineRasterizer* raster);
+    void freeCache();
+    // The fill as the painting thread of raster sees it: the fill itself
+    // for a main raster, else the band's clone, made on first use in the
+    // band's temporary pool.
+    virtual RColor* cloneForThread(ScanlineRasterizer* raster);
+    // Clears the clone slots; the clones live in the temporary pools.
+    void forgetClones();
+
+    bool isOpaque() const { return compositing == 0; }
+    bool isBuilt() const { return (flags & kCacheBuilt) != 0; }
+    // Opaque, unclipped and without blend stack: nothing below it shows.
+    bool hidesBelow() const { return compositing == 0 && clipLink == 0 && !blendStack && kind != kClip; }
+
+    // Solid kind data: the packed 32-bit pixel and the 4 x 4 dither table of
+    // 555 pixels (four rows of eight entries, the first four used).
+    struct SolidData {
+        uint16_t dither[4][8] = {};
+        uint32_t packed = 0;
+    };
+
+    uint32_t pixelKey = kNoPixelKey;
+    uint32_t layerOrder = 0;
+    IPixel colour = 0;
+    ScanlineRasterizer* raster = nullptr;
+    RColor* stackNext = nullptr; // towards the bottom
+    RColor* stackPrev = nullptr; // towards the top
+    RColor* stackPredecessor = nullptr;
+    RColor* next = nullptr;
+    // 0 not clipped, 1 end of a chain, else the clip fill that gates this
+    // one (whose own link continues the chain).
+    uintptr_t clipLink = 0;
+    uint8_t compositing = 0;
+    uint8_t insideCount = 0;
+    uint8_t kind = kSolid;
+    uint8_t flags = 0;
+    void* blendShader = nullptr;
+    PaintSpan paintSpan;
+    CompositeSpan compositeSpan;
+    FetchPixel fetchPixel;
+    SRECT* bounds = nullptr;
+    BlendStack* blendStack = nullptr;
+    RColor** threadClones = nullptr;
+    uint8_t savedKind = kSolid;
+    void* kindData = nullptr;
+    // The raster keeps this fill's place in the visible-stack walk while
+    // it is linked.
+    bool onStack = false;
+
+    SolidData* solidData() const { return static_cast<SolidData*>(kindData); }
+    // Gate of the clip chain: every clip fill it names is inside.
+    bool clipChainInside() const;
+    void forgetChainClones();
+
+private:
+    void installDefaults();
+    int32_t m_cloneSlots = 0;
+};
+
+// A clone made for one band thread, in that band's temporary pool: shares
+// the original's kind data and is never destroyed: it vanishes when the
+// pool is rewound after the paint.
+class RColorThreadClone final : public RColor {
+public:
+    RColorThreadClone()
+        : RColor(true)
+    {
+    }
+    RColor* cloneForThread(ScanlineRasterizer*) override { return this; }
+};
+
+// The band worker count for clone slots: min(processor count, 15).
+int32_t rasterWorkerCount();

@@ -1,0 +1,73 @@
+// render/software/raster/RasterEntry.cpp
+#include "render/software/raster/RasterEntry.h"
+
+#include "render/software/raster/ScanlineRasterizer.h"
+
+namespace {
+
+ScanlineRasterizer* create(CTGlobals* globals, CorePlayer* player)
+{
+    return new ScanlineRasterizer(globals, player);
+}
+
+void destroy(ScanlineRasterizer* raster)
+{
+    delete raster;
+}
+
+void attach(ScanlineRasterizer* raster, PixelSurface* surface, const SRECT* clip, int32_t scale)
+{
+    raster->attach(surface, clip, scale);
+}
+
+void setClipRects(ScanlineRasterizer* raster, const SRECT* rects, int32_t count)
+{
+    raster->setClipRects(rects, count);
+}
+
+void reset(ScanlineRasterizer* raster)
+{
+    raster->reset();
+}
+
+void setBackground(
+    ScanlineRasterizer* raster, uint32_t rgb, bool erase, const SRECT* eraseRects, int32_t count)
+{
+    raster->setBackground(rgb, erase, eraseRects, count);
+}
+
+bool addShape(
+    ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain, BlendStack* blendStack)
+{
+    for (RColor* fill = fills; fill; fill = fill->next) {
+        // A fill prepared for another raster is prepared afresh.
+        if (fill->isBuilt() && fill->raster != raster)
+            fill->freeCache();
+        fill->buildCache(raster);
+    }
+    return raster->addShape(edges, fills, clipChain, blendStack);
+}
+
+void paint(ScanlineRasterizer* raster)
+{
+    raster->paint();
+}
+
+void flush(ScanlineRasterizer* raster)
+{
+    raster->flush();
+}
+
+void releaseBackground(ScanlineRasterizer* raster)
+{
+    raster->releaseBackground();
+}
+
+} // namespace
+
+const RasterEntry& softwareRasterEntry()
+{
+    static const RasterEntry entry { create, destroy, attach, setClipRects, reset, setBackground, addShape,
+        paint, flush, releaseBackground };
+    return entry;
+}

@@ -1,0 +1,289 @@
+// render/software/raster/RasterPaint.cpp: painting the filed edges, in bands
+// on the player's job threads when the area is large, and the flushes of
+// surfaces that are painted over several times.
+#include "render/software/raster/ScanlineRasterizer.h"
+
+#include "platform/ios/ProcessorCount.h"
+#include "player/core/BackgroundJobs.h"
+#include "player/core/BackgroundThreadManager.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/ChunkAllocator.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/RasterRecords.h"
+#include "render/software/raster/RasterTables.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRasterBandJob = 1;
+
+// Elements of the player's per-band pools: runs are a 16-byte header and
+// 8-byte items, active edges 819 bytes, temporary blocks 65536 bytes.
+constexpr uint32_t kRunHeaderBytes = 16;
+constexpr uint32_t kRunItemBytes = 8;
+constexpr uint32_t kActiveEdgeBytes = 819;
+constexpr uint32_t kTempBlockBytes = 65536;
+constexpr uint32_t kPoolTableEntries = 1024;
+constexpr int32_t kPoolSets = ScanlineRasterizer::kMaxBands + 1;
+
+// The run pool's item count for a scale: room for a run's stacks.
+int32_t runItemsFor(int32_t scale)
+{
+    const size_t bytes = RRun::bytesFor(scale);
+    return int32_t((bytes - kRunHeaderBytes + kRunItemBytes - 1) / kRunItemBytes);
+}
+
+// Opaque white: the start of a span when nothing is kept below.
+void readWhite(ScanlineRasterizer*, int32_t x0, int32_t x1, IPixel* out)
+{
+    std::fill(out, out + std::max(x1 - x0, 0), makePixel(255, 255, 255, 255));
+}
+
+void runBand(void* data);
+
+} // namespace
+
+// The band job's view of a band raster.
+struct RasterBandAccess {
+    static void run(ScanlineRasterizer* band)
+    {
+        band->renderRows(band->m_bandStartRow, band->m_bandFirstRow, band->m_bandEndRow);
+    }
+};
+
+namespace {
+
+void runBand(void* data)
+{
+    RasterBandAccess::run(static_cast<ScanlineRasterizer*>(data));
+}
+
+} // namespace
+
+struct ScanlineRasterizer::OwnedPools {
+    struct Set {
+        int32_t items = 0;
+        std::unique_ptr<ChunkAllocator> run, temp, edges;
+    };
+    Set sets[kPoolSets];
+};
+
+bool rasterWantsBands(int64_t widthSub, int64_t heightSub, int32_t scale, int32_t processors)
+{
+    const int64_t pixels = (heightSub / scale) * (widthSub / scale);
+    return pixels > ScanlineRasterizer::kBandPixelThreshold && heightSub >= 8 * int64_t(processors);
+}
+
+int32_t rasterBandHeight(int32_t heightSub, int32_t scale, int32_t workers)
+{
+    return scale * (heightSub / ((workers + 1) * scale));
+}
+
+void ScanlineRasterizer::takePools(int32_t threadIndex)
+{
+    const int32_t items = runItemsFor(m_scale);
+    ChunkAllocator* run = nullptr;
+    ChunkAllocator* temp = nullptr;
+    ChunkAllocator* edges = nullptr;
+    if (m_player) {
+        m_player->getRasterAllocators(threadIndex, &run, &temp, &edges, items);
+    } else {
+        // Without a player the main raster keeps the sets; a band asks it.
+        if (!m_ownedPools)
+            m_ownedPools = std::make_unique<OwnedPools>();
+        OwnedPools::Set& set = m_ownedPools->sets[threadIndex];
+        if (!set.run || set.items != items) {
+            set.run = std::make_unique<ChunkAllocator>(
+                kRunHeaderBytes + uint32_t(items) * kRunItemBytes, 282, kPoolTableEntries);
+            set.items = items;
+        }
+        if (!set.temp)
+            set.temp = std::make_unique<ChunkAllocator>(kTempBlockBytes, kTempBlockBytes, kPoolTableEntries);
+        if (!set.edges)
+            set.edges
+                = std::make_unique<ChunkAllocator>(kActiveEdgeBytes, kActiveEdgeBytes, kPoolTableEntries);
+        run = set.run.get();
+        temp = set.temp.get();
+        edges = set.edges.get();
+    }
+    m_runPool = run;
+    m_tempPool = temp;
+    m_edgePool = edges;
+    m_tempBlock = nullptr;
+    m_tempUsed = 0;
+}
+
+void ScanlineRasterizer::rewindPools()
+{
+    if (m_runPool)
+        m_runPool->reset();
+    if (m_edgePool)
+        m_edgePool->reset();
+    if (m_tempPool)
+        m_tempPool->reset();
+    m_tempBlock = nullptr;
+    m_tempUsed = 0;
+    m_runs = nullptr;
+    m_runCursor = nullptr;
+    m_activeEdges = nullptr;
+    m_freeEdges = nullptr;
+}
+
+void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
+{
+    m_scale = main.m_scale;
+    m_qualityFlags = main.m_qualityFlags;
+    m_dither = main.m_dither;
+    m_linearLight = main.m_linearLight;
+    m_layerCounter = main.m_layerCounter;
+    m_keepDestination = main.m_keepDestination;
+    m_hasEdges = main.m_hasEdges;
+    m_noEdges = main.m_noEdges;
+    m_layerSurface = main.m_layerSurface;
+    m_readBackOpaque = main.m_readBackOpaque;
+    m_surface = main.m_surface;
+    m_clip = main.m_clip;
+    m_pixelClip = main.m_pixelClip;
+    m_player = main.m_player;
+    m_buckets = main.m_buckets;
+    m_bucketCapacity = main.m_bucketCapacity;
+    m_rowCount = main.m_rowCount;
+    m_contentVersion = main.m_contentVersion;
+    m_stackDepth = main.m_stackDepth;
+    m_writeSpan = main.m_writeSpan;
+    m_readSpan = main.m_readSpan;
+    m_destinationReader = main.m_destinationReader;
+    m_floatStepping = main.m_floatStepping;
+    m_claimed = main.m_claimed;
+    m_stackTop = m_stackBottom = nullptr;
+    m_activeEdges = m_freeEdges = nullptr;
+    m_runs = m_runCursor = nullptr;
+    m_flipped = main.m_flipped;
+    m_pixelBase = main.m_pixelBase;
+    m_rowBytes = main.m_rowBytes;
+    m_pixelFormat = main.m_pixelFormat;
+    m_surfaceHeight = main.m_surfaceHeight;
+    m_pixelLimit = main.m_pixelLimit;
+}
+
+void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int32_t endRow)
+{
+    m_needsSort = true;
+    for (int32_t r = firstRow; r < bandFirstRow; ++r) {
+        m_currentRow = r;
+        addActiveEdges(bandFirstRow);
+    }
+    m_currentRow = bandFirstRow;
+    if (m_scale < 2) {
+        for (int32_t y = bandFirstRow; y < endRow; ++y) {
+            addActiveEdges(y);
+            sortActiveEdges();
+            scanRow();
+            ++m_currentRow;
+        }
+    } else {
+        while (m_currentRow < endRow) {
+            addActiveEdges(m_currentRow);
+            for (int32_t k = 0; k < m_scale; ++k) {
+                sortActiveEdges();
+                scanRow();
+                if (k + 1 < m_scale) {
+                    ++m_currentRow;
+                    addActiveEdges(m_currentRow);
+                }
+            }
+            resolveRuns();
+            ++m_currentRow;
+            if (m_runPool)
+                m_runPool->reset();
+        }
+    }
+    m_activeEdges = nullptr;
+    m_freeEdges = nullptr;
+}
+
+void ScanlineRasterizer::paint()
+{
+    if (!m_pixelBase || !m_buckets)
+        return;
+    takePools(0);
+    if (m_keepDestination)
+        m_readSpan = m_destinationReader;
+    else
+        m_readSpan = readWhite;
+    m_floatStepping = m_contentVersion > 12;
+    const int32_t n = m_scale;
+    auto floorTo = [n](int64_t v) { return v >= 0 ? v / n * n : -((-v + n - 1) / n) * n; };
+    auto ceilTo = [&](int64_t v) { return -floorTo(-v); };
+    const int64_t e = std::max<int64_t>(floorTo(m_edgeMinY), m_clip.ymin);
+    const int64_t h = std::min<int64_t>(ceilTo(m_edgeMaxY), m_clip.ymax);
+    const int64_t x0 = std::max<int64_t>(floorTo(m_edgeMinX), m_clip.xmin);
+    const int64_t x1 = std::min<int64_t>(ceilTo(m_edgeMaxX), m_clip.xmax);
+    if (e >= h) {
+        rewindPools();
+        return;
+    }
+    BackgroundThread* workers[kMaxBands] = {};
+    int32_t started = 0;
+    int32_t callerFirst = int32_t(e);
+    if (m_threads && rasterWantsBands(std::max<int64_t>(x1 - x0, 0), h - e, n, processorCount())) {
+        registerBackgroundJob(kRasterBandJob, runBand);
+        const int32_t reserved = m_threads->reserveThreads(kMaxBands, workers, true);
+        if (reserved > 0) {
+            const int32_t bandHeight = rasterBandHeight(int32_t(h - e), n, reserved);
+            for (int32_t i = 0; i < reserved; ++i) {
+                auto& band = m_bands[size_t(i)];
+                if (!band) {
+                    band = std::make_unique<ScanlineRasterizer>(m_globals, m_player, m_threads);
+                    band->m_bandIndex = i;
+                }
+                band->copyForBand(*this);
+                band->m_bandStartRow = int32_t(e);
+                band->m_bandFirstRow = int32_t(e) + i * bandHeight;
+                band->m_bandEndRow = int32_t(e) + (i + 1) * bandHeight;
+                if (m_player) {
+                    band->takePools(i + 1);
+                } else {
+                    // The sets of a player-less raster live with the main
+                    // raster, so the band borrows them.
+                    if (!m_ownedPools)
+                        m_ownedPools = std::make_unique<OwnedPools>();
+                    std::swap(band->m_ownedPools, m_ownedPools);
+                    band->takePools(i + 1);
+                    std::swap(band->m_ownedPools, m_ownedPools);
+                }
+                workers[i]->startJob(kRasterBandJob, band.get());
+            }
+            started = reserved;
+            callerFirst = int32_t(e) + reserved * bandHeight;
+        }
+    }
+    renderRows(int32_t(e), callerFirst, int32_t(h));
+    for (int32_t i = 0; i < started; ++i)
+        workers[i]->waitForJob();
+    rewindPools();
+    for (int32_t i = 0; i < started; ++i)
+        m_bands[size_t(i)]->rewindPools();
+}
+
+void ScanlineRasterizer::flush()
+{
+    if (m_flushCount == 0 && m_clearOnFirstFlush && m_surface && !m_pixelClip.isEmpty()) {
+        SurfaceRect rect { m_pixelClip.xmin, m_pixelClip.xmax, m_pixelClip.ymin, m_pixelClip.ymax };
+        m_surface->fillRect(rect, 0);
+    }
+    ++m_flushCount;
+    if (m_hasEdges) {
+        if (!m_noEdges)
+            paint();
+        reset();
+        m_keepDestination = true;
+    }
+}
+
+void ScanlineRasterizer::paintToSurface()
+{
+    // Only surfaces drawn through a compositing target are painted here;
+    // no surface has one yet, so the edges stay for paint or flush.
+}

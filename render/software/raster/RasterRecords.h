@@ -1,0 +1,56 @@
+// render/software/raster/RasterRecords.h
+//
+// The raster's pooled records: active edges (one per edge crossing the
+// current row) and anti-aliasing runs (one per stretch of a pixel row whose
+// recorded stacks are alike). Both come from per-thread pools the player
+// keeps per band and are rewound, not freed, between rows and paints.
+#pragma once
+
+#include "render/software/raster/ScanlineRasterizer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class RColor;
+
+// Stepping kinds: 0 vertical line; 1 line, 16.16; 2 quadratic, 16.16, x at
+// the last step reached; 3 quadratic, 16.16, x interpolated at the row; 4
+// line, float; 5 and 6 the quadratic kinds in float.
+struct RActiveEdge {
+    RActiveEdge* next;
+    RActiveEdge* prev;
+    int32_t x;
+    int32_t endRow;
+    // 16.16 positions and differences (64-bit: any int32 coordinate).
+    int64_t px, py, prevX, prevY, dx, dy, ddx, ddy;
+    float fx, fy, fprevX, fprevY, fdx, fdy, fddx, fddy;
+    int32_t stepsLeft;
+    RColor* fill1;
+    RColor* fill2;
+    int8_t direction;
+    uint8_t rule;
+    uint8_t kind;
+};
+
+// Pools of the player hold 819-byte active-edge elements.
+static_assert(sizeof(RActiveEdge) + 15 <= 819, "an aligned active edge fits one pool element");
+
+struct RRun {
+    RRun* next;
+    int32_t xStart;
+    int32_t xEnd;
+    int32_t subRows;
+    uint8_t variesByX;
+    uint8_t variesBySubRow;
+    uint8_t multiFill;
+    uint8_t needsPixelCompositing;
+    uint8_t depths[16];
+    // subRows x kMaxStackDepth fills, top first, per recorded sub-row.
+    RColor* stacks[1];
+
+    RColor** stack(int32_t subRow) { return stacks + size_t(subRow) * ScanlineRasterizer::kMaxStackDepth; }
+    static size_t bytesFor(int32_t scale)
+    {
+        return offsetof(RRun, stacks) + sizeof(RColor*) * size_t(scale) * ScanlineRasterizer::kMaxStackDepth;
+    }
+};

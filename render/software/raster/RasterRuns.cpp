@@ -1,0 +1,414 @@
+// render/software/raster/RasterRuns.cpp: anti-aliasing runs. Each sub-row
+// records which fills are visible over which sub-pixel range; after the
+// N-th sub-row the runs of the pixel row are resolved into pixels, each the
+// average of its N x N samples computed from run lengths. Whole pixels under
+// one unchanging stack are painted as spans without averaging.
+#include "render/software/raster/Compositing.h"
+#include "render/software/raster/RasterRecords.h"
+#include "render/software/raster/RasterTables.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+
+#include "player/core/platform/ChunkAllocator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+int32_t log2Of(int32_t scale)
+{
+    return scale == 16 ? 4 : scale == 8 ? 3 : scale == 4 ? 2 : 1;
+}
+
+// Linear light: v / 12.92 below 0.04045, else ((v + 0.055) / 1.055)^2.4.
+double toLinear(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double fromLinear(double v)
+{
+    return v <= 0.003130805 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+// A premultiplied pixel with its colour channels moved into linear light.
+IPixel linearPixel(IPixel p)
+{
+    const uint32_t a = pixelAlpha(p) & 0xff;
+    if (a == 0)
+        return p;
+    auto channel = [a](uint32_t c) {
+        return uint32_t(std::lround(a * toLinear(std::min(double(c & 0xff) / a, 1.0))));
+    };
+    return makePixel(channel(pixelRed(p)), channel(pixelGreen(p)), channel(pixelBlue(p)), a);
+}
+
+} // namespace
+
+// Sums of samples: four lanes of up to 16 x 16 x 255.
+struct LaneSums {
+    uint32_t b = 0, g = 0, r = 0, a = 0;
+
+    void add(IPixel p, uint32_t weight)
+    {
+        b += pixelBlue(p) * weight;
+        g += pixelGreen(p) * weight;
+        r += pixelRed(p) * weight;
+        a += pixelAlpha(p) * weight;
+    }
+    bool empty() const { return (b | g | r | a) == 0; }
+};
+
+// The resolve of one pixel row.
+class RasterRunResolver {
+public:
+    RasterRunResolver(ScanlineRasterizer* raster, int32_t pixelRow)
+        : m_raster(raster)
+        , m_scale(raster->m_scale)
+        , m_shift(log2Of(raster->m_scale))
+        , m_row(pixelRow)
+        , m_fine(raster->m_scale >= 8 && raster->m_linearLight)
+        , m_clipX0(raster->m_clip.xmin >> m_shift)
+        , m_clipX1(raster->m_clip.xmax >> m_shift)
+    {
+    }
+
+    void resolve(RRun* runs);
+
+private:
+    IPixel fillColour(RColor* fill, int32_t x, uint32_t key, bool forceOpaque);
+    IPixel compositeSubRow(RRun* run, int32_t subRow, int32_t x, uint32_t key);
+    LaneSums sumColours(RRun* run, int32_t x);
+    void accumulate(int32_t x, const LaneSums& sum, uint32_t weight);
+    void flush();
+
+    ScanlineRasterizer* m_raster;
+    int32_t m_scale;
+    int32_t m_shift;
+    int32_t m_row;
+    bool m_fine;
+    int32_t m_clipX0;
+    int32_t m_clipX1;
+    int32_t m_accX = -32000;
+    LaneSums m_acc;
+};
+
+IPixel RasterRunResolver::fillColour(RColor* fill, int32_t x, uint32_t key, bool forceOpaque)
+{
+    if (fill->kind != RColor::kSolid && fill->pixelKey != key) {
+        fill->fetchPixel(fill, x);
+        if (forceOpaque && fill->kind != RColor::kErase)
+            fill->colour = (fill->colour & 0x0000ffffffffffffull) | (IPixel(255) << 48);
+        fill->pixelKey = key;
+    }
+    return fill->colour;
+}
+
+IPixel RasterRunResolver::compositeSubRow(RRun* run, int32_t subRow, int32_t x, uint32_t key)
+{
+    RColor** stack = run->stack(subRow);
+    const int32_t depth = run->depths[subRow];
+    RColor* bottom = stack[depth - 1];
+    IPixel value;
+    int32_t i = depth;
+    if (run->needsPixelCompositing) {
+        if (bottom->kind == RColor::kErase)
+            value = 0;
+        else
+            m_raster->m_readSpan(m_raster, x, x + 1, &value);
+    } else {
+        value = fillColour(bottom, x, key, false);
+        i = depth - 1;
+    }
+    while (i > 0) {
+        RColor* fill = stack[i - 1];
+        if (fill->blendStack) {
+            const int32_t left = paintLayerGroup(m_raster, stack, i, x, x + 1, &value, -1, 0);
+            if (left < i) {
+                i = left;
+                continue;
+            }
+        }
+        value = sourceOver(fillColour(fill, x, key, false), value);
+        --i;
+    }
+    return m_fine ? linearPixel(value) : value;
+}
+
+LaneSums RasterRunResolver::sumColours(RRun* run, int32_t x)
+{
+    const uint32_t key = uint32_t(m_row) << 16 | (uint32_t(x) & 0xffff);
+    LaneSums sum;
+    if (!run->multiFill) {
+        if (!run->variesBySubRow) {
+            IPixel c = fillColour(run->stack(0)[0], x, key, true);
+            if (m_fine)
+                c = linearPixel(c);
+            sum.add(c, uint32_t(run->subRows));
+        } else {
+            for (int32_t i = 0; i < run->subRows; ++i) {
+                IPixel c = fillColour(run->stack(i)[0], x, key, true);
+                sum.add(m_fine ? linearPixel(c) : c, 1);
+            }
+        }
+        return sum;
+    }
+    if (!run->variesBySubRow) {
+        sum.add(compositeSubRow(run, run->subRows - 1, x, key), uint32_t(run->subRows));
+    } else {
+        for (int32_t i = 0; i < run->subRows; ++i)
+            sum.add(compositeSubRow(run, i, x, key), 1);
+    }
+    return sum;
+}
+
+void RasterRunResolver::accumulate(int32_t x, const LaneSums& sum, uint32_t weight)
+{
+    if (x != m_accX) {
+        flush();
+        m_accX = x;
+    }
+    m_acc.b += sum.b * weight;
+    m_acc.g += sum.g * weight;
+    m_acc.r += sum.r * weight;
+    m_acc.a += sum.a * weight;
+}
+
+void RasterRunResolver::flush()
+{
+    if (m_accX == -32000)
+        return;
+    const int32_t s2 = 2 * m_shift;
+    if (m_acc.a != 0) {
+        IPixel pixel;
+        if (m_fine) {
+            const uint32_t alpha = m_acc.a >> s2;
+            auto channel = [&](uint32_t sum) -> uint32_t {
+                if (alpha == 0)
+                    return 0;
+                const double v = double(sum) / (double(1u << s2) * alpha);
+                return uint32_t(std::lround(alpha * fromLinear(std::min(v, 1.0))));
+            };
+            pixel = makePixel(channel(m_acc.r), channel(m_acc.g), channel(m_acc.b), alpha);
+        } else {
+            pixel = makePixel(m_acc.r >> s2, m_acc.g >> s2, m_acc.b >> s2, m_acc.a >> s2);
+        }
+        m_raster->writePixel(m_accX, pixel);
+    } else if (!m_raster->m_keepDestination && m_accX >= m_clipX0 && m_accX < m_clipX1) {
+        m_raster->writePixel(m_accX, 0);
+    }
+    m_acc = LaneSums();
+}
+
+void RasterRunResolver::resolve(RRun* runs)
+{
+    const int32_t m = m_scale - 1;
+    const int32_t s = m_shift;
+    const uint32_t n = uint32_t(m_scale);
+    IPixel chunk[kSpanChunk];
+    for (RRun* run = runs; run; run = run->next) {
+        if (run->subRows <= 0)
+            continue;
+        const int32_t g = run->xStart & m;
+        int32_t f = run->xStart >> s;
+        const int32_t e = run->xEnd;
+        const int32_t o = e >> s;
+        if (f == o) {
+            accumulate(o, sumColours(run, o), uint32_t((e & m) - g));
+            continue;
+        }
+        LaneSums sum;
+        bool haveSum = false;
+        if (g != 0) {
+            sum = sumColours(run, f);
+            haveSum = true;
+            accumulate(f, sum, n - uint32_t(g));
+            ++f;
+        }
+        if (f < o) {
+            if (run->variesBySubRow || uint32_t(run->subRows) < n) {
+                // Partly covered or changing stacks: every pixel is the
+                // average of its sub-rows, written whole.
+                flush();
+                m_accX = -32000;
+                for (int32_t a = f; a < o; a += kSpanChunk) {
+                    const int32_t b = std::min(o, a + kSpanChunk);
+                    for (int32_t x = a; x < b; ++x) {
+                        if (run->variesByX || !haveSum) {
+                            sum = sumColours(run, x);
+                            haveSum = true;
+                        }
+                        chunk[x - a] = makePixel((sum.r >> s) & 0xff, (sum.g >> s) & 0xff,
+                            (sum.b >> s) & 0xff, (sum.a >> s) & 0xff);
+                    }
+                    if (uint32_t(run->subRows) < n || run->multiFill)
+                        m_raster->blendSpanOver(a, b, chunk);
+                    else
+                        m_raster->m_writeSpan(m_raster, a, b, chunk, m_raster->m_keepDestination);
+                }
+                if (run->variesByX)
+                    haveSum = false;
+            } else if (run->multiFill) {
+                flush();
+                m_accX = -32000;
+                m_raster->compositeStack(f, o, run->stack(0), run->depths[0]);
+            } else {
+                flush();
+                m_accX = -32000;
+                RColor* fill = run->stack(0)[0];
+                fill->paintSpan(fill, f, o, true);
+            }
+        }
+        const int32_t weight = e & m;
+        if (weight == 0)
+            continue;
+        if (run->variesByX || !haveSum)
+            sum = sumColours(run, o);
+        accumulate(o, sum, uint32_t(weight));
+    }
+    flush();
+}
+
+RRun* ScanlineRasterizer::newRun()
+{
+    RRun* run = m_runPool ? static_cast<RRun*>(m_runPool->allocate()) : nullptr;
+    if (!run)
+        return nullptr;
+    run->xStart = m_clip.xmin;
+    run->xEnd = m_clip.xmax;
+    return run;
+}
+
+RRun* ScanlineRasterizer::splitRun(RRun* run, int32_t at)
+{
+    RRun* right = m_runPool ? static_cast<RRun*>(m_runPool->allocate()) : nullptr;
+    if (!right)
+        return nullptr;
+    std::memcpy(right, run, offsetof(RRun, stacks));
+    for (int32_t i = 0; i < run->subRows; ++i) {
+        const int32_t count = run->multiFill ? run->depths[i] : 1;
+        std::memcpy(right->stack(i), run->stack(i), sizeof(RColor*) * size_t(count));
+    }
+    right->xStart = at;
+    right->next = run->next;
+    run->xEnd = at;
+    run->next = right;
+    return right;
+}
+
+void ScanlineRasterizer::appendSubRow(RRun* run)
+{
+    const int32_t row = run->subRows;
+    if (row >= m_scale)
+        return;
+    RColor** slots = run->stack(row);
+    RColor** first = run->stack(0);
+    int32_t count = 0;
+    for (RColor* fill = m_stackTop; fill; fill = fill->stackNext) {
+        if (fill->kind == RColor::kClip || (fill->clipLink > 1 && !fill->clipChainInside()))
+            continue;
+        const int32_t slot = count < m_stackDepth ? count++ : m_stackDepth - 1;
+        slots[slot] = fill;
+        if (row > 0 && (slot >= run->depths[0] || first[slot] != fill))
+            run->variesBySubRow = 1;
+        if (fill->kind != RColor::kSolid)
+            run->variesByX = 1;
+        if (fill->compositing == 0 && !fill->blendStack)
+            break;
+        if (fill->kind == RColor::kGlyphLcd || fill->blendStack) {
+            run->needsPixelCompositing = 1;
+            run->variesByX = 1;
+        }
+        run->multiFill = 1;
+    }
+    if (count == 0)
+        return;
+    run->depths[row] = uint8_t(count);
+    if (row > 0 && count != run->depths[0])
+        run->variesBySubRow = 1;
+    run->subRows = row + 1;
+}
+
+void ScanlineRasterizer::recordRun(int32_t from, int32_t to)
+{
+    const int32_t b = std::max(from, m_clip.xmin);
+    const int32_t a = std::min(to, m_clip.xmax);
+    if (a <= b)
+        return;
+    RRun* run = m_runCursor;
+    while (run && run->xEnd <= b)
+        run = run->next;
+    if (!run) {
+        m_runCursor = nullptr;
+        return;
+    }
+    if (run->xStart >= a) {
+        m_runCursor = run;
+        return;
+    }
+    if (run->xStart < b) {
+        run = splitRun(run, b);
+        if (!run) {
+            m_runCursor = nullptr;
+            return;
+        }
+    }
+    while (run && run->xStart < a) {
+        if (run->xEnd > a) {
+            RRun* right = splitRun(run, a);
+            if (!right) {
+                m_runCursor = nullptr;
+                return;
+            }
+            appendSubRow(run);
+            m_runCursor = right;
+            return;
+        }
+        appendSubRow(run);
+        run = run->next;
+    }
+    m_runCursor = run;
+}
+
+void ScanlineRasterizer::resolveRuns()
+{
+    const int32_t pixelRow = m_currentRow >> log2Of(m_scale);
+    setRow(pixelRow);
+    RRun* runs = m_runs;
+    m_runs = nullptr;
+    m_runCursor = nullptr;
+    RasterRunResolver resolver(this, pixelRow);
+    resolver.resolve(runs);
+}
+
+void ScanlineRasterizer::writePixel(int32_t x, IPixel pixel)
+{
+    if (!m_rowPixels || x < m_pixelClip.xmin || x >= m_pixelClip.xmax)
+        return;
+    if ((pixelAlpha(pixel) & 0xff) < 255 && m_keepDestination) {
+        IPixel destination;
+        m_destinationReader(this, x, x + 1, &destination);
+        const IPixel over = sourceOver(pixel, destination);
+        m_writeSpan(this, x, x + 1, &over, false);
+        return;
+    }
+    if (m_pixelFormat == 0) {
+        reinterpret_cast<uint16_t*>(m_rowPixels)[x] = uint16_t(((pixelRed(pixel) & 0xff) >> 3) << 10
+            | ((pixelGreen(pixel) & 0xff) >> 3) << 5 | ((pixelBlue(pixel) & 0xff) >> 3));
+    } else {
+        reinterpret_cast<uint32_t*>(m_rowPixels)[x] = packPixel(pixel);
+    }
+}
+
+void ScanlineRasterizer::blendSpanOver(int32_t x0, int32_t x1, const IPixel* span)
+{
+    if (m_keepDestination) {
+        IPixel destination[kSpanChunk];
+        m_destinationReader(this, x0, x1, destination);
+        compositeOverSpan(span, destination, x1 - x0);
+        m_writeSpan(this, x0, x1, destination, false);
+    } else {
+        m_writeSpan(this, x0, x1, span, false);
+    }
+}

@@ -1,0 +1,897 @@
+// render/software/raster/ScanlineRasterizer.cpp: set-up, filing of edges,
+// active edges and the scan of one row.
+#include "render/software/raster/ScanlineRasterizer.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/Compositing.h"
+#include "render/software/raster/Curve.h"
+#include "render/software/raster/RasterRecords.h"
+#include "render/software/raster/RasterTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+int32_t clampTo32(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int32_t log2Scale(int32_t scale)
+{
+    return scale == 16 ? 4 : scale == 8 ? 3 : scale == 4 ? 2 : scale == 2 ? 1 : 0;
+}
+
+bool validScale(int32_t scale)
+{
+    return scale == 1 || scale == 2 || scale == 4 || scale == 8 || scale == 16;
+}
+
+// The tallest quadratic the step tables serve: 2 * height steps <= 512.
+constexpr int32_t kMaxCurveRows = 256;
+
+} // namespace
+
+ScanlineRasterizer::ScanlineRasterizer(CTGlobals* globals, CorePlayer* player)
+{
+    construct(globals, player, globals ? globals->backgroundThreads() : nullptr);
+}
+
+ScanlineRasterizer::ScanlineRasterizer(
+    CTGlobals* globals, CorePlayer* player, BackgroundThreadManager* threads)
+{
+    construct(globals, player, threads);
+}
+
+void ScanlineRasterizer::construct(CTGlobals* globals, CorePlayer* player, BackgroundThreadManager* threads)
+{
+    initRasterTables();
+    m_globals = globals;
+    m_player = player;
+    m_threads = threads;
+    m_background.setType(RColor::kSolid);
+    m_background.setSolid(nullptr, 255, 255, 255, 255);
+    for (REdge& edge : m_backgroundEdges) {
+        edge.fill1 = &m_background;
+        edge.isLine = 1;
+        edge.setRuleAndDirection(0x0101);
+    }
+    m_backgroundEdges[0].next = &m_backgroundEdges[1];
+}
+
+ScanlineRasterizer::~ScanlineRasterizer()
+{
+    for (auto& band : m_bands) {
+        if (band)
+            band->m_buckets = nullptr; // the main raster's, freed below
+    }
+    m_bands = {};
+    delete[] m_buckets;
+}
+
+bool ScanlineRasterizer::claim()
+{
+    const bool wasClear = !m_claimed;
+    m_claimed = true;
+    return wasClear;
+}
+
+void ScanlineRasterizer::attach(PixelSurface* surface, const SRECT* clip, int32_t scale)
+{
+    m_contentVersion = m_player ? m_player->currentQMVVersion() : m_versionWithoutPlayer;
+    m_stackDepth = m_contentVersion < 8 ? 12 : kMaxStackDepth;
+    if (scale != 0 && validScale(scale))
+        m_scale = scale;
+    m_surface = surface;
+    m_pixelBase = nullptr;
+    m_rowBytes = 0;
+    m_pixelLimit = nullptr;
+    if (surface) {
+        m_flipped = surface->isBottomUp();
+        m_surfaceHeight = surface->height();
+        m_pixelBase = surface->getPixels();
+        m_rowBytes = surface->getRowBytes();
+        m_pixelLimit = surface->getPixelLimit();
+        m_pixelFormat = std::min<uint32_t>(surface->format(), 2);
+        m_writeSpan = rasterTables().writeSpan[m_pixelFormat];
+        m_destinationReader = rasterTables().readSpan[m_pixelFormat];
+        m_pixelClip.xmin = std::min(surface->width(), 0);
+        m_pixelClip.xmax = std::max(surface->width(), 0);
+        m_pixelClip.ymin = std::min(surface->height(), 0);
+        m_pixelClip.ymax = std::max(surface->height(), 0);
+        if (m_pixelClip.xmin >= m_pixelClip.xmax || m_pixelClip.ymin >= m_pixelClip.ymax)
+            m_pixelClip.setEmpty();
+    } else {
+        m_pixelClip.setEmpty();
+    }
+    if (clip && !m_pixelClip.isEmpty()) {
+        if (clip->isEmpty()) {
+            m_pixelClip.setEmpty();
+        } else {
+            SRECT r;
+            r.xmin = std::max(m_pixelClip.xmin, clip->xmin);
+            r.xmax = std::min(m_pixelClip.xmax, clip->xmax);
+            r.ymin = std::max(m_pixelClip.ymin, clip->ymin);
+            r.ymax = std::min(m_pixelClip.ymax, clip->ymax);
+            if (r.xmin >= r.xmax || r.ymin >= r.ymax)
+                r.setEmpty();
+            m_pixelClip = r;
+        }
+    }
+    m_clip = m_pixelClip;
+    scaleRect(&m_clip);
+    m_clipRectCount = 1;
+    m_clipRects[0] = m_clip;
+    const int64_t rows = m_clip.isEmpty() ? 0 : int64_t(m_clip.ymax) - m_clip.ymin + 1;
+    m_rowCount = rows > 0 && rows < INT32_MAX ? int32_t(rows) : 0;
+}
+
+void ScanlineRasterizer::setClipRects(const SRECT* rects, int32_t count)
+{
+    m_clipRectCount = count;
+    for (int32_t i = 0; i < std::min(count, 3); ++i) {
+        m_clipRects[size_t(i)] = rects[i];
+        scaleRect(&m_clipRects[size_t(i)]);
+    }
+}
+
+bool ScanlineRasterizer::touchesClipRects(const SRECT& rect) const
+{
+    if (rect.isEmpty())
+        return false;
+    for (int32_t i = 0; i < std::min(m_clipRectCount, 3); ++i) {
+        const SRECT& c = m_clipRects[size_t(i)];
+        if (!c.isEmpty() && rect.xmin <= c.xmax && c.xmin <= rect.xmax && rect.ymin <= c.ymax
+            && c.ymin <= rect.ymax)
+            return true;
+    }
+    return false;
+}
+
+void ScanlineRasterizer::reset()
+{
+    if (m_bucketCapacity < m_rowCount) {
+        delete[] m_buckets;
+        m_buckets = new (std::nothrow) REdge*[size_t(m_rowCount)]();
+        m_bucketCapacity = m_buckets ? m_rowCount : 0;
+    } else if (m_buckets) {
+        std::fill(m_buckets, m_buckets + m_rowCount, nullptr);
+    }
+    m_activeEdges = nullptr;
+    m_freeEdges = nullptr;
+    emptyStack();
+    m_edgeMinY = INT32_MAX;
+    m_edgeMaxY = 0;
+    m_edgeMinX = INT32_MAX;
+    m_edgeMaxX = 0;
+    m_hasEdges = false;
+    m_noEdges = true;
+    m_layerCounter = 0;
+    m_presentationArgument = 0;
+    m_curvePieces.clear();
+}
+
+bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipChain, BlendStack* blendStack)
+{
+    bool resetClones = true;
+    if (fills) {
+        RColor* first = fills;
+        while (first && first->kind == RColor::kSolid && pixelAlpha(first->colour) == 0)
+            first = first->next;
+        if (!first)
+            return false;
+        resetClones = false;
+    }
+    insertEdges(edges, resetClones);
+    if (blendStack && blendStack->depth > 0)
+        blendStack->layerNumbers[blendStack->depth - 1] = uint16_t(m_layerCounter >> 16);
+    for (RColor* fill = fills; fill; fill = fill->next) {
+        fill->layerOrder = m_layerCounter | (fill->layerOrder & 0xffff);
+        fill->clipLink = clipChain;
+        fill->stackPredecessor = nullptr;
+        delete fill->blendStack;
+        fill->blendStack = nullptr;
+        if (blendStack) {
+            m_readBackOpaque = true;
+            if (blendStack->depth < BlendStack::kMaxDepth
+                && (blendStack->depth == 0 || blendStack->modes[blendStack->depth - 1] != kBlendNormal)) {
+                const uint8_t level = blendStack->depth++;
+                blendStack->modes[level] = kBlendNormal;
+                blendStack->colourTransforms[level] = nullptr;
+                blendStack->layerNumbers[level] = uint16_t(m_layerCounter >> 16);
+            }
+            fill->blendStack = BlendStack::copy(*blendStack, this);
+            fill->compositing = 1;
+        }
+        fill->forgetClones();
+    }
+    // Bounded like every walk of a clip chain: a cycle must not hang.
+    for (uintptr_t link = clipChain, guard = 0; link > 1 && guard < 256; ++guard) {
+        RColor* clipFill = reinterpret_cast<RColor*>(link);
+        clipFill->forgetClones();
+        link = clipFill->clipLink;
+    }
+    m_layerCounter += 0x10000;
+    return true;
+}
+
+void ScanlineRasterizer::stampLayer(BlendStack* blendStack)
+{
+    if (blendStack && blendStack->depth > 0)
+        blendStack->layerNumbers[blendStack->depth - 1] = uint16_t(m_layerCounter >> 16);
+    m_layerCounter += 0x10000;
+}
+
+void ScanlineRasterizer::insertEdges(REdge* edges, bool resetClones)
+{
+    if (!m_buckets || m_rowCount == 0)
+        return;
+    for (REdge* edge = edges; edge; edge = edge->next) {
+        if (!edge->fill1) {
+            if (m_player)
+                m_player->abortExecution();
+            break;
+        }
+        if (resetClones) {
+            edge->fill1->forgetClones();
+            edge->fill1->forgetChainClones();
+            if (edge->fill2) {
+                edge->fill2->forgetClones();
+                edge->fill2->forgetChainClones();
+            }
+        }
+        if (edge->y0 > m_clip.ymax || edge->y1 <= m_clip.ymin)
+            continue;
+        if (!fileTallCurve(edge))
+            fileEdge(edge);
+    }
+}
+
+void ScanlineRasterizer::fileEdge(REdge* edge)
+{
+    const int64_t index = std::clamp<int64_t>(int64_t(edge->y0) - m_clip.ymin, 0, m_rowCount - 1);
+    m_edgeMinY = std::min(m_edgeMinY, edge->y0);
+    m_edgeMaxY = std::max(m_edgeMaxY, edge->y1);
+    m_edgeMinX = std::min({ m_edgeMinX, edge->x0, edge->x1, edge->cx });
+    m_edgeMaxX = std::max({ m_edgeMaxX, edge->x0, edge->x1, edge->cx });
+    edge->bucketNext = m_buckets[index];
+    m_buckets[index] = edge;
+    m_hasEdges = true;
+    m_noEdges = false;
+}
+
+bool ScanlineRasterizer::fileTallCurve(REdge* edge)
+{
+    if (edge->isLine || int64_t(edge->y1) - edge->y0 <= kMaxCurveRows)
+        return false;
+    // Halves of a curve whose control lies within its rows stay ordered
+    // top to bottom and halve in height, so at most 32 levels are needed.
+    // A control outside the rows cannot come from a producer, which splits
+    // curves at their turning points; it is pulled back onto them.
+    SCURVE curve;
+    curve.set(SPOINT { edge->x0, edge->y0 }, SPOINT { edge->cx, std::clamp(edge->cy, edge->y0, edge->y1) },
+        SPOINT { edge->x1, edge->y1 });
+    SCURVE pending[40];
+    int32_t count = 0;
+    pending[count++] = curve;
+    while (count > 0) {
+        SCURVE piece = pending[--count];
+        // Pieces off the clip's rows are dropped unsplit, so a curve of any
+        // height makes at most a few pieces per 256 rows of the clip.
+        if (piece.anchor1.y > m_clip.ymax || piece.anchor2.y <= m_clip.ymin)
+            continue;
+        if (int64_t(piece.anchor2.y) - piece.anchor1.y > kMaxCurveRows && count + 2 <= 40) {
+            SCURVE first, second;
+            piece.splitHalf(&first, &second);
+            pending[count++] = second;
+            pending[count++] = first;
+            continue;
+        }
+        REdge& made = m_curvePieces.emplace_back(*edge);
+        made.next = nullptr;
+        made.x0 = piece.anchor1.x;
+        made.y0 = piece.anchor1.y;
+        made.cx = piece.control.x;
+        made.cy = piece.control.y;
+        made.x1 = piece.anchor2.x;
+        made.y1 = piece.anchor2.y;
+        if (made.y0 > m_clip.ymax || made.y1 <= m_clip.ymin)
+            continue;
+        fileEdge(&made);
+    }
+    return true;
+}
+
+bool ScanlineRasterizer::containsEdge(const REdge* edge) const
+{
+    if (!m_buckets || m_rowCount == 0)
+        return false;
+    const int64_t index = std::clamp<int64_t>(int64_t(edge->y0) - m_clip.ymin, 0, m_rowCount - 1);
+    for (const REdge* e = m_buckets[index]; e; e = e->bucketNext) {
+        if (e == edge)
+            return true;
+    }
+    return false;
+}
+
+void ScanlineRasterizer::setBackground(uint32_t rgb, bool erase, const SRECT* eraseRects, int32_t count)
+{
+    m_background.layerOrder = 0;
+    if (erase) {
+        m_background.setType(RColor::kErase);
+        m_background.colour = 0;
+        m_background.compositing = 0;
+    } else {
+        if (m_background.kind == RColor::kErase)
+            m_background.setType(m_background.savedKind);
+        m_background.setSolid(nullptr, (rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff, 255);
+    }
+    m_background.freeCache();
+    m_background.buildCache(this);
+    REdge* edges = m_backgroundEdges;
+    edges[0].x0 = edges[0].x1 = edges[0].cx = m_clip.xmin;
+    edges[1].x0 = edges[1].x1 = edges[1].cx = m_clip.xmax;
+    for (int i = 0; i < 2; ++i) {
+        edges[i].y0 = m_clip.ymin;
+        edges[i].y1 = m_clip.ymax;
+        edges[i].cy = m_clip.ymin;
+    }
+    if (!m_clip.isEmpty())
+        addShape(edges, &m_background, 0, nullptr);
+    if (!erase)
+        addEraseRects(eraseRects, count);
+}
+
+void ScanlineRasterizer::addEraseRects(const SRECT* rects, int32_t count)
+{
+    m_eraseEdges.reset();
+    if (!rects || count <= 0 || (count & 0x40000000))
+        return;
+    if (!m_eraseFill)
+        m_eraseFill = std::make_unique<RColor>();
+    m_eraseFill->setType(RColor::kErase);
+    m_eraseFill->freeCache();
+    m_eraseFill->buildCache(this);
+    m_eraseEdges.reset(new REdge[size_t(count) * 2 + 1]);
+    REdge* last = nullptr;
+    int32_t used = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        SRECT r = rects[i];
+        if (r.xmin >= r.xmax || r.ymin >= r.ymax)
+            continue;
+        scaleRect(&r);
+        for (int side = 0; side < 2; ++side) {
+            REdge& e = m_eraseEdges[size_t(used++)];
+            e.fill1 = m_eraseFill.get();
+            e.isLine = 1;
+            e.x0 = e.x1 = e.cx = side == 0 ? r.xmin : r.xmax;
+            e.y0 = e.cy = r.ymin;
+            e.y1 = r.ymax;
+            e.setRuleAndDirection(side == 0 ? 0x0102 : 0xFF02);
+            if (last)
+                last->next = &e;
+            last = &e;
+        }
+    }
+    if (used > 0)
+        addShape(&m_eraseEdges[0], m_eraseFill.get(), 0, nullptr);
+}
+
+void ScanlineRasterizer::releaseBackground()
+{
+    m_background.freeCache();
+    if (m_eraseFill)
+        m_eraseFill->freeCache();
+}
+
+void ScanlineRasterizer::scaleRect(SRECT* rect) const
+{
+    if (rect->isEmpty() || m_scale == 1)
+        return;
+    const int32_t shift = log2Scale(m_scale);
+    rect->xmin = clampTo32(int64_t(rect->xmin) << shift);
+    rect->xmax = clampTo32(int64_t(rect->xmax) << shift);
+    rect->ymin = clampTo32(int64_t(rect->ymin) << shift);
+    rect->ymax = clampTo32(int64_t(rect->ymax) << shift);
+}
+
+void ScanlineRasterizer::unscaleRect(SRECT* rect) const
+{
+    if (rect->isEmpty())
+        return;
+    const int32_t shift = log2Scale(m_scale);
+    rect->xmin >>= shift;
+    rect->xmax >>= shift;
+    rect->ymin >>= shift;
+    rect->ymax >>= shift;
+}
+
+void ScanlineRasterizer::scalePoint(SPOINT* point) const
+{
+    const int32_t shift = log2Scale(m_scale);
+    point->x = clampTo32(int64_t(point->x) << shift);
+    point->y = clampTo32(int64_t(point->y) << shift);
+}
+
+void ScanlineRasterizer::unscalePoint(SPOINT* point) const
+{
+    const int32_t shift = log2Scale(m_scale);
+    point->x >>= shift;
+    point->y >>= shift;
+}
+
+void ScanlineRasterizer::unscaleMatrix(const MATRIX& in, MATRIX* out) const
+{
+    MATRIX m = in;
+    if (m_scale == 1) {
+        *out = m;
+        return;
+    }
+    MATRIX scale;
+    if (m_player && m_player->isVersion8Context())
+        scale.setScaleFloat(1.0f / float(m_scale), 1.0f / float(m_scale));
+    else
+        scale.setScaleFixed(0x10000 / m_scale, 0x10000 / m_scale);
+    MATRIX::concat(m, scale, out);
+}
+
+void ScanlineRasterizer::setRow(int32_t row)
+{
+    m_rowIndex = row;
+    if (!m_pixelBase || row < 0 || row >= m_surfaceHeight) {
+        m_rowPixels = nullptr;
+        return;
+    }
+    const int64_t line = m_flipped ? int64_t(m_surfaceHeight) - 1 - row : row;
+    m_rowPixels = m_pixelBase + line * m_rowBytes;
+}
+
+void* ScanlineRasterizer::tempAllocate(size_t bytes)
+{
+    bytes = (bytes + 15) & ~size_t(15);
+    if (!m_tempPool || bytes > m_tempPool->elementSize())
+        return nullptr;
+    if (!m_tempBlock || m_tempUsed + bytes > m_tempPool->elementSize()) {
+        m_tempBlock = static_cast<uint8_t*>(m_tempPool->allocate());
+        m_tempUsed = 0;
+        if (!m_tempBlock)
+            return nullptr;
+    }
+    void* result = m_tempBlock + m_tempUsed;
+    m_tempUsed += bytes;
+    return result;
+}
+
+// Active edges.
+
+void ScanlineRasterizer::addActiveEdges(int32_t y)
+{
+    const int64_t index = int64_t(m_currentRow) - m_clip.ymin;
+    if (!m_buckets || index < 0 || index >= m_rowCount)
+        return;
+    for (REdge* edge = m_buckets[index]; edge; edge = edge->bucketNext) {
+        if (edge->y1 <= y || !edge->fill1->raster)
+            continue;
+        RActiveEdge* active = m_freeEdges;
+        if (active) {
+            m_freeEdges = active->next;
+        } else {
+            // Pool elements are 819 bytes apart: the record starts at the
+            // first 16-byte boundary inside its element.
+            void* element = m_edgePool ? m_edgePool->allocate() : nullptr;
+            if (!element)
+                break;
+            active = reinterpret_cast<RActiveEdge*>(
+                (reinterpret_cast<uintptr_t>(element) + 15) & ~uintptr_t(15));
+        }
+        setUpActiveEdge(active, edge, y);
+        if (!active->fill1) {
+            active->next = m_freeEdges;
+            m_freeEdges = active;
+            continue;
+        }
+        active->prev = nullptr;
+        active->next = m_activeEdges;
+        if (m_activeEdges)
+            m_activeEdges->prev = active;
+        m_activeEdges = active;
+        m_needsSort = true;
+    }
+}
+
+void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t y)
+{
+    a->endRow = e->y1;
+    a->direction = e->direction;
+    a->rule = e->rule;
+    a->fill1 = e->fill1->cloneForThread(this);
+    a->fill2 = e->fill2 ? e->fill2->cloneForThread(this) : nullptr;
+    const int64_t height = int64_t(e->y1) - e->y0;
+    if (e->isLine) {
+        if (m_floatStepping) {
+            // x is computed from the row each time, never accumulated, so a
+            // band that starts mid-edge finds the same x as one thread.
+            const float slope = float(int64_t(e->x1) - e->x0) / float(height);
+            a->fdx = slope;
+            a->fprevX = float(e->x0);
+            a->fprevY = float(e->y0);
+            a->fx = slope * float(int64_t(y) - e->y0) + float(e->x0);
+            a->x = clampTo32(std::llrint(double(a->fx)));
+            a->kind = slope == 0 ? 0 : 4;
+        } else {
+            const int64_t slope = ((int64_t(e->x1) - e->x0) * 65536) / height;
+            a->dx = slope;
+            a->px = (int64_t(y) - e->y0) * slope + int64_t(e->x0) * 65536;
+            a->x = clampTo32((a->px + 0x8000) >> 16);
+            a->kind = slope == 0 ? 0 : 1;
+        }
+        return;
+    }
+    // Quadratics are stepped 2 * height times by forward differences; the
+    // first difference carries the half-step term, so the last step lands
+    // on the end anchor.
+    const int32_t steps = int32_t(std::min<int64_t>(2 * height, 512));
+    a->stepsLeft = steps;
+    const int64_t ax = int64_t(e->x0) + e->x1 - 2 * int64_t(e->cx);
+    const int64_t ay = int64_t(e->y0) + e->y1 - 2 * int64_t(e->cy);
+    if (m_floatStepping) {
+        const float r = rasterTables().reciprocalFloat[steps];
+        const float r2 = r * r;
+        a->fdx = 2 * float(int64_t(e->cx) - e->x0) * r + float(ax) * r2;
+        a->fdy = 2 * float(int64_t(e->cy) - e->y0) * r + float(ay) * r2;
+        a->fddx = 2 * float(ax) * r2;
+        a->fddy = 2 * float(ay) * r2;
+        a->fx = a->fprevX = float(e->x0);
+        a->fy = a->fprevY = float(e->y0);
+        a->kind = m_scale == 1 ? 6 : 5;
+    } else {
+        const int64_t r = rasterTables().reciprocal24[steps];
+        const int64_t r2 = (r * r + 0x800000) >> 24;
+        a->dx = 2 * (int64_t(e->cx) - e->x0) * r + ax * r2;
+        a->dy = 2 * (int64_t(e->cy) - e->y0) * r + ay * r2;
+        a->ddx = 2 * ax * r2;
+        a->ddy = 2 * ay * r2;
+        a->px = a->prevX = int64_t(e->x0) * 65536;
+        a->py = a->prevY = int64_t(e->y0) * 65536;
+        a->kind = m_scale == 1 ? 3 : 2;
+    }
+    a->x = e->x0;
+    if (e->y0 < y)
+        stepActiveEdge(a, y - 1);
+}
+
+// Moves a quadratic on to row y + 1 (lines step by their slope).
+void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
+{
+    switch (a->kind) {
+    case 0:
+        return;
+    case 1: {
+        a->px += a->dx;
+        const int32_t x = clampTo32((a->px + 0x8000) >> 16);
+        if (x != a->x) {
+            a->x = x;
+            m_needsSort = true;
+        }
+        return;
+    }
+    case 4: {
+        a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
+        const int32_t x = clampTo32(std::llrint(double(a->fx)));
+        if (x != a->x) {
+            a->x = x;
+            m_needsSort = true;
+        }
+        return;
+    }
+    case 2:
+    case 3: {
+        const int64_t target = (int64_t(y) + 1) * 65536;
+        while (a->py < target && a->stepsLeft > 0) {
+            a->prevX = a->px;
+            a->prevY = a->py;
+            a->px += a->dx >> 8;
+            a->py += a->dy >> 8;
+            a->dx += a->ddx;
+            a->dy += a->ddy;
+            --a->stepsLeft;
+        }
+        int64_t x16 = a->px;
+        if (a->kind == 3 && a->py != a->prevY && a->py > target) {
+            const int64_t num = (target - a->prevY) * (a->px - a->prevX);
+            const int64_t den = a->py - a->prevY;
+            x16 = a->prevX + (num + (num >= 0 ? den / 2 : -den / 2)) / den;
+        }
+        a->x = clampTo32((x16 + 0x8000) >> 16);
+        m_needsSort = true;
+        return;
+    }
+    default: {
+        const float target = float(int64_t(y) + 1);
+        while (a->fy < target && a->stepsLeft > 0) {
+            a->fprevX = a->fx;
+            a->fprevY = a->fy;
+            a->fx += a->fdx;
+            a->fy += a->fdy;
+            a->fdx += a->fddx;
+            a->fdy += a->fddy;
+            --a->stepsLeft;
+        }
+        float x = a->fx;
+        if (a->kind == 6 && a->fy != a->fprevY && a->fy > target)
+            x = a->fprevX + (target - a->fprevY) * (a->fx - a->fprevX) / (a->fy - a->fprevY);
+        a->x = clampTo32(std::llrint(double(x)));
+        m_needsSort = true;
+        return;
+    }
+    }
+}
+
+void ScanlineRasterizer::sortActiveEdges()
+{
+    if (!m_needsSort)
+        return;
+    m_needsSort = false;
+    // Insertion sort of an almost sorted list; stable: an edge moves left
+    // only past edges with a greater x.
+    RActiveEdge* sorted = m_activeEdges;
+    if (!sorted)
+        return;
+    RActiveEdge* current = sorted->next;
+    while (current) {
+        RActiveEdge* following = current->next;
+        RActiveEdge* place = current->prev;
+        if (place->x > current->x) {
+            // Unlink current.
+            place->next = following;
+            if (following)
+                following->prev = place;
+            while (place->prev && place->prev->x > current->x)
+                place = place->prev;
+            // Insert before place.
+            current->prev = place->prev;
+            current->next = place;
+            if (place->prev)
+                place->prev->next = current;
+            else
+                m_activeEdges = current;
+            place->prev = current;
+        }
+        current = following;
+    }
+}
+
+void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
+{
+    if (a->prev)
+        a->prev->next = a->next;
+    else
+        m_activeEdges = a->next;
+    if (a->next)
+        a->next->prev = a->prev;
+    a->next = m_freeEdges;
+    m_freeEdges = a;
+}
+
+// The colour stack.
+
+bool ScanlineRasterizer::hiddenAbove(const RColor* fill) const
+{
+    for (const RColor* above = m_stackTop; above && above != fill; above = above->stackNext) {
+        if (above->hidesBelow())
+            return true;
+    }
+    return false;
+}
+
+void ScanlineRasterizer::pushColour(RColor* fill, int32_t x)
+{
+    // A clip fill changes what fills above it show, so its edges always
+    // end the span.
+    bool hidden = false;
+    RColor* below = nullptr; // the entry the fill goes above
+    if (!m_stackBottom) {
+        below = nullptr;
+    } else if (m_stackBottom->layerOrder >= fill->layerOrder) {
+        for (const RColor* e = m_stackTop; e && !hidden; e = e->stackNext)
+            hidden = e->hidesBelow();
+    } else {
+        below = m_stackTop;
+        while (below && below->layerOrder > fill->layerOrder) {
+            hidden = hidden || below->hidesBelow();
+            below = below->stackNext;
+        }
+    }
+    if (!hidden || fill->kind == RColor::kClip)
+        paintTo(x);
+    // Link the fill above `below` (at the bottom when below is null and
+    // the stack is not empty).
+    if (!m_stackTop) {
+        fill->stackNext = fill->stackPrev = nullptr;
+        m_stackTop = m_stackBottom = fill;
+    } else if (!below) {
+        fill->stackPrev = m_stackBottom;
+        fill->stackNext = nullptr;
+        m_stackBottom->stackNext = fill;
+        m_stackBottom = fill;
+    } else {
+        fill->stackNext = below;
+        fill->stackPrev = below->stackPrev;
+        if (below->stackPrev)
+            below->stackPrev->stackNext = fill;
+        else
+            m_stackTop = fill;
+        below->stackPrev = fill;
+    }
+    fill->onStack = true;
+}
+
+void ScanlineRasterizer::removeColour(RColor* fill, int32_t x)
+{
+    if (fill->onStack) {
+        if (fill->kind == RColor::kClip || !hiddenAbove(fill))
+            paintTo(x);
+        if (fill->stackPrev)
+            fill->stackPrev->stackNext = fill->stackNext;
+        else
+            m_stackTop = fill->stackNext;
+        if (fill->stackNext)
+            fill->stackNext->stackPrev = fill->stackPrev;
+        else
+            m_stackBottom = fill->stackPrev;
+        fill->stackNext = fill->stackPrev = nullptr;
+        fill->onStack = false;
+    }
+    fill->insideCount = 0;
+}
+
+void ScanlineRasterizer::emptyStack()
+{
+    for (RColor* fill = m_stackTop; fill;) {
+        RColor* next = fill->stackNext;
+        fill->insideCount = 0;
+        fill->stackNext = fill->stackPrev = nullptr;
+        fill->onStack = false;
+        fill = next;
+    }
+    m_stackTop = m_stackBottom = nullptr;
+}
+
+void ScanlineRasterizer::crossToggle(RColor* fill, int32_t x)
+{
+    if (fill->insideCount) {
+        removeColour(fill, x);
+    } else {
+        pushColour(fill, x);
+        fill->insideCount = 1;
+    }
+}
+
+int32_t ScanlineRasterizer::visibleStack(RColor** out, int32_t limit) const
+{
+    int32_t n = 0;
+    for (RColor* fill = m_stackTop; fill; fill = fill->stackNext) {
+        if (fill->kind == RColor::kClip || (fill->clipLink > 1 && !fill->clipChainInside()))
+            continue;
+        if (n < limit)
+            out[n++] = fill;
+        else
+            out[limit - 1] = fill;
+        if (fill->compositing == 0 && !fill->blendStack)
+            break;
+    }
+    return n;
+}
+
+void ScanlineRasterizer::paintTo(int32_t x)
+{
+    if (m_scale == 1)
+        paintAliased(m_lastX, x);
+    else
+        recordRun(m_lastX, x);
+    m_lastX = x;
+}
+
+void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
+{
+    const int32_t x0 = std::max(from, m_clip.xmin);
+    const int32_t x1 = std::min(to, m_clip.xmax);
+    if (x0 >= x1)
+        return;
+    RColor* stack[255];
+    const int32_t n = visibleStack(stack, 255);
+    if (n == 0)
+        return;
+    RColor* top = stack[0];
+    if (n == 1 && top->compositing == 0 && !top->blendStack && top->kind != RColor::kGlyphLcd)
+        top->paintSpan(top, x0, x1, true);
+    else
+        compositeStack(x0, x1, stack, n);
+}
+
+void ScanlineRasterizer::scanRow()
+{
+    if (m_scale == 1) {
+        setRow(m_currentRow);
+    } else {
+        if (!m_runs)
+            m_runs = newRun();
+        m_runCursor = m_runs;
+    }
+    m_lastX = m_clip.xmin;
+    emptyStack();
+    const int32_t y = m_currentRow;
+    for (RActiveEdge* a = m_activeEdges; a;) {
+        RActiveEdge* next = a->next;
+        const int32_t x = a->x;
+        switch (a->rule) {
+        case 1:
+            crossToggle(a->fill1, x);
+            break;
+        case 2: {
+            RColor* fill = a->fill1;
+            if (fill->insideCount) {
+                fill->insideCount = uint8_t(fill->insideCount + uint8_t(a->direction));
+                if (fill->insideCount == 0) {
+                    fill->insideCount = 1;
+                    removeColour(fill, x);
+                }
+            } else if (a->direction != 0) {
+                pushColour(fill, x);
+                fill->insideCount = uint8_t(a->direction);
+            }
+            break;
+        }
+        case 0:
+            crossToggle(a->fill1, x);
+            if (a->fill2)
+                crossToggle(a->fill2, x);
+            break;
+        default:
+            break;
+        }
+        if (y + 1 < a->endRow)
+            stepActiveEdge(a, y);
+        else
+            retireActiveEdge(a);
+        a = next;
+    }
+    emptyStack();
+}
+
+bool hitTestEdges(const REdge* edges, RColor* fills, SPOINT point)
+{
+    bool crossed = false;
+    for (const REdge* e = edges; e; e = e->next) {
+        if (!(e->y0 <= point.y && point.y < e->y1) || !e->fill1)
+            continue;
+        SCURVE curve;
+        if (e->isLine)
+            curve.setLine(SPOINT { e->x0, e->y0 }, SPOINT { e->x1, e->y1 });
+        else
+            curve.set(SPOINT { e->x0, e->y0 }, SPOINT { e->cx, e->cy }, SPOINT { e->x1, e->y1 });
+        if (!(curve.rayCrossings(point, 0) & 1))
+            continue;
+        crossed = true;
+        if (e->rule == 2) {
+            e->fill1->insideCount = uint8_t(e->fill1->insideCount + uint8_t(e->direction));
+        } else {
+            e->fill1->insideCount ^= 1;
+            if (e->rule == 0 && e->fill2)
+                e->fill2->insideCount ^= 1;
+        }
+    }
+    if (!crossed)
+        return false;
+    bool inside = false;
+    for (RColor* fill = fills; fill; fill = fill->next) {
+        inside = inside || fill->insideCount != 0;
+        fill->insideCount = 0;
+    }
+    return inside;
+}

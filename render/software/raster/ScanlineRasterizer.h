@@ -1,0 +1,275 @@
+// render/software/raster/ScanlineRasterizer.h
+//
+// ScanlineRasterizer: turns the edges of every shape of a frame into the
+// pixels of one surface. Nodes submit edge lists with the fills they bound
+// (addShape); the raster files the edges into per-sub-row buckets, walks the
+// rows keeping the crossing edges sorted by x, and at every crossing updates
+// a stack of the fills inside at that x, highest layer first. Whenever the
+// visible top can change, the span since the last change is painted (scale
+// 1) or recorded as a run and later averaged over N x N samples (scale N of
+// 2, 4, 8 or 16).
+//
+// Coordinates inside the raster are sub-pixels (pixels times the scale).
+// Active-edge positions and slopes are 64-bit, so no input coordinate
+// overflows the stepping; a quadratic is stepped at most 512 times, and the
+// raster splits a taller one when it is filed.
+//
+// Per frame: attach, setClipRects, reset, setBackground, addShape for every
+// node in display order, then paint (or flush for surfaces painted over
+// several times). Large areas are painted in bands on the player's job
+// threads (job kind 1), each band by a copy of this raster that shares the
+// buckets and edges and has its own stack, runs, pools and fill clones.
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+#include "render/software/raster/Pixel.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/REdge.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+class BackgroundThreadManager;
+class ChunkAllocator;
+class CorePlayer;
+class CTGlobals;
+class PixelSurface;
+struct BlendStack;
+struct RActiveEdge;
+struct RRun;
+
+class ScanlineRasterizer {
+public:
+    using WriteSpan
+        = void (*)(ScanlineRasterizer* raster, int32_t x0, int32_t x1, const IPixel* span, bool opaque);
+    using ReadSpan = void (*)(ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* out);
+
+    static constexpr int32_t kMaxBands = 15;
+    static constexpr int32_t kMaxStackDepth = 24;
+    // A band is worth a thread only above this many pixels.
+    static constexpr int64_t kBandPixelThreshold = 5000;
+
+    // threads defaults to the globals' job threads; either may be null
+    // (then everything is painted on the calling thread). Without a player
+    // the raster keeps its pools itself and assumes the newest content.
+    explicit ScanlineRasterizer(CTGlobals* globals, CorePlayer* player = nullptr);
+    ScanlineRasterizer(CTGlobals* globals, CorePlayer* player, BackgroundThreadManager* threads);
+    ~ScanlineRasterizer();
+    ScanlineRasterizer(const ScanlineRasterizer&) = delete;
+    ScanlineRasterizer& operator=(const ScanlineRasterizer&) = delete;
+
+    // Binds the surface (null detaches), the clip in pixels (null: the
+    // whole surface) and the scale (0 keeps the current one; values other
+    // than 1, 2, 4, 8 and 16 are refused and keep it too).
+    void attach(PixelSurface* surface, const SRECT* clip, int32_t scale);
+    void setClipRects(const SRECT* rects, int32_t count);
+    bool touchesClipRects(const SRECT& rect) const;
+    void reset();
+    // Files a shape's edges with its fills (each already prepared with
+    // RColor::buildCache for this raster). False when nothing was taken: a
+    // shape whose fills are all transparent solids.
+    bool addShape(REdge* edges, RColor* fills, uintptr_t clipChain, BlendStack* blendStack);
+    void insertEdges(REdge* edges, bool resetClones);
+    void stampLayer(BlendStack* blendStack);
+    // Background colour 0xRRGGBB (or the erase fill) under every shape,
+    // with rectangles cleared to transparent.
+    void setBackground(uint32_t rgb, bool erase, const SRECT* eraseRects, int32_t count);
+    void addEraseRects(const SRECT* rects, int32_t count);
+    void releaseBackground();
+    bool containsEdge(const REdge* edge) const;
+
+    void scaleRect(SRECT* rect) const;
+    void unscaleRect(SRECT* rect) const;
+    void scalePoint(SPOINT* point) const;
+    void unscalePoint(SPOINT* point) const;
+    // in, then a scale of 1 / scale, in the player's matrix form; a copy at
+    // scale 1.
+    void unscaleMatrix(const MATRIX& in, MATRIX* out) const;
+    void unscaleMatrixInPlace(MATRIX* matrix) const { unscaleMatrix(*matrix, matrix); }
+
+    // Paints the rows [bandFirstRow, endRow) in sub-rows; edges starting in
+    // [firstRow, bandFirstRow) are first stepped down to the band.
+    void renderRows(int32_t firstRow, int32_t bandFirstRow, int32_t endRow);
+    // Paints the filed edges into the mapped pixels of the surface.
+    void paint();
+    // paint when there are edges, then reset, keeping the destination for
+    // later flushes; the first flush may clear the surface first.
+    void flush();
+    // For surfaces with a compositing target; without one, nothing.
+    void paintToSurface();
+
+    // The render target's test-and-set claim.
+    bool claim();
+    void unclaim() { m_claimed = false; }
+
+    // Owner settings.
+    // The content version a raster without a player paints for (by default
+    // the newest); read at attach.
+    void setContentVersionWithoutPlayer(int32_t version) { m_versionWithoutPlayer = version; }
+    int32_t scale() const { return m_scale; }
+    void setQualityFlags(uint32_t flags) { m_qualityFlags = flags; }
+    void setDither(bool on) { m_dither = on; }
+    void setLinearLight(bool on) { m_linearLight = on; }
+    void setKeepDestination(bool on) { m_keepDestination = on; }
+    bool keepsDestination() const { return m_keepDestination; }
+    void setClearOnFirstFlush(bool on) { m_clearOnFirstFlush = on; }
+    void setPresentationArgument(uintptr_t value) { m_presentationArgument = value; }
+    bool isLayerSurface() const { return m_layerSurface; }
+
+    // State read by the fills and span functions of the painting thread.
+    PixelSurface* surface() const { return m_surface; }
+    CorePlayer* player() const { return m_player; }
+    uint32_t pixelFormat() const { return m_pixelFormat; }
+    int32_t rowIndex() const { return m_rowIndex; }
+    uint8_t* rowPixels() const { return m_rowPixels; }
+    uint8_t* pixelLimit() const { return m_pixelLimit; }
+    bool dither() const { return m_dither; }
+    bool linearLight() const { return m_linearLight; }
+    bool readBackOpaque() const { return m_readBackOpaque; }
+    int32_t contentVersion() const { return m_contentVersion; }
+    int32_t bandIndex() const { return m_bandIndex; }
+    uint32_t layerCounter() const { return m_layerCounter; }
+    const SRECT& clip() const { return m_clip; }
+    const SRECT& pixelClip() const { return m_pixelClip; }
+    bool hasEdges() const { return m_hasEdges; }
+    bool noEdges() const { return m_noEdges; }
+    int32_t flushCount() const { return m_flushCount; }
+    RColor* backgroundFill() { return &m_background; }
+    WriteSpan writeSpan() const { return m_writeSpan; }
+    ReadSpan readSpan() const { return m_readSpan; }
+    // Selects the destination row (pixels) that spans are written to.
+    void setRow(int32_t row);
+    // Memory from the painting thread's temporary pool (null when it is
+    // exhausted or the size is above one block).
+    void* tempAllocate(size_t bytes);
+
+    // Composites a top-first stack of count fills over [x0, x1) of the
+    // current row and writes the result.
+    void compositeStack(int32_t x0, int32_t x1, RColor* const* stack, int32_t count);
+    // Writes one intermediate pixel at x of the current row.
+    void writePixel(int32_t x, IPixel pixel);
+    // Composites a span over the destination when the destination is kept.
+    void blendSpanOver(int32_t x0, int32_t x1, const IPixel* span);
+
+private:
+    friend struct RasterBandAccess;
+    friend class RasterRunResolver;
+
+    void construct(CTGlobals* globals, CorePlayer* player, BackgroundThreadManager* threads);
+    void takePools(int32_t threadIndex);
+    void rewindPools();
+    void copyForBand(const ScanlineRasterizer& main);
+    // Splits a quadratic too tall for the step tables into raster-owned
+    // pieces and files them; false when the edge is not such a curve.
+    bool fileTallCurve(REdge* edge);
+    void fileEdge(REdge* edge);
+
+    void addActiveEdges(int32_t y);
+    void setUpActiveEdge(RActiveEdge* active, const REdge* edge, int32_t y);
+    void stepActiveEdge(RActiveEdge* active, int32_t y);
+    void sortActiveEdges();
+    void retireActiveEdge(RActiveEdge* active);
+    void scanRow();
+    void crossToggle(RColor* fill, int32_t x);
+    void pushColour(RColor* fill, int32_t x);
+    void removeColour(RColor* fill, int32_t x);
+    void emptyStack();
+    bool hiddenAbove(const RColor* fill) const;
+    void paintTo(int32_t x);
+    int32_t visibleStack(RColor** out, int32_t limit) const;
+    void paintAliased(int32_t x0, int32_t x1);
+    void recordRun(int32_t from, int32_t to);
+    RRun* newRun();
+    RRun* splitRun(RRun* run, int32_t at);
+    void appendSubRow(RRun* run);
+    void resolveRuns();
+
+    // Colour stack: fills inside at the scan position, top first.
+    RColor* m_stackTop = nullptr;
+    RColor* m_stackBottom = nullptr;
+    bool m_needsSort = false;
+    RActiveEdge* m_activeEdges = nullptr;
+    RActiveEdge* m_freeEdges = nullptr;
+    REdge** m_buckets = nullptr;
+    int32_t m_bucketCapacity = 0;
+    int32_t m_rowCount = 0;
+    int32_t m_currentRow = 0;
+    int32_t m_edgeMinY = INT32_MAX;
+    int32_t m_edgeMaxY = 0;
+    int32_t m_edgeMinX = INT32_MAX;
+    int32_t m_edgeMaxX = 0;
+    RRun* m_runs = nullptr;
+    RRun* m_runCursor = nullptr;
+    uint8_t* m_rowPixels = nullptr;
+    int32_t m_rowIndex = 0;
+    bool m_floatStepping = false;
+    int32_t m_scale = 2;
+    uint32_t m_qualityFlags = 0;
+    bool m_dither = true;
+    bool m_linearLight = false;
+    uint32_t m_layerCounter = 0;
+    bool m_keepDestination = false;
+    bool m_hasEdges = false;
+    bool m_noEdges = true;
+    bool m_layerSurface = false;
+    ChunkAllocator* m_runPool = nullptr;
+    ChunkAllocator* m_edgePool = nullptr;
+    ChunkAllocator* m_tempPool = nullptr;
+    uint8_t* m_tempBlock = nullptr;
+    size_t m_tempUsed = 0;
+    PixelSurface* m_surface = nullptr;
+    SRECT m_clip;
+    SRECT m_pixelClip;
+    CTGlobals* m_globals = nullptr;
+    BackgroundThreadManager* m_threads = nullptr;
+    CorePlayer* m_player = nullptr;
+    int32_t m_clipRectCount = 0;
+    std::array<SRECT, 3> m_clipRects;
+    int32_t m_lastX = 0;
+    int32_t m_contentVersion = 0;
+    int32_t m_versionWithoutPlayer = 40;
+    int32_t m_stackDepth = kMaxStackDepth;
+    bool m_flipped = false;
+    uint8_t* m_pixelBase = nullptr;
+    int32_t m_rowBytes = 0;
+    uint32_t m_pixelFormat = 0;
+    int32_t m_surfaceHeight = 0;
+    uint8_t* m_pixelLimit = nullptr;
+    bool m_readBackOpaque = false;
+    WriteSpan m_writeSpan = nullptr;
+    ReadSpan m_readSpan = nullptr;
+    ReadSpan m_destinationReader = nullptr;
+    int32_t m_flushCount = 0;
+    bool m_clearOnFirstFlush = false;
+    uintptr_t m_presentationArgument = 0;
+    std::array<std::unique_ptr<ScanlineRasterizer>, kMaxBands> m_bands;
+    int32_t m_bandIndex = -1;
+    bool m_claimed = false;
+    RColor m_background;
+    REdge m_backgroundEdges[2];
+    std::unique_ptr<RColor> m_eraseFill;
+    std::unique_ptr<REdge[]> m_eraseEdges;
+    // Pieces of curves split at filing, owned until the next reset.
+    std::deque<REdge> m_curvePieces;
+    int32_t m_bandStartRow = 0;
+    int32_t m_bandFirstRow = 0;
+    int32_t m_bandEndRow = 0;
+
+    // Pools of a raster without a player, indexed like the player's.
+    struct OwnedPools;
+    std::unique_ptr<OwnedPools> m_ownedPools;
+};
+
+// Whether a paint area (in sub-pixels) is split into bands: more than 5000
+// pixels and at least 8 sub-rows per processor.
+bool rasterWantsBands(int64_t widthSub, int64_t heightSub, int32_t scale, int32_t processors);
+// The band height in sub-rows for workers workers over heightSub rows at
+// scale: whole pixel rows, equal for every worker; the caller paints the
+// rest.
+int32_t rasterBandHeight(int32_t heightSub, int32_t scale, int32_t workers);
+
+// Point-in-fill test over an edge list; the fills' inside counts are
+// cleared afterwards.
+bool hitTestEdges(const REdge* edges, RColor* fills, SPOINT point);

@@ -1,0 +1,99 @@
+// render/software/raster/tests/BandsTest.cpp: painting in bands on the job
+// threads gives the bytes of one thread; the split of the rows.
+#include "platform/ios/ProcessorCount.h"
+#include "player/core/BackgroundJobs.h"
+#include "player/core/BackgroundThreadManager.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "render/software/raster/tests/RasterScene.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using rastertest::Canvas;
+using rastertest::EdgeBuilder;
+using rastertest::Segment;
+using rastertest::solidFill;
+
+TEST(BandPlan, ThresholdsAndBandHeights)
+{
+    // 100 x 50 pixels is exactly 5000: one thread.
+    EXPECT_FALSE(rasterWantsBands(200, 100, 2, 1));
+    EXPECT_TRUE(rasterWantsBands(200, 102, 2, 1));
+    // At least 8 sub-rows per processor.
+    EXPECT_FALSE(rasterWantsBands(4000, 63, 1, 8));
+    EXPECT_TRUE(rasterWantsBands(4000, 64, 1, 8));
+    // 3 workers, 100 sub-rows at scale 2: 24 each, the caller the last 28.
+    EXPECT_EQ(rasterBandHeight(100, 2, 3), 24);
+    EXPECT_EQ(100 - 3 * rasterBandHeight(100, 2, 3), 28);
+}
+
+class Bands : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        setProcessorCountForTesting(0);
+        registerBackgroundJob(1, nullptr);
+    }
+
+    // A scene of overlapping translucent and opaque shapes with curves,
+    // painted with the given job threads (null: the calling thread only).
+    std::vector<uint8_t> paintScene(BackgroundThreadManager* threads, int32_t scale)
+    {
+        Canvas canvas(160, 120, scale, kSurface32Premultiplied, threads);
+        canvas.raster.setBackground(0x102030, false, nullptr, 0);
+        std::mt19937 random(11);
+        std::vector<std::unique_ptr<RColor>> fills;
+        std::vector<EdgeBuilder> builders(40);
+        for (size_t i = 0; i < builders.size(); ++i) {
+            const uint32_t alpha = i % 3 == 0 ? 0xFF : 0x40 + uint32_t(random() % 0x80);
+            fills.push_back(solidFill(alpha << 24 | (random() & 0xFFFFFF)));
+            fills.back()->buildCache(&canvas.raster);
+            auto point = [&] {
+                return SPOINT { int32_t(random() % (160 * scale)), int32_t(random() % (120 * scale)) };
+            };
+            const SPOINT a = point(), b = point(), c = point();
+            builders[i].polygon({ a, b, c }, fills.back().get(), uint8_t(1 + i % 2));
+            const SPOINT top = point();
+            const SPOINT bottom { top.x + 5 * scale, top.y + 30 * scale };
+            builders[i].add(Segment { top, { top.x + 40 * scale, top.y + 15 * scale }, bottom, false },
+                fills.back().get(), uint8_t(1 + i % 2));
+            builders[i].add(Segment { bottom, {}, top, true }, fills.back().get(), uint8_t(1 + i % 2));
+            canvas.raster.addShape(builders[i].list(), fills.back().get(), 0, nullptr);
+        }
+        canvas.raster.paint();
+        return canvas.bytes();
+    }
+
+    TemporaryHostRoot root;
+    CTGlobals globals;
+};
+
+TEST_F(Bands, TwoFourAndEightWorkersGiveOneThreadsBytes)
+{
+    for (int32_t scale : { 1, 2, 4 }) {
+        setProcessorCountForTesting(1);
+        const std::vector<uint8_t> alone = paintScene(nullptr, scale);
+        for (int workers : { 2, 4, 8 }) {
+            setProcessorCountForTesting(workers);
+            BackgroundThreadManager threads(&globals);
+            ASSERT_EQ(threads.threadCount(), workers);
+            const std::vector<uint8_t> banded = paintScene(&threads, scale);
+            ASSERT_EQ(banded.size(), alone.size());
+            size_t differing = 0, first = banded.size();
+            for (size_t i = 0; i < banded.size(); ++i) {
+                if (banded[i] != alone[i]) {
+                    ++differing;
+                    first = std::min(first, i);
+                }
+            }
+            EXPECT_EQ(differing, 0u) << workers << " workers at scale " << scale << ", first at byte "
+                                     << first;
+        }
+    }
+}
+
+} // namespace

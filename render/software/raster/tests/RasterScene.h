@@ -1,0 +1,110 @@
+// render/software/raster/tests/RasterScene.h: outlines built into edge
+// lists the way shape producers build them (segments ordered top to bottom
+// with their winding direction), and a raster painting them into a memory
+// surface.
+#pragma once
+
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/REdge.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace rastertest {
+
+// A segment of an outline in sub-pixels: a line, or a quadratic whose
+// control lies between its anchors' rows.
+struct Segment {
+    SPOINT a;
+    SPOINT c;
+    SPOINT b;
+    bool line = true;
+};
+
+class EdgeBuilder {
+public:
+    // rule 1 even-odd, 2 non-zero.
+    void add(const Segment& s, RColor* fill, uint8_t rule)
+    {
+        if (s.a.y == s.b.y)
+            return;
+        REdge& e = m_edges.emplace_back();
+        const bool down = s.a.y < s.b.y;
+        const SPOINT top = down ? s.a : s.b;
+        const SPOINT bottom = down ? s.b : s.a;
+        e.x0 = top.x;
+        e.y0 = top.y;
+        e.x1 = bottom.x;
+        e.y1 = bottom.y;
+        e.cx = s.line ? (top.x + bottom.x) / 2 : s.c.x;
+        e.cy = s.line ? (top.y + bottom.y) / 2 : s.c.y;
+        e.isLine = s.line ? 1 : 0;
+        e.fill1 = fill;
+        e.setRuleAndDirection(uint16_t((down ? 0x0100 : 0xFF00) | rule));
+    }
+    void polygon(const std::vector<SPOINT>& points, RColor* fill, uint8_t rule)
+    {
+        for (size_t i = 0; i < points.size(); ++i)
+            add(Segment { points[i], {}, points[(i + 1) % points.size()], true }, fill, rule);
+    }
+    // Links the edges made so far into one list.
+    REdge* list()
+    {
+        for (size_t i = 0; i + 1 < m_edges.size(); ++i)
+            m_edges[i].next = &m_edges[i + 1];
+        if (!m_edges.empty())
+            m_edges.back().next = nullptr;
+        return m_edges.empty() ? nullptr : &m_edges.front();
+    }
+
+private:
+    std::deque<REdge> m_edges;
+};
+
+inline std::unique_ptr<RColor> solidFill(uint32_t argb, uint16_t order = 0)
+{
+    auto fill = std::make_unique<RColor>();
+    fill->setSolid(nullptr, (argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, argb >> 24);
+    fill->layerOrder = order;
+    return fill;
+}
+
+// A locked 32-bit premultiplied surface (or another format) with a raster
+// attached at a scale.
+struct Canvas {
+    Canvas(int32_t width, int32_t height, int32_t scale, uint32_t format = kSurface32Premultiplied,
+        BackgroundThreadManager* threads = nullptr)
+        : surface(nullptr, nullptr, width, height, format)
+        , raster(nullptr, nullptr, threads)
+    {
+        surface.lock(nullptr);
+        raster.attach(&surface, nullptr, scale);
+        raster.reset();
+    }
+    ~Canvas() { surface.unlock(); }
+
+    uint32_t pixel(int32_t x, int32_t y) const
+    {
+        const uint8_t* row = surface.getPixels() + size_t(y) * size_t(surface.getRowBytes());
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    }
+    uint16_t pixel16(int32_t x, int32_t y) const
+    {
+        const uint8_t* row = surface.getPixels() + size_t(y) * size_t(surface.getRowBytes());
+        return reinterpret_cast<const uint16_t*>(row)[x];
+    }
+    std::vector<uint8_t> bytes() const
+    {
+        const uint8_t* p = surface.getPixels();
+        return std::vector<uint8_t>(p, p + surface.byteSize());
+    }
+
+    MemoryPixelSurface surface;
+    ScanlineRasterizer raster;
+};
+
+} // namespace rastertest

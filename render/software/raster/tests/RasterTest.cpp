@@ -1,0 +1,333 @@
+// render/software/raster/tests/RasterTest.cpp: filing shapes, the colour
+// stack's rules, anti-aliasing runs and coverage, and tall curves.
+#include "render/software/raster/RasterEntry.h"
+#include "render/software/raster/RasterTables.h"
+#include "render/software/raster/tests/RasterScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using rastertest::Canvas;
+using rastertest::EdgeBuilder;
+using rastertest::Segment;
+using rastertest::solidFill;
+
+// A vertical edge at x over rows [y0, y1), rule 2 with a direction.
+REdge verticalEdge(int32_t x, int32_t y0, int32_t y1, RColor* fill, int8_t direction)
+{
+    REdge e;
+    e.x0 = e.x1 = e.cx = x;
+    e.y0 = e.cy = y0;
+    e.y1 = y1;
+    e.isLine = 1;
+    e.fill1 = fill;
+    e.setRuleAndDirection(uint16_t((direction > 0 ? 0x0100 : 0xFF00) | 2));
+    return e;
+}
+
+TEST(RasterShapes, AllTransparentFillsAreRefusedAndKeepTheLayerCounter)
+{
+    Canvas canvas(8, 8, 1);
+    auto clear = solidFill(0x00FF0000u);
+    auto alsoClear = solidFill(0x00000000u);
+    clear->next = alsoClear.get();
+    clear->buildCache(&canvas.raster);
+    EdgeBuilder edges;
+    edges.polygon({ { 1, 1 }, { 5, 1 }, { 5, 5 }, { 1, 5 } }, clear.get(), 1);
+    EXPECT_FALSE(canvas.raster.addShape(edges.list(), clear.get(), 0, nullptr));
+    EXPECT_EQ(canvas.raster.layerCounter(), 0u);
+    EXPECT_FALSE(canvas.raster.hasEdges());
+    // One visible fill in the list is enough.
+    auto red = solidFill(0xFFFF0000u);
+    alsoClear->next = red.get();
+    EXPECT_TRUE(canvas.raster.addShape(edges.list(), clear.get(), 0, nullptr));
+    EXPECT_EQ(canvas.raster.layerCounter(), 0x10000u);
+}
+
+TEST(RasterShapes, NonZeroWindingLeavesOnlyAtTheLastCrossing)
+{
+    const struct {
+        int8_t directions[4];
+        uint32_t expected[10];
+    } cases[] = {
+        // +1 +1 -1 -1: inside from 2 to 8.
+        { { 1, 1, -1, -1 }, { 0, 0, 1, 1, 1, 1, 1, 1, 0, 0 } },
+        // +1 -1 +1 -1: two separate spans.
+        { { 1, -1, 1, -1 }, { 0, 0, 1, 1, 0, 0, 1, 1, 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(10, 2, 1);
+        canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+        auto black = solidFill(0xFF000000u);
+        black->buildCache(&canvas.raster);
+        REdge edges[4];
+        for (int i = 0; i < 4; ++i) {
+            edges[i] = verticalEdge(2 + 2 * i, 0, 2, black.get(), c.directions[i]);
+            if (i > 0)
+                edges[i - 1].next = &edges[i];
+        }
+        ASSERT_TRUE(canvas.raster.addShape(edges, black.get(), 0, nullptr));
+        canvas.raster.paint();
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(canvas.pixel(x, 1), c.expected[x] ? 0xFF000000u : 0xFFFFFFFFu) << x;
+    }
+}
+
+TEST(RasterShapes, LaterShapesLieOnTopOfEarlierOnes)
+{
+    Canvas canvas(4, 1, 1);
+    auto first = solidFill(0xFFFF0000u);
+    auto second = solidFill(0xFF0000FFu);
+    first->buildCache(&canvas.raster);
+    second->buildCache(&canvas.raster);
+    REdge a[2] = { verticalEdge(0, 0, 1, first.get(), 1), verticalEdge(3, 0, 1, first.get(), -1) };
+    REdge b[2] = { verticalEdge(1, 0, 1, second.get(), 1), verticalEdge(4, 0, 1, second.get(), -1) };
+    a[0].next = &a[1];
+    b[0].next = &b[1];
+    canvas.raster.addShape(a, first.get(), 0, nullptr);
+    canvas.raster.addShape(b, second.get(), 0, nullptr);
+    canvas.raster.paint();
+    EXPECT_EQ(canvas.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(canvas.pixel(1, 0), 0xFF0000FFu);
+    EXPECT_EQ(canvas.pixel(2, 0), 0xFF0000FFu);
+}
+
+TEST(RasterShapes, AnEmptyClipFilesAndPaintsNothing)
+{
+    Canvas canvas(8, 8, 2);
+    const SRECT empty { 4, 4, 2, 2 };
+    canvas.raster.attach(&canvas.surface, &empty, 2);
+    canvas.raster.reset();
+    auto black = solidFill(0xFF000000u);
+    black->buildCache(&canvas.raster);
+    EdgeBuilder edges;
+    edges.polygon({ { 0, 0 }, { 16, 0 }, { 16, 16 }, { 0, 16 } }, black.get(), 1);
+    canvas.raster.addShape(edges.list(), black.get(), 0, nullptr);
+    EXPECT_FALSE(canvas.raster.hasEdges());
+    canvas.raster.paint();
+    for (uint8_t byte : canvas.bytes())
+        EXPECT_EQ(byte, 0);
+}
+
+TEST(RasterCoverage, ARunInThreeOfFourSubRowsIsBlendedOverTheDestination)
+{
+    Canvas canvas(4, 2, 4);
+    canvas.surface.fillRect(SurfaceRect { 0, 4, 0, 2 }, 0xFFFFFFFFu);
+    canvas.raster.setKeepDestination(true);
+    auto black = solidFill(0xFF000000u);
+    black->buildCache(&canvas.raster);
+    // Pixel columns 1 and 2 fully, sub-rows 1 to 3 of pixel row 0.
+    REdge edges[2] = { verticalEdge(4, 1, 4, black.get(), 1), verticalEdge(12, 1, 4, black.get(), -1) };
+    edges[0].next = &edges[1];
+    canvas.raster.addShape(edges, black.get(), 0, nullptr);
+    canvas.raster.paint();
+    // 75 % black over white: alpha 191, colour 255 * 65 / 256.
+    EXPECT_EQ(canvas.pixel(1, 0), 0xFF404040u);
+    EXPECT_EQ(canvas.pixel(2, 0), 0xFF404040u);
+    EXPECT_EQ(canvas.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.pixel(3, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.pixel(1, 1), 0xFFFFFFFFu);
+}
+
+TEST(RasterCoverage, PartialColumnsWeighTheirSubColumns)
+{
+    // Columns 1 and 2 of four in one pixel, every sub-row: half coverage.
+    Canvas canvas(2, 1, 4);
+    canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+    auto black = solidFill(0xFF000000u);
+    black->buildCache(&canvas.raster);
+    REdge edges[2] = { verticalEdge(1, 0, 4, black.get(), 1), verticalEdge(3, 0, 4, black.get(), -1) };
+    edges[0].next = &edges[1];
+    canvas.raster.addShape(edges, black.get(), 0, nullptr);
+    canvas.raster.paint();
+    EXPECT_EQ(canvas.pixel(0, 0), 0xFF7F7F7Fu);
+    EXPECT_EQ(canvas.pixel(1, 0), 0xFFFFFFFFu);
+}
+
+TEST(RasterCoverage, LinearLightChangesOnlyTheFineScales)
+{
+    for (int32_t scale : { 2, 4, 8, 16 }) {
+        uint32_t results[2];
+        for (int linear = 0; linear < 2; ++linear) {
+            Canvas canvas(2, 1, scale);
+            canvas.raster.setLinearLight(linear != 0);
+            canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+            auto black = solidFill(0xFF000000u);
+            black->buildCache(&canvas.raster);
+            REdge edges[2] = { verticalEdge(0, 0, scale, black.get(), 1),
+                verticalEdge(scale / 2, 0, scale, black.get(), -1) };
+            edges[0].next = &edges[1];
+            canvas.raster.addShape(edges, black.get(), 0, nullptr);
+            canvas.raster.paint();
+            results[linear] = canvas.pixel(0, 0);
+        }
+        if (scale < 8)
+            EXPECT_EQ(results[0], results[1]) << scale;
+        else
+            EXPECT_NE(results[0], results[1]) << scale;
+        // Half black over white is mid-grey in either light.
+        EXPECT_EQ(results[0], 0xFF7F7F7Fu) << scale;
+    }
+}
+
+TEST(RasterCoverage, AFullyTransparentPixelClearsTheDestinationUnlessKept)
+{
+    for (bool keep : { false, true }) {
+        Canvas canvas(3, 1, 2);
+        canvas.surface.fillRect(SurfaceRect { 0, 3, 0, 1 }, 0xFF123456u);
+        canvas.raster.setKeepDestination(keep);
+        auto clear = solidFill(0x00000000u);
+        auto black = solidFill(0xFF000000u);
+        clear->next = black.get();
+        clear->buildCache(&canvas.raster);
+        // The transparent fill covers half of pixel 1, so the pixel is
+        // averaged (alpha sum 0) rather than painted whole; the shape is
+        // taken for the black fill in its list.
+        REdge edges[2] = { verticalEdge(2, 0, 2, clear.get(), 1), verticalEdge(3, 0, 2, clear.get(), -1) };
+        edges[0].next = &edges[1];
+        ASSERT_TRUE(canvas.raster.addShape(edges, clear.get(), 0, nullptr));
+        canvas.raster.paint();
+        EXPECT_EQ(canvas.pixel(1, 0), keep ? 0xFF123456u : 0u) << keep;
+        EXPECT_EQ(canvas.pixel(0, 0), 0xFF123456u) << keep;
+    }
+}
+
+// The quadratic from (0, 0) through control (cx, h / 2) to (0, h): x at y.
+double curveX(double cx, double h, double y)
+{
+    const double t = y / h;
+    return 2 * t * (1 - t) * cx;
+}
+
+TEST(RasterCurves, CurvesTallerThanTheStepTablesAreSplitAndFollowTheirPath)
+{
+    // 1000 sub-rows, far past the 256 the reciprocal tables serve.
+    for (int32_t scale : { 1, 2 }) {
+        const int32_t h = 1000;
+        Canvas canvas(320, h / scale, scale);
+        canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+        auto black = solidFill(0xFF000000u);
+        black->buildCache(&canvas.raster);
+        EdgeBuilder edges;
+        edges.add(Segment { { 0, 0 }, { 400 * scale, h / 2 }, { 0, h }, false }, black.get(), 1);
+        edges.add(Segment { { 300 * scale, 0 }, {}, { 300 * scale, h }, true }, black.get(), 1);
+        ASSERT_TRUE(canvas.raster.addShape(edges.list(), black.get(), 0, nullptr));
+        canvas.raster.paint();
+        for (int32_t y = 0; y < h / scale; y += 7) {
+            const double expected = curveX(400, h / scale, y + 0.5);
+            int32_t first = 0;
+            while (first < 320 && canvas.pixel(first, y) == 0xFFFFFFFFu)
+                ++first;
+            EXPECT_NEAR(first, expected, 1.5) << "row " << y << " at scale " << scale;
+        }
+    }
+}
+
+TEST(RasterCurves, ACurveTwoBillionRowsTallIsSplitOnlyWithinTheClip)
+{
+    Canvas canvas(16, 16, 1);
+    canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+    auto black = solidFill(0xFF000000u);
+    black->buildCache(&canvas.raster);
+    EdgeBuilder edges;
+    const int32_t far = 1000000000;
+    edges.add(Segment { { 2, -far }, { 2, 0 }, { 2, far }, false }, black.get(), 1);
+    edges.add(Segment { { 10, -far }, {}, { 10, far }, true }, black.get(), 1);
+    ASSERT_TRUE(canvas.raster.addShape(edges.list(), black.get(), 0, nullptr));
+    canvas.raster.paint();
+    for (int32_t y = 0; y < 16; ++y) {
+        EXPECT_EQ(canvas.pixel(1, y), 0xFFFFFFFFu) << y;
+        EXPECT_EQ(canvas.pixel(5, y), 0xFF000000u) << y;
+        EXPECT_EQ(canvas.pixel(10, y), 0xFFFFFFFFu) << y;
+    }
+}
+
+TEST(RasterScaling, RectsPointsAndMatricesScaleByShifts)
+{
+    Canvas canvas(8, 8, 4);
+    SRECT r { 1, 3, -2, 5 };
+    canvas.raster.scaleRect(&r);
+    EXPECT_EQ(r, (SRECT { 4, 12, -8, 20 }));
+    canvas.raster.unscaleRect(&r);
+    EXPECT_EQ(r, (SRECT { 1, 3, -2, 5 }));
+    SRECT empty;
+    canvas.raster.scaleRect(&empty);
+    EXPECT_TRUE(empty.isEmpty());
+    SPOINT p { -7, 9 };
+    canvas.raster.unscalePoint(&p);
+    EXPECT_EQ(p.x, -2); // arithmetic shift
+    EXPECT_EQ(p.y, 2);
+    MATRIX m;
+    m.setTranslate(400, -80, nullptr);
+    canvas.raster.unscaleMatrixInPlace(&m);
+    EXPECT_EQ(m.a, 0x4000);
+    EXPECT_EQ(m.d, 0x4000);
+    EXPECT_EQ(m.tx, 100);
+    EXPECT_EQ(m.ty, -20);
+}
+
+TEST(RasterTables, ReciprocalsAndTheWidening)
+{
+    initRasterTables();
+    const RasterTables& t = rasterTables();
+    EXPECT_EQ(t.reciprocal255[128], 510u);
+    EXPECT_EQ(t.reciprocal24[512], 32768u);
+    EXPECT_EQ(t.reciprocal24[0], 0u);
+    EXPECT_FLOAT_EQ(t.reciprocalFloat[4], 0.25f);
+    EXPECT_EQ(t.expand5[12], 95);
+    EXPECT_EQ(t.expand5[28], 223);
+    EXPECT_EQ(t.expand5[31], 255);
+}
+
+TEST(RasterSpans, The555WriterDithersAndSaturates)
+{
+    Canvas canvas(4, 4, 1, kSurface16Opaque);
+    canvas.raster.setRow(0);
+    const IPixel white = makePixel(255, 255, 255, 255);
+    const IPixel span[4] = { white, white, white, white };
+    canvas.raster.writeSpan()(&canvas.raster, 0, 4, span, true);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(canvas.pixel16(x, 0), 0x7fff);
+    const IPixel grey[4] = { makePixel(8, 8, 8, 255), makePixel(8, 8, 8, 255), makePixel(8, 8, 8, 255),
+        makePixel(8, 8, 8, 255) };
+    canvas.raster.writeSpan()(&canvas.raster, 0, 4, grey, true);
+    // Dither row 0 is 7, 0, 5, 1: (8 + d) >> 3 is 1 for each.
+    EXPECT_EQ(canvas.pixel16(0, 0), 0x0421);
+    canvas.raster.setDither(false);
+    const IPixel seven[1] = { makePixel(7, 7, 7, 255) };
+    canvas.raster.writeSpan()(&canvas.raster, 0, 1, seven, true);
+    EXPECT_EQ(canvas.pixel16(0, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RasterEntryTable, AFrameThroughTheEntryPaintsAndPreparesFills)
+{
+    const RasterEntry& entry = softwareRasterEntry();
+    MemoryPixelSurface surface(nullptr, nullptr, 4, 4, kSurface32Premultiplied);
+    ASSERT_TRUE(surface.lock(nullptr));
+    ScanlineRasterizer* raster = entry.create(nullptr, nullptr);
+    entry.attach(raster, &surface, nullptr, 2);
+    entry.reset(raster);
+    entry.setBackground(raster, 0x000000, false, nullptr, 0);
+    auto white = solidFill(0xFFFFFFFFu);
+    EdgeBuilder edges;
+    edges.polygon({ { 2, 2 }, { 6, 2 }, { 6, 6 }, { 2, 6 } }, white.get(), 1);
+    EXPECT_TRUE(entry.addShape(raster, edges.list(), white.get(), 0, nullptr));
+    EXPECT_TRUE(white->isBuilt());
+    entry.paint(raster);
+    entry.releaseBackground(raster);
+    entry.destroy(raster);
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(surface.getPixels() + 2 * surface.getRowBytes());
+    EXPECT_EQ(row[0], 0xFF000000u);
+    EXPECT_EQ(row[1], 0xFFFFFFFFu);
+    EXPECT_EQ(row[2], 0xFFFFFFFFu);
+    surface.unlock();
+}
+
+} // namespace
