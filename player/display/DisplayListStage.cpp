@@ -97,8 +97,10 @@ SRECT ContentScale::rectFromDevice(const SRECT& rect) const
 
 void DisplayList::createRootPlayer()
 {
+    // The main list's root movie is the player's, which a reset replaces:
+    // the list keeps none of its own and reads the player's each time.
     if (m_player->mainDisplayList() == this || !m_player->mainDisplayList())
-        m_rootMovie = m_player->rootMovie();
+        m_rootMovie = nullptr;
     m_rootTarget->setPlayer(m_player);
 }
 

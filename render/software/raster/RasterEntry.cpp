@@ -1,6 +1,8 @@
 // render/software/raster/RasterEntry.cpp
 #include "render/software/raster/RasterEntry.h"
 
+#include "player/core/CorePlayer.h"
+#include "player/display/RenderTarget.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
 namespace {
@@ -63,7 +65,25 @@ void releaseBackground(ScanlineRasterizer* raster)
     raster->releaseBackground();
 }
 
+// What a render target asks of its raster: made with the target, told its
+// scale when the target's changes, deleted with it.
+ScanlineRasterizer* createForTarget(RenderTarget*, CorePlayer* player)
+{
+    return new ScanlineRasterizer(player ? player->globals() : nullptr, player);
+}
+
+void setScale(ScanlineRasterizer* raster, int32_t scale)
+{
+    raster->setScale(scale);
+}
+
 } // namespace
+
+void installSoftwareRaster()
+{
+    static const RenderTarget::RasterHooks hooks { createForTarget, destroy, setScale };
+    RenderTarget::setRasterHooks(&hooks);
+}
 
 const RasterEntry& softwareRasterEntry()
 {

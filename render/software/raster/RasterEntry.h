@@ -37,3 +37,7 @@ struct RasterEntry {
 };
 
 const RasterEntry& softwareRasterEntry();
+
+// Gives every render target made from now on a raster of its own, kept at
+// the target's scale (the display list's raster hooks).
+void installSoftwareRaster();

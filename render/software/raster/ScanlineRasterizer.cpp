@@ -81,6 +81,12 @@ bool ScanlineRasterizer::claim()
     return wasClear;
 }
 
+void ScanlineRasterizer::setScale(int32_t scale)
+{
+    if (scale != 0 && validScale(scale))
+        m_scale = scale;
+}
+
 void ScanlineRasterizer::attach(PixelSurface* surface, const SRECT* clip, int32_t scale)
 {
     m_contentVersion = m_player ? m_player->currentQMVVersion() : m_versionWithoutPlayer;

@@ -64,6 +64,8 @@ public:
     // whole surface) and the scale (0 keeps the current one; values other
     // than 1, 2, 4, 8 and 16 are refused and keep it too).
     void attach(PixelSurface* surface, const SRECT* clip, int32_t scale);
+    // The scale alone, by the same rule.
+    void setScale(int32_t scale);
     void setClipRects(const SRECT* rects, int32_t count);
     bool touchesClipRects(const SRECT& rect) const;
     void reset();

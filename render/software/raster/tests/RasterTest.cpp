@@ -1,5 +1,6 @@
 // render/software/raster/tests/RasterTest.cpp: filing shapes, the colour
 // stack's rules, anti-aliasing runs and coverage, and tall curves.
+#include "player/display/RenderTarget.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/tests/RasterScene.h"
@@ -331,3 +332,18 @@ TEST(RasterEntryTable, AFrameThroughTheEntryPaintsAndPreparesFills)
 }
 
 } // namespace
+
+TEST(RasterEntryTable, ARenderTargetKeepsARasterAtItsScale)
+{
+    installSoftwareRaster();
+    auto* target = new RenderTarget(nullptr, nullptr);
+    target->retain();
+    ASSERT_NE(target->raster(), nullptr);
+    EXPECT_EQ(target->raster()->scale(), target->rasterScale());
+    target->setRasterScale(4);
+    EXPECT_EQ(target->raster()->scale(), 4);
+    target->setRasterScale(3);
+    EXPECT_EQ(target->raster()->scale(), 4) << "a scale the raster cannot take keeps the last";
+    target->release();
+    RenderTarget::setRasterHooks(nullptr);
+}
