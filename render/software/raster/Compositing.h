@@ -10,27 +10,11 @@
 
 #include <cstdint>
 
+#include "player/display/BlendMode.h"
+
 class RColor;
 class ScanlineRasterizer;
 struct ColorTransform;
-
-enum BlendModeNumber : uint8_t {
-    kBlendNormal = 1,
-    kBlendLayer = 2,
-    kBlendMultiply = 3,
-    kBlendScreen = 4,
-    kBlendLighten = 5,
-    kBlendDarken = 6,
-    kBlendDifference = 7,
-    kBlendAdd = 8,
-    kBlendSubtract = 9,
-    kBlendInvert = 10,
-    kBlendAlpha = 11,
-    kBlendErase = 12,
-    kBlendOverlay = 13,
-    kBlendHardlight = 14,
-    kBlendShader = 15,
-};
 
 // A colour-transform table: channel maps (red, green, blue, alpha), then
 // the mode (0 every channel through its map; 1 unpremultiply, map,
