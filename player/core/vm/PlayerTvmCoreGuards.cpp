@@ -239,6 +239,13 @@ void PlayerTvmCore::stopTimeoutWatchdog()
 
 void PlayerTvmCore::interrupt(MethodEnv* env, int32_t reason)
 {
+    // The watchdog may raise the timeout just as the run that armed it
+    // ends; served later, it would end an unrelated run at once.
+    if (reason == kScriptTimeout) {
+        TimeoutLock hold(m_timeoutLock);
+        if (!m_armed)
+            return;
+    }
     disarmTimeout();
     PlayerToplevel* toplevel = playerToplevelOf(env, this);
     if (reason == kWorkerTermination)

@@ -153,6 +153,25 @@ TEST_F(PlayerGuardsTest, OnlyTheOutermostScopeArmsAndDisarms)
     ScriptTimeoutScope none(nullptr);
 }
 
+// A timeout the watchdog raises just as the run that armed it ends is not
+// delivered to the next run.
+TEST_F(PlayerGuardsTest, ATimeoutRaisedAsItsRunEndsIsNotServedToTheNext)
+{
+    core()->player()->setScriptTimeLimit(15000);
+    {
+        ScriptTimeoutScope scope(core());
+        m_now = 20000;
+        core()->checkTimeout();
+        EXPECT_EQ(core()->interruptReason(), kScriptTimeout);
+    }
+    // diveOnce catches whatever ends its recursion: the stack guard's error,
+    // not a timeout.
+    EXPECT_EQ(ending("diveOnce").id, 0);
+    EXPECT_NE(global("lastId"), 1502);
+    EXPECT_FALSE(core()->timeoutState().fired);
+    EXPECT_FALSE(core()->timeoutState().armed);
+}
+
 TEST_F(PlayerGuardsTest, HoldingThePlayerMovesAnArmedDeadline)
 {
     // Not armed: the pause is recorded, the deadline stays. The player's
