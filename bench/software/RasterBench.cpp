@@ -207,28 +207,27 @@ const std::vector<Shape>& curves()
     return shapes;
 }
 
+// Scale 1 and 4, each on one thread and banded.
+void frameArgs(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({ "scale", "banded" })
+        ->Args({ 1, 0 })
+        ->Args({ 1, 1 })
+        ->Args({ 4, 0 })
+        ->Args({ 4, 1 })
+        ->Unit(benchmark::kMillisecond);
+}
+
 void BM_SmallPolygons(benchmark::State& state)
 {
     compareFrames(state, polygons(), int32_t(state.range(0)), state.range(1) != 0);
 }
-BENCHMARK(BM_SmallPolygons)
-    ->ArgNames({ "scale", "banded" })
-    ->Args({ 1, 0 })
-    ->Args({ 1, 1 })
-    ->Args({ 4, 0 })
-    ->Args({ 4, 1 })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallPolygons)->Apply(frameArgs);
 
 void BM_LargeCurvedShapes(benchmark::State& state)
 {
     compareFrames(state, curves(), int32_t(state.range(0)), state.range(1) != 0);
 }
-BENCHMARK(BM_LargeCurvedShapes)
-    ->ArgNames({ "scale", "banded" })
-    ->Args({ 1, 0 })
-    ->Args({ 1, 1 })
-    ->Args({ 4, 0 })
-    ->Args({ 4, 1 })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeCurvedShapes)->Apply(frameArgs);
 
 } // namespace
