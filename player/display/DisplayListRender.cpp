@@ -10,12 +10,29 @@
 
 namespace {
 
-// The pixels a raster-unit rectangle touches: edges rounded outwards.
+// Raster units to pixels: an arithmetic shift by log2 of scales 2 to 16;
+// other scales are pixels already. Changed rectangles are grown by two
+// pixels a side when recorded, so the shift never loses a touched pixel.
 SRECT toPixels(const SRECT& r, int32_t scale)
 {
-    auto floorDiv = [scale](int64_t v) { return int32_t(v >= 0 ? v / scale : -((-v + scale - 1) / scale)); };
-    auto ceilDiv = [scale](int64_t v) { return int32_t(v >= 0 ? (v + scale - 1) / scale : -((-v) / scale)); };
-    return SRECT { floorDiv(r.xmin), ceilDiv(r.xmax), floorDiv(r.ymin), ceilDiv(r.ymax) };
+    int shift;
+    switch (scale) {
+    case 2:
+        shift = 1;
+        break;
+    case 4:
+        shift = 2;
+        break;
+    case 8:
+        shift = 3;
+        break;
+    case 16:
+        shift = 4;
+        break;
+    default:
+        return r;
+    }
+    return SRECT { r.xmin >> shift, r.xmax >> shift, r.ymin >> shift, r.ymax >> shift };
 }
 
 // DisplayGPULock use while a frame is painted.
@@ -28,7 +45,7 @@ int32_t DisplayList::collectDirtyRects(SRECT rects[4]) const
     const RenderTarget& target = *m_rootTarget;
     if (!target.pixelSurface())
         return 0;
-    const int32_t scale = target.rasterScale() > 0 ? target.rasterScale() : 1;
+    const int32_t scale = target.rasterScale();
     int32_t count = 0;
     for (int32_t i = 0; i < target.dirtyCount() && count < RenderTarget::kMaxDirtyRects; ++i) {
         const SRECT& dirty = target.dirtyRect(i);
