@@ -11,8 +11,9 @@ WindowPresenter::~WindowPresenter()
         SDL_DestroyRenderer(m_renderer);
     if (m_window)
         SDL_DestroyWindow(m_window);
-    if (m_ownsVideo)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up until the process ends: closing and
+    // reopening the display connection between windows fails on some
+    // servers.
 }
 
 bool WindowPresenter::open(const char* title, int32_t width, int32_t height)
@@ -21,7 +22,6 @@ bool WindowPresenter::open(const char* title, int32_t width, int32_t height)
         m_error = SDL_GetError();
         return false;
     }
-    m_ownsVideo = true;
     m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     // The software renderer: the surface is painted on the CPU already,

@@ -48,5 +48,4 @@ private:
     int32_t m_presents = 0;
     std::vector<SurfaceRect> m_lastUpdate;
     std::string m_error;
-    bool m_ownsVideo = false;
 };

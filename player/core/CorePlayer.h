@@ -37,6 +37,7 @@
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/ScriptThreadList.h"
+#include "render/bitmap/cache/BitmapCache.h"
 
 #include <array>
 #include <cstdint>
@@ -1047,6 +1048,8 @@ public:
     // none fits; null while it is in use or when the view cannot make one.
     SystemDisplay* acquireSystemDisplay(View* view, const SRECT& rect, int32_t format);
     void releaseSystemDisplayUse() { m_systemDisplayInUse = false; }
+    // The memory accounting of the player's bitmaps and surfaces.
+    BitmapCache& bitmapCache() { return m_bitmapCache; }
     // Destroys the system display (cleanup).
     void releaseSystemDisplay();
     bool systemDisplayInUse() const { return m_systemDisplayInUse; }
@@ -1631,6 +1634,8 @@ private:
     LegacyScriptObject* m_globalObject = nullptr; // counted
     bool m_settingUpGlobal = false;
     SharedObjectList* m_sharedObjects = nullptr;
+    // Before the display lists: their views' items leave it as they go.
+    BitmapCache m_bitmapCache;
     DisplayListManager m_displayLists;
     SRECT m_stageSizeOverride;
     bool m_debuggerHalted = false;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 
+class BitmapCacheItem;
 class CorePlayer;
 class DisplayContext;
 class DisplayList;
@@ -131,6 +132,8 @@ public:
     bool needsDisplay() const { return m_needsDisplay; }
     // The last error a release reported.
     int32_t lastDisplayError() const { return m_lastError; }
+    // The bitmap-cache kind of display surfaces.
+    static constexpr int32_t kDisplaySurfaceItem = 11;
 
 private:
     const DisplayContextEntry& entry() const;
@@ -139,6 +142,9 @@ private:
     // false when it was released.
     bool checkDisplayContext(const SRECT& window);
     bool paintsOnGPU() const;
+    // Counts the context's root surface in the player's bitmap cache, once
+    // per surface.
+    void accountSurface();
 
     CorePlayer* m_player;
     DisplayList* m_list;
@@ -150,4 +156,5 @@ private:
     bool m_modeSwitchFailed = false;
     bool m_needsDisplay = false;
     int32_t m_lastError = 0;
+    std::unique_ptr<BitmapCacheItem> m_surfaceItem;
 };

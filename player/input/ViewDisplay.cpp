@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <algorithm>
@@ -19,6 +20,27 @@ int32_t extent(int32_t low, int32_t high)
 {
     return saturateInt32(int64_t(high) - low);
 }
+
+// A display surface in the player's bitmap cache: it counts against the
+// cache's budget for as long as the view keeps it.
+class DisplaySurfaceItem final : public BitmapCacheItem {
+public:
+    explicit DisplaySurfaceItem(PixelSurface* surface)
+        : BitmapCacheItem(View::kDisplaySurfaceItem)
+        , m_surface(surface)
+    {
+    }
+    // Its pixel memory, known before the first lock maps it.
+    size_t size() const override
+    {
+        return size_t(std::max(m_surface->width(), 0)) * size_t(std::max(m_surface->height(), 0))
+            * size_t(bytesPerSurfacePixel(m_surface->format()));
+    }
+    PixelSurface* surface() const { return m_surface; }
+
+private:
+    PixelSurface* m_surface;
+};
 
 // DisplayGPULock uses of the view.
 constexpr int32_t kLockPresent = 4;
@@ -75,7 +97,9 @@ int View::ensureDisplay(bool drawNow)
         if (m_gpuMode == table.getBooleanOption(context))
             m_modeSwitchFailed = false;
     }
-    // 5. Software painting raises the player's busy nesting for the call.
+    // 5. The surface counts in the bitmap cache; software painting raises
+    // the player's busy nesting for the call.
+    accountSurface();
     struct BusyScope {
         CorePlayer* player = nullptr;
         ~BusyScope()
@@ -94,6 +118,15 @@ int View::ensureDisplay(bool drawNow)
     if (drawNow)
         m_list->render();
     return m_client->endDraw() ? 1 : 0;
+}
+
+void View::accountSurface()
+{
+    PixelSurface* surface = entry().getRootSurface(m_context);
+    if (m_surfaceItem && static_cast<DisplaySurfaceItem*>(m_surfaceItem.get())->surface() == surface)
+        return;
+    m_surfaceItem = std::make_unique<DisplaySurfaceItem>(surface);
+    m_surfaceItem->addToCache(&m_player->bitmapCache());
 }
 
 bool View::checkDisplayContext(const SRECT& window)
@@ -131,6 +164,8 @@ bool View::checkDisplayContext(const SRECT& window)
             return false;
         }
         table.setPendingFlags(m_context, false, false);
+        // A new surface: counted afresh at step 5.
+        m_surfaceItem.reset();
         // The list takes the new surface, painted whole.
         m_list->setDisplayContext(m_context);
         m_list->invalidateAll();
@@ -189,6 +224,7 @@ void View::releaseDisplayContext(int32_t error)
         std::lock_guard<std::recursive_mutex> hold(m_mutex);
         old = m_context;
         m_context = nullptr;
+        m_surfaceItem.reset();
         m_list->setDisplayContext(nullptr);
         m_list->invalidateAll();
     }

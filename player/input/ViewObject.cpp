@@ -5,6 +5,7 @@
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/cache/BitmapCache.h"
 
 const char* const View::kRenderModeNames[6] = { "auto", "cpu", "gpu", "direct", "windowless", "transparent" };
 

@@ -3,6 +3,7 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/software/surfaces/DisplayContexts.h"
 #include "render/software/surfaces/tests/RecordingContext.h"
 
@@ -254,6 +255,32 @@ TEST_F(ViewDisplayTest, TheSystemDisplayIsMadeByTheViewAndKeptWhileItFits)
     EXPECT_EQ(player()->acquireSystemDisplay(&view(), SRECT { 0, 80, 0, 30 }, 2)->format, 2);
     player()->releaseSystemDisplay();
     EXPECT_FALSE(player()->systemDisplayInUse());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewDisplayTest, EachDisplaySurfaceCountsInTheBitmapCache)
+{
+    BitmapCache& cache = player()->bitmapCache();
+    RecordingClient& client = useWindow(320, 240);
+    EXPECT_EQ(cache.count(View::kDisplaySurfaceItem), 0);
+    view().render();
+    EXPECT_EQ(cache.count(View::kDisplaySurfaceItem), 1);
+    EXPECT_EQ(cache.totalSize(View::kDisplaySurfaceItem), 320u * 240u * 4u);
+    view().render();
+    EXPECT_EQ(cache.count(View::kDisplaySurfaceItem), 1) << "once per surface";
+    // A resized surface replaces the item with one of its own size.
+    client.setClientRect(SRECT { 0, 100, 0, 50 });
+    view().setNeedsDisplay(true);
+    view().render();
+    EXPECT_EQ(cache.count(View::kDisplaySurfaceItem), 1);
+    EXPECT_EQ(cache.totalSize(View::kDisplaySurfaceItem), 100u * 50u * 4u);
+    EXPECT_TRUE(cache.checkTotals());
+    view().releaseDisplayContext(0);
+    EXPECT_EQ(cache.count(View::kDisplaySurfaceItem), 0);
+    EXPECT_EQ(cache.totalSize(View::kDisplaySurfaceItem), 0u);
 }
 
 } // namespace
