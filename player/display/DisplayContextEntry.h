@@ -44,8 +44,9 @@ struct DisplayContextEntry {
     bool (*setBooleanOption)(DisplayContext* context, bool value);
     void (*setPendingFlags)(DisplayContext* context, bool resizePending, bool rebuildPending);
     bool (*isBlocked)(DisplayContext* context);
-    // The context's DisplayGPULock, held with a lastUse code.
-    void (*enterGPULock)(DisplayContext* context, int32_t use);
+    // The context's DisplayGPULock, held with a lastUse code; false (not
+    // held, so not to be left) when it is held too deeply.
+    bool (*enterGPULock)(DisplayContext* context, int32_t use);
     void (*leaveGPULock)(DisplayContext* context);
 
     // The table, or null before a renderer installed it.

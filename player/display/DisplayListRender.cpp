@@ -75,11 +75,12 @@ void DisplayList::render()
     if (count > 0 && (fill || entry->clearsDirtyArea(m_displayContext))) {
         // An opaque background, or transparent black.
         const uint32_t colour = fill ? 0xFF000000u | (uint32_t(m_backgroundColor) & 0xFFFFFFu) : 0;
-        entry->enterGPULock(m_displayContext, kPaintFrame);
+        const bool held = entry->enterGPULock(m_displayContext, kPaintFrame);
         for (int32_t i = 0; i < count; ++i)
             surface->fillRect(
                 SurfaceRect { rects[i].xmin, rects[i].xmax, rects[i].ymin, rects[i].ymax }, colour);
-        entry->leaveGPULock(m_displayContext);
+        if (held)
+            entry->leaveGPULock(m_displayContext);
     }
     target.clearDirty();
     entry->endFrame(m_displayContext);

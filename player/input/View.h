@@ -25,11 +25,11 @@
 //     display list always holds the view's current context.
 #pragma once
 
+#include "player/core/base/TMutex.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class BitmapCacheItem;
 class CorePlayer;
@@ -148,7 +148,7 @@ private:
 
     CorePlayer* m_player;
     DisplayList* m_list;
-    std::recursive_mutex m_mutex;
+    TMutex m_mutex;
     DisplayContext* m_context = nullptr;
     std::unique_ptr<ViewClient> m_client;
     int32_t m_renderMode = -1;

@@ -206,7 +206,7 @@ DisplayContext* View::createDisplayContext(const SRECT& rect)
 void View::installDisplayContext(DisplayContext* context)
 {
     {
-        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        TMutex::Hold hold(m_mutex);
         m_context = context;
         m_list->setDisplayContext(context);
     }
@@ -221,7 +221,7 @@ void View::releaseDisplayContext(int32_t error)
     m_lastError = error;
     DisplayContext* old;
     {
-        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        TMutex::Hold hold(m_mutex);
         old = m_context;
         m_context = nullptr;
         m_surfaceItem.reset();
@@ -241,8 +241,8 @@ void View::render()
 {
     // 1. The planes' update of a frame, under the GPU lock.
     if (m_context && entry().lockGPU(m_context)) {
-        entry().enterGPULock(m_context, kLockStageVideo);
-        entry().leaveGPULock(m_context);
+        if (entry().enterGPULock(m_context, kLockStageVideo))
+            entry().leaveGPULock(m_context);
         entry().unlockGPU(m_context);
     }
     // 3. A client that paints the view on its own.
@@ -325,9 +325,10 @@ void View::present()
 {
     if (!m_context || !surfaceValid() || !entry().lockGPU(m_context))
         return;
-    entry().enterGPULock(m_context, kLockPresent);
-    entry().present(m_context, 0);
-    entry().leaveGPULock(m_context);
+    if (entry().enterGPULock(m_context, kLockPresent)) {
+        entry().present(m_context, 0);
+        entry().leaveGPULock(m_context);
+    }
     entry().unlockGPU(m_context);
 }
 
@@ -352,7 +353,7 @@ void View::setNeedsDisplay(bool forceFull)
 
 PixelSurface* View::createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    TMutex::Hold hold(m_mutex);
     if (m_context)
         return entry().createPixelSurface(m_context, width, height, format, flags);
     if (flags & kClientSurface)

@@ -36,7 +36,7 @@ const DisplayContextEntry kEntry {
     .setPendingFlags
     = [](DisplayContext* c, bool resize, bool rebuild) { c->setPendingFlags(resize, rebuild); },
     .isBlocked = [](DisplayContext* c) { return c->isBlocked(); },
-    .enterGPULock = [](DisplayContext* c, int32_t use) { c->gpuLock().enter(use, nullptr); },
+    .enterGPULock = [](DisplayContext* c, int32_t use) { return c->gpuLock().enter(use, nullptr); },
     .leaveGPULock = [](DisplayContext* c) { c->gpuLock().leave(); },
 };
 

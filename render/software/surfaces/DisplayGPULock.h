@@ -6,10 +6,16 @@
 // why it holds it (lastUse) and which context (lastUser); the GL contexts
 // compare both when they present, to know whether GL state must be set up
 // again.
+//
+// The lock is the player's PlatformCriticalSection, so an out-of-memory
+// abort that leaves a holder's frame releases it; a leave after such an
+// abort leaves the lock alone (each level remembers the section's unwind
+// count when it was entered), so no level is released twice.
 #pragma once
 
+#include "player/core/base/PlatformCriticalSection.h"
+
 #include <cstdint>
-#include <mutex>
 
 class DisplayContext;
 
@@ -25,6 +31,8 @@ public:
         kScratchTexture = 16,
         kStageVideo = 20,
     };
+    // Deeper holds are refused (enter answers false and holds nothing).
+    static constexpr int32_t kMaxDepth = 32;
 
     explicit DisplayGPULock(DisplayContext* owner)
         : m_owner(owner)
@@ -35,33 +43,43 @@ public:
     int32_t lastUse() const { return m_lastUse; }
     DisplayContext* lastUser() const { return m_lastUser; }
 
-    void enter(int32_t use, DisplayContext* user)
-    {
-        m_mutex.lock();
-        m_lastUse = use;
-        m_lastUser = user;
-    }
-    void leave() { m_mutex.unlock(); }
+    // False (nothing held) beyond kMaxDepth levels.
+    bool enter(int32_t use, DisplayContext* user);
+    // Leaves the level the last enter took.
+    void leave();
 
     // Holds the lock for a scope.
     class Holder {
     public:
         Holder(DisplayGPULock& lock, int32_t use, DisplayContext* user)
             : m_lock(lock)
+            , m_held(lock.enter(use, user))
         {
-            m_lock.enter(use, user);
         }
-        ~Holder() { m_lock.leave(); }
+        ~Holder()
+        {
+            if (m_held)
+                m_lock.leave();
+        }
         Holder(const Holder&) = delete;
         Holder& operator=(const Holder&) = delete;
 
     private:
         DisplayGPULock& m_lock;
+        bool m_held;
     };
 
 private:
-    std::recursive_mutex m_mutex;
+    struct Level {
+        uint32_t unwindCount;
+        bool counted;
+    };
+
+    PlatformCriticalSection m_section;
     DisplayContext* m_owner;
     int32_t m_lastUse = kNewLock;
     DisplayContext* m_lastUser = nullptr;
+    // Touched only by the holding thread.
+    Level m_levels[kMaxDepth] = {};
+    int32_t m_depth = 0;
 };

@@ -6,6 +6,8 @@
 #include "render/software/surfaces/DisplayGPULock.h"
 #include "render/software/surfaces/tests/RecordingContext.h"
 
+#include <thread>
+
 namespace {
 
 class DisplayContextTest : public LegacyPlayerFixture {
@@ -143,9 +145,23 @@ TEST_F(DisplayContextTest, BaseAnswersAndTheCompositingTarget)
     EXPECT_EQ(context.gpuLock().lastUser(), nullptr);
     {
         DisplayGPULock::Holder hold(context.gpuLock(), DisplayGPULock::kPresent, &context);
+        EXPECT_EQ(context.gpuLock().lastUser(), &context);
         DisplayGPULock::Holder again(context.gpuLock(), DisplayGPULock::kStageVideo, nullptr);
         EXPECT_EQ(context.gpuLock().lastUse(), DisplayGPULock::kStageVideo) << "the lock is recursive";
     }
+    // Levels beyond the deepest are refused and hold nothing; the rest
+    // are released one by one, and the lock is free afterwards.
+    for (int32_t i = 0; i < DisplayGPULock::kMaxDepth; ++i)
+        ASSERT_TRUE(context.gpuLock().enter(DisplayGPULock::kPaintFrame, nullptr));
+    EXPECT_FALSE(context.gpuLock().enter(DisplayGPULock::kPaintFrame, nullptr));
+    for (int32_t i = 0; i < DisplayGPULock::kMaxDepth; ++i)
+        context.gpuLock().leave();
+    context.gpuLock().leave(); // one too many does nothing
+    std::thread other([&] {
+        DisplayGPULock::Holder hold(context.gpuLock(), DisplayGPULock::kConfigure, nullptr);
+        EXPECT_EQ(context.gpuLock().lastUse(), DisplayGPULock::kConfigure);
+    });
+    other.join();
     EXPECT_TRUE(context.clearsDirtyArea());
     EXPECT_TRUE(context.lockGPU());
     EXPECT_FALSE(context.setBooleanOption(false));
