@@ -128,7 +128,8 @@ public:
     // kClientSurface; else null. The caller owns the surface.
     PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags);
     static constexpr uint32_t kClientSurface = 0x100;
-    // Whether the redraw flag is set (setNeedsDisplay).
+    // Whether the redraw flag is set (setNeedsDisplay); a painted frame
+    // clears it.
     bool needsDisplay() const { return m_needsDisplay; }
     // The last error a release reported.
     int32_t lastDisplayError() const { return m_lastError; }

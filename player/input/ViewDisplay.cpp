@@ -290,6 +290,7 @@ void View::paintDirtyRects(int32_t count, const SRECT* rects)
     // 5.
     if (m_context && painted)
         present();
+    m_needsDisplay = false;
 }
 
 int View::paintRect(const SRECT* rect, bool presentAfter)

@@ -95,7 +95,9 @@ TEST_F(ViewDisplayTest, AnInvalidSurfaceOrAFailedResizeReleasesTheContextAndANew
     // makes another at once.
     context()->surface = RecordingContext::makeSurface(0, 0);
     view().setNeedsDisplay(true);
+    EXPECT_TRUE(view().needsDisplay());
     view().render();
+    EXPECT_FALSE(view().needsDisplay()) << "the frame was painted";
     EXPECT_EQ(view().lastDisplayError(), View::kSurfaceInvalid);
     EXPECT_EQ(client.requests.size(), 2u);
     ASSERT_NE(context(), nullptr);
