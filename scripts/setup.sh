@@ -25,6 +25,9 @@ PACKAGES=(
     python3-fonttools                         # remakes the font engine's test fonts (text/fonts/tests/fixtures)
     fonts-freefont-otf                        # whole CFF fonts the glyph scaler's tests and bench/fonts draw
     libpixman-1-dev libcairo2-dev             # 16.16 and float matrices bench/display measures the geometry beside; the raster's reference rasteriser and blend modes in its tests, and bench/software paints frames beside
+    libsdl2-dev                               # the Linux host's window (platform/linux)
+    libpng-dev                                # the host's PNG screenshots of the stage
+    xvfb xauth                                # a virtual display for the on-screen test (xvfb-run)
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

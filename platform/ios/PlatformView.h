@@ -1,8 +1,8 @@
 // platform/ios/PlatformView.h
 //
 // PlatformView: what the player asks of the device view that shows one
-// display list: its bounds in points, whether it fills the screen or cannot
-// draw, redraws, the native text input, and the notices of keyboard focus
+// display list: its bounds in points, whether it fills the screen,
+// redraws, the native text input, and the notices of keyboard focus
 // changes. The shell's view implements it; a display list without one
 // (tests, headless lists) skips every step that needs it.
 #pragma once
@@ -22,9 +22,6 @@ public:
 
     virtual Bounds bounds() const = 0;
     virtual bool isFullScreen() const { return false; }
-    // A view whose display surface cannot draw now.
-    virtual bool isBlocked() const { return false; }
-    virtual void render() { }
     // now: at once; otherwise at the next redraw.
     virtual void redraw(bool /*now*/) { }
     // A focus change begins and ends; the native text input shows for an

@@ -37,6 +37,7 @@
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/ScriptThreadList.h"
+#include "render/bitmap/cache/BitmapCache.h"
 
 #include <array>
 #include <cstdint>
@@ -87,6 +88,8 @@ struct LegacyMemberRecord;
 struct LegacyNativeCall;
 class PlayerSettings;
 class DisplayList;
+class PixelSurface;
+class View;
 class DisplayScriptHooks;
 class RegisteredClassTable;
 class SignedLibraryCache;
@@ -685,9 +688,11 @@ public:
     // Called once per frame run, after the enter-frame dispatch.
     virtual void perFrameHook() { }
     virtual bool filterDepthAndStencil(bool value) { return value; }
-    // Whether the main display list's view has a display surface that is
-    // on screen (state 1); a tick without one may always run frames.
-    virtual bool mainSurfaceActive() { return false; }
+    // Whether the main display list's view has a display surface in state
+    // 1, which cannot draw now (its window is hidden): a tick then runs
+    // frames only when the platform keeps running while inactive. A tick
+    // without a view or a surface may always run frames.
+    virtual bool mainSurfaceBlocked();
     // Writes the run summary for the run events the platform reports: the
     // base for kind 1 only.
     virtual void reportRunStatistics(int kind);
@@ -1019,8 +1024,35 @@ public:
     const RunningAverage& framePeriodAverage() const { return m_framePeriodAverage; }
     const RunningAverage& scriptTimeAverage() const { return m_scriptTimeAverage; }
     const RunningAverage& renderTimeAverage() const { return m_renderTimeAverage; }
-    // Draws every view (the display lists' render pass).
+    // Draws every view whose display surface is not blocked (View::render).
     void renderViews();
+
+    // --- The system display (CorePlayerSystemDisplay.cpp) -----------------------------
+    // At most one pixel surface of a view that the player lends out, kept
+    // between uses while it is large enough. Width and height are stored
+    // twice (the second inverted) and verified on every reuse.
+    struct SystemDisplay {
+        View* view = nullptr;
+        std::unique_ptr<PixelSurface> surface;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t widthCheck = -1;
+        int32_t heightCheck = -1;
+        int32_t format = 0;
+        // The rectangle of the current use.
+        SRECT clip;
+        SystemDisplay();
+        ~SystemDisplay();
+    };
+    // The system display for rect (pixels) in format, made by the view when
+    // none fits; null while it is in use or when the view cannot make one.
+    SystemDisplay* acquireSystemDisplay(View* view, const SRECT& rect, int32_t format);
+    void releaseSystemDisplayUse() { m_systemDisplayInUse = false; }
+    // The memory accounting of the player's bitmaps and surfaces.
+    BitmapCache& bitmapCache() { return m_bitmapCache; }
+    // Destroys the system display (cleanup).
+    void releaseSystemDisplay();
+    bool systemDisplayInUse() const { return m_systemDisplayInUse; }
     // Clears the run statistics (a reset of the player).
     void clearRunStatistics();
 
@@ -1376,6 +1408,8 @@ private:
 
     // Render settings and abort state.
     int32_t m_renderMode = kRenderAuto;
+    SystemDisplay* m_systemDisplay = nullptr;
+    bool m_systemDisplayInUse = false;
     bool m_renderModeRead = false;
     bool m_gpuCompositingDisabled = false;
     bool m_cachedSurfaces = false;
@@ -1600,6 +1634,8 @@ private:
     LegacyScriptObject* m_globalObject = nullptr; // counted
     bool m_settingUpGlobal = false;
     SharedObjectList* m_sharedObjects = nullptr;
+    // Before the display lists: their views' items leave it as they go.
+    BitmapCache m_bitmapCache;
     DisplayListManager m_displayLists;
     SRECT m_stageSizeOverride;
     bool m_debuggerHalted = false;

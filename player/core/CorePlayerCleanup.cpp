@@ -37,8 +37,9 @@ void CorePlayer::cleanupStep(int step)
             m_globals->registry()->unregisterPlayer(this);
         break;
     case 2:
-        // The drag manager, component factory, system display and the
-        // platform's pause handler are the platform player's.
+        // The drag manager, component factory and the platform's pause
+        // handler are the platform player's.
+        releaseSystemDisplay();
         break;
     case 3:
         // The collector is entered (cleanup).

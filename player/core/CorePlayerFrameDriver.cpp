@@ -51,7 +51,7 @@ void CorePlayer::doPlay(bool pacedByClock)
         // A tick runs frames while the application may run, or while the
         // main view shows nothing that could be drawn.
         const bool mayRun = keepsRunningWhileInactive() || (m_apiLevel >= 32 && allowsBackgroundExecution())
-            || !mainSurfaceActive();
+            || !mainSurfaceBlocked();
         if (mayRun && enterFrameGate()) {
             const bool due = pumpNetwork(pacedByClock);
             if (due)

@@ -2,6 +2,9 @@
 // depth-and-stencil choice, read once from the application descriptor.
 #include "platform/ios/CTAppDescriptor.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
+#include "player/input/View.h"
 
 #include <cstring>
 
@@ -34,7 +37,9 @@ void CorePlayer::readRenderModeFromDescriptor()
         for (int32_t i = 0; i < 4; ++i) {
             if (mode->text != kRenderModeNames[i])
                 continue;
-            setRenderMode(i);
+            // Stored, not set: views that store no mode of their own
+            // read the player's, and none has a context made in another.
+            m_renderMode = i;
             if (i == kRenderDirect) {
                 const CTAppDescriptor::Element* depth = window->child("depthAndStencil");
                 // Compared as a whole and case-sensitively: "TRUE" is false.
@@ -49,7 +54,17 @@ void CorePlayer::readRenderModeFromDescriptor()
 
 void CorePlayer::setRenderMode(int32_t mode)
 {
-    // Views take the new mode from the display lists when they exist.
+    // Each view in another mode drops its display context, so that its
+    // next frame makes one in the new mode. A view that never stored a
+    // mode reads the player's, so the views go first.
+    DisplayListIterator lists(m_displayLists);
+    while (DisplayList* list = lists.next()) {
+        View& view = list->view();
+        if (view.getRenderMode() == mode)
+            continue;
+        view.setRenderMode(mode);
+        view.releaseDisplayContext(View::kRenderModeChanged);
+    }
     if (mode != m_renderMode)
         m_renderMode = mode;
 }

@@ -7,6 +7,7 @@
 #include "player/display/DisplayListEvents.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
@@ -24,10 +25,13 @@ DisplayList::DisplayList(CorePlayer* player, SObject* top)
         m_top->setRenderTarget(m_rootTarget);
         relinkSubtree(m_top);
     }
+    m_view = std::make_unique<View>(player, this);
 }
 
 DisplayList::~DisplayList()
 {
+    // The view releases its display context into the list first.
+    m_view.reset();
     // Nodes may outlive the list: the targets they hold forget it.
     m_rootTarget->setOwner(nullptr);
     if (m_top)

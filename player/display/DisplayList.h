@@ -36,6 +36,7 @@ class PlatformView;
 class RenderTarget;
 class ScriptPlayer;
 class SObject;
+class View;
 class ViewClient;
 
 namespace VHgc {
@@ -218,6 +219,15 @@ public:
     DisplayContext* displayContext() const { return m_displayContext; }
     // Stores the context (not owned) and gives the root target its surface.
     void setDisplayContext(DisplayContext* context);
+    // The list's view, made with the list; it owns the display context.
+    View& view() const { return *m_view; }
+    // --- One frame's paint (DisplayListRender.cpp) -----------------------------------
+    // The dirty rectangles of this frame in pixels, at most 4, into rects;
+    // the list keeps them until render paints them.
+    int32_t collectDirtyRects(SRECT rects[4]) const;
+    // Paints the dirty area into the display context's root surface and
+    // empties it.
+    void render();
     ViewClient* viewClient() const { return m_viewClient; }
     void setViewClient(ViewClient* client) { m_viewClient = client; }
     // None when the player disabled GPU compositing or there is no context.
@@ -321,6 +331,7 @@ private:
     int32_t m_backgroundLevel = 0;
     int32_t m_backgroundColorCopy = -1;
     std::unique_ptr<DisplayListEvents> m_events;
+    std::unique_ptr<View> m_view;
     // Last: it covers the fields above.
     std::unique_ptr<VHgc::GCRoot> m_root;
 };

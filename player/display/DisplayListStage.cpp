@@ -3,7 +3,7 @@
 // from stage twips to raster units, the background colour, and the content
 // scale records.
 #include "player/core/CorePlayer.h"
-#include "player/display/DisplayContext.h"
+#include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -107,14 +107,15 @@ void DisplayList::createRootPlayer()
 void DisplayList::setDisplayContext(DisplayContext* context)
 {
     m_displayContext = context;
-    m_rootTarget->setPixelSurface(context ? context->getPixelSurface() : nullptr);
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
+    m_rootTarget->setPixelSurface(context && entry ? entry->getRootSurface(context) : nullptr);
 }
 
 IGPUCompositing* DisplayList::getGPUCompositing() const
 {
-    if (m_player->gpuCompositingDisabled() || !m_displayContext)
-        return nullptr;
-    return m_displayContext->getGPUCompositing();
+    // The compositing face of a GPU context's root surface comes with the
+    // GPU renderer; a software context has none.
+    return nullptr;
 }
 
 int32_t DisplayList::getRasterScale(const DisplayList* list, CorePlayer* player)

@@ -1,22 +1,68 @@
 // player/input/View.h
 //
-// View: sizing and zooming of the view that shows a display list. The stage
-// size follows the platform view's bounds (content of API level 9 and later
-// only without zoom) or the root movie's frame; a changed size is announced
-// to the stage object and as "Stage" "onResize" to older content. The zoom
-// rectangle stays inside the movie's frame.
+// View: the stage view of one display list, made with the list and owned
+// by it; the seam between a platform window (its ViewClient) and the
+// player.
+//
+// Sizing and zooming (View.cpp, static: they act on the list): the stage
+// size follows the platform view's bounds (content of API level 9 and
+// later only without zoom) or the root movie's frame; a changed size is
+// announced to the stage object and as "Stage" "onResize" to older
+// content. The zoom rectangle stays inside the movie's frame.
+//
+// The display surface (ViewDisplay.cpp): the view owns its list's
+// DisplayContext, which its client makes on the first frame that needs
+// one, resizes in place when the window changes, and releases on any
+// failure, on a render-mode change and when the view goes; the next frame
+// makes a new one. Each frame (render) paints the list's dirty rectangles
+// into the context and presents them. The context is reached through the
+// player's DisplayContextEntry table; the view never holds one without it.
+//
+// Invariants:
+//  1. The client is never null (a default client, which makes no context,
+//     until the platform sets its own).
+//  2. The context pointer changes only under the view's mutex, and the
+//     display list always holds the view's current context.
 #pragma once
 
-#include <cstdint>
+#include "player/core/base/TMutex.h"
+#include "player/display/DisplayGeometry.h"
 
+#include <cstdint>
+#include <memory>
+
+class BitmapCacheItem;
+class CorePlayer;
+class DisplayContext;
 class DisplayList;
+class PixelSurface;
+class ViewClient;
+struct DisplayContextEntry;
 struct SPOINT;
-struct SRECT;
 
 class View {
 public:
     enum : int { kRedrawNow = 1, kScheduleRedraw = 2 };
+    // Render mode indexes; kRenderModeNames names them.
+    enum RenderMode : int32_t {
+        kAuto = 0,
+        kCpu = 1,
+        kGpu = 2,
+        kDirect = 3,
+        kWindowless = 4,
+        kTransparent = 5,
+    };
+    static const char* const kRenderModeNames[6];
+    // releaseDisplayContext's codes for failures the view itself sees.
+    enum DisplayError : int32_t {
+        kNoError = 0,
+        kSurfaceInvalid = 1,
+        kResizeFailed = 2,
+        kModeSwitchFailed = 3,
+        kRenderModeChanged = 4,
+    };
 
+    // --- Sizing and zooming (View.cpp) -----------------------------------------------
     static void updateStageSize(DisplayList& list);
     // Updates the stage size, the quality flags and the view rectangle.
     static void resize(DisplayList& list, int mode);
@@ -28,4 +74,88 @@ public:
     static void showAll(DisplayList& list);
     static void applyFullView(DisplayList& list);
     static void redrawFocusRect(DisplayList& list);
+
+    // --- The view object -------------------------------------------------------------
+    View(CorePlayer* player, DisplayList* list);
+    ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    CorePlayer* player() const { return m_player; }
+    DisplayList& displayList() const { return *m_list; }
+    ViewClient& client() const { return *m_client; }
+    // Replaces the client (the old one is deleted); null restores the
+    // default client.
+    void setClient(std::unique_ptr<ViewClient> client);
+
+    // The player's render mode until a setter stores one.
+    int32_t getRenderMode() const;
+    void setRenderMode(int32_t mode) { m_renderMode = mode; }
+    bool isFullScreen() const;
+    // The view's size in device pixels: the screen the client fills in
+    // full screen (its fit rectangle).
+    void viewPixelSize(int32_t out[2]) const;
+    // The stage's content rectangle in pixels: the root movie's frame;
+    // empty without a movie.
+    SRECT stageContentRect() const;
+    // The display mode the view wants (true until a context disagrees).
+    bool getGPUMode() const { return m_gpuMode; }
+    void setGPUMode(bool on) { m_gpuMode = on; }
+    bool displayEnabled = true;
+    bool allowGPU = true;
+    bool modeSwitchFailed() const { return m_modeSwitchFailed; }
+
+    // --- The display surface (ViewDisplay.cpp) ---------------------------------------
+    DisplayContext* displayContext() const { return m_context; }
+    // Creates or resizes the context; with drawNow also paints the list.
+    // The client's endDraw answer, 0 when nothing could be drawn.
+    int ensureDisplay(bool drawNow);
+    DisplayContext* createDisplayContext(const SRECT& rect);
+    void installDisplayContext(DisplayContext* context);
+    // Detaches and deletes the context; the next frame makes a new one.
+    void releaseDisplayContext(int32_t error);
+    // Marks a GPU context's surface for re-creation at the next frame.
+    void resetDisplayContext();
+    // One frame: paints the list's dirty rectangles and presents them.
+    void render();
+    void paintDirtyRects(int32_t count, const SRECT* rects);
+    int paintRect(const SRECT* rect, bool presentAfter);
+    void present();
+    // Hands the dirty rectangles to the client as redraw requests.
+    void flushInvalidRects();
+    void setNeedsDisplay(bool forceFull);
+    // Through the context, or the client when there is none and flags has
+    // kClientSurface; else null. The caller owns the surface.
+    PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags);
+    static constexpr uint32_t kClientSurface = 0x100;
+    // Whether the redraw flag is set (setNeedsDisplay); a painted frame
+    // clears it.
+    bool needsDisplay() const { return m_needsDisplay; }
+    // The last error a release reported.
+    int32_t lastDisplayError() const { return m_lastError; }
+    // The bitmap-cache kind of display surfaces.
+    static constexpr int32_t kDisplaySurfaceItem = 11;
+
+private:
+    const DisplayContextEntry& entry() const;
+    bool surfaceValid() const;
+    // Step 3 of ensureDisplay: checks, switches or resizes the context;
+    // false when it was released.
+    bool checkDisplayContext(const SRECT& window);
+    bool paintsOnGPU() const;
+    // Counts the context's root surface in the player's bitmap cache, once
+    // per surface.
+    void accountSurface();
+
+    CorePlayer* m_player;
+    DisplayList* m_list;
+    TMutex m_mutex;
+    DisplayContext* m_context = nullptr;
+    std::unique_ptr<ViewClient> m_client;
+    int32_t m_renderMode = -1;
+    bool m_gpuMode = true;
+    bool m_modeSwitchFailed = false;
+    bool m_needsDisplay = false;
+    int32_t m_lastError = 0;
+    std::unique_ptr<BitmapCacheItem> m_surfaceItem;
 };

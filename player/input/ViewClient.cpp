@@ -10,6 +10,11 @@ SRECT windowOf(int32_t width, int32_t height)
 
 } // namespace
 
+ViewClient::ViewClient()
+    : ViewClient(0, 0)
+{
+}
+
 ViewClient::ViewClient(int32_t width, int32_t height)
     : ViewClient(windowOf(width, height), windowOf(width, height))
 {
@@ -19,4 +24,14 @@ ViewClient::ViewClient(const SRECT& clientRect, const SRECT& fitRect)
     : m_clientRect(clientRect)
     , m_fitRect(fitRect)
 {
+}
+
+DisplayContext* ViewClient::createDisplayContext(View&, bool, int32_t, const int32_t[2], const int32_t[2])
+{
+    return nullptr;
+}
+
+PixelSurface* ViewClient::createPixelSurface(int32_t, int32_t, int32_t, uint32_t)
+{
+    return nullptr;
 }

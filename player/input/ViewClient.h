@@ -1,16 +1,30 @@
 // player/input/ViewClient.h
 //
 // ViewClient: the platform side of a view, which the host shell implements.
-// This is its headless form: a window of fixed size, never full screen
-// unless told, whose fit rectangle (the area a full-screen stage must fit)
-// is fixed when it is made. Rectangles are in device pixels, right and
-// bottom edges excluded, in SRECT's field order.
+// This is its headless form: a window of fixed size (until the host
+// reports a new one), never full screen unless told, whose fit rectangle
+// (the screen a full-screen stage must fit) is fixed when it is made.
+// Rectangles are in device pixels, right and bottom edges excluded, in
+// SRECT's field order.
+//
+// The base makes no display context and no surface: a host's client
+// overrides createDisplayContext with the contexts it can show. A view
+// without a client of its own has a zero-sized base client, so it never
+// makes a context or draws.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
 
+#include <cstdint>
+
+class DisplayContext;
+class PixelSurface;
+class View;
+
 class ViewClient {
 public:
+    // A client without a window.
+    ViewClient();
     // A client of a window of width x height pixels whose fit rectangle is
     // the whole window.
     ViewClient(int32_t width, int32_t height);
@@ -21,6 +35,31 @@ public:
     virtual void setFullScreen(bool on) { m_fullScreen = on; }
     virtual SRECT getFitRect() const { return m_fitRect; }
     virtual SRECT getClientRect() const { return m_clientRect; }
+    // The rectangle a new display surface takes: the client's.
+    virtual SRECT getWindowRect() const { return m_clientRect; }
+    // The host's window changed size (a resize or a rotation).
+    void setClientRect(const SRECT& rect) { m_clientRect = rect; }
+
+    // Whether the window can show a frame now (false while hidden or
+    // minimised: the frame driver skips the view).
+    virtual bool canDraw() { return true; }
+    virtual bool endDraw() { return true; }
+    // A client that paints the view on its own.
+    virtual bool drawsItself() { return false; }
+    virtual void drawItself() { }
+    virtual void beginPaint() { }
+    // Paints a rectangle of the list without a display context.
+    virtual void paintWhole(const SRECT&) { }
+    // Asks the platform to redraw a rectangle.
+    virtual void invalidateRect(const SRECT&) { }
+    // A display context for view: GPU or software, in render mode
+    // modeIndex, of size (and pixelSize in full screen); null when this
+    // client cannot make one. The view owns the result.
+    virtual DisplayContext* createDisplayContext(
+        View& view, bool useGPU, int32_t modeIndex, const int32_t size[2], const int32_t pixelSize[2]);
+    // A pixel surface when the view has no display context; owned by the
+    // caller.
+    virtual PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags);
 
 private:
     SRECT m_clientRect;

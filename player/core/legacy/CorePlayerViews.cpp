@@ -2,7 +2,9 @@
 // stage-size override and the render pass over the views.
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/input/View.h"
 
 namespace {
@@ -43,11 +45,29 @@ void CorePlayer::setStageSizeOverride(int32_t xmin, int32_t xmax, int32_t ymin, 
         View::resize(*list, View::kRedrawNow);
 }
 
+namespace {
+
+// Whether a view's display surface cannot draw now.
+bool surfaceBlocked(const View& view)
+{
+    DisplayContext* context = view.displayContext();
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
+    return context && entry && entry->isBlocked(context);
+}
+
+} // namespace
+
 void CorePlayer::renderViews()
 {
     // A view's rendering may open or close windows: the walk then ends.
     DisplayListIterator lists(m_displayLists);
     while (DisplayList* list = lists.next())
-        if (PlatformView* view = list->platformView(); view && !view->isBlocked())
-            view->render();
+        if (!surfaceBlocked(list->view()))
+            list->view().render();
+}
+
+bool CorePlayer::mainSurfaceBlocked()
+{
+    DisplayList* list = mainDisplayList();
+    return list && surfaceBlocked(list->view());
 }

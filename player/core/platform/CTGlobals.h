@@ -81,6 +81,13 @@ public:
     // worker's).
     bool suppressExceptionDialogs() const;
     void setDebuggingPlayer(bool flag) { m_debuggingPlayer = flag; }
+    // The render settings views read when they make a display context: GPU
+    // contexts are never tried while disabled; "auto" tries the GPU first
+    // in a window too when preferred.
+    bool gpuDisabled() const { return m_gpuDisabled; }
+    void setGPUDisabled(bool flag) { m_gpuDisabled = flag; }
+    bool autoPrefersGPU() const { return m_autoPrefersGPU; }
+    void setAutoPrefersGPU(bool flag) { m_autoPrefersGPU = flag; }
     // Non-zero: the host forces trace output (appended, never turned off by
     // the configuration), into hostTracePath when that is set.
     int forcedTraceMode() const { return m_forcedTraceMode; }
@@ -193,6 +200,8 @@ private:
     // The shell's choices.
     bool m_ownsHeap = false;
     bool m_debuggingPlayer = false;
+    bool m_gpuDisabled = false;
+    bool m_autoPrefersGPU = false;
     int m_forcedTraceMode = 0;
     VexaFileString m_hostTracePath;
 

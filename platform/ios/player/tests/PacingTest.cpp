@@ -1,10 +1,11 @@
 // platform/ios/player/tests/PacingTest.cpp: the redraw rule, automatic
 // quality and the run summary.
-#include "platform/ios/PlatformView.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/RunningAverage.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/display/DisplayList.h"
+#include "player/input/View.h"
+#include "player/input/ViewClient.h"
 #include "player/movie/ScriptPlayer.h"
 
 #include <gtest/gtest.h>
@@ -99,16 +100,17 @@ TEST_F(PacingTest, SlowTicksTurnHighQualityLowAfterFiveSamples)
     EXPECT_EQ(player->quality(), CorePlayer::kQualityLow);
 }
 
-// A view whose drawing takes its time on the test clock.
-class SlowView final : public PlatformView {
+// A view client that paints the view itself, taking its time on the test
+// clock.
+class SlowView final : public ViewClient {
 public:
     SlowView(CTTestClock& clock, int32_t cost)
         : m_clock(clock)
         , m_cost(cost)
     {
     }
-    Bounds bounds() const override { return {}; }
-    void render() override { m_clock.advance(m_cost); }
+    bool drawsItself() override { return true; }
+    void drawItself() override { m_clock.advance(m_cost); }
 
 private:
     CTTestClock& m_clock;
@@ -122,8 +124,7 @@ TEST_F(PacingTest, SlowFramesAndDrawingLowerTheRenderRate)
     globals.config().adaptRateEnable = true;
     startMovie(4);
     SlowFramePlayer slow(player, clock, 300);
-    SlowView view(clock, 100);
-    player->mainDisplayList()->setPlatformView(&view);
+    player->mainDisplayList()->view().setClient(std::make_unique<SlowView>(clock, 100));
     const auto tick = [&] {
         clock.advance(250);
         player->doPlay(false);
@@ -142,7 +143,7 @@ TEST_F(PacingTest, SlowFramesAndDrawingLowerTheRenderRate)
     // more than twice the average over the 3000 ms the divider keeps.
     EXPECT_EQ(player->minDrawInterval(), 500);
     EXPECT_EQ(player->renderDivider(), 6);
-    player->mainDisplayList()->setPlatformView(nullptr);
+    player->mainDisplayList()->view().setClient(nullptr);
 }
 
 TEST_F(PacingTest, TheRunSummaryGoesToThePlayerStatsLog)

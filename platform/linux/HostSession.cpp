@@ -1,0 +1,139 @@
+// platform/linux/HostSession.cpp
+#include "platform/linux/HostSession.h"
+
+#include "platform/ios/CTFileManager.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostViewClient.h"
+#include "player/core/PlayerEntry.h"
+#include "player/display/DisplayContextEntry.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
+#include "player/movie/ScriptPlayer.h"
+#include "render/software/raster/RasterEntry.h"
+#include "render/software/surfaces/DisplayContexts.h"
+#include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCEnterScope.h"
+#include "runtime/gc/GCHeap.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// A movie without a stage size still gets a window.
+constexpr int32_t kDefaultWidth = 550;
+constexpr int32_t kDefaultHeight = 400;
+
+} // namespace
+
+HostSession::HostSession()
+{
+    // The player's documents and caches live in a root of their own,
+    // removed with the session.
+    char pattern[] = "/tmp/vh-host-XXXXXX";
+    if (const char* made = mkdtemp(pattern)) {
+        m_hostRoot = made;
+        CTFileManager::setHostRoot(m_hostRoot.c_str());
+    }
+    VHgc::GCHeapSettings settings;
+    m_heap = VHgc::GCHeap::create(settings);
+    m_heap->addClient();
+    VHgc::GCInitialSettings gcSettings;
+    gcSettings.mode = VHgc::GCMode::NonIncremental;
+    m_gc = std::make_unique<VHgc::GC>(m_heap, gcSettings);
+    // Renderers first: targets made from now on get rasters, and views can
+    // reach the contexts their clients make.
+    installDisplayContexts();
+    installSoftwareRaster();
+    m_globals.prepare();
+    CTPlayer::installFactory(m_globals);
+}
+
+HostSession::~HostSession()
+{
+    if (m_player) {
+        CorePlayer* player = m_player;
+        enterPlayer(nullptr, [&] {
+            VHgc::GCEnterScope enter(m_gc.get());
+            delete player;
+        });
+    }
+    {
+        VHgc::EnterFrame frame;
+        m_gc.reset();
+    }
+    m_heap->removeClient();
+    VHgc::GCHeap::destroy();
+    if (!m_hostRoot.empty()) {
+        CTFileManager::setHostRoot(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_hostRoot, ignored);
+    }
+}
+
+bool HostSession::open(const std::string& path, WindowPresenter* window)
+{
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    if (failure || !std::filesystem::is_regular_file(absolute, failure)) {
+        m_error = "no movie file at " + path;
+        return false;
+    }
+    m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, m_gc.get(), nullptr));
+    if (!m_player) {
+        m_error = "the player could not be made";
+        return false;
+    }
+    m_player->setTestClock(&m_clock);
+    bool loaded = false;
+    enterPlayer(m_player, [&] {
+        URLStream* stream = m_player->loadMovie(("file://" + absolute.string()).c_str(), true);
+        loaded = stream && m_player->runFileTransport(stream, 0);
+    });
+    ScriptPlayer* movie = m_player->rootMovie();
+    if (!loaded || !movie || movie->status() != 0 || !movie->headerParsed()) {
+        m_error = path + " is not a movie this player can read";
+        return false;
+    }
+    m_width = movie->stageWidth() > 0 ? movie->stageWidth() : kDefaultWidth;
+    m_height = movie->stageHeight() > 0 ? movie->stageHeight() : kDefaultHeight;
+    auto client = std::make_unique<HostViewClient>(m_width, m_height, window);
+    m_client = client.get();
+    view().setClient(std::move(client));
+    m_player->setMovieReady(true);
+    m_player->startMovieClock();
+    return true;
+}
+
+View& HostSession::view() const
+{
+    return m_player->mainDisplayList()->view();
+}
+
+void HostSession::runFrame()
+{
+    // Whole milliseconds on the clock, the fractions carried, so that the
+    // frame grid is reached on every tick.
+    const double interval = m_player->frameInterval();
+    m_clockRemainder += interval >= 1 && interval <= 60000 ? interval : 1000.0 / 12;
+    const double step = std::floor(m_clockRemainder);
+    m_clockRemainder -= step;
+    m_clock.advance(int32_t(step));
+    m_player->doPlay(true);
+}
+
+PixelSurface* HostSession::surface() const
+{
+    DisplayContext* context = view().displayContext();
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
+    return context && entry ? entry->getRootSurface(context) : nullptr;
+}
+
+void HostSession::resizeWindow(int32_t width, int32_t height)
+{
+    m_client->setClientRect(SRECT { 0, width, 0, height });
+    view().setNeedsDisplay(true);
+}

@@ -1,0 +1,65 @@
+// platform/linux/HostSession.h
+//
+// HostSession: one run of the player on the Linux host, as the main program
+// and the on-screen tests make it: the heap, collector, globals and the
+// platform's player on a virtual clock, the root movie loaded from a file,
+// and the main view shown through a HostViewClient. Each frame moves the
+// clock by one frame interval and runs one tick, so a run of N frames gives
+// the same pictures on any machine.
+#pragma once
+
+#include "platform/ios/player/CTTestClock.h"
+#include "player/core/platform/CTGlobals.h"
+
+#include <memory>
+#include <string>
+
+namespace VHgc {
+class GC;
+class GCHeap;
+} // namespace VHgc
+
+class CTPlayer;
+class HostViewClient;
+class PixelSurface;
+class View;
+class WindowPresenter;
+
+class HostSession {
+public:
+    HostSession();
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Loads the movie at path and shows it in a view of the movie's stage
+    // size, presented to window too when given. False with a one-line
+    // error() when the file is missing, unreadable or not a movie.
+    bool open(const std::string& path, WindowPresenter* window);
+    const std::string& error() const { return m_error; }
+
+    // One tick one frame interval later on the virtual clock.
+    void runFrame();
+    int32_t stageWidth() const { return m_width; }
+    int32_t stageHeight() const { return m_height; }
+    CTPlayer* player() const { return m_player; }
+    View& view() const;
+    HostViewClient& client() const { return *m_client; }
+    // The view's current root surface; null before the first frame.
+    PixelSurface* surface() const;
+    // The window changed size: the surface follows at the next frame.
+    void resizeWindow(int32_t width, int32_t height);
+
+private:
+    std::string m_hostRoot;
+    VHgc::GCHeap* m_heap = nullptr;
+    std::unique_ptr<VHgc::GC> m_gc;
+    CTGlobals m_globals;
+    CTTestClock m_clock;
+    CTPlayer* m_player = nullptr;
+    HostViewClient* m_client = nullptr;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    double m_clockRemainder = 0;
+    std::string m_error;
+};

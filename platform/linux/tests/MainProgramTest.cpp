@@ -1,0 +1,104 @@
+// The main program end to end: its options, its refusal of missing and
+// broken movies, and a headless run that writes one PNG per frame of the
+// demo movie the build makes.
+#include "platform/linux/PngWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program with arguments (trusted test text), output and errors
+// together.
+ProgramRun runProgram(const std::string& arguments)
+{
+    ProgramRun run;
+    const std::string command = std::string(VH_PARLOUR) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 512> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+        run.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return run;
+}
+
+class MainProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = "/tmp/vh-parlour-test-" + std::to_string(getpid());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string m_dir;
+};
+
+TEST_F(MainProgramTest, HelpNamesEveryOption)
+{
+    const ProgramRun run = runProgram("--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : { "--window", "--frames", "--out", "--help" })
+        EXPECT_NE(run.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
+{
+    std::ofstream(m_dir + "/broken.qmv") << "QMVx this is no movie";
+    std::ofstream(m_dir + "/empty.qmv");
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+    };
+    const Case cases[] = {
+        { "missing", m_dir + "/nothing-here.qmv --out " + m_dir + "/a", 1 },
+        { "broken", m_dir + "/broken.qmv --out " + m_dir + "/b", 1 },
+        { "empty", m_dir + "/empty.qmv --out " + m_dir + "/c", 1 },
+        { "a folder", m_dir + " --out " + m_dir + "/d", 1 },
+        { "unknown option", "--fast", 2 },
+        { "bad frame count", "--frames 0", 2 },
+        { "frame count without a number", "--frames", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runProgram(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        ASSERT_FALSE(run.output.empty());
+        if (c.status == 1) {
+            EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+        }
+        EXPECT_EQ(run.output.rfind("parlour: ", 0), 0u) << run.output;
+    }
+}
+
+TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
+{
+    const ProgramRun run = runProgram("--frames 3 --out " + m_dir + "/frames");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (int i = 1; i <= 3; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frames/frame-%04d.png", i);
+        PngImage image;
+        ASSERT_TRUE(readPng(m_dir + name, image)) << name;
+        EXPECT_EQ(image.width, 320);
+        EXPECT_EQ(image.height, 240);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames/frame-0004.png"));
+}
+
+} // namespace
