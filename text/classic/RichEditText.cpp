@@ -272,12 +272,13 @@ void RichEdit::deleteText(int64_t begin, int64_t end)
         if (last - 1 > first)
             deleteLines(first + 1, last - 1);
     }
-    // Lines left without a break take in the next one again.
-    if (movieVersion() < 7) {
+    // Lines left without a break take in the next one again. Re-wrapping
+    // stops at the first stable line: the lines after the first are kept
+    // unless the wrap reaches them.
+    if (movieVersion() < 7)
         reflowLinesLegacy(std::max(0, first - 1));
-    } else {
-        relayoutFrom(std::max(0, first - 1), 0);
-    }
+    else
+        relayoutFrom(std::max(0, first - 1), lineCount() - 1 - first);
 }
 
 void RichEdit::deleteSelection(bool notify)

@@ -73,6 +73,10 @@ TEST_F(LineLayoutTest, EditsRewrapTheParagraph)
     EXPECT_EQ(field.lineTexts(), (Lines { u"xx ", u"aaaa ", u"bbbb ", u"cccc\r", u"dd" }));
     field->deleteText(0, 3);
     EXPECT_EQ(field.lineTexts(), (Lines { u"aaaa ", u"bbbb ", u"cccc\r", u"dd" }));
+    field->deleteText(7, 10);
+    EXPECT_EQ(field.lineTexts(), (Lines { u"aaaa ", u"bbcccc\r", u"dd" })) << "the joined word moves up";
+    field->deleteText(2, 5);
+    EXPECT_EQ(field.lineTexts(), (Lines { u"aabbcc", u"cc\r", u"dd" })) << "too long a word splits where it must";
 }
 
 TEST_F(LineLayoutTest, TabStops)
