@@ -59,7 +59,8 @@ const EmbeddedFont* EDevice::findEmbeddedFont(int64_t* codeTableOffset)
     if (!m_embeddedLooked) {
         m_embeddedLooked = true;
         m_embedded = nullptr;
-        const EmbeddedFont* font = m_format && g_embeddedLookup ? g_embeddedLookup(owner(), *m_format) : nullptr;
+        const EmbeddedFont* font
+            = m_format && g_embeddedLookup ? g_embeddedLookup(owner(), *m_format) : nullptr;
         if (font && codeTableOffsetOf(font, &m_codeTableOffset))
             m_embedded = font;
     }

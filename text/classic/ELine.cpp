@@ -92,9 +92,10 @@ int32_t ELine::overwriteEnd(int32_t position, const EChar* characters, int32_t n
     // As many code points as the new text holds, a pair counting as one,
     // up to the line's break: a line break is never overwritten, so the
     // line keeps its end.
-    for (int32_t passed = 0; passed < n - pairs && end < m_count && !isLineBreak(m_chars[end].code); ++passed) {
-        const bool pair
-            = end + 1 < m_count && isHighSurrogate(m_chars[end].code) && isLowSurrogate(m_chars[end + 1].code);
+    for (int32_t passed = 0; passed < n - pairs && end < m_count && !isLineBreak(m_chars[end].code);
+         ++passed) {
+        const bool pair = end + 1 < m_count && isHighSurrogate(m_chars[end].code)
+            && isLowSurrogate(m_chars[end + 1].code);
         end += pair ? 2 : 1;
     }
     return end;

@@ -46,7 +46,10 @@ class RunList {
 public:
     void push(int32_t count, int32_t advance);
     int32_t size() const { return m_size; }
-    const LineRun& operator[](int32_t i) const { return i < kInline ? m_inline[i] : m_heap[size_t(i - kInline)]; }
+    const LineRun& operator[](int32_t i) const
+    {
+        return i < kInline ? m_inline[i] : m_heap[size_t(i - kInline)];
+    }
 
 private:
     static constexpr int32_t kInline = 16;

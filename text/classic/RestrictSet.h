@@ -20,7 +20,10 @@ public:
 
     bool enabled() const { return m_enabled; }
     bool hasBitmap() const { return !m_bits.empty(); }
-    bool allows(uint32_t code) const { return code < 65536 && !m_bits.empty() && (m_bits[code >> 3] >> (code & 7) & 1); }
+    bool allows(uint32_t code) const
+    {
+        return code < 65536 && !m_bits.empty() && (m_bits[code >> 3] >> (code & 7) & 1);
+    }
 
 private:
     void assign(uint32_t code, bool include);

@@ -17,8 +17,7 @@ constexpr uint64_t kMaxBlockBytes = (uint64_t(1) << 32) - 4097;
 
 // Capacity doubles (1 when empty), as far as 16-bit indices reach; a
 // table already at that size cannot grow.
-template <typename Format>
-bool growTable(std::vector<Format>& table)
+template <typename Format> bool growTable(std::vector<Format>& table)
 {
     if (table.size() < table.capacity())
         return true;
@@ -31,8 +30,7 @@ bool growTable(std::vector<Format>& table)
     return true;
 }
 
-template <typename Format>
-int32_t intern(std::vector<Format>& table, const Format& format)
+template <typename Format> int32_t intern(std::vector<Format>& table, const Format& format)
 {
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i] == format)

@@ -29,8 +29,8 @@
 #include "player/core/base/VexaString.h"
 #include "player/display/DisplayGeometry.h"
 #include "text/classic/ECharFormat.h"
-#include "text/classic/EParaFormat.h"
 #include "text/classic/ELine.h"
+#include "text/classic/EParaFormat.h"
 #include "text/classic/EditTextCharacter.h"
 #include "text/classic/base/BoundVariableLink.h"
 
@@ -133,8 +133,8 @@ public:
     // --- Layout -------------------------------------------------------------------
     int32_t toDevice(int32_t value, bool vertical);
     void getLineMetrics(int32_t line, LineMetrics* out);
-    double measureLine(int32_t line, int32_t from, int32_t to, double* end, bool relative, bool noAlign,
-        double xOffset);
+    double measureLine(
+        int32_t line, int32_t from, int32_t to, double* end, bool relative, bool noAlign, double xOffset);
     void layoutLineRuns(int32_t line, LineLayoutInfo* out);
     void insertLine(int32_t index);
     void deleteLines(int32_t first, int32_t last);
@@ -206,8 +206,8 @@ private:
 
     void construct(const EditTextCharacter* character);
     void readDefinition(const EditTextCharacter& character);
-    bool fillInsertBuffer(const uint16_t* characters, int32_t count, bool filtered, const RestrictSet& restrictSet,
-        uint16_t charIndex, uint16_t paraIndex, std::vector<EChar>& buffer);
+    bool fillInsertBuffer(const uint16_t* characters, int32_t count, bool filtered,
+        const RestrictSet& restrictSet, uint16_t charIndex, uint16_t paraIndex, std::vector<EChar>& buffer);
     bool overwriteMode() const;
     int32_t overwrittenBy(const ELine& line, int32_t offset, const EChar* characters, int32_t n) const;
     void cachesStale();
@@ -216,7 +216,10 @@ private:
     double walkLine(int32_t line, int32_t from, int32_t to, double* end, bool relative, bool noAlign,
         double xOffset, RunList* runs);
     // x after character index of line, without alignment.
-    double xAfter(int32_t line, int32_t index) { return measureLine(line, 0, index + 1, nullptr, false, true, 0); }
+    double xAfter(int32_t line, int32_t index)
+    {
+        return measureLine(line, 0, index + 1, nullptr, false, true, 0);
+    }
     bool canBreakBetween(const EChar& prev, const EChar& next);
     struct WrapLimits;
     WrapLimits wrapLimits(int32_t line);

@@ -203,7 +203,8 @@ double RichEdit::walkLine(int32_t line, int32_t from, int32_t to, double* end, b
                     x = double((floorToInt64(x) + unit) / unit * unit);
             } else {
                 for (const int32_t stop : g.para->tabStops) {
-                    const int32_t twips = int32_t(std::clamp<int64_t>(int64_t(stop) * 20, INT32_MIN, INT32_MAX));
+                    const int32_t twips
+                        = int32_t(std::clamp<int64_t>(int64_t(stop) * 20, INT32_MIN, INT32_MAX));
                     const double position
                         = double(int64_t(textBounds.xmin) + g.leftMargin + toDevice(twips, false));
                     if (position > x) {
@@ -297,7 +298,8 @@ double RichEdit::walkLine(int32_t line, int32_t from, int32_t to, double* end, b
         result -= startX;
     if (end) {
         const bool excludesTrailing = version >= 8
-            && (align == EParaFormat::kRight || align == EParaFormat::kCenter || align == EParaFormat::kJustify);
+            && (align == EParaFormat::kRight || align == EParaFormat::kCenter
+                || align == EParaFormat::kJustify);
         *end = (excludesTrailing ? endX - trailingWidth : endX) + double(offset);
     }
     return result + double(offset);
@@ -422,7 +424,8 @@ bool RichEdit::canBreakBetween(const EChar& prev, const EChar& next)
     const int version = movieVersion();
     if (version < 6) {
         const ECharFormat* format = charFormatAt(prev.charFormat);
-        return canBreakDoubleByte(prev.code, next.code, format && (format->flags & ECharFormat::kDoubleByteFont));
+        return canBreakDoubleByte(
+            prev.code, next.code, format && (format->flags & ECharFormat::kDoubleByteFont));
     }
     if (version < 8)
         return canBreakLine(prev.code, next.code, fontLanguageCode(), false);

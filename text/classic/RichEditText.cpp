@@ -145,7 +145,8 @@ void RichEdit::insertText(const uint16_t* characters, int32_t count, bool filter
         return;
     std::vector<EChar> buffer;
     buffer.reserve(size_t(count) + 1);
-    fillInsertBuffer(characters, count, filtered, restrictSet, uint16_t(charIndex), uint16_t(paraIndex), buffer);
+    fillInsertBuffer(
+        characters, count, filtered, restrictSet, uint16_t(charIndex), uint16_t(paraIndex), buffer);
     // 5.
     const bool overwrite = filtered && overwriteMode();
     cachesStale();
@@ -166,7 +167,8 @@ void RichEdit::insertText(const uint16_t* characters, int32_t count, bool filter
         // a. maxChars holds typed text to its length.
         if (filtered && maxChars > 0) {
             while (n > 0
-                && textLength + n - (current->overwriteEnd(offset, &buffer[at], n, overwrite) - offset) > maxChars)
+                && textLength + n - (current->overwriteEnd(offset, &buffer[at], n, overwrite) - offset)
+                    > maxChars)
                 --n;
             if (n == 0)
                 break;
@@ -300,7 +302,8 @@ void RichEdit::setRestrict(const char16_t* pattern, int32_t length, bool isNull)
     VexaString converted("");
     if (pattern && length > 0) {
         std::string bytes(size_t(tvmplus::utf16ToUtf8Length(pattern, length)), '\0');
-        tvmplus::utf16ToUtf8(pattern, length, reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()));
+        tvmplus::utf16ToUtf8(
+            pattern, length, reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()));
         converted = bytes.c_str();
     }
     if (converted.length() > 0) {

@@ -50,7 +50,8 @@ RichEdit::WrapLimits RichEdit::wrapLimits(int32_t line)
 {
     const LineGeometry g = geometryOf(line);
     const int64_t width = int64_t(textBounds.xmax) - textBounds.xmin;
-    const int64_t left = std::min<int64_t>(textBounds.xmin + std::min<int64_t>(width, g.leftMargin), textBounds.xmax);
+    const int64_t left
+        = std::min<int64_t>(textBounds.xmin + std::min<int64_t>(width, g.leftMargin), textBounds.xmax);
     int64_t right = int64_t(textBounds.xmax) - std::min<int64_t>(width, g.rightMargin);
     right = std::max<int64_t>(std::max<int64_t>(right, textBounds.xmin), left);
     return { int32_t(left), int32_t(right) };
@@ -90,7 +91,8 @@ int32_t RichEdit::columnEstimate(int32_t line)
         return 1;
     const int32_t count = movieVersion() < 8 ? each.count() : std::min(each.count(), kEstimateChars);
     const double width = measureLine(line, 0, count, nullptr, true, true, 0);
-    const int32_t columns = m_device ? m_device->quotient(int32_t(std::clamp(width, -2.0e9, 2.0e9)), count) : 0;
+    const int32_t columns
+        = m_device ? m_device->quotient(int32_t(std::clamp(width, -2.0e9, 2.0e9)), count) : 0;
     return columns == 0 ? 1 : columns;
 }
 
@@ -249,7 +251,8 @@ void RichEdit::wrapLinesClassic(int32_t line, int32_t columns)
                     start = fit - 1;
             }
             const int running = m_player ? m_player->currentQMVVersion() : kNewestVersion;
-            if (running > 27 && start + 1 < count && !isSpace(each[start].code) && each[start + 1].code == kSpace)
+            if (running > 27 && start + 1 < count && !isSpace(each[start].code)
+                && each[start + 1].code == kSpace)
                 ++start;
             // The candidate: the start itself after a line break, else the
             // opportunity found walking back from it.

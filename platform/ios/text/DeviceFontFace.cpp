@@ -47,7 +47,8 @@ DeviceFontFace* openDeviceFontFace(const char* name, bool bold, bool italic)
             face = &each;
     if (!face)
         return nullptr;
-    std::ifstream in(std::string(kLiberationDir) + face->files[(bold ? 1 : 0) + (italic ? 2 : 0)], std::ios::binary);
+    std::ifstream in(
+        std::string(kLiberationDir) + face->files[(bold ? 1 : 0) + (italic ? 2 : 0)], std::ios::binary);
     if (!in)
         return nullptr;
     auto result = std::make_unique<DeviceFontFace>();

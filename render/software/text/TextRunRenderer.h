@@ -62,7 +62,8 @@ public:
     // Width of count characters in twips (layout units for device fonts).
     // next is the character after the run (kerning of the last one); with
     // lastKerning, the last character's kerning as -kerning x size / em.
-    double measureRun(TextRunChars chars, const uint16_t* next, int32_t count, int32_t* lastKerning, double x);
+    double measureRun(
+        TextRunChars chars, const uint16_t* next, int32_t count, int32_t* lastKerning, double x);
     // Ascent, descent and their mean, in twips (layout units).
     void getFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle);
 

@@ -113,7 +113,8 @@ struct Field {
     void set(const std::u16string& text) { insert(text, false); }
     void insert(const std::u16string& text, bool filtered)
     {
-        edit->insertText(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), filtered, true);
+        edit->insertText(
+            reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), filtered, true);
     }
     std::u16string lineText(int32_t line) const
     {

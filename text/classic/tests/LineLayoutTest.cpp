@@ -76,7 +76,8 @@ TEST_F(LineLayoutTest, EditsRewrapTheParagraph)
     field->deleteText(7, 10);
     EXPECT_EQ(field.lineTexts(), (Lines { u"aaaa ", u"bbcccc\r", u"dd" })) << "the joined word moves up";
     field->deleteText(2, 5);
-    EXPECT_EQ(field.lineTexts(), (Lines { u"aabbcc", u"cc\r", u"dd" })) << "too long a word splits where it must";
+    EXPECT_EQ(field.lineTexts(), (Lines { u"aabbcc", u"cc\r", u"dd" }))
+        << "too long a word splits where it must";
 }
 
 TEST_F(LineLayoutTest, TabStops)
@@ -114,13 +115,16 @@ TEST_F(LineLayoutTest, JustifyStretchesParagraphEndsButNotTheLastLine)
     ASSERT_EQ(field->lineCount(), 3);
     EXPECT_EQ(field->measureLine(0, 0, 4, nullptr, false, false, 0), 480 + (2000 - 600))
         << "a paragraph's last line ending with 13 is stretched";
-    EXPECT_EQ(field->measureLine(1, 0, 4, nullptr, false, false, 0), 480) << "a line feed ends it unstretched";
-    EXPECT_EQ(field->measureLine(2, 0, 4, nullptr, false, false, 0), 480) << "the field's last line is not stretched";
+    EXPECT_EQ(field->measureLine(1, 0, 4, nullptr, false, false, 0), 480)
+        << "a line feed ends it unstretched";
+    EXPECT_EQ(field->measureLine(2, 0, 4, nullptr, false, false, 0), 480)
+        << "the field's last line is not stretched";
 
     Field seven(7, kLayoutEmbed, SRECT { 0, 2000, 0, 4000 });
     seven->currentParaFormat.align = EParaFormat::kJustify;
     seven.set(u"a b c\rd");
-    EXPECT_EQ(seven->measureLine(0, 0, 4, nullptr, false, false, 0), 480) << "no justification before version 8";
+    EXPECT_EQ(seven->measureLine(0, 0, 4, nullptr, false, false, 0), 480)
+        << "no justification before version 8";
 }
 
 TEST_F(LineLayoutTest, RightAlignmentAndTrailingSpaces)

@@ -105,11 +105,8 @@ struct PatternCase {
 };
 
 const PatternCase kPatternCases[] = {
-    { u"A-Z", u"AMZ", u"a@[" },
-    { u"^0-9", u"a Z", u"059" },
-    { u"a-z^q", u"apz", u"qA" },
-    { u"\\-\\^", u"-^", u"a" },
-    { u"-", u"", u"-a" }, // a lone hyphen leaves a range that never completes
+    { u"A-Z", u"AMZ", u"a@[" }, { u"^0-9", u"a Z", u"059" }, { u"a-z^q", u"apz", u"qA" },
+    { u"\\-\\^", u"-^", u"a" }, { u"-", u"", u"-a" }, // a lone hyphen leaves a range that never completes
     { u"z-a", u"z", u"ay" }, // z is set; a range from z down to a changes nothing
     { u"\xFFF0-\xFFFF", u"\xFFF0\xFFFF", u"a" }, // ending at 0xFFFF finishes
 };

@@ -56,7 +56,8 @@ protected:
         FontStatus status = 0;
         double units = 0;
         for (char16_t c : text)
-            units += fontGetAdvanceWidth(&status, face->instance, fontGlyphForChar(&status, face->instance, c));
+            units
+                += fontGetAdvanceWidth(&status, face->instance, fontGlyphForChar(&status, face->instance, c));
         const double twips = units * 240 / face->unitsPerEm;
         delete face;
         return twips;
