@@ -15,22 +15,6 @@ void copyTarget(char* target, const char* text)
         std::strncpy(target, text, ECharFormat::kMaxTargetBytes);
 }
 
-bool asciiEqualNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        char x = *a;
-        char y = *b;
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
-}
-
 } // namespace
 
 ECharFormat::ECharFormat()
@@ -120,7 +104,7 @@ bool ECharFormat::sameAppearance(const ECharFormat& other) const
 
 bool ECharFormat::operator==(const ECharFormat& other) const
 {
-    return sameAppearance(other) && asciiEqualNoCase(target, other.target) && url == other.url
+    return sameAppearance(other) && VexaString::stringsEqualNoCase(target, other.target) && url == other.url
         && imageHtml == other.imageHtml;
 }
 

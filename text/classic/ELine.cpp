@@ -13,13 +13,10 @@ using textcodes::isLowSurrogate;
 
 namespace {
 
-// The allocator's limit on one block.
-constexpr uint64_t kMaxBlockBytes = (uint64_t(1) << 32) - 4097;
-
 EChar* allocateChars(int64_t slots)
 {
     const uint64_t bytes = uint64_t(slots) * sizeof(EChar);
-    if (slots < 0 || bytes > kMaxBlockBytes)
+    if (slots < 0 || bytes > kMaxTextBlockBytes)
         VHgc::abortTooLargeAllocation();
     return static_cast<EChar*>(VHgc::systemAlloc(size_t(bytes), VHgc::kSystemAllocCanFail));
 }

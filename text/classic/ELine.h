@@ -17,6 +17,10 @@
 
 class RichEdit;
 
+// The allocator's limit on one block: larger sizes stop the player with the
+// size-limit abort.
+constexpr uint64_t kMaxTextBlockBytes = (uint64_t(1) << 32) - 4097;
+
 // Layout units; height = ascent + descent + leading, never negative from
 // version 8 on.
 struct LineMetrics {

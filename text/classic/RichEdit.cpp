@@ -12,9 +12,6 @@
 
 namespace {
 
-// The allocator's limit on one block.
-constexpr uint64_t kMaxBlockBytes = (uint64_t(1) << 32) - 4097;
-
 // Capacity doubles (1 when empty), as far as 16-bit indices reach; a
 // table already at that size cannot grow.
 template <typename Format> bool growTable(std::vector<Format>& table)
@@ -24,7 +21,7 @@ template <typename Format> bool growTable(std::vector<Format>& table)
     if (table.size() >= size_t(RichEdit::kMaxFormats))
         return false;
     const uint64_t capacity = table.empty() ? 1 : uint64_t(table.capacity()) * 2;
-    if (capacity * sizeof(Format) > kMaxBlockBytes)
+    if (capacity * sizeof(Format) > kMaxTextBlockBytes)
         VHgc::abortTooLargeAllocation();
     table.reserve(size_t(capacity));
     return true;

@@ -2,7 +2,9 @@
 // the restrict pattern and the selection's bounds.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/Utf8Codec.h"
 #include "text/classic/EDevice.h"
@@ -143,8 +145,16 @@ void RichEdit::insertText(const uint16_t* characters, int32_t count, bool filter
     const int32_t paraIndex = charIndex < 0 ? -1 : internParaFormat(currentParaFormat);
     if (charIndex < 0 || paraIndex < 0)
         return;
+    // A buffer the allocator cannot give stops the player; one it fails
+    // to give stops the insertion.
+    if ((uint64_t(count) + 1) * sizeof(EChar) > kMaxTextBlockBytes)
+        VHgc::abortTooLargeAllocation();
     std::vector<EChar> buffer;
-    buffer.reserve(size_t(count) + 1);
+    try {
+        buffer.reserve(size_t(count) + 1);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     fillInsertBuffer(
         characters, count, filtered, restrictSet, uint16_t(charIndex), uint16_t(paraIndex), buffer);
     // 5.

@@ -8,19 +8,10 @@
 #include "platform/ios/text/PlatformFont.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/TextCodes.h"
 #include "text/fonts/FontInstance.h"
 
 namespace {
-
-bool isHigh(uint32_t code)
-{
-    return code >= 0xD800 && code <= 0xDBFF;
-}
-
-bool isLow(uint32_t code)
-{
-    return code >= 0xDC00 && code <= 0xDFFF;
-}
 
 // Rounded and held to int32 (NaN gives 0).
 int32_t roundToInt32(double value)
@@ -65,7 +56,7 @@ double PlatformTextRenderer::deviceMeasureRun(TextRunChars chars, const uint16_t
     int32_t characters = 0;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t code = chars.at(i);
-        if (isHigh(code) && i + 1 < count && isLow(chars.at(i + 1))) {
+        if (textcodes::isHighSurrogate(code) && i + 1 < count && textcodes::isLowSurrogate(chars.at(i + 1))) {
             code = 0x10000 + ((code - 0xD800) << 10) + (chars.at(i + 1) - 0xDC00);
             ++i;
         }
