@@ -59,7 +59,7 @@ class TvmCore;
 
 class ActionContext;
 class ArrayList;
-class EditText;
+class BoundVariableLink;
 class StringHashTable;
 class ASyncObject;
 class CTAppDescriptor;
@@ -228,8 +228,8 @@ public:
     // The variable-binding registry maps a canonical path (an owned key) to
     // the first text field bound to it; fields chain through nextBound. A
     // new binding heads its chain; removing the only field removes the path.
-    static void bindVariable(StringHashTable& registry, const char* path, EditText* field);
-    static void unbindVariable(StringHashTable& registry, const char* path, EditText* field);
+    static void bindVariable(StringHashTable& registry, const char* path, BoundVariableLink* field);
+    static void unbindVariable(StringHashTable& registry, const char* path, BoundVariableLink* field);
     bool namesEqual(ScriptAtom a, ScriptAtom b, bool caseSensitive) const;
     uint32_t internedStringCount() const { return m_stringCount; }
     uint32_t deletedStringSlots() const { return m_deletedStrings; }

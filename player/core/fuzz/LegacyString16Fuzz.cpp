@@ -9,7 +9,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
-#include "text/classic/HostCodePage.h"
+#include "text/classic/base/HostCodePage.h"
 
 #include <cstdint>
 #include <cstdlib>

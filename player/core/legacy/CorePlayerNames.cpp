@@ -5,7 +5,7 @@
 #include "player/core/StringHashTable.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
-#include "text/classic/EditText.h"
+#include "text/classic/base/BoundVariableLink.h"
 
 #include <array>
 #include <string>
@@ -186,15 +186,15 @@ std::string CorePlayer::canonicalVariablePath(ScriptThread* movie, const char* p
     return result;
 }
 
-void CorePlayer::bindVariable(StringHashTable& registry, const char* path, EditText* field)
+void CorePlayer::bindVariable(StringHashTable& registry, const char* path, BoundVariableLink* field)
 {
     void* head = nullptr;
     registry.lookup(path, &head);
-    field->nextBound = static_cast<EditText*>(head);
+    field->nextBound = static_cast<BoundVariableLink*>(head);
     registry.insert(VexaString::duplicateCString(path), field);
 }
 
-void CorePlayer::unbindVariable(StringHashTable& registry, const char* path, EditText* field)
+void CorePlayer::unbindVariable(StringHashTable& registry, const char* path, BoundVariableLink* field)
 {
     void* head = nullptr;
     if (!registry.lookup(path, &head))
@@ -207,7 +207,7 @@ void CorePlayer::unbindVariable(StringHashTable& registry, const char* path, Edi
         field->nextBound = nullptr;
         return;
     }
-    for (auto* each = static_cast<EditText*>(head); each; each = each->nextBound) {
+    for (auto* each = static_cast<BoundVariableLink*>(head); each; each = each->nextBound) {
         if (each->nextBound == field) {
             each->nextBound = field->nextBound;
             field->nextBound = nullptr;

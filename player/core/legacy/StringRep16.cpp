@@ -5,7 +5,7 @@
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
-#include "text/classic/ConvertDoubleByteText.h"
+#include "text/classic/base/ConvertDoubleByteText.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "player/core/legacy/SafeToRect.h"
-#include "text/classic/HostCodePage.h"
+#include "text/classic/base/HostCodePage.h"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 #include "player/core/base/NumberText.h"
 #include "player/core/legacy/StringBuilder16.h"
 #include "runtime/gc/SystemAlloc.h"
-#include "text/classic/EditText.h"
-#include "text/classic/HostCodePage.h"
+#include "text/classic/base/BoundVariableLink.h"
+#include "text/classic/base/HostCodePage.h"
 
 #include <cstdlib>
 #include <string>
@@ -272,12 +272,15 @@ TEST_F(LegacyStringsTest, ValuesAsText)
     EXPECT_EQ(text(number(1.0 / 3)), "0.333333333333333") << "16-bit texts print numbers the same way";
 }
 
+// The registry sees only the link part of a field.
+struct TestField : BoundVariableLink { };
+
 TEST(VariableBindingTest, FieldsBoundToOnePathFormOneChain)
 {
     StringHashTable registry(16, StringHashTable::kOwnsKeys);
-    EditText first;
-    EditText second;
-    EditText third;
+    TestField first;
+    TestField second;
+    TestField third;
     CorePlayer::bindVariable(registry, "_level0:v", &first);
     CorePlayer::bindVariable(registry, "_level0:v", &second);
     CorePlayer::bindVariable(registry, "_level0:w", &third);

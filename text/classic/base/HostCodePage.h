@@ -1,4 +1,4 @@
-// text/classic/HostCodePage.h
+// text/classic/base/HostCodePage.h
 //
 // The host's system code page, as the device's system text encoding numbers
 // it (0 the Roman single-byte page; 1, 2, 3 and 25 the Japanese, Traditional

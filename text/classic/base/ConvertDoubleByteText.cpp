@@ -1,9 +1,9 @@
-// text/classic/ConvertDoubleByteText.cpp
-#include "text/classic/ConvertDoubleByteText.h"
+// text/classic/base/ConvertDoubleByteText.cpp
+#include "text/classic/base/ConvertDoubleByteText.h"
 
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/SystemAlloc.h"
-#include "text/classic/HostCodePage.h"
+#include "text/classic/base/HostCodePage.h"
 
 namespace convertDoubleByteText {
 

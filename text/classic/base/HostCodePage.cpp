@@ -1,5 +1,5 @@
-// text/classic/HostCodePage.cpp
-#include "text/classic/HostCodePage.h"
+// text/classic/base/HostCodePage.cpp
+#include "text/classic/base/HostCodePage.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // text/classic/tests/ConvertDoubleByteTextTest.cpp
-#include "text/classic/ConvertDoubleByteText.h"
-#include "text/classic/HostCodePage.h"
+#include "text/classic/base/ConvertDoubleByteText.h"
+#include "text/classic/base/HostCodePage.h"
 
 #include "runtime/gc/SystemAlloc.h"
 

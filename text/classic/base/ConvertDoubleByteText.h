@@ -1,4 +1,4 @@
-// text/classic/ConvertDoubleByteText.h
+// text/classic/base/ConvertDoubleByteText.h
 //
 // The legacy double-byte conversions of text from movies below version 6,
 // whose strings are bytes of the host's code page: a lead byte of a

@@ -1,0 +1,167 @@
+// bench/text/TextBench.cpp
+//
+// Classic text layout beside pango, both measuring Liberation Sans at 12
+// pixels in a 400-pixel column:
+//   BM_LayoutWrapped/*: 2 KB of words in paragraphs of about 400 bytes,
+//     laid out whole (ours: setTextUtf8 into a word-wrapping field; pango:
+//     pango_layout_set_text and pango_layout_get_pixel_extents).
+//   BM_OneCharacterEdit/*: one character typed into the middle of the laid
+//     out text and deleted again (ours relays out from the edited line to
+//     its paragraph's end; pango lays the whole text out again for each
+//     of the two texts).
+// Items are layouts (edits: two per iteration).
+#include <benchmark/benchmark.h>
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSmoke.h"
+#include "platform/ios/text/PlatformTextRenderer.h"
+#include "player/movie/ScriptPlayer.h"
+#include "text/classic/RichEdit.h"
+
+namespace {
+
+constexpr int kColumnPixels = 400;
+
+std::string sampleText(size_t bytes)
+{
+    static const char* const kWords[] = { "vanilla", "cone", "with", "sprinkles", "and", "a", "cherry",
+        "strawberry", "sundae", "for", "the", "table", "by", "window", "waffle", "chocolate" };
+    std::string text;
+    size_t paragraph = 0;
+    for (size_t i = 0; text.size() < bytes; ++i) {
+        text += kWords[(i * 7 + i / 3) % 16];
+        if (text.size() - paragraph > 400) {
+            text += '\r';
+            paragraph = text.size();
+        } else {
+            text += ' ';
+        }
+    }
+    return text;
+}
+
+struct OurField {
+    ScriptPlayer movie { nullptr };
+    std::vector<uint8_t> record = { uint8_t(RichEdit::kWordWrap | RichEdit::kMultiline), 0, 0 };
+    std::unique_ptr<RichEdit> edit;
+
+    OurField()
+    {
+        installPlatformTextRenderer();
+        movie.setVersion(10);
+        EditTextCharacter character;
+        character.bounds = SRECT { 0, kColumnPixels * 20, 0, 20000 };
+        character.data = record.data();
+        character.length = int32_t(record.size());
+        character.movie = &movie;
+        edit = std::make_unique<RichEdit>(nullptr, nullptr, character);
+        edit->currentCharFormat.setFace("Liberation Sans", 10);
+        edit->currentCharFormat.size = -240;
+        edit->setTextBounds(character.bounds);
+    }
+};
+
+// Pango's font maps keep fontconfig's configuration; each field makes its
+// own and fontconfig is shut down at exit, so the leak checker of the
+// smoke run sees nothing left.
+struct FontconfigShutdown {
+    ~FontconfigShutdown() { FcFini(); }
+} g_fontconfigShutdown;
+
+struct PangoField {
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    PangoLayout* layout = nullptr;
+
+    PangoField()
+    {
+        fontMap = pango_cairo_font_map_new();
+        context = pango_font_map_create_context(fontMap);
+        layout = pango_layout_new(context);
+        PangoFontDescription* font = pango_font_description_from_string("Liberation Sans");
+        pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_width(layout, kColumnPixels * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    }
+    ~PangoField()
+    {
+        g_object_unref(layout);
+        g_object_unref(context);
+        g_object_unref(fontMap);
+    }
+    int layOut(const std::string& text)
+    {
+        pango_layout_set_text(layout, text.c_str(), int(text.size()));
+        PangoRectangle ink;
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        return logical.height;
+    }
+};
+
+const std::string& text()
+{
+    static const std::string kText = sampleText(size_t(vhbench::smokeOr(2048, 200)));
+    return kText;
+}
+
+void BM_LayoutWrapped_ours(benchmark::State& state)
+{
+    OurField field;
+    for (auto _ : state) {
+        field.edit->setTextUtf8(text().c_str());
+        benchmark::DoNotOptimize(field.edit->lineCount());
+    }
+    state.counters["lines"] = field.edit->lineCount();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LayoutWrapped_ours)->Name("BM_LayoutWrapped/ours");
+
+void BM_LayoutWrapped_pango(benchmark::State& state)
+{
+    PangoField field;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(field.layOut(text()));
+    state.counters["lines"] = pango_layout_get_line_count(field.layout);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LayoutWrapped_pango)->Name("BM_LayoutWrapped/pango");
+
+void BM_OneCharacterEdit_ours(benchmark::State& state)
+{
+    OurField field;
+    field.edit->setTextUtf8(text().c_str());
+    const int64_t middle = field.edit->textLength / 2;
+    const uint16_t typed = 'x';
+    for (auto _ : state) {
+        field.edit->setSelection(middle, middle, false);
+        field.edit->insertText(&typed, 1, true, false);
+        field.edit->deleteText(middle, middle + 1);
+        benchmark::DoNotOptimize(field.edit->lineCount());
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_OneCharacterEdit_ours)->Name("BM_OneCharacterEdit/ours");
+
+void BM_OneCharacterEdit_pango(benchmark::State& state)
+{
+    PangoField field;
+    std::string edited = text();
+    edited.insert(edited.size() / 2, "x");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(field.layOut(edited));
+        benchmark::DoNotOptimize(field.layOut(text()));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_OneCharacterEdit_pango)->Name("BM_OneCharacterEdit/pango");
+
+} // namespace

@@ -1,0 +1,111 @@
+// render/software/text/TextRunRenderer.h
+//
+// TextRunRenderer: measures runs of characters for a classic text field
+// (RichEdit) and hides whether they come from a movie's embedded font
+// (advances and kerning read from the font character here) or from a device
+// font (the platform subclass measures those). One renderer per field.
+//
+// This form measures only; drawing, rectangles and clips come with the
+// field's drawing.
+//
+// The subclass keeps the current character format: the format operations
+// (kerning enabled, letter spacing, size, the embedded font) are virtual and
+// read it. begin and end nest; only the outermost begin chooses the mode.
+//
+// Malformed font data never reads outside the font: the operation stops,
+// measures 0, and the player is told to abort the running script
+// (abortExecution).
+#pragma once
+
+#include <cstdint>
+
+#include "render/software/text/EmbeddedFont.h"
+
+class RichEdit;
+class PixelSurface;
+
+// A run of the text layout's character records, whose first member is the
+// 16-bit code: stride is the record size in 16-bit units (1 for plain
+// code arrays).
+struct TextRunChars {
+    const uint16_t* first = nullptr;
+    int32_t stride = 1;
+    uint16_t at(int32_t i) const { return first[int64_t(i) * stride]; }
+    TextRunChars from(int32_t i) const { return { first + int64_t(i) * stride, stride }; }
+};
+
+// True for 32, 160, 8192..8203, 8239, 8287, 12288 and 65279.
+bool isSpaceChar(uint32_t code);
+
+class TextRunRenderer {
+public:
+    enum Mode : uint32_t { kNone = 0, kDeviceFonts = 1, kEmbeddedFonts = 2 };
+    static constexpr uint16_t kNoGlyph = 0xFFFF;
+    // Without an owner the content version reads as 12.
+    static constexpr int kVersionWithoutOwner = 12;
+
+    explicit TextRunRenderer(RichEdit* owner);
+    virtual ~TextRunRenderer();
+    TextRunRenderer(const TextRunRenderer&) = delete;
+    TextRunRenderer& operator=(const TextRunRenderer&) = delete;
+
+    RichEdit* owner() const { return m_owner; }
+    uint32_t mode() const { return m_mode; }
+    uint32_t depth() const { return m_depth; }
+    int contentVersion() const { return m_contentVersion; }
+
+    void begin(PixelSurface* surface = nullptr);
+    // True when the outermost end was reached.
+    bool end();
+    void reset();
+
+    // Width of count characters in twips (layout units for device fonts).
+    // next is the character after the run (kerning of the last one); with
+    // lastKerning, the last character's kerning as -kerning x size / em.
+    double measureRun(
+        TextRunChars chars, const uint16_t* next, int32_t count, int32_t* lastKerning, double x);
+    // Ascent, descent and their mean, in twips (layout units).
+    void getFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle);
+
+    // a / b with 0 for b = 0 and -a for b = -1 (no overflow trap).
+    virtual int32_t quotient(int32_t a, int32_t b) const;
+    // Records the version of the content being measured; the subclass
+    // recomputes the current format's metrics.
+    virtual void setContentVersion(int version) { m_contentVersion = version; }
+
+    // The current format's embedded font, or none; codeTableOffset receives
+    // where its code table starts.
+    virtual const EmbeddedFont* findEmbeddedFont(int64_t* codeTableOffset) = 0;
+    // Glyph of code in font, kNoGlyph when missing (every code of a tag-91
+    // font, and any code of a code table that lies outside the data).
+    uint16_t glyphIndexOf(const EmbeddedFont* font, int64_t codeTableOffset, uint16_t code) const;
+    // Where font's code table starts, read after its offset table; false
+    // (with offset 0 and the player told to abort) when it lies outside
+    // the data or the font is not a layout font of tag 48 or 75.
+    bool codeTableOffsetOf(const EmbeddedFont* font, int64_t* offset);
+
+protected:
+    // The current format's view, for the embedded-font arithmetic.
+    virtual bool kerningEnabled() const = 0;
+    virtual int32_t letterSpacing() const = 0; // twips
+    virtual int32_t fontSizeTwips() const = 0; // may be negative (stored so)
+    virtual bool ownerEmbedsFonts() const = 0;
+    // The player is told to stop the running script.
+    virtual void abortExecution() { }
+
+    // Device-font operations of the platform subclass.
+    virtual void deviceBegin() { }
+    virtual void deviceEnd() { }
+    virtual double deviceMeasureRun(TextRunChars chars, const uint16_t* next, int32_t count, double x) = 0;
+    virtual void deviceFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle) = 0;
+
+private:
+    double measureEmbeddedRun(TextRunChars chars, const uint16_t* next, int32_t count, int32_t* lastKerning);
+    void embeddedFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle);
+
+    RichEdit* m_owner;
+    PixelSurface* m_surface = nullptr;
+    uint32_t m_mode = kNone;
+    uint32_t m_depth = 0;
+    int m_contentVersion;
+};

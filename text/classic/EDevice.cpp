@@ -1,0 +1,102 @@
+// text/classic/EDevice.cpp
+#include "text/classic/EDevice.h"
+
+#include "player/core/CorePlayer.h"
+#include "text/classic/ECharFormat.h"
+#include "text/classic/RichEdit.h"
+
+namespace {
+EDevice::Factory g_deviceFactory = nullptr;
+EDevice::EmbeddedFontLookup g_embeddedLookup = nullptr;
+} // namespace
+
+void EDevice::setFactory(Factory factory)
+{
+    g_deviceFactory = factory;
+}
+
+EDevice* EDevice::create(RichEdit* owner)
+{
+    return g_deviceFactory ? g_deviceFactory(owner) : new EDevice(owner);
+}
+
+void EDevice::setEmbeddedFontLookup(EmbeddedFontLookup lookup)
+{
+    g_embeddedLookup = lookup;
+}
+
+EDevice::EDevice(RichEdit* owner)
+    : TextRunRenderer(owner)
+{
+}
+
+void EDevice::selectFormat(const ECharFormat* format, int version)
+{
+    const bool changed = format != m_format;
+    m_format = format;
+    setContentVersion(version);
+    if (changed) {
+        m_embeddedLooked = false;
+        formatSelected();
+    }
+}
+
+void EDevice::forgetFormat()
+{
+    m_format = nullptr;
+    m_embeddedLooked = false;
+}
+
+double EDevice::measureText(const EChar* chars, const EChar* next, int32_t count, double x)
+{
+    static_assert(offsetof(EChar, code) == 0);
+    const TextRunChars run { &chars->code, int32_t(sizeof(EChar) / sizeof(uint16_t)) };
+    return measureRun(run, next ? &next->code : nullptr, count, nullptr, x);
+}
+
+const EmbeddedFont* EDevice::findEmbeddedFont(int64_t* codeTableOffset)
+{
+    if (!m_embeddedLooked) {
+        m_embeddedLooked = true;
+        m_embedded = nullptr;
+        const EmbeddedFont* font
+            = m_format && g_embeddedLookup ? g_embeddedLookup(owner(), *m_format) : nullptr;
+        if (font && codeTableOffsetOf(font, &m_codeTableOffset))
+            m_embedded = font;
+    }
+    *codeTableOffset = m_codeTableOffset;
+    return m_embedded;
+}
+
+uint16_t EDevice::glyphIndex(uint16_t code)
+{
+    int64_t offset = 0;
+    const EmbeddedFont* font = findEmbeddedFont(&offset);
+    return font ? glyphIndexOf(font, offset, code) : kNoGlyph;
+}
+
+bool EDevice::kerningEnabled() const
+{
+    return m_format && (m_format->flags & ECharFormat::kKerning);
+}
+
+int32_t EDevice::letterSpacing() const
+{
+    return m_format && owner() ? owner()->toDevice(m_format->letterSpacing, false) : 0;
+}
+
+int32_t EDevice::fontSizeTwips() const
+{
+    return m_format ? m_format->size : 0;
+}
+
+bool EDevice::ownerEmbedsFonts() const
+{
+    return owner() && owner()->embedFonts();
+}
+
+void EDevice::abortExecution()
+{
+    if (owner() && owner()->player())
+        owner()->player()->abortExecution();
+}

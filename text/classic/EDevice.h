@@ -1,0 +1,86 @@
+// text/classic/EDevice.h
+//
+// EDevice: the measuring device of one classic text field, the text-run
+// renderer that keeps the field's currently selected character format.
+// Embedded-font runs are measured by the renderer from the font character
+// the lookup finds for the format; device-font runs by the platform's text
+// renderer, a subclass made through the factory it registers. Without one
+// the device measures device-font text as empty.
+//
+// Formats are selected only when they change within a line (the caller
+// compares indices); forgetFormat makes the next selection take effect
+// even for the same format.
+#pragma once
+
+#include "render/software/text/TextRunRenderer.h"
+#include "text/classic/EChar.h"
+
+struct ECharFormat;
+
+// Brackets measuring: begin on construction, end on destruction.
+class MeasuringScope {
+public:
+    explicit MeasuringScope(TextRunRenderer* device)
+        : m_device(device)
+    {
+        if (m_device)
+            m_device->begin();
+    }
+    ~MeasuringScope()
+    {
+        if (m_device)
+            m_device->end();
+    }
+    MeasuringScope(const MeasuringScope&) = delete;
+    MeasuringScope& operator=(const MeasuringScope&) = delete;
+
+private:
+    TextRunRenderer* m_device;
+};
+
+class EDevice : public TextRunRenderer {
+public:
+    using Factory = EDevice* (*)(RichEdit* owner);
+    static void setFactory(Factory factory);
+    static EDevice* create(RichEdit* owner);
+
+    // The embedded font a format names, among the fonts of the owner's
+    // movie (null when none).
+    using EmbeddedFontLookup = const EmbeddedFont* (*)(RichEdit* owner, const ECharFormat& format);
+    static void setEmbeddedFontLookup(EmbeddedFontLookup lookup);
+
+    explicit EDevice(RichEdit* owner);
+
+    void selectFormat(const ECharFormat* format, int version);
+    void forgetFormat();
+    const ECharFormat* selectedFormat() const { return m_format; }
+
+    // Width of count characters of a line in layout units; next is the
+    // character after them (kerning) or null.
+    double measureText(const EChar* chars, const EChar* next, int32_t count, double x);
+
+    const EmbeddedFont* findEmbeddedFont(int64_t* codeTableOffset) override;
+    // The glyph of code in the selected format's embedded font, kNoGlyph
+    // without one.
+    uint16_t glyphIndex(uint16_t code);
+
+protected:
+    bool kerningEnabled() const override;
+    int32_t letterSpacing() const override;
+    int32_t fontSizeTwips() const override;
+    bool ownerEmbedsFonts() const override;
+    void abortExecution() override;
+    double deviceMeasureRun(TextRunChars, const uint16_t*, int32_t, double) override { return 0; }
+    void deviceFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle) override
+    {
+        *ascent = *descent = *middle = 0;
+    }
+    // A new format was selected: the platform opens its font.
+    virtual void formatSelected() { }
+
+private:
+    const ECharFormat* m_format = nullptr;
+    bool m_embeddedLooked = false;
+    const EmbeddedFont* m_embedded = nullptr;
+    int64_t m_codeTableOffset = 0;
+};

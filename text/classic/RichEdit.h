@@ -1,0 +1,239 @@
+// text/classic/RichEdit.h
+//
+// RichEdit: the engine behind every classic text field. It owns the text
+// (lines of EChar), the two tables of interned formats the characters point
+// into, the formats used for new text, the selection, the bounds and the
+// measuring device. This class holds the records, construction from a
+// text-field definition, the format tables, inserting and deleting text
+// (RichEdit.cpp, RichEditText.cpp) and line layout (RichEditLayout.cpp,
+// RichEditWrap.cpp).
+//
+// Invariants:
+//  1. lineCount() >= 1, and textLength is the sum of the lines' counts.
+//  2. Once layout has run, only the last character of a line is 13 or 10.
+//  3. selectionBegin and selectionEnd lie in 0..textLength.
+//  4. Format tables never shrink while text is edited, and hold at most
+//     65,536 entries each: EChar's indices are 16 bits, so a full table
+//     refuses new formats (-1) and the insertion stops.
+//
+// Layout units: twips for embedFonts fields; otherwise twips scaled by
+// textToDevice (toDevice), so that device text is measured at its shown
+// size. Behaviour follows the movie version (movieVersion): up to 5, 6, 7,
+// 8 and later, with switches at 9 and 10.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player/core/base/VexaString.h"
+#include "player/display/DisplayGeometry.h"
+#include "text/classic/ECharFormat.h"
+#include "text/classic/ELine.h"
+#include "text/classic/EParaFormat.h"
+#include "text/classic/EditTextCharacter.h"
+#include "text/classic/base/BoundVariableLink.h"
+
+class CorePlayer;
+class EDevice;
+class SObject;
+class ScriptPlayer;
+class RestrictSet;
+
+// What the run cache of a line reports with it.
+struct LineLayoutInfo {
+    const EParaFormat* paraFormat = nullptr;
+    int32_t firstLineOffset = 0;
+    int32_t leftMargin = 0;
+    int32_t rightMargin = 0;
+    int32_t reserved = 0;
+    const LineRunCache* runs = nullptr;
+    const void* renderer = nullptr;
+};
+
+class RichEdit : public BoundVariableLink {
+public:
+    // The flags word; the low 16 bits are the definition's flags as stored.
+    enum Flag : uint32_t {
+        kHasFont = 0x1,
+        kHasMaxChars = 0x2,
+        kHasTextColor = 0x4,
+        kReadOnly = 0x8,
+        kPassword = 0x10,
+        kMultiline = 0x20,
+        kWordWrap = 0x40,
+        kHasText = 0x80,
+        kEmbedFonts = 0x100,
+        kHtml = 0x200,
+        kWasStatic = 0x400,
+        kBorder = 0x800,
+        kNoSelect = 0x1000,
+        kHasLayout = 0x2000,
+        kAutoSizeFlag = 0x4000,
+        kHasFontClass = 0x8000,
+        kNativeEditing = 0x20000,
+        kScrollHSet = 0x80000,
+        kUseRichTextClipboard = 0x100000,
+        kBackground = 0x200000,
+    };
+    // The version every test reads as newest when there is neither a node
+    // nor a player.
+    static constexpr int kNewestVersion = 43;
+    static constexpr int32_t kMaxFormats = 65536;
+
+    // A measuring field without a node: flags 0, format copied into both
+    // current and saved character formats, text scaled by 1/20.
+    RichEdit(CorePlayer* player, ScriptPlayer* movie, const ECharFormat& format);
+    // A field for a display node (may be null) showing character.
+    RichEdit(CorePlayer* player, SObject* node, const EditTextCharacter& character);
+    ~RichEdit();
+    RichEdit(const RichEdit&) = delete;
+    RichEdit& operator=(const RichEdit&) = delete;
+
+    // --- Identity and version ---------------------------------------------------
+    CorePlayer* player() const { return m_player; }
+    SObject* node() const { return m_node; }
+    int movieVersion();
+    bool embedFonts() const { return flags & kEmbedFonts; }
+    bool wordWrap() const { return flags & kWordWrap; }
+    EDevice* device() const { return m_device; }
+
+    // --- Format tables -----------------------------------------------------------
+    int32_t internCharFormat(const ECharFormat& format);
+    int32_t internParaFormat(const EParaFormat& format);
+    ECharFormat* charFormatAt(int32_t index);
+    EParaFormat* paraFormatAt(int32_t index);
+    int32_t charFormatCount() const { return int32_t(charFormats.size()); }
+    int32_t paraFormatCount() const { return int32_t(paraFormats.size()); }
+
+    // --- Text ---------------------------------------------------------------------
+    // The one way text enters a field. filtered: typed or pasted by the
+    // user (restrict, glyph and maxChars rules apply, overwrite possible).
+    void insertText(const uint16_t* characters, int32_t count, bool filtered, bool notify);
+    // Movies before 6 convert from the code page, later ones from UTF-8;
+    // a length of -1 inserts nothing.
+    void insertEncodedText(const char* bytes, int32_t length, bool filtered);
+    void deleteText(int64_t begin, int64_t end);
+    void deleteSelection(bool notify);
+    void setTextUtf8(const char* text);
+    void setTextColor(uint32_t color);
+    void setRestrict(const char16_t* pattern, int32_t length, bool isNull = false);
+    const VexaString& getRestrict() const { return restrict; }
+    bool restrictAllows(const uint16_t* characters, int32_t count, bool enabled) const;
+    // The selection, clamped to the text (the editing code adds the rest).
+    void setSelection(int64_t begin, int64_t end, bool notify);
+    // The line holding character index and the offset in it; index
+    // textLength gives the last line's end.
+    int32_t lineOfIndex(int64_t index, int32_t* offset) const;
+    // Code units of the whole text, for tests and queries.
+    std::u16string text() const;
+
+    void addTextLength(int64_t difference) { textLength += difference; }
+
+    // --- Layout -------------------------------------------------------------------
+    int32_t toDevice(int32_t value, bool vertical);
+    void getLineMetrics(int32_t line, LineMetrics* out);
+    double measureLine(
+        int32_t line, int32_t from, int32_t to, double* end, bool relative, bool noAlign, double xOffset);
+    void layoutLineRuns(int32_t line, LineLayoutInfo* out);
+    void insertLine(int32_t index);
+    void deleteLines(int32_t first, int32_t last);
+    void relayoutFrom(int32_t line, int32_t keep);
+    int32_t wrapLines(int32_t line, int32_t columns);
+    void wrapLinesClassic(int32_t line, int32_t columns);
+    void reflowLinesLegacy(int32_t line);
+    int fontLanguageCode();
+    bool canBreakAt(int32_t line, int32_t index);
+    int32_t charAtX(int32_t line, double x);
+    // x of offset in line (the layout's own walk).
+    double getCharX(int32_t line, int32_t offset);
+    bool setTextBounds(const SRECT& rect);
+    void invalidateMetrics();
+    void clearLineMargins();
+
+    int32_t lineCount() const { return int32_t(lines.size()); }
+    ELine* line(int32_t index) const { return lines[size_t(index)]; }
+
+    // --- Members, as the field's Parts read them ------------------------------------------
+    bool defaultFormatChanged = false;
+    uint32_t flags = 0;
+    SRECT textBounds {};
+    SRECT bounds {};
+    bool boundsChanged = false;
+    int32_t scrollV = 0;
+    int32_t scrollH = 0;
+    bool lastWordWrap = false;
+    bool autoSizeValid = false;
+    bool useDeviceMatrix = false;
+    int32_t cachedTextWidth = -1;
+    int32_t cachedMaxLineHeight = -1;
+    bool keepCaretX = false;
+    int32_t caretX = 0;
+    std::vector<ELine*> lines;
+    EParaFormat currentParaFormat {};
+    EParaFormat savedParaFormat {};
+    VexaString restrict { "" };
+    bool hasRestrict = false;
+    bool formatsFromCaret = false;
+    std::vector<ECharFormat> charFormats;
+    std::vector<EParaFormat> paraFormats;
+    int64_t textLength = 0;
+    int32_t autoSize = 0; // 0 none, 1 left, 2 center, 3 right
+    int64_t selectionBegin = 0;
+    int64_t selectionEnd = 0;
+    int32_t maxChars = 0; // 0 = unlimited
+    std::string initialText {};
+    bool hasInitialText = false;
+    ECharFormat currentCharFormat {};
+    ECharFormat savedCharFormat {};
+    int64_t lastSelectionBegin = 0;
+    int64_t lastSelectionEnd = 0;
+    std::string variableName {};
+    bool condenseWhite = false;
+    int32_t cachedVersion = 0; // 0 = not read
+    int32_t definitionOffset = 0;
+    uint32_t borderColor = 0xFF000000;
+    uint32_t backgroundColor = 0xFFFFFFFF;
+    bool inHtmlImport = false;
+    bool settingText = false;
+    bool variableChanged = true;
+    MATRIX textToDevice {};
+    MATRIX deviceToText {};
+
+private:
+    struct LineGeometry;
+    struct DefinitionFields;
+
+    void construct(const EditTextCharacter* character);
+    void readDefinition(const EditTextCharacter& character);
+    bool fillInsertBuffer(const uint16_t* characters, int32_t count, bool filtered,
+        const RestrictSet& restrictSet, uint16_t charIndex, uint16_t paraIndex, std::vector<EChar>& buffer);
+    bool overwriteMode() const;
+    int32_t overwrittenBy(const ELine& line, int32_t offset, const EChar* characters, int32_t n) const;
+    void cachesStale();
+    LineGeometry geometryOf(int32_t line);
+    const EParaFormat& paraFormatOfLine(int32_t line);
+    double walkLine(int32_t line, int32_t from, int32_t to, double* end, bool relative, bool noAlign,
+        double xOffset, RunList* runs);
+    // x after character index of line, without alignment.
+    double xAfter(int32_t line, int32_t index)
+    {
+        return measureLine(line, 0, index + 1, nullptr, false, true, 0);
+    }
+    bool canBreakBetween(const EChar& prev, const EChar& next);
+    struct WrapLimits;
+    WrapLimits wrapLimits(int32_t line);
+    // Moves the characters after index to a new next line.
+    void splitLineAfter(int32_t line, int32_t index);
+    // Appends the next line's characters and deletes it; false when there
+    // is none or storage could not grow.
+    bool mergeNextLine(int32_t line);
+    int32_t columnEstimate(int32_t line);
+
+    CorePlayer* m_player;
+    SObject* m_node;
+    ScriptPlayer* m_movie;
+    EDevice* m_device = nullptr;
+    std::string m_fontClass;
+    uint16_t m_fontId = 0;
+};
