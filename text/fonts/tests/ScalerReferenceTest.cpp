@@ -5,13 +5,11 @@
 // pixels per em, unhinted and without darkening. Outlines in native form
 // must give the same points within 1/64 pixel and the same advance; grey
 // bitmaps must agree pixel by pixel within kGreyTolerance.
+#include "text/fonts/tests/FreeTypeReference.h"
 #include "text/fonts/tests/ScalerTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include <map>
 
@@ -70,23 +68,6 @@ std::vector<Contour> referenceContours(const FT_Outline& outline)
     }
     return contours;
 }
-
-struct Reference {
-    Bytes bytes;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    explicit Reference(const Bytes& data)
-        : bytes(data)
-    {
-        FT_Init_FreeType(&library);
-        FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face);
-    }
-    ~Reference()
-    {
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
-    }
-};
 
 void compareFont(const std::string& path)
 {
