@@ -2,6 +2,7 @@
 #include "text/fonts/TrueTypeZone.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace fontengine {
 
