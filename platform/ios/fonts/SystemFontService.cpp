@@ -44,6 +44,17 @@ bool readAt(int fd, uint64_t offset, void* out, size_t length)
     return true;
 }
 
+// Whether one of the font's values of property is name, byte for byte
+// (fontconfig's own comparison ignores case).
+bool hasValue(FcPattern* font, const char* property, const std::string& name)
+{
+    FcChar8* value = nullptr;
+    for (int n = 0; FcPatternGetString(font, property, n, &value) == FcResultMatch; ++n)
+        if (name == reinterpret_cast<const char*>(value))
+            return true;
+    return false;
+}
+
 // The first installed font whose property equals name exactly: a list,
 // not a match, so fontconfig substitutes nothing.
 bool findInstalled(const char* property, const std::string& name, std::string* path, int* index)
@@ -52,13 +63,14 @@ bool findInstalled(const char* property, const std::string& name, std::string* p
     if (!pattern)
         return false;
     FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, property, nullptr);
     FcFontSet* set = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
     bool found = false;
     for (int i = 0; set && i < set->nfont && !found; ++i) {
         FcChar8* file = nullptr;
         int faceIndex = 0;
-        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+        if (!hasValue(set->fonts[i], property, name)
+            || FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
             continue;
         if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &faceIndex) != FcResultMatch)
             faceIndex = 0;
@@ -155,7 +167,9 @@ SystemFont* systemFontCreate(const char* name, size_t length)
 {
     if (!name || length == 0 || std::memchr(name, 0, length))
         return nullptr;
-    static const bool initialised = FcInit();
+    // fontconfig's configuration lives for the process; it is given back
+    // at exit so that nothing of it outlives the program.
+    static const bool initialised = FcInit() && std::atexit(FcFini) == 0;
     if (!initialised)
         return nullptr;
     const char* alias = systemFontAliasOf(name, length);
