@@ -1,7 +1,8 @@
 // text/fonts/tests/TrueTypeReferenceTest.cpp
 //
 // The TrueType driver beside FreeType, which serves as the reference only:
-// every glyph of DejaVu Sans and Liberation Sans, composites included, at
+// every glyph of DejaVu Sans, Liberation Sans and truetype-glyphs.ttf,
+// composites included, at
 // every size from 9 to 48 pixels per em, unhinted. Outlines in native form
 // must give the same points within 1/64 pixel and the same advance.
 #include "text/fonts/tests/FreeTypeReference.h"
@@ -139,6 +140,13 @@ TEST(TrueTypeReference, DejaVuSansAgreesUnhinted)
 TEST(TrueTypeReference, LiberationSansAgreesUnhinted)
 {
     compareFont(kLiberationSans, 0);
+}
+
+// Our own fixture: implied points, a contour all off the curve, composites
+// with scales, a 2x2 matrix, matched points, borrowed metrics and nesting.
+TEST(TrueTypeReference, FixtureCompositesAgreeUnhinted)
+{
+    compareFont(fixturePath("truetype-glyphs.ttf").c_str(), 0);
 }
 
 // Hinting on behaves as after a failing font program: the same outlines.
