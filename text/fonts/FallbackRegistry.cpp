@@ -34,7 +34,8 @@ FallbackLocale* localeRecord(FallbackRegistry* registry, FallbackLocale** list, 
     return record;
 }
 
-void add(FallbackRegistry* registry, FallbackLocale** list, const LocaleRecord* locale, const PlatformFontName* name)
+void add(FallbackRegistry* registry, FallbackLocale** list, const LocaleRecord* locale,
+    const PlatformFontName* name)
 {
     if (FallbackLocale* record = localeRecord(registry, list, locale))
         record->fonts = fallbackAppendFont(registry, record->fonts, name);
@@ -157,7 +158,9 @@ void registerSteps(FallbackRegistry* registry, const ChainStep* steps, size_t co
 
 FallbackRegistry* fallbackCreate(FontAllocator* allocator, FontStatus* status, void* owner)
 {
-    auto* registry = allocator ? static_cast<FallbackRegistry*>(allocator->alloc(allocator, sizeof(FallbackRegistry))) : nullptr;
+    auto* registry = allocator
+        ? static_cast<FallbackRegistry*>(allocator->alloc(allocator, sizeof(FallbackRegistry)))
+        : nullptr;
     if (!registry) {
         fontSetError(status, kFallbackNoMemory);
         return nullptr;
@@ -181,7 +184,8 @@ void fallbackDestroy(FallbackRegistry* registry)
     allocator->free(allocator, registry);
 }
 
-FallbackFont* fallbackAppendFont(FallbackRegistry* registry, FallbackFont* list, const PlatformFontName* fontName)
+FallbackFont* fallbackAppendFont(
+    FallbackRegistry* registry, FallbackFont* list, const PlatformFontName* fontName)
 {
     auto* node = allocate<FallbackFont>(registry, kFallbackFontNoMemory);
     if (!node)
@@ -196,15 +200,15 @@ FallbackFont* fallbackAppendFont(FallbackRegistry* registry, FallbackFont* list,
     return list;
 }
 
-void fallbackAddForScript(
-    FallbackRegistry* registry, uint32_t scriptClass, const LocaleRecord* locale, const PlatformFontName* fontName)
+void fallbackAddForScript(FallbackRegistry* registry, uint32_t scriptClass, const LocaleRecord* locale,
+    const PlatformFontName* fontName)
 {
     if (scriptClass < kScriptClassLists)
         add(registry, &registry->scripts[scriptClass], locale, fontName);
 }
 
-void fallbackAddForBlockGroup(
-    FallbackRegistry* registry, uint32_t blockGroup, const LocaleRecord* locale, const PlatformFontName* fontName)
+void fallbackAddForBlockGroup(FallbackRegistry* registry, uint32_t blockGroup, const LocaleRecord* locale,
+    const PlatformFontName* fontName)
 {
     if (blockGroup < kBlockGroupLists)
         add(registry, &registry->blockGroups[blockGroup], locale, fontName);

@@ -49,12 +49,13 @@ void fallbackDestroy(FallbackRegistry* registry);
 // Appends a node for fontName to list and returns the list (its new head
 // when it was empty); on failure the list is unchanged and the registry's
 // status holds the code.
-FallbackFont* fallbackAppendFont(FallbackRegistry* registry, FallbackFont* list, const PlatformFontName* fontName);
+FallbackFont* fallbackAppendFont(
+    FallbackRegistry* registry, FallbackFont* list, const PlatformFontName* fontName);
 // Classes above 125 (groups above 96) are ignored.
-void fallbackAddForScript(
-    FallbackRegistry* registry, uint32_t scriptClass, const LocaleRecord* locale, const PlatformFontName* fontName);
-void fallbackAddForBlockGroup(
-    FallbackRegistry* registry, uint32_t blockGroup, const LocaleRecord* locale, const PlatformFontName* fontName);
+void fallbackAddForScript(FallbackRegistry* registry, uint32_t scriptClass, const LocaleRecord* locale,
+    const PlatformFontName* fontName);
+void fallbackAddForBlockGroup(FallbackRegistry* registry, uint32_t blockGroup, const LocaleRecord* locale,
+    const PlatformFontName* fontName);
 // The built-in chains, registered once after creation.
 void fallbackInstallDefaults(FallbackRegistry* registry);
 

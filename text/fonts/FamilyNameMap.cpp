@@ -31,7 +31,8 @@ const char* platformFontLookupFamilyOrSelf(const char* asciiName, uint32_t bold,
 
 FamilyNameMap* platformFontCreateNameMap(FontAllocator* allocator, FontStatus* status)
 {
-    auto* map = allocator ? static_cast<FamilyNameMap*>(allocator->alloc(allocator, sizeof(FamilyNameMap))) : nullptr;
+    auto* map = allocator ? static_cast<FamilyNameMap*>(allocator->alloc(allocator, sizeof(FamilyNameMap)))
+                          : nullptr;
     if (!map) {
         fontSetError(status, kNameMapNoMemory);
         return nullptr;

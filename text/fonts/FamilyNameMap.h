@@ -23,7 +23,8 @@ FamilyNameMap* platformFontCreateNameMap(FontAllocator* allocator, FontStatus* s
 void platformFontDestroyNameMap(FamilyNameMap* map);
 // The variant's PostScript name (in the map's buffer, the same flags), or
 // name itself when there is none.
-const PlatformFontName* platformFontMapName(FontStatus* status, FamilyNameMap* map, const PlatformFontName* name);
+const PlatformFontName* platformFontMapName(
+    FontStatus* status, FamilyNameMap* map, const PlatformFontName* name);
 // The variant for an ASCII family name, or null.
 const char* platformFontLookupFamily(const char* asciiName, uint32_t bold, uint32_t italic);
 const char* platformFontLookupFamilyOrSelf(const char* asciiName, uint32_t bold, uint32_t italic);

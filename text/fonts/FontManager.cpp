@@ -28,7 +28,8 @@ void freeEntry(FontAllocator* allocator, FontCacheEntry* entry)
 
 FontManager* fontManagerCreate(FontAllocator* allocator, FontStatus* status)
 {
-    auto* manager = allocator ? static_cast<FontManager*>(allocator->alloc(allocator, sizeof(FontManager))) : nullptr;
+    auto* manager
+        = allocator ? static_cast<FontManager*>(allocator->alloc(allocator, sizeof(FontManager))) : nullptr;
     if (!manager) {
         fontSetError(status, kFontManagerNoMemory);
         return nullptr;
@@ -74,7 +75,8 @@ FontInstance* fontManagerOpen(FontStatus* status, FontManager* manager, const Pl
     std::memset(entry, 0, sizeof(*entry));
     entry->accessor = accessor;
     entry->font = font;
-    entry->characters = static_cast<char16_t*>(allocator->alloc(allocator, sizeof(char16_t) * (mapped->length + 1)));
+    entry->characters
+        = static_cast<char16_t*>(allocator->alloc(allocator, sizeof(char16_t) * (mapped->length + 1)));
     if (!entry->characters) {
         fontSetError(status, kFontManagerNameNoMemory);
         freeEntry(allocator, entry);

@@ -193,7 +193,7 @@ void glyphScalerGetOutline(GlyphScaler* scaler, FontStatus* status, uint32_t gly
             ttGetOutline(scaler, glyphId & 0xFFFF, *transform, outline);
         else
             width = drawCffGlyph(scaler, glyphId & 0xFFFF, *transform, &scaler->builder.sink, transform->tx,
-            transform->ty, beginOutline);
+                transform->ty, beginOutline);
         if (!fontFailed(&scaler->error) && scaler->kind == 0)
             outlineBuilderFinish(&scaler->builder, scaler->outputAllocator, outline);
     }

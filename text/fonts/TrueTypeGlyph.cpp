@@ -247,9 +247,10 @@ int32_t ttParseSimpleGlyph(TTGlyphWindow* w, const TTMaxp& maxp, TTZone* zone, i
         return 0x1403;
     if (!has(w, 2 * uint64_t(contours) + 2))
         return 0x140D;
-    const uint64_t contourLimit = maxp.maxContours > maxp.maxCompositeContours ? maxp.maxContours
-                                                                                : maxp.maxCompositeContours;
-    if (uint64_t(loadedContours) + uint32_t(contours) > contourLimit || uint32_t(contours) > zone->contourCapacity)
+    const uint64_t contourLimit
+        = maxp.maxContours > maxp.maxCompositeContours ? maxp.maxContours : maxp.maxCompositeContours;
+    if (uint64_t(loadedContours) + uint32_t(contours) > contourLimit
+        || uint32_t(contours) > zone->contourCapacity)
         return 0x1403;
     const uint64_t pointLimit
         = maxp.maxPoints > maxp.maxCompositePoints ? maxp.maxPoints : maxp.maxCompositePoints;

@@ -106,8 +106,8 @@ int32_t ttLoadPrograms(TTLoader* loader, const uint8_t** fontProgram, uint32_t* 
     const uint8_t** controlValueProgram, uint32_t* controlValueProgramLength);
 // cvt as 32-bit values, one per two bytes (values holds length / 2).
 int32_t ttLoadCvt(TTLoader* loader, int32_t* values);
-int32_t ttLocateGlyph(TTLoader* loader, uint32_t glyphIndex, uint32_t* outOffset, uint32_t* outLength,
-    uint32_t glyphCount);
+int32_t ttLocateGlyph(
+    TTLoader* loader, uint32_t glyphIndex, uint32_t* outOffset, uint32_t* outLength, uint32_t glyphCount);
 // Fetches the record; the window starts after the header. An empty glyph
 // (no bytes, or a 10-byte record of 0 contours) is neither composite nor
 // simple and has no window to release.
@@ -119,7 +119,8 @@ int32_t ttLoadGlyph(TTLoader* loader, uint32_t glyphIndex, TTGlyphWindow* window
 int32_t ttParseSimpleGlyph(TTGlyphWindow* window, const TTMaxp& maxp, TTZone* zone, int32_t contours,
     uint32_t loadedPoints, uint32_t loadedContours, const uint8_t** outInstructions, uint32_t* outLength);
 int32_t ttParseComponent(TTGlyphWindow* window, TTComponent* component);
-int32_t ttParseCompositeInstructions(TTGlyphWindow* window, const uint8_t** outInstructions, uint32_t* outLength);
+int32_t ttParseCompositeInstructions(
+    TTGlyphWindow* window, const uint8_t** outInstructions, uint32_t* outLength);
 int32_t ttGetHorizontalMetrics(TTLoader* loader, uint32_t glyph, int32_t* advance, int32_t* leftSideBearing);
 int32_t ttGetVerticalMetrics(
     TTLoader* loader, uint32_t glyph, const TTBox& box, int32_t* advance, int32_t* topSideBearing);

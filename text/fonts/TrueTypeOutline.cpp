@@ -212,8 +212,8 @@ struct ContourWalk {
     }
 };
 
-void darkenContour(TTZone* zone, uint32_t first, uint32_t last, int32_t X, int32_t Y, int32_t yTruncate,
-    int64_t* area)
+void darkenContour(
+    TTZone* zone, uint32_t first, uint32_t last, int32_t X, int32_t Y, int32_t yTruncate, int64_t* area)
 {
     int32_t* x = zone->x;
     int32_t* y = zone->y;
@@ -348,7 +348,10 @@ struct Emitter {
     }
     void moveTo(int32_t px, int32_t py) { send(sink->moveTo, OutlineMove, px, py, 0, 0); }
     void lineTo(int32_t px, int32_t py) { send(sink->lineTo, OutlineLine, px, py, 0, 0); }
-    void quadTo(int32_t cx, int32_t cy, int32_t px, int32_t py) { send(sink->quadTo, OutlineQuad, cx, cy, px, py); }
+    void quadTo(int32_t cx, int32_t cy, int32_t px, int32_t py)
+    {
+        send(sink->quadTo, OutlineQuad, cx, cy, px, py);
+    }
 };
 
 } // namespace

@@ -58,8 +58,8 @@ void ttConvertToFixed(TTZone* zone);
 void ttDarkenOutline(TTZone* zone, int32_t darkenX, int32_t darkenY, int32_t yTruncate, int64_t* area);
 // The remaining transform (m over the pixel sizes), then the rotation
 // (x' = rxx x + rxy y, y' = ryx x + ryy y) on all n + 8 points.
-void ttTransformOutline(TTZone* zone, const FixedMatrix* remaining, int32_t rxx, int32_t rxy, int32_t ryx,
-    int32_t ryy);
+void ttTransformOutline(
+    TTZone* zone, const FixedMatrix* remaining, int32_t rxx, int32_t rxy, int32_t ryx, int32_t ryy);
 // Moves all points so that the horizontal origin lands on (tx, ty); the
 // moves are whole pixels where roundX / roundY ask for it.
 void ttPlaceOrigin(TTZone* zone, int32_t tx, int32_t ty, int32_t roundX, int32_t roundY);

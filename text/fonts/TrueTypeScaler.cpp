@@ -11,7 +11,6 @@ namespace fontengine {
 
 namespace {
 
-
 // The pool's slot: the record as this build packs it. The 512000-byte
 // limit is reckoned with kTTElementBytes per element, so whether a font is
 // accepted does not depend on the packing.
@@ -39,10 +38,10 @@ FontTable* tableFor(FontInstance* font, uint32_t tag)
         uint32_t tag;
         FontTable* (*reader)(FontInstance*);
     };
-    static constexpr Entry kReaders[] = { { fontTag("cvt "), fontGetCvtTable }, { fontTag("fpgm"), fontGetFpgmTable },
-        { fontTag("glyf"), fontGetGlyfTable }, { fontTag("hdmx"), fontGetHdmxTable },
-        { fontTag("loca"), fontGetLocaTable }, { fontTag("maxp"), fontGetMaxpTable },
-        { fontTag("prep"), fontGetPrepTable } };
+    static constexpr Entry kReaders[] = { { fontTag("cvt "), fontGetCvtTable },
+        { fontTag("fpgm"), fontGetFpgmTable }, { fontTag("glyf"), fontGetGlyfTable },
+        { fontTag("hdmx"), fontGetHdmxTable }, { fontTag("loca"), fontGetLocaTable },
+        { fontTag("maxp"), fontGetMaxpTable }, { fontTag("prep"), fontGetPrepTable } };
     for (const Entry& e : kReaders)
         if (e.tag == tag)
             return e.reader(font);
@@ -226,7 +225,8 @@ int32_t startComponent(TTScalerState* tt, int32_t index, int32_t* child)
     ce->depth = e->depth + 1;
     ce->component = component;
     if (component.hasScale) {
-        TransformMatrix m = { e->transform.a, e->transform.b, 0, e->transform.c, e->transform.d, 0, 0, 0, kFixedOne };
+        TransformMatrix m
+            = { e->transform.a, e->transform.b, 0, e->transform.c, e->transform.d, 0, 0, 0, kFixedOne };
         matrixMultiply2x3(component.transform, m);
         ce->transform = { m.a, m.b, m.c, m.d };
         ce->scaled = matrixIsUnitWithFlips(m) ? 1 : 0;
@@ -260,8 +260,8 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
     }
     int32_t dx = 0, dy = 0;
     if (c.argsAreOffsets) {
-        ttScaleComponentOffset(tt->size, c.dx, c.dy, c.roundToGrid && tt->hinting, 1, c.scaledOffset,
-            c.transform, &dx, &dy);
+        ttScaleComponentOffset(
+            tt->size, c.dx, c.dy, c.roundToGrid && tt->hinting, 1, c.scaledOffset, c.transform, &dx, &dy);
     } else {
         const TTZone& parentZone = pe->zone;
         const uint32_t p = c.parentPoint < parentZone.pointCount ? c.parentPoint : 0;
@@ -283,7 +283,8 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
         pe->scanType = ce->scanType;
     else
         pe->scanType = ((ce->scanType & 3) | 4) & pe->scanType;
-    return ttAppendComponentZone(&zone, &pe->zone, tt->maxp.maxCompositePoints, tt->maxp.maxCompositeContours);
+    return ttAppendComponentZone(
+        &zone, &pe->zone, tt->maxp.maxCompositePoints, tt->maxp.maxCompositeContours);
 }
 
 // Releases the glyph bytes of every element still held.
@@ -369,8 +370,8 @@ void emitGlyph(TTScalerState* tt)
     TTZone& zone = tt->zone;
     ttConvertToFixed(&zone);
     const bool hintedGlyph = tt->hinting && tt->request.glyphHasInstructions;
-    const int32_t darkenY = tt->scaleFactor == 1 && hintedGlyph ? tt->darkening.darkenYBold
-                                                                : tt->darkening.darkenYCurve;
+    const int32_t darkenY
+        = tt->scaleFactor == 1 && hintedGlyph ? tt->darkening.darkenYBold : tt->darkening.darkenYCurve;
     if (tt->darkening.active)
         ttDarkenOutline(
             &zone, tt->darkening.darkenX, darkenY, hintedGlyph && tt->scaleFactor == 1, &tt->sink->area);
@@ -414,8 +415,8 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
         key->transform = m;
         ttSetGrayscale(&tt->size, 0);
         int32_t yPpem = 0;
-        ttSetScale(&tt->size, tt->loader.integerPpem, { m.a, m.b, m.c, m.d }, tt->loader.unitsPerEm, 72 * kFixedOne,
-            1, 1, &yPpem);
+        ttSetScale(&tt->size, tt->loader.integerPpem, { m.a, m.b, m.c, m.d }, tt->loader.unitsPerEm,
+            72 * kFixedOne, 1, 1, &yPpem);
         if (key->fontProgramPending) {
             // No interpreter runs programs yet: the font behaves as one whose
             // font program failed, unhinted for every size.
@@ -455,7 +456,8 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
 // mapping of loader results to error kinds.
 void ttRunGlyphLoad(TTScalerState* tt, FontStatus* status, uint32_t glyph)
 {
-    tt->request.requestFlags = 0x80 | TTRequestComplexityCheck | (tt->hinting ? uint32_t(TTRequestHinting) : 0u);
+    tt->request.requestFlags
+        = 0x80 | TTRequestComplexityCheck | (tt->hinting ? uint32_t(TTRequestHinting) : 0u);
     tt->request.a = tt->sx;
     tt->request.b = 0;
     tt->request.c = tt->k;
@@ -517,8 +519,8 @@ int32_t ttPrepareRenderMode(TTScalerState* tt)
     if (ttLoadFontHeader(&loader, &unitsPerEm, &integerPpem, &maxp))
         return -1;
     uint64_t fontBlock = 0, glyphBlock = 0;
-    const uint32_t programs = loader.directory.length[TTTableFpgm] + uint64_t(loader.directory.length[TTTablePrep])
-            > 0xFFFFFFFFu
+    const uint32_t programs
+        = loader.directory.length[TTTableFpgm] + uint64_t(loader.directory.length[TTTablePrep]) > 0xFFFFFFFFu
         ? 0xFFFFFFFFu
         : loader.directory.length[TTTableFpgm] + loader.directory.length[TTTablePrep];
     if (ttWorkingMemorySizes(maxp, loader.directory.length[TTTableCvt], programs, &fontBlock, &glyphBlock))
@@ -526,9 +528,10 @@ int32_t ttPrepareRenderMode(TTScalerState* tt)
     FontStatus status = 0;
     tt->key = static_cast<TTKeyRecord*>(
         fontAllocZeroed(tt->allocator, &status, sizeof(TTKeyRecord), FontModuleTrueType));
-    tt->fontBlock = static_cast<uint8_t*>(fontAllocZeroed(tt->allocator, &status, size_t(fontBlock), FontModuleTrueType));
-    tt->glyphBlock
-        = static_cast<uint8_t*>(fontAllocZeroed(tt->allocator, &status, size_t(glyphBlock), FontModuleTrueType));
+    tt->fontBlock = static_cast<uint8_t*>(
+        fontAllocZeroed(tt->allocator, &status, size_t(fontBlock), FontModuleTrueType));
+    tt->glyphBlock = static_cast<uint8_t*>(
+        fontAllocZeroed(tt->allocator, &status, size_t(glyphBlock), FontModuleTrueType));
     if (status)
         return -4;
     TTKeyRecord* key = tt->key;
@@ -548,7 +551,8 @@ int32_t ttPrepareRenderMode(TTScalerState* tt)
     const uint32_t contours = largerOf(maxp.maxContours, maxp.maxCompositeContours) + 1;
     const uint64_t zoneBytes = (ttZoneBytes(points, contours) + 7) & ~uint64_t(7);
     ttBindZone(&tt->zone, tt->glyphBlock + walk, points, contours);
-    tt->elementCount = largerOf(uint32_t(maxp.maxComponentDepth) + 1, 2) + largerOf(maxp.maxComponentElements, 3);
+    tt->elementCount
+        = largerOf(uint32_t(maxp.maxComponentDepth) + 1, 2) + largerOf(maxp.maxComponentElements, 3);
     tt->elements = reinterpret_cast<TTElement*>(tt->glyphBlock + walk + zoneBytes);
     tt->elementFree = tt->glyphBlock + walk + zoneBytes + uint64_t(tt->elementCount) * kElementSlot;
     // The twilight zone closes the per-font block.
@@ -559,8 +563,8 @@ int32_t ttPrepareRenderMode(TTScalerState* tt)
     return 0;
 }
 
-void setupForSize(TTScalerState* tt, FontStatus* status, const GlyphTransform& t, int32_t oversampling,
-    uint32_t glyph)
+void setupForSize(
+    TTScalerState* tt, FontStatus* status, const GlyphTransform& t, int32_t oversampling, uint32_t glyph)
 {
     if (glyph >= tt->maxp.numGlyphs) {
         failTrueType(status, FontErrorBadArgument, __LINE__);
@@ -664,13 +668,15 @@ int32_t ttWorkingMemorySizes(
     const uint64_t walk = maxp.maxComponentDepth < 2 ? 192 : 96 * (uint64_t(maxp.maxComponentDepth) + 1);
     const uint64_t points = uint64_t(largerOf(maxp.maxPoints, maxp.maxCompositePoints)) + kPhantomPoints;
     const uint64_t contours = uint64_t(largerOf(maxp.maxContours, maxp.maxCompositeContours)) + 1;
-    const uint64_t elements = largerOf(uint32_t(maxp.maxComponentDepth) + 1, 2) + largerOf(maxp.maxComponentElements, 3);
+    const uint64_t elements
+        = largerOf(uint32_t(maxp.maxComponentDepth) + 1, 2) + largerOf(maxp.maxComponentElements, 3);
     const uint64_t stack = maxp.maxStackElements ? uint64_t(maxp.maxStackElements) * 4 : 4;
     const uint64_t glyph = walk + align8(ttZoneBytes(points, contours)) + elements * kTTElementBytes
         + align8(elements) + stack;
     if (glyph > kTTGlyphBlockLimit)
         return 0x1400;
-    *glyphBlock = glyph + 4 + (kElementSlot > kTTElementBytes ? elements * (kElementSlot - kTTElementBytes) : 0);
+    *glyphBlock
+        = glyph + 4 + (kElementSlot > kTTElementBytes ? elements * (kElementSlot - kTTElementBytes) : 0);
     return 0;
 }
 
@@ -741,7 +747,8 @@ void ttGetOutline(GlyphScaler* scaler, uint32_t glyph, const GlyphTransform& t, 
         outlineBuilderFinish(&scaler->builder, scaler->outputAllocator, outline);
 }
 
-void ttGetBitmap(GlyphScaler* scaler, uint32_t glyph, const GlyphTransform& t, int32_t* advanceX, int32_t* advanceY)
+void ttGetBitmap(
+    GlyphScaler* scaler, uint32_t glyph, const GlyphTransform& t, int32_t* advanceX, int32_t* advanceY)
 {
     const int32_t oversampling = scaler->renderMode == RenderLcd ? 3 : 1;
     // Only the fractions of the translation take part in rasterising.

@@ -148,7 +148,8 @@ struct TTScalerState {
 void ttScalerOpen(GlyphScaler* scaler, FontStatus* status);
 void ttScalerClose(GlyphScaler* scaler);
 uint32_t ttGlyphCount(GlyphScaler* scaler);
-void ttGetOutline(GlyphScaler* scaler, uint32_t glyph, const GlyphTransform& transform, GlyphOutline* outline);
+void ttGetOutline(
+    GlyphScaler* scaler, uint32_t glyph, const GlyphTransform& transform, GlyphOutline* outline);
 // Draws into the scaler's rasteriser; GlyphScaler finishes the bitmap.
 void ttGetBitmap(GlyphScaler* scaler, uint32_t glyph, const GlyphTransform& transform, int32_t* advanceX,
     int32_t* advanceY);

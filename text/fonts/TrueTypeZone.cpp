@@ -8,7 +8,6 @@ namespace fontengine {
 
 namespace {
 
-
 uint64_t align4(uint64_t n)
 {
     return (n + 3) & ~uint64_t(3);
@@ -382,10 +381,10 @@ void ttSetHintedAdvance(TTZone* zone, const TTSizeScale& state, int32_t unitsPer
 {
     const uint32_t n = zone->pointCount;
     const bool oversampled = hintMode == 7;
-    const int32_t advance = scaledMetric(
-        state.xPixels, int32_t(uint32_t(zone->ux[n + 1]) - uint32_t(zone->ux[n])), unitsPerEm);
-    zone->x[n + 1] = int32_t(
-        uint32_t(zone->x[n]) + uint32_t(roundOnGrid(advance, oversampled ? xOversample : 1)));
+    const int32_t advance
+        = scaledMetric(state.xPixels, int32_t(uint32_t(zone->ux[n + 1]) - uint32_t(zone->ux[n])), unitsPerEm);
+    zone->x[n + 1]
+        = int32_t(uint32_t(zone->x[n]) + uint32_t(roundOnGrid(advance, oversampled ? xOversample : 1)));
     const int32_t yGrid = oversampled ? yOversample : 1;
     zone->y[n + 2] = roundOnGrid(zone->y[n + 2], yGrid);
     const int32_t height = scaledMetric(

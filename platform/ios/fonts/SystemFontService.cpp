@@ -177,7 +177,8 @@ SystemFont* systemFontCreate(const char* name, size_t length)
     gLookups.fetch_add(1);
     std::string path;
     int index = 0;
-    if (!findInstalled(FC_POSTSCRIPT_NAME, key, &path, &index) && !findInstalled(FC_FULLNAME, key, &path, &index))
+    if (!findInstalled(FC_POSTSCRIPT_NAME, key, &path, &index)
+        && !findInstalled(FC_FULLNAME, key, &path, &index))
         return nullptr;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

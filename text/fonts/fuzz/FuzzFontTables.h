@@ -72,7 +72,8 @@ inline std::vector<uint8_t> cmapTable()
 }
 
 // An sfnt of the tables, tags in directory order.
-inline std::vector<uint8_t> sfntOf(uint32_t version, const std::vector<std::pair<const char*, std::vector<uint8_t>>>& tables)
+inline std::vector<uint8_t> sfntOf(
+    uint32_t version, const std::vector<std::pair<const char*, std::vector<uint8_t>>>& tables)
 {
     Bytes file;
     file.u32(version);

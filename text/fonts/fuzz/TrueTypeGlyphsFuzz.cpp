@@ -43,7 +43,8 @@ std::vector<uint8_t> fontOf(const uint8_t* data, size_t size)
     }
     const uint32_t longMetrics = uint32_t(tables[3].size() / 4);
     return fuzz::sfntOf(0x00010000,
-        { { "cmap", fuzz::cmapTable() }, { "glyf", tables[0] }, { "head", fuzz::headTable(2048, options & 1) },
+        { { "cmap", fuzz::cmapTable() }, { "glyf", tables[0] },
+            { "head", fuzz::headTable(2048, options & 1) },
             { "hhea", fuzz::hheaTable(longMetrics > 0xFFFF ? 0xFFFF : longMetrics) }, { "hmtx", tables[3] },
             { "loca", tables[1] }, { "maxp", tables[2] } });
 }
@@ -63,13 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FontInstance* font = fontOpen(fontHeapAllocator(), &status, accessor, 0, options & 32 ? &bold : nullptr);
     const int32_t mode = (options >> 1 & 3) % 3;
     const int32_t flags = (options & 8 ? ScalerHinting : 0) | (options & 16 ? ScalerDarkening : 0);
-    GlyphScaler* scaler
-        = font ? glyphScalerCreate(fontHeapAllocator(), &status, font, fontHeapAllocator(), mode, flags) : nullptr;
+    GlyphScaler* scaler = font
+        ? glyphScalerCreate(fontHeapAllocator(), &status, font, fontHeapAllocator(), mode, flags)
+        : nullptr;
     if (scaler) {
         GlyphOutline outline = {};
         GlyphBitmap bitmap = {};
-        const GlyphTransform transforms[2]
-            = { { 16 << 16, 0, 0, 16 << 16, 0x8000, 0 }, { 9 << 16, 5 << 16, -(3 << 16), 11 << 16, 0, 0x4000 } };
+        const GlyphTransform transforms[2] = { { 16 << 16, 0, 0, 16 << 16, 0x8000, 0 },
+            { 9 << 16, 5 << 16, -(3 << 16), 11 << 16, 0, 0x4000 } };
         const uint32_t count = glyphScalerGlyphCount(scaler);
         for (const GlyphTransform& t : transforms) {
             for (uint32_t glyph = 0; glyph < count && glyph < kMaxGlyphs; ++glyph) {

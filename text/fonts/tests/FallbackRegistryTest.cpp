@@ -73,8 +73,10 @@ TEST(FallbackRegistry, BuiltInChainsInLookupOrder)
         { "Han under ko", kNoScript, kHanGroup, "ko",
             { u"AppleSDGothicNeo-Regular", u"Heiti K", u"Times New Roman", u"Heiti TC", u"Heiti SC",
                 u"Hiragino Kaku Gothic ProN" } },
-        { "Thai script and group", 60, 20, "th", { u"Thonburi", u"Arial Unicode MS", u"Thonburi", u"Arial Unicode MS" } },
-        { "Hangul script, Latin group", 23, 0, "ko", { u"AppleSDGothicNeo-Regular", u"Times New Roman", u"Times New Roman" } },
+        { "Thai script and group", 60, 20, "th",
+            { u"Thonburi", u"Arial Unicode MS", u"Thonburi", u"Arial Unicode MS" } },
+        { "Hangul script, Latin group", 23, 0, "ko",
+            { u"AppleSDGothicNeo-Regular", u"Times New Roman", u"Times New Roman" } },
         { "Bopomofo under zh_CN", kNoScript, 57, "zh_CN", { u"Heiti SC", u"Heiti TC" } },
         { "Devanagari", kNoScript, 10, "hi", { u"Devanagari Sangam MN" } },
         { "Malayalam", kNoScript, 18, "ml", { u"Malayalam Sangam MN" } },
@@ -129,7 +131,8 @@ TEST(FallbackRegistry, OutOfRangeListsAndFailedAllocationsLeaveItConsistent)
         }
         fallbackInstallDefaults(registry);
         if (counting.requests >= failAt) {
-            EXPECT_TRUE(registry->status == kFallbackFontNoMemory || registry->status == kFallbackLocaleNoMemory);
+            EXPECT_TRUE(
+                registry->status == kFallbackFontNoMemory || registry->status == kFallbackLocaleNoMemory);
         }
         walk(registry, kNoScript, kHanGroup, "ja");
         fallbackDestroy(registry);

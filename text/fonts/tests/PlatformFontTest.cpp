@@ -60,7 +60,8 @@ TEST(PlatformFont, ArialBoldOpensAsTheLiberationSansBoldFace)
     FontTable* fileGlyf = fontGetGlyfTable(file.font);
     EXPECT_EQ(glyf->length(glyf), fileGlyf->length(fileGlyf));
     // Its glyphs draw through the TrueType driver.
-    GlyphScaler* scaler = glyphScalerCreate(fontHeapAllocator(), &s, font, fontHeapAllocator(), RenderGrey, 0);
+    GlyphScaler* scaler
+        = glyphScalerCreate(fontHeapAllocator(), &s, font, fontHeapAllocator(), RenderGrey, 0);
     ASSERT_TRUE(scaler) << std::hex << s;
     GlyphOutline outline = {};
     const GlyphTransform t = scale(24);

@@ -74,8 +74,8 @@ TEST(TrueTypeDriver, StemEstimateFollowsTheWeightClass)
 // Glyph 1 holds glyph 2, which holds glyph 3: two levels of components.
 TEST(TrueTypeDriver, CompositeDeeperThanTheDeclaredDepthIs140B)
 {
-    const std::vector<Bytes> glyphs
-        = { kEmpty, ttCompositeGlyph({ { 2, 0, 0, 0 } }), ttCompositeGlyph({ { 3, 10, 0, 0 } }), ttSquareGlyph() };
+    const std::vector<Bytes> glyphs = { kEmpty, ttCompositeGlyph({ { 2, 0, 0, 0 } }),
+        ttCompositeGlyph({ { 3, 10, 0, 0 } }), ttSquareGlyph() };
     for (uint32_t depth : { 1u, 2u }) {
         SCOPED_TRACE(depth);
         TTLimits limits;
@@ -257,7 +257,8 @@ TEST(TrueTypeGlyphData, LocaLengthsFollowTheirEntries)
         SCOPED_TRACE(c.name);
         LocaFixture f(c.entries, c.longFormat, 200);
         uint32_t offset = 0, length = 0;
-        EXPECT_EQ(ttLocateGlyph(&f.loader, c.glyph, &offset, &length, uint32_t(c.entries.size()) - 1), c.code);
+        EXPECT_EQ(
+            ttLocateGlyph(&f.loader, c.glyph, &offset, &length, uint32_t(c.entries.size()) - 1), c.code);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(length, c.length);
     }

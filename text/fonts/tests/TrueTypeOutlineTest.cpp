@@ -45,15 +45,12 @@ struct Recorded {
 struct RecordingSink {
     OutlineSink sink = {};
     std::vector<Recorded> segments;
-    RecordingSink()
-    {
-        sink.moveTo = sink.lineTo = sink.quadTo = sink.cubicTo = record;
-    }
+    RecordingSink() { sink.moveTo = sink.lineTo = sink.quadTo = sink.cubicTo = record; }
     static void record(OutlineSink* s, const OutlineSegment* g)
     {
         auto* self = reinterpret_cast<RecordingSink*>(s);
-        self->segments.push_back({ g->kind, g->x0 / 65536.0, g->y0 / 65536.0, g->x1 / 65536.0, g->y1 / 65536.0,
-            g->x2 / 65536.0, g->y2 / 65536.0 });
+        self->segments.push_back({ g->kind, g->x0 / 65536.0, g->y0 / 65536.0, g->x1 / 65536.0,
+            g->y1 / 65536.0, g->x2 / 65536.0, g->y2 / 65536.0 });
     }
 };
 

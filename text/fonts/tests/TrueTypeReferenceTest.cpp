@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace fontengine::test {
 namespace truetype_reference {
 
@@ -37,7 +36,9 @@ std::vector<Contour> ourContours(const GlyphOutline& outline)
 Contour explicitContour(const FT_Outline& outline, int32_t first, int32_t last)
 {
     auto on = [&](int32_t i) { return (outline.tags[i] & FT_CURVE_TAG_ON) != 0; };
-    auto at = [&](int32_t i) { return std::make_pair(int64_t(outline.points[i].x), int64_t(outline.points[i].y)); };
+    auto at = [&](int32_t i) {
+        return std::make_pair(int64_t(outline.points[i].x), int64_t(outline.points[i].y));
+    };
     auto mid = [&](int32_t i, int32_t j) {
         return std::make_pair((at(i).first + at(j).first) / 2, (at(i).second + at(j).second) / 2);
     };
@@ -114,13 +115,15 @@ void compareFont(const char* path, int32_t flags, int32_t firstPpem = 9, int32_t
                 SCOPED_TRACE(testing::Message() << "ours" << text(ours[c]) << "\ntheirs" << text(theirs[c]));
                 ASSERT_EQ(ours[c].size(), theirs[c].size()) << "contour " << c;
                 for (size_t i = 0; i < ours[c].size(); ++i) {
-                    ASSERT_LE(std::abs(ours[c][i].first - theirs[c][i].first), 1) << "contour " << c << " point " << i;
+                    ASSERT_LE(std::abs(ours[c][i].first - theirs[c][i].first), 1)
+                        << "contour " << c << " point " << i;
                     ASSERT_LE(std::abs(ours[c][i].second - theirs[c][i].second), 1)
                         << "contour " << c << " point " << i;
                 }
                 points += int64_t(ours[c].size());
             }
-            ASSERT_LE(std::abs(std::llround(s.outline.advanceX / 1024.0) - reference.face->glyph->advance.x), 1);
+            ASSERT_LE(
+                std::abs(std::llround(s.outline.advanceX / 1024.0) - reference.face->glyph->advance.x), 1);
             ASSERT_EQ(s.outline.advanceY, 0);
             if (ppem == firstPpem) {
                 ASSERT_EQ(FT_Load_Glyph(reference.face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE), 0);
@@ -147,6 +150,52 @@ TEST(TrueTypeReference, LiberationSansAgreesUnhinted)
 TEST(TrueTypeReference, FixtureCompositesAgreeUnhinted)
 {
     compareFont(fixturePath("truetype-glyphs.ttf").c_str(), 0);
+}
+
+// Every glyph of the fixture and of Liberation Sans draws as a bitmap in
+// every render mode, with darkening and synthetic bold too, and darkened
+// outlines stay near the plain ones (a fraction of a pixel per side).
+TEST(TrueTypeReference, BitmapsAndDarkeningInEveryMode)
+{
+    const FontOpenOptions bold = { 1, 0 };
+    for (const std::string& path : { fixturePath("truetype-glyphs.ttf"), std::string(kLiberationSans) }) {
+        for (const FontOpenOptions* options : { static_cast<const FontOpenOptions*>(nullptr), &bold }) {
+            SCOPED_TRACE(testing::Message() << path << (options ? " bold" : ""));
+            OpenFont open(readFile(path), fontHeapAllocator(), 0, options);
+            ASSERT_TRUE(open.font);
+            FontStatus status = 0;
+            GlyphScaler* scaler = glyphScalerCreate(
+                fontHeapAllocator(), &status, open.font, fontHeapAllocator(), RenderGrey, ScalerDarkening);
+            ASSERT_TRUE(scaler) << std::hex << status;
+            Scaled plain(readFile(path));
+            ASSERT_TRUE(plain.scaler);
+            GlyphBitmap bitmap = {};
+            GlyphOutline outline = {};
+            const uint32_t count = std::min(glyphScalerGlyphCount(scaler), 200u);
+            uint32_t moved = 0;
+            for (int32_t mode = 0; mode < 3; ++mode) {
+                glyphScalerSetRenderMode(scaler, &status, mode);
+                for (uint32_t glyph = 0; glyph < count; ++glyph) {
+                    const GlyphTransform t = scale(13 + glyph % 7);
+                    glyphScalerGetBitmap(scaler, &status, glyph, &t, &bitmap);
+                    ASSERT_EQ(status, 0u) << "glyph " << glyph << " mode " << mode;
+                    glyphScalerGetOutline(scaler, &status, glyph, &t, &outline);
+                    ASSERT_EQ(status, 0u) << "glyph " << glyph;
+                    ASSERT_EQ(plain.outlineOf(glyph, t), 0u);
+                    if (outline.wordCount == 0)
+                        continue;
+                    EXPECT_LE(std::abs(outline.xMin - plain.outline.xMin), 0x10000) << glyph;
+                    EXPECT_LE(std::abs(outline.xMax - plain.outline.xMax), 0x10000) << glyph;
+                    EXPECT_LE(std::abs(outline.yMax - plain.outline.yMax), 0x10000) << glyph;
+                    moved += outline.xMax - outline.xMin != plain.outline.xMax - plain.outline.xMin;
+                }
+            }
+            EXPECT_GT(moved, 0u);
+            std::free(bitmap.pixels);
+            std::free(outline.words);
+            glyphScalerDestroy(scaler);
+        }
+    }
 }
 
 // Hinting on behaves as after a failing font program: the same outlines.

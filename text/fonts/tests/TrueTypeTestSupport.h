@@ -95,8 +95,8 @@ inline Bytes trueTypeFont(const std::vector<Bytes>& glyphs, const TTLimits& limi
     loca.u32(uint32_t(glyf.size()));
     std::map<std::string, Bytes> tables = { { "head", headTable(unitsPerEm, 0, 1) },
         { "hhea", metricsHeader(800, -200, 0, uint32_t(glyphs.size())) }, { "hmtx", hmtx.bytes },
-        { "maxp", ttMaxpTable(uint32_t(glyphs.size()), limits) }, { "loca", loca.bytes }, { "glyf", glyf.bytes },
-        { "cmap", cmapTable({ { 3, 1, format4({ { 0x41, 1 } }) } }) } };
+        { "maxp", ttMaxpTable(uint32_t(glyphs.size()), limits) }, { "loca", loca.bytes },
+        { "glyf", glyf.bytes }, { "cmap", cmapTable({ { 3, 1, format4({ { 0x41, 1 } }) } }) } };
     for (auto& [tag, bytes] : extra)
         tables[tag] = bytes;
     return buildSfnt(tables);
@@ -105,7 +105,8 @@ inline Bytes trueTypeFont(const std::vector<Bytes>& glyphs, const TTLimits& limi
 // A square of side s at (x, y), drawn clockwise (y up), on-curve.
 inline Bytes ttSquareGlyph(int32_t x = 100, int32_t y = 0, int32_t s = 400)
 {
-    return ttSimpleGlyph({ 3 }, { { x, y, true }, { x, y + s, true }, { x + s, y + s, true }, { x + s, y, true } });
+    return ttSimpleGlyph(
+        { 3 }, { { x, y, true }, { x, y + s, true }, { x + s, y + s, true }, { x + s, y, true } });
 }
 
 } // namespace fontengine::test
