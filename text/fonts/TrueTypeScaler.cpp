@@ -3,7 +3,6 @@
 
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/GlyphScaler.h"
-#include "text/fonts/ScalerTransform.h"
 
 #include <cstring>
 
@@ -379,9 +378,9 @@ void emitGlyph(TTScalerState* tt)
     FixedMatrix remaining = { kFixedOne, 0, 0, kFixedOne };
     const int32_t yLength = tt->size.yPixels;
     bool needed = false;
-    if (tt->k != 0 && yLength) {
-        remaining.c = fixDiv(tt->k, yLength);
-        remaining.d = fixDiv(tt->sy, yLength);
+    if (tt->transform.k != 0 && yLength) {
+        remaining.c = fixDiv(tt->transform.k, yLength);
+        remaining.d = fixDiv(tt->transform.sy, yLength);
         needed = true;
     }
     if (tt->hinting && tt->scaleFactor != 1) {
@@ -391,7 +390,8 @@ void emitGlyph(TTScalerState* tt)
         remaining.d /= tt->scaleFactor;
         needed = true;
     }
-    ttTransformOutline(&zone, needed ? &remaining : nullptr, tt->rxx, tt->rxy, tt->ryx, tt->ryy);
+    ttTransformOutline(&zone, needed ? &remaining : nullptr, tt->transform.rxx, tt->transform.rxy,
+        tt->transform.ryx, tt->transform.ryy);
     const uint32_t n = zone.pointCount;
     tt->advanceX = int32_t(uint32_t(zone.x[n + 1]) - uint32_t(zone.x[n]));
     tt->advanceY = int32_t(uint32_t(zone.y[n + 1]) - uint32_t(zone.y[n]));
@@ -458,10 +458,10 @@ void ttRunGlyphLoad(TTScalerState* tt, FontStatus* status, uint32_t glyph)
 {
     tt->request.requestFlags
         = 0x80 | TTRequestComplexityCheck | (tt->hinting ? uint32_t(TTRequestHinting) : 0u);
-    tt->request.a = tt->sx;
+    tt->request.a = tt->transform.sx;
     tt->request.b = 0;
-    tt->request.c = tt->k;
-    tt->request.d = tt->sy;
+    tt->request.c = tt->transform.k;
+    tt->request.d = tt->transform.sy;
     tt->scaleFactor = 1;
     int32_t result = 0;
     for (int32_t attempt = 0; attempt < 3; ++attempt) {
@@ -578,22 +578,14 @@ void setupForSize(
             failTrueType(status, FontErrorBadData, __LINE__);
             return;
         }
-        DecomposedTransform d;
-        glyphScalerSetTransform(m, oversampling, &d);
-        tt->sx = d.sx;
-        tt->k = d.k;
-        tt->sy = d.sy;
-        tt->rxx = d.rxx;
-        tt->rxy = d.rxy;
-        tt->ryx = d.ryx;
-        tt->ryy = d.ryy;
+        glyphScalerSetTransform(m, oversampling, &tt->transform);
         tt->request.newTransformation = 1;
         tt->needsSetup = 0;
     }
     const int32_t darkeningFlag = tt->scaler->flags & ScalerDarkening ? 1 : 0;
     if (changed || darkeningFlag != tt->darkening.lastFlag) {
         FontInstance* font = tt->scaler->font;
-        ttComputeDarkeningValues(&tt->darkening, tt->sy, tt->loader.unitsPerEm, tt->stemEstimate,
+        ttComputeDarkeningValues(&tt->darkening, tt->transform.sy, tt->loader.unitsPerEm, tt->stemEstimate,
             fontSyntheticBoldWidth(font), fontSyntheticBoldStroke(font), darkeningFlag);
     }
     tt->lastMatrix = m;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "text/fonts/FontTable.h"
+#include "text/fonts/ScalerTransform.h"
 #include "text/fonts/TrueTypeGlyph.h"
 #include "text/fonts/TrueTypeOutline.h"
 
@@ -133,9 +134,7 @@ struct TTScalerState {
     FixedMatrix lastMatrix;
     int32_t lastOversampling;
     int32_t valid;
-    // The decomposed transform: S = (sx, k; 0, sy), R by rows.
-    int32_t sx, k, sy;
-    int32_t rxx, rxy, ryx, ryy;
+    DecomposedTransform transform; // of the request matrix
     // This load.
     OutlineSink* sink;
     int32_t originX, originY;

@@ -4,6 +4,9 @@
 // hhea, a cmap of 'A' to glyph 1) and the sfnt file around them.
 #pragma once
 
+#include "text/fonts/FontFile.h"
+#include "text/fonts/FontInstance.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -95,5 +98,30 @@ inline std::vector<uint8_t> sfntOf(
     }
     return file.data;
 }
+
+// An input's font file, open (font null when it does not open), closed on
+// scope end.
+struct FuzzFont {
+    std::vector<uint8_t> file;
+    FontStatus status = 0;
+    FontFileAccessor* accessor = nullptr;
+    FontInstance* font = nullptr;
+    FuzzFont(std::vector<uint8_t> bytes, bool bold)
+        : file(std::move(bytes))
+    {
+        accessor
+            = fontFileFromMemory(fontHeapAllocator(), &status, file.data(), int64_t(file.size()), nullptr);
+        const FontOpenOptions options = { 1, 0 };
+        if (accessor)
+            font = fontOpen(fontHeapAllocator(), &status, accessor, 0, bold ? &options : nullptr);
+    }
+    ~FuzzFont()
+    {
+        fontClose(font);
+        fontFileDestroy(accessor);
+    }
+    FuzzFont(const FuzzFont&) = delete;
+    FuzzFont& operator=(const FuzzFont&) = delete;
+};
 
 } // namespace fontengine::fuzz

@@ -65,14 +65,9 @@ void drawGlyph(
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<uint8_t> file = fontAround(data, size);
+    fuzz::FuzzFont open(fontAround(data, size), size & 1);
+    FontInstance* font = open.font;
     FontStatus status = 0;
-    FontFileAccessor* accessor
-        = fontFileFromMemory(fontHeapAllocator(), &status, file.data(), int64_t(file.size()), nullptr);
-    if (!accessor)
-        return 0;
-    const FontOpenOptions bold = { 1, 0 };
-    FontInstance* font = fontOpen(fontHeapAllocator(), &status, accessor, 0, size & 1 ? &bold : nullptr);
     GlyphScaler* scaler
         = font ? glyphScalerCreate(fontHeapAllocator(), &status, font, fontHeapAllocator(), 1, 3) : nullptr;
     if (scaler) {
@@ -96,7 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::free(bitmap.pixels);
         glyphScalerDestroy(scaler);
     }
-    fontClose(font);
-    fontFileDestroy(accessor);
     return 0;
 }

@@ -53,15 +53,10 @@ std::vector<uint8_t> fontOf(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<uint8_t> file = fontOf(data, size);
     const uint8_t options = size ? data[0] : 0;
+    fuzz::FuzzFont open(fontOf(data, size), options & 32);
+    FontInstance* font = open.font;
     FontStatus status = 0;
-    FontFileAccessor* accessor
-        = fontFileFromMemory(fontHeapAllocator(), &status, file.data(), int64_t(file.size()), nullptr);
-    if (!accessor)
-        return 0;
-    const FontOpenOptions bold = { 1, 0 };
-    FontInstance* font = fontOpen(fontHeapAllocator(), &status, accessor, 0, options & 32 ? &bold : nullptr);
     const int32_t mode = (options >> 1 & 3) % 3;
     const int32_t flags = (options & 8 ? ScalerHinting : 0) | (options & 16 ? ScalerDarkening : 0);
     GlyphScaler* scaler = font
@@ -85,7 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::free(bitmap.pixels);
         glyphScalerDestroy(scaler);
     }
-    fontClose(font);
-    fontFileDestroy(accessor);
     return 0;
 }

@@ -13,8 +13,6 @@
 namespace fontengine::test {
 namespace truetype_reference {
 
-using Contour = std::vector<std::pair<int64_t, int64_t>>; // 26.6, every point as stored
-
 // Our outline's points in the order the reference stores them: the start
 // of each contour, then every control and end point, without the closing
 // point that returns to the start.
@@ -112,14 +110,11 @@ void compareFont(const char* path, int32_t flags, int32_t firstPpem = 9, int32_t
             const std::vector<Contour> theirs = referenceContours(reference.face->glyph->outline);
             ASSERT_EQ(ours.size(), theirs.size());
             for (size_t c = 0; c < ours.size(); ++c) {
-                SCOPED_TRACE(testing::Message() << "ours" << text(ours[c]) << "\ntheirs" << text(theirs[c]));
-                ASSERT_EQ(ours[c].size(), theirs[c].size()) << "contour " << c;
-                for (size_t i = 0; i < ours[c].size(); ++i) {
-                    ASSERT_LE(std::abs(ours[c][i].first - theirs[c][i].first), 1)
-                        << "contour " << c << " point " << i;
-                    ASSERT_LE(std::abs(ours[c][i].second - theirs[c][i].second), 1)
-                        << "contour " << c << " point " << i;
-                }
+                SCOPED_TRACE(testing::Message()
+                    << "contour " << c << "\nours" << text(ours[c]) << "\ntheirs" << text(theirs[c]));
+                expectSameContours({ ours[c] }, { theirs[c] });
+                if (testing::Test::HasFatalFailure())
+                    return;
                 points += int64_t(ours[c].size());
             }
             ASSERT_LE(
