@@ -12,7 +12,8 @@ namespace {
 bool sameName(const FontCacheEntry* entry, const PlatformFontName* name)
 {
     return entry->length == name->length && entry->bold == name->bold && entry->italic == name->italic
-        && std::memcmp(entry->characters, name->characters, sizeof(char16_t) * name->length) == 0;
+        && (name->length == 0
+            || std::memcmp(entry->characters, name->characters, sizeof(char16_t) * name->length) == 0);
 }
 
 void freeEntry(FontAllocator* allocator, FontCacheEntry* entry)
@@ -82,7 +83,8 @@ FontInstance* fontManagerOpen(FontStatus* status, FontManager* manager, const Pl
         freeEntry(allocator, entry);
         return nullptr;
     }
-    std::memcpy(entry->characters, mapped->characters, sizeof(char16_t) * mapped->length);
+    if (mapped->length)
+        std::memcpy(entry->characters, mapped->characters, sizeof(char16_t) * mapped->length);
     entry->length = mapped->length;
     entry->bold = mapped->bold;
     entry->italic = mapped->italic;

@@ -125,6 +125,22 @@ TEST(TrueTypeDriver, EmptyGlyphIsOneOnCurvePointAtTheOrigin)
     EXPECT_EQ(s.outline.advanceX, 5 << 16);
 }
 
+// Without vmtx the vertical phantoms span ascent - descent from the
+// ascent, for every glyph.
+TEST(TrueTypeDriver, VerticalMetricsWithoutVmtxComeFromTheLineMetrics)
+{
+    Scaled s(trueTypeFont({ kEmpty, ttSquareGlyph(100, 0, 400), ttSquareGlyph(0, -100, 700) }));
+    ASSERT_TRUE(s.scaler);
+    for (uint32_t glyph : { 1u, 2u }) {
+        SCOPED_TRACE(glyph);
+        ASSERT_EQ(s.outlineOf(glyph, scale(10)), 0u);
+        const TTZone& zone = s.scaler->tt->zone;
+        const uint32_t n = zone.pointCount;
+        EXPECT_EQ(zone.uy[n + 2], 800);
+        EXPECT_EQ(zone.uy[n + 2] - zone.uy[n + 3], 1000);
+    }
+}
+
 TEST(TrueTypeDriver, BrokenGlyphRecordsGiveTheirLoaderCodes)
 {
     Bytes zeroContours = ttSquareGlyph();
