@@ -2,6 +2,7 @@
 #include "text/fonts/CffHints.h"
 
 #include "text/fonts/FontInstance.h"
+#include "text/fonts/ScalerTransform.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -63,51 +64,16 @@ bool hintMaskTest(const HintMask* mask, uint32_t bit)
 
 void cffDecomposeTransform(CffSizeState* state, const FixedMatrix& m, int32_t oversampling)
 {
-    int32_t sx, k, sy, cosine, sine;
-    if (m.b != 0 && m.a != 0) {
-        sx = wideSqrt(int64_t(m.a) * m.a + int64_t(m.b) * m.b);
-        k = wideDiv(int64_t(m.a) * m.c + int64_t(m.b) * m.d, sx);
-        sy = wideDiv(int64_t(m.a) * m.d - int64_t(m.b) * m.c, sx);
-        cosine = fixDiv(m.a, sx);
-        sine = fixDiv(m.b, sx);
-    } else if (m.b != 0) {
-        sx = m.b;
-        k = m.d;
-        sy = -m.c;
-        cosine = 0;
-        sine = kOne;
-    } else {
-        sx = m.a;
-        k = m.c;
-        sy = m.d;
-        cosine = kOne;
-        sine = 0;
-    }
-    state->rxx = cosine;
-    state->rxy = -sine;
-    state->ryx = sine;
-    state->ryy = cosine;
-    // Signs move into R so that S keeps a positive diagonal; R * S is
-    // unchanged.
-    if (sy < 0) {
-        sy = -sy;
-        state->rxy = -state->rxy;
-        state->ryy = -state->ryy;
-    }
-    if (sx < 0) {
-        sx = -sx;
-        k = -k;
-        state->rxx = -state->rxx;
-        state->ryx = -state->ryx;
-    }
-    if (oversampling > 1) {
-        state->rxx *= oversampling;
-        state->rxy *= oversampling;
-    }
-    state->sx = sx;
-    state->k = k;
-    state->sy = sy;
-    state->ppem = sy;
+    DecomposedTransform d;
+    glyphScalerSetTransform(m, oversampling, &d);
+    state->rxx = d.rxx;
+    state->rxy = d.rxy;
+    state->ryx = d.ryx;
+    state->ryy = d.ryy;
+    state->sx = d.sx;
+    state->k = d.k;
+    state->sy = d.sy;
+    state->ppem = d.sy;
 }
 
 int32_t cffComputeDarkening(

@@ -20,6 +20,8 @@
 
 namespace fontengine {
 
+inline constexpr int32_t kFixedOne = 0x10000;
+
 // v saturated to the signed 32-bit range.
 inline int32_t fontClamp32(int64_t v)
 {

@@ -78,6 +78,12 @@ enum FontModule : uint32_t {
     FontModuleCff = 11,
     FontModuleCffHints = 12,
     FontModuleCharstring = 13,
+    FontModuleTrueType = 14,
+    // The platform-font modules keep the numbers their codes are known by.
+    FontModuleFontManager = 0x1C,
+    FontModuleFallback = 0x36,
+    FontModulePlatformFont = 0x3C,
+    FontModuleNameMap = 0x3D,
 };
 
 constexpr uint32_t fontErrorCode(FontErrorKind kind, FontModule module, uint32_t location)

@@ -2,6 +2,7 @@
 #include "text/fonts/GlyphScaler.h"
 
 #include "text/fonts/FontInstance.h"
+#include "text/fonts/TrueTypeScaler.h"
 
 #include <cstring>
 
@@ -88,8 +89,8 @@ GlyphScaler* glyphScalerCreate(FontAllocator* allocator, FontStatus* status, Fon
         failGlyphScaler(status, FontErrorBadArgument, __LINE__);
         return nullptr;
     }
-    if (!fontHasCFF(font)) {
-        // The TrueType driver is not part of the engine yet.
+    const bool trueType = !fontHasCFF(font) && fontGetGlyfTable(font);
+    if (!fontHasCFF(font) && !trueType) {
         failGlyphScaler(status, FontErrorUnsupported, __LINE__);
         return nullptr;
     }
@@ -110,7 +111,10 @@ GlyphScaler* glyphScalerCreate(FontAllocator* allocator, FontStatus* status, Fon
         failGlyphScaler(&scaler->error, FontErrorBadArgument, __LINE__);
     scaler->renderMode = renderMode;
     scaler->flags = flags;
-    if (!fontFailed(&scaler->error)) {
+    scaler->kind = trueType ? 1 : 0;
+    if (!fontFailed(&scaler->error) && trueType)
+        ttScalerOpen(scaler, &scaler->error);
+    if (!fontFailed(&scaler->error) && !trueType) {
         scaler->cff.font = cffFontOpen(allocator, &scaler->error, fontGetCFFTable(font));
         scaler->cff.instance = font;
         scaler->cff.emboldenX = fontSyntheticBoldWidth(font) * 65536;
@@ -129,6 +133,7 @@ void glyphScalerDestroy(GlyphScaler* scaler)
     if (!scaler)
         return;
     cffFontClose(scaler->cff.font);
+    ttScalerClose(scaler);
     rasterizerFree(&scaler->rasterizer);
     outlineBuilderFree(&scaler->builder);
     fontArrayFree(&scaler->arrays.hStems);
@@ -143,6 +148,8 @@ void glyphScalerSetRenderMode(GlyphScaler* scaler, FontStatus* status, int32_t m
         failGlyphScaler(status, FontErrorBadArgument, __LINE__);
         return;
     }
+    if (scaler->tt && mode != scaler->renderMode)
+        scaler->tt->needsSetup = 1;
     scaler->renderMode = mode;
 }
 
@@ -152,6 +159,8 @@ void glyphScalerSetFlags(GlyphScaler* scaler, FontStatus* status, int32_t flags)
         failGlyphScaler(status, FontErrorBadArgument, __LINE__);
         return;
     }
+    if (scaler->tt && flags != scaler->flags)
+        scaler->tt->needsSetup = 1;
     scaler->flags = flags;
 }
 
@@ -166,7 +175,9 @@ void glyphScalerSetOutlineForm(GlyphScaler* scaler, FontStatus* status, int32_t 
 
 uint32_t glyphScalerGlyphCount(GlyphScaler* scaler)
 {
-    return scaler ? cffGlyphCount(scaler->cff.font) : 0;
+    if (!scaler)
+        return 0;
+    return scaler->kind == 1 ? ttGlyphCount(scaler) : cffGlyphCount(scaler->cff.font);
 }
 
 void glyphScalerGetOutline(GlyphScaler* scaler, FontStatus* status, uint32_t glyphId,
@@ -178,9 +189,12 @@ void glyphScalerGetOutline(GlyphScaler* scaler, FontStatus* status, uint32_t gly
     if (!scaler->error) {
         scaler->oversampling = 1;
         scaler->builder.outline = outline;
-        width = drawCffGlyph(scaler, glyphId & 0xFFFF, *transform, &scaler->builder.sink, transform->tx,
-            transform->ty, beginOutline);
-        if (!fontFailed(&scaler->error))
+        if (scaler->kind == 1)
+            ttGetOutline(scaler, glyphId & 0xFFFF, *transform, outline);
+        else
+            width = drawCffGlyph(scaler, glyphId & 0xFFFF, *transform, &scaler->builder.sink, transform->tx,
+                transform->ty, beginOutline);
+        if (!fontFailed(&scaler->error) && scaler->kind == 0)
             outlineBuilderFinish(&scaler->builder, scaler->outputAllocator, outline);
     }
     const OutlineSink& sink = scaler->builder.sink;
@@ -201,6 +215,11 @@ void glyphScalerGetOutline(GlyphScaler* scaler, FontStatus* status, uint32_t gly
     } else {
         outline->xMin = outline->yMin = outline->xMax = outline->yMax = 0;
     }
+    if (scaler->kind == 1) {
+        outline->advanceX = int32_t(uint32_t(transform->tx) + uint32_t(scaler->tt->advanceX));
+        outline->advanceY = int32_t(uint32_t(transform->ty) + uint32_t(scaler->tt->advanceY));
+        return;
+    }
     advanceOf(scaler, width, *transform, &outline->advanceX, &outline->advanceY);
 }
 
@@ -211,14 +230,18 @@ void glyphScalerGetBitmap(GlyphScaler* scaler, FontStatus* status, uint32_t glyp
     const int32_t mode = scaler->renderMode;
     int32_t width = 0;
     int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    int32_t ttAdvanceX = 0, ttAdvanceY = 0;
     if (!scaler->error) {
         scaler->oversampling = mode == RenderLcd ? 3 : 1;
         // Only the fractions of the translation take part in rasterising;
         // the whole pixels move the finished bitmap.
         const int32_t fractionX = (transform->tx & 0xFFFF) * scaler->oversampling;
         const int32_t fractionY = transform->ty & 0xFFFF;
-        width = drawCffGlyph(scaler, glyphId & 0xFFFF, *transform, &scaler->rasterizer.sink, fractionX,
-            fractionY, beginBitmap);
+        if (scaler->kind == 1)
+            ttGetBitmap(scaler, glyphId & 0xFFFF, *transform, &ttAdvanceX, &ttAdvanceY);
+        else
+            width = drawCffGlyph(scaler, glyphId & 0xFFFF, *transform, &scaler->rasterizer.sink, fractionX,
+                fractionY, beginBitmap);
         if (!fontFailed(&scaler->error))
             rasterizerFinish(&scaler->rasterizer);
         rasterizerAdjustForLcd(&scaler->rasterizer, mode, scaler->flags, &xMin, &yMin, &xMax, &yMax);
@@ -251,7 +274,12 @@ void glyphScalerGetBitmap(GlyphScaler* scaler, FontStatus* status, uint32_t glyp
     bitmap->pitch = bitmap->width;
     const GlyphTransform origin = { 0, 0, 0, 0, 0, 0 };
     int32_t advanceX = 0, advanceY = 0;
-    advanceOf(scaler, width, origin, &advanceX, &advanceY);
+    if (scaler->kind == 1) {
+        advanceX = ttAdvanceX;
+        advanceY = ttAdvanceY;
+    } else {
+        advanceOf(scaler, width, origin, &advanceX, &advanceY);
+    }
     if (mode == RenderLcd) {
         if (!(scaler->flags & ScalerNoLcdFilter)) {
             if (scaler->flags & ScalerLightLcdFilter)
@@ -268,7 +296,7 @@ void glyphScalerGetBitmap(GlyphScaler* scaler, FontStatus* status, uint32_t glyp
     bitmap->advanceX = int32_t(int64_t(advanceX) + transform->tx);
     bitmap->advanceY = int32_t(int64_t(advanceY) + transform->ty);
     if (mode == RenderMono)
-        monoPack(scaler->cff.monoThreshold, bitmap);
+        monoPack(scaler->kind == 1 ? scaler->tt->darkening.monoThreshold : scaler->cff.monoThreshold, bitmap);
 }
 
 } // namespace fontengine

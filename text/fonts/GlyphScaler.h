@@ -13,8 +13,8 @@
 // blue zones) are cached against the request matrix, so runs of glyphs at
 // one size cost one setup. One scaler is used by one thread at a time.
 //
-// Only CFF-flavoured fonts are scaled so far: a TrueType-flavoured font
-// reports FontErrorUnsupported at creation.
+// A CFF-flavoured font is drawn from its charstrings (CffFont and its
+// hints), a TrueType-flavoured one by the TrueType driver (TrueTypeScaler).
 #pragma once
 
 #include "text/fonts/CffCharstring.h"
@@ -23,6 +23,7 @@
 namespace fontengine {
 
 struct FontInstance;
+struct TTScalerState;
 
 // The caller's request: a, b, c, d map em space to device pixels (a point
 // (x, y) goes to (a x + c y, b x + d y)); tx, ty translate. All Fixed.
@@ -39,7 +40,7 @@ enum ScalerFlags : int32_t {
 };
 
 struct GlyphScaler {
-    int32_t kind; // 0 CFF
+    int32_t kind; // 0 CFF, 1 TrueType
     FontAllocator* allocator;
     FontAllocator* outputAllocator;
     FontStatus error; // this call's
@@ -52,6 +53,7 @@ struct GlyphScaler {
     CoverageRasterizer rasterizer;
     CffSizeState cff;
     CffRunArrays arrays;
+    TTScalerState* tt; // kind 1
 };
 
 GlyphScaler* glyphScalerCreate(FontAllocator* allocator, FontStatus* status, FontInstance* font,

@@ -11,6 +11,7 @@
 #include "text/fonts/FontFile.h"
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/GlyphScaler.h"
+#include "text/fonts/fuzz/FuzzFontTables.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,90 +22,11 @@ namespace {
 
 using namespace fontengine;
 
-struct Bytes {
-    std::vector<uint8_t> data;
-    void u16(uint32_t v)
-    {
-        data.push_back(uint8_t(v >> 8));
-        data.push_back(uint8_t(v));
-    }
-    void u32(uint32_t v)
-    {
-        u16(v >> 16);
-        u16(v);
-    }
-    void tag(const char* t) { data.insert(data.end(), t, t + 4); }
-};
-
-std::vector<uint8_t> headTable()
-{
-    Bytes b;
-    b.u32(0x00010000);
-    b.u32(0x00010000);
-    b.u32(0);
-    b.u32(0x5F0F3CF5);
-    b.u16(0x000B);
-    b.u16(1000);
-    for (int i = 0; i < 16; ++i)
-        b.data.push_back(0);
-    for (uint32_t v : { 0xFFF6u, 0xFF38u, 900u, 800u, 0u, 8u, 2u, 0u, 0u })
-        b.u16(v);
-    return b.data;
-}
-
-std::vector<uint8_t> hheaTable()
-{
-    Bytes b;
-    b.u32(0x00010000);
-    b.u16(800);
-    b.u16(0xFF38);
-    b.u16(0);
-    b.u16(1000);
-    for (int i = 0; i < 22; ++i)
-        b.data.push_back(0);
-    b.u16(0);
-    return b.data;
-}
-
-// A format 4 map of 'A' to glyph 1.
-std::vector<uint8_t> cmapTable()
-{
-    Bytes b;
-    b.u16(0);
-    b.u16(1);
-    b.u16(3);
-    b.u16(1);
-    b.u32(12);
-    for (uint32_t v : { 4u, 32u, 0u, 4u, 0u, 0u, 0u, 0x41u, 0xFFFFu, 0u, 0x41u, 0xFFFFu,
-             uint32_t(1 - 0x41) & 0xFFFF, 1u, 0u, 0u })
-        b.u16(v);
-    return b.data;
-}
-
 std::vector<uint8_t> fontAround(const uint8_t* cff, size_t size)
 {
-    const std::vector<uint8_t> tables[4]
-        = { std::vector<uint8_t>(cff, cff + size), cmapTable(), headTable(), hheaTable() };
-    const char* tags[4] = { "CFF ", "cmap", "head", "hhea" };
-    Bytes file;
-    file.u32(0x4F54544F);
-    file.u16(4);
-    file.u16(0);
-    file.u16(0);
-    file.u16(0);
-    uint32_t offset = 12 + 16 * 4;
-    for (int i = 0; i < 4; ++i) {
-        file.tag(tags[i]);
-        file.u32(0);
-        file.u32(offset);
-        file.u32(uint32_t(tables[i].size()));
-        offset += (uint32_t(tables[i].size()) + 3) & ~3u;
-    }
-    for (const auto& table : tables) {
-        file.data.insert(file.data.end(), table.begin(), table.end());
-        file.data.resize((file.data.size() + 3) & ~size_t(3));
-    }
-    return file.data;
+    return fuzz::sfntOf(0x4F54544F,
+        { { "CFF ", std::vector<uint8_t>(cff, cff + size) }, { "cmap", fuzz::cmapTable() },
+            { "head", fuzz::headTable() }, { "hhea", fuzz::hheaTable() } });
 }
 
 int32_t wordAt(const uint8_t* data, size_t size, size_t at)
@@ -143,14 +65,9 @@ void drawGlyph(
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<uint8_t> file = fontAround(data, size);
+    fuzz::FuzzFont open(fontAround(data, size), size & 1);
+    FontInstance* font = open.font;
     FontStatus status = 0;
-    FontFileAccessor* accessor
-        = fontFileFromMemory(fontHeapAllocator(), &status, file.data(), int64_t(file.size()), nullptr);
-    if (!accessor)
-        return 0;
-    const FontOpenOptions bold = { 1, 0 };
-    FontInstance* font = fontOpen(fontHeapAllocator(), &status, accessor, 0, size & 1 ? &bold : nullptr);
     GlyphScaler* scaler
         = font ? glyphScalerCreate(fontHeapAllocator(), &status, font, fontHeapAllocator(), 1, 3) : nullptr;
     if (scaler) {
@@ -174,7 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::free(bitmap.pixels);
         glyphScalerDestroy(scaler);
     }
-    fontClose(font);
-    fontFileDestroy(accessor);
     return 0;
 }

@@ -5,13 +5,10 @@
 // pixels per em, unhinted and without darkening. Outlines in native form
 // must give the same points within 1/64 pixel and the same advance; grey
 // bitmaps must agree pixel by pixel within kGreyTolerance.
+#include "text/fonts/tests/FreeTypeReference.h"
 #include "text/fonts/tests/ScalerTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include <map>
 
@@ -26,8 +23,6 @@ namespace {
 // more than kGreyTolerance, and fewer than 1% by more than kCloseTolerance.
 constexpr int32_t kGreyTolerance = 80;
 constexpr int32_t kCloseTolerance = 16;
-
-using Contour = std::vector<std::pair<int64_t, int64_t>>; // 26.6
 
 // A contour's last point on its start is the same closed path as one
 // without it; only an on-curve point may go.
@@ -71,23 +66,6 @@ std::vector<Contour> referenceContours(const FT_Outline& outline)
     return contours;
 }
 
-struct Reference {
-    Bytes bytes;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    explicit Reference(const Bytes& data)
-        : bytes(data)
-    {
-        FT_Init_FreeType(&library);
-        FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face);
-    }
-    ~Reference()
-    {
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
-    }
-};
-
 void compareFont(const std::string& path)
 {
     const Bytes bytes = readFile(path);
@@ -106,18 +84,9 @@ void compareFont(const std::string& path)
             SCOPED_TRACE(testing::Message() << path << " glyph " << glyph << " at " << ppem);
             ASSERT_EQ(FT_Load_Glyph(reference.face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
             ASSERT_EQ(s.outlineOf(glyph, scale(ppem)), 0u);
-            const std::vector<Contour> ours = ourContours(s.outline);
-            const std::vector<Contour> theirs = referenceContours(reference.face->glyph->outline);
-            ASSERT_EQ(ours.size(), theirs.size());
-            for (size_t c = 0; c < ours.size(); ++c) {
-                ASSERT_EQ(ours[c].size(), theirs[c].size()) << "contour " << c;
-                for (size_t i = 0; i < ours[c].size(); ++i) {
-                    ASSERT_LE(std::abs(ours[c][i].first - theirs[c][i].first), 1)
-                        << "contour " << c << " point " << i;
-                    ASSERT_LE(std::abs(ours[c][i].second - theirs[c][i].second), 1)
-                        << "contour " << c << " point " << i;
-                }
-            }
+            expectSameContours(ourContours(s.outline), referenceContours(reference.face->glyph->outline));
+            if (testing::Test::HasFatalFailure())
+                return;
             ASSERT_LE(
                 std::abs(std::llround(s.outline.advanceX / 1024.0) - reference.face->glyph->advance.x), 1);
 

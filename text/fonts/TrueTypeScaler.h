@@ -1,0 +1,162 @@
+// text/fonts/TrueTypeScaler.h
+//
+// The TrueType scaler driver: the per-font and per-size state of a
+// TrueType-flavoured GlyphScaler, the call sequence of a glyph load (new
+// font, new transformation, new glyph, fit), the walk over the components
+// of composite glyphs, and the retries of a glyph without hinting or at
+// double scale. The glyph data comes from TrueTypeGlyph, the zone and its
+// scaling from TrueTypeZone, darkening and emission from TrueTypeOutline.
+//
+// Hinting: the bytecode interpreter is not part of the engine yet, so every
+// font behaves as one whose font program failed: hinting is turned off for
+// the font and result flag 0x400 is set, and glyphs come out unhinted.
+//
+// Working memory is allocated once per font (sized from maxp) and reused:
+// the per-font block (interpreter storage, definitions, control values,
+// programs, the twilight zone) and the per-glyph block (the component
+// walk, the glyph zone, the element pool, the interpreter stack). Each ends
+// with the guard word kTTGuard; a per-glyph block above 512000 bytes is
+// refused.
+#pragma once
+
+#include "text/fonts/FontTable.h"
+#include "text/fonts/ScalerTransform.h"
+#include "text/fonts/TrueTypeGlyph.h"
+#include "text/fonts/TrueTypeOutline.h"
+
+namespace fontengine {
+
+struct GlyphScaler;
+struct GlyphTransform;
+struct GlyphOutline;
+struct GlyphBitmap;
+
+constexpr uint32_t kTTGuard = 0x73666E74;
+constexpr uint64_t kTTGlyphBlockLimit = 512000;
+
+// Result flags of a glyph request.
+enum TTResultFlags : uint32_t {
+    TTResultFontProgramFailed = 0x400,
+    TTResultHinted = 0x800,
+};
+// Request flags: low byte the complexity threshold.
+enum TTRequestFlags : uint32_t {
+    TTRequestComplexityCheck = 0x100,
+    TTRequestHinting = 0x200,
+};
+
+struct TTGlyphRequest {
+    TTRenderFactors factors;
+    // The glyph transform (x' = a x + c y + tx, y' = b x + d y + ty), Fixed.
+    int32_t a, b, tx, c, d, ty;
+    int32_t newTransformation;
+    uint32_t resultFlags;
+    uint32_t requestFlags;
+    int32_t glyphHasInstructions;
+};
+
+// The state bits of the key record, set as a load advances.
+enum TTKeyState : uint32_t {
+    TTKeyFontLoaded = 2,
+    TTKeyTransformSet = 4,
+    TTKeyGlyphChosen = 8,
+    TTKeyFitted = 16,
+};
+
+struct TTKeyRecord {
+    uint32_t state;
+    int32_t fontProgramPending;
+    int32_t hintingAllowed;
+    int32_t controlValueProgramPending;
+    TransformMatrix transform;
+    TTMaxp maxp;
+    uint64_t fontBlockSize, glyphBlockSize;
+};
+
+// One glyph or component being processed.
+struct TTElement {
+    uint16_t tag; // 0x4447
+    int32_t parent;
+    int32_t state; // 3 to load, 0 simple ready, 2 composite reading components
+    uint32_t glyph;
+    uint32_t depth;
+    uint32_t components; // read so far
+    int32_t lastRead; // the last component read had no more-components flag
+    int32_t instructionsFollow;
+    TTBox box;
+    TTComponent component; // how this element joins its parent
+    FixedMatrix transform;
+    int32_t scaled;
+    int32_t scanType;
+    TTZone zone;
+    TTGlyphWindow window;
+    // A composite's own phantom points (26.6), kept apart from the zone,
+    // whose room after the points its components use.
+    int32_t phantomX[kPhantomPoints];
+    int32_t phantomY[kPhantomPoints];
+};
+constexpr uint32_t kTTElementBytes = 224;
+constexpr uint16_t kTTElementTag = 0x4447;
+
+// A locked range of one TrueType table.
+struct TTRangeNode {
+    FontTableSpan span;
+    FontTable* table;
+    uint32_t tag;
+    int32_t used;
+    TTRangeNode* next;
+};
+
+struct TTScalerState {
+    GlyphScaler* scaler;
+    FontAllocator* allocator;
+    TTMaxp maxp;
+    int32_t stemEstimate; // Fixed thousandths of an em
+    TTDarkening darkening;
+    int32_t hinting;
+    uint32_t complexity; // double-scale retries
+    int32_t scaleFactor; // 1 or 2
+    int32_t doubledScale;
+    int32_t needsSetup;
+    TTGlyphRequest request;
+    TTKeyRecord* key;
+    TTLoader loader;
+    TTSizeScale size;
+    uint8_t* fontBlock;
+    uint8_t* glyphBlock;
+    TTZone zone;
+    TTZone twilight;
+    TTElement* elements;
+    uint8_t* elementFree;
+    uint32_t elementCount;
+    TTRangeNode* ranges;
+    // The size the state was set up for.
+    FixedMatrix lastMatrix;
+    int32_t lastOversampling;
+    int32_t valid;
+    DecomposedTransform transform; // of the request matrix
+    // This load.
+    OutlineSink* sink;
+    int32_t originX, originY;
+    int32_t roundOrigin;
+    int32_t advanceX, advanceY; // Fixed, untranslated
+    int32_t loaderCode; // the last loader or driver code, for reports
+};
+
+// Scaler level.
+void ttScalerOpen(GlyphScaler* scaler, FontStatus* status);
+void ttScalerClose(GlyphScaler* scaler);
+uint32_t ttGlyphCount(GlyphScaler* scaler);
+void ttGetOutline(
+    GlyphScaler* scaler, uint32_t glyph, const GlyphTransform& transform, GlyphOutline* outline);
+// Draws into the scaler's rasteriser; GlyphScaler finishes the bitmap.
+void ttGetBitmap(GlyphScaler* scaler, uint32_t glyph, const GlyphTransform& transform, int32_t* advanceX,
+    int32_t* advanceY);
+// The stem width estimate of a weight class (-1 without OS/2), Fixed.
+int32_t ttStemEstimate(int32_t weightClass);
+// The two working-memory sizes of a font (each with its guard word), or a
+// loader code (0x1400) when the limits are out of range.
+int32_t ttWorkingMemorySizes(const TTMaxp& maxp, uint32_t cvtLength, uint32_t programLength,
+    uint64_t* fontBlock, uint64_t* glyphBlock);
+
+} // namespace fontengine
