@@ -180,13 +180,20 @@ bool isSlotInitialiserOnly(const MethodInfo* method)
 // count checked, the declared arguments coerced, then the engine. The
 // standard interpreter is called directly with the signature, so that a
 // call reads the method's weakly held signature once.
-Atom interpretAtomsWith(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
+// The count checked and the declared arguments coerced, as every entry of
+// an interpreted method does first.
+inline void checkAndCoerceArguments(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
     checkArgumentCount(env, s, argc);
     TvmCore* core = coreOf(env);
     const int32_t declared = argc < s->paramCount() ? argc : s->paramCount();
     for (int32_t i = 1; i <= declared; ++i)
         argv[i] = interp::coerceArgument(core, argv[i], s->paramTraits(i));
+}
+
+Atom interpretAtomsWith(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
+{
+    checkAndCoerceArguments(env, argc, argv, s);
     // An initialiser first gives its object the declared slot values, as
     // the generic invoker does for compiled ones.
     MethodInfo* method = env->method();
@@ -453,6 +460,22 @@ Atom callAtomsWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const Reso
     if (entry == entryWord(&interpretAtoms))
         return interpretAtomsWith(env, argc, argv, s);
     return reinterpret_cast<AtomEntry>(entry)(env, argc, argv);
+}
+
+bool initialisesItsObject(MethodInfo* method)
+{
+    Traits* declaring = method->declaringTraits();
+    return (declaring && method->isInitialiserOf(declaring)) || isSlotInitialiserOnly(method);
+}
+
+Atom callPlainWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
+{
+    void* entry = env->method()->atomEntry();
+    if (entry == entryWord(&interpretAtoms) && gEngine == Interpreter::instance()) [[likely]] {
+        checkAndCoerceArguments(env, argc, argv, s);
+        return Interpreter::run(env, argc, argv, s);
+    }
+    return callAtomsWithSignature(env, argc, argv, s);
 }
 
 // --- The Toplevel's call path -------------------------------------------------------------

@@ -851,13 +851,25 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 
                 // --- Names, properties and slots (InterpreterOperations.h) -----------------
                 handler_getproperty:
-                case OP_getproperty:
-                    sp = getProperty(ctx, site(), readU30(pc), sp);
+                case OP_getproperty: {
+                    const uint32_t at = site();
+                    const uint32_t index = readU30(pc);
+                    if (!readCachedSlot(ctx, at, sp[0]))
+                        sp = getProperty(ctx, at, index, sp);
                     TVM_NEXT();
+                }
                 handler_setproperty:
-                case OP_setproperty:
-                    sp = setProperty(ctx, site(), readU30(pc), sp);
+                case OP_setproperty: {
+                    // A run-time name's site never fills the entry, so a hit
+                    // means sp[-1] is the receiver.
+                    const uint32_t at = site();
+                    const uint32_t index = readU30(pc);
+                    if (storeCachedSlot(ctx, at, sp[-1], sp[0]))
+                        sp -= 2;
+                    else
+                        sp = setProperty(ctx, at, index, sp);
                     TVM_NEXT();
+                }
                 handler_initproperty:
                 case OP_initproperty:
                     sp = initProperty(ctx, site(), readU30(pc), sp);
@@ -1122,7 +1134,8 @@ exit:
         env->debugExit(frame.callStackEntry);
     if (tracing)
         traceInterpreterMethod(core, "exit ", method);
-    frame.exceptionFrame.endTry();
+    if (handlers) // only then armed
+        frame.exceptionFrame.endTry();
     return result;
 }
 

@@ -171,7 +171,10 @@ Atom getNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
     switch (bindingKind(b)) {
     case kBindVar:
     case kBindConst:
-        return o->getSlotAtom(bindingId(b));
+        // The slot's layout word, for the site's quick path (readCachedSlot).
+        if (!e.value2)
+            e.value2 = ScriptObject::slotLayoutWord(t, bindingId(b), nullptr);
+        return o->getSlotAtomAt(uint32_t(e.value2));
     case kBindGet:
     case kBindGetSet: {
         Atom argv[1] = { receiver };
@@ -203,9 +206,17 @@ void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
     SiteCacheEntry& e = bindingEntry(c, site, m, t);
     const Binding b = e.value;
     switch (bindingKind(b)) {
-    case kBindVar:
-        o->coerceAndSetSlot(bindingId(b), value);
+    case kBindVar: {
+        // The slot's layout word and type, for the site's quick path
+        // (storeCachedSlot).
+        if (!e.value2) {
+            Traits* type = nullptr;
+            e.value2 = ScriptObject::slotLayoutWord(t, bindingId(b), &type);
+            e.key2 = type;
+        }
+        o->coerceAndSetSlotAt(uint32_t(e.value2), const_cast<Traits*>(static_cast<const Traits*>(e.key2)), value);
         return;
+    }
     case kBindSet:
     case kBindGetSet: {
         Atom argv[2] = { receiver, value };
@@ -611,10 +622,13 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
     SiteCacheEntry& e = bindingEntry(c, site, m, v->traits());
     const Binding b = e.value;
     if (bindingKind(b) == kBindMethod) {
+        // hint is 1 when the kept method does not initialise its object.
         MethodEnv* target = v->methodEnv(bindingId(b));
-        if (target && target->method() == e.key2)
-            return callAtomsWithSignature(
-                target, argc, argv, reinterpret_cast<const ResolvedSignature*>(e.value2));
+        if (target && target->method() == e.key2) {
+            const auto* s = reinterpret_cast<const ResolvedSignature*>(e.value2);
+            return e.hint ? callPlainWithSignature(target, argc, argv, s)
+                          : callAtomsWithSignature(target, argc, argv, s);
+        }
         if (target && callsThroughPolicy(target)) {
             MethodInfo* method = target->method();
             if (!method->isResolved())
@@ -622,6 +636,7 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
             const ResolvedSignature* s = method->getSignature();
             e.key2 = method;
             e.value2 = reinterpret_cast<uintptr_t>(s);
+            e.hint = initialisesItsObject(method) ? 0 : 1;
             return callAtomsWithSignature(target, argc, argv, s);
         }
     }
@@ -706,15 +721,18 @@ Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t 
         aotThrowVerifyError(c.env);
     // The callee's signature from the site's entry (keyed by the method).
     MethodInfo* m = target->method();
+    // hint is 1 when the callee does not initialise its object.
     SiteCacheEntry& e = c.caches->entryFor(site);
     if (!hits(e, site, m)) {
         if (!m->isResolved())
             m->resolveSignature(c.toplevel);
         store(e, site, m, reinterpret_cast<uintptr_t>(m->getSignature()));
+        e.hint = initialisesItsObject(m) ? 0 : 1;
     }
     const auto* s = reinterpret_cast<const ResolvedSignature*>(e.value);
     argv[0] = coerceArgument(c.pool->core(), argv[0], s->paramTraits(0));
-    argv[0] = callAtomsWithSignature(target, int32_t(argc), argv, s);
+    argv[0] = e.hint ? callPlainWithSignature(target, int32_t(argc), argv, s)
+                     : callAtomsWithSignature(target, int32_t(argc), argv, s);
     return argv;
 }
 

@@ -14,7 +14,12 @@
 #include <cstdint>
 
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/SlotLayout.h"
+#include "runtime/vm/exec/InlineCache.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
@@ -56,6 +61,61 @@ Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Ato
 // getdescendants. site is the instruction's offset: a name known from the
 // bytecode alone is looked up through the site's inline cache.
 Atom* getProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
+
+// The quick paths of getproperty and setproperty of a declared variable,
+// tried by the dispatch loop before the operations above: the site's entry
+// holds the variable's layout word (and type) for the receiver's Traits in
+// this epoch, which getProperty and setProperty put there. False: not so,
+// and the full operation runs.
+inline const SiteCacheEntry* cachedSlotEntry(const CallContext& c, uint32_t site, Atom receiver)
+{
+    if (!atomIsObject(receiver))
+        return nullptr;
+    const VTable* v = atomPointer<ScriptObject>(receiver)->vtable();
+    if (!v)
+        return nullptr;
+    const SiteCacheEntry& e = c.caches->entryFor(site);
+    if (e.site != site + 1 || e.key != v->traits() || !e.value2 || e.epoch != lookup_epoch::current())
+        return nullptr;
+    return &e;
+}
+
+inline bool readCachedSlot(const CallContext& c, uint32_t site, Atom& top)
+{
+    const SiteCacheEntry* e = cachedSlotEntry(c, site, top);
+    if (!e)
+        return false;
+    ScriptObject* o = atomPointer<ScriptObject>(top);
+    const uint32_t word = uint32_t(e->value2);
+    switch (slotKind(word)) {
+    case kSlotAtom:
+        top = *static_cast<const Atom*>(o->slotStorage(word));
+        return true;
+    case kSlotInt:
+        top = intToAtom(*static_cast<const int32_t*>(o->slotStorage(word)));
+        return true;
+    default:
+        top = o->getSlotAtomAt(word);
+        return true;
+    }
+}
+
+inline bool storeCachedSlot(const CallContext& c, uint32_t site, Atom receiver, Atom value)
+{
+    const SiteCacheEntry* e = cachedSlotEntry(c, site, receiver);
+    if (!e)
+        return false;
+    ScriptObject* o = atomPointer<ScriptObject>(receiver);
+    const uint32_t word = uint32_t(e->value2);
+    const SlotStorageKind kind = slotKind(word);
+    if ((kind == kSlotInt || kind == kSlotUint) && atomIsInt(value)) {
+        // ToInt32 of an int atom: its low 32 bits, whatever the kind.
+        *static_cast<int32_t*>(o->slotStorage(word)) = int32_t(uint32_t(uint64_t(atomIntValue(value))));
+        return true;
+    }
+    o->coerceAndSetSlotAt(word, const_cast<Traits*>(static_cast<const Traits*>(e->key2)), value);
+    return true;
+}
 Atom* setProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
 Atom* initProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
 Atom* deleteProperty(const CallContext& c, uint32_t index, Atom* sp);
