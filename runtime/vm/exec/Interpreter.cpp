@@ -216,8 +216,9 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
     Atom result = kUndefinedAtom;
     MethodFrame* const mf = frame.methodFrame.frame();
     Toplevel* const toplevel = env->toplevel();
-    const CallContext ctx { env, mf, pool, toplevel, inlineCachesOf(const_cast<ResolvedSignature*>(s)),
-        env->poolEnv() };
+    InlineCaches* const caches = s->inlineCaches();
+    const CallContext ctx { env, mf, pool, toplevel,
+        caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)), env->poolEnv() };
     // The running instruction's offset: its inline cache's site.
     const auto site = [&insn, codeStart] { return uint32_t(insn - codeStart); };
 
@@ -233,10 +234,13 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 #define TVM_HANDLER_ADDRESS(byte, name, operands, canThrow, stack) &&handler_##name,
     static void* const kHandlers[] = { &&handler_invalid, TVM_VALID_OPCODES(TVM_HANDLER_ADDRESS) };
 #undef TVM_HANDLER_ADDRESS
-    static const DispatchTable kDispatch(kHandlers);
-    // Tracing sends every opcode to the trace handler first.
-    static const DispatchTable kTraceDispatch(&&handler_trace);
-    void* const* const dispatch = tracing ? kTraceDispatch.handlers : kDispatch.handlers;
+    // Tracing sends every opcode to the trace handler first. One static
+    // holds both tables, so a call tests one guard.
+    static const struct {
+        DispatchTable plain;
+        DispatchTable trace;
+    } kDispatch { DispatchTable(kHandlers), DispatchTable(&&handler_trace) };
+    void* const* const dispatch = tracing ? kDispatch.trace.handlers : kDispatch.plain.handlers;
 #define TVM_NEXT()                                                                                           \
     do {                                                                                                     \
         insn = pc;                                                                                           \
@@ -932,10 +936,19 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                 // --- Calls and construction --------------------------------------------------
                 handler_callproperty:
                 case OP_callproperty:
+                handler_callpropvoid:
+                case OP_callpropvoid: {
+                    const uint32_t at = site();
+                    const uint32_t index = readU30(pc);
+                    const uint32_t argc = readU30(pc);
+                    if (Atom* top = callCachedMethod(ctx, at, *insn == OP_callproperty, argc, sp))
+                        sp = top;
+                    else
+                        sp = callByName(ctx, at, *insn, index, argc, sp);
+                    TVM_NEXT();
+                }
                 handler_callproplex:
                 case OP_callproplex:
-                handler_callpropvoid:
-                case OP_callpropvoid:
                 handler_callsuper:
                 case OP_callsuper:
                 handler_callsupervoid:
@@ -1094,7 +1107,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 
                 handler_trace:
                     showInterpreterState(method, codeStart, insn, regs, sp, scopeDepth, scopes, maxScope);
-                    goto* kDispatch.handlers[*insn];
+                    goto* kDispatch.plain.handlers[*insn];
                 default:
                 handler_invalid:
                     // The verifier refuses every invalid opcode before a

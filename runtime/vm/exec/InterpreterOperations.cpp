@@ -102,41 +102,6 @@ inline SiteCacheEntry& bindingEntry(const CallContext& c, uint32_t site, const M
     return e;
 }
 
-// A dynamic object of t whose property protocol is the plain object's
-// own, keyed by interned strings in its inline table: a pair found there
-// is the property the full look-up finds first.
-inline bool isPlainDynamic(ScriptObject* o, const Traits* t)
-{
-    return t->hashTableOffset() != 0 && !t->hasFlag(Traits::kSeparateTable) && !t->hasFlag(Traits::kAtomKeys)
-        && typeid(*o) == typeid(ScriptObject);
-}
-
-inline AtomHashtable* ownTable(ScriptObject* o, const Traits* t)
-{
-    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(o) + t->hashTableOffset());
-    return table->isInitialized() ? table : nullptr;
-}
-
-// Whether the pair at position holds key (never 0, the empty mark); a
-// marked key (not enumerable) is the same key.
-bool holdsKeyAt(const AtomHashtable* table, uint32_t position, Atom key)
-{
-    if (position + 1 >= table->capacity())
-        return false;
-    const Atom mask = table->isMarkable() ? ~Atom(1) : ~Atom(0);
-    return (table->array()->atoms()[position] & mask) == key;
-}
-
-// The pair of the site's name in o's own table, when the entry's hint
-// still finds it there; null otherwise.
-inline AtomHashtable* cachedPair(const SiteCacheEntry& e, ScriptObject* o, const Traits* t, Atom key)
-{
-    if (!e.hint || !isPlainDynamic(o, t))
-        return nullptr;
-    AtomHashtable* table = ownTable(o, t);
-    return table && holdsKeyAt(table, e.hint - 1, key) ? table : nullptr;
-}
-
 // After a full look-up of a dynamic property: where the name's pair now is
 // in o's own table, for the next access through the same entry (when the
 // entry is still the site's for t: a call in between may have refilled it).
@@ -145,6 +110,7 @@ void rememberPair(SiteCacheEntry& e, uint32_t site, ScriptObject* o, const Trait
     if (!hits(e, site, t))
         return;
     e.hint = 0;
+    e.key2 = nullptr;
     if (!m->name() || !isPlainDynamic(o, t) || !isPublicPropertyName(m))
         return;
     const Atom key = m->name()->toAtom();
@@ -152,8 +118,10 @@ void rememberPair(SiteCacheEntry& e, uint32_t site, ScriptObject* o, const Trait
     if (!table || o->canonicalKey(key, false) != key)
         return;
     const uint32_t position = table->find(key);
-    if (holdsKeyAt(table, position, key))
+    if (holdsKeyAt(table, position, key)) {
         e.hint = position + 1;
+        e.key2 = reinterpret_cast<const void*>(key); // for the quick paths
+    }
 }
 
 // getproperty of a name known from the bytecode.
@@ -181,8 +149,7 @@ Atom getNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
         return c.toplevel->invokeMethod(v, getterMethodId(b), 0, argv);
     }
     case kBindNone: {
-        const Atom key = m->name() ? m->name()->toAtom() : 0;
-        if (AtomHashtable* table = cachedPair(e, o, t, key))
+        if (AtomHashtable* table = cachedPairTable(e, o))
             return table->atomsAt(e.hint);
         const Atom value = c.toplevel->getProperty(receiver, m, v);
         rememberPair(e, site, o, t, m);
@@ -224,8 +191,7 @@ void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
         return;
     }
     case kBindNone: {
-        const Atom key = m->name() ? m->name()->toAtom() : 0;
-        if (AtomHashtable* table = cachedPair(e, o, t, key)) {
+        if (AtomHashtable* table = cachedPairTable(e, o)) {
             // The pair exists: the value alone changes, as a put of an
             // existing key does.
             AtomArray* pairs = table->array();
@@ -545,6 +511,11 @@ Atom searchAndRemember(
 Atom* findProperty(
     const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes, bool strict)
 {
+    // Only a name known from the bytecode fills the site's entry.
+    if (const Atom cached = cachedScopeAnswer(c, site, scopes)) {
+        *++sp = cached;
+        return sp;
+    }
     const Multiname* m = multinameAt(c, index);
     Multiname runtime;
     if (isRuntime(m)) {
@@ -552,14 +523,12 @@ Atom* findProperty(
         *++sp = tvmplus::findProperty(c.env, &runtime, scopes.withBase, scopes.depth, scopes.scopes, strict);
         return sp;
     }
-    const Atom cached = cachedScopeAnswer(c, site, scopes);
-    *++sp = cached ? cached : searchAndRemember(c, site, m, scopes, strict);
+    *++sp = searchAndRemember(c, site, m, scopes, strict);
     return sp;
 }
 
 Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes)
 {
-    const Multiname* m = multinameAt(c, index);
     const Atom object = cachedScopeAnswer(c, site, scopes);
     if (object) {
         // A variable or constant of the answer is read from its slot; value2
@@ -571,6 +540,7 @@ Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, cons
             *++sp = holder->getSlotAtom(bindingId(Binding(e.value2 - 1)));
             return sp;
         }
+        const Multiname* m = multinameAt(c, index);
         VTable* v = holder->vtable();
         const Binding b = v ? c.toplevel->getBinding(v->traits(), m) : kBindingNone;
         if (bindingKind(b) == kBindVar || bindingKind(b) == kBindConst)
@@ -578,6 +548,7 @@ Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, cons
         *++sp = aotGetProperty(c.frame, m, object);
         return sp;
     }
+    const Multiname* m = multinameAt(c, index);
     *++sp = aotGetProperty(c.frame, m, searchAndRemember(c, site, m, scopes, true));
     return sp;
 }
@@ -644,6 +615,26 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
 }
 
 } // namespace
+
+Atom* callCachedMethod(const CallContext& c, uint32_t site, bool keepsResult, uint32_t argc, Atom* sp)
+{
+    // The entry is callNamed's: its binding in the receiver's Traits, and
+    // the method it last entered with that method's signature.
+    Atom* argv = sp - argc;
+    const SiteCacheEntry* e = cachedEntry(c, site, argv[0]);
+    if (!e || bindingKind(e->value) != kBindMethod)
+        return nullptr;
+    MethodEnv* target = objectOf(argv[0])->vtable()->methodEnv(bindingId(e->value));
+    if (!target || target->method() != e->key2)
+        return nullptr;
+    const auto* s = reinterpret_cast<const ResolvedSignature*>(e->value2);
+    const Atom result = e->hint ? callPlainWithSignature(target, int32_t(argc), argv, s)
+                                : callAtomsWithSignature(target, int32_t(argc), argv, s);
+    if (!keepsResult)
+        return argv - 1;
+    argv[0] = result;
+    return argv;
+}
 
 Atom* callByName(const CallContext& c, uint32_t site, uint8_t op, uint32_t index, uint32_t argc, Atom* sp)
 {

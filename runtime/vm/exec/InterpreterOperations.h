@@ -12,12 +12,17 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/AtomArray.h"
+#include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/SlotLayout.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/InlineCache.h"
 #include "runtime/vm/exec/VTable.h"
 
@@ -62,12 +67,38 @@ Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Ato
 // bytecode alone is looked up through the site's inline cache.
 Atom* getProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
 
-// The quick paths of getproperty and setproperty of a declared variable,
-// tried by the dispatch loop before the operations above: the site's entry
-// holds the variable's layout word (and type) for the receiver's Traits in
-// this epoch, which getProperty and setProperty put there. False: not so,
-// and the full operation runs.
-inline const SiteCacheEntry* cachedSlotEntry(const CallContext& c, uint32_t site, Atom receiver)
+// A dynamic object of t whose property protocol is the plain object's
+// own, keyed by interned strings in its inline table: a pair found there
+// is the property the full look-up finds first.
+inline bool isPlainDynamic(ScriptObject* o, const Traits* t)
+{
+    return t->hashTableOffset() != 0 && !t->hasFlag(Traits::kSeparateTable) && !t->hasFlag(Traits::kAtomKeys)
+        && typeid(*o) == typeid(ScriptObject);
+}
+
+inline AtomHashtable* ownTable(ScriptObject* o, const Traits* t)
+{
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(o) + t->hashTableOffset());
+    return table->isInitialized() ? table : nullptr;
+}
+
+// Whether the pair at position holds key (never 0, the empty mark); a
+// marked key (not enumerable) is the same key.
+inline bool holdsKeyAt(const AtomHashtable* table, uint32_t position, Atom key)
+{
+    if (position + 1 >= table->capacity())
+        return false;
+    const Atom mask = table->isMarkable() ? ~Atom(1) : ~Atom(0);
+    return (table->array()->atoms()[position] & mask) == key;
+}
+
+// The quick paths of getproperty and setproperty, tried by the dispatch
+// loop before the operations above, for a site whose entry getProperty or
+// setProperty filled for the receiver's Traits in this epoch: a declared
+// variable's slot by its layout word (value2, and key2 its type), or a
+// plain dynamic object's pair at the entry's hint when the pair there still
+// holds the name (key2). False: not so, and the full operation runs.
+inline const SiteCacheEntry* cachedEntry(const CallContext& c, uint32_t site, Atom receiver)
 {
     if (!atomIsObject(receiver))
         return nullptr;
@@ -75,17 +106,35 @@ inline const SiteCacheEntry* cachedSlotEntry(const CallContext& c, uint32_t site
     if (!v)
         return nullptr;
     const SiteCacheEntry& e = c.caches->entryFor(site);
-    if (e.site != site + 1 || e.key != v->traits() || !e.value2 || e.epoch != lookup_epoch::current())
+    if (e.site != site + 1 || e.key != v->traits() || e.epoch != lookup_epoch::current())
         return nullptr;
     return &e;
 }
 
+// The table of o (of the entry's Traits) holding the entry's name at its
+// hint, or null.
+inline AtomHashtable* cachedPairTable(const SiteCacheEntry& e, ScriptObject* o)
+{
+    const auto* t = static_cast<const Traits*>(e.key);
+    if (!e.hint || !e.key2 || !isPlainDynamic(o, t))
+        return nullptr;
+    AtomHashtable* table = ownTable(o, t);
+    return table && holdsKeyAt(table, e.hint - 1, reinterpret_cast<Atom>(e.key2)) ? table : nullptr;
+}
+
 inline bool readCachedSlot(const CallContext& c, uint32_t site, Atom& top)
 {
-    const SiteCacheEntry* e = cachedSlotEntry(c, site, top);
+    const SiteCacheEntry* e = cachedEntry(c, site, top);
     if (!e)
         return false;
     ScriptObject* o = atomPointer<ScriptObject>(top);
+    if (!e->value2) {
+        AtomHashtable* table = cachedPairTable(*e, o);
+        if (!table)
+            return false;
+        top = table->atomsAt(e->hint);
+        return true;
+    }
     const uint32_t word = uint32_t(e->value2);
     switch (slotKind(word)) {
     case kSlotAtom:
@@ -102,10 +151,20 @@ inline bool readCachedSlot(const CallContext& c, uint32_t site, Atom& top)
 
 inline bool storeCachedSlot(const CallContext& c, uint32_t site, Atom receiver, Atom value)
 {
-    const SiteCacheEntry* e = cachedSlotEntry(c, site, receiver);
+    const SiteCacheEntry* e = cachedEntry(c, site, receiver);
     if (!e)
         return false;
     ScriptObject* o = atomPointer<ScriptObject>(receiver);
+    if (!e->value2) {
+        AtomHashtable* table = cachedPairTable(*e, o);
+        if (!table)
+            return false;
+        // The pair exists: the value alone changes, as a put of an
+        // existing key does.
+        AtomArray* pairs = table->array();
+        TvmCore::atomWriteBarrier(VHgc::GC::getGC(pairs), pairs, &pairs->atoms()[e->hint], value);
+        return true;
+    }
     const uint32_t word = uint32_t(e->value2);
     const SlotStorageKind kind = slotKind(word);
     if ((kind == kSlotInt || kind == kSlotUint) && atomIsInt(value)) {
@@ -138,6 +197,12 @@ void setSlot(const CallContext& c, Atom object, uint32_t slot, Atom value);
 // callsuper, callsupervoid, constructprop) with its multiname; the void
 // forms leave nothing.
 Atom* callByName(const CallContext& c, uint32_t site, uint8_t op, uint32_t index, uint32_t argc, Atom* sp);
+// callproperty / callpropvoid (keepsResult false) tried first through the
+// site's entry alone: when it holds the method that the receiver's class
+// binds the name to, the call is made and the new sp answered; else null,
+// and callByName runs. Only a name known from the bytecode fills an entry,
+// so a hit means no name parts lie on the stack.
+Atom* callCachedMethod(const CallContext& c, uint32_t site, bool keepsResult, uint32_t argc, Atom* sp);
 // call, construct, callmethod, callstatic, constructsuper, applytype.
 Atom* callValue(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* construct(const CallContext& c, uint32_t argc, Atom* sp);

@@ -93,8 +93,8 @@ inline Atom coerceArgument(TvmCore* core, Atom a, const Traits* t)
         return a;
     const BuiltinType type = t->builtinType();
     if (atomIsInt(a)) {
-        if (type == kBuiltinNumber
-            || (type == kBuiltinInt && atomIntValue(a) >= INT32_MIN && atomIntValue(a) <= INT32_MAX))
+        const int64_t v = atomIntValue(a);
+        if (type == kBuiltinNumber || (type == kBuiltinInt && v == lowInt32(a)))
             return a;
     } else if (atomIsObject(a)) {
         const VTable* v = atomPointer<ScriptObject>(a)->vtable();

@@ -694,6 +694,25 @@ TEST_F(InterpreterNamesTest, ACachedSlotSiteKeepsEachClassLayoutAndConversion)
     }
 }
 
+// One call site kept hot on each of two classes that bind step to methods
+// at different dispatch ids: every run calls the receiver's own method,
+// with its argument coerced to the declared int.
+TEST_F(InterpreterNamesTest, ACachedCallSiteCallsEachReceiversOwnMethod)
+{
+    const Atom counter = newObject("Counter")->toAtom(); // step(k) answers k + 1
+    const Atom stepper = newObject("Stepper")->toAtom(); // step(k) answers k + 2
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(describe(call("stepOf", { counter, i(k) })), "int " + std::to_string(k + 1));
+        EXPECT_EQ(describe(call("stepOf", { counter, s("41") })), "int 42");
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(describe(call("stepOf", { stepper, i(k) })), "int " + std::to_string(k + 2));
+        EXPECT_EQ(describe(call("stepOf", { stepper, d(2.5) })), "int 4");
+        gc()->collect();
+    }
+}
+
 TEST_F(InterpreterNamesTest, ACachedGlobalLookupSeesNewValuesAndSurvivesCollections)
 {
     call("writeCounter", { s("first") });

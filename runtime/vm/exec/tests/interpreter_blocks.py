@@ -307,6 +307,15 @@ def interpreter_library():
     lib.define_class("Unsigned", itraits=[tqb.Trait.slot(lib.q("tag"), lib.q("Number")),
                                           tqb.Trait.slot(lib.q("x"), lib.q("uint"))])
     lib.define_class("Measured", itraits=[tqb.Trait.slot(lib.q("x"), lib.q("Number"))])
+    # Stepper: skip() first, so that its step(k:int):int (k + 2) has another dispatch id than
+    # Counter's.
+    skip = lib.method([], None, "skip")
+    lib.returnvoid_body(skip)
+    step2 = lib.method(["int"], "int", "step")
+    Assembler(lib.b).op("getlocal1").op("pushbyte", 2).op("add_i").op("returnvalue").body(step2, max_stack=2,
+                                                                                         local_count=2)
+    lib.define_class("Stepper", itraits=[tqb.Trait.method_trait(lib.q("skip"), skip),
+                                         tqb.Trait.method_trait(lib.q("step"), step2)])
     name_bodies(lib)
     bench_bodies(lib)
     return lib.finish()
