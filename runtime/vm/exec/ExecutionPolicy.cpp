@@ -79,7 +79,7 @@ ResolvedSignature* signatureOf(MethodInfo* method, Toplevel* toplevel)
 // ArgumentError 1063 unless argc fits the signature.
 void checkArgumentCount(MethodEnv* env, const ResolvedSignature* s, int32_t argc)
 {
-    if (argc < s->requiredParamCount() || (argc > s->paramCount() && !s->acceptsExtraArguments()))
+    if (!interp::argumentCountFits(s, argc))
         env->argcError(argc);
 }
 
@@ -180,20 +180,9 @@ bool isSlotInitialiserOnly(const MethodInfo* method)
 // count checked, the declared arguments coerced, then the engine. The
 // standard interpreter is called directly with the signature, so that a
 // call reads the method's weakly held signature once.
-// The count checked and the declared arguments coerced, as every entry of
-// an interpreted method does first.
-inline void checkAndCoerceArguments(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
-{
-    checkArgumentCount(env, s, argc);
-    TvmCore* core = coreOf(env);
-    const int32_t declared = argc < s->paramCount() ? argc : s->paramCount();
-    for (int32_t i = 1; i <= declared; ++i)
-        argv[i] = interp::coerceArgument(core, argv[i], s->paramTraits(i));
-}
-
 Atom interpretAtomsWith(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
-    checkAndCoerceArguments(env, argc, argv, s);
+    interp::checkAndCoerceArguments(env, coreOf(env), argc, argv, s);
     // An initialiser first gives its object the declared slot values, as
     // the generic invoker does for compiled ones.
     MethodInfo* method = env->method();
@@ -470,12 +459,16 @@ bool initialisesItsObject(MethodInfo* method)
 
 Atom callPlainWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
-    void* entry = env->method()->atomEntry();
-    if (entry == entryWord(&interpretAtoms) && gEngine == Interpreter::instance()) [[likely]] {
-        checkAndCoerceArguments(env, argc, argv, s);
+    if (entersStandardInterpreter(env)) [[likely]] {
+        interp::checkAndCoerceArguments(env, coreOf(env), argc, argv, s);
         return Interpreter::run(env, argc, argv, s);
     }
     return callAtomsWithSignature(env, argc, argv, s);
+}
+
+bool entersStandardInterpreter(const MethodEnv* env)
+{
+    return env->method()->atomEntry() == entryWord(&interpretAtoms) && gEngine == Interpreter::instance();
 }
 
 // --- The Toplevel's call path -------------------------------------------------------------

@@ -105,6 +105,11 @@ bool initialisesItsObject(MethodInfo* method);
 // callee is run by the standard interpreter without the entry's
 // initialiser steps.
 Atom callPlainWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s);
+// Whether env's atom entry is the standard interpreter's: a caller holding
+// the signature of a method that does not initialise its object may then
+// make the entry's argument steps (interp::checkAndCoerceArguments) and
+// call Interpreter::run itself, as callPlainWithSignature does.
+bool entersStandardInterpreter(const MethodEnv* env);
 // Whether env's calls go through the policy (its invoke is callAtoms), so
 // that a caller may call callAtoms or callAtomsWithSignature itself.
 bool callsThroughPolicy(MethodEnv* env);

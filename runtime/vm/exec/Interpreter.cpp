@@ -225,7 +225,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
     // 5. The call-stack entry (the debugger's method entry), then the catch
     // point.
     if (core->keepsCallStack())
-        env->debugEnter(frame.callStackEntry, regs, nullptr, &insn);
+        env->debugEnter(*frame.makeCallStackEntry(), regs, nullptr, &insn);
     HandlerTable* const handlers = method->handlerTable();
     if (handlers)
         frame.exceptionFrame.beginTry(core);
@@ -941,10 +941,26 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                     const uint32_t at = site();
                     const uint32_t index = readU30(pc);
                     const uint32_t argc = readU30(pc);
-                    if (Atom* top = callCachedMethod(ctx, at, *insn == OP_callproperty, argc, sp))
-                        sp = top;
-                    else
+                    Atom* const argv = sp - argc;
+                    const ResolvedSignature* callee;
+                    bool plain;
+                    if (MethodEnv* target = cachedMethodCallee(ctx, at, argv[0], callee, plain)) {
+                        Atom out;
+                        if (plain && entersStandardInterpreter(target)) {
+                            checkAndCoerceArguments(target, core, int32_t(argc), argv, callee);
+                            out = run(target, int32_t(argc), argv, callee);
+                        } else {
+                            out = callAtomsWithSignature(target, int32_t(argc), argv, callee);
+                        }
+                        if (*insn == OP_callproperty) {
+                            argv[0] = out;
+                            sp = argv;
+                        } else {
+                            sp = argv - 1;
+                        }
+                    } else {
                         sp = callByName(ctx, at, *insn, index, argc, sp);
+                    }
                     TVM_NEXT();
                 }
                 handler_callproplex:
@@ -975,8 +991,21 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                 }
                 handler_callstatic:
                 case OP_callstatic: {
+                    const uint32_t at = site();
                     const uint32_t index = readU30(pc);
-                    sp = callStatic(ctx, site(), index, readU30(pc), sp);
+                    const uint32_t argc = readU30(pc);
+                    Atom* const argv = sp - argc;
+                    const ResolvedSignature* callee;
+                    if (MethodEnv* target = plainStaticCallee(ctx, at, index, argv[0], callee)) {
+                        // Interpreted to interpreted: straight into the
+                        // callee's run, as callStatic's path would end.
+                        argv[0] = coerceArgument(core, argv[0], callee->paramTraits(0));
+                        checkAndCoerceArguments(target, core, int32_t(argc), argv, callee);
+                        argv[0] = run(target, int32_t(argc), argv, callee);
+                        sp = argv;
+                    } else {
+                        sp = callStatic(ctx, at, index, argc, sp);
+                    }
                     TVM_NEXT();
                 }
                 handler_constructsuper:
@@ -1143,8 +1172,8 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 #undef TVM_LOAD
 
 exit:
-    if (core->keepsCallStack())
-        env->debugExit(frame.callStackEntry);
+    if (CallStackEntry* entry = frame.callStackEntry())
+        env->debugExit(*entry);
     if (tracing)
         traceInterpreterMethod(core, "exit ", method);
     if (handlers) // only then armed

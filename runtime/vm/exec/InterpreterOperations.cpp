@@ -181,7 +181,8 @@ void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
             e.value2 = ScriptObject::slotLayoutWord(t, bindingId(b), &type);
             e.key2 = type;
         }
-        o->coerceAndSetSlotAt(uint32_t(e.value2), const_cast<Traits*>(static_cast<const Traits*>(e.key2)), value);
+        o->coerceAndSetSlotAt(
+            uint32_t(e.value2), const_cast<Traits*>(static_cast<const Traits*>(e.key2)), value);
         return;
     }
     case kBindSet:
@@ -615,26 +616,6 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
 }
 
 } // namespace
-
-Atom* callCachedMethod(const CallContext& c, uint32_t site, bool keepsResult, uint32_t argc, Atom* sp)
-{
-    // The entry is callNamed's: its binding in the receiver's Traits, and
-    // the method it last entered with that method's signature.
-    Atom* argv = sp - argc;
-    const SiteCacheEntry* e = cachedEntry(c, site, argv[0]);
-    if (!e || bindingKind(e->value) != kBindMethod)
-        return nullptr;
-    MethodEnv* target = objectOf(argv[0])->vtable()->methodEnv(bindingId(e->value));
-    if (!target || target->method() != e->key2)
-        return nullptr;
-    const auto* s = reinterpret_cast<const ResolvedSignature*>(e->value2);
-    const Atom result = e->hint ? callPlainWithSignature(target, int32_t(argc), argv, s)
-                                : callAtomsWithSignature(target, int32_t(argc), argv, s);
-    if (!keepsResult)
-        return argv - 1;
-    argv[0] = result;
-    return argv;
-}
 
 Atom* callByName(const CallContext& c, uint32_t site, uint8_t op, uint32_t index, uint32_t argc, Atom* sp)
 {

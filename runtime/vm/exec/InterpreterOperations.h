@@ -17,13 +17,17 @@
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/AtomArray.h"
 #include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/Binding.h"
 #include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/SlotLayout.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/InlineCache.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
@@ -197,17 +201,52 @@ void setSlot(const CallContext& c, Atom object, uint32_t slot, Atom value);
 // callsuper, callsupervoid, constructprop) with its multiname; the void
 // forms leave nothing.
 Atom* callByName(const CallContext& c, uint32_t site, uint8_t op, uint32_t index, uint32_t argc, Atom* sp);
-// callproperty / callpropvoid (keepsResult false) tried first through the
-// site's entry alone: when it holds the method that the receiver's class
-// binds the name to, the call is made and the new sp answered; else null,
-// and callByName runs. Only a name known from the bytecode fills an entry,
-// so a hit means no name parts lie on the stack.
-Atom* callCachedMethod(const CallContext& c, uint32_t site, bool keepsResult, uint32_t argc, Atom* sp);
+// callproperty / callpropvoid tried first by the dispatch loop through
+// the site's entry alone (callNamed's: the name's binding in the receiver's
+// Traits, the method it last entered and that method's signature): the
+// callee's environment when the receiver's class binds the name to that
+// method, with s its signature and plain whether it does not initialise
+// its object. Null: callByName runs. Only a name known from the bytecode
+// fills an entry, so a hit means no name parts lie on the stack.
+inline MethodEnv* cachedMethodCallee(
+    const CallContext& c, uint32_t site, Atom receiver, const ResolvedSignature*& s, bool& plain)
+{
+    const SiteCacheEntry* e = cachedEntry(c, site, receiver);
+    if (!e || bindingKind(e->value) != kBindMethod)
+        return nullptr;
+    MethodEnv* target = atomPointer<ScriptObject>(receiver)->vtable()->methodEnv(bindingId(e->value));
+    if (!target || target->method() != e->key2)
+        return nullptr;
+    s = reinterpret_cast<const ResolvedSignature*>(e->value2);
+    plain = e->hint != 0;
+    return target;
+}
 // call, construct, callmethod, callstatic, constructsuper, applytype.
 Atom* callValue(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* construct(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* callMethod(const CallContext& c, uint32_t slot, uint32_t argc, Atom* sp);
 Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t argc, Atom* sp);
+// callstatic tried first by the dispatch loop: the callee's environment
+// when the site's entry (callStatic's) holds its method's signature (s)
+// and says that it does not initialise its object, the receiver is no null
+// or undefined and the standard interpreter runs the callee; the loop then
+// coerces the receiver, makes the entry's argument steps and runs the
+// callee itself. Null: callStatic runs.
+inline MethodEnv* plainStaticCallee(
+    const CallContext& c, uint32_t site, uint32_t method, Atom receiver, const ResolvedSignature*& s)
+{
+    if (atomIsNullOrUndefined(receiver))
+        return nullptr;
+    MethodEnv* target = c.poolEnv->methodEnv(method);
+    if (!target)
+        return nullptr;
+    const SiteCacheEntry& e = c.caches->entryFor(site);
+    if (e.site != site + 1 || e.key != target->method() || !e.hint || e.epoch != lookup_epoch::current()
+        || !entersStandardInterpreter(target))
+        return nullptr;
+    s = reinterpret_cast<const ResolvedSignature*>(e.value);
+    return target;
+}
 Atom* constructSuper(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* applyType(const CallContext& c, uint32_t argc, Atom* sp);
 
