@@ -15,6 +15,7 @@
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
 #include "runtime/vm/exec/Interpreter.h"
+#include "runtime/vm/exec/InterpreterOperations.h"
 #include "runtime/vm/exec/InterpreterValues.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
@@ -459,11 +460,7 @@ bool initialisesItsObject(MethodInfo* method)
 
 Atom callPlainWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
-    if (entersStandardInterpreter(env)) [[likely]] {
-        interp::checkAndCoerceArguments(env, coreOf(env), argc, argv, s);
-        return Interpreter::run(env, argc, argv, s);
-    }
-    return callAtomsWithSignature(env, argc, argv, s);
+    return interp::callPlain(env, coreOf(env), argc, argv, s);
 }
 
 bool entersStandardInterpreter(const MethodEnv* env)

@@ -945,13 +945,8 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                     const ResolvedSignature* callee;
                     bool plain;
                     if (MethodEnv* target = cachedMethodCallee(ctx, at, argv[0], callee, plain)) {
-                        Atom out;
-                        if (plain && entersStandardInterpreter(target)) {
-                            checkAndCoerceArguments(target, core, int32_t(argc), argv, callee);
-                            out = run(target, int32_t(argc), argv, callee);
-                        } else {
-                            out = callAtomsWithSignature(target, int32_t(argc), argv, callee);
-                        }
+                        const Atom out = plain ? callPlain(target, core, int32_t(argc), argv, callee)
+                                               : callAtomsWithSignature(target, int32_t(argc), argv, callee);
                         if (*insn == OP_callproperty) {
                             argv[0] = out;
                             sp = argv;
@@ -997,11 +992,10 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                     Atom* const argv = sp - argc;
                     const ResolvedSignature* callee;
                     if (MethodEnv* target = plainStaticCallee(ctx, at, index, argv[0], callee)) {
-                        // Interpreted to interpreted: straight into the
-                        // callee's run, as callStatic's path would end.
+                        // An interpreted callee's run is called from here,
+                        // as callStatic's path would end.
                         argv[0] = coerceArgument(core, argv[0], callee->paramTraits(0));
-                        checkAndCoerceArguments(target, core, int32_t(argc), argv, callee);
-                        argv[0] = run(target, int32_t(argc), argv, callee);
+                        argv[0] = callPlain(target, core, int32_t(argc), argv, callee);
                         sp = argv;
                     } else {
                         sp = callStatic(ctx, at, index, argc, sp);

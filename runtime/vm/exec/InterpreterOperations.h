@@ -26,6 +26,8 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExecutionPolicy.h"
 #include "runtime/vm/exec/InlineCache.h"
+#include "runtime/vm/exec/Interpreter.h"
+#include "runtime/vm/exec/InterpreterValues.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/VTable.h"
@@ -228,10 +230,9 @@ Atom* callMethod(const CallContext& c, uint32_t slot, uint32_t argc, Atom* sp);
 Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t argc, Atom* sp);
 // callstatic tried first by the dispatch loop: the callee's environment
 // when the site's entry (callStatic's) holds its method's signature (s)
-// and says that it does not initialise its object, the receiver is no null
-// or undefined and the standard interpreter runs the callee; the loop then
-// coerces the receiver, makes the entry's argument steps and runs the
-// callee itself. Null: callStatic runs.
+// and says that it does not initialise its object, and the receiver is no
+// null or undefined; the loop then coerces the receiver and calls it
+// through callPlain. Null: callStatic runs.
 inline MethodEnv* plainStaticCallee(
     const CallContext& c, uint32_t site, uint32_t method, Atom receiver, const ResolvedSignature*& s)
 {
@@ -241,11 +242,24 @@ inline MethodEnv* plainStaticCallee(
     if (!target)
         return nullptr;
     const SiteCacheEntry& e = c.caches->entryFor(site);
-    if (e.site != site + 1 || e.key != target->method() || !e.hint || e.epoch != lookup_epoch::current()
-        || !entersStandardInterpreter(target))
+    if (e.site != site + 1 || e.key != target->method() || !e.hint || e.epoch != lookup_epoch::current())
         return nullptr;
     s = reinterpret_cast<const ResolvedSignature*>(e.value);
     return target;
+}
+
+// callPlainWithSignature inline, for the dispatch loop: a callee that does
+// not initialise its object, entered with its signature s; when the
+// standard interpreter runs it, its run is called from here (inline even
+// into the dispatch loop, whose call layer it saves).
+[[gnu::always_inline]] inline Atom callPlain(
+    MethodEnv* target, TvmCore* core, int32_t argc, Atom* argv, const ResolvedSignature* s)
+{
+    if (entersStandardInterpreter(target)) [[likely]] {
+        checkAndCoerceArguments(target, core, argc, argv, s);
+        return Interpreter::run(target, argc, argv, s);
+    }
+    return callAtomsWithSignature(target, argc, argv, s);
 }
 Atom* constructSuper(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* applyType(const CallContext& c, uint32_t argc, Atom* sp);
