@@ -10,14 +10,6 @@
 
 namespace tvmplus {
 
-CallStackEntry::CallStackEntry(TvmCore* core, String* name)
-    : m_core(core)
-    , m_name(name)
-{
-    if (name)
-        link();
-}
-
 void CallStackEntry::link()
 {
     m_core->sampleCheck();

@@ -31,8 +31,20 @@ class CallStackEntry {
 public:
     // With a name: a native activity, pushed on the core's chain at once.
     // Without one, the entry is not linked until enterMethod.
-    CallStackEntry(TvmCore* core, String* name);
-    ~CallStackEntry() { exit(); }
+    // Inline: every interpreted call makes one, linked only while the
+    // debugger or the sampler keeps the call stack.
+    CallStackEntry(TvmCore* core, String* name)
+        : m_core(core)
+        , m_name(name)
+    {
+        if (name)
+            link();
+    }
+    ~CallStackEntry()
+    {
+        if (isLinked())
+            exit();
+    }
     CallStackEntry(const CallStackEntry&) = delete;
     CallStackEntry& operator=(const CallStackEntry&) = delete;
 

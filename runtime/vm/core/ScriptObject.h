@@ -152,6 +152,14 @@ public:
     // Converts value to the slot's declared type and stores it; TypeError
     // 1034 when it cannot be.
     void coerceAndSetSlot(uint32_t index, Atom value);
+    // The same by the slot's layout word (SlotLayout.h) and declared type,
+    // for a caller that took both from this object's own Traits and keys
+    // what it keeps by them (an inline cache): the two above find them in
+    // the Traits' weakly held bindings on every call.
+    static uint32_t slotLayoutWord(const Traits* traits, uint32_t index, Traits** type);
+    Atom getSlotAtomAt(uint32_t offsetAndKind);
+    void coerceAndSetSlotAt(uint32_t offsetAndKind, Traits* type, Atom value);
+    void* slotStorage(uint32_t offsetAndKind) { return slotAddress(offsetAndKind); }
 
     // --- The dynamic table -------------------------------------------------
 

@@ -45,11 +45,23 @@ template <typename T> void storeRaw(void* at, T value)
 
 } // namespace
 
+uint32_t ScriptObject::slotLayoutWord(const Traits* traits, uint32_t index, Traits** type)
+{
+    const SlotRef slot = slotRef(traits, index);
+    if (type)
+        *type = slot.type;
+    return slot.offsetAndKind;
+}
+
 Atom ScriptObject::getSlotAtom(uint32_t index)
 {
-    const SlotRef slot = slotRef(traits(), index);
-    const void* at = slotAddress(slot.offsetAndKind);
-    switch (slotKind(slot.offsetAndKind)) {
+    return getSlotAtomAt(slotRef(traits(), index).offsetAndKind);
+}
+
+Atom ScriptObject::getSlotAtomAt(uint32_t offsetAndKind)
+{
+    const void* at = slotAddress(offsetAndKind);
+    switch (slotKind(offsetAndKind)) {
     case kSlotAtom:
         return loadField<Atom>(at);
     case kSlotString:
@@ -92,6 +104,12 @@ void ScriptObject::storeSlotReference(void* field, CountedObject* value)
 void ScriptObject::coerceAndSetSlot(uint32_t index, Atom value)
 {
     const SlotRef slot = slotRef(traits(), index);
+    coerceAndSetSlotAt(slot.offsetAndKind, slot.type, value);
+}
+
+void ScriptObject::coerceAndSetSlotAt(uint32_t offsetAndKind, Traits* type, Atom value)
+{
+    const SlotRef slot { offsetAndKind, type };
     void* at = slotAddress(slot.offsetAndKind);
     TvmCore* c = core();
     switch (slotKind(slot.offsetAndKind)) {

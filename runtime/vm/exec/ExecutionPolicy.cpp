@@ -15,6 +15,7 @@
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/CompiledInvoker.h"
 #include "runtime/vm/exec/Interpreter.h"
+#include "runtime/vm/exec/InterpreterOperations.h"
 #include "runtime/vm/exec/InterpreterValues.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
@@ -79,7 +80,7 @@ ResolvedSignature* signatureOf(MethodInfo* method, Toplevel* toplevel)
 // ArgumentError 1063 unless argc fits the signature.
 void checkArgumentCount(MethodEnv* env, const ResolvedSignature* s, int32_t argc)
 {
-    if (argc < s->requiredParamCount() || (argc > s->paramCount() && !s->acceptsExtraArguments()))
+    if (!interp::argumentCountFits(s, argc))
         env->argcError(argc);
 }
 
@@ -182,11 +183,7 @@ bool isSlotInitialiserOnly(const MethodInfo* method)
 // call reads the method's weakly held signature once.
 Atom interpretAtomsWith(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
-    checkArgumentCount(env, s, argc);
-    TvmCore* core = coreOf(env);
-    const int32_t declared = argc < s->paramCount() ? argc : s->paramCount();
-    for (int32_t i = 1; i <= declared; ++i)
-        argv[i] = interp::coerceArgument(core, argv[i], s->paramTraits(i));
+    interp::checkAndCoerceArguments(env, coreOf(env), argc, argv, s);
     // An initialiser first gives its object the declared slot values, as
     // the generic invoker does for compiled ones.
     MethodInfo* method = env->method();
@@ -453,6 +450,22 @@ Atom callAtomsWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const Reso
     if (entry == entryWord(&interpretAtoms))
         return interpretAtomsWith(env, argc, argv, s);
     return reinterpret_cast<AtomEntry>(entry)(env, argc, argv);
+}
+
+bool initialisesItsObject(MethodInfo* method)
+{
+    Traits* declaring = method->declaringTraits();
+    return (declaring && method->isInitialiserOf(declaring)) || isSlotInitialiserOnly(method);
+}
+
+Atom callPlainWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s)
+{
+    return interp::callPlain(env, coreOf(env), argc, argv, s);
+}
+
+bool entersStandardInterpreter(const MethodEnv* env)
+{
+    return env->method()->atomEntry() == entryWord(&interpretAtoms) && gEngine == Interpreter::instance();
 }
 
 // --- The Toplevel's call path -------------------------------------------------------------

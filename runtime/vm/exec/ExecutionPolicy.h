@@ -96,6 +96,20 @@ Atom callAtoms(MethodEnv* env, int32_t argc, Atom* argv);
 // method's): an interpreted callee is entered with it directly, anything
 // else through its atom entry.
 Atom callAtomsWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s);
+// Whether method initialises its object before its body runs (the
+// initialiser of its declaring Traits, or a slot initialiser without a
+// body): such calls need the atom entry's own steps.
+bool initialisesItsObject(MethodInfo* method);
+// callAtomsWithSignature for a callee that a caller's site found not to
+// initialise its object (keyed by the callee's method): an interpreted
+// callee is run by the standard interpreter without the entry's
+// initialiser steps.
+Atom callPlainWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* s);
+// Whether env's atom entry is the standard interpreter's: a caller holding
+// the signature of a method that does not initialise its object may then
+// make the entry's argument steps (interp::checkAndCoerceArguments) and
+// call Interpreter::run itself, as callPlainWithSignature does.
+bool entersStandardInterpreter(const MethodEnv* env);
 // Whether env's calls go through the policy (its invoke is callAtoms), so
 // that a caller may call callAtoms or callAtomsWithSignature itself.
 bool callsThroughPolicy(MethodEnv* env);

@@ -45,9 +45,11 @@ struct SiteCacheEntry {
     uint32_t hint; // a table position + 1 (0 for none), or a scope depth
     uint64_t epoch;
     const void* key; // the receiver's Traits, or the scope chain
-    const void* key2; // the scope type of a global look-up
+    const void* key2; // the scope type of a global look-up; a stored slot's declared type; the
+                      // key (an interned string's atom) of the dynamic pair at hint
     uintptr_t value; // a Binding, or the defining script's environment
-    uintptr_t value2; // a global look-up's binding in the global's Traits
+    uintptr_t value2; // a global look-up's binding in the global's Traits; the layout word of
+                      // a variable's slot in the key's Traits (getproperty, setproperty)
 };
 
 class InlineCaches : public VHgc::GCObject {

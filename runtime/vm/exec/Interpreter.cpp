@@ -216,15 +216,16 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
     Atom result = kUndefinedAtom;
     MethodFrame* const mf = frame.methodFrame.frame();
     Toplevel* const toplevel = env->toplevel();
-    const CallContext ctx { env, mf, pool, toplevel, inlineCachesOf(const_cast<ResolvedSignature*>(s)),
-        env->poolEnv() };
+    InlineCaches* const caches = s->inlineCaches();
+    const CallContext ctx { env, mf, pool, toplevel,
+        caches ? caches : inlineCachesOf(const_cast<ResolvedSignature*>(s)), env->poolEnv() };
     // The running instruction's offset: its inline cache's site.
     const auto site = [&insn, codeStart] { return uint32_t(insn - codeStart); };
 
     // 5. The call-stack entry (the debugger's method entry), then the catch
     // point.
     if (core->keepsCallStack())
-        env->debugEnter(frame.callStackEntry, regs, nullptr, &insn);
+        env->debugEnter(*frame.makeCallStackEntry(), regs, nullptr, &insn);
     HandlerTable* const handlers = method->handlerTable();
     if (handlers)
         frame.exceptionFrame.beginTry(core);
@@ -233,10 +234,13 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 #define TVM_HANDLER_ADDRESS(byte, name, operands, canThrow, stack) &&handler_##name,
     static void* const kHandlers[] = { &&handler_invalid, TVM_VALID_OPCODES(TVM_HANDLER_ADDRESS) };
 #undef TVM_HANDLER_ADDRESS
-    static const DispatchTable kDispatch(kHandlers);
-    // Tracing sends every opcode to the trace handler first.
-    static const DispatchTable kTraceDispatch(&&handler_trace);
-    void* const* const dispatch = tracing ? kTraceDispatch.handlers : kDispatch.handlers;
+    // Tracing sends every opcode to the trace handler first. One static
+    // holds both tables, so a call tests one guard.
+    static const struct {
+        DispatchTable plain;
+        DispatchTable trace;
+    } kDispatch { DispatchTable(kHandlers), DispatchTable(&&handler_trace) };
+    void* const* const dispatch = tracing ? kDispatch.trace.handlers : kDispatch.plain.handlers;
 #define TVM_NEXT()                                                                                           \
     do {                                                                                                     \
         insn = pc;                                                                                           \
@@ -851,13 +855,25 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 
                 // --- Names, properties and slots (InterpreterOperations.h) -----------------
                 handler_getproperty:
-                case OP_getproperty:
-                    sp = getProperty(ctx, site(), readU30(pc), sp);
+                case OP_getproperty: {
+                    const uint32_t at = site();
+                    const uint32_t index = readU30(pc);
+                    if (!readCachedSlot(ctx, at, sp[0]))
+                        sp = getProperty(ctx, at, index, sp);
                     TVM_NEXT();
+                }
                 handler_setproperty:
-                case OP_setproperty:
-                    sp = setProperty(ctx, site(), readU30(pc), sp);
+                case OP_setproperty: {
+                    // A run-time name's site never fills the entry, so a hit
+                    // means sp[-1] is the receiver.
+                    const uint32_t at = site();
+                    const uint32_t index = readU30(pc);
+                    if (storeCachedSlot(ctx, at, sp[-1], sp[0]))
+                        sp -= 2;
+                    else
+                        sp = setProperty(ctx, at, index, sp);
                     TVM_NEXT();
+                }
                 handler_initproperty:
                 case OP_initproperty:
                     sp = initProperty(ctx, site(), readU30(pc), sp);
@@ -920,10 +936,30 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                 // --- Calls and construction --------------------------------------------------
                 handler_callproperty:
                 case OP_callproperty:
+                handler_callpropvoid:
+                case OP_callpropvoid: {
+                    const uint32_t at = site();
+                    const uint32_t index = readU30(pc);
+                    const uint32_t argc = readU30(pc);
+                    Atom* const argv = sp - argc;
+                    const ResolvedSignature* callee;
+                    bool plain;
+                    if (MethodEnv* target = cachedMethodCallee(ctx, at, argv[0], callee, plain)) {
+                        const Atom out = plain ? callPlain(target, core, int32_t(argc), argv, callee)
+                                               : callAtomsWithSignature(target, int32_t(argc), argv, callee);
+                        if (*insn == OP_callproperty) {
+                            argv[0] = out;
+                            sp = argv;
+                        } else {
+                            sp = argv - 1;
+                        }
+                    } else {
+                        sp = callByName(ctx, at, *insn, index, argc, sp);
+                    }
+                    TVM_NEXT();
+                }
                 handler_callproplex:
                 case OP_callproplex:
-                handler_callpropvoid:
-                case OP_callpropvoid:
                 handler_callsuper:
                 case OP_callsuper:
                 handler_callsupervoid:
@@ -950,8 +986,20 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                 }
                 handler_callstatic:
                 case OP_callstatic: {
+                    const uint32_t at = site();
                     const uint32_t index = readU30(pc);
-                    sp = callStatic(ctx, site(), index, readU30(pc), sp);
+                    const uint32_t argc = readU30(pc);
+                    Atom* const argv = sp - argc;
+                    const ResolvedSignature* callee;
+                    if (MethodEnv* target = plainStaticCallee(ctx, at, index, argv[0], callee)) {
+                        // An interpreted callee's run is called from here,
+                        // as callStatic's path would end.
+                        argv[0] = coerceArgument(core, argv[0], callee->paramTraits(0));
+                        argv[0] = callPlain(target, core, int32_t(argc), argv, callee);
+                        sp = argv;
+                    } else {
+                        sp = callStatic(ctx, at, index, argc, sp);
+                    }
                     TVM_NEXT();
                 }
                 handler_constructsuper:
@@ -1082,7 +1130,7 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 
                 handler_trace:
                     showInterpreterState(method, codeStart, insn, regs, sp, scopeDepth, scopes, maxScope);
-                    goto* kDispatch.handlers[*insn];
+                    goto* kDispatch.plain.handlers[*insn];
                 default:
                 handler_invalid:
                     // The verifier refuses every invalid opcode before a
@@ -1118,11 +1166,12 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 #undef TVM_LOAD
 
 exit:
-    if (core->keepsCallStack())
-        env->debugExit(frame.callStackEntry);
+    if (CallStackEntry* entry = frame.callStackEntry())
+        env->debugExit(*entry);
     if (tracing)
         traceInterpreterMethod(core, "exit ", method);
-    frame.exceptionFrame.endTry();
+    if (handlers) // only then armed
+        frame.exceptionFrame.endTry();
     return result;
 }
 

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/Atom.h"
@@ -49,13 +50,14 @@ public:
     // Links the method frame of env as the core's current one.
     explicit InterpreterFrame(MethodEnv* env)
         : methodFrame(env)
-        , callStackEntry(methodFrame.core(), nullptr)
     {
     }
     ~InterpreterFrame()
     {
         if (m_scratch.gc)
             m_scratch.gc->freeScratchTo(m_scratch.top);
+        if (m_hasCallStackEntry)
+            callStackEntry()->~CallStackEntry();
     }
     InterpreterFrame(const InterpreterFrame&) = delete;
     InterpreterFrame& operator=(const InterpreterFrame&) = delete;
@@ -72,11 +74,26 @@ public:
     }
     bool registersInScratch() const { return m_scratch.gc != nullptr; }
 
+    // The call-stack entry (the debugger's method entry), made only for a
+    // call that begins while the core keeps the call stack: most calls never
+    // pay for one. Null until made.
+    CallStackEntry* makeCallStackEntry()
+    {
+        m_hasCallStackEntry = true;
+        return new (m_callStackEntry) CallStackEntry(methodFrame.core(), nullptr);
+    }
+    CallStackEntry* callStackEntry()
+    {
+        return m_hasCallStackEntry ? std::launder(reinterpret_cast<CallStackEntry*>(m_callStackEntry))
+                                   : nullptr;
+    }
+
     MethodFrameGuard methodFrame;
     ExceptionFrame exceptionFrame;
-    CallStackEntry callStackEntry;
 
 private:
+    alignas(CallStackEntry) unsigned char m_callStackEntry[sizeof(CallStackEntry)];
+    bool m_hasCallStackEntry = false;
     VHgc::GCScratchMark m_scratch;
 };
 

@@ -104,41 +104,6 @@ inline SiteCacheEntry& bindingEntry(const CallContext& c, uint32_t site, const M
     return e;
 }
 
-// A dynamic object of t whose property protocol is the plain object's
-// own, keyed by interned strings in its inline table: a pair found there
-// is the property the full look-up finds first.
-inline bool isPlainDynamic(ScriptObject* o, const Traits* t)
-{
-    return t->hashTableOffset() != 0 && !t->hasFlag(Traits::kSeparateTable) && !t->hasFlag(Traits::kAtomKeys)
-        && typeid(*o) == typeid(ScriptObject);
-}
-
-inline AtomHashtable* ownTable(ScriptObject* o, const Traits* t)
-{
-    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(o) + t->hashTableOffset());
-    return table->isInitialized() ? table : nullptr;
-}
-
-// Whether the pair at position holds key (never 0, the empty mark); a
-// marked key (not enumerable) is the same key.
-bool holdsKeyAt(const AtomHashtable* table, uint32_t position, Atom key)
-{
-    if (position + 1 >= table->capacity())
-        return false;
-    const Atom mask = table->isMarkable() ? ~Atom(1) : ~Atom(0);
-    return (table->array()->atoms()[position] & mask) == key;
-}
-
-// The pair of the site's name in o's own table, when the entry's hint
-// still finds it there; null otherwise.
-inline AtomHashtable* cachedPair(const SiteCacheEntry& e, ScriptObject* o, const Traits* t, Atom key)
-{
-    if (!e.hint || !isPlainDynamic(o, t))
-        return nullptr;
-    AtomHashtable* table = ownTable(o, t);
-    return table && holdsKeyAt(table, e.hint - 1, key) ? table : nullptr;
-}
-
 // After a full look-up of a dynamic property: where the name's pair now is
 // in o's own table, for the next access through the same entry (when the
 // entry is still the site's for t: a call in between may have refilled it).
@@ -147,6 +112,7 @@ void rememberPair(SiteCacheEntry& e, uint32_t site, ScriptObject* o, const Trait
     if (!hits(e, site, t))
         return;
     e.hint = 0;
+    e.key2 = nullptr;
     if (!m->name() || !isPlainDynamic(o, t) || !isPublicPropertyName(m))
         return;
     const Atom key = m->name()->toAtom();
@@ -154,8 +120,10 @@ void rememberPair(SiteCacheEntry& e, uint32_t site, ScriptObject* o, const Trait
     if (!table || o->canonicalKey(key, false) != key)
         return;
     const uint32_t position = table->find(key);
-    if (holdsKeyAt(table, position, key))
+    if (holdsKeyAt(table, position, key)) {
         e.hint = position + 1;
+        e.key2 = reinterpret_cast<const void*>(key); // for the quick paths
+    }
 }
 
 // getproperty of a name known from the bytecode.
@@ -173,15 +141,17 @@ Atom getNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
     switch (bindingKind(b)) {
     case kBindVar:
     case kBindConst:
-        return o->getSlotAtom(bindingId(b));
+        // The slot's layout word, for the site's quick path (readCachedSlot).
+        if (!e.value2)
+            e.value2 = ScriptObject::slotLayoutWord(t, bindingId(b), nullptr);
+        return o->getSlotAtomAt(uint32_t(e.value2));
     case kBindGet:
     case kBindGetSet: {
         Atom argv[1] = { receiver };
         return c.toplevel->invokeMethod(v, getterMethodId(b), 0, argv);
     }
     case kBindNone: {
-        const Atom key = m->name() ? m->name()->toAtom() : 0;
-        if (AtomHashtable* table = cachedPair(e, o, t, key))
+        if (AtomHashtable* table = cachedPairTable(e, o))
             return table->atomsAt(e.hint);
         const Atom value = c.toplevel->getProperty(receiver, m, v);
         rememberPair(e, site, o, t, m);
@@ -205,9 +175,18 @@ void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
     SiteCacheEntry& e = bindingEntry(c, site, m, t);
     const Binding b = e.value;
     switch (bindingKind(b)) {
-    case kBindVar:
-        o->coerceAndSetSlot(bindingId(b), value);
+    case kBindVar: {
+        // The slot's layout word and type, for the site's quick path
+        // (storeCachedSlot).
+        if (!e.value2) {
+            Traits* type = nullptr;
+            e.value2 = ScriptObject::slotLayoutWord(t, bindingId(b), &type);
+            e.key2 = type;
+        }
+        o->coerceAndSetSlotAt(
+            uint32_t(e.value2), const_cast<Traits*>(static_cast<const Traits*>(e.key2)), value);
         return;
+    }
     case kBindSet:
     case kBindGetSet: {
         Atom argv[2] = { receiver, value };
@@ -215,8 +194,7 @@ void setNamed(const CallContext& c, uint32_t site, const Multiname* m, Atom rece
         return;
     }
     case kBindNone: {
-        const Atom key = m->name() ? m->name()->toAtom() : 0;
-        if (AtomHashtable* table = cachedPair(e, o, t, key)) {
+        if (AtomHashtable* table = cachedPairTable(e, o)) {
             // The pair exists: the value alone changes, as a put of an
             // existing key does.
             AtomArray* pairs = table->array();
@@ -536,6 +514,11 @@ Atom searchAndRemember(
 Atom* findProperty(
     const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes, bool strict)
 {
+    // Only a name known from the bytecode fills the site's entry.
+    if (const Atom cached = cachedScopeAnswer(c, site, scopes)) {
+        *++sp = cached;
+        return sp;
+    }
     const Multiname* m = multinameAt(c, index);
     Multiname runtime;
     if (isRuntime(m)) {
@@ -543,14 +526,12 @@ Atom* findProperty(
         *++sp = tvmplus::findProperty(c.env, &runtime, scopes.withBase, scopes.depth, scopes.scopes, strict);
         return sp;
     }
-    const Atom cached = cachedScopeAnswer(c, site, scopes);
-    *++sp = cached ? cached : searchAndRemember(c, site, m, scopes, strict);
+    *++sp = searchAndRemember(c, site, m, scopes, strict);
     return sp;
 }
 
 Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, const ScopeStack& scopes)
 {
-    const Multiname* m = multinameAt(c, index);
     const Atom object = cachedScopeAnswer(c, site, scopes);
     if (object) {
         // A variable or constant of the answer is read from its slot; value2
@@ -562,6 +543,7 @@ Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, cons
             *++sp = holder->getSlotAtom(bindingId(Binding(e.value2 - 1)));
             return sp;
         }
+        const Multiname* m = multinameAt(c, index);
         VTable* v = holder->vtable();
         const Binding b = v ? c.toplevel->getBinding(v->traits(), m) : kBindingNone;
         if (bindingKind(b) == kBindVar || bindingKind(b) == kBindConst)
@@ -569,6 +551,7 @@ Atom* getLex(const CallContext& c, uint32_t site, uint32_t index, Atom* sp, cons
         *++sp = aotGetProperty(c.frame, m, object);
         return sp;
     }
+    const Multiname* m = multinameAt(c, index);
     *++sp = aotGetProperty(c.frame, m, searchAndRemember(c, site, m, scopes, true));
     return sp;
 }
@@ -613,10 +596,13 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
     SiteCacheEntry& e = bindingEntry(c, site, m, v->traits());
     const Binding b = e.value;
     if (bindingKind(b) == kBindMethod) {
+        // hint is 1 when the kept method does not initialise its object.
         MethodEnv* target = v->methodEnv(bindingId(b));
-        if (target && target->method() == e.key2)
-            return callAtomsWithSignature(
-                target, argc, argv, reinterpret_cast<const ResolvedSignature*>(e.value2));
+        if (target && target->method() == e.key2) {
+            const auto* s = reinterpret_cast<const ResolvedSignature*>(e.value2);
+            return e.hint ? callPlainWithSignature(target, argc, argv, s)
+                          : callAtomsWithSignature(target, argc, argv, s);
+        }
         if (target && callsThroughPolicy(target)) {
             MethodInfo* method = target->method();
             if (!method->isResolved())
@@ -624,6 +610,7 @@ Atom callNamed(const CallContext& c, uint32_t site, const Multiname* m, int32_t 
             const ResolvedSignature* s = method->getSignature();
             e.key2 = method;
             e.value2 = reinterpret_cast<uintptr_t>(s);
+            e.hint = initialisesItsObject(method) ? 0 : 1;
             return callAtomsWithSignature(target, argc, argv, s);
         }
     }
@@ -708,15 +695,18 @@ Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t 
         aotThrowVerifyError(c.env);
     // The callee's signature from the site's entry (keyed by the method).
     MethodInfo* m = target->method();
+    // hint is 1 when the callee does not initialise its object.
     SiteCacheEntry& e = c.caches->entryFor(site);
     if (!hits(e, site, m)) {
         if (!m->isResolved())
             m->resolveSignature(c.toplevel);
         store(e, site, m, reinterpret_cast<uintptr_t>(m->getSignature()));
+        e.hint = initialisesItsObject(m) ? 0 : 1;
     }
     const auto* s = reinterpret_cast<const ResolvedSignature*>(e.value);
     argv[0] = coerceArgument(c.pool->core(), argv[0], s->paramTraits(0));
-    argv[0] = callAtomsWithSignature(target, int32_t(argc), argv, s);
+    argv[0] = e.hint ? callPlainWithSignature(target, int32_t(argc), argv, s)
+                     : callAtomsWithSignature(target, int32_t(argc), argv, s);
     return argv;
 }
 

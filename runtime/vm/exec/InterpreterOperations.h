@@ -12,9 +12,25 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/AtomArray.h"
+#include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/Binding.h"
+#include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/SlotLayout.h"
+#include "runtime/vm/core/Traits.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExecutionPolicy.h"
+#include "runtime/vm/exec/InlineCache.h"
+#include "runtime/vm/exec/Interpreter.h"
+#include "runtime/vm/exec/InterpreterValues.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/PoolEnv.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
@@ -56,6 +72,115 @@ Atom* resolveRuntimeMultiname(const CallContext& c, const Multiname* record, Ato
 // getdescendants. site is the instruction's offset: a name known from the
 // bytecode alone is looked up through the site's inline cache.
 Atom* getProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
+
+// A dynamic object of t whose property protocol is the plain object's
+// own, keyed by interned strings in its inline table: a pair found there
+// is the property the full look-up finds first.
+inline bool isPlainDynamic(ScriptObject* o, const Traits* t)
+{
+    return t->hashTableOffset() != 0 && !t->hasFlag(Traits::kSeparateTable) && !t->hasFlag(Traits::kAtomKeys)
+        && typeid(*o) == typeid(ScriptObject);
+}
+
+inline AtomHashtable* ownTable(ScriptObject* o, const Traits* t)
+{
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(o) + t->hashTableOffset());
+    return table->isInitialized() ? table : nullptr;
+}
+
+// Whether the pair at position holds key (never 0, the empty mark); a
+// marked key (not enumerable) is the same key.
+inline bool holdsKeyAt(const AtomHashtable* table, uint32_t position, Atom key)
+{
+    if (position + 1 >= table->capacity())
+        return false;
+    const Atom mask = table->isMarkable() ? ~Atom(1) : ~Atom(0);
+    return (table->array()->atoms()[position] & mask) == key;
+}
+
+// The quick paths of getproperty and setproperty, tried by the dispatch
+// loop before the operations above, for a site whose entry getProperty or
+// setProperty filled for the receiver's Traits in this epoch: a declared
+// variable's slot by its layout word (value2, and key2 its type), or a
+// plain dynamic object's pair at the entry's hint when the pair there still
+// holds the name (key2). False: not so, and the full operation runs.
+inline const SiteCacheEntry* cachedEntry(const CallContext& c, uint32_t site, Atom receiver)
+{
+    if (!atomIsObject(receiver))
+        return nullptr;
+    const VTable* v = atomPointer<ScriptObject>(receiver)->vtable();
+    if (!v)
+        return nullptr;
+    const SiteCacheEntry& e = c.caches->entryFor(site);
+    if (e.site != site + 1 || e.key != v->traits() || e.epoch != lookup_epoch::current())
+        return nullptr;
+    return &e;
+}
+
+// The table of o (of the entry's Traits) holding the entry's name at its
+// hint, or null.
+inline AtomHashtable* cachedPairTable(const SiteCacheEntry& e, ScriptObject* o)
+{
+    const auto* t = static_cast<const Traits*>(e.key);
+    if (!e.hint || !e.key2 || !isPlainDynamic(o, t))
+        return nullptr;
+    AtomHashtable* table = ownTable(o, t);
+    return table && holdsKeyAt(table, e.hint - 1, reinterpret_cast<Atom>(e.key2)) ? table : nullptr;
+}
+
+inline bool readCachedSlot(const CallContext& c, uint32_t site, Atom& top)
+{
+    const SiteCacheEntry* e = cachedEntry(c, site, top);
+    if (!e)
+        return false;
+    ScriptObject* o = atomPointer<ScriptObject>(top);
+    if (!e->value2) {
+        AtomHashtable* table = cachedPairTable(*e, o);
+        if (!table)
+            return false;
+        top = table->atomsAt(e->hint);
+        return true;
+    }
+    const uint32_t word = uint32_t(e->value2);
+    switch (slotKind(word)) {
+    case kSlotAtom:
+        top = *static_cast<const Atom*>(o->slotStorage(word));
+        return true;
+    case kSlotInt:
+        top = intToAtom(*static_cast<const int32_t*>(o->slotStorage(word)));
+        return true;
+    default:
+        top = o->getSlotAtomAt(word);
+        return true;
+    }
+}
+
+inline bool storeCachedSlot(const CallContext& c, uint32_t site, Atom receiver, Atom value)
+{
+    const SiteCacheEntry* e = cachedEntry(c, site, receiver);
+    if (!e)
+        return false;
+    ScriptObject* o = atomPointer<ScriptObject>(receiver);
+    if (!e->value2) {
+        AtomHashtable* table = cachedPairTable(*e, o);
+        if (!table)
+            return false;
+        // The pair exists: the value alone changes, as a put of an
+        // existing key does.
+        AtomArray* pairs = table->array();
+        TvmCore::atomWriteBarrier(VHgc::GC::getGC(pairs), pairs, &pairs->atoms()[e->hint], value);
+        return true;
+    }
+    const uint32_t word = uint32_t(e->value2);
+    const SlotStorageKind kind = slotKind(word);
+    if ((kind == kSlotInt || kind == kSlotUint) && atomIsInt(value)) {
+        // ToInt32 of an int atom: its low 32 bits, whatever the kind.
+        *static_cast<int32_t*>(o->slotStorage(word)) = int32_t(uint32_t(uint64_t(atomIntValue(value))));
+        return true;
+    }
+    o->coerceAndSetSlotAt(word, const_cast<Traits*>(static_cast<const Traits*>(e->key2)), value);
+    return true;
+}
 Atom* setProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
 Atom* initProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
 Atom* deleteProperty(const CallContext& c, uint32_t index, Atom* sp);
@@ -78,11 +203,64 @@ void setSlot(const CallContext& c, Atom object, uint32_t slot, Atom value);
 // callsuper, callsupervoid, constructprop) with its multiname; the void
 // forms leave nothing.
 Atom* callByName(const CallContext& c, uint32_t site, uint8_t op, uint32_t index, uint32_t argc, Atom* sp);
+// callproperty / callpropvoid tried first by the dispatch loop through
+// the site's entry alone (callNamed's: the name's binding in the receiver's
+// Traits, the method it last entered and that method's signature): the
+// callee's environment when the receiver's class binds the name to that
+// method, with s its signature and plain whether it does not initialise
+// its object. Null: callByName runs. Only a name known from the bytecode
+// fills an entry, so a hit means no name parts lie on the stack.
+inline MethodEnv* cachedMethodCallee(
+    const CallContext& c, uint32_t site, Atom receiver, const ResolvedSignature*& s, bool& plain)
+{
+    const SiteCacheEntry* e = cachedEntry(c, site, receiver);
+    if (!e || bindingKind(e->value) != kBindMethod)
+        return nullptr;
+    MethodEnv* target = atomPointer<ScriptObject>(receiver)->vtable()->methodEnv(bindingId(e->value));
+    if (!target || target->method() != e->key2)
+        return nullptr;
+    s = reinterpret_cast<const ResolvedSignature*>(e->value2);
+    plain = e->hint != 0;
+    return target;
+}
 // call, construct, callmethod, callstatic, constructsuper, applytype.
 Atom* callValue(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* construct(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* callMethod(const CallContext& c, uint32_t slot, uint32_t argc, Atom* sp);
 Atom* callStatic(const CallContext& c, uint32_t site, uint32_t method, uint32_t argc, Atom* sp);
+// callstatic tried first by the dispatch loop: the callee's environment
+// when the site's entry (callStatic's) holds its method's signature (s)
+// and says that it does not initialise its object, and the receiver is no
+// null or undefined; the loop then coerces the receiver and calls it
+// through callPlain. Null: callStatic runs.
+inline MethodEnv* plainStaticCallee(
+    const CallContext& c, uint32_t site, uint32_t method, Atom receiver, const ResolvedSignature*& s)
+{
+    if (atomIsNullOrUndefined(receiver))
+        return nullptr;
+    MethodEnv* target = c.poolEnv->methodEnv(method);
+    if (!target)
+        return nullptr;
+    const SiteCacheEntry& e = c.caches->entryFor(site);
+    if (e.site != site + 1 || e.key != target->method() || !e.hint || e.epoch != lookup_epoch::current())
+        return nullptr;
+    s = reinterpret_cast<const ResolvedSignature*>(e.value);
+    return target;
+}
+
+// callPlainWithSignature inline, for the dispatch loop: a callee that does
+// not initialise its object, entered with its signature s; when the
+// standard interpreter runs it, its run is called from here (inline even
+// into the dispatch loop, whose call layer it saves).
+[[gnu::always_inline]] inline Atom callPlain(
+    MethodEnv* target, TvmCore* core, int32_t argc, Atom* argv, const ResolvedSignature* s)
+{
+    if (entersStandardInterpreter(target)) [[likely]] {
+        checkAndCoerceArguments(target, core, argc, argv, s);
+        return Interpreter::run(target, argc, argv, s);
+    }
+    return callAtomsWithSignature(target, argc, argv, s);
+}
 Atom* constructSuper(const CallContext& c, uint32_t argc, Atom* sp);
 Atom* applyType(const CallContext& c, uint32_t argc, Atom* sp);
 

@@ -21,6 +21,8 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/IntegerArithmetic.h"
+#include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/ResolvedSignature.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
@@ -93,8 +95,8 @@ inline Atom coerceArgument(TvmCore* core, Atom a, const Traits* t)
         return a;
     const BuiltinType type = t->builtinType();
     if (atomIsInt(a)) {
-        if (type == kBuiltinNumber
-            || (type == kBuiltinInt && atomIntValue(a) >= INT32_MIN && atomIntValue(a) <= INT32_MAX))
+        const int64_t v = atomIntValue(a);
+        if (type == kBuiltinNumber || (type == kBuiltinInt && v == lowInt32(a)))
             return a;
     } else if (atomIsObject(a)) {
         const VTable* v = atomPointer<ScriptObject>(a)->vtable();
@@ -103,6 +105,25 @@ inline Atom coerceArgument(TvmCore* core, Atom a, const Traits* t)
             return a;
     }
     return coerceAtomToType(core, a, t);
+}
+
+// Whether argc arguments after the receiver suit signature s.
+inline bool argumentCountFits(const ResolvedSignature* s, int32_t argc)
+{
+    return argc >= s->requiredParamCount() && (argc <= s->paramCount() || s->acceptsExtraArguments());
+}
+
+// The entry steps of an interpreted method for its arguments (argv[0] the
+// receiver, argc after it): the count checked against s (ArgumentError
+// through env), then each declared argument given coerced to its type.
+inline void checkAndCoerceArguments(
+    MethodEnv* env, TvmCore* core, int32_t argc, Atom* argv, const ResolvedSignature* s)
+{
+    if (!argumentCountFits(s, argc)) [[unlikely]]
+        env->argcError(argc);
+    const int32_t declared = argc < s->paramCount() ? argc : s->paramCount();
+    for (int32_t i = 1; i <= declared; ++i)
+        argv[i] = coerceArgument(core, argv[i], s->paramTraits(i));
 }
 
 // --- Arithmetic ----------------------------------------------------------------------

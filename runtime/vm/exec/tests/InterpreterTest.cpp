@@ -644,6 +644,75 @@ TEST_F(InterpreterNamesTest, ACachedSiteFollowsTheReceiversClassAndMembers)
     EXPECT_EQ(describe(other->getAtomProperty(s("x"))), "int 9");
 }
 
+// One getX/setX site pair over classes whose x is a slot at another place
+// and of another storage kind: each run stores and reads by the layout of
+// the receiver's own class, with that slot's conversion and its errors.
+TEST_F(InterpreterNamesTest, ACachedSlotSiteKeepsEachClassLayoutAndConversion)
+{
+    ScriptObject* point = newObject("Point"); // x:int, the first slot
+    ScriptObject* untyped = newObject("Untyped"); // tag:int, then x untyped
+    ScriptObject* holder = newObject("Holder"); // x:Point
+    ScriptObject* unsignedX = newObject("Unsigned"); // tag:Number, then x:uint
+    ScriptObject* measured = newObject("Measured"); // x:Number
+    const Atom p = point->toAtom();
+    const Atom u = untyped->toAtom();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // An int slot takes ToInt32: an int atom wider than 32 bits wraps,
+        // a fraction truncates (the site's second run keeps Point's entry).
+        call("setX", { p, i(1) });
+        call("setX", { p, i((int64_t(1) << 32) + 3) });
+        EXPECT_EQ(describe(call("getX", { p })), "int 3");
+        call("setX", { p, core()->doubleToAtom(-2.75) });
+        EXPECT_EQ(describe(call("getX", { p })), "int -2");
+        // The untyped slot keeps any value, undefined too, and leaves the
+        // int beside it alone.
+        call("setX", { u, s("text") });
+        EXPECT_EQ(describe(call("getX", { u })), "string text");
+        call("setX", { u, kUndefinedAtom });
+        EXPECT_EQ(describe(call("getX", { u })), "undefined");
+        EXPECT_EQ(describe(untyped->getSlotAtom(0)), "int 0");
+        // A reference slot takes its class or null; anything else is
+        // TypeError 1034 and leaves it as it was.
+        call("setX", { holder->toAtom(), p });
+        EXPECT_EQ(call("getX", { holder->toAtom() }), p);
+        EXPECT_EQ(errorOf("setX", { holder->toAtom(), s("no point") }).id, 1034);
+        EXPECT_EQ(call("getX", { holder->toAtom() }), p);
+        call("setX", { holder->toAtom(), kNullObjectAtom });
+        EXPECT_EQ(describe(call("getX", { holder->toAtom() })), "null");
+        // An unsigned slot keeps the bits of a negative int; a Number slot
+        // keeps a fraction.
+        call("setX", { unsignedX->toAtom(), i(-1) });
+        EXPECT_EQ(describe(call("getX", { unsignedX->toAtom() })), "int 4294967295");
+        call("setX", { measured->toAtom(), core()->doubleToAtom(0.5) });
+        EXPECT_EQ(describe(call("getX", { measured->toAtom() })), "double 0.5");
+        call("setX", { measured->toAtom(), i(7) });
+        EXPECT_EQ(describe(call("getX", { measured->toAtom() })), "int 7");
+        // Point again: still its own int slot.
+        EXPECT_EQ(describe(call("getX", { p })), "int -2");
+        gc()->collect();
+    }
+}
+
+// One call site kept hot on each of two classes that bind step to methods
+// at different dispatch ids: every run calls the receiver's own method,
+// with its argument coerced to the declared int.
+TEST_F(InterpreterNamesTest, ACachedCallSiteCallsEachReceiversOwnMethod)
+{
+    const Atom counter = newObject("Counter")->toAtom(); // step(k) answers k + 1
+    const Atom stepper = newObject("Stepper")->toAtom(); // step(k) answers k + 2
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(describe(call("stepOf", { counter, i(k) })), "int " + std::to_string(k + 1));
+        EXPECT_EQ(describe(call("stepOf", { counter, s("41") })), "int 42");
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(describe(call("stepOf", { stepper, i(k) })), "int " + std::to_string(k + 2));
+        EXPECT_EQ(describe(call("stepOf", { stepper, d(2.5) })), "int 4");
+        gc()->collect();
+    }
+}
+
 TEST_F(InterpreterNamesTest, ACachedGlobalLookupSeesNewValuesAndSurvivesCollections)
 {
     call("writeCounter", { s("first") });

@@ -299,6 +299,23 @@ def interpreter_library():
     step = lib.method(["int"], "int", "step")
     Assembler(lib.b).op("getlocal1").op("increment_i").op("returnvalue").body(step, max_stack=1, local_count=2)
     lib.define_class("Counter", itraits=[tqb.Trait.method_trait(lib.q("step"), step)])
+    # Classes whose x lies elsewhere and is stored otherwise than Point's, for
+    # one getX/setX site seeing each in turn: after an int (an untyped x), a
+    # Point reference, an unsigned, a Number.
+    lib.define_class("Untyped", itraits=[tqb.Trait.slot(lib.q("tag"), lib.q("int")), tqb.Trait.slot(lib.q("x"))])
+    lib.define_class("Holder", itraits=[tqb.Trait.slot(lib.q("x"), lib.q("Point"))])
+    lib.define_class("Unsigned", itraits=[tqb.Trait.slot(lib.q("tag"), lib.q("Number")),
+                                          tqb.Trait.slot(lib.q("x"), lib.q("uint"))])
+    lib.define_class("Measured", itraits=[tqb.Trait.slot(lib.q("x"), lib.q("Number"))])
+    # Stepper: skip() first, so that its step(k:int):int (k + 2) has another dispatch id than
+    # Counter's.
+    skip = lib.method([], None, "skip")
+    lib.returnvoid_body(skip)
+    step2 = lib.method(["int"], "int", "step")
+    Assembler(lib.b).op("getlocal1").op("pushbyte", 2).op("add_i").op("returnvalue").body(step2, max_stack=2,
+                                                                                         local_count=2)
+    lib.define_class("Stepper", itraits=[tqb.Trait.method_trait(lib.q("skip"), skip),
+                                         tqb.Trait.method_trait(lib.q("step"), step2)])
     name_bodies(lib)
     bench_bodies(lib)
     return lib.finish()
