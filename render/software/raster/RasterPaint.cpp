@@ -61,14 +61,6 @@ void runBand(void* data)
 
 } // namespace
 
-struct ScanlineRasterizer::OwnedPools {
-    struct Set {
-        int32_t items = 0;
-        std::unique_ptr<ChunkAllocator> run, temp, edges;
-    };
-    Set sets[kPoolSets];
-};
-
 bool rasterWantsBands(int64_t widthSub, int64_t heightSub, int32_t scale, int32_t processors)
 {
     const int64_t pixels = (heightSub / scale) * (widthSub / scale);
