@@ -1,4 +1,4 @@
-// player/display/fuzz/ShapeFuzzDriver.h: one input through the shape or
+// player/display/tests/records/fuzz/ShapeFuzzDriver.h: one input through the shape or
 // morph driver of a node, over the raster's own records. The first four
 // bytes choose the tag variant, the content levels, the options (non-zero
 // winding, clip mode, clipping layer, smoothing, a scale-9 mapping, a

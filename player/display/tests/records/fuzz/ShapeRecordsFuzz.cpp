@@ -1,6 +1,6 @@
-// player/display/fuzz/ShapeRecordsFuzz.cpp: DefineShape, DefineShape2, 3
+// player/display/tests/records/fuzz/ShapeRecordsFuzz.cpp: DefineShape, DefineShape2, 3
 // and 4 bodies into a node's fills and edges.
-#include "player/display/fuzz/ShapeFuzzDriver.h"
+#include "player/display/tests/records/fuzz/ShapeFuzzDriver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

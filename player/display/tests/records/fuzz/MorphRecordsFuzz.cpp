@@ -1,6 +1,6 @@
-// player/display/fuzz/MorphRecordsFuzz.cpp: DefineMorphShape and
+// player/display/tests/records/fuzz/MorphRecordsFuzz.cpp: DefineMorphShape and
 // DefineMorphShape2 bodies into a node's fills and edges at a ratio.
-#include "player/display/fuzz/ShapeFuzzDriver.h"
+#include "player/display/tests/records/fuzz/ShapeFuzzDriver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
