@@ -25,7 +25,6 @@ constexpr uint32_t kRunItemBytes = 8;
 constexpr uint32_t kActiveEdgeBytes = 819;
 constexpr uint32_t kTempBlockBytes = 65536;
 constexpr uint32_t kPoolTableEntries = 1024;
-constexpr int32_t kPoolSets = ScanlineRasterizer::kMaxBands + 1;
 
 // The run pool's item count for a scale: room for a run's stacks.
 int32_t runItemsFor(int32_t scale)

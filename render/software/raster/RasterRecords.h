@@ -64,5 +64,6 @@ struct ScanlineRasterizer::OwnedPools {
         int32_t items = 0;
         std::unique_ptr<ChunkAllocator> run, temp, edges;
     };
+    // One set per band and one for the calling thread.
     Set sets[ScanlineRasterizer::kMaxBands + 1];
 };
