@@ -4,6 +4,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/MorphInterpolation.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/Scale9Mapping.h"
 #include "player/movie/SharedDataBuffer.h"
@@ -149,17 +150,30 @@ int32_t ShapeParser::lineWidth(uint32_t width, uint16_t flags, bool morph) const
     return int32_t(std::min<int64_t>(w, 0x7FFFFFFF));
 }
 
-bool ShapeParser::readStyles()
+void ShapeParser::finishFill(RColor* fill, PatternFill& pattern)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
-    // 1. The fill count and a table with room for it.
-    align();
+    if (!fill || !hooks)
+        return;
+    // With a scale-9 mapping the caches wait for the refitted matrices.
+    const bool cache = buildCaches && !scale9;
+    if (pattern.isPattern) {
+        prepareFill(pattern, nullptr, cache);
+        patterns.push_back(pattern);
+    } else if (cache && raster) {
+        hooks->buildCache(fill, raster);
+    }
+}
+
+// Steps 1 and 2 of reading styles, for shapes and (morph) morph shapes,
+// whose styles must end before endEdges.
+bool ShapeParser::readFillArray(bool morph, int64_t endEdges)
+{
     int32_t count = 0;
     if (!readStyleCount(kEscapedFillFloor, &count) || !ensureFillTable(int64_t(count) + 1)) {
         fail();
         return false;
     }
-    // 2. Each fill.
     fills[0] = nullptr;
     fillCount = count;
     lineCount = 0;
@@ -167,74 +181,96 @@ bool ShapeParser::readStyles()
         RColor* fill = newFill(layerBase + uint32_t(i));
         fills[i] = fill;
         PatternFill pattern;
-        pattern.color = fill;
-        if (!readFillStyle(fill, &pattern)) {
+        const bool ok = morph ? m_reader.position() < endEdges && readMorphFillStyle(fill, &pattern)
+                              : readFillStyle(fill, &pattern);
+        if (!ok) {
             fillCount = i - 1;
             fail();
             return false;
         }
-        if (pattern.color && pattern.isPattern) {
-            prepareFill(pattern, nullptr, buildCaches && !scale9);
-            patterns.push_back(pattern);
-        } else if (fill && buildCaches && !scale9 && raster && hooks) {
-            hooks->buildCache(fill, raster);
-        }
+        finishFill(fill, pattern);
         if (maskFill)
             fills[i] = maskFill;
     }
-    // 3. The line count and each line.
-    int32_t lineTotal = 0;
-    if (!readStyleCount(kEscapedLineFloor, &lineTotal) || !ensureLineTable(int64_t(lineTotal) + 1)) {
+    return true;
+}
+
+// Steps 3 to 7: widths, line style 2's flags and miter limit, then a fill
+// style or a colour per line.
+bool ShapeParser::readLineArray(bool morph, int64_t endEdges)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    int32_t total = 0;
+    if (!readStyleCount(kEscapedLineFloor, &total) || !ensureLineTable(int64_t(total) + 1)) {
         fail();
         return false;
     }
     lines[0] = LineEntry {};
-    for (int32_t i = 1; i <= lineTotal; ++i) {
+    for (int32_t i = 1; i <= total; ++i) {
+        if (morph && m_reader.position() >= endEdges) {
+            fail();
+            return false;
+        }
         LineEntry& entry = lines[i];
         entry = LineEntry {};
         entry.color = newFill(layerBase + uint32_t(fillCount) + uint32_t(i));
-        const uint32_t width = m_reader.readU16();
-        // 5. Line style 2's flags and miter limit.
+        lineCount = i;
+        const int32_t startWidth = m_reader.readU16();
+        const int32_t endWidth = morph ? m_reader.readU16() : startWidth;
         if (lineStyle2) {
             entry.flags = m_reader.readU16();
             if (((entry.flags >> 4) & 3) == 2)
                 entry.miterLimit = std::max<uint16_t>(m_reader.readU16(), 256);
         }
-        // 4. The width in device units.
-        entry.width = uint16_t(std::min<int32_t>(lineWidth(width, entry.flags, false), 0xFFFF));
-        // 6. A fill style, or a colour.
+        const int32_t width = morph ? interpolateValue(startWidth, endWidth, ratio) : startWidth;
+        entry.width = uint16_t(std::min<int32_t>(lineWidth(uint32_t(std::max(width, 0)), entry.flags, morph), 0xFFFF));
         if (lineStyle2 && (entry.flags & kHasFill)) {
             PatternFill pattern;
-            pattern.color = entry.color;
-            if (!readFillStyle(entry.color, &pattern)) {
-                lineCount = i;
+            if (!(morph ? readMorphFillStyle(entry.color, &pattern) : readFillStyle(entry.color, &pattern))) {
                 fail();
                 return false;
             }
-            // 7.
-            if (pattern.color && pattern.isPattern) {
-                prepareFill(pattern, nullptr, buildCaches && !scale9);
-                patterns.push_back(pattern);
-            }
+            finishFill(entry.color, pattern);
         } else {
             ColorChannels channels;
-            m_reader.readColorChannels(&channels, rgba || lineStyle2);
+            if (morph) {
+                ColorChannels start;
+                ColorChannels end;
+                m_reader.readColorChannels(&start, true);
+                m_reader.readColorChannels(&end, true);
+                interpolateColor(start, end, ratio, &channels);
+            } else {
+                m_reader.readColorChannels(&channels, rgba || lineStyle2);
+            }
             if (entry.color && hooks) {
                 hooks->setSolid(entry.color, colorTransform.flags ? &colorTransform : nullptr, channels);
-                if (buildCaches && !scale9 && raster)
-                    hooks->buildCache(entry.color, raster);
+                PatternFill solid;
+                finishFill(entry.color, solid);
             }
         }
         if (dropLines)
             entry.color = nullptr;
-        lineCount = i;
-        if (m_reader.error())
+        if (error())
             return false;
     }
+    return true;
+}
+
+bool ShapeParser::readStyles()
+{
+    align();
+    if (!readFillArray(false, 0) || !readLineArray(false, 0))
+        return false;
     // 8. The index widths of the records that follow.
     fillBits = int32_t(m_reader.getBits(4));
     lineBits = int32_t(m_reader.getBits(4));
     return !error();
+}
+
+bool ShapeParser::readMorphStyles(int32_t endEdges)
+{
+    align();
+    return readFillArray(true, endEdges) && readLineArray(true, endEdges) && !error();
 }
 
 uint32_t ShapeParser::readRGBAWord()

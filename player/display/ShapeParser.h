@@ -184,6 +184,10 @@ private:
     bool ensureFillTable(int64_t entries);
     bool ensureLineTable(int64_t entries);
     bool readStyleCount(int32_t escapedFloor, int32_t* count);
+    bool readFillArray(bool morph, int64_t endEdges);
+    bool readLineArray(bool morph, int64_t endEdges);
+    // A decoded fill's sampling matrix and cache; pattern fills are kept.
+    void finishFill(RColor* fill, PatternFill& pattern);
     void readMatrix(MATRIX* out);
     int32_t lineWidth(uint32_t width, uint16_t flags, bool morph) const;
     void applyColorTransform(GradientFill& gradient, bool* translucent) const;
