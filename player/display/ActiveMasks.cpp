@@ -69,7 +69,8 @@ SObject* clippingLayerFor(SObject* node, RColor* color)
     if (!parent)
         return nullptr;
     SObject* last = nullptr;
-    for (SObject* sibling = parent->firstChild(); sibling && sibling != node; sibling = sibling->nextSibling()) {
+    for (SObject* sibling = parent->firstChild(); sibling && sibling != node;
+         sibling = sibling->nextSibling()) {
         if (sibling->clipDepth() == 0)
             continue;
         if (sibling->colors == color)
@@ -140,7 +141,8 @@ bool isRectangularMask(const SObject* mask, MaskRectState* state)
             state->oneRectangle = true;
             state->rect = rect;
         } else {
-            state->oneRectangle = state->oneRectangle && (contains(rect, state->rect) || contains(state->rect, rect));
+            state->oneRectangle
+                = state->oneRectangle && (contains(rect, state->rect) || contains(state->rect, rect));
             rectUnion(&state->rect, state->rect, rect);
         }
     }

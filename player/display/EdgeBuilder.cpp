@@ -266,8 +266,10 @@ void EdgeBuilder::put(const ShapeCurve& curve, uint8_t direction)
     fields.y2 = curve.anchor2.y;
     // Flat enough to step as a line: the control point within 2 units of
     // the anchors' midpoint (an octagonal distance).
-    const int64_t dx = std::llabs(int64_t(curve.control.x) - ((int64_t(curve.anchor1.x) + curve.anchor2.x) >> 1));
-    const int64_t dy = std::llabs(int64_t(curve.control.y) - ((int64_t(curve.anchor1.y) + curve.anchor2.y) >> 1));
+    const int64_t dx
+        = std::llabs(int64_t(curve.control.x) - ((int64_t(curve.anchor1.x) + curve.anchor2.x) >> 1));
+    const int64_t dy
+        = std::llabs(int64_t(curve.control.y) - ((int64_t(curve.anchor1.y) + curve.anchor2.y) >> 1));
     fields.isLine = curve.isLine || dx + dy - std::min(dx, dy) / 2 < 2;
     fields.fillMode = fillMode;
     fields.direction = direction;
@@ -335,7 +337,8 @@ void addLineEdge(SPOINT from, SPOINT to, RColor* fill, uint8_t fillMode, Display
     *chain = hooks->newEdge(fields, *chain);
 }
 
-void addVideoRectEdges(const SPOINT corners[4], RColor* fill, DisplayList* list, REdge** chain, CorePlayer* player)
+void addVideoRectEdges(
+    const SPOINT corners[4], RColor* fill, DisplayList* list, REdge** chain, CorePlayer* player)
 {
     constexpr uint8_t kClipMode = 2;
     for (int i = 0; i < 4; ++i)

@@ -95,7 +95,8 @@ void addLineEdge(SPOINT from, SPOINT to, RColor* fill, uint8_t fillMode, Display
 
 // The outline of a video frame: the four sides between corners (in order)
 // as lines with the clip fill mode.
-void addVideoRectEdges(const SPOINT corners[4], RColor* fill, DisplayList* list, REdge** chain, CorePlayer* player);
+void addVideoRectEdges(
+    const SPOINT corners[4], RColor* fill, DisplayList* list, REdge** chain, CorePlayer* player);
 
 // Whether list (or, without one, the player's main list) reads graphics
 // back as data: its first two extraction bytes, or the main list's third.

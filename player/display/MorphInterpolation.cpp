@@ -14,7 +14,8 @@ SPOINT interpolatePoint(SPOINT start, SPOINT end, uint32_t ratio)
     return SPOINT { interpolateValue(start.x, end.x, ratio), interpolateValue(start.y, end.y, ratio) };
 }
 
-void interpolateColor(const ColorChannels& start, const ColorChannels& end, uint32_t ratio, ColorChannels* out)
+void interpolateColor(
+    const ColorChannels& start, const ColorChannels& end, uint32_t ratio, ColorChannels* out)
 {
     out->red = uint16_t(interpolateValue(start.red, end.red, ratio));
     out->green = uint16_t(interpolateValue(start.green, end.green, ratio));

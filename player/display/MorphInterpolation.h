@@ -13,7 +13,8 @@
 
 int32_t interpolateValue(int32_t start, int32_t end, uint32_t ratio);
 SPOINT interpolatePoint(SPOINT start, SPOINT end, uint32_t ratio);
-void interpolateColor(const ColorChannels& start, const ColorChannels& end, uint32_t ratio, ColorChannels* out);
+void interpolateColor(
+    const ColorChannels& start, const ColorChannels& end, uint32_t ratio, ColorChannels* out);
 // 0xAARRGGBB words byte by byte; start at ratio 0, end from 65536 on.
 uint32_t interpolateARGB(uint32_t start, uint32_t end, uint32_t ratio);
 // Both matrices of one form; in float form the linear part in float.

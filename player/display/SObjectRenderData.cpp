@@ -15,7 +15,8 @@ void SObject::freeEdges()
     colors = nullptr;
 }
 
-RColor* SObject::addSolidColor(const ColorChannels& color, const TransformState& state, uint32_t* layerCounter)
+RColor* SObject::addSolidColor(
+    const ColorChannels& color, const TransformState& state, uint32_t* layerCounter)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
     if (!hooks)

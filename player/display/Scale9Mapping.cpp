@@ -16,16 +16,15 @@ int32_t roundToInt(float v)
 // Places the two inner lines between the outer ones so that each margin
 // keeps its size; when the object is narrower than its margins, both
 // shrink by the ratio of its size to theirs.
-void innerLines(int32_t low, int32_t high, int32_t marginLow, int32_t marginHigh, int32_t* innerLow,
-    int32_t* innerHigh)
+void innerLines(
+    int32_t low, int32_t high, int32_t marginLow, int32_t marginHigh, int32_t* innerLow, int32_t* innerHigh)
 {
     *innerLow = int32_t(int64_t(low) + marginLow);
     *innerHigh = int32_t(int64_t(high) - marginHigh);
     if (*innerLow < *innerHigh)
         return;
     const int64_t extent = int64_t(high) - low;
-    const int32_t ratio
-        = extent == 0 ? 0 : fixedDivide(extent, int64_t(marginLow) + marginHigh + 1);
+    const int32_t ratio = extent == 0 ? 0 : fixedDivide(extent, int64_t(marginLow) + marginHigh + 1);
     *innerLow = int32_t(low + ((int64_t(marginLow) * ratio + 0x8000) >> 16));
     *innerHigh = int32_t(high - ((int64_t(marginHigh) * ratio + 0x8000) >> 16));
 }

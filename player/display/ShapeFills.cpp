@@ -64,8 +64,8 @@ bool invertInDouble(const MATRIX& fill, const MATRIX& shape, int32_t scale, MATR
     const double det = a * d - b * c;
     if (det == 0 || !std::isfinite(det))
         return false;
-    const double values[6] = { d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det,
-        (b * tx - a * ty) / det };
+    const double values[6]
+        = { d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det };
     int32_t fixed[6];
     for (int i = 0; i < 6; ++i) {
         const double v = std::floor(values[i] * 65536.0 + 0.5);

@@ -26,8 +26,8 @@ SPOINT addPoints(SPOINT p, int32_t dx, int32_t dy)
 
 } // namespace
 
-ShapeParser::ShapeParser(CorePlayer* owner, DisplayList* list, SharedDataBuffer* data, int32_t start, int32_t end,
-    const MATRIX& shapeMatrix)
+ShapeParser::ShapeParser(CorePlayer* owner, DisplayList* list, SharedDataBuffer* data, int32_t start,
+    int32_t end, const MATRIX& shapeMatrix)
     : player(owner)
     , displayList(list)
     , matrix(shapeMatrix)
@@ -223,7 +223,8 @@ bool ShapeParser::readLineArray(bool morph, int64_t endEdges)
                 entry.miterLimit = std::max<uint16_t>(m_reader.readU16(), 256);
         }
         const int32_t width = morph ? interpolateValue(startWidth, endWidth, ratio) : startWidth;
-        entry.width = uint16_t(std::min<int32_t>(lineWidth(uint32_t(std::max(width, 0)), entry.flags, morph), 0xFFFF));
+        entry.width = uint16_t(
+            std::min<int32_t>(lineWidth(uint32_t(std::max(width, 0)), entry.flags, morph), 0xFFFF));
         if (lineStyle2 && (entry.flags & kHasFill)) {
             PatternFill pattern;
             if (!(morph ? readMorphFillStyle(entry.color, &pattern) : readFillStyle(entry.color, &pattern))) {

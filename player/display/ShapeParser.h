@@ -218,7 +218,8 @@ struct ShapeTagLayout {
 };
 // False for a tag code that defines no shape or a body too short for its
 // header fields.
-bool locateShapeBody(int32_t tagCode, SharedDataBuffer* data, int32_t start, int32_t end, ShapeTagLayout* out);
+bool locateShapeBody(
+    int32_t tagCode, SharedDataBuffer* data, int32_t start, int32_t end, ShapeTagLayout* out);
 
 // What a node's render data asks of a shape or morph definition.
 struct ShapeDrawRequest {

@@ -7,11 +7,62 @@
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
 namespace {
+
+// The edge arena: 64-byte records from chunks, reused through a free list
+// per thread, since nodes rebuild their edges often and one shape may hold
+// a hundred thousand of them. Chunks are never returned: a record freed on
+// another thread than the one that made it joins that thread's list, so
+// every chunk stays valid for the process (and reachable from g_chunks).
+constexpr size_t kEdgesPerChunk = 4096;
+
+struct FreeEdge {
+    FreeEdge* next;
+};
+
+std::mutex g_chunkLock;
+std::vector<std::unique_ptr<REdge[]>>* g_chunks = new std::vector<std::unique_ptr<REdge[]>>();
+
+struct EdgeArena {
+    FreeEdge* free = nullptr;
+    REdge* cursor = nullptr;
+    REdge* limit = nullptr;
+
+    void* allocate()
+    {
+        if (free) {
+            FreeEdge* edge = free;
+            free = edge->next;
+            return edge;
+        }
+        if (cursor == limit) {
+            std::lock_guard<std::mutex> lock(g_chunkLock);
+            g_chunks->emplace_back(new REdge[kEdgesPerChunk]);
+            cursor = g_chunks->back().get();
+            limit = cursor + kEdgesPerChunk;
+        }
+        return cursor++;
+    }
+    void release(REdge* edge)
+    {
+        edge->~REdge();
+        FreeEdge* slot = reinterpret_cast<FreeEdge*>(edge);
+        slot->next = free;
+        free = slot;
+    }
+};
+
+thread_local EdgeArena t_edges;
 
 REdge* newEdge(const EdgeFields& f, REdge* next)
 {
-    REdge* edge = new REdge();
+    REdge* edge = new (t_edges.allocate()) REdge();
     edge->next = next;
     edge->fill1 = f.fill0;
     edge->fill2 = f.fill1;
@@ -50,7 +101,7 @@ void freeEdges(REdge* edge)
 {
     while (edge) {
         REdge* next = edge->next;
-        delete edge;
+        t_edges.release(edge);
         edge = next;
     }
 }
@@ -145,7 +196,8 @@ bool addShape(ScanlineRasterizer* raster, REdge* edges, RColor* fills)
 
 void installDisplayRecords()
 {
-    static const RasterRecordHooks hooks { newEdge, readEdge, freeEdges, linkEdge, newColor, readColor, freeColors,
-        setLayerOrder, setSolid, setGradient, setBitmap, setMask, buildCache, fillBounds, unscaleMatrix, addShape };
+    static const RasterRecordHooks hooks { newEdge, readEdge, freeEdges, linkEdge, newColor, readColor,
+        freeColors, setLayerOrder, setSolid, setGradient, setBitmap, setMask, buildCache, fillBounds,
+        unscaleMatrix, addShape };
     setRasterRecordHooks(&hooks);
 }

@@ -1,8 +1,8 @@
 // Edges from curves and lines: orientation, monotonic splitting, the
 // raster's size limits, the 16-bit range of old content, graphics
 // extraction, and the records' fields as the raster holds them.
-#include "player/display/DisplayList.h"
 #include "player/display/EdgeBuilder.h"
+#include "player/display/DisplayList.h"
 #include "player/display/tests/records/RecordsFixture.h"
 #include "render/software/raster/REdge.h"
 

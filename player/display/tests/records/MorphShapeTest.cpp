@@ -53,8 +53,8 @@ protected:
                 if (stroked)
                     start.line = 1;
             }
-            return std::vector<ShapeRecord> { start, ShapeRecord::lineBy(side, 0), ShapeRecord::lineBy(0, side),
-                ShapeRecord::lineBy(-side, 0), ShapeRecord::lineBy(0, -side) };
+            return std::vector<ShapeRecord> { start, ShapeRecord::lineBy(side, 0),
+                ShapeRecord::lineBy(0, side), ShapeRecord::lineBy(-side, 0), ShapeRecord::lineBy(0, -side) };
         };
         morph.startRecords = outline(startSide, true);
         morph.endRecords = outline(endSide, false);
@@ -73,8 +73,8 @@ protected:
         return morphTag(def);
     }
     // The body drawn at ratio with the parser's versions set.
-    bool drawMorph(SObject* node, int32_t code, std::vector<uint8_t> body, uint16_t ratio, StrokeSink* strokes,
-        int32_t runningVersion = 10)
+    bool drawMorph(SObject* node, int32_t code, std::vector<uint8_t> body, uint16_t ratio,
+        StrokeSink* strokes, int32_t runningVersion = 10)
     {
         SharedDataBuffer* data = block(std::move(body));
         ShapeTagLayout layout;
@@ -141,7 +141,8 @@ TEST_F(MorphShapeTest, WidthsMeetHalfWay)
         MorphShape morph = squares(100, 100, true);
         morph.lines = { line };
         RecordingStrokes strokes;
-        ASSERT_TRUE(drawMorph(shapeNode(CharacterDefinition::kMorphShape), 46, defineMorph(morph), 32768, &strokes));
+        ASSERT_TRUE(
+            drawMorph(shapeNode(CharacterDefinition::kMorphShape), 46, defineMorph(morph), 32768, &strokes));
         ASSERT_EQ(strokes.strokes.size(), 1u);
         // 50 before the shape matrix scales it.
         EXPECT_EQ(strokes.strokes[0].width, MATRIX::identity().transformThickness(50));
@@ -156,7 +157,8 @@ TEST_F(MorphShapeTest, UnscaledLineStyle2DividesBySixteen)
     line.end.noHorizontalScale = line.end.noVerticalScale = true;
     morph.lines = { line };
     RecordingStrokes strokes;
-    ASSERT_TRUE(drawMorph(shapeNode(CharacterDefinition::kMorphShape), 84, defineMorph(morph, 2), 0, &strokes));
+    ASSERT_TRUE(
+        drawMorph(shapeNode(CharacterDefinition::kMorphShape), 84, defineMorph(morph, 2), 0, &strokes));
     ASSERT_EQ(strokes.strokes.size(), 1u);
     EXPECT_EQ(strokes.strokes[0].width, 10) << "40 twips x 4 / 16";
 }

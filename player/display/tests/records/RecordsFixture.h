@@ -102,8 +102,8 @@ protected:
     }
 
     // The definition drawn into node under matrix (device = twips by default).
-    bool draw(SObject* node, int32_t code, std::vector<uint8_t> body, const MATRIX& matrix = MATRIX::identity(),
-        StrokeSink* strokes = nullptr, bool clip = false)
+    bool draw(SObject* node, int32_t code, std::vector<uint8_t> body,
+        const MATRIX& matrix = MATRIX::identity(), StrokeSink* strokes = nullptr, bool clip = false)
     {
         ShapeDrawRequest request;
         request.tagCode = code;

@@ -90,6 +90,39 @@ protected:
     RasterRecordHooks spy {};
 };
 
+TEST_F(ShapeParserTest, EveryShapeTagDecodesTheSameOutline)
+{
+    // Fill 0 and fill 1 with one line: two-sided edges and one stroke, in
+    // every variant's colour and line style form.
+    LineStyle line;
+    line.width = 40;
+    line.color = Rgba { 7, 8, 9, 255 };
+    for (int version = 1; version <= 4; ++version) {
+        Shape shape = square(StyleArrays { { solid(200, 100, 50), solid(1, 2, 3) }, { line } }, false, 1);
+        shape.records[0].fill1 = 2;
+        RecordingStrokes strokes;
+        SObject* node = shapeNode();
+        ASSERT_TRUE(draw(node, shapeCode(version), defineShape(version, shape), MATRIX::identity(), &strokes))
+            << "version " << version;
+        const std::vector<ColorFields> colors = colorsOf(node->colors);
+        ASSERT_EQ(colors.size(), 3u);
+        // Layer orders follow the styles: fills 1 and 2, then line 1.
+        EXPECT_EQ(colors[0].layerOrder, 3u);
+        EXPECT_EQ(colors[2].layerOrder, 1u);
+        EXPECT_EQ(colors[2].channels.red, 200);
+        const std::vector<EdgeFields> edges = edgesOf(node->edges);
+        ASSERT_EQ(edges.size(), 2u);
+        for (const EdgeFields& e : edges) {
+            EXPECT_EQ(e.fillMode, 0);
+            EXPECT_NE(e.fill0, nullptr);
+            EXPECT_NE(e.fill1, nullptr);
+        }
+        ASSERT_EQ(strokes.strokes.size(), 1u);
+        EXPECT_EQ(strokes.strokes[0].width, MATRIX::identity().transformThickness(40));
+        EXPECT_EQ(strokes.strokes[0].curves, 4);
+    }
+}
+
 TEST_F(ShapeParserTest, EscapedCountsAreNeverBelowTheirFloors)
 {
     // Fill count 0xFF 10 reads 255 fills; line count 0xFF 5 reads 128 lines.
@@ -179,7 +212,8 @@ TEST_F(ShapeParserTest, ABitmapFillNamingNoBitmapDrawsOpaqueRed)
         return f;
     };
     SObject* node = shapeNode();
-    ASSERT_TRUE(draw(node, 32, defineShape(3, square(StyleArrays { { bitmapFill(2), bitmapFill(77), bitmapFill(1) }, {} }))));
+    ASSERT_TRUE(draw(node, 32,
+        defineShape(3, square(StyleArrays { { bitmapFill(2), bitmapFill(77), bitmapFill(1) }, {} }))));
     const std::vector<ColorFields> fills = colorsOf(node->colors);
     ASSERT_EQ(fills.size(), 3u);
     // Newest first: the real bitmap, then the unknown id and the sound.
@@ -280,7 +314,8 @@ TEST_F(ShapeParserTest, ClipModeAndClippingLayersStrokeNothing)
     LineStyle line;
     line.width = 100;
     line.color = Rgba { 255, 255, 255, 255 };
-    const std::vector<uint8_t> body = defineShape(3, square(StyleArrays { { solid(1, 1, 1) }, { line } }, false, 1));
+    const std::vector<uint8_t> body
+        = defineShape(3, square(StyleArrays { { solid(1, 1, 1) }, { line } }, false, 1));
 
     RecordingStrokes drawn;
     ASSERT_TRUE(draw(shapeNode(), 32, body, MATRIX::identity(), &drawn));
@@ -305,7 +340,7 @@ TEST_F(ShapeParserTest, ClipModeAndClippingLayersStrokeNothing)
 
 TEST_F(ShapeParserTest, CorruptBodiesFailWithoutReadingOutside)
 {
-    const std::vector<uint8_t> whole = defineShape(3, square(StyleArrays { { solid(1, 1, 1) }, {} })); 
+    const std::vector<uint8_t> whole = defineShape(3, square(StyleArrays { { solid(1, 1, 1) }, {} }));
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         SObject* node = shapeNode();
         std::vector<uint8_t> part(whole.begin(), whole.begin() + long(cut));
