@@ -74,6 +74,19 @@ void quadraticRange(int32_t a, int32_t c, int32_t b, int32_t* low, int32_t* high
     *high = std::max(*high, saturateInt32(int64_t(std::ceil(value))));
 }
 
+// The curve's points in an edge record's fields.
+EdgeFields edgeFieldsOf(const ShapeCurve& curve)
+{
+    EdgeFields fields;
+    fields.x1 = curve.anchor1.x;
+    fields.y1 = curve.anchor1.y;
+    fields.cx = curve.control.x;
+    fields.cy = curve.control.y;
+    fields.x2 = curve.anchor2.x;
+    fields.y2 = curve.anchor2.y;
+    return fields;
+}
+
 void joinBounds(RColor* fill, const SRECT& bounds, int slot)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
@@ -255,15 +268,9 @@ void EdgeBuilder::put(const ShapeCurve& curve, uint8_t direction)
     const RasterRecordHooks* hooks = rasterRecordHooks();
     if (!hooks)
         return;
-    EdgeFields fields;
+    EdgeFields fields = edgeFieldsOf(curve);
     fields.fill0 = fill0;
     fields.fill1 = fill1;
-    fields.x1 = curve.anchor1.x;
-    fields.y1 = curve.anchor1.y;
-    fields.cx = curve.control.x;
-    fields.cy = curve.control.y;
-    fields.x2 = curve.anchor2.x;
-    fields.y2 = curve.anchor2.y;
     // Flat enough to step as a line: the control point within 2 units of
     // the anchors' midpoint (an octagonal distance).
     const int64_t dx
@@ -322,15 +329,8 @@ void addLineEdge(SPOINT from, SPOINT to, RColor* fill, uint8_t fillMode, Display
         std::swap(from, to);
         direction = kFlipped;
     }
-    const ShapeCurve line = ShapeCurve::line(from, to);
-    EdgeFields fields;
+    EdgeFields fields = edgeFieldsOf(ShapeCurve::line(from, to));
     fields.fill0 = fill;
-    fields.x1 = line.anchor1.x;
-    fields.y1 = line.anchor1.y;
-    fields.cx = line.control.x;
-    fields.cy = line.control.y;
-    fields.x2 = line.anchor2.x;
-    fields.y2 = line.anchor2.y;
     fields.isLine = 1;
     fields.fillMode = fillMode;
     fields.direction = direction;

@@ -98,14 +98,42 @@ void ShapeParser::applyColorTransform(GradientFill& gradient, bool* translucent)
 
 bool ShapeParser::readFillStyle(RColor* color, PatternFill* pattern)
 {
+    return readAnyFillStyle(color, pattern, false);
+}
+
+bool ShapeParser::readMorphFillStyle(RColor* color, PatternFill* pattern)
+{
+    return readAnyFillStyle(color, pattern, true);
+}
+
+// A shape's fill style, or a morph's with its start and end values
+// interpolated at the ratio (morph colours are always RGBA).
+bool ShapeParser::readAnyFillStyle(RColor* color, PatternFill* pattern, bool morph)
+{
     const RasterRecordHooks* hooks = color ? rasterRecordHooks() : nullptr;
+    const bool withAlpha = morph || rgba;
     const uint8_t type = m_reader.readU8();
     pattern->color = color;
+    // Both matrices of a morph, interpolated unless only the start counts.
+    auto readMatrices = [&](MATRIX* out, bool interpolate) {
+        MATRIX start;
+        readMatrix(&start);
+        if (!morph) {
+            *out = start;
+            return;
+        }
+        MATRIX end;
+        readMatrix(&end);
+        if (interpolate)
+            interpolateMatrix(start, end, ratio, floatMatrices, out);
+        else
+            *out = start;
+    };
     if (type & kGradientBit) {
         // 1. Gradient: matrix, spread, interpolation and entries.
         GradientFill& g = pattern->gradientFill;
         g = GradientFill {};
-        readMatrix(&g.matrix);
+        readMatrices(&g.matrix, true);
         const uint8_t layout = m_reader.readU8();
         g.spread = layout >> 6;
         g.interpolation = (layout >> 4) & 3;
@@ -113,14 +141,23 @@ bool ShapeParser::readFillStyle(RColor* color, PatternFill* pattern)
         bool translucent = false;
         for (int32_t i = 0; i < g.count; ++i) {
             g.ratios[i] = m_reader.readU8();
-            g.colors[i] = m_reader.readColorARGB(rgba);
+            g.colors[i] = m_reader.readColorARGB(withAlpha);
+            if (morph) {
+                const uint8_t endRatio = m_reader.readU8();
+                const uint32_t endColor = m_reader.readColorARGB(true);
+                g.ratios[i] = uint8_t(interpolateValue(g.ratios[i], endRatio, ratio));
+                g.colors[i] = interpolateARGB(g.colors[i], endColor, ratio);
+            }
             if ((g.colors[i] >> 24) != 255)
                 translucent = true;
         }
         applyColorTransform(g, &translucent);
         g.type = type;
-        if (type == kFocalRadial)
+        if (type == kFocalRadial) {
             g.focalPoint = int16_t(m_reader.readU16());
+            if (morph)
+                g.focalPoint = int16_t(interpolateValue(g.focalPoint, int16_t(m_reader.readU16()), ratio));
+        }
         // A radial gradient that reflects or repeats is drawn by the focal
         // painter, centred.
         if (type == kRadial && g.spread != 0) {
@@ -131,11 +168,12 @@ bool ShapeParser::readFillStyle(RColor* color, PatternFill* pattern)
         pattern->isPattern = true;
         pattern->translucent = translucent;
     } else if (type & kBitmapBit) {
-        // 2. Bitmap: opaque red unless the id names a bitmap.
+        // 2. Bitmap: opaque red unless the id names a bitmap. Content before
+        // version 8 draws a morph's bitmap at its start matrix throughout.
         const uint16_t id = m_reader.readU16();
         BitmapFill& b = pattern->bitmapFill;
         b = BitmapFill {};
-        readMatrix(&b.matrix);
+        readMatrices(&b.matrix, runningVersion >= 8);
         if (hooks)
             hooks->setSolid(color, nullptr, kOpaqueRed);
         const CharacterDefinition* character = lookup(id);
@@ -155,7 +193,12 @@ bool ShapeParser::readFillStyle(RColor* color, PatternFill* pattern)
     } else {
         // 3. Solid.
         ColorChannels channels;
-        m_reader.readColorChannels(&channels, rgba);
+        m_reader.readColorChannels(&channels, withAlpha);
+        if (morph) {
+            ColorChannels end;
+            m_reader.readColorChannels(&end, true);
+            interpolateColor(ColorChannels(channels), end, ratio, &channels);
+        }
         if (hooks)
             hooks->setSolid(color, colorTransform.flags ? &colorTransform : nullptr, channels);
     }
@@ -220,92 +263,6 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
     }
     if (withCache && raster)
         hooks->buildCache(pattern.color, raster);
-}
-
-bool ShapeParser::readMorphFillStyle(RColor* color, PatternFill* pattern)
-{
-    const RasterRecordHooks* hooks = color ? rasterRecordHooks() : nullptr;
-    const uint8_t type = m_reader.readU8();
-    pattern->color = color;
-    if (type & kGradientBit) {
-        GradientFill& g = pattern->gradientFill;
-        g = GradientFill {};
-        MATRIX start;
-        MATRIX end;
-        readMatrix(&start);
-        readMatrix(&end);
-        interpolateMatrix(start, end, ratio, floatMatrices, &g.matrix);
-        const uint8_t layout = m_reader.readU8();
-        g.spread = layout >> 6;
-        g.interpolation = (layout >> 4) & 3;
-        g.count = layout & 15;
-        bool translucent = false;
-        for (int32_t i = 0; i < g.count; ++i) {
-            const uint8_t startRatio = m_reader.readU8();
-            const uint32_t startColor = m_reader.readColorARGB(true);
-            const uint8_t endRatio = m_reader.readU8();
-            const uint32_t endColor = m_reader.readColorARGB(true);
-            g.ratios[i] = uint8_t(interpolateValue(startRatio, endRatio, ratio));
-            g.colors[i] = interpolateARGB(startColor, endColor, ratio);
-            if ((g.colors[i] >> 24) != 255)
-                translucent = true;
-        }
-        applyColorTransform(g, &translucent);
-        g.type = type;
-        if (type == kFocalRadial) {
-            const int16_t startFocal = int16_t(m_reader.readU16());
-            const int16_t endFocal = int16_t(m_reader.readU16());
-            g.focalPoint = int16_t(interpolateValue(startFocal, endFocal, ratio));
-        }
-        if (type == kRadial && g.spread != 0) {
-            g.type = kFocalRadial;
-            g.focalPoint = 0;
-        }
-        pattern->gradient = true;
-        pattern->isPattern = true;
-        pattern->translucent = translucent;
-    } else if (type & kBitmapBit) {
-        const uint16_t id = m_reader.readU16();
-        BitmapFill& b = pattern->bitmapFill;
-        b = BitmapFill {};
-        MATRIX start;
-        MATRIX end;
-        readMatrix(&start);
-        readMatrix(&end);
-        if (hooks)
-            hooks->setSolid(color, nullptr, kOpaqueRed);
-        const CharacterDefinition* character = lookup(id);
-        if (character && character->kind == CharacterDefinition::kBitmap) {
-            b.type = smoothingOverride ? uint8_t(type & ~kNotSmoothed) : type;
-            b.bitmap = character;
-            b.colorTransform = colorTransform;
-            // Content before version 8 draws a morph's bitmap at its start
-            // matrix throughout.
-            if (runningVersion >= 8)
-                interpolateMatrix(start, end, ratio, floatMatrices, &b.matrix);
-            else
-                b.matrix = start;
-            pattern->gradient = false;
-            pattern->isPattern = true;
-            if (player && player->abortFlag())
-                fail();
-        }
-    } else if (type != 0) {
-        fail();
-        return false;
-    } else {
-        ColorChannels start;
-        ColorChannels end;
-        m_reader.readColorChannels(&start, true);
-        m_reader.readColorChannels(&end, true);
-        ColorChannels channels;
-        interpolateColor(start, end, ratio, &channels);
-        if (hooks)
-            hooks->setSolid(color, colorTransform.flags ? &colorTransform : nullptr, channels);
-    }
-    if (pastData())
-        fail();
-    return !error();
 }
 
 void ShapeParser::refitScale9Fills()

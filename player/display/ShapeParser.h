@@ -184,6 +184,7 @@ private:
     bool ensureFillTable(int64_t entries);
     bool ensureLineTable(int64_t entries);
     bool readStyleCount(int32_t escapedFloor, int32_t* count);
+    bool readAnyFillStyle(RColor* color, PatternFill* pattern, bool morph);
     bool readFillArray(bool morph, int64_t endEdges);
     bool readLineArray(bool morph, int64_t endEdges);
     // A decoded fill's sampling matrix and cache; pattern fills are kept.
