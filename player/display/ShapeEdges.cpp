@@ -326,7 +326,9 @@ bool buildCharacterEdges(SObject* node, CorePlayer* player, const ShapeDrawReque
     parser.movieVersion = request.movieVersion;
     parser.rgba = layout.rgba;
     parser.lineStyle2 = layout.lineStyle2;
-    parser.nonZeroWinding = request.honourNonZero && (layout.shapeFlags & 0x4);
+    // DefineShape4's non-zero flag holds for nodes of version-10 content
+    // and for nodes without a timeline (which read version 43).
+    parser.nonZeroWinding = (layout.shapeFlags & 0x4) && node->getContentVersion() >= 10;
     parser.colorTransform = request.colorTransform;
     parser.ratio = node->ratio();
     parser.scale9 = request.scale9;

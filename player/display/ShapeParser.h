@@ -231,9 +231,6 @@ struct ShapeDrawRequest {
     int32_t end = -1;
     // The version of the movie that defined it.
     int32_t movieVersion = 0;
-    // The node's movie is of version 10 or later, or the node has no
-    // timeline: DefineShape4's non-zero flag is honoured.
-    bool honourNonZero = true;
     MATRIX matrix;
     ColorTransform colorTransform;
     Scale9Mapping* scale9 = nullptr;
