@@ -363,13 +363,24 @@ int32_t ShapeParser::readShapeRecord(ShapeCurve* curve, ShapeCurve* mapped)
         if (!readStyles())
             return flags;
     }
-    // Indexes refer to the arrays in force after this record.
-    if ((flags & (kFill0 | kNewStyles)) && !checkIndex(&fill0, fillCount))
-        return flags;
-    if ((flags & (kFill1 | kNewStyles)) && !checkIndex(&fill1, fillCount))
-        return flags;
-    if ((flags & (kLineStyle | kNewStyles)) && !checkIndex(&line, lineCount))
-        return flags;
+    // Indexes read here refer to the arrays in force after this record; one
+    // kept from before new styles that the new arrays lack becomes none, so
+    // no index ever reaches past its table.
+    const bool renewed = (flags & kNewStyles) != 0;
+    struct Index {
+        uint32_t* value;
+        int32_t flag;
+        int32_t count;
+    };
+    for (const Index& index : { Index { &fill0, kFill0, fillCount }, Index { &fill1, kFill1, fillCount },
+             Index { &line, kLineStyle, lineCount } }) {
+        if (flags & index.flag) {
+            if (!checkIndex(index.value, index.count))
+                return flags;
+        } else if (renewed && *index.value > uint32_t(index.count)) {
+            *index.value = 0;
+        }
+    }
     return flags;
 }
 

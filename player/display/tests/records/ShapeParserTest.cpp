@@ -366,6 +366,26 @@ TEST_F(ShapeParserTest, CorruptBodiesFailWithoutReadingOutside)
     })));
 }
 
+TEST_F(ShapeParserTest, NewStylesLeaveNoIndexPastTheirArrays)
+{
+    // Fill 300 of a large first set stays selected across new styles of
+    // one fill: it names nothing there, so the next edge has no fill.
+    Shape shape;
+    shape.styles.fills.assign(300, solid(5, 5, 5));
+    ShapeRecord start = ShapeRecord::moveTo(0, 0);
+    start.fill0 = 300;
+    ShapeRecord renew;
+    renew.newStyles = std::make_shared<StyleArrays>(StyleArrays { { solid(6, 6, 6) }, {} });
+    shape.records = { start, ShapeRecord::lineBy(0, 100), renew, ShapeRecord::lineBy(0, 100) };
+    SObject* node = shapeNode();
+    ASSERT_TRUE(draw(node, 32, defineShape(3, shape)));
+    const std::vector<EdgeFields> edges = edgesOf(node->edges);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_EQ(colorOf(edges[0].fill0).layerOrder, 300u);
+    // The second set's layer orders follow the first's.
+    EXPECT_EQ(colorOf(node->colors).layerOrder, 301u);
+}
+
 TEST_F(ShapeParserTest, GlyphOffsetTablesStayInsideTheData)
 {
     struct Case {
