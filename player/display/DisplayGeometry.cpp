@@ -106,14 +106,16 @@ int32_t fixedMul(int32_t x, int32_t y)
     return int32_t((int64_t(x) * int64_t(y) + 0x8000) >> 16);
 }
 
-// n / d as 16.16: q = n * 2^17 / d truncated, halved with halves away from
-// zero, saturated. d is not 0.
+} // namespace
+
 int32_t fixedDivide(int64_t n, int64_t d)
 {
     const int64_t q = n * (int64_t(1) << 17) / d;
     const int64_t half = q >= 0 ? (q + 1) >> 1 : -((-q + 1) >> 1);
     return saturateInt32(half);
 }
+
+namespace {
 
 // lrintf keeping the low 32 bits (a value past the long range rounds to
 // whatever the conversion gives; it is never undefined). On x86-64 lrintf is

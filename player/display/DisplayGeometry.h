@@ -226,6 +226,9 @@ int32_t vectorLength(int32_t dx, int32_t dy);
 // denominator > 0: halves round up, a quotient of 2^31 or more saturates
 // at 0x7fffffff, a zero numerator gives 0 without dividing.
 int32_t roundedFixedQuotient(int64_t numerator, int64_t denominator);
+// n / d as 16.16: q = n * 2^17 / d truncated, halved with halves away from
+// zero, saturated. d is not 0.
+int32_t fixedDivide(int64_t n, int64_t d);
 // Clamps a 64-bit value to the int32 range.
 int32_t saturateInt32(int64_t value);
 // A double as int32: truncated toward zero, saturating, NaN giving 0.

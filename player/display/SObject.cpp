@@ -56,6 +56,7 @@ SObject::~SObject()
     // Whichever of a node and its thread goes first clears the other's link.
     if (m_thread && m_thread->rootObject() == this)
         m_thread->setRootObject(nullptr);
+    freeEdges();
     RenderTarget::assign(m_renderTarget, nullptr);
     RenderTarget::assign(m_ownTarget, nullptr);
     releaseWordOfDying(this, m_name.word);

@@ -39,7 +39,12 @@
 struct CharacterDefinition;
 class CorePlayer;
 class DisplayList;
+class RColor;
+struct REdge;
 class RenderTarget;
+struct Scale9Mapping;
+class ScanlineRasterizer;
+class ShapeParser;
 class ScriptThread;
 class SObject;
 class TextureInterface;
@@ -319,6 +324,33 @@ public:
     // Whether a surface's texture interface can draw the whole subtree.
     bool canCompositeTree(
         CorePlayer* player, TextureInterface* textureInterface, const ColorTransform& parent);
+
+    // --- Render data (SObjectRenderData.cpp, ActiveMasks.cpp, ShapeEdges.cpp) ---------
+    // The fills of the node's content (newest first), the edges built from
+    // it, and the copies of mask edges put back into a raster; the node owns
+    // them until freeEdges.
+    RColor* colors = nullptr;
+    REdge* edges = nullptr;
+    REdge* edges2 = nullptr;
+    void freeEdges();
+    // A solid fill of color under state's colour transform, premultiplied
+    // when translucent, at the head of colors with layer *layerCounter,
+    // which then counts up. Null without the raster's records.
+    RColor* addSolidColor(const ColorChannels& color, const TransformState& state, uint32_t* layerCounter);
+    // The scale-9 mapping the node draws with (Scale9Mapping.h).
+    Scale9Mapping* getScale9Mapping(
+        CorePlayer* player, const MATRIX& matrix, Scale9Mapping* mapping, Scale9Mapping* parentMapping);
+    // The mask that clips the node, or none when the relation is inactive.
+    SObject* getActiveMask();
+    // Copies of the edges of the node and its subtree to raster as shapes
+    // without fills, kept on edges2; nodes drawn through their own surface
+    // are skipped with their subtrees.
+    void addMaskEdgesToRaster(ScanlineRasterizer* raster);
+    // Shape and morph characters into colors and edges (ShapeParser.h).
+    bool buildShapeEdges(ShapeParser& parser, bool hasStyles, bool clip);
+    bool buildMorphEdges(ShapeParser& parser);
+    // A clipping layer's fills become one mask fill and its lines none.
+    void applyMaskColours(ShapeParser& parser, bool replaceFills);
 
     // --- Auxiliary record -------------------------------------------------------------
     const SObjectAuxiliaryData& aux() const { return *auxPointer(); }

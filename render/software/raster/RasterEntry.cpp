@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/display/RenderTarget.h"
+#include "render/software/raster/DisplayRecords.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
 namespace {
@@ -83,6 +84,7 @@ void installSoftwareRaster()
 {
     static const RenderTarget::RasterHooks hooks { createForTarget, destroy, setScale };
     RenderTarget::setRasterHooks(&hooks);
+    installDisplayRecords();
 }
 
 const RasterEntry& softwareRasterEntry()

@@ -39,5 +39,6 @@ struct RasterEntry {
 const RasterEntry& softwareRasterEntry();
 
 // Gives every render target made from now on a raster of its own, kept at
-// the target's scale (the display list's raster hooks).
+// the target's scale (the display list's raster hooks), and lets the
+// display list make edge and fill records.
 void installSoftwareRaster();

@@ -1,0 +1,120 @@
+// player/display/RasterRecordHooks.h
+//
+// The raster's edge and fill records as the display list makes them. REdge
+// and RColor belong to the scanline raster (render/software), which sits
+// above the display list, so the display code holds them as forward-declared
+// pointers and makes, fills and reads them through this table, which the
+// raster registers at start-up beside the render targets' hooks.
+// Without it nothing is made: shapes still parse, but yield no records.
+//
+// Edge fields are the display list's view of a record: the two fill
+// pointers, the six coordinates from the upper end down, the is-line byte,
+// the fill mode (the raster's rule byte: 0 two fills, 1 even-odd, 2 non-zero,
+// clips and masks), the direction byte (1 as given, 255 flipped to run
+// downwards) and the layer, which the record keeps in its 16-bit extra word.
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+
+#include <cstdint>
+
+struct CharacterDefinition;
+class RColor;
+struct REdge;
+class ScanlineRasterizer;
+
+struct EdgeFields {
+    RColor* fill0 = nullptr;
+    RColor* fill1 = nullptr;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t cx = 0;
+    int32_t cy = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    uint8_t isLine = 0;
+    uint8_t fillMode = 0;
+    uint8_t direction = 1;
+    uint16_t layer = 0;
+};
+
+// Fill kinds as the raster numbers them.
+enum RasterFillKind : uint8_t {
+    kFillSolid = 0,
+    kFillBitmap = 1,
+    kFillGradient = 2,
+    kFillMask = 5,
+};
+
+// What a gradient fill style decodes to. colors are 0xAARRGGBB, not
+// premultiplied; sampling maps device sub-pixels into the gradient square.
+struct GradientFill {
+    uint8_t type = 0x10;
+    uint8_t count = 0;
+    uint8_t spread = 0;
+    uint8_t interpolation = 0;
+    int16_t focalPoint = 0;
+    MATRIX matrix;
+    MATRIX sampling;
+    uint8_t ratios[16] = {};
+    uint32_t colors[16] = {};
+};
+
+// What a bitmap fill style decodes to: the bitmap character it draws, the
+// fill type (0x40 to 0x43), its matrix, the sampling matrix into the
+// bitmap and the colour transform it is drawn with.
+struct BitmapFill {
+    uint8_t type = 0x40;
+    const CharacterDefinition* bitmap = nullptr;
+    MATRIX matrix;
+    MATRIX sampling;
+    ColorTransform colorTransform;
+};
+
+// A fill as read back: its kind, layer order, solid colour (premultiplied
+// when translucent) and translucency, and the next fill of its list.
+struct ColorFields {
+    uint8_t kind = kFillSolid;
+    bool translucent = false;
+    uint32_t layerOrder = 0;
+    ColorChannels channels;
+    RColor* next = nullptr;
+};
+
+struct RasterRecordHooks {
+    // An edge with fields, linked in front of next.
+    REdge* (*newEdge)(const EdgeFields& fields, REdge* next);
+    void (*readEdge)(const REdge* edge, EdgeFields* fields, REdge** next);
+    // Frees the chain from edge on.
+    void (*freeEdges)(REdge* edge);
+    // Makes next follow edge in its chain.
+    void (*linkEdge)(REdge* edge, REdge* next);
+    // A solid opaque black fill bound to raster (may be none), linked in
+    // front of next.
+    RColor* (*newColor)(ScanlineRasterizer* raster, RColor* next);
+    void (*readColor)(const RColor* color, ColorFields* fields);
+    // Frees the list from color on.
+    void (*freeColors)(RColor* color);
+    void (*setLayerOrder)(RColor* color, uint32_t order);
+    // The colour with transform applied (unless null or the identity), then
+    // opaque above alpha 254, else premultiplied and translucent.
+    void (*setSolid)(RColor* color, const ColorTransform* transform, const ColorChannels& channels);
+    void (*setGradient)(RColor* color, const GradientFill& gradient, bool translucent);
+    void (*setBitmap)(RColor* color, const BitmapFill& bitmap, bool translucent);
+    // The mask kind: covers, paints nothing, translucent.
+    void (*setMask)(RColor* color);
+    void (*buildCache)(RColor* color, ScanlineRasterizer* raster);
+    // The fill's two bounds rectangles, made empty on first request.
+    SRECT* (*fillBounds)(RColor* color);
+    // The matrix with raster's sub-pixel scale divided out.
+    void (*unscaleMatrix)(const ScanlineRasterizer* raster, const MATRIX& in, MATRIX* out);
+    // Submits edges with their fills (none for mask edges) to raster.
+    bool (*addShape)(ScanlineRasterizer* raster, REdge* edges, RColor* fills);
+};
+
+void setRasterRecordHooks(const RasterRecordHooks* hooks);
+// The registered table, or null.
+const RasterRecordHooks* rasterRecordHooks();
+
+// The number of edges in the chain from edge on (0 without the table).
+int32_t countEdges(const REdge* edge);

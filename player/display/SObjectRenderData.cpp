@@ -1,0 +1,38 @@
+// player/display/SObjectRenderData.cpp: a node's fills and edge lists.
+#include "player/display/RasterRecordHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+
+void SObject::freeEdges()
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (!hooks)
+        return;
+    hooks->freeEdges(edges);
+    hooks->freeEdges(edges2);
+    hooks->freeColors(colors);
+    edges = edges2 = nullptr;
+    colors = nullptr;
+}
+
+RColor* SObject::addSolidColor(
+    const ColorChannels& color, const TransformState& state, uint32_t* layerCounter)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (!hooks)
+        return nullptr;
+    RenderTarget* target = renderTarget();
+    ScanlineRasterizer* raster = target && target->pixelSurface() ? target->raster() : nullptr;
+    // 1. At the head of the list, with the counter's layer.
+    RColor* entry = hooks->newColor(raster, colors);
+    colors = entry;
+    hooks->setLayerOrder(entry, *layerCounter);
+    // 2.-5. The colour under the state's transform, premultiplied when
+    // translucent; an identity transform (flags 0) is not applied.
+    hooks->setSolid(entry, state.colorTransform.flags ? &state.colorTransform : nullptr, color);
+    if (raster)
+        hooks->buildCache(entry, raster);
+    // 6.
+    ++*layerCounter;
+    return entry;
+}

@@ -1,0 +1,21 @@
+// player/display/StrokeSink.h
+//
+// StrokeSink: what the shape and morph drivers hand a stroke to. The line
+// stroker (caps, joins, outlines into edges) belongs to the raster, which
+// implements this; a stroke is begun with its width in device units, its
+// fill, its line-style-2 flags word and miter limit (8.8), then receives its
+// curves in order, then ends.
+#pragma once
+
+#include <cstdint>
+
+class RColor;
+struct ShapeCurve;
+
+class StrokeSink {
+public:
+    virtual ~StrokeSink() = default;
+    virtual void beginStroke(int32_t width, RColor* color, uint16_t flags, uint16_t miterLimit) = 0;
+    virtual void addCurve(const ShapeCurve& curve) = 0;
+    virtual void endStroke() = 0;
+};
