@@ -1,6 +1,8 @@
 // render/bitmap/core/PixelSurface.cpp
 #include "render/bitmap/core/PixelSurface.h"
 
+#include "render/bitmap/core/SBitmapCore.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -30,6 +32,28 @@ PixelSurface::PixelSurface(const void* owner, tvmplus::SpinLock* ownerLock, int3
 
 PixelSurface::~PixelSurface() = default;
 
+size_t PixelSurface::byteSize() const
+{
+    const int64_t stride = getRowBytes();
+    return size_t(uint64_t(std::max(height(), 0)) * uint64_t(stride < 0 ? -stride : stride));
+}
+
+bool PixelSurface::describeInto(SBitmapCore& core)
+{
+    if (!lock(nullptr))
+        return false;
+    uint8_t* pixels = getPixels();
+    int32_t stride = getRowBytes();
+    if (pixels && isBottomUp()) {
+        pixels += ptrdiff_t(stride) * (height() - 1);
+        stride = -stride;
+    }
+    core.describePixels(
+        format() == kSurface16Opaque ? SBitmapCore::kFormat16 : SBitmapCore::kFormat32, pixels, stride);
+    unlock();
+    return true;
+}
+
 bool PixelSurface::lock(const SurfaceRect* rect)
 {
     tvmplus::SpinLockHolder hold(*m_lock);
@@ -38,10 +62,10 @@ bool PixelSurface::lock(const SurfaceRect* rect)
         return true;
     }
     if (rect) {
-        m_dirty = { std::max(rect->xmin, 0), std::min(rect->xmax, m_width), std::max(rect->ymin, 0),
-            std::min(rect->ymax, m_height) };
+        m_dirty = { std::max(rect->xmin, 0), std::min(rect->xmax, width()), std::max(rect->ymin, 0),
+            std::min(rect->ymax, height()) };
     } else {
-        m_dirty = { 0, m_width, 0, m_height };
+        m_dirty = { 0, width(), 0, height() };
     }
     if (m_dirty.isEmpty() || !mapPixels())
         return false;
@@ -70,10 +94,10 @@ void PixelSurface::clearRect(const SurfaceRect* rect)
                 std::max(area.ymin, rect->ymin), std::min(area.ymax, rect->ymax) };
         }
         if (!area.isEmpty()) {
-            const int bytes = bytesPerSurfacePixel(m_format);
+            const int bytes = bytesPerSurfacePixel(format());
             for (int32_t y = area.ymin; y < area.ymax; ++y) {
-                int32_t row = isBottomUp() ? m_height - 1 - y : y;
-                std::memset(pixels + ptrdiff_t(row) * m_rowBytes + ptrdiff_t(area.xmin) * bytes, 0,
+                int32_t row = isBottomUp() ? height() - 1 - y : y;
+                std::memset(pixels + ptrdiff_t(row) * getRowBytes() + ptrdiff_t(area.xmin) * bytes, 0,
                     size_t(area.xmax - area.xmin) * bytes);
             }
         }
@@ -85,17 +109,17 @@ void PixelSurface::fillRect(const SurfaceRect& rect, uint32_t colour)
 {
     if (!hasPixels())
         return;
-    const SurfaceRect area { std::max(rect.xmin, 0), std::min(rect.xmax, m_width), std::max(rect.ymin, 0),
-        std::min(rect.ymax, m_height) };
-    if (area.isEmpty() || (m_format != kSurface32Opaque && m_format != kSurface32Premultiplied))
+    const SurfaceRect area { std::max(rect.xmin, 0), std::min(rect.xmax, width()), std::max(rect.ymin, 0),
+        std::min(rect.ymax, height()) };
+    if (area.isEmpty() || (format() != kSurface32Opaque && format() != kSurface32Premultiplied))
         return;
     if (!lock(&area))
         return;
     if (uint8_t* pixels = getPixels()) {
         const size_t width = size_t(area.xmax - area.xmin);
         for (int32_t y = area.ymin; y < area.ymax; ++y) {
-            const int32_t row = isBottomUp() ? m_height - 1 - y : y;
-            uint32_t* out = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(row) * m_rowBytes) + area.xmin;
+            const int32_t row = isBottomUp() ? height() - 1 - y : y;
+            uint32_t* out = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(row) * getRowBytes()) + area.xmin;
             if (colour == 0)
                 std::memset(out, 0, width * 4);
             else
@@ -103,6 +127,45 @@ void PixelSurface::fillRect(const SurfaceRect& rect, uint32_t colour)
         }
     }
     unlock();
+}
+
+SubPixelSurface::SubPixelSurface(PixelSurface* parent, const SurfaceRect* rect)
+    : PixelSurface(parent->owner(), parent->ownerLock(),
+        rect ? std::max(std::min(rect->xmax, parent->width()) - std::max(rect->xmin, 0), 0) : parent->width(),
+        rect ? std::max(std::min(rect->ymax, parent->height()) - std::max(rect->ymin, 0), 0)
+             : parent->height(),
+        parent->format(), kCpuAccessible)
+    , m_parent(parent)
+{
+    m_area = { 0, parent->width(), 0, parent->height() };
+    if (rect) {
+        m_area = { std::max(rect->xmin, 0), std::min(rect->xmax, parent->width()), std::max(rect->ymin, 0),
+            std::min(rect->ymax, parent->height()) };
+    }
+    m_parentLocked = parent->lock(nullptr);
+}
+
+SubPixelSurface::~SubPixelSurface()
+{
+    if (m_parentLocked)
+        m_parent->unlock();
+}
+
+bool SubPixelSurface::mapPixels()
+{
+    int32_t stride = m_parent->getRowBytes();
+    uint8_t* base = m_parent->getPixels();
+    if (base && m_parent->isBottomUp()) {
+        base += ptrdiff_t(stride) * (m_parent->height() - 1);
+        stride = -stride;
+    }
+    uint8_t* pixels = nullptr;
+    if (base && !m_area.isEmpty()) {
+        pixels = base + ptrdiff_t(stride) * m_area.ymin
+            + ptrdiff_t(m_area.xmin) * bytesPerSurfacePixel(m_parent->format());
+    }
+    setMapping(pixels, stride, m_parent->getPixelLimit());
+    return true;
 }
 
 MemoryPixelSurface::MemoryPixelSurface(const void* owner, tvmplus::SpinLock* ownerLock, int32_t width,
