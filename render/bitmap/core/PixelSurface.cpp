@@ -4,6 +4,7 @@
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -52,6 +53,26 @@ bool PixelSurface::describeInto(SBitmapCore& core)
         format() == kSurface16Opaque ? SBitmapCore::kFormat16 : SBitmapCore::kFormat32, pixels, stride);
     unlock();
     return true;
+}
+
+uint8_t* PixelSurface::pixelAddress(const SurfaceRect& rect, int32_t* stride) const
+{
+    uint8_t* pixels = getPixels();
+    const uint32_t bytes = format() == kSurface16Opaque ? 2 : (format() <= kSurface32Premultiplied ? 4 : 0);
+    if (!pixels || bytes == 0)
+        return nullptr;
+    int64_t rowBytes = getRowBytes();
+    const int64_t row = isBottomUp() ? int64_t(height()) - rect.ymin - 1 : rect.ymin;
+    // 64-bit products of 32-bit values cannot overflow; the offset must fit
+    // the address space's signed range as well.
+    const int64_t offset = row * rowBytes + int64_t(rect.xmin) * bytes;
+    if (offset > PTRDIFF_MAX / 2 || offset < PTRDIFF_MIN / 2)
+        return nullptr;
+    if (isBottomUp())
+        rowBytes = -rowBytes;
+    if (stride)
+        *stride = int32_t(rowBytes);
+    return pixels + offset;
 }
 
 bool PixelSurface::lock(const SurfaceRect* rect)

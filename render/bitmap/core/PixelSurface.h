@@ -124,6 +124,12 @@ public:
     // it; the rasteriser's write limit.
     uint8_t* getPixelLimit() const { return m_pixelLimit; }
 
+    // The address of pixel (rect.xmin, rect.ymin) of the locked surface,
+    // from the top image row down (stride negative for bottom-up memory);
+    // null when unlocked, for an unknown format, or when the offset does
+    // not fit.
+    uint8_t* pixelAddress(const SurfaceRect& rect, int32_t* stride) const;
+
     // Zeroes the part of `rect` (the whole dirty rectangle when null) that
     // the lock maps, for formats of at least 8 bits a pixel.
     void clearRect(const SurfaceRect* rect);

@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/RasterPools.h"
 #include "render/software/raster/RasterRecords.h"
 #include "render/software/raster/RasterTables.h"
 
@@ -25,7 +26,6 @@ constexpr uint32_t kRunItemBytes = 8;
 constexpr uint32_t kActiveEdgeBytes = 819;
 constexpr uint32_t kTempBlockBytes = 65536;
 constexpr uint32_t kPoolTableEntries = 1024;
-constexpr int32_t kPoolSets = ScanlineRasterizer::kMaxBands + 1;
 
 // The run pool's item count for a scale: room for a run's stacks.
 int32_t runItemsFor(int32_t scale)
@@ -60,14 +60,6 @@ void runBand(void* data)
 }
 
 } // namespace
-
-struct ScanlineRasterizer::OwnedPools {
-    struct Set {
-        int32_t items = 0;
-        std::unique_ptr<ChunkAllocator> run, temp, edges;
-    };
-    Set sets[kPoolSets];
-};
 
 bool rasterWantsBands(int64_t widthSub, int64_t heightSub, int32_t scale, int32_t processors)
 {
