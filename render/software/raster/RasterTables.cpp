@@ -5,6 +5,7 @@
 #include "render/bitmap/core/PixelFetch.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/BlitSpans.h"
+#include "render/software/raster/GradientFill.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,8 @@ void initRasterTables()
 {
     std::call_once(g_tablesBuilt, buildTables);
     installBlitSpanFunctions();
+    // The player's ramp cache builds its ramps through the rasteriser.
+    GradRampHashTable::setBuilder(buildGradientRamp);
 }
 
 const RasterTables& rasterTables()
