@@ -114,6 +114,8 @@ public:
 
     const uint32_t* getPalette();
     bool isTransparent() const { return m_transparent; }
+    // Whether the pixels have alpha: what a decoder learns from its image.
+    void setTransparent(bool transparent) { m_transparent = transparent; }
     // Sets transparentBorder when every pixel of the outermost ring has
     // alpha 0; format 5 of at most kMaxBorderCheckPixels pixels only.
     void checkTransparentBorder();

@@ -12,6 +12,7 @@
 #include "render/software/raster/BlitSpans.h"
 #include "render/software/raster/PixelOps.h"
 #include "render/software/raster/RasterTables.h"
+#include "render/software/raster/tests/RasterScene.h"
 
 #include <gtest/gtest.h>
 #include <pixman.h>
@@ -22,10 +23,7 @@
 
 namespace {
 
-uint32_t channel(uint32_t pixel, int shift)
-{
-    return (pixel >> shift) & 0xFF;
-}
+using rastertest::channel;
 
 TEST(PixelOps, ScaleAndUnpremultiply)
 {

@@ -15,12 +15,9 @@
 
 namespace {
 
-using rastertest::Canvas;
+using rastertest::channel;
 
-uint32_t channel(uint32_t pixel, int shift)
-{
-    return (pixel >> shift) & 0xFF;
-}
+using rastertest::Canvas;
 
 GradientRampKey stops(std::initializer_list<std::pair<uint8_t, uint32_t>> list, uint8_t interpolation = 0)
 {
