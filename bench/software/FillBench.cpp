@@ -168,8 +168,8 @@ void fillSurface(PixelSurface& surface, const std::vector<uint32_t>& pixels)
 {
     surface.lock(nullptr);
     for (int32_t y = 0; y < surface.height(); ++y)
-        std::memcpy(surface.getPixels() + y * surface.getRowBytes(), pixels.data() + size_t(y) * surface.width(),
-            size_t(surface.width()) * 4);
+        std::memcpy(surface.getPixels() + y * surface.getRowBytes(),
+            pixels.data() + size_t(y) * surface.width(), size_t(surface.width()) * 4);
     surface.unlock();
 }
 
@@ -188,7 +188,9 @@ void BM_LargeBlitOver(benchmark::State& state)
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, dstPixels.data(), w * 4);
     vhbench::compareWithPeer(
         state, int64_t(w) * h,
-        [&] { blitPixels(from, &target, { 0, w, 0, h }, { 0, 0 }, nullptr, nullptr, false, nullptr, nullptr); },
+        [&] {
+            blitPixels(from, &target, { 0, w, 0, h }, { 0, 0 }, nullptr, nullptr, false, nullptr, nullptr);
+        },
         [&] { pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, w, h); });
     pixman_image_unref(s);
     pixman_image_unref(d);
@@ -211,7 +213,10 @@ void BM_SurfaceAlphaTransform(benchmark::State& state)
     const pixman_color_t nearlyOpaque = { 0, 0, 0, 0xFF00 };
     pixman_image_t* solid = pixman_image_create_solid_fill(&nearlyOpaque);
     vhbench::compareWithPeer(
-        state, int64_t(w) * h, [&] { applyColorTransformToSurface(&surface, { 0, w, 0, h }, cx, nullptr); },
+        state, int64_t(w) * h,
+        [&] {
+            applyColorTransformToSurface(&surface, { 0, w, 0, h }, cx, nullptr);
+        },
         [&] { pixman_image_composite32(PIXMAN_OP_IN, solid, nullptr, d, 0, 0, 0, 0, 0, 0, w, h); });
     pixman_image_unref(solid);
     pixman_image_unref(d);

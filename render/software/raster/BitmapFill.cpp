@@ -2,6 +2,7 @@
 #include "render/software/raster/BitmapFill.h"
 
 #include "render/bitmap/core/SBitmapCore.h"
+#include "render/software/raster/FillChunks.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -174,21 +175,6 @@ void bitmapPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     }
 }
 
-void bitmapComposite(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
-{
-    IPixel buffer[kSpanChunk];
-    for (int32_t x = x0; x < x1;) {
-        const int32_t n = std::min(x1 - x, kSpanChunk);
-        if (fill->compositing == 0 && !fill->blendStack) {
-            produce(fill, x, n, span + (x - x0));
-        } else {
-            produce(fill, x, n, buffer);
-            compositeFillPixels(fill, buffer, false, span + (x - x0), n);
-        }
-        x += n;
-    }
-}
-
 // A translucent unscaled 32-bit bitmap over the span: source pixels read
 // directly when the run lies inside the bitmap.
 void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
@@ -205,7 +191,7 @@ void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
     const uint8_t* pixels = data.bitmap->publishedPixels();
     if (!pixels || fill->blendStack || column < 0 || row < 0 || column + (x1 - x0) > data.bitmap->getWidth()
         || row >= data.bitmap->getHeight()) {
-        bitmapComposite(fill, x0, x1, span);
+        compositeInChunks<produce>(fill, x0, x1, span);
         return;
     }
     const auto* src = reinterpret_cast<const uint32_t*>(pixels + row * data.bitmap->rowBytes()) + column;
@@ -226,6 +212,41 @@ void bitmapFetchPixel(RColor* fill, int32_t x)
 }
 
 } // namespace
+
+bool BitmapFillSource::lockForPaint()
+{
+    // Frame sources draw nothing until video frames reach bitmap cores.
+    if (!bitmap || bitmap->format() == SBitmapCore::kFormatFrameSource
+        || (!bitmap->hasBits() && !bitmap->isSurfaceBacked() && !bitmap->cacheItem()))
+        return false;
+    bitmap->lockBits(false);
+    if (!bitmap->getPixelBuffer()) {
+        bitmap->unlockBits();
+        return false;
+    }
+    locked = true;
+    access = bitmap->accessRecord();
+    return true;
+}
+
+void BitmapFillSource::unlockAfterPaint()
+{
+    if (locked && bitmap)
+        bitmap->unlockBits();
+    locked = false;
+    access = nullptr;
+    colourTable.reset();
+}
+
+void BitmapFillSource::prepareColourTable(const ScanlineRasterizer* raster, bool translucent)
+{
+    colourTable.reset();
+    if (!hasColourTransform)
+        return;
+    auto table = std::make_unique<ColourTable>();
+    if (buildColourTable(raster, colourTransform, table.get(), translucent))
+        colourTable = std::move(table);
+}
 
 void RColor::setBitmap(
     const ColorTransform* cx, SBitmapCore* bitmap, const MATRIX& matrix, uint8_t callerFlags, bool smoothing)
@@ -261,14 +282,13 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     data.matrix = data.given;
     data.bitmap = data.original;
     SBitmapCore* bitmap = data.bitmap;
-    if (!bitmap || bitmap->format() == SBitmapCore::kFormatFrameSource
-        || (!bitmap->hasBits() && !bitmap->isSurfaceBacked() && !bitmap->cacheItem())) {
+    if (!bitmap) {
         transparentFallback(fill);
         return;
     }
     // 2.
     fill->paintSpan = bitmapPaint;
-    fill->compositeSpan = bitmapComposite;
+    fill->compositeSpan = compositeInChunks<produce>;
     fill->fetchPixel = bitmapFetchPixel;
     // 3. At less than half size, the smaller levels serve.
     BitmapMatrix& m = data.matrix;
@@ -289,16 +309,11 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     }
     bitmap = data.bitmap;
     // 4. (Touching the bitmap in the player's cache comes with the cache.)
-    bitmap->lockBits(false);
-    data.locked = true;
-    if (!bitmap->getPixelBuffer()) {
-        bitmap->unlockBits();
-        data.locked = false;
+    if (!data.lockForPaint()) {
         transparentFallback(fill);
         return;
     }
     // 5.
-    data.access = bitmap->accessRecord();
     data.view = BitmapSamplerView {};
     data.view.fill = fill;
     data.view.bitmap = bitmap;
@@ -309,12 +324,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     data.view.raster = raster;
     data.view.countTransparent = fill->compositing != 0;
     data.raster = raster;
-    data.colourTable.reset();
-    if (data.hasColourTransform) {
-        auto table = std::make_unique<ColourTable>();
-        if (buildColourTable(raster, data.colourTransform, table.get(), fill->compositing != 0))
-            data.colourTable = std::move(table);
-    }
+    data.prepareColourTable(raster, fill->compositing != 0);
     data.direct = nullptr;
     data.state = 0;
     data.offsets[0] = data.offsets[1] = 0;
@@ -361,12 +371,7 @@ void freeBitmapCache(RColor* fill)
 {
     if (fill->kind != RColor::kBitmap || !fill->kindData)
         return;
-    BitmapFillData& data = dataOf(fill);
-    if (data.locked && data.bitmap)
-        data.bitmap->unlockBits();
-    data.locked = false;
-    data.access = nullptr;
-    data.colourTable.reset();
+    dataOf(fill).unlockAfterPaint();
 }
 
 // --- Perspective -----------------------------------------------------------------------
@@ -453,31 +458,6 @@ void perspectiveFetch(RColor* fill, int32_t x0, int32_t n, IPixel* out)
         applyColourTable(*data.colourTable, out, n);
 }
 
-void perspectivePaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
-{
-    ScanlineRasterizer* raster = fill->raster;
-    if (!raster || !raster->writeSpan())
-        return;
-    IPixel buffer[kSpanChunk];
-    for (int32_t x = x0; x < x1;) {
-        const int32_t n = std::min(x1 - x, kSpanChunk);
-        perspectiveFetch(fill, x, n, buffer);
-        raster->writeSpan()(raster, x, x + n, buffer, opaque);
-        x += n;
-    }
-}
-
-void perspectiveComposite(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
-{
-    IPixel buffer[kSpanChunk];
-    for (int32_t x = x0; x < x1;) {
-        const int32_t n = std::min(x1 - x, kSpanChunk);
-        perspectiveFetch(fill, x, n, buffer);
-        compositeFillPixels(fill, buffer, false, span + (x - x0), n);
-        x += n;
-    }
-}
-
 void perspectiveFetchPixel(RColor* fill, int32_t x)
 {
     IPixel one = 0;
@@ -490,31 +470,15 @@ void perspectiveFetchPixel(RColor* fill, int32_t x)
 void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster)
 {
     PerspectiveFillData& data = perspectiveOf(fill);
-    SBitmapCore* bitmap = data.bitmap;
-    if (!bitmap || bitmap->format() == SBitmapCore::kFormatFrameSource
-        || (!bitmap->hasBits() && !bitmap->isSurfaceBacked() && !bitmap->cacheItem())) {
+    if (!data.lockForPaint()) {
         transparentFallback(fill);
         return;
     }
-    bitmap->lockBits(false);
-    data.locked = true;
-    if (!bitmap->getPixelBuffer()) {
-        bitmap->unlockBits();
-        data.locked = false;
-        transparentFallback(fill);
-        return;
-    }
-    data.access = bitmap->accessRecord();
     data.raster = raster;
-    data.colourTable.reset();
-    if (data.hasColourTransform) {
-        auto table = std::make_unique<ColourTable>();
-        if (buildColourTable(raster, data.colourTransform, table.get(), fill->compositing != 0))
-            data.colourTable = std::move(table);
-    }
+    data.prepareColourTable(raster, fill->compositing != 0);
     data.smoothing = (raster->qualityFlags() & 1) != 0;
-    fill->paintSpan = perspectivePaint;
-    fill->compositeSpan = perspectiveComposite;
+    fill->paintSpan = paintInChunks<perspectiveFetch>;
+    fill->compositeSpan = compositeInChunks<perspectiveFetch>;
     fill->fetchPixel = perspectiveFetchPixel;
 }
 
@@ -522,10 +486,5 @@ void freePerspectiveCache(RColor* fill)
 {
     if (fill->kind != RColor::kPerspectiveBitmap || !fill->kindData)
         return;
-    PerspectiveFillData& data = perspectiveOf(fill);
-    if (data.locked && data.bitmap)
-        data.bitmap->unlockBits();
-    data.locked = false;
-    data.access = nullptr;
-    data.colourTable.reset();
+    perspectiveOf(fill).unlockAfterPaint();
 }

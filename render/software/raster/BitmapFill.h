@@ -29,7 +29,26 @@ struct BitmapMatrix {
     int32_t a = 0x10000, b = 0, c = 0, d = 0x10000, tx = 0, ty = 0;
 };
 
-struct BitmapFillData {
+// What bitmap and perspective fills share: the sampled bitmap, locked from
+// buildCache to freeCache, its access record, and the colour transform with
+// its table.
+struct BitmapFillSource {
+    SBitmapCore* bitmap = nullptr;
+    BitmapShare* access = nullptr;
+    bool locked = false;
+    bool hasColourTransform = false;
+    ColorTransform colourTransform;
+    std::unique_ptr<ColourTable> colourTable;
+
+    // Locks the bitmap for a paint; false (nothing locked) for a missing
+    // bitmap, a frame source, or a bitmap whose pixels cannot be had.
+    bool lockForPaint();
+    void unlockAfterPaint();
+    // The colour transform's table, when one is needed.
+    void prepareColourTable(const ScanlineRasterizer* raster, bool translucent);
+};
+
+struct BitmapFillData : BitmapFillSource {
     // flags
     static constexpr uint8_t kClamp = 0x01;
     static constexpr uint8_t kNeverSmooth = 0x02;
@@ -45,14 +64,8 @@ struct BitmapFillData {
     // The bitmap given to setBitmap, and the one sampled (a smaller level
     // after mip selection).
     SBitmapCore* original = nullptr;
-    SBitmapCore* bitmap = nullptr;
     BitmapMatrix given;
     BitmapMatrix matrix;
-    BitmapShare* access = nullptr;
-    bool locked = false;
-    bool hasColourTransform = false;
-    ColorTransform colourTransform;
-    std::unique_ptr<ColourTable> colourTable;
     BitmapDirectSampler direct = nullptr;
     BitmapSampler sampler = nullptr;
     BitmapSamplerView view;
@@ -70,13 +83,7 @@ struct BitmapFillData {
 // source's width and height and (u, v) normalised 16.16 texture
 // coordinates that repeat; otherwise they are 16.16 limits and (u, v)
 // source pixels clamped to them.
-struct PerspectiveFillData {
-    SBitmapCore* bitmap = nullptr;
-    BitmapShare* access = nullptr;
-    bool locked = false;
-    bool hasColourTransform = false;
-    ColorTransform colourTransform;
-    std::unique_ptr<ColourTable> colourTable;
+struct PerspectiveFillData : BitmapFillSource {
     bool smoothing = false;
     float projective[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
     float xOffset = 0, yOffset = 0;

@@ -51,8 +51,9 @@ IPixel lanesOf(uint32_t word)
     return unpackPixel(word);
 }
 
-template <uint32_t (Source::*read)(int32_t, int32_t) const>
-void sampleNearestWith(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+// A run of n pixels, each the word that sample gives for its position.
+template <typename Sample>
+void sampleRun(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out, Sample sample)
 {
     const Source source(fill);
     if (!source.usable()) {
@@ -62,9 +63,16 @@ void sampleNearestWith(const BitmapFillData& fill, int32_t* x, int32_t* y, int32
     int32_t u = *x, v = *y;
     const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
     for (int32_t i = 0; i < n; ++i, u += du, v += dv)
-        out[i] = lanesOf((source.*read)(u >> 16, v >> 16));
+        out[i] = lanesOf(sample(source, u, v));
     *x = u;
     *y = v;
+}
+
+template <uint32_t (Source::*read)(int32_t, int32_t) const>
+void sampleNearestWith(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    sampleRun(fill, x, y, n, out,
+        [](const Source& s, int32_t u, int32_t v) { return (s.*read)(u >> 16, v >> 16); });
 }
 
 // The four neighbours of (px, py): the right neighbour of the last column
@@ -109,17 +117,8 @@ void sampleBilinearWith(const BitmapFillData& fill, int32_t* x, int32_t* y, int3
 {
     if (boxWanted(fill) && sampleBox(fill, x, y, n, out))
         return;
-    const Source source(fill);
-    if (!source.usable()) {
-        std::memset(out, 0, sizeof(IPixel) * size_t(std::max(n, 0)));
-        return;
-    }
-    int32_t u = *x, v = *y;
-    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
-    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
-        out[i] = lanesOf(bilinearWord<read>(source, u, v));
-    *x = u;
-    *y = v;
+    sampleRun(fill, x, y, n, out,
+        [](const Source& s, int32_t u, int32_t v) { return bilinearWord<read>(s, u, v); });
 }
 
 uint32_t sourceWord(const Source& source, uint32_t format, int32_t x, int32_t y)

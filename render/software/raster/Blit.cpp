@@ -236,7 +236,7 @@ const uint8_t* BlitSource::pixelAddress(const SurfaceRect& rect, int32_t* stride
 }
 
 bool clipBlitRects(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
-    const SurfaceRect& srcRect, BlitPoint dstPoint, SurfaceRect* src, SurfaceRect* dst)
+    const SurfaceRect& srcRect, SPOINT dstPoint, SurfaceRect* src, SurfaceRect* dst)
 {
     // 1.
     const SurfaceRect whole { std::min(srcRect.xmin, srcRect.xmax), std::max(srcRect.xmin, srcRect.xmax),
@@ -291,8 +291,8 @@ bool alignBlitRects(SurfaceRect* src, SurfaceRect* dst, SurfaceRect* alphaSrc, S
     return !src->isEmpty() && !dst->isEmpty() && !alphaSrc->isEmpty() && !alphaDst->isEmpty();
 }
 
-bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, BlitPoint dstPoint,
-    PixelSurface* alpha, const BlitPoint* alphaPoint, bool replace, SurfaceRect* dstRectOut,
+bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, SPOINT dstPoint,
+    PixelSurface* alpha, const SPOINT* alphaPoint, bool replace, SurfaceRect* dstRectOut,
     BackgroundThreadManager* threads)
 {
     installBlitSpanFunctions();

@@ -9,6 +9,7 @@
 // disjoint rows.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <cstdint>
@@ -17,11 +18,6 @@
 class BackgroundThreadManager;
 class SBitmapCore;
 struct ColorTransform;
-
-struct BlitPoint {
-    int32_t x = 0;
-    int32_t y = 0;
-};
 
 // The source of a blit: a surface, or a locked bitmap core, in one of the
 // three surface formats (0 16-bit, 1 32-bit opaque, 2 32-bit
@@ -47,7 +43,7 @@ struct BlitSource {
 // to the destination (sums saturating to int32); true when both are
 // non-empty and equal in size.
 bool clipBlitRects(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
-    const SurfaceRect& srcRect, BlitPoint dstPoint, SurfaceRect* src, SurfaceRect* dst);
+    const SurfaceRect& srcRect, SPOINT dstPoint, SurfaceRect* src, SurfaceRect* dst);
 // Narrows a source/destination pair and a source/alpha pair to their
 // common source rectangle, moving each destination by the same amounts.
 bool alignBlitRects(SurfaceRect* src, SurfaceRect* dst, SurfaceRect* alphaSrc, SurfaceRect* alphaDst);
@@ -63,8 +59,8 @@ inline bool blitWantsWorkers(int64_t width, int64_t height)
 // alphaPoint when both are given. False when nothing was blitted (empty
 // or outside rectangles, a failed lock, formats without a span function).
 // threads null runs every band on the calling thread.
-bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, BlitPoint dstPoint,
-    PixelSurface* alpha, const BlitPoint* alphaPoint, bool replace, SurfaceRect* dstRectOut,
+bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, SPOINT dstPoint,
+    PixelSurface* alpha, const SPOINT* alphaPoint, bool replace, SurfaceRect* dstRectOut,
     BackgroundThreadManager* threads);
 
 // Applies cx to rect of surface (fully transparent pixels stay so).

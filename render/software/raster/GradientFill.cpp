@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "render/software/raster/Compositing.h"
+#include "render/software/raster/FillChunks.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
@@ -241,35 +242,6 @@ void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
     }
 }
 
-void gradientComposite(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
-{
-    IPixel buffer[kSpanChunk];
-    for (int32_t x = x0; x < x1;) {
-        const int32_t n = std::min(x1 - x, kSpanChunk);
-        if (fill->compositing == 0 && !fill->blendStack) {
-            fetchSpan(fill, x, n, span + (x - x0));
-        } else {
-            fetchSpan(fill, x, n, buffer);
-            compositeFillPixels(fill, buffer, false, span + (x - x0), n);
-        }
-        x += n;
-    }
-}
-
-void gradientPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
-{
-    ScanlineRasterizer* raster = fill->raster;
-    if (!raster || !raster->writeSpan())
-        return;
-    IPixel buffer[kSpanChunk];
-    for (int32_t x = x0; x < x1;) {
-        const int32_t n = std::min(x1 - x, kSpanChunk);
-        fetchSpan(fill, x, n, buffer);
-        raster->writeSpan()(raster, x, x + n, buffer, opaque);
-        x += n;
-    }
-}
-
 void gradientFetchPixel(RColor* fill, int32_t x)
 {
     const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
@@ -414,8 +386,8 @@ void buildGradientCache(RColor* fill, ScanlineRasterizer* raster)
     GradientData* g = fill->gradientData();
     if (!g)
         return;
-    fill->paintSpan = gradientPaint;
-    fill->compositeSpan = gradientComposite;
+    fill->paintSpan = paintInChunks<fetchSpan>;
+    fill->compositeSpan = compositeInChunks<fetchSpan>;
     fill->fetchPixel = gradientFetchPixel;
     // The ramp depends on the stops and the interpolation alone.
     g->stops.interpolation = g->interpolation();

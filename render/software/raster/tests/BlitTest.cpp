@@ -130,7 +130,7 @@ TEST(BlitRects, ClippingAndRefusals)
     struct Case {
         const char* name;
         SurfaceRect src;
-        BlitPoint at;
+        SPOINT at;
         bool ok;
         SurfaceRect clippedSrc, clippedDst;
     };
@@ -223,7 +223,7 @@ TEST_F(BlitBands, LargeBlitsMayUseWorkersWithIdenticalBytes)
             fillSurface(target, under);
         BlitSource from;
         from.initFromSurface(&source);
-        const BlitPoint alphaAt { 1, 2 };
+        const SPOINT alphaAt { 1, 2 };
         EXPECT_TRUE(blitPixels(from, &target, { 3, w, 0, h - 5 }, { 0, 4 }, withMask ? &alpha : nullptr,
             withMask ? &alphaAt : nullptr, false, nullptr, threads));
         return bytesOf(target);
