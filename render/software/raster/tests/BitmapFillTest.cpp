@@ -3,6 +3,7 @@
 #include "render/software/raster/BitmapFill.h"
 #include "render/bitmap/core/PixelFetch.h"
 #include "render/software/raster/BitmapSamplers.h"
+#include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/tests/RasterScene.h"
@@ -11,6 +12,7 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -357,6 +359,70 @@ TEST(PerspectiveFill, NormalisedCoordinatesRepeat)
     const std::vector<uint32_t> limited = paint(0x7FFF0000);
     EXPECT_EQ(limited[1], row[0]) << "source pixels in 16.16: a quarter pixel on";
     EXPECT_EQ(limited[4], row[1]);
+}
+
+} // namespace
+
+namespace {
+
+// The fills paint the same pixels through the raster's scanline loop (a
+// shape covering the canvas) as through their own span callbacks.
+TEST(FillsThroughTheRaster, ShapesPaintWhatTheSpanCallbacksProduce)
+{
+    initRasterTables();
+    const int32_t w = 40, h = 30;
+    RandomCore opaque(SBitmapCore::kFormat16, 23, 17, 8);
+    RandomCore translucent(SBitmapCore::kFormat32, 23, 17, 9);
+    GradientRampKey ramp;
+    ramp.count = 2;
+    ramp.ratios[1] = 255;
+    ramp.colours[0] = 0xFF204080;
+    ramp.colours[1] = 0x80F0E010;
+    struct Case {
+        const char* name;
+        std::function<void(RColor&)> make;
+    };
+    const MATRIX scaled = fixedMatrix(0.7, 0.1, -0.1, 0.6, 1.5, 2.5);
+    const Case kCases[] = {
+        { "opaque bitmap", [&](RColor& f) { f.setBitmap(nullptr, &opaque.core, scaled, 0, true); } },
+        { "translucent bitmap",
+            [&](RColor& f) { f.setBitmap(nullptr, &translucent.core, scaled, 1, false); } },
+        { "translucent gradient",
+            [&](RColor& f) {
+                f.setGradient(nullptr, false, 1 << 2, 40, MATRIX::identity(), ramp);
+                GradientSampling& m = f.gradientData()->sampling;
+                m.a = m.d = 0x6000000;
+                m.tx = -0x2000000;
+                m.ty = -0x1800000;
+            } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Canvas direct(w, h, 1);
+        direct.raster.setQualityFlags(1);
+        RColor alone;
+        c.make(alone);
+        const std::vector<uint32_t> expected = paintFill(direct, alone);
+
+        Canvas painted(w, h, 1);
+        painted.raster.setQualityFlags(1);
+        // Translucent fills composite over the cleared destination, as
+        // paintFill composites over transparent black.
+        painted.raster.setKeepDestination(true);
+        RColor fill;
+        c.make(fill);
+        rastertest::EdgeBuilder shape;
+        shape.polygon({ { 0, 0 }, { w, 0 }, { w, h }, { 0, h } }, &fill, 2);
+        fill.buildCache(&painted.raster);
+        painted.raster.addShape(shape.list(), &fill, 0, nullptr);
+        painted.raster.paint();
+        int differing = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                differing += painted.pixel(x, y) != expected[size_t(y) * w + x];
+        EXPECT_EQ(differing, 0) << "first pixel " << std::hex << painted.pixel(0, 0) << " against "
+                                << expected[0];
+    }
 }
 
 } // namespace
