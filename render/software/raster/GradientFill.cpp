@@ -196,28 +196,56 @@ float floatT(const GradientData& g, const Position& p)
 
 // --- Span fetch -------------------------------------------------------------------------
 
-void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
+// A linear gradient's words along a row: one loop per spread, so the
+// per-pixel work is a shift, a bound and a load. Positions stay within
+// 64 bits: a row of 2^31 pixels at the largest step moves 2^54.
+template <uint8_t spread>
+void linearWordsWith(const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint32_t* out)
 {
-    const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
-    ScanlineRasterizer* raster = fill->raster;
-    const int32_t y = raster ? raster->rowIndex() : 0;
+    for (int32_t i = 0; i < count; ++i, px += dx) {
+        const int64_t index = (px >> 15) + 128;
+        int32_t entry;
+        if constexpr (spread == 0) {
+            entry = int32_t(index < 0 ? 0 : (index > 256 ? 256 : index));
+        } else if constexpr (spread == 1) {
+            const int32_t low = int32_t(index & 0x1FF);
+            entry = ((low & 0x100) ? (low ^ 0xFF) : low) & 0xFF;
+        } else {
+            entry = int32_t(index & 0xFF);
+        }
+        out[i] = ramp[entry];
+    }
+}
+
+void linearWords(const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint8_t spread, uint32_t* out)
+{
+    if (spread == 1)
+        linearWordsWith<1>(ramp, px, dx, count, out);
+    else if (spread == 2)
+        linearWordsWith<2>(ramp, px, dx, count, out);
+    else
+        linearWordsWith<0>(ramp, px, dx, count, out);
+}
+
+// The 8-bit ramp's words for count pixels from x0 on row y.
+void fetchWords(const GradientData& g, int32_t x0, int32_t y, int32_t count, uint32_t* out)
+{
+    if (!g.ramp) {
+        std::fill(out, out + count, 0u);
+        return;
+    }
+    const uint32_t* ramp = g.ramp;
     Position p = samplePosition(g.sampling, x0, y);
     const int64_t dx = g.sampling.a >> 8, dy = g.sampling.b >> 8;
     const uint8_t spread = g.spread();
-    if (g.floatRamp) {
-        for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy)
-            out[i] = floatRampPixel(g, spreadT(floatT(g, p), spread), x0 + i, y);
-        return;
-    }
     switch (g.code) {
     case GradientData::kLinear:
         if (g.sampling.a >= 0 && g.sampling.a < 256) {
             // No change along the row: one lookup for the span.
-            std::fill(out, out + count, rampPixel(g, spreadIndex64((p.x >> 15) + 128, spread)));
+            std::fill(out, out + count, ramp[spreadIndex64((p.x >> 15) + 128, spread)]);
             return;
         }
-        for (int32_t i = 0; i < count; ++i, p.x += dx)
-            out[i] = rampPixel(g, spreadIndex64((p.x >> 15) + 128, spread));
+        linearWords(ramp, p.x, dx, count, spread, out);
         return;
     case GradientData::kRadial: {
         // Neighbouring roots differ little: each search starts from the
@@ -228,17 +256,53 @@ void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
             const int32_t root = searchRoot(radialValue(p), i == 0 ? last : last + change);
             change = root - last;
             last = root;
-            out[i] = rampPixel(g, root);
+            out[i] = ramp[root];
         }
         return;
     }
     default:
         for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
             const double t = focalT(g, double(p.x), double(p.y));
-            out[i] = rampPixel(
-                g, spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread));
+            out[i] = ramp[spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread)];
         }
         return;
+    }
+}
+
+// count is at most kSpanChunk (the chunked callbacks).
+void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
+{
+    const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
+    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+    if (g.floatRamp) {
+        Position p = samplePosition(g.sampling, x0, y);
+        const int64_t dx = g.sampling.a >> 8, dy = g.sampling.b >> 8;
+        for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy)
+            out[i] = floatRampPixel(g, spreadT(floatT(g, p), g.spread()), x0 + i, y);
+        return;
+    }
+    uint32_t words[kSpanChunk];
+    fetchWords(g, x0, y, count, words);
+    unpackPixels(words, out, count);
+}
+
+// Into a 32-bit destination the ramp's words go straight to the row.
+void gradientPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
+{
+    const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
+    ScanlineRasterizer* raster = fill->raster;
+    uint8_t* row = raster ? raster->rowPixels() : nullptr;
+    if (g.floatRamp || !row || raster->pixelFormat() == 0 || x0 < 0 || x1 <= x0) {
+        paintInChunks<fetchSpan>(fill, x0, x1, opaque);
+        return;
+    }
+    uint32_t* out = reinterpret_cast<uint32_t*>(row) + x0;
+    if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(out + (x1 - x0)) > raster->pixelLimit())
+        return;
+    fetchWords(g, x0, raster->rowIndex(), x1 - x0, out);
+    if (opaque) {
+        for (int32_t i = 0; i < x1 - x0; ++i)
+            out[i] |= 0xFF000000u;
     }
 }
 
@@ -386,7 +450,7 @@ void buildGradientCache(RColor* fill, ScanlineRasterizer* raster)
     GradientData* g = fill->gradientData();
     if (!g)
         return;
-    fill->paintSpan = paintInChunks<fetchSpan>;
+    fill->paintSpan = gradientPaint;
     fill->compositeSpan = compositeInChunks<fetchSpan>;
     fill->fetchPixel = gradientFetchPixel;
     // The ramp depends on the stops and the interpolation alone.
