@@ -32,6 +32,7 @@
 #include "net/access/URLStreamConsumer.h"
 #include "net/access/URLStreamQueue.h"
 #include "net/access/UrlResolution.h"
+#include "player/core/GradRampHashTable.h"
 #include "player/core/RunningAverage.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/display/DisplayGeometry.h"
@@ -1320,6 +1321,10 @@ public:
     // Deletes the three allocators of every band and clears its item
     // count; the destructor calls it once no raster paints any more.
     void freeRasterAllocators();
+    // The gradient-ramp cache: the shared, counted ramp of key (never
+    // null), and one user less of a ramp it handed out.
+    const uint32_t* acquireGradientRamp(const GradientRampKey& key);
+    void releaseGradientRamp(const uint32_t* ramp);
 
     // The same atom, or (unless strict) two atoms holding one string object.
     static bool atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict);
@@ -1569,6 +1574,7 @@ private:
         std::unique_ptr<ChunkAllocator> activeEdges;
     };
     std::array<RasterBand, kRenderBands> m_rasterBands;
+    std::unique_ptr<GradRampHashTable> m_gradientRamps;
 
     // Services.
     int32_t m_scriptTimeLimit = 0;

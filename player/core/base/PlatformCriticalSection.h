@@ -25,6 +25,9 @@ public:
     bool tryRawLock();
 
 private:
+    // PlatformCondition waits on the mutex itself.
+    friend class PlatformCondition;
+
     pthread_mutex_t m_mutex;
     bool m_valid = false;
 };

@@ -111,6 +111,19 @@ void CorePlayer::freeRasterAllocators()
     }
 }
 
+const uint32_t* CorePlayer::acquireGradientRamp(const GradientRampKey& key)
+{
+    if (!m_gradientRamps)
+        m_gradientRamps = std::make_unique<GradRampHashTable>();
+    return m_gradientRamps->acquire(key);
+}
+
+void CorePlayer::releaseGradientRamp(const uint32_t* ramp)
+{
+    if (m_gradientRamps)
+        m_gradientRamps->release(ramp);
+}
+
 bool CorePlayer::atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict)
 {
     if (a.word == b.word)

@@ -13,11 +13,15 @@
 // owner, so the present path and the rasteriser's worker bands see
 // consistent counts; the pixels themselves are not protected by it.
 //
-// This is the surface's first form: the values are held plainly (the guard
-// against corrupted sizes and pointers, bottom-up memory, sub-surfaces and
-// the bitmap cores that describe a surface come with the bitmap core).
+// Height, width, format, the pixel pointer, the stride and the pixel limit
+// are guarded (Guarded.h): a corrupted copy ends the process.
+//
+// Bottom-up surfaces keep their bottom image row first in memory; clearRect
+// and describeInto convert image rows to memory rows, so callers always
+// address the image from its top row down.
 #pragma once
 
+#include "render/bitmap/core/Guarded.h"
 #include "runtime/gc/platform/SpinLock.h"
 
 #include <cstddef>
@@ -65,6 +69,8 @@ inline int bytesPerSurfacePixel(uint32_t format)
     return format == kSurface16Opaque ? 2 : 4;
 }
 
+class SBitmapCore;
+
 class PixelSurface {
 public:
     // Creation flag: the CPU may read and write the pixels.
@@ -84,10 +90,20 @@ public:
     uint32_t format() const { return m_format; }
     uint32_t flags() const { return m_flags; }
     const void* owner() const { return m_owner; }
+    // The owner's spin lock, which a sub-surface shares with its parent.
+    tvmplus::SpinLock* ownerLock() const { return m_lock == &m_ownLock ? nullptr : m_lock; }
 
-    virtual size_t byteSize() const { return size_t(m_height) * size_t(m_rowBytes); }
+    // height x |rowBytes|, in 64 bits.
+    virtual size_t byteSize() const;
     virtual bool hasPixels() const = 0;
     virtual bool isBottomUp() const { return false; }
+    // Points core at the pixels, from the top image row down: format 5 for
+    // the 32-bit surfaces, 4 for the 16-bit one; a bottom-up surface gives
+    // its last memory row and a negative stride. The core keeps the
+    // pointer after the surface is unlocked again, so only surfaces whose
+    // memory stays put (memory surfaces, or surfaces their owner keeps
+    // locked) are described. False when the whole surface cannot be locked.
+    virtual bool describeInto(SBitmapCore& core);
     // The surface's drawing interface; none for memory surfaces.
     virtual TextureInterface* getTextureInterface() { return nullptr; }
 
@@ -101,12 +117,18 @@ public:
     int32_t lockCount() const { return m_lockCount; }
     const SurfaceRect& dirtyRect() const { return m_dirty; }
 
-    // Null unless locked.
-    uint8_t* getPixels() const { return m_lockCount > 0 ? m_pixels : nullptr; }
+    // Null unless locked. The first byte of the first row in memory.
+    uint8_t* getPixels() const { return m_lockCount > 0 ? m_pixels.get() : nullptr; }
     int32_t getRowBytes() const { return m_rowBytes; }
     // Just past the pixel memory, or null when the surface does not know
     // it; the rasteriser's write limit.
     uint8_t* getPixelLimit() const { return m_pixelLimit; }
+
+    // The address of pixel (rect.xmin, rect.ymin) of the locked surface,
+    // from the top image row down (stride negative for bottom-up memory);
+    // null when unlocked, for an unknown format, or when the offset does
+    // not fit.
+    uint8_t* pixelAddress(const SurfaceRect& rect, int32_t* stride) const;
 
     // Zeroes the part of `rect` (the whole dirty rectangle when null) that
     // the lock maps, for formats of at least 8 bits a pixel.
@@ -132,16 +154,16 @@ protected:
 
 private:
     uint32_t m_id;
-    int32_t m_height;
-    int32_t m_width;
-    uint32_t m_format;
+    Guarded<int32_t> m_height;
+    Guarded<int32_t> m_width;
+    Guarded<uint32_t> m_format;
     const void* m_owner;
     tvmplus::SpinLock m_ownLock;
     tvmplus::SpinLock* m_lock;
     uint32_t m_flags;
-    uint8_t* m_pixels = nullptr;
-    int32_t m_rowBytes = 0;
-    uint8_t* m_pixelLimit = nullptr;
+    Guarded<uint8_t*> m_pixels { nullptr };
+    Guarded<int32_t> m_rowBytes { 0 };
+    Guarded<uint8_t*> m_pixelLimit { nullptr };
     SurfaceRect m_dirty;
     int32_t m_lockCount = 0;
 };
@@ -163,4 +185,27 @@ protected:
 private:
     std::unique_ptr<uint8_t[]> m_memory;
     int32_t m_memoryRowBytes = 0;
+};
+
+// A surface that shows a rectangle of a parent surface. It keeps the parent
+// locked for its whole life, so the parent's pixels stay mapped, and maps
+// its own rows onto the parent's from the parent's top image row down: over
+// a bottom-up parent its stride is negative and it is itself top-down.
+class SubPixelSurface final : public PixelSurface {
+public:
+    // rect null shows the whole parent; a rectangle reaching outside the
+    // parent is cut to it, so no row maps outside the parent's memory.
+    SubPixelSurface(PixelSurface* parent, const SurfaceRect* rect);
+    ~SubPixelSurface() override;
+
+    bool hasPixels() const override { return m_parent->hasPixels(); }
+    const SurfaceRect& area() const { return m_area; }
+
+protected:
+    bool mapPixels() override;
+
+private:
+    PixelSurface* m_parent;
+    SurfaceRect m_area;
+    bool m_parentLocked = false;
 };

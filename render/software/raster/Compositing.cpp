@@ -24,16 +24,18 @@ int32_t roundOverlay(int32_t x)
     return (x + ((x + 255) >> 8) + 256) >> 8;
 }
 
+} // namespace
+
 // Colour transforms whose colour multipliers are 1, offsets 0 and alpha
 // multiplier within 0..256 only scale every lane.
-bool isAlphaOnly(const ColorTransform& cx)
+bool isAlphaScaleOnly(const ColorTransform& cx)
 {
     return cx.redMultiplier == 256 && cx.greenMultiplier == 256 && cx.blueMultiplier == 256
         && cx.redOffset == 0 && cx.greenOffset == 0 && cx.blueOffset == 0 && cx.alphaOffset == 0
         && cx.alphaMultiplier >= 0 && cx.alphaMultiplier <= 256;
 }
 
-void fillTable(const ColorTransform& cx, ColourTable* out, uint8_t mode)
+void fillColourTable(const ColorTransform& cx, ColourTable* out, uint8_t mode)
 {
     out->mode = mode;
     makeChannelMap(cx.redMultiplier, cx.redOffset, out->maps[0]);
@@ -44,6 +46,8 @@ void fillTable(const ColorTransform& cx, ColourTable* out, uint8_t mode)
         cx.greenMultiplier, cx.greenOffset, cx.blueMultiplier, cx.blueOffset };
     std::memcpy(out->terms, terms, sizeof terms);
 }
+
+namespace {
 
 // One blended colour channel.
 int32_t blendChannel(int32_t s, int32_t d, int32_t sa, int32_t da, uint8_t mode)
@@ -89,14 +93,14 @@ bool buildColourTable(
     const ScanlineRasterizer* raster, const ColorTransform& cx, ColourTable* out, bool fillTranslucent)
 {
     const bool newer = !raster || raster->contentVersion() >= 7;
-    if (newer && isAlphaOnly(cx)) {
+    if (newer && isAlphaScaleOnly(cx)) {
         if (cx.alphaMultiplier == 256)
             return false;
-        fillTable(cx, out, 3);
+        fillColourTable(cx, out, 3);
         return true;
     }
     const bool keepsAlpha = !fillTranslucent && cx.alphaMultiplier >= 256 && cx.alphaOffset >= 0;
-    fillTable(cx, out, keepsAlpha ? 0 : 1);
+    fillColourTable(cx, out, keepsAlpha ? 0 : 1);
     return true;
 }
 
@@ -165,7 +169,7 @@ BlendStack* BlendStack::copy(const BlendStack& from, const ScanlineRasterizer* r
         if (!cx || cx->flags == 0)
             continue;
         ColourTable* table = new ColourTable();
-        fillTable(*cx, table, newer && isAlphaOnly(*cx) ? 3 : 1);
+        fillColourTable(*cx, table, newer && isAlphaScaleOnly(*cx) ? 3 : 1);
         made->tables[level] = table;
     }
     return made;

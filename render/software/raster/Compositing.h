@@ -26,6 +26,11 @@ struct ColourTable {
     int16_t terms[8] = {};
 };
 
+// Whether cx only scales alpha: red, green and blue multipliers 256, every
+// offset 0, the alpha multiplier 0..256.
+bool isAlphaScaleOnly(const ColorTransform& cx);
+// Fills out's four channel maps and eight terms from cx, with mode.
+void fillColourTable(const ColorTransform& cx, ColourTable* out, uint8_t mode);
 // One channel map: entry i = clamp((offset * 256 + i * multiplier) >> 8).
 void makeChannelMap(int32_t multiplier, int32_t offset, uint8_t* map);
 // The table of a fill's own colour transform; false when none is needed

@@ -2,7 +2,9 @@
 #include "render/software/raster/RColor.h"
 
 #include "player/display/DisplayGeometry.h"
+#include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/Compositing.h"
+#include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
@@ -81,22 +83,40 @@ void RColor::installDefaults()
 
 void RColor::setType(uint8_t newKind)
 {
-    if (newKind == kind && (newKind != kSolid || kindData))
+    const bool hasRecord
+        = newKind == kSolid || newKind == kGradient || newKind == kBitmap || newKind == kPerspectiveBitmap;
+    if (newKind == kind && (!hasRecord || kindData))
         return;
     if (newKind == kErase && kind != kErase)
         savedKind = kind;
     freeKindData();
     kind = newKind;
-    // The records of bitmap, gradient, glyph, perspective and shader fills
-    // come with those fills; solid is the only kind with data so far.
+    // The records of glyph, perspective and shader fills come with those
+    // fills.
     if (newKind == kSolid)
         kindData = new SolidData();
+    else if (newKind == kGradient)
+        kindData = new GradientData();
+    else if (newKind == kBitmap)
+        kindData = new BitmapFillData();
+    else if (newKind == kPerspectiveBitmap)
+        kindData = new PerspectiveFillData();
 }
 
 void RColor::freeKindData()
 {
     if (kind == kSolid)
         delete solidData();
+    else if (kind == kGradient) {
+        freeGradientCache(this);
+        delete gradientData();
+    } else if (kind == kBitmap) {
+        freeBitmapCache(this);
+        delete bitmapData();
+    } else if (kind == kPerspectiveBitmap) {
+        freePerspectiveCache(this);
+        delete perspectiveData();
+    }
     kindData = nullptr;
     delete[] bounds;
     bounds = nullptr;
@@ -168,6 +188,15 @@ void RColor::buildCache(ScanlineRasterizer* target)
         }
         break;
     }
+    case kGradient:
+        buildGradientCache(this, target);
+        break;
+    case kBitmap:
+        buildBitmapCache(this, target);
+        break;
+    case kPerspectiveBitmap:
+        buildPerspectiveCache(this, target);
+        break;
     case kErase:
         paintSpan = erasePaint;
         compositeSpan = eraseComposite;
@@ -188,7 +217,13 @@ void RColor::freeCache()
     if (isBuilt()) {
         flags &= uint8_t(~kCacheBuilt);
         // The solid data stays: it is this kind's record, refilled by the
-        // next build.
+        // next build. A gradient gives its ramp back to the player.
+        if (kind == kGradient)
+            freeGradientCache(this);
+        else if (kind == kBitmap)
+            freeBitmapCache(this);
+        else if (kind == kPerspectiveBitmap)
+            freePerspectiveCache(this);
     }
     delete blendStack;
     blendStack = nullptr;

@@ -22,6 +22,12 @@
 class ScanlineRasterizer;
 struct BlendStack;
 struct ColorTransform;
+struct BitmapFillData;
+struct GradientData;
+struct PerspectiveFillData;
+class SBitmapCore;
+struct GradientRampKey;
+struct MATRIX;
 struct SRECT;
 
 class RColor {
@@ -61,6 +67,17 @@ public:
     // the fill opaque (alpha above 254) or premultiplies it by
     // (alpha + 1) / 256 and marks it translucent.
     void setSolid(const ColorTransform* cx, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha);
+    // A gradient (GradientFill.h): linear or radial, spread and
+    // interpolation bits, a 9-bit signed focal ratio, the gradient matrix
+    // and the stops, the colour transform (may be null) applied to them.
+    void setGradient(const ColorTransform* cx, bool linear, uint8_t spreadAndInterpolation, int32_t focal9,
+        const MATRIX& matrix, const GradientRampKey& stops);
+    // A bitmap (BitmapFill.h): the core mapped by matrix (16.16, from
+    // destination pixels to source pixels), the caller's flags (bit 0
+    // clamp), smoothing allowed or not, the colour transform (may be null).
+    // A missing or empty bitmap makes a transparent solid fill.
+    void setBitmap(const ColorTransform* cx, SBitmapCore* bitmap, const MATRIX& matrix, uint8_t callerFlags,
+        bool smoothing);
     // The on-demand bounds record: two rectangles, created empty.
     SRECT* fillBounds();
     void buildCache(ScanlineRasterizer* raster);
@@ -113,6 +130,18 @@ public:
     bool onStack = false;
 
     SolidData* solidData() const { return static_cast<SolidData*>(kindData); }
+    BitmapFillData* bitmapData() const
+    {
+        return kind == kBitmap ? static_cast<BitmapFillData*>(kindData) : nullptr;
+    }
+    PerspectiveFillData* perspectiveData() const
+    {
+        return kind == kPerspectiveBitmap ? static_cast<PerspectiveFillData*>(kindData) : nullptr;
+    }
+    GradientData* gradientData() const
+    {
+        return kind == kGradient ? static_cast<GradientData*>(kindData) : nullptr;
+    }
     // Gate of the clip chain: every clip fill it names is inside.
     bool clipChainInside() const;
     void forgetChainClones();

@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/RasterPools.h"
 #include "render/software/raster/RasterRecords.h"
 #include "render/software/raster/RasterTables.h"
 

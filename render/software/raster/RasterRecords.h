@@ -6,7 +6,6 @@
 // keeps per band and are rewound, not freed, between rows and paints.
 #pragma once
 
-#include "player/core/platform/ChunkAllocator.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
 #include <cstddef>
@@ -54,16 +53,4 @@ struct RRun {
     {
         return offsetof(RRun, stacks) + sizeof(RColor*) * size_t(scale) * ScanlineRasterizer::kMaxStackDepth;
     }
-};
-
-// The pools of a raster without a player. Defined here, where the raster's
-// own sources see it, so that every one of them that makes or destroys a
-// raster compiles on its own.
-struct ScanlineRasterizer::OwnedPools {
-    struct Set {
-        int32_t items = 0;
-        std::unique_ptr<ChunkAllocator> run, temp, edges;
-    };
-    // One set per band and one for the calling thread.
-    Set sets[ScanlineRasterizer::kMaxBands + 1];
 };

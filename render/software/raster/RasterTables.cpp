@@ -2,7 +2,10 @@
 #include "render/software/raster/RasterTables.h"
 
 #include "platform/ios/ProcessorCount.h"
+#include "render/bitmap/core/PixelFetch.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/BlitSpans.h"
+#include "render/software/raster/GradientFill.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,12 +35,6 @@ void buildTables()
         t.reciprocal24[i] = 0x1000000u / i;
         t.reciprocalFloat[i] = 1.0f / float(i);
     }
-    // 0 for 0, 8 v + 7 otherwise; entries 12 and 28 repeat their
-    // predecessor, as stored 16-bit pixels have always widened.
-    for (uint32_t v = 0; v < 32; ++v)
-        t.expand5[v] = uint8_t(v == 0 ? 0 : 8 * v + 7);
-    t.expand5[12] = t.expand5[11];
-    t.expand5[28] = t.expand5[27];
     t.writeSpan[0] = writeSpan555;
     t.writeSpan[1] = writeSpan32;
     t.writeSpan[2] = writeSpan32;
@@ -69,6 +66,9 @@ template <typename Pixel> Pixel* rowSpan(ScanlineRasterizer* raster, int32_t x0,
 void initRasterTables()
 {
     std::call_once(g_tablesBuilt, buildTables);
+    installBlitSpanFunctions();
+    // The player's ramp cache builds its ramps through the rasteriser.
+    GradRampHashTable::setBuilder(buildGradientRamp);
 }
 
 const RasterTables& rasterTables()
@@ -140,7 +140,7 @@ void readSpan555(ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* out
         std::memset(out, 0, sizeof(IPixel) * size_t(std::max(x1 - x0, 0)));
         return;
     }
-    const uint8_t* e = rasterTables().expand5;
+    const uint8_t* e = kExpand5;
     for (int32_t n = x1 - x0; n > 0; --n) {
         const uint32_t v = *in++;
         *out++ = makePixel(e[(v >> 10) & 31], e[(v >> 5) & 31], e[v & 31], 255);

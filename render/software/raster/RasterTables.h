@@ -21,8 +21,6 @@ struct RasterTables {
     uint32_t reciprocal24[513];
     // 1 / i (i = 1..512), the float curve steps.
     float reciprocalFloat[513];
-    // A 5-bit channel widened to 8 bits.
-    uint8_t expand5[32];
     ScanlineRasterizer::WriteSpan writeSpan[3];
     RColor::PaintSpan fillSpan[3];
     ScanlineRasterizer::ReadSpan readSpan[3];

@@ -7,6 +7,7 @@
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/Curve.h"
+#include "render/software/raster/RasterPools.h"
 #include "render/software/raster/RasterRecords.h"
 #include "render/software/raster/RasterTables.h"
 

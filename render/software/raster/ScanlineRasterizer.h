@@ -112,6 +112,7 @@ public:
     void setContentVersionWithoutPlayer(int32_t version) { m_versionWithoutPlayer = version; }
     int32_t scale() const { return m_scale; }
     void setQualityFlags(uint32_t flags) { m_qualityFlags = flags; }
+    uint32_t qualityFlags() const { return m_qualityFlags; }
     void setDither(bool on) { m_dither = on; }
     void setLinearLight(bool on) { m_linearLight = on; }
     void setKeepDestination(bool on) { m_keepDestination = on; }

@@ -1,4 +1,5 @@
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/bitmap/core/SBitmapCore.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +81,93 @@ TEST(PixelSurface, RefusedSizesHaveNoPixels)
     EXPECT_NE(tooLarge.id(), empty.id());
 }
 
+// Rows stored bottom-up: memory row 0 holds image row height - 1. Each
+// 32-bit pixel holds its image row in its low byte and its column in the
+// next, so a test reads where a pointer landed.
+class BottomUpSurface final : public PixelSurface {
+public:
+    static constexpr int32_t kWidth = 4;
+    static constexpr int32_t kHeight = 10;
+    BottomUpSurface()
+        : PixelSurface(nullptr, nullptr, kWidth, kHeight, kSurface32Premultiplied, kCpuAccessible)
+    {
+        for (int32_t row = 0; row < kHeight; ++row)
+            for (int32_t x = 0; x < kWidth; ++x)
+                m_pixels[row][x] = uint32_t(kHeight - 1 - row) | uint32_t(x) << 8;
+    }
+    bool hasPixels() const override { return true; }
+    bool isBottomUp() const override { return true; }
+    const uint8_t* memory() const { return reinterpret_cast<const uint8_t*>(m_pixels); }
+
+protected:
+    bool mapPixels() override
+    {
+        setMapping(
+            reinterpret_cast<uint8_t*>(m_pixels), kWidth * 4, reinterpret_cast<uint8_t*>(m_pixels + kHeight));
+        return true;
+    }
+
+private:
+    uint32_t m_pixels[kHeight][kWidth];
+};
+
+TEST(PixelSurface, DescribeIntoABottomUpSurfaceStartsAtItsLastMemoryRow)
+{
+    BottomUpSurface surface;
+    SBitmapCore core;
+    ASSERT_TRUE(surface.describeInto(core));
+    EXPECT_EQ(surface.lockCount(), 0) << "described, then unlocked";
+    EXPECT_EQ(core.format(), SBitmapCore::kFormat32);
+    EXPECT_EQ(core.publishedPixels(), surface.memory() + 9 * 16);
+    EXPECT_EQ(core.rowBytes(), -16);
+
+    MemoryPixelSurface plain(nullptr, nullptr, 3, 3, kSurface16Opaque);
+    ASSERT_TRUE(plain.describeInto(core));
+    EXPECT_EQ(core.format(), SBitmapCore::kFormat16);
+    EXPECT_EQ(core.rowBytes(), 8);
 }
+
+TEST(PixelSurface, SubSurfaceOfABottomUpParentMapsImageRows)
+{
+    BottomUpSurface parent;
+    SurfaceRect rect { 1, 3, 5, 8 };
+    {
+        SubPixelSurface sub(&parent, &rect);
+        EXPECT_EQ(parent.lockCount(), 1) << "the parent stays locked while the view lives";
+        EXPECT_EQ(sub.width(), 2);
+        EXPECT_EQ(sub.height(), 3);
+        EXPECT_FALSE(sub.isBottomUp());
+        ASSERT_TRUE(sub.lock(nullptr));
+        const uint8_t* first = sub.getPixels();
+        EXPECT_EQ(sub.getRowBytes(), -16);
+        for (int32_t y = 0; y < 3; ++y) {
+            const uint32_t pixel
+                = *reinterpret_cast<const uint32_t*>(first + ptrdiff_t(y) * sub.getRowBytes());
+            EXPECT_EQ(pixel & 0xFF, uint32_t(5 + y)) << "image row";
+            EXPECT_EQ(pixel >> 8, 1u) << "column";
+        }
+        sub.unlock();
+    }
+    EXPECT_EQ(parent.lockCount(), 0);
+
+    // A rectangle reaching past the parent is cut to it.
+    SurfaceRect wide { -4, 9, 8, 20 };
+    SubPixelSurface cut(&parent, &wide);
+    EXPECT_EQ(cut.width(), 4);
+    EXPECT_EQ(cut.height(), 2);
+}
+
+TEST(PixelSurface, BottomUpClearRectClearsTheImageRows)
+{
+    BottomUpSurface surface;
+    SurfaceRect rows { 0, 4, 2, 4 };
+    surface.clearRect(&rows);
+    const uint32_t* memory = reinterpret_cast<const uint32_t*>(surface.memory());
+    for (int32_t row = 0; row < 10; ++row) {
+        const int32_t imageRow = 9 - row;
+        const bool cleared = imageRow >= 2 && imageRow < 4;
+        EXPECT_EQ(memory[row * 4] == 0 && memory[row * 4 + 1] == 0, cleared) << "memory row " << row;
+    }
+}
+
+} // namespace

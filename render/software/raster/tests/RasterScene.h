@@ -16,6 +16,12 @@
 
 namespace rastertest {
 
+// The byte of a 0xAARRGGBB word at shift (0 blue, 8 green, 16 red, 24 alpha).
+inline uint32_t channel(uint32_t pixel, int shift)
+{
+    return (pixel >> shift) & 0xFF;
+}
+
 // A segment of an outline in sub-pixels: a line, or a quadratic whose
 // control lies between its anchors' rows.
 struct Segment {

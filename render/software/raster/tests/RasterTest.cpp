@@ -1,6 +1,7 @@
 // render/software/raster/tests/RasterTest.cpp: filing shapes, the colour
 // stack's rules, anti-aliasing runs and coverage, and tall curves.
 #include "player/display/RenderTarget.h"
+#include "render/bitmap/core/PixelFetch.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/tests/RasterScene.h"
@@ -278,9 +279,9 @@ TEST(RasterTables, ReciprocalsAndTheWidening)
     EXPECT_EQ(t.reciprocal24[512], 32768u);
     EXPECT_EQ(t.reciprocal24[0], 0u);
     EXPECT_FLOAT_EQ(t.reciprocalFloat[4], 0.25f);
-    EXPECT_EQ(t.expand5[12], 95);
-    EXPECT_EQ(t.expand5[28], 223);
-    EXPECT_EQ(t.expand5[31], 255);
+    EXPECT_EQ(kExpand5[12], 95);
+    EXPECT_EQ(kExpand5[28], 223);
+    EXPECT_EQ(kExpand5[31], 255);
 }
 
 TEST(RasterSpans, The555WriterDithersAndSaturates)

@@ -1,0 +1,235 @@
+// render/bitmap/core/SBitmapCore.h
+//
+// SBitmapCore: the pixel store behind every raster image: movie bitmaps
+// (decoded on first use and purgeable afterwards), the cores of script
+// bitmap data (bound to a pixel surface), video frames and half-size
+// levels. A core knows its format, size, stride, palette and transparency,
+// owns or borrows its pixel memory, counts the locks during which its pixel
+// pointer is published, and carries the per-format pixel fetcher the
+// software rasteriser calls (PixelFetch.h).
+//
+// Formats: 0, 1, 2, 3 palette indices of 1, 2, 4, 8 bits (the first pixel
+// in the most significant bits of a byte); 4 a native 16-bit word
+// 0RRRRRGGGGGBBBBB, always opaque; 5 a native 32-bit premultiplied ARGB
+// word; 6 pixels that a frame source holds, never locked or allocated.
+// Palettes are a count word and 256 entries in format 5's form, zero-filled,
+// so entries past the count are transparent black.
+//
+// Invariants:
+//  1. bits, pixels, format, width, height and rowBytes are guarded: a
+//     corrupted copy ends the process (Guarded.h).
+//  2. pixels is published (non-null) only while the lock count is above
+//     zero, or always for a surface-backed core, which stays locked for its
+//     life and never owns bits.
+//  3. rowBytes x height fits in 31 bits whenever bits exist: setup computes
+//     both in 64 bits and refuses anything larger.
+//  4. Width, height and format survive releasePixels, so ensureBits can
+//     rebuild the same image later.
+//  5. The lock and use counts belong to the player's thread. The decode
+//     flags are read and written only under the core's mutex: while a
+//     background decode runs, releases are recorded and finishDecode
+//     performs them.
+//
+// Texture fields stay null until the GPU renderer registers textures.
+#pragma once
+
+#include "player/core/base/PlatformCondition.h"
+#include "player/core/base/PlatformCriticalSection.h"
+#include "render/bitmap/core/Guarded.h"
+
+#include <cstdint>
+
+class BitmapCacheItem;
+class BitmapShare;
+class PixelSurface;
+class SBitmapCore;
+
+// An expanded pixel: four 16-bit lanes from the low end blue, green, red,
+// alpha, each 0..255 and premultiplied (the rasteriser's intermediate
+// pixel).
+using ExpandedPixel = uint64_t;
+
+// Writes the pixel at (x, y), clamped to the bitmap, into out.
+using BitmapFetchPixel = void (*)(SBitmapCore* core, int32_t x, int32_t y, ExpandedPixel* out);
+
+// 1, 2, 4, 8, 16, 32, 32 for formats 0 to 6; 0 for any other value.
+uint32_t bitsPerPixelOfFormat(uint32_t format);
+// Row bytes of a row of width pixels (4-byte multiples), in 64 bits so no
+// width wraps; 0 for an unknown format or a negative width.
+uint64_t rowBytesFor(uint32_t format, int64_t width);
+
+class SBitmapCore {
+public:
+    enum Format : uint32_t {
+        kFormat1 = 0,
+        kFormat2 = 1,
+        kFormat4 = 2,
+        kFormat8 = 3,
+        kFormat16 = 4,
+        kFormat32 = 5,
+        kFormatFrameSource = 6,
+    };
+    static constexpr uint32_t kPaletteEntries = 256;
+    // The largest pixel memory a core holds: offsets into it stay int32.
+    static constexpr uint64_t kMaxByteSize = 0x7FFFFFFF;
+    // Only bitmaps of at most this many pixels get their border checked.
+    static constexpr uint64_t kMaxBorderCheckPixels = 0x40000;
+
+    SBitmapCore();
+    virtual ~SBitmapCore();
+    SBitmapCore(const SBitmapCore&) = delete;
+    SBitmapCore& operator=(const SBitmapCore&) = delete;
+
+    // The texture face the GPU renderer samples through.
+    virtual void releaseTexture(void* renderer, uint32_t flag);
+    virtual int32_t getWidth() const { return m_width; }
+    virtual int32_t getHeight() const { return m_height; }
+
+    // Forgets the image (keeping the format) and, with clearHolder, the
+    // holder.
+    void reset(bool clearHolder);
+    // A new empty image: false (bits null) for a byte size of 0 or above
+    // kMaxByteSize, or when the memory is refused. Format 6 allocates
+    // nothing and answers true. palette is a count word and that many
+    // entries, for formats 0 to 3.
+    bool setup(uint32_t format, int32_t width, int32_t height, const uint32_t* palette = nullptr,
+        bool alignRows = false, bool noHalfLevels = false);
+    void setFormat(uint32_t format);
+
+    // Publishes the pixel pointer (getPixelBuffer) for the lock's length;
+    // nested locks only count. A write lock forgets the border check and
+    // the texture's copy.
+    void lockBits(bool forWrite);
+    void unlockBits();
+    // The published pixels, after building them on first use; null when
+    // none could be built (every caller checks).
+    uint8_t* getPixelBuffer();
+    // Makes sure bits exist: asks the cache item to rebuild, waits for a
+    // queued background decode. Bits may still be missing afterwards.
+    void ensureBits();
+    // Frees the bits (kept size and format), the palette and the frame
+    // source; with dropHalfLevels the half-size level too. During a
+    // background decode the release is only recorded.
+    void releasePixels(bool dropHalfLevels);
+
+    const uint32_t* getPalette();
+    bool isTransparent() const { return m_transparent; }
+    // Whether the pixels have alpha: what a decoder learns from its image.
+    void setTransparent(bool transparent) { m_transparent = transparent; }
+    // Sets transparentBorder when every pixel of the outermost ring has
+    // alpha 0; format 5 of at most kMaxBorderCheckPixels pixels only.
+    void checkTransparentBorder();
+    bool transparentBorder() const { return m_transparentBorder; }
+    bool borderChecked() const { return m_borderChecked; }
+
+    void addUse() { ++m_useCount; }
+    void removeUse() { --m_useCount; }
+    uint32_t useCount() const { return m_useCount; }
+    // The movie freed this bitmap's character: the core and its half-size
+    // chain are orphaned.
+    void markOrphaned();
+    bool isOrphaned() const { return m_orphaned; }
+    void destroyLevels();
+    void releaseAllTextures();
+
+    // Binds the core to a surface's pixels for its life (locked, never
+    // owning bits); without a surface a format-5 core without pixels.
+    void initFromSurface(PixelSurface* surface, int32_t width, int32_t height);
+    // PixelSurface::describeInto's half: format, pointer and stride.
+    void describePixels(uint32_t format, uint8_t* pixels, int32_t rowBytes);
+
+    // GPU-side bitmap operations do not exist on this platform: the
+    // bitmap-data operations work on the CPU pixels.
+    static bool gpuCopyPixelsAvailable() { return false; }
+    static bool gpuFillRect(PixelSurface*, uint32_t) { return false; }
+
+    // The shared record that counts the core's holders, made on first use
+    // with no holder counted: each holder retains it.
+    BitmapShare* accessRecord();
+
+    // Background decode coordination, under the core's mutex. Queue: false
+    // when a decode is queued already. The worker marks its run begun and
+    // ended (the end clears both flags and wakes every waiter); the
+    // player's thread then calls finishDecode, which performs the releases
+    // recorded meanwhile and puts the bits back into the cache.
+    bool queueDecode();
+    void beginDecodeRun();
+    void endDecodeRun();
+    void finishDecode();
+    bool decodeQueued();
+
+    uint32_t format() const { return m_format; }
+    int32_t rowBytes() const { return m_rowBytes; }
+    int32_t lockCount() const { return m_lockCount; }
+    bool hasBits() const { return m_bits.get() != nullptr; }
+    bool isSurfaceBacked() const { return m_surfaceBacked; }
+    bool noHalfLevels() const { return m_noHalfLevels; }
+    uint8_t* publishedPixels() const { return m_pixels; }
+    const uint32_t* palette() const { return m_palette; }
+    BitmapFetchPixel fetchPixel() const { return m_fetchPixel; }
+    BitmapShare* holder() const { return m_holder; }
+    SBitmapCore* halfLevel() const { return m_halfLevel; }
+    SBitmapCore* parent() const { return m_parent; }
+    void setHalfLevel(SBitmapCore* level);
+    BitmapCacheItem* cacheItem() const { return m_cacheItem; }
+    // The core owns the item from here on.
+    void setCacheItem(BitmapCacheItem* item);
+
+private:
+    friend class BitmapShare;
+
+    void freeBits();
+    void freePalette();
+    void selectFetcher();
+
+    void* m_texture = nullptr;
+    void* m_renderer = nullptr;
+    Guarded<uint8_t*> m_bits;
+    Guarded<uint8_t*> m_pixels;
+    uint32_t* m_palette = nullptr;
+    Guarded<uint32_t> m_format;
+    Guarded<int32_t> m_width;
+    Guarded<int32_t> m_height;
+    Guarded<int32_t> m_rowBytes;
+    int32_t m_lockCount = 0;
+    uint32_t m_useCount = 0;
+    BitmapCacheItem* m_cacheItem = nullptr;
+    SBitmapCore* m_parent = nullptr;
+    bool m_transparent = false;
+    bool m_surfaceBacked = false;
+    bool m_orphaned = false;
+    bool m_transparencyNeedsDecode = false;
+    PlatformCriticalSection m_mutex;
+    PlatformCondition m_decodeDone;
+    bool m_decodeQueued = false;
+    bool m_decodeRunning = false;
+    bool m_releaseDeferred = false;
+    bool m_deferredReleaseLevels = false;
+    bool m_textureReleaseDeferred = false;
+    bool m_noHalfLevels = false;
+    SBitmapCore* m_halfLevel = nullptr;
+    BitmapShare* m_holder = nullptr;
+    BitmapFetchPixel m_fetchPixel;
+    bool m_transparentBorder = false;
+    bool m_borderChecked = false;
+};
+
+// The count of holders of one core; the core points back to it (holder).
+class BitmapShare {
+public:
+    explicit BitmapShare(SBitmapCore* core)
+        : m_core(core)
+    {
+    }
+    SBitmapCore* core() const { return m_core; }
+    uint32_t count() const { return m_count; }
+    void retain() { ++m_count; }
+    // One holder less. Going from 2 to 1 purges an orphaned core's pixels;
+    // with detach the share forgets the core. At zero the share is freed,
+    // and the core deleted unless detach.
+    static void release(BitmapShare* share, bool detach);
+
+private:
+    SBitmapCore* m_core;
+    uint32_t m_count = 0;
+};

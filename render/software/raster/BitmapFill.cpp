@@ -1,0 +1,491 @@
+// render/software/raster/BitmapFill.cpp
+#include "render/software/raster/BitmapFill.h"
+
+#include "render/bitmap/core/SBitmapCore.h"
+#include "render/software/raster/FillChunks.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/RasterTables.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int32_t nearestInt(double v)
+{
+    return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// sqrt(p^2 + q^2) of two 16.16 values, the squares in 64 bits.
+double length(int32_t p, int32_t q)
+{
+    return std::sqrt(double(int64_t(p) * p + int64_t(q) * q));
+}
+
+bool nearIdentity(const BitmapMatrix& m)
+{
+    const int32_t a = std::abs(m.a);
+    return a >= 65521 && a <= 65552 && m.b == 0 && m.c == 0;
+}
+
+int32_t wrap(int64_t value, int64_t period)
+{
+    const int64_t r = value % period;
+    return int32_t(r < 0 ? r + period : r);
+}
+
+// Pixels of a run whose positions stay in [0, period) from p by step.
+int64_t stepsInside(int64_t p, int64_t step, int64_t period, int64_t limit)
+{
+    if (step == 0)
+        return limit;
+    const int64_t room = step > 0 ? (period - 1 - p) / step : p / -step;
+    return std::min(limit, room + 1);
+}
+
+void transparentFallback(RColor* fill)
+{
+    fill->setSolid(nullptr, 0, 0, 0, 0);
+    fill->buildCache(fill->raster);
+}
+
+BitmapFillData& dataOf(RColor* fill)
+{
+    return *static_cast<BitmapFillData*>(fill->kindData);
+}
+
+// A clamped single sample at (u, v): filtered for smoothing, else the
+// fetcher's clamped pixel.
+IPixel edgeSample(BitmapFillData& data, int32_t u, int32_t v)
+{
+    IPixel out = 0;
+    if (data.smoothing())
+        sampleBitmap(data.bitmap, u, v, &out, data.view);
+    else
+        data.bitmap->fetchPixel()(data.bitmap, u >> 16, v >> 16, &out);
+    return out;
+}
+
+bool inRange(const BitmapFillData& data, int32_t u, int32_t v, int32_t w, int32_t h)
+{
+    if (data.smoothing())
+        return u > 0xFFFF && v > 0xFFFF && (u >> 16) < w - 1 && (v >> 16) < h - 1;
+    return u >= 0 && v >= 0 && (u >> 16) < w && (v >> 16) < h;
+}
+
+// Produces the fill's pixels for [x0, x0 + n) of the current row, n at
+// most kSpanChunk, with the colour table applied: edges of a clamped fill
+// one at a time through the clamped sample, the interior (and every run of
+// a repeated fill, cut where it would wrap) through the sampler.
+void produce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
+{
+    BitmapFillData& data = dataOf(fill);
+    const int32_t w = data.bitmap->getWidth(), h = data.bitmap->getHeight();
+    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+    const BitmapMatrix& m = data.matrix;
+    int64_t u = ((int64_t(m.a) * x0 + int64_t(m.c) * y)) + m.tx;
+    int64_t v = ((int64_t(m.b) * x0 + int64_t(m.d) * y)) + m.ty;
+    if (data.state & BitmapFillData::kAddOffsets) {
+        u += data.offsets[0];
+        v += data.offsets[1];
+    }
+    if (w <= 0 || h <= 0) {
+        std::fill(out, out + n, IPixel(0));
+        return;
+    }
+    if (data.clamps()) {
+        int32_t first = 0, last = n;
+        auto at = [&](int32_t i, int64_t base, int32_t step) {
+            return int32_t(std::clamp<int64_t>(base + int64_t(i) * step, INT32_MIN, INT32_MAX));
+        };
+        while (first < last && !inRange(data, at(first, u, m.a), at(first, v, m.b), w, h)) {
+            out[first] = edgeSample(data, at(first, u, m.a), at(first, v, m.b));
+            ++first;
+        }
+        while (last > first && !inRange(data, at(last - 1, u, m.a), at(last - 1, v, m.b), w, h)) {
+            out[last - 1] = edgeSample(data, at(last - 1, u, m.a), at(last - 1, v, m.b));
+            --last;
+        }
+        if (last > first) {
+            int32_t pu = at(first, u, m.a), pv = at(first, v, m.b);
+            data.sampler(data, &pu, &pv, last - first, out + first);
+        }
+    } else {
+        const int64_t periodU = int64_t(std::min(w, 32766)) << 16;
+        const int64_t periodV = int64_t(std::min(h, 32766)) << 16;
+        int64_t pu = wrap(u, periodU), pv = wrap(v, periodV);
+        for (int32_t done = 0; done < n;) {
+            const int64_t k
+                = std::min(stepsInside(pu, m.a, periodU, n - done), stepsInside(pv, m.b, periodV, n - done));
+            int32_t su = int32_t(pu), sv = int32_t(pv);
+            data.sampler(data, &su, &sv, int32_t(k), out + done);
+            done += int32_t(k);
+            pu = wrap(pu + k * m.a, periodU);
+            pv = wrap(pv + k * m.b, periodV);
+        }
+    }
+    if (data.colourTable)
+        applyColourTable(*data.colourTable, out, n);
+}
+
+void bitmapPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
+{
+    ScanlineRasterizer* raster = fill->raster;
+    if (!raster || !raster->writeSpan())
+        return;
+    BitmapFillData& data = dataOf(fill);
+    IPixel buffer[kSpanChunk];
+    for (int32_t x = x0; x < x1;) {
+        const int32_t n = std::min(x1 - x, kSpanChunk);
+        // A direct sampler writes a clamped fill's interior run straight
+        // into the destination.
+        uint8_t* row = raster->rowPixels();
+        const uint32_t bytes = raster->pixelFormat() == 0 ? 2 : 4;
+        if (data.direct && row && x >= 0 && data.clamps()) {
+            const BitmapMatrix& m = data.matrix;
+            const int32_t y = raster->rowIndex();
+            int64_t u = int64_t(m.a) * x + int64_t(m.c) * y + m.tx,
+                    v = int64_t(m.b) * x + int64_t(m.d) * y + m.ty;
+            if (data.state & BitmapFillData::kAddOffsets) {
+                u += data.offsets[0];
+                v += data.offsets[1];
+            }
+            const int64_t ue = u + int64_t(n - 1) * m.a, ve = v + int64_t(n - 1) * m.b;
+            const int32_t w = data.bitmap->getWidth(), h = data.bitmap->getHeight();
+            auto fits = [&](int64_t p, int64_t q) {
+                return p >= INT32_MIN && p <= INT32_MAX && q >= INT32_MIN && q <= INT32_MAX
+                    && inRange(data, int32_t(p), int32_t(q), w, h);
+            };
+            uint8_t* first = row + size_t(x) * bytes;
+            const bool withinMemory
+                = !raster->pixelLimit() || first + size_t(n) * bytes <= raster->pixelLimit();
+            if (fits(u, v) && fits(ue, ve) && withinMemory) {
+                int32_t su = int32_t(u), sv = int32_t(v);
+                data.direct(data, &su, &sv, n, first);
+                x += n;
+                continue;
+            }
+        }
+        produce(fill, x, n, buffer);
+        raster->writeSpan()(raster, x, x + n, buffer, opaque);
+        x += n;
+    }
+}
+
+// A translucent unscaled 32-bit bitmap over the span: source pixels read
+// directly when the run lies inside the bitmap.
+void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+{
+    BitmapFillData& data = dataOf(fill);
+    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+    const BitmapMatrix& m = data.matrix;
+    int64_t u = int64_t(m.a) * x0 + int64_t(m.c) * y + m.tx, v = int64_t(m.d) * y + m.ty;
+    if (data.state & BitmapFillData::kAddOffsets) {
+        u += data.offsets[0];
+        v += data.offsets[1];
+    }
+    const int64_t column = u >> 16, row = v >> 16;
+    const uint8_t* pixels = data.bitmap->publishedPixels();
+    if (!pixels || fill->blendStack || column < 0 || row < 0 || column + (x1 - x0) > data.bitmap->getWidth()
+        || row >= data.bitmap->getHeight()) {
+        compositeInChunks<produce>(fill, x0, x1, span);
+        return;
+    }
+    const auto* src = reinterpret_cast<const uint32_t*>(pixels + row * data.bitmap->rowBytes()) + column;
+    for (int32_t i = 0; i < x1 - x0; ++i) {
+        const uint32_t s = src[i];
+        const uint32_t alpha = s >> 24;
+        if (alpha == 0)
+            continue;
+        span[i] = alpha == 255 ? unpackPixel(s) : sourceOver(unpackPixel(s), span[i]);
+    }
+}
+
+void bitmapFetchPixel(RColor* fill, int32_t x)
+{
+    IPixel one = 0;
+    produce(fill, x, 1, &one);
+    fill->colour = one;
+}
+
+} // namespace
+
+bool BitmapFillSource::lockForPaint()
+{
+    // Frame sources draw nothing until video frames reach bitmap cores.
+    if (!bitmap || bitmap->format() == SBitmapCore::kFormatFrameSource
+        || (!bitmap->hasBits() && !bitmap->isSurfaceBacked() && !bitmap->cacheItem()))
+        return false;
+    bitmap->lockBits(false);
+    if (!bitmap->getPixelBuffer()) {
+        bitmap->unlockBits();
+        return false;
+    }
+    locked = true;
+    access = bitmap->accessRecord();
+    return true;
+}
+
+void BitmapFillSource::unlockAfterPaint()
+{
+    if (locked && bitmap)
+        bitmap->unlockBits();
+    locked = false;
+    access = nullptr;
+    colourTable.reset();
+}
+
+void BitmapFillSource::prepareColourTable(const ScanlineRasterizer* raster, bool translucent)
+{
+    colourTable.reset();
+    if (!hasColourTransform)
+        return;
+    auto table = std::make_unique<ColourTable>();
+    if (buildColourTable(raster, colourTransform, table.get(), translucent))
+        colourTable = std::move(table);
+}
+
+void RColor::setBitmap(
+    const ColorTransform* cx, SBitmapCore* bitmap, const MATRIX& matrix, uint8_t callerFlags, bool smoothing)
+{
+    freeCache();
+    flags &= uint8_t(~kCacheBuilt);
+    colour = 0;
+    compositing = 1;
+    if (!bitmap || bitmap->getWidth() == 0 || bitmap->getHeight() == 0) {
+        setSolid(nullptr, 0, 0, 0, 0);
+        return;
+    }
+    setType(kBitmap);
+    BitmapFillData& data = *bitmapData();
+    data.given = { matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty };
+    data.original = bitmap;
+    data.flags
+        = uint8_t(callerFlags | BitmapFillData::kSetByFill | (smoothing ? 0 : BitmapFillData::kNeverSmooth));
+    data.hasColourTransform = cx != nullptr;
+    if (cx)
+        data.colourTransform = *cx;
+    if (bitmap->isTransparent())
+        compositing = 1;
+    else
+        compositing = (cx && (cx->alphaMultiplier < 256 || cx->alphaOffset < 0)) ? 1 : 0;
+}
+
+void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
+{
+    BitmapFillData& data = dataOf(fill);
+    // 1.
+    data.mipHalvings = 0;
+    data.matrix = data.given;
+    data.bitmap = data.original;
+    SBitmapCore* bitmap = data.bitmap;
+    if (!bitmap) {
+        transparentFallback(fill);
+        return;
+    }
+    // 2.
+    fill->paintSpan = bitmapPaint;
+    fill->compositeSpan = compositeInChunks<produce>;
+    fill->fetchPixel = bitmapFetchPixel;
+    // 3. At less than half size, the smaller levels serve.
+    BitmapMatrix& m = data.matrix;
+    if (bitmap->format() >= SBitmapCore::kFormat8 && bitmap->format() <= SBitmapCore::kFormat32) {
+        auto square = [](int32_t p, int32_t q) { return int64_t(p) * p + int64_t(q) * q; };
+        double s = std::sqrt(
+            double(std::min({ square(m.a, m.b), square(m.c, m.d), square(m.a, m.c), square(m.b, m.d) })));
+        if (s > 0x1FFFF) {
+            while (SBitmapCore* level = data.bitmap->halfLevel()) {
+                m = { m.a / 2, m.b / 2, m.c / 2, m.d / 2, m.tx / 2, m.ty / 2 };
+                ++data.mipHalvings;
+                data.bitmap = level;
+                if (s < 0x40000)
+                    break;
+                s /= 2;
+            }
+        }
+    }
+    bitmap = data.bitmap;
+    // 4. (Touching the bitmap in the player's cache comes with the cache.)
+    if (!data.lockForPaint()) {
+        transparentFallback(fill);
+        return;
+    }
+    // 5.
+    data.view = BitmapSamplerView {};
+    data.view.fill = fill;
+    data.view.bitmap = bitmap;
+    data.view.dxPerPixel = m.a;
+    data.view.dyPerPixel = m.b;
+    data.view.dxPerRow = m.c;
+    data.view.dyPerRow = m.d;
+    data.view.raster = raster;
+    data.view.countTransparent = fill->compositing != 0;
+    // Set here, never while painting: band threads share the record.
+    data.opaqueFill = fill->compositing == 0;
+    data.raster = raster;
+    data.prepareColourTable(raster, fill->compositing != 0);
+    data.direct = nullptr;
+    data.state = 0;
+    data.offsets[0] = data.offsets[1] = 0;
+    // 6.
+    const bool newer = raster->contentVersion() >= 8;
+    if (newer) {
+        data.state |= BitmapFillData::kAddOffsets;
+        if (raster->qualityFlags() & 4)
+            data.state |= BitmapFillData::kBoxAllowed;
+        data.offsets[0] = std::min({ 0, m.a, m.c });
+        data.offsets[1] = std::min({ 0, m.b, m.d });
+    }
+    // 7.
+    const bool smooth = (raster->qualityFlags() & 1) && !(data.flags & BitmapFillData::kNeverSmooth)
+        && (!nearIdentity(m) || (newer && (m.tx != 0 || m.ty != 0)));
+    const uint32_t destination = std::min<uint32_t>(raster->pixelFormat(), 2);
+    if (smooth) {
+        data.state |= BitmapFillData::kSmoothing;
+        data.sampler = smoothingSamplerFor(bitmap->format());
+        if (newer) {
+            data.offsets[0] -= nearestInt((65536 - length(m.a, m.c)) / 2);
+            data.offsets[1] -= nearestInt((65536 - length(m.b, m.d)) / 2);
+        }
+        if (destination != 0 && !data.colourTable && !(raster->qualityFlags() & 4)
+            && bitmap->format() == SBitmapCore::kFormat32)
+            data.direct = sampleBilinear32To32;
+    } else {
+        // 8.
+        data.sampler = nearestSamplerFor(bitmap->format());
+        if (!data.colourTable)
+            data.direct = nearestDirectSamplerFor(destination, bitmap->format());
+        if (newer) {
+            data.offsets[0] += nearestInt(length(m.a, m.c) / 2);
+            data.offsets[1] += nearestInt(length(m.b, m.d) / 2);
+        }
+    }
+    // 9.
+    if (fill->compositing != 0 && m.a == 0x10000 && m.b == 0 && !smooth && !data.colourTable
+        && bitmap->format() == SBitmapCore::kFormat32)
+        fill->compositeSpan = bitmapCompositeUnscaled;
+}
+
+void freeBitmapCache(RColor* fill)
+{
+    if (fill->kind != RColor::kBitmap || !fill->kindData)
+        return;
+    dataOf(fill).unlockAfterPaint();
+}
+
+// --- Perspective -----------------------------------------------------------------------
+
+namespace {
+
+PerspectiveFillData& perspectiveOf(RColor* fill)
+{
+    return *static_cast<PerspectiveFillData*>(fill->kindData);
+}
+
+uint32_t texel(const SBitmapCore* bitmap, int32_t column, int32_t row)
+{
+    const uint8_t* line = bitmap->publishedPixels() + ptrdiff_t(row) * bitmap->rowBytes();
+    if (bitmap->format() == SBitmapCore::kFormat16)
+        return expand555Word(reinterpret_cast<const uint16_t*>(line)[column]);
+    return reinterpret_cast<const uint32_t*>(line)[column];
+}
+
+void perspectiveFetch(RColor* fill, int32_t x0, int32_t n, IPixel* out)
+{
+    PerspectiveFillData& data = perspectiveOf(fill);
+    SBitmapCore* bitmap = data.bitmap;
+    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+    const int32_t w = bitmap->getWidth(), h = bitmap->getHeight();
+    const uint32_t format = bitmap->format();
+    const bool direct = (format == SBitmapCore::kFormat32 || format == SBitmapCore::kFormat16) && h > 1;
+    if (!bitmap->publishedPixels() || w <= 0 || h <= 0) {
+        std::fill(out, out + n, IPixel(0));
+        return;
+    }
+    const float(&p)[3][3] = data.projective;
+    const float px = float(x0) + data.xOffset, py = float(y) + data.yOffset;
+    float U = p[0][0] * px + p[0][1] * py + p[0][2];
+    float V = p[1][0] * px + p[1][1] * py + p[1][2];
+    float W = p[2][0] * px + p[2][1] * py + p[2][2];
+    const bool normalised = data.sizeU < 0x7FFF && data.sizeV < 0x7FFF;
+    for (int32_t i = 0; i < n; ++i, U += p[0][0], V += p[1][0], W += p[2][0]) {
+        const float iw = W != 0.0f ? 1.0f / W : 0.0f;
+        const int32_t u = int32_t(std::clamp(std::nearbyint(double(U) * iw), -2147483648.0, 2147483647.0));
+        const int32_t v = int32_t(std::clamp(std::nearbyint(double(V) * iw), -2147483648.0, 2147483647.0));
+        if (!direct) {
+            // One row high, or an indexed source: the general sampler.
+            IPixel one = 0;
+            BitmapSamplerView view;
+            view.bitmap = bitmap;
+            sampleBitmap(bitmap, u, v, &one, view);
+            out[i] = one;
+            continue;
+        }
+        int64_t fu, fv; // 16.16 source pixels
+        if (normalised) {
+            // Texture coordinates that repeat: the fraction of u picks the
+            // texel.
+            fu = (int64_t(w) * (uint32_t(u) & 0xFFFF) + 0x7FFF);
+            fv = (int64_t(h) * (uint32_t(v) & 0xFFFF) + 0x7FFF);
+        } else {
+            fu = std::clamp<int64_t>(u, 0, data.sizeU);
+            fv = std::clamp<int64_t>(v, 0, data.sizeV);
+        }
+        const int32_t column = int32_t(std::clamp<int64_t>(fu >> 16, 0, w - 1));
+        const int32_t row = int32_t(std::clamp<int64_t>(fv >> 16, 0, h - 1));
+        if (data.smoothing && format == SBitmapCore::kFormat32) {
+            const int32_t nc = normalised ? (column + 1) % w : std::min(column + 1, w - 1);
+            const int32_t nr = normalised ? (row + 1) % h : std::min(row + 1, h - 1);
+            const uint32_t fx = uint32_t(fu >> 8) & 0xFF, fy = uint32_t(fv >> 8) & 0xFF;
+            const uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8, w10 = (fx * (256 - fy)) >> 8;
+            const uint32_t w01 = ((256 - fx) * fy) >> 8, w11 = 256 - w00 - w10 - w01;
+            const uint32_t a = texel(bitmap, column, row), b = texel(bitmap, nc, row);
+            const uint32_t c = texel(bitmap, column, nr), d = texel(bitmap, nc, nr);
+            const uint32_t low
+                = (((a & 0xFF00FF) * w00 + (b & 0xFF00FF) * w10 + (c & 0xFF00FF) * w01 + (d & 0xFF00FF) * w11)
+                      >> 8)
+                & 0xFF00FF;
+            const uint32_t high = (((a >> 8) & 0xFF00FF) * w00 + ((b >> 8) & 0xFF00FF) * w10
+                                      + ((c >> 8) & 0xFF00FF) * w01 + ((d >> 8) & 0xFF00FF) * w11)
+                & 0xFF00FF00;
+            out[i] = unpackPixel(low | high);
+        } else {
+            out[i] = unpackPixel(texel(bitmap, column, row));
+        }
+    }
+    if (data.colourTable)
+        applyColourTable(*data.colourTable, out, n);
+}
+
+void perspectiveFetchPixel(RColor* fill, int32_t x)
+{
+    IPixel one = 0;
+    perspectiveFetch(fill, x, 1, &one);
+    fill->colour = one;
+}
+
+} // namespace
+
+void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster)
+{
+    PerspectiveFillData& data = perspectiveOf(fill);
+    if (!data.lockForPaint()) {
+        transparentFallback(fill);
+        return;
+    }
+    data.raster = raster;
+    data.prepareColourTable(raster, fill->compositing != 0);
+    data.smoothing = (raster->qualityFlags() & 1) != 0;
+    fill->paintSpan = paintInChunks<perspectiveFetch>;
+    fill->compositeSpan = compositeInChunks<perspectiveFetch>;
+    fill->fetchPixel = perspectiveFetchPixel;
+}
+
+void freePerspectiveCache(RColor* fill)
+{
+    if (fill->kind != RColor::kPerspectiveBitmap || !fill->kindData)
+        return;
+    perspectiveOf(fill).unlockAfterPaint();
+}

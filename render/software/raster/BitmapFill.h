@@ -1,0 +1,97 @@
+// render/software/raster/BitmapFill.h
+//
+// Bitmap fills (RColor kind 1): a bitmap core mapped through an affine
+// matrix, clamped or repeated, smoothed (bilinear, or the box filter when a
+// destination pixel covers more than one source pixel) or nearest. The fill
+// picks a smaller half-size level when it draws the bitmap at less than
+// half size, locks the bitmap for the raster's paint, and samples the edges
+// of the bitmap itself (clamped through sampleBitmap) so the samplers only
+// see interior runs.
+//
+// Perspective bitmap fills (kind 6) map through a 3 x 3 projective matrix.
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+#include "render/software/raster/BitmapSamplers.h"
+#include "render/software/raster/Compositing.h"
+
+#include <cstdint>
+#include <memory>
+
+class BitmapShare;
+class RColor;
+class SBitmapCore;
+class ScanlineRasterizer;
+
+// A 16.16 affine map from (x << 16, y << 16) of a destination pixel to
+// source pixels in 16.16.
+struct BitmapMatrix {
+    int32_t a = 0x10000, b = 0, c = 0, d = 0x10000, tx = 0, ty = 0;
+};
+
+// What bitmap and perspective fills share: the sampled bitmap, locked from
+// buildCache to freeCache, its access record, and the colour transform with
+// its table.
+struct BitmapFillSource {
+    SBitmapCore* bitmap = nullptr;
+    BitmapShare* access = nullptr;
+    bool locked = false;
+    bool hasColourTransform = false;
+    ColorTransform colourTransform;
+    std::unique_ptr<ColourTable> colourTable;
+
+    // Locks the bitmap for a paint; false (nothing locked) for a missing
+    // bitmap, a frame source, or a bitmap whose pixels cannot be had.
+    bool lockForPaint();
+    void unlockAfterPaint();
+    // The colour transform's table, when one is needed.
+    void prepareColourTable(const ScanlineRasterizer* raster, bool translucent);
+};
+
+struct BitmapFillData : BitmapFillSource {
+    // flags
+    static constexpr uint8_t kClamp = 0x01;
+    static constexpr uint8_t kNeverSmooth = 0x02;
+    static constexpr uint8_t kSetByFill = 0x40;
+    // state
+    static constexpr uint8_t kSmoothing = 0x01;
+    static constexpr uint8_t kAddOffsets = 0x02;
+    static constexpr uint8_t kBoxAllowed = 0x04;
+
+    uint8_t flags = 0;
+    uint8_t state = 0;
+    uint8_t mipHalvings = 0;
+    // The bitmap given to setBitmap, and the one sampled (a smaller level
+    // after mip selection).
+    SBitmapCore* original = nullptr;
+    BitmapMatrix given;
+    BitmapMatrix matrix;
+    BitmapDirectSampler direct = nullptr;
+    BitmapSampler sampler = nullptr;
+    BitmapSamplerView view;
+    int32_t offsets[2] = { 0, 0 };
+    // Whether the fill is opaque: the direct samplers' alpha.
+    bool opaqueFill = false;
+    ScanlineRasterizer* raster = nullptr;
+
+    bool clamps() const { return (flags & kClamp) != 0; }
+    bool smoothing() const { return (state & kSmoothing) != 0; }
+};
+
+// A perspective bitmap fill: u, v, w = rows of `projective` applied to
+// (x + xOffset, y + yOffset, 1). Both size values below 0x7fff are the
+// source's width and height and (u, v) normalised 16.16 texture
+// coordinates that repeat; otherwise they are 16.16 limits and (u, v)
+// source pixels clamped to them.
+struct PerspectiveFillData : BitmapFillSource {
+    bool smoothing = false;
+    float projective[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+    float xOffset = 0, yOffset = 0;
+    int32_t sizeU = 0, sizeV = 0;
+    ScanlineRasterizer* raster = nullptr;
+};
+
+void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster);
+void freeBitmapCache(RColor* fill);
+void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster);
+void freePerspectiveCache(RColor* fill);

@@ -1,0 +1,384 @@
+// render/software/raster/BitmapSamplers.cpp
+#include "render/software/raster/BitmapSamplers.h"
+
+#include "render/software/raster/BitmapFill.h"
+#include "render/software/raster/RasterTables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// What a sampler reads of its bitmap, fetched once per run.
+struct Source {
+    const uint8_t* pixels = nullptr;
+    int32_t stride = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint32_t* palette = nullptr;
+
+    explicit Source(const BitmapFillData& fill)
+    {
+        const SBitmapCore* core = fill.bitmap;
+        if (!core)
+            return;
+        pixels = core->publishedPixels();
+        stride = core->rowBytes();
+        width = core->getWidth();
+        height = core->getHeight();
+        palette = core->palette();
+    }
+    bool usable() const { return pixels && width > 0 && height > 0; }
+    // Interior runs are promised; a position outside is still clamped, so a
+    // promise broken never reads outside the bitmap.
+    int32_t column(int32_t x) const { return std::clamp(x, 0, width - 1); }
+    int32_t row(int32_t y) const { return std::clamp(y, 0, height - 1); }
+    const uint8_t* rowAt(int32_t y) const { return pixels + ptrdiff_t(row(y)) * stride; }
+    uint32_t indexed(int32_t x, int32_t y) const { return palette ? palette[1 + rowAt(y)[column(x)]] : 0; }
+    uint32_t word555(int32_t x, int32_t y) const
+    {
+        return expand555Word(reinterpret_cast<const uint16_t*>(rowAt(y))[column(x)]);
+    }
+    uint32_t word32(int32_t x, int32_t y) const
+    {
+        return reinterpret_cast<const uint32_t*>(rowAt(y))[column(x)];
+    }
+};
+
+IPixel lanesOf(uint32_t word)
+{
+    return unpackPixel(word);
+}
+
+// A run of n pixels, each the word that sample gives for its position.
+template <typename Sample>
+void sampleRun(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out, Sample sample)
+{
+    const Source source(fill);
+    if (!source.usable()) {
+        std::memset(out, 0, sizeof(IPixel) * size_t(std::max(n, 0)));
+        return;
+    }
+    int32_t u = *x, v = *y;
+    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        out[i] = lanesOf(sample(source, u, v));
+    *x = u;
+    *y = v;
+}
+
+template <uint32_t (Source::*read)(int32_t, int32_t) const>
+void sampleNearestWith(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    sampleRun(fill, x, y, n, out,
+        [](const Source& s, int32_t u, int32_t v) { return (s.*read)(u >> 16, v >> 16); });
+}
+
+// The four neighbours of (px, py): the right neighbour of the last column
+// is column 0 and the lower neighbour of the last row row 0; the fill keeps
+// clamped runs away from both.
+template <uint32_t (Source::*read)(int32_t, int32_t) const>
+uint32_t bilinearWord(const Source& source, int32_t u, int32_t v)
+{
+    const int32_t px = source.column(u >> 16), py = source.row(v >> 16);
+    const int32_t nx = px + 1 < source.width ? px + 1 : 0;
+    const int32_t ny = py + 1 < source.height ? py + 1 : 0;
+    const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
+    const uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8;
+    const uint32_t w10 = (fx * (256 - fy)) >> 8;
+    const uint32_t w01 = ((256 - fx) * fy) >> 8;
+    const uint32_t w11 = 256 - w00 - w10 - w01;
+    const uint32_t p00 = (source.*read)(px, py), p10 = (source.*read)(nx, py);
+    const uint32_t p01 = (source.*read)(px, ny), p11 = (source.*read)(nx, ny);
+    // Two channels a product: 256 x 255 fits a 16-bit lane.
+    const uint32_t low = (((p00 & 0x00FF00FF) * w00 + (p10 & 0x00FF00FF) * w10 + (p01 & 0x00FF00FF) * w01
+                              + (p11 & 0x00FF00FF) * w11)
+                             >> 8)
+        & 0x00FF00FF;
+    const uint32_t high = (((p00 >> 8) & 0x00FF00FF) * w00 + ((p10 >> 8) & 0x00FF00FF) * w10
+                              + ((p01 >> 8) & 0x00FF00FF) * w01 + ((p11 >> 8) & 0x00FF00FF) * w11)
+        & 0xFF00FF00;
+    return low | high;
+}
+
+bool boxWanted(const BitmapFillData& fill)
+{
+    if (!(fill.state & BitmapFillData::kBoxAllowed))
+        return false;
+    const BitmapSamplerView& v = fill.view;
+    const int64_t w = std::max(std::abs(int64_t(v.dxPerPixel)), std::abs(int64_t(v.dxPerRow)));
+    const int64_t h = std::max(std::abs(int64_t(v.dyPerPixel)), std::abs(int64_t(v.dyPerRow)));
+    return w > 0x10000 || h > 0x10000;
+}
+
+template <uint32_t (Source::*read)(int32_t, int32_t) const>
+void sampleBilinearWith(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    if (boxWanted(fill) && sampleBox(fill, x, y, n, out))
+        return;
+    sampleRun(fill, x, y, n, out,
+        [](const Source& s, int32_t u, int32_t v) { return bilinearWord<read>(s, u, v); });
+}
+
+uint32_t sourceWord(const Source& source, uint32_t format, int32_t x, int32_t y)
+{
+    switch (format) {
+    case SBitmapCore::kFormat8:
+        return source.indexed(x, y);
+    case SBitmapCore::kFormat16:
+        return source.word555(x, y);
+    case SBitmapCore::kFormat32:
+        return source.word32(x, y);
+    default:
+        return 0;
+    }
+}
+
+int32_t wrapInto(int64_t value, int32_t size)
+{
+    const int64_t r = value % size;
+    return int32_t(r < 0 ? r + size : r);
+}
+
+uint16_t to555(uint32_t word)
+{
+    return uint16_t(((word >> 19) & 31) << 10 | ((word >> 11) & 31) << 5 | ((word >> 3) & 31));
+}
+
+template <typename Out, typename Convert>
+void nearestDirect(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out, uint32_t format,
+    Convert convert)
+{
+    auto* dst = static_cast<Out*>(out);
+    const Source source(fill);
+    if (!source.usable())
+        return;
+    int32_t u = *x, v = *y;
+    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        dst[i] = convert(sourceWord(source, format, u >> 16, v >> 16));
+    *x = u;
+    *y = v;
+}
+
+// Whether n pixels from u step onto n consecutive source pixels of one row.
+bool consecutive(int32_t u, int32_t du, int32_t dv, int32_t n)
+{
+    return dv == 0 && (u >> 16) + n == int32_t((int64_t(u) + int64_t(n) * du) >> 16);
+}
+
+} // namespace
+
+void sampleTransparent(const BitmapFillData&, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    (void)x;
+    (void)y;
+    std::memset(out, 0, sizeof(IPixel) * size_t(std::max(n, 0)));
+}
+
+void sampleNearestIndexed(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    sampleNearestWith<&Source::indexed>(fill, x, y, n, out);
+}
+
+void sampleNearest555(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    sampleNearestWith<&Source::word555>(fill, x, y, n, out);
+}
+
+void sampleNearest32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    const Source source(fill);
+    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    if (source.usable() && n > 0 && consecutive(*x, du, dv, n) && *x >= 0 && (*x >> 16) + n <= source.width) {
+        // A run onto consecutive pixels converts in one pass.
+        const auto* row = reinterpret_cast<const uint32_t*>(source.rowAt(*y >> 16)) + (*x >> 16);
+        unpackPixels(row, out, n);
+        *x += n * du;
+        return;
+    }
+    sampleNearestWith<&Source::word32>(fill, x, y, n, out);
+}
+
+void sampleBilinearIndexed(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    sampleBilinearWith<&Source::indexed>(fill, x, y, n, out);
+}
+
+void sampleBilinear555(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    sampleBilinearWith<&Source::word555>(fill, x, y, n, out);
+}
+
+void sampleBilinear32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    sampleBilinearWith<&Source::word32>(fill, x, y, n, out);
+}
+
+bool sampleBox(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    if (!boxWanted(fill))
+        return false;
+    const Source source(fill);
+    if (!source.usable()) {
+        std::memset(out, 0, sizeof(IPixel) * size_t(std::max(n, 0)));
+        return true;
+    }
+    const uint32_t format = fill.bitmap->format();
+    const BitmapSamplerView& view = fill.view;
+    // 1.
+    const int64_t w = std::max(std::abs(int64_t(view.dxPerPixel)), std::abs(int64_t(view.dxPerRow)));
+    const int64_t h = std::max(std::abs(int64_t(view.dyPerPixel)), std::abs(int64_t(view.dyPerRow)));
+    const bool countTransparent = view.countTransparent;
+    int64_t u = *x, v = *y;
+    for (int32_t i = 0; i < n; ++i, u += view.dxPerPixel, v += view.dyPerPixel) {
+        // 2.
+        const int64_t xFirst = u >> 16, xLast = (u + w) >> 16;
+        const int64_t yFirst = v >> 16, yLast = (v + h) >> 16;
+        uint64_t sumL = 0, sums[4] = {};
+        for (int64_t row = yFirst; row <= yLast; ++row) {
+            // 3. The first-row rule wins when first and last coincide.
+            const uint32_t rowWeight = row == yFirst ? 255 - (uint32_t(v >> 8) & 0xFF)
+                                                     : (row == yLast ? uint32_t((v + h) >> 8) & 0xFF : 256);
+            // 4.
+            const int32_t sy = fill.clamps()
+                ? source.row(int32_t(std::clamp<int64_t>(row, 0, source.height - 1)))
+                : wrapInto(row, source.height);
+            for (int64_t column = xFirst; column <= xLast; ++column) {
+                uint32_t weight = column == xFirst ? 255 - (uint32_t(u >> 8) & 0xFF)
+                                                   : (column == xLast ? uint32_t((u + w) >> 8) & 0xFF : 256);
+                if (row == yFirst || row == yLast)
+                    weight = (weight * rowWeight) >> 8;
+                const int32_t sx = fill.clamps()
+                    ? source.column(int32_t(std::clamp<int64_t>(column, 0, source.width - 1)))
+                    : wrapInto(column, source.width);
+                // 5.
+                const uint32_t word = sourceWord(source, format, sx, sy);
+                if (!countTransparent && (word >> 24) == 0)
+                    continue;
+                sumL += weight;
+                sums[0] += uint64_t(weight) * (word & 0xFF);
+                sums[1] += uint64_t(weight) * ((word >> 8) & 0xFF);
+                sums[2] += uint64_t(weight) * ((word >> 16) & 0xFF);
+                sums[3] += uint64_t(weight) * (word >> 24);
+            }
+        }
+        // 6.
+        if (sums[3] != 0) {
+            uint32_t c[4];
+            for (int k = 0; k < 4; ++k)
+                c[k] = uint32_t(sumL > 0xFFFF ? sums[k] / sumL : (sums[k] * (0x1000000 / sumL)) >> 24);
+            out[i] = makePixel(c[2], c[1], c[0], c[3]);
+        } else if (countTransparent && sumL != 0) {
+            out[i] = 0;
+        } else {
+            const int32_t nx = int32_t(std::clamp<int64_t>(u >> 16, 0, source.width - 1));
+            const int32_t ny = int32_t(std::clamp<int64_t>(v >> 16, 0, source.height - 1));
+            out[i] = lanesOf(sourceWord(source, format, nx, ny));
+        }
+    }
+    // 7.
+    *x = int32_t(u);
+    *y = int32_t(v);
+    return true;
+}
+
+void sampleNearestIndexedTo555(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    nearestDirect<uint16_t>(fill, x, y, n, out, SBitmapCore::kFormat8, to555);
+}
+
+void sampleNearest555To555(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    const Source source(fill);
+    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    if (source.usable() && n > 0 && consecutive(*x, du, dv, n) && *x >= 0 && (*x >> 16) + n <= source.width) {
+        std::memcpy(
+            out, reinterpret_cast<const uint16_t*>(source.rowAt(*y >> 16)) + (*x >> 16), size_t(n) * 2);
+        *x += n * du;
+        return;
+    }
+    auto* dst = static_cast<uint16_t*>(out);
+    if (!source.usable())
+        return;
+    int32_t u = *x, v = *y;
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        dst[i] = reinterpret_cast<const uint16_t*>(source.rowAt(v >> 16))[source.column(u >> 16)];
+    *x = u;
+    *y = v;
+}
+
+void sampleNearest32To555(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    nearestDirect<uint16_t>(fill, x, y, n, out, SBitmapCore::kFormat32, to555);
+}
+
+void sampleNearestIndexedTo32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    const uint32_t alpha = fill.opaqueFill ? 0xFF000000u : 0;
+    nearestDirect<uint32_t>(
+        fill, x, y, n, out, SBitmapCore::kFormat8, [alpha](uint32_t w) { return (w & 0x00FFFFFF) | alpha; });
+}
+
+void sampleNearest555To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    nearestDirect<uint32_t>(fill, x, y, n, out, SBitmapCore::kFormat16, [](uint32_t w) { return w; });
+}
+
+void sampleNearest32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    const uint32_t alpha = fill.opaqueFill ? 0xFF000000u : 0;
+    const Source source(fill);
+    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    if (source.usable() && n > 0 && consecutive(*x, du, dv, n) && *x >= 0 && (*x >> 16) + n <= source.width) {
+        const auto* row = reinterpret_cast<const uint32_t*>(source.rowAt(*y >> 16)) + (*x >> 16);
+        auto* dst = static_cast<uint32_t*>(out);
+        for (int32_t i = 0; i < n; ++i)
+            dst[i] = row[i] | alpha;
+        *x += n * du;
+        return;
+    }
+    nearestDirect<uint32_t>(
+        fill, x, y, n, out, SBitmapCore::kFormat32, [alpha](uint32_t w) { return w | alpha; });
+}
+
+void sampleBilinear32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    const Source source(fill);
+    if (!source.usable())
+        return;
+    const uint32_t alpha = fill.opaqueFill ? 0xFF000000u : 0;
+    auto* dst = static_cast<uint32_t*>(out);
+    int32_t u = *x, v = *y;
+    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv)
+        dst[i] = bilinearWord<&Source::word32>(source, u, v) | alpha;
+    *x = u;
+    *y = v;
+}
+
+BitmapSampler nearestSamplerFor(uint32_t format)
+{
+    static constexpr BitmapSampler kNearest[] = { sampleTransparent, sampleTransparent, sampleTransparent,
+        sampleNearestIndexed, sampleNearest555, sampleNearest32, sampleTransparent };
+    return format < std::size(kNearest) ? kNearest[format] : sampleTransparent;
+}
+
+BitmapSampler smoothingSamplerFor(uint32_t format)
+{
+    static constexpr BitmapSampler kSmoothing[] = { sampleTransparent, sampleTransparent, sampleTransparent,
+        sampleBilinearIndexed, sampleBilinear555, sampleBilinear32, sampleTransparent };
+    return format < std::size(kSmoothing) ? kSmoothing[format] : sampleTransparent;
+}
+
+BitmapDirectSampler nearestDirectSamplerFor(uint32_t destinationFormat, uint32_t format)
+{
+    static constexpr BitmapDirectSampler kTo555[]
+        = { sampleNearestIndexedTo555, sampleNearest555To555, sampleNearest32To555 };
+    static constexpr BitmapDirectSampler kTo32[]
+        = { sampleNearestIndexedTo32, sampleNearest555To32, sampleNearest32To32 };
+    if (format < SBitmapCore::kFormat8 || format > SBitmapCore::kFormat32 || destinationFormat > 2)
+        return nullptr;
+    return (destinationFormat == 0 ? kTo555 : kTo32)[format - SBitmapCore::kFormat8];
+}

@@ -1,0 +1,428 @@
+// render/software/raster/tests/BitmapFillTest.cpp: the bitmap samplers and
+// bitmap fills, beside pixman's affine filters, and perspective fills.
+#include "render/software/raster/BitmapFill.h"
+#include "render/bitmap/core/PixelFetch.h"
+#include "render/software/raster/BitmapSamplers.h"
+#include "render/software/raster/GradientFill.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/RasterTables.h"
+#include "render/software/raster/tests/RasterScene.h"
+
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using rastertest::channel;
+
+using rastertest::Canvas;
+
+// A locked core of random content in format 3, 4 or 5, and its pixels as
+// premultiplied 32-bit words (what every sampler should see).
+struct RandomCore {
+    RandomCore(uint32_t format, int32_t width, int32_t height, uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        uint32_t palette[1 + 256] = { 256 };
+        for (int i = 0; i < 256; ++i) {
+            const uint32_t alpha = i % 5 == 0 ? 255 : random() % 256;
+            auto c = [&] { return uint32_t(random() % (alpha + 1)); };
+            palette[1 + i] = alpha << 24 | c() << 16 | c() << 8 | c();
+        }
+        EXPECT_TRUE(core.setup(format, width, height, format == SBitmapCore::kFormat8 ? palette : nullptr));
+        core.setTransparent(format != SBitmapCore::kFormat16);
+        core.lockBits(true);
+        uint8_t* pixels = core.getPixelBuffer();
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* row = pixels + y * core.rowBytes();
+            for (int32_t x = 0; x < width; ++x) {
+                uint32_t word;
+                if (format == SBitmapCore::kFormat8) {
+                    row[x] = uint8_t(random());
+                    word = palette[1 + row[x]];
+                } else if (format == SBitmapCore::kFormat16) {
+                    const uint16_t v = uint16_t(random() & 0x7FFF);
+                    reinterpret_cast<uint16_t*>(row)[x] = v;
+                    word = expand555Word(v);
+                } else {
+                    const uint32_t alpha = random() % 3 == 0 ? 255 : random() % 256;
+                    auto c = [&] { return uint32_t(random() % (alpha + 1)); };
+                    word = alpha << 24 | c() << 16 | c() << 8 | c();
+                    reinterpret_cast<uint32_t*>(row)[x] = word;
+                }
+                words.push_back(word);
+            }
+        }
+        core.unlockBits();
+    }
+    SBitmapCore core;
+    std::vector<uint32_t> words;
+};
+
+// A fill's pixels over a canvas, row by row, as the raster takes them: an
+// opaque fill paints the destination, a translucent one composites over
+// it (here over transparent black).
+std::vector<uint32_t> paintFill(Canvas& canvas, RColor& fill)
+{
+    fill.buildCache(&canvas.raster);
+    std::vector<uint32_t> out;
+    const int32_t width = canvas.surface.width();
+    std::vector<IPixel> span(static_cast<size_t>(width));
+    for (int32_t y = 0; y < canvas.surface.height(); ++y) {
+        canvas.raster.setRow(y);
+        if (fill.isOpaque()) {
+            fill.paintSpan(&fill, 0, width, true);
+            for (int32_t x = 0; x < width; ++x)
+                out.push_back(canvas.pixel(x, y));
+        } else {
+            std::fill(span.begin(), span.end(), IPixel(0));
+            for (int32_t x = 0; x < width; x += kSpanChunk)
+                fill.compositeSpan(&fill, x, std::min(x + kSpanChunk, width), span.data() + x);
+            for (int32_t x = 0; x < width; ++x)
+                out.push_back(packPixel(span[size_t(x)]));
+        }
+    }
+    return out;
+}
+
+MATRIX fixedMatrix(double a, double b, double c, double d, double tx, double ty)
+{
+    MATRIX m;
+    m.a = int32_t(std::lround(a * 65536));
+    m.b = int32_t(std::lround(b * 65536));
+    m.c = int32_t(std::lround(c * 65536));
+    m.d = int32_t(std::lround(d * 65536));
+    m.tx = int32_t(std::lround(tx * 65536));
+    m.ty = int32_t(std::lround(ty * 65536));
+    return m;
+}
+
+TEST(BitmapFill, AgreesWithPixmanOnInteriorPixels)
+{
+    initRasterTables();
+    struct Transform {
+        const char* name;
+        double a, b, c, d, tx, ty;
+    };
+    // Destination pixel to source pixel.
+    const Transform kTransforms[] = {
+        { "scaled up", 0.37, 0, 0, 0.41, 3.3, 2.1 },
+        { "scaled down a little", 0.9, 0, 0, 0.8, 0.6, 0.2 },
+        { "rotated", 0.6 * std::cos(0.5), 0.6 * std::sin(0.5), -0.6 * std::sin(0.5), 0.6 * std::cos(0.5),
+            20.5, 3.25 },
+    };
+    const int32_t w = 48, h = 40;
+    for (uint32_t format : { SBitmapCore::kFormat8, SBitmapCore::kFormat16, SBitmapCore::kFormat32 }) {
+        RandomCore source(format, 37, 29, format);
+        std::vector<uint32_t> image = source.words;
+        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, 37, 29, image.data(), 37 * 4);
+        for (const Transform& t : kTransforms) {
+            for (bool smooth : { false, true }) {
+                for (bool clamp : { true, false }) {
+                    SCOPED_TRACE(testing::Message()
+                        << "format " << format << ", " << t.name << (smooth ? ", bilinear" : ", nearest")
+                        << (clamp ? ", clamped" : ", repeated"));
+                    Canvas canvas(w, h, 1);
+                    canvas.raster.setQualityFlags(smooth ? 1 : 0);
+                    RColor fill;
+                    fill.setBitmap(nullptr, &source.core, fixedMatrix(t.a, t.b, t.c, t.d, t.tx, t.ty),
+                        clamp ? BitmapFillData::kClamp : 0, smooth);
+                    const std::vector<uint32_t> ours = paintFill(canvas, fill);
+                    const BitmapFillData& data = *fill.bitmapData();
+                    ASSERT_EQ(data.smoothing(), smooth);
+                    const BitmapMatrix& m = data.matrix;
+                    // pixman samples at T(x + 0.5, y + 0.5): the same points as
+                    // ours, bilinear half a pixel on, nearest one unit on
+                    // (it rounds an exact pixel edge down).
+                    const int64_t shift = smooth ? 32768 : 1;
+                    pixman_transform_t transform
+                        = { { { m.a, m.c, m.tx + data.offsets[0] - (m.a + m.c) / 2 + int32_t(shift) },
+                            { m.b, m.d, m.ty + data.offsets[1] - (m.b + m.d) / 2 + int32_t(shift) },
+                            { 0, 0, pixman_fixed_1 } } };
+                    pixman_image_set_transform(src, &transform);
+                    pixman_image_set_filter(
+                        src, smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+                    pixman_image_set_repeat(src, clamp ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NORMAL);
+                    std::vector<uint32_t> theirs(size_t(w) * h);
+                    pixman_image_t* dst
+                        = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, theirs.data(), w * 4);
+                    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+                    pixman_image_unref(dst);
+                    int worst = 0, compared = 0;
+                    for (int32_t y = 0; y < h; ++y) {
+                        for (int32_t x = 0; x < w; ++x) {
+                            // Interior: the whole footprint one pixel inside the
+                            // bitmap (after wrapping, for a repeat).
+                            const double u
+                                = (double(m.a) * x + double(m.c) * y + m.tx + data.offsets[0]) / 65536;
+                            const double v
+                                = (double(m.b) * x + double(m.d) * y + m.ty + data.offsets[1]) / 65536;
+                            const double wu = clamp ? u : u - 37 * std::floor(u / 37);
+                            const double wv = clamp ? v : v - 29 * std::floor(v / 29);
+                            if (wu < 1 || wv < 1 || wu > 35 || wv > 27)
+                                continue;
+                            ++compared;
+                            const size_t i = size_t(y) * w + x;
+                            for (int s = 0; s < 32; s += 8)
+                                worst = std::max(
+                                    worst, std::abs(int(channel(ours[i], s)) - int(channel(theirs[i], s))));
+                        }
+                    }
+                    EXPECT_GT(compared, 100);
+                    EXPECT_LE(worst, smooth ? 3 : 0);
+                }
+            }
+        }
+        pixman_image_unref(src);
+    }
+}
+
+BitmapFillData samplerFill(SBitmapCore* core, int32_t step, bool boxAllowed, bool opaque)
+{
+    BitmapFillData fill;
+    fill.bitmap = core;
+    fill.flags = BitmapFillData::kClamp;
+    fill.state = boxAllowed ? BitmapFillData::kBoxAllowed : 0;
+    fill.view.bitmap = core;
+    fill.view.dxPerPixel = step;
+    fill.view.dyPerRow = step;
+    fill.view.countTransparent = !opaque;
+    return fill;
+}
+
+TEST(BitmapSamplers, BilinearLastColumnBlendsWithColumnZero)
+{
+    SBitmapCore core;
+    ASSERT_TRUE(core.setup(SBitmapCore::kFormat32, 4, 2));
+    core.lockBits(true);
+    auto* row = reinterpret_cast<uint32_t*>(core.getPixelBuffer());
+    row[0] = 0xFF0000C8;
+    row[3] = 0xFF000064;
+    const BitmapFillData fill = samplerFill(&core, 0x10000, false, true);
+    int32_t x = (3 << 16) | 0x8000, y = 0;
+    IPixel out = 0;
+    sampleBilinear32(fill, &x, &y, 1, &out);
+    EXPECT_EQ(pixelBlue(out), (0xC8u * 128 + 0x64u * 128) >> 8);
+    EXPECT_EQ(x, (4 << 16) | 0x8000) << "the position after the run";
+    core.unlockBits();
+}
+
+TEST(BitmapSamplers, BoxFilterTakesOverAboveOneSourcePixel)
+{
+    SBitmapCore core;
+    ASSERT_TRUE(core.setup(SBitmapCore::kFormat32, 8, 8));
+    core.lockBits(true);
+    IPixel out[2];
+    int32_t x = 0, y = 0;
+    EXPECT_FALSE(sampleBox(samplerFill(&core, 0x10000, true, true), &x, &y, 2, out)) << "exactly one pixel";
+    EXPECT_TRUE(sampleBox(samplerFill(&core, 0x20000, true, true), &x, &y, 2, out));
+    EXPECT_FALSE(sampleBox(samplerFill(&core, 0x20000, false, true), &x, &y, 2, out)) << "not allowed";
+
+    // An all-transparent footprint: the nearest pixel for an opaque fill,
+    // transparent otherwise. The memory holds a colour at alpha 0.
+    std::fill(reinterpret_cast<uint32_t*>(core.getPixelBuffer()),
+        reinterpret_cast<uint32_t*>(core.getPixelBuffer() + 8 * core.rowBytes()), 0x00405060u);
+    x = 0x10000;
+    y = 0x10000;
+    ASSERT_TRUE(sampleBox(samplerFill(&core, 0x20000, true, true), &x, &y, 1, out));
+    EXPECT_EQ(packPixel(out[0]), 0x00405060u);
+    x = 0x10000;
+    ASSERT_TRUE(sampleBox(samplerFill(&core, 0x20000, true, false), &x, &y, 1, out));
+    EXPECT_EQ(out[0], 0u);
+    core.unlockBits();
+}
+
+TEST(BitmapSamplers, LowBitSourcesSampleTransparent)
+{
+    uint32_t palette[1 + 2] = { 2, 0xFFFFFFFF, 0xFFFFFFFF };
+    for (uint32_t format : { 0u, 1u, 2u }) {
+        SBitmapCore core;
+        ASSERT_TRUE(core.setup(format, 16, 4, palette));
+        core.lockBits(true);
+        std::fill(core.getPixelBuffer(), core.getPixelBuffer() + 4 * core.rowBytes(), uint8_t(0xFF));
+        const BitmapFillData fill = samplerFill(&core, 0x10000, false, true);
+        for (BitmapSampler sampler : { nearestSamplerFor(format), smoothingSamplerFor(format) }) {
+            IPixel out[4] = { 1, 1, 1, 1 };
+            int32_t x = 0, y = 0;
+            sampler(fill, &x, &y, 4, out);
+            for (IPixel p : out)
+                EXPECT_EQ(p, 0u) << "format " << format;
+        }
+        EXPECT_EQ(nearestDirectSamplerFor(2, format), nullptr);
+        core.unlockBits();
+    }
+}
+
+TEST(BitmapFill, EmptyBitmapsPaintNothing)
+{
+    SBitmapCore empty;
+    empty.setup(SBitmapCore::kFormat32, 0, 8);
+    RColor fill;
+    fill.setBitmap(nullptr, &empty, MATRIX::identity(), 0, true);
+    EXPECT_EQ(fill.kind, RColor::kSolid);
+    EXPECT_EQ(fill.colour, 0u);
+    RColor none;
+    none.setBitmap(nullptr, nullptr, MATRIX::identity(), 0, true);
+    EXPECT_EQ(none.kind, RColor::kSolid);
+}
+
+TEST(BitmapFill, QuarterSizeTakesTheHalfSizeLevelTwice)
+{
+    initRasterTables();
+    SBitmapCore core;
+    ASSERT_TRUE(core.setup(SBitmapCore::kFormat32, 64, 64));
+    auto* half = new SBitmapCore();
+    ASSERT_TRUE(half->setup(SBitmapCore::kFormat32, 32, 32));
+    auto* quarter = new SBitmapCore();
+    ASSERT_TRUE(quarter->setup(SBitmapCore::kFormat32, 16, 16));
+    half->setHalfLevel(quarter);
+    core.setHalfLevel(half);
+    Canvas canvas(16, 16, 1);
+    RColor fill;
+    fill.setBitmap(nullptr, &core, fixedMatrix(4, 0, 0, 4, 0, 0), BitmapFillData::kClamp, true);
+    fill.buildCache(&canvas.raster);
+    const BitmapFillData& data = *fill.bitmapData();
+    EXPECT_EQ(data.mipHalvings, 2);
+    EXPECT_EQ(data.bitmap, quarter);
+    EXPECT_EQ(data.matrix.a, 0x10000);
+    EXPECT_EQ(quarter->lockCount(), 1) << "locked for the paint";
+    fill.freeCache();
+    EXPECT_EQ(quarter->lockCount(), 0);
+
+    RColor twice;
+    twice.setBitmap(nullptr, &core, fixedMatrix(2, 0, 0, 2, 0, 0), BitmapFillData::kClamp, true);
+    twice.buildCache(&canvas.raster);
+    EXPECT_EQ(twice.bitmapData()->mipHalvings, 1) << "half size: one level";
+}
+
+TEST(BitmapFill, ClampedSmoothingSamplesTheOuterColumnClamped)
+{
+    initRasterTables();
+    SBitmapCore core;
+    ASSERT_TRUE(core.setup(SBitmapCore::kFormat32, 6, 6));
+    core.lockBits(true);
+    for (int32_t y = 0; y < 6; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(core.getPixelBuffer() + y * core.rowBytes());
+        for (int32_t x = 0; x < 6; ++x)
+            row[x] = x == 0 ? 0xFF0000FFu : (x == 5 ? 0xFFFF0000u : 0xFF00FF00u);
+    }
+    core.unlockBits();
+    // Half a pixel on: the run sampler would blend the last column with
+    // column 0 (blue into red); the clamped edge keeps it red.
+    Canvas canvas(6, 6, 1);
+    canvas.raster.setQualityFlags(1);
+    RColor fill;
+    fill.setBitmap(nullptr, &core, fixedMatrix(1, 0, 0, 1, 0.5, 0.5), BitmapFillData::kClamp, true);
+    const std::vector<uint32_t> pixels = paintFill(canvas, fill);
+    ASSERT_TRUE(fill.bitmapData()->smoothing());
+    for (int32_t y = 0; y < 6; ++y)
+        EXPECT_EQ(pixels[size_t(y) * 6 + 5], 0xFFFF0000u) << "row " << y;
+    EXPECT_EQ(pixels[2], 0xFF00FF00u);
+}
+
+TEST(PerspectiveFill, NormalisedCoordinatesRepeat)
+{
+    initRasterTables();
+    SBitmapCore core;
+    ASSERT_TRUE(core.setup(SBitmapCore::kFormat32, 4, 2));
+    core.lockBits(true);
+    auto* row = reinterpret_cast<uint32_t*>(core.getPixelBuffer());
+    for (uint32_t x = 0; x < 4; ++x)
+        row[x] = 0xFF000000u | (x + 1) * 40;
+    core.unlockBits();
+    auto paint = [&](int32_t size) {
+        Canvas canvas(12, 1, 1);
+        RColor fill;
+        fill.setType(RColor::kPerspectiveBitmap);
+        PerspectiveFillData& data = *fill.perspectiveData();
+        data.bitmap = &core;
+        // u = x / 4 in 16.16: a quarter of the texture a pixel.
+        data.projective[0][0] = 16384.0f;
+        data.projective[0][1] = 0;
+        data.projective[0][2] = 0;
+        data.projective[1][1] = 0;
+        data.sizeU = size;
+        data.sizeV = size;
+        const std::vector<uint32_t> out = paintFill(canvas, fill);
+        fill.freeCache();
+        return out;
+    };
+    const std::vector<uint32_t> repeated = paint(4);
+    for (int32_t x = 0; x < 12; ++x)
+        EXPECT_EQ(repeated[size_t(x)], row[x % 4]) << "normalised, pixel " << x;
+    const std::vector<uint32_t> limited = paint(0x7FFF0000);
+    EXPECT_EQ(limited[1], row[0]) << "source pixels in 16.16: a quarter pixel on";
+    EXPECT_EQ(limited[4], row[1]);
+}
+
+} // namespace
+
+namespace {
+
+// The fills paint the same pixels through the raster's scanline loop (a
+// shape covering the canvas) as through their own span callbacks.
+TEST(FillsThroughTheRaster, ShapesPaintWhatTheSpanCallbacksProduce)
+{
+    initRasterTables();
+    const int32_t w = 40, h = 30;
+    RandomCore opaque(SBitmapCore::kFormat16, 23, 17, 8);
+    RandomCore translucent(SBitmapCore::kFormat32, 23, 17, 9);
+    GradientRampKey ramp;
+    ramp.count = 2;
+    ramp.ratios[1] = 255;
+    ramp.colours[0] = 0xFF204080;
+    ramp.colours[1] = 0x80F0E010;
+    struct Case {
+        const char* name;
+        std::function<void(RColor&)> make;
+    };
+    const MATRIX scaled = fixedMatrix(0.7, 0.1, -0.1, 0.6, 1.5, 2.5);
+    const Case kCases[] = {
+        { "opaque bitmap", [&](RColor& f) { f.setBitmap(nullptr, &opaque.core, scaled, 0, true); } },
+        { "translucent bitmap",
+            [&](RColor& f) { f.setBitmap(nullptr, &translucent.core, scaled, 1, false); } },
+        { "translucent gradient",
+            [&](RColor& f) {
+                f.setGradient(nullptr, false, 1 << 2, 40, MATRIX::identity(), ramp);
+                GradientSampling& m = f.gradientData()->sampling;
+                m.a = m.d = 0x6000000;
+                m.tx = -0x2000000;
+                m.ty = -0x1800000;
+            } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Canvas direct(w, h, 1);
+        direct.raster.setQualityFlags(1);
+        RColor alone;
+        c.make(alone);
+        const std::vector<uint32_t> expected = paintFill(direct, alone);
+
+        Canvas painted(w, h, 1);
+        painted.raster.setQualityFlags(1);
+        // Translucent fills composite over the cleared destination, as
+        // paintFill composites over transparent black.
+        painted.raster.setKeepDestination(true);
+        RColor fill;
+        c.make(fill);
+        rastertest::EdgeBuilder shape;
+        shape.polygon({ { 0, 0 }, { w, 0 }, { w, h }, { 0, h } }, &fill, 2);
+        fill.buildCache(&painted.raster);
+        painted.raster.addShape(shape.list(), &fill, 0, nullptr);
+        painted.raster.paint();
+        int differing = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                differing += painted.pixel(x, y) != expected[size_t(y) * w + x];
+        EXPECT_EQ(differing, 0) << "first pixel " << std::hex << painted.pixel(0, 0) << " against "
+                                << expected[0];
+    }
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// render/software/raster/tests/GradientTest.cpp: gradient ramps, spread,
+// the focal clamp, and linear, radial and focal gradients beside cairo's.
+#include "render/software/raster/GradientFill.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/RasterTables.h"
+#include "render/software/raster/tests/RasterScene.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using rastertest::channel;
+
+using rastertest::Canvas;
+
+GradientRampKey stops(std::initializer_list<std::pair<uint8_t, uint32_t>> list, uint8_t interpolation = 0)
+{
+    GradientRampKey key;
+    for (const auto& [ratio, colour] : list) {
+        key.ratios[key.count] = ratio;
+        key.colours[key.count] = colour;
+        ++key.count;
+    }
+    key.interpolation = interpolation;
+    return key;
+}
+
+TEST(GradientRamp, TwoStopsAndOne)
+{
+    const uint32_t a = 0xFF2080F0, b = 0xFFE01008;
+    uint32_t ramp[257];
+    buildGradientRamp(stops({ { 0, a }, { 255, b } }), ramp);
+    EXPECT_EQ(ramp[0], a);
+    EXPECT_EQ(ramp[255], b);
+    EXPECT_EQ(ramp[256], b);
+    for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_EQ(channel(ramp[128], shift), (channel(a, shift) * 127 + channel(b, shift) * 128) / 255)
+            << shift;
+
+    buildGradientRamp(stops({ { 90, 0x80402010 } }), ramp);
+    // Premultiplied by (alpha + 1) / 256.
+    const uint32_t expected
+        = 0x80000000u | ((0x40 * 129) >> 8) << 16 | ((0x20 * 129) >> 8) << 8 | ((0x10 * 129) >> 8);
+    for (int i = 0; i < 257; ++i)
+        ASSERT_EQ(ramp[i], expected) << "one stop is constant, entry " << i;
+
+    buildGradientRamp(stops({ { 0, 0x00FFFFFF }, { 255, 0x00FFFFFF } }), ramp);
+    EXPECT_EQ(ramp[100], 0u) << "alpha 0 clears the colour";
+}
+
+TEST(GradientRamp, SpreadOfIndices)
+{
+    struct Case {
+        int32_t index;
+        uint8_t spread;
+        int32_t expected;
+    };
+    const Case kCases[] = {
+        { 256, 1, 255 }, { 257, 1, 254 }, { 511, 1, 0 }, { 512, 1, 0 }, { -1, 1, 0 }, // reflect
+        { 256, 2, 0 }, { 257, 2, 1 }, { -1, 2, 255 }, // repeat
+        { 300, 0, 256 }, { -5, 0, 0 }, { 256, 0, 256 }, // pad
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(spreadGradientIndex(c.index, c.spread), c.expected)
+            << c.index << " spread " << int(c.spread);
+}
+
+// A fill over a canvas, painted row by row through its own callbacks.
+struct GradientCanvas {
+    GradientCanvas(int32_t width, int32_t height, int32_t scale)
+        : canvas(width, height, scale)
+    {
+        initRasterTables();
+    }
+    std::vector<uint32_t> paint(RColor& fill)
+    {
+        fill.buildCache(&canvas.raster);
+        std::vector<uint32_t> out;
+        for (int32_t y = 0; y < canvas.surface.height(); ++y) {
+            canvas.raster.setRow(y);
+            fill.paintSpan(&fill, 0, canvas.surface.width(), false);
+            for (int32_t x = 0; x < canvas.surface.width(); ++x)
+                out.push_back(canvas.pixel(x, y));
+        }
+        fill.freeCache();
+        return out;
+    }
+    Canvas canvas;
+};
+
+// Gradient space centred on pixel (cx, cy), 16384 gradient units over
+// `radius` pixels, sampled at pixel centres.
+GradientSampling samplingFor(double cx, double cy, double radius)
+{
+    const double k = 16384.0 * 256.0 / radius; // 1/256 gradient units per pixel
+    GradientSampling m;
+    m.a = int32_t(k * 256.0);
+    m.d = m.a;
+    m.tx = int32_t(k * (0.5 - cx));
+    m.ty = int32_t(k * (0.5 - cy));
+    return m;
+}
+
+TEST(GradientFill, FocalRatiosClampTo250)
+{
+    GradientCanvas target(64, 4, 1);
+    const GradientRampKey ramp = stops({ { 0, 0xFFFF0000 }, { 128, 0xFF00FF00 }, { 255, 0xFF0000FF } });
+    auto paintFocal = [&](int32_t focal) {
+        RColor fill;
+        fill.setGradient(nullptr, false, 0, focal & 0x1FF, MATRIX::identity(), ramp);
+        fill.gradientData()->sampling = samplingFor(32, 2, 30);
+        return target.paint(fill);
+    };
+    EXPECT_EQ(paintFocal(255), paintFocal(250));
+    EXPECT_NE(paintFocal(240), paintFocal(250));
+    EXPECT_EQ(paintFocal(-256), paintFocal(-250));
+}
+
+TEST(GradientFill, LinearWithoutChangeAlongTheRowIsConstantPerSpan)
+{
+    GradientCanvas target(40, 3, 1);
+    RColor fill;
+    fill.setGradient(
+        nullptr, true, 0, 0, MATRIX::identity(), stops({ { 0, 0xFF000000 }, { 255, 0xFFFFFFFF } }));
+    GradientSampling& m = fill.gradientData()->sampling;
+    m.a = 200; // under 256: the change along a row rounds away
+    m.c = 0x1000000; // two ramp entries a row
+    m.tx = -0x300000;
+    const std::vector<uint32_t> pixels = target.paint(fill);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 1; x < 40; ++x)
+            ASSERT_EQ(pixels[size_t(y) * 40 + x], pixels[size_t(y) * 40]) << x << ", " << y;
+    EXPECT_NE(pixels[0], pixels[80]) << "rows differ";
+    EXPECT_TRUE(fill.isOpaque());
+}
+
+// cairo's image of the same gradient: pixel centres, stops at ratio / 255,
+// premultiplied ARGB32.
+std::vector<uint32_t> cairoGradient(int32_t width, int32_t height, int kind, double cx, double cy,
+    double radius, double focal, uint8_t spread, const GradientRampKey& key)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* pattern = kind == 0
+        ? cairo_pattern_create_linear(cx - radius, 0, cx + radius, 0)
+        : cairo_pattern_create_radial(cx + focal * radius, cy, 0, cx, cy, radius);
+    for (int i = 0; i < key.count; ++i) {
+        const uint32_t c = key.colours[i];
+        cairo_pattern_add_color_stop_rgba(pattern, key.ratios[i] / 255.0, channel(c, 16) / 255.0,
+            channel(c, 8) / 255.0, channel(c, 0) / 255.0, channel(c, 24) / 255.0);
+    }
+    const cairo_extend_t extend[] = { CAIRO_EXTEND_PAD, CAIRO_EXTEND_REFLECT, CAIRO_EXTEND_REPEAT };
+    cairo_pattern_set_extend(pattern, extend[spread]);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> out;
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+// The gradient position of a pixel centre at (x, y) from the centre.
+double gradientT(int kind, double x, double y, double radius, double focal)
+{
+    x /= radius;
+    y /= radius;
+    if (kind == 0)
+        return (x + 1) / 2;
+    const double f = kind == 2 ? focal : 0.0;
+    const double X = x - f, G = 1 / (1 - f * f), fxg = f * X * G;
+    return fxg + std::sqrt((y * y + X * X) * G + fxg * fxg);
+}
+
+TEST(GradientFill, AgreesWithCairo)
+{
+    const GradientRampKey kStops[] = {
+        // Colour slopes of at most one level a ratio: the ramp's integer
+        // positions (index 256 at ratio 255, whole-unit radii) stay within
+        // the tolerance.
+        stops({ { 0, 0xFFC02000 }, { 128, 0xFF40A040 }, { 255, 0xFF1020C0 } }),
+        stops({ { 0, 0xC0FF8000 }, { 255, 0x600080FF } }),
+        // Stops inside the ratios: the peer interpolates across the seam of
+        // a repeat between the last and the first stop, where the ramp pads
+        // both ends, so this one is compared without repeat.
+        stops({ { 30, 0xFFF0F0F0 }, { 200, 0xFF000000 } }),
+    };
+    struct Kind {
+        const char* name;
+        int kind; // 0 linear, 1 radial, 2 focal
+        int32_t focal;
+        int tolerance;
+    };
+    const Kind kKinds[] = { { "linear", 0, 0, 2 }, { "radial", 1, 0, 3 }, { "focal", 2, 96, 3 } };
+    const int32_t w = 160, h = 120;
+    const double cx = 70, cy = 55, radius = 40;
+    for (const Kind& kind : kKinds) {
+        for (uint8_t spread = 0; spread < 3; ++spread) {
+            for (int32_t scale : { 1, 8, 16 }) {
+                for (size_t s = 0; s < std::size(kStops) - (spread == 2 ? 1 : 0); ++s) {
+                    SCOPED_TRACE(testing::Message()
+                        << kind.name << " spread " << int(spread) << " scale " << scale << " stops " << s);
+                    GradientCanvas target(w, h, scale);
+                    RColor fill;
+                    fill.setGradient(nullptr, kind.kind == 0, uint8_t(spread << 2), kind.focal,
+                        MATRIX::identity(), kStops[s]);
+                    fill.gradientData()->sampling = samplingFor(cx, cy, radius);
+                    const std::vector<uint32_t> ours = target.paint(fill);
+                    const std::vector<uint32_t> theirs = cairoGradient(w, h, kind.kind, cx, cy, radius,
+                        kind.kind == 2 ? kind.focal / 256.0 : 0.0, spread, kStops[s]);
+                    int worst = 0;
+                    size_t at = 0;
+                    for (size_t i = 0; i < ours.size(); ++i) {
+                        // A repeat jumps from the last colour to the first:
+                        // a pixel within a 64th of the seam may fall on
+                        // either side.
+                        const double t = gradientT(kind.kind, double(i % w) + 0.5 - cx,
+                            double(i / w) + 0.5 - cy, radius, kind.focal / 256.0);
+                        const double fraction = t - std::floor(t);
+                        if (spread == 2 && (fraction < 1.0 / 64 || fraction > 63.0 / 64))
+                            continue;
+                        for (int shift = 0; shift < 32; shift += 8) {
+                            const int d
+                                = std::abs(int(channel(ours[i], shift)) - int(channel(theirs[i], shift)));
+                            if (d > worst) {
+                                worst = d;
+                                at = i;
+                            }
+                        }
+                    }
+                    const int allowed = kind.tolerance + (scale >= 8 ? 1 : 0);
+                    EXPECT_LE(worst, allowed) << "at (" << at % w << ", " << at / w << ") ours " << std::hex
+                                              << ours[at] << " cairo " << theirs[at];
+                }
+            }
+        }
+    }
+}
+
+} // namespace
