@@ -25,9 +25,12 @@ ScriptPlayer::~ScriptPlayer()
     m_nextLevel.reset();
     // A root node the timeline made leaves the tree with its movie, and no
     // node keeps naming the movie's timeline.
+    // The timelines of its placed sprites end with it.
     SObject* made = hasFlag(kRootCreated) && rootObject() != m_rootNode ? rootObject() : nullptr;
     unlinkNodes();
-    if (made && made->parent())
+    if (made && player())
+        player()->removeChildNode(made);
+    else if (made && made->parent())
         made->parent()->removeChild(made);
     setRootNode(nullptr);
     VHgc::RCObject::releaseField(&m_loadTarget.object);
