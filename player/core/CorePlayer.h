@@ -1368,6 +1368,14 @@ public:
     ProgressiveVideoLoader* newVariableMovie();
     ResponseSink* newFlaggedMovie(uint8_t mode);
     PolicyFileLoader* newSelfMovie();
+    // A plain movie that takes clip's place (player/display/CorePlayerDuplicates.cpp):
+    // the clip leaves its parent and the movie's root is placed at its
+    // depth with its placement fields; null for a clip without a parent.
+    ScriptPlayer* newMovieForClip(SObject* clip);
+    // The legacy copy of a clip at depth below the same parent, named name;
+    // null for depths above 2130706428 (every negative one too) and for the
+    // root of the clip's own movie.
+    SObject* duplicateClip(SObject* clip, ScriptAtom name, int32_t depth);
     const std::vector<std::unique_ptr<ScriptPlayer>>& loadingMovies() const { return m_loadingMovies; }
     const std::vector<std::unique_ptr<ScriptPlayer>>& pendingLevels() const { return m_pendingLevels; }
     // The loaded-movie list: movies whose legacy loader waits for
@@ -1686,6 +1694,8 @@ private:
     LegacyScriptObject* m_scopePlaceholder = nullptr; // counted
     int32_t m_instanceCounter = 0;
     int32_t m_rootCounter = 0;
+    // Sprites placed while a placed sprite runs its first frame.
+    int32_t m_firstFrameNesting = 0;
     struct Rebuild {
         SObject* node;
         SObject* holder; // the old children, kept reachable while aside

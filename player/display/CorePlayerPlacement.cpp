@@ -20,6 +20,12 @@
 
 namespace {
 
+constexpr uint16_t kTagDefineShape4 = 83;
+// A sprite whose first frame places a sprite (its own symbol, say) would
+// run first frames without end inside one tag: past this nesting a placed
+// sprite shows its first frame at its first advance instead.
+constexpr int32_t kMostNestedFirstFrames = 24;
+
 bool isOwnTimelineKind(int32_t kind)
 {
     return kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot
@@ -84,6 +90,12 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         abortExecution();
         return nullptr;
     }
+    // A sprite inside an instance of itself would nest without end, one
+    // level with every frame it shows: such a placement is refused as well.
+    if (character->kind == CharacterDefinition::kSprite)
+        for (const SObject* at = parent; at; at = at->parent())
+            if (at->character() == character)
+                return nullptr;
     // 1. Refusals, while finding the insertion point.
     SObject* after = nullptr;
     if (parent) {
@@ -126,6 +138,12 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
     if ((info.flags & PlaceInfo::kHasVisible) && versionOf(character) >= 11)
         node->setFlag(SObject::kVisible, info.visible != 0);
     node->setColorTransform(info.colorTransform);
+    // The definition's rectangles (and DefineShape4's stroke-scaling bits)
+    // are the node's own bounds until its content gives others.
+    node->bounds = character->bounds;
+    node->edgeBounds = character->edgeBounds;
+    if (character->kind == CharacterDefinition::kShape && character->tagCode == kTagDefineShape4)
+        node->lineScaling = character->shapeFlags & 0x3;
     if (SRECT grid; readScalingGrid(character, &grid))
         node->setScale9Grid(grid);
     if (info.scriptObject)
@@ -193,8 +211,18 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (!rebuilding())
             initPlacedNode(node);
         // The sprite's first frame is shown before the placing tag returns.
-        if (!held.died() && !thread->hasFlag(ScriptThread::kSkipNextAdvance)) {
+        if (!held.died() && !thread->hasFlag(ScriptThread::kSkipNextAdvance)
+            && m_firstFrameNesting < kMostNestedFirstFrames) {
             node->updateCachedTransform(this);
+            // Counted however the run is left (an abort unwinds through it).
+            struct Nesting {
+                int32_t& depth;
+                explicit Nesting(int32_t& d)
+                    : depth(++d)
+                {
+                }
+                ~Nesting() { --depth; }
+            } nesting(m_firstFrameNesting);
             thread->seek(0, false);
         }
         if (!held.died())

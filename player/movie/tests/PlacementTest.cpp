@@ -159,6 +159,25 @@ TEST_F(PlacementTest, APlacedSpriteRunsItsFirstFrameAtOnce)
     EXPECT_EQ(childDepths(clip), std::vector<int32_t>({ 4, 5 }));
 }
 
+// A sprite that places itself would nest one level deeper with every frame
+// it shows: the inner placement is refused.
+TEST_F(PlacementTest, ASpriteIsNeverPlacedInsideItself)
+{
+    TagStream sprite;
+    place(sprite, 2, 1);
+    sprite.showFrame();
+    TagStream tags;
+    qmvwriter::appendDefineSprite(tags, 2, sprite);
+    place(tags, 2, 1);
+    tags.showFrame();
+    tags.showFrame();
+    auto movie = play(tags, 2);
+    SObject* clip = childAtDepth(movie->rootObject(), 1);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(childDepths(clip).empty());
+    EXPECT_FALSE(player()->abortFlag());
+}
+
 TEST_F(PlacementTest, RemovalsTakeOnlyWhatIsThere)
 {
     TagStream tags;
@@ -233,6 +252,50 @@ TEST_F(PlacementTest, PlacementByTheCore)
     // No character is the inconsistency of an exhausted heap.
     EXPECT_EQ(player()->placeObject(root, PlaceInfo {}), nullptr);
     EXPECT_TRUE(player()->abortFlag());
+}
+
+// A duplicate takes the source's character and placement at its own depth;
+// a new movie for a clip takes the clip's depth, name and matrix.
+TEST_F(PlacementTest, DuplicatesAndMoviesInAClipsPlace)
+{
+    TagStream sprite;
+    place(sprite, 1, 1);
+    sprite.showFrame();
+    TagStream tags;
+    defineShape(tags, 1);
+    qmvwriter::appendDefineSprite(tags, 2, sprite);
+    qmvwriter::Placement p;
+    p.characterId = 2;
+    p.depth = 3;
+    p.matrix = qmvwriter::Matrix { 0x10000, 0, 0, 0x10000, 80, 20 };
+    p.name = "clip";
+    qmvwriter::appendPlaceObject(tags, p);
+    tags.showFrame();
+    auto movie = play(tags, 1, 6);
+    SObject* root = movie->rootObject();
+    SObject* clip = childAtDepth(root, 3);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(player()->duplicateClip(clip, name("copy"), -1), nullptr);
+    EXPECT_EQ(player()->duplicateClip(clip, name("copy"), 2130706429), nullptr);
+    EXPECT_EQ(player()->duplicateClip(root, name("copy"), 5), nullptr) << "the root of its own movie";
+    SObject* copy = player()->duplicateClip(clip, name("copy"), 7);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->character(), clip->character());
+    EXPECT_EQ(copy->matrix.tx, 80);
+    EXPECT_EQ(copy->name(), name("copy"));
+    EXPECT_TRUE(copy->hasFlag(SObject::kScriptCreated));
+    EXPECT_EQ(childDepths(copy), std::vector<int32_t>({ 1 })) << "its timeline shows its first frame";
+    EXPECT_EQ(childDepths(root), std::vector<int32_t>({ 3, 7 }));
+
+    ScriptPlayer* loaded = player()->newMovieForClip(clip);
+    ASSERT_NE(loaded, nullptr);
+    SObject* stand = childAtDepth(root, 3);
+    ASSERT_NE(stand, nullptr);
+    EXPECT_NE(stand, clip);
+    EXPECT_EQ(loaded->rootObject(), stand);
+    EXPECT_EQ(stand->name(), name("clip"));
+    EXPECT_EQ(stand->matrix.tx, 80);
+    EXPECT_EQ(stand->characterType(), CharacterDefinition::kMovieRoot);
 }
 
 } // namespace

@@ -28,6 +28,8 @@
 #include "runtime/vm/exec/OpcodeTable.h"
 #include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/ResolvedSignature.h"
+#include "runtime/vm/exec/ScopeChain.h"
+#include "runtime/vm/exec/ScopeTraitsChain.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus::interp {
