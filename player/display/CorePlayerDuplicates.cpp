@@ -82,12 +82,8 @@ SObject* CorePlayer::duplicateClip(SObject* clip, ScriptAtom name, int32_t depth
     info.flags |= PlaceInfo::kCreatedByScript;
     info.scriptFlag = true;
     // A character the clip owns is copied for the duplicate.
-    if (clip->hasFlag(SObject::kOwnsCharacter) && info.character && info.character->movie) {
-        CharacterDefinition* copy = info.character->movie->makeUnlistedCharacter();
-        *copy = *info.character;
-        copy->next = nullptr;
-        info.character = copy;
-    }
+    if (clip->hasFlag(SObject::kOwnsCharacter) && info.character && info.character->movie)
+        info.character = info.character->movie->makePrivateCopy(*info.character);
     removeObjectAtDepth(parent, depth, nullptr);
     // The mask relation stays the source's: a mask masks one node.
     return placeObject(parent, info);

@@ -79,6 +79,15 @@ CharacterDefinition* ScriptPlayer::makeUnlistedCharacter()
     return made;
 }
 
+CharacterDefinition* ScriptPlayer::makePrivateCopy(const CharacterDefinition& record)
+{
+    CharacterDefinition* copy = makeUnlistedCharacter();
+    *copy = record;
+    copy->next = nullptr;
+    copy->flags |= CharacterDefinition::kPrivateCopy;
+    return copy;
+}
+
 CharacterDefinition* ScriptPlayer::createCharacter(uint16_t id)
 {
     if (character(id))

@@ -127,6 +127,9 @@ public:
     // A record no bucket holds, owned by the movie (bitmap shapes made by
     // placement, private copies).
     CharacterDefinition* makeUnlistedCharacter();
+    // An unlisted copy of record marked as a private copy (one instance
+    // owns it).
+    CharacterDefinition* makePrivateCopy(const CharacterDefinition& record);
     // The first JPEGTables tag's bytes (null when none was met).
     const uint8_t* jpegTables() const { return m_jpegTables; }
     int32_t jpegTablesLength() const { return m_jpegTablesLength; }

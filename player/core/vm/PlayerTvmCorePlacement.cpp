@@ -88,13 +88,8 @@ SObject* PlayerTvmCore::createDisplayObjectFor(
     info.depth = SObject::kScriptDepth;
     info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix | PlaceInfo::kCreatedByScript;
     // 3. A sprite class from a loaded symbol gets a record of its own.
-    if (character->kind == CharacterDefinition::kLoadedMovieRoot && character->movie) {
-        CharacterDefinition* copy = character->movie->makeUnlistedCharacter();
-        *copy = *character;
-        copy->next = nullptr;
-        copy->flags |= CharacterDefinition::kPrivateCopy;
-        info.character = copy;
-    }
+    if (character->kind == CharacterDefinition::kLoadedMovieRoot && character->movie)
+        info.character = character->movie->makePrivateCopy(*character);
     // 4. Placed on its own and then appended: script children all share
     // one depth, which a placement under the parent would refuse twice.
     SObject* node = m_player ? m_player->placeObject(nullptr, info) : nullptr;

@@ -15,11 +15,7 @@ class PlacementTest : public LegacyPlayerFixture {
 protected:
     std::unique_ptr<ScriptPlayer> play(const TagStream& tags, int frames = 1, uint32_t version = 10)
     {
-        auto movie = loadMovie(player(), movieBytes(tags, version));
-        movie->setFlag(ScriptThread::kLoop, false);
-        for (int i = 0; i < frames; ++i)
-            movie->advanceFrame();
-        return movie;
+        return playMovie(player(), tags, frames, version);
     }
 };
 

@@ -48,6 +48,17 @@ inline std::unique_ptr<ScriptPlayer> loadMovie(
     return movie;
 }
 
+// A loaded movie whose timeline, looping off, has advanced frames times.
+inline std::unique_ptr<ScriptPlayer> playMovie(
+    CorePlayer* player, const qmvwriter::TagStream& tags, int frames, uint32_t version)
+{
+    auto movie = loadMovie(player, movieBytes(tags, version));
+    movie->setFlag(ScriptThread::kLoop, false);
+    for (int i = 0; i < frames; ++i)
+        movie->advanceFrame();
+    return movie;
+}
+
 inline void deliverRest(ScriptPlayer& movie, const Bytes& bytes, size_t from)
 {
     if (from < bytes.size())
