@@ -8,8 +8,10 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "runtime/workers/VMSafepointScope.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <strings.h>
 
@@ -175,8 +177,16 @@ void ScriptThread::advanceFrame(int32_t step)
     int32_t goal = int32_t(int64_t(m_currentFrame) + step > INT32_MAX ? INT32_MAX : m_currentFrame + step);
     if (ScriptPlayer* owner = movie(); owner == this)
         goal = std::min(goal, owner->framesLoaded());
-    // 6, 7.
-    const int result = seek(goal, false);
+    // 6, 7. The tags run at a safepoint of the VM they may call into.
+    int result;
+    {
+        CorePlayer::VMBinding* binding = m_player ? m_player->vmBinding() : nullptr;
+        tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
+        std::optional<tvmplus::VMSafepointScope> safepoint;
+        if (core)
+            safepoint.emplace(core);
+        result = seek(goal, false);
+    }
     if (result == kWait)
         return;
     if (result < 0) {
