@@ -183,6 +183,8 @@ CorePlayer::~CorePlayer()
     m_pendingLevels.clear();
     m_preloadedMovies.clear();
     m_rootMovie.reset();
+    m_placedTimelines.clear();
+    m_retiredTimelines.clear();
     discardMessages();
     discardSoundCompletions();
     m_signedLibraryCache.reset();

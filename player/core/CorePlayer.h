@@ -71,6 +71,8 @@ class NetworkASync;
 class PlatformCriticalSection;
 class PlayerMemoryObserver;
 class ScriptPlayer;
+class ScriptThread;
+struct PlaceInfo;
 class ThreadHandleRef;
 class DebugSymbolsLoader;
 class PolicyFileLoader;
@@ -744,6 +746,12 @@ public:
         // Runs work in an exception frame; a script error it throws goes no
         // further and, with report, is reported as uncaught.
         virtual void runReportingErrors(const std::function<void()>& work, bool /*report*/) { work(); }
+        // The timeline's ShowFrame: node waits for its script object (always
+        // queued) or for its frame scripts.
+        virtual void enqueueConstruct(SObject* /*node*/) { }
+        virtual void enqueueFrameScripts(SObject* /*node*/) { }
+        // Whether node's script object has frame scripts to run.
+        virtual bool hasFrameScripts(SObject* /*node*/) { return false; }
     };
     VMBinding* vmBinding() const { return m_vmBinding.get(); }
     // The player owns its binding and deletes it in cleanup.
@@ -922,6 +930,42 @@ public:
     // Whether sprites and buttons made by script construct their legacy
     // objects at once when placed.
     bool immediateConstruction = false;
+
+    // --- Placement (player/display/CorePlayerPlacement.cpp, CorePlayerRebuild.cpp) -----
+    // Creates the node of a character instance under parent (null: a root);
+    // null when refused (script reordered the children, or a version-6+
+    // instance holds the depth).
+    SObject* placeObject(SObject* parent, const PlaceInfo& info);
+    // The move form: changes the flagged fields of the child at info.depth;
+    // null when there is none or script took it over.
+    SObject* moveObject(SObject* parent, const PlaceInfo& info);
+    // Removes the child at exactly depth, or the child whose timeline is
+    // thread; the node when it is gone, else null.
+    SObject* removeObjectAtDepth(SObject* parent, int32_t depth, ScriptThread* thread);
+    // True when child is gone; false when it was only detached.
+    bool removeChildNode(SObject* child);
+    // Brackets the replay of a backward seek: begin takes node's children
+    // aside, end merges them with the replayed ones (surviving instances
+    // keep their state, timeline instances the frame lacks go).
+    void beginRebuild(SObject* node);
+    void endRebuild();
+    bool rebuilding() const { return !m_rebuilds.empty(); }
+    // The timelines of placed sprites belong to the player until their
+    // instance is removed or the player goes.
+    ScriptThread* adoptThread(std::unique_ptr<ScriptThread> thread);
+    // Ends the timeline of a removed instance at once; the object itself
+    // goes at the next frame's timeline step, so a caller up the stack that
+    // still stands on it never reads freed memory.
+    void destroyPlacedThread(ScriptThread* thread);
+    void reapRetiredTimelines();
+    // The player-wide counter of TX3 root names ("root1", "root2", ...).
+    int32_t nextRootNumber() { return ++m_rootCounter; }
+    // Seeks the level-0 movie to frame; outside script calls the queued
+    // actions run and the main view is redrawn.
+    void gotoRootFrame(int32_t frame);
+    // Queues the DoAction blocks of movie's frame (0-based) and runs them;
+    // bad tag data sets the abort flag.
+    void runFrameActions(ScriptPlayer* movie, int32_t frame);
 
     // --- Children (player/display/CorePlayerChildren.cpp) ---------------------------
     // What the script side of the display list does (events, errors, the
@@ -1361,6 +1405,14 @@ public:
     ProgressiveVideoLoader* newVariableMovie();
     ResponseSink* newFlaggedMovie(uint8_t mode);
     PolicyFileLoader* newSelfMovie();
+    // A plain movie that takes clip's place (player/display/CorePlayerDuplicates.cpp):
+    // the clip leaves its parent and the movie's root is placed at its
+    // depth with its placement fields; null for a clip without a parent.
+    ScriptPlayer* newMovieForClip(SObject* clip);
+    // The legacy copy of a clip at depth below the same parent, named name;
+    // null for depths above 2130706428 (every negative one too) and for the
+    // root of the clip's own movie.
+    SObject* duplicateClip(SObject* clip, ScriptAtom name, int32_t depth);
     const std::vector<std::unique_ptr<ScriptPlayer>>& loadingMovies() const { return m_loadingMovies; }
     const std::vector<std::unique_ptr<ScriptPlayer>>& pendingLevels() const { return m_pendingLevels; }
     // The loaded-movie list: movies whose legacy loader waits for
@@ -1683,6 +1735,17 @@ private:
     int32_t m_soundBufferTime = 5;
     LegacyScriptObject* m_scopePlaceholder = nullptr; // counted
     int32_t m_instanceCounter = 0;
+    int32_t m_rootCounter = 0;
+    // Sprites placed while a placed sprite runs its first frame.
+    int32_t m_firstFrameNesting = 0;
+    struct Rebuild {
+        SObject* node;
+        SObject* holder; // the old children, kept reachable while aside
+    };
+    std::vector<Rebuild> m_rebuilds;
+    std::vector<std::unique_ptr<ScriptThread>> m_placedTimelines;
+    std::vector<std::unique_ptr<ScriptThread>> m_retiredTimelines;
+    std::unique_ptr<VHgc::GCRoot> m_rebuildRoot;
     Names m_names {};
     std::array<ScriptAtom, 26> m_eventHandlerNames {};
     std::array<ScriptAtom, 33> m_conversionNames {};

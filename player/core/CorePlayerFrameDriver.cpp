@@ -187,6 +187,9 @@ void CorePlayer::runFrameStep(FrameStep step)
         // threads (appended, and run in this frame too) or end them (their
         // slots empty); the registry is not compacted during the walk.
         {
+            // Timelines that ended since the last walk are no longer on
+            // anyone's stack.
+            reapRetiredTimelines();
             // Registered however the walk is left (an abort unwinds through it).
             ThreadWalk walk(this);
             for (size_t slot = 1; slot < m_threads.size(); ++slot)

@@ -288,6 +288,9 @@ public:
     // The touch and gesture listeners of the script objects in the tree,
     // kept as subtrees come and go.
     int32_t touchListeners = 0;
+    // An edit-text definition without outlines was met: the list shows
+    // text drawn with the device's fonts.
+    bool showsDeviceText = false;
     int32_t gestureListeners = 0;
     // A subtree leaving the tree: the node that drew the focus rectangle or
     // a focused node inside it stops being one.

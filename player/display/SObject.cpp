@@ -45,6 +45,12 @@ SObject::SObject(CharacterDefinition* character)
 {
 }
 
+void SObject::setCharacter(CharacterDefinition* character)
+{
+    m_character = character;
+    m_characterType = character ? character->kind : -1;
+}
+
 SObject* SObject::create(VHgc::GC* gc, CharacterDefinition* character)
 {
     return new (gc, VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced)

@@ -198,6 +198,8 @@ public:
     // --- Identity ---------------------------------------------------------------------
     CharacterDefinition* character() const { return m_character; }
     int32_t characterType() const { return m_characterType; }
+    // Shows character from now on (a timeline move); the type follows.
+    void setCharacter(CharacterDefinition* character);
     int32_t depth = 0;
     uint32_t flags() const { return m_flags; }
     bool hasFlag(Flag flag) const { return (m_flags & flag) != 0; }

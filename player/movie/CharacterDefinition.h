@@ -1,10 +1,24 @@
 // player/movie/CharacterDefinition.h
 //
 // CharacterDefinition: the record of one character a movie's definition
-// tags declare, in the movie's dictionary by its id. This form holds what
-// the script binding reads: the kind, the id, the flag byte and the movie
-// that defined it.
+// tags declare, in the movie's dictionary by its id. A definition handler
+// reads the few fields the system needs at once (kind, bounds, frame count,
+// flags) and records where the rest of the definition lies inside the
+// movie's data; the Parts that parse each kind read it from there later.
+//
+// Invariants:
+//  1. data points into the movie's buffer (or is null) and length bytes
+//     from it lie inside the tag that defined the record; the buffer is
+//     never moved while the movie lives.
+//  2. A record belongs to its movie and lives as long as the movie, also
+//     after FreeCharacter has taken it out of the dictionary (its id then
+//     reads kFreedId); a private copy (kPrivateCopy) belongs to the one
+//     instance that made it.
+//  3. An alias record (kAlias) stands for an imported character: its
+//     aliasTarget names the real record.
 #pragma once
+
+#include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +41,7 @@ struct CharacterDefinition {
         kBitmapShape = 12,
         kBinaryData = 13,
         kTextLine = 14,
+        kAlias = 96,
         kLoadedMovieRoot = 97,
         kMovieRoot = 98,
     };
@@ -34,18 +49,75 @@ struct CharacterDefinition {
     static constexpr uint8_t kPrivateCopy = 0x1;
     static constexpr uint8_t kHasClass = 0x2;
 
+    // Reserved ids.
+    static constexpr uint16_t kMovieRootId = 0xFFFE;
+    static constexpr uint16_t kLoadedMovieRootId = 0xFFFD;
+    static constexpr uint16_t kReplacementSpriteId = 0xFFFC;
+    static constexpr uint16_t kBitmapShapeId = 0xFFF4;
+    static constexpr uint16_t kFreedId = 0xFFF3;
     // The placeholder every display object made by script without a symbol
     // shows: a one-frame sprite of the calling movie.
     static constexpr uint16_t kPlaceholderId = 65530;
+    // The length of a record whose data is not set.
+    static constexpr int32_t kLengthUnset = 2147483647;
 
+    SRECT edgeBounds {};
+    SRECT bounds {};
+    // The DefineScalingGrid rectangle's bytes, null when none.
+    const uint8_t* scalingGrid = nullptr;
+    int32_t scalingGridLength = 0;
+    // The next record of the same dictionary bucket.
+    CharacterDefinition* next = nullptr;
+    ScriptPlayer* movie = nullptr;
+    const uint8_t* data = nullptr;
+    int32_t length = kLengthUnset;
     int32_t kind = kShape;
     uint16_t id = 0;
+    uint16_t tagCode = 0;
     uint8_t flags = 0;
-    ScriptPlayer* movie = nullptr;
+    int32_t fileOffset = 0;
+
+    // --- Kind-specific fields --------------------------------------------------------
+    // Shape (DefineShape4): the fill-rule and stroke-scaling flags byte.
+    uint8_t shapeFlags = 0;
+    // Morph shape: the end bounds and end edge bounds; DefineMorphShape2's
+    // flags byte.
+    SRECT endBounds {};
+    SRECT endEdgeBounds {};
+    uint8_t morphFlags = 0;
+    // Button: the DefineButtonSound and DefineButtonCxform bytes (the first
+    // tag of each kind wins) and DefineButton2's track-as-menu byte.
+    const uint8_t* buttonSound = nullptr;
+    int32_t buttonSoundLength = 0;
+    const uint8_t* buttonCxform = nullptr;
+    int32_t buttonCxformLength = 0;
+    uint8_t trackAsMenu = 0;
+    // Sprite: its frame count, its tag data's length and its flags (bits 1
+    // to 4 ask for a cached surface at placement; 0 from DefineSprite).
     int32_t frameCount = 1;
-    // The format code of a bitmap character's image (how a loaded image was
-    // decoded; 0 for characters that are no loaded image).
+    int32_t tagDataLength = 0;
+    uint32_t spriteFlags = 0;
+    // Bitmap: the format code of a loaded image (how it was decoded; 0 for
+    // characters that are no loaded image). A bitmap character's encoded
+    // bytes are data and length.
     int32_t imageFormat = 0;
+    // Static and edit text: their cached layout words, zeroed.
+    uint32_t textLayout[2] = { 0, 0 };
+    // Alias: the real record.
+    CharacterDefinition* aliasTarget = nullptr;
+    // A bitmap shape: the bitmap it shows.
+    CharacterDefinition* bitmapFill = nullptr;
+
     // The name the movie exports the symbol under; empty when none.
     std::string exportName {};
+
+    // Follows alias records to the real one (null stays null).
+    CharacterDefinition* resolved()
+    {
+        CharacterDefinition* at = this;
+        // An alias chain of imports is short; a cycle is cut after a bound.
+        for (int hops = 0; at && at->kind == kAlias && hops < 16; ++hops)
+            at = at->aliasTarget;
+        return at && at->kind == kAlias ? nullptr : at;
+    }
 };

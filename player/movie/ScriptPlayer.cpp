@@ -23,6 +23,15 @@ ScriptPlayer::~ScriptPlayer()
     // The chain beyond this level goes first, then the root node leaves
     // the display list; the collector takes it from there.
     m_nextLevel.reset();
+    // A root node the timeline made leaves the tree with its movie, and no
+    // node keeps naming the movie's timeline.
+    // The timelines of its placed sprites end with it.
+    SObject* made = hasFlag(kRootCreated) && rootObject() != m_rootNode ? rootObject() : nullptr;
+    unlinkNodes();
+    if (made && player())
+        player()->removeChildNode(made);
+    else if (made && made->parent())
+        made->parent()->removeChild(made);
     setRootNode(nullptr);
     VHgc::RCObject::releaseField(&m_loadTarget.object);
     VHgc::RCObject::releaseField(&m_loadTarget.listener);
@@ -50,21 +59,85 @@ SObject* ScriptPlayer::setRootNode(SObject* node)
 
 CharacterDefinition* ScriptPlayer::character(uint16_t id) const
 {
-    const auto found = m_characters.find(id);
-    return found == m_characters.end() ? nullptr : found->second.get();
+    for (CharacterDefinition* at = m_buckets[id & 0x7F]; at; at = at->next)
+        if (at->id == id)
+            return at;
+    return nullptr;
+}
+
+CharacterDefinition* ScriptPlayer::findCharacter(uint16_t id) const
+{
+    CharacterDefinition* found = character(id);
+    return found ? found->resolved() : nullptr;
+}
+
+CharacterDefinition* ScriptPlayer::makeUnlistedCharacter()
+{
+    m_records.push_back(std::make_unique<CharacterDefinition>());
+    CharacterDefinition* made = m_records.back().get();
+    made->movie = this;
+    return made;
+}
+
+CharacterDefinition* ScriptPlayer::makePrivateCopy(const CharacterDefinition& record)
+{
+    CharacterDefinition* copy = makeUnlistedCharacter();
+    *copy = record;
+    copy->next = nullptr;
+    copy->flags |= CharacterDefinition::kPrivateCopy;
+    return copy;
+}
+
+CharacterDefinition* ScriptPlayer::createCharacter(uint16_t id)
+{
+    if (character(id))
+        return nullptr;
+    CharacterDefinition* made = makeUnlistedCharacter();
+    made->id = id;
+    CharacterDefinition*& bucket = m_buckets[id & 0x7F];
+    made->next = bucket;
+    bucket = made;
+    return made;
 }
 
 CharacterDefinition* ScriptPlayer::defineCharacter(uint16_t id, int32_t kind)
 {
-    if (character(id))
-        return nullptr;
-    auto made = std::make_unique<CharacterDefinition>();
-    made->id = id;
-    made->kind = kind;
-    made->movie = this;
-    CharacterDefinition* character = made.get();
-    m_characters[id] = std::move(made);
-    return character;
+    CharacterDefinition* made = createCharacter(id);
+    if (made)
+        made->kind = kind;
+    return made;
+}
+
+void ScriptPlayer::freeCharacter(uint16_t id, bool destroy)
+{
+    for (CharacterDefinition** link = &m_buckets[id & 0x7F]; *link;) {
+        CharacterDefinition* at = *link;
+        if (at->id != id) {
+            link = &at->next;
+            continue;
+        }
+        *link = at->next;
+        at->next = nullptr;
+        if (destroy) {
+            std::erase_if(m_records, [at](const auto& record) { return record.get() == at; });
+            continue;
+        }
+        // Decoded pixels are the bitmap cache's (none are kept here yet);
+        // the bytes stay with the movie's buffer.
+        at->id = CharacterDefinition::kFreedId;
+        ++m_freedCount;
+    }
+}
+
+void ScriptPlayer::clearCharacters()
+{
+    for (CharacterDefinition*& bucket : m_buckets)
+        bucket = nullptr;
+    m_records.clear();
+    m_freedCount = 0;
+    m_jpegTables = nullptr;
+    m_jpegTablesLength = 0;
+    m_jpegTablesSeen = false;
 }
 
 void ScriptPlayer::setSecurityContext(SecurityContext* context)
@@ -166,7 +239,7 @@ void ScriptPlayer::reset()
     m_textCheck.switchOff();
     // The characters of a TX3 movie belong to its script objects.
     if (!m_tx3)
-        m_characters.clear();
+        clearCharacters();
     releaseBuffer();
     ScriptThread::reset();
     reader().clearError();

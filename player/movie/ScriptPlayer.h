@@ -110,11 +110,38 @@ public:
     SObject* setRootNode(SObject* node);
     int32_t framesLoaded() const { return m_framesLoaded; }
     void setFramesLoaded(int32_t frames) { m_framesLoaded = frames; }
-    // The movie's dictionary of characters by id: null for an id it does
-    // not define. defineCharacter answers null for an id already defined
-    // (nodes may show the earlier character).
+    // The movie's dictionary of characters by id, 128 buckets by id & 0x7F,
+    // newest first. createCharacter answers null for an id already defined
+    // (the first definition of an id wins); else a new record (kind 0,
+    // empty bounds, data length unset) at the head of its bucket.
+    // character answers the record of an id as it stands (an alias too),
+    // findCharacter follows aliases to the real record.
+    CharacterDefinition* createCharacter(uint16_t id);
     CharacterDefinition* character(uint16_t id) const;
+    CharacterDefinition* findCharacter(uint16_t id) const;
     CharacterDefinition* defineCharacter(uint16_t id, int32_t kind);
+    // Takes every record of id out of its bucket. With destroy the records
+    // go; without, each gets id 0xFFF3 and stays on the freed list, so
+    // instances that show it keep drawing it until the movie dies.
+    void freeCharacter(uint16_t id, bool destroy);
+    // A record no bucket holds, owned by the movie (bitmap shapes made by
+    // placement, private copies).
+    CharacterDefinition* makeUnlistedCharacter();
+    // An unlisted copy of record marked as a private copy (one instance
+    // owns it).
+    CharacterDefinition* makePrivateCopy(const CharacterDefinition& record);
+    // The first JPEGTables tag's bytes (null when none was met).
+    const uint8_t* jpegTables() const { return m_jpegTables; }
+    int32_t jpegTablesLength() const { return m_jpegTablesLength; }
+    bool jpegTablesSeen() const { return m_jpegTablesSeen; }
+    void setJpegTables(const uint8_t* bytes, int32_t length)
+    {
+        m_jpegTablesSeen = true;
+        m_jpegTables = bytes;
+        m_jpegTablesLength = length;
+    }
+    // Holds the movie's records back (FreeCharacter) until the movie dies.
+    size_t freedCharacterCount() const { return m_freedCount; }
 
     // --- Header values -------------------------------------------------------------------
     // Frames per second and the frame interval in ms: set from the header
@@ -277,7 +304,14 @@ private:
     SecurityContext* m_securityContext = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_securityContextRoot;
     std::unique_ptr<ScriptPlayer> m_nextLevel;
-    std::map<uint16_t, std::unique_ptr<CharacterDefinition>> m_characters;
+    void clearCharacters();
+    CharacterDefinition* m_buckets[128] = {};
+    // Every record the movie made, listed or not (freed, unlisted copies).
+    std::vector<std::unique_ptr<CharacterDefinition>> m_records;
+    size_t m_freedCount = 0;
+    const uint8_t* m_jpegTables = nullptr;
+    int32_t m_jpegTablesLength = 0;
+    bool m_jpegTablesSeen = false;
 
     // Container.
     int32_t m_declaredLength = -1;

@@ -254,6 +254,8 @@ void ScriptPlayer::parseHeader()
         m_frameInterval = rate ? 1000.0 / m_frameRate : 1.0;
         setTotalFrames(frames);
         setStartPosition(r.position());
+        // The timeline reads its first tag from here.
+        reader().setPosition(r.position());
         m_scanOffset = r.position();
         m_framesLoaded = -1;
         m_headerParsed = true;

@@ -173,6 +173,12 @@ void ScriptPlayer::endSecurityWait(bool allowed)
 
 void ScriptPlayer::finishDelivery()
 {
+    // A gotoAndStop to a frame that had not arrived completes once it has.
+    if (hasFlag(kWaitingForData) && status() == 0) {
+        setFlag(kWaitingForData, false);
+        if (!isPlaying() && m_headerParsed)
+            seekToFrame(wantedFrame());
+    }
     // A movie's load event waits until its frames are counted.
     if (!m_loadEventFired && player() && player()->rootMovie() != this
         && (m_framesLoaded >= 0 || (m_declaredLength > 0 && limit() >= m_declaredLength)))

@@ -1,20 +1,29 @@
 // player/movie/ScriptThread.h
 //
-// ScriptThread: a timeline thread: the frame its timeline is on and its
-// place in its player's thread registry. A thread made for a player is in
-// that player's registry from construction to destruction; one made without
-// a player is in none. This form of the timeline moves its frame number on;
-// tags, stream sounds and display nodes belong to the timeline's own code.
+// ScriptThread: the timeline of one movie or sprite instance. It walks the
+// movie's tag stream frame by frame, hands every tag to its handler
+// (ScriptThreadDispatch.cpp), counts frames, plays, stops, loops and seeks
+// (ScriptThreadTimeline.cpp). A thread made for a player is in that
+// player's registry from construction to destruction; one made without a
+// player is in none.
 //
-// A clip's thread also links its display node, the movie it belongs to and
-// the clip's legacy script object (a counted reference, made on first
-// need). Callers that may unload the thread hold its counted handle
-// (getThreadHandle): the handle outlives the thread and then answers null.
+// A clip's thread also links its display node (rootObject), the movie whose
+// characters it uses and the clip's legacy script object (a counted
+// reference, made on first need). Callers that may unload the thread hold
+// its counted handle (getThreadHandle): the handle outlives the thread and
+// then answers null.
 //
-// The thread reads its tags through its own reader over the movie's bytes:
-// limit is how many bytes have arrived, startPosition the first tag's
-// offset. A nonzero status (-2 out of memory, -4 unusable data, -5 the
-// player aborts) stops the timeline for good.
+// Invariants:
+//  1. The reader's position is the next tag header; limit is how many bytes
+//     of tag data have arrived, startPosition the first tag's offset.
+//  2. currentFrame is the 0-based frame last shown, -1 before the first
+//     ShowFrame; it never passes the movie's last loaded frame on the
+//     movie's own thread.
+//  3. A nonzero status (-2 out of memory, -4 unusable data, -5 the player
+//     aborts) stops the timeline for good; once the player aborts every
+//     timeline operation returns -5.
+//  4. Tag handlers never throw: a record that runs past its tag sets the
+//     reader's error flag, and the dispatcher aborts the player after it.
 #pragma once
 
 #include "media/video/SortedIntMap.h"
@@ -22,18 +31,66 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace VHgc {
 class GCRoot;
 }
 
 class CorePlayer;
+class DisplayList;
 class LegacyScriptObject;
 class SObject;
 class ScriptPlayer;
+struct CharacterDefinition;
+
+// The scenes and frame labels of a timeline (DefineSceneAndFrameLabelData).
+struct SceneData {
+    struct Scene {
+        int32_t offset = 0;
+        std::string name;
+        int32_t frameCount = 0;
+    };
+    struct Label {
+        int32_t frame = 0;
+        std::string name;
+    };
+    std::vector<Scene> scenes;
+    std::vector<Label> labels;
+};
 
 class ScriptThread {
 public:
+    // Flags word.
+    enum Flag : uint16_t {
+        kLoop = 0x0001,
+        kPlaying = 0x0002,
+        kPlayRequested = 0x0004,
+        kLoadEventFired = 0x0008,
+        kEnded = 0x0010,
+        kSkipNextAdvance = 0x0020,
+        // Tags run without actions, sounds or frame-script queueing.
+        kSilent = 0x0040,
+        kStarted = 0x0080,
+        kStreamSeekPending = 0x0100,
+        kRemovingThread = 0x0200,
+        kRootCreated = 0x0800,
+        kRemoveAtOnce = 0x1000,
+        kWaitingForData = 0x2000,
+    };
+    // Results of processTag, runTagsToFrame and seek besides a status.
+    static constexpr int kTagDone = 0;
+    static constexpr int kWait = 1;
+    static constexpr int kTimelineEnded = 2;
+    static constexpr int kCorrupt = -1;
+    static constexpr int kNoRootObject = -2;
+    static constexpr int kNoMovie = -3;
+    static constexpr int kAborting = -5;
+    // The status a thread gets that must never run tags (buttons, edit
+    // text, video).
+    static constexpr int16_t kNeverRuns = 2;
+
     explicit ScriptThread(CorePlayer* player = nullptr);
     virtual ~ScriptThread();
     ScriptThread(const ScriptThread&) = delete;
@@ -46,14 +103,41 @@ public:
     int32_t currentFrame() const { return m_currentFrame; }
     int32_t totalFrames() const { return m_totalFrames; }
     void setTotalFrames(int32_t frames) { m_totalFrames = frames; }
+    uint16_t flags() const { return m_flags; }
+    bool hasFlag(Flag flag) const { return (m_flags & flag) != 0; }
+    void setFlag(Flag flag, bool on) { m_flags = on ? uint16_t(m_flags | flag) : uint16_t(m_flags & ~flag); }
 
-    // Runs the timeline one frame on, unless it is stopped.
-    virtual void advanceFrame();
-    // A stopped timeline stays on its frame (a clip whose script object is
-    // no MovieClip has no timeline of its own to play).
-    bool isPlaying() const { return m_playing; }
-    void stop() { m_playing = false; }
-    void play() { m_playing = true; }
+    // --- Play control (ScriptThreadTimeline.cpp) ----------------------------------------
+    // The frame driver's per-frame entry.
+    virtual void advanceFrame() { advanceFrame(1); }
+    void advanceFrame(int32_t step);
+    bool isPlaying() const { return hasFlag(kPlaying); }
+    void stop();
+    void play(bool rewindAtEnd = false);
+    // Stop, then seek with rebuild to max(frame, 0).
+    void seekToFrame(int32_t frame);
+    int seek(int32_t frame, bool rebuild);
+    int runTagsToFrame(int32_t frame);
+    // Processes exactly one tag (ScriptThreadDispatch.cpp).
+    int processTag();
+    // Stops the thread's stream sound (none are played yet).
+    void stopStreamSound() { }
+    void notifyVideoPlayState(bool /*playing*/) { }
+    // Frame labels: the 0-based frame of the first FrameLabel named name
+    // after at least firstFrame frames (case-insensitive unless
+    // caseSensitive), -1 when none has arrived; the label of exactly frame,
+    // null when it has none or it has not arrived.
+    int32_t findLabel(const char* name, int32_t firstFrame, bool caseSensitive);
+    const char* labelAtFrame(int32_t frame);
+    // The text of the last FrameLabel met, null after a reset or rewind.
+    const char* currentLabel() const { return m_currentLabel; }
+    const SceneData* sceneData() const { return m_sceneData.get(); }
+    // The legacy clip event of kind; true when something was queued. Only
+    // enterFrame (2) clears the kinds already fired.
+    bool fireClipEvent(uint32_t kind);
+    // Tears the timeline down once: it leaves the player's lists.
+    void destroy();
+    bool isDestroyed() const { return m_destroyed; }
 
     // The clip's display node, null when it has none.
     SObject* rootObject() const { return m_rootObject; }
@@ -61,6 +145,12 @@ public:
     // The movie the clip belongs to (a movie belongs to itself).
     virtual ScriptPlayer* movie() const { return m_movie; }
     void setMovie(ScriptPlayer* movie) { m_movie = movie; }
+    DisplayList* displayList() const { return m_displayList; }
+    void setDisplayList(DisplayList* list) { m_displayList = list; }
+    int32_t depth() const { return m_depth; }
+    void setDepth(int32_t depth) { m_depth = depth; }
+    int32_t fileOffset() const { return m_fileOffset; }
+    void setFileOffset(int32_t offset) { m_fileOffset = offset; }
     // The clip's legacy object. The thread holds a counted reference, and a
     // root over the link keeps the object from a sweep while the clip lives.
     LegacyScriptObject* scriptObject() const { return m_scriptObject; }
@@ -81,6 +171,10 @@ public:
     // The offsets of the bytecode and SymbolClass tags already handled; made
     // without arrays (most timelines carry no code).
     SortedIntMap& decodedCodeTags() { return m_decodedCodeTags; }
+    // Sets the reader over a sprite's tag data: data is the movie's
+    // buffer, the timeline runs from start over length bytes.
+    void attachTagData(
+        const StreamReader& source, int32_t start, int32_t length, int32_t frames, int32_t fileOffset);
     // The timeline back at its start with no data: frame -1, no frames,
     // status 0, reader at 0 without a block, playing and looping.
     void reset();
@@ -93,14 +187,29 @@ public:
     static Handle* getThreadHandle(ScriptThread* thread);
     static void releaseThreadHandle(Handle* handle);
 
+protected:
+    // Every node of the root's subtree that names this thread forgets it;
+    // the root link goes too.
+    void unlinkNodes();
+
 private:
+    // --- Tag handlers (ScriptThreadDispatch.cpp, ScriptThreadDefinitions.cpp,
+    // ScriptThreadPlacement.cpp) -----------------------------------------------------
+    friend struct ThreadTagHandlers;
+    int waitForData();
+    void showFrame();
+    bool runsTX3() const;
+
     CorePlayer* m_player;
     uint32_t m_registryIndex = 0;
-    int32_t m_currentFrame = 0;
-    int32_t m_totalFrames = 1;
-    bool m_playing = true;
+    bool m_destroyed = false;
+    std::unique_ptr<SceneData> m_sceneData;
+    uint16_t m_flags = kStarted;
+    int32_t m_currentFrame = -1;
+    int32_t m_totalFrames = 0;
     SObject* m_rootObject = nullptr;
     ScriptPlayer* m_movie = nullptr;
+    DisplayList* m_displayList = nullptr;
     LegacyScriptObject* m_scriptObject = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_scriptObjectRoot;
     Handle* m_handle = nullptr;
@@ -109,7 +218,11 @@ private:
     int32_t m_limit = 0;
     int32_t m_startPosition = 0;
     int32_t m_wantedFrame = 0;
+    int32_t m_depth = 0;
+    int32_t m_fileOffset = 0;
     int32_t m_pendingCodePosition = -1;
+    uint32_t m_firedClipEvents = 0;
+    const char* m_currentLabel = nullptr;
     SortedIntMap m_decodedCodeTags { 0 };
 };
 

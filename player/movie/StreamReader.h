@@ -47,6 +47,8 @@ public:
     void setBuffer(uint8_t* data, int32_t length);
     // Clears the error flag; the position stays.
     void clearError() { m_error = false; }
+    // Marks a record that ran past its tag.
+    void setError() { m_error = true; }
 
     SharedDataBuffer* buffer() const { return m_buffer; }
     int32_t position() const { return m_position; }

@@ -28,4 +28,12 @@ void TagStream::append(TagCode code, std::span<const uint8_t> body)
         ++m_frames;
 }
 
+void TagStream::appendRaw(uint16_t code, std::span<const uint8_t> body, HeaderRule rule)
+{
+    writeTagHeader(m_out, code, body.size(), rule);
+    m_out.bytes(body);
+    if (code == uint16_t(TagCode::ShowFrame))
+        ++m_frames;
+}
+
 } // namespace qmvwriter

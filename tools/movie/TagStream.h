@@ -24,6 +24,9 @@ class TagStream {
 public:
     void append(TagCode code, std::span<const uint8_t> body);
     void append(TagCode code, const BitWriter& body) { append(code, std::span(body.data())); }
+    // A tag of any code with the given header form, outside the table: for
+    // tests and fuzzing that need codes or bodies the writer never makes.
+    void appendRaw(uint16_t code, std::span<const uint8_t> body, HeaderRule rule = HeaderRule::Short);
     void showFrame() { append(TagCode::ShowFrame, std::span<const uint8_t>()); }
     // Appends the End tag; nothing may follow.
     void end() { append(TagCode::End, std::span<const uint8_t>()); }

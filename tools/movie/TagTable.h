@@ -19,25 +19,31 @@ namespace qmvwriter {
     X(End, 0, Short)                                                                                         \
     X(ShowFrame, 1, Short)                                                                                   \
     X(DefineShape, 2, Short)                                                                                 \
+    X(FreeCharacter, 3, Short)                                                                               \
     X(PlaceObject, 4, Short)                                                                                 \
     X(RemoveObject, 5, Short)                                                                                \
     X(DefineBits, 6, Long)                                                                                   \
+    X(JPEGTables, 8, Short)                                                                                  \
     X(SetBackgroundColor, 9, Short)                                                                          \
     X(DefineText, 11, Short)                                                                                 \
+    X(DoAction, 12, Short)                                                                                   \
     X(SoundStreamBlock, 19, Long)                                                                            \
     X(DefineBitsLossless, 20, Long)                                                                          \
     X(DefineBitsJPEG2, 21, Long)                                                                             \
     X(DefineShape2, 22, Short)                                                                               \
+    X(DefineButtonCxform, 23, Short)                                                                         \
     X(PlaceObject2, 26, Short)                                                                               \
     X(RemoveObject2, 28, Short)                                                                              \
     X(DefineShape3, 32, Short)                                                                               \
     X(DefineText2, 33, Short)                                                                                \
+    X(DefineButton2, 34, Short)                                                                              \
     X(DefineBitsJPEG3, 35, Long)                                                                             \
     X(DefineBitsLossless2, 36, Long)                                                                         \
     X(DefineEditText, 37, Short)                                                                             \
     X(DefineSprite, 39, Short)                                                                               \
     X(FrameLabel, 43, Short)                                                                                 \
     X(DefineMorphShape, 46, Short)                                                                           \
+    X(SetTabIndex, 66, Short)                                                                                \
     X(FileAttributes, 69, Short)                                                                             \
     X(PlaceObject3, 70, Short)                                                                               \
     X(BytecodeBlock, 72, Short)                                                                              \

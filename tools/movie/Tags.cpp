@@ -187,6 +187,56 @@ void appendRemoveObject2(TagStream& out, uint16_t depth)
     out.append(TagCode::RemoveObject2, body);
 }
 
+void appendRemoveObject(TagStream& out, uint16_t characterId, uint16_t depth)
+{
+    BitWriter body;
+    body.u16(characterId);
+    body.u16(depth);
+    out.append(TagCode::RemoveObject, body);
+}
+
+void appendSetTabIndex(TagStream& out, uint16_t depth, uint16_t tabIndex)
+{
+    BitWriter body;
+    body.u16(depth);
+    body.u16(tabIndex);
+    out.append(TagCode::SetTabIndex, body);
+}
+
+void appendDoAction(TagStream& out, std::span<const uint8_t> actions)
+{
+    out.append(TagCode::DoAction, actions);
+}
+
+void appendFreeCharacter(TagStream& out, uint16_t id)
+{
+    BitWriter body;
+    body.u16(id);
+    out.append(TagCode::FreeCharacter, body);
+}
+
+void appendJpegTables(TagStream& out, std::span<const uint8_t> tables)
+{
+    out.append(TagCode::JPEGTables, tables);
+}
+
+void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu, std::span<const uint8_t> records)
+{
+    BitWriter body;
+    body.u16(id);
+    body.u8(trackAsMenu ? 1 : 0);
+    body.bytes(records);
+    out.append(TagCode::DefineButton2, body);
+}
+
+void appendDefineButtonCxform(TagStream& out, uint16_t id, const ColorTransform& transform)
+{
+    BitWriter body;
+    body.u16(id);
+    writeColorTransform(body, transform, false);
+    out.append(TagCode::DefineButtonCxform, body);
+}
+
 void appendSceneAndFrameLabelData(TagStream& out, const SceneData& data)
 {
     BitWriter body;

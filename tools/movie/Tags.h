@@ -75,6 +75,18 @@ struct Placement {
 };
 void appendPlaceObject(TagStream& out, const Placement& place);
 void appendRemoveObject2(TagStream& out, uint16_t depth);
+// RemoveObject (version 1): the character id, then the depth.
+void appendRemoveObject(TagStream& out, uint16_t characterId, uint16_t depth);
+void appendSetTabIndex(TagStream& out, uint16_t depth, uint16_t tabIndex);
+// DoAction: the action bytes as given (their own end byte included).
+void appendDoAction(TagStream& out, std::span<const uint8_t> actions);
+void appendFreeCharacter(TagStream& out, uint16_t id);
+void appendJpegTables(TagStream& out, std::span<const uint8_t> tables);
+// DefineButton2 with its button records and actions as given (from the
+// field after the track-as-menu byte); DefineButtonCxform with the
+// colour transform of the button's characters.
+void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu, std::span<const uint8_t> records);
+void appendDefineButtonCxform(TagStream& out, uint16_t id, const ColorTransform& transform);
 
 // DefineSceneAndFrameLabelData: scenes by their first frame, labels by frame.
 struct SceneData {

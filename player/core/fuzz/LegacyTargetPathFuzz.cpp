@@ -62,7 +62,7 @@ struct Host {
     }
     VHgc::GC* gc;
     CorePlayer* player;
-    CharacterDefinition sprite { CharacterDefinition::kSprite };
+    CharacterDefinition sprite { .kind = CharacterDefinition::kSprite };
     std::vector<std::unique_ptr<ScriptThread>> threads;
     std::vector<SObject*> clips;
 };

@@ -58,7 +58,7 @@ TEST_F(LegacyPropertiesTest, ByIndexReadsAndWrites)
         const char* text;
     };
     const Case reads[] = {
-        { 4, "1" },
+        { 4, "0" }, // a timeline that has shown no frame yet
         { 5, "12" },
         { 7, "true" },
         { 11, "/a" },

@@ -5,12 +5,17 @@
 #include <cstring>
 
 #include "gen/errors/ErrorIds.h"
+#include "gen/platform/PlatformBlock.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/ScriptErrorReport.h"
+#include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "runtime/builtins/bytes/DataInput.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 
 namespace tvmplus {
@@ -74,12 +79,36 @@ SObject* PlayerTvmCore::createDisplayObjectFor(
         if (character->kind != CharacterDefinition::kSprite)
             return nullptr;
     }
-    // Identity matrix and colour transform, visible, no clip depth.
-    SObject* node = SObject::create(gc(), character);
-    node->setFlag(SObject::kVisible, true);
-    node->setScriptObject(object);
+    // 2. Identity matrix and colour transform, visible, no clip depth, made
+    // by script.
+    PlaceInfo info;
+    info.matrix.setIdentity(m_player);
+    info.character = character;
+    info.scriptObject = object;
+    info.depth = SObject::kScriptDepth;
+    info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix | PlaceInfo::kCreatedByScript;
+    // 3. A sprite class from a loaded symbol gets a record of its own.
+    if (character->kind == CharacterDefinition::kLoadedMovieRoot && character->movie)
+        info.character = character->movie->makePrivateCopy(*character);
+    // 4. Placed on its own and then appended: script children all share
+    // one depth, which a placement under the parent would refuse twice.
+    SObject* node = m_player ? m_player->placeObject(nullptr, info) : nullptr;
+    if (!node)
+        return nullptr;
     if (parent)
         parent->appendChild(node);
+    // 5. A sprite's timeline starts at frame 0 and plays only under a
+    // MovieClip.
+    const int32_t kind = info.character->kind;
+    if (kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot) {
+        ScriptThread* timeline = node->thread();
+        if (!timeline || timeline->rootObject() != node) {
+            m_player->abortExecution();
+            return node;
+        }
+        if (!toplevel->platformClass(platformlib::classes::MovieClip)->isInstance(object->toAtom()))
+            timeline->stop();
+    }
     return node;
 }
 

@@ -3,6 +3,7 @@
 
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/SObject.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/workers/Aggregate.h"
@@ -96,6 +97,23 @@ void PlayerVMBinding::runReportingErrors(const std::function<void()>& work, bool
         if (report)
             m_core->reportUncaughtError(e.exception(), nullptr);
     }
+}
+
+void PlayerVMBinding::enqueueConstruct(SObject* node)
+{
+    m_core->queueConstruction(node);
+}
+
+void PlayerVMBinding::enqueueFrameScripts(SObject* node)
+{
+    m_core->queueFrameScript(node);
+}
+
+bool PlayerVMBinding::hasFrameScripts(SObject* node)
+{
+    // A clip's frame scripts are the timeline's; until MovieClip binds them
+    // per frame, the node's due script stands for them.
+    return node && node->scriptObject() && bool(node->frameScript);
 }
 
 } // namespace tvmplus

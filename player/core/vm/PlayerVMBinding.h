@@ -45,6 +45,9 @@ public:
     void resumeTimeout() override;
     bool reportingUncaughtError() const override;
     void runReportingErrors(const std::function<void()>& work, bool report) override;
+    void enqueueConstruct(SObject* node) override;
+    void enqueueFrameScripts(SObject* node) override;
+    bool hasFrameScripts(SObject* node) override;
 
 private:
     PlayerTvmCore* m_core;

@@ -225,6 +225,11 @@ TEST_F(FrameDriverTest, AnAbortedPlayerQuitsOnceAndStopsItsClock)
 TEST_F(FrameDriverTest, AFrameRunsItsStepsInOrder)
 {
     startMovie(24);
+    // A root movie of four empty frames: an empty frame rectangle, 24
+    // frames a second, four ShowFrame tags and End.
+    const uint8_t movie[]
+        = { 'V', 'M', 'Q', 10, 23, 0, 0, 0, 0x00, 0, 24, 4, 0, 0x40, 0, 0x40, 0, 0x40, 0, 0x40, 0, 0, 0 };
+    player->rootMovie()->streamReceived(movie, int32_t(sizeof movie), false);
     RecordingBinding& binding = bind();
     player->doPlay(false);
     const std::vector<Step> expected = { Step::FrameMetric, Step::AdaptRenderRate, Step::FrameClock,
@@ -233,7 +238,8 @@ TEST_F(FrameDriverTest, AFrameRunsItsStepsInOrder)
         Step::SharedObjects, Step::StreamQueue, Step::URLRequests, Step::PolicyFiles, Step::Buttons };
     EXPECT_EQ(player->frameSteps, expected);
     EXPECT_EQ(binding.enterFrames, 1);
-    EXPECT_EQ(player->rootMovie()->currentFrame(), 1);
+    // The timeline step showed the movie's first frame.
+    EXPECT_EQ(player->rootMovie()->currentFrame(), 0);
 }
 
 TEST_F(FrameDriverTest, ThreadSlotZeroStaysEmptySoEveryThreadCanLeave)

@@ -17,6 +17,8 @@
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/OutOfMemoryAbort.h"
 #include "runtime/vm/core/TextWriter.h"
+#include "tools/movie/Container.h"
+#include "tools/movie/Tags.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -72,6 +74,18 @@ protected:
         core()->executeBytecodeBlock(
             playerblocks::kSymbolBlock, sizeof playerblocks::kSymbolBlock, &movie, true);
         core()->runDeferredInitialisers();
+        // Eight empty frames that the clips' timelines play.
+        qmvwriter::TagStream tags;
+        qmvwriter::appendFileAttributes(tags, qmvwriter::kAttributeTx3);
+        for (int i = 0; i < 8; ++i)
+            tags.showFrame();
+        tags.end();
+        qmvwriter::MovieHeader header;
+        header.frame = { 0, 550 * 20, 0, 400 * 20 };
+        header.frameCount = tags.frameCount();
+        const std::vector<uint8_t> bytes = qmvwriter::writeMovie(header, tags.bytes());
+        movie.streamReceived(bytes.data(), int32_t(bytes.size()), false);
+        movie.stop();
     }
     ~PlayerTimelineTest() override
     {
@@ -101,8 +115,14 @@ protected:
     {
         SObject* made = node(CharacterDefinition::kSprite, parent);
         m_threads.push_back(std::make_unique<ScriptThread>(player()));
-        m_threads.back()->setRootObject(made);
-        made->setThread(m_threads.back().get());
+        ScriptThread* timeline = m_threads.back().get();
+        timeline->setMovie(&movie);
+        timeline->attachTagData(
+            movie.reader(), movie.startPosition(), movie.limit() - movie.startPosition(), 8, 0);
+        timeline->setRootObject(made);
+        made->setThread(timeline);
+        // Placed clips show their first frame at once.
+        timeline->seek(0, false);
         return made;
     }
     ScriptObject* named(const char* name, int32_t platformClass = 0)

@@ -1,0 +1,343 @@
+// player/display/CorePlayerPlacement.cpp: creating, moving and removing
+// the display nodes of character instances, for the timeline's placement
+// tags, its root node and script-made display objects.
+//
+// Depth rules: timeline children keep their tag depths in ascending order;
+// children script inserted carry -61440 and stay where they were put. A
+// placement links the new node in front of the first child whose depth is
+// not below its own; content of version 6 and later refuses a second
+// instance at a depth, older content keeps both (the new one first).
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/PlaceInfo.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "runtime/gc/GC.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint16_t kTagDefineShape4 = 83;
+// A sprite whose first frame places a sprite (its own symbol, say) would
+// run first frames without end inside one tag: past this nesting a placed
+// sprite shows its first frame at its first advance instead.
+constexpr int32_t kMostNestedFirstFrames = 24;
+
+bool isOwnTimelineKind(int32_t kind)
+{
+    return kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot
+        || kind == CharacterDefinition::kButton;
+}
+
+// Kinds whose character a move never replaces with one of another kind.
+bool keepsItsKind(int32_t kind)
+{
+    return kind == CharacterDefinition::kEditText || kind == CharacterDefinition::kButton
+        || kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kTextLine;
+}
+
+int versionOf(const CharacterDefinition* character)
+{
+    return character && character->movie ? character->movie->version() : 0;
+}
+
+// The RECT that DefineScalingGrid's bytes hold.
+bool readScalingGrid(const CharacterDefinition* character, SRECT* out)
+{
+    if (!character->scalingGrid || character->scalingGridLength <= 0)
+        return false;
+    BitReader r;
+    r.init(character->scalingGrid, 0, character->scalingGridLength);
+    r.readRect(out);
+    return !r.error();
+}
+
+} // namespace
+
+ScriptThread* CorePlayer::adoptThread(std::unique_ptr<ScriptThread> thread)
+{
+    m_placedTimelines.push_back(std::move(thread));
+    return m_placedTimelines.back().get();
+}
+
+void CorePlayer::destroyPlacedThread(ScriptThread* thread)
+{
+    if (!thread)
+        return;
+    thread->destroy();
+    const auto found = std::find_if(m_placedTimelines.begin(), m_placedTimelines.end(),
+        [thread](const auto& owned) { return owned.get() == thread; });
+    if (found != m_placedTimelines.end()) {
+        m_retiredTimelines.push_back(std::move(*found));
+        m_placedTimelines.erase(found);
+    }
+}
+
+void CorePlayer::reapRetiredTimelines()
+{
+    m_retiredTimelines.clear();
+}
+
+SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
+{
+    CharacterDefinition* character = info.character;
+    // Every caller looks the character up first: a placement without one
+    // is the same inconsistency as an exhausted heap.
+    if (!character) {
+        abortExecution();
+        return nullptr;
+    }
+    // A sprite inside an instance of itself would nest without end, one
+    // level with every frame it shows: such a placement is refused as well.
+    if (character->kind == CharacterDefinition::kSprite)
+        for (const SObject* at = parent; at; at = at->parent())
+            if (at->character() == character)
+                return nullptr;
+    // 1. Refusals, while finding the insertion point.
+    SObject* after = nullptr;
+    if (parent) {
+        int32_t greatest = INT32_MIN;
+        for (SObject* child = parent->firstChild(); child; child = child->nextSibling()) {
+            if (child->depth > 0 && child->depth < greatest)
+                return nullptr;
+            greatest = std::max(greatest, child->depth);
+            if (child->depth == info.depth && versionOf(child->character()) >= 6)
+                return nullptr;
+            if (child->depth >= info.depth)
+                break;
+            after = child;
+        }
+    }
+    // 2.
+    SObject* node = SObject::create(m_gc, character);
+    if (parent) {
+        parent->linkChildAfter(node, after);
+        parent->invalidateChildList();
+        if (parent->renderTarget())
+            node->setRenderTarget(parent->renderTarget());
+    } else {
+        node->addFlags(SObject::kDetached);
+    }
+    if (info.metadata)
+        node->setMetadata(info.metadata);
+    node->depth = info.depth;
+    node->matrix = info.matrix;
+    node->setRatio(info.ratio);
+    node->setFlag(SObject::kScriptCreated, (info.flags & PlaceInfo::kCreatedByScript) != 0);
+    node->setFlag(SObject::kScriptTransform, info.locked);
+    node->setFlag(SObject::kVisible, true);
+    node->setFlag(SObject::kOwnsCharacter, (character->flags & CharacterDefinition::kPrivateCopy) != 0);
+    node->setFlag(SObject::kLoadedMovieRoot, character->kind == CharacterDefinition::kLoadedMovieRoot);
+    node->setClipDepth((info.flags & PlaceInfo::kHasClipDepth) ? info.clipDepth : 0);
+    node->setBlendMode(info.blendMode);
+    if ((info.flags & PlaceInfo::kHasCacheAsBitmap) && info.cacheAsBitmap)
+        node->ensureOwnTarget(this);
+    if ((info.flags & PlaceInfo::kHasVisible) && versionOf(character) >= 11)
+        node->setFlag(SObject::kVisible, info.visible != 0);
+    node->setColorTransform(info.colorTransform);
+    // The definition's rectangles (and DefineShape4's stroke-scaling bits)
+    // are the node's own bounds until its content gives others.
+    node->bounds = character->bounds;
+    node->edgeBounds = character->edgeBounds;
+    if (character->kind == CharacterDefinition::kShape && character->tagCode == kTagDefineShape4)
+        node->lineScaling = character->shapeFlags & 0x3;
+    if (SRECT grid; readScalingGrid(character, &grid))
+        node->setScale9Grid(grid);
+    if (info.scriptObject)
+        node->setScriptObject(info.scriptObject);
+    // 3.
+    const int32_t kind = character->kind;
+    if (info.name.isText())
+        node->setName(info.name);
+    else if (isOwnTimelineKind(kind) || (kind == CharacterDefinition::kEditText && versionOf(character) >= 6)
+        || (character->movie && character->movie->isTX3()))
+        nameNewInstance(node);
+    // 4.
+    node->setThread(parent ? parent->thread() : nullptr);
+    node->updateCachedTransform(this);
+    node->invalidate(SObject::kContentChanged);
+    node->addFlags(SObject::kRefreshArea);
+    // 5.
+    ScriptPlayer* movie = character->movie;
+    DisplayList* list = parent && parent->thread() && parent->thread()->displayList()
+        ? parent->thread()->displayList()
+        : mainDisplayList();
+    const auto ownThread = [&](int16_t status) {
+        ScriptThread* thread = adoptThread(std::make_unique<ScriptThread>(this));
+        thread->setMovie(movie);
+        thread->setDisplayList(list);
+        thread->setDepth(info.depth);
+        thread->setRootObject(node);
+        thread->setStatus(status);
+        node->setThread(thread);
+        return thread;
+    };
+    switch (kind) {
+    case CharacterDefinition::kShape:
+    case CharacterDefinition::kStaticText:
+    case CharacterDefinition::kMorphShape:
+    case CharacterDefinition::kBitmapShape:
+        if (movie && movie->isTX3())
+            initPlacedNode(node);
+        break;
+    case CharacterDefinition::kButton:
+    case CharacterDefinition::kEditText:
+    case CharacterDefinition::kVideo:
+        // Content of version 6 and later gives them a timeline that never
+        // runs tags; button states and text objects come with their Parts.
+        if (versionOf(character) >= 6 || kind == CharacterDefinition::kVideo) {
+            ownThread(ScriptThread::kNeverRuns);
+            if (!rebuilding())
+                initPlacedNode(node);
+        }
+        break;
+    case CharacterDefinition::kSprite: {
+        ScriptThread* thread = ownThread(0);
+        if (movie) {
+            const StreamReader& source = movie->reader();
+            const uint8_t* base = source.buffer() ? source.buffer()->data() : nullptr;
+            const int64_t start = base && character->data ? character->data - base : 0;
+            thread->attachTagData(source, int32_t(std::clamp<int64_t>(start, 0, INT32_MAX)),
+                character->data ? character->tagDataLength : 0, character->frameCount, character->fileOffset);
+        }
+        // A TX3 sprite without tags and with one frame is never advanced.
+        if (movie && movie->isTX3() && character->tagDataLength <= 0 && character->frameCount == 1
+            && !info.clipActions)
+            unregisterThread(thread);
+        ThreadHandleRef held(thread);
+        if (!rebuilding())
+            initPlacedNode(node);
+        // The sprite's first frame is shown before the placing tag returns.
+        if (!held.died() && !thread->hasFlag(ScriptThread::kSkipNextAdvance)
+            && m_firstFrameNesting < kMostNestedFirstFrames) {
+            node->updateCachedTransform(this);
+            // Counted however the run is left (an abort unwinds through it).
+            struct Nesting {
+                int32_t& depth;
+                explicit Nesting(int32_t& d)
+                    : depth(++d)
+                {
+                }
+                ~Nesting() { --depth; }
+            } nesting(m_firstFrameNesting);
+            thread->seek(0, false);
+        }
+        if (!held.died())
+            thread->setFlag(ScriptThread::kSkipNextAdvance, false);
+        break;
+    }
+    default:
+        // Loaded-movie roots take their movie's timeline with legacy
+        // loading; movie roots, fonts, bitmaps, sounds and binary data
+        // need nothing more.
+        break;
+    }
+    // 6.
+    return node;
+}
+
+SObject* CorePlayer::moveObject(SObject* parent, const PlaceInfo& info)
+{
+    if (!parent)
+        return nullptr;
+    SObject* node = nullptr;
+    for (SObject* child = parent->firstChild(); child; child = child->nextSibling())
+        if (child->depth == info.depth) {
+            node = child;
+            break;
+        }
+    if (!node || node->hasFlag(SObject::kScriptTransform))
+        return nullptr;
+    node->invalidate(SObject::kContentChanged);
+    if ((info.flags & PlaceInfo::kHasCharacter) && info.character) {
+        const int32_t oldKind = node->characterType();
+        const int32_t newKind = info.character->kind;
+        if (oldKind == newKind || (!keepsItsKind(oldKind) && !keepsItsKind(newKind))) {
+            node->setCharacter(info.character);
+            node->setFlag(
+                SObject::kOwnsCharacter, (info.character->flags & CharacterDefinition::kPrivateCopy) != 0);
+        }
+    }
+    if (info.flags & PlaceInfo::kHasMatrix) {
+        node->setMatrixAndProperties(info.matrix);
+        node->updateCachedTransform(this);
+    }
+    if (info.flags & PlaceInfo::kHasColorTransform)
+        node->setColorTransform(info.colorTransform);
+    if (info.flags & PlaceInfo::kHasRatio)
+        node->setRatio(info.ratio);
+    if (info.flags & PlaceInfo::kHasBlendMode)
+        node->setBlendMode(info.blendMode);
+    if ((info.flags & PlaceInfo::kHasCacheAsBitmap) && info.cacheAsBitmap)
+        node->ensureOwnTarget(this);
+    if ((info.flags & PlaceInfo::kHasVisible) && node->getContentVersion() >= 11)
+        node->setFlag(SObject::kVisible, info.visible != 0);
+    return node;
+}
+
+SObject* CorePlayer::removeObjectAtDepth(SObject* parent, int32_t depth, ScriptThread* thread)
+{
+    if (!parent)
+        return nullptr;
+    SObject* node = nullptr;
+    for (SObject* child = parent->firstChild(); child; child = child->nextSibling())
+        if (thread ? child->thread() == thread && child->thread()->rootObject() == child
+                   : child->depth >= depth) {
+            node = child;
+            break;
+        }
+    if (!node || node->depth != depth || node->hasFlag(SObject::kRemoving))
+        return nullptr;
+    node->setFlag(SObject::kRemoving, true);
+    if (removeChildNode(node))
+        return node;
+    node->setFlag(SObject::kRemoving, false);
+    return nullptr;
+}
+
+bool CorePlayer::removeChildNode(SObject* child)
+{
+    SObject* parent = child->parent();
+    // 1. The instance's timeline stops for good; its queued actions go.
+    ScriptThread* thread = child->thread();
+    const bool ownsTimeline = thread && thread->rootObject() == child && thread->movie() != thread;
+    if (ownsTimeline) {
+        if (thread->hasFlag(ScriptThread::kRemovingThread))
+            return false;
+        thread->setFlag(ScriptThread::kRemovingThread, true);
+    }
+    // 2.
+    if (DisplayList* list = m_displayLists.listShowing(child))
+        list->forgetNodesInside(child);
+    child->markAncestorsDirty();
+    if (parent) {
+        parent->removeChild(child);
+        parent->invalidateChildList();
+        parent->invalidate(SObject::kDescendantChanged);
+    }
+    child->addFlags(SObject::kDetached);
+    // 3. A node script still holds lives on detached; its timeline stays
+    // stopped.
+    const ScriptPlayer* movie = child->character() ? child->character()->movie : nullptr;
+    if (movie && movie->isTX3() && child->scriptObject()) {
+        if (ownsTimeline)
+            thread->stop();
+        return false;
+    }
+    // 4. The subtree's timelines end with it.
+    std::vector<SObject*> pending { child };
+    while (!pending.empty()) {
+        SObject* at = pending.back();
+        pending.pop_back();
+        for (SObject* below = at->firstChild(); below; below = below->nextSibling())
+            pending.push_back(below);
+        ScriptThread* own = at->thread();
+        if (own && own->rootObject() == at && own->movie() != own)
+            destroyPlacedThread(own);
+    }
+    child->release();
+    return true;
+}

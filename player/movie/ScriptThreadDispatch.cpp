@@ -1,0 +1,202 @@
+// player/movie/ScriptThreadDispatch.cpp: the tag table, processTag, and the
+// handlers of the timeline's own tags (End, ShowFrame, SetBackgroundColor,
+// DoAction, FrameLabel and the deferred bytecode tags).
+#include "legacy/objects/ActionList.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/ScriptThreadTags.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using H = ThreadTagHandlers;
+using Entry = ThreadTagHandlers::Entry;
+constexpr TagGroup kDef = TagGroup::Definition;
+constexpr TagGroup kCtl = TagGroup::Control;
+constexpr TagGroup kNil = TagGroup::Consumed;
+
+// One line per code. A null handler is a tag whose work belongs to a Part
+// not built yet (fonts, sounds, video, exports and imports, bytecode
+// decoding, debugging and limits): the tag is taken and does nothing.
+constexpr Entry kTagTable[] = {
+    { 0, kDef, &H::end }, { 1, kCtl, &H::showFrame }, { 2, kDef, &H::defineShape },
+    { 3, kDef, &H::freeCharacter }, { 4, kCtl, &H::placeObject }, { 5, kCtl, &H::removeObject },
+    { 6, kDef, &H::defineBits }, { 7, kDef, &H::defineButton }, { 8, kDef, &H::jpegTables },
+    { 9, kCtl, &H::setBackgroundColor }, { 10, kDef, nullptr }, // DefineFont
+    { 11, kDef, &H::defineText }, { 12, kCtl, &H::doAction }, { 13, kDef, nullptr }, // DefineFontInfo
+    { 14, kDef, nullptr }, // DefineSound
+    { 15, kCtl, nullptr }, // StartSound
+    { 17, kDef, &H::defineButtonExtra }, { 18, kCtl, nullptr }, // SoundStreamHead
+    { 19, kCtl, nullptr }, // SoundStreamBlock
+    { 20, kDef, &H::defineBits }, { 21, kDef, &H::defineBits }, { 22, kDef, &H::defineShape },
+    { 23, kDef, &H::defineButtonExtra }, { 26, kCtl, &H::placeObject2 }, { 28, kCtl, &H::removeObject },
+    { 32, kDef, &H::defineShape }, { 33, kDef, &H::defineText }, { 34, kDef, &H::defineButton },
+    { 35, kDef, &H::defineBits }, { 36, kDef, &H::defineBits }, { 37, kDef, &H::defineEditText },
+    { 39, kDef, &H::defineSprite }, { 43, kCtl, &H::frameLabel }, { 45, kCtl, nullptr }, // SoundStreamHead2
+    { 46, kDef, &H::defineMorphShape }, { 48, kDef, nullptr }, // DefineFont2
+    { 56, kDef, nullptr }, // ExportAssets
+    { 57, kDef, nullptr }, // ImportAssets
+    { 59, kCtl, nullptr }, // DoInitAction
+    { 60, kDef, nullptr }, // DefineVideoStream
+    { 61, kCtl, nullptr }, // VideoFrame
+    { 62, kDef, nullptr }, // DefineFontInfo2
+    { 63, kDef, nullptr }, // DebugID
+    { 64, kDef, nullptr }, // EnableDebugger2
+    { 65, kDef, nullptr }, // ScriptLimits
+    { 66, kCtl, &H::setTabIndex }, { 67, kNil, nullptr }, { 68, kNil, nullptr },
+    // FileAttributes: the player's hold hook never holds on this platform.
+    { 69, kDef, nullptr }, { 70, kCtl, &H::placeObject2 }, { 71, kDef, nullptr }, // ImportAssets2
+    { 72, kCtl, &H::bytecode }, { 73, kDef, nullptr }, // DefineFontAlignZones
+    { 74, kDef, nullptr }, // CSMTextSettings
+    { 75, kDef, nullptr }, // DefineFont3
+    { 76, kCtl, &H::bytecode }, { 78, kDef, &H::defineScalingGrid }, { 80, kNil, nullptr },
+    { 81, kNil, nullptr }, { 82, kCtl, &H::bytecode }, { 83, kDef, &H::defineShape },
+    { 84, kDef, &H::defineMorphShape }, { 85, kDef, &H::placeBitmap },
+    { 86, kDef, &H::sceneAndFrameLabelData }, { 87, kDef, &H::defineBinaryData },
+    { 89, kCtl, nullptr }, // StartSound2
+    { 90, kDef, &H::defineBits }, { 91, kDef, nullptr }, // DefineFont4
+    { 93, kDef, nullptr }, // EnableTelemetry
+    { 94, kCtl, &H::placeObject2 }, { 254, kNil, nullptr }, { 1022, kDef, nullptr }, // raw audio
+};
+
+// The table indexed by code, built once from the list above.
+struct TagIndex {
+    std::array<int16_t, 1024> slot {};
+    constexpr TagIndex()
+    {
+        for (int16_t& s : slot)
+            s = -1;
+        for (size_t i = 0; i < std::size(kTagTable); ++i)
+            slot[kTagTable[i].code] = int16_t(i);
+    }
+};
+constexpr TagIndex kIndex {};
+
+constexpr int32_t kContentKindsNoMovie[] = { 2, 16, 32, 64, 256 };
+
+} // namespace
+
+ThreadTagHandlers::Entry ThreadTagHandlers::entryFor(uint16_t code)
+{
+    const int16_t at = code < kIndex.slot.size() ? kIndex.slot[code] : int16_t(-1);
+    return at < 0 ? Entry { code, TagGroup::None, nullptr } : kTagTable[at];
+}
+
+void ThreadTagHandlers::abortPlayer(ScriptThread& thread)
+{
+    if (CorePlayer* player = thread.player())
+        player->abortExecution();
+}
+
+int ScriptThread::waitForData()
+{
+    if (!hasFlag(kPlaying))
+        setFlag(kWaitingForData, true);
+    return kWait;
+}
+
+int ScriptThread::processTag()
+{
+    // 1, 2 (no movie is ever held: the hold hook never holds), 3 (imports
+    // are always resolved until their Part is built).
+    if (hasFlag(kEnded))
+        return kTimelineEnded;
+    // 4.
+    if (m_player && m_player->abortFlag()) {
+        m_status = kAborting;
+        return kAborting;
+    }
+    // 6.
+    const int32_t code = m_reader.readTagHeader(m_limit);
+    if (code == StreamReader::kTagCorrupt) {
+        if (m_player)
+            m_player->abortExecution();
+        return kCorrupt;
+    }
+    if (code == StreamReader::kTagIncomplete) {
+        const ScriptPlayer* owner = movie();
+        if (owner && owner->isTX3() && hasFlag(kPlaying) && m_totalFrames - m_currentFrame < 2
+            && std::find(
+                   std::begin(kContentKindsNoMovie), std::end(kContentKindsNoMovie), owner->contentKind())
+                != std::end(kContentKindsNoMovie))
+            return kTimelineEnded;
+        return waitForData();
+    }
+    // 7, 8.
+    const ThreadTagHandlers::Entry entry = ThreadTagHandlers::entryFor(uint16_t(code));
+    if (entry.handler)
+        entry.handler(*this, uint16_t(code));
+    // 9. Whatever the handler read, the next tag follows this one.
+    // A handler whose fields ran past the tag read the next tag's bytes:
+    // that is the same fault as a read past the data.
+    m_reader.syncToByte();
+    m_reader.reset();
+    if (m_reader.position() > m_reader.end())
+        m_reader.setError();
+    m_reader.setPosition(m_reader.end());
+    if (m_reader.error() && m_player)
+        m_player->abortExecution();
+    if (m_player && m_player->abortFlag()) {
+        m_status = kAborting;
+        return kAborting;
+    }
+    return m_status;
+}
+
+void ThreadTagHandlers::end(ScriptThread& thread, uint16_t)
+{
+    thread.notifyVideoPlayState(false);
+    thread.setFlag(ScriptThread::kEnded, true);
+}
+
+void ThreadTagHandlers::showFrame(ScriptThread& thread, uint16_t)
+{
+    thread.showFrame();
+}
+
+void ThreadTagHandlers::setBackgroundColor(ScriptThread& thread, uint16_t)
+{
+    DisplayList* list = thread.displayList();
+    if (!list)
+        return;
+    const uint32_t color = thread.reader().readColorARGB(false);
+    list->setBackgroundColor(int32_t(color), 1);
+}
+
+void ThreadTagHandlers::doAction(ScriptThread& thread, uint16_t)
+{
+    CorePlayer* player = thread.player();
+    ScriptPlayer* owner = thread.movie();
+    if (!player || thread.hasFlag(ScriptThread::kSilent) || (owner && owner->isTX3()))
+        return;
+    BitReader& r = thread.reader();
+    const int32_t position = r.position();
+    const int32_t length = r.end() - position;
+    if (length < 0 || !r.buffer() || !r.buffer()->covers(position, r.end())) {
+        r.skip(length);
+        return;
+    }
+    player->actionList(CorePlayer::kNormalQueue)
+        ->queueAction(player, r.buffer()->data() + position,
+            uint32_t(int64_t(position) + thread.fileOffset()), &thread, -1,
+            owner ? owner->securityContext() : nullptr, nullptr, length, nullptr);
+}
+
+void ThreadTagHandlers::frameLabel(ScriptThread& thread, uint16_t)
+{
+    const char* text = thread.reader().readString();
+    if (text)
+        thread.m_currentLabel = text;
+}
+
+void ThreadTagHandlers::bytecode(ScriptThread& thread, uint16_t)
+{
+    // Decoded at the next ShowFrame once the bytecode Part is built; until
+    // then the first pending tag is remembered.
+    if (thread.m_pendingCodePosition == -1)
+        thread.m_pendingCodePosition = thread.reader().tagStart();
+}

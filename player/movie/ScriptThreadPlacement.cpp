@@ -1,0 +1,211 @@
+// player/movie/ScriptThreadPlacement.cpp: the control tags that put
+// character instances on a timeline, change them and take them away. Each
+// handler fills a PlaceInfo and hands it to the player's placement
+// (player/display/CorePlayerPlacement.cpp) under the timeline's root node.
+#include "player/core/CorePlayer.h"
+#include "player/display/PlaceInfo.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/ScriptThreadTags.h"
+
+namespace {
+
+constexpr uint16_t kTagPlaceObject3 = 70;
+constexpr uint16_t kTagPlaceObject4 = 94;
+constexpr uint16_t kTagRemoveObject = 5;
+
+// The defaults every placement tag starts from.
+PlaceInfo defaultPlacement(CorePlayer* player)
+{
+    PlaceInfo info;
+    info.matrix.setIdentity(player);
+    return info;
+}
+
+// A new bitmap-shape character of the movie showing bitmap: the private
+// copy a placement wraps a bitmap in.
+CharacterDefinition* wrapBitmap(ScriptPlayer* movie, CharacterDefinition* bitmap)
+{
+    CharacterDefinition* shape = movie->makeUnlistedCharacter();
+    shape->id = CharacterDefinition::kBitmapShapeId;
+    shape->kind = CharacterDefinition::kBitmapShape;
+    shape->flags = CharacterDefinition::kPrivateCopy;
+    shape->bitmapFill = bitmap;
+    return shape;
+}
+
+} // namespace
+
+void ThreadTagHandlers::placeObject(ScriptThread& thread, uint16_t)
+{
+    CorePlayer* player = thread.player();
+    ScriptPlayer* movie = thread.movie();
+    BitReader& r = thread.reader();
+    const uint16_t id = r.readU16();
+    CharacterDefinition* character = movie && player && !r.error() ? movie->findCharacter(id) : nullptr;
+    if (!character)
+        return;
+    PlaceInfo info = defaultPlacement(player);
+    info.character = character;
+    info.depth = r.readU16();
+    r.readMatrixInTag(&info.matrix);
+    if (r.error()) {
+        player->abortExecution();
+        return;
+    }
+    info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
+    // The colour transform is there only when bytes remain.
+    if (r.position() < r.end()) {
+        r.readColorTransformInTag(&info.colorTransform, false);
+        info.flags |= PlaceInfo::kHasColorTransform;
+    }
+    info.version = movie->version();
+    player->placeObject(thread.rootObject(), info);
+}
+
+void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
+{
+    CorePlayer* player = thread.player();
+    ScriptPlayer* movie = thread.movie();
+    if (!player || !movie)
+        return;
+    const int version = code == kTagPlaceObject4 ? 4 : code == kTagPlaceObject3 ? 3 : 2;
+    BitReader& r = thread.reader();
+    PlaceInfo info = defaultPlacement(player);
+    // 1.
+    uint32_t flags = r.readU8();
+    if (version >= 3)
+        flags |= uint32_t(r.readU8()) << 8;
+    info.flags = flags;
+    info.depth = r.readU16();
+    // 2. A class name (TX3 movies only) names the character by its bound
+    // class, which the application domain of the bytecode Part resolves;
+    // until then such a tag places nothing.
+    if ((flags & PlaceInfo::kHasClassName) && movie->isTX3()) {
+        r.readString();
+        return;
+    }
+    if (flags & PlaceInfo::kHasCharacter) {
+        const uint16_t id = r.readU16();
+        CharacterDefinition* character = r.error() ? nullptr : movie->findCharacter(id);
+        if (!character)
+            return;
+        if (flags & PlaceInfo::kHasImage) {
+            if (character->kind != CharacterDefinition::kBitmap)
+                return;
+            character = wrapBitmap(movie, character);
+        }
+        info.character = character;
+    }
+    // 3, 4.
+    if (flags & PlaceInfo::kHasMatrix)
+        r.readMatrixInTag(&info.matrix);
+    if (flags & PlaceInfo::kHasColorTransform)
+        r.readColorTransformInTag(&info.colorTransform, true);
+    // 5.
+    if (flags & PlaceInfo::kHasRatio)
+        info.ratio = r.readU16();
+    if (flags & PlaceInfo::kHasName) {
+        const int32_t start = r.position();
+        const char* name = r.readString();
+        if (name && r.position() <= r.end()) {
+            info.name = player->internString(name);
+        } else {
+            // No NUL inside the tag: the instance has no name.
+            r.setPosition(start);
+            r.setError();
+        }
+    }
+    if (flags & PlaceInfo::kHasClipDepth)
+        info.clipDepth = r.readU16();
+    // 6. The filter list's reader comes with the bitmap filters; its bytes
+    // are stepped over by the reads that follow only when it is absent, so
+    // a tag with filters keeps the defaults for the fields after it.
+    const bool filtersUnread = (flags & PlaceInfo::kHasFilterList) != 0;
+    if (!filtersUnread) {
+        // 7.
+        if (flags & PlaceInfo::kHasBlendMode)
+            info.blendMode = r.readU8();
+        if (flags & PlaceInfo::kHasCacheAsBitmap)
+            info.cacheAsBitmap = r.readU8();
+        if (flags & PlaceInfo::kHasVisible)
+            info.visible = r.readU8();
+        // 8.
+        if (flags & PlaceInfo::kHasOpaqueBackground) {
+            if (r.end() - r.position() < 4) {
+                r.setError();
+                return;
+            }
+            info.opaqueBackground = r.readColorARGB(true);
+        }
+        // 9. Clip actions are legacy content's.
+        if ((flags & PlaceInfo::kHasClipActions) && !movie->isTX3()) {
+            if (r.position() > r.end()) {
+                r.setError();
+                return;
+            }
+            if (r.buffer() && r.buffer()->covers(r.position(), r.end())) {
+                info.clipActions = r.buffer()->data() + r.position();
+                info.clipActionsLength = r.end() - r.position();
+                info.fileOffset = int32_t(int64_t(r.position()) + thread.fileOffset());
+            }
+        }
+    }
+    // 10.
+    info.version = movie->version();
+    // 11. PlaceObject4's metadata is decoded by the VM binding when the
+    // object is constructed.
+    // 12.
+    if (flags & PlaceInfo::kMove)
+        player->moveObject(thread.rootObject(), info);
+    else if (info.character)
+        player->placeObject(thread.rootObject(), info);
+}
+
+void ThreadTagHandlers::removeObject(ScriptThread& thread, uint16_t code)
+{
+    CorePlayer* player = thread.player();
+    BitReader& r = thread.reader();
+    if (code == kTagRemoveObject)
+        r.skip(2);
+    const int32_t depth = r.readU16();
+    if (player && !r.error())
+        player->removeObjectAtDepth(thread.rootObject(), depth, nullptr);
+}
+
+void ThreadTagHandlers::setTabIndex(ScriptThread& thread, uint16_t)
+{
+    BitReader& r = thread.reader();
+    const int32_t depth = r.readU16();
+    const int32_t index = r.readU16();
+    SObject* root = thread.rootObject();
+    if (r.error() || !root)
+        return;
+    for (SObject* child = root->firstChild(); child; child = child->nextSibling())
+        if (child->depth == depth) {
+            child->setTabIndex(index);
+            return;
+        }
+}
+
+void ThreadTagHandlers::placeBitmap(ScriptThread& thread, uint16_t)
+{
+    CorePlayer* player = thread.player();
+    ScriptPlayer* movie = thread.movie();
+    BitReader& r = thread.reader();
+    const uint16_t id = r.readU16();
+    CharacterDefinition* bitmap = movie && player && !r.error() ? movie->findCharacter(id) : nullptr;
+    if (!bitmap || bitmap->kind != CharacterDefinition::kBitmap)
+        return;
+    CharacterDefinition* shape = wrapBitmap(movie, bitmap);
+    PlaceInfo info = defaultPlacement(player);
+    info.depth = r.readU16();
+    r.readRect(&shape->bounds);
+    shape->edgeBounds = shape->bounds;
+    info.character = shape;
+    info.flags = PlaceInfo::kHasCharacter;
+    info.version = movie->version();
+    player->placeObject(thread.rootObject(), info);
+}

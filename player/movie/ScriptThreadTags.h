@@ -1,0 +1,69 @@
+// player/movie/ScriptThreadTags.h
+//
+// The tag handlers of a timeline, each working on the thread's current tag
+// (the reader's position is the tag's first body byte, its end the tag's
+// end). Handlers never throw and never read past the tag: a record that
+// runs past it sets the reader's error flag, and the dispatcher aborts the
+// player after the handler (ScriptThreadDispatch.cpp).
+#pragma once
+
+#include <cstdint>
+
+class ScriptThread;
+
+// How the dispatcher treats a tag code.
+enum class TagGroup : uint8_t {
+    // Run by every thread that meets it.
+    Definition,
+    // Run by threads that run control tags (every thread here: no movie is
+    // a level movie).
+    Control,
+    // Taken without any action.
+    Consumed,
+    // Codes without a handler: ignored.
+    None,
+};
+
+struct ThreadTagHandlers {
+    using Handler = void (*)(ScriptThread& thread, uint16_t code);
+    struct Entry {
+        uint16_t code;
+        TagGroup group;
+        Handler handler; // null: the tag's Part gives it no work yet
+    };
+    // The entry of code; one with group None for a code without a handler.
+    static Entry entryFor(uint16_t code);
+
+    // --- Timeline (ScriptThreadDispatch.cpp) -------------------------------------------
+    static void end(ScriptThread& thread, uint16_t code);
+    static void showFrame(ScriptThread& thread, uint16_t code);
+    static void setBackgroundColor(ScriptThread& thread, uint16_t code);
+    static void doAction(ScriptThread& thread, uint16_t code);
+    static void frameLabel(ScriptThread& thread, uint16_t code);
+    static void bytecode(ScriptThread& thread, uint16_t code);
+
+    // --- Definitions (ScriptThreadDefinitions.cpp) ---------------------------------------
+    static void defineShape(ScriptThread& thread, uint16_t code);
+    static void defineMorphShape(ScriptThread& thread, uint16_t code);
+    static void defineBits(ScriptThread& thread, uint16_t code);
+    static void jpegTables(ScriptThread& thread, uint16_t code);
+    static void defineButton(ScriptThread& thread, uint16_t code);
+    static void defineButtonExtra(ScriptThread& thread, uint16_t code);
+    static void defineSprite(ScriptThread& thread, uint16_t code);
+    static void defineText(ScriptThread& thread, uint16_t code);
+    static void defineEditText(ScriptThread& thread, uint16_t code);
+    static void defineBinaryData(ScriptThread& thread, uint16_t code);
+    static void defineScalingGrid(ScriptThread& thread, uint16_t code);
+    static void freeCharacter(ScriptThread& thread, uint16_t code);
+    static void sceneAndFrameLabelData(ScriptThread& thread, uint16_t code);
+
+    // --- Placement (ScriptThreadPlacement.cpp) -------------------------------------------
+    static void placeObject(ScriptThread& thread, uint16_t code);
+    static void placeObject2(ScriptThread& thread, uint16_t code);
+    static void removeObject(ScriptThread& thread, uint16_t code);
+    static void setTabIndex(ScriptThread& thread, uint16_t code);
+    static void placeBitmap(ScriptThread& thread, uint16_t code);
+
+    // What handlers share of the thread.
+    static void abortPlayer(ScriptThread& thread);
+};

@@ -1,0 +1,297 @@
+// player/movie/ScriptThreadTimeline.cpp: playing, stopping, seeking and
+// advancing a timeline, its ShowFrame and its frame labels. Tags are
+// processed one at a time by processTag (ScriptThreadDispatch.cpp).
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/PlaceInfo.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "runtime/workers/VMSafepointScope.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+constexpr int32_t kTagShowFrame = 1;
+constexpr int32_t kTagFrameLabel = 43;
+
+bool aborting(const CorePlayer* player)
+{
+    return player && player->abortFlag();
+}
+
+// Every thread of the subtree at node skips its next advance.
+void skipNextAdvanceBelow(SObject* node)
+{
+    if (!node)
+        return;
+    if (ScriptThread* thread = node->thread(); thread && thread->rootObject() == node)
+        thread->setFlag(ScriptThread::kSkipNextAdvance, true);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        skipNextAdvanceBelow(child);
+}
+
+} // namespace
+
+bool ScriptThread::runsTX3() const
+{
+    const ScriptPlayer* owner = movie();
+    return owner && owner->isTX3();
+}
+
+void ScriptThread::stop()
+{
+    setFlag(kPlaying, false);
+    setFlag(kPlayRequested, false);
+    stopStreamSound();
+    notifyVideoPlayState(false);
+}
+
+void ScriptThread::play(bool rewindAtEnd)
+{
+    setFlag(kStarted, true);
+    if (!hasFlag(kLoop) && rewindAtEnd && m_currentFrame >= m_totalFrames - 1)
+        seekToFrame(0);
+    setFlag(kPlaying, true);
+    setFlag(kPlayRequested, true);
+    notifyVideoPlayState(true);
+}
+
+void ScriptThread::seekToFrame(int32_t frame)
+{
+    setFlag(kPlaying, false);
+    setFlag(kPlayRequested, false);
+    stopStreamSound();
+    notifyVideoPlayState(false);
+    seek(std::max(frame, 0), true);
+    // Content of version 9 and earlier shows the frame just reached once
+    // before the threads below advance.
+    if (runsTX3() && movie()->version() <= 9)
+        skipNextAdvanceBelow(m_rootObject);
+}
+
+int ScriptThread::runTagsToFrame(int32_t frame)
+{
+    if (aborting(m_player))
+        return kAborting;
+    if (m_currentFrame >= frame)
+        return kTagDone;
+    int result = kTagDone;
+    do
+        result = processTag();
+    while (result == kTagDone && m_currentFrame < frame);
+    if (result == kWait && hasFlag(kWaitingForData))
+        m_wantedFrame = frame;
+    return result;
+}
+
+int ScriptThread::seek(int32_t frame, bool rebuild)
+{
+    // 1.
+    if (m_status != 0)
+        return m_status;
+    ScriptPlayer* owner = movie();
+    if (!owner || !owner->player())
+        return kNoMovie;
+    if (!owner->headerParsed())
+        return kWait;
+    // 2. No movie is a level movie here: every thread runs its control tags.
+    if (hasFlag(kRemovingThread))
+        return kTagDone;
+    // 3. A movie's own thread makes its root node; a sprite's thread whose
+    // instance is gone has nothing to place into.
+    if (!m_rootObject) {
+        if (owner != this)
+            return kNoRootObject;
+        CharacterDefinition* root = owner->createCharacter(CharacterDefinition::kMovieRootId);
+        if (root)
+            root->kind = CharacterDefinition::kMovieRoot;
+        else
+            root = owner->findCharacter(CharacterDefinition::kMovieRootId);
+        PlaceInfo info;
+        info.matrix.setIdentity(m_player);
+        info.character = root;
+        info.depth = m_depth;
+        info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
+        if (runsTX3())
+            info.name = m_player->internString(("root" + std::to_string(m_player->nextRootNumber())).c_str());
+        DisplayList* list = m_displayList ? m_displayList : m_player->mainDisplayList();
+        SObject* top = list ? list->top() : m_player->displayTop();
+        SObject* node = root ? m_player->placeObject(top, info) : nullptr;
+        if (!node)
+            return kNoRootObject;
+        setFlag(kRootCreated, true);
+        m_rootObject = node;
+        if (runsTX3())
+            node->autoNamed = true;
+        node->setThread(this);
+    }
+    // 5.
+    if (!rebuild)
+        return runTagsToFrame(frame);
+    int result;
+    if (frame < m_currentFrame) {
+        // 6. Backward: replay from the first tag, silently up to the frame
+        // before the goal.
+        m_reader.setPosition(m_startPosition);
+        m_reader.clearError();
+        m_currentFrame = -1;
+        m_currentLabel = nullptr;
+        setFlag(kEnded, false);
+        m_player->beginRebuild(m_rootObject);
+        setFlag(kSilent, true);
+        setFlag(kStarted, true);
+        runTagsToFrame(frame - 1);
+        setFlag(kSilent, false);
+        result = runTagsToFrame(frame);
+        m_player->endRebuild();
+        return result;
+    }
+    // 7. Forward or staying: a seek to the current frame runs nothing.
+    setFlag(kSilent, true);
+    setFlag(kStarted, true);
+    runTagsToFrame(frame - 1);
+    setFlag(kSilent, false);
+    return runTagsToFrame(frame);
+}
+
+void ScriptThread::advanceFrame(int32_t step)
+{
+    // 1, 2.
+    if (hasFlag(kSkipNextAdvance)) {
+        setFlag(kSkipNextAdvance, false);
+        return;
+    }
+    if (hasFlag(kRemovingThread) || m_destroyed)
+        return;
+    // 3.
+    fireClipEvent(2);
+    // 4, 5.
+    if (!hasFlag(kPlaying))
+        return;
+    int32_t goal = int32_t(int64_t(m_currentFrame) + step > INT32_MAX ? INT32_MAX : m_currentFrame + step);
+    if (ScriptPlayer* owner = movie(); owner == this)
+        goal = std::min(goal, owner->framesLoaded());
+    // 6, 7. The tags run at a safepoint of the VM they may call into.
+    int result;
+    {
+        CorePlayer::VMBinding* binding = m_player ? m_player->vmBinding() : nullptr;
+        tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
+        std::optional<tvmplus::VMSafepointScope> safepoint;
+        if (core)
+            safepoint.emplace(core);
+        result = seek(goal, false);
+    }
+    if (result == kWait)
+        return;
+    if (result < 0) {
+        stopStreamSound();
+        setFlag(kPlaying, false);
+        return;
+    }
+    if (result == kTimelineEnded) {
+        stopStreamSound();
+        if (hasFlag(kLoop) && m_currentFrame != 0) {
+            seek(0, true);
+            return;
+        }
+        setFlag(kPlaying, false);
+    }
+}
+
+void ScriptThread::showFrame()
+{
+    // 1. Bytecode blocks are decoded here once their Part is built.
+    // 2.
+    ++m_currentFrame;
+    // 3.
+    CorePlayer::VMBinding* binding = m_player ? m_player->vmBinding() : nullptr;
+    if (hasFlag(kSilent) || !m_rootObject || !runsTX3() || !binding)
+        return;
+    SObject* node = m_rootObject;
+    if (movie() == this) {
+        if (!node->scriptObject()) {
+            binding->enqueueConstruct(node);
+            binding->enqueueFrameScripts(node);
+        } else if (binding->hasFrameScripts(node)) {
+            binding->enqueueFrameScripts(node);
+        }
+    } else if (node->scriptObject() && binding->hasFrameScripts(node)) {
+        binding->enqueueFrameScripts(node);
+    }
+}
+
+bool ScriptThread::fireClipEvent(uint32_t kind)
+{
+    // Newer content hears only the load-like kinds.
+    if (runsTX3() && !(kind & 0x101))
+        return false;
+    if (kind == 2)
+        m_firedClipEvents = 0;
+    if (m_firedClipEvents & kind)
+        return false;
+    m_firedClipEvents |= kind;
+    // The clip actions and the legacy object's handlers are queued by the
+    // legacy clip-event layer.
+    return false;
+}
+
+int32_t ScriptThread::findLabel(const char* name, int32_t firstFrame, bool caseSensitive)
+{
+    if (!name || !m_reader.buffer())
+        return -1;
+    // A reader of its own: the timeline's position stays where it is.
+    BitReader scan;
+    scan.attach(m_reader.buffer(), m_startPosition, m_reader.end());
+    int32_t frames = 0;
+    for (;;) {
+        const int32_t code = scan.readTagHeader(m_limit);
+        if (code == StreamReader::kTagIncomplete)
+            return -1;
+        if (code < 0) {
+            if (m_player)
+                m_player->abortExecution();
+            return -1;
+        }
+        if (code == 0)
+            return -1;
+        if (code == kTagShowFrame) {
+            ++frames;
+        } else if (code == kTagFrameLabel && frames >= firstFrame) {
+            const char* text = scan.readString();
+            if (text && (caseSensitive ? std::strcmp(text, name) == 0 : strcasecmp(text, name) == 0))
+                return frames;
+            scan.clearError();
+        }
+        scan.setPosition(scan.end());
+    }
+}
+
+const char* ScriptThread::labelAtFrame(int32_t frame)
+{
+    if (frame < 0 || !m_reader.buffer())
+        return nullptr;
+    BitReader scan;
+    scan.attach(m_reader.buffer(), m_startPosition, m_reader.end());
+    int32_t frames = 0;
+    for (;;) {
+        const int32_t code = scan.readTagHeader(m_limit);
+        if (code <= 0)
+            return nullptr;
+        if (code == kTagShowFrame) {
+            if (++frames > frame)
+                return nullptr;
+        } else if (code == kTagFrameLabel && frames == frame) {
+            const char* text = scan.readString();
+            if (text)
+                return text;
+            return nullptr;
+        }
+        scan.setPosition(scan.end());
+    }
+}

@@ -1,0 +1,107 @@
+// player/movie/fuzz/TimelineFuzz.cpp: mutated writer movies played for 100
+// frames by a headless player: the tag dispatcher, the definition and
+// placement handlers, sprite timelines, seeks back and forth and the
+// rebuild of the display tree they cause. The seeds are writer movies with
+// shapes, sprites, moves, removals, labels, scenes and action blocks. The
+// last byte picks how the movie arrives (whole, or in pieces with frames
+// played between them) and which frames the player seeks to.
+//
+// Every run must end without a fault; a timeline never shows a frame past
+// the ones that arrived, and once the player aborts every timeline call
+// answers -5.
+#include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCEnterScope.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/SystemAlloc.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void* cappedAllocation(size_t size)
+{
+    return size <= (size_t(16) << 20) ? VHgc::systemAlloc(size, VHgc::kSystemAllocCanFail) : nullptr;
+}
+
+// One heap, collector and player for the whole run.
+struct Host {
+    Host()
+    {
+        VHgc::GCHeapSettings settings;
+        settings.hardLimit = ~size_t(0);
+        settings.softLimit = 0;
+        VHgc::GCHeap::create(settings);
+        VHgc::EnterFrame frame;
+        gc = new VHgc::GC(VHgc::GCHeap::instance());
+        VHgc::GCEnterScope enter(gc);
+        player = new CorePlayer(gc);
+        ScriptPlayer::setBufferAllocator(cappedAllocation);
+    }
+    VHgc::GC* gc;
+    CorePlayer* player;
+};
+
+// The frame driver's timeline step: every registered thread once.
+void advanceAll(CorePlayer* player)
+{
+    player->reapRetiredTimelines();
+    CorePlayer::ThreadWalk walk(player);
+    for (uint32_t slot = 1; slot < player->threadSlots(); ++slot)
+        if (ScriptThread* thread = player->threadAt(slot); thread && thread != player->rootMovie())
+            thread->advanceFrame();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2 || size > (1 << 18))
+        return 0;
+    static Host* host = new Host();
+    VHgc::EnterFrame frame;
+    VHgc::GCEnterScope enter(host->gc);
+    CorePlayer* player = host->player;
+    player->setAbortFlag(false);
+    const uint8_t mode = data[size - 1];
+    const size_t fileSize = size - 1;
+    {
+        ScriptPlayer movie(player);
+        movie.setDisplayList(player->mainDisplayList());
+        movie.setDepth(1);
+        // Mode bit 0: the movie arrives in two halves with frames between.
+        const size_t first = (mode & 1) ? fileSize / 2 : fileSize;
+        movie.streamReceived(data, int32_t(first), false);
+        for (int i = 0; i < 100; ++i) {
+            if (i == 30 && first < fileSize)
+                movie.streamReceived(data + first, int32_t(fileSize - first), false);
+            advanceAll(player);
+            // Mode bits 1 to 7: a seek now and then, back or forth.
+            if ((mode & 2) && i % 17 == 16)
+                movie.seekToFrame((mode >> 2) % 8);
+            if ((mode & 2) && i % 23 == 22)
+                movie.play();
+            check(movie.currentFrame() <= std::max(movie.framesLoaded(), movie.currentFrame() < 0 ? -1 : 0)
+                || movie.framesLoaded() == ScriptPlayer::kAllFramesLoaded || (mode & 2));
+            if (player->abortFlag()) {
+                check(movie.seek(0, false) == ScriptThread::kAborting || movie.status() != 0);
+                break;
+            }
+        }
+        movie.findLabel("a", 0, false);
+        movie.labelAtFrame(1);
+    }
+    player->reapRetiredTimelines();
+    return 0;
+}
