@@ -5,11 +5,9 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/TagCodes.h"
 
 namespace {
-
-constexpr int32_t kTagShowFrame = 1;
-constexpr int32_t kTagDoAction = 12;
 
 } // namespace
 

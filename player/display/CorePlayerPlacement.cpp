@@ -14,13 +14,13 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "player/movie/TagCodes.h"
 #include "runtime/gc/GC.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr uint16_t kTagDefineShape4 = 83;
 // A sprite whose first frame places a sprite (its own symbol, say) would
 // run first frames without end inside one tag: past this nesting a placed
 // sprite shows its first frame at its first advance instead.

@@ -5,6 +5,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/TagCodes.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ namespace {
 constexpr int32_t kHeaderSize = 8;
 // The buffer holds this much more than the declared length.
 constexpr int64_t kBufferSlack = 17;
-constexpr int32_t kTagShowFrame = 1;
-constexpr int32_t kTagFileAttributes = 69;
 constexpr int kFirstLzmaVersion = 13;
 
 void* allocateCanFail(size_t size)

@@ -10,17 +10,13 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
+#include "player/movie/TagCodes.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
-
-constexpr uint16_t kTagDefineShape4 = 83;
-constexpr uint16_t kTagDefineMorphShape2 = 84;
-constexpr uint16_t kTagDefineButton2 = 34;
-constexpr uint16_t kTagDefineButtonSound = 17;
 
 // The definition's bytes from the reader's position to the tag's end
 // (the common tail); a position past the end sets the error flag.

@@ -9,12 +9,9 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
+#include "player/movie/TagCodes.h"
 
 namespace {
-
-constexpr uint16_t kTagPlaceObject3 = 70;
-constexpr uint16_t kTagPlaceObject4 = 94;
-constexpr uint16_t kTagRemoveObject = 5;
 
 // The defaults every placement tag starts from.
 PlaceInfo defaultPlacement(CorePlayer* player)

@@ -8,6 +8,7 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "player/movie/TagCodes.h"
 #include "runtime/workers/VMSafepointScope.h"
 
 #include <algorithm>
@@ -16,9 +17,6 @@
 #include <strings.h>
 
 namespace {
-
-constexpr int32_t kTagShowFrame = 1;
-constexpr int32_t kTagFrameLabel = 43;
 
 bool aborting(const CorePlayer* player)
 {
