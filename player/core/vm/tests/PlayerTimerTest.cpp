@@ -63,10 +63,11 @@ protected:
     TimerObject* start(Atom callback)
     {
         CodeContextFrameGuard frame(core(), toplevel->codeContext());
-        Atom none[1] = { kUndefinedAtom };
-        auto* timer = atomPointer<TimerObject>(toplevel->platformClass(kTimerClass)->construct(0, none));
+        ClassClosure* timerClass = toplevel->platformClass(kTimerClass);
+        Atom args[2] = { timerClass->toAtom(), intToAtom(0) }; // delay 0
+        auto* timer = atomPointer<TimerObject>(timerClass->construct(1, args));
         keep(timer);
-        timer->_start(0, callback);
+        timer->_start(0, atomPointer<FunctionObject>(callback));
         return timer;
     }
     void passes(int count)
