@@ -185,7 +185,7 @@ void SetIntervalTimer_onTimer(TimerObject* self, EventObject*, MethodEnv* env)
     ArrayObject* rest = fields.rest();
     if (!closure)
         s.toplevel()->throwTypeError(errors::kError1009);
-    s.call(closure->toAtom(), "apply", { kNullObjectAtom, rest ? rest->toAtom() : kNullObjectAtom });
+    closure->apply(kNullObjectAtom, rest ? rest->toAtom() : kNullObjectAtom);
     // A timeout leaves intervals after its one call.
     const uint32_t index = fields.id() - 1;
     ArrayObject* intervals = intervalsOf(s.toplevel());

@@ -2,10 +2,13 @@
 // texts over every class; the natives of the pointer and touch events
 // (stage coordinates, samples, tool buttons).
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/events/EventTestBlocks.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
 #include "player/events/tests/EventsFixture.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 #include <cmath>
 #include <limits>
@@ -172,6 +175,24 @@ TEST_F(EventClassesTest, CloneDropsMovementAndDataIsText)
     EXPECT_EQ(text(prop(data, "text")), "b");
     setProp(data, "text", str("c")->toAtom());
     EXPECT_EQ(text(prop(data, "data")), "c");
+}
+
+TEST_F(EventClassesTest, ASubclassWithoutItsOwnCloneGetsTheBaseClass)
+{
+    core()->executeBytecodeBlock(
+        eventblocks::kEventClassesBlock, sizeof eventblocks::kEventClassesBlock, &movie, true);
+    core()->runDeferredInitialisers();
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    const Atom plainMouse = toplevel->getDefinitionByName(nullptr, str("PlainMouse"));
+    ASSERT_TRUE(atomIsObject(plainMouse));
+    Atom argv[2] = { plainMouse, str("click")->toAtom() };
+    auto* event = hold(dynamic_cast<MouseEventObject*>(
+        atomPointer<ScriptObject>(atomPointer<ScriptObject>(plainMouse)->construct(1, argv))));
+    ASSERT_TRUE(event);
+    EventObject* copy = cloneOf(event);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->traits(), platformClass(kMouseEventClass)->ivtable()->traits()) << "a plain MouseEvent";
+    EXPECT_EQ(copy->getType(), str("click"));
 }
 
 TEST_F(EventClassesTest, StageXIsNaNWhenEitherLocalCoordinateIs)
