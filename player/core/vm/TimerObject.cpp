@@ -69,9 +69,7 @@ void TimerObject::_start(double delay, FunctionObject* closure)
 
 void TimerObject::_timerDispatch()
 {
-    auto* player = PlayerTvmCore::of(core());
-    if (PlayerTvmCore::EventDelivery* delivery = player->eventDelivery())
-        delivery->dispatchEventOfType(this, player->constantString(kTimerEvent), false, false);
+    dispatchTimerEvent(PlayerTvmCore::of(core())->constantString(kTimerEvent), false, false);
 }
 
 void TimerObject::stop()

@@ -13,6 +13,7 @@ class ScriptObject;
 
 inline constexpr int32_t kEventDispatcherClass = 419;
 inline constexpr int32_t kEventClass = 466;
+inline constexpr int32_t kTimerEventClass = 468;
 inline constexpr int32_t kDisplayObjectClass = 470;
 inline constexpr int32_t kTextEventClass = 472;
 inline constexpr int32_t kErrorEventClass = 473;

@@ -16,7 +16,6 @@
 namespace tvmplus::player_vm_test {
 namespace {
 
-constexpr int32_t kTimerEventClass = 468;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class EventClassesTest : public EventsFixture {
