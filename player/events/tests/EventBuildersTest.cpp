@@ -5,6 +5,7 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/DisplayList.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/InputEventRecords.h"
 #include "player/events/tests/EventsFixture.h"
@@ -217,6 +218,34 @@ TEST_F(EventBuildersTest, AnAsyncErrorThatIsNoObjectStopsTheScripts)
     connection->dispatchAsyncErrorEvent(str("asyncError"), false, false, 2095, str("onStatus"), intToAtom(3));
     EXPECT_TRUE(player()->abortFlag());
     player()->setAbortFlag(false);
+}
+
+// The display list's focus changes reach script listeners through the hook
+// event dispatch installs.
+TEST_F(EventBuildersTest, FocusChangesOfTheDisplayListBecomeFocusEvents)
+{
+    DisplayList* list = player()->mainDisplayList();
+    ASSERT_TRUE(list);
+    NodeDispatcher* field = displayObject(nullptr);
+    EventObject* heard = nullptr;
+    add(field, "focusOut", keeping(&heard));
+    list->onFocusChange(field->displayNode(), nullptr, 0);
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(isInstanceOfPlatformClass(heard, kFocusEventClass));
+    EXPECT_TRUE(heard->getBubbles());
+    EXPECT_FALSE(heard->getCancelable());
+    EXPECT_EQ(text(prop(heard, "direction")), "none");
+}
+
+TEST_F(EventBuildersTest, AThrottleBroadcastIsAThrottleEvent)
+{
+    EventDispatcherObject* d = newDispatcher();
+    EventObject* heard = nullptr;
+    add(d, "throttle", keeping(&heard));
+    dispatch.dispatchThrottleEvent(d, str("throttle"), str("pause"), 2);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(text(prop(heard, "state")), "pause");
+    EXPECT_EQ(core()->atomToNumber(prop(heard, "targetFrameRate")), 2);
 }
 
 } // namespace
