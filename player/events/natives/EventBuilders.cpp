@@ -120,6 +120,17 @@ void releaseBuilt(EventObject* event)
     releaseCounted(event);
 }
 
+// An input event was made and delivered: the caller's flag says so, and
+// the update-after-event request of its listeners ends here.
+void endInputDelivery(EventDispatcherObject* self, bool made, bool* delivered)
+{
+    if (!made)
+        return;
+    if (delivered)
+        *delivered = true;
+    PlayerTvmCore::of(self->core())->player()->setRenderAfterEvent(false);
+}
+
 } // namespace
 
 // --- The common pattern ---------------------------------------------------------------
@@ -241,11 +252,7 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
         made = true;
         return event;
     });
-    if (made) {
-        if (delivered)
-            *delivered = true;
-        playerCore()->player()->setRenderAfterEvent(false);
-    }
+    endInputDelivery(this, made, delivered);
     return prevented;
 }
 
@@ -284,11 +291,7 @@ bool EventDispatcherObject::dispatchTouchEvent(String* type, bool bubbles, bool 
         made = true;
         return event;
     });
-    if (made) {
-        if (delivered)
-            *delivered = true;
-        playerCore()->player()->setRenderAfterEvent(false);
-    }
+    endInputDelivery(this, made, delivered);
     return prevented;
 }
 
@@ -372,11 +375,7 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
                 boolAtom(kModifierDown), boolAtom(kModifierDown), boolAtom(kModifierDown),
                 boolAtom(kModifierDown) });
     });
-    if (made) {
-        if (delivered)
-            *delivered = true;
-        playerCore()->player()->setRenderAfterEvent(false);
-    }
+    endInputDelivery(this, made, delivered);
     return prevented;
 }
 
@@ -485,6 +484,18 @@ bool EventDispatcherObject::dispatchVsyncAvailabilityEvent(
 }
 
 // --- Error builders ------------------------------------------------------------------
+
+// make() and the delivery of what it made along path, reported as uncaught
+// on failure.
+template <class Make> bool EventDispatcherObject::deliverMade(Make&& make, const std::vector<SObject*>& path)
+{
+    bool prevented = false;
+    reportingListenerErrors(playerCore(), this, [&] {
+        if (EventObject* event = make())
+            prevented = deliverPrepared(event, path);
+    });
+    return prevented;
+}
 
 // Offers the unheard event to the uncaught-error listeners; unless one
 // prevented the default, traces the report. Never raises.
@@ -617,12 +628,7 @@ bool EventDispatcherObject::dispatchSecurityErrorEvent(int32_t errorID, String* 
             { type->toAtom(), kFalseAtom, kFalseAtom, stringAtom(text), intToAtom(errorID) });
     };
     if (isListenedAlongPath(type, false, path)) {
-        bool prevented = false;
-        reportingListenerErrors(c, this, [&] {
-            if (EventObject* event = make())
-                prevented = deliverPrepared(event, path);
-        });
-        return prevented;
+        return deliverMade(make, path);
     }
     runCatchingErrors(c, [&] {
         reportUnheardError(
@@ -654,12 +660,7 @@ bool EventDispatcherObject::dispatchAsyncErrorEvent(
     };
     std::vector<SObject*> path;
     if (isListenedAlongPath(type, false, path)) {
-        bool prevented = false;
-        reportingListenerErrors(c, this, [&] {
-            if (EventObject* event = make())
-                prevented = deliverPrepared(event, path);
-        });
-        return prevented;
+        return deliverMade(make, path);
     }
     runCatchingErrors(c, [&] {
         String* report = unhandledReport(c, "AsyncErrorEvent",
@@ -683,12 +684,7 @@ bool EventDispatcherObject::dispatchStatusEvent(
     };
     std::vector<SObject*> path;
     if (isListenedAlongPath(type, false, path)) {
-        bool prevented = false;
-        reportingListenerErrors(c, this, [&] {
-            if (EventObject* event = make())
-                prevented = deliverPrepared(event, path);
-        });
-        return prevented;
+        return deliverMade(make, path);
     }
     // Only an error-level status is a report.
     if (!level || !level->equalsLatin1("error"))

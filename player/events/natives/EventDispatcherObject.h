@@ -161,6 +161,7 @@ private:
     // Gate, path test, then make() (an event, or null for none) and its
     // delivery along the path, all inside one reporting frame.
     template <class Make> bool buildAndDeliver(String* type, Make&& make);
+    template <class Make> bool deliverMade(Make&& make, const std::vector<SObject*>& path);
     bool deliverPrepared(EventObject* event, const std::vector<SObject*>& path);
     bool reportUnheardError(String* report, EventObject* event);
     bool dispatchIOError(String* type, bool bubbles, bool cancelable, int32_t errorID, String* where,
