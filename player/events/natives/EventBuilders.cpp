@@ -483,6 +483,29 @@ bool EventDispatcherObject::dispatchVsyncAvailabilityEvent(
     });
 }
 
+bool EventDispatcherObject::dispatchStageOrientationEvent(
+    String* type, bool bubbles, bool cancelable, String* beforeOrientation, String* afterOrientation)
+{
+    CorePlayer* player = playerCore()->player();
+    if (!type || !player || player->abortFlag() || player->isShuttingDown())
+        return false;
+    type = core()->internString(type);
+    std::vector<SObject*> path;
+    if (!isListenedAlongPath(type, false, path))
+        return false;
+    bool prevented = false;
+    reportingListenerErrors(playerCore(), this, [&] {
+        EventObject* event = newEventOf(this, kStageOrientationEventClass,
+            { type->toAtom(), boolAtom(bubbles), boolAtom(cancelable), stringAtom(beforeOrientation),
+                stringAtom(afterOrientation) });
+        if (!event)
+            return;
+        dispatchAlongPath(event, path);
+        prevented = event->isDefaultPrevented();
+    });
+    return prevented;
+}
+
 // --- Error builders ------------------------------------------------------------------
 
 // make() and the delivery of what it made along path, reported as uncaught

@@ -18,6 +18,7 @@
 #include "gen/platform/ProgressEvent.h"
 #include "gen/platform/SecurityErrorEvent.h"
 #include "gen/platform/SoftKeyboardEvent.h"
+#include "gen/platform/StageOrientationEvent.h"
 #include "gen/platform/StatusEvent.h"
 #include "gen/platform/TextEvent.h"
 #include "gen/platform/ThrottleEvent.h"
@@ -723,6 +724,32 @@ String* ThrottleEvent_toString(ThrottleEventObject* self, MethodEnv* env)
     BodyScope s(env);
     return formatEvent(s, self, "ThrottleEvent",
         { "type", "bubbles", "cancelable", "eventPhase", "state", "targetFrameRate" });
+}
+
+// --- StageOrientationEvent ---------------------------------------------------------------
+
+void StageOrientationEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    String* p_beforeOrientation, String* p_afterOrientation, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::StageOrientationEventSlotsAccess<> fields(self);
+    fields.setM_beforeOrientation(p_beforeOrientation);
+    fields.setM_afterOrientation(p_afterOrientation);
+}
+
+EventObject* StageOrientationEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::StageOrientationEvent_class(s.toplevel()), self,
+        { "beforeOrientation", "afterOrientation" });
+}
+
+String* StageOrientationEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "StageOrientationEvent",
+        { "type", "bubbles", "cancelable", "beforeOrientation", "afterOrientation" });
 }
 
 // --- VsyncStateChangeAvailabilityEvent ----------------------------------------------------

@@ -140,6 +140,9 @@ public:
     bool dispatchStatusEvent(String* type, bool bubbles, bool cancelable, String* code, String* level);
     bool dispatchDataEvent(String* type, bool bubbles, bool cancelable, String* data);
     bool dispatchVsyncAvailabilityEvent(String* type, bool bubbles, bool cancelable, bool available);
+    // Gated only by the player's state and delivered directly.
+    bool dispatchStageOrientationEvent(
+        String* type, bool bubbles, bool cancelable, String* beforeOrientation, String* afterOrientation);
     // The error builders: heard, the event is delivered; unheard, it is
     // offered to the uncaught-error listeners and, unless one prevents the
     // default, its report ("Error #2044 ...") is traced.

@@ -237,6 +237,18 @@ TEST_F(EventBuildersTest, FocusChangesOfTheDisplayListBecomeFocusEvents)
     EXPECT_EQ(text(prop(heard, "direction")), "none");
 }
 
+TEST_F(EventBuildersTest, AnOrientationChangeCarriesBothOrientations)
+{
+    NodeDispatcher* stage = displayObject(nullptr);
+    EventObject* heard = nullptr;
+    add(stage, "orientationChange", keeping(&heard));
+    stage->dispatchStageOrientationEvent(
+        str("orientationChange"), false, false, str("default"), str("rotatedLeft"));
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(text(prop(heard, "beforeOrientation")), "default");
+    EXPECT_EQ(text(prop(heard, "afterOrientation")), "rotatedLeft");
+}
+
 TEST_F(EventBuildersTest, AThrottleBroadcastIsAThrottleEvent)
 {
     EventDispatcherObject* d = newDispatcher();

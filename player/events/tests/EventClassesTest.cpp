@@ -86,6 +86,7 @@ const ClassCase kClasses[] = {
     { "AsyncErrorEvent", kAsyncErrorEventClass, "asyncError", false, true },
     { "UncaughtErrorEvent", kUncaughtErrorEventClass, "uncaughtError", true, true },
     { "TimerEvent", kTimerEventClass, "timer", false, true },
+    { "StageOrientationEvent", kStageOrientationEventClass, "orientationChange", false, false },
 };
 
 // Every class: its own constructor's defaults, a clone of its own class
