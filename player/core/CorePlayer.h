@@ -607,6 +607,9 @@ public:
     void globalToLocal(SObject* node, SPOINT& point, bool viaStage);
     void localToGlobal(SObject* node, SPOINT& point, bool viaStage);
     void localToGlobalFloat(SObject* node, float& x, float& y, bool viaStage);
+    // A stage point (twips, as floats) into node space; unchanged when the
+    // node's matrix has no inverse.
+    void globalToLocalFloat(SObject* node, float& x, float& y, bool viaStage);
     double getLegacyDisplayProperty(SObject* node, int index);
     // The pointer position on the stage, in twips.
     SPOINT& pointerPosition() { return *m_pointer; }

@@ -16,6 +16,8 @@
 #include "player/movie/ScriptThread.h"
 #include "runtime/vm/core/Toplevel.h"
 
+#include <string_view>
+
 namespace tvmplus {
 
 namespace {
@@ -36,6 +38,8 @@ EventDispatch::EventDispatch(PlayerTvmCore* core)
     core->setEventDelivery(this);
     core->player()->setDisplayScriptHooks(this);
     core->setUncaughtErrorDispatch(&EventDispatch::offerUncaughtError, this);
+    if (DisplayList* list = core->player()->mainDisplayList())
+        list->setFocusEventDispatch(&EventDispatch::dispatchFocusEvent, this);
 }
 
 EventDispatch::~EventDispatch()
@@ -45,6 +49,8 @@ EventDispatch::~EventDispatch()
     if (m_core->player()->displayScriptHooks() == this)
         m_core->player()->setDisplayScriptHooks(nullptr);
     m_core->setUncaughtErrorDispatch(nullptr, nullptr);
+    if (DisplayList* list = m_core->player()->mainDisplayList())
+        list->setFocusEventDispatch(nullptr, nullptr);
 }
 
 void EventDispatch::buildPropagationPath(SObject* node, std::vector<SObject*>& out)
@@ -55,13 +61,29 @@ void EventDispatch::buildPropagationPath(SObject* node, std::vector<SObject*>& o
 
 EventObject* EventDispatch::makeEvent(EventDispatcherObject* target, const EventRecord& record)
 {
-    if (record.kind != EventRecord::Kind::Plain)
-        return nullptr;
     auto* toplevel = static_cast<PlayerToplevel*>(target->toplevel());
-    ClassClosure* type = toplevel->platformClass(kEventClass);
-    Atom argv[4] = { type->toAtom(), record.type->toAtom(), record.bubbles ? kTrueAtom : kFalseAtom,
+    const Atom head[3] = { record.type->toAtom(), record.bubbles ? kTrueAtom : kFalseAtom,
         record.cancelable ? kTrueAtom : kFalseAtom };
-    return dynamic_cast<EventObject*>(atomPointer<ScriptObject>(type->construct(3, argv)));
+    Atom made = kNullObjectAtom;
+    switch (record.kind) {
+    case EventRecord::Kind::Plain: {
+        ClassClosure* type = toplevel->platformClass(kEventClass);
+        Atom argv[4] = { type->toAtom(), head[0], head[1], head[2] };
+        made = type->construct(3, argv);
+        break;
+    }
+    case EventRecord::Kind::Throttle: {
+        ClassClosure* type = toplevel->platformClass(kThrottleEventClass);
+        Atom argv[6] = { type->toAtom(), head[0], head[1], head[2],
+            record.state ? record.state->toAtom() : kNullObjectAtom, m_core->doubleToAtom(record.frameRate) };
+        made = type->construct(5, argv);
+        break;
+    }
+    case EventRecord::Kind::FullScreen:
+    case EventRecord::Kind::AllComplete:
+        return nullptr; // their classes are not declared yet
+    }
+    return atomIsObject(made) ? dynamic_cast<EventObject*>(atomPointer<ScriptObject>(made)) : nullptr;
 }
 
 bool EventDispatch::dispatch(ScriptObject* target, const EventRecord& record)
@@ -197,6 +219,25 @@ void EventDispatch::listenerCounts(SObject* node, int32_t* touch, int32_t* gestu
     EventDispatcherObject* dispatcher = dispatcherOf(node);
     *touch = dispatcher ? dispatcher->touchListenerCount() : 0;
     *gesture = dispatcher ? dispatcher->gestureListenerCount() : 0;
+}
+
+bool EventDispatch::dispatchFocusEvent(
+    void* context, SObject* target, const char* type, SObject* related, int32_t detail)
+{
+    auto* self = static_cast<EventDispatch*>(context);
+    EventDispatcherObject* dispatcher = dispatcherOf(target);
+    if (!dispatcher || !type)
+        return false;
+    String* name = self->m_core->internStringLatin1(type);
+    ScriptObject* relatedObject = related ? related->scriptObject() : nullptr;
+    const std::string_view kind(type);
+    if (kind == "click")
+        return dispatcher->dispatchMouseEvent(name, true, false, nullptr, 0, 0, nullptr, 0, 0, false);
+    // The two focus changes a listener may prevent carry the key code.
+    if (kind == "keyFocusChange" || kind == "mouseFocusChange")
+        return dispatcher->dispatchFocusChangeEvent(
+            name, true, true, relatedObject, kind == "keyFocusChange" ? uint32_t(detail) : 0, nullptr);
+    return dispatcher->dispatchFocusChangeEvent(name, true, false, relatedObject, 0, nullptr);
 }
 
 bool EventDispatch::offerUncaughtError(

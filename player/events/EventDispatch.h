@@ -87,6 +87,11 @@ private:
     // not declared yet.
     EventObject* makeEvent(EventDispatcherObject* target, const EventRecord& record);
     void dispatchToSubtree(SObject* node, const EventRecord& record);
+    // The display list's hook for the focus events of newer content
+    // ("focusIn", "focusOut", "keyFocusChange", "mouseFocusChange" and the
+    // tab activation's "click"): true when a listener prevented the default.
+    static bool dispatchFocusEvent(
+        void* context, SObject* target, const char* type, SObject* related, int32_t detail);
     // PlayerTvmCore's uncaught-error hook: true when a listener prevented
     // the default.
     static bool offerUncaughtError(

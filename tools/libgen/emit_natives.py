@@ -939,6 +939,19 @@ def _forward_body(lib, pool_index_of, rm, lines):
         lines.append("    return %s;" % read_cell(rtype, 0).replace("cells + 0", "&result"))
 
 
+def _field_body(lib, rm, lines):
+    """An accessor over a slot of its class: the getter returns the slot,
+    the setter stores into it (through the barriers)."""
+    access = "%s::%sAccess<>(self)" % (lib_namespace(lib), slots_struct_name(rm.owner))
+    bare = part(rm.slot_field)
+    if rm.kind == "getter":
+        lines.append("    (void)env;")
+        lines.append("    return %s.%s();" % (access, _accessor_name(rm.slot_field)))
+    else:
+        lines.append("    (void)env;")
+        lines.append("    %s.set%s(%s);" % (access, bare[:1].upper() + bare[1:], _param_name(rm.params[0][0])))
+
+
 def _generated_body(lib, rm, pool_index_of=None):
     lines = ["%s" % prototype(rm), "{"]
     if rm.shared:
@@ -947,6 +960,8 @@ def _generated_body(lib, rm, pool_index_of=None):
         lines.append("    %s%s;" % ("" if result_type(rm) == "void" else "return ", call))
     elif rm.kind == "closure":
         _forward_body(lib, pool_index_of, rm, lines)
+    elif rm.slot_field is not None:
+        _field_body(lib, rm, lines)
     elif rm.kind == "constructor":
         if rm.owner.base is not None:
             lines.append("    callSuperConstructor(env, %s, 0, nullptr);" % _self_atom(rm))

@@ -68,7 +68,7 @@ from .manifest import place_classes, reserved_scripts
 from .model import ANY_TYPE, DeclError, FieldDecl, MethodDecl, TypeRef
 
 GENERATOR_METADATA = ("native", "API", "StaticInit", "ScriptInit", "Arguments", "CreatedAfter", "Forward",
-                      "Prototype", "OnClass", "Shared")
+                      "Prototype", "OnClass", "Shared", "Field")
 
 API_MARK_FIRST = 660
 API_MARK_LAST = 736
@@ -148,6 +148,9 @@ class ResolvedMethod:
     forward: Optional[tuple] = None
     # For a method whose body is a shared C++ function: its name.
     shared: Optional[str] = None
+    # For an accessor generated over a slot of its class ([Field("m_x")]):
+    # the slot's name.
+    slot_field: Optional[str] = None
     # (where, name, closure) of the declared functions its body stores.
     installed_functions: list = field(default_factory=list)
 
@@ -360,6 +363,10 @@ class Library:
             if rm.role == "generated" and not rm.shared:
                 rm.forward = self._forward(rm.decl.find_metadata("Forward"), rm.decl)
         self._check_fields_are_declared_once()
+        for c in self.classes:
+            for rm in c.instance_methods:
+                if rm.slot_field is not None and not any(f.name == rm.slot_field for f in c.instance_fields):
+                    raise DeclError(rm.decl.loc, "%s declares no instance field %s" % (c.decl.dotted(), rm.slot_field))
         self._number_methods()
         self.shared_bodies = self._group_shared()
         self.written_shared = set()  # set by the scan of the sources
@@ -622,7 +629,22 @@ class Library:
             rm.native_class, rm.cpp_name = self._native_target(rm, owner, explicit)
             rm.shares_native = explicit is not None
         self._mark_shared(rm, decl.find_metadata("Shared"))
+        self._mark_field(rm, decl.find_metadata("Field"))
         return rm
+
+    def _mark_field(self, rm, md):
+        """[Field("m_x")] on an instance getter or setter: its body reads or
+        writes that slot of its own class, with no check and no event."""
+        if md is None:
+            return
+        values = md.positional()
+        if rm.role != "body" or rm.owner is None or rm.is_static or rm.kind not in ("getter", "setter") \
+                or rm.shared:
+            raise DeclError(md.loc, "Field marks an instance getter or setter that has a body")
+        if len(values) != 1 or len(md.items) != 1:
+            raise DeclError(md.loc, 'Field names one slot of its class: Field("m_name")')
+        rm.role = "generated"
+        rm.slot_field = values[0]
 
     def _mark_shared(self, rm, md):
         if md is None:

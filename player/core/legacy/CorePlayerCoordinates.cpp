@@ -103,6 +103,21 @@ void CorePlayer::localToGlobalFloat(SObject* node, float& x, float& y, bool viaS
     y = p.y;
 }
 
+void CorePlayer::globalToLocalFloat(SObject* node, float& x, float& y, bool viaStage)
+{
+    if (!node)
+        return;
+    MATRIX composed = withStage(composedMatrix(node), node, viaStage);
+    MATRIX inverse;
+    if (!composed.invert(&inverse, this))
+        return;
+    inverse.toFloat();
+    SPOINTF p { x, y };
+    inverse.transformPointFloat(p, &p);
+    x = p.x;
+    y = p.y;
+}
+
 double CorePlayer::getLegacyDisplayProperty(SObject* node, int index)
 {
     if (!node)

@@ -63,7 +63,7 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 2062, "The operation could not be completed." },
     { 2063, "The operation could not be completed." },
     { 2065, "The operation could not be completed." },
-    { 2066, "The operation could not be completed." },
+    { 2066, "The Timer delay specified is out of range." },
     { 2067,
         "The ExternalInterface is not available in this container. ExternalInterface requires Internet "
         "Explorer ActiveX, Firefox, Mozilla 1.7.5 and greater, or other browsers that support NPRuntime." },

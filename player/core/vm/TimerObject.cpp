@@ -6,6 +6,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/TimerTimer.h"
+#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -48,11 +49,11 @@ bool TimerObject::gcTrace(VHgc::GC* gc, size_t cursor)
     return false;
 }
 
-void TimerObject::_start(double delay, Atom closure)
+void TimerObject::_start(double delay, FunctionObject* closure)
 {
     if (m_timer)
         return;
-    TvmCore::atomWriteBarrier(gc(), this, &m_closure, closure);
+    TvmCore::atomWriteBarrier(gc(), this, &m_closure, closure ? closure->toAtom() : kNullObjectAtom);
     CorePlayer* player = PlayerTvmCore::of(core())->player();
     IntervalMgr* timers = player->intervals();
     if (!timers)
@@ -68,9 +69,7 @@ void TimerObject::_start(double delay, Atom closure)
 
 void TimerObject::_timerDispatch()
 {
-    auto* player = PlayerTvmCore::of(core());
-    if (PlayerTvmCore::EventDelivery* delivery = player->eventDelivery())
-        delivery->dispatchEventOfType(this, player->constantString(kTimerEvent), false, false);
+    dispatchTimerEvent(PlayerTvmCore::of(core())->constantString(kTimerEvent), false, false);
 }
 
 void TimerObject::stop()

@@ -10,6 +10,7 @@
 #pragma once
 
 // The generated shells of the platform classes build on what these give.
+#include "gen/platform/Timer.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
@@ -27,7 +28,7 @@ public:
 
     // --- Natives --------------------------------------------------------------
     // Starts a repeating timer of delay ms calling closure, unless running.
-    void _start(double delay, Atom closure);
+    void _start(double delay, FunctionObject* closure);
     // The "timer" event on this object (no bubbling, not cancelable).
     void _timerDispatch();
     // Stops the timer: it is finished and forgotten.
@@ -43,6 +44,10 @@ private:
     SecurityContext* m_securityContext = nullptr;
     TimerTimer* m_timer = nullptr;
     Atom m_closure = kNullObjectAtom; // counted
+
+public:
+    // The script half's delay, repeat count and tick count.
+    platformlib::TimerSlots m_slots {};
 };
 
 } // namespace tvmplus

@@ -186,71 +186,13 @@ String* EventDispatcher_trimHeaderValue(EventDispatcherClass*, String* p_value, 
     return p_value->substring(start, end);
 }
 
-// --- The event classes the dispatch names ------------------------------------------------
+// --- TimerEvent -------------------------------------------------------------------------
 
 void TimerEvent_construct(
     TimerEventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, MethodEnv* env)
 {
     BodyScope s(env);
     superConstruct(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
-}
-
-void TextEvent_construct(
-    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, String* p_text, MethodEnv* env)
-{
-    BodyScope s(env);
-    superConstruct(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
-    platformlib::TextEventSlotsAccess<>(self).setText(p_text);
-}
-
-void ErrorEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
-    String* p_text, int32_t p_id, MethodEnv* env)
-{
-    BodyScope s(env);
-    superConstruct(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable), s.atom(p_text) });
-    platformlib::ErrorEventSlotsAccess<>(self).setErrorID_(p_id);
-}
-
-int32_t ErrorEvent_get_errorID(EventObject* self, MethodEnv*)
-{
-    return platformlib::ErrorEventSlotsAccess<>(self).errorID_();
-}
-
-void IOErrorEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
-    String* p_text, int32_t p_id, MethodEnv* env)
-{
-    BodyScope s(env);
-    superConstruct(
-        env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable), s.atom(p_text), s.atom(p_id) });
-}
-
-void StatusEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
-    String* p_code, String* p_level, MethodEnv* env)
-{
-    BodyScope s(env);
-    superConstruct(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
-    platformlib::StatusEventSlotsAccess<>(self).setCode(p_code);
-    platformlib::StatusEventSlotsAccess<>(self).setLevel(p_level);
-}
-
-void KeyboardEvent_construct(
-    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, MethodEnv* env)
-{
-    BodyScope s(env);
-    superConstruct(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
-}
-
-void UncaughtErrorEvent_construct(
-    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, Atom p_error_in, MethodEnv* env)
-{
-    BodyScope s(env);
-    superConstruct(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
-    platformlib::UncaughtErrorEventSlotsAccess<>(self).setError_(p_error_in);
-}
-
-Atom UncaughtErrorEvent_get_error(EventObject* self, MethodEnv*)
-{
-    return platformlib::UncaughtErrorEventSlotsAccess<>(self).error_();
 }
 
 void HTTPStatusEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,

@@ -37,6 +37,8 @@ namespace tvmplus {
 class CodeContext;
 class FunctionObject;
 class PlayerTvmCore;
+struct GestureEventData;
+struct TouchEventData;
 
 class EventDispatcherObject : public ScriptObject {
 public:
@@ -105,10 +107,69 @@ public:
     // The dispatcher of a script object, or null when it is none.
     static EventDispatcherObject* of(ScriptObject* object);
 
+    // --- Builders (EventBuilders.cpp) -------------------------------------------------
+    // Native code raises an event on this dispatcher as its target: only when
+    // a dispatcher on its path listens is the event made, through its class's
+    // constructor, and delivered; an event no listener kept is freed at once.
+    // Each answers whether a listener prevented the default (the input
+    // builders: of the last event). Errors of building or delivering go to
+    // the player's uncaught-error report with this dispatcher.
+    bool dispatchEventOfType(String* type, bool bubbles, bool cancelable);
+    // Target phase only, no path, gated by willTrigger: the player's frame
+    // and state broadcasts. target null means this dispatcher's own.
+    bool dispatchBroadcastEvent(String* type, ScriptObject* target);
+    bool dispatchThrottleEvent(String* type, String* state, double targetFrameRate, ScriptObject* target);
+    // (x, y) in view twips; with movement, movementX and movementY get them.
+    bool dispatchMouseEvent(String* type, bool bubbles, bool cancelable, ScriptObject* relatedObject,
+        int32_t delta, int32_t clickCount, bool* delivered, double x, double y, bool movement);
+    bool dispatchTouchEvent(String* type, bool bubbles, bool cancelable, TouchEventData& record,
+        ScriptObject* relatedObject, bool* delivered);
+    bool dispatchGestureEvent(
+        String* type, bool bubbles, bool cancelable, const GestureEventData& record, bool* delivered);
+    bool dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable, uint32_t charCode,
+        uint32_t keyCode, uint32_t keyLocation, bool* delivered);
+    bool dispatchSoftKeyboardEvent(
+        String* type, bool bubbles, bool cancelable, ScriptObject* relatedObject, String* triggerType);
+    bool dispatchFocusChangeEvent(String* type, bool bubbles, bool cancelable, ScriptObject* relatedObject,
+        uint32_t keyCode, String* direction);
+    bool dispatchFocusEvent(String* type, bool bubbles, bool cancelable, String* direction);
+    // Delivered directly; nativeData (may be null) is copied into the event.
+    bool dispatchTextEvent(String* type, bool bubbles, bool cancelable, String* text, const void* nativeData);
+    bool dispatchTimerEvent(String* type, bool bubbles, bool cancelable);
+    bool dispatchProgressEvent(String* type, bool bubbles, bool cancelable, uint64_t loaded, uint64_t total);
+    bool dispatchStatusEvent(String* type, bool bubbles, bool cancelable, String* code, String* level);
+    bool dispatchDataEvent(String* type, bool bubbles, bool cancelable, String* data);
+    bool dispatchVsyncAvailabilityEvent(String* type, bool bubbles, bool cancelable, bool available);
+    // Gated only by the player's state and delivered directly.
+    bool dispatchStageOrientationEvent(
+        String* type, bool bubbles, bool cancelable, String* beforeOrientation, String* afterOrientation);
+    // The error builders: heard, the event is delivered; unheard, it is
+    // offered to the uncaught-error listeners and, unless one prevents the
+    // default, its report ("Error #2044 ...") is traced.
+    bool dispatchErrorEvent(String* type, bool bubbles, bool cancelable, String* text, int32_t errorID);
+    bool dispatchErrorEventForId(String* type, bool bubbles, bool cancelable, int32_t errorID);
+    bool dispatchIOErrorEvent(String* type, bool bubbles, bool cancelable, int32_t errorID, String* url);
+    bool dispatchFileIOErrorEvent(String* type, bool bubbles, bool cancelable, int32_t errorID, String* path);
+    bool dispatchSecurityErrorEvent(
+        int32_t errorID, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+    // An error that is not an object stops the player's scripts instead.
+    bool dispatchAsyncErrorEvent(
+        String* type, bool bubbles, bool cancelable, int32_t errorID, String* argument, Atom error);
+
 protected:
     PlayerTvmCore* playerCore() const;
 
 private:
+    // The builders' shared steps (EventBuilders.cpp).
+    // Gate, path test, then make() (an event, or null for none) and its
+    // delivery along the path, all inside one reporting frame.
+    template <class Make> bool buildAndDeliver(String* type, Make&& make);
+    template <class Make> bool deliverMade(Make&& make, const std::vector<SObject*>& path);
+    bool deliverPrepared(EventObject* event, const std::vector<SObject*>& path);
+    bool reportUnheardError(String* report, EventObject* event);
+    bool dispatchIOError(String* type, bool bubbles, bool cancelable, int32_t errorID, String* where,
+        const char* separator, bool shortGate);
+
     // The interned type; TypeError 2007 for a null type or listener.
     String* checkedType(String* type, FunctionObject* listener);
     bool findListener(String* type, bool useCapture, FunctionObject* function, ListenerList** list,

@@ -23,21 +23,6 @@ public:
     std::string text;
 };
 
-// Writes "type@target;" for each event delivered ("timer@t" for the Timer
-// named t).
-class Delivery final : public PlayerTvmCore::EventDelivery {
-public:
-    void dispatchEventOfType(ScriptObject* target, String* type, bool bubbles, bool cancelable) override
-    {
-        log += textOf(type) + (target == timer ? "@t" : "@?") + (bubbles || cancelable ? "!" : "") + ";";
-    }
-    void dispatchFullScreenEvent(ScriptObject*, String*, bool, bool) override { }
-    void dispatchThrottleEvent(ScriptObject*, String*, String*, double) override { }
-    void dispatchAllCompleteEvent(ScriptObject*, String*, ScriptObject*) override { }
-    ScriptObject* timer = nullptr;
-    std::string log;
-};
-
 class PlayerTimerTest : public PlayerCoreFixture {
 protected:
     PlayerTimerTest()
@@ -63,10 +48,11 @@ protected:
     TimerObject* start(Atom callback)
     {
         CodeContextFrameGuard frame(core(), toplevel->codeContext());
-        Atom none[1] = { kUndefinedAtom };
-        auto* timer = atomPointer<TimerObject>(toplevel->platformClass(kTimerClass)->construct(0, none));
+        ClassClosure* timerClass = toplevel->platformClass(kTimerClass);
+        Atom args[2] = { timerClass->toAtom(), intToAtom(0) }; // delay 0
+        auto* timer = atomPointer<TimerObject>(timerClass->construct(1, args));
         keep(timer);
-        timer->_start(0, callback);
+        timer->_start(0, atomPointer<FunctionObject>(callback));
         return timer;
     }
     void passes(int count)
@@ -120,16 +106,15 @@ TEST_F(PlayerTimerTest, AnErrorInTheCallbackIsReportedAndTheTimerGoesOn)
     EXPECT_EQ(reports, 2u) << console.text;
 }
 
-TEST_F(PlayerTimerTest, TheTimerEventGoesToTheTimerObject)
+// The "timer" event goes out through the timer builder, which makes it only
+// for a listener (the event tests show the delivery) and ends the dispatch
+// by clearing the update-after-event request.
+TEST_F(PlayerTimerTest, TheTimerDispatchEndsTheUpdateRequest)
 {
     TimerObject* timer = start(global("bump"));
-    Delivery delivery;
-    delivery.timer = timer;
-    timer->_timerDispatch(); // nothing to deliver through yet
-    core()->setEventDelivery(&delivery);
+    player()->setRenderAfterEvent(true);
     timer->_timerDispatch();
-    core()->setEventDelivery(nullptr);
-    EXPECT_EQ(delivery.log, "timer@t;");
+    EXPECT_FALSE(player()->renderAfterEvent());
 }
 
 TEST_F(PlayerTimerTest, TheOwnersCancelStopsIt)
