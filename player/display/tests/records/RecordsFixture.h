@@ -147,8 +147,8 @@ protected:
     // Characters a bitmap fill may name: 1 a bitmap, 2 a sound.
     static const CharacterDefinition* findCharacter(void*, uint16_t id)
     {
-        static CharacterDefinition bitmap { CharacterDefinition::kBitmap, 1 };
-        static CharacterDefinition sound { CharacterDefinition::kSound, 2 };
+        static CharacterDefinition bitmap { .kind = CharacterDefinition::kBitmap, .id = 1 };
+        static CharacterDefinition sound { .kind = CharacterDefinition::kSound, .id = 2 };
         return id == 1 ? &bitmap : (id == 2 ? &sound : nullptr);
     }
     CharacterLookup lookup { findCharacter, nullptr };

@@ -32,8 +32,8 @@ public:
 
 inline const CharacterDefinition* findCharacter(void*, uint16_t id)
 {
-    static CharacterDefinition bitmap { CharacterDefinition::kBitmap, 1 };
-    static CharacterDefinition sound { CharacterDefinition::kSound, 2 };
+    static CharacterDefinition bitmap { .kind = CharacterDefinition::kBitmap, .id = 1 };
+    static CharacterDefinition sound { .kind = CharacterDefinition::kSound, .id = 2 };
     return id == 1 ? &bitmap : (id == 2 ? &sound : nullptr);
 }
 
