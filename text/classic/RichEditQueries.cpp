@@ -80,14 +80,41 @@ int64_t RichEdit::getLineOffset(int32_t line) const
     return charIndexOf(line, 0);
 }
 
-int64_t RichEdit::getFirstCharInParagraph(int64_t index) const
+namespace {
+
+// The line holding index for the paragraph queries, -1 when there is none.
+int32_t paragraphLineOf(const RichEdit& field, int64_t index)
 {
-    if (index < 0 || index > textLength)
+    if (index < 0 || index > field.textLength)
         return -1;
     int32_t line = 0;
     int32_t offset = 0;
-    findLine(index, &line, &offset);
-    if (line >= lineCount())
+    field.findLine(index, &line, &offset);
+    return line < field.lineCount() ? line : -1;
+}
+
+// Calls visit(index, character) for each character of [begin, end), held
+// to the text.
+template <typename Visit> void forEachInRange(const RichEdit& field, int64_t begin, int64_t end, Visit visit)
+{
+    begin = std::clamp<int64_t>(begin, 0, field.textLength);
+    end = std::clamp<int64_t>(end, begin, field.textLength);
+    int32_t line = 0;
+    int32_t offset = 0;
+    field.findLine(begin, &line, &offset);
+    for (int64_t at = begin; line < field.lineCount() && at < end; ++line, offset = 0) {
+        const ELine& each = *field.line(line);
+        for (int32_t i = offset; i < each.count() && at < end; ++i, ++at)
+            visit(at, each[i]);
+    }
+}
+
+} // namespace
+
+int64_t RichEdit::getFirstCharInParagraph(int64_t index) const
+{
+    int32_t line = paragraphLineOf(*this, index);
+    if (line < 0)
         return -1;
     while (line > 0) {
         const ELine& previous = *lines[size_t(line) - 1];
@@ -100,12 +127,8 @@ int64_t RichEdit::getFirstCharInParagraph(int64_t index) const
 
 int64_t RichEdit::getParagraphEnd(int64_t index) const
 {
-    if (index < 0 || index > textLength)
-        return -1;
-    int32_t line = 0;
-    int32_t offset = 0;
-    findLine(index, &line, &offset);
-    if (line >= lineCount())
+    const int32_t line = paragraphLineOf(*this, index);
+    if (line < 0)
         return -1;
     int64_t start = charIndexOf(line, 0);
     for (int32_t i = line; i < lineCount(); ++i) {
@@ -151,62 +174,33 @@ std::optional<std::u16string> RichEdit::getLineText(int32_t line)
 std::u16string RichEdit::getText(int64_t begin, int64_t end, char16_t lineFeedAs)
 {
     std::u16string text;
-    begin = std::clamp<int64_t>(begin, 0, textLength);
-    end = std::clamp<int64_t>(end, begin, textLength);
-    text.reserve(size_t(end - begin));
-    int32_t line = 0;
-    int32_t offset = 0;
-    findLine(begin, &line, &offset);
-    for (int64_t at = begin; line < lineCount() && at < end; ++line, offset = 0) {
-        const ELine& each = *lines[size_t(line)];
-        for (int32_t i = offset; i < each.count() && at < end; ++i, ++at) {
-            const uint16_t code = each[i].code;
-            if (code == kCarriageReturn)
-                continue;
-            text.push_back(code == kLineFeed && lineFeedAs ? lineFeedAs : char16_t(code));
-        }
-    }
+    forEachInRange(*this, begin, end, [&](int64_t, const EChar& c) {
+        if (c.code != kCarriageReturn)
+            text.push_back(c.code == kLineFeed && lineFeedAs ? lineFeedAs : char16_t(c.code));
+    });
     return text;
 }
 
 std::u16string RichEdit::getTextBuffer(int64_t begin, int64_t end) const
 {
     std::u16string text;
-    begin = std::clamp<int64_t>(begin, 0, textLength);
-    end = std::clamp<int64_t>(end, begin, textLength);
-    text.reserve(size_t(end - begin));
-    int32_t line = 0;
-    int32_t offset = 0;
-    findLine(begin, &line, &offset);
-    for (int64_t at = begin; line < lineCount() && at < end; ++line, offset = 0) {
-        const ELine& each = *lines[size_t(line)];
-        for (int32_t i = offset; i < each.count() && at < end; ++i, ++at)
-            text.push_back(char16_t(each[i].code));
-    }
+    forEachInRange(*this, begin, end, [&](int64_t, const EChar& c) { text.push_back(char16_t(c.code)); });
     return text;
 }
 
 int32_t RichEdit::getTextRuns(int64_t begin, int64_t end, std::vector<TextRun>* runs) const
 {
     runs->clear();
-    begin = std::clamp<int64_t>(begin, 0, textLength);
-    end = std::clamp<int64_t>(end, begin, textLength);
-    int32_t line = 0;
-    int32_t offset = 0;
-    findLine(begin, &line, &offset);
+    const int64_t last = std::clamp<int64_t>(end, std::clamp<int64_t>(begin, 0, textLength), textLength);
     const EChar* previous = nullptr;
-    for (int64_t at = begin; line < lineCount() && at < end; ++line, offset = 0) {
-        const ELine& each = *lines[size_t(line)];
-        for (int32_t i = offset; i < each.count() && at < end; ++i, ++at) {
-            const EChar& c = each[i];
-            if (!previous || c.charFormat != previous->charFormat || c.paraFormat != previous->paraFormat) {
-                if (!runs->empty())
-                    runs->back().end = at;
-                runs->push_back({ at, end });
-            }
-            previous = &c;
+    forEachInRange(*this, begin, end, [&](int64_t at, const EChar& c) {
+        if (!previous || c.charFormat != previous->charFormat || c.paraFormat != previous->paraFormat) {
+            if (!runs->empty())
+                runs->back().end = at;
+            runs->push_back({ at, last });
         }
-    }
+        previous = &c;
+    });
     return int32_t(runs->size());
 }
 

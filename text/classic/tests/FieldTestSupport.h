@@ -84,6 +84,13 @@ private:
 
 constexpr int32_t kGlyphTwips = 120; // 10,240 em units at 240 twips
 
+// A test whose fields all measure with the fixture font of fixtureCodes().
+class FixtureFontTest : public ::testing::Test {
+protected:
+    FixtureFont font { fixtureCodes(), 10240 };
+    FixtureFontScope scope { &font };
+};
+
 // A field of a version-`version` movie from a definition record (flags
 // word on), with bounds, shown by node when one is given.
 struct Field {

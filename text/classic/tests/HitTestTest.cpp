@@ -14,11 +14,7 @@ using namespace fieldtest;
 
 constexpr uint16_t kHitFields = RichEdit::kEmbedFonts | RichEdit::kMultiline;
 
-class HitTestTest : public ::testing::Test {
-protected:
-    FixtureFont font { fixtureCodes(), 10240 };
-    FixtureFontScope scope { &font };
-};
+using HitTestTest = FixtureFontTest;
 
 TEST_F(HitTestTest, PointsLeftOfTheTextAndBelowIt)
 {
@@ -94,43 +90,45 @@ TEST_F(HitTestTest, AlignmentOfLineEnds)
 {
     const int32_t right = 2000;
     const int32_t rightMargin = 100;
+    const int32_t available = right - rightMargin;
     struct Case {
         int version;
         int32_t align;
         const char16_t* text;
-        int32_t lineEnd; // expected walked end
+        int32_t textEnd; // offset after the line's last visible character
+        int32_t lineEnd; // expected walked end of line 0
     } cases[] = {
         // Right: one unit left of the right edge less the right margin.
-        { 10, EParaFormat::kRight, u"ab", right - rightMargin - 1 },
-        // From version 8 trailing spaces stay out of the width; before,
-        // they push the text left.
-        { 8, EParaFormat::kRight, u"ab  ", right - rightMargin - 1 },
-        { 7, EParaFormat::kRight, u"ab  ", right - rightMargin - 1 },
+        { 10, EParaFormat::kRight, u"ab", 2, available - 1 },
+        // From version 8 trailing spaces stay out of the width of right,
+        // centred and justified lines; before, they count as text.
+        { 8, EParaFormat::kRight, u"ab  ", 2, available - 1 },
+        { 7, EParaFormat::kRight, u"ab  ", 4, available - 1 },
+        { 8, EParaFormat::kCenter, u"ab  ", 2, (available - 2 * kGlyphTwips) / 2 + 2 * kGlyphTwips },
+        { 7, EParaFormat::kCenter, u"ab  ", 4, (available - 4 * kGlyphTwips) / 2 + 4 * kGlyphTwips },
+        { 8, EParaFormat::kJustify, u"ab cd  \ref", 5, available },
+        { 7, EParaFormat::kJustify, u"ab cd  \ref", 7, 7 * kGlyphTwips },
         // A centred line wider than the field starts at the line start.
-        { 10, EParaFormat::kCenter, u"abcdefghijklmnopqrstuvwxyz", 26 * kGlyphTwips },
+        { 10, EParaFormat::kCenter, u"abcdefghijklmnopqrstuvwxyz", 26, 26 * kGlyphTwips },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.version << " " << c.align);
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.align << " " << c.textEnd);
         Field field(c.version, kHitFields, SRECT { 0, right, 0, 2000 });
         field->currentParaFormat.align = c.align;
         field->currentParaFormat.rightMargin = rightMargin;
         field.set(c.text);
+        // (A justified line's shift grows with the spaces before the
+        // target, so its end is read at the text's end.)
         int32_t end = 0;
-        const double first = field->getCharX(0, 0, &end);
-        const int32_t count = field->line(0)->count();
+        const double textEnd = field->getCharX(0, c.textEnd, &end);
         EXPECT_EQ(end, c.lineEnd);
-        if (c.align == EParaFormat::kCenter) {
-            EXPECT_EQ(first, 0);
-        }
-        const double afterText = field->getCharX(0, 2);
-        if (c.version >= 8 && c.align == EParaFormat::kRight) {
-            EXPECT_EQ(afterText, end) << "the text ends at the line end";
-        }
-        if (c.version == 7 && count == 4) {
-            EXPECT_EQ(afterText + 2 * kGlyphTwips, end) << "the spaces end there";
-        }
+        EXPECT_EQ(textEnd, end) << "the text ends at the line end";
         EXPECT_EQ(field->getCharX(0, 0, nullptr, RichEdit::kRawPosition), 0) << "raw: no shift";
     }
+    Field wide(10, kHitFields, SRECT { 0, right, 0, 2000 });
+    wide->currentParaFormat.align = EParaFormat::kCenter;
+    wide.set(u"abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(wide->getCharX(0, 0), 0) << "negative shifts are ignored";
 }
 
 TEST_F(HitTestTest, BreakAfterACharacter)

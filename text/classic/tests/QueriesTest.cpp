@@ -14,11 +14,7 @@ using Lines = std::vector<std::u16string>;
 
 constexpr uint16_t kQueryFields = RichEdit::kEmbedFonts | RichEdit::kMultiline;
 
-class QueriesTest : public ::testing::Test {
-protected:
-    FixtureFont font { fixtureCodes(), 10240 };
-    FixtureFontScope scope { &font };
-};
+using QueriesTest = FixtureFontTest;
 
 TEST_F(QueriesTest, TheEndOfATextEndingWithABreak)
 {

@@ -17,11 +17,8 @@ using namespace fieldtest;
 
 constexpr uint16_t kScrollFields = RichEdit::kEmbedFonts | RichEdit::kMultiline;
 
-class ScrollingTest : public ::testing::Test {
+class ScrollingTest : public FixtureFontTest {
 protected:
-    FixtureFont font { fixtureCodes(), 10240 };
-    FixtureFontScope scope { &font };
-
     static int32_t lineHeight(Field& field)
     {
         LineMetrics m;
