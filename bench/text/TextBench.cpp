@@ -73,22 +73,33 @@ struct OurField {
     }
 };
 
-// Pango's font maps keep fontconfig's configuration; each field makes its
-// own and fontconfig is shut down at exit, so the leak checker of the
-// smoke run sees nothing left.
-struct FontconfigShutdown {
-    ~FontconfigShutdown() { FcFini(); }
-} g_fontconfigShutdown;
+// Pango's font map keeps fontconfig's caches and readies its
+// configuration on a thread of its own. One map serves every field; it is
+// dropped at exit, then fontconfig is shut down, so the leak checker of the
+// smoke run sees nothing left and no cache is still held when it goes.
+struct SharedFontMap {
+    PangoFontMap* map = nullptr;
+    PangoFontMap* get()
+    {
+        if (!map)
+            map = pango_cairo_font_map_new();
+        return map;
+    }
+    ~SharedFontMap()
+    {
+        if (map)
+            g_object_unref(map);
+        FcFini();
+    }
+} g_sharedFontMap;
 
 struct PangoField {
-    PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
     PangoLayout* layout = nullptr;
 
     PangoField()
     {
-        fontMap = pango_cairo_font_map_new();
-        context = pango_font_map_create_context(fontMap);
+        context = pango_font_map_create_context(g_sharedFontMap.get());
         layout = pango_layout_new(context);
         PangoFontDescription* font = pango_font_description_from_string("Liberation Sans");
         pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
@@ -101,7 +112,6 @@ struct PangoField {
     {
         g_object_unref(layout);
         g_object_unref(context);
-        g_object_unref(fontMap);
     }
     int layOut(const std::string& text)
     {
