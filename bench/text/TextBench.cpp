@@ -9,7 +9,13 @@
 //     out text and deleted again (ours relays out from the edited line to
 //     its paragraph's end; pango lays the whole text out again for each
 //     of the two texts).
-// Items are layouts (edits: two per iteration).
+//   BM_CharIndexAtPoint/*: the character under the centre of every
+//     character of the laid out 2 KB text (ours: getCharIndexAtPoint;
+//     pango: pango_layout_xy_to_index).
+//   BM_CharBoundaries/*: the rectangle of every character (ours:
+//     getCharBoundaries; pango: pango_layout_index_to_pos).
+// Items are layouts (edits: two per iteration), or characters queried; the
+// counter "found" counts the points that hit their own character.
 #include <benchmark/benchmark.h>
 
 #include <fontconfig/fontconfig.h>
@@ -56,7 +62,7 @@ struct OurField {
         installPlatformTextRenderer();
         movie.setVersion(10);
         EditTextCharacter character;
-        character.bounds = SRECT { 0, kColumnPixels * 20, 0, 20000 };
+        character.bounds = SRECT { 0, kColumnPixels * 20, 0, 60000 };
         character.data = record.data();
         character.length = int32_t(record.size());
         character.movie = &movie;
@@ -67,22 +73,33 @@ struct OurField {
     }
 };
 
-// Pango's font maps keep fontconfig's configuration; each field makes its
-// own and fontconfig is shut down at exit, so the leak checker of the
-// smoke run sees nothing left.
-struct FontconfigShutdown {
-    ~FontconfigShutdown() { FcFini(); }
-} g_fontconfigShutdown;
+// Pango's font map keeps fontconfig's caches and readies its
+// configuration on a thread of its own. One map serves every field; it is
+// dropped at exit, then fontconfig is shut down, so the leak checker of the
+// smoke run sees nothing left and no cache is still held when it goes.
+struct SharedFontMap {
+    PangoFontMap* map = nullptr;
+    PangoFontMap* get()
+    {
+        if (!map)
+            map = pango_cairo_font_map_new();
+        return map;
+    }
+    ~SharedFontMap()
+    {
+        if (map)
+            g_object_unref(map);
+        FcFini();
+    }
+} g_sharedFontMap;
 
 struct PangoField {
-    PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
     PangoLayout* layout = nullptr;
 
     PangoField()
     {
-        fontMap = pango_cairo_font_map_new();
-        context = pango_font_map_create_context(fontMap);
+        context = pango_font_map_create_context(g_sharedFontMap.get());
         layout = pango_layout_new(context);
         PangoFontDescription* font = pango_font_description_from_string("Liberation Sans");
         pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
@@ -95,7 +112,6 @@ struct PangoField {
     {
         g_object_unref(layout);
         g_object_unref(context);
-        g_object_unref(fontMap);
     }
     int layOut(const std::string& text)
     {
@@ -163,5 +179,95 @@ void BM_OneCharacterEdit_pango(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_OneCharacterEdit_pango)->Name("BM_OneCharacterEdit/pango");
+
+// The centre of every character's box as a point the field reads back
+// (boxes of a version-10 field sit 40 twips in; its points are read 1
+// pixel right and 1 up).
+std::vector<std::pair<double, double>> ourCentres(RichEdit& edit)
+{
+    std::vector<std::pair<double, double>> centres;
+    for (int64_t i = 0; i < edit.textLength; ++i) {
+        SRECT box;
+        if (edit.getCharBoundaries(i, &box, false))
+            centres.push_back(
+                { (box.xmin + box.xmax - 80) / 40.0 - 1, (box.ymin + box.ymax - 80) / 40.0 + 1 });
+        else
+            centres.push_back({ -1000, -1000 });
+    }
+    return centres;
+}
+
+void BM_CharIndexAtPoint_ours(benchmark::State& state)
+{
+    OurField field;
+    field.edit->setTextUtf8(text().c_str());
+    const auto centres = ourCentres(*field.edit);
+    int64_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (size_t i = 0; i < centres.size(); ++i)
+            found += field.edit->getCharIndexAtPoint(centres[i].first, centres[i].second) == int64_t(i);
+    }
+    state.counters["found"] = double(found);
+    state.SetItemsProcessed(state.iterations() * int64_t(centres.size()));
+}
+BENCHMARK(BM_CharIndexAtPoint_ours)->Name("BM_CharIndexAtPoint/ours");
+
+void BM_CharIndexAtPoint_pango(benchmark::State& state)
+{
+    PangoField field;
+    field.layOut(text());
+    const int n = int(text().size()); // ASCII: bytes are characters
+    std::vector<PangoRectangle> boxes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        pango_layout_index_to_pos(field.layout, i, &boxes[size_t(i)]);
+    int64_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (int i = 0; i < n; ++i) {
+            const PangoRectangle& box = boxes[size_t(i)];
+            int index = 0;
+            int trailing = 0;
+            if (pango_layout_xy_to_index(
+                    field.layout, box.x + box.width / 2, box.y + box.height / 2, &index, &trailing))
+                found += index == i;
+        }
+    }
+    state.counters["found"] = double(found);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CharIndexAtPoint_pango)->Name("BM_CharIndexAtPoint/pango");
+
+void BM_CharBoundaries_ours(benchmark::State& state)
+{
+    OurField field;
+    field.edit->setTextUtf8(text().c_str());
+    const int64_t n = field.edit->textLength;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < n; ++i) {
+            SRECT box;
+            benchmark::DoNotOptimize(field.edit->getCharBoundaries(i, &box, false));
+            benchmark::DoNotOptimize(box);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CharBoundaries_ours)->Name("BM_CharBoundaries/ours");
+
+void BM_CharBoundaries_pango(benchmark::State& state)
+{
+    PangoField field;
+    field.layOut(text());
+    const int n = int(text().size());
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            PangoRectangle box;
+            pango_layout_index_to_pos(field.layout, i, &box);
+            benchmark::DoNotOptimize(box);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_CharBoundaries_pango)->Name("BM_CharBoundaries/pango");
 
 } // namespace

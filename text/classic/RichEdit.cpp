@@ -87,9 +87,11 @@ void RichEdit::construct(const EditTextCharacter* character)
     }
     useDeviceMatrix = true;
     autoSize = (flags & kAutoSizeFlag) ? 1 : 0;
+    fromDefinition = character != nullptr;
     lines.reserve(8);
     insertLine(0);
     cachesStale();
+    updateSaffron();
 }
 
 RichEdit::~RichEdit()

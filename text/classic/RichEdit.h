@@ -5,8 +5,10 @@
 // into, the formats used for new text, the selection, the bounds and the
 // measuring device. This class holds the records, construction from a
 // text-field definition, the format tables, inserting and deleting text
-// (RichEdit.cpp, RichEditText.cpp) and line layout (RichEditLayout.cpp,
-// RichEditWrap.cpp).
+// (RichEdit.cpp, RichEditText.cpp), line layout (RichEditLayout.cpp,
+// RichEditWrap.cpp), scrolling and autosize (RichEditScroll.cpp), queries
+// (RichEditQueries.cpp), positions and hit testing (RichEditHitTest.cpp)
+// and word boundaries (RichEditWords.cpp).
 //
 // Invariants:
 //  1. lineCount() >= 1, and textLength is the sum of the lines' counts.
@@ -23,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,14 +148,94 @@ public:
     int fontLanguageCode();
     bool canBreakAt(int32_t line, int32_t index);
     int32_t charAtX(int32_t line, double x);
-    // x of offset in line (the layout's own walk).
-    double getCharX(int32_t line, int32_t offset);
+    // x of the left edge of offset in line, alignment included; lineEnd
+    // (may be null) gets the x where the line's runs end. kRawPosition
+    // leaves out trailing-space measuring and the alignment shift.
+    static constexpr uint32_t kRawPosition = 0x1;
+    double getCharX(int32_t line, int32_t offset, int32_t* lineEnd = nullptr, uint32_t charXFlags = 0);
     bool setTextBounds(const SRECT& rect);
     void invalidateMetrics();
     void clearLineMargins();
 
     int32_t lineCount() const { return int32_t(lines.size()); }
     ELine* line(int32_t index) const { return lines[size_t(index)]; }
+
+    // --- Scrolling, autosize and extent (RichEditScroll.cpp) -----------------------------
+    // Zero-based; the script values are one more (maxScrollV, scrollV) and
+    // bottomScrollV is scrollV + visibleLineCount.
+    int32_t getMaxScrollV();
+    void setScrollV(int32_t line);
+    void scrollBy(int32_t lines);
+    int32_t visibleLineCount();
+    void scrollToCaret();
+    int32_t getTextWidth();
+    int32_t getTextHeight();
+    int32_t getMaxScrollH();
+    void setScrollH(int32_t value);
+    int32_t heightAboveScroll();
+    const SRECT& applyAutoSize();
+    // The redraw reason that alone does not wake a newer-VM field.
+    static constexpr uint32_t kPlainRedrawReason = 0x100000;
+    // Reports a change of scrollV, maxScrollV, scrollH or maxScrollH since
+    // the last report (changed, when given, is set then).
+    void notifyScroll(uint32_t reason, bool* changed);
+    void updateSaffron();
+
+    // --- Line and character queries (RichEditQueries.cpp) --------------------------------
+    // Indices are EChar positions 0..textLength; lines index `lines`.
+    void findLine(int64_t index, int32_t* line, int32_t* offset) const;
+    int64_t charIndexOf(int32_t line, int32_t offset) const;
+    int32_t lineCharCount(int32_t line) const;
+    int32_t getLineIndexOfChar(int64_t index) const;
+    int64_t getLineOffset(int32_t line) const;
+    int64_t getFirstCharInParagraph(int64_t index) const;
+    int64_t getParagraphEnd(int64_t index) const;
+    int64_t getParagraphLength(int64_t index) const;
+    std::optional<std::u16string> getLineText(int32_t line);
+    // Carriage returns left out; a line feed becomes lineFeedAs unless it
+    // is 0.
+    std::u16string getText(int64_t begin, int64_t end, char16_t lineFeedAs);
+    // Every unit of the range as stored, one per character index.
+    std::u16string getTextBuffer(int64_t begin, int64_t end) const;
+    struct TextRun {
+        int64_t begin;
+        int64_t end;
+    };
+    int32_t getTextRuns(int64_t begin, int64_t end, std::vector<TextRun>* runs) const;
+    struct LineMetricsPixels {
+        double x, width, ascent, descent, height, leading;
+    };
+    // False, leaving out untouched, for a line out of range.
+    bool getLineMetricsPixels(int32_t line, LineMetricsPixels* out);
+    double toPixels(int32_t value);
+    int32_t singleFormatLineHeight();
+
+    // --- Positions and hit testing (RichEditHitTest.cpp) ---------------------------------
+    bool getCharAt(int64_t index, EChar* out) const;
+    int32_t getLineLength(int32_t line) const;
+    // The character's rectangle in the node's local twips; false when it
+    // is not on a visible line or has no width.
+    bool getCharBoundaries(int64_t index, SRECT* rect, bool trailing);
+    // Points in pixels of the field's local space.
+    int64_t getCharIndexAtPoint(double x, double y);
+    int64_t getCharIndexNearestPoint(double x, double y);
+    int32_t getLineIndexAtPoint(double x, double y);
+    // A point in layout units, not scrolled.
+    void hitTest(int32_t x, int32_t y, int32_t* line, int32_t* offset, bool nearest, bool exact);
+    int64_t getIndexAtPoint(int32_t x, int32_t y);
+    // A point in layout units relative to the top left of textBounds.
+    struct FieldPoint;
+    int32_t getOffsetNearX(int32_t line, double x, uint32_t charXFlags);
+
+    // --- Words (RichEditWords.cpp) -------------------------------------------------------
+    bool isBreakAfter(int64_t index) const;
+    bool isSeparator(int64_t index) const;
+    // Whether position splits a surrogate pair (high unit before, low at).
+    bool splitsSurrogatePair(int64_t position) const;
+    int64_t wordStart(int64_t index) const;
+    int64_t wordEnd(int64_t index) const;
+    int64_t previousWordStart(int64_t index) const;
+    int64_t nextWordEnd(int64_t index) const;
 
     // --- Members, as the field's Parts read them ------------------------------------------
     bool defaultFormatChanged = false;
@@ -199,9 +282,25 @@ public:
     bool variableChanged = true;
     MATRIX textToDevice {};
     MATRIX deviceToText {};
+    int32_t notifiedScrollV = 0;
+    int32_t notifiedMaxScrollV = 0;
+    int32_t notifiedScrollH = 0;
+    int32_t notifiedMaxScrollH = 0;
+    bool scrollEventSent = false;
+    bool saffronActive = false;
+    // Made from a movie's text-field definition (not by the measuring
+    // constructor); hit points and boundaries of version 9 shift for it.
+    bool fromDefinition = false;
 
 private:
-    struct LineGeometry;
+    struct LineGeometry {
+        const EParaFormat* para;
+        int32_t offset; // first-line offset: indent, block indent, bullet
+        int32_t leftMargin;
+        int32_t rightMargin;
+        int32_t startX;
+        int32_t available; // width for alignment
+    };
     struct DefinitionFields;
 
     void construct(const EditTextCharacter* character);
@@ -229,6 +328,15 @@ private:
     // is none or storage could not grow.
     bool mergeNextLine(int32_t line);
     int32_t columnEstimate(int32_t line);
+    bool usesNewerScriptVM() const;
+    // Lines counted by the extent: all but a final empty line of a
+    // read-only field.
+    int32_t linesCountedForExtent();
+    // The line found by walking from scrollV towards a point y below the
+    // top of textBounds; chars gets the characters of the lines before it,
+    // top its top relative to textBounds.ymin.
+    int32_t lineNearY(int32_t y, int64_t* chars, int64_t* top);
+    bool withinText(const FieldPoint& p);
 
     CorePlayer* m_player;
     SObject* m_node;

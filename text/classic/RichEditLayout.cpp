@@ -43,15 +43,6 @@ int64_t floorToInt64(double value)
 
 } // namespace
 
-struct RichEdit::LineGeometry {
-    const EParaFormat* para;
-    int32_t offset; // first-line offset: indent, block indent, bullet
-    int32_t leftMargin;
-    int32_t rightMargin;
-    int32_t startX;
-    int32_t available; // width for alignment
-};
-
 int32_t RichEdit::toDevice(int32_t value, bool vertical)
 {
     if (value == 0 || embedFonts())
@@ -91,10 +82,15 @@ RichEdit::LineGeometry RichEdit::geometryOf(int32_t line)
     g.leftMargin = toDevice(para.leftMargin, false);
     g.rightMargin = toDevice(para.rightMargin, false);
     int64_t lead = int64_t(g.offset) + g.leftMargin;
-    if (movieVersion() >= 8 && lead < 0)
+    const int version = movieVersion();
+    if (version >= 8 && lead < 0)
         lead = 0;
-    g.startX = int32_t(std::min<int64_t>(int64_t(textBounds.xmin) + lead, textBounds.xmax));
-    g.available = int32_t(std::max<int64_t>(0, int64_t(textBounds.xmax) - g.startX - g.rightMargin));
+    // From version 9 a field without bounds places its lines from 0.
+    const bool unplaced = version >= 9 && textBounds.isEmpty();
+    const int64_t xmin = unplaced ? 0 : textBounds.xmin;
+    const int64_t xmax = unplaced ? 0 : textBounds.xmax;
+    g.startX = int32_t(std::min<int64_t>(xmin + lead, xmax));
+    g.available = int32_t(std::max<int64_t>(0, xmax - g.startX - g.rightMargin));
     return g;
 }
 
@@ -329,11 +325,16 @@ void RichEdit::layoutLineRuns(int32_t line, LineLayoutInfo* out)
     out->renderer = nullptr;
 }
 
-double RichEdit::getCharX(int32_t line, int32_t offset)
+double RichEdit::getCharX(int32_t line, int32_t offset, int32_t* lineEnd, uint32_t charXFlags)
 {
     if (line < 0 || line >= lineCount())
         return 0;
-    return measureLine(line, 0, offset, nullptr, false, false, 0);
+    double end = 0;
+    const double x
+        = measureLine(line, 0, offset, lineEnd ? &end : nullptr, false, charXFlags & kRawPosition, 0);
+    if (lineEnd)
+        *lineEnd = clampToInt32(end);
+    return x;
 }
 
 int32_t RichEdit::charAtX(int32_t line, double x)
@@ -392,7 +393,8 @@ bool RichEdit::setTextBounds(const SRECT& rect)
         invalidateMetrics();
         relayoutFrom(0, 0);
     }
-    scrollV = std::clamp(scrollV, 0, lineCount() - 1);
+    scrollV = std::clamp(scrollV, 0, getMaxScrollV());
+    setScrollH(scrollH);
     return relayout;
 }
 

@@ -84,14 +84,21 @@ private:
 
 constexpr int32_t kGlyphTwips = 120; // 10,240 em units at 240 twips
 
+// A test whose fields all measure with the fixture font of fixtureCodes().
+class FixtureFontTest : public ::testing::Test {
+protected:
+    FixtureFont font { fixtureCodes(), 10240 };
+    FixtureFontScope scope { &font };
+};
+
 // A field of a version-`version` movie from a definition record (flags
-// word on), with bounds.
+// word on), with bounds, shown by node when one is given.
 struct Field {
     ScriptPlayer movie { nullptr };
     std::vector<uint8_t> record;
     std::unique_ptr<RichEdit> edit;
 
-    Field(int version, uint16_t flags, SRECT bounds, std::vector<uint8_t> extra = {})
+    Field(int version, uint16_t flags, SRECT bounds, std::vector<uint8_t> extra = {}, SObject* node = nullptr)
     {
         movie.setVersion(version);
         record = { uint8_t(flags), uint8_t(flags >> 8) };
@@ -102,7 +109,7 @@ struct Field {
         character.data = record.data();
         character.length = int32_t(record.size());
         character.movie = &movie;
-        edit = std::make_unique<RichEdit>(nullptr, nullptr, character);
+        edit = std::make_unique<RichEdit>(nullptr, node, character);
         edit->currentCharFormat.size = -240;
         edit->savedCharFormat.size = -240;
         edit->setTextBounds(bounds);

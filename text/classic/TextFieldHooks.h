@@ -1,0 +1,33 @@
+// text/classic/TextFieldHooks.h
+//
+// What a classic text field asks of the layers above it: the field's script
+// object (newer script VM), its legacy text object and its display node's
+// render settings. Those are built above this target, so they install a
+// table of functions here at start-up; a missing entry answers "nobody
+// listens", "nothing queued" and "no advanced rendering".
+#pragma once
+
+class RichEdit;
+
+struct TextFieldHooks {
+    // The field's script object has a listener for type (willTrigger).
+    bool (*scriptObjectListens)(RichEdit* field, const char* type) = nullptr;
+    // Dispatches an Event of type (not bubbling, not cancelable) on the
+    // field's script object, when it has one, under a call-stack entry with
+    // samplerLabel.
+    void (*dispatchScriptEvent)(RichEdit* field, const char* type, const char* samplerLabel) = nullptr;
+    // Queues the legacy notification handler (an action kind) for the
+    // field's legacy text object on the player's action list; true when it
+    // was queued.
+    bool (*queueLegacyNotification)(RichEdit* field, const char* handler, int kind) = nullptr;
+    // The node's side of the advanced renderer choice: the node uses
+    // advanced anti-aliasing, neither it nor an ancestor carries a filter or
+    // the no-advanced mark, and textToDevice's transform kind allows it.
+    bool (*nodeAllowsAdvancedText)(RichEdit* field) = nullptr;
+    // The supersampling shift of the node's raster (0 without one).
+    int (*rasterSupersampleShift)(RichEdit* field) = nullptr;
+};
+
+// Installs hooks (copied); a default table uninstalls.
+void setTextFieldHooks(const TextFieldHooks& hooks);
+const TextFieldHooks& textFieldHooks();
