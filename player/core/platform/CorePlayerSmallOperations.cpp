@@ -23,8 +23,7 @@ void CorePlayer::setRedrawRegionsShown(bool on)
     // drawn last do not stay on the screen.
     if (!on)
         for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
-            if (SObject* top = list->top())
-                top->invalidate();
+            list->invalidateAll();
 }
 
 void CorePlayer::throwScriptError3731()
