@@ -84,8 +84,11 @@ REdge* addRectOutline(const SRECT& clip, int32_t scale, uint32_t argb, RColor** 
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
     *fill = hooks->newColor(nullptr, nullptr);
-    const ColorChannels channels { uint16_t((argb >> 16) & 0xFF), uint16_t((argb >> 8) & 0xFF),
-        uint16_t(argb & 0xFF), uint16_t(argb >> 24) };
+    ColorChannels channels;
+    channels.red = uint16_t((argb >> 16) & 0xFF);
+    channels.green = uint16_t((argb >> 8) & 0xFF);
+    channels.blue = uint16_t(argb & 0xFF);
+    channels.alpha = uint16_t(argb >> 24);
     hooks->setSolid(*fill, nullptr, channels);
     hooks->setLayerOrder(*fill, 0xFFFF);
     const SRECT bars[4] = {

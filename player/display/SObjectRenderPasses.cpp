@@ -188,7 +188,8 @@ SObject* SObject::renderClipBracket(
                 return pastBracket();
             // 4.
             const TransformState state = childState(this, parent);
-            buildRenderData(playerOf(this), state, nullptr, false, true);
+            // A node with a clip depth builds one mask fill for its shape.
+            buildRenderData(playerOf(this), state, nullptr, false, false);
             const RasterRecordHooks* hooks = rasterRecordHooks();
             ColorFields fields;
             if (!colors || !hooks)
