@@ -14,6 +14,9 @@
 #include <memory>
 
 class FrameFixture : public RecordsFixture {
+public:
+    static std::vector<uint8_t> shapeTagOf(const qmvwriter::ShapeDefinition& def) { return shapeTag(def); }
+
 protected:
     static constexpr int32_t kWidth = 96;
     static constexpr int32_t kHeight = 64;
