@@ -50,8 +50,8 @@ public:
 struct Piece {
     int32_t cx, cy, x, y;
 };
-const Piece kPieces[] = { { 500, -400, 500, 0 }, { 500, 400, 0, 400 }, { -500, 400, -500, 0 },
-    { -500, -400, 0, -400 } };
+const Piece kPieces[]
+    = { { 500, -400, 500, 0 }, { 500, 400, 0, 400 }, { -500, 400, -500, 0 }, { -500, -400, 0, -400 } };
 
 std::vector<uint8_t> blobTag(Rgba colour)
 {
@@ -109,8 +109,8 @@ struct Stage {
             placed.push_back(p);
             characters.push_back(std::make_unique<CharacterDefinition>());
             bodies.push_back(blobTag(p.colour));
-            buffers.push_back(
-                SharedDataBuffer::create(bodies.back().data(), int32_t(bodies.back().size()), false, nullptr));
+            buffers.push_back(SharedDataBuffer::create(
+                bodies.back().data(), int32_t(bodies.back().size()), false, nullptr));
             SObject* node = SObject::create(gc.get(), characters.back().get());
             node->bounds = SRECT { -500, 500, -400, 400 };
             node->matrix.tx = p.tx;

@@ -123,8 +123,7 @@ int32_t DisplayList::collectDirtyRects(SRECT rects[4])
 
 void DisplayList::calculate()
 {
-    if (!needsCalc && !(m_top && (m_top->flags() & (SObject::kContentChanged | SObject::kDescendantChanged))))
-        return;
+    // calcTree returns at once for an unchanged tree.
     if (m_top) {
         TransformState stage;
         stage.matrix = m_stageMatrix;
@@ -189,12 +188,13 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
     if (surface->lock(&area)) {
         // 7. The clear colour: transparent, the background, or none.
         const bool background = !transparent && m_backgroundColor >= 0;
-        const bool clear
-            = transparent || (!background && entry && m_displayContext && entry->clearsDirtyArea(m_displayContext));
+        const bool clear = transparent
+            || (!background && entry && m_displayContext && entry->clearsDirtyArea(m_displayContext));
         if (clear || !frame || !raster) {
             // Without a raster the background is all a frame can show.
             if (clear || background)
-                surface->fillRect(area, background ? 0xFF000000u | (uint32_t(m_backgroundColor) & 0xFFFFFFu) : 0);
+                surface->fillRect(
+                    area, background ? 0xFF000000u | (uint32_t(m_backgroundColor) & 0xFFFFFFu) : 0);
         }
         if (frame && raster) {
             // 5.

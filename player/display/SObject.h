@@ -357,8 +357,8 @@ public:
     // once, kept until freeEdges. Data built for outline only (hit tests) is
     // rebuilt whole when drawn. A corrupt definition aborts the player and
     // keeps what was parsed.
-    void buildRenderData(CorePlayer* player, const TransformState& state, Scale9Mapping* scale9,
-        bool outlineOnly, bool clip);
+    void buildRenderData(
+        CorePlayer* player, const TransformState& state, Scale9Mapping* scale9, bool outlineOnly, bool clip);
     // The render data was built for outlines only.
     bool outlineOnlyData = false;
     // The clip fill a mask made for the node it masks (owned, with the edge
@@ -375,7 +375,8 @@ public:
     SObject* renderClipBracket(
         ScanlineRasterizer* raster, const TransformState& parent, uintptr_t clipChain, bool cachedOnly);
     // Files mask's subtree as a clip fill under *clipChain, which becomes it.
-    void pushMask(ScanlineRasterizer* raster, SObject* mask, uintptr_t* clipChain, const TransformState* state);
+    void pushMask(
+        ScanlineRasterizer* raster, SObject* mask, uintptr_t* clipChain, const TransformState* state);
 
     // --- Auxiliary record -------------------------------------------------------------
     const SObjectAuxiliaryData& aux() const { return *auxPointer(); }

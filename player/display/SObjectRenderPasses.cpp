@@ -140,7 +140,7 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
             buildRenderData(player, state, scale9, false, false);
             if (player && player->abortFlag())
                 return;
-            if (edges && !frame->addShape(raster, edges, colors, clipChain))
+            if (edges && (!frame || !raster || !frame->addShape(raster, edges, colors, clipChain)))
                 drawnState |= kNotDrawn;
             addFlags(kDrawn);
         }
@@ -198,7 +198,8 @@ SObject* SObject::renderClipBracket(
             if (fields.kind != kFillMask)
                 return m_nextSibling;
             addFlags(kDrawn);
-            rasterFrameHooks()->addShape(raster, edges, colors, clipChain);
+            if (const RasterFrameHooks* frame = rasterFrameHooks(); frame && raster)
+                frame->addShape(raster, edges, colors, clipChain);
             inner = reinterpret_cast<uintptr_t>(colors);
         }
     }

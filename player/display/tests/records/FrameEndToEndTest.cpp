@@ -27,7 +27,8 @@ struct CurveOutline {
 };
 
 const CurveOutline kBlob { 1200, 300,
-    { { 1700, 300, 1700, 800 }, { 1700, 1150, 1200, 1150 }, { 700, 1150, 800, 800 }, { 700, 300, 1200, 300 } } };
+    { { 1700, 300, 1700, 800 }, { 1700, 1150, 1200, 1150 }, { 700, 1150, 800, 800 },
+        { 700, 300, 1200, 300 } } };
 
 std::vector<uint8_t> curvedShape(const CurveOutline& outline, uint32_t argb)
 {
@@ -113,9 +114,17 @@ TEST_F(FrameEndToEndTest, RectanglesAreExactAndTheCurveAgreesWithCairo)
         uint32_t argb;
     };
     const Probe probes[] = {
-        { 5, 5, kOrange }, { 24, 34, kOrange }, { 4, 4, 0xFF000000 | kBackground }, { 25, 5, 0xFF000000 | kBackground },
-        { 90, 0, kGreen }, { 94, 63, kGreen }, { 89, 30, 0xFF000000 | kBackground }, { 95, 30, 0xFF000000 | kBackground },
-        { 5, 45, kGreen }, { 14, 54, kGreen }, { 15, 55, 0xFF000000 | kBackground },
+        { 5, 5, kOrange },
+        { 24, 34, kOrange },
+        { 4, 4, 0xFF000000 | kBackground },
+        { 25, 5, 0xFF000000 | kBackground },
+        { 90, 0, kGreen },
+        { 94, 63, kGreen },
+        { 89, 30, 0xFF000000 | kBackground },
+        { 95, 30, 0xFF000000 | kBackground },
+        { 5, 45, kGreen },
+        { 14, 54, kGreen },
+        { 15, 55, 0xFF000000 | kBackground },
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
@@ -131,7 +140,8 @@ TEST_F(FrameEndToEndTest, RectanglesAreExactAndTheCurveAgreesWithCairo)
             const uint32_t ours = pixel(x, y);
             const uint32_t theirs = reference[size_t(y * kWidth + x)] | 0xFF000000u;
             for (int shift : { 0, 8, 16 }) {
-                const int32_t d = std::abs(int32_t((ours >> shift) & 0xFF) - int32_t((theirs >> shift) & 0xFF));
+                const int32_t d
+                    = std::abs(int32_t((ours >> shift) & 0xFF) - int32_t((theirs >> shift) & 0xFF));
                 worst = std::max(worst, d);
                 total += d;
                 ++count;

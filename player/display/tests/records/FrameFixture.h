@@ -155,7 +155,7 @@ private:
             };
             e.endFrame = [](DisplayContext*) { ++s_endedFrames; };
             e.enterGPULock = [](DisplayContext*, int32_t) { return true; };
-            e.leaveGPULock = [](DisplayContext*) { };
+            e.leaveGPULock = [](DisplayContext*) {};
             return e;
         }();
         return entry;

@@ -106,7 +106,7 @@ TEST_F(RenderDataTest, DecodingErrorAbortsAndKeepsThePartialData)
     player()->setAbortFlag(false);
 }
 
-class RenderPassTest : public FrameFixture {};
+class RenderPassTest : public FrameFixture { };
 
 TEST_F(RenderPassTest, FullyTransparentNodeIsNotDrawnAndMarkedSo)
 {
@@ -180,7 +180,7 @@ TEST_F(RenderPassTest, NothingOutsideTheDrawRootIsDrawn)
     EXPECT_EQ(pixel(25, 5), kWhite);
 }
 
-class FramePassTest : public FrameFixture {};
+class FramePassTest : public FrameFixture { };
 
 TEST_F(FramePassTest, NoDirtyRectangleDrawsNothingButEndsTheFrame)
 {
