@@ -117,6 +117,10 @@ REdge* addRectOutline(const SRECT& clip, int32_t scale, uint32_t argb, RColor** 
 
 int32_t DisplayList::collectDirtyRects(SRECT rects[4])
 {
+    // Without a surface nothing is recorded or drawn: the calc pass waits
+    // for the frame that has one.
+    if (!m_rootTarget->pixelSurface())
+        return 0;
     calculate();
     return keptDirtyRects(*m_rootTarget, rects);
 }
