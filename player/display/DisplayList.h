@@ -222,12 +222,27 @@ public:
     // The list's view, made with the list; it owns the display context.
     View& view() const { return *m_view; }
     // --- One frame's paint (DisplayListRender.cpp) -----------------------------------
-    // The dirty rectangles of this frame in pixels, at most 4, into rects;
-    // the list keeps them until render paints them.
-    int32_t collectDirtyRects(SRECT rects[4]) const;
-    // Paints the dirty area into the display context's root surface and
-    // empties it.
+    // The dirty rectangles of this frame in pixels, at most 4, into rects,
+    // after the calc pass; the list keeps them until render paints them.
+    int32_t collectDirtyRects(SRECT rects[4]);
+    // One drawn frame: the calc pass, then each dirty rectangle updated and
+    // painted in turn, recorded for presentation, and the dirty list
+    // emptied, between the context's beginFrame and endFrame.
     void render();
+    // The calc pass over the tree from the stage matrix.
+    void calculate();
+    // Draws the tree into the rectangles (pixels) and paints them.
+    void updateAndPaint(const SRECT* rects, int32_t count);
+    // Records one painted rectangle (pixels) for presentation.
+    void addPresentRect(const SRECT& rect);
+    // The calc pass, then the dirty list as presentation rectangles, at
+    // most 4, without painting or emptying it.
+    int32_t getPresentRects(SRECT out[4]);
+    void resetPresentRects() { m_presentCount = 0; }
+    int32_t presentCount() const { return m_presentCount; }
+    const SRECT& presentRect(int32_t i) const { return m_presentRects[i]; }
+    // Set only inside render.
+    bool rendering() const { return m_rendering; }
     ViewClient* viewClient() const { return m_viewClient; }
     void setViewClient(ViewClient* client) { m_viewClient = client; }
     // None when the player disabled GPU compositing or there is no context.
@@ -333,6 +348,10 @@ private:
     int32_t m_backgroundColor = -1;
     int32_t m_backgroundLevel = 0;
     int32_t m_backgroundColorCopy = -1;
+    bool m_rendering = false;
+    int32_t m_presentCount = 0;
+    SRECT m_presentRects[4];
+    int64_t m_presentAreas[4] = {};
     std::unique_ptr<DisplayListEvents> m_events;
     std::unique_ptr<View> m_view;
     // Last: it covers the fields above.

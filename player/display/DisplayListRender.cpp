@@ -1,21 +1,33 @@
-// player/display/DisplayListRender.cpp: one frame's paint of a display
-// list into its display context, in its least form: the dirty area is
-// filled with the background colour (or cleared when the context asks
-// for it). The render passes that submit the tree's shapes to the raster
-// grow here.
+// player/display/DisplayListRender.cpp: one drawn frame of a display list.
+// The calc pass brings world bounds up to date and fills the root target's
+// dirty list; each dirty rectangle is then updated and painted on its own,
+// so that the raster's clip stays small, and recorded for presentation.
+//
+// Invariants:
+//  1. The dirty list is empty after every frame the context accepted; a
+//     refused frame leaves it holding the whole stage.
+//  2. The rectangles painted in one frame do not overlap (they are
+//     normalised first), so no pixel is painted twice.
+//  3. The surface is locked from the raster's attach until its paint
+//     returns, and the display context's lock is held around both.
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RasterFrameHooks.h"
+#include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
 #include "render/bitmap/core/PixelSurface.h"
+
+#include <algorithm>
 
 namespace {
 
 // Raster units to pixels: an arithmetic shift by log2 of scales 2 to 16;
-// other scales are pixels already. Changed rectangles are grown by two
-// pixels a side when recorded, so the shift never loses a touched pixel.
+// other scales are pixels already.
 SRECT toPixels(const SRECT& r, int32_t scale)
 {
-    int shift;
+    int shift = 0;
     switch (scale) {
     case 2:
         shift = 1;
@@ -38,50 +50,230 @@ SRECT toPixels(const SRECT& r, int32_t scale)
 // DisplayGPULock use while a frame is painted.
 constexpr int32_t kPaintFrame = 1;
 
+// The frame's dirty rectangles in pixels: normalised so that none overlaps,
+// converted, and kept only when they still cover a pixel.
+int32_t keptDirtyRects(const RenderTarget& target, SRECT out[RenderTarget::kMaxDirtyRects])
+{
+    if (!target.pixelSurface() || target.dirtyCount() == 0)
+        return 0;
+    int32_t count = target.dirtyCount();
+    SRECT rects[RenderTarget::kMaxDirtyRects];
+    int64_t areas[RenderTarget::kMaxDirtyRects];
+    for (int32_t i = 0; i < count; ++i) {
+        rects[i] = target.dirtyRect(i);
+        areas[i] = target.dirtyArea(i);
+    }
+    // Cutting overlaps may make more pieces than the list holds; the calc
+    // pass keeps at most 4 and normalising merges before it cuts.
+    normaliseDirtyRects(count, rects, areas);
+    const int32_t scale = target.rasterScale();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count && kept < RenderTarget::kMaxDirtyRects; ++i) {
+        if (rects[i].isEmpty())
+            continue;
+        const SRECT r = scale != 1 ? toPixels(rects[i], scale) : rects[i];
+        if (r.xmin < r.xmax && r.ymin < r.ymax)
+            out[kept++] = r;
+    }
+    return kept;
+}
+
+// Four bars one pixel wide along the inside of clip (raster units), filled
+// with argb; the edges and the fill are the caller's to free.
+REdge* addRectOutline(const SRECT& clip, int32_t scale, uint32_t argb, RColor** fill)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    *fill = hooks->newColor(nullptr, nullptr);
+    ColorChannels channels;
+    channels.red = uint16_t((argb >> 16) & 0xFF);
+    channels.green = uint16_t((argb >> 8) & 0xFF);
+    channels.blue = uint16_t(argb & 0xFF);
+    channels.alpha = uint16_t(argb >> 24);
+    hooks->setSolid(*fill, nullptr, channels);
+    hooks->setLayerOrder(*fill, 0xFFFF);
+    const SRECT bars[4] = {
+        { clip.xmin, clip.xmax, clip.ymin, clip.ymin + scale },
+        { clip.xmin, clip.xmax, clip.ymax - scale, clip.ymax },
+        { clip.xmin, clip.xmin + scale, clip.ymin, clip.ymax },
+        { clip.xmax - scale, clip.xmax, clip.ymin, clip.ymax },
+    };
+    REdge* edges = nullptr;
+    for (const SRECT& bar : bars) {
+        for (int32_t x : { bar.xmin, bar.xmax }) {
+            EdgeFields f;
+            f.fill0 = *fill;
+            f.x1 = f.cx = f.x2 = x;
+            f.y1 = f.cy = bar.ymin;
+            f.y2 = bar.ymax;
+            f.isLine = 1;
+            f.fillMode = 1;
+            edges = hooks->newEdge(f, edges);
+        }
+    }
+    return edges;
+}
+
 } // namespace
 
-int32_t DisplayList::collectDirtyRects(SRECT rects[4]) const
+int32_t DisplayList::collectDirtyRects(SRECT rects[4])
 {
-    const RenderTarget& target = *m_rootTarget;
-    if (!target.pixelSurface())
+    // Without a surface nothing is recorded or drawn: the calc pass waits
+    // for the frame that has one.
+    if (!m_rootTarget->pixelSurface())
         return 0;
-    const int32_t scale = target.rasterScale();
-    int32_t count = 0;
-    for (int32_t i = 0; i < target.dirtyCount() && count < RenderTarget::kMaxDirtyRects; ++i) {
-        const SRECT& dirty = target.dirtyRect(i);
-        if (dirty.isEmpty() || dirty.xmin >= dirty.xmax || dirty.ymin >= dirty.ymax)
-            continue;
-        rects[count++] = toPixels(dirty, scale);
+    calculate();
+    return keptDirtyRects(*m_rootTarget, rects);
+}
+
+void DisplayList::calculate()
+{
+    // calcTree returns at once for an unchanged tree.
+    if (m_top) {
+        TransformState stage;
+        stage.matrix = m_stageMatrix;
+        stage.colorTransform = rootColorTransform;
+        // The top is the tree's own root: its changes repaint what it covers.
+        m_top->calcTree(stage, 0);
     }
-    return count;
+    needsCalc = false;
 }
 
 void DisplayList::render()
 {
     const DisplayContextEntry* entry = DisplayContextEntry::get();
     RenderTarget& target = *m_rootTarget;
-    PixelSurface* surface = target.pixelSurface();
-    if (!entry || !m_displayContext || !surface)
-        return;
+    // 1.
+    m_rendering = true;
+    // 2.
+    calculate();
+    // 3. A refused frame draws nothing; the next draws everything.
     const int32_t scale = target.rasterScale() > 0 ? target.rasterScale() : 1;
-    if (!entry->beginFrame(m_displayContext, scale)) {
-        // Nothing is painted now; everything is at the next allowed frame.
-        invalidateAll();
+    if (entry && m_displayContext && !entry->beginFrame(m_displayContext, scale)) {
+        target.invalidateAll();
+        m_rendering = false;
         return;
     }
+    // 4, 5. One rectangle per update; the abort flag ends the frame after
+    // the rectangle in progress.
     SRECT rects[RenderTarget::kMaxDirtyRects];
-    const int32_t count = collectDirtyRects(rects);
-    const bool fill = m_backgroundColor >= 0;
-    if (count > 0 && (fill || entry->clearsDirtyArea(m_displayContext))) {
-        // An opaque background, or transparent black.
-        const uint32_t colour = fill ? 0xFF000000u | (uint32_t(m_backgroundColor) & 0xFFFFFFu) : 0;
-        const bool held = entry->enterGPULock(m_displayContext, kPaintFrame);
-        for (int32_t i = 0; i < count; ++i)
-            surface->fillRect(
-                SurfaceRect { rects[i].xmin, rects[i].xmax, rects[i].ymin, rects[i].ymax }, colour);
-        if (held)
-            entry->leaveGPULock(m_displayContext);
+    const int32_t count = keptDirtyRects(target, rects);
+    for (int32_t i = 0; i < count; ++i) {
+        updateAndPaint(&rects[i], 1);
+        addPresentRect(rects[i]);
+        if (m_player && m_player->abortFlag())
+            break;
     }
+    // 6.
     target.clearDirty();
-    entry->endFrame(m_displayContext);
+    // 7. The context's frame ends; the view presents it.
+    if (entry && m_displayContext)
+        entry->endFrame(m_displayContext);
+    // 8.
+    m_rendering = false;
+}
+
+void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
+{
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    RenderTarget& target = *m_rootTarget;
+    PixelSurface* surface = target.pixelSurface();
+    ScanlineRasterizer* raster = target.raster();
+    if (count <= 0 || !surface)
+        return;
+    // 2.
+    const bool held = entry && m_displayContext && entry->enterGPULock(m_displayContext, kPaintFrame);
+    // 3.
+    SRECT update = rects[0];
+    for (int32_t i = 1; i < count; ++i)
+        rectUnion(&update, update, rects[i]);
+    const SurfaceRect area { update.xmin, update.xmax, update.ymin, update.ymax };
+    // 4. A surface that cannot be locked abandons the update.
+    if (surface->lock(&area)) {
+        // 7. The clear colour: transparent, the background, or none.
+        const bool background = !transparent && m_backgroundColor >= 0;
+        const bool clear = transparent
+            || (!background && entry && m_displayContext && entry->clearsDirtyArea(m_displayContext));
+        if (clear || !frame || !raster) {
+            // Without a raster the background is all a frame can show.
+            if (clear || background)
+                surface->fillRect(
+                    area, background ? 0xFF000000u | (uint32_t(m_backgroundColor) & 0xFFFFFFu) : 0);
+        }
+        if (frame && raster) {
+            // 5.
+            const int32_t scale = target.rasterScale();
+            frame->attach(raster, surface, &update, scale);
+            frame->reset(raster);
+            frame->setClipRects(raster, rects, count);
+            // 10.
+            if (background)
+                frame->setBackground(raster, uint32_t(m_backgroundColor) & 0xFFFFFF, false);
+            // 11.
+            if (m_top) {
+                TransformState stage;
+                stage.matrix = m_stageMatrix;
+                stage.colorTransform = rootColorTransform;
+                m_top->renderTree(raster, stage, 0, nullptr, false);
+            }
+            // 12. An abort during the tree pass paints nothing of it.
+            if (m_player && m_player->abortFlag()) {
+                frame->reset(raster);
+            } else if (m_player && m_player->redrawRegionsShown() && rasterRecordHooks()) {
+                // 14. The painted region outlined, then freed with the paint.
+                SRECT clip;
+                frame->clip(raster, &clip);
+                RColor* fill = nullptr;
+                REdge* outline = addRectOutline(clip, scale, redrawRegionColor, &fill);
+                frame->addShape(raster, outline, fill, 0);
+                frame->paint(raster);
+                rasterRecordHooks()->freeEdges(outline);
+                rasterRecordHooks()->freeColors(fill);
+            } else {
+                frame->paint(raster);
+            }
+            if (background)
+                frame->releaseBackground(raster);
+            frame->attach(raster, nullptr, nullptr, 0);
+        }
+        surface->unlock();
+    }
+    // 16.
+    if (held)
+        entry->leaveGPULock(m_displayContext);
+}
+
+void DisplayList::addPresentRect(const SRECT& rect)
+{
+    // 1. A fifth forces the cheapest merge.
+    if (m_presentCount == 4)
+        mergeDirtyRects(true, m_presentCount, m_presentRects, m_presentAreas);
+    if (m_presentCount > 3)
+        return;
+    // 2. Clipped to what the view shows.
+    SRECT r = rect;
+    if (PixelSurface* surface = m_rootTarget->pixelSurface()) {
+        r.xmin = std::max(r.xmin, 0);
+        r.ymin = std::max(r.ymin, 0);
+        r.xmax = std::min(r.xmax, surface->width());
+        r.ymax = std::min(r.ymax, surface->height());
+    }
+    if (r.isEmpty() || r.xmin >= r.xmax || r.ymin >= r.ymax)
+        return;
+    // 3.
+    m_presentRects[m_presentCount] = r;
+    m_presentAreas[m_presentCount] = rectArea(r);
+    ++m_presentCount;
+}
+
+int32_t DisplayList::getPresentRects(SRECT out[4])
+{
+    calculate();
+    const RenderTarget& target = *m_rootTarget;
+    for (int32_t i = 0; i < target.dirtyCount(); ++i)
+        if (!target.dirtyRect(i).isEmpty())
+            addPresentRect(toPixels(target.dirtyRect(i), target.rasterScale()));
+    normaliseDirtyRects(m_presentCount, m_presentRects, m_presentAreas);
+    std::copy(m_presentRects, m_presentRects + m_presentCount, out);
+    return m_presentCount;
 }

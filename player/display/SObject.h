@@ -354,6 +354,32 @@ public:
     // A clipping layer's fills become one mask fill and its lines none.
     void applyMaskColours(ShapeParser& parser, bool replaceFills);
 
+    // --- Render data and passes (SObjectBuildRenderData.cpp, SObjectRenderPasses.cpp) -
+    // Builds the node's software render data under state unless it has some:
+    // once, kept until freeEdges. Data built for outline only (hit tests) is
+    // rebuilt whole when drawn. A corrupt definition aborts the player and
+    // keeps what was parsed.
+    void buildRenderData(
+        CorePlayer* player, const TransformState& state, Scale9Mapping* scale9, bool outlineOnly, bool clip);
+    // The render data was built for outlines only.
+    bool outlineOnlyData = false;
+    // The clip fill a mask made for the node it masks (owned, with the edge
+    // copies on edges2 that point at it).
+    RColor* maskColor = nullptr;
+    // Draws the node and its subtree into raster. clipChain is the clip
+    // fill in force (0: none), as an integer (RasterFrameHooks.h).
+    void renderTree(ScanlineRasterizer* raster, const TransformState& parent, uintptr_t clipChain,
+        Scale9Mapping* parentScale9, bool cachedOnly);
+    void updateRender(ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain,
+        Scale9Mapping* scale9, bool cachedOnly);
+    // Draws this clip layer and the siblings it clips; the sibling after
+    // the bracket.
+    SObject* renderClipBracket(
+        ScanlineRasterizer* raster, const TransformState& parent, uintptr_t clipChain, bool cachedOnly);
+    // Files mask's subtree as a clip fill under *clipChain, which becomes it.
+    void pushMask(
+        ScanlineRasterizer* raster, SObject* mask, uintptr_t* clipChain, const TransformState* state);
+
     // --- Auxiliary record -------------------------------------------------------------
     const SObjectAuxiliaryData& aux() const { return *auxPointer(); }
     bool hasPrivateAux() const { return (reinterpret_cast<uintptr_t>(m_aux) & 1) == 0; }

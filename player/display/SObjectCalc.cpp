@@ -124,6 +124,9 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
                 m_renderTarget->invalidateRect(deviceBounds, true);
             clearFlags(kDrawn);
         }
+        // Render data is in device units: a moved or recoloured node builds
+        // it afresh when next drawn.
+        freeEdges();
         if (m_parent)
             setRenderTarget(m_parent->effectiveTarget());
         const int32_t scale = m_renderTarget ? m_renderTarget->rasterScale() : 1;

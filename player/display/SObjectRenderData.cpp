@@ -11,8 +11,11 @@ void SObject::freeEdges()
     hooks->freeEdges(edges);
     hooks->freeEdges(edges2);
     hooks->freeColors(colors);
+    hooks->freeColors(maskColor);
     edges = edges2 = nullptr;
     colors = nullptr;
+    maskColor = nullptr;
+    outlineOnlyData = false;
 }
 
 RColor* SObject::addSolidColor(

@@ -22,9 +22,11 @@ void CorePlayer::setRedrawRegionsShown(bool on)
     // Turning the regions off redraws every display list, so the regions
     // drawn last do not stay on the screen.
     if (!on)
-        for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
+        for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();) {
             if (SObject* top = list->top())
                 top->invalidate();
+            list->invalidateAll();
+        }
 }
 
 void CorePlayer::throwScriptError3731()

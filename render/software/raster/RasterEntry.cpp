@@ -2,6 +2,7 @@
 #include "render/software/raster/RasterEntry.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/RasterFrameHooks.h"
 #include "player/display/RenderTarget.h"
 #include "render/software/raster/DisplayRecords.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -78,12 +79,31 @@ void setScale(ScanlineRasterizer* raster, int32_t scale)
     raster->setScale(scale);
 }
 
+// The display list's frame steps (RasterFrameHooks.h).
+void setBackgroundOnly(ScanlineRasterizer* raster, uint32_t rgb, bool erase)
+{
+    raster->setBackground(rgb, erase, nullptr, 0);
+}
+
+bool addShapeUnderClip(ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain)
+{
+    return addShape(raster, edges, fills, clipChain, nullptr);
+}
+
+void clipOf(const ScanlineRasterizer* raster, SRECT* out)
+{
+    *out = raster->clip();
+}
+
 } // namespace
 
 void installSoftwareRaster()
 {
     static const RenderTarget::RasterHooks hooks { createForTarget, destroy, setScale };
     RenderTarget::setRasterHooks(&hooks);
+    static const RasterFrameHooks frame { attach, setClipRects, reset, setBackgroundOnly, releaseBackground,
+        addShapeUnderClip, paint, clipOf };
+    setRasterFrameHooks(&frame);
     installDisplayRecords();
 }
 

@@ -1,0 +1,68 @@
+// player/display/SObjectBuildRenderData.cpp: a node's software render data
+// by character type, built on first need and kept until the node changes.
+#include "player/core/CorePlayer.h"
+#include "player/display/CharacterRecordSource.h"
+#include "player/display/SObject.h"
+#include "player/display/ShapeParser.h"
+#include "player/movie/CharacterDefinition.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<CharacterRecordSource> g_recordSource { nullptr };
+
+// A node scaled to nothing along one axis covers no pixel.
+bool zeroSize(const MATRIX& m)
+{
+    if (m.form == MATRIX::kFloat)
+        return (m.fa() == 0 && m.fb() == 0) || (m.fc() == 0 && m.fd() == 0);
+    return (m.a == 0 && m.b == 0) || (m.c == 0 && m.d == 0);
+}
+
+} // namespace
+
+void setCharacterRecordSource(CharacterRecordSource source)
+{
+    g_recordSource.store(source);
+}
+
+CharacterRecordSource characterRecordSource()
+{
+    return g_recordSource.load();
+}
+
+void SObject::buildRenderData(
+    CorePlayer* player, const TransformState& state, Scale9Mapping* scale9, bool outlineOnly, bool clip)
+{
+    // 1. Outline-only bookkeeping: data made for hit tests lacks the fill
+    // caches, so a draw rebuilds it whole.
+    if (!edges && !colors)
+        outlineOnlyData = outlineOnly;
+    else if (outlineOnlyData && !outlineOnly)
+        freeEdges();
+    // 2. Built once, kept until freed.
+    if (edges || colors)
+        return;
+    // 3. From version 8 a node scaled to nothing builds nothing.
+    if (getContentVersion() >= 8 && zeroSize(state.matrix))
+        return;
+    // 4. By character type.
+    const int32_t type = characterType();
+    if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
+        return;
+    const CharacterRecordSource source = characterRecordSource();
+    ShapeDrawRequest request;
+    if (!source || !source(character(), &request))
+        return;
+    outlineOnlyData = outlineOnly;
+    request.matrix = state.matrix;
+    request.colorTransform = state.colorTransform;
+    request.scale9 = scale9;
+    request.clip = clip;
+    request.smoothingOverride
+        = parent() && (parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
+    // 5. A corrupt definition stops the player; what was parsed stays.
+    if (!buildCharacterEdges(this, player, request) && player)
+        player->abortExecution();
+}

@@ -1,0 +1,241 @@
+// player/display/SObjectRenderPasses.cpp: the software drawing passes over
+// the tree after the calc pass: each node's render data into the raster in
+// display order, clip layers bracketing the siblings they clip, and masks
+// filed as clip fills under which the masked node draws.
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RasterFrameHooks.h"
+#include "player/display/RasterRecordHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/Scale9Mapping.h"
+#include "player/movie/CharacterDefinition.h"
+
+namespace {
+
+bool meets(const SRECT& a, const SRECT& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax
+        && b.ymin <= a.ymax;
+}
+
+CorePlayer* playerOf(const SObject* node)
+{
+    RenderTarget* target = node->renderTarget();
+    return target ? target->player() : nullptr;
+}
+
+bool aborted(const SObject* node)
+{
+    CorePlayer* player = playerOf(node);
+    return player && player->abortFlag();
+}
+
+// The node's state: its matrix and colour transform under its parent's.
+TransformState childState(const SObject* node, const TransformState& parent)
+{
+    TransformState state;
+    MATRIX own = node->matrix; // concat may change its operands' form
+    MATRIX outer = parent.matrix;
+    MATRIX::concat(own, outer, &state.matrix);
+    state.colorTransform = combineColorTransforms(parent.colorTransform, node->colorTransform());
+    state.word = parent.word;
+    return state;
+}
+
+// The matrix chain from node up to its list's stage: what a mask draws
+// with when it is not drawn in its own place.
+TransformState chainState(const SObject* node)
+{
+    TransformState state;
+    MATRIX m = node->matrix;
+    for (const SObject* up = node->parent(); up; up = up->parent()) {
+        MATRIX outer = up->matrix;
+        MATRIX out;
+        MATRIX::concat(m, outer, &out);
+        m = out;
+    }
+    if (DisplayList* list = node->displayList()) {
+        MATRIX stage = list->getStageMatrix();
+        MATRIX out;
+        MATRIX::concat(m, stage, &out);
+        m = out;
+    }
+    state.matrix = m;
+    return state;
+}
+
+// Builds the subtree's render data for a mask and files copies of its
+// edges, pointing at clipFill, on owner's edges2. An edge between two fills
+// of the mask lies inside it and is left out.
+void collectMaskEdges(SObject* owner, SObject* node, const TransformState& state, RColor* clipFill)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    node->buildRenderData(playerOf(owner), state, nullptr, false, false);
+    for (const REdge* edge = node->edges; edge;) {
+        EdgeFields fields;
+        REdge* next = nullptr;
+        hooks->readEdge(edge, &fields, &next);
+        edge = next;
+        if (fields.fill0 && fields.fill1)
+            continue;
+        if (!fields.fill0 && !fields.fill1)
+            continue; // a stroke's outline edge without a fill
+        fields.fill0 = clipFill;
+        fields.fill1 = nullptr;
+        fields.fillMode = 2;
+        owner->edges2 = hooks->newEdge(fields, owner->edges2);
+    }
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        collectMaskEdges(owner, child, childState(child, state), clipFill);
+}
+
+} // namespace
+
+void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& parent, uintptr_t clipChain,
+    Scale9Mapping* parentScale9, bool cachedOnly)
+{
+    // 1.
+    drawnState &= ~kNotDrawn;
+    // 2.
+    if (m_parent)
+        setRenderTarget(m_parent->effectiveTarget());
+    // 3. Visible and not a mask.
+    if ((m_flags & (kVisible | kMask)) != kVisible || aborted(this))
+        return;
+    // 5. The mask first; its clip fill clips this node.
+    if (!cachedOnly)
+        if (SObject* mask = getActiveMask())
+            pushMask(raster, mask, &clipChain, nullptr);
+    // 6.
+    const TransformState state = childState(this, parent);
+    Scale9Mapping own;
+    Scale9Mapping* scale9 = getScale9Mapping(playerOf(this), state.matrix, &own, parentScale9);
+    // 9.
+    updateRender(raster, state, clipChain, scale9, cachedOnly);
+}
+
+void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain,
+    Scale9Mapping* scale9, bool cachedOnly)
+{
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    CorePlayer* player = playerOf(this);
+    // 2.
+    SRECT clip;
+    clip.setEmpty();
+    if (frame && raster)
+        frame->clip(raster, &clip);
+    const bool inView = meets(deviceBounds, clip);
+    // 5.
+    if (!cachedOnly && inView) {
+        DisplayList* list = displayList();
+        const bool outsideDrawRoot = list && list->drawRoot && !list->drawRoot->contains(this);
+        const ColorTransform& ct = state.colorTransform;
+        if (outsideDrawRoot) {
+            // Not drawn while another subtree is the draw root.
+        } else if ((ct.flags & 1) && ct.alphaMultiplier == 0 && ct.alphaOffset == 0) {
+            drawnState |= kNotDrawn;
+            addFlags(kDrawn);
+        } else {
+            buildRenderData(player, state, scale9, false, false);
+            if (player && player->abortFlag())
+                return;
+            if (edges && (!frame || !raster || !frame->addShape(raster, edges, colors, clipChain)))
+                drawnState |= kNotDrawn;
+            addFlags(kDrawn);
+        }
+    }
+    // 6. Children in sibling order; a clip layer takes the siblings it clips.
+    for (SObject* child = m_firstChild; child;) {
+        if (player && player->abortFlag())
+            break;
+        if (child->clipDepth() != 0) {
+            child = child->renderClipBracket(raster, state, clipChain, cachedOnly);
+        } else {
+            child->renderTree(raster, state, clipChain, scale9, cachedOnly);
+            child = child->m_nextSibling;
+        }
+    }
+}
+
+SObject* SObject::renderClipBracket(
+    ScanlineRasterizer* raster, const TransformState& parent, uintptr_t clipChain, bool cachedOnly)
+{
+    const int32_t last = clipDepth();
+    const auto pastBracket = [this, last] {
+        SObject* at = m_nextSibling;
+        while (at && at->depth <= last)
+            at = at->m_nextSibling;
+        return at;
+    };
+    if (m_parent)
+        setRenderTarget(m_parent->effectiveTarget());
+    // 2. The clip.
+    uintptr_t inner = clipChain;
+    if (!cachedOnly) {
+        if (m_firstChild) {
+            pushMask(raster, this, &inner, &parent);
+        } else {
+            // Empty bounds clip nothing: the siblings draw unclipped.
+            if (deviceBounds.isEmpty())
+                return m_nextSibling;
+            SRECT clip;
+            clip.setEmpty();
+            if (const RasterFrameHooks* frame = rasterFrameHooks(); frame && raster)
+                frame->clip(raster, &clip);
+            // Nothing of the clip is in this update: nor is anything it clips.
+            if (!meets(deviceBounds, clip))
+                return pastBracket();
+            // 4.
+            const TransformState state = childState(this, parent);
+            // A node with a clip depth builds one mask fill for its shape.
+            buildRenderData(playerOf(this), state, nullptr, false, false);
+            const RasterRecordHooks* hooks = rasterRecordHooks();
+            ColorFields fields;
+            if (!colors || !hooks)
+                return m_nextSibling;
+            hooks->readColor(colors, &fields);
+            if (fields.kind != kFillMask)
+                return m_nextSibling;
+            addFlags(kDrawn);
+            if (const RasterFrameHooks* frame = rasterFrameHooks(); frame && raster)
+                frame->addShape(raster, edges, colors, clipChain);
+            inner = reinterpret_cast<uintptr_t>(colors);
+        }
+    }
+    // 5. The siblings up to the clip depth.
+    SObject* at = m_nextSibling;
+    while (at && at->depth <= last) {
+        if (aborted(this))
+            return nullptr;
+        if (at->clipDepth() != 0) {
+            at = at->renderClipBracket(raster, parent, inner, cachedOnly);
+        } else {
+            at->renderTree(raster, parent, inner, nullptr, cachedOnly);
+            at = at->m_nextSibling;
+        }
+    }
+    return at;
+}
+
+void SObject::pushMask(
+    ScanlineRasterizer* raster, SObject* mask, uintptr_t* clipChain, const TransformState* state)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    if (!hooks || !frame || !raster)
+        return;
+    // 1.
+    const TransformState maskState = state ? childState(mask, *state) : chainState(mask);
+    // 3. A fresh clip fill each time: the last one's paint is over. The
+    // mask owns it and the copies that point at it.
+    hooks->freeEdges(mask->edges2);
+    mask->edges2 = nullptr;
+    hooks->freeColors(mask->maskColor);
+    mask->maskColor = hooks->newColor(raster, nullptr);
+    hooks->setMask(mask->maskColor);
+    collectMaskEdges(mask, mask, maskState, mask->maskColor);
+    // An empty mask still files its fill: nothing shows through it.
+    frame->addShape(raster, mask->edges2, mask->maskColor, *clipChain);
+    *clipChain = reinterpret_cast<uintptr_t>(mask->maskColor);
+}

@@ -1,0 +1,310 @@
+// player/display/tests/records/FrameRenderTest.cpp: render data kept on
+// nodes, the render passes (transparency, clip layers, masks, the draw
+// root) and the frame pass (dirty rectangles, presentation, aborts,
+// refused frames, redraw regions), over the real raster and a surface.
+#include "player/core/CorePlayer.h"
+#include "player/display/tests/records/FrameFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+class RenderDataTest : public FrameFixture {
+protected:
+    TransformState twips() const
+    {
+        TransformState state;
+        state.matrix = MATRIX::identity();
+        return state;
+    }
+};
+
+TEST_F(RenderDataTest, BuiltOnceAndKeptUntilTheNodeChanges)
+{
+    SObject* node = place(rectangle(0, 400, 0, 400, kBlue), 1, SRECT { 0, 400, 0, 400 });
+    node->buildRenderData(player(), twips(), nullptr, false, false);
+    REdge* first = node->edges;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(node->colors, nullptr);
+    node->buildRenderData(player(), twips(), nullptr, false, false);
+    EXPECT_EQ(node->edges, first);
+    // A move frees the data in the calc pass; the next draw builds anew.
+    list->render();
+    node->matrix.tx = 200;
+    node->invalidate();
+    list->calculate();
+    EXPECT_EQ(node->edges, nullptr);
+    list->render();
+    EXPECT_NE(node->edges, nullptr);
+}
+
+TEST_F(RenderDataTest, ZeroWidthBuildsNothingFromVersion8)
+{
+    struct Case {
+        int version;
+        bool builds;
+    };
+    for (const Case c : { Case { 7, true }, Case { 8, false }, Case { 10, false } }) {
+        SCOPED_TRACE(c.version);
+        SObject* node = place(rectangle(0, 400, 0, 400, kBlue), 1, SRECT { 0, 400, 0, 400 });
+        node->setThread(player()->rootMovie());
+        const int saved = player()->rootMovie()->version();
+        player()->rootMovie()->setVersion(c.version);
+        TransformState state = twips();
+        state.matrix.a = 0;
+        state.matrix.b = 0;
+        node->buildRenderData(player(), state, nullptr, false, false);
+        player()->rootMovie()->setVersion(saved);
+        node->setThread(nullptr);
+        EXPECT_EQ(node->edges != nullptr, c.builds);
+    }
+}
+
+TEST_F(RenderDataTest, OutlineOnlyDataIsRebuiltWholeWhenDrawn)
+{
+    SObject* node = place(rectangle(0, 400, 0, 400, kBlue), 1, SRECT { 0, 400, 0, 400 });
+    node->buildRenderData(player(), twips(), nullptr, true, false);
+    ASSERT_NE(node->edges, nullptr);
+    EXPECT_TRUE(node->outlineOnlyData);
+    // Another outline request keeps it.
+    REdge* outline = node->edges;
+    node->buildRenderData(player(), twips(), nullptr, true, false);
+    EXPECT_EQ(node->edges, outline);
+    node->buildRenderData(player(), twips(), nullptr, false, false);
+    EXPECT_NE(node->edges, nullptr);
+    EXPECT_FALSE(node->outlineOnlyData);
+}
+
+TEST_F(RenderDataTest, DecodingErrorAbortsAndKeepsThePartialData)
+{
+    // Two squares, cut inside the second one's records.
+    using namespace qmvwriter;
+    ShapeDefinition def;
+    def.id = 1;
+    def.bounds = Rect { 0, 2000, 0, 2000 };
+    FillStyle fill;
+    fill.color = Rgba { 0, 0, 255, 255 };
+    def.shape.styles.fills = { fill };
+    for (int32_t at : { 0, 1000 }) {
+        ShapeRecord start = ShapeRecord::moveTo(at, at);
+        start.fill1 = 1;
+        def.shape.records.insert(def.shape.records.end(),
+            { start, ShapeRecord::lineBy(900, 0), ShapeRecord::lineBy(0, 900), ShapeRecord::lineBy(-900, 0),
+                ShapeRecord::lineBy(0, -900) });
+    }
+    std::vector<uint8_t> body = shapeTag(def);
+    body.resize(body.size() - 6);
+    SObject* node = place(body, 1, SRECT { 0, 2000, 0, 2000 });
+    ASSERT_FALSE(player()->abortFlag());
+    node->buildRenderData(player(), twips(), nullptr, false, false);
+    EXPECT_TRUE(player()->abortFlag());
+    EXPECT_GE(countEdges(node->edges), 2);
+    player()->setAbortFlag(false);
+}
+
+class RenderPassTest : public FrameFixture { };
+
+TEST_F(RenderPassTest, FullyTransparentNodeIsNotDrawnAndMarkedSo)
+{
+    SObject* node = place(rectangle(200, 600, 200, 600, kBlue), 1, SRECT { 200, 600, 200, 600 });
+    ColorTransform ct;
+    ct.alphaMultiplier = 0;
+    ct.alphaOffset = 0;
+    ct.updateFlags();
+    node->setColorTransform(ct);
+    list->render();
+    EXPECT_EQ(pixel(20, 20), kWhite);
+    EXPECT_NE(node->drawnState & SObject::kNotDrawn, 0u);
+    EXPECT_EQ(node->edges, nullptr);
+}
+
+TEST_F(RenderPassTest, ClipLayerShowsItsSiblingsOnlyInsideIt)
+{
+    // The clip covers pixels 0..10; the clipped sibling 0..40.
+    SObject* clip = place(rectangle(0, 200, 0, 200, kRed), 1, SRECT { 0, 200, 0, 200 });
+    clip->setClipDepth(3);
+    place(rectangle(0, 800, 0, 800, kBlue), 2, SRECT { 0, 800, 0, 800 });
+    SObject* after = place(rectangle(1000, 1200, 0, 200, kRed), 4, SRECT { 1000, 1200, 0, 200 });
+    (void)after;
+    list->render();
+    EXPECT_EQ(pixel(5, 5), kBlue);
+    EXPECT_EQ(pixel(20, 20), kWhite);
+    EXPECT_EQ(pixel(55, 5), kRed); // past the clip depth: unclipped
+    // An update rectangle the clip misses hides its siblings there.
+    fillSurface(0xFF00FF00);
+    const SRECT away { 20, 40, 20, 40 };
+    list->updateAndPaint(&away, 1);
+    EXPECT_EQ(pixel(30, 30), kWhite);
+}
+
+TEST_F(RenderPassTest, ClipLayerWithEmptyBoundsClipsNothing)
+{
+    // A clip whose character draws nothing has empty device bounds.
+    SObject* clip = shapeNode();
+    level0()->removeChild(clip);
+    clip->depth = 1;
+    clip->setFlag(SObject::kVisible, true);
+    clip->setClipDepth(3);
+    top->appendChild(clip);
+    place(rectangle(0, 800, 0, 800, kBlue), 2, SRECT { 0, 800, 0, 800 });
+    list->render();
+    EXPECT_EQ(pixel(20, 20), kBlue);
+    clip->freeEdges();
+}
+
+TEST_F(RenderPassTest, MaskIsPushedAsAClipColour)
+{
+    SObject* masked = place(rectangle(0, 800, 0, 800, kBlue), 1, SRECT { 0, 800, 0, 800 });
+    SObject* mask = place(rectangle(400, 600, 400, 600, kRed), 2, SRECT { 400, 600, 400, 600 });
+    masked->setMask(mask);
+    list->render();
+    ASSERT_NE(mask->maskColor, nullptr);
+    EXPECT_EQ(colorOf(mask->maskColor).kind, kFillMask);
+    EXPECT_EQ(pixel(25, 25), kBlue); // inside the mask
+    EXPECT_EQ(pixel(10, 10), kWhite); // masked out
+    EXPECT_EQ(pixel(50, 50), kWhite); // the mask itself is not drawn
+}
+
+TEST_F(RenderPassTest, NothingOutsideTheDrawRootIsDrawn)
+{
+    SObject* inside = place(rectangle(0, 200, 0, 200, kBlue), 1, SRECT { 0, 200, 0, 200 });
+    place(rectangle(400, 600, 0, 200, kRed), 2, SRECT { 400, 600, 0, 200 });
+    list->drawRoot = inside;
+    list->render();
+    list->drawRoot = nullptr;
+    EXPECT_EQ(pixel(5, 5), kBlue);
+    EXPECT_EQ(pixel(25, 5), kWhite);
+}
+
+class FramePassTest : public FrameFixture { };
+
+TEST_F(FramePassTest, NoDirtyRectangleDrawsNothingButEndsTheFrame)
+{
+    place(rectangle(0, 200, 0, 200, kBlue), 1, SRECT { 0, 200, 0, 200 });
+    list->render();
+    list->resetPresentRects();
+    fillSurface(0xFF00FF00);
+    const int32_t ended = s_endedFrames;
+    list->render();
+    EXPECT_EQ(s_endedFrames, ended + 1);
+    EXPECT_EQ(list->presentCount(), 0);
+    EXPECT_EQ(pixel(5, 5), 0xFF00FF00u);
+}
+
+TEST_F(FramePassTest, DegenerateRectangleInPixelsIsDropped)
+{
+    setRasterScale(4);
+    list->render();
+    list->resetPresentRects();
+    fillSurface(0xFF00FF00);
+    list->rootTarget()->clearDirty();
+    list->rootTarget()->invalidateRect(SRECT { 4, 13, 8, 8 }, false);
+    SRECT rects[4];
+    EXPECT_EQ(list->collectDirtyRects(rects), 0);
+    list->render();
+    EXPECT_EQ(list->presentCount(), 0);
+    EXPECT_EQ(pixel(1, 2), 0xFF00FF00u);
+}
+
+TEST_F(FramePassTest, OverlappingRectanglesArePaintedOnce)
+{
+    list->render();
+    list->resetPresentRects();
+    list->rootTarget()->clearDirty();
+    list->rootTarget()->invalidateRect(SRECT { 0, 40, 0, 40 }, false);
+    list->rootTarget()->invalidateRect(SRECT { 30, 80, 30, 60 }, false);
+    list->render();
+    const int32_t count = list->presentCount();
+    ASSERT_GE(count, 1);
+    int64_t area = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        area += rectArea(list->presentRect(i));
+        for (int32_t j = i + 1; j < count; ++j) {
+            const SRECT& a = list->presentRect(i);
+            const SRECT& b = list->presentRect(j);
+            EXPECT_FALSE(a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax);
+        }
+    }
+    // The union of the two: covered, and nothing twice.
+    EXPECT_GE(area, 40 * 40 + 50 * 30 - 10 * 10);
+}
+
+TEST_F(FramePassTest, PresentationListMergesTheFifthAndClipsToTheView)
+{
+    for (int32_t i = 0; i < 5; ++i)
+        list->addPresentRect(SRECT { i * 10, i * 10 + 5, 0, 5 });
+    EXPECT_EQ(list->presentCount(), 4);
+    SRECT whole;
+    for (int32_t i = 0; i < 4; ++i)
+        rectUnion(&whole, whole, list->presentRect(i));
+    EXPECT_EQ(whole.xmin, 0);
+    EXPECT_EQ(whole.xmax, 45);
+    list->resetPresentRects();
+    list->addPresentRect(SRECT { kWidth + 10, kWidth + 20, 0, 5 });
+    EXPECT_EQ(list->presentCount(), 0);
+}
+
+TEST_F(FramePassTest, AbortDuringTheFirstOfThreeRectanglesPaintsOnlyThatOne)
+{
+    list->render();
+    list->resetPresentRects();
+    fillSurface(0xFF00FF00);
+    // A corrupt shape lies in the first rectangle only.
+    std::vector<uint8_t> broken = rectangle(0, 200, 0, 200, kBlue);
+    broken.resize(broken.size() - 4);
+    place(broken, 1, SRECT { 0, 200, 0, 200 });
+    list->calculate();
+    list->rootTarget()->clearDirty();
+    list->rootTarget()->invalidateRect(SRECT { 0, 20, 0, 20 }, false);
+    list->rootTarget()->invalidateRect(SRECT { 40, 60, 0, 20 }, false);
+    list->rootTarget()->invalidateRect(SRECT { 70, 90, 40, 60 }, false);
+    list->render();
+    EXPECT_TRUE(player()->abortFlag());
+    EXPECT_EQ(list->presentCount(), 1);
+    EXPECT_EQ(pixel(50, 10), 0xFF00FF00u);
+    EXPECT_EQ(pixel(80, 50), 0xFF00FF00u);
+    player()->setAbortFlag(false);
+}
+
+TEST_F(FramePassTest, RefusedFrameRedrawsTheWholeStageNextTime)
+{
+    list->render();
+    list->resetPresentRects();
+    fillSurface(0xFF00FF00);
+    s_beginFrame = false;
+    list->render();
+    EXPECT_EQ(pixel(5, 5), 0xFF00FF00u);
+    EXPECT_GT(list->rootTarget()->dirtyCount(), 0);
+    s_beginFrame = true;
+    list->render();
+    EXPECT_EQ(pixel(0, 0), kWhite);
+    EXPECT_EQ(pixel(kWidth - 1, kHeight - 1), kWhite);
+}
+
+TEST_F(FramePassTest, RedrawRegionsAreOutlinedInRed)
+{
+    list->render();
+    player()->setRedrawRegionsShown(true);
+    list->rootTarget()->clearDirty();
+    list->rootTarget()->invalidateRect(SRECT { 10, 30, 10, 30 }, false);
+    list->render();
+    EXPECT_EQ(list->redrawRegionColor, 0xFFFF0000u);
+    EXPECT_EQ(pixel(10, 20), kRed);
+    EXPECT_EQ(pixel(29, 20), kRed);
+    EXPECT_EQ(pixel(20, 10), kRed);
+    EXPECT_EQ(pixel(20, 20), kWhite);
+    // Turning them off repaints every list of the player whole.
+    DisplayList* shown = player()->displayListManager().addDisplayList(std::move(list));
+    shown->rootTarget()->clearDirty();
+    player()->setRedrawRegionsShown(false);
+    shown->render();
+    EXPECT_EQ(pixel(10, 20), kWhite);
+    shown->setDisplayContext(nullptr);
+    player()->displayListManager().removeDisplayList(shown);
+}
+
+} // namespace
