@@ -37,7 +37,7 @@ TEST_F(SolidColorTest, AnOffsetsOnlyTransformAddsWithoutMultiplying)
 {
     SObject* node = shapeNode();
     TransformState state;
-    state.colorTransform.flags = ColorTransform::kHasOffsets;
+    state.colorTransform.flags = ::ColorTransform::kHasOffsets;
     state.colorTransform.redMultiplier = 0;
     state.colorTransform.redOffset = 10;
     state.colorTransform.blueOffset = 300;
