@@ -3,6 +3,8 @@
 // raster, beside cairo filling the same path with the same gradient, and
 // bitmap fills against the pixels of a core the test makes.
 #include "player/display/tests/records/RecordsFixture.h"
+#include "render/software/raster/GradientFill.h"
+#include "render/software/raster/RColor.h"
 #include "render/software/raster/tests/RasterScene.h"
 
 #include <cairo.h>
@@ -234,6 +236,30 @@ TEST_F(FillPaintTest, GradientFillsAgreeWithCairo)
             EXPECT_LE(worst, c.tolerance) << "at (" << at % kWidth << ", " << at / kWidth << ") ours "
                                           << std::hex << ours[at] << " cairo " << theirs[at];
         }
+    }
+}
+
+TEST_F(FillPaintTest, FocalPointsBeyondTheRadiusKeepTheirSide)
+{
+    // 8.8 focal points become the painter's nine signed bits: 1.0 and
+    // beyond stay at the near edge instead of wrapping to the far one.
+    struct Case {
+        int16_t focalPoint;
+        int16_t ratio;
+    };
+    const Case kCases[] = { { 128, 128 }, { 255, 255 }, { 256, 255 }, { 512, 255 }, { -256, -256 },
+        { -300, -256 }, { 0x7FFF, 255 } };
+    for (const Case& c : kCases) {
+        GradientFill g;
+        g.type = 0x13;
+        g.count = 1;
+        g.colors[0] = 0xFF102030;
+        g.focalPoint = c.focalPoint;
+        RColor* color = hooks->newColor(nullptr, nullptr);
+        hooks->setGradient(color, g, false);
+        EXPECT_EQ(color->gradientData()->focal, c.ratio) << c.focalPoint;
+        EXPECT_EQ(color->gradientData()->code, GradientData::kFocal);
+        hooks->freeColors(color);
     }
 }
 
