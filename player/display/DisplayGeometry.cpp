@@ -866,3 +866,133 @@ void ColorTransform::applyToColors(ColorChannels* colors, int32_t count) const
         color.alpha = apply(color.alpha, alphaMultiplier, alphaOffset);
     }
 }
+
+// --- Matrix tests, decomposition and interpolation -------------------------------------
+
+bool MATRIX::isIdentityLinear() const
+{
+    if (isFloat()) {
+        constexpr float kTolerance = 1.0f / 4096;
+        return std::fabs(fa() - 1.0f) <= kTolerance && std::fabs(fb()) <= kTolerance
+            && std::fabs(fc()) <= kTolerance && std::fabs(fd() - 1.0f) <= kTolerance;
+    }
+    constexpr int64_t kTolerance = 16;
+    return std::llabs(int64_t(a) - kOne) <= kTolerance && std::llabs(int64_t(b)) <= kTolerance
+        && std::llabs(int64_t(c)) <= kTolerance && std::llabs(int64_t(d) - kOne) <= kTolerance;
+}
+
+bool MATRIX::isRotatedOrSkewed() const
+{
+    // Compared as values: a float -0.0 is as zero as 0.0.
+    auto zero = [this](int32_t word) { return isFloat() ? asFloat(word) == 0.0f : word == 0; };
+    if (zero(b) && zero(c))
+        return false;
+    return !(zero(a) && zero(d));
+}
+
+void MATRIX::decompose(int32_t scale[2], int32_t* angle, int32_t* skew, int32_t contentVersion) const
+{
+    MATRIX linear = *this;
+    linear.toFixed();
+    linear.tx = linear.ty = 0;
+    scale[0] = vectorLength(linear.a, linear.b);
+    scale[1] = vectorLength(linear.c, linear.d);
+    *angle = atan2Fixed(linear.b, linear.a, 16, 16);
+    if (!skew)
+        return;
+    MATRIX sized;
+    sized.setScaleFixed(scale[0], scale[1]);
+    MATRIX turned;
+    const int32_t cosine = cosFixed(*angle, 16, 16), sine = sinFixed(*angle, 16, 16);
+    turned.a = cosine;
+    turned.b = sine;
+    turned.c = -sine;
+    turned.d = cosine;
+    MATRIX rebuilt;
+    MATRIX::concat(sized, turned, &rebuilt);
+    const int32_t tolerance = std::max(16, std::min(scale[0], scale[1]) >> 8);
+    // Both are 16.16 here, so the form-aware comparison of newer content
+    // answers as the direct one does.
+    const bool same = contentVersion < 9 ? rebuilt.nearlyEqualFixed(linear, tolerance)
+                                         : rebuilt.nearlyEqual(linear, tolerance);
+    *skew = same ? 0 : 1;
+}
+
+namespace {
+
+int64_t lerpInteger(int64_t x, int64_t y, int32_t t)
+{
+    return x + ((int64_t(t) * (y - x) + 0x8000) >> 16);
+}
+
+} // namespace
+
+void lerpMatrix(MATRIX& m1, MATRIX& m2, int32_t t, MATRIX* out, CorePlayer* player)
+{
+    const bool floatForm = player && player->isVersion8Context();
+    MATRIX result;
+    if (floatForm) {
+        m1.toFloat();
+        m2.toFloat();
+        const float f = float(t) / 65536.0f;
+        auto mix = [f](int32_t x, int32_t y) {
+            const float fx = MATRIX::asFloat(x), fy = MATRIX::asFloat(y);
+            return MATRIX::floatWord(fx + (fy - fx) * f);
+        };
+        result.a = mix(m1.a, m2.a);
+        result.b = mix(m1.b, m2.b);
+        result.c = mix(m1.c, m2.c);
+        result.d = mix(m1.d, m2.d);
+        result.form = MATRIX::kFloat;
+    } else {
+        m1.toFixed();
+        m2.toFixed();
+        result.a = int32_t(lerpInteger(m1.a, m2.a, t));
+        result.b = int32_t(lerpInteger(m1.b, m2.b, t));
+        result.c = int32_t(lerpInteger(m1.c, m2.c, t));
+        result.d = int32_t(lerpInteger(m1.d, m2.d, t));
+        result.form = MATRIX::kFixed;
+    }
+    result.tx = int32_t(lerpInteger(m1.tx, m2.tx, t));
+    result.ty = int32_t(lerpInteger(m1.ty, m2.ty, t));
+    *out = result;
+}
+
+void lerpRect(const SRECT& r1, const SRECT& r2, int32_t t, SRECT* out)
+{
+    // The empty marker is no position: mixing it in would make a huge
+    // rectangle out of nothing.
+    if (r1.isEmpty() || r2.isEmpty()) {
+        out->setEmpty();
+        return;
+    }
+    SRECT r;
+    r.xmin = int32_t(lerpInteger(r1.xmin, r2.xmin, t));
+    r.xmax = int32_t(lerpInteger(r1.xmax, r2.xmax, t));
+    r.ymin = int32_t(lerpInteger(r1.ymin, r2.ymin, t));
+    r.ymax = int32_t(lerpInteger(r1.ymax, r2.ymax, t));
+    *out = r;
+}
+
+void lerpShort4(const uint16_t a[4], const uint16_t b[4], int32_t t, uint16_t out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = uint16_t(lerpInteger(a[i], b[i], t));
+}
+
+uint32_t lerpColor(uint32_t c1, uint32_t c2, int32_t t)
+{
+    if (t <= 0)
+        return c1;
+    if (t >= 0x10000)
+        return c2;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= (uint32_t(lerpInteger((c1 >> shift) & 0xFF, (c2 >> shift) & 0xFF, t)) & 0xFF) << shift;
+    return out;
+}
+
+double degreesToRadians(double degrees)
+{
+    return std::fmod(degrees, 360.0) * M_PI / 180.0;
+}

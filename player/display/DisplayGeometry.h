@@ -140,6 +140,16 @@ struct MATRIX {
     // tolerance in 1/65536 units; other is brought to this matrix's form in
     // place first.
     bool nearlyEqual(MATRIX& other, int32_t tolerance) const;
+    // a to d within 2^-12 (float) or 16 units (16.16) of the identity; the
+    // translation is ignored.
+    bool isIdentityLinear() const;
+    // Anything but a pure scale (b = c = 0) or a pure axis swap (a = d = 0).
+    bool isRotatedOrSkewed() const;
+    // The 16.16 lengths of the x and y axes' images, the 16.16 angle in
+    // degrees of the x axis' image and, when skew is given, 1 when scale
+    // then rotation does not rebuild the linear part within
+    // max(16, min(scale) >> 8), else 0.
+    void decompose(int32_t scale[2], int32_t* angle, int32_t* skew, int32_t contentVersion) const;
 
     // --- Transforms (out may alias the input) ---------------------------------------
     void transformPoint(SPOINT p, SPOINT* out) const;
@@ -161,6 +171,19 @@ struct MATRIX {
     // out may be this matrix.
     bool invert(MATRIX* out, CorePlayer* player) const;
 };
+
+// Interpolation at t, a 16.16 fraction: x + ((t (y - x) + 0x8000) >> 16) in
+// 64 bits, keeping the low bits of the result's width. lerpMatrix works in
+// float when the player uses float matrices (x + (y - x) t 2^-16), else in
+// 16.16, both inputs brought to that form in place; the translations follow
+// the integer rule. A rectangle that is empty at either end stays empty.
+void lerpMatrix(MATRIX& m1, MATRIX& m2, int32_t t, MATRIX* out, CorePlayer* player);
+void lerpRect(const SRECT& r1, const SRECT& r2, int32_t t, SRECT* out);
+void lerpShort4(const uint16_t a[4], const uint16_t b[4], int32_t t, uint16_t out[4]);
+// t <= 0 gives c1, t >= 0x10000 c2, else each byte by the rule above.
+uint32_t lerpColor(uint32_t c1, uint32_t c2, int32_t t);
+// fmod(degrees, 360) in radians.
+double degreesToRadians(double degrees);
 
 // Colour channels of 16 bits each, in memory order blue, green, red, alpha.
 struct ColorChannels {

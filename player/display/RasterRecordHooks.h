@@ -21,6 +21,7 @@
 struct CharacterDefinition;
 class RColor;
 struct REdge;
+class SBitmapCore;
 class ScanlineRasterizer;
 
 struct EdgeFields {
@@ -47,7 +48,11 @@ enum RasterFillKind : uint8_t {
 };
 
 // What a gradient fill style decodes to. colors are 0xAARRGGBB, not
-// premultiplied; sampling maps device sub-pixels into the gradient square.
+// premultiplied, the colour transform already applied. sampling maps
+// device positions in 1/256 unit to the gradient square in 1/256 gradient
+// unit (translation included); pixelScale is the number of device units
+// in one raster pixel: the raster scale from version 7 on, 1 before (whose
+// shapes sample in pixels).
 struct GradientFill {
     uint8_t type = 0x10;
     uint8_t count = 0;
@@ -56,18 +61,24 @@ struct GradientFill {
     int16_t focalPoint = 0;
     MATRIX matrix;
     MATRIX sampling;
+    int32_t pixelScale = 1;
     uint8_t ratios[16] = {};
     uint32_t colors[16] = {};
 };
 
-// What a bitmap fill style decodes to: the bitmap character it draws, the
-// fill type (0x40 to 0x43), its matrix, the sampling matrix into the
-// bitmap and the colour transform it is drawn with.
+// What a bitmap fill style decodes to: the bitmap character it draws and
+// its core (from the caller's character lookup; none draws opaque red), the
+// fill type (0x40 to 0x43), its matrix, the sampling matrix from device
+// units to bitmap pixels (translation in 16.16 bitmap pixels), the device
+// units in one raster pixel (as for gradients) and the colour transform it
+// is drawn with.
 struct BitmapFill {
     uint8_t type = 0x40;
     const CharacterDefinition* bitmap = nullptr;
+    SBitmapCore* core = nullptr;
     MATRIX matrix;
     MATRIX sampling;
+    int32_t pixelScale = 1;
     ColorTransform colorTransform;
 };
 
@@ -99,6 +110,10 @@ struct RasterRecordHooks {
     // The colour with transform applied (unless null or the identity), then
     // opaque above alpha 254, else premultiplied and translucent.
     void (*setSolid)(RColor* color, const ColorTransform* transform, const ColorChannels& channels);
+    // The gradient or bitmap kind with its ramp stops or bitmap and its
+    // sampling matrix; translucent adds to what the stops or the bitmap
+    // say. A bitmap fill without a core, or with an empty one, is left as
+    // it was.
     void (*setGradient)(RColor* color, const GradientFill& gradient, bool translucent);
     void (*setBitmap)(RColor* color, const BitmapFill& bitmap, bool translucent);
     // The mask kind: covers, paints nothing, translucent.

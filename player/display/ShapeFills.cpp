@@ -4,6 +4,7 @@
 #include "player/display/MorphInterpolation.h"
 #include "player/display/ShapeParser.h"
 #include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/core/SBitmapCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,9 +181,15 @@ bool ShapeParser::readAnyFillStyle(RColor* color, PatternFill* pattern, bool mor
         if (character && character->kind == CharacterDefinition::kBitmap) {
             b.type = smoothingOverride ? uint8_t(type & ~kNotSmoothed) : type;
             b.bitmap = character;
+            b.core = lookup.bitmapCore(character);
             b.colorTransform = colorTransform;
             pattern->gradient = false;
             pattern->isPattern = true;
+            // Ready for drawing: a purged image is rebuilt (or a queued
+            // decode awaited) now, not in the middle of a paint.
+            if (b.core && !b.core->hasBits() && !b.core->isSurfaceBacked()
+                && b.core->format() != SBitmapCore::kFormatFrameSource)
+                b.core->ensureBits();
             if (player && player->abortFlag())
                 fail();
         }
@@ -213,6 +220,7 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
     if (!hooks || !pattern.color || !pattern.isPattern)
         return;
     // Movies before version 7 sample in pixels, later ones in sub-pixels.
+    const int32_t pixelScale = movieVersion < 7 ? 1 : std::max(rasterScale, 1);
     MATRIX shape = matrix;
     if (movieVersion < 7) {
         if (raster)
@@ -241,23 +249,41 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
         MATRIX product;
         MATRIX::concat(fill, shape, &product);
         product.invert(&g.sampling, player);
+        g.pixelScale = pixelScale;
         hooks->setGradient(pattern.color, g, pattern.translucent);
     } else {
         BitmapFill& b = pattern.bitmapFill;
+        // A bitmap without pixels stays opaque red.
+        SBitmapCore* core = b.core;
+        if (!core || core->getWidth() <= 0 || core->getHeight() <= 0
+            || (!core->hasBits() && !core->isSurfaceBacked()
+                && core->format() != SBitmapCore::kFormatFrameSource)) {
+            hooks->setSolid(pattern.color, nullptr, kOpaqueRed);
+            pattern.translucent = false;
+            if (withCache && raster)
+                hooks->buildCache(pattern.color, raster);
+            return;
+        }
         MATRIX fill = b.matrix;
         if (cell) {
             MATRIX cellCopy = *cell;
             MATRIX::concat(fill, cellCopy, &fill);
         }
         if (movieVersion >= 8 && !cell && floatMatrices) {
+            // Pixels to bitmap pixels, the translation in 16.16.
             if (!invertInDouble(fill, shape, rasterScale, &b.sampling))
                 b.sampling = MATRIX::identity();
+            b.pixelScale = 1;
         } else {
             MATRIX product;
             MATRIX::concat(fill, shape, &product);
             product.invert(&b.sampling, player);
+            b.sampling.tx = saturateInt32(int64_t(b.sampling.tx) * MATRIX::kOne);
+            b.sampling.ty = saturateInt32(int64_t(b.sampling.ty) * MATRIX::kOne);
+            b.pixelScale = pixelScale;
         }
-        const bool translucent = colorTransform.alphaMultiplier < 256 || colorTransform.alphaOffset < 0;
+        const bool translucent
+            = core->isTransparent() || colorTransform.alphaMultiplier < 256 || colorTransform.alphaOffset < 0;
         pattern.translucent = translucent;
         hooks->setBitmap(pattern.color, b, translucent);
     }

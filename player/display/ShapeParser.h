@@ -34,6 +34,7 @@ struct CharacterDefinition;
 class CorePlayer;
 class DisplayList;
 class RColor;
+class SBitmapCore;
 struct Scale9Mapping;
 class ScanlineRasterizer;
 class SharedDataBuffer;
@@ -41,12 +42,19 @@ class SObject;
 class StrokeSink;
 
 // Finds a character of the shape's movie by id (aliases followed), for
-// bitmap fills; null when the movie has none with that id.
+// bitmap fills; null when the movie has none with that id. bitmap gives a
+// bitmap character's core (none when it has no image yet, or without the
+// function).
 struct CharacterLookup {
     const CharacterDefinition* (*find)(void* context, uint16_t id) = nullptr;
     void* context = nullptr;
+    SBitmapCore* (*bitmap)(void* context, const CharacterDefinition* character) = nullptr;
 
     const CharacterDefinition* operator()(uint16_t id) const { return find ? find(context, id) : nullptr; }
+    SBitmapCore* bitmapCore(const CharacterDefinition* character) const
+    {
+        return bitmap && character ? bitmap(context, character) : nullptr;
+    }
 };
 
 class ShapeParser {

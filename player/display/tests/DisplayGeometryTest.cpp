@@ -334,6 +334,28 @@ TEST(DisplayGeometryTest, ConstructionAccessAndConversions)
 
 class DisplayGeometryPlayerTest : public LegacyPlayerFixture { };
 
+TEST_F(DisplayGeometryPlayerTest, LerpMatrixTakesThePlayersForm)
+{
+    for (int version : { 7, 8 }) {
+        SCOPED_TRACE(version);
+        player()->setRootMovieVersion(version);
+        player()->rootMovie()->setVersion(version);
+        RunningCode code(player(), version);
+        MATRIX m1 = fixedMatrix(0x10000, 0, 0, 0x10000, 0, 0);
+        MATRIX m2 = floatMatrix(3.0f, 1.0f, 0, 2.0f, 101, -3);
+        MATRIX out;
+        lerpMatrix(m1, m2, 0x4000, &out, player());
+        EXPECT_EQ(out.isFloat(), version >= 8);
+        EXPECT_EQ(m1.isFloat(), version >= 8) << "the inputs take the form too";
+        EXPECT_EQ(m2.isFloat(), version >= 8);
+        EXPECT_DOUBLE_EQ(out.getA(), 1.5);
+        EXPECT_DOUBLE_EQ(out.getB(), 0.25);
+        EXPECT_DOUBLE_EQ(out.getD(), 1.25);
+        EXPECT_EQ(out.tx, 25) << "25.25 rounds to 25";
+        EXPECT_EQ(out.ty, -1) << "-0.75 rounds to -1";
+    }
+}
+
 // The player's version decides the form of new matrices and of the
 // identity a failed inversion leaves.
 TEST_F(DisplayGeometryPlayerTest, NewMatricesFollowTheContentVersion)
@@ -358,6 +380,125 @@ TEST_F(DisplayGeometryPlayerTest, NewMatricesFollowTheContentVersion)
         EXPECT_EQ(out.isFloat(), floating);
         EXPECT_TRUE(out.isIdentity());
     }
+}
+
+TEST(DisplayGeometryTest, LinearPartTests)
+{
+    struct Case {
+        const char* name;
+        MATRIX m;
+        bool identityLinear;
+        bool rotatedOrSkewed;
+    };
+    const float kStep = 1.0f / 4096;
+    const Case kCases[] = {
+        { "fixed identity moved", fixedMatrix(0x10000, 0, 0, 0x10000, 500, -7), true, false },
+        { "fixed within 16", fixedMatrix(0x10010, -16, 16, 0xFFF0, 0, 0), true, true },
+        { "fixed 17 off", fixedMatrix(0x10011, 0, 0, 0x10000, 0, 0), false, false },
+        { "fixed scale", fixedMatrix(0x20000, 0, 0, -0x8000, 0, 0), false, false },
+        { "fixed axis swap", fixedMatrix(0, 0x10000, -0x10000, 0, 0, 0), false, false },
+        { "fixed skew", fixedMatrix(0x10000, 0, 0x4000, 0x10000, 0, 0), false, true },
+        { "fixed a zero only", fixedMatrix(0, 0x10000, 0x10000, 0x10000, 0, 0), false, true },
+        { "float within 2^-12", floatMatrix(1 + kStep, -kStep, kStep, 1 - kStep, 9, 9), true, true },
+        { "float past 2^-12", floatMatrix(1, 2 * kStep, 0, 1, 0, 0), false, true },
+        { "float negative zeros", floatMatrix(3, -0.0f, -0.0f, 2, 0, 0), false, false },
+        { "float swap", floatMatrix(-0.0f, 1, 1, 0, 0, 0), false, false },
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(c.m.isIdentityLinear(), c.identityLinear) << c.name;
+        EXPECT_EQ(c.m.isRotatedOrSkewed(), c.rotatedOrSkewed) << c.name;
+    }
+}
+
+TEST(DisplayGeometryTest, DecomposeScalesTurnsAndFindsSkew)
+{
+    auto turned = [](double sx, double sy, double degrees, double skewX) {
+        const double r = degrees * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
+        // Scale, then a shear of x by y, then the turn.
+        return floatMatrix(float(sx * cs), float(sx * sn), float(skewX * sx * cs - sy * sn),
+            float(skewX * sx * sn + sy * cs), 123, 456);
+    };
+    struct Case {
+        const char* name;
+        MATRIX m;
+        double sx, sy, degrees;
+        int32_t skew;
+    };
+    const Case kCases[] = {
+        { "identity", fixedMatrix(0x10000, 0, 0, 0x10000, 0, 0), 1, 1, 0, 0 },
+        { "scaled", fixedMatrix(0x30000, 0, 0, 0x8000, 5, 5), 3, 0.5, 0, 0 },
+        { "turned 30", turned(2, 1.5, 30, 0), 2, 1.5, 30, 0 },
+        { "turned -120", turned(0.75, 0.75, -120, 0), 0.75, 0.75, -120, 0 },
+        { "skewed", turned(1, 1, 20, 0.5), 1, 1.118, 20, 1 },
+    };
+    for (const Case& c : kCases) {
+        for (int32_t version : { 8, 9 }) {
+            SCOPED_TRACE(testing::Message() << c.name << ", version " << version);
+            int32_t scale[2] = {};
+            int32_t angle = 0, skew = -1;
+            c.m.decompose(scale, &angle, &skew, version);
+            // vectorLength is close, not exact: within half a percent.
+            EXPECT_NEAR(scale[0] / 65536.0, c.sx, c.sx * 0.005);
+            if (c.skew == 0) {
+                EXPECT_NEAR(scale[1] / 65536.0, c.sy, c.sy * 0.005);
+            }
+            EXPECT_NEAR(angle / 65536.0, c.degrees, 0.05);
+            EXPECT_EQ(skew, c.skew);
+            // Without a skew out only the scales and the angle.
+            int32_t again[2] = {};
+            int32_t angle2 = 0;
+            c.m.decompose(again, &angle2, nullptr, version);
+            EXPECT_EQ(again[0], scale[0]);
+            EXPECT_EQ(angle2, angle);
+        }
+    }
+}
+
+TEST(DisplayGeometryTest, Interpolation)
+{
+    struct Case {
+        int64_t x, y;
+        int32_t t;
+        int64_t expected;
+    };
+    // x + ((t (y - x) + 0x8000) >> 16): halves round up, the difference
+    // is 64-bit.
+    const Case kRule[] = { { 0, 100, 0x8000, 50 }, { 0, 1, 0x8000, 1 }, { 0, -1, 0x8000, 0 },
+        { 10, 20, 0, 10 }, { 10, 20, 0x10000, 20 }, { -0x7FFFFFFF, 0x7FFFFFFF, 0x8000, 0 } };
+    for (const Case& c : kRule) {
+        SRECT r;
+        lerpRect(SRECT { int32_t(c.x), int32_t(c.x), int32_t(c.x), int32_t(c.x) },
+            SRECT { int32_t(c.y), int32_t(c.y), int32_t(c.y), int32_t(c.y) }, c.t, &r);
+        EXPECT_EQ(r.xmin, c.expected) << c.x << " to " << c.y << " at " << c.t;
+        EXPECT_EQ(r.ymax, c.expected);
+        MATRIX m1 = fixedMatrix(int32_t(c.x), 0, 0, 0, int32_t(c.x), 0);
+        MATRIX m2 = fixedMatrix(int32_t(c.y), 0, 0, 0, int32_t(c.y), 0);
+        MATRIX out;
+        lerpMatrix(m1, m2, c.t, &out, nullptr);
+        EXPECT_FALSE(out.isFloat());
+        EXPECT_EQ(out.a, c.expected);
+        EXPECT_EQ(out.tx, c.expected);
+    }
+    SRECT r;
+    lerpRect(SRECT {}, SRECT { 0, 10, 0, 10 }, 0x8000, &r);
+    EXPECT_TRUE(r.isEmpty()) << "nothing at one end";
+
+    const uint16_t a[4] = { 0, 65535, 100, 40000 }, b[4] = { 65535, 0, 300, 40000 };
+    uint16_t mid[4];
+    lerpShort4(a, b, 0x8000, mid);
+    EXPECT_EQ(mid[0], 32768);
+    EXPECT_EQ(mid[1], 32768);
+    EXPECT_EQ(mid[2], 200);
+    EXPECT_EQ(mid[3], 40000);
+
+    EXPECT_EQ(lerpColor(0x00FF2080, 0xFF0020FF, -5), 0x00FF2080u);
+    EXPECT_EQ(lerpColor(0x00FF2080, 0xFF0020FF, 0x10000), 0xFF0020FFu);
+    EXPECT_EQ(lerpColor(0x00FF2080, 0xFF0020FF, 0x8000), 0x808020C0u);
+    EXPECT_EQ(lerpColor(0x00000000, 0x01010101, 0x7FFF), 0u) << "just under a half rounds down";
+
+    EXPECT_DOUBLE_EQ(degreesToRadians(180), M_PI);
+    EXPECT_DOUBLE_EQ(degreesToRadians(540), M_PI);
+    EXPECT_DOUBLE_EQ(degreesToRadians(-90), -M_PI / 2);
 }
 
 TEST(DisplayGeometryTest, Rectangles)

@@ -3,10 +3,15 @@
 #include "render/software/raster/DisplayRecords.h"
 
 #include "player/display/RasterRecordHooks.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "render/software/raster/BitmapFill.h"
+#include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -152,18 +157,71 @@ void setSolid(RColor* color, const ColorTransform* transform, const ColorChannel
     color->setSolid(transform, c.red, c.green, c.blue, c.alpha);
 }
 
-// Gradient and bitmap fills keep their kind and translucency; the kinds'
-// own records (ramps, bitmap locks) come with their span painters.
-void setGradient(RColor* color, const GradientFill&, bool translucent)
+// A 16.16 element of a sampling matrix (either form) times the device
+// units in one pixel, saturated: absurd scales clamp rather than wrap.
+int32_t elementPerPixel(const MATRIX& m, int32_t word, int32_t pixelScale)
 {
-    color->setType(RColor::kGradient);
-    color->compositing = translucent ? 1 : 0;
+    const double v = m.isFloat() ? double(MATRIX::asFloat(word)) : double(word) / 65536.0;
+    return saturateDoubleToInt32(std::nearbyint(v * 65536.0 * double(std::max(pixelScale, 1))));
 }
 
-void setBitmap(RColor* color, const BitmapFill&, bool translucent)
+void setGradient(RColor* color, const GradientFill& g, bool translucent)
 {
-    color->setType(RColor::kBitmap);
-    color->compositing = translucent ? 1 : 0;
+    GradientRampKey stops;
+    stops.count = uint8_t(std::min<int32_t>(g.count, GradientRampKey::kMaxStops));
+    for (int i = 0; i < stops.count; ++i) {
+        stops.ratios[i] = g.ratios[i];
+        stops.colours[i] = g.colors[i];
+    }
+    stops.interpolation = uint8_t(g.interpolation & GradientData::kInterpolationMask);
+    const bool linear = g.type != 0x12 && g.type != 0x13;
+    // The focal point is 8.8 of the radius; the ratio holds nine signed
+    // bits, so 1.0 and beyond keep their side (and the painter's clamp)
+    // rather than wrap to the opposite one.
+    const int32_t focal = g.type == 0x13 ? std::clamp<int32_t>(g.focalPoint, -256, 255) : 0;
+    const uint8_t spreadAndInterpolation = uint8_t((g.spread & 3) << 2 | stops.interpolation);
+    // Stop colours come with the colour transform applied.
+    color->setGradient(nullptr, linear, spreadAndInterpolation, focal & 0x1FF, g.matrix, stops);
+    // The painter positions pixel x at (x << 8) in 1/256 pixel, which is
+    // device position pixelScale x: only the linear part grows, the
+    // translation is in 1/256 gradient units already. The colour belongs
+    // to the pixel's centre, as its coverage does: half a pixel (128)
+    // more in each axis.
+    GradientSampling& sampling = color->gradientData()->sampling;
+    sampling.a = elementPerPixel(g.sampling, g.sampling.a, g.pixelScale);
+    sampling.b = elementPerPixel(g.sampling, g.sampling.b, g.pixelScale);
+    sampling.c = elementPerPixel(g.sampling, g.sampling.c, g.pixelScale);
+    sampling.d = elementPerPixel(g.sampling, g.sampling.d, g.pixelScale);
+    auto centred = [](int32_t t, int32_t p, int32_t q) {
+        return saturateInt32(int64_t(t) + (((int64_t(p) + q) * 128 + 0x8000) >> 16));
+    };
+    sampling.tx = centred(g.sampling.tx, sampling.a, sampling.c);
+    sampling.ty = centred(g.sampling.ty, sampling.b, sampling.d);
+    if (translucent)
+        color->compositing = 1;
+}
+
+void setBitmap(RColor* color, const BitmapFill& b, bool translucent)
+{
+    SBitmapCore* core = b.core;
+    if (!core || core->getWidth() <= 0 || core->getHeight() <= 0)
+        return;
+    // The fill maps (x << 16) of pixel x to source pixels in 16.16: the
+    // linear part grows by the device units in a pixel, the translation is
+    // 16.16 already.
+    MATRIX m;
+    m.a = elementPerPixel(b.sampling, b.sampling.a, b.pixelScale);
+    m.b = elementPerPixel(b.sampling, b.sampling.b, b.pixelScale);
+    m.c = elementPerPixel(b.sampling, b.sampling.c, b.pixelScale);
+    m.d = elementPerPixel(b.sampling, b.sampling.d, b.pixelScale);
+    m.tx = b.sampling.tx;
+    m.ty = b.sampling.ty;
+    // Type bit 0 clips (clamps), bit 1 forbids smoothing.
+    const uint8_t flags = (b.type & 1) ? BitmapFillData::kClamp : 0;
+    const bool smoothing = (b.type & 2) == 0;
+    color->setBitmap(b.colorTransform.flags ? &b.colorTransform : nullptr, core, m, flags, smoothing);
+    if (translucent)
+        color->compositing = 1;
 }
 
 void setMask(RColor* color)

@@ -9,6 +9,7 @@
 #include "player/display/ShapeParser.h"
 #include "player/display/StrokeSink.h"
 #include "player/movie/SharedDataBuffer.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/raster/RasterEntry.h"
 #include "tools/movie/Tags.h"
 
@@ -42,11 +43,15 @@ protected:
         LegacyPlayerFixture::SetUp();
         installSoftwareRaster();
         hooks = rasterRecordHooks();
+        // Bitmap 1's image: 2 x 2 opaque pixels.
+        bitmapCore = std::make_unique<SBitmapCore>();
+        bitmapCore->setup(SBitmapCore::kFormat32, 2, 2);
     }
     void TearDown() override
     {
         for (SObject* node : m_nodes)
             node->freeEdges();
+        bitmapCore.reset();
         for (SharedDataBuffer* buffer : m_buffers)
             SharedDataBuffer::release(buffer);
         LegacyPlayerFixture::TearDown();
@@ -151,7 +156,12 @@ protected:
         static CharacterDefinition sound { .kind = CharacterDefinition::kSound, .id = 2 };
         return id == 1 ? &bitmap : (id == 2 ? &sound : nullptr);
     }
-    CharacterLookup lookup { findCharacter, nullptr };
+    static SBitmapCore* bitmapOf(void* context, const CharacterDefinition* character)
+    {
+        return character->id == 1 ? static_cast<RecordsFixture*>(context)->bitmapCore.get() : nullptr;
+    }
+    std::unique_ptr<SBitmapCore> bitmapCore;
+    CharacterLookup lookup { findCharacter, this, bitmapOf };
     const RasterRecordHooks* hooks = nullptr;
 
 private:
