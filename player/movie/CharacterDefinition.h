@@ -76,6 +76,9 @@ struct CharacterDefinition {
     uint16_t tagCode = 0;
     uint8_t flags = 0;
     int32_t fileOffset = 0;
+    // Where the defining tag's body (from the character id) begins in the
+    // movie's data; the body ends where data + length ends.
+    int32_t bodyStart = 0;
 
     // --- Kind-specific fields --------------------------------------------------------
     // Shape (DefineShape4): the fill-rule and stroke-scaling flags byte.

@@ -5,6 +5,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/CharacterRecords.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/RCObject.h"
@@ -16,6 +17,8 @@ ScriptPlayer::ScriptPlayer(CorePlayer* player)
     : ScriptThread(player)
 {
     setMovie(this);
+    // Placed shapes draw from the dictionary's definitions.
+    registerDictionaryRecords();
 }
 
 ScriptPlayer::~ScriptPlayer()

@@ -38,6 +38,7 @@ void takeRest(ScriptThread& thread, CharacterDefinition* record)
 CharacterDefinition* newRecord(ScriptThread& thread, int32_t kind, uint16_t code)
 {
     ScriptPlayer* movie = thread.movie();
+    const int32_t bodyStart = thread.reader().position();
     const uint16_t id = thread.reader().readU16();
     if (!movie || thread.reader().error())
         return nullptr;
@@ -46,6 +47,7 @@ CharacterDefinition* newRecord(ScriptThread& thread, int32_t kind, uint16_t code
         return nullptr;
     record->kind = kind;
     record->tagCode = code;
+    record->bodyStart = bodyStart;
     return record;
 }
 
