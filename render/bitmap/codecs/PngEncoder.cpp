@@ -236,15 +236,16 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
     uint8_t idatHead[8] = { 0, 0, 0, 0, 'I', 'D', 'A', 'T' };
     sink->write(idatHead, 8);
     idat.crc = crcUpdate(crcTable(), 0xFFFFFFFFu, kIdatName, 4);
-    // 7. Six row buffers: the pixel bytes, the previous row, and the
-    // filtered candidates (the chosen one gains its type byte in front).
+    // 7. Six row buffers: the pixel bytes (which are also the None
+    // candidate), the previous row's, and the Sub, Up, Average and Paeth
+    // candidates; each leaves room for its filter type byte in front.
     const size_t rowSize = size_t(rowBytes) + 1;
     std::vector<uint8_t> buffers(6 * rowSize, 0);
     uint8_t* current = buffers.data();
     uint8_t* previous = current + rowSize;
     uint8_t* candidates[5];
-    for (int f = 0; f < 5; ++f)
-        candidates[f] = previous + rowSize * (1 + f);
+    for (int f = 1; f < 5; ++f)
+        candidates[f] = buffers.data() + rowSize * size_t(1 + f);
     idat.out.assign(2 * rowSize, 0);
     idat.stream.next_out = idat.out.data();
     idat.stream.avail_out = uInt(idat.out.size());
@@ -257,6 +258,7 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
             current[0] = 0;
             line = current;
         } else {
+            candidates[0] = current;
             uint8_t* filtered[5];
             for (int f = 0; f < 5; ++f)
                 filtered[f] = candidates[f] + 1;

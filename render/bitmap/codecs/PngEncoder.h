@@ -36,6 +36,7 @@ bool writeChunk(uint32_t type, const uint8_t* data, uint32_t length, PngSink* si
 
 // Exposed for the filter choice's tests: the filter type (0 to 4) the
 // adaptive rule picks for row (previous null for the first row), with the
-// filtered bytes in out (length bytes).
+// filtered bytes in out (length bytes each; out[0], the None row, may be
+// row itself).
 uint8_t choosePngFilter(const uint8_t* row, const uint8_t* previous, uint32_t length, uint32_t bytesPerPixel,
     uint8_t* const out[5]);
