@@ -3,10 +3,13 @@
 // end's reference.
 #pragma once
 
-#include <jpeglib.h>
-
+// jpeglib.h needs size_t and FILE first.
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
+
+#include <jpeglib.h>
 
 struct JpegImageSpec {
     int width = 16;

@@ -2,6 +2,7 @@
 // by libpng, the decoder's and encoder's reference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
