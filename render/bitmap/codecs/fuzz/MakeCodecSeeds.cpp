@@ -5,8 +5,8 @@
 // every layout. Usage: MakeCodecSeeds <folder>; writes <folder>/png,
 // <folder>/gif and <folder>/jpeg. PNG and JPEG inputs lead with the
 // fuzz targets' control byte.
-#include "render/bitmap/codecs/tests/JpegOracle.h"
-#include "render/bitmap/codecs/tests/PngOracle.h"
+#include "render/bitmap/codecs/tests/oracle/JpegOracle.h"
+#include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 
 #include <gif_lib.h>
 

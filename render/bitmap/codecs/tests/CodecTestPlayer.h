@@ -6,8 +6,6 @@
 #include "player/core/PlayerEntry.h"
 #include "runtime/gc/GC.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 
 class CodecTestPlayer {

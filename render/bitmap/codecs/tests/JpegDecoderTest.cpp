@@ -6,7 +6,7 @@
 
 #include "player/movie/StreamReader.h"
 #include "render/bitmap/codecs/JpegDeblock.h"
-#include "render/bitmap/codecs/tests/JpegOracle.h"
+#include "render/bitmap/codecs/tests/oracle/JpegOracle.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "render/bitmap/codecs/PngDecoder.h"
 
 #include "render/bitmap/codecs/tests/CodecTestPlayer.h"
-#include "render/bitmap/codecs/tests/PngOracle.h"
+#include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <gtest/gtest.h>

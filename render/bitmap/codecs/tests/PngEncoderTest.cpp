@@ -3,7 +3,7 @@
 // libpng with the chunk layout checked byte by byte.
 #include "render/bitmap/codecs/PngEncoder.h"
 
-#include "render/bitmap/codecs/tests/PngOracle.h"
+#include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

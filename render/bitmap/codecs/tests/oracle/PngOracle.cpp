@@ -1,5 +1,5 @@
 // render/bitmap/codecs/tests/PngOracle.cpp
-#include "render/bitmap/codecs/tests/PngOracle.h"
+#include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-// render/bitmap/codecs/tests/JpegOracle.h: JPEG files written by
+// render/bitmap/codecs/tests/oracle/JpegOracle.h: JPEG files written by
 // libjpeg-turbo at test time, and its own decoding of them, the front
 // end's reference.
 #pragma once

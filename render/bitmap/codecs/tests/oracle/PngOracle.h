@@ -1,4 +1,4 @@
-// render/bitmap/codecs/tests/PngOracle.h: PNG files written and read back
+// render/bitmap/codecs/tests/oracle/PngOracle.h: PNG files written and read back
 // by libpng, the decoder's and encoder's reference.
 #pragma once
 

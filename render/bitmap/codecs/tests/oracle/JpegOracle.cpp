@@ -1,5 +1,5 @@
 // render/bitmap/codecs/tests/JpegOracle.cpp
-#include "render/bitmap/codecs/tests/JpegOracle.h"
+#include "render/bitmap/codecs/tests/oracle/JpegOracle.h"
 
 #include <csetjmp>
 #include <cstdlib>
