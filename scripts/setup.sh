@@ -24,6 +24,8 @@ PACKAGES=(
     libfreetype-dev                           # the font engine's reference in its tests and bench/fonts, never linked into it; the movie tool's outline reader
     python3-fonttools                         # remakes the font engine's test fonts (text/fonts/tests/fixtures)
     fonts-freefont-otf                        # whole CFF fonts the glyph scaler's tests and bench/fonts draw
+    libjpeg62-turbo-dev                       # the JPEG decoder the codecs' front end drives
+    libpng-dev libgif-dev libspng-dev         # the codecs' references in their tests and bench/bitmap, never linked into them
     libpixman-1-dev libcairo2-dev             # 16.16 and float matrices bench/display measures the geometry beside; the raster's reference rasteriser and blend modes in its tests, and bench/software paints frames beside
 )
 if [[ "${1:-}" == fuzz ]]; then
