@@ -285,8 +285,7 @@ void BM_PngEncode(benchmark::State& state)
     std::vector<uint8_t> peerOut;
     const SurfaceRect rect { 0, w, 0, h };
     vhbench::compareWithPeer(
-        state, int64_t(w) * h,
-        [&] { benchmark::DoNotOptimize(encodePng(&surface, rect, &sink, fast)); },
+        state, int64_t(w) * h, [&] { benchmark::DoNotOptimize(encodePng(&surface, rect, &sink, fast)); },
         [&] { peerEncode(rgba, w, h, fast, peerOut); });
     state.counters["bytes"] = double(sink.bytes.size());
     state.counters["peerBytes"] = double(peerOut.size());

@@ -32,7 +32,6 @@ uint32_t readLE16(const uint8_t* p)
 constexpr uint32_t kPassStart[] = { 0, 0, 4, 2, 1 };
 constexpr uint32_t kPassStep[] = { 1, 8, 8, 4, 2 };
 
-
 } // namespace
 
 GifDecoder::GifDecoder(const uint8_t* data, uint32_t size, SBitmapCore* core)

@@ -43,8 +43,8 @@ private:
     struct Work;
     // count words then 256 entries: the palette form of bitmap cores.
     bool readColourTable(uint32_t count, uint32_t* table);
-    bool decodeImage(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint32_t* palette,
-        bool interlaced);
+    bool decodeImage(
+        uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint32_t* palette, bool interlaced);
     bool skipSubBlocks();
     // The next code of size bits: 1, 0 at a zero-length sub-block (the
     // data's end), -1 when the data ends inside a sub-block.

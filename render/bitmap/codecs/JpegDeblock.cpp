@@ -40,8 +40,8 @@ void deblockPass(const uint8_t* input, int32_t inStride, uint32_t blocksAcross, 
                 auto s = [in](int k) { return int32_t(in[k]); };
                 const int32_t p3 = s(-4), p2 = s(-3), p1 = s(-2), p0 = s(-1);
                 const int32_t q0 = s(0), q1 = s(1), q2 = s(2), q3 = s(3);
-                const int equalPairs = (p3 == p2) + (p2 == p1) + (p1 == p0) + (p0 == q0) + (q0 == q1) + (q1 == q2)
-                    + (q2 == q3);
+                const int equalPairs = (p3 == p2) + (p2 == p1) + (p1 == p0) + (p0 == q0) + (q0 == q1)
+                    + (q1 == q2) + (q2 == q3);
                 int32_t out[8] = { p3, p2, p1, p0, q0, q1, q2, q3 };
                 if (equalPairs < 6) {
                     const int32_t d = deblockClip((p1 + 3 * (q0 - p0) - q1 + 4) >> 3, strength);
@@ -73,8 +73,8 @@ void deblockPass(const uint8_t* input, int32_t inStride, uint32_t blocksAcross, 
     }
 }
 
-void deblockPlane(int32_t stride, uint32_t blocksAcross, uint32_t blocksDown, uint8_t* plane, uint8_t* scratch,
-    uint32_t strength)
+void deblockPlane(int32_t stride, uint32_t blocksAcross, uint32_t blocksDown, uint8_t* plane,
+    uint8_t* scratch, uint32_t strength)
 {
     const int32_t scratchStride = int32_t(8 * blocksDown);
     deblockPass(plane, stride, blocksAcross, blocksDown, scratch, scratchStride, strength);
@@ -98,7 +98,8 @@ DeblockChoice chooseDeblocking(uint32_t recordDeblocking, bool streamHasSegment,
     return choice;
 }
 
-void deblockStrengths(const uint16_t* table0, const uint16_t* table1, uint32_t s, uint32_t* luma, uint32_t* chroma)
+void deblockStrengths(
+    const uint16_t* table0, const uint16_t* table1, uint32_t s, uint32_t* luma, uint32_t* chroma)
 {
     // Unsigned 32-bit arithmetic; the chroma sum starts from the luma
     // strength.

@@ -27,8 +27,8 @@ void deblockPass(const uint8_t* input, int32_t inStride, uint32_t blocksAcross, 
 
 // Both passes over plane (row stride stride); scratch holds
 // stride x 8 x blocksDown bytes.
-void deblockPlane(int32_t stride, uint32_t blocksAcross, uint32_t blocksDown, uint8_t* plane, uint8_t* scratch,
-    uint32_t strength);
+void deblockPlane(int32_t stride, uint32_t blocksAcross, uint32_t blocksDown, uint8_t* plane,
+    uint8_t* scratch, uint32_t strength);
 
 // The strength s of an image and whether it is deblocked at all, from the
 // bitmap record's value and the stream's own deblocking segment.
@@ -40,7 +40,8 @@ DeblockChoice chooseDeblocking(uint32_t recordDeblocking, bool streamHasSegment,
 
 // Luma and chroma strengths from the sums of quantisation tables 0 and 1
 // (null when absent) and s.
-void deblockStrengths(const uint16_t* table0, const uint16_t* table1, uint32_t s, uint32_t* luma, uint32_t* chroma);
+void deblockStrengths(
+    const uint16_t* table0, const uint16_t* table1, uint32_t s, uint32_t* luma, uint32_t* chroma);
 
 // Places image row y (width samples of components interleaved) into the
 // components' planes at plane row y + 8, column 8 on: the 8 columns to its

@@ -22,13 +22,19 @@ constexpr uint32_t kApp14DataKept = 14;
 
 // --- Error manager: silent, and the exit jumps back --------------------------------------
 
-void silentEmit(j_common_ptr, int) { }
-void silentOutput(j_common_ptr) { }
+void silentEmit(j_common_ptr, int)
+{
+}
+void silentOutput(j_common_ptr)
+{
+}
 void silentFormat(j_common_ptr, char* buffer)
 {
     buffer[0] = 0;
 }
-void silentReset(j_common_ptr) { }
+void silentReset(j_common_ptr)
+{
+}
 
 [[noreturn]] void jumpOut(j_common_ptr info)
 {
@@ -43,7 +49,9 @@ JpegDecoder* decoderOf(j_decompress_ptr info)
     return reinterpret_cast<JpegDecoder*>(info);
 }
 
-void initSource(j_decompress_ptr) { }
+void initSource(j_decompress_ptr)
+{
+}
 
 // Reads up to 512 bytes; at the reader's end, an end-of-image marker, so
 // a truncated stream ends as libjpeg ends any image.
@@ -233,7 +241,8 @@ void convertRow(const uint8_t* in, uint32_t* out, uint32_t width, J_COLOR_SPACE 
         // Inverted CMYK as libjpeg delivers it: 255 is no ink.
         for (uint32_t x = 0; x < width; ++x, in += 4) {
             const uint32_t k = in[3];
-            out[x] = 0xFF000000u | cmykChannel(k, in[0]) << 16 | cmykChannel(k, in[1]) << 8 | cmykChannel(k, in[2]);
+            out[x] = 0xFF000000u | cmykChannel(k, in[0]) << 16 | cmykChannel(k, in[1]) << 8
+                | cmykChannel(k, in[2]);
         }
     } else {
         std::memset(out, 0, size_t(width) * 4);
@@ -257,7 +266,8 @@ bool readAllRows(JpegDecoder* d, uint8_t* pixels, int32_t rowBytes, uint8_t* row
         if (!callReadScanline(d, row))
             return false;
         if (planes) {
-            placeRowInPlanes(row, width, uint32_t(info.output_components), y, planes, planeStride, planeHeight);
+            placeRowInPlanes(
+                row, width, uint32_t(info.output_components), y, planes, planeStride, planeHeight);
         } else {
             convertRow(row, reinterpret_cast<uint32_t*>(pixels + int64_t(y) * rowBytes), width,
                 info.out_color_space, info.output_components);
@@ -294,8 +304,9 @@ void writeDeblocked(JpegDecoder* d, uint8_t* planes, uint8_t* scratch, uint32_t 
         uint32_t* out = reinterpret_cast<uint32_t*>(pixels + int64_t(y) * rowBytes);
         const uint64_t at = uint64_t(y + 8) * stride + 8;
         for (uint32_t x = 0; x < info.output_width; ++x) {
-            out[x] = ycc ? yccPixel(planes[at + x], planes[planeBytes + at + x], planes[2 * planeBytes + at + x])
-                         : greyPixel(planes[at + x]);
+            out[x] = ycc
+                ? yccPixel(planes[at + x], planes[planeBytes + at + x], planes[2 * planeBytes + at + x])
+                : greyPixel(planes[at + x]);
         }
     }
 }
@@ -425,7 +436,8 @@ bool jpegDecodeInto(
         ok = readAllRows(d, pixels, core->rowBytes(), row, planes, planeStride, planeHeight);
     // 8.
     if (ok && deblock)
-        writeDeblocked(d, planes, scratch, planeStride, planeHeight, choice.strength, pixels, core->rowBytes());
+        writeDeblocked(
+            d, planes, scratch, planeStride, planeHeight, choice.strength, pixels, core->rowBytes());
     // 9.
     std::free(row);
     std::free(planes);

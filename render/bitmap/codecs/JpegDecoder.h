@@ -64,8 +64,8 @@ uint32_t jpegImageHeight(const JpegDecoder* decoder);
 // Decodes the next image at 1 / scaleDivisor (1, 2, 4 or 8) into core;
 // recordDeblocking is the bitmap record's deblocking value (0 none, 256
 // the segment's strength as it is).
-bool jpegDecodeInto(
-    JpegDecoder* decoder, SBitmapCore* core, bool* badHuffman, uint32_t recordDeblocking, uint32_t scaleDivisor);
+bool jpegDecodeInto(JpegDecoder* decoder, SBitmapCore* core, bool* badHuffman, uint32_t recordDeblocking,
+    uint32_t scaleDivisor);
 void jpegClose(JpegDecoder* decoder);
 
 // Output sides above this fail the decode.

@@ -85,10 +85,10 @@ uint32_t scaleGrey(uint32_t sample, uint8_t depth)
     }
 }
 
-
 // Undoes one row's filter in place; previous is the unfiltered row above
 // in the same pass, or null for its first row.
-void unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* previous, uint32_t length, uint32_t bytesPerPixel)
+void unfilterRow(
+    uint8_t filter, uint8_t* row, const uint8_t* previous, uint32_t length, uint32_t bytesPerPixel)
 {
     switch (filter) {
     case 1:
@@ -135,7 +135,6 @@ struct InflateState {
         std::free(buffer);
     }
 };
-
 
 } // namespace
 
@@ -288,7 +287,8 @@ bool PngDecoder::readTransparency(const uint8_t* chunk, int32_t length)
             return false;
         // High bytes of 16-bit samples, low bytes of 8-bit ones.
         const int byte = m_bitDepth == 16 ? 0 : 1;
-        m_colourKey = 0xFF000000u | uint32_t(chunk[byte]) << 16 | uint32_t(chunk[2 + byte]) << 8 | chunk[4 + byte];
+        m_colourKey
+            = 0xFF000000u | uint32_t(chunk[byte]) << 16 | uint32_t(chunk[2 + byte]) << 8 | chunk[4 + byte];
         return true;
     }
     case kGrey: {

@@ -39,7 +39,6 @@ uint32_t loadPixel(const uint8_t* p)
     return v;
 }
 
-
 // A filtered byte's cost: its magnitude read as a signed 8-bit value.
 uint32_t cost(uint8_t b)
 {
@@ -262,8 +261,8 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
             uint8_t* filtered[5];
             for (int f = 0; f < 5; ++f)
                 filtered[f] = candidates[f] + 1;
-            const uint8_t best
-                = choosePngFilter(current + 1, y > 0 ? previous + 1 : nullptr, rowBytes, alpha ? 4 : 3, filtered);
+            const uint8_t best = choosePngFilter(
+                current + 1, y > 0 ? previous + 1 : nullptr, rowBytes, alpha ? 4 : 3, filtered);
             candidates[best][0] = best;
             line = candidates[best];
             std::swap(current, previous);

@@ -9,8 +9,8 @@ inline constexpr uint8_t kPngSignature[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0
 
 constexpr uint32_t pngChunkType(const char (&name)[5])
 {
-    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8
-        | uint8_t(name[3]);
+    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16
+        | uint32_t(uint8_t(name[2])) << 8 | uint8_t(name[3]);
 }
 inline constexpr uint32_t kPngIHDR = pngChunkType("IHDR");
 inline constexpr uint32_t kPngIDAT = pngChunkType("IDAT");

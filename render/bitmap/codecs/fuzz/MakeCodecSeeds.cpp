@@ -81,8 +81,8 @@ int main(int argc, char** argv)
         int colourType, depth;
         bool interlaced;
     };
-    const PngCase pngCases[] = { { 0, 1, false }, { 0, 16, true }, { 2, 8, false }, { 2, 16, true }, { 3, 4, false },
-        { 3, 8, true }, { 4, 8, false }, { 6, 8, true }, { 6, 16, false } };
+    const PngCase pngCases[] = { { 0, 1, false }, { 0, 16, true }, { 2, 8, false }, { 2, 16, true },
+        { 3, 4, false }, { 3, 8, true }, { 4, 8, false }, { 6, 8, true }, { 6, 16, false } };
     int n = 0;
     for (const PngCase& c : pngCases) {
         PngImageSpec spec;
@@ -106,7 +106,8 @@ int main(int argc, char** argv)
         if (c.colourType == 0)
             spec.trnsGrey = 1;
         spec.gamma = n % 2 ? 45455 : 0;
-        save(root / "png" / ("seed" + std::to_string(n) + ".png"), withControl(uint8_t(n), writePngWithOracle(spec)));
+        save(root / "png" / ("seed" + std::to_string(n) + ".png"),
+            withControl(uint8_t(n), writePngWithOracle(spec)));
         ++n;
     }
 
@@ -120,9 +121,9 @@ int main(int argc, char** argv)
         bool progressive;
         int restart;
     };
-    const JpegCase jpegCases[] = { { JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, false, 0 }, { JCS_RGB, JCS_YCbCr, 2, 2, false, 0 },
-        { JCS_RGB, JCS_YCbCr, 2, 1, true, 0 }, { JCS_RGB, JCS_YCbCr, 1, 1, false, 1 },
-        { JCS_CMYK, JCS_YCCK, 1, 1, false, 0 } };
+    const JpegCase jpegCases[] = { { JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, false, 0 },
+        { JCS_RGB, JCS_YCbCr, 2, 2, false, 0 }, { JCS_RGB, JCS_YCbCr, 2, 1, true, 0 },
+        { JCS_RGB, JCS_YCbCr, 1, 1, false, 1 }, { JCS_CMYK, JCS_YCCK, 1, 1, false, 0 } };
     n = 0;
     for (const JpegCase& c : jpegCases) {
         JpegImageSpec spec;
@@ -135,7 +136,8 @@ int main(int argc, char** argv)
         spec.progressive = c.progressive;
         spec.restartInterval = c.restart;
         // Scales and deblocking values in turn.
-        save(root / "jpeg" / ("seed" + std::to_string(n) + ".jpg"), withControl(uint8_t(n * 5), writeJpegWithOracle(spec)));
+        save(root / "jpeg" / ("seed" + std::to_string(n) + ".jpg"),
+            withControl(uint8_t(n * 5), writeJpegWithOracle(spec)));
         ++n;
     }
     return 0;

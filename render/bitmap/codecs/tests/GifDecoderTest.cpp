@@ -107,8 +107,8 @@ std::vector<uint8_t> screen(uint32_t width, uint32_t height, int tableBits, uint
     return out;
 }
 
-void imageDescriptor(std::vector<uint8_t>& out, uint32_t left, uint32_t top, uint32_t width, uint32_t height,
-    uint8_t flags)
+void imageDescriptor(
+    std::vector<uint8_t>& out, uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint8_t flags)
 {
     out.push_back(0x2C);
     putLE16(out, left);
@@ -234,10 +234,28 @@ TEST(GifDecoder, StreamsThatFail)
         { "table full without a clear", withImage(full.bytes(true)), 1 },
         { "table cleared in time", withImage(cleared.bytes(true)), 2 },
         { "graphic control of 3 bytes", badGce, 1 },
-        { "trailer before any image", [] { auto f = screen(1, 1, 1); f.push_back(0x3B); return f; }(), 1 },
+        { "trailer before any image",
+            [] {
+                auto f = screen(1, 1, 1);
+                f.push_back(0x3B);
+                return f;
+            }(),
+            1 },
         { "minimum code size 12", withImage({ 12, 1, 0, 0 }), 1 },
-        { "short global table", [] { auto f = screen(1, 1, 2); f.resize(20); return f; }(), 0 },
-        { "bad signature", [] { auto f = screen(1, 1, 1); f[4] = '8'; return f; }(), 0 },
+        { "short global table",
+            [] {
+                auto f = screen(1, 1, 2);
+                f.resize(20);
+                return f;
+            }(),
+            0 },
+        { "bad signature",
+            [] {
+                auto f = screen(1, 1, 1);
+                f[4] = '8';
+                return f;
+            }(),
+            0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +346,8 @@ TEST(GifDecoder, GiflibFilesMatchTheSlurpedImageOnTheScreen)
             for (int x = 0; x < image.ImageDesc.Width; ++x) {
                 const int sx = x + image.ImageDesc.Left, sy = y + image.ImageDesc.Top;
                 if (sx < in->SWidth && sy < in->SHeight)
-                    painted[size_t(sy) * in->SWidth + size_t(sx)] = image.RasterBits[size_t(y) * image.ImageDesc.Width + x];
+                    painted[size_t(sy) * in->SWidth + size_t(sx)]
+                        = image.RasterBits[size_t(y) * image.ImageDesc.Width + x];
             }
         }
 
@@ -344,7 +363,8 @@ TEST(GifDecoder, GiflibFilesMatchTheSlurpedImageOnTheScreen)
         EXPECT_EQ(core.palette()[0], uint32_t(map->ColorCount));
         for (int j = 0; j < map->ColorCount; ++j) {
             const GifColorType& rgb = map->Colors[j];
-            EXPECT_EQ(core.palette()[1 + j], 0xFF000000u | uint32_t(rgb.Red) << 16 | uint32_t(rgb.Green) << 8 | rgb.Blue);
+            EXPECT_EQ(core.palette()[1 + j],
+                0xFF000000u | uint32_t(rgb.Red) << 16 | uint32_t(rgb.Green) << 8 | rgb.Blue);
         }
         DGifCloseFile(in, &error);
     }

@@ -19,7 +19,8 @@ TEST(JpegDeblock, ClipTablePassesFoldsAndDrops)
     struct Case {
         int32_t v, expected;
     };
-    const Case cases[] = { { 5, 5 }, { 10, 10 }, { 15, 5 }, { -15, -5 }, { 19, 1 }, { 20, 0 }, { -20, 0 }, { 0, 0 } };
+    const Case cases[]
+        = { { 5, 5 }, { 10, 10 }, { 15, 5 }, { -15, -5 }, { 19, 1 }, { 20, 0 }, { -20, 0 }, { 0, 0 } };
     for (const Case& c : cases)
         EXPECT_EQ(deblockClip(c.v, 40), c.expected) << c.v;
     EXPECT_EQ(deblockClip(200, 4000), 54) << "c stops at 127";
@@ -106,7 +107,8 @@ int32_t slowClip(int32_t v, uint32_t strength)
 }
 
 // in is W x H (W, H multiples of 8); out is H x W (transposed).
-void slowPass(const std::vector<uint8_t>& in, uint32_t W, uint32_t H, std::vector<uint8_t>& out, uint32_t strength)
+void slowPass(
+    const std::vector<uint8_t>& in, uint32_t W, uint32_t H, std::vector<uint8_t>& out, uint32_t strength)
 {
     auto at = [&](int32_t row, int32_t col) { return int32_t(in[size_t(row) * W + size_t(col)]); };
     for (uint32_t row = 0; row + 8 < H; ++row) {
@@ -122,7 +124,8 @@ void slowPass(const std::vector<uint8_t>& in, uint32_t W, uint32_t H, std::vecto
                 result[k] = x[k + 3];
             if (equal < 6) {
                 const int32_t p1 = x[5], p0 = x[6], q0 = x[7], q1 = x[8];
-                const int32_t delta = slowClip(int32_t(std::floor((p1 + 3 * (q0 - p0) - q1 + 4) / 8.0)), strength);
+                const int32_t delta
+                    = slowClip(int32_t(std::floor((p1 + 3 * (q0 - p0) - q1 + 4) / 8.0)), strength);
                 result[3] = std::clamp(p0 + delta, 0, 255);
                 result[4] = std::clamp(q0 - delta, 0, 255);
             } else {

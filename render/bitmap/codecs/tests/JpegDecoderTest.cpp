@@ -187,9 +187,9 @@ TEST(JpegDecoder, FailuresAndTheReaderAfterTheImage)
 std::vector<uint8_t> withDeblockingSegment(const std::vector<uint8_t>& file, uint16_t strength)
 {
     std::vector<uint8_t> out(file.begin(), file.begin() + 2);
-    const std::vector<uint8_t> segment = { 0xFF, 0xEE, 0x00, 0x0B, kDeblockingProductId[0], kDeblockingProductId[1],
-        kDeblockingProductId[2], kDeblockingProductId[3], kDeblockingProductId[4], 0, 0, uint8_t(strength >> 8),
-        uint8_t(strength) };
+    const std::vector<uint8_t> segment = { 0xFF, 0xEE, 0x00, 0x0B, kDeblockingProductId[0],
+        kDeblockingProductId[1], kDeblockingProductId[2], kDeblockingProductId[3], kDeblockingProductId[4], 0,
+        0, uint8_t(strength >> 8), uint8_t(strength) };
     out.insert(out.end(), segment.begin(), segment.end());
     out.insert(out.end(), file.begin() + 2, file.end());
     return out;
@@ -208,8 +208,8 @@ std::vector<uint32_t> deblockedFromRaw(const RawJpeg& raw, uint32_t s)
     for (uint32_t k = 0; k < raw.components; ++k)
         padPlaneRows(&planes[k * planeBytes], stride, height, raw.height);
     uint32_t luma, chroma;
-    deblockStrengths(raw.table0.empty() ? nullptr : raw.table0.data(), raw.table1.empty() ? nullptr : raw.table1.data(),
-        s, &luma, &chroma);
+    deblockStrengths(raw.table0.empty() ? nullptr : raw.table0.data(),
+        raw.table1.empty() ? nullptr : raw.table1.data(), s, &luma, &chroma);
     for (uint32_t k = 0; k < raw.components; ++k)
         deblockPlane(int32_t(stride), stride / 8, height / 8, &planes[k * planeBytes], scratch.data(),
             k == 0 ? luma : chroma);

@@ -32,7 +32,8 @@ void appendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
     putBE32(out, uint32_t(crc32(0, out.data() + typeAt, uInt(4 + data.size()))));
 }
 
-std::vector<uint8_t> header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType, uint8_t interlace)
+std::vector<uint8_t> header(
+    uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType, uint8_t interlace)
 {
     std::vector<uint8_t> data;
     putBE32(data, width);
@@ -50,8 +51,8 @@ std::vector<uint8_t> compressed(const std::vector<uint8_t>& bytes)
     return out;
 }
 
-std::vector<uint8_t> handMadePng(const std::vector<uint8_t>& ihdr, const std::vector<std::vector<uint8_t>>& idats,
-    const std::vector<uint8_t>& gama = {})
+std::vector<uint8_t> handMadePng(const std::vector<uint8_t>& ihdr,
+    const std::vector<std::vector<uint8_t>>& idats, const std::vector<uint8_t>& gama = {})
 {
     std::vector<uint8_t> file = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
     appendChunk(file, "IHDR", ihdr);
@@ -91,10 +92,12 @@ protected:
         int mismatches = 0;
         for (int y = 0; y < oracle.height; ++y) {
             for (int x = 0; x < oracle.width; ++x) {
-                const uint32_t want = premultiplyLikeDecoder(&oracle.rgba[(size_t(y) * oracle.width + x) * 4]);
+                const uint32_t want
+                    = premultiplyLikeDecoder(&oracle.rgba[(size_t(y) * oracle.width + x) * 4]);
                 const uint32_t got = pixel(core, x, y);
                 if (got != want && mismatches++ < 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << " want " << want;
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << " want "
+                                  << want;
             }
         }
         EXPECT_EQ(mismatches, 0);
@@ -126,22 +129,37 @@ TEST_F(PngDecoderTest, EveryColourTypeDepthAndInterlaceMatchesTheOracle)
         enum { kNoKey, kPaletteAlpha, kGreyKey, kRgbKey } key;
     };
     const Case cases[] = {
-        { 0, 1, false, Case::kNoKey }, { 0, 2, false, Case::kNoKey }, { 0, 4, false, Case::kNoKey },
-        { 0, 8, false, Case::kNoKey }, { 0, 16, false, Case::kNoKey }, { 2, 8, false, Case::kNoKey },
-        { 2, 16, false, Case::kNoKey }, { 3, 1, true, Case::kNoKey }, { 3, 2, true, Case::kNoKey },
-        { 3, 4, true, Case::kNoKey }, { 3, 8, true, Case::kNoKey }, { 4, 8, false, Case::kNoKey },
-        { 4, 16, false, Case::kNoKey }, { 6, 8, false, Case::kNoKey }, { 6, 16, false, Case::kNoKey },
-        { 3, 8, true, Case::kPaletteAlpha }, { 3, 2, true, Case::kPaletteAlpha }, { 0, 4, false, Case::kGreyKey },
-        { 0, 8, false, Case::kGreyKey }, { 0, 1, false, Case::kGreyKey }, { 0, 16, false, Case::kGreyKey },
-        { 2, 8, false, Case::kRgbKey }, { 2, 16, false, Case::kRgbKey },
+        { 0, 1, false, Case::kNoKey },
+        { 0, 2, false, Case::kNoKey },
+        { 0, 4, false, Case::kNoKey },
+        { 0, 8, false, Case::kNoKey },
+        { 0, 16, false, Case::kNoKey },
+        { 2, 8, false, Case::kNoKey },
+        { 2, 16, false, Case::kNoKey },
+        { 3, 1, true, Case::kNoKey },
+        { 3, 2, true, Case::kNoKey },
+        { 3, 4, true, Case::kNoKey },
+        { 3, 8, true, Case::kNoKey },
+        { 4, 8, false, Case::kNoKey },
+        { 4, 16, false, Case::kNoKey },
+        { 6, 8, false, Case::kNoKey },
+        { 6, 16, false, Case::kNoKey },
+        { 3, 8, true, Case::kPaletteAlpha },
+        { 3, 2, true, Case::kPaletteAlpha },
+        { 0, 4, false, Case::kGreyKey },
+        { 0, 8, false, Case::kGreyKey },
+        { 0, 1, false, Case::kGreyKey },
+        { 0, 16, false, Case::kGreyKey },
+        { 2, 8, false, Case::kRgbKey },
+        { 2, 16, false, Case::kRgbKey },
     };
     uint32_t seed = 1;
     for (const Case& c : cases) {
         for (bool interlaced : { false, true }) {
             for (auto [width, height] : { std::pair { 13, 11 }, std::pair { 1, 1 }, std::pair { 37, 3 } }) {
                 SCOPED_TRACE("type " + std::to_string(c.colourType) + " depth " + std::to_string(c.depth)
-                    + " key " + std::to_string(int(c.key)) + (interlaced ? " adam7 " : " ") + std::to_string(width)
-                    + "x" + std::to_string(height));
+                    + " key " + std::to_string(int(c.key)) + (interlaced ? " adam7 " : " ")
+                    + std::to_string(width) + "x" + std::to_string(height));
                 PngImageSpec spec;
                 spec.width = width;
                 spec.height = height;
@@ -165,7 +183,8 @@ TEST_F(PngDecoderTest, EveryColourTypeDepthAndInterlaceMatchesTheOracle)
                 if (c.key == Case::kRgbKey) {
                     const int step = c.depth == 16 ? 2 : 1;
                     for (int k = 0; k < 3; ++k)
-                        spec.trnsRgb[k] = c.depth == 16 ? spec.rows[size_t(k * step)] * 257 : spec.rows[size_t(k)];
+                        spec.trnsRgb[k]
+                            = c.depth == 16 ? spec.rows[size_t(k * step)] * 257 : spec.rows[size_t(k)];
                 }
                 const std::vector<uint8_t> file = writePngWithOracle(spec);
                 ASSERT_FALSE(file.empty());

@@ -45,8 +45,8 @@ void fill(PixelSurface& surface, const std::vector<uint32_t>& words)
 {
     ASSERT_TRUE(surface.lock(nullptr));
     for (int y = 0; y < surface.height(); ++y)
-        std::memcpy(surface.getPixels() + int64_t(y) * surface.getRowBytes(), &words[size_t(y) * surface.width()],
-            size_t(surface.width()) * 4);
+        std::memcpy(surface.getPixels() + int64_t(y) * surface.getRowBytes(),
+            &words[size_t(y) * surface.width()], size_t(surface.width()) * 4);
     surface.unlock();
 }
 
@@ -140,8 +140,8 @@ TEST(PngEncoder, FilterChoiceTakesTheLeastCostWithTiesToTheLowerType)
         uint8_t* out[5];
         for (int f = 0; f < 5; ++f)
             out[f] = storage.data() + f * c.row.size();
-        EXPECT_EQ(choosePngFilter(c.row.data(), c.above.empty() ? nullptr : c.above.data(), uint32_t(c.row.size()),
-                      3, out),
+        EXPECT_EQ(choosePngFilter(c.row.data(), c.above.empty() ? nullptr : c.above.data(),
+                      uint32_t(c.row.size()), 3, out),
             c.expected);
     }
 }
@@ -156,7 +156,8 @@ TEST(PngEncoder, OutputReadsBackWithValidChunksAndThePatchedIdatLength)
             std::vector<uint32_t> words(61 * 40);
             for (size_t i = 0; i < words.size(); ++i) {
                 // Smooth rows with noise, so every filter gets chosen.
-                const uint32_t a = format == kSurface32Premultiplied ? (i % 7 == 0 ? 255 : random() & 0xFF) : 255;
+                const uint32_t a
+                    = format == kSurface32Premultiplied ? (i % 7 == 0 ? 255 : random() & 0xFF) : 255;
                 const uint32_t r = ((i % 61) * 4 + (random() & 3)) * a / 255;
                 const uint32_t g = ((i / 61) * 6) * a / 255;
                 const uint32_t b = (random() & 0xFF) * a / 255;

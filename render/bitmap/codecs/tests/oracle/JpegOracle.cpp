@@ -17,7 +17,9 @@ void jump(j_common_ptr info)
     std::longjmp(reinterpret_cast<Jumper*>(info->err)->jump, 1);
 }
 
-void quiet(j_common_ptr, int) { }
+void quiet(j_common_ptr, int)
+{
+}
 
 // The pixels of the test images: gradients with noise, so blocks differ.
 std::vector<uint8_t> makeSamples(const JpegImageSpec& spec, int components)
@@ -116,7 +118,8 @@ OracleJpeg readJpegWithOracle(const std::vector<uint8_t>& file, unsigned divisor
             else if (info.out_color_space == JCS_RGB)
                 out[x] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             else
-                out[x] = 0xFF000000u | channel(p[3], p[0]) << 16 | channel(p[3], p[1]) << 8 | channel(p[3], p[2]);
+                out[x] = 0xFF000000u | channel(p[3], p[0]) << 16 | channel(p[3], p[1]) << 8
+                    | channel(p[3], p[2]);
         }
     }
     jpeg_finish_decompress(&info);

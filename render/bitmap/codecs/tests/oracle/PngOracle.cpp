@@ -13,7 +13,9 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void noFlush(png_structp) { }
+void noFlush(png_structp)
+{
+}
 
 struct Reader {
     const std::vector<uint8_t>* file;
@@ -29,7 +31,9 @@ void readBytes(png_structp png, png_bytep data, png_size_t length)
     r->position += length;
 }
 
-void quietWarning(png_structp, png_const_charp) { }
+void quietWarning(png_structp, png_const_charp)
+{
+}
 
 int channels(int colourType)
 {

@@ -15,12 +15,12 @@ struct PngImageSpec {
     // Packed rows as libpng takes them (big-endian 16-bit samples).
     std::vector<uint8_t> rows;
     std::vector<uint8_t> paletteRgb;
-    std::vector<uint8_t> trnsAlpha;   // palette alphas
-    int trnsGrey = -1;                // grey key, or -1
-    int trnsRgb[3] = { -1, -1, -1 };  // RGB key
-    uint32_t gamma = 0;               // gAMA value, 0 for none
-    size_t idatSize = 8192;           // libpng's buffer: one IDAT per buffer
-    int filters = -1;                 // libpng filter set, -1 default
+    std::vector<uint8_t> trnsAlpha; // palette alphas
+    int trnsGrey = -1; // grey key, or -1
+    int trnsRgb[3] = { -1, -1, -1 }; // RGB key
+    uint32_t gamma = 0; // gAMA value, 0 for none
+    size_t idatSize = 8192; // libpng's buffer: one IDAT per buffer
+    int filters = -1; // libpng filter set, -1 default
     int level = 6;
 };
 
