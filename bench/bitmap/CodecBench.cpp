@@ -18,12 +18,13 @@
 #include "render/bitmap/codecs/PngDecoder.h"
 #include "render/bitmap/codecs/PngEncoder.h"
 #include "render/bitmap/codecs/tests/CodecTestPlayer.h"
+#include "render/bitmap/codecs/tests/oracle/GifOracle.h"
 #include "render/bitmap/codecs/tests/oracle/JpegOracle.h"
+#include "render/bitmap/codecs/tests/oracle/MemoryPngSink.h"
 #include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
-#include <gif_lib.h>
 #include <png.h>
 #include <spng.h>
 
@@ -166,33 +167,12 @@ BENCHMARK(BM_PngDecode)->ArgsProduct({ { 0, 1 }, { 0, 1 } })->ArgNames({ "spng",
 
 // --- GIF ---------------------------------------------------------------------------------------
 
-int appendGif(GifFileType* gif, const GifByteType* bytes, int length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
-    return length;
-}
-
-struct GifSource {
-    const std::vector<uint8_t>* file;
-    size_t position;
-};
-
-int readGif(GifFileType* gif, GifByteType* bytes, int length)
-{
-    auto* source = static_cast<GifSource*>(gif->UserData);
-    const size_t n = std::min(size_t(length), source->file->size() - source->position);
-    std::memcpy(bytes, source->file->data() + source->position, n);
-    source->position += n;
-    return int(n);
-}
-
 void BM_GifDecode(benchmark::State& state)
 {
     const int w = imageWidth(), h = imageHeight();
     std::vector<uint8_t> file;
     int error = 0;
-    GifFileType* out = EGifOpen(&file, appendGif, &error);
+    GifFileType* out = EGifOpen(&file, appendGifBytes, &error);
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
     for (int j = 0; j < 256; ++j)
         map->Colors[j] = { GifByteType(j), GifByteType(255 - j), GifByteType(j * 3) };
@@ -211,9 +191,9 @@ void BM_GifDecode(benchmark::State& state)
             benchmark::DoNotOptimize(decoder.readHeader() && decoder.decodeFirstImage());
         },
         [&] {
-            GifSource source { &file, 0 };
+            GifMemorySource source { &file, 0 };
             int e = 0;
-            GifFileType* in = DGifOpen(&source, readGif, &e);
+            GifFileType* in = DGifOpen(&source, readGifBytes, &e);
             DGifSlurp(in);
             benchmark::DoNotOptimize(in->SavedImages);
             DGifCloseFile(in, &e);
@@ -222,32 +202,6 @@ void BM_GifDecode(benchmark::State& state)
 BENCHMARK(BM_GifDecode);
 
 // --- PNG encoding ------------------------------------------------------------------------------
-
-class VectorSink : public PngSink {
-public:
-    bool begin(PixelSurface*) override
-    {
-        bytes.clear();
-        m_position = 0;
-        return true;
-    }
-    bool write(const uint8_t* data, uint32_t length) override
-    {
-        if (m_position + length > bytes.size())
-            bytes.resize(m_position + length);
-        std::memcpy(bytes.data() + m_position, data, length);
-        m_position += length;
-        return true;
-    }
-    uint32_t tell() override { return m_position; }
-    void seek(uint32_t position) override { m_position = position; }
-    bool finish() override { return true; }
-
-    std::vector<uint8_t> bytes;
-
-private:
-    uint32_t m_position = 0;
-};
 
 void peerEncode(const std::vector<uint8_t>& rgba, int w, int h, bool fast, std::vector<uint8_t>& out)
 {
@@ -281,7 +235,7 @@ void BM_PngEncode(benchmark::State& state)
         }
     }
     surface.unlock();
-    VectorSink sink;
+    MemoryPngSink sink;
     std::vector<uint8_t> peerOut;
     const SurfaceRect rect { 0, w, 0, h };
     vhbench::compareWithPeer(

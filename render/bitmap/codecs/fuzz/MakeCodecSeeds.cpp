@@ -5,10 +5,9 @@
 // every layout. Usage: MakeCodecSeeds <folder>; writes <folder>/png,
 // <folder>/gif and <folder>/jpeg. PNG and JPEG inputs lead with the
 // fuzz targets' control byte.
+#include "render/bitmap/codecs/tests/oracle/GifOracle.h"
 #include "render/bitmap/codecs/tests/oracle/JpegOracle.h"
 #include "render/bitmap/codecs/tests/oracle/PngOracle.h"
-
-#include <gif_lib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -33,18 +32,11 @@ std::vector<uint8_t> withControl(uint8_t control, const std::vector<uint8_t>& by
     return out;
 }
 
-int append(GifFileType* gif, const GifByteType* bytes, int length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
-    return length;
-}
-
 std::vector<uint8_t> gif(int width, int height, bool local, bool interlaced, bool transparent, int colours)
 {
     std::vector<uint8_t> out;
     int error = 0;
-    GifFileType* g = EGifOpen(&out, append, &error);
+    GifFileType* g = EGifOpen(&out, appendGifBytes, &error);
     std::mt19937 random(uint32_t(width * 7 + colours));
     ColorMapObject* map = GifMakeMapObject(colours, nullptr);
     for (int j = 0; j < colours; ++j)

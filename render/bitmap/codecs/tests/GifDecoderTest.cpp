@@ -3,9 +3,9 @@
 // for transparency, interlacing, index masking and the failure rules.
 #include "render/bitmap/codecs/GifDecoder.h"
 
+#include "render/bitmap/codecs/tests/oracle/GifOracle.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -264,28 +264,6 @@ TEST(GifDecoder, StreamsThatFail)
     }
 }
 
-// giflib writes into and reads from memory.
-int appendGif(GifFileType* gif, const GifByteType* bytes, int length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
-    return length;
-}
-
-struct GifReader {
-    const std::vector<uint8_t>* file;
-    size_t position;
-};
-
-int readGif(GifFileType* gif, GifByteType* bytes, int length)
-{
-    auto* r = static_cast<GifReader*>(gif->UserData);
-    const size_t n = std::min(size_t(length), r->file->size() - r->position);
-    std::memcpy(bytes, r->file->data() + r->position, n);
-    r->position += n;
-    return int(n);
-}
-
 ColorMapObject* randomMap(int count, std::mt19937& random)
 {
     ColorMapObject* map = GifMakeMapObject(count, nullptr);
@@ -314,7 +292,7 @@ TEST(GifDecoder, GiflibFilesMatchTheSlurpedImageOnTheScreen)
             + (c.interlaced ? " interlaced" : ""));
         std::vector<uint8_t> file;
         int error = 0;
-        GifFileType* out = EGifOpen(&file, appendGif, &error);
+        GifFileType* out = EGifOpen(&file, appendGifBytes, &error);
         ASSERT_NE(out, nullptr);
         ColorMapObject* global = randomMap(c.local ? 4 : c.colours, random);
         EGifSetGifVersion(out, true);
@@ -334,8 +312,8 @@ TEST(GifDecoder, GiflibFilesMatchTheSlurpedImageOnTheScreen)
         GifFreeMapObject(global);
         GifFreeMapObject(local);
 
-        GifReader reader { &file, 0 };
-        GifFileType* in = DGifOpen(&reader, readGif, &error);
+        GifMemorySource reader { &file, 0 };
+        GifFileType* in = DGifOpen(&reader, readGifBytes, &error);
         ASSERT_NE(in, nullptr);
         ASSERT_EQ(DGifSlurp(in), GIF_OK);
         const SavedImage& image = in->SavedImages[0];

@@ -3,6 +3,7 @@
 // libpng with the chunk layout checked byte by byte.
 #include "render/bitmap/codecs/PngEncoder.h"
 
+#include "render/bitmap/codecs/tests/oracle/MemoryPngSink.h"
 #include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +14,6 @@
 #include <string>
 
 namespace {
-
-class MemorySink : public PngSink {
-public:
-    bool begin(PixelSurface*) override { return true; }
-    bool write(const uint8_t* bytes, uint32_t length) override
-    {
-        if (m_position + length > bytes_.size())
-            bytes_.resize(m_position + length);
-        std::memcpy(bytes_.data() + m_position, bytes, length);
-        m_position += length;
-        return true;
-    }
-    uint32_t tell() override { return m_position; }
-    void seek(uint32_t position) override { m_position = position; }
-    bool finish() override { return true; }
-
-    std::vector<uint8_t> bytes_;
-
-private:
-    uint32_t m_position = 0;
-};
 
 uint32_t readBE32(const uint8_t* p)
 {
@@ -52,10 +32,10 @@ void fill(PixelSurface& surface, const std::vector<uint32_t>& words)
 
 std::vector<uint8_t> encode(PixelSurface& surface, const SurfaceRect& rect, bool fast)
 {
-    MemorySink sink;
+    MemoryPngSink sink;
     EXPECT_TRUE(encodePng(&surface, rect, &sink, fast));
     EXPECT_EQ(surface.lockCount(), 0);
-    return sink.bytes_;
+    return sink.bytes;
 }
 
 SurfaceRect whole(const PixelSurface& surface)
@@ -90,7 +70,7 @@ TEST(PngEncoder, ColourTypeFollowsFormatAlphaAndFastMode)
         EXPECT_EQ(back.colourType, c.colourType);
     }
     MemoryPixelSurface sixteen(nullptr, nullptr, 2, 2, kSurface16Opaque);
-    MemorySink sink;
+    MemoryPngSink sink;
     EXPECT_FALSE(encodePng(&sixteen, whole(sixteen), &sink, false)) << "16-bit surfaces are not encoded";
     EXPECT_EQ(sixteen.lockCount(), 0);
 }

@@ -83,52 +83,12 @@ std::vector<uint8_t> writeJpegWithOracle(const JpegImageSpec& spec)
     return out;
 }
 
-OracleJpeg readJpegWithOracle(const std::vector<uint8_t>& file, unsigned divisor)
-{
-    OracleJpeg image;
-    jpeg_decompress_struct info {};
-    Jumper error {};
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = jump;
-    error.base.emit_message = quiet;
-    std::vector<uint8_t> row;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        image.ok = false;
-        return image;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), (unsigned long)file.size());
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = 8;
-    info.scale_denom = 8 * divisor;
-    jpeg_start_decompress(&info);
-    image.width = info.output_width;
-    image.height = info.output_height;
-    row.resize(size_t(info.output_width) * info.output_components);
-    image.argb.resize(size_t(image.width) * image.height);
-    while (info.output_scanline < info.output_height) {
-        uint32_t* out = &image.argb[size_t(info.output_scanline) * image.width];
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_read_scanlines(&info, rows, 1);
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const uint8_t* p = &row[size_t(x) * info.output_components];
-            if (info.out_color_space == JCS_GRAYSCALE)
-                out[x] = 0xFF000000u | uint32_t(p[0]) * 0x010101u;
-            else if (info.out_color_space == JCS_RGB)
-                out[x] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            else
-                out[x] = 0xFF000000u | channel(p[3], p[0]) << 16 | channel(p[3], p[1]) << 8
-                    | channel(p[3], p[2]);
-        }
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    image.ok = true;
-    return image;
-}
+namespace {
 
-RawJpeg readRawJpegWithOracle(const std::vector<uint8_t>& file, unsigned divisor)
+// libjpeg-turbo's decode at 1 / divisor into interleaved samples, in the
+// stream's own colour space (ownSpace) or the library's default output.
+RawJpeg decodeWithOracle(
+    const std::vector<uint8_t>& file, unsigned divisor, bool ownSpace, J_COLOR_SPACE* space)
 {
     RawJpeg image;
     jpeg_decompress_struct info {};
@@ -146,8 +106,10 @@ RawJpeg readRawJpegWithOracle(const std::vector<uint8_t>& file, unsigned divisor
     jpeg_read_header(&info, TRUE);
     info.scale_num = 8;
     info.scale_denom = 8 * divisor;
-    info.out_color_space = info.jpeg_color_space;
+    if (ownSpace)
+        info.out_color_space = info.jpeg_color_space;
     jpeg_start_decompress(&info);
+    *space = info.out_color_space;
     image.width = info.output_width;
     image.height = info.output_height;
     image.components = uint32_t(info.output_components);
@@ -166,4 +128,34 @@ RawJpeg readRawJpegWithOracle(const std::vector<uint8_t>& file, unsigned divisor
     jpeg_destroy_decompress(&info);
     image.ok = true;
     return image;
+}
+
+} // namespace
+
+OracleJpeg readJpegWithOracle(const std::vector<uint8_t>& file, unsigned divisor)
+{
+    J_COLOR_SPACE space = JCS_UNKNOWN;
+    const RawJpeg raw = decodeWithOracle(file, divisor, false, &space);
+    OracleJpeg image;
+    image.ok = raw.ok;
+    image.width = raw.width;
+    image.height = raw.height;
+    image.argb.resize(size_t(raw.width) * raw.height);
+    for (size_t i = 0; raw.ok && i < image.argb.size(); ++i) {
+        const uint8_t* p = &raw.samples[i * raw.components];
+        if (space == JCS_GRAYSCALE)
+            image.argb[i] = 0xFF000000u | uint32_t(p[0]) * 0x010101u;
+        else if (space == JCS_RGB)
+            image.argb[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        else
+            image.argb[i]
+                = 0xFF000000u | channel(p[3], p[0]) << 16 | channel(p[3], p[1]) << 8 | channel(p[3], p[2]);
+    }
+    return image;
+}
+
+RawJpeg readRawJpegWithOracle(const std::vector<uint8_t>& file, unsigned divisor)
+{
+    J_COLOR_SPACE space = JCS_UNKNOWN;
+    return decodeWithOracle(file, divisor, true, &space);
 }
