@@ -410,77 +410,85 @@ void PngDecoder::convertPasses(uint8_t* buffer, uint8_t* pixels, int32_t rowStri
 
 void PngDecoder::convertRow(const uint8_t* row, uint32_t y, uint8_t* pixels, int32_t rowStride)
 {
+    // Pass geometry keeps every sample's position inside the image; the
+    // checks guard the invariant.
+    const uint64_t line = kRowStart[m_pass] + uint64_t(y) * kRowStep[m_pass];
+    if (line >= uint64_t(m_height))
+        return;
     const int64_t columns = int64_t(m_width) - kColumnStart[m_pass];
     const uint32_t samples = uint32_t((columns + kColumnStep[m_pass] - 1) / kColumnStep[m_pass]);
+    uint8_t* out = pixels + int64_t(line) * rowStride + uint64_t(kColumnStart[m_pass]) * 4;
+    const uint64_t outStep = uint64_t(kColumnStep[m_pass]) * 4;
     const uint32_t depth = m_bitDepth;
     // Byte step between samples of 8 and 16 bits; 16-bit samples keep
     // their high (first) byte.
     const uint32_t step = depth == 16 ? 2 : 1;
-    for (uint32_t x = 0; x < samples; ++x) {
-        uint32_t argb;
-        switch (m_colourType) {
-        case kGrey:
-        case kPalette: {
-            uint32_t sample;
-            if (depth < 8) {
+    // One loop per colour type: fetch(x) is sample x's ARGB word.
+    auto storeAll = [&](auto fetch) {
+        for (uint32_t x = 0; x < samples; ++x) {
+            const uint32_t value = finishPixel(fetch(x));
+            std::memcpy(out + x * outStep, &value, 4);
+        }
+    };
+    switch (m_colourType) {
+    case kGrey:
+    case kPalette: {
+        const bool palette = m_colourType == kPalette;
+        auto fromSample = [this, palette, depth](uint32_t sample) {
+            return palette ? m_palette[sample] : 0xFF000000u | scaleGrey(sample, uint8_t(depth)) * 0x010101u;
+        };
+        if (depth < 8) {
+            // Packed samples, most significant first.
+            storeAll([&](uint32_t x) {
                 const uint64_t bit = uint64_t(x) * depth;
-                sample = (row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1);
-            } else {
-                sample = row[uint64_t(x) * step];
-            }
-            argb = m_colourType == kPalette ? m_palette[sample]
-                                            : 0xFF000000u | scaleGrey(sample, uint8_t(depth)) * 0x010101u;
-            break;
+                return fromSample((row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1));
+            });
+        } else {
+            storeAll([&](uint32_t x) { return fromSample(row[uint64_t(x) * step]); });
         }
-        case kRgb: {
+        break;
+    }
+    case kRgb:
+        storeAll([&](uint32_t x) {
             const uint8_t* p = row + uint64_t(x) * 3 * step;
-            argb = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[step]) << 8 | p[2 * step];
-            break;
-        }
-        case kGreyAlpha: {
+            return 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[step]) << 8 | p[2 * step];
+        });
+        break;
+    case kGreyAlpha:
+        storeAll([&](uint32_t x) {
             const uint8_t* p = row + uint64_t(x) * 2 * step;
-            argb = uint32_t(p[step]) << 24 | p[0] * 0x010101u;
-            break;
-        }
-        default: {
+            return uint32_t(p[step]) << 24 | p[0] * 0x010101u;
+        });
+        break;
+    default:
+        storeAll([&](uint32_t x) {
             const uint8_t* p = row + uint64_t(x) * 4 * step;
-            argb = uint32_t(p[3 * step]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[step]) << 8 | p[2 * step];
-            break;
-        }
-        }
-        storePixel(x, y, argb, pixels, rowStride);
+            return uint32_t(p[3 * step]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[step]) << 8 | p[2 * step];
+        });
+        break;
     }
 }
 
-void PngDecoder::storePixel(uint32_t x, uint32_t y, uint32_t argb, uint8_t* pixels, int32_t rowStride)
+uint32_t PngDecoder::finishPixel(uint32_t argb) const
 {
-    const uint64_t column = kColumnStart[m_pass] + uint64_t(x) * kColumnStep[m_pass];
-    const uint64_t line = kRowStart[m_pass] + uint64_t(y) * kRowStep[m_pass];
-    if (column >= uint64_t(m_width) || line >= uint64_t(m_height))
-        return;
-    uint32_t value;
-    if (m_colourKey != 0 && (argb & 0x00FFFFFFu) == (m_colourKey & 0x00FFFFFFu)) {
-        value = 0;
-    } else {
-        uint32_t red = (argb >> 16) & 0xFF;
-        uint32_t green = (argb >> 8) & 0xFF;
-        uint32_t blue = argb & 0xFF;
-        const uint32_t alpha = argb >> 24;
-        if (m_gamma[255] != 0) {
-            red = m_gamma[red];
-            green = m_gamma[green];
-            blue = m_gamma[blue];
-        }
-        if (alpha == 0) {
-            value = 0;
-        } else {
-            if (alpha != 255) {
-                red = (red * alpha) >> 8;
-                green = (green * alpha) >> 8;
-                blue = (blue * alpha) >> 8;
-            }
-            value = alpha << 24 | red << 16 | green << 8 | blue;
-        }
+    // The colour key matches on red, green and blue alone.
+    if (m_colourKey != 0 && (argb & 0x00FFFFFFu) == (m_colourKey & 0x00FFFFFFu))
+        return 0;
+    const uint32_t alpha = argb >> 24;
+    if (alpha == 0)
+        return 0;
+    uint32_t red = (argb >> 16) & 0xFF;
+    uint32_t green = (argb >> 8) & 0xFF;
+    uint32_t blue = argb & 0xFF;
+    if (m_gamma[255] != 0) {
+        red = m_gamma[red];
+        green = m_gamma[green];
+        blue = m_gamma[blue];
     }
-    std::memcpy(pixels + int64_t(line) * rowStride + column * 4, &value, 4);
+    if (alpha != 255) {
+        red = (red * alpha) >> 8;
+        green = (green * alpha) >> 8;
+        blue = (blue * alpha) >> 8;
+    }
+    return alpha << 24 | red << 16 | green << 8 | blue;
 }

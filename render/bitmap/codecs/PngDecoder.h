@@ -60,7 +60,9 @@ private:
     // Unfilters and stores every row of every pass from buffer.
     void convertPasses(uint8_t* buffer, uint8_t* pixels, int32_t rowStride);
     void convertRow(const uint8_t* row, uint32_t y, uint8_t* pixels, int32_t rowStride);
-    void storePixel(uint32_t x, uint32_t y, uint32_t argb, uint8_t* pixels, int32_t rowStride);
+    // The stored word of a decoded pixel: colour key, gamma, then
+    // premultiplication.
+    uint32_t finishPixel(uint32_t argb) const;
 
     SBitmapCore* m_core;
     CorePlayer* m_player;
