@@ -162,7 +162,6 @@ void bitmapPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
             const bool withinMemory
                 = !raster->pixelLimit() || first + size_t(n) * bytes <= raster->pixelLimit();
             if (fits(u, v) && fits(ue, ve) && withinMemory) {
-                data.opaqueFill = opaque;
                 int32_t su = int32_t(u), sv = int32_t(v);
                 data.direct(data, &su, &sv, n, first);
                 x += n;
@@ -323,6 +322,8 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     data.view.dyPerRow = m.d;
     data.view.raster = raster;
     data.view.countTransparent = fill->compositing != 0;
+    // Set here, never while painting: band threads share the record.
+    data.opaqueFill = fill->compositing == 0;
     data.raster = raster;
     data.prepareColourTable(raster, fill->compositing != 0);
     data.direct = nullptr;

@@ -70,7 +70,7 @@ struct BitmapFillData : BitmapFillSource {
     BitmapSampler sampler = nullptr;
     BitmapSamplerView view;
     int32_t offsets[2] = { 0, 0 };
-    // The destination's opacity for the direct samplers' alpha.
+    // Whether the fill is opaque: the direct samplers' alpha.
     bool opaqueFill = false;
     ScanlineRasterizer* raster = nullptr;
 

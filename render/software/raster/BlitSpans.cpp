@@ -91,19 +91,17 @@ void blitSpanOver32(const BlitSpanOp& op)
 {
     auto* dst = static_cast<uint32_t*>(op.dst);
     const auto* src = static_cast<const uint32_t*>(op.src);
+    // Without branches, so the loop vectorises: alpha 255 gives k = 1,
+    // whose products shift to nothing (dst = src); alpha 0 selects the
+    // destination unchanged.
     for (int32_t i = 0; i < op.count; ++i) {
         const uint32_t s = src[i];
         const uint32_t alpha = s >> 24;
-        if (alpha == 0)
-            continue;
-        if (alpha == 255) {
-            dst[i] = s;
-            continue;
-        }
         const uint32_t k = 256 - alpha;
         const uint32_t d = dst[i];
-        dst[i] = ((s & 0x00FF00FF) + (((d & 0x00FF00FF) * k >> 8) & 0x00FF00FF))
+        const uint32_t blended = ((s & 0x00FF00FF) + (((d & 0x00FF00FF) * k >> 8) & 0x00FF00FF))
             | ((s & 0xFF00FF00) + ((((d >> 8) & 0x00FF00FF) * k) & 0xFF00FF00));
+        dst[i] = alpha == 0 ? d : blended;
     }
 }
 
