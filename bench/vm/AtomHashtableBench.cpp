@@ -21,7 +21,9 @@ namespace {
 // Interned keys under a root. The intern table holds its strings weakly and
 // the vector's storage is outside the collected heap, so without the root a
 // collection during a benchmark (BuildAndRead allocates) frees keys still
-// in use. The root covers the vector's storage, sized once and filled with
+// in use. It is a stack-memory root, as the interpreter's frames are, so
+// the zero-count reaps see it too: a key whose table was destroyed has a
+// count of zero again. The root covers the vector's storage, sized once and filled with
 // empty atoms before the first key is made.
 struct RootedKeys {
     RootedKeys(TvmCore* core, int count, const char* stem)
@@ -34,7 +36,7 @@ struct RootedKeys {
         }
     }
     std::vector<Atom> keys;
-    VHgc::GCRoot root;
+    VHgc::GCStackMemoryRoot root;
 };
 
 std::vector<Atom> intKeys(int count)
