@@ -89,8 +89,8 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
 
 void JSONTextParser::pushPendingSlow(Atom value)
 {
-    // The reallocation runs no collection: the old storage is rooted until
-    // the root moves to the new one.
+    // The vector moves to new storage without running a collection, so no
+    // scan reads the root between the move and setMemory.
     m_pending.push_back(value);
     m_pendingRoot.setMemory(m_pending.data(), m_pending.capacity() * sizeof(Atom));
 }
