@@ -11,21 +11,33 @@
 #include <vector>
 
 #include "bench/vm/BenchCore.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/String.h"
 
 namespace tvmplus {
 namespace {
 
-std::vector<Atom> stringKeys(TvmCore* core, int count, const char* stem)
-{
-    std::vector<Atom> keys;
-    for (int i = 0; i < count; ++i) {
-        const std::string text = stem + std::to_string(i);
-        keys.push_back(core->internStringLatin1Len(text.c_str(), int32_t(text.size()))->toAtom());
+// Interned keys under a root. The intern table holds its strings weakly and
+// the vector's storage is outside the collected heap, so without the root a
+// collection during a benchmark (BuildAndRead allocates) frees keys still
+// in use. It is a stack-memory root, as the interpreter's frames are, so
+// the zero-count reaps see it too: a key whose table was destroyed has a
+// count of zero again. The root covers the vector's storage, sized once and filled with
+// empty atoms before the first key is made.
+struct RootedKeys {
+    RootedKeys(TvmCore* core, int count, const char* stem)
+        : keys(size_t(count), Atom(0))
+        , root(core->gc(), keys.data(), keys.size() * sizeof(Atom))
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string text = stem + std::to_string(i);
+            keys[size_t(i)] = core->internStringLatin1Len(text.c_str(), int32_t(text.size()))->toAtom();
+        }
     }
-    return keys;
-}
+    std::vector<Atom> keys;
+    VHgc::GCStackMemoryRoot root;
+};
 
 std::vector<Atom> intKeys(int count)
 {
@@ -58,7 +70,8 @@ std::unordered_map<Atom, Atom> filledMap(const std::vector<Atom>& keys)
 void BM_AtomHashtableGetString(benchmark::State& state)
 {
     BenchCore bench;
-    const std::vector<Atom> keys = stringKeys(bench.core.get(), int(state.range(0)), "prop");
+    const RootedKeys rooted(bench.core.get(), int(state.range(0)), "prop");
+    const std::vector<Atom>& keys = rooted.keys;
     FilledTable t(bench, keys);
     size_t i = 0;
     for (auto _ : state)
@@ -68,7 +81,8 @@ void BM_AtomHashtableGetString(benchmark::State& state)
 void BM_UnorderedMapGetString(benchmark::State& state)
 {
     BenchCore bench;
-    const std::vector<Atom> keys = stringKeys(bench.core.get(), int(state.range(0)), "prop");
+    const RootedKeys rooted(bench.core.get(), int(state.range(0)), "prop");
+    const std::vector<Atom>& keys = rooted.keys;
     const std::unordered_map<Atom, Atom> map = filledMap(keys);
     size_t i = 0;
     for (auto _ : state)
@@ -78,8 +92,10 @@ void BM_UnorderedMapGetString(benchmark::State& state)
 void BM_AtomHashtableGetAbsent(benchmark::State& state)
 {
     BenchCore bench;
-    const std::vector<Atom> keys = stringKeys(bench.core.get(), int(state.range(0)), "prop");
-    const std::vector<Atom> missing = stringKeys(bench.core.get(), int(state.range(0)), "other");
+    const RootedKeys rooted(bench.core.get(), int(state.range(0)), "prop");
+    const std::vector<Atom>& keys = rooted.keys;
+    const RootedKeys rootedMissing(bench.core.get(), int(state.range(0)), "other");
+    const std::vector<Atom>& missing = rootedMissing.keys;
     FilledTable t(bench, keys);
     size_t i = 0;
     for (auto _ : state)
@@ -89,8 +105,10 @@ void BM_AtomHashtableGetAbsent(benchmark::State& state)
 void BM_UnorderedMapGetAbsent(benchmark::State& state)
 {
     BenchCore bench;
-    const std::vector<Atom> keys = stringKeys(bench.core.get(), int(state.range(0)), "prop");
-    const std::vector<Atom> missing = stringKeys(bench.core.get(), int(state.range(0)), "other");
+    const RootedKeys rooted(bench.core.get(), int(state.range(0)), "prop");
+    const std::vector<Atom>& keys = rooted.keys;
+    const RootedKeys rootedMissing(bench.core.get(), int(state.range(0)), "other");
+    const std::vector<Atom>& missing = rootedMissing.keys;
     const std::unordered_map<Atom, Atom> map = filledMap(keys);
     size_t i = 0;
     for (auto _ : state)
@@ -120,7 +138,8 @@ void BM_UnorderedMapGetInt(benchmark::State& state)
 void BM_AtomHashtableBuildAndRead(benchmark::State& state)
 {
     BenchCore bench;
-    const std::vector<Atom> keys = stringKeys(bench.core.get(), int(state.range(0)), "prop");
+    const RootedKeys rooted(bench.core.get(), int(state.range(0)), "prop");
+    const std::vector<Atom>& keys = rooted.keys;
     for (auto _ : state) {
         FilledTable t(bench, keys);
         for (int pass = 0; pass < 4; ++pass)
@@ -132,7 +151,8 @@ void BM_AtomHashtableBuildAndRead(benchmark::State& state)
 void BM_UnorderedMapBuildAndRead(benchmark::State& state)
 {
     BenchCore bench;
-    const std::vector<Atom> keys = stringKeys(bench.core.get(), int(state.range(0)), "prop");
+    const RootedKeys rooted(bench.core.get(), int(state.range(0)), "prop");
+    const std::vector<Atom>& keys = rooted.keys;
     for (auto _ : state) {
         const std::unordered_map<Atom, Atom> map = filledMap(keys);
         for (int pass = 0; pass < 4; ++pass)

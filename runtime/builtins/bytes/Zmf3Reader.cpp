@@ -1,6 +1,7 @@
 // runtime/builtins/bytes/Zmf3Reader.cpp
 #include "runtime/builtins/bytes/Zmf3Reader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -358,18 +359,28 @@ Atom Zmf3Reader::readTypedObject()
         callReadExternal(object);
         return made;
     }
+    // The table starts at the size the stream suggests: the names of a plain
+    // Object are all dynamic members, and the next dynamic section is taken
+    // to be as long as the last one of this description. Every member takes
+    // at least a byte, so the hint is capped by the bytes left (a record read
+    // once may be referred to when little input remains).
+    const bool plain = cls == m_toplevel->builtinClass(builtinlib::classes::Object);
+    const uint64_t hint = uint64_t(plain ? record.nameCount : 0) + record.dynamicHint;
+    object->reserveDynamicMembers(uint32_t(std::min<uint64_t>(hint, available())));
     for (uint32_t k = 0; k < record.nameCount; ++k) {
         String* name = atomPointer<String>(m_classData.get(record.first + 1 + k));
         setMember(object, name, readAtom());
     }
     if (record.dynamic) {
-        for (;;) {
+        uint32_t members = 0;
+        for (;; ++members) {
             String* name = readString();
             if (name->length() == 0)
                 break;
             const Atom value = readAtom();
             setMember(object, m_toplevel->core()->internString(name), value);
         }
+        m_classes[recordIndex].dynamicHint = members;
     }
     return made;
 }

@@ -69,6 +69,9 @@ private:
         uint32_t nameCount;
         bool dynamic;
         bool externalizable;
+        // Dynamic members the last object of this description had: the hint
+        // for the next one's table, as the stream gives no count for them.
+        uint32_t dynamicHint = 0;
     };
 
     Atom readMarked(uint8_t marker);

@@ -17,6 +17,8 @@ namespace tvmplus {
 namespace {
 
 constexpr int32_t kInvalidJSONInput = 1132;
+// Pending values room made with the parser: a few levels of small records.
+constexpr size_t kInitialPending = 64;
 
 bool isDigit(uint8_t b)
 {
@@ -79,7 +81,18 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
     , m_utf8(text)
     , m_bytes(reinterpret_cast<const uint8_t*>(m_utf8.c_str()))
     , m_length(m_utf8.length())
+    , m_pending(kInitialPending)
+    , m_pendingRoot(m_core->gc(), m_pending.data(), m_pending.capacity() * sizeof(Atom))
 {
+    m_pending.clear();
+}
+
+void JSONTextParser::pushPendingSlow(Atom value)
+{
+    // The vector moves to new storage without running a collection, so no
+    // scan reads the root between the move and setMemory.
+    m_pending.push_back(value);
+    m_pendingRoot.setMemory(m_pending.data(), m_pending.capacity() * sizeof(Atom));
 }
 
 Atom JSONTextParser::parse()
@@ -273,6 +286,9 @@ Atom JSONTextParser::parseValue()
     }
 }
 
+// An array takes each element as it is parsed: its dense storage doubles,
+// and a stored element has a count, so the zero-count reaps never have to
+// keep a long run of waiting elements alive.
 Atom JSONTextParser::parseArray()
 {
     nextToken();
@@ -296,23 +312,18 @@ Atom JSONTextParser::parseArray()
 Atom JSONTextParser::parseObject()
 {
     nextToken();
-    ScriptObject* object = ObjectCreators::current()->newObject(m_toplevel);
+    const size_t first = m_pending.size();
     if (m_token != '}') {
         for (;;) {
             if (m_token != kString)
                 fail();
-            String* key = String::fromAtom(m_tokenValue);
+            pushPending(m_tokenValue);
             nextToken();
             if (m_token != ':')
                 fail();
             nextToken();
             const Atom value = parseValue();
-            // A repeated key overwrites the earlier value.
-            uint32_t index = 0;
-            if (key->toArrayIndex(index))
-                object->setUintProperty(index, value);
-            else
-                object->setAtomProperty(m_core->internString(key)->toAtom(), value);
+            pushPending(value);
             if (m_token != ',')
                 break;
             nextToken();
@@ -321,6 +332,22 @@ Atom JSONTextParser::parseObject()
             fail();
     }
     nextToken();
+    ScriptObject* object = ObjectCreators::current()->newObject(m_toplevel);
+    // Repeated keys count too: the hint is bounded by the text all the same.
+    object->reserveDynamicMembers(uint32_t((m_pending.size() - first) / 2));
+    // Members are stored in text order, so a repeated key overwrites the
+    // earlier value. Storing allocates (interning, the table) but never
+    // touches m_pending, which keeps the rest alive meanwhile.
+    for (size_t i = first; i < m_pending.size(); i += 2) {
+        String* key = String::fromAtom(m_pending[i]);
+        const Atom value = m_pending[i + 1];
+        uint32_t index = 0;
+        if (key->toArrayIndex(index))
+            object->setUintProperty(index, value);
+        else
+            object->setAtomProperty(m_core->internString(key)->toAtom(), value);
+    }
+    m_pending.resize(first);
     return object->toAtom();
 }
 

@@ -8,12 +8,20 @@
 // nesting deep enough to exhaust the native stack is the core's stack
 // overflow (error 1023), never a crash.
 //
+// An object is made when its closing brace is read, from the members parsed
+// meanwhile, so its table starts at its final size instead of growing from
+// the minimum. (Until then its values have no count: a wide object keeps
+// that many objects in the zero-count table, pinned at each reap.)
+//
 // The text is converted to UTF-8 once and scanned bytewise. While no byte
 // of 0x80 or above has been seen, byte positions are character positions,
 // so string segments are cut from the source String instead of decoded.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "runtime/gc/GCRoot.h"
 
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -57,6 +65,16 @@ private:
     Atom parseValue();
     Atom parseArray();
     Atom parseObject();
+    // Appends to m_pending, keeping the root over its storage.
+    void pushPending(Atom value)
+    {
+        if (m_pending.size() < m_pending.capacity()) [[likely]] {
+            m_pending.push_back(value);
+            return;
+        }
+        pushPendingSlow(value);
+    }
+    void pushPendingSlow(Atom value);
 
     Toplevel* m_toplevel;
     TvmCore* m_core;
@@ -68,6 +86,14 @@ private:
     bool m_asciiSoFar = true;
     char m_token = kEnd;
     Atom m_tokenValue = kUndefinedAtom; // the String or number of the token
+    // The key and value of every member of every object still open,
+    // innermost last; a container takes its own
+    // from the end when it closes. Nothing else refers to them until then,
+    // so m_pendingRoot, a stack-memory root, covers the whole storage: the
+    // marker and the zero-count reaps both see it. Words past the size are
+    // stale values, kept alive at most until the parse ends.
+    std::vector<Atom> m_pending;
+    VHgc::GCStackMemoryRoot m_pendingRoot;
 };
 
 } // namespace tvmplus

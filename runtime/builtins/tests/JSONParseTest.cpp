@@ -177,6 +177,44 @@ TEST_F(JSONParseTest, ArraysAndObjects)
     EXPECT_EQ(element(element(element(nested, 2), 1), 0), intToAtom(2));
 }
 
+// Values wait, rooted only by the parser, until their array or object
+// closes: a wide object with a long array inside keeps hundreds of them
+// open at once, across collections, and every one arrives whole.
+TEST_F(JSONParseTest, OpenContainersKeepTheirValuesThroughCollections)
+{
+    std::string text = "{";
+    for (int m = 0; m < 300; ++m) {
+        text += (m ? ", \"" : "\"") + std::string("key") + std::to_string(m) + "\": ";
+        if (m == 150) {
+            text += "[";
+            for (int i = 0; i < 20000; ++i)
+                text += (i ? ", \"" : "\"") + std::string(40, char('a' + i % 26)) + std::to_string(i) + "\"";
+            text += "]";
+        } else {
+            text += "{\"n\": " + std::to_string(m) + ", \"s\": \"text " + std::to_string(m) + "\"}";
+        }
+    }
+    text += "}";
+    const uint32_t sweepsBefore = core()->gc()->sweepCount();
+    const Atom value = parse(text).value;
+    ASSERT_TRUE(atomIsObject(value));
+    EXPECT_GT(core()->gc()->sweepCount(), sweepsBefore) << "the parse was meant to run through a collection";
+    for (int m = 0; m < 300; ++m) {
+        const std::string key = "key" + std::to_string(m);
+        const Atom member = property(value, key.c_str());
+        ASSERT_TRUE(atomIsObject(member)) << key;
+        if (m == 150) {
+            ASSERT_EQ(atomPointer<ScriptObject>(member)->getLengthProperty(), 20000u);
+            for (uint32_t i = 0; i < 20000; i += 997)
+                EXPECT_EQ(textOf(String::fromAtom(element(member, i))),
+                    std::string(40, char('a' + i % 26)) + std::to_string(i));
+        } else {
+            EXPECT_EQ(property(member, "n"), intToAtom(m));
+            EXPECT_EQ(textOf(String::fromAtom(property(member, "s"))), "text " + std::to_string(m));
+        }
+    }
+}
+
 TEST_F(JSONParseTest, DeepNestingIsStackOverflowNotACrash)
 {
     char here = 0;

@@ -85,6 +85,13 @@ public:
     {
         return 5 * uint64_t(count) + 5 >= 2 * uint64_t(capacity);
     }
+    // The capacity hint (in atoms) under which `members` new keys all fit
+    // without a growth: 5 * members + 5 < 2 * C once they are in. Counted in
+    // 64 bits; a caller compares it with kMaxInitialCapacity.
+    static constexpr uint64_t capacityHintForMembers(uint32_t members)
+    {
+        return (5 * uint64_t(members) + 5) / 2 + 1;
+    }
     // Deleted pairs are purged by a rehash at the same size; otherwise the
     // table doubles.
     static constexpr uint64_t grownCapacity(uint32_t capacity, bool holdsDeleted)

@@ -32,6 +32,9 @@ public:
 
     // capacityHint quads, rounded up to a power of two (at least 1).
     static MultinameHashtable* create(VHgc::GC* gc, uint32_t capacityHint, Values values = Values::Words);
+    // The hint under which `entries` names all go in without a growth
+    // (View::needsGrowth stays false up to the last add).
+    static constexpr uint64_t capacityHintForEntries(uint64_t entries) { return 5 * entries / 4 + 1; }
 
     uint32_t count() const { return uint32_t(m_count); }
     uint32_t capacity() const { return uint32_t(m_capacity); }

@@ -174,6 +174,22 @@ void ScriptObject::initTable(uint32_t capacity)
     // exists; memorySize and visitOwnedBuffers already report the table.
 }
 
+void ScriptObject::reserveDynamicMembers(uint32_t members)
+{
+    const Traits* t = traits();
+    if (!t || t->hashTableOffset() == 0)
+        return;
+    const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
+    if (hint <= kDefaultTableCapacity || hint > AtomSlotView::kMaxInitialCapacity)
+        return;
+    uint8_t* field = reinterpret_cast<uint8_t*>(this) + t->hashTableOffset();
+    const bool made = t->hasFlag(Traits::kSeparateTable)
+        ? *reinterpret_cast<HeapHashtable**>(field) != nullptr
+        : reinterpret_cast<AtomHashtable*>(field)->isInitialized();
+    if (!made)
+        initTable(uint32_t(hint));
+}
+
 HeapHashtable* ScriptObject::separateTable(bool create)
 {
     if (!hasSeparateTable())

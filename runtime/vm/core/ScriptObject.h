@@ -73,6 +73,15 @@ public:
     static ScriptObject* create(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
 
     ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
+
+    // Sizes the dynamic table of an object that has none yet for `members`
+    // keys, so that a builder which knows the count (a parsed object, a
+    // decoded record) adds them without growing the table from the minimum.
+    // Only a hint: sealed objects and objects with a table are left alone,
+    // the table still grows past the hint, and a count no table could hold
+    // is ignored here (growth reports it as it always has). Callers bound
+    // the count by their input.
+    void reserveDynamicMembers(uint32_t members);
     // A stand-in known only by its Traits, for code that needs no VTable
     // (the atom conversions' tests): no toplevel, no slots, no table.
     explicit ScriptObject(const Traits* traits);

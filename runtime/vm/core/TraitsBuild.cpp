@@ -1,5 +1,6 @@
 // runtime/vm/core/TraitsBuild.cpp: building bindings from the declarations,
 // slot layout, resolution and the slot pointer map.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -140,6 +141,25 @@ SlotNumbering slotNumberingAfter(const TraitsBindings* base, const PoolObject* p
     return SlotNumbering { honourIds, base ? base->slotCount() : 0 };
 }
 
+// The first build's table, sized for what it will hold instead of grown
+// from the minimum: the base's protected members entered again, and at most
+// one binding per declaration (a getter and its setter share one). The
+// declaration count comes from the block, so it is capped by the bytes of
+// the trait table, where every record takes more than one; a count past
+// what any table holds falls back to the minimum, and growth reports it.
+MultinameHashtable* firstBindingsTable(VHgc::GC* gc, const MultinameHashtable* baseTable,
+    const Namespace* baseProtected, const uint8_t* traits, const uint8_t* end, uint32_t declarations)
+{
+    uint64_t entries = traits && end > traits ? std::min<uint64_t>(declarations, uint64_t(end - traits)) : 0;
+    if (baseTable && baseProtected)
+        for (uint32_t i = baseTable->nextIndex(0); i; i = baseTable->nextIndex(i))
+            if (baseTable->namespaceAt(i) == baseProtected)
+                ++entries;
+    constexpr uint64_t kLargestFirstTable = uint64_t(1) << 20;
+    const uint64_t hint = MultinameHashtable::capacityHintForEntries(entries);
+    return MultinameHashtable::create(gc, hint <= kLargestFirstTable ? uint32_t(hint) : 2);
+}
+
 } // namespace
 
 // ns as seen by code of another API version: the interned namespace of the
@@ -276,11 +296,21 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
         console.write("\n");
     }
 
-    MultinameHashtable* table
-        = MultinameHashtable::create(gc, m_bindingsSizeLog2 ? uint32_t(1) << m_bindingsSizeLog2 : 2);
-    if (m_kind == TraitsKind::Catch)
+    if (m_kind == TraitsKind::Catch) {
+        MultinameHashtable* table
+            = MultinameHashtable::create(gc, m_bindingsSizeLog2 ? uint32_t(1) << m_bindingsSizeLog2 : 2);
         return finishBindings(buildCatchBindings(toplevel, table));
+    }
     TraitsBindings* baseBindings = m_base ? m_base->getTraitsBindings() : nullptr;
+    const uint8_t* traits = traitsTable();
+    const uint8_t* end = m_pool ? m_pool->dataEnd() : nullptr;
+    TraitRecordReader reader(traits, end);
+    const uint32_t declarations = reader.count();
+    MultinameHashtable* table = m_bindingsSizeLog2
+        ? MultinameHashtable::create(gc, uint32_t(1) << m_bindingsSizeLog2)
+        : firstBindingsTable(gc, baseBindings ? baseBindings->table() : nullptr,
+            m_protectedNamespace && m_base ? m_base->m_protectedNamespace : nullptr, traits, end,
+            declarations);
 
     // Protected members of the base, entered again under our protected
     // namespace so that code of this class finds them under its own.
@@ -296,8 +326,6 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
     uint32_t methodCount = baseBindings ? baseBindings->methodCount() : 0;
     const bool honourIds = slotNumberingAfter(baseBindings, m_pool).honourIds;
 
-    const uint8_t* traits = traitsTable();
-    const uint8_t* end = m_pool ? m_pool->dataEnd() : nullptr;
     if (m_traitsPosition && !traits && toplevel)
         raiseScriptError(toplevel, ScriptErrorClass::VerifyError, kCorruptData);
 
@@ -305,8 +333,6 @@ TraitsBindings* Traits::buildTraitsBindings(Toplevel* toplevel, bool withLayout)
     // kinds for the layout.
     SlotNumbering numbering { honourIds, baseSlotCount };
     uint32_t count32 = 0, countDouble = 0;
-    TraitRecordReader reader(traits, end);
-    const uint32_t declarations = reader.count();
     TraitRecord r;
     while (traits && reader.next(r)) {
         Multiname name;

@@ -4,7 +4,9 @@
 // what the reader makes of streams (good and broken), classes through
 // their aliases, and the handles IExternalizable objects are given.
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "runtime/builtins/bytes/ByteArrayStream.h"
 #include "runtime/builtins/bytes/Zmf3Reader.h"
@@ -294,6 +296,84 @@ TEST_F(Zmf3Test, DynamicClassCarriesSealedAndDynamicMembers)
     EXPECT_EQ(atomPointer<ScriptObject>(read)->traits(), bag->instanceTraits());
     EXPECT_EQ(text(get(read, "label")), "l");
     EXPECT_EQ(get(read, "extra"), intToAtom(4));
+}
+
+// Objects of one description are presized for the dynamic members the last
+// one had; more or fewer than that still read whole.
+TEST_F(Zmf3Test, DynamicMembersReadWholeWhateverTheLastObjectHad)
+{
+    MethodFrameGuard frame(entry());
+    const int counts[] = { 2, 40, 0, 3 };
+    // An array of four anonymous objects sharing one description (dynamic,
+    // no sealed names), each with its own member names.
+    Bytes bytes = { 0x09, 0x09, 0x01 };
+    int name = 0;
+    for (size_t o = 0; o < std::size(counts); ++o) {
+        bytes.push_back(0x0A);
+        if (o == 0) {
+            bytes.push_back(0x0B);
+            bytes.push_back(0x01);
+        } else {
+            bytes.push_back(0x01);
+        }
+        for (int k = 0; k < counts[o]; ++k, ++name) {
+            const std::string text = "m" + std::to_string(name);
+            bytes.push_back(uint8_t(text.size() << 1 | 1));
+            bytes.insert(bytes.end(), text.begin(), text.end());
+            bytes.push_back(0x04);
+            bytes.push_back(uint8_t(name & 0x7F));
+        }
+        bytes.push_back(0x01);
+    }
+    const Atom read = decode(bytes);
+    ASSERT_TRUE(atomIsObject(read));
+    name = 0;
+    for (size_t o = 0; o < std::size(counts); ++o) {
+        const Atom object = atomPointer<ScriptObject>(read)->getUintProperty(uint32_t(o));
+        ASSERT_TRUE(atomIsObject(object)) << o;
+        int members = 0;
+        for (int32_t i = atomPointer<ScriptObject>(object)->nextNameIndex(0); i != 0;
+             i = atomPointer<ScriptObject>(object)->nextNameIndex(i))
+            ++members;
+        EXPECT_EQ(members, counts[o]) << o;
+        for (int k = 0; k < counts[o]; ++k, ++name) {
+            const std::string text = "m" + std::to_string(name);
+            EXPECT_EQ(get(object, text.c_str()), intToAtom(name & 0x7F)) << text;
+        }
+    }
+}
+
+// A description with many names, referred to again when the input is
+// nearly spent: the table is sized by the bytes left, and the short
+// input is EOFError 2030.
+TEST_F(Zmf3Test, ReusedDescriptionNearTheEndIsAnEOFError)
+{
+    MethodFrameGuard frame(entry());
+    constexpr int kNames = 120;
+    // [ qq{n0..n119}, <reference to that description, then nothing> ]
+    Bytes bytes = { 0x09, 0x05, 0x01, 0x0A };
+    const uint32_t u = uint32_t(kNames) << 4 | 0x03;
+    bytes.push_back(uint8_t(0x80 | (u >> 7)));
+    bytes.push_back(uint8_t(u & 0x7F));
+    bytes.insert(bytes.end(), { 0x05, 'q', 'q' });
+    for (int k = 0; k < kNames; ++k) {
+        const std::string text = "n" + std::to_string(k);
+        bytes.push_back(uint8_t(text.size() << 1 | 1));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+    for (int k = 0; k < kNames; ++k)
+        bytes.insert(bytes.end(), { 0x04, 0x01 });
+    bytes.insert(bytes.end(), { 0x0A, 0x01, 0x04 });
+    expectError(outcome([&] { return decode(bytes); }), "EOFError", 2030);
+    // The same prefix with the second object complete reads whole.
+    bytes.pop_back();
+    for (int k = 0; k < kNames; ++k)
+        bytes.insert(bytes.end(), { 0x04, 0x02 });
+    const Atom read = decode(bytes);
+    ASSERT_TRUE(atomIsObject(read));
+    const Atom second = atomPointer<ScriptObject>(read)->getUintProperty(1);
+    EXPECT_EQ(get(second, "n0"), intToAtom(2));
+    EXPECT_EQ(get(second, "n119"), intToAtom(2));
 }
 
 TEST_F(Zmf3Test, AliasRegistry)

@@ -1,5 +1,7 @@
 // runtime/vm/core/tests/ScriptObjectTest.cpp
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/NamespaceSet.h"
@@ -302,6 +304,62 @@ TEST_F(ScriptObjectTest, DescriptionsAndSize)
     o->setAtomProperty(str("p"), kTrueAtom);
     EXPECT_EQ(o->memorySize(), bare + o->getTable()->capacity() * sizeof(Atom));
     EXPECT_EQ(sealedObject()->memorySize(), sealedObject()->traits()->totalSize());
+}
+
+TEST_F(ScriptObjectTest, PresizedTablesHoldTheirHintAndGrowPastIt)
+{
+    // Interned names may refer to their text, so it outlives the test.
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 100; ++i)
+        names.push_back("m" + std::to_string(i));
+    // Sized for 8 members: the eighth goes in without a growth.
+    ScriptObject* o = dynamicObject();
+    o->reserveDynamicMembers(8);
+    const uint32_t presized = o->getTable()->capacity();
+    EXPECT_GE(2 * uint64_t(presized), 5 * 8 + 5 + 1);
+    for (int32_t i = 0; i < 8; ++i)
+        o->setAtomProperty(str(names[size_t(i)].c_str()), intToAtom(i));
+    EXPECT_EQ(o->getTable()->capacity(), presized);
+    // Past the hint the table grows as any other, and keeps every member.
+    for (int32_t i = 8; i < 100; ++i)
+        o->setAtomProperty(str(names[size_t(i)].c_str()), intToAtom(i));
+    EXPECT_GT(o->getTable()->capacity(), presized);
+    for (int32_t i = 0; i < 100; ++i)
+        EXPECT_EQ(o->getAtomProperty(str(names[size_t(i)].c_str())), intToAtom(i));
+
+    // A table already made is left as it is.
+    ScriptObject* made = dynamicObject();
+    made->setAtomProperty(str("a"), kTrueAtom);
+    const uint32_t before = made->getTable()->capacity();
+    made->reserveDynamicMembers(1000);
+    EXPECT_EQ(made->getTable()->capacity(), before);
+    EXPECT_EQ(made->getAtomProperty(str("a")), kTrueAtom);
+
+    // Sealed objects get no table; a count no table could hold is ignored
+    // rather than allocated (growth reports it when members really arrive).
+    ScriptObject* sealed = sealedObject();
+    sealed->reserveDynamicMembers(8);
+    EXPECT_EQ(sealed->memorySize(), sealed->traits()->totalSize());
+    ScriptObject* huge = dynamicObject();
+    huge->reserveDynamicMembers(UINT32_MAX);
+    EXPECT_EQ(huge->memorySize(), huge->traits()->totalSize());
+    huge->setAtomProperty(str("b"), kFalseAtom);
+    EXPECT_EQ(huge->getAtomProperty(str("b")), kFalseAtom);
+}
+
+TEST_F(ScriptObjectTest, PresizedSeparateTablesGrowPastTheirHint)
+{
+    Traits* dictionary = makeClass("Dictionary", object, {});
+    dictionary->setFlag(Traits::kDynamic);
+    dictionary->setFlag(Traits::kSeparateTable);
+    dictionary->resolveWithBases(top);
+    ScriptObject* d = newObject(dictionary);
+    d->reserveDynamicMembers(4);
+    EXPECT_GT(d->memorySize(), uint64_t(dictionary->totalSize()));
+    for (int32_t i = 0; i < 50; ++i)
+        d->setUintProperty(uint32_t(i), intToAtom(i));
+    for (int32_t i = 0; i < 50; ++i)
+        EXPECT_EQ(d->getUintProperty(uint32_t(i)), intToAtom(i));
 }
 
 TEST_F(ScriptObjectTest, SeparateTablesKeyObjectsAsThemselves)

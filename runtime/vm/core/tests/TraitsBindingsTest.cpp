@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/vm/core/MultinameHashtable.h"
 #include "runtime/vm/core/NamespaceSet.h"
@@ -214,6 +215,33 @@ TEST_F(TraitsBindingsTest, DroppedBindingsAreRebuiltAlike)
     EXPECT_EQ(again->slotOffsetAndKind(0), makeOffsetAndKind(32, kSlotString));
     EXPECT_EQ(bindingOf(c, "m"), makeBinding(kBindMethod, 0));
     EXPECT_EQ(again->table()->capacity(), firstCapacity);
+}
+
+// The first build sizes its table for the declarations instead of growing
+// it: every binding is there, and a rebuild ends at the same size.
+TEST_F(TraitsBindingsTest, FirstBuildIsSizedForItsDeclarations)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("d" + std::to_string(i));
+    std::vector<Decl> decls;
+    for (int i = 0; i < 40; ++i)
+        decls.push_back({ i % 2 ? kTraitMethod : kTraitSlot, names[size_t(i)].c_str() });
+    Traits* c = makeClass("Wide", object, decls);
+    c->resolveWithBases(toplevel());
+    TraitsBindings* first = c->getTraitsBindings();
+    const uint32_t firstCapacity = first->table()->capacity();
+    EXPECT_EQ(first->table()->count(), 40u);
+    EXPECT_GE(4 * uint64_t(firstCapacity), 5 * uint64_t(40) + 1) << "room for every declaration";
+    for (int i = 0; i < 40; ++i)
+        EXPECT_NE(bindingOf(c, names[size_t(i)].c_str()), 0u) << names[size_t(i)];
+    c->dropBindings();
+    rootAll();
+    collect();
+    TraitsBindings* again = c->getTraitsBindings();
+    EXPECT_EQ(again->table()->capacity(), firstCapacity);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_NE(bindingOf(c, names[size_t(i)].c_str()), 0u) << names[size_t(i)];
 }
 
 TEST_F(TraitsBindingsTest, BindingsAreHeldWeaklyAndRebuiltAfterACollection)
