@@ -383,8 +383,11 @@ const uint8_t* readBody(TTExecContext& c, const uint8_t* ip, TTDefinition* defin
     const uint8_t* body = ip + 1;
     for (const uint8_t* p = body; p < c.end;) {
         if (*p == 0x2D) {
+            // Lengths are 16-bit: a longer body cannot be kept whole.
+            if (p - body > 0xFFFF)
+                ttFail(TTErrorNoEndf);
             definition->offset = uint32_t(body - c.program);
-            definition->length = uint32_t(p - body);
+            definition->length = uint16_t(p - body);
             definition->owner = uint8_t(c.gs->programKind);
             return p + 1;
         }

@@ -94,6 +94,7 @@ struct TTDefinition {
     uint8_t opcode;
 };
 constexpr uint8_t kTTUndefined = 2;
+static_assert(sizeof(TTDefinition) == 8, "the driver sizes definition tables at 8 bytes an entry");
 
 enum TTCompensation : uint32_t {
     TTCompensationGray = 0,
