@@ -1,6 +1,8 @@
 // text/fonts/TrueTypeScaler.cpp
 #include "text/fonts/TrueTypeScaler.h"
 
+#include "text/fonts/TrueTypeHintDriver.h"
+
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/GlyphScaler.h"
 
@@ -184,6 +186,25 @@ int32_t loadElement(TTScalerState* tt, int32_t index)
             return code;
         if (instructionLength)
             tt->request.glyphHasInstructions = 1;
+        if (tt->hinting && tt->hint && instructionLength) {
+            ttSetPhantomPoints(&zone, box, lsb, tsb, advance, height);
+            scalePoints(tt, &zone);
+            ttRoundOrigin(&zone);
+            ttCopyOriginalToCurrent(&zone);
+            ttSetHintedAdvance(&zone, tt->size, tt->loader.unitsPerEm, tt->request.factors.hintMode,
+                tt->request.factors.xOversample, tt->request.factors.yOversample);
+            ttClearTouchFlags(&zone);
+            // Components are measured in their scaled originals; a glyph of
+            // its own in font units scaled exactly.
+            code = ttHintRunGlyphProgram(tt->hint, &tt->twilight, &zone, instructions, instructionLength,
+                e->parent >= 0 ? 1 : 0, &tt->request);
+            if (code)
+                return code;
+            std::memset(zone.contourFlags, 0, zone.contourCount);
+            ttReleaseGlyph(&tt->loader, &e->window);
+            e->state = 0;
+            return 0;
+        }
     } else {
         // An empty glyph: one on-curve point at the origin, empty box.
         if (zone.pointCapacity < 1 || zone.contourCapacity < 1)
@@ -418,11 +439,13 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
         ttSetScale(&tt->size, tt->loader.integerPpem, { m.a, m.b, m.c, m.d }, tt->loader.unitsPerEm,
             72 * kFixedOne, 1, 1, &yPpem);
         if (key->fontProgramPending) {
-            // No interpreter runs programs yet: the font behaves as one whose
-            // font program failed, unhinted for every size.
             key->fontProgramPending = 0;
-            key->hintingAllowed = 0;
-            tt->request.resultFlags = (tt->request.resultFlags | TTResultFontProgramFailed) & ~TTResultHinted;
+            if (!tt->hint
+                || ttHintRunFontProgram(tt->hint, tt->size, &tt->twilight, &tt->zone, &tt->request) != 0) {
+                key->hintingAllowed = 0;
+                tt->request.resultFlags
+                    = (tt->request.resultFlags | TTResultFontProgramFailed) & ~TTResultHinted;
+            }
         }
         key->controlValueProgramPending = 1;
         key->state = TTKeyFontLoaded | TTKeyTransformSet;
@@ -433,7 +456,15 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
     if (glyph >= tt->maxp.numGlyphs)
         return -8;
     key->state |= TTKeyGlyphChosen;
-    const int32_t hinted = key->hintingAllowed && (tt->request.requestFlags & TTRequestHinting);
+    if (key->hintingAllowed && (tt->request.requestFlags & TTRequestHinting)
+        && key->controlValueProgramPending) {
+        key->controlValueProgramPending = 0;
+        if (ttHintRunControlValueProgram(
+                tt->hint, &tt->loader, tt->size, &tt->twilight, &tt->zone, &tt->request))
+            tt->request.resultFlags = (tt->request.resultFlags | TTResultFontProgramFailed) & ~TTResultHinted;
+    }
+    const int32_t hinted = key->hintingAllowed && tt->hint && !tt->hint->sizeUnhinted
+        && (tt->request.requestFlags & TTRequestHinting);
     tt->hinting = hinted ? 1 : 0;
     int32_t code = ttDriveGlyph(tt, glyph);
     tt->loaderCode = code;
@@ -541,7 +572,10 @@ int32_t ttPrepareRenderMode(TTScalerState* tt)
     key->transform = { kFixedOne, 0, 0, 0, kFixedOne, 0, 0, 0, 0x40000000 };
     key->state = TTKeyFontLoaded;
     key->fontProgramPending = 1;
-    key->hintingAllowed = 1;
+    tt->hint = ttHintCreate(tt->allocator, &status, &loader, maxp);
+    if (status)
+        return -4;
+    key->hintingAllowed = tt->hint ? 1 : 0;
     std::memcpy(tt->fontBlock + fontBlock - 4, &kTTGuard, 4);
     std::memcpy(tt->glyphBlock + glyphBlock - 4, &kTTGuard, 4);
     // The per-glyph block: the walk's room, the zone, the element pool with
@@ -719,6 +753,7 @@ void ttScalerClose(GlyphScaler* scaler)
         fontFree(tt->allocator, node);
         node = next;
     }
+    ttHintDestroy(tt->allocator, tt->hint);
     fontFree(tt->allocator, tt->key);
     fontFree(tt->allocator, tt->fontBlock);
     fontFree(tt->allocator, tt->glyphBlock);

@@ -7,9 +7,11 @@
 // double scale. The glyph data comes from TrueTypeGlyph, the zone and its
 // scaling from TrueTypeZone, darkening and emission from TrueTypeOutline.
 //
-// Hinting: the bytecode interpreter is not part of the engine yet, so every
-// font behaves as one whose font program failed: hinting is turned off for
-// the font and result flag 0x400 is set, and glyphs come out unhinted.
+// Hinting: the font program runs once per scaler, the control value
+// program at each new size or transform, and a simple glyph's program
+// after its points are scaled. A failing font or control value program
+// turns hinting off (for the font or the size) with result flag 0x400; a
+// failing glyph program makes the glyph load again unhinted.
 //
 // Working memory is allocated once per font (sized from maxp) and reused:
 // the per-font block (interpreter storage, definitions, control values,
@@ -28,6 +30,7 @@ namespace fontengine {
 
 struct GlyphScaler;
 struct GlyphTransform;
+struct TTHintMemory;
 struct GlyphOutline;
 struct GlyphBitmap;
 
@@ -130,6 +133,7 @@ struct TTScalerState {
     uint8_t* elementFree;
     uint32_t elementCount;
     TTRangeNode* ranges;
+    TTHintMemory* hint; // null: the font loads unhinted
     // The size the state was set up for.
     FixedMatrix lastMatrix;
     int32_t lastOversampling;

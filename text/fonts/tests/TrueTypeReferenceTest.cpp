@@ -194,9 +194,49 @@ TEST(TrueTypeReference, BitmapsAndDarkeningInEveryMode)
 }
 
 // Hinting on behaves as after a failing font program: the same outlines.
-TEST(TrueTypeReference, HintingOnGivesTheUnhintedOutlines)
+// One hinted glyph: the programs run and move its points.
+TEST(TrueTypeReference, HintingMovesTheStemsOfH)
 {
-    compareFont(kDejaVuSans, ScalerHinting, 12, 13);
+    const Bytes bytes = readFile(kDejaVuSans);
+    ASSERT_FALSE(bytes.empty());
+    Scaled hinted(bytes, RenderGrey, ScalerHinting);
+    Scaled plain(bytes, RenderGrey, 0);
+    ASSERT_TRUE(hinted.scaler && plain.scaler);
+    ASSERT_EQ(hinted.outlineOf(43, scale(12)), 0u);
+    ASSERT_EQ(plain.outlineOf(43, scale(12)), 0u);
+    EXPECT_NE(ourContours(hinted.outline), ourContours(plain.outline));
+}
+
+// Hinted DejaVu Sans at 12 and 13 ppem: every glyph loads, its programs
+// move points (most outlines differ from the unhinted ones), and how many
+// glyphs come out as the reference's hinted ones is reported, not gated.
+TEST(TrueTypeReference, HintedDejaVuSansLoadsEveryGlyph)
+{
+    const Bytes bytes = readFile(kDejaVuSans);
+    ASSERT_FALSE(bytes.empty());
+    Reference reference(bytes);
+    ASSERT_TRUE(reference.face);
+    Scaled hinted(bytes, RenderGrey, ScalerHinting);
+    Scaled plain(bytes, RenderGrey, 0);
+    ASSERT_TRUE(hinted.scaler && plain.scaler);
+    const uint32_t count = glyphScalerGlyphCount(hinted.scaler);
+    int64_t moved = 0, same = 0, loads = 0;
+    for (int32_t ppem = 12; ppem <= 13; ++ppem) {
+        ASSERT_EQ(FT_Set_Pixel_Sizes(reference.face, 0, FT_UInt(ppem)), 0);
+        for (uint32_t glyph = 0; glyph < count; ++glyph) {
+            SCOPED_TRACE(testing::Message() << "glyph " << glyph << " at " << ppem);
+            ASSERT_EQ(hinted.outlineOf(glyph, scale(ppem)), 0u);
+            ASSERT_EQ(plain.outlineOf(glyph, scale(ppem)), 0u);
+            const std::vector<Contour> ours = ourContours(hinted.outline);
+            moved += ours != ourContours(plain.outline);
+            ASSERT_EQ(FT_Load_Glyph(reference.face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT), 0);
+            same += ours == referenceContours(reference.face->glyph->outline);
+            ++loads;
+        }
+    }
+    std::printf("hinted DejaVu Sans 12-13 ppem: %lld loads, %lld moved by hinting, %lld as the reference's\n",
+        static_cast<long long>(loads), static_cast<long long>(moved), static_cast<long long>(same));
+    EXPECT_GT(moved, loads / 2);
 }
 
 } // namespace truetype_reference

@@ -2,6 +2,7 @@
 // measure with the font engine's advances of the face their format names.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,9 +19,16 @@ namespace {
 
 using namespace fontengine;
 
+// Set before anything asks fontconfig, which reads its configuration once.
+const bool kConfigured = setenv("FONTCONFIG_FILE", VH_FONT_CONFIG, 1) == 0;
+
 class DeviceFontMeasuringTest : public ::testing::Test {
 protected:
-    void SetUp() override { installPlatformTextRenderer(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(kConfigured);
+        installPlatformTextRenderer();
+    }
     void TearDown() override
     {
         EFont::setFactory(nullptr);
@@ -87,8 +95,10 @@ TEST_F(DeviceFontMeasuringTest, WidthsAreTheFontEnginesAdvances)
 
 TEST_F(DeviceFontMeasuringTest, StylesOpenTheirOwnFaces)
 {
-    DeviceFontFace* regular = openDeviceFontFace("Liberation Sans", false, false);
-    DeviceFontFace* bold = openDeviceFontFace("Liberation Sans", true, false);
+    // Styles are faces of a platform family the font manager's family map
+    // knows; an installed full name such as "Liberation Sans" is one face.
+    DeviceFontFace* regular = openDeviceFontFace("Helvetica", false, false);
+    DeviceFontFace* bold = openDeviceFontFace("Helvetica", true, false);
     ASSERT_NE(regular, nullptr);
     ASSERT_NE(bold, nullptr);
     FontStatus status = 0;
