@@ -34,25 +34,6 @@ int32_t toTwips(double pixels)
     return truncateSaturated(pixels * 20);
 }
 
-// The bounds of node and its subtree under m (node's space to the
-// measuring space).
-SRECT subtreeBounds(SObject* node, MATRIX m, bool strokes)
-{
-    SRECT out;
-    const SRECT own = node->getLocalBounds(strokes ? 1 : 0);
-    if (!own.isEmpty())
-        m.transformRect(own, &out);
-    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
-        MATRIX childMatrix = child->matrix;
-        MATRIX combined;
-        MATRIX::concat(childMatrix, m, &combined);
-        const SRECT inner = subtreeBounds(child, combined, strokes);
-        if (!inner.isEmpty())
-            rectUnion(&out, out, inner);
-    }
-    return out;
-}
-
 // A Rectangle in pixels of x, y, width and height in twips.
 ScriptObject* pixelRectangle(PlayerToplevel* toplevel, double x, double y, double width, double height)
 {
@@ -243,7 +224,7 @@ double DisplayObjectObject::getWidth()
 {
     if (!m_node)
         return 0;
-    const SRECT r = subtreeBounds(m_node, m_node->matrix, true);
+    const SRECT r = m_node->getTreeBounds(m_node->matrix, true);
     return r.isEmpty() ? 0 : (double(r.xmax) - r.xmin) / 20;
 }
 
@@ -251,7 +232,7 @@ double DisplayObjectObject::getHeight()
 {
     if (!m_node)
         return 0;
-    const SRECT r = subtreeBounds(m_node, m_node->matrix, true);
+    const SRECT r = m_node->getTreeBounds(m_node->matrix, true);
     return r.isEmpty() ? 0 : (double(r.ymax) - r.ymin) / 20;
 }
 
@@ -361,7 +342,7 @@ SRECT DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool strokes)
 {
     MATRIX identity;
     identity.setIdentity(corePlayer());
-    SRECT r = subtreeBounds(m_node, identity, strokes);
+    SRECT r = m_node->getTreeBounds(identity, strokes);
     SObject* space = target ? target->node() : m_node;
     if (r.isEmpty() || !space || space == m_node)
         return r;

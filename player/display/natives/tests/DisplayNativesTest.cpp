@@ -9,6 +9,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/events/tests/EventsFixture.h"
+#include "player/movie/ScriptThread.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -155,6 +156,38 @@ TEST_F(DisplayNativesTest, BoundsCoverTheSubtreeInTheTargetsSpace)
     platformlib::RectangleSlotsAccess<> inParent(child->getBounds(parent));
     EXPECT_EQ(inParent.x(), 10);
     EXPECT_EQ(inParent.width(), 10);
+}
+
+TEST_F(DisplayNativesTest, StageBoundsFollowTheAncestors)
+{
+    ContainerObject* parent = sprite();
+    ContainerObject* child = sprite();
+    parent->addChild(child);
+    EXPECT_TRUE(player()->getBoundsOnStage(parent->node()).isEmpty());
+    child->node()->bounds = SRECT { 0, 200, 0, 100 };
+    child->setX(10);
+    parent->setY(2);
+    EXPECT_EQ(player()->getBoundsOnStage(child->node()), (SRECT { 200, 400, 40, 140 }));
+    EXPECT_EQ(player()->getBoundsOnStage(parent->node()), (SRECT { 200, 400, 40, 140 }));
+}
+
+TEST_F(DisplayNativesTest, ContentBelowVersion8MeasuresItsShapeBounds)
+{
+    DisplayObjectObject* object = shape();
+    object->node()->bounds = SRECT { -20, 220, -20, 120 };
+    object->node()->edgeBounds = SRECT { 0, 200, 0, 100 };
+    platformlib::RectangleSlotsAccess<> edges(object->getRect(object));
+    EXPECT_EQ(edges.width(), 10);
+    for (const int version : { 7, 8 }) {
+        ScriptPlayer old(player());
+        old.setVersion(version);
+        ScriptThread timeline(player());
+        timeline.setMovie(&old);
+        object->node()->setThread(&timeline);
+        platformlib::RectangleSlotsAccess<> r(object->getRect(object));
+        EXPECT_EQ(r.width(), version == 7 ? 12 : 10) << version;
+        object->node()->setThread(nullptr);
+    }
 }
 
 TEST_F(DisplayNativesTest, AddChildChecksInOrder)
