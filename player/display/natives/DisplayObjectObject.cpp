@@ -58,7 +58,15 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
     // The Stage's node is the top of its display list, bound by the stage.
     if (playerToplevel()->platformClass(platformlib::classes::Stage)->isInstance(toAtom()))
         return;
-    // Made by script: a node of its own, detached until added.
+    // A sprite made by script shows its movie's placeholder sprite, with a
+    // timeline of its own (stopped unless it is a MovieClip).
+    if (playerToplevel()->platformClass(platformlib::classes::Sprite)->isInstance(toAtom()))
+        if (SObject* placed = core->createDisplayObjectFor(this, nullptr, nullptr, playerToplevel())) {
+            attachSObject(placed);
+            return;
+        }
+    // Any other object made by script: a node of its own, detached until
+    // added.
     SObject* node = SObject::create(core->gc(), nullptr);
     node->addFlags(SObject::kScriptCreated | SObject::kVisible);
     node->depth = SObject::kScriptDepth;

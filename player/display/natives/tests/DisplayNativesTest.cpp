@@ -62,6 +62,15 @@ TEST_F(DisplayNativesTest, ConstructionBindsANodeBothWays)
     EXPECT_EQ(object->displayNode(), object->node());
     EXPECT_TRUE(object->getVisible());
     EXPECT_TRUE(object->getMouseChildren());
+    EXPECT_TRUE(object->node()->hasFlag(SObject::kScriptCreated));
+    // A sprite shows the movie's placeholder and has a stopped timeline.
+    ASSERT_NE(object->node()->character(), nullptr);
+    EXPECT_EQ(object->node()->character()->kind, CharacterDefinition::kSprite);
+    ASSERT_NE(object->node()->thread(), nullptr);
+    EXPECT_EQ(object->node()->thread()->rootObject(), object->node());
+    DisplayObjectObject* other = shape();
+    EXPECT_EQ(other->node()->scriptObject(), other);
+    EXPECT_TRUE(other->node()->hasFlag(SObject::kScriptCreated));
 }
 
 TEST_F(DisplayNativesTest, TransformPropertiesConvertToTwips)
