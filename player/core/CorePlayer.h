@@ -606,6 +606,9 @@ public:
     // display list's stage matrix.
     void globalToLocal(SObject* node, SPOINT& point, bool viaStage);
     void localToGlobal(SObject* node, SPOINT& point, bool viaStage);
+    // The bounds of node and its subtree in stage twips (without the stage
+    // matrix); empty when the subtree has none (CorePlayerBounds.cpp).
+    SRECT getBoundsOnStage(SObject* node);
     void localToGlobalFloat(SObject* node, float& x, float& y, bool viaStage);
     // A stage point (twips, as floats) into node space; unchanged when the
     // node's matrix has no inverse.

@@ -117,6 +117,16 @@ public:
     // acts on them lives with the rasteriser.
     uint32_t requestedReasons = 0;
     uint32_t stateFlags = 0;
+    // The node's scroll rectangle (twips, width and height at least 0),
+    // in force while requestedReasons has kScrollRect.
+    static constexpr uint32_t kScrollRect = 0x8;
+    struct ScrollRect {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    ScrollRect scrollRect;
 
 private:
     ~RenderTarget();

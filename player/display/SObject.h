@@ -251,8 +251,13 @@ public:
     // The line-scaling bits of the content's strokes (bit 0 scaled, bit 1
     // unscaled; 255: none known).
     uint8_t lineScaling = 255;
-    // Kind 1 includes stroke widths, kind 0 is the edge outline.
+    // Kind 1 includes stroke widths, kind 0 is the edge outline (the shape
+    // bounds for content below version 8).
     SRECT getLocalBounds(int kind) const;
+    // The bounds of the node and its subtree under m, which maps the node's
+    // space to the measuring one (SObjectTreeBounds.cpp); empty when
+    // nothing in the subtree has bounds.
+    SRECT getTreeBounds(const MATRIX& m, bool strokes) const;
     // The node's bounds under m; empty without a character. The raster's
     // sub-pixel scale s and the running content's version decide the
     // stroke margin (SObjectBounds.cpp).

@@ -4,6 +4,8 @@
 #include "player/display/SObject.h"
 
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,7 +83,9 @@ void SObject::markAncestorsDirty()
 
 SRECT SObject::getLocalBounds(int kind) const
 {
-    if (kind == 0 && !edgeBounds.isEmpty())
+    // Content below version 8 knows only the shape bounds.
+    const bool shapeBoundsOnly = m_thread && m_thread->movie() && m_thread->movie()->version() < 8;
+    if (kind == 0 && !edgeBounds.isEmpty() && !shapeBoundsOnly)
         return edgeBounds;
     return bounds;
 }

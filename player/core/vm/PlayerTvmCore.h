@@ -237,6 +237,8 @@ public:
     // answer is then none.
     ScriptObject* constructTimelineObject(SObject* node, bool dispatchAdded);
     SObject* nodeBeingConstructed() const { return m_nodeBeingConstructed; }
+    // The display object constructed takes the node (binding both ways).
+    void clearNodeBeingConstructed() { m_nodeBeingConstructed = nullptr; }
     // The per-frame step, under "[execute-queued]", the span ".tx.actions",
     // the script timeout and a worker safepoint scope: the queued
     // constructions in tree order (parents before children, siblings in

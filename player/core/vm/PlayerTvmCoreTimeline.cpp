@@ -129,6 +129,19 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
         }
     runReportingErrors(this, toplevel, nullptr, [&] {
         CodeContextFrameGuard frame(this, running->codeContext());
+        // The display object takes the node while it is made; an object
+        // abandoned (an error of its constructor, an abort, a termination)
+        // leaves the node as it found it.
+        struct Abandon {
+            SObject* node;
+            ScriptObject* before;
+            bool kept = false;
+            ~Abandon()
+            {
+                if (!kept && node->scriptObject() != before)
+                    node->setScriptObject(before);
+            }
+        } abandon { node, node->scriptObject() };
         ScriptObject* object;
         {
             Constructing constructing(m_nodeBeingConstructed, node);
@@ -147,6 +160,7 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
         if (interruptReason() == kWorkerTermination || pendingInterruptReason() == kWorkerTermination)
             throwTermination(toplevel);
         node->setScriptObject(object);
+        abandon.kept = true;
         made = object;
         if (dispatchAdded && m_eventDelivery) {
             m_eventDelivery->dispatchEventOfType(object, constantString(kAdded), true, false);

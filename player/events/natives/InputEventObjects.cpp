@@ -4,6 +4,7 @@
 #include "player/events/natives/InputEventObjects.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"

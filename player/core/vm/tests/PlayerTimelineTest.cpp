@@ -231,6 +231,11 @@ TEST_F(PlayerTimelineTest, ClassesByBindingAndByKind)
             EXPECT_EQ(made, nullptr);
         } else {
             EXPECT_TRUE(isInstanceOf(made, c.instanceOf));
+            // The object took the node being constructed, both ways.
+            auto* dispatcher = dynamic_cast<EventDispatcherObject*>(made);
+            ASSERT_NE(dispatcher, nullptr);
+            EXPECT_EQ(dispatcher->displayNode(), n);
+            EXPECT_EQ(core()->nodeBeingConstructed(), nullptr);
         }
         const std::string report = c.report;
         if (report.empty()) {

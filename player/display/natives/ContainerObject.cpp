@@ -1,0 +1,215 @@
+// player/display/natives/ContainerObject.cpp
+#include "player/display/natives/ContainerObject.h"
+
+#include <string>
+#include <vector>
+
+#include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "runtime/vm/core/StringCopies.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kIndexOutOfBounds = 2006;
+constexpr int32_t kChildOfItself = 2024;
+constexpr int32_t kNotAChild = 2025;
+constexpr int32_t kChildOfDescendant = 2150;
+constexpr int32_t kStageAsChild = 3783;
+
+} // namespace
+
+ContainerObject::ContainerObject(VTable* vtable, ScriptObject* delegate)
+    : DisplayObjectObject(vtable, delegate)
+{
+}
+
+void ContainerObject::checkAddable(DisplayObjectObject* child, bool withIndex, int32_t index)
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    toplevel->checkNull(child, "child");
+    if (toplevel->platformClass(platformlib::classes::Stage)->isInstance(child->toAtom()))
+        toplevel->throwArgumentError(kStageAsChild);
+    if (child == this)
+        toplevel->throwArgumentError(kChildOfItself);
+    if (withIndex && index != 0 && (index < 0 || index > getNumChildren()))
+        toplevel->throwRangeError(kIndexOutOfBounds);
+    if (node() && child->node() && child->node()->contains(node()))
+        toplevel->throwArgumentError(kChildOfDescendant);
+}
+
+DisplayObjectObject* ContainerObject::addChild(DisplayObjectObject* child)
+{
+    checkAddable(child, false, 0);
+    if (node() && child->node())
+        corePlayer()->insertChild(child->node(), node(), uint32_t(getNumChildren()), true);
+    return child;
+}
+
+DisplayObjectObject* ContainerObject::addChildAt(DisplayObjectObject* child, int32_t index)
+{
+    checkAddable(child, true, index);
+    if (node() && child->node())
+        corePlayer()->insertChild(child->node(), node(), uint32_t(index), true);
+    return child;
+}
+
+DisplayObjectObject* ContainerObject::removeChild(DisplayObjectObject* child)
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    toplevel->checkNull(child, "child");
+    if (!node() || !child->node() || child->node()->parent() != node())
+        toplevel->throwArgumentError(kNotAChild);
+    corePlayer()->removeChild(child->node(), true);
+    return child;
+}
+
+SObject* ContainerObject::childNodeAt(int32_t index)
+{
+    if (!node() || index < 0 || uint32_t(index) >= uint32_t(getNumChildren()))
+        playerToplevel()->throwRangeError(kIndexOutOfBounds);
+    return node()->childAt(uint32_t(index));
+}
+
+DisplayObjectObject* ContainerObject::removeChildAt(int32_t index)
+{
+    SObject* child = childNodeAt(index);
+    DisplayObjectObject* object = child ? DisplayObjectObject::of(child->scriptObject()) : nullptr;
+    if (!object)
+        return nullptr;
+    corePlayer()->removeChild(child, true);
+    return object;
+}
+
+void ContainerObject::removeChildren(int32_t beginIndex, int32_t endIndex)
+{
+    const int32_t count = getNumChildren();
+    if (beginIndex < 0 || endIndex < 0 || endIndex < beginIndex
+        || (endIndex != INT32_MAX && endIndex >= count))
+        playerToplevel()->throwRangeError(kIndexOutOfBounds);
+    if (!node())
+        return;
+    // Collected first: the listeners of each removal may change the chain.
+    std::vector<SObject*> doomed;
+    int32_t position = 0;
+    for (SObject* child = node()->firstChild(); child && position <= endIndex;
+         child = child->nextSibling(), ++position)
+        if (position >= beginIndex)
+            doomed.push_back(child);
+    for (SObject* child : doomed)
+        if (child->parent() == node())
+            corePlayer()->removeChild(child, true);
+}
+
+int32_t ContainerObject::getNumChildren()
+{
+    if (!node())
+        return 0;
+    // The count follows every insertion and removal, stale list or not.
+    if (node()->childListCount() == 0 && node()->hasFlag(SObject::kChildListStale))
+        node()->rebuildChildList();
+    return int32_t(node()->childListCount());
+}
+
+DisplayObjectObject* ContainerObject::getChildAt(int32_t index)
+{
+    SObject* child = childNodeAt(index);
+    return child ? DisplayObjectObject::of(child->scriptObject()) : nullptr;
+}
+
+int32_t ContainerObject::chainIndexOf(SObject* child)
+{
+    int32_t position = 0;
+    for (SObject* at = node() ? node()->firstChild() : nullptr; at; at = at->nextSibling(), ++position)
+        if (at == child)
+            return position;
+    return -1;
+}
+
+int32_t ContainerObject::getChildIndex(DisplayObjectObject* child)
+{
+    playerToplevel()->checkNull(child, "child");
+    const int32_t position = chainIndexOf(child->node());
+    if (position < 0)
+        playerToplevel()->throwArgumentError(kNotAChild);
+    return position;
+}
+
+void ContainerObject::moveChild(SObject* child, int32_t index)
+{
+    // The same parent: insertChild raises no events.
+    corePlayer()->insertChild(child, node(), uint32_t(index), false);
+}
+
+void ContainerObject::setChildIndex(DisplayObjectObject* child, int32_t index)
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    toplevel->checkNull(child, "child");
+    if (index < 0 || index >= getNumChildren())
+        toplevel->throwRangeError(kIndexOutOfBounds);
+    int32_t current = -1;
+    if (node()->hasFlag(SObject::kChildListStale)) {
+        current = chainIndexOf(child->node());
+    } else {
+        const std::vector<SObject*> children = node()->childList();
+        for (size_t i = 0; i < children.size(); ++i)
+            if (children[i] == child->node())
+                current = int32_t(i);
+    }
+    if (current < 0)
+        toplevel->throwArgumentError(kNotAChild);
+    if (current != index)
+        moveChild(child->node(), index);
+}
+
+DisplayObjectObject* ContainerObject::getChildByName(String* name)
+{
+    playerToplevel()->checkNull(name, "name");
+    if (!node())
+        return nullptr;
+    // Exact and case-sensitive, in chain order.
+    const StringUtf8Copy wanted(name);
+    const std::string_view text(wanted.c_str());
+    for (SObject* child = node()->firstChild(); child; child = child->nextSibling())
+        if (child->hasTextName() && child->name().resolved().stringValue()->utf8() == text)
+            return DisplayObjectObject::of(child->scriptObject());
+    return nullptr;
+}
+
+void ContainerObject::swapChildren(DisplayObjectObject* child1, DisplayObjectObject* child2)
+{
+    const int32_t index1 = getChildIndex(child1);
+    const int32_t index2 = getChildIndex(child2);
+    moveChild(child1->node(), index2);
+    moveChild(child2->node(), index1);
+}
+
+void ContainerObject::swapChildrenAt(int32_t index1, int32_t index2)
+{
+    SObject* first = childNodeAt(index1);
+    SObject* second = childNodeAt(index2);
+    if (first)
+        moveChild(first, index2);
+    if (second)
+        moveChild(second, index1);
+}
+
+bool ContainerObject::contains(DisplayObjectObject* child)
+{
+    playerToplevel()->checkNull(child, "child");
+    return node() && child->node() && node()->contains(child->node());
+}
+
+void ContainerObject::setMouseChildren(bool value)
+{
+    if (getMouseChildren() == value)
+        return;
+    m_flags = value ? (m_flags | kMouseChildren) : (m_flags & ~kMouseChildren);
+}
+
+} // namespace tvmplus

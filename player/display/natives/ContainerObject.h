@@ -1,0 +1,50 @@
+// player/display/natives/ContainerObject.h
+//
+// ContainerObject: the native half of vexa.display.DisplayObjectContainer.
+// Indices are positions in the node's script-visible child list (rebuilt
+// when stale); getChildIndex, contains, swapChildren and the name search
+// walk the full child chain. Children move only through
+// CorePlayer::insertChild and CorePlayer::removeChild, which raise the
+// added and removed events.
+#pragma once
+
+#include "player/display/natives/DisplayObjectObject.h"
+
+namespace tvmplus {
+
+class ContainerObject : public DisplayObjectObject {
+public:
+    ContainerObject(VTable* vtable, ScriptObject* delegate);
+
+    // --- Natives (declaration order) ----------------------------------------------
+    DisplayObjectObject* addChild(DisplayObjectObject* child);
+    DisplayObjectObject* addChildAt(DisplayObjectObject* child, int32_t index);
+    DisplayObjectObject* removeChild(DisplayObjectObject* child);
+    DisplayObjectObject* removeChildAt(int32_t index);
+    void removeChildren(int32_t beginIndex, int32_t endIndex);
+    int32_t getNumChildren();
+    DisplayObjectObject* getChildAt(int32_t index);
+    int32_t getChildIndex(DisplayObjectObject* child);
+    void setChildIndex(DisplayObjectObject* child, int32_t index);
+    DisplayObjectObject* getChildByName(String* name);
+    void swapChildren(DisplayObjectObject* child1, DisplayObjectObject* child2);
+    void swapChildrenAt(int32_t index1, int32_t index2);
+    bool contains(DisplayObjectObject* child);
+    bool getMouseChildren() const { return (m_flags & kMouseChildren) != 0; }
+    void setMouseChildren(bool value);
+
+private:
+    // The shared flags word: bit 1 lets the children receive the pointer.
+    static constexpr uint32_t kMouseChildren = 0x2;
+
+    // The checks addChild and addChildAt share; index check between the
+    // first four and the ancestor check when withIndex.
+    void checkAddable(DisplayObjectObject* child, bool withIndex, int32_t index);
+    SObject* childNodeAt(int32_t index);
+    int32_t chainIndexOf(SObject* child);
+    void moveChild(SObject* child, int32_t index);
+
+    uint32_t m_flags = kMouseChildren;
+};
+
+} // namespace tvmplus

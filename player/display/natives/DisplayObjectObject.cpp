@@ -1,0 +1,392 @@
+// player/display/natives/DisplayObjectObject.cpp
+#include "player/display/natives/DisplayObjectObject.h"
+
+#include <cmath>
+#include <string>
+
+#include "gen/platform/PlatformBlock.h"
+#include "legacy/objects/ScriptAtom.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/RectangleConversion.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/natives/ContainerObject.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/IntegerConversion.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kTimelineNameLocked = 2078;
+
+// Pixels to twips: NaN is 0, the product truncates toward zero and
+// saturates at the int32 limits.
+int32_t toTwips(double pixels)
+{
+    return truncateSaturated(pixels * 20);
+}
+
+// A Rectangle in pixels of x, y, width and height in twips.
+ScriptObject* pixelRectangle(PlayerToplevel* toplevel, double x, double y, double width, double height)
+{
+    const BoundsRecord r { x / 20, y / 20, (x + width) / 20, (y + height) / 20 };
+    return atomPointer<ScriptObject>(toplevel->newRectangleFromBounds(r));
+}
+
+} // namespace
+
+DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
+    : EventDispatcherObject(vtable, delegate)
+{
+    PlayerTvmCore* core = playerCore();
+    if (!core)
+        return;
+    // A timeline-placed symbol: the node waits in the core for this object.
+    if (SObject* pending = core->nodeBeingConstructed()) {
+        core->clearNodeBeingConstructed();
+        attachSObject(pending);
+        return;
+    }
+    // The Stage's node is the top of its display list, bound by the stage.
+    if (playerToplevel()->platformClass(platformlib::classes::Stage)->isInstance(toAtom()))
+        return;
+    // A sprite made by script shows its movie's placeholder sprite, with a
+    // timeline of its own (stopped unless it is a MovieClip).
+    if (playerToplevel()->platformClass(platformlib::classes::Sprite)->isInstance(toAtom()))
+        if (SObject* placed = core->createDisplayObjectFor(this, nullptr, nullptr, playerToplevel())) {
+            attachSObject(placed);
+            return;
+        }
+    // Any other object made by script: a node of its own, detached until
+    // added.
+    SObject* node = SObject::create(core->gc(), nullptr);
+    node->addFlags(SObject::kScriptCreated | SObject::kVisible);
+    node->depth = SObject::kScriptDepth;
+    node->matrix.setIdentity(core->player());
+    attachSObject(node);
+}
+
+DisplayObjectObject::~DisplayObjectObject()
+{
+    m_node = nullptr;
+}
+
+bool DisplayObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_node);
+    return false;
+}
+
+uint64_t DisplayObjectObject::memorySize() const
+{
+    return EventDispatcherObject::memorySize() + (m_node ? sizeof(SObject) : 0);
+}
+
+DisplayList* DisplayObjectObject::displayListOf()
+{
+    return m_node ? m_node->displayList() : nullptr;
+}
+
+void DisplayObjectObject::attachSObject(SObject* node)
+{
+    if (!node || (node->scriptObject() && node->scriptObject() != this))
+        return;
+    gc()->writeBarrier(this, &m_node, node);
+    node->setScriptObject(this);
+}
+
+DisplayObjectObject* DisplayObjectObject::of(ScriptObject* object)
+{
+    return dynamic_cast<DisplayObjectObject*>(object);
+}
+
+PlayerToplevel* DisplayObjectObject::playerToplevel() const
+{
+    return static_cast<PlayerToplevel*>(toplevel());
+}
+
+CorePlayer* DisplayObjectObject::corePlayer() const
+{
+    PlayerTvmCore* core = playerCore();
+    return core ? core->player() : nullptr;
+}
+
+// --- Transform properties --------------------------------------------------------
+
+double DisplayObjectObject::getX()
+{
+    return m_node ? m_node->matrix.tx / 20.0 : 0;
+}
+
+double DisplayObjectObject::getY()
+{
+    return m_node ? m_node->matrix.ty / 20.0 : 0;
+}
+
+void DisplayObjectObject::setTranslation(bool yAxis, double value)
+{
+    if (!m_node)
+        return;
+    const int32_t twips = toTwips(value);
+    int32_t& slot = yAxis ? m_node->matrix.ty : m_node->matrix.tx;
+    if (slot != twips) {
+        slot = twips;
+        m_node->invalidate(SObject::kPositionChanged);
+    }
+    m_node->addFlags(SObject::kScriptTransform);
+}
+
+void DisplayObjectObject::setX(double value)
+{
+    setTranslation(false, value);
+}
+
+void DisplayObjectObject::setY(double value)
+{
+    setTranslation(true, value);
+}
+
+void DisplayObjectObject::setTransformValue(int kind, double value, double current)
+{
+    if (!m_node)
+        return;
+    if (value != current) {
+        m_node->setTransformProperty(corePlayer(), kind, value);
+        m_node->invalidate(SObject::kContentChanged);
+    }
+    m_node->addFlags(SObject::kScriptTransform);
+}
+
+double DisplayObjectObject::getScaleX()
+{
+    return m_node ? m_node->xScale / 100 : 0;
+}
+
+void DisplayObjectObject::setScaleX(double value)
+{
+    if (m_node)
+        setTransformValue(SObject::kXScaleProperty, value * 100, m_node->xScale);
+}
+
+double DisplayObjectObject::getScaleY()
+{
+    return m_node ? m_node->yScale / 100 : 0;
+}
+
+void DisplayObjectObject::setScaleY(double value)
+{
+    if (m_node)
+        setTransformValue(SObject::kYScaleProperty, value * 100, m_node->yScale);
+}
+
+double DisplayObjectObject::getRotation()
+{
+    if (!m_node)
+        return 0;
+    double r = std::fmod(m_node->rotation, 360.0);
+    if (r > 180)
+        r -= 360;
+    else if (r < -180)
+        r += 360;
+    return r;
+}
+
+void DisplayObjectObject::setRotation(double value)
+{
+    if (m_node)
+        setTransformValue(SObject::kRotationProperty, value, m_node->rotation);
+}
+
+double DisplayObjectObject::getAlpha()
+{
+    return m_node ? m_node->colorTransform().alphaMultiplier / 256.0 : 0;
+}
+
+void DisplayObjectObject::setAlpha(double value)
+{
+    if (!m_node)
+        return;
+    // Percent, then 8.8 fixed point, truncated and kept in 16 bits.
+    const double scaled = (value * 100) * 2.56;
+    const int16_t multiplier = std::isnan(scaled) ? 0 : int16_t(uint32_t(truncateSaturated(scaled)));
+    if (multiplier != m_node->colorTransform().alphaMultiplier) {
+        ColorTransform transform = m_node->colorTransform();
+        transform.alphaMultiplier = multiplier;
+        transform.updateFlags();
+        m_node->setColorTransform(transform);
+        m_node->invalidate(SObject::kContentChanged);
+    }
+    m_node->addFlags(SObject::kScriptTransform);
+}
+
+double DisplayObjectObject::getWidth()
+{
+    if (!m_node)
+        return 0;
+    const SRECT r = m_node->getTreeBounds(m_node->matrix, true);
+    return r.isEmpty() ? 0 : (double(r.xmax) - r.xmin) / 20;
+}
+
+double DisplayObjectObject::getHeight()
+{
+    if (!m_node)
+        return 0;
+    const SRECT r = m_node->getTreeBounds(m_node->matrix, true);
+    return r.isEmpty() ? 0 : (double(r.ymax) - r.ymin) / 20;
+}
+
+void DisplayObjectObject::setWidth(double value)
+{
+    if (!m_node || !(value >= 0))
+        return; // negative sizes (and NaN) are ignored
+    m_node->setTransformProperty(corePlayer(), SObject::kWidthProperty, value);
+    m_node->addFlags(SObject::kScriptTransform);
+}
+
+void DisplayObjectObject::setHeight(double value)
+{
+    if (!m_node || !(value >= 0))
+        return;
+    m_node->setTransformProperty(corePlayer(), SObject::kHeightProperty, value);
+    m_node->addFlags(SObject::kScriptTransform);
+}
+
+bool DisplayObjectObject::getVisible()
+{
+    return m_node && m_node->hasFlag(SObject::kVisible);
+}
+
+void DisplayObjectObject::setVisible(bool value)
+{
+    if (!m_node || m_node->hasFlag(SObject::kVisible) == value)
+        return;
+    m_node->setFlag(SObject::kVisible, value);
+    m_node->addFlags(SObject::kRefreshArea);
+    if (!m_node->isReleased())
+        m_node->invalidate(SObject::kContentChanged);
+}
+
+// --- Names and parents ---------------------------------------------------------------
+
+String* DisplayObjectObject::getName()
+{
+    if (!m_node || !m_node->hasTextName())
+        return nullptr;
+    const std::string_view text = m_node->name().resolved().stringValue()->utf8();
+    return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+}
+
+void DisplayObjectObject::setName(String* value)
+{
+    playerToplevel()->checkNull(value, "name");
+    if (!m_node)
+        return;
+    // The timeline owns the names of what it placed.
+    if (!m_node->hasFlag(SObject::kScriptCreated))
+        playerToplevel()->throwIllegalOperationError(kTimelineNameLocked);
+    ScriptAtom name;
+    name.setString(corePlayer(), StringUtf8Copy(value).c_str(), m_node->getContentVersion());
+    m_node->setName(name);
+}
+
+ContainerObject* DisplayObjectObject::getParent()
+{
+    SObject* parent = m_node ? m_node->parent() : nullptr;
+    return parent ? dynamic_cast<ContainerObject*>(parent->scriptObject()) : nullptr;
+}
+
+// --- Scroll rectangle ------------------------------------------------------------------
+
+ScriptObject* DisplayObjectObject::getScrollRect()
+{
+    RenderTarget* target = m_node ? m_node->ownTarget() : nullptr;
+    if (!target || !(target->requestedReasons & RenderTarget::kScrollRect))
+        return nullptr;
+    const RenderTarget::ScrollRect& r = target->scrollRect;
+    return pixelRectangle(playerToplevel(), r.x, r.y, r.width, r.height);
+}
+
+void DisplayObjectObject::setScrollRect(ScriptObject* value)
+{
+    if (!m_node)
+        return;
+    if (!value) {
+        if (RenderTarget* target = m_node->ownTarget();
+            target && (target->requestedReasons & RenderTarget::kScrollRect)) {
+            target->requestedReasons &= ~RenderTarget::kScrollRect;
+            target->stateFlags |= RenderTarget::kTargetChanged;
+        }
+    } else {
+        // Whole pixels: each edge clamped and rounded to nearest.
+        const SRECT edges = rectangleToIntegerRect(value);
+        RenderTarget::ScrollRect r;
+        r.x = toTwips(edges.xmin);
+        r.y = toTwips(edges.ymin);
+        r.width = std::max(0, toTwips(double(edges.xmax) - edges.xmin));
+        r.height = std::max(0, toTwips(double(edges.ymax) - edges.ymin));
+        RenderTarget* target = m_node->ensureOwnTarget(corePlayer());
+        const bool fresh = !(target->requestedReasons & RenderTarget::kScrollRect);
+        if (fresh || r.width != target->scrollRect.width || r.height != target->scrollRect.height)
+            target->stateFlags |= RenderTarget::kTargetChanged;
+        target->scrollRect = r;
+        target->requestedReasons |= RenderTarget::kScrollRect;
+    }
+    m_node->invalidate(SObject::kContentChanged);
+    m_node->addFlags(SObject::kScriptTransform);
+}
+
+// --- Bounds ----------------------------------------------------------------------------
+
+SRECT DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool strokes)
+{
+    MATRIX identity;
+    identity.setIdentity(corePlayer());
+    SRECT r = m_node->getTreeBounds(identity, strokes);
+    SObject* space = target ? target->node() : m_node;
+    if (r.isEmpty() || !space || space == m_node)
+        return r;
+    // Through the stage: each corner out of this node's space and into the
+    // target's, then the box around the four.
+    CorePlayer* player = corePlayer();
+    const SPOINT corners[4]
+        = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmin, r.ymax }, { r.xmax, r.ymax } };
+    SRECT out;
+    for (SPOINT p : corners) {
+        player->localToGlobal(m_node, p, false);
+        player->globalToLocal(space, p, false);
+        rectExtendToPoint(&out, p);
+    }
+    return out;
+}
+
+ScriptObject* DisplayObjectObject::boundsRectangle(DisplayObjectObject* target, bool strokes)
+{
+    if (!m_node)
+        return nullptr;
+    const SRECT r = boundsIn(target, strokes);
+    PlayerToplevel* toplevel = playerToplevel();
+    if (r.isEmpty())
+        return pixelRectangle(toplevel, 0, 0, 0, 0);
+    return pixelRectangle(toplevel, r.xmin, r.ymin, double(r.xmax) - r.xmin, double(r.ymax) - r.ymin);
+}
+
+ScriptObject* DisplayObjectObject::getBounds(DisplayObjectObject* target)
+{
+    return boundsRectangle(target, true);
+}
+
+ScriptObject* DisplayObjectObject::getRect(DisplayObjectObject* target)
+{
+    return boundsRectangle(target, false);
+}
+
+} // namespace tvmplus

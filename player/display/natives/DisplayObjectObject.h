@@ -1,0 +1,87 @@
+// player/display/natives/DisplayObjectObject.h
+//
+// DisplayObjectObject: the native half of vexa.display.DisplayObject and
+// the base of every display class's native half. It is bound to one
+// display node (SObject) both ways from its construction: the node the
+// timeline left pending in the VM core, else a node made for it.
+// Properties read and write that node; script numbers are pixels, the node
+// keeps twips, and every conversion saturates at the int32 limits.
+//
+// Invariants:
+//  1. m_node, once set, is the node whose script object is this object
+//     until the node is released; every native answers a neutral result
+//     (0, null, false) without a node.
+//  2. Setters that change the transform mark the node as taken over by
+//     script (kScriptTransform), changed or not.
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+#include "player/events/natives/EventDispatcherObject.h"
+
+class SObject;
+
+namespace tvmplus {
+
+class ContainerObject;
+class PlayerToplevel;
+
+class DisplayObjectObject : public EventDispatcherObject {
+public:
+    DisplayObjectObject(VTable* vtable, ScriptObject* delegate);
+    ~DisplayObjectObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+    uint64_t memorySize() const override;
+
+    SObject* displayNode() override { return m_node; }
+    DisplayList* displayListOf() override;
+    SObject* node() const { return m_node; }
+    // Binds node to this object and this object to node (a node already
+    // bound elsewhere is left alone).
+    void attachSObject(SObject* node);
+
+    // --- Natives (declaration order) ----------------------------------------------
+    double getX();
+    void setX(double value);
+    double getY();
+    void setY(double value);
+    double getScaleX();
+    void setScaleX(double value);
+    double getScaleY();
+    void setScaleY(double value);
+    double getRotation();
+    void setRotation(double value);
+    double getAlpha();
+    void setAlpha(double value);
+    double getWidth();
+    void setWidth(double value);
+    double getHeight();
+    void setHeight(double value);
+    bool getVisible();
+    void setVisible(bool value);
+    String* getName();
+    void setName(String* value);
+    ContainerObject* getParent();
+    ScriptObject* getScrollRect();
+    void setScrollRect(ScriptObject* value);
+    ScriptObject* getBounds(DisplayObjectObject* target);
+    ScriptObject* getRect(DisplayObjectObject* target);
+
+    // The display object of a script object, or null when it is none.
+    static DisplayObjectObject* of(ScriptObject* object);
+
+protected:
+    PlayerToplevel* playerToplevel() const;
+    CorePlayer* corePlayer() const;
+    // The bounds of this node's subtree in target's space (this node's when
+    // target is null), in twips.
+    SRECT boundsIn(DisplayObjectObject* target, bool strokes);
+    void setTransformValue(int kind, double value, double current);
+    void setTranslation(bool yAxis, double value);
+
+private:
+    ScriptObject* boundsRectangle(DisplayObjectObject* target, bool strokes);
+
+    SObject* m_node = nullptr;
+};
+
+} // namespace tvmplus

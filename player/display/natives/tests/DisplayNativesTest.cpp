@@ -1,0 +1,295 @@
+// player/display/natives/tests/DisplayNativesTest.cpp: the display
+// objects' and containers' natives on objects their classes construct.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "gen/platform/Rectangle.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/natives/ContainerObject.h"
+#include "player/events/tests/EventsFixture.h"
+#include "player/movie/ScriptThread.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class DisplayNativesTest : public EventsFixture {
+protected:
+    template <class T = DisplayObjectObject> T* make(int32_t classNumber)
+    {
+        ClassClosure* type = platformClass(classNumber);
+        Atom argv[1] = { type->toAtom() };
+        auto* object = dynamic_cast<T*>(atomPointer<ScriptObject>(type->construct(0, argv)));
+        EXPECT_NE(object, nullptr);
+        return hold(object);
+    }
+    ContainerObject* sprite() { return make<ContainerObject>(platformlib::classes::Sprite); }
+    DisplayObjectObject* shape() { return make(platformlib::classes::Shape); }
+
+    // The id of the script error work raised, 0 for none.
+    int32_t raised(const std::function<void()>& work)
+    {
+        try {
+            work();
+        } catch (const ScriptException& e) {
+            return errorIdOf(e);
+        }
+        return 0;
+    }
+    static std::string names(ContainerObject* container)
+    {
+        std::string out;
+        for (int32_t i = 0; i < container->getNumChildren(); ++i) {
+            String* name = container->getChildAt(i)->getName();
+            out += name ? textOf(name) : "?";
+        }
+        return out;
+    }
+    ContainerObject* named(const char* name)
+    {
+        ContainerObject* object = sprite();
+        object->setName(str(name));
+        return object;
+    }
+};
+
+TEST_F(DisplayNativesTest, ConstructionBindsANodeBothWays)
+{
+    ContainerObject* object = sprite();
+    ASSERT_NE(object->node(), nullptr);
+    EXPECT_EQ(object->node()->scriptObject(), object);
+    EXPECT_EQ(object->displayNode(), object->node());
+    EXPECT_TRUE(object->getVisible());
+    EXPECT_TRUE(object->getMouseChildren());
+    EXPECT_TRUE(object->node()->hasFlag(SObject::kScriptCreated));
+    // A sprite shows the movie's placeholder and has a stopped timeline.
+    ASSERT_NE(object->node()->character(), nullptr);
+    EXPECT_EQ(object->node()->character()->kind, CharacterDefinition::kSprite);
+    ASSERT_NE(object->node()->thread(), nullptr);
+    EXPECT_EQ(object->node()->thread()->rootObject(), object->node());
+    DisplayObjectObject* other = shape();
+    EXPECT_EQ(other->node()->scriptObject(), other);
+    EXPECT_TRUE(other->node()->hasFlag(SObject::kScriptCreated));
+}
+
+TEST_F(DisplayNativesTest, TransformPropertiesConvertToTwips)
+{
+    DisplayObjectObject* object = shape();
+    object->setX(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(object->node()->matrix.tx, 0);
+    object->setX(0.06);
+    EXPECT_EQ(object->node()->matrix.tx, 1);
+    object->setX(-0.06);
+    EXPECT_EQ(object->node()->matrix.tx, -1);
+    object->setY(1e300);
+    EXPECT_EQ(object->node()->matrix.ty, INT32_MAX);
+    EXPECT_TRUE(object->node()->hasFlag(SObject::kScriptTransform));
+
+    object->setAlpha(0.1);
+    EXPECT_EQ(object->node()->colorTransform().alphaMultiplier, 25);
+    EXPECT_EQ(object->getAlpha(), 0.09765625);
+
+    object->setRotation(190);
+    EXPECT_DOUBLE_EQ(object->getRotation(), -170);
+
+    const MATRIX before = object->node()->matrix;
+    object->setWidth(-5);
+    EXPECT_EQ(object->node()->matrix.a, before.a);
+    EXPECT_EQ(object->getScaleX(), 1);
+}
+
+TEST_F(DisplayNativesTest, AnUnchangedScaleDoesNotInvalidate)
+{
+    DisplayObjectObject* object = shape();
+    object->node()->clearFlags(SObject::kContentChanged);
+    object->setScaleX(1);
+    EXPECT_FALSE(object->node()->hasFlag(SObject::kContentChanged));
+    object->setScaleX(2);
+    EXPECT_TRUE(object->node()->hasFlag(SObject::kContentChanged));
+    EXPECT_EQ(object->getScaleX(), 2);
+}
+
+TEST_F(DisplayNativesTest, ScrollRectIsRoundedToWholePixels)
+{
+    DisplayObjectObject* object = shape();
+    EXPECT_EQ(object->getScrollRect(), nullptr);
+    ScriptObject* rect = atomPointer<ScriptObject>(toplevel->newRectangleFromBounds({ 0.4, 0, 11, 5 }));
+    object->setScrollRect(rect);
+    const RenderTarget::ScrollRect& stored = object->node()->ownTarget()->scrollRect;
+    EXPECT_EQ(stored.x, 0);
+    EXPECT_EQ(stored.width, 220);
+    EXPECT_EQ(stored.height, 100);
+    ScriptObject* back = object->getScrollRect();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(platformlib::RectangleSlotsAccess<>(back).width(), 11);
+    object->setScrollRect(nullptr);
+    EXPECT_EQ(object->getScrollRect(), nullptr);
+}
+
+TEST_F(DisplayNativesTest, NamesOfTimelineObjectsAreLocked)
+{
+    DisplayObjectObject* object = shape();
+    EXPECT_EQ(object->getName(), nullptr);
+    object->setName(str("first"));
+    EXPECT_EQ(textOf(object->getName()), "first");
+    EXPECT_EQ(raised([&] { object->setName(nullptr); }), 2007);
+    object->node()->clearFlags(SObject::kScriptCreated); // as the timeline places it
+    EXPECT_EQ(raised([&] { object->setName(str("second")); }), 2078);
+    EXPECT_EQ(textOf(object->getName()), "first");
+}
+
+TEST_F(DisplayNativesTest, BoundsOfAnEmptySpriteAreZero)
+{
+    ContainerObject* object = sprite();
+    ScriptObject* r = object->getBounds(object);
+    platformlib::RectangleSlotsAccess<> fields(r);
+    EXPECT_EQ(fields.x(), 0);
+    EXPECT_EQ(fields.y(), 0);
+    EXPECT_EQ(fields.width(), 0);
+    EXPECT_EQ(fields.height(), 0);
+}
+
+TEST_F(DisplayNativesTest, BoundsCoverTheSubtreeInTheTargetsSpace)
+{
+    ContainerObject* parent = sprite();
+    ContainerObject* child = sprite();
+    parent->addChild(child);
+    child->node()->bounds = SRECT { 0, 200, 0, 100 };
+    child->setX(10);
+    platformlib::RectangleSlotsAccess<> own(parent->getBounds(nullptr));
+    EXPECT_EQ(own.x(), 10);
+    EXPECT_EQ(own.width(), 10);
+    EXPECT_EQ(own.height(), 5);
+    EXPECT_EQ(parent->getWidth(), 10);
+    platformlib::RectangleSlotsAccess<> inParent(child->getBounds(parent));
+    EXPECT_EQ(inParent.x(), 10);
+    EXPECT_EQ(inParent.width(), 10);
+}
+
+TEST_F(DisplayNativesTest, StageBoundsFollowTheAncestors)
+{
+    ContainerObject* parent = sprite();
+    ContainerObject* child = sprite();
+    parent->addChild(child);
+    EXPECT_TRUE(player()->getBoundsOnStage(parent->node()).isEmpty());
+    child->node()->bounds = SRECT { 0, 200, 0, 100 };
+    child->setX(10);
+    parent->setY(2);
+    EXPECT_EQ(player()->getBoundsOnStage(child->node()), (SRECT { 200, 400, 40, 140 }));
+    EXPECT_EQ(player()->getBoundsOnStage(parent->node()), (SRECT { 200, 400, 40, 140 }));
+}
+
+TEST_F(DisplayNativesTest, ContentBelowVersion8MeasuresItsShapeBounds)
+{
+    DisplayObjectObject* object = shape();
+    object->node()->bounds = SRECT { -20, 220, -20, 120 };
+    object->node()->edgeBounds = SRECT { 0, 200, 0, 100 };
+    platformlib::RectangleSlotsAccess<> edges(object->getRect(object));
+    EXPECT_EQ(edges.width(), 10);
+    for (const int version : { 7, 8 }) {
+        ScriptPlayer old(player());
+        old.setVersion(version);
+        ScriptThread timeline(player());
+        timeline.setMovie(&old);
+        object->node()->setThread(&timeline);
+        platformlib::RectangleSlotsAccess<> r(object->getRect(object));
+        EXPECT_EQ(r.width(), version == 7 ? 12 : 10) << version;
+        object->node()->setThread(nullptr);
+    }
+}
+
+TEST_F(DisplayNativesTest, AddChildChecksInOrder)
+{
+    ContainerObject* container = sprite();
+    ContainerObject* child = sprite();
+    container->addChild(child);
+    DisplayObjectObject* stage = DisplayObjectObject::of(core()->stage());
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        int32_t id;
+    } cases[] = {
+        { "null child", [&] { container->addChild(nullptr); }, 2007 },
+        { "null child before the index", [&] { container->addChildAt(nullptr, 99); }, 2007 },
+        { "the stage", [&] { container->addChild(stage); }, 3783 },
+        { "itself", [&] { container->addChild(container); }, 2024 },
+        { "itself before the index", [&] { container->addChildAt(container, 99); }, 2024 },
+        { "an index past the end", [&] { container->addChildAt(sprite(), 2); }, 2006 },
+        { "a negative index", [&] { container->addChildAt(sprite(), -1); }, 2006 },
+        { "the index before the ancestor", [&] { child->addChildAt(container, 5); }, 2006 },
+        { "an ancestor", [&] { child->addChild(container); }, 2150 },
+        { "an ancestor at index 0", [&] { child->addChildAt(container, 0); }, 2150 },
+        { "removing a stranger", [&] { container->removeChild(sprite()); }, 2025 },
+        { "the index of a stranger", [&] { container->getChildIndex(sprite()); }, 2025 },
+        { "removing at the count", [&] { container->removeChildAt(1); }, 2006 },
+        { "setting the index to the count", [&] { container->setChildIndex(child, 1); }, 2006 },
+        { "setting the index of a stranger", [&] { container->setChildIndex(sprite(), 0); }, 2025 },
+        { "getChildByName(null)", [&] { container->getChildByName(nullptr); }, 2007 },
+        { "contains(null)", [&] { container->contains(nullptr); }, 2007 },
+    };
+    ASSERT_NE(stage, nullptr);
+    for (const auto& c : cases)
+        EXPECT_EQ(raised(c.call), c.id) << c.what;
+    EXPECT_EQ(container->getNumChildren(), 1);
+}
+
+TEST_F(DisplayNativesTest, IndicesAtTheEnds)
+{
+    ContainerObject* container = sprite();
+    EXPECT_EQ(raised([&] { container->removeChildren(0, INT32_MAX); }), 0);
+    EXPECT_EQ(raised([&] { container->removeChildren(0, 0); }), 2006);
+    EXPECT_EQ(raised([&] { container->removeChildren(2, 1); }), 2006);
+    ContainerObject* a = named("A");
+    EXPECT_EQ(raised([&] { container->addChildAt(a, 0); }), 0);
+    ContainerObject* b = named("B");
+    container->addChildAt(b, container->getNumChildren());
+    EXPECT_EQ(names(container), "AB");
+    EXPECT_EQ(raised([&] { container->addChildAt(named("C"), container->getNumChildren() + 1); }), 2006);
+    EXPECT_EQ(container->getChildIndex(b), 1);
+    EXPECT_EQ(container->getChildByName(str("B")), b);
+    EXPECT_EQ(container->getChildByName(str("b")), nullptr);
+    EXPECT_TRUE(container->contains(container));
+    EXPECT_TRUE(container->contains(a));
+    EXPECT_FALSE(a->contains(container));
+    EXPECT_EQ(a->getParent(), container);
+}
+
+TEST_F(DisplayNativesTest, ReorderingKeepsEveryChild)
+{
+    ContainerObject* container = sprite();
+    for (const char* name : { "A", "B", "C" })
+        container->addChild(named(name));
+    container->swapChildrenAt(0, 2);
+    EXPECT_EQ(names(container), "CBA");
+    container->swapChildrenAt(0, 1);
+    EXPECT_EQ(names(container), "BCA");
+    container->swapChildren(container->getChildAt(0), container->getChildAt(2));
+    EXPECT_EQ(names(container), "ACB");
+    container->setChildIndex(container->getChildAt(0), 2);
+    EXPECT_EQ(names(container), "CBA");
+    // Re-adding the last child leaves it last.
+    DisplayObjectObject* last = container->getChildAt(2);
+    container->addChild(last);
+    EXPECT_EQ(names(container), "CBA");
+    EXPECT_EQ(last->node()->depth, SObject::kScriptDepth);
+}
+
+TEST_F(DisplayNativesTest, RemovalsFollowTheIndices)
+{
+    ContainerObject* container = sprite();
+    for (const char* name : { "A", "B", "C", "D" })
+        container->addChild(named(name));
+    DisplayObjectObject* removed = container->removeChildAt(1);
+    EXPECT_EQ(textOf(removed->getName()), "B");
+    EXPECT_EQ(removed->getParent(), nullptr);
+    container->removeChildren(1, 1);
+    EXPECT_EQ(names(container), "AD");
+    container->removeChild(container->getChildAt(0));
+    EXPECT_EQ(names(container), "D");
+    container->removeChildren(0, INT32_MAX);
+    EXPECT_EQ(container->getNumChildren(), 0);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
