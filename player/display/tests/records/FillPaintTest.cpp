@@ -28,7 +28,7 @@ using rastertest::Canvas;
 using rastertest::channel;
 
 // Under every shape, in both images.
-constexpr uint32_t kBackground = 0xF0E8D0;
+constexpr uint32_t kPaperColour = 0xF0E8D0;
 
 // Device sub-pixels are a quarter twip and the raster's scale is 4, so a
 // pixel is 16 twips and every position below is exact in 16.16.
@@ -76,7 +76,7 @@ protected:
         SObject* node = shapeNode();
         EXPECT_TRUE(buildCharacterEdges(node, player(), request));
         Canvas canvas(kWidth, kHeight, kScale);
-        canvas.raster.setBackground(kBackground, false, nullptr, 0);
+        canvas.raster.setBackground(kPaperColour, false, nullptr, 0);
         for (RColor* c = node->colors; c; c = colorOf(c).next)
             hooks->buildCache(c, &canvas.raster);
         EXPECT_TRUE(hooks->addShape(&canvas.raster, node->edges, node->colors));
@@ -111,8 +111,8 @@ std::vector<uint32_t> cairoPaint(const FillStyle& fill, int32_t x0, int32_t y0, 
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, channel(kBackground, 16) / 255.0, channel(kBackground, 8) / 255.0,
-        channel(kBackground, 0) / 255.0);
+    cairo_set_source_rgb(cr, channel(kPaperColour, 16) / 255.0, channel(kPaperColour, 8) / 255.0,
+        channel(kPaperColour, 0) / 255.0);
     cairo_paint(cr);
     const double kHalf = 16384;
     cairo_pattern_t* pattern = fill.kind == FillKind::Linear
@@ -210,7 +210,7 @@ TEST_F(FillPaintTest, GradientFillsAgreeWithCairo)
                     const bool inside = x > x0 && x < x1 - 1 && y > y0 && y < y1 - 1;
                     const bool outside = x < x0 - 1 || x > x1 || y < y0 - 1 || y > y1;
                     if (outside) {
-                        ASSERT_EQ(ours[i], 0xFF000000u | kBackground) << x << ", " << y;
+                        ASSERT_EQ(ours[i], 0xFF000000u | kPaperColour) << x << ", " << y;
                     }
                     if (!inside)
                         continue; // anti-aliased edge pixels
