@@ -73,6 +73,7 @@ class PlayerMemoryObserver;
 class ScriptPlayer;
 class ScriptThread;
 struct PlaceInfo;
+struct CharacterDefinition;
 class ThreadHandleRef;
 class DebugSymbolsLoader;
 class PolicyFileLoader;
@@ -755,8 +756,29 @@ public:
         virtual void enqueueFrameScripts(SObject* /*node*/) { }
         // Whether node's script object has frame scripts to run.
         virtual bool hasFrameScripts(SObject* /*node*/) { return false; }
+        // A timeline's bytecode work at ShowFrame, in this order: each
+        // block (its bytes live in the movie's data, which outlives the
+        // registration), then each symbol class, then, when every binding
+        // held, the initialisers of the blocks registered with runInitNow.
+        // Errors are reported as uncaught errors of the movie, never thrown.
+        virtual void registerBlock(
+            const uint8_t* /*bytes*/, size_t /*length*/, ScriptPlayer* /*movie*/, bool /*runInitNow*/)
+        {
+        }
+        // character null: the movie's document class. Answers whether it bound.
+        virtual bool bindSymbolClass(
+            ScriptPlayer* /*movie*/, CharacterDefinition* /*character*/, const char* /*className*/)
+        {
+            return true;
+        }
+        virtual void runPendingScriptInits() { }
     };
     VMBinding* vmBinding() const { return m_vmBinding.get(); }
+    // The shell's notice for bytecode that is not compiled into the program;
+    // null (the default) shows nothing.
+    using UncompiledCodeNotice = void (*)();
+    UncompiledCodeNotice uncompiledCodeNotice() const { return m_uncompiledCodeNotice; }
+    void setUncompiledCodeNotice(UncompiledCodeNotice notice) { m_uncompiledCodeNotice = notice; }
     // The player owns its binding and deletes it in cleanup.
     void setVMBinding(std::unique_ptr<VMBinding> binding);
 
@@ -1455,6 +1477,7 @@ private:
     // Platform and memory.
     CorePlayer* m_primordialPlayer = this;
     std::unique_ptr<VMBinding> m_vmBinding;
+    UncompiledCodeNotice m_uncompiledCodeNotice = nullptr;
     std::unique_ptr<ScriptPlayer> m_rootMovie;
     std::unique_ptr<VexaString> m_serverString;
     std::unique_ptr<IntervalMgr> m_intervals;

@@ -199,6 +199,12 @@ private:
     int waitForData();
     void showFrame();
     bool runsTX3() const;
+    // --- Bytecode tags (ScriptThreadBytecode.cpp) --------------------------------------
+    // The frame's bytecode blocks and symbol classes from the first pending
+    // code tag up to the ShowFrame, through the player's VM binding.
+    void decodeBytecodeBlocks();
+    // Records the code tag at offset as handled; false when it was already.
+    bool markCodeTagHandled(int32_t offset);
 
     CorePlayer* m_player;
     uint32_t m_registryIndex = 0;

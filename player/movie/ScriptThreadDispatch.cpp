@@ -195,8 +195,8 @@ void ThreadTagHandlers::frameLabel(ScriptThread& thread, uint16_t)
 
 void ThreadTagHandlers::bytecode(ScriptThread& thread, uint16_t)
 {
-    // Decoded at the next ShowFrame once the bytecode Part is built; until
-    // then the first pending tag is remembered.
+    // Decoded at the next ShowFrame (ScriptThreadBytecode.cpp); the first
+    // pending tag is remembered.
     if (thread.m_pendingCodePosition == -1)
         thread.m_pendingCodePosition = thread.reader().tagStart();
 }
