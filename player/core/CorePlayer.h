@@ -845,6 +845,21 @@ public:
     // configuration; an empty address means telemetry is off.
     const std::string& telemetryAddress() const { return m_telemetryAddress; }
     int32_t telemetryPort() const { return m_telemetryPort; }
+    // Active telemetry as movies' tags reach it (metrics with a text, the
+    // request for detailed metrics with a 32-byte password hash or none);
+    // null while no telemetry session runs.
+    class TelemetrySink {
+    public:
+        virtual ~TelemetrySink() = default;
+        virtual void metric(const char* name, const char* text) = 0;
+        virtual void enableDetailedMetrics(const uint8_t* passwordHash) = 0;
+    };
+    TelemetrySink* telemetrySink() const { return m_telemetrySink; }
+    void setTelemetrySink(TelemetrySink* sink) { m_telemetrySink = sink; }
+    // Which kind of movie the debugger serves: 2 until the first
+    // EnableDebugger2 tag decides, then 1 for TX3 content and 0 for legacy.
+    int32_t debuggerMode() const { return m_debuggerMode; }
+    void setDebuggerMode(int32_t mode) { m_debuggerMode = mode; }
 
     // --- Quit and reset (legacy/CorePlayerQuit.cpp) -----------------------------------
     // The quit check after frames, timers and input: once the abort flag is
@@ -1602,6 +1617,8 @@ private:
     // Telemetry and memory.
     std::string m_telemetryAddress;
     int32_t m_telemetryPort = 0;
+    TelemetrySink* m_telemetrySink = nullptr;
+    int32_t m_debuggerMode = 2;
     std::unique_ptr<PlayerMemoryObserver> m_memoryObserver;
 
     // URL requests and loading.

@@ -133,6 +133,8 @@ void ScriptPlayer::clearCharacters()
 {
     for (CharacterDefinition*& bucket : m_buckets)
         bucket = nullptr;
+    // The export table names records that go with the dictionary.
+    m_exports.clear();
     m_records.clear();
     m_freedCount = 0;
     m_jpegTables = nullptr;

@@ -263,6 +263,17 @@ public:
     // reference (ScriptPlayerHandle holds one for a scope).
     ScriptThread::Handle* getScriptPlayerHandle() { return ScriptThread::getThreadHandle(this); }
 
+    // --- Exports and the debug id (ScriptPlayerExports.cpp) ---------------------------
+    // The character exported under name (exact text), or null.
+    CharacterDefinition* lookupExport(const char* name) const;
+    // Maps name to record, which takes the name as its export name; a
+    // record the name mapped to before loses it. A null record drops the
+    // name.
+    void exportCharacter(const std::string& name, CharacterDefinition* record);
+    // The DebugID tag's 16 bytes; all zero until one is met.
+    const uint8_t* debugId() const { return m_debugId; }
+    void setDebugId(const uint8_t* id);
+
 protected:
     // The raw data of a load that is not (yet) a movie.
     std::vector<uint8_t>& rawBuffer() { return m_rawBuffer; }
@@ -312,6 +323,8 @@ private:
     const uint8_t* m_jpegTables = nullptr;
     int32_t m_jpegTablesLength = 0;
     bool m_jpegTablesSeen = false;
+    std::map<std::string, CharacterDefinition*> m_exports;
+    uint8_t m_debugId[16] = {};
 
     // Container.
     int32_t m_declaredLength = -1;

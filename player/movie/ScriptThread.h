@@ -171,6 +171,8 @@ public:
     // The offsets of the bytecode and SymbolClass tags already handled; made
     // without arrays (most timelines carry no code).
     SortedIntMap& decodedCodeTags() { return m_decodedCodeTags; }
+    // The character exported under name by the thread's movie, or null.
+    CharacterDefinition* findExportedCharacter(const char* name) const;
     // Sets the reader over a sprite's tag data: data is the movie's
     // buffer, the timeline runs from start over length bytes.
     void attachTagData(
