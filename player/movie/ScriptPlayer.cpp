@@ -1,5 +1,6 @@
 // player/movie/ScriptPlayer.cpp
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/MovieDebugTables.h"
 
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
