@@ -420,9 +420,6 @@ TEST(TagsTest, Font3Layout)
     EXPECT_THROW(appendDefineFont3(s, font), EncodeError);
 }
 
-} // namespace
-} // namespace qmvwriter
-
 // The export, import and tool tags, each as its code and body bytes.
 TEST(TagsTest, ExportImportAndToolTags)
 {
@@ -466,3 +463,6 @@ TEST(TagsTest, ExportImportAndToolTags)
     }
     EXPECT_THROW(appendImportAssets(s, 3, "c.qmv", {}), EncodeError);
 }
+
+} // namespace
+} // namespace qmvwriter
