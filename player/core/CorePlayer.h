@@ -73,6 +73,7 @@ class PlayerMemoryObserver;
 class ScriptPlayer;
 class ScriptThread;
 struct PlaceInfo;
+struct CharacterDefinition;
 class ThreadHandleRef;
 class DebugSymbolsLoader;
 class PolicyFileLoader;
@@ -758,8 +759,29 @@ public:
         virtual void enqueueFrameScripts(SObject* /*node*/) { }
         // Whether node's script object has frame scripts to run.
         virtual bool hasFrameScripts(SObject* /*node*/) { return false; }
+        // A timeline's bytecode work at ShowFrame, in this order: each
+        // block (its bytes live in the movie's data, which outlives the
+        // registration), then each symbol class, then, when every binding
+        // held, the initialisers of the blocks registered with runInitNow.
+        // Errors are reported as uncaught errors of the movie, never thrown.
+        virtual void registerBlock(
+            const uint8_t* /*bytes*/, size_t /*length*/, ScriptPlayer* /*movie*/, bool /*runInitNow*/)
+        {
+        }
+        // character null: the movie's document class. Answers whether it bound.
+        virtual bool bindSymbolClass(
+            ScriptPlayer* /*movie*/, CharacterDefinition* /*character*/, const char* /*className*/)
+        {
+            return true;
+        }
+        virtual void runPendingScriptInits() { }
     };
     VMBinding* vmBinding() const { return m_vmBinding.get(); }
+    // The shell's notice for bytecode that is not compiled into the program;
+    // null (the default) shows nothing.
+    using UncompiledCodeNotice = void (*)();
+    UncompiledCodeNotice uncompiledCodeNotice() const { return m_uncompiledCodeNotice; }
+    void setUncompiledCodeNotice(UncompiledCodeNotice notice) { m_uncompiledCodeNotice = notice; }
     // The player owns its binding and deletes it in cleanup.
     void setVMBinding(std::unique_ptr<VMBinding> binding);
 
@@ -826,6 +848,21 @@ public:
     // configuration; an empty address means telemetry is off.
     const std::string& telemetryAddress() const { return m_telemetryAddress; }
     int32_t telemetryPort() const { return m_telemetryPort; }
+    // Active telemetry as movies' tags reach it (metrics with a text, the
+    // request for detailed metrics with a 32-byte password hash or none);
+    // null while no telemetry session runs.
+    class TelemetrySink {
+    public:
+        virtual ~TelemetrySink() = default;
+        virtual void metric(const char* name, const char* text) = 0;
+        virtual void enableDetailedMetrics(const uint8_t* passwordHash) = 0;
+    };
+    TelemetrySink* telemetrySink() const { return m_telemetrySink; }
+    void setTelemetrySink(TelemetrySink* sink) { m_telemetrySink = sink; }
+    // Which kind of movie the debugger serves: 2 until the first
+    // EnableDebugger2 tag decides, then 1 for TX3 content and 0 for legacy.
+    int32_t debuggerMode() const { return m_debuggerMode; }
+    void setDebuggerMode(int32_t mode) { m_debuggerMode = mode; }
 
     // --- Quit and reset (legacy/CorePlayerQuit.cpp) -----------------------------------
     // The quit check after frames, timers and input: once the abort flag is
@@ -1458,6 +1495,7 @@ private:
     // Platform and memory.
     CorePlayer* m_primordialPlayer = this;
     std::unique_ptr<VMBinding> m_vmBinding;
+    UncompiledCodeNotice m_uncompiledCodeNotice = nullptr;
     std::unique_ptr<ScriptPlayer> m_rootMovie;
     std::unique_ptr<VexaString> m_serverString;
     std::unique_ptr<IntervalMgr> m_intervals;
@@ -1582,6 +1620,8 @@ private:
     // Telemetry and memory.
     std::string m_telemetryAddress;
     int32_t m_telemetryPort = 0;
+    TelemetrySink* m_telemetrySink = nullptr;
+    int32_t m_debuggerMode = 2;
     std::unique_ptr<PlayerMemoryObserver> m_memoryObserver;
 
     // URL requests and loading.

@@ -1,5 +1,6 @@
 // player/movie/ScriptPlayer.cpp
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/MovieDebugTables.h"
 
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
@@ -136,6 +137,8 @@ void ScriptPlayer::clearCharacters()
 {
     for (CharacterDefinition*& bucket : m_buckets)
         bucket = nullptr;
+    // The export table names records that go with the dictionary.
+    m_exports.clear();
     m_records.clear();
     m_freedCount = 0;
     m_jpegTables = nullptr;

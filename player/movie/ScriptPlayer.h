@@ -263,6 +263,50 @@ public:
     // reference (ScriptPlayerHandle holds one for a scope).
     ScriptThread::Handle* getScriptPlayerHandle() { return ScriptThread::getThreadHandle(this); }
 
+    // --- Exports and the debug id (ScriptPlayerExports.cpp) ---------------------------
+    // The character exported under name (exact text), or null.
+    CharacterDefinition* lookupExport(const char* name) const;
+    // Maps name to record, which takes the name as its export name; a
+    // record the name mapped to before loses it. A null record drops the
+    // name.
+    void exportCharacter(const std::string& name, CharacterDefinition* record);
+    // The DebugID tag's 16 bytes; all zero until one is met.
+    const uint8_t* debugId() const { return m_debugId; }
+    void setDebugId(const uint8_t* id);
+
+    // --- Debugger tables of legacy code (ScriptPlayerDebugger.cpp) -------------------
+    // A line key is (line << 16) | file index. Offsets are action-code
+    // offsets in the movie's file. The tables are made on first use.
+    static int32_t lineKey(int32_t file, int32_t line)
+    {
+        return int32_t((uint32_t(line) << 16) | (uint32_t(file) & 0xFFFF));
+    }
+    void addLineOffset(int32_t file, int32_t line, int32_t offset);
+    // The line key of offset (exactly, or with nearest the entry of the
+    // greatest offset not above it); -1 when none.
+    int32_t lineForOffset(int32_t offset, bool nearest) const;
+    // Every offset of the line becomes a breakpoint; false (nothing set)
+    // for a line without offsets, and for TX3 movies, whose breakpoints
+    // the VM's debugger keeps.
+    bool setBreakpoint(int32_t lineKey);
+    bool clearBreakpoint(int32_t lineKey);
+    void clearAllBreakpoints();
+    // The breakpoint line keys in ascending order.
+    std::vector<int32_t> listBreakpoints() const;
+    // 1 step out, 2 step in, 4 back to the previous depth, other modes end
+    // stepping.
+    void setStepMode(int32_t mode);
+    int32_t stepDepth() const;
+    // Whether legacy code at offset and frame depth stops for the debugger;
+    // a stop takes depth as the step depth. stopReason is 1 at a
+    // breakpoint and 5 at the start of a line while stepping.
+    bool checkStop(int32_t offset, int32_t depth);
+    int32_t stopReason() const;
+    // The debug-symbol file's id; the file fits the movie when either id
+    // is unset (all zero) or both are equal.
+    void setSymbolFileId(const uint8_t* id);
+    bool symbolFileMatches() const;
+
 protected:
     // The raw data of a load that is not (yet) a movie.
     std::vector<uint8_t>& rawBuffer() { return m_rawBuffer; }
@@ -312,6 +356,11 @@ private:
     const uint8_t* m_jpegTables = nullptr;
     int32_t m_jpegTablesLength = 0;
     bool m_jpegTablesSeen = false;
+    std::map<std::string, CharacterDefinition*> m_exports;
+    uint8_t m_debugId[16] = {};
+    struct DebugTables;
+    DebugTables& debugTables();
+    std::unique_ptr<DebugTables> m_debugTables;
 
     // Container.
     int32_t m_declaredLength = -1;

@@ -171,6 +171,8 @@ public:
     // The offsets of the bytecode and SymbolClass tags already handled; made
     // without arrays (most timelines carry no code).
     SortedIntMap& decodedCodeTags() { return m_decodedCodeTags; }
+    // The character exported under name by the thread's movie, or null.
+    CharacterDefinition* findExportedCharacter(const char* name) const;
     // Sets the reader over a sprite's tag data: data is the movie's
     // buffer, the timeline runs from start over length bytes.
     void attachTagData(
@@ -199,6 +201,12 @@ private:
     int waitForData();
     void showFrame();
     bool runsTX3() const;
+    // --- Bytecode tags (ScriptThreadBytecode.cpp) --------------------------------------
+    // The frame's bytecode blocks and symbol classes from the first pending
+    // code tag up to the ShowFrame, through the player's VM binding.
+    void decodeBytecodeBlocks();
+    // Records the code tag at offset as handled; false when it was already.
+    bool markCodeTagHandled(int32_t offset);
 
     CorePlayer* m_player;
     uint32_t m_registryIndex = 0;

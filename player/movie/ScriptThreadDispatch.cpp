@@ -20,8 +20,8 @@ constexpr TagGroup kCtl = TagGroup::Control;
 constexpr TagGroup kNil = TagGroup::Consumed;
 
 // One line per code. A null handler is a tag whose work belongs to a Part
-// not built yet (fonts, sounds, video, exports and imports, bytecode
-// decoding, debugging and limits): the tag is taken and does nothing.
+// not built yet (fonts, sounds, video, imports, DoInitAction): the tag is
+// taken and does nothing.
 constexpr Entry kTagTable[] = {
     { 0, kDef, &H::end }, { 1, kCtl, &H::showFrame }, { 2, kDef, &H::defineShape },
     { 3, kDef, &H::freeCharacter }, { 4, kCtl, &H::placeObject }, { 5, kCtl, &H::removeObject },
@@ -38,15 +38,12 @@ constexpr Entry kTagTable[] = {
     { 35, kDef, &H::defineBits }, { 36, kDef, &H::defineBits }, { 37, kDef, &H::defineEditText },
     { 39, kDef, &H::defineSprite }, { 43, kCtl, &H::frameLabel }, { 45, kCtl, nullptr }, // SoundStreamHead2
     { 46, kDef, &H::defineMorphShape }, { 48, kDef, nullptr }, // DefineFont2
-    { 56, kDef, nullptr }, // ExportAssets
-    { 57, kDef, nullptr }, // ImportAssets
+    { 56, kDef, &H::exportAssets }, { 57, kDef, nullptr }, // ImportAssets
     { 59, kCtl, nullptr }, // DoInitAction
     { 60, kDef, nullptr }, // DefineVideoStream
     { 61, kCtl, nullptr }, // VideoFrame
     { 62, kDef, nullptr }, // DefineFontInfo2
-    { 63, kDef, nullptr }, // DebugID
-    { 64, kDef, nullptr }, // EnableDebugger2
-    { 65, kDef, nullptr }, // ScriptLimits
+    { 63, kDef, &H::debugID }, { 64, kDef, &H::enableDebugger }, { 65, kDef, &H::scriptLimits },
     { 66, kCtl, &H::setTabIndex }, { 67, kNil, nullptr }, { 68, kNil, nullptr },
     // FileAttributes: the player's hold hook never holds on this platform.
     { 69, kDef, nullptr }, { 70, kCtl, &H::placeObject2 }, { 71, kDef, nullptr }, // ImportAssets2
@@ -59,8 +56,8 @@ constexpr Entry kTagTable[] = {
     { 86, kDef, &H::sceneAndFrameLabelData }, { 87, kDef, &H::defineBinaryData },
     { 89, kCtl, nullptr }, // StartSound2
     { 90, kDef, &H::defineBits }, { 91, kDef, nullptr }, // DefineFont4
-    { 93, kDef, nullptr }, // EnableTelemetry
-    { 94, kCtl, &H::placeObject2 }, { 254, kNil, nullptr }, { 1022, kDef, nullptr }, // raw audio
+    { 93, kDef, &H::enableTelemetry }, { 94, kCtl, &H::placeObject2 }, { 254, kNil, nullptr },
+    { 1022, kDef, nullptr }, // raw audio
 };
 
 // The table indexed by code, built once from the list above.
@@ -195,8 +192,8 @@ void ThreadTagHandlers::frameLabel(ScriptThread& thread, uint16_t)
 
 void ThreadTagHandlers::bytecode(ScriptThread& thread, uint16_t)
 {
-    // Decoded at the next ShowFrame once the bytecode Part is built; until
-    // then the first pending tag is remembered.
+    // Decoded at the next ShowFrame (ScriptThreadBytecode.cpp); the first
+    // pending tag is remembered.
     if (thread.m_pendingCodePosition == -1)
         thread.m_pendingCodePosition = thread.reader().tagStart();
 }

@@ -42,6 +42,13 @@ struct ThreadTagHandlers {
     static void frameLabel(ScriptThread& thread, uint16_t code);
     static void bytecode(ScriptThread& thread, uint16_t code);
 
+    // --- Exports and tool tags (ScriptThreadExports.cpp) ---------------------------------
+    static void exportAssets(ScriptThread& thread, uint16_t code);
+    static void debugID(ScriptThread& thread, uint16_t code);
+    static void enableDebugger(ScriptThread& thread, uint16_t code);
+    static void scriptLimits(ScriptThread& thread, uint16_t code);
+    static void enableTelemetry(ScriptThread& thread, uint16_t code);
+
     // --- Definitions (ScriptThreadDefinitions.cpp) ---------------------------------------
     static void defineShape(ScriptThread& thread, uint16_t code);
     static void defineMorphShape(ScriptThread& thread, uint16_t code);

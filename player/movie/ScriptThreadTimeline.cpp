@@ -204,7 +204,8 @@ void ScriptThread::advanceFrame(int32_t step)
 
 void ScriptThread::showFrame()
 {
-    // 1. Bytecode blocks are decoded here once their Part is built.
+    // 1.
+    decodeBytecodeBlocks();
     // 2.
     ++m_currentFrame;
     // 3.

@@ -43,9 +43,15 @@ namespace qmvwriter {
     X(DefineSprite, 39, Short)                                                                               \
     X(FrameLabel, 43, Short)                                                                                 \
     X(DefineMorphShape, 46, Short)                                                                           \
+    X(ExportAssets, 56, Short)                                                                               \
+    X(ImportAssets, 57, Short)                                                                               \
+    X(DebugID, 63, Short)                                                                                    \
+    X(EnableDebugger2, 64, Short)                                                                            \
+    X(ScriptLimits, 65, Short)                                                                               \
     X(SetTabIndex, 66, Short)                                                                                \
     X(FileAttributes, 69, Short)                                                                             \
     X(PlaceObject3, 70, Short)                                                                               \
+    X(ImportAssets2, 71, Short)                                                                              \
     X(BytecodeBlock, 72, Short)                                                                              \
     X(DefineFont3, 75, Short)                                                                                \
     X(SymbolClass, 76, Short)                                                                                \
@@ -55,7 +61,8 @@ namespace qmvwriter {
     X(DefineMorphShape2, 84, Short)                                                                          \
     X(DefineSceneAndFrameLabelData, 86, Short)                                                               \
     X(DefineBinaryData, 87, Short)                                                                           \
-    X(DefineBitsJPEG4, 90, Long)
+    X(DefineBitsJPEG4, 90, Long)                                                                             \
+    X(EnableTelemetry, 93, Short)
 
 enum class TagCode : uint16_t {
 #define QMV_TAG_ENUM(name, code, rule) name = code,

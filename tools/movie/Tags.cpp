@@ -445,4 +445,72 @@ void appendSymbolClass(TagStream& out, const std::vector<std::pair<uint16_t, std
     out.append(TagCode::SymbolClass, body);
 }
 
+namespace {
+
+void namedCharacters(BitWriter& body, const NamedCharacters& named, const char* tag)
+{
+    if (named.size() > 0xFFFF)
+        throw EncodeError(std::string("an ") + tag + " tag holds at most 65535 characters");
+    body.u16(uint32_t(named.size()));
+    for (const auto& [id, name] : named) {
+        body.u16(id);
+        body.string(name);
+    }
+}
+
+} // namespace
+
+void appendExportAssets(TagStream& out, const NamedCharacters& exports)
+{
+    BitWriter body;
+    namedCharacters(body, exports, "ExportAssets");
+    out.append(TagCode::ExportAssets, body);
+}
+
+void appendImportAssets(
+    TagStream& out, int version, const std::string& url, const NamedCharacters& imports, bool loadSource)
+{
+    if (version != 1 && version != 2)
+        throw EncodeError("ImportAssets comes in versions 1 and 2");
+    BitWriter body;
+    body.string(url);
+    if (version == 2) {
+        body.u8(loadSource ? 1 : 0);
+        body.u8(0);
+    }
+    namedCharacters(body, imports, "ImportAssets");
+    out.append(version == 2 ? TagCode::ImportAssets2 : TagCode::ImportAssets, body);
+}
+
+void appendDebugID(TagStream& out, const std::array<uint8_t, 16>& id)
+{
+    out.append(TagCode::DebugID, std::span<const uint8_t>(id));
+}
+
+void appendEnableDebugger2(TagStream& out, const std::string& passwordHash)
+{
+    BitWriter body;
+    body.u16(0);
+    body.string(passwordHash);
+    out.append(TagCode::EnableDebugger2, body);
+}
+
+void appendScriptLimits(TagStream& out, uint16_t maxRecursionDepth, uint16_t timeoutSeconds)
+{
+    BitWriter body;
+    body.u16(maxRecursionDepth);
+    body.u16(timeoutSeconds);
+    out.append(TagCode::ScriptLimits, body);
+}
+
+void appendEnableTelemetry(TagStream& out, const std::optional<std::array<uint8_t, 32>>& passwordHash)
+{
+    BitWriter body;
+    body.u16(0);
+    if (passwordHash)
+        for (uint8_t byte : *passwordHash)
+            body.u8(byte);
+    out.append(TagCode::EnableTelemetry, body);
+}
+
 } // namespace qmvwriter

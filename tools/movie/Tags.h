@@ -8,6 +8,7 @@
 #include "tools/movie/Shapes.h"
 #include "tools/movie/TagStream.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -170,5 +171,18 @@ void appendNamedBytecodeBlock(
 // SymbolClass: character ids with their class names; id 0 names the
 // document class.
 void appendSymbolClass(TagStream& out, const std::vector<std::pair<uint16_t, std::string>>& symbols);
+
+// ExportAssets: character ids with the names they are exported under.
+using NamedCharacters = std::vector<std::pair<uint16_t, std::string>>;
+void appendExportAssets(TagStream& out, const NamedCharacters& exports);
+// ImportAssets (version 1) and ImportAssets2 (version 2, whose first
+// reserved byte asks the player to load the source when it is missing).
+void appendImportAssets(TagStream& out, int version, const std::string& url, const NamedCharacters& imports,
+    bool loadSource = true);
+void appendDebugID(TagStream& out, const std::array<uint8_t, 16>& id);
+void appendEnableDebugger2(TagStream& out, const std::string& passwordHash);
+void appendScriptLimits(TagStream& out, uint16_t maxRecursionDepth, uint16_t timeoutSeconds);
+// EnableTelemetry, with the 32-byte password hash when one is given.
+void appendEnableTelemetry(TagStream& out, const std::optional<std::array<uint8_t, 32>>& passwordHash);
 
 } // namespace qmvwriter

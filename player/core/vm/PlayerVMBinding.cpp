@@ -9,6 +9,8 @@
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/WorkerIsolate.h"
 
+#include <cstring>
+
 namespace tvmplus {
 
 PlayerVMBinding::PlayerVMBinding(std::unique_ptr<PlayerTvmCore> core)
@@ -114,6 +116,26 @@ bool PlayerVMBinding::hasFrameScripts(SObject* node)
     // A clip's frame scripts are the timeline's; until MovieClip binds them
     // per frame, the node's due script stands for them.
     return node && node->scriptObject() && bool(node->frameScript);
+}
+
+void PlayerVMBinding::registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool runInitNow)
+{
+    // A block registered to run now has its entry script initialised by
+    // runPendingScriptInits; a lazy one initialises on first use.
+    m_core->executeBytecodeBlock(bytes, length, movie, runInitNow);
+}
+
+bool PlayerVMBinding::bindSymbolClass(
+    ScriptPlayer* movie, CharacterDefinition* character, const char* className)
+{
+    return m_core->bindSymbolClass(movie, character,
+        m_core->internStringUTF8(
+            reinterpret_cast<const uint8_t*>(className), int32_t(std::strlen(className))));
+}
+
+void PlayerVMBinding::runPendingScriptInits()
+{
+    m_core->runDeferredInitialisers();
 }
 
 } // namespace tvmplus

@@ -48,6 +48,9 @@ public:
     void enqueueConstruct(SObject* node) override;
     void enqueueFrameScripts(SObject* node) override;
     bool hasFrameScripts(SObject* node) override;
+    void registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool runInitNow) override;
+    bool bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* character, const char* className) override;
+    void runPendingScriptInits() override;
 
 private:
     PlayerTvmCore* m_core;

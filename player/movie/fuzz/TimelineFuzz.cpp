@@ -2,7 +2,9 @@
 // frames by a headless player: the tag dispatcher, the definition and
 // placement handlers, sprite timelines, seeks back and forth and the
 // rebuild of the display tree they cause. The seeds are writer movies with
-// shapes, sprites, moves, removals, labels, scenes and action blocks. The
+// shapes, sprites, moves, removals, labels, scenes, action blocks, bytecode
+// and symbol-class tags (handed to a binding that takes them all), exports,
+// imports and the debugging, limits and telemetry tags. The
 // last byte picks how the movie arrives (whole, or in pieces with frames
 // played between them) and which frames the player seeks to.
 //
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,6 +38,27 @@ void* cappedAllocation(size_t size)
     return size <= (size_t(16) << 20) ? VHgc::systemAlloc(size, VHgc::kSystemAllocCanFail) : nullptr;
 }
 
+// Takes every block and class, so that the frame's bytecode tags are read
+// to their ends.
+class AcceptingBinding final : public CorePlayer::VMBinding {
+public:
+    void dispatchThrottleEvent(const char*, double) override { }
+    void dispatchEnterFrame() override { }
+    void executeQueuedActions() override { }
+    void setHeld(bool) override { }
+    void registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer*, bool) override
+    {
+        // The block's bytes must all be readable.
+        for (size_t i = 0; i < length; ++i)
+            sum += bytes[i];
+    }
+    bool bindSymbolClass(ScriptPlayer*, CharacterDefinition*, const char* name) override
+    {
+        return name[0] != '!';
+    }
+    uint32_t sum = 0;
+};
+
 // One heap, collector and player for the whole run.
 struct Host {
     Host()
@@ -47,6 +71,7 @@ struct Host {
         gc = new VHgc::GC(VHgc::GCHeap::instance());
         VHgc::GCEnterScope enter(gc);
         player = new CorePlayer(gc);
+        player->setVMBinding(std::make_unique<AcceptingBinding>());
         ScriptPlayer::setBufferAllocator(cappedAllocation);
     }
     VHgc::GC* gc;

@@ -420,5 +420,49 @@ TEST(TagsTest, Font3Layout)
     EXPECT_THROW(appendDefineFont3(s, font), EncodeError);
 }
 
+// The export, import and tool tags, each as its code and body bytes.
+TEST(TagsTest, ExportImportAndToolTags)
+{
+    std::array<uint8_t, 16> id {};
+    id[0] = 9;
+    std::array<uint8_t, 32> hash {};
+    hash[31] = 5;
+    TagStream s;
+    appendExportAssets(s, { { 3, "Ball" } });
+    appendImportAssets(s, 1, "a.qmv", { { 4, "Cup" } });
+    appendImportAssets(s, 2, "b.qmv", { { 5, "Pan" } }, false);
+    appendDebugID(s, id);
+    appendEnableDebugger2(s, "h");
+    appendScriptLimits(s, 1000, 15);
+    appendEnableTelemetry(s, std::nullopt);
+    appendEnableTelemetry(s, hash);
+    const auto tags = readTags(s.bytes(), 0);
+    const struct {
+        uint16_t code;
+        Bytes body;
+    } expected[] = {
+        { 56, { 1, 0, 3, 0, 'B', 'a', 'l', 'l', 0 } },
+        { 57, { 'a', '.', 'q', 'm', 'v', 0, 1, 0, 4, 0, 'C', 'u', 'p', 0 } },
+        { 71, { 'b', '.', 'q', 'm', 'v', 0, 0, 0, 1, 0, 5, 0, 'P', 'a', 'n', 0 } },
+        { 63, Bytes(id.begin(), id.end()) },
+        { 64, { 0, 0, 'h', 0 } },
+        { 65, { 0xE8, 0x03, 15, 0 } },
+        { 93, { 0, 0 } },
+        { 93,
+            [&] {
+                Bytes body { 0, 0 };
+                body.insert(body.end(), hash.begin(), hash.end());
+                return body;
+            }() },
+    };
+    ASSERT_EQ(tags.size(), std::size(expected));
+    for (size_t i = 0; i < tags.size(); ++i) {
+        SCOPED_TRACE(expected[i].code);
+        EXPECT_EQ(tags[i].code, expected[i].code);
+        EXPECT_EQ(tags[i].body, expected[i].body);
+    }
+    EXPECT_THROW(appendImportAssets(s, 3, "c.qmv", {}), EncodeError);
+}
+
 } // namespace
 } // namespace qmvwriter

@@ -1,0 +1,167 @@
+// player/movie/ScriptPlayerDebugger.cpp: a legacy movie's debugger tables
+// (lines and their code offsets, breakpoints, the stepping depth) and the
+// stop decision the legacy interpreter asks for at each instruction.
+#include "player/core/CorePlayer.h"
+#include "player/movie/MovieDebugTables.h"
+#include "player/movie/ScriptPlayer.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kReasonBreakpoint = 1;
+constexpr int32_t kReasonStep = 5;
+
+bool isUnset(const uint8_t* id)
+{
+    for (size_t i = 0; i < 16; ++i)
+        if (id[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+ScriptPlayer::DebugTables& ScriptPlayer::debugTables()
+{
+    if (!m_debugTables)
+        m_debugTables = std::make_unique<DebugTables>();
+    return *m_debugTables;
+}
+
+void ScriptPlayer::addLineOffset(int32_t file, int32_t line, int32_t offset)
+{
+    DebugTables& t = debugTables();
+    const int32_t key = lineKey(file, line);
+    t.lineOffsets[key].insert(offset);
+    t.offsetLines[offset] = key;
+}
+
+int32_t ScriptPlayer::lineForOffset(int32_t offset, bool nearest) const
+{
+    if (!m_debugTables)
+        return -1;
+    const std::map<int32_t, int32_t>& lines = m_debugTables->offsetLines;
+    if (!nearest) {
+        const auto found = lines.find(offset);
+        return found == lines.end() ? -1 : found->second;
+    }
+    auto after = lines.upper_bound(offset);
+    if (after == lines.begin())
+        return -1;
+    return std::prev(after)->second;
+}
+
+bool ScriptPlayer::setBreakpoint(int32_t key)
+{
+    // TX3 code stops in the VM's own debugger.
+    if (isTX3())
+        return false;
+    DebugTables& t = debugTables();
+    const auto line = t.lineOffsets.find(key);
+    if (line == t.lineOffsets.end() || line->second.empty())
+        return false;
+    t.breakpointOffsets.insert(line->second.begin(), line->second.end());
+    t.breakpointLines.insert(key);
+    return true;
+}
+
+bool ScriptPlayer::clearBreakpoint(int32_t key)
+{
+    if (isTX3() || !m_debugTables)
+        return false;
+    DebugTables& t = *m_debugTables;
+    const auto line = t.lineOffsets.find(key);
+    if (line == t.lineOffsets.end() || !t.breakpointLines.erase(key))
+        return false;
+    for (int32_t offset : line->second)
+        t.breakpointOffsets.erase(offset);
+    return true;
+}
+
+void ScriptPlayer::clearAllBreakpoints()
+{
+    if (!m_debugTables)
+        return;
+    m_debugTables->breakpointOffsets.clear();
+    m_debugTables->breakpointLines.clear();
+}
+
+std::vector<int32_t> ScriptPlayer::listBreakpoints() const
+{
+    if (!m_debugTables)
+        return {};
+    return { m_debugTables->breakpointLines.begin(), m_debugTables->breakpointLines.end() };
+}
+
+void ScriptPlayer::setStepMode(int32_t mode)
+{
+    DebugTables& t = debugTables();
+    switch (mode) {
+    case 1: // out: one frame up, never above the outermost frame
+        if (t.stepDepth > 1)
+            --t.stepDepth;
+        break;
+    case 2: // in: from not stepping to the outermost frame
+        if (t.stepDepth == 0)
+            t.stepDepth = 1;
+        break;
+    case 4:
+        t.stepDepth = t.previousStepDepth;
+        break;
+    default:
+        t.stepDepth = 0;
+        break;
+    }
+    t.stopReason = 0;
+}
+
+int32_t ScriptPlayer::stepDepth() const
+{
+    return m_debugTables ? m_debugTables->stepDepth : 0;
+}
+
+int32_t ScriptPlayer::stopReason() const
+{
+    return m_debugTables ? m_debugTables->stopReason : 0;
+}
+
+bool ScriptPlayer::checkStop(int32_t offset, int32_t depth)
+{
+    // 1. A debugger that serves TX3 content never stops legacy code.
+    CorePlayer* owner = player();
+    if (owner && owner->debuggerMode() == 1)
+        return false;
+    if (!m_debugTables)
+        return false;
+    DebugTables& t = *m_debugTables;
+    // 2.
+    if (t.breakpointOffsets.count(offset)) {
+        t.stopReason = kReasonBreakpoint;
+    } else {
+        // Without a step in progress only a suspend request of the
+        // connection stops, and the connection is not attached here.
+        if (t.stepDepth <= 0 || depth > t.stepDepth)
+            return false;
+        const int32_t exact = lineForOffset(offset, false);
+        if (exact == -1 || exact != lineForOffset(offset, true))
+            return false;
+        t.stopReason = kReasonStep;
+    }
+    // 3. The stack report to the connection waits for the debugger transport.
+    t.previousStepDepth = t.stepDepth;
+    t.stepDepth = depth;
+    return true;
+}
+
+void ScriptPlayer::setSymbolFileId(const uint8_t* id)
+{
+    std::memcpy(debugTables().symbolFileId, id, 16);
+}
+
+bool ScriptPlayer::symbolFileMatches() const
+{
+    if (!m_debugTables || isUnset(m_debugTables->symbolFileId) || isUnset(m_debugId))
+        return true;
+    return std::memcmp(m_debugTables->symbolFileId, m_debugId, 16) == 0;
+}

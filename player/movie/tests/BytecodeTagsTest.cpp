@@ -1,0 +1,141 @@
+// player/movie/tests/BytecodeTagsTest.cpp: the bytecode and SymbolClass
+// tags of a frame as the timeline hands them to the VM binding at
+// ShowFrame: order, no second registration after a rewind, blocks without a
+// compiled form, movies that run no bytecode, and failed bindings.
+#include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/movie/tests/TimelineSupport.h"
+
+#include <string>
+
+namespace {
+
+using namespace timelinetest;
+using qmvwriter::TagStream;
+
+// Records what the timeline asks of the binding, in order.
+class RecordingBinding final : public CorePlayer::VMBinding {
+public:
+    void dispatchThrottleEvent(const char*, double) override { }
+    void dispatchEnterFrame() override { }
+    void executeQueuedActions() override { }
+    void setHeld(bool) override { }
+    void registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer*, bool runInitNow) override
+    {
+        log += "block:" + std::to_string(length > 4 ? bytes[4] : 0) + (runInitNow ? "" : "(lazy)") + ";";
+    }
+    bool bindSymbolClass(ScriptPlayer*, CharacterDefinition* character, const char* className) override
+    {
+        log += std::string("class:") + className + "@" + (character ? std::to_string(character->id) : "root")
+            + ";";
+        return std::string(className) != "Missing";
+    }
+    void runPendingScriptInits() override { log += "init;"; }
+    std::string log;
+};
+
+int g_notices = 0;
+void countNotice()
+{
+    ++g_notices;
+}
+
+// A stub block: four zero bytes, then a digest whose first byte is tag.
+Bytes stub(uint8_t tag)
+{
+    Bytes bytes(qmvwriter::kStubSize, 0);
+    bytes[4] = tag;
+    return bytes;
+}
+
+class BytecodeTagsTest : public LegacyPlayerFixture {
+protected:
+    void SetUp() override
+    {
+        LegacyPlayerFixture::SetUp();
+        auto made = std::make_unique<RecordingBinding>();
+        binding = made.get();
+        player()->setVMBinding(std::move(made));
+        g_notices = 0;
+        player()->setUncompiledCodeNotice(&countNotice);
+    }
+    std::unique_ptr<ScriptPlayer> play(const TagStream& tags, int frames, bool tx3 = true)
+    {
+        auto movie = loadMovie(player(), movieBytes(tags, 10, tx3));
+        for (int i = 0; i < frames; ++i)
+            movie->advanceFrame();
+        return movie;
+    }
+    RecordingBinding* binding = nullptr;
+};
+
+// Both blocks of a frame register before its classes bind, the
+// initialisers run after them, and a rewound timeline repeats none of it.
+TEST_F(BytecodeTagsTest, AFramesBlocksRegisterBeforeItsClassesAndOnlyOnce)
+{
+    TagStream tags;
+    qmvwriter::appendDefineSprite(tags, 1, TagStream {});
+    qmvwriter::appendBytecodeBlock(tags, stub(7));
+    qmvwriter::appendSymbolClass(tags, { { 1, "Clip" }, { 0, "Main" } });
+    qmvwriter::appendNamedBytecodeBlock(tags, true, "second", stub(8));
+    tags.showFrame();
+    tags.showFrame();
+    // Frames 1, 2, then the loop back to frame 1 and on to 2 again: the
+    // replayed frame hands over nothing but its (empty) initialiser queue.
+    auto movie = play(tags, 4);
+    EXPECT_EQ(binding->log, "block:7;block:8(lazy);class:Clip@1;class:Main@root;init;init;");
+    EXPECT_FALSE(player()->abortFlag());
+}
+
+// Bytecode the program has no compiled form of is skipped with the notice;
+// a movie that runs no bytecode ignores its code tags altogether.
+TEST_F(BytecodeTagsTest, UncompiledBlocksAndLegacyMoviesRegisterNothing)
+{
+    const struct {
+        bool tx3;
+        const char* log;
+        int notices;
+    } cases[] = {
+        { true, "block:9;init;", 1 },
+        { false, "", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tx3);
+        binding->log.clear();
+        g_notices = 0;
+        TagStream tags;
+        Bytes bytecode = { 'T', 'Q', 'B', 0x10, 0, 0, 0, 0 };
+        qmvwriter::appendBytecodeBlock(tags, bytecode);
+        qmvwriter::appendBytecodeBlock(tags, stub(9));
+        tags.showFrame();
+        auto movie = play(tags, 3, c.tx3);
+        EXPECT_EQ(binding->log, c.log);
+        EXPECT_EQ(g_notices, c.notices);
+    }
+}
+
+// A class that does not bind leaves the others bound and keeps the
+// initialisers from running; a SymbolClass cut short aborts the player.
+TEST_F(BytecodeTagsTest, FailedBindingsRunNoInitialiser)
+{
+    TagStream tags;
+    qmvwriter::appendBytecodeBlock(tags, stub(1));
+    qmvwriter::appendSymbolClass(tags, { { 0, "Missing" }, { 5, "Other" } });
+    tags.showFrame();
+    auto movie = play(tags, 1);
+    EXPECT_EQ(binding->log, "block:1;class:Missing@root;class:Other@root;");
+    EXPECT_FALSE(player()->abortFlag());
+
+    movie.reset();
+    binding->log.clear();
+    TagStream cut;
+    // Count 2, one entry whose name has no NUL inside the tag.
+    const uint8_t body[] = { 2, 0, 1, 0, 'A', 'b' };
+    cut.appendRaw(76, body);
+    cut.showFrame();
+    auto broken = play(cut, 1);
+    EXPECT_EQ(binding->log, "");
+    EXPECT_TRUE(player()->abortFlag());
+    EXPECT_EQ(binding->log.find("init"), std::string::npos);
+}
+
+} // namespace
