@@ -55,7 +55,8 @@ namespace qmvwriter {
     X(DefineMorphShape2, 84, Short)                                                                          \
     X(DefineSceneAndFrameLabelData, 86, Short)                                                               \
     X(DefineBinaryData, 87, Short)                                                                           \
-    X(DefineBitsJPEG4, 90, Long)
+    X(DefineBitsJPEG4, 90, Long)                                                                             \
+    X(PlaceObject4, 94, Short)
 
 enum class TagCode : uint16_t {
 #define QMV_TAG_ENUM(name, code, rule) name = code,
