@@ -55,6 +55,7 @@ class RCObject;
 } // namespace VHgc
 
 namespace tvmplus {
+class ScriptObject;
 class TvmCore;
 } // namespace tvmplus
 
@@ -755,6 +756,13 @@ public:
         virtual void enqueueFrameScripts(SObject* /*node*/) { }
         // Whether node's script object has frame scripts to run.
         virtual bool hasFrameScripts(SObject* /*node*/) { return false; }
+        // A placement's metadata bytes decoded in movie's domain: the object
+        // for the placed node, or null (no object, or an error, reported).
+        virtual tvmplus::ScriptObject* decodePlaceObjectMetadata(
+            ScriptPlayer* /*movie*/, const uint8_t* /*bytes*/, size_t /*length*/)
+        {
+            return nullptr;
+        }
     };
     VMBinding* vmBinding() const { return m_vmBinding.get(); }
     // The player owns its binding and deletes it in cleanup.

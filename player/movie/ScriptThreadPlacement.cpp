@@ -152,8 +152,15 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
     }
     // 10.
     info.version = movie->version();
-    // 11. PlaceObject4's metadata is decoded by the VM binding when the
-    // object is constructed.
+    // 11. PlaceObject4's metadata: the rest of the tag as one encoded value,
+    // decoded by the VM binding; an object becomes the node's metadata.
+    // Held only on this stack until the placement keeps it, which the
+    // collector's stack scan covers.
+    if (version == 4 && movie->isTX3() && !filtersUnread && !r.error() && r.position() < r.end() && r.buffer()
+        && r.buffer()->covers(r.position(), r.end()))
+        if (CorePlayer::VMBinding* binding = player->vmBinding())
+            info.metadata = binding->decodePlaceObjectMetadata(
+                movie, r.buffer()->data() + r.position(), size_t(r.end() - r.position()));
     // 12.
     if (flags & PlaceInfo::kMove)
         player->moveObject(thread.rootObject(), info);

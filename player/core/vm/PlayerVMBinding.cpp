@@ -116,4 +116,11 @@ bool PlayerVMBinding::hasFrameScripts(SObject* node)
     return node && node->scriptObject() && bool(node->frameScript);
 }
 
+ScriptObject* PlayerVMBinding::decodePlaceObjectMetadata(
+    ScriptPlayer* movie, const uint8_t* bytes, size_t length)
+{
+    PlayerToplevel* toplevel = movie ? m_core->movieToplevel(movie) : nullptr;
+    return toplevel ? m_core->decodePlaceObjectMetadata(toplevel, bytes, length) : nullptr;
+}
+
 } // namespace tvmplus

@@ -48,6 +48,8 @@ public:
     void enqueueConstruct(SObject* node) override;
     void enqueueFrameScripts(SObject* node) override;
     bool hasFrameScripts(SObject* node) override;
+    ScriptObject* decodePlaceObjectMetadata(
+        ScriptPlayer* movie, const uint8_t* bytes, size_t length) override;
 
 private:
     PlayerTvmCore* m_core;
