@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/filters/FilterListEntry.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
 #include "runtime/gc/EnterFrame.h"
@@ -48,6 +49,7 @@ HostSession::HostSession()
     // reach the contexts their clients make.
     installDisplayContexts();
     installSoftwareRaster();
+    installFilterListReader();
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);
 }

@@ -55,6 +55,7 @@ class RCObject;
 } // namespace VHgc
 
 namespace tvmplus {
+class ScriptObject;
 class TvmCore;
 } // namespace tvmplus
 
@@ -775,6 +776,13 @@ public:
             return true;
         }
         virtual void runPendingScriptInits() { }
+        // A placement's metadata bytes decoded in movie's domain: the object
+        // for the placed node, or null (no object, or an error, reported).
+        virtual tvmplus::ScriptObject* decodePlaceObjectMetadata(
+            ScriptPlayer* /*movie*/, const uint8_t* /*bytes*/, size_t /*length*/)
+        {
+            return nullptr;
+        }
     };
     VMBinding* vmBinding() const { return m_vmBinding.get(); }
     // The shell's notice for bytecode that is not compiled into the program;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct CharacterDefinition;
+class FilterList;
 class ScriptThread;
 
 namespace tvmplus {
@@ -62,6 +63,9 @@ struct PlaceInfo {
     uint8_t visible = 1;
     uint32_t opaqueBackground = 0;
     tvmplus::ScriptObject* metadata = nullptr;
+    // The filter list the tag carried, owned by the tag's handler; none
+    // when the tag has none.
+    FilterList* filters = nullptr;
     // The script object a script-made display object brings (its node is
     // bound to it at once).
     tvmplus::ScriptObject* scriptObject = nullptr;

@@ -3,6 +3,7 @@
 // handler fills a PlaceInfo and hands it to the player's placement
 // (player/display/CorePlayerPlacement.cpp) under the timeline's root node.
 #include "player/core/CorePlayer.h"
+#include "player/display/FilterListHooks.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -32,6 +33,20 @@ CharacterDefinition* wrapBitmap(ScriptPlayer* movie, CharacterDefinition* bitmap
     shape->bitmapFill = bitmap;
     return shape;
 }
+
+// A tag's filter list, freed when its handler returns.
+struct TagFilterList {
+    TagFilterList() = default;
+    TagFilterList(const TagFilterList&) = delete;
+    TagFilterList& operator=(const TagFilterList&) = delete;
+    ~TagFilterList()
+    {
+        if (list)
+            hooks->destroy(list);
+    }
+    const FilterListHooks* hooks = nullptr;
+    FilterList* list = nullptr;
+};
 
 } // namespace
 
@@ -117,11 +132,17 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
     }
     if (flags & PlaceInfo::kHasClipDepth)
         info.clipDepth = r.readU16();
-    // 6. The filter list's reader comes with the bitmap filters; its bytes
-    // are stepped over by the reads that follow only when it is absent, so
-    // a tag with filters keeps the defaults for the fields after it.
-    const bool filtersUnread = (flags & PlaceInfo::kHasFilterList) != 0;
-    if (!filtersUnread) {
+    // 6. The filter list, read by the bitmap filters' reader and freed when
+    // the handler returns. Without a reader the list's length is unknown:
+    // the fields after it then keep their defaults. A list that ends with
+    // the tag leaves nothing after it to read.
+    TagFilterList filters;
+    bool fieldsFollow = (flags & PlaceInfo::kHasFilterList) == 0;
+    if (!fieldsFollow && (filters.hooks = filterListHooks())) {
+        info.filters = filters.list = filters.hooks->create();
+        fieldsFollow = filters.hooks->readFromMovie(info.filters, r) != 0;
+    }
+    if (fieldsFollow) {
         // 7.
         if (flags & PlaceInfo::kHasBlendMode)
             info.blendMode = r.readU8();
@@ -152,8 +173,15 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
     }
     // 10.
     info.version = movie->version();
-    // 11. PlaceObject4's metadata is decoded by the VM binding when the
-    // object is constructed.
+    // 11. PlaceObject4's metadata: the rest of the tag as one encoded value,
+    // decoded by the VM binding; an object becomes the node's metadata.
+    // Held only on this stack until the placement keeps it, which the
+    // collector's stack scan covers.
+    if (version == 4 && movie->isTX3() && fieldsFollow && !r.error() && r.position() < r.end() && r.buffer()
+        && r.buffer()->covers(r.position(), r.end()))
+        if (CorePlayer::VMBinding* binding = player->vmBinding())
+            info.metadata = binding->decodePlaceObjectMetadata(
+                movie, r.buffer()->data() + r.position(), size_t(r.end() - r.position()));
     // 12.
     if (flags & PlaceInfo::kMove)
         player->moveObject(thread.rootObject(), info);

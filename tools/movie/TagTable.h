@@ -63,6 +63,7 @@ namespace qmvwriter {
     X(DefineBinaryData, 87, Short)                                                                           \
     X(DefineBitsJPEG4, 90, Long)                                                                             \
     X(EnableTelemetry, 93, Short)
+    X(PlaceObject4, 94, Short)
 
 enum class TagCode : uint16_t {
 #define QMV_TAG_ENUM(name, code, rule) name = code,

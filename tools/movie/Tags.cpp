@@ -4,6 +4,7 @@
 #include "tools/movie/Container.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qmvwriter {
 
@@ -137,13 +138,56 @@ void appendDefineSprite(TagStream& out, uint16_t id, const TagStream& timeline)
     out.append(TagCode::DefineSprite, body);
 }
 
+void writeFilterList(BitWriter& out, const std::vector<FilterRecord>& filters)
+{
+    if (filters.size() > 255)
+        throw EncodeError("a filter list holds at most 255 filters");
+    const auto floatBits = [](float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    };
+    out.u8(uint32_t(filters.size()));
+    for (const FilterRecord& filter : filters) {
+        if (const auto* f = std::get_if<DropShadowFilterRecord>(&filter)) {
+            out.u8(0);
+            writeRgba(out, f->color);
+            out.u32(f->blurX);
+            out.u32(f->blurY);
+            out.u32(uint32_t(f->angle));
+            out.u32(uint32_t(f->distance));
+            out.u16(f->strength);
+            out.bit(f->inner);
+            out.bit(f->knockout);
+            out.bit(f->showObject);
+            out.bits(f->quality, 5);
+            out.flush();
+        } else if (const auto* f = std::get_if<BlurFilterRecord>(&filter)) {
+            out.u8(1);
+            out.u32(f->blurX);
+            out.u32(f->blurY);
+            out.bits(f->quality, 5);
+            out.bits(0, 3);
+            out.flush();
+        } else if (const auto* f = std::get_if<ColorMatrixFilterRecord>(&filter)) {
+            out.u8(6);
+            for (const float entry : f->matrix)
+                out.u32(floatBits(entry));
+        } else {
+            const auto& raw = std::get<RawFilterRecord>(filter);
+            out.u8(raw.type);
+            out.bytes(raw.bytes);
+        }
+    }
+}
+
 void appendPlaceObject(TagStream& out, const Placement& place)
 {
-    checkVersion(place.version, 1, 3, "PlaceObject");
+    checkVersion(place.version, 1, 4, "PlaceObject");
     BitWriter body;
     if (place.version == 1) {
         if (!place.characterId || place.move || place.ratio || place.name || place.clipDepth
-            || place.blendMode)
+            || place.blendMode || place.filters || place.metadata)
             throw EncodeError("PlaceObject places a character with a matrix and a colour transform only");
         body.u16(*place.characterId);
         body.u16(place.depth);
@@ -155,13 +199,17 @@ void appendPlaceObject(TagStream& out, const Placement& place)
     }
     if (place.blendMode && place.version < 3)
         throw EncodeError("a blend mode needs PlaceObject3");
+    if (place.filters && place.version < 3)
+        throw EncodeError("a filter list needs PlaceObject3");
+    if (place.metadata && place.version < 4)
+        throw EncodeError("metadata needs PlaceObject4");
     if (!place.move && !place.characterId)
         throw EncodeError("a placement that does not move needs a character");
     body.u8((place.clipDepth ? 0x40 : 0) | (place.name ? 0x20 : 0) | (place.ratio ? 0x10 : 0)
         | (place.colorTransform ? 0x08 : 0) | (place.matrix ? 0x04 : 0) | (place.characterId ? 0x02 : 0)
         | (place.move ? 0x01 : 0));
-    if (place.version == 3)
-        body.u8(place.blendMode ? 0x02 : 0);
+    if (place.version >= 3)
+        body.u8((place.blendMode ? 0x02 : 0) | (place.filters ? 0x01 : 0));
     body.u16(place.depth);
     if (place.characterId)
         body.u16(*place.characterId);
@@ -175,9 +223,15 @@ void appendPlaceObject(TagStream& out, const Placement& place)
         body.string(*place.name);
     if (place.clipDepth)
         body.u16(*place.clipDepth);
+    if (place.filters)
+        writeFilterList(body, *place.filters);
     if (place.blendMode)
         body.u8(*place.blendMode);
-    out.append(place.version == 3 ? TagCode::PlaceObject3 : TagCode::PlaceObject2, body);
+    if (place.metadata)
+        body.bytes(*place.metadata);
+    static constexpr TagCode kCodes[]
+        = { TagCode::PlaceObject2, TagCode::PlaceObject3, TagCode::PlaceObject4 };
+    out.append(kCodes[place.version - 2], body);
 }
 
 void appendRemoveObject2(TagStream& out, uint16_t depth)

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace qmvwriter {
@@ -61,7 +62,34 @@ void appendDefineBitsLossless(TagStream& out, const LosslessBitmap& bitmap);
 // only, without its End tag, which this adds).
 void appendDefineSprite(TagStream& out, uint16_t id, const TagStream& timeline);
 
-// PlaceObject (version 1), PlaceObject2 and PlaceObject3.
+// The filter records of a placement's filter list. Blur amounts, angles and
+// distances are 16.16 fixed point, strength 8.8.
+struct DropShadowFilterRecord {
+    Rgba color { 0, 0, 0, 255 };
+    uint32_t blurX = 4 << 16, blurY = 4 << 16;
+    int32_t angle = 0, distance = 4 << 16;
+    uint16_t strength = 256;
+    bool inner = false, knockout = false, showObject = true;
+    uint8_t quality = 1; // 5 bits
+};
+struct BlurFilterRecord {
+    uint32_t blurX = 4 << 16, blurY = 4 << 16;
+    uint8_t quality = 1; // 5 bits
+};
+struct ColorMatrixFilterRecord {
+    std::array<float, 20> matrix { 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0 };
+};
+// Any other filter: its type byte, then its record's bytes as given.
+struct RawFilterRecord {
+    uint8_t type = 0;
+    std::vector<uint8_t> bytes {};
+};
+using FilterRecord
+    = std::variant<DropShadowFilterRecord, BlurFilterRecord, ColorMatrixFilterRecord, RawFilterRecord>;
+// A count byte, then each filter's type byte and record.
+void writeFilterList(BitWriter& out, const std::vector<FilterRecord>& filters);
+
+// PlaceObject (version 1), PlaceObject2, PlaceObject3 and PlaceObject4.
 struct Placement {
     int version = 2;
     uint16_t depth = 0;
@@ -72,7 +100,10 @@ struct Placement {
     std::optional<uint16_t> ratio {};
     std::optional<std::string> name {};
     std::optional<uint16_t> clipDepth {};
-    std::optional<uint8_t> blendMode {}; // version 3
+    std::optional<std::vector<FilterRecord>> filters {}; // version 3 and 4
+    std::optional<uint8_t> blendMode {}; // version 3 and 4
+    // Version 4: the rest of the tag, one encoded value (written as given).
+    std::optional<std::vector<uint8_t>> metadata {};
 };
 void appendPlaceObject(TagStream& out, const Placement& place);
 void appendRemoveObject2(TagStream& out, uint16_t depth);

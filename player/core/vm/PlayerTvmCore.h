@@ -278,10 +278,10 @@ public:
     // MovieClip.
     SObject* createDisplayObjectFor(
         ScriptObject* object, CharacterDefinition* character, SObject* parent, PlayerToplevel* toplevel);
-    // The metadata of a placement (encoding 3 bytes): an object is kept on
-    // the placed node; an error is reported and the node goes without.
-    void decodePlaceObjectMetadata(
-        PlayerToplevel* toplevel, SObject* node, const uint8_t* bytes, size_t length);
+    // The metadata of a placement (encoding 3 bytes): the object it decodes
+    // to, which the placement keeps on its node; null for a value that is no
+    // object, and for an error, which is reported.
+    ScriptObject* decodePlaceObjectMetadata(PlayerToplevel* toplevel, const uint8_t* bytes, size_t length);
 
     // --- Broadcast events (PlayerTvmCoreDispatch.cpp) -----------------------------
 

@@ -112,17 +112,19 @@ SObject* PlayerTvmCore::createDisplayObjectFor(
     return node;
 }
 
-void PlayerTvmCore::decodePlaceObjectMetadata(
-    PlayerToplevel* toplevel, SObject* node, const uint8_t* bytes, size_t length)
+ScriptObject* PlayerTvmCore::decodePlaceObjectMetadata(
+    PlayerToplevel* toplevel, const uint8_t* bytes, size_t length)
 {
-    if (!toplevel || !node || !bytes)
-        return;
+    if (!toplevel || !bytes)
+        return nullptr;
+    ScriptObject* object = nullptr;
     runReportingErrors(this, toplevel, nullptr, [&] {
         PlacementBytes input(toplevel, bytes, length);
         const Atom value = toplevel->readObjectValue(input, 3);
         if (atomIsObject(value))
-            node->setMetadata(atomPointer<ScriptObject>(value));
+            object = atomPointer<ScriptObject>(value);
     });
+    return object;
 }
 
 } // namespace tvmplus

@@ -138,4 +138,11 @@ void PlayerVMBinding::runPendingScriptInits()
     m_core->runDeferredInitialisers();
 }
 
+ScriptObject* PlayerVMBinding::decodePlaceObjectMetadata(
+    ScriptPlayer* movie, const uint8_t* bytes, size_t length)
+{
+    PlayerToplevel* toplevel = movie ? m_core->movieToplevel(movie) : nullptr;
+    return toplevel ? m_core->decodePlaceObjectMetadata(toplevel, bytes, length) : nullptr;
+}
+
 } // namespace tvmplus

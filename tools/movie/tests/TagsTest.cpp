@@ -230,7 +230,42 @@ TEST(TagsTest, Placements)
         EXPECT_EQ(r.u8(), 3u);
         EXPECT_TRUE(r.atEnd());
     }
+    {
+        // A filter list before the blend mode; PlaceObject4's metadata last.
+        TagStream s;
+        const std::vector<FilterRecord> filters = { BlurFilterRecord { .blurX = 0x20000, .quality = 3 },
+            RawFilterRecord { .type = 9, .bytes = {} } };
+        const std::vector<uint8_t> metadata = { 0x04, 0x05 };
+        appendPlaceObject(s,
+            Placement { .version = 4,
+                .depth = 4,
+                .move = true,
+                .filters = filters,
+                .blendMode = 3,
+                .metadata = metadata });
+        const ReadTag tag = only(s);
+        EXPECT_EQ(tag.code, 94);
+        TestBitReader r(tag.body);
+        EXPECT_EQ(r.u8(), 0x01u); // move
+        EXPECT_EQ(r.u8(), 0x03u); // blend mode, filter list
+        EXPECT_EQ(r.u16(), 4u);
+        EXPECT_EQ(r.u8(), 2u); // count
+        EXPECT_EQ(r.u8(), 1u); // blur
+        EXPECT_EQ(r.u32(), 0x20000u);
+        EXPECT_EQ(r.u32(), 4u << 16);
+        EXPECT_EQ(r.u8(), 3u << 3); // quality, then 3 bits 0
+        EXPECT_EQ(r.u8(), 9u); // a type alone
+        EXPECT_EQ(r.u8(), 3u);
+        EXPECT_EQ(r.u8(), 0x04u);
+        EXPECT_EQ(r.u8(), 0x05u);
+        EXPECT_TRUE(r.atEnd());
+    }
     TagStream s;
+    EXPECT_THROW(
+        appendPlaceObject(s, Placement { .depth = 1, .characterId = 1, .filters = { {} } }), EncodeError);
+    EXPECT_THROW(
+        appendPlaceObject(s, Placement { .version = 3, .depth = 1, .move = true, .metadata = { { 1 } } }),
+        EncodeError);
     EXPECT_THROW(
         appendPlaceObject(s, Placement { .depth = 1, .characterId = 1, .blendMode = 2 }), EncodeError);
     EXPECT_THROW(appendPlaceObject(s, Placement { .version = 1, .depth = 1, .move = true }), EncodeError);

@@ -15,6 +15,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/TimelineSupport.h"
 #include "runtime/gc/OutOfMemoryAbort.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "tools/movie/Container.h"
@@ -393,16 +394,63 @@ TEST_F(PlayerTimelineTest, PlacementMetadataIsKeptOnTheNode)
     SObject* placed = node(CharacterDefinition::kSprite);
     // Encoding 3: an anonymous object { a: 1 }.
     const uint8_t object[] = { 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x01 };
-    core()->decodePlaceObjectMetadata(toplevel, placed, object, sizeof object);
+    placed->setMetadata(core()->decodePlaceObjectMetadata(toplevel, object, sizeof object));
     ASSERT_NE(placed->metadata(), nullptr);
     EXPECT_EQ(core()->atomToInt32(toplevel->getPublicProperty(placed->metadata()->toAtom(), str("a"))), 1);
     EXPECT_EQ(console.text, "");
 
     // Cut short: reported, and the node keeps no metadata.
     SObject* cut = node(CharacterDefinition::kSprite);
-    core()->decodePlaceObjectMetadata(toplevel, cut, object, 4);
+    cut->setMetadata(core()->decodePlaceObjectMetadata(toplevel, object, 4));
     EXPECT_EQ(cut->metadata(), nullptr);
     EXPECT_NE(console.text.find("Error #2030"), std::string::npos) << console.text;
+}
+
+// PlaceObject4's trailing bytes, decoded when the tag runs: an object
+// reaches script as the placed node's metadata; a value that is no object,
+// a legacy movie and a value cut short leave the node without (the last
+// reported).
+TEST_F(PlayerTimelineTest, PlaceObject4MetadataReachesThePlacedNode)
+{
+    // Encoding 3: { a: 1 }, then the integer 5.
+    const std::vector<uint8_t> object = { 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x01 };
+    const std::vector<uint8_t> number = { 0x04, 0x05 };
+    qmvwriter::TagStream tags;
+    timelinetest::defineShape(tags, 1);
+    const std::vector<std::vector<uint8_t>> values
+        = { object, number, std::vector<uint8_t>(object.begin(), object.begin() + 4) };
+    for (size_t i = 0; i < values.size(); ++i) {
+        qmvwriter::Placement p;
+        p.version = 4;
+        p.characterId = 1;
+        p.depth = uint16_t(i + 1);
+        p.metadata = values[i];
+        qmvwriter::appendPlaceObject(tags, p);
+    }
+    tags.showFrame();
+    for (const bool tx3 : { true, false }) {
+        SCOPED_TRACE(tx3);
+        console.text.clear();
+        auto placed = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10, tx3));
+        core()->setMovieToplevel(placed.get(), toplevel);
+        placed->advanceFrame();
+        SObject* withObject = timelinetest::childAtDepth(placed->rootObject(), 1);
+        SObject* withNumber = timelinetest::childAtDepth(placed->rootObject(), 2);
+        SObject* cut = timelinetest::childAtDepth(placed->rootObject(), 3);
+        ASSERT_TRUE(withObject && withNumber && cut);
+        EXPECT_EQ(withNumber->metadata(), nullptr);
+        EXPECT_EQ(cut->metadata(), nullptr);
+        if (!tx3) {
+            EXPECT_EQ(withObject->metadata(), nullptr);
+            EXPECT_EQ(console.text, "");
+            continue;
+        }
+        ASSERT_NE(withObject->metadata(), nullptr);
+        EXPECT_EQ(
+            core()->atomToInt32(toplevel->getPublicProperty(withObject->metadata()->toAtom(), str("a"))), 1);
+        EXPECT_NE(console.text.find("Error #2030"), std::string::npos) << console.text;
+        EXPECT_FALSE(player()->abortFlag());
+    }
 }
 
 TEST_F(PlayerTimelineTest, AWorkerAskedToEndGetsNoObjectAndNoReport)

@@ -1,0 +1,27 @@
+// player/display/FilterListHooks.h
+//
+// A node's filter list as the display list reaches it. FilterList and its
+// filter records belong to the bitmap filters (render/bitmap/filters), which
+// sit above the display list, so the placement tags hold a list as a
+// forward-declared pointer and make, read and free it through this table,
+// which the filters register at start-up. Without it no list is read: the
+// fields a placement carries after its filter list cannot be found.
+#pragma once
+
+#include <cstdint>
+
+class BitReader;
+class FilterList;
+
+struct FilterListHooks {
+    FilterList* (*create)();
+    void (*destroy)(FilterList* list);
+    // Reads a list at the reader's position into list; the position after
+    // it, or 0 when the list ended at the tag's end or its data ran out
+    // (then the reader's error flag tells which).
+    int32_t (*readFromMovie)(FilterList* list, BitReader& reader);
+};
+
+void setFilterListHooks(const FilterListHooks* hooks);
+// The registered table, or null.
+const FilterListHooks* filterListHooks();
