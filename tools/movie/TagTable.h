@@ -62,7 +62,7 @@ namespace qmvwriter {
     X(DefineSceneAndFrameLabelData, 86, Short)                                                               \
     X(DefineBinaryData, 87, Short)                                                                           \
     X(DefineBitsJPEG4, 90, Long)                                                                             \
-    X(EnableTelemetry, 93, Short)
+    X(EnableTelemetry, 93, Short)                                                                            \
     X(PlaceObject4, 94, Short)
 
 enum class TagCode : uint16_t {

@@ -167,9 +167,11 @@ SystemFont* systemFontCreate(const char* name, size_t length)
 {
     if (!name || length == 0 || std::memchr(name, 0, length))
         return nullptr;
-    // fontconfig's configuration lives for the process; it is given back
-    // at exit so that nothing of it outlives the program.
-    static const bool initialised = FcInit() && std::atexit(FcFini) == 0;
+    // fontconfig's configuration lives for the process. It is not shut
+    // down at exit: other users of fontconfig in the process (a text
+    // layout library in the benchmarks) may still hold its caches then,
+    // and its shutdown refuses to run while they do.
+    static const bool initialised = FcInit();
     if (!initialised)
         return nullptr;
     const char* alias = systemFontAliasOf(name, length);
