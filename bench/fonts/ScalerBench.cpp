@@ -11,6 +11,7 @@
 //    against FT_Outline_Render on FreeType's outline of the same glyph, the
 //    target cleared first since FreeType writes only covered spans).
 // Items are glyphs.
+#include "bench/fonts/BenchFont.h"
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -36,47 +37,9 @@ using namespace fontengine;
 
 const char* const kSerifPath = "/usr/share/fonts/opentype/freefont/FreeSerif.otf";
 
-struct Serif {
-    std::vector<uint8_t> bytes;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    FontFileAccessor* file = nullptr;
-    FontInstance* font = nullptr;
-    GlyphScaler* scaler = nullptr;
-    uint32_t glyphs = 0;
-
-    Serif()
-    {
-        std::ifstream in(kSerifPath, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        FontStatus status = 0;
-        file = fontFileFromMemory(fontHeapAllocator(), &status, bytes.data(), int64_t(bytes.size()), nullptr);
-        font = fontOpenDefault(fontHeapAllocator(), &status, file, 0);
-        if (font)
-            scaler
-                = glyphScalerCreate(fontHeapAllocator(), &status, font, fontHeapAllocator(), RenderGrey, 0);
-        if (FT_Init_FreeType(&library)
-            || FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face) || !scaler) {
-            std::fprintf(stderr, "bench_fonts: cannot open %s\n", kSerifPath);
-            std::exit(1);
-        }
-        glyphs = uint32_t(face->num_glyphs);
-        if (vhbench::benchSmoke())
-            glyphs = glyphs < 32 ? glyphs : 32;
-    }
-    ~Serif()
-    {
-        glyphScalerDestroy(scaler);
-        fontClose(font);
-        fontFileDestroy(file);
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
-    }
-};
-
-Serif& serif()
+BenchFont& serif()
 {
-    static Serif instance;
+    static BenchFont instance(kSerifPath, 0);
     return instance;
 }
 
@@ -88,7 +51,7 @@ GlyphTransform scaleOf(int64_t ppem)
 
 void BM_HintedGrey_Engine(benchmark::State& state)
 {
-    Serif& f = serif();
+    BenchFont& f = serif();
     FontStatus status = 0;
     glyphScalerSetFlags(f.scaler, &status, ScalerHinting);
     const GlyphTransform t = scaleOf(state.range(0));
@@ -108,7 +71,7 @@ BENCHMARK(BM_HintedGrey_Engine)->Arg(9)->Arg(12)->Arg(16)->Arg(24);
 
 void BM_HintedGrey_FreeType(benchmark::State& state)
 {
-    Serif& f = serif();
+    BenchFont& f = serif();
     FT_Set_Pixel_Sizes(f.face, 0, FT_UInt(state.range(0)));
     for (auto _ : state) {
         int64_t ink = 0;
@@ -145,7 +108,7 @@ struct PreparedSet {
 std::vector<Prepared>& prepared()
 {
     static PreparedSet set { [] {
-        Serif& f = serif();
+        BenchFont& f = serif();
         std::vector<Prepared> out;
         FontStatus status = 0;
         glyphScalerSetFlags(f.scaler, &status, 0);
