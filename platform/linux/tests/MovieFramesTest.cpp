@@ -11,12 +11,10 @@
 #include "render/bitmap/core/PixelSurface.h"
 
 #include "platform/ios/player/CTPlayer.h"
+#include "player/display/tests/records/CairoReference.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -30,19 +28,10 @@ constexpr uint32_t kGreen = 0x00AA00;
 constexpr uint32_t kPurple = 0x8822CC;
 constexpr uint32_t kViolet = 0x2200CC;
 
-// The blob of the movie's shape 3 in twips: a start and four quadratic
-// pieces (control, anchor).
-struct Piece {
-    double cx, cy, x, y;
-};
-constexpr double kBlobStartX = 2400;
-constexpr double kBlobStartY = 600;
-constexpr Piece kBlob[] = {
-    { 3400, 600, 3400, 1600 },
-    { 3400, 2300, 2400, 2300 },
-    { 1400, 2300, 1600, 1600 },
-    { 1400, 600, 2400, 600 },
-};
+// The blob of the movie's shape 3.
+const cairoreference::QuadOutline kBlob { 2400, 600,
+    { { 3400, 600, 3400, 1600 }, { 3400, 2300, 2400, 2300 }, { 1400, 2300, 1600, 1600 },
+        { 1400, 600, 2400, 600 } } };
 
 uint32_t rgbAt(const PngImage& image, int32_t x, int32_t y)
 {
@@ -50,8 +39,7 @@ uint32_t rgbAt(const PngImage& image, int32_t x, int32_t y)
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
-// The blob and its gradient as cairo draws them over the background, as
-// 0xRRGGBB per pixel.
+// The blob and its gradient as cairo draws them over the background.
 std::vector<uint32_t> cairoBlob()
 {
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
@@ -59,19 +47,7 @@ std::vector<uint32_t> cairoBlob()
     const auto channel = [](uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF) / 255; };
     cairo_set_source_rgb(cr, channel(kBackground, 16), channel(kBackground, 8), channel(kBackground, 0));
     cairo_paint(cr);
-    const double s = 1.0 / 20;
-    double x = kBlobStartX * s;
-    double y = kBlobStartY * s;
-    cairo_move_to(cr, x, y);
-    for (const Piece& p : kBlob) {
-        // The quadratic as the cubic with the same curve.
-        const double cx = p.cx * s, cy = p.cy * s, ex = p.x * s, ey = p.y * s;
-        cairo_curve_to(cr, x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y), ex + 2.0 / 3 * (cx - ex),
-            ey + 2.0 / 3 * (cy - ey), ex, ey);
-        x = ex;
-        y = ey;
-    }
-    cairo_close_path(cr);
+    cairoreference::addOutlinePath(cr, kBlob);
     // The gradient runs across the blob's width, 70 to 170 pixels.
     cairo_pattern_t* gradient = cairo_pattern_create_linear(70, 0, 170, 0);
     cairo_pattern_add_color_stop_rgb(
@@ -81,14 +57,7 @@ std::vector<uint32_t> cairoBlob()
     cairo_set_source(cr, gradient);
     cairo_fill(cr);
     cairo_pattern_destroy(gradient);
-    cairo_surface_flush(image);
-    std::vector<uint32_t> out;
-    const uint8_t* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    for (int32_t py = 0; py < kHeight; ++py)
-        for (int32_t px = 0; px < kWidth; ++px)
-            out.push_back(
-                reinterpret_cast<const uint32_t*>(data + size_t(py) * size_t(stride))[px] & 0xFFFFFFu);
+    std::vector<uint32_t> out = cairoreference::pixelsOf(image);
     cairo_destroy(cr);
     cairo_surface_destroy(image);
     return out;
@@ -172,24 +141,12 @@ TEST_F(MovieFramesTest, RectanglesAreExactAndTheCurvedGradientAgreesWithCairo)
     // The blob's box and a pixel around it: every channel close to cairo's,
     // on average much closer.
     const std::vector<uint32_t> reference = cairoBlob();
-    int32_t worst = 0;
-    int64_t total = 0;
-    int32_t count = 0;
-    for (int32_t y = 600 / 20 - 1; y <= 2300 / 20 + 1; ++y) {
-        for (int32_t x = 1400 / 20 - 1; x <= 3400 / 20 + 1; ++x) {
-            const uint32_t ours = rgbAt(frame, x, y);
-            const uint32_t theirs = reference[size_t(y) * kWidth + size_t(x)];
-            for (int shift : { 0, 8, 16 }) {
-                const int32_t d
-                    = std::abs(int32_t((ours >> shift) & 0xFF) - int32_t((theirs >> shift) & 0xFF));
-                worst = std::max(worst, d);
-                total += d;
-                ++count;
-            }
-        }
-    }
-    EXPECT_LE(worst, 36);
-    EXPECT_LT(double(total) / count, 1.0);
+    const cairoreference::ChannelDistance distance = cairoreference::channelDistance(
+        1400 / 20 - 1, 3400 / 20 + 1, 600 / 20 - 1, 2300 / 20 + 1,
+        [&frame](int32_t x, int32_t y) { return rgbAt(frame, x, y); },
+        [&reference](int32_t x, int32_t y) { return reference[size_t(y) * kWidth + size_t(x)]; });
+    EXPECT_LE(distance.worst, 36);
+    EXPECT_LT(distance.mean, 1.0);
 }
 
 TEST_F(MovieFramesTest, TheSecondFrameRepaintedFromItsDirtyRectanglesEqualsAFullRedraw)
