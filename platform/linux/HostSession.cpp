@@ -105,8 +105,6 @@ bool HostSession::open(const std::string& path, WindowPresenter* window)
     auto client = std::make_unique<HostViewClient>(m_width, m_height, window);
     m_client = client.get();
     view().setClient(std::move(client));
-    m_player->setMovieReady(true);
-    m_player->startMovieClock();
     return true;
 }
 
@@ -117,13 +115,16 @@ View& HostSession::view() const
 
 void HostSession::runFrame()
 {
-    // Whole milliseconds on the clock, the fractions carried, so that the
-    // frame grid is reached on every tick.
+    // Whole milliseconds on the clock, rounded up from the exact time of
+    // the frame: the player rounds its frame grid to milliseconds, and a
+    // clock rounded down would land just short of every other frame.
+    // The first tick shows frame 0, which the movie reached as it loaded.
     const double interval = m_player->frameInterval();
-    m_clockRemainder += interval >= 1 && interval <= 60000 ? interval : 1000.0 / 12;
-    const double step = std::floor(m_clockRemainder);
-    m_clockRemainder -= step;
-    m_clock.advance(int32_t(step));
+    if (m_ticks++ > 0)
+        m_playedTime += interval >= 1 && interval <= 60000 ? interval : 1000.0 / 12;
+    const double target = std::ceil(m_playedTime);
+    m_clock.advance(int32_t(target - m_clockTime));
+    m_clockTime = target;
     m_player->doPlay(true);
 }
 

@@ -38,7 +38,8 @@ public:
     bool open(const std::string& path, WindowPresenter* window);
     const std::string& error() const { return m_error; }
 
-    // One tick one frame interval later on the virtual clock.
+    // One tick one frame interval later on the virtual clock; the first
+    // shows the frame the movie starts on.
     void runFrame();
     int32_t stageWidth() const { return m_width; }
     int32_t stageHeight() const { return m_height; }
@@ -60,6 +61,10 @@ private:
     HostViewClient* m_client = nullptr;
     int32_t m_width = 0;
     int32_t m_height = 0;
-    double m_clockRemainder = 0;
+    // The exact time the frames played so far take, and the clock's whole
+    // milliseconds since the session began.
+    double m_playedTime = 0;
+    double m_clockTime = 0;
+    int64_t m_ticks = 0;
     std::string m_error;
 };

@@ -154,6 +154,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));
     m_displayLists.addDisplayList(std::make_unique<DisplayList>(this, m_displayTop));
     mainDisplayList()->createRootPlayer();
+    m_rootMovie->setDisplayList(mainDisplayList());
     m_intervals = std::make_unique<IntervalMgr>(this);
     setVersionString(m_rootMovie.get());
 }

@@ -319,6 +319,7 @@ bool CorePlayer::removeChildNode(SObject* child)
         parent->invalidate(SObject::kDescendantChanged);
     }
     child->addFlags(SObject::kDetached);
+    child->freeSubtreeEdges();
     // 3. A node script still holds lives on detached; its timeline stays
     // stopped.
     const ScriptPlayer* movie = child->character() ? child->character()->movie : nullptr;

@@ -8,9 +8,12 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/input/View.h"
+#include "player/input/ViewClient.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
+
+#include <algorithm>
 
 DisplayList::DisplayList(CorePlayer* player, SObject* top)
     : m_player(player)
@@ -32,10 +35,13 @@ DisplayList::~DisplayList()
 {
     // The view releases its display context into the list first.
     m_view.reset();
-    // Nodes may outlive the list: the targets they hold forget it.
+    // Nodes may outlive the list: the targets they hold forget it, and
+    // their render data, drawn for this list, goes now.
     m_rootTarget->setOwner(nullptr);
-    if (m_top)
+    if (m_top) {
         forgetOwnTargets(m_top);
+        m_top->freeSubtreeEdges();
+    }
     m_rootTarget->setPixelSurface(nullptr);
     if (m_top)
         m_top->setRenderTarget(nullptr);
@@ -71,6 +77,17 @@ void DisplayList::setViewRectangle(const SRECT& rect, int32_t quality, uint32_t 
     viewRect = rect;
     viewQuality = quality;
     viewRectFlags = flags;
+    // The quality level is the anti-aliasing shift: low draws whole pixels,
+    // medium 2x2, high 4x4, then 8x8 and 16x16 sub-pixels.
+    const int32_t shift = std::clamp(quality, 0, 4);
+    // The rectangle is the part of the movie to show, in twips, fitted to
+    // the client's pixels; with the show-region flag it is the region of
+    // the stage whose corner goes to the origin.
+    const SRECT client = m_viewClient ? m_viewClient->getClientRect() : SRECT();
+    if (flags & kShowRegion)
+        updateStageMatrix(movieFrame(), rect, shift, flags);
+    else
+        updateStageMatrix(rect, client, shift, flags);
 }
 
 void DisplayList::redraw(bool now)

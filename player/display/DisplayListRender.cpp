@@ -190,15 +190,17 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
     const SurfaceRect area { update.xmin, update.xmax, update.ymin, update.ymax };
     // 4. A surface that cannot be locked abandons the update.
     if (surface->lock(&area)) {
-        // 7. The clear colour: transparent, the background, or none.
-        const bool background = !transparent && m_backgroundColor >= 0;
+        // 7. The clear colour: 0 on a transparent stage, else the
+        // background word. Its unset value, -1, is opaque white, as is a
+        // white set with its alpha byte; only 0 paints no background.
+        const uint32_t clearColor = transparent ? 0u : uint32_t(m_backgroundColor);
+        const bool background = clearColor != 0;
         const bool clear = transparent
             || (!background && entry && m_displayContext && entry->clearsDirtyArea(m_displayContext));
         if (clear || !frame || !raster) {
             // Without a raster the background is all a frame can show.
             if (clear || background)
-                surface->fillRect(
-                    area, background ? 0xFF000000u | (uint32_t(m_backgroundColor) & 0xFFFFFFu) : 0);
+                surface->fillRect(area, background ? 0xFF000000u | (clearColor & 0xFFFFFFu) : 0);
         }
         if (frame && raster) {
             // 5.
@@ -208,7 +210,7 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
             frame->setClipRects(raster, rects, count);
             // 10.
             if (background)
-                frame->setBackground(raster, uint32_t(m_backgroundColor) & 0xFFFFFF, false);
+                frame->setBackground(raster, clearColor & 0xFFFFFF, false);
             // 11.
             if (m_top) {
                 TransformState stage;

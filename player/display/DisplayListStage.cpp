@@ -7,6 +7,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "render/bitmap/core/PixelSurface.h"
 
@@ -311,7 +312,8 @@ void DisplayList::applyStageMatrix()
         m_top->invalidate();
     if (SObject* focused = focusNode(); focused && !focusRect.isEmpty())
         focusRect = surfaceBounds(focused);
-    redraw(true);
+    if (m_view)
+        m_view->setNeedsDisplay(true);
 }
 
 void DisplayList::getViewMatrix(MATRIX* out) const

@@ -340,6 +340,10 @@ public:
     REdge* edges = nullptr;
     REdge* edges2 = nullptr;
     void freeEdges();
+    // freeEdges on the node and every node below it. A subtree that leaves
+    // its list drops its render data: fills may share the player's
+    // gradient ramps, and the nodes may be swept after the player is gone.
+    void freeSubtreeEdges();
     // A solid fill of color under state's colour transform, premultiplied
     // when translucent, at the head of colors with layer *layerCounter,
     // which then counts up. Null without the raster's records.

@@ -3,6 +3,8 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 
+#include <vector>
+
 void SObject::freeEdges()
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
@@ -16,6 +18,19 @@ void SObject::freeEdges()
     colors = nullptr;
     maskColor = nullptr;
     outlineOnlyData = false;
+}
+
+void SObject::freeSubtreeEdges()
+{
+    // A stack of its own: trees may be deeper than the call stack.
+    std::vector<SObject*> pending { this };
+    while (!pending.empty()) {
+        SObject* node = pending.back();
+        pending.pop_back();
+        node->freeEdges();
+        for (SObject* child = node->m_firstChild; child; child = child->m_nextSibling)
+            pending.push_back(child);
+    }
 }
 
 RColor* SObject::addSolidColor(

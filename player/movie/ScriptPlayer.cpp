@@ -49,6 +49,8 @@ SObject* ScriptPlayer::setRootNode(SObject* node)
         m_rootNode->setThread(nullptr);
         if (SObject* parent = m_rootNode->parent())
             parent->removeChild(m_rootNode);
+        // The level's content leaves the list, and with it what was drawn.
+        m_rootNode->freeSubtreeEdges();
     }
     m_rootNode = node;
     setRootObject(node);

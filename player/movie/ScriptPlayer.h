@@ -327,6 +327,9 @@ private:
     void countFrames();
     void abortPlayer();
     bool playerAborting() const;
+    // The root (or a preload) movie's start once frame 0 is in: counted
+    // when its frames are counted or all its bytes are in.
+    void startWhenReady(bool counted);
     void releaseBuffer();
     void holdCounted(VHgc::RCObject** field, VHgc::RCObject* object);
 

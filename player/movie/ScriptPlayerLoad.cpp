@@ -5,12 +5,16 @@
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/net/LegacyMemberCall.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/workers/VMSafepointScope.h"
 
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -179,10 +183,51 @@ void ScriptPlayer::finishDelivery()
         if (!isPlaying() && m_headerParsed)
             seekToFrame(wantedFrame());
     }
+    CorePlayer* owner = player();
+    if (!owner)
+        return;
+    const bool counted = m_framesLoaded >= 0 || (m_declaredLength > 0 && limit() >= m_declaredLength);
+    const bool root = owner->rootMovie() == this;
+    if ((root && !owner->movieReady()) || (m_loadFlags & kLoadPreloadMovie)) {
+        startWhenReady(counted);
+        return;
+    }
     // A movie's load event waits until its frames are counted.
-    if (!m_loadEventFired && player() && player()->rootMovie() != this
-        && (m_framesLoaded >= 0 || (m_declaredLength > 0 && limit() >= m_declaredLength)))
+    if (!m_loadEventFired && !root && counted)
         m_loadEventFired = true;
+}
+
+void ScriptPlayer::startWhenReady(bool counted)
+{
+    CorePlayer* owner = player();
+    DisplayList* list = displayList() ? displayList() : owner->mainDisplayList();
+    // Frame 0 once enough is there; a compressed body waits until its
+    // frames are counted. The tags run at a safepoint of the VM they may
+    // call into, as a timeline's frames do.
+    if (m_headerParsed && status() == 0 && currentFrame() < 0 && (!m_decompressor || counted)) {
+        CorePlayer::VMBinding* binding = owner->vmBinding();
+        tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
+        std::optional<tvmplus::VMSafepointScope> safepoint;
+        if (core)
+            safepoint.emplace(core);
+        seek(0, false);
+    }
+    if (currentFrame() < 0 || playerAborting()) {
+        if (list)
+            View::resize(*list, View::kScheduleRedraw);
+        return;
+    }
+    // Started: the frame clock runs from now, the view shows the stage at
+    // the movie's size, and what frame 0 queued runs before the first tick.
+    owner->setMovieReady(true);
+    if (list)
+        list->view().setNeedsDisplay(true);
+    owner->startMovieClock();
+    if (list)
+        View::resize(*list, View::kScheduleRedraw);
+    owner->doActions(0);
+    if (CorePlayer::VMBinding* binding = owner->vmBinding())
+        binding->executeQueuedActions();
 }
 
 void ScriptPlayer::streamComplete(bool success, int32_t version)

@@ -1,6 +1,6 @@
 // A session on the demo movie: the view gets a software context of the
-// stage's size, the first frame is painted and presented whole, and a
-// window resize gives a new surface painted whole.
+// stage's size, the first frame shows the movie's frame 0 and is
+// presented whole, and a window resize gives a new surface painted whole.
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
@@ -39,11 +39,14 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     EXPECT_EQ(headless.lastRects()[0].xmax, 320) << "the first frame is shown whole";
     EXPECT_EQ(headless.surface(), surface);
 
-    // The stage's colour as the list has it (the timeline sets it from the
-    // movie once it plays its tags).
-    session.player()->mainDisplayList()->setBackgroundColor(0xF6D8E3, -1);
-    session.runFrame();
+    // Frame 0 as the movie has it: its background, the cone and the scoop
+    // above it (lifted by two pixels a frame from then on).
     EXPECT_EQ(pixelAt(*surface, 0, 0) & 0xFFFFFFu, 0xF6D8E3u);
+    EXPECT_EQ(pixelAt(*surface, 160, 150) & 0xFFFFFFu, 0xD9A05Bu);
+    EXPECT_EQ(pixelAt(*surface, 160, 86) & 0xFFFFFFu, 0xF2779Au);
+    EXPECT_EQ(pixelAt(*surface, 160, 84) & 0xFFFFFFu, 0xF6D8E3u);
+    session.runFrame();
+    EXPECT_EQ(pixelAt(*surface, 160, 84) & 0xFFFFFFu, 0xF2779Au) << "the scoop rose";
 
     session.resizeWindow(400, 300);
     session.runFrame();
@@ -52,6 +55,7 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     EXPECT_EQ(surface->width(), 400);
     EXPECT_EQ(surface->height(), 300);
     EXPECT_EQ(pixelAt(*surface, 399, 299) & 0xFFFFFFu, 0xF6D8E3u) << "repainted whole";
+    EXPECT_EQ(pixelAt(*surface, 200, 180) & 0xFFFFFFu, 0xD9A05Bu) << "the unscaled stage centred";
 }
 
 TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)

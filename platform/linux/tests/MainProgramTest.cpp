@@ -97,6 +97,14 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
         ASSERT_TRUE(readPng(m_dir + name, image)) << name;
         EXPECT_EQ(image.width, 320);
         EXPECT_EQ(image.height, 240);
+        // The demo's stage colour, its cone and its scoop.
+        const auto rgb = [&image](int32_t x, int32_t y) {
+            const uint8_t* p = &image.pixels[(size_t(y) * 320 + size_t(x)) * size_t(image.channels)];
+            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        };
+        EXPECT_EQ(rgb(5, 5), 0xF6D8E3u) << name;
+        EXPECT_EQ(rgb(160, 150), 0xD9A05Bu) << name;
+        EXPECT_EQ(rgb(160, 100), 0xF2779Au) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames/frame-0004.png"));
 }

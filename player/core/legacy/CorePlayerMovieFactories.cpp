@@ -75,6 +75,7 @@ void CorePlayer::releaseMovies()
             // A fresh root movie on a fresh level-0 node.
             m_rootMovie.reset();
             m_rootMovie = std::make_unique<ScriptPlayer>(this);
+            m_rootMovie->setDisplayList(mainDisplayList());
             SObject* levelRoot = SObject::create(m_gc, nullptr);
             levelRoot->setFlag(SObject::kVisible, true);
             m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));

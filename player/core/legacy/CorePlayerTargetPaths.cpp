@@ -231,6 +231,7 @@ ScriptPlayer* CorePlayer::getOrCreateLevel(int32_t level, bool force, bool keep)
     }
     auto movie = std::make_unique<ScriptPlayer>(this);
     movie->setLevelNumber(level);
+    movie->setDisplayList(mainDisplayList());
     SObject* root = SObject::create(m_gc, nullptr);
     root->setFlag(SObject::kVisible, true);
     root->depth = level;

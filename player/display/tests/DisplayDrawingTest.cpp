@@ -7,6 +7,7 @@
 #include "player/display/BlendMode.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/input/ViewClient.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <cmath>
@@ -143,6 +144,39 @@ TEST_F(DisplayDrawingTest, ShowAllCentresTheMovieWhenTheAspectsDiffer)
     list.updateStageMatrix(rect(0, 8000, 0, 8000), rect(0, 1000, 0, 800), 0, DisplayList::kExactFit);
     EXPECT_NEAR(list.getStageMatrix().getA(), 0.125, 1e-4);
     EXPECT_NEAR(list.getStageMatrix().getD(), 0.1, 1e-4);
+}
+
+TEST_F(DisplayDrawingTest, TheViewsRectangleIsFittedToTheClientAtTheQualitysScale)
+{
+    // The quality level is the anti-aliasing shift; the movie's 320 x 240
+    // pixels go to the client's rectangle by the scale mode.
+    struct Case {
+        const char* name;
+        int32_t quality;
+        uint32_t flags;
+        int32_t clientWidth, clientHeight;
+        int32_t rasterScale;
+        double a; // raster units per twip
+    };
+    const Case cases[] = {
+        { "low, unscaled", 0, DisplayList::kNoScale, 320, 240, 1, 0.05 },
+        { "high, unscaled", 2, DisplayList::kNoScale, 320, 240, 4, 0.2 },
+        { "medium, shown whole twice as large", 1, DisplayList::kShowAll, 640, 480, 2, 0.2 },
+    };
+    DisplayList& list = mainList();
+    ViewClient* const saved = list.viewClient();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewClient client(c.clientWidth, c.clientHeight);
+        list.setViewClient(&client);
+        list.setViewRectangle(rect(0, 6400, 0, 4800), c.quality, c.flags);
+        EXPECT_EQ(target().rasterScale(), c.rasterScale);
+        EXPECT_NEAR(list.getStageMatrix().getA(), c.a, 1e-4);
+        EXPECT_NEAR(list.getStageMatrix().getD(), c.a, 1e-4);
+        EXPECT_EQ(list.getStageMatrix().tx, 0);
+        EXPECT_EQ(list.getStageMatrix().ty, 0);
+    }
+    list.setViewClient(saved);
 }
 
 TEST_F(DisplayDrawingTest, BackgroundColourFollowsItsLevel)

@@ -3,9 +3,9 @@
 // shape, a sprite that moves): rectangles exact, the curve beside cairo
 // filling the same path, and the second frame, repainted from its dirty
 // rectangles only, equal to a full redraw byte for byte.
+#include "player/display/tests/records/CairoReference.h"
 #include "player/display/tests/records/FrameFixture.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,20 +17,13 @@ constexpr uint32_t kOrange = 0xFFFF8800;
 constexpr uint32_t kGreen = 0xFF00AA00;
 constexpr uint32_t kPurple = 0xFF8822CC;
 
-// A closed outline of quadratic curves: the anchors and controls in twips.
-struct CurveOutline {
-    int32_t startX, startY;
-    struct Piece {
-        int32_t cx, cy, x, y;
-    };
-    std::vector<Piece> pieces;
-};
+using cairoreference::QuadOutline;
 
-const CurveOutline kBlob { 1200, 300,
+const QuadOutline kBlob { 1200, 300,
     { { 1700, 300, 1700, 800 }, { 1700, 1150, 1200, 1150 }, { 700, 1150, 800, 800 },
         { 700, 300, 1200, 300 } } };
 
-std::vector<uint8_t> curvedShape(const CurveOutline& outline, uint32_t argb)
+std::vector<uint8_t> curvedShape(const QuadOutline& outline, uint32_t argb)
 {
     using namespace qmvwriter;
     ShapeDefinition def;
@@ -43,7 +36,7 @@ std::vector<uint8_t> curvedShape(const CurveOutline& outline, uint32_t argb)
     start.fill1 = 1;
     def.shape.records = { start };
     int32_t x = outline.startX, y = outline.startY;
-    for (const CurveOutline::Piece& p : outline.pieces) {
+    for (const QuadOutline::Piece& p : outline.pieces) {
         def.shape.records.push_back(ShapeRecord::curveBy(p.cx - x, p.cy - y, p.x - p.cx, p.y - p.cy));
         x = p.x;
         y = p.y;
@@ -78,26 +71,10 @@ protected:
         cairo_t* cr = cairo_create(image);
         cairo_set_source_rgb(cr, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0);
         cairo_paint(cr);
-        const double s = 1.0 / 20;
-        double x = kBlob.startX * s, y = kBlob.startY * s;
-        cairo_move_to(cr, x, y);
-        for (const CurveOutline::Piece& p : kBlob.pieces) {
-            const double cx = p.cx * s, cy = p.cy * s, ex = p.x * s, ey = p.y * s;
-            cairo_curve_to(cr, x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y), ex + 2.0 / 3 * (cx - ex),
-                ey + 2.0 / 3 * (cy - ey), ex, ey);
-            x = ex;
-            y = ey;
-        }
-        cairo_close_path(cr);
+        cairoreference::addOutlinePath(cr, kBlob);
         cairo_set_source_rgb(cr, 0x88 / 255.0, 0x22 / 255.0, 0xCC / 255.0);
         cairo_fill(cr);
-        cairo_surface_flush(image);
-        std::vector<uint32_t> out;
-        const uint8_t* data = cairo_image_surface_get_data(image);
-        const int stride = cairo_image_surface_get_stride(image);
-        for (int32_t py = 0; py < kHeight; ++py)
-            for (int32_t px = 0; px < kWidth; ++px)
-                out.push_back(reinterpret_cast<const uint32_t*>(data + size_t(py) * size_t(stride))[px]);
+        std::vector<uint32_t> out = cairoreference::pixelsOf(image);
         cairo_destroy(cr);
         cairo_surface_destroy(image);
         return out;
@@ -132,24 +109,12 @@ TEST_F(FrameEndToEndTest, RectanglesAreExactAndTheCurveAgreesWithCairo)
     }
     // The curve's area beside cairo's: every channel close, on average closer.
     const std::vector<uint32_t> reference = cairoBlob();
-    int32_t worst = 0;
-    int64_t total = 0;
-    int32_t count = 0;
-    for (int32_t y = 300 / 20 - 1; y <= 1150 / 20 + 1; ++y) {
-        for (int32_t x = 700 / 20 - 1; x <= 1700 / 20 + 1; ++x) {
-            const uint32_t ours = pixel(x, y);
-            const uint32_t theirs = reference[size_t(y * kWidth + x)] | 0xFF000000u;
-            for (int shift : { 0, 8, 16 }) {
-                const int32_t d
-                    = std::abs(int32_t((ours >> shift) & 0xFF) - int32_t((theirs >> shift) & 0xFF));
-                worst = std::max(worst, d);
-                total += d;
-                ++count;
-            }
-        }
-    }
-    EXPECT_LE(worst, 40);
-    EXPECT_LT(double(total) / count, 1.0);
+    const cairoreference::ChannelDistance distance = cairoreference::channelDistance(
+        700 / 20 - 1, 1700 / 20 + 1, 300 / 20 - 1, 1150 / 20 + 1,
+        [this](int32_t x, int32_t y) { return pixel(x, y); },
+        [&](int32_t x, int32_t y) { return reference[size_t(y * kWidth + x)]; });
+    EXPECT_LE(distance.worst, 40);
+    EXPECT_LT(distance.mean, 1.0);
     EXPECT_EQ(pixel(60, 30), kPurple);
 }
 

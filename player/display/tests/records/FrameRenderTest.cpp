@@ -195,6 +195,31 @@ TEST_F(FramePassTest, NoDirtyRectangleDrawsNothingButEndsTheFrame)
     EXPECT_EQ(pixel(5, 5), 0xFF00FF00u);
 }
 
+TEST_F(FramePassTest, TheBackgroundWordIsTheClearColour)
+{
+    // The unset word and an opaque white with its alpha byte are the same
+    // word, and both are a background to paint.
+    struct Case {
+        int32_t word;
+        uint32_t pixel;
+    };
+    const Case cases[] = {
+        { -1, kWhite },
+        { int32_t(0xFFF6D8E3u), 0xFFF6D8E3u },
+        { 0x336699, 0xFF336699u },
+    };
+    place(rectangle(0, 200, 0, 200, kBlue), 1, SRECT { 0, 200, 0, 200 });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        fillSurface(0xFF00FF00);
+        list->setBackgroundColor(c.word, -1);
+        list->invalidateAll();
+        list->render();
+        EXPECT_EQ(pixel(40, 40), c.pixel);
+        EXPECT_EQ(pixel(5, 5), kBlue);
+    }
+}
+
 TEST_F(FramePassTest, DegenerateRectangleInPixelsIsDropped)
 {
     setRasterScale(4);

@@ -167,7 +167,7 @@ TEST_F(ViewDisplayTest, AContextThatKeepsNoContentIsRepaintedWhole)
     surface->fillRect(SurfaceRect { 300, 320, 220, 240 }, 0xFF00FF00);
     touch(SRECT { 10, 20, 10, 20 });
     view().render();
-    EXPECT_EQ(pixelAt(310, 230), 0u);
+    EXPECT_EQ(pixelAt(310, 230), 0xFFFFFFFFu) << "the unset background, white";
     EXPECT_EQ(list().rootTarget()->dirtyCount(), 0);
 }
 
@@ -206,7 +206,7 @@ TEST_F(ViewDisplayTest, TheBackgroundColourFillsThePaintedArea)
 {
     useWindow(64, 48);
     view().render();
-    EXPECT_EQ(pixelAt(5, 5), 0u) << "no background colour: cleared";
+    EXPECT_EQ(pixelAt(5, 5), 0xFFFFFFFFu) << "no background colour: the unset word, opaque white";
     list().setBackgroundColor(0x336699, -1);
     view().render();
     EXPECT_EQ(pixelAt(5, 5), 0xFF336699u);
