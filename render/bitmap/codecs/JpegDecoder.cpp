@@ -351,6 +351,24 @@ void jpegSetSource(JpegDecoder* d, StreamReader* reader)
     d->source.next_input_byte = nullptr;
 }
 
+bool jpegReadHeaderInto(JpegDecoder* d, SBitmapCore* core)
+{
+    if (!d->created)
+        return false;
+    if (!d->headerRead) {
+        if (!callReadHeader(d, true)) {
+            callAbort(d);
+            return false;
+        }
+    }
+    const uint32_t width = d->decompress.image_width;
+    const uint32_t height = d->decompress.image_height;
+    if (width == 0 || height == 0 || width > kJpegMaxSide || height > kJpegMaxSide)
+        return false;
+    core->setupWithoutPixels(SBitmapCore::kFormat32, int32_t(width), int32_t(height));
+    return true;
+}
+
 uint32_t jpegImageWidth(const JpegDecoder* d)
 {
     return d->decompress.image_width;

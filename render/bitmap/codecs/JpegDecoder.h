@@ -59,6 +59,10 @@ bool jpegOpen(JpegDecoder* decoder, StreamReader* reader, bool* badHuffman);
 // Points an open decoder at another reader (a record decoded with the
 // movie's shared tables).
 void jpegSetSource(JpegDecoder* decoder, StreamReader* reader);
+// Reads the next image's header (an image required) and sizes core from
+// it: format 5, the image's width and height, no pixels. The decode that
+// follows starts from this header.
+bool jpegReadHeaderInto(JpegDecoder* decoder, SBitmapCore* core);
 uint32_t jpegImageWidth(const JpegDecoder* decoder);
 uint32_t jpegImageHeight(const JpegDecoder* decoder);
 // Decodes the next image at 1 / scaleDivisor (1, 2, 4 or 8) into core;

@@ -277,4 +277,43 @@ TEST(JpegDecoder, DeblockingFollowsTheRecordAndTheSegment)
     }
 }
 
+// A definition learns its size from the header alone; the decode that
+// follows starts from that header and fills the same core.
+TEST(JpegDecoder, HeaderSizesTheCoreWithoutPixels)
+{
+    JpegImageSpec spec;
+    spec.width = 37;
+    spec.height = 21;
+    const std::vector<uint8_t> file = writeJpegWithOracle(spec);
+    StreamReader reader;
+    reader.init(file.data(), 0, int32_t(file.size()));
+    auto decoder = std::make_unique<JpegDecoder>();
+    JpegDecoder::clear(decoder.get());
+    bool badHuffman = false;
+    ASSERT_TRUE(jpegOpen(decoder.get(), &reader, &badHuffman));
+    SBitmapCore core;
+    ASSERT_TRUE(jpegReadHeaderInto(decoder.get(), &core));
+    EXPECT_EQ(core.format(), uint32_t(SBitmapCore::kFormat32));
+    EXPECT_EQ(core.getWidth(), 37);
+    EXPECT_EQ(core.getHeight(), 21);
+    EXPECT_EQ(core.rowBytes(), 4 * 37);
+    EXPECT_FALSE(core.hasBits());
+    // Asking again reads nothing more.
+    ASSERT_TRUE(jpegReadHeaderInto(decoder.get(), &core));
+    ASSERT_TRUE(jpegDecodeInto(decoder.get(), &core, &badHuffman, 0, 1));
+    jpegClose(decoder.get());
+    SBitmapCore direct;
+    ASSERT_TRUE(decode(file, direct, 1).ok);
+    EXPECT_EQ(pixelsOf(core), pixelsOf(direct));
+
+    // A stream of tables only has no image to size from.
+    SBitmapCore none;
+    reader.init(file.data(), 0, 20);
+    JpegDecoder::clear(decoder.get());
+    jpegOpen(decoder.get(), &reader, &badHuffman);
+    EXPECT_FALSE(jpegReadHeaderInto(decoder.get(), &none));
+    EXPECT_FALSE(none.hasBits());
+    jpegClose(decoder.get());
+}
+
 } // namespace
