@@ -1,15 +1,19 @@
 // player/display/natives/ContainerObject.cpp
 #include "player/display/natives/ContainerObject.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "gen/platform/Point.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/StringCopies.h"
 
 namespace tvmplus {
@@ -210,6 +214,24 @@ void ContainerObject::setMouseChildren(bool value)
     if (getMouseChildren() == value)
         return;
     m_flags = value ? (m_flags | kMouseChildren) : (m_flags & ~kMouseChildren);
+}
+
+ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point)
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    toplevel->checkNull(point, "point");
+    platformlib::PointSlotsAccess<> fields(point);
+    // Whole pixels, then twips.
+    const SPOINT stage { saturateDoubleToInt32(std::trunc(fields.x()) * 20),
+        saturateDoubleToInt32(std::trunc(fields.y()) * 20) };
+    std::vector<SObject*> hits;
+    if (node())
+        node()->collectObjectsUnderPoint(stage, &hits);
+    ArrayObject* list = arrayClassOf(toplevel)->newArray();
+    for (SObject* hit : hits)
+        if (ScriptObject* object = hit->scriptObject())
+            list->push(object->toAtom());
+    return list;
 }
 
 } // namespace tvmplus
