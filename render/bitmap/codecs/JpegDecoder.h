@@ -48,6 +48,9 @@ struct JpegDecoder {
     // jpegOpen read an image's header already: the next decode starts from
     // it, keeping the deblocking segment it saw.
     bool headerRead;
+    // The buffer holds the end-of-image marker the source made up when the
+    // reader ran dry: none of it is the reader's to give back.
+    bool suppliedEnd;
 
     static void clear(JpegDecoder* decoder);
 };

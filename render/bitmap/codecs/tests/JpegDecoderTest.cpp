@@ -316,4 +316,28 @@ TEST(JpegDecoder, HeaderSizesTheCoreWithoutPixels)
     jpegClose(decoder.get());
 }
 
+// The reader never stands outside its data: the end marker made up for a
+// stream cut short is not given back, and an APPn segment that runs past
+// the data is not skipped.
+TEST(JpegDecoder, TheReaderStaysWithinItsData)
+{
+    JpegImageSpec spec;
+    const std::vector<uint8_t> file = writeJpegWithOracle(spec);
+    for (size_t cut : { size_t(0), file.size() / 2, file.size() - 2 }) {
+        SCOPED_TRACE(cut);
+        const std::vector<uint8_t> part(file.begin(), file.begin() + long(cut == 0 ? 2 : cut));
+        SBitmapCore core;
+        const Result result = decode(part, core, 1);
+        EXPECT_GE(result.position, 0);
+        EXPECT_LE(result.position, int32_t(part.size()));
+    }
+    std::vector<uint8_t> withSegment = file;
+    const size_t segmentAt = withSegment.size();
+    withSegment.insert(withSegment.end(), { 0xFF, 0xE1, 0x7F, 0xFF, 'a', 'b', 'c', 'd' });
+    SBitmapCore core;
+    const Result result = decode(withSegment, core, 1);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.position, int32_t(segmentAt));
+}
+
 } // namespace
