@@ -12,6 +12,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -232,6 +233,29 @@ ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point)
         if (ScriptObject* object = hit->scriptObject())
             list->push(object->toAtom());
     return list;
+}
+
+void ContainerObject::stopAllMovieClips()
+{
+    // Depth first with a stack of child positions, not recursion: a tree
+    // may be deeper than the native stack.
+    std::vector<int32_t> positions { 0 };
+    ContainerObject* current = this;
+    while (!positions.empty() && current) {
+        const int32_t p = positions.back();
+        positions.pop_back();
+        if (p >= current->getNumChildren()) {
+            if (auto* clip = dynamic_cast<MovieClipObject*>(current))
+                clip->stop();
+            current = current == this ? nullptr : current->getParent();
+            continue;
+        }
+        positions.push_back(p + 1);
+        if (auto* child = dynamic_cast<ContainerObject*>(current->getChildAt(p))) {
+            positions.push_back(0);
+            current = child;
+        }
+    }
 }
 
 } // namespace tvmplus

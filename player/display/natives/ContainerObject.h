@@ -35,6 +35,9 @@ public:
     // The display objects below this one whose shapes lie under point
     // (stage pixels, truncated), in hit order.
     ArrayObject* getObjectsUnderPoint(ScriptObject* point);
+    // Stops every MovieClip of the subtree, this one included, each after
+    // its children.
+    void stopAllMovieClips();
     bool getMouseChildren() const { return (m_flags & kMouseChildren) != 0; }
     void setMouseChildren(bool value);
 

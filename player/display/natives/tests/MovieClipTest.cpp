@@ -264,5 +264,30 @@ TEST_F(MovieClipTest, AOneFrameClipNeverPlays)
     EXPECT_FALSE(made->getIsPlaying());
 }
 
+TEST_F(MovieClipTest, StopAllMovieClipsStopsTheWholeSubtree)
+{
+    MovieClipObject* parent = clip(plain);
+    ASSERT_NE(parent, nullptr);
+    ClassClosure* type = platformClass(platformlib::classes::MovieClip);
+    Atom argv[1] = { type->toAtom() };
+    std::vector<MovieClipObject*> kids;
+    for (int i = 0; i < 2; ++i) {
+        kids.push_back(
+            hold(dynamic_cast<MovieClipObject*>(atomPointer<ScriptObject>(type->construct(0, argv)))));
+        ASSERT_NE(kids.back(), nullptr);
+    }
+    parent->addChild(kids[0]);
+    kids[0]->addChild(kids[1]);
+    parent->play();
+    for (MovieClipObject* kid : kids) {
+        kid->play();
+        ASSERT_TRUE(kid->node()->thread()->isPlaying());
+    }
+    parent->stopAllMovieClips();
+    EXPECT_FALSE(parent->node()->thread()->isPlaying());
+    for (MovieClipObject* kid : kids)
+        EXPECT_FALSE(kid->node()->thread()->isPlaying());
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
