@@ -4,8 +4,9 @@
 // quadratic curves, opaque solid fills, at raster scale 4), repainted whole
 // from render data kept on the nodes, beside cairo filling the same paths
 // (quadratics raised to cubics) anti-aliased on an image surface; and the
-// cost of a frame in which nothing changed. The counter "ratio" is our
-// time / cairo's.
+// cost of a frame in which nothing changed; and the shape hit test of the
+// whole stage at 1,000 points beside cairo_in_fill over the same paths. The
+// counter "ratio" is our time / cairo's.
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "player/core/CorePlayer.h"
@@ -170,24 +171,29 @@ Stage& stage()
     return *made;
 }
 
+void blobPath(cairo_t* cr, const Placed& p)
+{
+    const double ox = p.tx / 20.0, oy = p.ty / 20.0;
+    double x = ox, y = oy - 20;
+    cairo_new_path(cr);
+    cairo_move_to(cr, x, y);
+    for (const Piece& piece : kPieces) {
+        const double cx = ox + piece.cx / 20.0, cy = oy + piece.cy / 20.0;
+        const double ex = ox + piece.x / 20.0, ey = oy + piece.y / 20.0;
+        cairo_curve_to(cr, x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y), ex + 2.0 / 3 * (cx - ex),
+            ey + 2.0 / 3 * (cy - ey), ex, ey);
+        x = ex;
+        y = ey;
+    }
+    cairo_close_path(cr);
+}
+
 void cairoFrame(cairo_t* cr, const std::vector<Placed>& placed)
 {
     cairo_set_source_rgb(cr, 0xF0 / 255.0, 0xE8 / 255.0, 0xD0 / 255.0);
     cairo_paint(cr);
     for (const Placed& p : placed) {
-        const double ox = p.tx / 20.0, oy = p.ty / 20.0;
-        double x = ox, y = oy - 20;
-        cairo_new_path(cr);
-        cairo_move_to(cr, x, y);
-        for (const Piece& piece : kPieces) {
-            const double cx = ox + piece.cx / 20.0, cy = oy + piece.cy / 20.0;
-            const double ex = ox + piece.x / 20.0, ey = oy + piece.y / 20.0;
-            cairo_curve_to(cr, x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y), ex + 2.0 / 3 * (cx - ex),
-                ey + 2.0 / 3 * (cy - ey), ex, ey);
-            x = ex;
-            y = ey;
-        }
-        cairo_close_path(cr);
+        blobPath(cr, p);
         cairo_set_source_rgb(cr, p.colour.r / 255.0, p.colour.g / 255.0, p.colour.b / 255.0);
         cairo_fill(cr);
     }
@@ -223,5 +229,54 @@ void BM_FrameNothingChanged(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FrameNothingChanged)->Unit(benchmark::kMicrosecond);
+
+// Every shape under each of 1,000 points: our subtree hit test (bounds
+// first, then the outline's fill rule) beside cairo_in_fill over each
+// shape's path, kept as cairo paths so only the test is timed.
+void BM_HitTestOf1000Shapes(benchmark::State& state)
+{
+    Stage& s = stage();
+    std::mt19937 random(11);
+    std::vector<SPOINT> pixels;
+    for (int i = 0; i < int(vhbench::smokeOr(1000, 20)); ++i)
+        pixels.push_back(SPOINT { int32_t(random() % kWidth), int32_t(random() % kHeight) });
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(image);
+    std::vector<cairo_path_t*> paths;
+    for (const Placed& p : s.placed) {
+        blobPath(cr, p);
+        paths.push_back(cairo_copy_path(cr));
+    }
+    TransformState stageState;
+    stageState.matrix = s.list->getStageMatrix();
+    int64_t ours = 0, theirs = 0;
+    vhbench::compareWithPeer(
+        state, int64_t(pixels.size()),
+        [&] {
+            std::vector<SObject*> hits;
+            for (SPOINT p : pixels) {
+                hits.clear();
+                SObject* last = nullptr;
+                s.top->hitTestShape(
+                    &last, stageState, SPOINT { p.x * 4 + 2, p.y * 4 + 2 }, nullptr, false, false, &hits);
+                ours += int64_t(hits.size());
+            }
+        },
+        [&] {
+            for (SPOINT p : pixels)
+                for (cairo_path_t* path : paths) {
+                    cairo_new_path(cr);
+                    cairo_append_path(cr, path);
+                    theirs += cairo_in_fill(cr, p.x + 0.5, p.y + 0.5) ? 1 : 0;
+                }
+        });
+    benchmark::DoNotOptimize(ours);
+    benchmark::DoNotOptimize(theirs);
+    for (cairo_path_t* path : paths)
+        cairo_path_destroy(path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+}
+BENCHMARK(BM_HitTestOf1000Shapes)->Unit(benchmark::kMillisecond);
 
 } // namespace

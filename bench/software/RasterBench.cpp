@@ -1,11 +1,11 @@
 // bench/software/RasterBench.cpp
 //
 // The software raster painting whole frames at 1024 x 768 beside cairo's
-// image surface doing the same: 10,000 small polygons, and 200 large shapes
-// of quadratic curves. Scale 1 is compared with cairo without anti-aliasing,
-// scale 4 with its default anti-aliasing; the raster runs on one thread and
-// in bands on the job threads. Each benchmark times ours as its loop, then
-// cairo over as many frames outside it; "ratio" is our time / cairo's.
+// image surface doing the same: 10,000 small polygons, 200 large shapes of
+// quadratic curves, and 2,000 rectangles on whole pixels. Scale 1 is compared with cairo without
+// anti-aliasing, scale 4 with its default anti-aliasing; the raster runs on one thread and in bands on the
+// job threads. Each benchmark times ours as its loop, then cairo over as many frames outside it; "ratio" is
+// our time / cairo's.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -19,6 +19,7 @@
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -77,6 +78,25 @@ std::vector<Shape> largeCurvedShapes(size_t count)
             { top, { cx + rx, cy - ry }, right, false }, { right, { cx + rx, cy + ry }, bottom, false },
             { bottom, { cx - rx, cy + ry }, left, false } };
         s.argb = (i % 2 ? 0xFF000000u : 0xA0000000u) | (random() & 0xFFFFFF);
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+// Rectangles on whole pixels (panels, bars and buttons): the rows between
+// their tops and bottoms paint once per pixel row at any scale.
+std::vector<Shape> alignedRectangles(size_t count)
+{
+    std::vector<Shape> shapes;
+    std::mt19937 random(9);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t x0 = int32_t(random() % (kWidth - 40)), y0 = int32_t(random() % (kHeight - 40));
+        const int32_t x1 = x0 + 8 + int32_t(random() % 200), y1 = y0 + 8 + int32_t(random() % 120);
+        const Point a { x0, y0 }, b { std::min(x1, kWidth), y0 },
+            c { std::min(x1, kWidth), std::min(y1, kHeight) }, d { x0, std::min(y1, kHeight) };
+        Shape s;
+        s.segments = { { a, {}, b, true }, { b, {}, c, true }, { c, {}, d, true }, { d, {}, a, true } };
+        s.argb = (i % 3 ? 0xFF000000u : 0x80000000u) | (random() & 0xFFFFFF);
         shapes.push_back(s);
     }
     return shapes;
@@ -207,6 +227,12 @@ const std::vector<Shape>& curves()
     return shapes;
 }
 
+const std::vector<Shape>& rectangles()
+{
+    static const std::vector<Shape> shapes = alignedRectangles(size_t(vhbench::smokeOr(2000, 50)));
+    return shapes;
+}
+
 // Scale 1 and 4, each on one thread and banded.
 void frameArgs(benchmark::internal::Benchmark* bench)
 {
@@ -229,5 +255,11 @@ void BM_LargeCurvedShapes(benchmark::State& state)
     compareFrames(state, curves(), int32_t(state.range(0)), state.range(1) != 0);
 }
 BENCHMARK(BM_LargeCurvedShapes)->Apply(frameArgs);
+
+void BM_AlignedRectangles(benchmark::State& state)
+{
+    compareFrames(state, rectangles(), int32_t(state.range(0)), state.range(1) != 0);
+}
+BENCHMARK(BM_AlignedRectangles)->Apply(frameArgs);
 
 } // namespace

@@ -17,6 +17,7 @@ class PixelSurface;
 class RColor;
 class ScanlineRasterizer;
 struct REdge;
+struct SPOINT;
 struct SRECT;
 
 struct RasterFrameHooks {
@@ -34,6 +35,9 @@ struct RasterFrameHooks {
     void (*paint)(ScanlineRasterizer* raster);
     // The clip rectangle in raster units.
     void (*clip)(const ScanlineRasterizer* raster, SRECT* out);
+    // Whether point (raster units) lies inside one of fills by the edges'
+    // fill rules; the fills' inside counts are left at 0.
+    bool (*hitTest)(const REdge* edges, RColor* fills, SPOINT point);
 };
 
 void setRasterFrameHooks(const RasterFrameHooks* hooks);

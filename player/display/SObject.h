@@ -48,6 +48,8 @@ class ShapeParser;
 class ScriptThread;
 class SObject;
 class TextureInterface;
+struct TouchCandidate;
+struct TouchSearch;
 
 namespace tvmplus {
 class ScriptObject;
@@ -388,6 +390,29 @@ public:
     // Files mask's subtree as a clip fill under *clipChain, which becomes it.
     void pushMask(
         ScanlineRasterizer* raster, SObject* mask, uintptr_t* clipChain, const TransformState* state);
+
+    // --- Hit tests (SObjectHitTest.cpp) ----------------------------------------------------
+    // Points are in the raster units of the node's render target; parent is
+    // the state the node's parent hands it (as the drawing passes do).
+    // With singleNode: this node when point hits it or its subtree, else
+    // null. Without (clip layers): the next sibling to test, past the
+    // siblings this layer clips when it was missed. hits, when given, is the
+    // count of nodes hit that the subtree adds to.
+    SObject* hitTestSubtree(
+        const TransformState& parent, Scale9Mapping* scale9, SPOINT point, bool singleNode, int32_t* hits);
+    // Whether point hits this node's own content under state; a candidate
+    // record also takes the nearest point within its radius.
+    bool hitTestNode(const TransformState& state, Scale9Mapping* scale9, SPOINT point,
+        TouchCandidate* candidate, bool buttonMode);
+    // The shape hit test of the subtree: *hit becomes the last node hit
+    // (children after their parent), each hit also appended to touchList;
+    // nearest collects the closest miss of a touch. Invisible nodes take
+    // part only when forced; a mask's outside misses the masked subtree.
+    void hitTestShape(SObject** hit, const TransformState& parent, SPOINT point, TouchSearch* nearest,
+        bool forced, bool clipShape, std::vector<SObject*>* touchList);
+    // The nodes of the subtree (this one left out) whose shapes lie under a
+    // stage point in twips, in hit order.
+    void collectObjectsUnderPoint(SPOINT stageTwips, std::vector<SObject*>* out);
 
     // --- Auxiliary record -------------------------------------------------------------
     const SObjectAuxiliaryData& aux() const { return *auxPointer(); }

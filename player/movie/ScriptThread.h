@@ -129,6 +129,9 @@ public:
     // null when it has none or it has not arrived.
     int32_t findLabel(const char* name, int32_t firstFrame, bool caseSensitive);
     const char* labelAtFrame(int32_t frame);
+    // Every FrameLabel that has arrived, in tag order, each with the number
+    // of frames before it.
+    std::vector<SceneData::Label> frameLabels();
     // The text of the last FrameLabel met, null after a reset or rewind.
     const char* currentLabel() const { return m_currentLabel; }
     const SceneData* sceneData() const { return m_sceneData.get(); }

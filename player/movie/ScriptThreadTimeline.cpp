@@ -240,57 +240,72 @@ bool ScriptThread::fireClipEvent(uint32_t kind)
     return false;
 }
 
-int32_t ScriptThread::findLabel(const char* name, int32_t firstFrame, bool caseSensitive)
+namespace {
+
+// Walks a timeline's tags from its first, the timeline's own position left
+// where it is: visit(frame, text) for each FrameLabel that has text, frame
+// counting the ShowFrame tags before it. Ends when visit answers true (1),
+// at the end tag (0), at a tag not arrived yet (kTagIncomplete) or a broken
+// header (below 0).
+template <class Visit> int32_t walkFrameLabels(const ScriptThread& thread, Visit&& visit)
 {
-    if (!name || !m_reader.buffer())
-        return -1;
-    // A reader of its own: the timeline's position stays where it is.
     BitReader scan;
-    scan.attach(m_reader.buffer(), m_startPosition, m_reader.end());
+    scan.attach(thread.reader().buffer(), thread.startPosition(), thread.reader().end());
     int32_t frames = 0;
     for (;;) {
-        const int32_t code = scan.readTagHeader(m_limit);
-        if (code == StreamReader::kTagIncomplete)
-            return -1;
-        if (code < 0) {
-            if (m_player)
-                m_player->abortExecution();
-            return -1;
-        }
-        if (code == 0)
-            return -1;
+        const int32_t code = scan.readTagHeader(thread.limit());
+        if (code <= 0)
+            return code;
         if (code == kTagShowFrame) {
             ++frames;
-        } else if (code == kTagFrameLabel && frames >= firstFrame) {
-            const char* text = scan.readString();
-            if (text && (caseSensitive ? std::strcmp(text, name) == 0 : strcasecmp(text, name) == 0))
-                return frames;
+        } else if (code == kTagFrameLabel) {
+            if (const char* text = scan.readString(); text && visit(frames, text))
+                return 1;
             scan.clearError();
         }
         scan.setPosition(scan.end());
     }
 }
 
+} // namespace
+
+int32_t ScriptThread::findLabel(const char* name, int32_t firstFrame, bool caseSensitive)
+{
+    if (!name || !m_reader.buffer())
+        return -1;
+    int32_t found = -1;
+    const int32_t ended = walkFrameLabels(*this, [&](int32_t frame, const char* text) {
+        if (frame < firstFrame
+            || (caseSensitive ? std::strcmp(text, name) != 0 : strcasecmp(text, name) != 0))
+            return false;
+        found = frame;
+        return true;
+    });
+    if (ended < 0 && ended != StreamReader::kTagIncomplete && m_player)
+        m_player->abortExecution();
+    return found;
+}
+
 const char* ScriptThread::labelAtFrame(int32_t frame)
 {
     if (frame < 0 || !m_reader.buffer())
         return nullptr;
-    BitReader scan;
-    scan.attach(m_reader.buffer(), m_startPosition, m_reader.end());
-    int32_t frames = 0;
-    for (;;) {
-        const int32_t code = scan.readTagHeader(m_limit);
-        if (code <= 0)
-            return nullptr;
-        if (code == kTagShowFrame) {
-            if (++frames > frame)
-                return nullptr;
-        } else if (code == kTagFrameLabel && frames == frame) {
-            const char* text = scan.readString();
-            if (text)
-                return text;
-            return nullptr;
-        }
-        scan.setPosition(scan.end());
-    }
+    const char* found = nullptr;
+    walkFrameLabels(*this, [&](int32_t at, const char* text) {
+        if (at == frame)
+            found = text;
+        return at >= frame;
+    });
+    return found;
+}
+
+std::vector<SceneData::Label> ScriptThread::frameLabels()
+{
+    std::vector<SceneData::Label> labels;
+    if (m_reader.buffer())
+        walkFrameLabels(*this, [&](int32_t frame, const char* text) {
+            labels.push_back({ frame, text });
+            return false;
+        });
+    return labels;
 }

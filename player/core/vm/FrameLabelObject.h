@@ -10,6 +10,10 @@
 
 class SObject;
 
+namespace tvmplus {
+class String;
+}
+
 namespace VHgc {
 class GCWeakRef;
 }
@@ -22,6 +26,12 @@ public:
     ~FrameLabelObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
+    // --- Natives (declaration order) ----------------------------------------------
+    String* getName() const { return m_name; }
+    int32_t getFrame() const { return m_frame; }
+
+    // The constructor's native half: the label's text and frame.
+    void init(String* name, int32_t frame);
     // frame counts from 1 within the scene that starts at sceneFirstFrame.
     void setLabel(SObject* clip, int32_t frame, int32_t sceneFirstFrame);
     // The clip while it lives; null once it is gone.
@@ -32,6 +42,7 @@ public:
 
 private:
     VHgc::GCWeakRef* m_clip = nullptr;
+    String* m_name = nullptr; // counted
     int32_t m_frame = 0;
     int32_t m_sceneFirstFrame = 0;
 };

@@ -248,6 +248,11 @@ public:
     // news of each movie root constructed meanwhile. Nothing while the
     // debugger halts the player, nor after an uncaught VerifyError.
     void executeQueuedActions();
+    // The constructions and frame scripts queued so far, at once (a goto of
+    // newer content shows its new frame's scripts run when it returns).
+    void runQueuedFrameScripts();
+    // Whether node has a script due for its timeline's current frame.
+    bool hasDueFrameScript(SObject* node);
 
     // What the loading of movies (Loader, LoaderInfo) does when the per-frame
     // step constructs a movie's root; installed by it. Without it nothing is
@@ -499,6 +504,8 @@ private:
     FixedHeapRef<WorkerIsolate> m_primordialIsolate;
     void broadcast(DisplayListEvents::BroadcastList& listeners, String* type);
     void rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScripts);
+    void constructAllQueued(GCList<SObject*>& newRoots);
+    void runFrameScriptQueue(GCList<SObject*>& newRoots);
     void constructQueued(SObject* node, GCList<SObject*>& newRoots);
     void announceNewRoot(SObject* root);
     enum class FrameEvent { Enter, Constructed, Exit };

@@ -19,6 +19,7 @@
 #include "player/display/DisplayListEvents.h"
 #include "player/display/DisplayScriptHooks.h"
 #include "player/display/SObject.h"
+#include "player/events/natives/EventDispatcherObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -191,7 +192,7 @@ void PlayerTvmCore::rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScript
     GCList<SObject*> tops(gc(), 4);
     for (uint32_t i = 0; i < queue.length(); ++i) {
         SObject* node = queue.get(i);
-        if (frameScripts && !(node->scriptObject() && node->frameScript))
+        if (frameScripts && !hasDueFrameScript(node))
             continue;
         node->setFlag(SObject::kQueued, true);
         SObject* top = node;
@@ -306,23 +307,64 @@ void PlayerTvmCore::executeQueuedActions()
     // Other workers' shared-memory tasks may run while script runs here.
     VMSafepointScope safepoint(this);
     GCList<SObject*> newRoots(gc(), 2);
+    constructAllQueued(newRoots);
+    broadcastToDisplayLists(FrameEvent::Constructed);
+    runFrameScriptQueue(newRoots);
+    broadcastToDisplayLists(FrameEvent::Exit);
+    for (uint32_t i = 0; i < newRoots.length(); ++i)
+        announceNewRoot(newRoots.get(i));
+}
+
+void PlayerTvmCore::runQueuedFrameScripts()
+{
+    GCList<SObject*> newRoots(gc(), 2);
+    constructAllQueued(newRoots);
+    runFrameScriptQueue(newRoots);
+    for (uint32_t i = 0; i < newRoots.length(); ++i)
+        announceNewRoot(newRoots.get(i));
+}
+
+void PlayerTvmCore::constructAllQueued(GCList<SObject*>& newRoots)
+{
     rebuildInTreeOrder(m_constructionQueue, false);
     while (!m_constructionQueue.isEmpty()) {
         SObject* node = m_constructionQueue.get(0);
         m_constructionQueue.removeAt(0);
         constructQueued(node, newRoots);
     }
-    broadcastToDisplayLists(FrameEvent::Constructed);
+}
+
+bool PlayerTvmCore::hasDueFrameScript(SObject* node)
+{
+    if (!node || !node->scriptObject())
+        return false;
+    if (node->frameScript)
+        return true;
+    auto* dispatcher = dynamic_cast<EventDispatcherObject*>(node->scriptObject());
+    return dispatcher && dispatcher->hasFrameScriptNow();
+}
+
+void PlayerTvmCore::runFrameScriptQueue(GCList<SObject*>& newRoots)
+{
     rebuildInTreeOrder(m_frameScriptQueue, true);
     while (!m_frameScriptQueue.isEmpty()) {
         SObject* node = m_frameScriptQueue.get(0);
         m_frameScriptQueue.removeAt(0);
         PlayerToplevel* toplevel = node->character() ? getToplevel(node->character()->movie) : nullptr;
-        if (toplevel && node->frameScript)
+        if (toplevel && node->frameScript) {
             runReportingErrors(this, toplevel, node->scriptObject(), [&] {
                 CodeContextFrameGuard frame(this, toplevel->codeContext());
                 node->frameScript();
             });
+        } else if (toplevel && node->scriptObject() && node->thread()) {
+            // A clip's own frame scripts report their errors themselves; a
+            // goto one of them asked for happens after it.
+            if (auto* clip = dynamic_cast<EventDispatcherObject*>(node->scriptObject())) {
+                CodeContextFrameGuard frame(this, toplevel->codeContext());
+                clip->runFrameScript(node->thread()->currentFrame());
+                clip->runPendingGoto();
+            }
+        }
         // What the script queued is constructed before the next script.
         while (!m_constructionQueue.isEmpty()) {
             SObject* made = m_constructionQueue.get(0);
@@ -330,9 +372,6 @@ void PlayerTvmCore::executeQueuedActions()
             constructQueued(made, newRoots);
         }
     }
-    broadcastToDisplayLists(FrameEvent::Exit);
-    for (uint32_t i = 0; i < newRoots.length(); ++i)
-        announceNewRoot(newRoots.get(i));
 }
 
 } // namespace tvmplus

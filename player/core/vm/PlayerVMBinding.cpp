@@ -113,9 +113,7 @@ void PlayerVMBinding::enqueueFrameScripts(SObject* node)
 
 bool PlayerVMBinding::hasFrameScripts(SObject* node)
 {
-    // A clip's frame scripts are the timeline's; until MovieClip binds them
-    // per frame, the node's due script stands for them.
-    return node && node->scriptObject() && bool(node->frameScript);
+    return m_core->hasDueFrameScript(node);
 }
 
 void PlayerVMBinding::registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool runInitNow)

@@ -1,15 +1,20 @@
 // player/display/natives/ContainerObject.cpp
 #include "player/display/natives/ContainerObject.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "gen/platform/Point.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/StringCopies.h"
 
 namespace tvmplus {
@@ -210,6 +215,47 @@ void ContainerObject::setMouseChildren(bool value)
     if (getMouseChildren() == value)
         return;
     m_flags = value ? (m_flags | kMouseChildren) : (m_flags & ~kMouseChildren);
+}
+
+ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point)
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    toplevel->checkNull(point, "point");
+    platformlib::PointSlotsAccess<> fields(point);
+    // Whole pixels, then twips.
+    const SPOINT stage { saturateDoubleToInt32(std::trunc(fields.x()) * 20),
+        saturateDoubleToInt32(std::trunc(fields.y()) * 20) };
+    std::vector<SObject*> hits;
+    if (node())
+        node()->collectObjectsUnderPoint(stage, &hits);
+    ArrayObject* list = arrayClassOf(toplevel)->newArray();
+    for (SObject* hit : hits)
+        if (ScriptObject* object = hit->scriptObject())
+            list->push(object->toAtom());
+    return list;
+}
+
+void ContainerObject::stopAllMovieClips()
+{
+    // Depth first with a stack of child positions, not recursion: a tree
+    // may be deeper than the native stack.
+    std::vector<int32_t> positions { 0 };
+    ContainerObject* current = this;
+    while (!positions.empty() && current) {
+        const int32_t p = positions.back();
+        positions.pop_back();
+        if (p >= current->getNumChildren()) {
+            if (auto* clip = dynamic_cast<MovieClipObject*>(current))
+                clip->stop();
+            current = current == this ? nullptr : current->getParent();
+            continue;
+        }
+        positions.push_back(p + 1);
+        if (auto* child = dynamic_cast<ContainerObject*>(current->getChildAt(p))) {
+            positions.push_back(0);
+            current = child;
+        }
+    }
 }
 
 } // namespace tvmplus

@@ -12,6 +12,8 @@
 
 namespace tvmplus {
 
+class ArrayObject;
+
 class ContainerObject : public DisplayObjectObject {
 public:
     ContainerObject(VTable* vtable, ScriptObject* delegate);
@@ -30,6 +32,12 @@ public:
     void swapChildren(DisplayObjectObject* child1, DisplayObjectObject* child2);
     void swapChildrenAt(int32_t index1, int32_t index2);
     bool contains(DisplayObjectObject* child);
+    // The display objects below this one whose shapes lie under point
+    // (stage pixels, truncated), in hit order.
+    ArrayObject* getObjectsUnderPoint(ScriptObject* point);
+    // Stops every MovieClip of the subtree, this one included, each after
+    // its children.
+    void stopAllMovieClips();
     bool getMouseChildren() const { return (m_flags & kMouseChildren) != 0; }
     void setMouseChildren(bool value);
 

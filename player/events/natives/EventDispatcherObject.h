@@ -76,6 +76,12 @@ public:
     // The display node of a display object (the display objects' natives
     // answer it); null for other dispatchers.
     virtual SObject* displayNode() { return nullptr; }
+    // A timeline's frame scripts, which the VM binding runs at the end of a
+    // frame (MovieClip's native half keeps them; others have none).
+    virtual bool hasFrameScriptNow() { return false; }
+    virtual bool hasFrameScript(int32_t /*frame*/) { return false; }
+    virtual void runFrameScript(int32_t /*frame*/) { }
+    virtual void runPendingGoto() { }
 
     // --- Native operations -----------------------------------------------------------
     // The aggregate target given to the constructor, else this object.

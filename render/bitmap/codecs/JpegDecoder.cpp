@@ -59,6 +59,7 @@ boolean fillInput(j_decompress_ptr info)
 {
     JpegDecoder* d = decoderOf(info);
     int32_t n = d->reader->readBytes(d->buffer, int32_t(sizeof d->buffer));
+    d->suppliedEnd = n <= 0;
     if (n <= 0) {
         d->buffer[0] = 0xFF;
         d->buffer[1] = JPEG_EOI;
@@ -88,8 +89,10 @@ void termSource(j_decompress_ptr info)
 {
     JpegDecoder* d = decoderOf(info);
     StreamReader* r = d->reader;
-    r->setPosition(r->position() - int32_t(d->source.bytes_in_buffer));
+    if (!d->suppliedEnd)
+        r->setPosition(r->position() - int32_t(d->source.bytes_in_buffer));
     d->source.bytes_in_buffer = 0;
+    d->suppliedEnd = false;
     while (int64_t(r->end()) - r->position() >= 4) {
         const int32_t start = r->position();
         uint8_t head[4];
@@ -99,7 +102,9 @@ void termSource(j_decompress_ptr info)
             return;
         }
         const uint32_t length = uint32_t(head[2]) << 8 | head[3];
-        if (head[0] != 0xFF || head[1] < 0xE0 || head[1] > 0xEF || length < 3) {
+        // A segment that runs past the data is left where it starts.
+        if (head[0] != 0xFF || head[1] < 0xE0 || head[1] > 0xEF || length < 3
+            || int64_t(start) + 2 + length > r->end()) {
             r->setPosition(start);
             return;
         }
@@ -349,6 +354,25 @@ void jpegSetSource(JpegDecoder* d, StreamReader* reader)
     d->reader = reader;
     d->source.bytes_in_buffer = 0;
     d->source.next_input_byte = nullptr;
+    d->suppliedEnd = false;
+}
+
+bool jpegReadHeaderInto(JpegDecoder* d, SBitmapCore* core)
+{
+    if (!d->created)
+        return false;
+    if (!d->headerRead) {
+        if (!callReadHeader(d, true)) {
+            callAbort(d);
+            return false;
+        }
+    }
+    const uint32_t width = d->decompress.image_width;
+    const uint32_t height = d->decompress.image_height;
+    if (width == 0 || height == 0 || width > kJpegMaxSide || height > kJpegMaxSide)
+        return false;
+    core->setupWithoutPixels(SBitmapCore::kFormat32, int32_t(width), int32_t(height));
+    return true;
 }
 
 uint32_t jpegImageWidth(const JpegDecoder* d)

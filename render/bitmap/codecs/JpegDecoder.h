@@ -48,6 +48,9 @@ struct JpegDecoder {
     // jpegOpen read an image's header already: the next decode starts from
     // it, keeping the deblocking segment it saw.
     bool headerRead;
+    // The buffer holds the end-of-image marker the source made up when the
+    // reader ran dry: none of it is the reader's to give back.
+    bool suppliedEnd;
 
     static void clear(JpegDecoder* decoder);
 };
@@ -59,6 +62,10 @@ bool jpegOpen(JpegDecoder* decoder, StreamReader* reader, bool* badHuffman);
 // Points an open decoder at another reader (a record decoded with the
 // movie's shared tables).
 void jpegSetSource(JpegDecoder* decoder, StreamReader* reader);
+// Reads the next image's header (an image required) and sizes core from
+// it: format 5, the image's width and height, no pixels. The decode that
+// follows starts from this header.
+bool jpegReadHeaderInto(JpegDecoder* decoder, SBitmapCore* core);
 uint32_t jpegImageWidth(const JpegDecoder* decoder);
 uint32_t jpegImageHeight(const JpegDecoder* decoder);
 // Decodes the next image at 1 / scaleDivisor (1, 2, 4 or 8) into core;

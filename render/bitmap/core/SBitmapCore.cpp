@@ -127,6 +127,24 @@ void SBitmapCore::selectFetcher()
         = (m_width.get() != 0 && m_height.get() != 0) ? bitmapFetcherForFormat(m_format) : fetchEmptyPixel;
 }
 
+void SBitmapCore::setupWithoutPixels(uint32_t format, int32_t width, int32_t height)
+{
+    freeBits();
+    m_pixels = nullptr;
+    freePalette();
+    m_lockCount = 0;
+    m_transparent = false;
+    m_surfaceBacked = false;
+    m_transparencyNeedsDecode = false;
+    m_format = format;
+    m_width = width;
+    m_height = height;
+    selectFetcher();
+    const uint64_t rowBytes = height < 0 ? 0 : rowBytesFor(format, width);
+    const uint64_t byteSize = rowBytes * uint64_t(height < 0 ? 0 : height);
+    m_rowBytes = byteSize <= kMaxByteSize ? int32_t(rowBytes) : 0;
+}
+
 bool SBitmapCore::setup(uint32_t format, int32_t width, int32_t height, const uint32_t* palette,
     bool alignRows, bool noHalfLevels)
 {

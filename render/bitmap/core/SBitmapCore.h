@@ -95,6 +95,10 @@ public:
     bool setup(uint32_t format, int32_t width, int32_t height, const uint32_t* palette = nullptr,
         bool alignRows = false, bool noHalfLevels = false);
     void setFormat(uint32_t format);
+    // The size and format of an image not decoded yet: setup without the
+    // memory, so a definition answers its size before its first decode.
+    // Frees any bits; row bytes are 0 when the image could never be held.
+    void setupWithoutPixels(uint32_t format, int32_t width, int32_t height);
 
     // Publishes the pixel pointer (getPixelBuffer) for the lock's length;
     // nested locks only count. A write lock forgets the border check and

@@ -180,6 +180,21 @@ void runColorTransformBand(void* data)
     applyColorTransformBand(*static_cast<const ColorTransformBand*>(data));
 }
 
+SRECT toSRECT(const SurfaceRect& r)
+{
+    return { r.xmin, r.xmax, r.ymin, r.ymax };
+}
+
+SurfaceRect fromSRECT(const SRECT& r)
+{
+    return { r.xmin, r.xmax, r.ymin, r.ymax };
+}
+
+bool inside(const SurfaceRect& r, int32_t width, int32_t height)
+{
+    return r.xmin >= 0 && r.ymin >= 0 && r.xmax <= width && r.ymax <= height;
+}
+
 } // namespace
 
 void BlitSource::initFromSurface(PixelSurface* from)
@@ -260,6 +275,29 @@ bool clipBlitRects(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_
     *dst = clipped;
     return !s.isEmpty() && !clipped.isEmpty() && s.xmax - s.xmin == clipped.xmax - clipped.xmin
         && s.ymax - s.ymin == clipped.ymax - clipped.ymin;
+}
+
+bool clipCopyRects(int32_t srcWidth, int32_t srcHeight, const PixelSurface* surface, SurfaceRect* srcRect,
+    SurfaceRect* dstRect)
+{
+    if (!surface)
+        return false;
+    const SRECT src = toSRECT(*srcRect);
+    const SRECT srcClipped = toSRECT(intersect(*srcRect, { 0, srcWidth, 0, srcHeight }));
+    SRECT dst = toSRECT(*dstRect);
+    rectMapEdges(&dst, src, srcClipped);
+    const SRECT dstClipped
+        = toSRECT(intersect(fromSRECT(dst), { 0, surface->width(), 0, surface->height() }));
+    SRECT srcFinal = srcClipped;
+    rectMapEdges(&srcFinal, dst, dstClipped);
+    *srcRect = fromSRECT(srcFinal);
+    *dstRect = fromSRECT(dstClipped);
+    // The remapping wraps in 32 bits: rectangles of extreme size could land
+    // outside their surfaces, so the result is checked, not assumed.
+    return !srcRect->isEmpty() && !dstRect->isEmpty()
+        && srcRect->xmax - srcRect->xmin == dstRect->xmax - dstRect->xmin
+        && srcRect->ymax - srcRect->ymin == dstRect->ymax - dstRect->ymin
+        && inside(*srcRect, srcWidth, srcHeight) && inside(*dstRect, surface->width(), surface->height());
 }
 
 bool alignBlitRects(SurfaceRect* src, SurfaceRect* dst, SurfaceRect* alphaSrc, SurfaceRect* alphaDst)

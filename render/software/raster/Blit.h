@@ -44,6 +44,12 @@ struct BlitSource {
 // non-empty and equal in size.
 bool clipBlitRects(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
     const SurfaceRect& srcRect, SPOINT dstPoint, SurfaceRect* src, SurfaceRect* dst);
+// A copy of srcRect onto dstRect of surface, the two of any size: clips
+// the source to the source's size and moves dstRect's edges in proportion,
+// clips that to the surface and maps it back onto the source. True when
+// both results are non-empty, of one size and inside their surfaces.
+bool clipCopyRects(int32_t srcWidth, int32_t srcHeight, const PixelSurface* surface, SurfaceRect* srcRect,
+    SurfaceRect* dstRect);
 // Narrows a source/destination pair and a source/alpha pair to their
 // common source rectangle, moving each destination by the same amounts.
 bool alignBlitRects(SurfaceRect* src, SurfaceRect* dst, SurfaceRect* alphaSrc, SurfaceRect* alphaDst);

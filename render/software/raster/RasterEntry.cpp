@@ -102,7 +102,7 @@ void installSoftwareRaster()
     static const RenderTarget::RasterHooks hooks { createForTarget, destroy, setScale };
     RenderTarget::setRasterHooks(&hooks);
     static const RasterFrameHooks frame { attach, setClipRects, reset, setBackgroundOnly, releaseBackground,
-        addShapeUnderClip, paint, clipOf };
+        addShapeUnderClip, paint, clipOf, hitTestEdges };
     setRasterFrameHooks(&frame);
     installDisplayRecords();
 }

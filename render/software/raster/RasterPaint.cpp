@@ -14,6 +14,7 @@
 #include "render/software/raster/RasterTables.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -177,6 +178,8 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     } else {
         while (m_currentRow < endRow) {
             addActiveEdges(m_currentRow);
+            if (paintAlignedRows(endRow))
+                continue;
             for (int32_t k = 0; k < m_scale; ++k) {
                 sortActiveEdges();
                 scanRow();
@@ -193,6 +196,63 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     }
     m_activeEdges = nullptr;
     m_freeEdges = nullptr;
+    m_edgeClassCount = {};
+}
+
+bool ScanlineRasterizer::paintAlignedRows(int32_t endRow)
+{
+    const int32_t n = m_scale;
+    if (n > 4 || m_edgeClassCount[2] != 0 || !m_buckets)
+        return false;
+    // Until the next sub-row where edges start, nothing changes but at
+    // pixel rows: every active edge is vertical and ends on one.
+    int64_t index = int64_t(m_currentRow) - m_clip.ymin + 1;
+    while (index < m_rowCount && !m_buckets[index])
+        ++index;
+    int64_t until = std::min<int64_t>(int64_t(m_clip.ymin) + index, endRow);
+    until -= ((until % n) + n) % n;
+    if (m_currentRow >= until)
+        return false;
+    sortActiveEdges();
+    // Painted aliased at pixel resolution, compositing no more fills than
+    // a run would record, so the bytes are the anti-aliased ones.
+    const int32_t shift = std::countr_zero(uint32_t(n));
+    const SRECT clip = m_clip;
+    m_clip.xmin >>= shift;
+    m_clip.xmax >>= shift;
+    m_scale = 1;
+    m_visibleLimit = m_stackDepth;
+    if (m_edgeClassCount[1] > 0) {
+        for (; m_currentRow < until; m_currentRow += n)
+            scanAlignedRow(true, m_currentRow + n, shift);
+    } else {
+        // Only clip edges: nothing to paint, only edges to retire.
+        scanAlignedRow(false, int32_t(until), shift);
+        m_currentRow = int32_t(until);
+    }
+    m_clip = clip;
+    m_scale = n;
+    m_visibleLimit = 255;
+    return true;
+}
+
+void ScanlineRasterizer::scanAlignedRow(bool paint, int32_t y, int32_t shift)
+{
+    if (paint) {
+        setRow(m_currentRow >> shift);
+        m_lastX = m_clip.xmin;
+        emptyStack();
+    }
+    for (RActiveEdge* a = m_activeEdges; a;) {
+        RActiveEdge* next = a->next;
+        if (paint)
+            crossEdge(a, a->x >> shift);
+        if (a->endRow <= y)
+            retireActiveEdge(a);
+        a = next;
+    }
+    if (paint)
+        emptyStack();
 }
 
 void ScanlineRasterizer::paint()

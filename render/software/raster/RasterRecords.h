@@ -30,6 +30,8 @@ struct RActiveEdge {
     int8_t direction;
     uint8_t rule;
     uint8_t kind;
+    // What the aligned fast path may do with the edge (edgeClass).
+    uint8_t edgeClass;
 };
 
 // Pools of the player hold 819-byte active-edge elements.

@@ -502,6 +502,8 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
             m_freeEdges = active;
             continue;
         }
+        active->edgeClass = edgeClass(edge);
+        ++m_edgeClassCount[active->edgeClass];
         active->prev = nullptr;
         active->next = m_activeEdges;
         if (m_activeEdges)
@@ -509,6 +511,18 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
         m_activeEdges = active;
         m_needsSort = true;
     }
+}
+
+uint8_t ScanlineRasterizer::edgeClass(const REdge* e) const
+{
+    // Edges entering above the clip or leaving below it are cut there, so
+    // only their inner ends need to lie on a pixel row.
+    const int32_t mask = m_scale - 1;
+    const bool aligned = e->isLine && e->x0 == e->x1 && (e->x0 & mask) == 0
+        && (e->y0 < m_clip.ymin || (e->y0 & mask) == 0) && (e->y1 >= m_clip.ymax || (e->y1 & mask) == 0);
+    if (!aligned)
+        return 2;
+    return e->fill1->kind == RColor::kClip ? 0 : 1;
 }
 
 void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t y)
@@ -675,6 +689,7 @@ void ScanlineRasterizer::sortActiveEdges()
 
 void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
 {
+    --m_edgeClassCount[a->edgeClass];
     if (a->prev)
         a->prev->next = a->next;
     else
@@ -811,7 +826,7 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
     if (x0 >= x1)
         return;
     RColor* stack[255];
-    const int32_t n = visibleStack(stack, 255);
+    const int32_t n = visibleStack(stack, m_visibleLimit);
     if (n == 0)
         return;
     RColor* top = stack[0];
@@ -819,6 +834,36 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
         top->paintSpan(top, x0, x1, true);
     else
         compositeStack(x0, x1, stack, n);
+}
+
+void ScanlineRasterizer::crossEdge(RActiveEdge* a, int32_t x)
+{
+    switch (a->rule) {
+    case 1:
+        crossToggle(a->fill1, x);
+        break;
+    case 2: {
+        RColor* fill = a->fill1;
+        if (fill->insideCount) {
+            fill->insideCount = uint8_t(fill->insideCount + uint8_t(a->direction));
+            if (fill->insideCount == 0) {
+                fill->insideCount = 1;
+                removeColour(fill, x);
+            }
+        } else if (a->direction != 0) {
+            pushColour(fill, x);
+            fill->insideCount = uint8_t(a->direction);
+        }
+        break;
+    }
+    case 0:
+        crossToggle(a->fill1, x);
+        if (a->fill2)
+            crossToggle(a->fill2, x);
+        break;
+    default:
+        break;
+    }
 }
 
 void ScanlineRasterizer::scanRow()
@@ -835,33 +880,7 @@ void ScanlineRasterizer::scanRow()
     const int32_t y = m_currentRow;
     for (RActiveEdge* a = m_activeEdges; a;) {
         RActiveEdge* next = a->next;
-        const int32_t x = a->x;
-        switch (a->rule) {
-        case 1:
-            crossToggle(a->fill1, x);
-            break;
-        case 2: {
-            RColor* fill = a->fill1;
-            if (fill->insideCount) {
-                fill->insideCount = uint8_t(fill->insideCount + uint8_t(a->direction));
-                if (fill->insideCount == 0) {
-                    fill->insideCount = 1;
-                    removeColour(fill, x);
-                }
-            } else if (a->direction != 0) {
-                pushColour(fill, x);
-                fill->insideCount = uint8_t(a->direction);
-            }
-            break;
-        }
-        case 0:
-            crossToggle(a->fill1, x);
-            if (a->fill2)
-                crossToggle(a->fill2, x);
-            break;
-        default:
-            break;
-        }
+        crossEdge(a, a->x);
         if (y + 1 < a->endRow)
             stepActiveEdge(a, y);
         else

@@ -175,6 +175,18 @@ private:
     void sortActiveEdges();
     void retireActiveEdge(RActiveEdge* active);
     void scanRow();
+    // Updates the colour stack for a's crossing at x.
+    void crossEdge(RActiveEdge* a, int32_t x);
+    // The aligned fast path: 0 a pixel-aligned vertical clip edge, 1 a
+    // pixel-aligned vertical edge that paints, 2 anything else.
+    uint8_t edgeClass(const REdge* edge) const;
+    // Rows [m_currentRow, o) of a scale of at most 4 where every active edge
+    // is vertical on pixel boundaries and none starts: painted once per
+    // pixel row, aliased. False when the path does not apply here.
+    bool paintAlignedRows(int32_t endRow);
+    // One pixel row of that path (crossings at x >> shift, when paint is
+    // set); edges ending at or above sub-row y retire.
+    void scanAlignedRow(bool paint, int32_t y, int32_t shift);
     void crossToggle(RColor* fill, int32_t x);
     void pushColour(RColor* fill, int32_t x);
     void removeColour(RColor* fill, int32_t x);
@@ -195,6 +207,11 @@ private:
     bool m_needsSort = false;
     RActiveEdge* m_activeEdges = nullptr;
     RActiveEdge* m_freeEdges = nullptr;
+    // Active edges per edgeClass.
+    std::array<int32_t, 3> m_edgeClassCount {};
+    // How many fills an aliased span may composite (fewer while the aligned
+    // path paints, as many as an anti-aliased run records).
+    int32_t m_visibleLimit = 255;
     REdge** m_buckets = nullptr;
     int32_t m_bucketCapacity = 0;
     int32_t m_rowCount = 0;

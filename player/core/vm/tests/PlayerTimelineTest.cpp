@@ -64,6 +64,8 @@ public:
     std::string log;
 };
 
+constexpr int32_t kFrameLabelClassNumber = 420;
+
 class PlayerTimelineTest : public PlayerCoreFixture {
 protected:
     PlayerTimelineTest()
@@ -128,10 +130,12 @@ protected:
     }
     ScriptObject* named(const char* name, int32_t platformClass = 0)
     {
-        Atom none[1] = { kUndefinedAtom };
+        // A FrameLabel is made with its text and frame.
+        Atom argv[3] = { kUndefinedAtom, str(name)->toAtom(), intToAtom(1) };
+        const int32_t argc = platformClass == kFrameLabelClassNumber ? 2 : 0;
         ClassClosure* made
             = platformClass ? toplevel->platformClass(platformClass) : toplevel->builtinClass(0);
-        auto* object = atomPointer<ScriptObject>(made->construct(0, none));
+        auto* object = atomPointer<ScriptObject>(made->construct(argc, argv));
         keep(object);
         delivery.names[object] = name;
         return object;
@@ -151,7 +155,7 @@ private:
     std::vector<std::unique_ptr<ScriptThread>> m_threads;
 };
 
-constexpr int32_t kFrameLabelClass = 420;
+constexpr int32_t kFrameLabelClass = kFrameLabelClassNumber;
 
 TEST_F(PlayerTimelineTest, AParentQueuedAfterItsChildIsConstructedFirst)
 {

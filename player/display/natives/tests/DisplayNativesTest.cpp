@@ -10,6 +10,7 @@
 #include "player/display/natives/ContainerObject.h"
 #include "player/events/tests/EventsFixture.h"
 #include "player/movie/ScriptThread.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -289,6 +290,16 @@ TEST_F(DisplayNativesTest, RemovalsFollowTheIndices)
     EXPECT_EQ(names(container), "D");
     container->removeChildren(0, INT32_MAX);
     EXPECT_EQ(container->getNumChildren(), 0);
+}
+
+TEST_F(DisplayNativesTest, ObjectsUnderAPointNeedAPoint)
+{
+    ContainerObject* container = sprite();
+    EXPECT_EQ(raised([&] { container->getObjectsUnderPoint(nullptr); }), 2007);
+    ScriptObject* point = atomPointer<ScriptObject>(toplevel->newPoint(10.7, 3));
+    ArrayObject* found = container->getObjectsUnderPoint(point);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getLength(), 0u) << "nothing drawn, nothing under it";
 }
 
 } // namespace

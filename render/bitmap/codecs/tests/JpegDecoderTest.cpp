@@ -277,4 +277,67 @@ TEST(JpegDecoder, DeblockingFollowsTheRecordAndTheSegment)
     }
 }
 
+// A definition learns its size from the header alone; the decode that
+// follows starts from that header and fills the same core.
+TEST(JpegDecoder, HeaderSizesTheCoreWithoutPixels)
+{
+    JpegImageSpec spec;
+    spec.width = 37;
+    spec.height = 21;
+    const std::vector<uint8_t> file = writeJpegWithOracle(spec);
+    StreamReader reader;
+    reader.init(file.data(), 0, int32_t(file.size()));
+    auto decoder = std::make_unique<JpegDecoder>();
+    JpegDecoder::clear(decoder.get());
+    bool badHuffman = false;
+    ASSERT_TRUE(jpegOpen(decoder.get(), &reader, &badHuffman));
+    SBitmapCore core;
+    ASSERT_TRUE(jpegReadHeaderInto(decoder.get(), &core));
+    EXPECT_EQ(core.format(), uint32_t(SBitmapCore::kFormat32));
+    EXPECT_EQ(core.getWidth(), 37);
+    EXPECT_EQ(core.getHeight(), 21);
+    EXPECT_EQ(core.rowBytes(), 4 * 37);
+    EXPECT_FALSE(core.hasBits());
+    // Asking again reads nothing more.
+    ASSERT_TRUE(jpegReadHeaderInto(decoder.get(), &core));
+    ASSERT_TRUE(jpegDecodeInto(decoder.get(), &core, &badHuffman, 0, 1));
+    jpegClose(decoder.get());
+    SBitmapCore direct;
+    ASSERT_TRUE(decode(file, direct, 1).ok);
+    EXPECT_EQ(pixelsOf(core), pixelsOf(direct));
+
+    // A stream of tables only has no image to size from.
+    SBitmapCore none;
+    reader.init(file.data(), 0, 20);
+    JpegDecoder::clear(decoder.get());
+    jpegOpen(decoder.get(), &reader, &badHuffman);
+    EXPECT_FALSE(jpegReadHeaderInto(decoder.get(), &none));
+    EXPECT_FALSE(none.hasBits());
+    jpegClose(decoder.get());
+}
+
+// The reader never stands outside its data: the end marker made up for a
+// stream cut short is not given back, and an APPn segment that runs past
+// the data is not skipped.
+TEST(JpegDecoder, TheReaderStaysWithinItsData)
+{
+    JpegImageSpec spec;
+    const std::vector<uint8_t> file = writeJpegWithOracle(spec);
+    for (size_t cut : { size_t(0), file.size() / 2, file.size() - 2 }) {
+        SCOPED_TRACE(cut);
+        const std::vector<uint8_t> part(file.begin(), file.begin() + long(cut == 0 ? 2 : cut));
+        SBitmapCore core;
+        const Result result = decode(part, core, 1);
+        EXPECT_GE(result.position, 0);
+        EXPECT_LE(result.position, int32_t(part.size()));
+    }
+    std::vector<uint8_t> withSegment = file;
+    const size_t segmentAt = withSegment.size();
+    withSegment.insert(withSegment.end(), { 0xFF, 0xE1, 0x7F, 0xFF, 'a', 'b', 'c', 'd' });
+    SBitmapCore core;
+    const Result result = decode(withSegment, core, 1);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.position, int32_t(segmentAt));
+}
+
 } // namespace

@@ -157,6 +157,44 @@ TEST(BlitRects, ClippingAndRefusals)
     }
 }
 
+TEST(BlitRects, CopyRectsMapClippingBothWays)
+{
+    struct Case {
+        const char* name;
+        SurfaceRect src, dst;
+        bool ok;
+        SurfaceRect clippedSrc, clippedDst;
+    };
+    // A 10 x 10 source onto a 20 x 8 surface.
+    const Case kCases[] = {
+        { "inside", { 2, 6, 1, 4 }, { 3, 7, 3, 6 }, true, { 2, 6, 1, 4 }, { 3, 7, 3, 6 } },
+        { "source clipped left moves the destination", { -3, 4, 0, 2 }, { 0, 7, 0, 2 }, true, { 0, 4, 0, 2 },
+            { 3, 7, 0, 2 } },
+        { "surface clipped below moves the source", { 0, 5, 0, 5 }, { 1, 6, 6, 11 }, true, { 0, 5, 0, 2 },
+            { 1, 6, 6, 8 } },
+        { "a double-size destination clips in proportion", { -2, 4, 0, 2 }, { 0, 12, 0, 4 }, false,
+            { 0, 4, 0, 2 }, { 4, 12, 0, 4 } },
+        { "destination wholly outside", { 0, 5, 0, 5 }, { 25, 30, 0, 5 }, false, {}, {} },
+        { "source wholly outside", { 11, 15, 0, 5 }, { 0, 4, 0, 5 }, false, {}, {} },
+        { "extreme edges never leave the surfaces", { INT32_MIN / 2, INT32_MAX / 2, 0, 5 }, { 0, 3, 0, 5 },
+            false, {}, {} },
+    };
+    MemoryPixelSurface surface(nullptr, nullptr, 20, 8, kSurface32Premultiplied);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SurfaceRect s = c.src, d = c.dst;
+        ASSERT_EQ(clipCopyRects(10, 10, &surface, &s, &d), c.ok);
+        if (c.clippedDst.xmax != 0) {
+            EXPECT_EQ(std::tie(s.xmin, s.xmax, s.ymin, s.ymax),
+                std::tie(c.clippedSrc.xmin, c.clippedSrc.xmax, c.clippedSrc.ymin, c.clippedSrc.ymax));
+            EXPECT_EQ(std::tie(d.xmin, d.xmax, d.ymin, d.ymax),
+                std::tie(c.clippedDst.xmin, c.clippedDst.xmax, c.clippedDst.ymin, c.clippedDst.ymax));
+        }
+    }
+    SurfaceRect s { 0, 1, 0, 1 }, d { 0, 1, 0, 1 };
+    EXPECT_FALSE(clipCopyRects(10, 10, nullptr, &s, &d));
+}
+
 void fillSurface(PixelSurface& surface, const std::vector<uint32_t>& pixels)
 {
     ASSERT_TRUE(surface.lock(nullptr));

@@ -97,6 +97,76 @@ TEST(RasterShapes, LaterShapesLieOnTopOfEarlierOnes)
     EXPECT_EQ(canvas.pixel(2, 0), 0xFF0000FFu);
 }
 
+// Shapes whose edges all lie on pixel boundaries cover whole pixels at any
+// scale: the anti-aliased scales must give the aliased bytes exactly, also
+// below rows where a slanted edge was anti-aliased, in both fill rules and
+// through translucent and stacked fills.
+TEST(RasterCoverage, PixelAlignedShapesPaintTheAliasedBytesAtEveryScale)
+{
+    constexpr int32_t kWidth = 48, kHeight = 40;
+    struct Rect {
+        int32_t x0, y0, x1, y1;
+        uint32_t argb;
+        uint8_t rule;
+    };
+    std::vector<Rect> rects;
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const int32_t x0 = int32_t(next(kWidth - 1)), y0 = int32_t(next(kHeight - 1));
+        const int32_t x1 = x0 + 1 + int32_t(next(uint32_t(kWidth - x0))),
+                      y1 = y0 + 1 + int32_t(next(uint32_t(kHeight - y0)));
+        const uint32_t alpha = i % 3 == 0 ? 0x80 : 0xFF;
+        const uint32_t rgb = (next(256) << 16 | next(256) << 8 | next(256));
+        // Premultiplied solids: colour at most alpha.
+        const uint32_t r = ((rgb >> 16) & 0xFF) * alpha / 255, g = ((rgb >> 8) & 0xFF) * alpha / 255,
+                       b = (rgb & 0xFF) * alpha / 255;
+        rects.push_back({ x0, y0, std::min(x1, kWidth), std::min(y1, kHeight),
+            alpha << 24 | r << 16 | g << 8 | b, uint8_t(1 + i % 2) });
+    }
+    auto paintAt = [&](int32_t scale, bool slanted) {
+        auto canvas = std::make_unique<Canvas>(kWidth, kHeight, scale);
+        canvas->raster.setDither(false);
+        std::vector<std::unique_ptr<RColor>> fills;
+        std::vector<EdgeBuilder> edges(rects.size() + 1);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const Rect& r = rects[i];
+            fills.push_back(solidFill(r.argb, uint16_t(i + 1)));
+            fills.back()->buildCache(&canvas->raster);
+            const int32_t n = scale;
+            edges[i].polygon({ { r.x0 * n, r.y0 * n }, { r.x1 * n, r.y0 * n }, { r.x1 * n, r.y1 * n },
+                                 { r.x0 * n, r.y1 * n } },
+                fills.back().get(), r.rule);
+            canvas->raster.addShape(edges[i].list(), fills.back().get(), 0, nullptr);
+        }
+        if (slanted) {
+            fills.push_back(solidFill(0xFF204060u, uint16_t(rects.size() + 1)));
+            fills.back()->buildCache(&canvas->raster);
+            const int32_t n = scale;
+            edges.back().polygon(
+                { { 3 * n, 0 }, { 20 * n + 1, 0 }, { 9 * n, 10 * n } }, fills.back().get(), 2);
+            canvas->raster.addShape(edges.back().list(), fills.back().get(), 0, nullptr);
+        }
+        canvas->raster.paint();
+        return canvas->bytes();
+    };
+    const size_t rowBytes = size_t(kWidth) * 4;
+    for (bool slanted : { false, true }) {
+        const std::vector<uint8_t> aliased = paintAt(1, slanted);
+        for (int32_t scale : { 2, 4, 8 }) {
+            SCOPED_TRACE(
+                testing::Message() << "scale " << scale << (slanted ? ", below a slanted edge" : ""));
+            const std::vector<uint8_t> smooth = paintAt(scale, slanted);
+            const size_t from = slanted ? 10 * rowBytes : 0;
+            ASSERT_EQ(smooth.size(), aliased.size());
+            EXPECT_TRUE(std::equal(smooth.begin() + long(from), smooth.end(), aliased.begin() + long(from)));
+        }
+    }
+}
+
 TEST(RasterShapes, AnEmptyClipFilesAndPaintsNothing)
 {
     Canvas canvas(8, 8, 2);

@@ -1,0 +1,28 @@
+// player/display/NodeState.h
+//
+// The state a node draws and is hit-tested under: its matrix and colour
+// transform under its parent's, and the player of its render target.
+#pragma once
+
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+
+// The node's state under the one its parent hands it.
+inline TransformState nodeStateUnder(const SObject* node, const TransformState& parent)
+{
+    TransformState state;
+    MATRIX own = node->matrix; // concat may change its operands' form
+    MATRIX outer = parent.matrix;
+    MATRIX::concat(own, outer, &state.matrix);
+    state.colorTransform = combineColorTransforms(parent.colorTransform, node->colorTransform());
+    state.word = parent.word;
+    return state;
+}
+
+// The player of the node's render target; null before the calc pass gave
+// it one.
+inline CorePlayer* nodePlayer(const SObject* node)
+{
+    RenderTarget* target = node->renderTarget();
+    return target ? target->player() : nullptr;
+}

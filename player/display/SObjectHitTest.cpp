@@ -1,0 +1,219 @@
+// player/display/SObjectHitTest.cpp: whether a device point lies on a
+// node's shape (its outline edges, built on demand without the fill
+// caches, under their fill rules), over subtrees, under masks and clip layers, and
+// the nearest candidate of a touch that missed.
+//
+// Points and edges are in the raster units of the node's render target,
+// under the same states the drawing passes use, so render data built for a
+// frame and for a hit test agree.
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/NodeState.h"
+#include "player/display/RasterFrameHooks.h"
+#include "player/display/RasterRecordHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/TouchSearch.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+#include <algorithm>
+
+namespace {
+
+// Movies of this version and older hit-test each node by its own outline
+// through the raster's fill rules.
+constexpr int kOldestWindingVersion = 5;
+
+// What node's parent hands it: its ancestors' matrices under the stage's
+// (a mask is tested where it stands, not where the masked node is).
+TransformState parentStateOf(const SObject* node)
+{
+    MATRIX m;
+    for (const SObject* up = node->parent(); up; up = up->parent()) {
+        MATRIX outer = up->matrix;
+        MATRIX out;
+        MATRIX::concat(m, outer, &out);
+        m = out;
+    }
+    if (DisplayList* list = node->displayList()) {
+        MATRIX stage = list->getStageMatrix();
+        MATRIX out;
+        MATRIX::concat(m, stage, &out);
+        m = out;
+    }
+    TransformState state;
+    state.matrix = m;
+    return state;
+}
+
+// Whether point lies inside one of the node's fills by its edges' rules.
+bool insideOwnFills(const SObject* node, SPOINT point)
+{
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    return node->edges && frame && frame->hitTest && frame->hitTest(node->edges, node->colors, point);
+}
+
+bool isOldContent(const SObject* node)
+{
+    const ScriptThread* thread = node->thread();
+    if (!thread)
+        return false;
+    const ScriptPlayer* movie = thread->movie();
+    return !movie || movie->version() <= kOldestWindingVersion;
+}
+
+} // namespace
+
+SObject* SObject::hitTestSubtree(
+    const TransformState& parent, Scale9Mapping* scale9, SPOINT point, bool singleNode, int32_t* hits)
+{
+    // 1. and 2.
+    const TransformState state = nodeStateUnder(this, parent);
+    buildRenderData(nodePlayer(this), state, nullptr, true, singleNode);
+    // 3.
+    int32_t own = 0;
+    int32_t* count = hits ? hits : &own;
+    if (!hits && isOldContent(this)) {
+        own = hitTestNode(state, scale9, point, nullptr, false) ? 1 : 0;
+    } else {
+        // 4. and 5. Each node is tested by its own fills' rules and the
+        // subtree counts the nodes hit: a sum of edge directions over the
+        // subtree would let overlapping shapes cancel, and a contour whose
+        // fill lies on its left counts against its own shape.
+        if (insideOwnFills(this, point))
+            ++*count;
+        for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+            child->hitTestSubtree(state, scale9, point, singleNode, count);
+    }
+    // 6.
+    const bool hit = *count != 0;
+    if (singleNode)
+        return hit ? this : nullptr;
+    SObject* next = m_nextSibling;
+    if (!hit && clipDepth() != 0)
+        while (next && next->depth <= clipDepth())
+            next = next->m_nextSibling;
+    return next;
+}
+
+bool SObject::hitTestNode(const TransformState& state, Scale9Mapping* scale9, SPOINT point,
+    TouchCandidate* candidate, bool buttonMode)
+{
+    CorePlayer* player = nodePlayer(this);
+    const int32_t type = characterType();
+    // 1. Text is hit inside its bounds.
+    if (type == CharacterDefinition::kTextLine || type == CharacterDefinition::kEditText) {
+        MATRIX inverse;
+        if (!state.matrix.invert(&inverse, player))
+            return false;
+        SPOINT local;
+        inverse.transformPoint(point, &local);
+        const SRECT& box = bounds;
+        if (!box.isEmpty() && local.x >= box.xmin && local.x <= box.xmax && local.y >= box.ymin
+            && local.y <= box.ymax)
+            return true;
+        if (candidate && !box.isEmpty() && withinTouchRadius(inverse, candidate->radius, local, box)) {
+            const SPOINT nearest { std::clamp(local.x, box.xmin, box.xmax),
+                std::clamp(local.y, box.ymin, box.ymax) };
+            SPOINT back;
+            state.matrix.transformPoint(nearest, &back);
+            offerCandidate(candidate, back);
+        }
+        return false;
+    }
+    // 2. In button mode only buttons count.
+    if (buttonMode) {
+        if (type != CharacterDefinition::kButton)
+            return false;
+        TransformState copy = state;
+        return hitTestSubtree(copy, scale9, point, true, nullptr) != nullptr;
+    }
+    // 3. Inside the device bounds the raster decides by the fill rules.
+    const SRECT& box = deviceBounds;
+    const bool inBounds = !box.isEmpty() && point.x >= box.xmin && point.x <= box.xmax && point.y >= box.ymin
+        && point.y <= box.ymax;
+    bool hit = false;
+    if (inBounds) {
+        buildRenderData(player, state, scale9, true, false);
+        hit = insideOwnFills(this, point);
+    }
+    if (candidate && !box.isEmpty()) {
+        const int64_t width = int64_t(box.xmax) - box.xmin, height = int64_t(box.ymax) - box.ymin;
+        const int64_t mx = std::max<int64_t>(0, candidate->radius - width / 2);
+        const int64_t my = std::max<int64_t>(0, candidate->radius - height / 2);
+        if (point.x >= box.xmin - mx && point.x <= box.xmax + mx && point.y >= box.ymin - my
+            && point.y <= box.ymax + my) {
+            buildRenderData(player, state, scale9, true, false);
+            SPOINT nearest;
+            if (nearestEdgeEndpoint(edges, point, &nearest))
+                offerCandidate(candidate, nearest);
+        }
+    }
+    return hit;
+}
+
+void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT point, TouchSearch* nearest,
+    bool forced, bool clipShape, std::vector<SObject*>* touchList)
+{
+    CorePlayer* player = nodePlayer(this);
+    // 1.
+    if (!hasFlag(kVisible) && !forced)
+        return;
+    // 2. Outside its mask the node and its children miss.
+    if (SObject* mask = getActiveMask(); mask && !hasFlag(kMask)) {
+        if (!mask->hitTestSubtree(parentStateOf(mask), nullptr, point, true, nullptr))
+            return;
+    }
+    // 3. and 4.
+    const TransformState state = nodeStateUnder(this, parent);
+    const SRECT keptBounds = deviceBounds;
+    const int32_t scale = renderTarget() ? renderTarget()->rasterScale() : 1;
+    deviceBounds = getTransformedBounds(state.matrix, scale, player ? player->currentQMVVersion() : 43);
+    TouchCandidate candidate;
+    if (nearest)
+        candidate.reset(nearest->point, nearest->radius);
+    bool own = false;
+    if (clipShape || clipDepth() != 0 || hasFlag(kMask)) {
+        TransformState copy = parent;
+        own = hitTestSubtree(copy, nullptr, point, true, nullptr) == this;
+    } else {
+        own = hitTestNode(state, nullptr, point, nearest ? &candidate : nullptr, false);
+    }
+    if (own) {
+        *hit = this;
+        if (touchList)
+            touchList->push_back(this);
+    }
+    if (nearest && candidate.found())
+        TouchSearch::offer(nearest, this, candidate);
+    deviceBounds = keptBounds;
+    // 5. Children in order; a clip layer that misses skips what it clips.
+    for (SObject* child = m_firstChild; child;) {
+        if (child->clipDepth() != 0) {
+            child = child->hitTestSubtree(state, nullptr, point, false, nullptr);
+            continue;
+        }
+        child->hitTestShape(hit, state, point, nearest, forced, false, touchList);
+        child = child->m_nextSibling;
+    }
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+        if (child->clipDepth() != 0)
+            child->hitTestShape(hit, state, point, nearest, false, true, touchList);
+}
+
+void SObject::collectObjectsUnderPoint(SPOINT stageTwips, std::vector<SObject*>* out)
+{
+    // On a display list the stage point becomes raster units through the
+    // stage matrix; off any list the subtree is tested in its own twips.
+    SPOINT point = stageTwips;
+    if (DisplayList* list = displayList())
+        list->getStageMatrix().transformPoint(stageTwips, &point);
+    std::vector<SObject*> hits;
+    SObject* last = nullptr;
+    hitTestShape(&last, parentStateOf(this), point, nullptr, false, false, &hits);
+    for (SObject* node : hits)
+        if (node != this)
+            out->push_back(node);
+}
