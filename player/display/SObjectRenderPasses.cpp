@@ -4,6 +4,7 @@
 // filed as clip fills under which the masked node draws.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/NodeState.h"
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
@@ -19,28 +20,10 @@ bool meets(const SRECT& a, const SRECT& b)
         && b.ymin <= a.ymax;
 }
 
-CorePlayer* playerOf(const SObject* node)
-{
-    RenderTarget* target = node->renderTarget();
-    return target ? target->player() : nullptr;
-}
-
 bool aborted(const SObject* node)
 {
-    CorePlayer* player = playerOf(node);
+    CorePlayer* player = nodePlayer(node);
     return player && player->abortFlag();
-}
-
-// The node's state: its matrix and colour transform under its parent's.
-TransformState childState(const SObject* node, const TransformState& parent)
-{
-    TransformState state;
-    MATRIX own = node->matrix; // concat may change its operands' form
-    MATRIX outer = parent.matrix;
-    MATRIX::concat(own, outer, &state.matrix);
-    state.colorTransform = combineColorTransforms(parent.colorTransform, node->colorTransform());
-    state.word = parent.word;
-    return state;
 }
 
 // The matrix chain from node up to its list's stage: what a mask draws
@@ -71,7 +54,7 @@ TransformState chainState(const SObject* node)
 void collectMaskEdges(SObject* owner, SObject* node, const TransformState& state, RColor* clipFill)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
-    node->buildRenderData(playerOf(owner), state, nullptr, false, false);
+    node->buildRenderData(nodePlayer(owner), state, nullptr, false, false);
     for (const REdge* edge = node->edges; edge;) {
         EdgeFields fields;
         REdge* next = nullptr;
@@ -87,7 +70,7 @@ void collectMaskEdges(SObject* owner, SObject* node, const TransformState& state
         owner->edges2 = hooks->newEdge(fields, owner->edges2);
     }
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
-        collectMaskEdges(owner, child, childState(child, state), clipFill);
+        collectMaskEdges(owner, child, nodeStateUnder(child, state), clipFill);
 }
 
 } // namespace
@@ -108,9 +91,9 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
         if (SObject* mask = getActiveMask())
             pushMask(raster, mask, &clipChain, nullptr);
     // 6.
-    const TransformState state = childState(this, parent);
+    const TransformState state = nodeStateUnder(this, parent);
     Scale9Mapping own;
-    Scale9Mapping* scale9 = getScale9Mapping(playerOf(this), state.matrix, &own, parentScale9);
+    Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
     // 9.
     updateRender(raster, state, clipChain, scale9, cachedOnly);
 }
@@ -119,7 +102,7 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
     Scale9Mapping* scale9, bool cachedOnly)
 {
     const RasterFrameHooks* frame = rasterFrameHooks();
-    CorePlayer* player = playerOf(this);
+    CorePlayer* player = nodePlayer(this);
     // 2.
     SRECT clip;
     clip.setEmpty();
@@ -187,9 +170,9 @@ SObject* SObject::renderClipBracket(
             if (!meets(deviceBounds, clip))
                 return pastBracket();
             // 4.
-            const TransformState state = childState(this, parent);
+            const TransformState state = nodeStateUnder(this, parent);
             // A node with a clip depth builds one mask fill for its shape.
-            buildRenderData(playerOf(this), state, nullptr, false, false);
+            buildRenderData(nodePlayer(this), state, nullptr, false, false);
             const RasterRecordHooks* hooks = rasterRecordHooks();
             ColorFields fields;
             if (!colors || !hooks)
@@ -226,7 +209,7 @@ void SObject::pushMask(
     if (!hooks || !frame || !raster)
         return;
     // 1.
-    const TransformState maskState = state ? childState(mask, *state) : chainState(mask);
+    const TransformState maskState = state ? nodeStateUnder(mask, *state) : chainState(mask);
     // 3. A fresh clip fill each time: the last one's paint is over. The
     // mask owns it and the copies that point at it.
     hooks->freeEdges(mask->edges2);
