@@ -103,6 +103,8 @@ struct GLFakeEntries {
                 *value = GLint(d().m_boundTexture);
             else if (name == GL_FRAMEBUFFER_BINDING)
                 *value = GLint(d().m_boundFramebuffer);
+            else if (name == GL_RENDERBUFFER_BINDING)
+                *value = GLint(d().m_boundRenderbuffer);
         };
         t.glGetError = []() -> GLenum {
             if (d().errors.empty())
