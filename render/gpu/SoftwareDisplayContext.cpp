@@ -21,10 +21,11 @@ int32_t powerOfTwoAtLeast(uint32_t size)
 } // namespace
 
 SoftwareDisplayContext::SoftwareDisplayContext(
-    View* view, int32_t width, int32_t height, int32_t pixelFormat, EAGLContext* context, EAGLLayer* layer)
+    View* view, int32_t width, int32_t height, int32_t pixelFormat, std::shared_ptr<EAGLContext> context,
+    EAGLLayer* layer)
     : DisplayContext(view)
     , m_layer(layer)
-    , m_playerContext(context)
+    , m_playerContext(std::move(context))
 {
     m_surface = makeRootSurface(width, height, uint32_t(pixelFormat));
     setUpGL(width, height);
@@ -34,9 +35,9 @@ SoftwareDisplayContext::~SoftwareDisplayContext()
 {
     m_surface.reset();
     deleteGLObjects();
-    if (m_context && EAGLContext::currentContext() == m_context)
+    if (m_context && EAGLContext::currentContext() == m_context.get())
         EAGLContext::setCurrentContext(nullptr);
-    m_context = nullptr;
+    m_context.reset();
 }
 
 std::unique_ptr<CGMemoryPixelSurface> SoftwareDisplayContext::makeRootSurface(
@@ -53,7 +54,7 @@ void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
     m_height = uint32_t(std::max(height, 0));
     m_textureWidth = powerOfTwoAtLeast(m_width);
     m_textureHeight = powerOfTwoAtLeast(m_height);
-    if (!m_context || !EAGLContext::setCurrentContext(m_context))
+    if (!m_context || !EAGLContext::setCurrentContext(m_context.get()))
         return;
     if (m_layer) {
         m_layer->opaque = true;
@@ -87,7 +88,7 @@ void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
 
 void SoftwareDisplayContext::deleteGLObjects()
 {
-    if (!m_context || !EAGLContext::setCurrentContext(m_context))
+    if (!m_context || !EAGLContext::setCurrentContext(m_context.get()))
         return;
     if (m_texture) {
         gl().glBindTexture(GL_TEXTURE_2D, 0);
@@ -110,7 +111,7 @@ void SoftwareDisplayContext::present(int32_t)
 {
     VHgc::TelemetrySpan span(view()->player()->gc()->telemetry(), ".rend.screen");
     // 1.
-    if (!m_context || !m_texture || !EAGLContext::setCurrentContext(m_context))
+    if (!m_context || !m_texture || !EAGLContext::setCurrentContext(m_context.get()))
         return;
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     gl().glClearColor(0, 0, 0, 1);

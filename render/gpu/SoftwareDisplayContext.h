@@ -11,8 +11,8 @@
 // samples the surface's part of it (u = width / texture width, v = height
 // / texture height), row 0 of the surface at the top of the screen.
 //
-// The GL ES 1 context is the player's (borrowed: the player owns it and
-// keeps it for later contexts), the layer the stage view's. Without a
+// The GL ES 1 context is the player's, referenced from GL set-up on (the
+// player keeps it for later contexts), the layer the stage view's. Without a
 // context the surface is still painted, and nothing is shown.
 //
 // Invariant: between GL set-up and the next GL call of someone else on
@@ -38,8 +38,8 @@ public:
 
     // A root surface of width x height in pixelFormat; the view client
     // then calls createSurfaceBitmap and drops the context when it fails.
-    SoftwareDisplayContext(
-        View* view, int32_t width, int32_t height, int32_t pixelFormat, EAGLContext* context, EAGLLayer* layer);
+    SoftwareDisplayContext(View* view, int32_t width, int32_t height, int32_t pixelFormat,
+        std::shared_ptr<EAGLContext> context, EAGLLayer* layer);
     ~SoftwareDisplayContext() override;
 
     PixelSurface* getRootSurface() override { return m_surface.get(); }
@@ -66,14 +66,14 @@ public:
     float textureV() const { return float(m_height) / float(m_textureHeight); }
 
     // The context committed rows go to.
-    EAGLContext* screenContext() override { return m_context; }
+    EAGLContext* screenContext() override { return m_context.get(); }
 
 private:
     std::unique_ptr<CGMemoryPixelSurface> makeRootSurface(int32_t width, int32_t height, uint32_t format);
     void setUpGL(int32_t width, int32_t height);
     void deleteGLObjects();
 
-    EAGLContext* m_context = nullptr;
+    std::shared_ptr<EAGLContext> m_context;
     EAGLLayer* m_layer;
     GLuint m_framebuffer = 0;
     GLuint m_renderbuffer = 0;
@@ -84,5 +84,5 @@ private:
     int32_t m_textureHeight = 0;
     std::unique_ptr<CGMemoryPixelSurface> m_surface;
     // The context to take at GL set-up, as the player gave it.
-    EAGLContext* m_playerContext;
+    std::shared_ptr<EAGLContext> m_playerContext;
 };

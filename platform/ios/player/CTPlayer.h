@@ -13,8 +13,8 @@
 // At construction it makes the main GL context the render configuration
 // asks for: engine 3 an API 2 context, engine 4 API 3 or else API 2 (both
 // switch the player to GPU render mode), anything else, or a refusal, an
-// API 1 context and the software rendering level. The player owns it; the
-// display contexts only borrow it.
+// API 1 context and the software rendering level. The player holds it;
+// display contexts hold references of their own.
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
@@ -51,7 +51,9 @@ public:
     // The main GL context (null when none could be made) and the
     // rendering level it gave: 3 or 4 for a GPU context of that engine
     // type, 1 otherwise.
-    EAGLContext* mainContext() const { return m_mainContext.get(); }
+    // Display contexts keep a reference, so a context outlives the player
+    // when a view still holds one.
+    const std::shared_ptr<EAGLContext>& mainContext() const { return m_mainContext; }
     int32_t renderingLevel() const { return m_renderingLevel; }
     // Construction's step: (re)makes the main context for an engine type.
     // Public so that tests reach engine types no descriptor gives.
@@ -87,5 +89,5 @@ private:
     std::map<int, std::string> m_localizedTexts;
     std::vector<Navigation> m_navigations;
     int32_t m_renderingLevel = 1;
-    std::unique_ptr<EAGLContext> m_mainContext;
+    std::shared_ptr<EAGLContext> m_mainContext;
 };

@@ -1,9 +1,11 @@
 // A session on the demo movie: the view gets a software context of the
-// stage's size, the first frame is painted and presented whole, and a
-// window resize gives a new surface painted whole.
+// stage's size, each frame is painted and presented through the stage
+// layer, which shows exactly the surface, and a window resize gives a new
+// surface painted whole.
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/ios/gl/EAGLLayer.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -13,6 +15,28 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Rows of the surface that differ from the layer's last presented image.
+int32_t rowsUnlikeTheLayer(PixelSurface& surface, const EAGLLayer& layer)
+{
+    EXPECT_EQ(layer.presentedWidth(), surface.width());
+    EXPECT_EQ(layer.presentedHeight(), surface.height());
+    if (layer.presentedWidth() != surface.width() || layer.presentedHeight() != surface.height())
+        return surface.height();
+    EXPECT_TRUE(surface.lock(nullptr));
+    int32_t differing = 0;
+    for (int32_t y = 0; y < surface.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        const uint32_t* shown = layer.presentedImage().data() + size_t(y) * size_t(surface.width());
+        for (int32_t x = 0; x < surface.width(); ++x)
+            if ((row[x] & 0xFFFFFFu) != (shown[x] & 0xFFFFFFu)) {
+                ++differing;
+                break;
+            }
+    }
+    surface.unlock();
+    return differing;
+}
 
 uint32_t pixelAt(PixelSurface& surface, int32_t x, int32_t y)
 {
@@ -33,17 +57,15 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     PixelSurface* surface = session.surface();
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->width(), 320);
-    HeadlessPresenter& headless = session.client().headless();
-    EXPECT_EQ(headless.presents(), 1);
-    ASSERT_EQ(headless.lastRects().size(), 1u);
-    EXPECT_EQ(headless.lastRects()[0].xmax, 320) << "the first frame is shown whole";
-    EXPECT_EQ(headless.surface(), surface);
+    EXPECT_EQ(session.layer().presents(), 1);
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
 
     // The stage's colour as the list has it (the timeline sets it from the
     // movie once it plays its tags).
     session.player()->mainDisplayList()->setBackgroundColor(0xF6D8E3, -1);
     session.runFrame();
     EXPECT_EQ(pixelAt(*surface, 0, 0) & 0xFFFFFFu, 0xF6D8E3u);
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
 
     session.resizeWindow(400, 300);
     session.runFrame();
@@ -52,6 +74,7 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     EXPECT_EQ(surface->width(), 400);
     EXPECT_EQ(surface->height(), 300);
     EXPECT_EQ(pixelAt(*surface, 399, 299) & 0xFFFFFFu, 0xF6D8E3u) << "repainted whole";
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0) << "the layer follows the new size";
 }
 
 TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)

@@ -63,7 +63,7 @@ TEST_F(SoftwareDisplayContextTest, ItsSurfaceIsTheListsRootSurface)
 TEST_F(SoftwareDisplayContextTest, TheScreenTextureCoversTheSurfaceInPowersOfTwo)
 {
     EAGLContext::setRefusedAPIs(0);
-    std::unique_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(gles1, nullptr);
     GLFakeDevice fake;
     const struct {
@@ -73,7 +73,7 @@ TEST_F(SoftwareDisplayContextTest, TheScreenTextureCoversTheSurfaceInPowersOfTwo
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         EAGLLayer layer(c.width, c.height);
         const size_t before = fake.textureImages().size();
-        SoftwareDisplayContext context(&view(), c.width, c.height, 2, gles1.get(), &layer);
+        SoftwareDisplayContext context(&view(), c.width, c.height, 2, gles1, &layer);
         ASSERT_EQ(fake.textureImages().size(), before + 1);
         const GLFakeDevice::TextureImage& image = fake.textureImages().back();
         EXPECT_EQ(image.width, c.textureWidth);
@@ -110,11 +110,11 @@ TEST_F(SoftwareDisplayContextTest, SurfacesAreMadeOnlyForCpuMemory)
 TEST_F(SoftwareDisplayContextTest, CommittedBandsReachTheTextureAndResizeKeepsTheFormat)
 {
     EAGLContext::setRefusedAPIs(0);
-    std::unique_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(gles1, nullptr);
     GLFakeDevice fake;
     EAGLLayer layer(40, 30);
-    SoftwareDisplayContext context(&view(), 40, 30, 1, gles1.get(), &layer);
+    SoftwareDisplayContext context(&view(), 40, 30, 1, gles1, &layer);
     ASSERT_TRUE(context.createSurfaceBitmap());
     PixelSurface& surface = *context.getRootSurface();
     const SurfaceRect band { 5, 10, 8, 12 };
@@ -148,14 +148,14 @@ TEST_F(SoftwareDisplayContextTest, CommittedBandsReachTheTextureAndResizeKeepsTh
 TEST_F(SoftwareDisplayContextTest, APresentedFrameReadsBackAsTheRootSurface)
 {
     EAGLContext::setRefusedAPIs(0);
-    std::unique_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(gles1, nullptr);
     SpanLog spans;
     gc()->setTelemetry(&spans);
     constexpr int32_t kWidth = 300;
     constexpr int32_t kHeight = 200;
     EAGLLayer layer(kWidth, kHeight);
-    SoftwareDisplayContext context(&view(), kWidth, kHeight, 2, gles1.get(), &layer);
+    SoftwareDisplayContext context(&view(), kWidth, kHeight, 2, gles1, &layer);
     ASSERT_TRUE(context.createSurfaceBitmap());
     PixelSurface& surface = *context.getRootSurface();
     ASSERT_TRUE(surface.lock(nullptr));

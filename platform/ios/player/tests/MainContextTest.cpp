@@ -42,7 +42,7 @@ TEST_F(MainContextTest, EngineTypesAndRefusalsChooseTheContext)
         CTAppDescriptor::setActive(nullptr);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->renderingLevel(), c.level);
-        EAGLContext* context = made->mainContext();
+        EAGLContext* context = made->mainContext().get();
         EXPECT_EQ(context ? context->api() : 0, c.api);
         if (context) {
             EXPECT_EQ(EAGLContext::currentContext(), context) << "made current";
