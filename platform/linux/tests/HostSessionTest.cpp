@@ -5,7 +5,11 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
+#include "player/display/DisplayContextEntry.h"
+#include "render/software/surfaces/DisplayContext.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -75,6 +79,40 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     EXPECT_EQ(surface->height(), 300);
     EXPECT_EQ(pixelAt(*surface, 399, 299) & 0xFFFFFFu, 0xF6D8E3u) << "repainted whole";
     EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0) << "the layer follows the new size";
+}
+
+// Whatever the descriptor asks, the view ends in the software context
+// while no GPU display context exists: at the software level on the
+// player's API 1 context, at a GPU level on one of the client's own.
+TEST(HostSessionTest, ADescriptorAskingForTheGPUEndsInTheSoftwareContext)
+{
+    const struct {
+        const char* name;
+        uint32_t refused;
+        int32_t level;
+    } cases[] = {
+        { "gpu", 0, 3 },
+        { "gpu without API 2", 1u << EAGLContext::kAPI2, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTAppDescriptor descriptor;
+        descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+        CTAppDescriptor::setActive(&descriptor);
+        EAGLContext::setRefusedAPIs(c.refused);
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        CTAppDescriptor::setActive(nullptr);
+        EAGLContext::setRefusedAPIs(0);
+        EXPECT_EQ(session.player()->renderingLevel(), c.level);
+        session.player()->mainDisplayList()->setBackgroundColor(0xF6D8E3, -1);
+        session.runFrame();
+        DisplayContext* context = session.view().displayContext();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(DisplayContextEntry::get()->getContextKind(context), int32_t(DisplayContext::kSoftware));
+        EXPECT_EQ(session.layer().presents(), 1);
+        EXPECT_EQ(rowsUnlikeTheLayer(*session.surface(), session.layer()), 0);
+    }
 }
 
 TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)
