@@ -7,6 +7,7 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 class EAGLSharegroup {
@@ -250,15 +251,25 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer)
     const GLsizei width = storage->width;
     const GLsizei height = storage->height;
     bindPresentFramebuffer(renderbuffer);
+    if (m_readsBGRA < 0) {
+        const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
+        m_readsBGRA = extensions && std::strstr(extensions, "GL_EXT_read_format_bgra") ? 1 : 0;
+    }
     std::vector<uint32_t> rows(size_t(width) * size_t(height));
     gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl().glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // BGRA bytes are the image's own words; RGBA, which every driver
+    // reads, is swizzled.
+    gl().glReadPixels(0, 0, width, height, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     // GL's first row is the bottom of the screen; the kept image starts at
     // the top.
     layer.m_image.resize(rows.size());
     for (GLsizei y = 0; y < height; ++y) {
         const uint32_t* in = rows.data() + size_t(height - 1 - y) * size_t(width);
         uint32_t* out = layer.m_image.data() + size_t(y) * size_t(width);
+        if (m_readsBGRA) {
+            std::memcpy(out, in, size_t(width) * 4);
+            continue;
+        }
         for (GLsizei x = 0; x < width; ++x)
             out[x] = argbOf(in[x]);
     }

@@ -93,4 +93,6 @@ private:
     GLuint m_presentTexture = 0;
     GLsizei m_presentTextureWidth = 0;
     GLsizei m_presentTextureHeight = 0;
+    // Whether the driver reads BGRA; -1 until the first read-back asks.
+    int32_t m_readsBGRA = -1;
 };
