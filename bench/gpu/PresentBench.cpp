@@ -65,9 +65,9 @@ struct SdlPeer {
     {
         target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
         renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
-        texture = renderer
-            ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
-            : nullptr;
+        texture = renderer ? SDL_CreateTexture(
+                      renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
+                           : nullptr;
     }
     ~SdlPeer()
     {

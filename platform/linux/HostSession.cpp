@@ -108,7 +108,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     }
     m_width = movie->stageWidth() > 0 ? movie->stageWidth() : kDefaultWidth;
     m_height = movie->stageHeight() > 0 ? movie->stageHeight() : kDefaultHeight;
-    auto client = std::make_unique<HostViewClient>(m_width, m_height, m_player, window ? window->x11Window() : 0);
+    auto client
+        = std::make_unique<HostViewClient>(m_width, m_height, m_player, window ? window->x11Window() : 0);
     m_client = client.get();
     view().setClient(std::move(client));
     m_player->setMovieReady(true);

@@ -3,6 +3,7 @@
 
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
+#include "platform/ios/gl/GLTexturedQuad.h"
 #include "player/core/CorePlayer.h"
 #include "player/input/View.h"
 #include "runtime/gc/GC.h"
@@ -20,9 +21,8 @@ int32_t powerOfTwoAtLeast(uint32_t size)
 
 } // namespace
 
-SoftwareDisplayContext::SoftwareDisplayContext(
-    View* view, int32_t width, int32_t height, int32_t pixelFormat, std::shared_ptr<EAGLContext> context,
-    EAGLLayer* layer)
+SoftwareDisplayContext::SoftwareDisplayContext(View* view, int32_t width, int32_t height, int32_t pixelFormat,
+    std::shared_ptr<EAGLContext> context, EAGLLayer* layer)
     : DisplayContext(view)
     , m_layer(layer)
     , m_playerContext(std::move(context))
@@ -116,22 +116,14 @@ void SoftwareDisplayContext::present(int32_t)
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     gl().glClearColor(0, 0, 0, 1);
     gl().glClear(GL_COLOR_BUFFER_BIT);
-    // 2., 3. Row 0 of the surface at the top of the screen.
+    // 2., 3. Row 0 of the surface at the top of the screen; the projection
+    // is left as it is.
     const GLfloat u = textureU();
     const GLfloat v = textureV();
     static const GLfloat kCorners[] = { -1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0 };
     const GLfloat texels[] = { 0, 0, u, 0, 0, v, u, v };
-    gl().glEnableClientState(GL_VERTEX_ARRAY);
-    gl().glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl().glVertexPointer(3, GL_FLOAT, 0, kCorners);
-    gl().glTexCoordPointer(2, GL_FLOAT, 0, texels);
-    gl().glMatrixMode(GL_MODELVIEW);
-    gl().glLoadIdentity();
-    gl().glEnable(GL_TEXTURE_2D);
-    gl().glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    // 4.
-    gl().glDisableClientState(GL_VERTEX_ARRAY);
-    gl().glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    drawTexturedQuad(3, kCorners, texels);
+    // 4. (the arrays are off again)
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     const GLenum depth = GL_DEPTH_ATTACHMENT;
     gl().glDiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &depth);
@@ -164,7 +156,8 @@ PixelSurface* SoftwareDisplayContext::createPixelSurface(
         return nullptr;
     if (format < int32_t(kSurface16Opaque) || format > int32_t(kSurface32Premultiplied))
         return nullptr;
-    auto surface = std::make_unique<CGMemoryPixelSurface>(this, width, height, uint32_t(format), flags, nullptr);
+    auto surface
+        = std::make_unique<CGMemoryPixelSurface>(this, width, height, uint32_t(format), flags, nullptr);
     if (!surface->createBitmapContext())
         return nullptr;
     return surface.release();

@@ -2,6 +2,7 @@
 #include "platform/ios/gl/EAGLContext.h"
 
 #include "platform/ios/gl/EAGLLayer.h"
+#include "platform/ios/gl/GLTexturedQuad.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -78,8 +79,8 @@ EGLConfig chooseConfig(EGLDisplay display, int32_t api, bool windowed)
     EGLint surfaces = api == EAGLContext::kAPI1 ? EGL_PBUFFER_BIT : 0;
     if (windowed)
         surfaces |= EGL_WINDOW_BIT;
-    const EGLint attributes[] = { EGL_RENDERABLE_TYPE, renderable, EGL_SURFACE_TYPE, surfaces, EGL_RED_SIZE, 8,
-        EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE };
+    const EGLint attributes[] = { EGL_RENDERABLE_TYPE, renderable, EGL_SURFACE_TYPE, surfaces, EGL_RED_SIZE,
+        8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE };
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1)
@@ -173,12 +174,15 @@ EAGLContext::~EAGLContext()
 
 bool EAGLContext::setCurrentContext(EAGLContext* context)
 {
+    // Already current: nothing to ask of the driver (each band's commit
+    // asks).
+    if (context == t_current)
+        return true;
     EGLDisplay d = display();
     if (d == EGL_NO_DISPLAY)
         return context == nullptr;
-    const bool made = context
-        ? eglMakeCurrent(d, context->m_surface, context->m_surface, context->m_context)
-        : eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    const bool made = context ? eglMakeCurrent(d, context->m_surface, context->m_surface, context->m_context)
+                              : eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (!made)
         return false;
     t_current = context;
@@ -198,7 +202,8 @@ bool EAGLContext::renderbufferStorage(GLenum target, EAGLLayer* layer)
     gl().glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
     if (renderbuffer == 0 || layer->pixelWidth() < 1 || layer->pixelHeight() < 1)
         return false;
-    const GLenum format = layer->drawableProperties.colorFormat == EAGLLayer::kRGB565 ? GL_RGB565 : GL_RGBA8_OES;
+    const GLenum format
+        = layer->drawableProperties.colorFormat == EAGLLayer::kRGB565 ? GL_RGB565 : GL_RGBA8_OES;
     gl().glRenderbufferStorage(target, format, layer->pixelWidth(), layer->pixelHeight());
     Storage storage { GLuint(renderbuffer), layer, layer->pixelWidth(), layer->pixelHeight() };
     auto found = std::find_if(m_storages.begin(), m_storages.end(),
@@ -259,7 +264,8 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer)
     gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // BGRA bytes are the image's own words; RGBA, which every driver
     // reads, is swizzled.
-    gl().glReadPixels(0, 0, width, height, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    gl().glReadPixels(
+        0, 0, width, height, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     // GL's first row is the bottom of the screen; the kept image starts at
     // the top.
     layer.m_image.resize(rows.size());
@@ -288,7 +294,8 @@ bool EAGLContext::presentToWindow(EAGLLayer& layer, GLuint renderbuffer)
         EGLConfig config = chooseConfig(d, m_api, true);
         if (!config)
             return false;
-        layer.m_windowSurface = eglCreateWindowSurface(d, config, EGLNativeWindowType(layer.nativeWindow()), nullptr);
+        layer.m_windowSurface
+            = eglCreateWindowSurface(d, config, EGLNativeWindowType(layer.nativeWindow()), nullptr);
         if (layer.m_windowSurface == EGL_NO_SURFACE) {
             layer.m_windowSurface = nullptr;
             return false;
@@ -328,16 +335,7 @@ bool EAGLContext::presentToWindow(EAGLLayer& layer, GLuint renderbuffer)
         gl().glViewport(0, 0, windowWidth, windowHeight);
         static const GLfloat kCorners[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
         static const GLfloat kTexels[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
-        gl().glEnableClientState(GL_VERTEX_ARRAY);
-        gl().glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl().glVertexPointer(2, GL_FLOAT, 0, kCorners);
-        gl().glTexCoordPointer(2, GL_FLOAT, 0, kTexels);
-        gl().glMatrixMode(GL_MODELVIEW);
-        gl().glLoadIdentity();
-        gl().glEnable(GL_TEXTURE_2D);
-        gl().glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl().glDisableClientState(GL_VERTEX_ARRAY);
-        gl().glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        drawTexturedQuad(2, kCorners, kTexels);
         gl().glBindTexture(GL_TEXTURE_2D, GLuint(texture));
         gl().glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     } else {
@@ -392,7 +390,8 @@ EAGLLayer::~EAGLLayer()
     {
         std::lock_guard<std::mutex> hold(h.mutex);
         for (EAGLContext* context : h.live)
-            std::erase_if(context->m_storages, [&](const EAGLContext::Storage& s) { return s.layer == this; });
+            std::erase_if(
+                context->m_storages, [&](const EAGLContext::Storage& s) { return s.layer == this; });
     }
     if (m_windowSurface)
         eglDestroySurface(display(), m_windowSurface);

@@ -54,8 +54,9 @@ public:
     // renderbuffer then presents to the layer. Must be current.
     bool renderbufferStorage(GLenum target, EAGLLayer* layer);
     // Shows the renderbuffer bound to target on the layer it took storage
-    // from; false when it took none or the window cannot be reached. GL
-    // bindings and state the caller set are as they were afterwards.
+    // from; false when it took none or the window cannot be reached. The
+    // caller's framebuffer, renderbuffer and texture bindings and its
+    // viewport are as they were afterwards.
     bool presentRenderbuffer(GLenum target);
 
     // --- Host settings -------------------------------------------------------------------

@@ -54,8 +54,8 @@ const GLEntryPoints& GLEntryPoints::inert()
 
 void GLEntryPoints::completeFrom(GLEntryPoints& table, const GLEntryPoints& fallback)
 {
-#define VH_GL_COMPLETE(result, name, params, args) \
-    if (!table.name)                               \
+#define VH_GL_COMPLETE(result, name, params, args)                                                           \
+    if (!table.name)                                                                                         \
         table.name = fallback.name;
     VH_GL_ENTRY_POINTS(VH_GL_COMPLETE)
 #undef VH_GL_COMPLETE
@@ -68,8 +68,8 @@ const GLEntryPoints* driverGLEntryPoints()
         // get-all-proc-addresses extension); an entry it does not know
         // (the discard extension on a driver without it) stays inert.
         bool any = false;
-#define VH_GL_LOAD(result, name, params, args)                                      \
-    g_driver.name = reinterpret_cast<result(*) params>(eglGetProcAddress(#name)); \
+#define VH_GL_LOAD(result, name, params, args)                                                               \
+    g_driver.name = reinterpret_cast<result(*) params>(eglGetProcAddress(#name));                            \
     any = any || g_driver.name;
         VH_GL_ENTRY_POINTS(VH_GL_LOAD)
 #undef VH_GL_LOAD

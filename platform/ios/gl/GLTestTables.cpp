@@ -10,11 +10,11 @@ namespace {
 GLEntryPoints makeRecordingTable()
 {
     GLEntryPoints table;
-#define VH_GL_RECORD(result, name, params, args)             \
-    table.name = [] params -> result {                       \
-        GLCallRecorder* recorder = GLCallRecorder::active(); \
-        recorder->note(GLCall::name);                        \
-        return recorder->inner().name args;                  \
+#define VH_GL_RECORD(result, name, params, args)                                                             \
+    table.name = [] params -> result {                                                                       \
+        GLCallRecorder* recorder = GLCallRecorder::active();                                                 \
+        recorder->note(GLCall::name);                                                                        \
+        return recorder->inner().name args;                                                                  \
     };
     VH_GL_ENTRY_POINTS(VH_GL_RECORD)
 #undef VH_GL_RECORD
@@ -89,10 +89,10 @@ struct GLFakeEntries {
         t.glCheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; };
         t.glGetString = [](GLenum name) -> const GLubyte* {
             const std::string* text = name == GL_VERSION ? &d().version
-                : name == GL_VENDOR                       ? &d().vendor
-                : name == GL_RENDERER                     ? &d().renderer
-                : name == GL_EXTENSIONS                   ? &d().extensions
-                                                          : nullptr;
+                : name == GL_VENDOR                      ? &d().vendor
+                : name == GL_RENDERER                    ? &d().renderer
+                : name == GL_EXTENSIONS                  ? &d().extensions
+                                                         : nullptr;
             return text ? reinterpret_cast<const GLubyte*>(text->c_str()) : nullptr;
         };
         t.glGetIntegerv = [](GLenum name, GLint* value) {

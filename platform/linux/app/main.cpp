@@ -1,11 +1,11 @@
 // platform/linux/app/main.cpp: the main program. Plays a movie (the demo
 // movie by default) on the virtual clock: headless, a fixed number of
 // frames each written as a PNG; or in a window until it is closed.
+#include "platform/ios/gl/UserDefaults.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
-#include "platform/linux/PngWriter.h"
 #include "platform/linux/HostWindow.h"
-#include "platform/ios/gl/UserDefaults.h"
+#include "platform/linux/PngWriter.h"
 
 #include <SDL.h>
 
@@ -44,7 +44,8 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
     bool movieGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--default" || arg == "--defaults";
+        const bool takesValue
+            = arg == "--frames" || arg == "--out" || arg == "--default" || arg == "--defaults";
         if (takesValue && i + 1 >= argc) {
             error = arg + " needs a value";
             return false;

@@ -3,16 +3,16 @@
 // layer, which shows exactly the surface, and a window resize gives a new
 // surface painted whole.
 #include "platform/linux/HostSession.h"
-#include "platform/linux/HostViewClient.h"
-#include "platform/linux/PngWriter.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
+#include "platform/linux/HostViewClient.h"
+#include "platform/linux/PngWriter.h"
 #include "player/display/DisplayContextEntry.h"
-#include "render/software/surfaces/DisplayContext.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/surfaces/DisplayContext.h"
 
 #include "platform/ios/player/CTPlayer.h"
 
@@ -30,7 +30,8 @@ int32_t rowsUnlikeTheLayer(PixelSurface& surface, const EAGLLayer& layer)
     EXPECT_TRUE(surface.lock(nullptr));
     int32_t differing = 0;
     for (int32_t y = 0; y < surface.height(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        const auto* row
+            = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
         const uint32_t* shown = layer.presentedImage().data() + size_t(y) * size_t(surface.width());
         for (int32_t x = 0; x < surface.width(); ++x)
             if ((row[x] & 0xFFFFFFu) != (shown[x] & 0xFFFFFFu)) {

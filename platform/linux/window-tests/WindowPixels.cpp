@@ -4,7 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-std::vector<uint32_t> readWindowPixels(void* x11Display, unsigned long window, int32_t* width, int32_t* height)
+std::vector<uint32_t> readWindowPixels(
+    void* x11Display, unsigned long window, int32_t* width, int32_t* height)
 {
     auto* display = static_cast<Display*>(x11Display);
     std::vector<uint32_t> pixels;

@@ -8,4 +8,5 @@
 
 // 0x00RRGGBB words row by row, with the window's size; empty when the
 // window cannot be read.
-std::vector<uint32_t> readWindowPixels(void* x11Display, unsigned long window, int32_t* width, int32_t* height);
+std::vector<uint32_t> readWindowPixels(
+    void* x11Display, unsigned long window, int32_t* width, int32_t* height);

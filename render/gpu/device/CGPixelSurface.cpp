@@ -13,7 +13,8 @@ constexpr uint64_t kMaxSurfaceBytes = 0x7FFFFFFF;
 
 } // namespace
 
-CGPixelSurface::CGPixelSurface(const void* owner, int32_t width, int32_t height, uint32_t format, uint32_t flags)
+CGPixelSurface::CGPixelSurface(
+    const void* owner, int32_t width, int32_t height, uint32_t format, uint32_t flags)
     : PixelSurface(owner, nullptr, width, height, format, flags)
 {
 }

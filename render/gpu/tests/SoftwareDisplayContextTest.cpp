@@ -176,7 +176,8 @@ TEST_F(SoftwareDisplayContextTest, APresentedFrameReadsBackAsTheRootSurface)
     ASSERT_TRUE(surface.lock(nullptr));
     size_t differing = 0;
     for (int32_t y = 0; y < kHeight; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        const auto* row
+            = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
         differing += std::memcmp(row, layer.presentedImage().data() + size_t(y) * kWidth, kWidth * 4) != 0;
     }
     surface.unlock();

@@ -81,7 +81,8 @@ TEST_F(EAGLContextTest, ALayersRenderbufferTakesItsSizeAndKeepsThePresentedImage
             gl().glGenRenderbuffers(1, &renderbuffer);
             gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
             gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-            gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+            gl().glFramebufferRenderbuffer(
+                GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
             EXPECT_FALSE(context->presentRenderbuffer(GL_RENDERBUFFER)) << "no storage from a layer yet";
             ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
             GLint width = 0;

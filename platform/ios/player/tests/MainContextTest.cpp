@@ -7,7 +7,7 @@
 
 namespace {
 
-class MainContextTest : public PlayerFixture {};
+class MainContextTest : public PlayerFixture { };
 
 TEST_F(MainContextTest, EngineTypesAndRefusalsChooseTheContext)
 {

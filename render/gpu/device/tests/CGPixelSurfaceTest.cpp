@@ -53,8 +53,8 @@ TEST(CGPixelSurfaceTest, TheBitmapContextDescribesEachFormatsMemory)
 
 TEST(CGPixelSurfaceTest, AnExternalPixelSurfaceDrawsOnlyOverPixelsMappedIn)
 {
-    CGMemoryPixelSurface surface(nullptr, 16, 16, kSurface32Premultiplied, kCpu | CGPixelSurface::kExternalPixels,
-        nullptr);
+    CGMemoryPixelSurface surface(
+        nullptr, 16, 16, kSurface32Premultiplied, kCpu | CGPixelSurface::kExternalPixels, nullptr);
     ASSERT_TRUE(surface.createBitmapContext());
     EXPECT_FALSE(surface.hasPixels()) << "no memory of its own";
     EXPECT_EQ(surface.bitmapContext(), nullptr);

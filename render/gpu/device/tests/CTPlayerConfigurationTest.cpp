@@ -16,7 +16,13 @@ TEST(CTPlayerConfigurationTest, AnswersFromTheDescriptorAndTheUserDefaults)
         const char* renderMode; // null: no renderMode element
         int32_t engine;
     } cases[] = {
-        { "direct", 4 }, { "gpu", 3 }, { "GPU", 1 }, { "cpu", 1 }, { "auto", 1 }, { "", 1 }, { nullptr, 1 },
+        { "direct", 4 },
+        { "gpu", 3 },
+        { "GPU", 1 },
+        { "cpu", 1 },
+        { "auto", 1 },
+        { "", 1 },
+        { nullptr, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.renderMode ? c.renderMode : "(none)");
