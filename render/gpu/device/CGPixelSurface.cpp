@@ -33,8 +33,14 @@ bool CGPixelSurface::createBitmapContext()
     // 3. The pixels come from outside, with their context, when locked.
     if (flags() & kExternalPixels)
         return true;
-    if (m_pixelStart.get())
+    // Made again after a release: over the pixels it has, so memory is
+    // neither allocated twice nor lost.
+    if (uint8_t* pixels = m_pixelStart.get()) {
+        if (!m_bitmapContext)
+            m_bitmapContext = CGBitmapContext::create(pixels, width(), height(), m_bitsPerComponent,
+                getRowBytes(), m_colorSpace.get(), m_bitmapInfo);
         return m_bitmapContext != nullptr;
+    }
     // 4.
     if (width() < 1 || height() < 1)
         return false;

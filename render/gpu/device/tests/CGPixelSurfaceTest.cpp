@@ -42,6 +42,16 @@ TEST(CGPixelSurfaceTest, TheBitmapContextDescribesEachFormatsMemory)
         EXPECT_EQ(surface.getPixelLimit(), context->data() + c.stride * 7);
         surface.unlock();
     }
+    // Released and made again: the same memory, described again.
+    CGMemoryPixelSurface again(nullptr, 8, 8, kSurface32Opaque, kCpu, nullptr);
+    ASSERT_TRUE(again.createBitmapContext());
+    uint8_t* memory = again.bitmapContext()->data();
+    again.releaseBitmapContext();
+    EXPECT_EQ(again.bitmapContext(), nullptr);
+    EXPECT_TRUE(again.hasPixels());
+    ASSERT_TRUE(again.createBitmapContext());
+    EXPECT_EQ(again.bitmapContext()->data(), memory);
+
     for (int32_t size : { 0, -4 }) {
         CGMemoryPixelSurface none(nullptr, size, 8, kSurface32Opaque, kCpu, nullptr);
         EXPECT_FALSE(none.createBitmapContext());
