@@ -98,6 +98,10 @@ function(vh_add_library target)
     vh_batch_sources(${target} ${VH_UNITY_BATCH_LIBRARY})
 endfunction()
 
+# The GL driver's own leaks (scripts/lsan-driver.supp), suppressed in every
+# test and smoke run: any of them may make a context.
+set(VH_LSAN_DRIVER "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp")
+
 # vh_add_tests(<prefix> DIRS <dir>... DEPS <target>...)
 #   One test executable <prefix>_tests (dots become underscores); every test
 #   is registered with CTest as "<prefix>.<Suite>.<Name>" so that
@@ -128,7 +132,7 @@ function(vh_add_tests prefix)
         TEST_PREFIX "${prefix}."
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT
-            "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+            "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${VH_LSAN_DRIVER}")
 endfunction()
 
 # vh_add_benchmarks(<subsystem> DEPS <target>... [SYSTEM_LIBS <lib>...])
@@ -152,6 +156,6 @@ function(vh_add_benchmarks subsystem)
         add_test(NAME ${subsystem}.Benchmarks.Smoke
                  COMMAND bench_${subsystem} --benchmark_min_time=0.0001)
         set_tests_properties(${subsystem}.Benchmarks.Smoke PROPERTIES ENVIRONMENT
-            "VH_BENCH_SMOKE=1;ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+            "VH_BENCH_SMOKE=1;ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${VH_LSAN_DRIVER}")
     endif()
 endfunction()

@@ -31,6 +31,7 @@ PACKAGES=(
     libpixman-1-dev libcairo2-dev             # 16.16 and float matrices bench/display measures the geometry beside; the raster's reference rasteriser and blend modes in its tests, and bench/software paints frames beside
     libsdl2-dev                               # the Linux host's window (platform/linux)
     libpng-dev                                # the host's PNG screenshots of the stage
+    libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri  # the host's GL layer: EGL contexts of GL ES 1, 2 and 3 through the system's software driver (platform/ios/gl)
     xvfb xauth                                # a virtual display for the on-screen test (xvfb-run)
 )
 if [[ "${1:-}" == fuzz ]]; then

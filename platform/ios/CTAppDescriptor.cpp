@@ -23,3 +23,19 @@ CTAppDescriptor::Element& CTAppDescriptor::makeRoot(const char* name)
     m_hasRoot = true;
     return m_root;
 }
+
+namespace {
+
+const CTAppDescriptor* g_active = nullptr;
+
+} // namespace
+
+const CTAppDescriptor* CTAppDescriptor::active()
+{
+    return g_active;
+}
+
+void CTAppDescriptor::setActive(const CTAppDescriptor* descriptor)
+{
+    g_active = descriptor;
+}

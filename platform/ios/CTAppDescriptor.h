@@ -23,6 +23,11 @@ public:
         Element& add(const char* childName, const char* childText = "");
     };
 
+    // The descriptor everybody reads: the shell makes it active before the
+    // player is made. Null until then; the caller keeps it alive.
+    static const CTAppDescriptor* active();
+    static void setActive(const CTAppDescriptor* descriptor);
+
     // The root element ("application"), null when the descriptor has none.
     const Element* root() const { return m_hasRoot ? &m_root : nullptr; }
     Element& makeRoot(const char* name);

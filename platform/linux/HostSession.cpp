@@ -2,8 +2,10 @@
 #include "platform/linux/HostSession.h"
 
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostViewClient.h"
+#include "platform/linux/HostWindow.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
@@ -76,8 +78,12 @@ HostSession::~HostSession()
     }
 }
 
-bool HostSession::open(const std::string& path, WindowPresenter* window)
+bool HostSession::open(const std::string& path, HostWindow* window)
 {
+    // The player's GL context is made on the window's display, so that the
+    // stage layer can show in the window.
+    if (window)
+        EAGLContext::setHostDisplay(window->x11Display());
     std::error_code failure;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
     if (failure || !std::filesystem::is_regular_file(absolute, failure)) {
@@ -102,7 +108,8 @@ bool HostSession::open(const std::string& path, WindowPresenter* window)
     }
     m_width = movie->stageWidth() > 0 ? movie->stageWidth() : kDefaultWidth;
     m_height = movie->stageHeight() > 0 ? movie->stageHeight() : kDefaultHeight;
-    auto client = std::make_unique<HostViewClient>(m_width, m_height, window);
+    auto client
+        = std::make_unique<HostViewClient>(m_width, m_height, m_player, window ? window->x11Window() : 0);
     m_client = client.get();
     view().setClient(std::move(client));
     return true;
@@ -126,6 +133,11 @@ void HostSession::runFrame()
     m_clock.advance(int32_t(target - m_clockTime));
     m_clockTime = target;
     m_player->doPlay(true);
+}
+
+EAGLLayer& HostSession::layer() const
+{
+    return m_client->layer();
 }
 
 PixelSurface* HostSession::surface() const

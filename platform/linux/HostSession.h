@@ -20,10 +20,11 @@ class GCHeap;
 } // namespace VHgc
 
 class CTPlayer;
+class EAGLLayer;
 class HostViewClient;
 class PixelSurface;
 class View;
-class WindowPresenter;
+class HostWindow;
 
 class HostSession {
 public:
@@ -33,9 +34,9 @@ public:
     HostSession& operator=(const HostSession&) = delete;
 
     // Loads the movie at path and shows it in a view of the movie's stage
-    // size, presented to window too when given. False with a one-line
+    // size, in window when given (else headless). False with a one-line
     // error() when the file is missing, unreadable or not a movie.
-    bool open(const std::string& path, WindowPresenter* window);
+    bool open(const std::string& path, HostWindow* window);
     const std::string& error() const { return m_error; }
 
     // One tick one frame interval later on the virtual clock; the first
@@ -48,6 +49,8 @@ public:
     HostViewClient& client() const { return *m_client; }
     // The view's current root surface; null before the first frame.
     PixelSurface* surface() const;
+    // The stage layer: what the last frame showed.
+    EAGLLayer& layer() const;
     // The window changed size: the surface follows at the next frame.
     void resizeWindow(int32_t width, int32_t height);
 

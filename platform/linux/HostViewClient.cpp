@@ -1,12 +1,35 @@
 // platform/linux/HostViewClient.cpp
 #include "platform/linux/HostViewClient.h"
 
-#include "platform/linux/WindowPresenter.h"
+#include "platform/ios/gl/EAGLContext.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "render/gpu/SoftwareDisplayContext.h"
+#include "render/gpu/device/CTPlayerConfiguration.h"
 
-HostViewClient::HostViewClient(int32_t width, int32_t height, WindowPresenter* window)
+HostViewClient::HostViewClient(int32_t width, int32_t height, CTPlayer* player, unsigned long window)
     : ViewClient(width, height)
-    , m_window(window)
+    , m_player(player)
+    , m_layer(width, height)
 {
+    m_layer.setNativeWindow(window);
+}
+
+HostViewClient::~HostViewClient()
+{
+    if (m_ownContext && EAGLContext::currentContext() == m_ownContext.get())
+        EAGLContext::setCurrentContext(nullptr);
+}
+
+std::shared_ptr<EAGLContext> HostViewClient::softwareContext()
+{
+    std::shared_ptr<EAGLContext> main = m_player ? m_player->mainContext() : nullptr;
+    if (main && main->api() == EAGLContext::kAPI1)
+        return main;
+    // A player at a GPU level has no API 1 context, and no GPU display
+    // context exists yet to use its own.
+    if (!m_ownContext)
+        m_ownContext = EAGLContext::create(EAGLContext::kAPI1);
+    return m_ownContext;
 }
 
 DisplayContext* HostViewClient::createDisplayContext(
@@ -14,12 +37,10 @@ DisplayContext* HostViewClient::createDisplayContext(
 {
     if (useGPU)
         return nullptr;
-    return new SoftwareDisplayContext(&view, size[0], size[1], this);
-}
-
-void HostViewClient::present(PixelSurface& surface, const std::vector<SurfaceRect>& rects)
-{
-    m_headless.present(surface, rects);
-    if (m_window)
-        m_window->present(surface, rects);
+    m_layer.setPixelSize(size[0], size[1]);
+    auto context = std::make_unique<SoftwareDisplayContext>(
+        &view, size[0], size[1], CTPlayerConfiguration::pixelFormat(), softwareContext(), &m_layer);
+    if (!context->createSurfaceBitmap())
+        return nullptr;
+    return context.release();
 }

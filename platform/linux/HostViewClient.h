@@ -3,21 +3,27 @@
 // HostViewClient: the Linux host's side of a view. Its window and screen
 // stand in for the device's (design: the host layer answers what the
 // device would): the client rectangle is the window's, the fit rectangle
-// the screen's. It makes software display contexts whose frames go to the
-// headless presenter (always: the screenshots) and to the window's when
-// there is one; no GPU context exists yet, so GPU requests are refused and
-// the view falls back to software.
+// the screen's. It owns the stage layer, which shows in the host's window
+// when there is one and otherwise keeps each presented frame, and makes
+// software display contexts on the player's GL ES 1 context. No GPU
+// context exists yet, so GPU requests are refused and the view falls back
+// to software.
 #pragma once
 
-#include "platform/linux/HeadlessPresenter.h"
+#include "platform/ios/gl/EAGLLayer.h"
 #include "player/input/ViewClient.h"
 
-class WindowPresenter;
+#include <memory>
 
-class HostViewClient final : public ViewClient, private SoftwareDisplayContext::Presenter {
+class CTPlayer;
+class EAGLContext;
+
+class HostViewClient final : public ViewClient {
 public:
-    // A window of width x height on a screen of the same size.
-    HostViewClient(int32_t width, int32_t height, WindowPresenter* window);
+    // A window of width x height on a screen of the same size; window is
+    // the native window the layer shows in (0: headless).
+    HostViewClient(int32_t width, int32_t height, CTPlayer* player, unsigned long window);
+    ~HostViewClient() override;
 
     DisplayContext* createDisplayContext(View& view, bool useGPU, int32_t modeIndex, const int32_t size[2],
         const int32_t pixelSize[2]) override;
@@ -25,12 +31,15 @@ public:
     // A hidden or minimised window shows nothing: the player skips it.
     void setVisible(bool visible) { m_visible = visible; }
 
-    HeadlessPresenter& headless() { return m_headless; }
+    EAGLLayer& layer() { return m_layer; }
 
 private:
-    void present(PixelSurface& surface, const std::vector<SurfaceRect>& rects) override;
+    // The GL ES 1 context software contexts present with: the player's
+    // main context when it is one, else one of the client's own.
+    std::shared_ptr<EAGLContext> softwareContext();
 
-    HeadlessPresenter m_headless;
-    WindowPresenter* m_window;
+    CTPlayer* m_player;
+    EAGLLayer m_layer;
+    std::shared_ptr<EAGLContext> m_ownContext;
     bool m_visible = true;
 };

@@ -1,57 +1,164 @@
 // render/gpu/SoftwareDisplayContext.cpp
 #include "render/gpu/SoftwareDisplayContext.h"
 
-#include <algorithm>
+#include "platform/ios/gl/EAGLContext.h"
+#include "platform/ios/gl/EAGLLayer.h"
+#include "platform/ios/gl/GLTexturedQuad.h"
+#include "player/core/CorePlayer.h"
+#include "player/input/View.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
-SoftwareDisplayContext::SoftwareDisplayContext(
-    View* view, int32_t width, int32_t height, Presenter* presenter)
+namespace {
+
+int32_t powerOfTwoAtLeast(uint32_t size)
+{
+    uint32_t side = 1;
+    while (side < size && side < (1u << 30))
+        side <<= 1;
+    return int32_t(side);
+}
+
+} // namespace
+
+SoftwareDisplayContext::SoftwareDisplayContext(View* view, int32_t width, int32_t height, int32_t pixelFormat,
+    std::shared_ptr<EAGLContext> context, EAGLLayer* layer)
     : DisplayContext(view)
-    , m_surface(makeSurface(width, height))
-    , m_presenter(presenter)
+    , m_layer(layer)
+    , m_playerContext(std::move(context))
 {
+    m_surface = makeRootSurface(width, height, uint32_t(pixelFormat));
+    setUpGL(width, height);
 }
 
-std::unique_ptr<MemoryPixelSurface> SoftwareDisplayContext::makeSurface(int32_t width, int32_t height)
+SoftwareDisplayContext::~SoftwareDisplayContext()
 {
-    return std::make_unique<MemoryPixelSurface>(
-        this, nullptr, width, height, kSurface32Opaque, kRootSurfaceFlags);
+    m_surface.reset();
+    deleteGLObjects();
+    if (m_context && EAGLContext::currentContext() == m_context.get())
+        EAGLContext::setCurrentContext(nullptr);
+    m_context.reset();
 }
 
-bool SoftwareDisplayContext::resize(const int32_t viewSize[2], const int32_t /*screenSize*/[2])
+std::unique_ptr<CGMemoryPixelSurface> SoftwareDisplayContext::makeRootSurface(
+    int32_t width, int32_t height, uint32_t format)
 {
-    std::unique_ptr<MemoryPixelSurface> surface = makeSurface(viewSize[0], viewSize[1]);
-    if (!surface->hasPixels())
-        return false;
-    // Rectangles of the old surface mean nothing on the new one: the view
-    // repaints it whole.
-    m_pending.clear();
-    m_surface = std::move(surface);
-    return true;
+    return std::make_unique<CGMemoryPixelSurface>(this, width, height, format, kRootSurfaceFlags, this);
 }
 
-void SoftwareDisplayContext::invalidateRect(int32_t x, int32_t y, int32_t width, int32_t height)
+void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
 {
-    const int64_t right = std::min<int64_t>(int64_t(x) + width, m_surface->width());
-    const int64_t bottom = std::min<int64_t>(int64_t(y) + height, m_surface->height());
-    SurfaceRect rect { std::max(x, 0), int32_t(right), std::max(y, 0), int32_t(bottom) };
-    if (!rect.isEmpty())
-        m_pending.push_back(rect);
+    // 1.
+    m_context = m_playerContext;
+    m_width = uint32_t(std::max(width, 0));
+    m_height = uint32_t(std::max(height, 0));
+    m_textureWidth = powerOfTwoAtLeast(m_width);
+    m_textureHeight = powerOfTwoAtLeast(m_height);
+    if (!m_context || !EAGLContext::setCurrentContext(m_context.get()))
+        return;
+    if (m_layer) {
+        m_layer->opaque = true;
+        // 2.
+        m_layer->drawableProperties.retainedBacking = false;
+        m_layer->drawableProperties.colorFormat = EAGLLayer::kRGBA8;
+    }
+    // 3.
+    gl().glGenFramebuffers(1, &m_framebuffer);
+    gl().glGenRenderbuffers(1, &m_renderbuffer);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffer);
+    m_context->renderbufferStorage(GL_RENDERBUFFER, m_layer);
+    // 4.
+    GLint renderbufferWidth = 0;
+    GLint renderbufferHeight = 0;
+    gl().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &renderbufferWidth);
+    gl().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &renderbufferHeight);
+    // 5.
+    gl().glDisable(GL_BLEND);
+    gl().glGenTextures(1, &m_texture);
+    gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_textureWidth, m_textureHeight, 0, GL_BGRA_EXT,
+        GL_UNSIGNED_BYTE, nullptr);
+    // 6. The texture stays bound.
+    gl().glViewport(0, 0, renderbufferWidth, renderbufferHeight);
 }
 
-void SoftwareDisplayContext::present(int32_t /*flag*/)
+void SoftwareDisplayContext::deleteGLObjects()
 {
-    ++m_presentedFrames;
-    if (m_presenter && m_surface->hasPixels())
-        m_presenter->present(*m_surface, m_pending);
-    m_pending.clear();
+    if (!m_context || !EAGLContext::setCurrentContext(m_context.get()))
+        return;
+    if (m_texture) {
+        gl().glBindTexture(GL_TEXTURE_2D, 0);
+        gl().glDeleteTextures(1, &m_texture);
+        m_texture = 0;
+    }
+    if (m_framebuffer) {
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl().glDeleteFramebuffers(1, &m_framebuffer);
+        m_framebuffer = 0;
+    }
+    if (m_renderbuffer) {
+        gl().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        gl().glDeleteRenderbuffers(1, &m_renderbuffer);
+        m_renderbuffer = 0;
+    }
+}
+
+void SoftwareDisplayContext::present(int32_t)
+{
+    VHgc::TelemetrySpan span(view()->player()->gc()->telemetry(), ".rend.screen");
+    // 1.
+    if (!m_context || !m_texture || !EAGLContext::setCurrentContext(m_context.get()))
+        return;
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl().glClearColor(0, 0, 0, 1);
+    gl().glClear(GL_COLOR_BUFFER_BIT);
+    // 2., 3. Row 0 of the surface at the top of the screen; the projection
+    // is left as it is.
+    const GLfloat u = textureU();
+    const GLfloat v = textureV();
+    static const GLfloat kCorners[] = { -1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0 };
+    const GLfloat texels[] = { 0, 0, u, 0, 0, v, u, v };
+    drawTexturedQuad(3, kCorners, texels);
+    // 4. (the arrays are off again)
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    gl().glDiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &depth);
+    // 5.
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
+    m_context->presentRenderbuffer(GL_RENDERBUFFER);
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool SoftwareDisplayContext::resize(const int32_t viewSize[2], const int32_t[2])
+{
+    // 1., 2.
+    const uint32_t format = m_surface->format();
+    m_surface.reset();
+    m_surface = makeRootSurface(viewSize[0], viewSize[1], format);
+    // 3. The layer follows the view, so its storage takes the new size.
+    deleteGLObjects();
+    if (m_layer)
+        m_layer->setPixelSize(viewSize[0], viewSize[1]);
+    setUpGL(viewSize[0], viewSize[1]);
+    // 4.
+    return m_surface->createBitmapContext();
 }
 
 PixelSurface* SoftwareDisplayContext::createPixelSurface(
     int32_t width, int32_t height, int32_t format, uint32_t flags)
 {
+    if (!(flags & PixelSurface::kCpuAccessible))
+        return nullptr;
     if (format < int32_t(kSurface16Opaque) || format > int32_t(kSurface32Premultiplied))
         return nullptr;
     auto surface
-        = std::make_unique<MemoryPixelSurface>(this, nullptr, width, height, uint32_t(format), flags);
-    return surface->hasPixels() ? surface.release() : nullptr;
+        = std::make_unique<CGMemoryPixelSurface>(this, width, height, uint32_t(format), flags, nullptr);
+    if (!surface->createBitmapContext())
+        return nullptr;
+    return surface.release();
 }

@@ -1,56 +1,88 @@
 // render/gpu/SoftwareDisplayContext.h
 //
 // SoftwareDisplayContext: the display context of software rendering. The
-// display list rasterises each frame on the CPU into the context's root
-// surface, a 32-bit surface in main memory; the view reports each painted
-// rectangle (invalidateRect) and then presents, which hands the surface
-// and those rectangles to the host's presenter: a window copies them to
-// the screen, the headless host records them and keeps the surface for
-// screenshots.
+// display list rasterises each frame on the CPU into the root surface, a
+// bitmap-context surface in main memory; each finished band of rows goes
+// into a GL ES 1 texture of the same content when the surface is unlocked
+// (the surface's commit), and present draws that texture as one quad over
+// the stage layer and presents the layer's renderbuffer.
+//
+// The texture has power-of-two sides covering the surface; the quad
+// samples the surface's part of it (u = width / texture width, v = height
+// / texture height), row 0 of the surface at the top of the screen.
+//
+// The GL ES 1 context is the player's, referenced from GL set-up on (the
+// player keeps it for later contexts), the layer the stage view's. Without a
+// context the surface is still painted, and nothing is shown.
+//
+// Invariant: between GL set-up and the next GL call of someone else on
+// the context, the screen texture stays bound; commit and present rely on
+// it.
 #pragma once
 
-#include "render/bitmap/core/PixelSurface.h"
+#include "platform/ios/gl/GLEntryPoints.h"
+#include "render/gpu/device/CGPixelSurface.h"
 #include "render/software/surfaces/DisplayContext.h"
 
+#include <cstdint>
 #include <memory>
-#include <vector>
 
-class SoftwareDisplayContext final : public DisplayContext {
+class EAGLContext;
+class EAGLLayer;
+
+class SoftwareDisplayContext final : public DisplayContext, public CGSurfaceOwner {
 public:
     // Root surface flags: render target (0x4000), rows committed to the
-    // context (0x800), CPU memory (0x100).
+    // owner's texture (0x800), CPU memory (0x100).
     static constexpr uint32_t kRootSurfaceFlags = 0x4900;
 
-    // What the host does with a presented frame: rects are the rectangles
-    // painted since the last present, clipped to the surface (possibly
-    // none, when only pending output is shown).
-    class Presenter {
-    public:
-        virtual ~Presenter() = default;
-        virtual void present(PixelSurface& surface, const std::vector<SurfaceRect>& rects) = 0;
-    };
-
-    // A surface of width x height; presenter may be null (nothing shown).
-    SoftwareDisplayContext(View* view, int32_t width, int32_t height, Presenter* presenter);
+    // A root surface of width x height in pixelFormat; the view client
+    // then calls createSurfaceBitmap and drops the context when it fails.
+    SoftwareDisplayContext(View* view, int32_t width, int32_t height, int32_t pixelFormat,
+        std::shared_ptr<EAGLContext> context, EAGLLayer* layer);
+    ~SoftwareDisplayContext() override;
 
     PixelSurface* getRootSurface() override { return m_surface.get(); }
     int32_t getContextKind() override { return kSoftware; }
-    // A new surface of viewSize; false (the view drops the context) when
-    // that size cannot have pixels.
+    // A new root surface of viewSize in the old pixel format and the GL
+    // objects for it; false (the view drops the context) when the new
+    // surface has no memory.
     bool resize(const int32_t viewSize[2], const int32_t screenSize[2]) override;
-    void invalidateRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void invalidateRect(int32_t, int32_t, int32_t, int32_t) override { }
     void present(int32_t flag) override;
+    // Null unless flags ask for CPU memory (0x100) and the memory can be
+    // had.
     PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override;
 
-    int32_t presentedFrames() const { return m_presentedFrames; }
-    // Rectangles reported since the last present.
-    const std::vector<SurfaceRect>& pendingRects() const { return m_pending; }
+    void releaseSurfaceBitmap() { m_surface->releaseBitmapContext(); }
+    bool createSurfaceBitmap() { return m_surface->createBitmapContext(); }
+
+    // The screen texture's size and the GL names (0 before GL set-up).
+    int32_t textureWidth() const { return m_textureWidth; }
+    int32_t textureHeight() const { return m_textureHeight; }
+    GLuint texture() const { return m_texture; }
+    // The texture coordinates of the surface's far corner.
+    float textureU() const { return float(m_width) / float(m_textureWidth); }
+    float textureV() const { return float(m_height) / float(m_textureHeight); }
+
+    // The context committed rows go to.
+    EAGLContext* screenContext() override { return m_context.get(); }
 
 private:
-    std::unique_ptr<MemoryPixelSurface> makeSurface(int32_t width, int32_t height);
+    std::unique_ptr<CGMemoryPixelSurface> makeRootSurface(int32_t width, int32_t height, uint32_t format);
+    void setUpGL(int32_t width, int32_t height);
+    void deleteGLObjects();
 
-    std::unique_ptr<MemoryPixelSurface> m_surface;
-    Presenter* m_presenter;
-    std::vector<SurfaceRect> m_pending;
-    int32_t m_presentedFrames = 0;
+    std::shared_ptr<EAGLContext> m_context;
+    EAGLLayer* m_layer;
+    GLuint m_framebuffer = 0;
+    GLuint m_renderbuffer = 0;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    GLuint m_texture = 0;
+    int32_t m_textureWidth = 0;
+    int32_t m_textureHeight = 0;
+    std::unique_ptr<CGMemoryPixelSurface> m_surface;
+    // The context to take at GL set-up, as the player gave it.
+    std::shared_ptr<EAGLContext> m_playerContext;
 };

@@ -2,8 +2,10 @@
 #include "platform/ios/player/CTPlayer.h"
 
 #include "player/core/net/URLRequest.h"
+#include "render/gpu/device/CTPlayerConfiguration.h"
 
 #include "platform/ios/ElapsedMillis.h"
+#include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTTestClock.h"
 
 #include <algorithm>
@@ -13,6 +15,41 @@ CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
 {
     // Relative URLs of the device's content resolve against the root URL.
     setBaseURLOverride(".");
+    // The descriptor the shell made active is the one this player reads.
+    if (const CTAppDescriptor* active = CTAppDescriptor::active())
+        m_descriptor = *active;
+    setQuality(CTPlayerConfiguration::displayQuality());
+    createMainContext(CTPlayerConfiguration::renderingEngineType());
+}
+
+void CTPlayer::createMainContext(int32_t engineType)
+{
+    if (EAGLContext::currentContext() == m_mainContext.get())
+        EAGLContext::setCurrentContext(nullptr);
+    m_mainContext.reset();
+    // 1., 2. A GPU engine: API 2, or for direct mode API 3 first. The
+    // level is the engine's even when direct mode fell back to API 2.
+    std::unique_ptr<EAGLContext> context;
+    if (engineType == CTPlayerConfiguration::kEngineGPU) {
+        context = EAGLContext::create(EAGLContext::kAPI2);
+    } else if (engineType == CTPlayerConfiguration::kEngineDirect) {
+        context = EAGLContext::create(EAGLContext::kAPI3);
+        if (!context)
+            context = EAGLContext::create(EAGLContext::kAPI2);
+    }
+    if (context) {
+        m_mainContext = std::move(context);
+        EAGLContext::setCurrentContext(m_mainContext.get());
+        m_renderingLevel = engineType;
+        setRenderMode(kRenderGpu);
+        return;
+    }
+    // 3. Software: an API 1 context for the stage's present; the render
+    // mode stays as it was.
+    m_renderingLevel = 1;
+    m_mainContext = EAGLContext::create(EAGLContext::kAPI1);
+    if (m_mainContext)
+        EAGLContext::setCurrentContext(m_mainContext.get());
 }
 
 void CTPlayer::navigateWindow(URLRequest* request)
@@ -26,6 +63,8 @@ CTPlayer::~CTPlayer()
 {
     // Teardown runs while the platform player's answers still hold.
     cleanup();
+    if (m_mainContext && EAGLContext::currentContext() == m_mainContext.get())
+        EAGLContext::setCurrentContext(nullptr);
 }
 
 CorePlayer* CTPlayer::create(CTGlobals* globals, VHgc::GC* gc, void* startArgument)

@@ -9,6 +9,12 @@
 // application declares the background mode "audio" or "location"; it
 // writes the run summary for run events 1 and 2; its localized texts are
 // the table the shell loads.
+//
+// At construction it makes the main GL context the render configuration
+// asks for: engine 3 an API 2 context, engine 4 API 3 or else API 2 (both
+// switch the player to GPU render mode), anything else, or a refusal, an
+// API 1 context and the software rendering level. The player holds it;
+// display contexts hold references of their own.
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
@@ -16,10 +22,12 @@
 #include "player/core/platform/CTGlobals.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CTTestClock;
+class EAGLContext;
 
 class CTPlayer : public CorePlayer {
 public:
@@ -39,6 +47,17 @@ public:
     bool allowsBackgroundExecution() override;
     // The application's "UIBackgroundModes".
     void setBackgroundModes(std::vector<std::string> modes) { m_backgroundModes = std::move(modes); }
+
+    // The main GL context (null when none could be made) and the
+    // rendering level it gave: 3 or 4 for a GPU context of that engine
+    // type, 1 otherwise.
+    // Display contexts keep a reference, so a context outlives the player
+    // when a view still holds one.
+    const std::shared_ptr<EAGLContext>& mainContext() const { return m_mainContext; }
+    int32_t renderingLevel() const { return m_renderingLevel; }
+    // Construction's step: (re)makes the main context for an engine type.
+    // Public so that tests reach engine types no descriptor gives.
+    void createMainContext(int32_t engineType);
 
     const CTAppDescriptor* applicationDescriptor() override { return &m_descriptor; }
     CTAppDescriptor& descriptor() { return m_descriptor; }
@@ -69,4 +88,6 @@ private:
     CTAppDescriptor m_descriptor;
     std::map<int, std::string> m_localizedTexts;
     std::vector<Navigation> m_navigations;
+    int32_t m_renderingLevel = 1;
+    std::shared_ptr<EAGLContext> m_mainContext;
 };

@@ -1,10 +1,11 @@
 // platform/linux/app/main.cpp: the main program. Plays a movie (the demo
 // movie by default) on the virtual clock: headless, a fixed number of
 // frames each written as a PNG; or in a window until it is closed.
+#include "platform/ios/gl/UserDefaults.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
+#include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
-#include "platform/linux/WindowPresenter.h"
 
 #include <SDL.h>
 
@@ -26,12 +27,15 @@ struct Options {
     bool help = false;
 };
 
-const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [MOVIE]\n"
+const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--default KEY=VALUE]...\n"
+                      "               [--defaults FILE] [MOVIE]\n"
                       "  Plays MOVIE (default: the demo movie the build makes).\n"
                       "  --frames N  frames to run on the virtual clock (default 24; 1..100000);\n"
                       "              in a window, run until it closes unless given\n"
                       "  --out DIR   headless: write frame-0001.png... into DIR (default frames)\n"
                       "  --window    show the stage in a window instead of writing frames\n"
+                      "  --default KEY=VALUE  a user default of the device (VXPIsAccelerometerMuted=YES)\n"
+                      "  --defaults FILE      user defaults from FILE, one KEY=VALUE a line\n"
                       "  --help      this text\n";
 
 // False with a message for an option it does not know or a bad value.
@@ -40,7 +44,8 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
     bool movieGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--frames" || arg == "--out";
+        const bool takesValue
+            = arg == "--frames" || arg == "--out" || arg == "--default" || arg == "--defaults";
         if (takesValue && i + 1 >= argc) {
             error = arg + " needs a value";
             return false;
@@ -62,6 +67,12 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
             options.framesGiven = true;
         } else if (arg == "--out") {
             options.outDir = argv[++i];
+        } else if (arg == "--default") {
+            if (!UserDefaults::standard().setFromText(argv[++i], error))
+                return false;
+        } else if (arg == "--defaults") {
+            if (!UserDefaults::standard().loadFile(argv[++i], error))
+                return false;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -101,7 +112,7 @@ int runHeadless(HostSession& session, const Options& options)
     return 0;
 }
 
-int runWindow(HostSession& session, WindowPresenter& window, const Options& options)
+int runWindow(HostSession& session, HostWindow& window, const Options& options)
 {
     long frame = 0;
     uint32_t next = SDL_GetTicks();
@@ -159,7 +170,7 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    WindowPresenter window;
+    HostWindow window;
     HostSession session;
     if (options.window && !window.open("Ice-cream parlour", 320, 240)) {
         std::fprintf(stderr, "parlour: no window: %s\n", window.error().c_str());

@@ -1,18 +1,47 @@
 // A session on the demo movie: the view gets a software context of the
-// stage's size, the first frame shows the movie's frame 0 and is
-// presented whole, and a window resize gives a new surface painted whole.
+// stage's size, the first frame shows the movie's frame 0, each frame is
+// painted and presented through the stage layer, which shows exactly the
+// surface, and a window resize gives a new surface painted whole.
 #include "platform/linux/HostSession.h"
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/gl/EAGLContext.h"
+#include "platform/ios/gl/EAGLLayer.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
+#include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/surfaces/DisplayContext.h"
 
 #include "platform/ios/player/CTPlayer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Rows of the surface that differ from the layer's last presented image.
+int32_t rowsUnlikeTheLayer(PixelSurface& surface, const EAGLLayer& layer)
+{
+    EXPECT_EQ(layer.presentedWidth(), surface.width());
+    EXPECT_EQ(layer.presentedHeight(), surface.height());
+    if (layer.presentedWidth() != surface.width() || layer.presentedHeight() != surface.height())
+        return surface.height();
+    EXPECT_TRUE(surface.lock(nullptr));
+    int32_t differing = 0;
+    for (int32_t y = 0; y < surface.height(); ++y) {
+        const auto* row
+            = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        const uint32_t* shown = layer.presentedImage().data() + size_t(y) * size_t(surface.width());
+        for (int32_t x = 0; x < surface.width(); ++x)
+            if ((row[x] & 0xFFFFFFu) != (shown[x] & 0xFFFFFFu)) {
+                ++differing;
+                break;
+            }
+    }
+    surface.unlock();
+    return differing;
+}
 
 uint32_t pixelAt(PixelSurface& surface, int32_t x, int32_t y)
 {
@@ -33,11 +62,8 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     PixelSurface* surface = session.surface();
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->width(), 320);
-    HeadlessPresenter& headless = session.client().headless();
-    EXPECT_EQ(headless.presents(), 1);
-    ASSERT_EQ(headless.lastRects().size(), 1u);
-    EXPECT_EQ(headless.lastRects()[0].xmax, 320) << "the first frame is shown whole";
-    EXPECT_EQ(headless.surface(), surface);
+    EXPECT_EQ(session.layer().presents(), 1);
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
 
     // Frame 0 as the movie has it: its background, the cone and the scoop
     // above it (lifted by two pixels a frame from then on).
@@ -47,6 +73,7 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     EXPECT_EQ(pixelAt(*surface, 160, 84) & 0xFFFFFFu, 0xF6D8E3u);
     session.runFrame();
     EXPECT_EQ(pixelAt(*surface, 160, 84) & 0xFFFFFFu, 0xF2779Au) << "the scoop rose";
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
 
     session.resizeWindow(400, 300);
     session.runFrame();
@@ -56,6 +83,41 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     EXPECT_EQ(surface->height(), 300);
     EXPECT_EQ(pixelAt(*surface, 399, 299) & 0xFFFFFFu, 0xF6D8E3u) << "repainted whole";
     EXPECT_EQ(pixelAt(*surface, 200, 180) & 0xFFFFFFu, 0xD9A05Bu) << "the unscaled stage centred";
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0) << "the layer follows the new size";
+}
+
+// Whatever the descriptor asks, the view ends in the software context
+// while no GPU display context exists: at the software level on the
+// player's API 1 context, at a GPU level on one of the client's own.
+TEST(HostSessionTest, ADescriptorAskingForTheGPUEndsInTheSoftwareContext)
+{
+    const struct {
+        const char* name;
+        uint32_t refused;
+        int32_t level;
+    } cases[] = {
+        { "gpu", 0, 3 },
+        { "gpu without API 2", 1u << EAGLContext::kAPI2, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTAppDescriptor descriptor;
+        descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+        CTAppDescriptor::setActive(&descriptor);
+        EAGLContext::setRefusedAPIs(c.refused);
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        CTAppDescriptor::setActive(nullptr);
+        EAGLContext::setRefusedAPIs(0);
+        EXPECT_EQ(session.player()->renderingLevel(), c.level);
+        session.player()->mainDisplayList()->setBackgroundColor(0xF6D8E3, -1);
+        session.runFrame();
+        DisplayContext* context = session.view().displayContext();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(DisplayContextEntry::get()->getContextKind(context), int32_t(DisplayContext::kSoftware));
+        EXPECT_EQ(session.layer().presents(), 1);
+        EXPECT_EQ(rowsUnlikeTheLayer(*session.surface(), session.layer()), 0);
+    }
 }
 
 TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)

@@ -52,7 +52,7 @@ TEST_F(MainProgramTest, HelpNamesEveryOption)
 {
     const ProgramRun run = runProgram("--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* option : { "--window", "--frames", "--out", "--help" })
+    for (const char* option : { "--window", "--frames", "--out", "--default", "--defaults", "--help" })
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 }
 
@@ -73,6 +73,8 @@ TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
         { "unknown option", "--fast", 2 },
         { "bad frame count", "--frames 0", 2 },
         { "frame count without a number", "--frames", 2 },
+        { "a user default without a value", "--default VXPIsAccelerometerMuted", 2 },
+        { "user defaults from a missing file", "--defaults " + m_dir + "/no-defaults", 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +90,9 @@ TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
 
 TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
 {
-    const ProgramRun run = runProgram("--frames 3 --out " + m_dir + "/frames");
+    std::ofstream(m_dir + "/defaults") << "# the device's settings\nVXPIsDeviceRotationMuted=YES\n";
+    const ProgramRun run = runProgram("--frames 3 --default VXPIsAccelerometerMuted=YES --defaults " + m_dir
+        + "/defaults --out " + m_dir + "/frames");
     ASSERT_EQ(run.status, 0) << run.output;
     for (int i = 1; i <= 3; ++i) {
         char name[32];

@@ -1,14 +1,18 @@
-// On screen (run under a virtual X display by CTest): the window shows the
-// same pixels as the headless PNG of the same frame, and a resize of the
-// window resizes the surface and repaints it whole.
+// On screen (run under a virtual X display by CTest): the window shows,
+// as the X server has it, the same pixels as the headless PNG of the
+// same frame, and a resize of the window resizes the surface, the layer
+// and what the window shows.
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
+#include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
-#include "platform/linux/WindowPresenter.h"
 #include "player/display/DisplayList.h"
 #include "render/bitmap/core/PixelSurface.h"
 
+#include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
+
+#include "platform/linux/window-tests/WindowPixels.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -51,21 +55,23 @@ protected:
         std::filesystem::remove(path);
         int32_t w = 0;
         int32_t h = 0;
-        const std::vector<uint32_t> shown = window.readPixels(&w, &h);
+        const std::vector<uint32_t> shown = readWindowPixels(window.x11Display(), window.x11Window(), &w, &h);
         ASSERT_EQ(w, width);
         ASSERT_EQ(h, height);
         ASSERT_EQ(png.width, width);
         ASSERT_EQ(png.height, height);
+        const size_t channels = png.pixels.size() / (size_t(width) * size_t(height));
+        ASSERT_GE(channels, 3u);
         size_t differing = 0;
         for (size_t i = 0; i < shown.size(); ++i) {
-            const uint8_t* p = &png.pixels[i * 3];
+            const uint8_t* p = &png.pixels[i * channels];
             const uint32_t expected = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             differing += shown[i] != expected;
         }
         EXPECT_EQ(differing, 0u);
     }
 
-    WindowPresenter window;
+    HostWindow window;
     HostSession session;
 };
 
@@ -73,11 +79,11 @@ TEST_F(WindowTest, TheWindowShowsTheHeadlessFrame)
 {
     session.runFrame();
     session.runFrame();
-    EXPECT_GE(window.presents(), 1);
+    EXPECT_GE(session.layer().presents(), 1);
     expectWindowShowsTheScreenshot(320, 240);
 }
 
-TEST_F(WindowTest, AResizeResizesTheSurfaceAndRepaintsItWhole)
+TEST_F(WindowTest, AResizeResizesTheSurfaceAndWhatTheWindowShows)
 {
     session.runFrame();
     SDL_SetWindowSize(window.window(), 400, 300);
@@ -91,9 +97,7 @@ TEST_F(WindowTest, AResizeResizesTheSurfaceAndRepaintsItWhole)
     ASSERT_NE(session.surface(), nullptr);
     EXPECT_EQ(session.surface()->width(), w);
     EXPECT_EQ(session.surface()->height(), h);
-    ASSERT_EQ(window.lastUpdate().size(), 1u);
-    EXPECT_EQ(window.lastUpdate()[0].xmax, w) << "the new texture is filled whole";
-    EXPECT_EQ(window.lastUpdate()[0].ymax, h);
+    EXPECT_EQ(session.layer().pixelWidth(), w);
     expectWindowShowsTheScreenshot(w, h);
 }
 

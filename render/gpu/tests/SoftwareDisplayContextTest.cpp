@@ -1,88 +1,187 @@
-// The software display context: its memory surface becomes the display
-// list's root surface, painted rectangles are handed to the host's
-// presenter with the surface, and a resize makes a new surface.
+// The software display context: its bitmap-context surface becomes the
+// display list's root surface; the screen texture covers it in powers of
+// two; committed bands reach the texture, discarded ones do not; a present
+// shows exactly the surface, row 0 at the top, inside ".rend.screen".
 #include "render/gpu/SoftwareDisplayContext.h"
+
+#include "platform/ios/gl/EAGLContext.h"
+#include "platform/ios/gl/EAGLLayer.h"
+#include "platform/ios/gl/GLTestTables.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/input/View.h"
 #include "render/software/surfaces/DisplayContexts.h"
+#include "runtime/gc/TelemetrySpan.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-using SoftwareDisplayContextTest = LegacyPlayerFixture;
-
-class RecordingPresenter final : public SoftwareDisplayContext::Presenter {
-public:
-    void present(PixelSurface& surface, const std::vector<SurfaceRect>& rects) override
-    {
-        surfaces.push_back(&surface);
-        frames.push_back(rects);
-    }
-    std::vector<PixelSurface*> surfaces;
-    std::vector<std::vector<SurfaceRect>> frames;
+class SoftwareDisplayContextTest : public LegacyPlayerFixture {
+protected:
+    View& view() { return player()->mainDisplayList()->view(); }
 };
 
-TEST_F(SoftwareDisplayContextTest, ItsMemorySurfaceIsTheListsRootSurface)
+class SpanLog final : public VHgc::TelemetrySession {
+public:
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
+    std::vector<std::string> names;
+};
+
+TEST_F(SoftwareDisplayContextTest, ItsSurfaceIsTheListsRootSurface)
 {
+    GLFakeDevice fake;
     installDisplayContexts();
     DisplayList& list = *player()->mainDisplayList();
-    SoftwareDisplayContext context(&list.view(), 320, 240, nullptr);
+    SoftwareDisplayContext context(&view(), 320, 240, 2, nullptr, nullptr);
+    ASSERT_TRUE(context.createSurfaceBitmap());
     EXPECT_EQ(context.getContextKind(), DisplayContext::kSoftware);
     EXPECT_EQ(context.getGPURenderer(), nullptr);
-    EXPECT_TRUE(context.retainsBackBuffer());
     PixelSurface* surface = context.getRootSurface();
     EXPECT_EQ(surface->width(), 320);
     EXPECT_EQ(surface->height(), 240);
     EXPECT_EQ(surface->flags(), SoftwareDisplayContext::kRootSurfaceFlags);
+    EXPECT_EQ(surface->format(), uint32_t(kSurface32Premultiplied));
     EXPECT_TRUE(surface->hasPixels());
 
     list.setDisplayContext(&context);
     RenderTarget& target = *list.rootTarget();
     EXPECT_EQ(target.pixelSurface(), surface);
-    EXPECT_TRUE(target.borrowedSurface());
-    EXPECT_EQ(target.surfaceFormat(), uint32_t(kSurface32Opaque));
     EXPECT_EQ(target.bounds(), (SRECT { 0, 320 * target.rasterScale(), 0, 240 * target.rasterScale() }));
-    ASSERT_EQ(target.dirtyCount(), 1) << "a new surface is painted whole";
     list.setDisplayContext(nullptr);
-    EXPECT_EQ(target.pixelSurface(), nullptr);
 
-    // A size it cannot have gives a surface without pixels.
-    SoftwareDisplayContext refused(&list.view(), -1, 10, nullptr);
+    SoftwareDisplayContext refused(&view(), -1, 10, 2, nullptr, nullptr);
+    EXPECT_FALSE(refused.createSurfaceBitmap());
     EXPECT_FALSE(refused.getRootSurface()->hasPixels());
 }
 
-TEST_F(SoftwareDisplayContextTest, PresentHandsTheHostThePaintedRectangles)
+TEST_F(SoftwareDisplayContextTest, TheScreenTextureCoversTheSurfaceInPowersOfTwo)
 {
-    RecordingPresenter presenter;
-    SoftwareDisplayContext context(&player()->mainDisplayList()->view(), 100, 50, &presenter);
-    context.invalidateRect(10, 10, 20, 20);
-    context.invalidateRect(90, 40, 30, 30); // clipped to the surface
-    context.invalidateRect(200, 0, 5, 5); // outside: dropped
-    context.present(0);
-    ASSERT_EQ(presenter.frames.size(), 1u);
-    ASSERT_EQ(presenter.frames[0].size(), 2u);
-    EXPECT_EQ(presenter.frames[0][1].xmax, 100);
-    EXPECT_EQ(presenter.frames[0][1].ymax, 50);
-    EXPECT_EQ(presenter.surfaces[0], context.getRootSurface());
-    context.present(0);
-    EXPECT_TRUE(presenter.frames[1].empty()) << "nothing painted since";
-    EXPECT_EQ(context.presentedFrames(), 2);
+    EAGLContext::setRefusedAPIs(0);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(gles1, nullptr);
+    GLFakeDevice fake;
+    const struct {
+        int32_t width, height, textureWidth, textureHeight;
+    } cases[] = { { 1, 1, 1, 1 }, { 300, 200, 512, 256 }, { 512, 257, 512, 512 }, { 1024, 768, 1024, 1024 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EAGLLayer layer(c.width, c.height);
+        const size_t before = fake.textureImages().size();
+        SoftwareDisplayContext context(&view(), c.width, c.height, 2, gles1, &layer);
+        ASSERT_EQ(fake.textureImages().size(), before + 1);
+        const GLFakeDevice::TextureImage& image = fake.textureImages().back();
+        EXPECT_EQ(image.width, c.textureWidth);
+        EXPECT_EQ(image.height, c.textureHeight);
+        EXPECT_EQ(image.format, GLenum(GL_BGRA_EXT));
+        EXPECT_EQ(fake.boundTexture(), context.texture()) << "left bound";
+        EXPECT_FLOAT_EQ(context.textureU(), float(c.width) / float(c.textureWidth));
+        EXPECT_FLOAT_EQ(context.textureV(), float(c.height) / float(c.textureHeight));
+        EXPECT_EQ(fake.renderbufferWidth(), c.width) << "storage at the layer's size";
+        EXPECT_TRUE(layer.opaque);
+    }
+    EXPECT_EQ(fake.liveNames(), 0u) << "every context deleted its texture, framebuffer and renderbuffer";
+}
 
-    const int32_t size[2] = { 64, 32 };
-    context.invalidateRect(0, 0, 5, 5);
-    EXPECT_TRUE(context.resize(size, size));
-    EXPECT_EQ(context.getRootSurface()->width(), 64);
-    EXPECT_TRUE(context.pendingRects().empty()) << "the old surface's rectangles are gone";
-    const int32_t impossible[2] = { -5, 32 };
-    EXPECT_FALSE(context.resize(impossible, impossible));
-    EXPECT_EQ(context.getRootSurface()->width(), 64) << "a failed resize keeps the surface";
-
-    std::unique_ptr<PixelSurface> made(context.createPixelSurface(8, 8, kSurface32Premultiplied, 0x100));
+TEST_F(SoftwareDisplayContextTest, SurfacesAreMadeOnlyForCpuMemory)
+{
+    GLFakeDevice fake;
+    SoftwareDisplayContext context(&view(), 16, 16, 2, nullptr, nullptr);
+    EXPECT_EQ(context.createPixelSurface(8, 8, kSurface32Premultiplied, 0), nullptr);
+    EXPECT_EQ(context.createPixelSurface(8, 8, kSurface32Premultiplied, 0x4800), nullptr);
+    EXPECT_EQ(context.createPixelSurface(-8, 8, kSurface32Opaque, 0x100), nullptr);
+    EXPECT_EQ(context.createPixelSurface(8, 8, 7, 0x100), nullptr) << "no such format";
+    std::unique_ptr<PixelSurface> made(context.createPixelSurface(8, 8, kSurface16Opaque, 0x100));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->format(), uint32_t(kSurface32Premultiplied));
-    EXPECT_EQ(context.createPixelSurface(8, 8, 7, 0), nullptr) << "no such format";
-    EXPECT_EQ(context.createPixelSurface(-8, 8, 1, 0), nullptr);
+    auto* cg = static_cast<CGMemoryPixelSurface*>(made.get());
+    EXPECT_EQ(cg->format(), uint32_t(kSurface16Opaque));
+    EXPECT_EQ(cg->bitsPerComponent(), 5);
+    EXPECT_TRUE(cg->hasPixels());
+    EXPECT_EQ(fake.textureUploads().size(), 0u);
+}
+
+// The root surface's bands: each last unlock uploads the locked rows; a
+// discarding unlock uploads nothing. resize keeps the pixel format.
+TEST_F(SoftwareDisplayContextTest, CommittedBandsReachTheTextureAndResizeKeepsTheFormat)
+{
+    EAGLContext::setRefusedAPIs(0);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(gles1, nullptr);
+    GLFakeDevice fake;
+    EAGLLayer layer(40, 30);
+    SoftwareDisplayContext context(&view(), 40, 30, 1, gles1, &layer);
+    ASSERT_TRUE(context.createSurfaceBitmap());
+    PixelSurface& surface = *context.getRootSurface();
+    const SurfaceRect band { 5, 10, 8, 12 };
+    ASSERT_TRUE(surface.lock(&band));
+    surface.unlock(1);
+    EXPECT_TRUE(fake.textureUploads().empty()) << "discarded";
+    ASSERT_TRUE(surface.lock(&band));
+    surface.unlock();
+    ASSERT_EQ(fake.textureUploads().size(), 1u);
+    EXPECT_EQ(fake.textureUploads()[0].texture, context.texture());
+    EXPECT_EQ(fake.textureUploads()[0].y, 8);
+    EXPECT_EQ(fake.textureUploads()[0].height, 4);
+    EXPECT_EQ(fake.textureUploads()[0].width, 40);
+
+    const int32_t size[2] = { 70, 20 };
+    ASSERT_TRUE(context.resize(size, size));
+    EXPECT_EQ(context.getRootSurface()->format(), uint32_t(kSurface32Opaque)) << "the old format";
+    EXPECT_EQ(context.getRootSurface()->width(), 70);
+    EXPECT_EQ(context.textureWidth(), 128);
+    EXPECT_EQ(context.textureHeight(), 32);
+    EXPECT_EQ(fake.renderbufferWidth(), 70);
+    EXPECT_EQ(layer.pixelWidth(), 70);
+    EXPECT_EQ(fake.liveNames(), 3u) << "the old GL objects are gone, the new ones made";
+    const int32_t impossible[2] = { -5, 20 };
+    EXPECT_FALSE(context.resize(impossible, impossible));
+}
+
+// Through the system's driver: a frame painted into the root surface and
+// presented is what the layer keeps, row 0 at the top, and each present
+// is one ".rend.screen" span.
+TEST_F(SoftwareDisplayContextTest, APresentedFrameReadsBackAsTheRootSurface)
+{
+    EAGLContext::setRefusedAPIs(0);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(gles1, nullptr);
+    SpanLog spans;
+    gc()->setTelemetry(&spans);
+    constexpr int32_t kWidth = 300;
+    constexpr int32_t kHeight = 200;
+    EAGLLayer layer(kWidth, kHeight);
+    SoftwareDisplayContext context(&view(), kWidth, kHeight, 2, gles1, &layer);
+    ASSERT_TRUE(context.createSurfaceBitmap());
+    PixelSurface& surface = *context.getRootSurface();
+    ASSERT_TRUE(surface.lock(nullptr));
+    for (int32_t y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        for (int32_t x = 0; x < kWidth; ++x)
+            row[x] = 0xFF000000u | uint32_t(y) << 16 | uint32_t(x & 0xFF) << 8 | uint32_t((x + y) & 0xFF);
+    }
+    surface.unlock();
+    context.present(0);
+    context.present(0);
+    gc()->setTelemetry(nullptr);
+    EXPECT_EQ(spans.names, (std::vector<std::string> { ".rend.screen", ".rend.screen" }));
+
+    ASSERT_EQ(layer.presents(), 2);
+    ASSERT_EQ(layer.presentedWidth(), kWidth);
+    ASSERT_EQ(layer.presentedHeight(), kHeight);
+    ASSERT_TRUE(surface.lock(nullptr));
+    size_t differing = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const auto* row
+            = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        differing += std::memcmp(row, layer.presentedImage().data() + size_t(y) * kWidth, kWidth * 4) != 0;
+    }
+    surface.unlock();
+    EXPECT_EQ(differing, 0u) << "rows that differ";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and teardown steps, and a VM binding recording what it was asked.
 #pragma once
 
+#include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTTestClock.h"
 #include "player/core/platform/CTGlobals.h"
@@ -74,6 +75,8 @@ protected:
     void SetUp() override
     {
         HeapFixture::SetUp();
+        // These players draw nothing: they make no GL context.
+        EAGLContext::setRefusedAPIs(EAGLContext::kRefuseAll);
         globals.prepare();
         globals.setPlayerFactory([](CTGlobals* g, VHgc::GC* gc, void* start) -> CorePlayer* {
             return new RecordingPlayer(g, gc, start);
@@ -87,6 +90,7 @@ protected:
         if (player)
             destroyPlayer(player);
         HeapFixture::TearDown();
+        EAGLContext::setRefusedAPIs(0);
     }
 
     // A player ready to run frames at rate, its clock started.

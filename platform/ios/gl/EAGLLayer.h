@@ -1,0 +1,66 @@
+// platform/ios/gl/EAGLLayer.h
+//
+// EAGLLayer: the stage view's drawable. A context gives a renderbuffer its
+// storage from the layer (EAGLContext::renderbufferStorage), at the layer's
+// pixel size, in the colour format of its drawable properties; presenting
+// that renderbuffer shows it:
+//  - headless (no native window): the image is read back and kept, rows
+//    from the top, for screenshots and tests;
+//  - windowed: it is copied to the layer's window and the window's buffers
+//    are swapped.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class EAGLContext;
+
+class EAGLLayer {
+public:
+    enum ColorFormat : int32_t { kRGBA8 = 0, kRGB565 = 1 };
+    struct DrawableProperties {
+        bool retainedBacking = false;
+        ColorFormat colorFormat = kRGBA8;
+    };
+
+    EAGLLayer(int32_t pixelWidth, int32_t pixelHeight);
+    ~EAGLLayer();
+    EAGLLayer(const EAGLLayer&) = delete;
+    EAGLLayer& operator=(const EAGLLayer&) = delete;
+
+    // The size storage is taken at (the view's bounds in device pixels);
+    // a renderbuffer keeps the size it was given until it takes storage
+    // again.
+    int32_t pixelWidth() const { return m_width; }
+    int32_t pixelHeight() const { return m_height; }
+    void setPixelSize(int32_t width, int32_t height);
+
+    bool opaque = false;
+    DrawableProperties drawableProperties;
+
+    // The native window the layer shows in (an X11 window id); 0, the
+    // default, keeps the layer headless. Set before storage is taken.
+    void setNativeWindow(unsigned long window) { m_window = window; }
+    unsigned long nativeWindow() const { return m_window; }
+
+    // The last presented image: 0xAARRGGBB words, row 0 at the top (what
+    // the screen shows at its top). Headless layers only; empty before
+    // the first present.
+    const std::vector<uint32_t>& presentedImage() const { return m_image; }
+    int32_t presentedWidth() const { return m_imageWidth; }
+    int32_t presentedHeight() const { return m_imageHeight; }
+    int32_t presents() const { return m_presents; }
+
+private:
+    friend class EAGLContext;
+
+    int32_t m_width;
+    int32_t m_height;
+    unsigned long m_window = 0;
+    // The window's surface, made on the first windowed present.
+    void* m_windowSurface = nullptr;
+    std::vector<uint32_t> m_image;
+    int32_t m_imageWidth = 0;
+    int32_t m_imageHeight = 0;
+    int32_t m_presents = 0;
+};

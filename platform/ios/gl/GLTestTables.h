@@ -1,0 +1,98 @@
+// platform/ios/gl/GLTestTables.h
+//
+// Tables that tests put in place of the driver's (setGLEntryPoints):
+//  - GLCallRecorder counts every call and passes it on to the table that
+//    was in force when it was made (the driver's, or a fake);
+//  - GLFakeDevice answers like a device of the test's choosing (version,
+//    vendor, renderer and extension strings, integer limits, queued
+//    errors), hands out names, and keeps what was allocated and uploaded.
+// Each puts itself in force while it lives and restores the old table
+// when it goes; they nest (a recorder over a fake). One thread at a time.
+#pragma once
+
+#include "platform/ios/gl/GLEntryPoints.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+class GLCallRecorder {
+public:
+    GLCallRecorder();
+    ~GLCallRecorder();
+    GLCallRecorder(const GLCallRecorder&) = delete;
+    GLCallRecorder& operator=(const GLCallRecorder&) = delete;
+
+    int64_t count(GLCall call) const { return m_counts[size_t(call)]; }
+    void reset() { m_counts.fill(0); }
+
+    // For the recording table's entries.
+    static GLCallRecorder* active() { return s_active; }
+    const GLEntryPoints& inner() const { return *m_inner; }
+    void note(GLCall call) { ++m_counts[size_t(call)]; }
+
+private:
+    static GLCallRecorder* s_active;
+    GLCallRecorder* m_outer;
+    const GLEntryPoints* m_inner;
+    const GLEntryPoints* m_replaced;
+    std::array<int64_t, size_t(GLCall::kCount)> m_counts {};
+};
+
+class GLFakeDevice {
+public:
+    GLFakeDevice();
+    ~GLFakeDevice();
+    GLFakeDevice(const GLFakeDevice&) = delete;
+    GLFakeDevice& operator=(const GLFakeDevice&) = delete;
+
+    // What the device says of itself.
+    std::string version = "OpenGL ES-CM 1.1 fake";
+    std::string vendor = "test vendor";
+    std::string renderer = "test renderer";
+    std::string extensions = "GL_EXT_texture_format_BGRA8888 GL_EXT_discard_framebuffer";
+    std::map<GLenum, GLint> integers;
+    // Answered by glGetError in order, then GL_NO_ERROR.
+    std::deque<GLenum> errors;
+
+    // A texture image allocation or a sub-image upload.
+    struct TextureImage {
+        GLuint texture;
+        GLint x, y;
+        GLsizei width, height;
+        GLint internalFormat;
+        GLenum format;
+    };
+    const std::vector<TextureImage>& textureImages() const { return m_images; }
+    const std::vector<TextureImage>& textureUploads() const { return m_uploads; }
+    // The size of the last renderbuffer storage.
+    GLsizei renderbufferWidth() const { return m_rbWidth; }
+    GLsizei renderbufferHeight() const { return m_rbHeight; }
+    GLuint boundTexture() const { return m_boundTexture; }
+    GLuint boundFramebuffer() const { return m_boundFramebuffer; }
+    GLuint boundRenderbuffer() const { return m_boundRenderbuffer; }
+    // Names handed out and not deleted.
+    size_t liveNames() const { return m_live.size(); }
+
+    static GLFakeDevice* active() { return s_active; }
+
+private:
+    static const GLEntryPoints& table();
+    static GLFakeDevice* s_active;
+    friend struct GLFakeEntries;
+
+    GLFakeDevice* m_outer;
+    const GLEntryPoints* m_replaced;
+    GLuint m_nextName = 1;
+    std::map<GLuint, bool> m_live;
+    std::vector<TextureImage> m_images;
+    std::vector<TextureImage> m_uploads;
+    GLsizei m_rbWidth = 0;
+    GLsizei m_rbHeight = 0;
+    GLuint m_boundTexture = 0;
+    GLuint m_boundFramebuffer = 0;
+    GLuint m_boundRenderbuffer = 0;
+};

@@ -1,0 +1,12 @@
+// platform/linux/window-tests/WindowPixels.h: a window's pixels as the X
+// server holds them (kept apart: the X headers' macros clash with the
+// test framework's names).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// 0x00RRGGBB words row by row, with the window's size; empty when the
+// window cannot be read.
+std::vector<uint32_t> readWindowPixels(
+    void* x11Display, unsigned long window, int32_t* width, int32_t* height);

@@ -1,0 +1,135 @@
+// render/gpu/device/CGPixelSurface.cpp
+#include "render/gpu/device/CGPixelSurface.h"
+
+#include "platform/ios/gl/EAGLContext.h"
+
+#include <cstdlib>
+
+namespace {
+
+// What one surface may ask of memory; sizes come from content (bitmap
+// dimensions), so they are checked in 64 bits first.
+constexpr uint64_t kMaxSurfaceBytes = 0x7FFFFFFF;
+
+} // namespace
+
+CGPixelSurface::CGPixelSurface(
+    const void* owner, int32_t width, int32_t height, uint32_t format, uint32_t flags)
+    : PixelSurface(owner, nullptr, width, height, format, flags)
+{
+}
+
+CGPixelSurface::~CGPixelSurface() = default;
+
+bool CGPixelSurface::createBitmapContext()
+{
+    // 1., 2.
+    const int32_t bitsPerPixel = bytesPerSurfacePixel(format()) * 8;
+    m_colorSpace = CGColorSpace::createDeviceRGB();
+    m_bitsPerComponent = bitsPerPixel == 16 ? 5 : 8;
+    m_bitmapInfo = format() == kSurface32Opaque || format() == kSurface32Premultiplied
+        ? CGBitmapContext::kInfo32Little
+        : CGBitmapContext::kInfo16Little;
+    // 3. The pixels come from outside, with their context, when locked.
+    if (flags() & kExternalPixels)
+        return true;
+    // Made again after a release: over the pixels it has, so memory is
+    // neither allocated twice nor lost.
+    if (uint8_t* pixels = m_pixelStart.get()) {
+        if (!m_bitmapContext)
+            m_bitmapContext = CGBitmapContext::create(pixels, width(), height(), m_bitsPerComponent,
+                getRowBytes(), m_colorSpace.get(), m_bitmapInfo);
+        return m_bitmapContext != nullptr;
+    }
+    // 4.
+    if (width() < 1 || height() < 1)
+        return false;
+    const uint64_t stride = uint64_t(width()) * uint64_t(bitsPerPixel / 8);
+    if (stride * uint64_t(height()) > kMaxSurfaceBytes)
+        return false;
+    // 5.
+    uint8_t* pixels = allocatePixels(width(), height(), bitsPerPixel, int32_t(stride));
+    if (!pixels)
+        return false;
+    m_pixelStart = pixels;
+    setMapping(pixels, int32_t(stride), pixels + stride * uint64_t(height()));
+    // 6.
+    m_bitmapContext = CGBitmapContext::create(
+        pixels, width(), height(), m_bitsPerComponent, int32_t(stride), m_colorSpace.get(), m_bitmapInfo);
+    return m_bitmapContext != nullptr;
+}
+
+void CGPixelSurface::releaseBitmapContext()
+{
+    m_bitmapContext.reset();
+    m_colorSpace.reset();
+}
+
+void CGPixelSurface::releaseExternalContext()
+{
+    if (flags() & kExternalPixels)
+        m_bitmapContext.reset();
+    m_externalPixels = nullptr;
+}
+
+CGBitmapContext* CGPixelSurface::getLockedRectContext()
+{
+    if (m_bitmapContext || !(flags() & kExternalPixels))
+        return m_bitmapContext.get();
+    if (!m_externalPixels || !m_colorSpace)
+        return nullptr;
+    const SurfaceRect& locked = dirtyRect();
+    const int64_t stride = int64_t(width()) * (m_bitsPerComponent == 5 ? 2 : 4);
+    if (stride > INT32_MAX)
+        return nullptr;
+    m_bitmapContext = CGBitmapContext::create(m_externalPixels, locked.xmax - locked.xmin,
+        locked.ymax - locked.ymin, m_bitsPerComponent, int32_t(stride), m_colorSpace.get(), m_bitmapInfo);
+    return m_bitmapContext.get();
+}
+
+// --- CGMemoryPixelSurface -----------------------------------------------------------------
+
+CGMemoryPixelSurface::CGMemoryPixelSurface(const void* owner, int32_t width, int32_t height, uint32_t format,
+    uint32_t flags, CGSurfaceOwner* screenOwner)
+    : CGPixelSurface(owner, width, height, format, flags)
+    , m_screenOwner(screenOwner)
+{
+}
+
+CGMemoryPixelSurface::~CGMemoryPixelSurface()
+{
+    std::free(m_allocation);
+    releaseBitmapContext();
+}
+
+uint8_t* CGMemoryPixelSurface::allocatePixels(int32_t, int32_t height, int32_t, int32_t stride)
+{
+    // Zeroed, so a surface never shows what its memory held before.
+    m_allocation = static_cast<uint8_t*>(std::calloc(size_t(stride) * size_t(height) + 15, 1));
+    if (!m_allocation)
+        return nullptr;
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_allocation) + 15) & ~uintptr_t(15));
+}
+
+void CGMemoryPixelSurface::commit(uint32_t discard)
+{
+    // 1.
+    if (discard || !(flags() & kCommitsToOwner))
+        return;
+    // The texture takes 32-bit BGRA rows: a 16-bit surface's rows are half
+    // as long, and reading them as 32-bit words would run past the memory.
+    if (bytesPerSurfacePixel(format()) != 4)
+        return;
+    uint8_t* pixels = getPixelPointer();
+    const SurfaceRect& locked = dirtyRect();
+    if (!pixels || locked.isEmpty())
+        return;
+    // 2.
+    if (m_screenOwner)
+        if (EAGLContext* context = m_screenOwner->screenContext())
+            EAGLContext::setCurrentContext(context);
+    // 3. Whole rows: the texture's rows are the surface's.
+    const int32_t stride = getRowBytes();
+    gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, locked.ymin, width(), locked.ymax - locked.ymin, GL_BGRA_EXT,
+        GL_UNSIGNED_BYTE, pixels + ptrdiff_t(stride) * locked.ymin);
+}

@@ -1,0 +1,131 @@
+// Bitmap-context surfaces: the layout createBitmapContext gives each
+// format, external-pixel surfaces that allocate nothing, and the commit
+// that copies a locked band into the owner's texture only when asked to.
+#include "render/gpu/device/CGPixelSurface.h"
+
+#include "platform/ios/gl/GLTestTables.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kCpu = PixelSurface::kCpuAccessible;
+
+TEST(CGPixelSurfaceTest, TheBitmapContextDescribesEachFormatsMemory)
+{
+    const struct {
+        uint32_t format;
+        int32_t bitsPerComponent;
+        uint32_t info;
+        int32_t stride;
+    } cases[] = {
+        { kSurface16Opaque, 5, 0x1006, 2 * 30 },
+        { kSurface32Opaque, 8, 0x2006, 4 * 30 },
+        { kSurface32Premultiplied, 8, 0x2006, 4 * 30 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        CGMemoryPixelSurface surface(nullptr, 30, 7, c.format, kCpu, nullptr);
+        EXPECT_FALSE(surface.hasPixels());
+        ASSERT_TRUE(surface.createBitmapContext());
+        EXPECT_TRUE(surface.hasPixels());
+        EXPECT_EQ(surface.format(), c.format);
+        EXPECT_EQ(surface.bitsPerComponent(), c.bitsPerComponent);
+        EXPECT_EQ(surface.bitmapInfo(), c.info);
+        EXPECT_EQ(surface.getRowBytes(), c.stride) << "rows are not padded";
+        CGBitmapContext* context = surface.bitmapContext();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(context->bytesPerRow(), c.stride);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(context->data()) % 16, 0u);
+        ASSERT_TRUE(surface.lock(nullptr));
+        EXPECT_EQ(surface.getPixels(), context->data());
+        EXPECT_EQ(surface.getPixelLimit(), context->data() + c.stride * 7);
+        surface.unlock();
+    }
+    // Released and made again: the same memory, described again.
+    CGMemoryPixelSurface again(nullptr, 8, 8, kSurface32Opaque, kCpu, nullptr);
+    ASSERT_TRUE(again.createBitmapContext());
+    uint8_t* memory = again.bitmapContext()->data();
+    again.releaseBitmapContext();
+    EXPECT_EQ(again.bitmapContext(), nullptr);
+    EXPECT_TRUE(again.hasPixels());
+    ASSERT_TRUE(again.createBitmapContext());
+    EXPECT_EQ(again.bitmapContext()->data(), memory);
+
+    for (int32_t size : { 0, -4 }) {
+        CGMemoryPixelSurface none(nullptr, size, 8, kSurface32Opaque, kCpu, nullptr);
+        EXPECT_FALSE(none.createBitmapContext());
+        EXPECT_FALSE(none.hasPixels());
+    }
+    CGMemoryPixelSurface huge(nullptr, 0x40000, 0x40000, kSurface32Opaque, kCpu, nullptr);
+    EXPECT_FALSE(huge.createBitmapContext()) << "checked before anything is asked of memory";
+}
+
+TEST(CGPixelSurfaceTest, AnExternalPixelSurfaceDrawsOnlyOverPixelsMappedIn)
+{
+    CGMemoryPixelSurface surface(
+        nullptr, 16, 16, kSurface32Premultiplied, kCpu | CGPixelSurface::kExternalPixels, nullptr);
+    ASSERT_TRUE(surface.createBitmapContext());
+    EXPECT_FALSE(surface.hasPixels()) << "no memory of its own";
+    EXPECT_EQ(surface.bitmapContext(), nullptr);
+    EXPECT_EQ(surface.getLockedRectContext(), nullptr);
+
+    uint32_t outside[16 * 16] = {};
+    const SurfaceRect rect { 2, 10, 4, 7 };
+    surface.lock(&rect); // nothing to map: the count stays 0, the rectangle is kept
+    surface.setExternalPixels(reinterpret_cast<uint8_t*>(outside));
+    CGBitmapContext* context = surface.getLockedRectContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->width(), 8);
+    EXPECT_EQ(context->height(), 3);
+    EXPECT_EQ(context->bytesPerRow(), 64);
+    EXPECT_EQ(surface.getLockedRectContext(), context) << "kept";
+    surface.releaseExternalContext();
+    EXPECT_EQ(surface.bitmapContext(), nullptr);
+    EXPECT_EQ(surface.getLockedRectContext(), nullptr);
+}
+
+struct NoScreen final : CGSurfaceOwner {
+    EAGLContext* screenContext() override { return nullptr; }
+};
+
+TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
+{
+    GLFakeDevice fake;
+    NoScreen owner;
+    const SurfaceRect band { 0, 5, 3, 9 };
+    const struct {
+        const char* name;
+        uint32_t flags;
+        uint32_t format;
+        uint32_t unlockFlag;
+        size_t uploads;
+    } cases[] = {
+        { "committing", kCpu | CGPixelSurface::kCommitsToOwner, kSurface32Premultiplied, 0, 1 },
+        { "discarded", kCpu | CGPixelSurface::kCommitsToOwner, kSurface32Premultiplied, 1, 0 },
+        { "not committing", kCpu, kSurface32Premultiplied, 0, 0 },
+        { "16-bit", kCpu | CGPixelSurface::kCommitsToOwner, kSurface16Opaque, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = fake.textureUploads().size();
+        CGMemoryPixelSurface surface(nullptr, 20, 10, c.format, c.flags, &owner);
+        ASSERT_TRUE(surface.createBitmapContext());
+        ASSERT_TRUE(surface.lock(&band));
+        ASSERT_TRUE(surface.lock(nullptr));
+        surface.unlock(c.unlockFlag);
+        EXPECT_EQ(fake.textureUploads().size(), before) << "nested unlocks commit nothing";
+        surface.unlock(c.unlockFlag);
+        ASSERT_EQ(fake.textureUploads().size() - before, c.uploads);
+        if (c.uploads) {
+            const GLFakeDevice::TextureImage& upload = fake.textureUploads().back();
+            EXPECT_EQ(upload.x, 0);
+            EXPECT_EQ(upload.y, 3);
+            EXPECT_EQ(upload.width, 20) << "whole rows";
+            EXPECT_EQ(upload.height, 6);
+            EXPECT_EQ(upload.format, GLenum(GL_BGRA_EXT));
+        }
+    }
+}
+
+} // namespace
