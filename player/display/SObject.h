@@ -410,6 +410,9 @@ public:
     // part only when forced; a mask's outside misses the masked subtree.
     void hitTestShape(SObject** hit, const TransformState& parent, SPOINT point, TouchSearch* nearest,
         bool forced, bool clipShape, std::vector<SObject*>* touchList);
+    // The shape test of the subtree at a stage point in twips: the last node
+    // hit (null for none), each hit appended to hits when given.
+    SObject* hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hits);
     // The nodes of the subtree (this one left out) whose shapes lie under a
     // stage point in twips, in hit order.
     void collectObjectsUnderPoint(SPOINT stageTwips, std::vector<SObject*>* out);

@@ -203,16 +203,22 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
             child->hitTestShape(hit, state, point, nearest, false, true, touchList);
 }
 
-void SObject::collectObjectsUnderPoint(SPOINT stageTwips, std::vector<SObject*>* out)
+SObject* SObject::hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hits)
 {
     // On a display list the stage point becomes raster units through the
     // stage matrix; off any list the subtree is tested in its own twips.
     SPOINT point = stageTwips;
     if (DisplayList* list = displayList())
         list->getStageMatrix().transformPoint(stageTwips, &point);
-    std::vector<SObject*> hits;
     SObject* last = nullptr;
-    hitTestShape(&last, parentStateOf(this), point, nullptr, false, false, &hits);
+    hitTestShape(&last, parentStateOf(this), point, nullptr, false, false, hits);
+    return last;
+}
+
+void SObject::collectObjectsUnderPoint(SPOINT stageTwips, std::vector<SObject*>* out)
+{
+    std::vector<SObject*> hits;
+    hitTestStagePoint(stageTwips, &hits);
     for (SObject* node : hits)
         if (node != this)
             out->push_back(node);

@@ -65,6 +65,9 @@ public:
     void setScrollRect(ScriptObject* value);
     ScriptObject* getBounds(DisplayObjectObject* target);
     ScriptObject* getRect(DisplayObjectObject* target);
+    // hitTestPoint (usePoint, a stage point in pixels, by shape or by
+    // bounds) and hitTestObject (stage bounds overlapping other's).
+    bool _hitTest(bool usePoint, double x, double y, bool shapeFlag, DisplayObjectObject* other);
 
     // The display object of a script object, or null when it is none.
     static DisplayObjectObject* of(ScriptObject* object);

@@ -292,6 +292,24 @@ TEST_F(DisplayNativesTest, RemovalsFollowTheIndices)
     EXPECT_EQ(container->getNumChildren(), 0);
 }
 
+TEST_F(DisplayNativesTest, HitTestsByBoundsIncludeTheEdges)
+{
+    ContainerObject* a = sprite();
+    ContainerObject* b = sprite();
+    a->node()->bounds = SRECT { 0, 200, 0, 100 };
+    b->node()->bounds = SRECT { 0, 200, 0, 100 };
+    b->setX(10);
+    // a covers pixels 0..10 by 0..5 on the stage, b 10..20.
+    EXPECT_TRUE(a->_hitTest(true, 10, 5, false, nullptr));
+    EXPECT_FALSE(a->_hitTest(true, 10.1, 5, false, nullptr));
+    EXPECT_TRUE(a->_hitTest(false, 0, 0, false, b)) << "touching edges overlap";
+    b->setX(10.1);
+    EXPECT_FALSE(a->_hitTest(false, 0, 0, false, b));
+    ContainerObject* empty = sprite();
+    EXPECT_FALSE(empty->_hitTest(false, 0, 0, false, a));
+    EXPECT_EQ(raised([&] { a->_hitTest(false, 0, 0, false, nullptr); }), 2007);
+}
+
 TEST_F(DisplayNativesTest, ObjectsUnderAPointNeedAPoint)
 {
     ContainerObject* container = sprite();

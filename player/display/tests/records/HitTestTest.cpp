@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr int32_t kScale = 4;
+constexpr uint32_t kShapeRed = 0xFFFF0000;
+constexpr int32_t kHitScale = 4;
 
 // A square ring: the outer square clockwise filled on its right, the hole's
 // square clockwise filled on its left (one fill, two contours).
@@ -42,10 +42,13 @@ protected:
     void SetUp() override
     {
         FrameFixture::SetUp();
-        setRasterScale(kScale);
+        setRasterScale(kHitScale);
     }
     // The centre of pixel (x, y) in raster units.
-    static SPOINT at(int32_t x, int32_t y) { return { x * kScale + kScale / 2, y * kScale + kScale / 2 }; }
+    static SPOINT at(int32_t x, int32_t y)
+    {
+        return { x * kHitScale + kHitScale / 2, y * kHitScale + kHitScale / 2 };
+    }
     TransformState stage() const
     {
         TransformState state;
@@ -67,7 +70,7 @@ TEST_F(HitTestTest, APointInTheHoleMissesAndOneOnTheRingHits)
     SObject* ring = place(donut(0, 800, 200, 600), 1, SRECT { 0, 800, 0, 800 });
     list->render();
     EXPECT_EQ(pixel(20, 20), 0xFFFFFFFFu) << "the hole is not drawn";
-    EXPECT_EQ(pixel(5, 20), kRed);
+    EXPECT_EQ(pixel(5, 20), kShapeRed);
     EXPECT_EQ(hitAt(20, 20), nullptr);
     EXPECT_EQ(hitAt(5, 20), ring);
     EXPECT_EQ(hitAt(38, 38), ring);
@@ -79,13 +82,14 @@ TEST_F(HitTestTest, APointInTheHoleMissesAndOneOnTheRingHits)
 
 TEST_F(HitTestTest, ChildrenAfterTheirParentInvisibleNodesOnlyWhenForced)
 {
-    SObject* back = place(rectangle(0, 800, 0, 800, kRed), 1, SRECT { 0, 800, 0, 800 });
-    SObject* front = place(rectangle(400, 1200, 0, 800, kRed), 2, SRECT { 400, 1200, 0, 800 });
+    SObject* back = place(rectangle(0, 800, 0, 800, kShapeRed), 1, SRECT { 0, 800, 0, 800 });
+    SObject* front = place(rectangle(400, 1200, 0, 800, kShapeRed), 2, SRECT { 400, 1200, 0, 800 });
     list->render();
     std::vector<SObject*> all;
     EXPECT_EQ(hitAt(30, 10, &all), front);
     EXPECT_EQ(all, (std::vector<SObject*> { back, front }));
     // The same from a stage point in twips.
+    EXPECT_EQ(top->hitTestStagePoint(SPOINT { 30 * 20, 10 * 20 }, nullptr), front);
     std::vector<SObject*> under;
     top->collectObjectsUnderPoint(SPOINT { 30 * 20, 10 * 20 }, &under);
     EXPECT_EQ(under, all);
@@ -98,10 +102,10 @@ TEST_F(HitTestTest, ChildrenAfterTheirParentInvisibleNodesOnlyWhenForced)
 TEST_F(HitTestTest, AMissedClipLayerSkipsTheSiblingsItClips)
 {
     // The layer at depth 1 clips depths up to 2 to the left 20 pixels.
-    SObject* layer = place(rectangle(0, 400, 0, 800, kRed), 1, SRECT { 0, 400, 0, 800 });
+    SObject* layer = place(rectangle(0, 400, 0, 800, kShapeRed), 1, SRECT { 0, 400, 0, 800 });
     layer->setClipDepth(2);
-    SObject* clipped = place(rectangle(0, 1600, 0, 800, kRed), 2, SRECT { 0, 1600, 0, 800 });
-    SObject* unclipped = place(rectangle(1200, 1600, 0, 800, kRed), 3, SRECT { 1200, 1600, 0, 800 });
+    SObject* clipped = place(rectangle(0, 1600, 0, 800, kShapeRed), 2, SRECT { 0, 1600, 0, 800 });
+    SObject* unclipped = place(rectangle(1200, 1600, 0, 800, kShapeRed), 3, SRECT { 1200, 1600, 0, 800 });
     list->render();
     std::vector<SObject*> all;
     hitAt(10, 10, &all);
@@ -114,8 +118,8 @@ TEST_F(HitTestTest, AMissedClipLayerSkipsTheSiblingsItClips)
 
 TEST_F(HitTestTest, OutsideItsMaskANodeAndItsChildrenMiss)
 {
-    SObject* mask = place(rectangle(0, 400, 0, 400, kRed), 1, SRECT { 0, 400, 0, 400 });
-    SObject* masked = place(rectangle(0, 1200, 0, 1200, kRed), 2, SRECT { 0, 1200, 0, 1200 });
+    SObject* mask = place(rectangle(0, 400, 0, 400, kShapeRed), 1, SRECT { 0, 400, 0, 400 });
+    SObject* masked = place(rectangle(0, 1200, 0, 1200, kShapeRed), 2, SRECT { 0, 1200, 0, 1200 });
     ASSERT_EQ(masked->setMask(mask), 1);
     list->render();
     std::vector<SObject*> all;
@@ -130,9 +134,9 @@ TEST_F(HitTestTest, AMissedTouchPicksTheNearestShapeWithinTheRadius)
 {
     // A 2 x 2 pixel square at pixel 40; the touch lands 10 raster units to
     // the left of its top left corner.
-    SObject* button = place(rectangle(800, 840, 800, 840, kRed), 1, SRECT { 800, 840, 800, 840 });
+    SObject* button = place(rectangle(800, 840, 800, 840, kShapeRed), 1, SRECT { 800, 840, 800, 840 });
     list->render();
-    const SPOINT corner { 40 * kScale, 40 * kScale };
+    const SPOINT corner { 40 * kHitScale, 40 * kHitScale };
     const SPOINT touch { corner.x - 10, corner.y };
     TouchSearch search;
     TouchSearch::init(
