@@ -177,6 +177,7 @@ void PlayerTvmCore::joinAggregate(Aggregate* aggregate)
     m_primordialIsolate = m_aggregate->newIsolate(nullptr);
     if (!m_primordialIsolate)
         return;
+    static_cast<PlayerWorkerIsolate*>(m_primordialIsolate.get())->takeCreator(this, nullptr);
     m_aggregate->attachVM(this, m_primordialIsolate.get());
     m_aggregate->stateTransition(m_primordialIsolate.get(), WorkerIsolate::kRunning);
 }

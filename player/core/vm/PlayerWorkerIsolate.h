@@ -3,21 +3,83 @@
 // PlayerWorkerIsolate: the player's isolate record. The main player's core
 // makes its workers' aggregate with one of these as the primordial isolate,
 // which runs from the core's construction (state "running") to its
-// destruction. An isolate of this form started on a thread of its own has
-// no player to run there: its work ends at once.
+// destruction. A worker's isolate learns, on the thread that creates it,
+// what its player inherits from the creating one (takeCreator); on its own
+// thread it runs the worker's player through the body the workers' player
+// target installs (setWorkerBody). Without a body its work ends at once.
+//
+// Sandbox kinds are those of SecurityContext::sandboxType: 2 local with
+// network access, 5 application.
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/ios/RunLoop.h"
 #include "runtime/workers/WorkerIsolate.h"
+
+class CorePlayer;
+class SecurityContext;
 
 namespace tvmplus {
 
+class PlayerTvmCore;
+
 class PlayerWorkerIsolate final : public WorkerIsolate {
 public:
+    static constexpr int32_t kApplicationSandbox = 5;
+    static constexpr int32_t kLocalWithNetworkSandbox = 2;
+
     using WorkerIsolate::WorkerIsolate;
+
+    using WorkerBody = void (*)(PlayerWorkerIsolate* isolate);
+    static void setWorkerBody(WorkerBody body);
+
+    // Called right after the isolate was made, on the creating VM's thread:
+    // the player to inherit from, its construction flag and movie version,
+    // its movie's URL, and the parent's sandbox kind (5 without a parent's
+    // context). The primordial isolate's player is the creating one.
+    void takeCreator(PlayerTvmCore* creatingCore, PlayerWorkerIsolate* parent);
+    CorePlayer* creatingPlayer() const { return m_creatingPlayer; }
+    bool vmFlag() const { return m_vmFlag; }
+    int32_t movieVersion() const { return m_movieVersion; }
+    const std::string& contentUrl() const { return m_contentUrl; }
+    int32_t requestedSandbox() const { return m_requestedSandbox; }
+    void setRequestedSandbox(int32_t kind) { m_requestedSandbox = kind; }
+    int32_t inheritedSandbox() const { return m_inheritedSandbox; }
+
+    // The worker's context while its player runs (kept by the root movie).
+    SecurityContext* securityContext() const { return m_securityContext.load(std::memory_order_acquire); }
+    void setSecurityContext(SecurityContext* context)
+    {
+        m_securityContext.store(context, std::memory_order_release);
+    }
+    // The player that runs this isolate's script, or null.
+    CorePlayer* workerPlayer() const { return m_workerPlayer.load(std::memory_order_acquire); }
+    void setWorkerPlayer(CorePlayer* player) { m_workerPlayer.store(player, std::memory_order_release); }
+    RunLoop& runLoop() { return m_runLoop; }
+    // The worker's player is closing or aborting (set on its own thread
+    // before either flag of the player, so other threads may ask).
+    void markPlayerGone() { m_playerGone.store(true, std::memory_order_release); }
+
     void doRun() override;
+    bool isGone() override;
+    void requestStop() override;
 
 private:
     ~PlayerWorkerIsolate() override = default;
+
+    CorePlayer* m_creatingPlayer = nullptr;
+    bool m_vmFlag = false;
+    int32_t m_movieVersion = 0;
+    std::string m_contentUrl;
+    int32_t m_requestedSandbox = 0;
+    int32_t m_inheritedSandbox = kApplicationSandbox;
+    std::atomic<SecurityContext*> m_securityContext { nullptr };
+    std::atomic<CorePlayer*> m_workerPlayer { nullptr };
+    std::atomic<bool> m_playerGone { false };
+    RunLoop m_runLoop;
 };
 
 } // namespace tvmplus
