@@ -32,6 +32,7 @@ PACKAGES=(
     libsdl2-dev                               # the Linux host's window (platform/linux)
     libpng-dev                                # the host's PNG screenshots of the stage
     xvfb xauth                                # a virtual display for the on-screen test (xvfb-run)
+    libc6-dev                                 # glibc's pthread mutex and condition, beside which bench/workers measures the message channel
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
