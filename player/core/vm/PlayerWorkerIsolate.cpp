@@ -12,12 +12,27 @@ namespace tvmplus {
 namespace {
 
 std::atomic<PlayerWorkerIsolate::WorkerBody> g_workerBody { nullptr };
+std::atomic<PlayerWorkerIsolate::PlayerItemMaker> g_playerItemMaker { nullptr };
 
 } // namespace
 
 void PlayerWorkerIsolate::setWorkerBody(WorkerBody body)
 {
     g_workerBody.store(body, std::memory_order_release);
+}
+
+void PlayerWorkerIsolate::setPlayerItemMaker(PlayerItemMaker maker)
+{
+    g_playerItemMaker.store(maker, std::memory_order_release);
+}
+
+std::unique_ptr<TransferItem> PlayerWorkerIsolate::makeChannelItem(Toplevel* toplevel, Atom value)
+{
+    std::unique_ptr<TransferItem> item;
+    if (PlayerItemMaker maker = g_playerItemMaker.load(std::memory_order_acquire);
+        maker && maker(toplevel, value, item))
+        return item;
+    return WorkerIsolate::makeChannelItem(toplevel, value);
 }
 
 void PlayerWorkerIsolate::takeCreator(PlayerTvmCore* creatingCore, PlayerWorkerIsolate* parent)

@@ -35,6 +35,10 @@ public:
 
     using WorkerBody = void (*)(PlayerWorkerIsolate* isolate);
     static void setWorkerBody(WorkerBody body);
+    // Makes the items of the player's own kinds (MessageChannel, Worker);
+    // false for any other value, which the builtin kinds then carry.
+    using PlayerItemMaker = bool (*)(Toplevel* toplevel, Atom value, std::unique_ptr<TransferItem>& item);
+    static void setPlayerItemMaker(PlayerItemMaker maker);
 
     // Called right after the isolate was made, on the creating VM's thread:
     // the player to inherit from, its construction flag and movie version,
@@ -64,6 +68,7 @@ public:
     void markPlayerGone() { m_playerGone.store(true, std::memory_order_release); }
 
     void doRun() override;
+    std::unique_ptr<TransferItem> makeChannelItem(Toplevel* toplevel, Atom value) override;
     bool isGone() override;
     void requestStop() override;
 

@@ -14,6 +14,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/workers/Aggregate.h"
+#include "runtime/workers/player/PlayerTransferItems.h"
 
 namespace tvmplus {
 
@@ -100,6 +101,7 @@ int32_t workerSandboxKind(int32_t inherited, int32_t requested)
 void installWorkerPlayer()
 {
     PlayerWorkerIsolate::setWorkerBody(&runWorkerPlayer);
+    PlayerWorkerIsolate::setPlayerItemMaker(&makePlayerTransferItem);
 }
 
 void runWorkerPlayer(PlayerWorkerIsolate* isolate)

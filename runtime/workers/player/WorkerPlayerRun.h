@@ -21,7 +21,8 @@ namespace tvmplus {
 
 class PlayerWorkerIsolate;
 
-// Installs runWorkerPlayer as the body of every worker's thread.
+// Installs runWorkerPlayer as the body of every worker's thread, and the
+// transfer items of MessageChannel and Worker objects.
 void installWorkerPlayer();
 void runWorkerPlayer(PlayerWorkerIsolate* isolate);
 
