@@ -1,8 +1,10 @@
 // runtime/workers/player/WorkerDomainObject.cpp
 #include "runtime/workers/player/WorkerDomainObject.h"
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/player/WorkerClass.h"
@@ -35,6 +37,22 @@ WorkerObject* WorkerDomainObject::createWorker(ByteArrayObject* qmv, bool giveAp
                                                 : PlayerWorkerIsolate::kLocalWithNetworkSandbox);
     worker->bind(made);
     return worker;
+}
+
+Atom WorkerDomainObject::listWorkers()
+{
+    Toplevel* caller = toplevel();
+    Atom elementType = platformlib::Worker_class<WorkerClass>(caller)->toAtom();
+    Atom vectorType = caller->builtinClass(builtinlib::classes::Vector)->applyTypeArgs(1, &elementType);
+    Atom none[1] = { kNullObjectAtom };
+    auto* list = atomPointer<ScriptObject>(atomPointer<ClassClosure>(vectorType)->construct(0, none));
+    WorkerIsolate* own = WorkerIsolate::of(core());
+    if (!own)
+        return list->toAtom();
+    uint32_t index = 0;
+    for (const FixedHeapRef<WorkerIsolate>& isolate : own->aggregate()->runningIsolates())
+        list->setUintProperty(index++, WorkerObject::forIsolate(caller, isolate.get())->toAtom());
+    return list->toAtom();
 }
 
 } // namespace tvmplus

@@ -20,6 +20,9 @@ public:
     // Null where workers are not supported; TypeError 2007 for a null qmv.
     // The Worker has no isolate once the workers shut down.
     WorkerObject* createWorker(ByteArrayObject* qmv, bool giveAppPrivileges);
+    // A new Vector.<Worker>: this VM's Worker for every isolate of its
+    // group that runs script (a worker still starting is left out).
+    Atom listWorkers();
 };
 
 } // namespace tvmplus

@@ -4,7 +4,9 @@
 // and errors, and the one object per shared state in a toplevel.
 #include "runtime/workers/player/tests/WorkerPlayerFixture.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "gen/builtin/ByteArray.h"
@@ -14,6 +16,7 @@
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ErrorClass.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -25,6 +28,30 @@
 #include "runtime/workers/player/WorkerObject.h"
 
 namespace tvmplus::workerplayer_test {
+namespace testing_support {
+
+// A one-way gate between two threads.
+class Gate {
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_open = true;
+        m_condition.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_condition.wait(hold, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_open = false;
+};
+
+} // namespace testing_support
 namespace {
 
 class WorkerClasses : public WorkerPlayerFixture {
@@ -220,6 +247,44 @@ TEST_F(WorkerClasses, AChannelOrWorkerThatCrossesTwiceArrivesAsTheSameObject)
         }
     }),
         "");
+}
+
+TEST_F(WorkerClasses, ListWorkersLeavesOutAWorkerStillStarting)
+{
+    testing_support::Gate reached, release;
+    onWorkerPlayer = [&](CorePlayer*) {
+        reached.open();
+        release.wait();
+    };
+    WorkerObject* worker = nullptr;
+    auto listed = [&] {
+        uint32_t length = 0;
+        EXPECT_EQ(inMain([&] {
+            auto* list = atomPointer<ScriptObject>(
+                platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel())->getCurrent()->listWorkers());
+            auto* vector = dynamic_cast<ObjectVectorObject*>(list);
+            ASSERT_NE(vector, nullptr) << "a Vector.<Worker>";
+            length = vector->getLength();
+            EXPECT_EQ(list->getUintProperty(0), current()->toAtom()) << "the primordial worker first";
+            if (length > 1) {
+                EXPECT_EQ(list->getUintProperty(1), worker->toAtom()) << "this VM's own Worker for it";
+            }
+        }),
+            "");
+        return length;
+    };
+    EXPECT_EQ(inMain([&] {
+        worker = newScriptWorker();
+        worker->start();
+    }),
+        "");
+    reached.wait();
+    EXPECT_EQ(aggregate()->isolateState(worker->isolate()), WorkerIsolate::kStarting);
+    EXPECT_EQ(listed(), 1u);
+    release.open();
+    waitUntilRunning(worker->isolate());
+    EXPECT_EQ(aggregate()->isolateState(worker->isolate()), WorkerIsolate::kRunning);
+    EXPECT_EQ(listed(), 2u);
 }
 
 } // namespace
