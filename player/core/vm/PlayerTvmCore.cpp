@@ -188,6 +188,7 @@ void PlayerTvmCore::leaveAggregate()
     // first, so the shutdown that asks every other one to end does not
     // interrupt this core, and the wait finds no isolate of its own.
     if (WorkerIsolate* isolate = m_primordialIsolate.get()) {
+        static_cast<PlayerWorkerIsolate*>(isolate)->closeEndpoint();
         m_aggregate->detachVM(isolate);
         m_aggregate->isolateFinished(isolate);
         m_aggregate->beginShutdown();

@@ -12,13 +12,17 @@
 // network access, 5 application.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ios/RunLoop.h"
 #include "runtime/workers/WorkerIsolate.h"
 
+class ASyncManager;
 class CorePlayer;
 class SecurityContext;
 
@@ -31,7 +35,15 @@ public:
     static constexpr int32_t kApplicationSandbox = 5;
     static constexpr int32_t kLocalWithNetworkSandbox = 2;
 
-    using WorkerIsolate::WorkerIsolate;
+    PlayerWorkerIsolate(int32_t id, int32_t parentId, Aggregate* aggregate);
+
+    // --- Notifications to the thread that owns a player --------------------------
+    // Other threads post them; the player's message pass delivers them on
+    // its own thread, with the toplevel and the key (the isolate or the
+    // channel) under which the script object was registered there.
+    enum class Notice : int32_t { WorkerState, ChannelState, ChannelMessage };
+    using NoticeDelivery = void (*)(CorePlayer* player, Notice notice, const void* key, const void* toplevel);
+    static void setNoticeDelivery(NoticeDelivery delivery);
 
     using WorkerBody = void (*)(PlayerWorkerIsolate* isolate);
     static void setWorkerBody(WorkerBody body);
@@ -67,13 +79,39 @@ public:
     // before either flag of the player, so other threads may ask).
     void markPlayerGone() { m_playerGone.store(true, std::memory_order_release); }
 
+    // The endpoint of player's messages, until closed (once the player
+    // ends). Posts reach the player only while it is open.
+    void openEndpoint(CorePlayer* player);
+    void closeEndpoint();
+    int32_t asyncId() const { return m_asyncId.load(std::memory_order_acquire); }
+    // A channel bound in this isolate's VM changed or got a value.
+    void postChannelState(const void* channel, const void* toplevel);
+    void postChannelMessage(const void* channel, const void* toplevel);
+    // listener's VM hears this isolate's states 4, 6 and 9 as "workerState"
+    // on its Worker in toplevel; one registration per listening isolate.
+    void registerStateListener(PlayerWorkerIsolate* listener, const void* toplevel);
+    void unregisterStateListener(PlayerWorkerIsolate* listener);
+
     void doRun() override;
+    void stateChanged(int32_t newState) override;
     std::unique_ptr<TransferItem> makeChannelItem(Toplevel* toplevel, Atom value) override;
     bool isGone() override;
     void requestStop() override;
 
 private:
-    ~PlayerWorkerIsolate() override = default;
+    ~PlayerWorkerIsolate() override;
+    // Under the event lock.
+    void postLocked(Notice notice, const void* key, const void* toplevel);
+    void post(Notice notice, const void* key, const void* toplevel);
+
+    // Guards the endpoint and the listener table; taken after the
+    // aggregate lock, and a listener's after this isolate's.
+    pthread_mutex_t m_eventLock;
+    ASyncManager* m_asyncManager = nullptr;
+    std::atomic<int32_t> m_asyncId { -1 };
+    CorePlayer* m_endpointPlayer = nullptr;
+    std::unordered_map<PlayerWorkerIsolate*, std::pair<FixedHeapRef<WorkerIsolate>, const void*>>
+        m_stateListeners;
 
     CorePlayer* m_creatingPlayer = nullptr;
     bool m_vmFlag = false;

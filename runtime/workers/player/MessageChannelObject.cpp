@@ -1,6 +1,9 @@
 // runtime/workers/player/MessageChannelObject.cpp
 #include "runtime/workers/player/MessageChannelObject.h"
 
+#include "player/core/vm/PlayerWorkerIsolate.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/workers/WorkerIsolate.h"
@@ -32,7 +35,9 @@ void MessageChannelObject::bind(ChannelState* channel)
     m_isReceiver = id == channel->receiverId();
     if (own && (m_isSender || m_isReceiver))
         toplevel()->registerSharedByteArray(channel, this);
+    m_owner = static_cast<PlayerWorkerIsolate*>(own);
     channel->addListener(this);
+    m_pendingMessages = int32_t(channel->queueLength());
 }
 
 void MessageChannelObject::checkClosed()
@@ -102,14 +107,67 @@ String* MessageChannelObject::getState()
     return core()->internStringLatin1(kNames[state]);
 }
 
-// Events on the owning thread wait for the worker's message endpoint;
-// until then arrivals and state changes are seen only by polling.
+void MessageChannelObject::addEventListener(
+    String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference)
+{
+    EventDispatcherObject::addEventListener(type, listener, useCapture, priority, useWeakReference);
+    if (!type || !listener)
+        return;
+    const std::string name = textOf(type);
+    if (name == "channelState")
+        m_hasStateListener.store(true, std::memory_order_release);
+    if (name != "channelMessage")
+        return;
+    m_hasMessageListener = true;
+    // What arrived while nobody listened: one event per message.
+    for (; m_pendingMessages > 0; --m_pendingMessages)
+        dispatchEventOfType(type, false, false);
+}
+
+void MessageChannelObject::removeEventListener(String* type, FunctionObject* listener, bool useCapture)
+{
+    EventDispatcherObject::removeEventListener(type, listener, false);
+    if (!type || !listener)
+        return;
+    // Whatever other listeners of the type remain, as the channel did.
+    const std::string name = textOf(type);
+    if (name == "channelState")
+        m_hasStateListener.store(false, std::memory_order_release);
+    if (name == "channelMessage")
+        m_hasMessageListener = false;
+}
+
+void MessageChannelObject::dispatchState()
+{
+    const int32_t state = m_channel ? m_channel->state() : m_lastDispatchedState;
+    if (state == m_lastDispatchedState)
+        return;
+    m_lastDispatchedState = state;
+    dispatchEventOfType(core()->internStringLatin1("channelState"), false, false);
+}
+
+void MessageChannelObject::deliverMessage()
+{
+    if (!m_hasMessageListener) {
+        ++m_pendingMessages;
+        return;
+    }
+    m_pendingMessages = 0;
+    dispatchEventOfType(core()->internStringLatin1("channelMessage"), false, false);
+}
+
+// Both run under the channel lock on the thread that changed it: they only
+// post to the owner's thread.
 void MessageChannelObject::stateChanged(int32_t)
 {
+    if (m_owner && m_hasStateListener.load(std::memory_order_acquire))
+        m_owner->postChannelState(m_channel.get(), toplevel());
 }
 
 void MessageChannelObject::messageArrived()
 {
+    if (m_owner)
+        m_owner->postChannelMessage(m_channel.get(), toplevel());
 }
 
 } // namespace tvmplus

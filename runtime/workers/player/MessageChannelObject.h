@@ -6,6 +6,8 @@
 // object was collected) closes the channel for both ends.
 #pragma once
 
+#include <atomic>
+
 #include "gen/platform/MessageChannel.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/workers/AtomicRefCounted.h"
@@ -13,6 +15,8 @@
 #include "runtime/workers/player/ChannelState.h"
 
 namespace tvmplus {
+
+class PlayerWorkerIsolate;
 
 class MessageChannelObject final : public EventDispatcherObject, private ChannelListener {
 public:
@@ -33,6 +37,16 @@ public:
     bool getMessageAvailable();
     void close();
     String* getState();
+    void addEventListener(
+        String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference);
+    void removeEventListener(String* type, FunctionObject* listener, bool useCapture);
+
+    // --- On the owning thread, from the notifications its isolate posted -----
+    // "channelState" when the state differs from the one last dispatched.
+    void dispatchState();
+    // "channelMessage" to a listener, or one more arrival counted for the
+    // first listener to come.
+    void deliverMessage();
 
 private:
     // IOError 3738, unless the calling worker is ending.
@@ -41,8 +55,15 @@ private:
     void messageArrived() override;
 
     FixedHeapRef<ChannelState> m_channel;
+    // The isolate whose thread owns this object; notifications go there.
+    PlayerWorkerIsolate* m_owner = nullptr;
     bool m_isSender = false;
     bool m_isReceiver = false;
+    // Read by the threads that change the channel.
+    std::atomic<bool> m_hasStateListener { false };
+    int32_t m_lastDispatchedState = ChannelState::kOpen;
+    bool m_hasMessageListener = false;
+    int32_t m_pendingMessages = 0;
 };
 
 } // namespace tvmplus

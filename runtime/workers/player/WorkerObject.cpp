@@ -1,9 +1,12 @@
 // runtime/workers/player/WorkerObject.cpp
 #include "runtime/workers/player/WorkerObject.h"
 
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerWorkerIsolate.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/workers/Aggregate.h"
@@ -137,6 +140,52 @@ bool WorkerObject::terminate()
     if (!m_isolate)
         return false;
     return m_isolate->aggregate()->requestIsolateExit(m_isolate->id(), toplevel());
+}
+
+namespace {
+
+bool isWorkerState(String* type)
+{
+    return type && textOf(type) == "workerState";
+}
+
+} // namespace
+
+void WorkerObject::addEventListener(
+    String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference)
+{
+    EventDispatcherObject::addEventListener(type, listener, useCapture, priority, useWeakReference);
+    if (!listener || !isWorkerState(type) || !m_isolate)
+        return;
+    auto* own = static_cast<PlayerWorkerIsolate*>(WorkerIsolate::of(core()));
+    FixedHeapRef<WorkerIsolate> watched = m_isolate->aggregate()->lookupIsolate(m_isolate->id());
+    if (!own || !watched)
+        return;
+    // Kept alive while it may still hear a state.
+    static_cast<PlayerToplevel*>(toplevel())->trackObject(this);
+    static_cast<PlayerWorkerIsolate*>(watched.get())->registerStateListener(own, toplevel());
+}
+
+void WorkerObject::removeEventListener(String* type, FunctionObject* listener, bool useCapture)
+{
+    EventDispatcherObject::removeEventListener(type, listener, useCapture);
+    if (!listener || !isWorkerState(type) || !m_isolate)
+        return;
+    auto* own = static_cast<PlayerWorkerIsolate*>(WorkerIsolate::of(core()));
+    if (FixedHeapRef<WorkerIsolate> watched = m_isolate->aggregate()->lookupIsolate(m_isolate->id());
+        watched && own)
+        static_cast<PlayerWorkerIsolate*>(watched.get())->unregisterStateListener(own);
+    static_cast<PlayerToplevel*>(toplevel())->untrackObject(this);
+}
+
+void WorkerObject::dispatchWorkerState()
+{
+    dispatchEventOfType(core()->internStringLatin1("workerState"), false, false);
+    const int32_t state
+        = m_isolate ? m_isolate->aggregate()->isolateState(m_isolate.get()) : WorkerIsolate::kAborted;
+    if (state == WorkerIsolate::kTerminated || state == WorkerIsolate::kAborted
+        || state == WorkerIsolate::kException)
+        static_cast<PlayerToplevel*>(toplevel())->untrackObject(this);
 }
 
 } // namespace tvmplus

@@ -40,6 +40,13 @@ public:
     Atom getSharedProperty(String* key);
     MessageChannelObject* createMessageChannel(WorkerObject* receiver);
     bool terminate();
+    void addEventListener(
+        String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference);
+    void removeEventListener(String* type, FunctionObject* listener, bool useCapture);
+
+    // On the listening thread: "workerState" on this object; a worker that
+    // ended lets go of the listening object.
+    void dispatchWorkerState();
 
 private:
     FixedHeapRef<WorkerIsolate> m_isolate;

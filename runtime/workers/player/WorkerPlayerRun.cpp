@@ -13,8 +13,11 @@
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/Toplevel.h"
 #include "runtime/workers/Aggregate.h"
+#include "runtime/workers/player/MessageChannelObject.h"
 #include "runtime/workers/player/PlayerTransferItems.h"
+#include "runtime/workers/player/WorkerObject.h"
 
 namespace tvmplus {
 
@@ -77,6 +80,7 @@ void tearDown(PlayerWorkerIsolate* isolate, CorePlayer* player, std::unique_ptr<
 {
     Aggregate* aggregate = isolate->aggregate();
     isolate->markPlayerGone();
+    isolate->closeEndpoint();
     isolate->setSecurityContext(nullptr);
     aggregate->detachVM(isolate);
     isolate->setWorkerPlayer(nullptr);
@@ -98,8 +102,46 @@ int32_t workerSandboxKind(int32_t inherited, int32_t requested)
     return requested < inherited ? requested : inherited;
 }
 
+namespace {
+
+// A notification another thread posted, on the player's own thread:
+// dropped once the player is closing or aborting, or when no script object
+// stands for the key in that toplevel any more.
+void deliverWorkerNotice(
+    CorePlayer* player, PlayerWorkerIsolate::Notice notice, const void* key, const void* where)
+{
+    if (player->isClosing() || player->abortFlag())
+        return;
+    auto* toplevel = static_cast<Toplevel*>(const_cast<void*>(where));
+    ScriptObject* object = toplevel->findSharedByteArray(key);
+    if (!object)
+        return;
+    CorePlayer::VMBinding* binding = player->vmBinding();
+    auto work = [&] {
+        switch (notice) {
+        case PlayerWorkerIsolate::Notice::WorkerState:
+            if (auto* worker = dynamic_cast<WorkerObject*>(object))
+                worker->dispatchWorkerState();
+            break;
+        case PlayerWorkerIsolate::Notice::ChannelState:
+            if (auto* channel = dynamic_cast<MessageChannelObject*>(object))
+                channel->dispatchState();
+            break;
+        case PlayerWorkerIsolate::Notice::ChannelMessage:
+            if (auto* channel = dynamic_cast<MessageChannelObject*>(object))
+                channel->deliverMessage();
+            break;
+        }
+    };
+    if (binding)
+        binding->runReportingErrors(work, true);
+}
+
+} // namespace
+
 void installWorkerPlayer()
 {
+    PlayerWorkerIsolate::setNoticeDelivery(&deliverWorkerNotice);
     PlayerWorkerIsolate::setWorkerBody(&runWorkerPlayer);
     PlayerWorkerIsolate::setPlayerItemMaker(&makePlayerTransferItem);
 }
@@ -132,7 +174,10 @@ void runWorkerPlayer(PlayerWorkerIsolate* isolate)
         core->getToplevel(player->rootMovie());
     });
     if (stillToRun(aggregate, isolate))
-        runPhase(player, isolate, [&] { streamMovie(isolate, player); });
+        runPhase(player, isolate, [&] {
+            isolate->openEndpoint(player);
+            streamMovie(isolate, player);
+        });
     if (stillToRun(aggregate, isolate) && !player->abortFlag() && player->rootMovie()->status() == 0)
         runPhase(player, isolate, [&] { runLoop(isolate, player); });
 

@@ -8,10 +8,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "gen/builtin/ByteArray.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/events/tests/EventTestObjects.h"
 #include "player/movie/tests/MovieTestSupport.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
@@ -28,6 +30,7 @@
 #include "runtime/workers/player/WorkerObject.h"
 
 namespace tvmplus::workerplayer_test {
+using player_vm_test::TestListener;
 namespace testing_support {
 
 // A one-way gate between two threads.
@@ -124,6 +127,25 @@ protected:
         FAIL() << "too many kept objects";
     }
     static std::string text(String* s) { return s ? textOf(s) : std::string("(null)"); }
+    // A script listener that calls back into the test.
+    TestListener* listener(TestListener::Callback callback)
+    {
+        VTable* functionVTable = toplevel()->builtinClass(builtinlib::classes::Function)->ivtable();
+        const uint32_t size = functionVTable->traits()->totalSize();
+        const size_t extra = size > sizeof(TestListener) ? size - sizeof(TestListener) : 0;
+        auto* made = new (core->gc(), ScriptObject::kObjectFlags, extra)
+            TestListener(functionVTable, std::move(callback));
+        keep(made);
+        return made;
+    }
+    // Runs the main player's message pass until done() or a second passed.
+    template <class Done> void pumpUntil(Done done)
+    {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            main->processMessageQueue(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 
 private:
     struct Kept {
@@ -285,6 +307,63 @@ TEST_F(WorkerClasses, ListWorkersLeavesOutAWorkerStillStarting)
     waitUntilRunning(worker->isolate());
     EXPECT_EQ(aggregate()->isolateState(worker->isolate()), WorkerIsolate::kRunning);
     EXPECT_EQ(listed(), 2u);
+}
+
+TEST_F(WorkerClasses, WorkerStateIsHeardForRunningAndTheEndOnly)
+{
+    WorkerObject* worker = nullptr;
+    std::vector<std::string> heard;
+    EXPECT_EQ(inMain([&] {
+        worker = newScriptWorker();
+        String* type = core->internStringLatin1("workerState");
+        worker->addEventListener(type,
+            listener([&](EventObject*) { heard.push_back(text(worker->getState())); }), false, 0, false);
+        worker->start();
+    }),
+        "");
+    waitUntilRunning(worker->isolate());
+    pumpUntil([&] { return heard.size() == 1; });
+    terminate(worker->isolate());
+    pumpUntil([&] { return heard.size() == 2; });
+    main->processMessageQueue(50);
+    // Of new, canstart, starting, running, finishing and terminated.
+    EXPECT_EQ(heard, (std::vector<std::string> { "running", "terminated" }));
+}
+
+TEST_F(WorkerClasses, ChannelEventsReachTheOwningThread)
+{
+    MessageChannelObject* channel = nullptr;
+    int messages = 0;
+    std::vector<std::string> states;
+    EXPECT_EQ(inMain([&] {
+        channel = current()->createMessageChannel(current());
+        keep(channel);
+        channel->addEventListener(core->internStringLatin1("channelState"),
+            listener([&](EventObject*) { states.push_back(text(channel->getState())); }), false, 0, false);
+        channel->send(intToAtom(1), -1);
+        channel->send(intToAtom(2), -1);
+    }),
+        "");
+    main->processMessageQueue(50);
+    EXPECT_EQ(messages, 0);
+    EXPECT_EQ(inMain([&] {
+        // Each message that came before the listener gives one event now.
+        channel->addEventListener(core->internStringLatin1("channelMessage"),
+            listener([&](EventObject*) { ++messages; }), false, 0, false);
+        EXPECT_EQ(messages, 2);
+        channel->send(intToAtom(3), -1);
+        channel->close();
+    }),
+        "");
+    pumpUntil([&] { return messages == 3 && states.size() == 1; });
+    EXPECT_EQ(messages, 3);
+    EXPECT_EQ(inMain([&] {
+        for (int i = 0; i < 3; ++i)
+            channel->receive(false);
+    }),
+        "");
+    pumpUntil([&] { return states.size() == 2; });
+    EXPECT_EQ(states, (std::vector<std::string> { "closing", "closed" }));
 }
 
 } // namespace
