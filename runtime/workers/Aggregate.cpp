@@ -1,6 +1,7 @@
 // runtime/workers/Aggregate.cpp
 #include "runtime/workers/Aggregate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -109,6 +110,21 @@ FixedHeapRef<WorkerIsolate> Aggregate::lookupIsolate(int32_t id)
     SafepointAwareLocker table(m_tableLock.mutex());
     auto found = m_isolates.find(id);
     return found == m_isolates.end() ? FixedHeapRef<WorkerIsolate>() : found->second;
+}
+
+std::vector<FixedHeapRef<WorkerIsolate>> Aggregate::runningIsolates()
+{
+    std::vector<FixedHeapRef<WorkerIsolate>> running;
+    {
+        SafepointAwareLocker hold(m_monitor.mutex());
+        SafepointAwareLocker table(m_tableLock.mutex());
+        for (const auto& [id, isolate] : m_isolates)
+            if (isolate->state() == WorkerIsolate::kRunning)
+                running.push_back(isolate);
+    }
+    // In the order the isolates were made, the primordial one first.
+    std::sort(running.begin(), running.end(), [](const auto& a, const auto& b) { return a->id() < b->id(); });
+    return running;
 }
 
 int32_t Aggregate::isolateState(WorkerIsolate* isolate)

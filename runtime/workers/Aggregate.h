@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/workers/AtomicRefCounted.h"
 #include "runtime/workers/SafepointManager.h"
@@ -65,6 +66,8 @@ public:
     void beginShutdownAndClearRecord();
     // Waits until no isolate is active, then joins every thread.
     void waitForIsolatesAndCleanup();
+    // The isolates in state 4 ("running"), the primordial one among them.
+    std::vector<FixedHeapRef<WorkerIsolate>> runningIsolates();
     // Runs task while every other isolate's thread stands at a safe place.
     void runSafepointTask(SafepointTask& task);
     // In every running isolate's VM, each shareable byte array serving as

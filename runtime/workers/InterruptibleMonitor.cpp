@@ -62,6 +62,13 @@ void InterruptibleMonitor::notifyAll()
     m_monitor.notifyAll();
 }
 
+void InterruptibleMonitor::notifyAllHeld()
+{
+    for (InterruptibleWaiter* n = m_head; n; n = n->next)
+        n->notified = true;
+    m_monitor.notifyAll();
+}
+
 void InterruptibleMonitor::interruptWake()
 {
     SafepointAwareLocker hold(m_monitor.mutex());

@@ -41,6 +41,11 @@ public:
     WaitMonitor& monitor() { return m_monitor; }
     void notify();
     void notifyAll();
+    // notifyAll for a caller that already holds the mutex once (inside an
+    // InterruptibleWait): it neither locks again nor waits for wake tokens,
+    // since a wait that holds the mutex twice could not release it. A
+    // waiter still holding a token sees both marks and ends for the notify.
+    void notifyAllHeld();
     // Wakes every blocked waiter to test its isolate's interrupt.
     void interruptWake();
     // Someone stands in the list (blocked or about to test its turn).

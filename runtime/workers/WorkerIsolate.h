@@ -72,6 +72,7 @@ public:
 
     // The worker's movie: a copy of the store's current bytes.
     void setBytecode(ByteArray& bytes);
+    void setBytecode(const uint8_t* data, size_t length) { m_bytecode.assign(data, data + length); }
     const std::vector<uint8_t>& bytecode() const { return m_bytecode; }
 
     // --- Operations the player's subclass overrides ----------------------------

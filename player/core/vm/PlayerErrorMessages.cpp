@@ -505,7 +505,7 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 3729, "The 3D operation could not be completed." },
     { 3730, "The 3D operation could not be completed." },
     { 3731, "This feature is not available within this context." },
-    { 3732, "The 3D operation could not be completed." },
+    { 3732, "Worker.terminate is only available for background workers." },
     { 3736, "MessageChannel is not a sender." },
     { 3737, "MessageChannel is not a receiver." },
     { 3738, "MessageChannel is closed." },

@@ -177,6 +177,7 @@ void PlayerTvmCore::joinAggregate(Aggregate* aggregate)
     m_primordialIsolate = m_aggregate->newIsolate(nullptr);
     if (!m_primordialIsolate)
         return;
+    static_cast<PlayerWorkerIsolate*>(m_primordialIsolate.get())->takeCreator(this, nullptr);
     m_aggregate->attachVM(this, m_primordialIsolate.get());
     m_aggregate->stateTransition(m_primordialIsolate.get(), WorkerIsolate::kRunning);
 }
@@ -187,6 +188,7 @@ void PlayerTvmCore::leaveAggregate()
     // first, so the shutdown that asks every other one to end does not
     // interrupt this core, and the wait finds no isolate of its own.
     if (WorkerIsolate* isolate = m_primordialIsolate.get()) {
+        static_cast<PlayerWorkerIsolate*>(isolate)->closeEndpoint();
         m_aggregate->detachVM(isolate);
         m_aggregate->isolateFinished(isolate);
         m_aggregate->beginShutdown();

@@ -79,6 +79,9 @@ public:
 
     static PlayerTvmCore* of(TvmCore* core) { return static_cast<PlayerTvmCore*>(core); }
     CorePlayer* player() const { return m_player; }
+    // The construction flag (the VM-side debugger), which a worker's core
+    // takes from the core that created the worker.
+    bool debuggerFlag() const { return m_debugger; }
     // A bit of the player's compatibility word of the running code (the
     // default record's without running code).
     bool hasPlayerBit(int32_t bit);

@@ -11,7 +11,7 @@ namespace tvmplus {
 
 class ScriptObject;
 
-inline constexpr int32_t kEventDispatcherClass = 419;
+inline constexpr int32_t kEventDispatcherClass = 406;
 inline constexpr int32_t kEventClass = 466;
 inline constexpr int32_t kTimerEventClass = 468;
 inline constexpr int32_t kDisplayObjectClass = 470;

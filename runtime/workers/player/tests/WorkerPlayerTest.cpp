@@ -1,0 +1,91 @@
+// runtime/workers/player/tests/WorkerPlayerTest.cpp: a worker's own player
+// on its thread: a player that cannot be made, the sandbox a worker gets,
+// the movie's version byte, termination before the movie streams, and a
+// running worker's end.
+#include "runtime/workers/player/tests/WorkerPlayerFixture.h"
+
+#include "net/access/SecurityContext.h"
+#include "player/movie/tests/MovieTestSupport.h"
+
+namespace tvmplus::workerplayer_test {
+namespace {
+
+using WorkerPlayer = WorkerPlayerFixture;
+
+TEST_F(WorkerPlayer, AWorkerWhosePlayerCannotBeMadeEndsInExceptionAndShutdownReturns)
+{
+    failPlayers = true;
+    FixedHeapRef<WorkerIsolate> worker = newWorker(movietest::makeMovie({}), 2);
+    ASSERT_TRUE(aggregate()->spawnIsolateThread(worker.get()));
+    waitUntil([&] { return stateOf(worker.get()) == WorkerIsolate::kException; });
+    EXPECT_EQ(aggregate()->activeCount(), 1) << "only the primordial isolate is still active";
+    // TearDown's shutdown waits for the active count: it must return.
+}
+
+TEST_F(WorkerPlayer, TheSandboxIsTheParentsLoweredToTheOneAskedFor)
+{
+    struct Case {
+        int32_t requested, expected;
+    };
+    for (const Case c : { Case { 2, 2 }, Case { 5, 5 } }) {
+        FixedHeapRef<WorkerIsolate> isolate = newWorker(movietest::makeMovie({}), c.requested);
+        auto* worker = static_cast<PlayerWorkerIsolate*>(isolate.get());
+        EXPECT_EQ(worker->inheritedSandbox(), 5) << "the main player's content is the application's";
+        ASSERT_TRUE(aggregate()->spawnIsolateThread(worker));
+        waitUntilRunning(worker);
+        ASSERT_NE(worker->securityContext(), nullptr);
+        EXPECT_EQ(worker->securityContext()->sandboxType(), c.expected) << "asked for " << c.requested;
+        terminate(worker);
+        EXPECT_EQ(stateOf(worker), WorkerIsolate::kTerminated);
+    }
+    EXPECT_EQ(workerSandboxKind(2, 0), 0) << "a kind never asked for is the lowest";
+}
+
+TEST_F(WorkerPlayer, TheMoviesVersionByteBecomesThePlayersOnlyWithFourBytesOrMore)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        { { 'F', 'W', 'S' }, 10 },
+        { { 'F', 'W', 'S', 17 }, 17 },
+    };
+    for (const Case& c : cases) {
+        FixedHeapRef<WorkerIsolate> worker = newWorker(c.bytes, 2);
+        ASSERT_TRUE(aggregate()->spawnIsolateThread(worker.get()));
+        terminate(worker.get());
+        waitUntil([&] { return ends().size() == size_t(&c - cases + 1); });
+        EXPECT_EQ(ends().back().rootMovieVersion, c.expected) << c.bytes.size() << " bytes";
+    }
+}
+
+TEST_F(WorkerPlayer, AWorkerTerminatedBeforeItsMovieStreamsNeverStreamsIt)
+{
+    FixedHeapRef<WorkerIsolate> worker = newWorker(movietest::makeMovie({}), 2);
+    const int32_t id = worker->id();
+    onWorkerPlayer = [&](CorePlayer*) { aggregate()->requestIsolateExit(id, nullptr); };
+    ASSERT_TRUE(aggregate()->spawnIsolateThread(worker.get()));
+    waitUntil([&] { return ends().size() == 1; });
+    waitUntil([&] { return stateOf(worker.get()) == WorkerIsolate::kTerminated; });
+    EXPECT_FALSE(ends()[0].headerParsed);
+    EXPECT_EQ(ends()[0].loadedLength, 0);
+}
+
+TEST_F(WorkerPlayer, ARunningWorkerIsTerminatedAndEndsInSix)
+{
+    FixedHeapRef<WorkerIsolate> isolate = newWorker(movietest::makeMovie({}), 2);
+    auto* worker = static_cast<PlayerWorkerIsolate*>(isolate.get());
+    ASSERT_TRUE(aggregate()->spawnIsolateThread(worker));
+    waitUntilRunning(worker);
+    EXPECT_TRUE(worker->runLoop().isRunning());
+    EXPECT_FALSE(worker->isGone());
+    EXPECT_TRUE(aggregate()->requestIsolateExit(worker->id(), nullptr));
+    waitUntil([&] { return stateOf(worker) == WorkerIsolate::kTerminated; });
+    ASSERT_EQ(ends().size(), 1u);
+    EXPECT_TRUE(ends()[0].headerParsed) << "the movie streamed before the end";
+    EXPECT_TRUE(worker->isGone());
+}
+
+} // namespace
+} // namespace tvmplus::workerplayer_test
