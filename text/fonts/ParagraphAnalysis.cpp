@@ -24,6 +24,7 @@ struct BidiPosition {
     int8_t input; // bidi class of the character (WS for other records)
     int8_t cls; // resolved class
     uint8_t level;
+    uint8_t explicitLevel; // the level of X1-X8, which sos and eos compare
     bool matchedPdi; // a PDI that closes an isolate
     int32_t match; // for an isolate initiator: its PDI, or the paragraph's end
     int32_t bracket; // pair id, 0 for no bracket
@@ -271,7 +272,7 @@ int32_t strongDirection(int32_t c)
 // W1-W7, N0-N2, I1-I2 over one isolating run sequence (positions s[0..m)).
 void resolveSequence(BidiPosition* p, const int32_t* s, int32_t m, int32_t sos, int32_t eos, int32_t* pairOf)
 {
-    const int32_t level = p[s[0]].level;
+    const int32_t level = p[s[0]].explicitLevel;
     const int32_t embedding = (level & 1) ? BidiR : BidiL;
     auto cls = [&](int32_t i) -> int8_t& { return p[s[i]].cls; };
 
@@ -437,6 +438,8 @@ bool allocScratch(GlyphBuffer* b, BidiScratch& s, int32_t n)
 void resolveSequences(BidiScratch& s, int32_t n, int32_t paragraphLevel)
 {
     BidiPosition* p = s.positions;
+    for (int32_t i = 0; i < n; ++i)
+        p[i].explicitLevel = p[i].level;
     // Level runs over the positions X9 keeps.
     int32_t runs = 0;
     int32_t previousLevel = -1;
@@ -455,13 +458,13 @@ void resolveSequences(BidiScratch& s, int32_t n, int32_t paragraphLevel)
     auto levelBefore = [&](int32_t i) {
         for (int32_t k = i - 1; k >= 0; --k)
             if (p[k].cls != BidiBN)
-                return int32_t(p[k].level);
+                return int32_t(p[k].explicitLevel);
         return paragraphLevel;
     };
     auto levelAfter = [&](int32_t i) {
         for (int32_t k = i + 1; k < n; ++k)
             if (p[k].cls != BidiBN)
-                return int32_t(p[k].level);
+                return int32_t(p[k].explicitLevel);
         return paragraphLevel;
     };
     for (int32_t r = 0; r < runs; ++r) {
@@ -491,7 +494,7 @@ void resolveSequences(BidiScratch& s, int32_t n, int32_t paragraphLevel)
             continue;
         const int32_t first = s.sequence[0];
         const int32_t last = s.sequence[m - 1];
-        const int32_t level = p[first].level;
+        const int32_t level = p[first].explicitLevel;
         const int32_t sosLevel = level > levelBefore(first) ? level : levelBefore(first);
         const int32_t after = isIsolateInitiator(p[last].input) ? paragraphLevel : levelAfter(last);
         const int32_t eosLevel = level > after ? level : after;

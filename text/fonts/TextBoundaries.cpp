@@ -137,6 +137,10 @@ void lineBreakAt(BreakCallbacks* callbacks, int32_t position, int32_t kind)
     GlyphBuffer* b = reinterpret_cast<LineRun*>(callbacks)->buffer;
     if (position < 0 || position > b->count)
         return;
+    // The machine takes the soft hyphen as a combining mark, which still
+    // breaks after a space; a line never starts with one.
+    if (position < b->count && isCharacter(b, position) && codeOf(b, position) == kSoftHyphen)
+        return;
     // A value the caller set from the format stays.
     if (glyphBitsGet(b->charMap[position].high, kJoinBreak) == JoinBreakUnresolved)
         b->charMap[position].high
