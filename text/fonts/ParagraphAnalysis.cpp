@@ -634,17 +634,24 @@ int32_t matchingIsolateEnd(GlyphBuffer* buffer, int32_t initiator, int32_t end)
     return end;
 }
 
+void analyzeBidiLevels(GlyphBuffer* buffer, int32_t first, int32_t end)
+{
+    if (!buffer || first < 0 || end > buffer->count || first >= end)
+        return;
+    if (buffer->baseLevel != 1 && !rangeMayNeedBidi(buffer, first, end))
+        return;
+    for (int32_t start = first; start < end;) {
+        const int32_t stop = paragraphEnd(buffer, start, end);
+        analyzeParagraph(buffer, start, stop);
+        start = stop;
+    }
+}
+
 void analyzeText(GlyphBuffer* buffer, int32_t first, int32_t end)
 {
     if (!buffer || first < 0 || end > buffer->count || first >= end)
         return;
-    if (buffer->baseLevel == 1 || rangeMayNeedBidi(buffer, first, end)) {
-        for (int32_t start = first; start < end;) {
-            const int32_t stop = paragraphEnd(buffer, start, end);
-            analyzeParagraph(buffer, start, stop);
-            start = stop;
-        }
-    }
+    analyzeBidiLevels(buffer, first, end);
     markAtoms(buffer, first, end);
     markWords(buffer, first, end);
     assignScripts(buffer, first, end);

@@ -23,6 +23,10 @@ constexpr int32_t kBidiMaxDepth = 125;
 constexpr int32_t kBidiMaxOpenBrackets = 63;
 
 void analyzeText(GlyphBuffer* buffer, int32_t first, int32_t end);
+// The first step of analyzeText: paragraphs and their levels only. Text
+// that cannot need them (no right-to-left or bidi control character, and a
+// base level that is not 1) keeps level 0 without any work.
+void analyzeBidiLevels(GlyphBuffer* buffer, int32_t first, int32_t end);
 // End of the paragraph that starts at start: after CR LF, LF, U+001C,
 // U+0085 or U+2029; the whole range when the allocator's option 3 is on.
 int32_t paragraphEnd(GlyphBuffer* buffer, int32_t start, int32_t end);
