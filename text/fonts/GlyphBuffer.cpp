@@ -496,6 +496,13 @@ void glyphBufferExpand(GlyphBuffer* buffer, int32_t index, const uint32_t* items
 {
     if (!validIndex(buffer, index) || buffer->error || n < 1 || !items)
         return;
+    // Only characters and glyphs split: a group's nested buffer or a
+    // graphic's box has one owner.
+    const uint32_t kind = glyphBitsGet(buffer->glyphs[index].attributes, kGlyphKind);
+    if (kind == GlyphKindGroup || kind == GlyphKindGraphic) {
+        glyphBufferSetError(buffer, bufferError(__LINE__, FontErrorBadArgument));
+        return;
+    }
     if (n == 1) {
         buffer->glyphs[index].glyph = items[0];
         return;

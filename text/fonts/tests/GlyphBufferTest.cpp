@@ -258,6 +258,12 @@ TEST(GlyphBuffer, GroupsHoldTheirRecords)
     EXPECT_EQ(group->hasTracking, 1);
     EXPECT_NE(b->glyphs[1].extra, group->glyphs[0].extra);
     EXPECT_EQ(b->glyphs[1].extra->trackingLeft, 4);
+    // A group does not split: its nested buffer has one owner.
+    const uint32_t two[] = { 1, 2 };
+    glyphBufferExpand(b, 1, two, 2);
+    EXPECT_EQ(fontErrorKind(b->error), FontErrorBadArgument);
+    EXPECT_EQ(b->count, 3);
+    b->error = 0;
     markAtoms(b, 0, 3);
     // The boundary list descends into the group.
     EXPECT_EQ(glyphBufferNextBoundary(b, 1, 0), 2);
