@@ -4,6 +4,8 @@
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/FontTable.h"
 
+#include <algorithm>
+
 namespace fontengine {
 
 namespace {
@@ -23,14 +25,21 @@ uint32_t u32(FontTable* t, FontStatus* status, int64_t offset)
     return t->readU32(t, status, offset);
 }
 
-// Stable insertion sort, ascending by key; the lists are short.
-template <typename T, typename Key>
-void insertionSort(T* items, int32_t n, Key key)
+// Sorts ascending by less. The lists are short, so a stable insertion sort;
+// a font's long list (outside input) goes through std::sort instead, which
+// gives the same order because items that less cannot tell apart are equal
+// (lookup indices; pairs of lookup and request, appended in request order).
+template <typename T, typename Less>
+void sortItems(T* items, int32_t n, Less less)
 {
+    if (n > 32) {
+        std::sort(items, items + n, less);
+        return;
+    }
     for (int32_t i = 1; i < n; ++i) {
         const T item = items[i];
         int32_t j = i - 1;
-        while (j >= 0 && key(items[j]) > key(item)) {
+        while (j >= 0 && less(item, items[j])) {
             items[j + 1] = items[j];
             --j;
         }
@@ -53,6 +62,11 @@ void loadFeature(FontTable* t, FontStatus* status, FontAllocator* a, uint32_t fe
     const uint32_t count = u16(t, status, feature + 2);
     if (count == 0 || fontFailed(status))
         return;
+    // A count the table cannot hold is refused before anything is allocated.
+    if (feature + 4 + 2 * int64_t(count) > t->length(t)) {
+        fontSetError(status, layoutError(FontErrorTableRead, __LINE__));
+        return;
+    }
     auto* lookups = static_cast<uint16_t*>(fontAlloc(a, status, count * sizeof(uint16_t), FontModuleLayoutTables));
     if (!lookups)
         return;
@@ -63,7 +77,7 @@ void loadFeature(FontTable* t, FontStatus* status, FontAllocator* a, uint32_t fe
             ascending = false;
     }
     if (!ascending)
-        insertionSort(lookups, int32_t(count), [](uint16_t v) { return v; });
+        sortItems(lookups, int32_t(count), [](uint16_t a, uint16_t b) { return a < b; });
     entry->lookupCount = uint16_t(count);
     entry->lookups = lookups;
 }
@@ -247,6 +261,10 @@ OtLanguageSystem* otOpenLanguageSystem(FontAllocator* allocator, FontStatus* sta
     const int64_t langSysTable = scriptTable + langSys;
     // The required feature index (at +2) is not used.
     const uint32_t featureCount = u16(t, status, langSysTable + 4);
+    if (langSysTable + 6 + 2 * int64_t(featureCount) > t->length(t)) {
+        fontSetError(status, layoutError(FontErrorTableRead, __LINE__));
+        return system;
+    }
     if (featureCount > 0) {
         system->features = static_cast<OtFeatureEntry*>(
             fontAllocZeroed(allocator, status, featureCount * sizeof(OtFeatureEntry), FontModuleLayoutTables));
@@ -330,7 +348,9 @@ OtLookupSelection* otCollectLookups(FontAllocator* allocator, FontStatus* status
         ++contributors;
     }
     if (contributors > 1)
-        insertionSort(pairs, pairCount, [](const LookupPair& p) { return p.lookup; });
+        sortItems(pairs, pairCount, [](const LookupPair& a, const LookupPair& b) {
+            return a.lookup != b.lookup ? a.lookup < b.lookup : a.request < b.request;
+        });
     if (pairCount > 0 && !fontFailed(status)) {
         selection->lookupOffsets = static_cast<uint32_t*>(
             fontAlloc(allocator, status, size_t(pairCount) * sizeof(uint32_t), FontModuleLayoutTables));
