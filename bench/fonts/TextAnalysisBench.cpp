@@ -54,8 +54,8 @@ struct Paragraph {
     {
         uint32_t error = 0;
         buffer = glyphBufferCreate(fontHeapAllocator(), &error, -1);
-        glyphBufferAppendText(
-            buffer, reinterpret_cast<const uint16_t*>(text.data()), 0, int32_t(text.size()), glyphDecodeUtf16, 0);
+        glyphBufferAppendText(buffer, reinterpret_cast<const uint16_t*>(text.data()), 0, int32_t(text.size()),
+            glyphDecodeUtf16, 0);
     }
     ~Paragraph() { glyphBufferDestroy(buffer); }
     int64_t units() const { return int64_t(text.size()); }
@@ -73,9 +73,10 @@ void BM_BidiLevels(benchmark::State& state)
         [&] {
             FriBidiParType direction = FRIBIDI_PAR_ON;
             fribidi_get_bidi_types(codes.data(), FriBidiStrIndex(codes.size()), types.data());
-            fribidi_get_bracket_types(codes.data(), FriBidiStrIndex(codes.size()), types.data(), brackets.data());
-            benchmark::DoNotOptimize(fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(),
-                FriBidiStrIndex(codes.size()), &direction, levels.data()));
+            fribidi_get_bracket_types(
+                codes.data(), FriBidiStrIndex(codes.size()), types.data(), brackets.data());
+            benchmark::DoNotOptimize(fribidi_get_par_embedding_levels_ex(
+                types.data(), brackets.data(), FriBidiStrIndex(codes.size()), &direction, levels.data()));
         });
 }
 BENCHMARK(BM_BidiLevels);
@@ -93,8 +94,9 @@ void compareBoundaries(benchmark::State& state, bool words)
     Paragraph p;
     markAtoms(p.buffer, 0, p.buffer->count);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(words ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
-                                                 : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> it(words
+            ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
+            : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status)) {
         state.SkipWithError("no ICU break iterator");
         return;

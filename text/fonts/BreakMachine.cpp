@@ -26,13 +26,20 @@ struct StateRow {
 constexpr uint8_t actionBits(char letter)
 {
     switch (letter) {
-    case 'b': return 0x20;
-    case 'm': return 0x10;
-    case 'r': return 0x08;
-    case 'B': return 0xA0;
-    case 'P': return 0x80;
-    case 'Q': return 0x90;
-    default: return 0;
+    case 'b':
+        return 0x20;
+    case 'm':
+        return 0x10;
+    case 'r':
+        return 0x08;
+    case 'B':
+        return 0xA0;
+    case 'P':
+        return 0x80;
+    case 'Q':
+        return 0x90;
+    default:
+        return 0;
     }
 }
 
@@ -53,8 +60,7 @@ constexpr std::array<uint8_t, 1 + 2 * N * S> buildTable(
     return t;
 }
 
-template <typename... E>
-constexpr StateRow row(const char* actions, E... exceptions)
+template <typename... E> constexpr StateRow row(const char* actions, E... exceptions)
 {
     return StateRow { actions, { exceptions... }, sizeof...(E) };
 }
@@ -140,8 +146,8 @@ int32_t mapWordClass(int32_t klass)
 const uint8_t* const kWordBreakTable = kWordTableBytes.data();
 const uint8_t* const kLineBreakTable = kLineTableBytes.data();
 
-void breakMachineRun(int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table,
-    BreakClassMap mapClass)
+void breakMachineRun(
+    int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table, BreakClassMap mapClass)
 {
     if (!callbacks || !table || end < start)
         return;

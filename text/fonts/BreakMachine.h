@@ -33,8 +33,8 @@ extern const uint8_t* const kLineBreakTable;
 // Runs the machine over start..end, end included as the end-of-range step;
 // nothing when end < start. mapClass may be null (classes as they are). A
 // class beyond the table's columns acts as the table's last column.
-void breakMachineRun(int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table,
-    BreakClassMap mapClass);
+void breakMachineRun(
+    int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table, BreakClassMap mapClass);
 void breakRunWordTable(int32_t start, int32_t end, BreakCallbacks* callbacks);
 // CJ (39) acts as NS (4), AI, SA, SG and XX (35-38) as AL (11).
 void breakRunLineTable(int32_t start, int32_t end, BreakCallbacks* callbacks);

@@ -289,7 +289,8 @@ GlyphBuffer* glyphBufferCreate(FontAllocator* allocator, uint32_t* error, int32_
     }
     auto* b = static_cast<GlyphBuffer*>(allocator->alloc(allocator, sizeof(GlyphBuffer)));
     auto* glyphs = b ? static_cast<GlyphRecord*>(allocator->alloc(allocator, sizeof(GlyphRecord))) : nullptr;
-    auto* map = glyphs ? static_cast<CharMapEntry*>(allocator->alloc(allocator, 2 * sizeof(CharMapEntry))) : nullptr;
+    auto* map = glyphs ? static_cast<CharMapEntry*>(allocator->alloc(allocator, 2 * sizeof(CharMapEntry)))
+                       : nullptr;
     if (!map) {
         freeBytes(allocator, glyphs);
         freeBytes(allocator, b);
@@ -327,7 +328,8 @@ void glyphBufferReserve(GlyphBuffer* buffer, int32_t n)
     FontAllocator* a = buffer->allocator;
     // Grown to exactly n; the map first, so that a failure of the second
     // step leaves a larger map and the old records.
-    auto* map = static_cast<CharMapEntry*>(a->realloc(a, buffer->charMap, (size_t(n) + 1) * sizeof(CharMapEntry)));
+    auto* map
+        = static_cast<CharMapEntry*>(a->realloc(a, buffer->charMap, (size_t(n) + 1) * sizeof(CharMapEntry)));
     if (!map) {
         glyphBufferSetError(buffer, bufferError(__LINE__));
         return;
@@ -374,11 +376,13 @@ void glyphBufferAppendText(GlyphBuffer* buffer, const void* text, int32_t start,
         GlyphRecord& r = buffer->glyphs[buffer->count];
         r = templateRecord();
         r.glyph = uint32_t(code);
-        buffer->charMap[buffer->count] = CharMapEntry { (uint32_t(offset) & kMapTextOffset) | kMapClusterStart, kJoinDefault };
+        buffer->charMap[buffer->count]
+            = CharMapEntry { (uint32_t(offset) & kMapTextOffset) | kMapClusterStart, kJoinDefault };
         offset += at - before;
         ++buffer->count;
     }
-    buffer->charMap[buffer->count] = CharMapEntry { (uint32_t(offset) & kMapTextOffset) | kMapClusterStart, kJoinDefault };
+    buffer->charMap[buffer->count]
+        = CharMapEntry { (uint32_t(offset) & kMapTextOffset) | kMapClusterStart, kJoinDefault };
 }
 
 uint32_t glyphBufferError(const GlyphBuffer* buffer)
@@ -571,7 +575,8 @@ void glyphBufferLigate(GlyphBuffer* buffer, int32_t first, int32_t end, uint32_t
         releaseRecord(buffer->allocator, buffer->glyphs[k]);
     removeRange(buffer, first + 1, end);
     if (buffer->lastSubstituted > first)
-        buffer->lastSubstituted = buffer->lastSubstituted >= end ? buffer->lastSubstituted - (end - first - 1) : first;
+        buffer->lastSubstituted
+            = buffer->lastSubstituted >= end ? buffer->lastSubstituted - (end - first - 1) : first;
 }
 
 void glyphBufferLigateList(GlyphBuffer* buffer, const int32_t* indices, int32_t n, uint32_t glyph)
@@ -702,7 +707,8 @@ void glyphBufferMakeGroup(GlyphBuffer* buffer, int32_t first, int32_t end)
             buffer->lastSubstituted -= n - 1;
         } else {
             buffer->lastSubstituted = first - 1;
-            while (buffer->lastSubstituted >= 0 && !holdsSubstitution(buffer->glyphs[buffer->lastSubstituted]))
+            while (
+                buffer->lastSubstituted >= 0 && !holdsSubstitution(buffer->glyphs[buffer->lastSubstituted]))
                 --buffer->lastSubstituted;
         }
     }
@@ -730,8 +736,9 @@ int32_t glyphBufferSubstitute(
     glyphBufferReserve(buffer, buffer->count - saved + put);
     GlyphExtra* firstExtra = nullptr;
     if (!keep->error && !buffer->error)
-        firstExtra = isDefaultExtra(source->glyphs[from].extra) ? copyExtra(buffer, &kGlyphExtraDefault, __LINE__)
-                                                                : source->glyphs[from].extra;
+        firstExtra = isDefaultExtra(source->glyphs[from].extra)
+            ? copyExtra(buffer, &kGlyphExtraDefault, __LINE__)
+            : source->glyphs[from].extra;
     if (keep->error || buffer->error || !firstExtra) {
         glyphBufferSetError(buffer, keep->error);
         glyphBufferDestroy(keep);
@@ -785,9 +792,9 @@ int32_t glyphBufferRestore(GlyphBuffer* buffer, int32_t index, int32_t all)
     while (validIndex(buffer, index) && holdsSubstitution(buffer->glyphs[index])) {
         GlyphExtra* extra = buffer->glyphs[index].extra;
         GlyphBuffer* keep = extra->substituted;
-        const int32_t put = extra->substitutedCount < 0 ? 0
+        const int32_t put = extra->substitutedCount < 0       ? 0
             : extra->substitutedCount > buffer->count - index ? buffer->count - index
-                                                               : extra->substitutedCount;
+                                                              : extra->substitutedCount;
         const int32_t back = keep->count;
         if (back > put)
             glyphBufferReserve(buffer, buffer->count - put + back);
@@ -820,7 +827,8 @@ int32_t glyphBufferRestoreFrom(GlyphBuffer* buffer, int32_t start)
     if (!buffer)
         return 0;
     int32_t gained = 0;
-    const int32_t top = buffer->lastSubstituted < buffer->count - 1 ? buffer->lastSubstituted : buffer->count - 1;
+    const int32_t top
+        = buffer->lastSubstituted < buffer->count - 1 ? buffer->lastSubstituted : buffer->count - 1;
     for (int32_t k = top; k >= start && k >= 0; --k)
         if (holdsSubstitution(buffer->glyphs[k]))
             gained += glyphBufferRestore(buffer, k, 1);
@@ -900,29 +908,36 @@ int32_t glyphBufferNextAtom(const GlyphBuffer* buffer, int32_t index, int32_t en
     return k < end ? k : end;
 }
 
-int32_t glyphBufferFontRunEnd(const GlyphBuffer* buffer, int32_t index, int32_t end)
+namespace {
+
+// The first index after index whose member differs from index's, or end.
+template <typename T>
+int32_t runEnd(const GlyphBuffer* buffer, int32_t index, int32_t end, T GlyphRecord::*member)
 {
     if (!validIndex(buffer, index))
         return end;
     int32_t k = index + 1;
-    while (k < end && k < buffer->count && buffer->glyphs[k].font == buffer->glyphs[index].font)
+    while (k < end && k < buffer->count && buffer->glyphs[k].*member == buffer->glyphs[index].*member)
         ++k;
     return k < end ? k : end;
+}
+
+} // namespace
+
+int32_t glyphBufferFontRunEnd(const GlyphBuffer* buffer, int32_t index, int32_t end)
+{
+    return runEnd(buffer, index, end, &GlyphRecord::font);
 }
 
 int32_t glyphBufferSizeRunEnd(const GlyphBuffer* buffer, int32_t index, int32_t end)
 {
-    if (!validIndex(buffer, index))
-        return end;
-    int32_t k = index + 1;
-    while (k < end && k < buffer->count && buffer->glyphs[k].fontSize == buffer->glyphs[index].fontSize)
-        ++k;
-    return k < end ? k : end;
+    return runEnd(buffer, index, end, &GlyphRecord::fontSize);
 }
 
 GlyphBuffer* glyphBufferGroup(const GlyphBuffer* buffer, int32_t index)
 {
-    if (!validIndex(buffer, index) || glyphBitsGet(buffer->glyphs[index].attributes, kGlyphKind) != GlyphKindGroup)
+    if (!validIndex(buffer, index)
+        || glyphBitsGet(buffer->glyphs[index].attributes, kGlyphKind) != GlyphKindGroup)
         return nullptr;
     return static_cast<GlyphBuffer*>(buffer->glyphs[index].payload);
 }

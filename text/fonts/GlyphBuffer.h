@@ -90,7 +90,12 @@ constexpr GlyphBits kJoinChainAttached { 9, 1 };
 // Ligatures required and common, kerning automatic.
 constexpr uint32_t kJoinDefault = 0x103;
 
-enum JoinBreak : uint32_t { JoinBreakUnresolved = 0, JoinBreakNone = 1, JoinBreakAllowed = 2, JoinBreakMandatory = 3 };
+enum JoinBreak : uint32_t {
+    JoinBreakUnresolved = 0,
+    JoinBreakNone = 1,
+    JoinBreakAllowed = 2,
+    JoinBreakMandatory = 3
+};
 
 struct CharMapEntry {
     uint32_t low;
@@ -193,7 +198,7 @@ GlyphExtra* glyphBufferMakeExtraPrivate(GlyphBuffer* buffer, int32_t index);
 // Sets one GlyphExtra field, making the extra record private only when the
 // value changes.
 template <typename T>
-void glyphBufferSetExtra(GlyphBuffer* buffer, int32_t index, T GlyphExtra::* member, T value)
+void glyphBufferSetExtra(GlyphBuffer* buffer, int32_t index, T GlyphExtra::*member, T value)
 {
     if (buffer->glyphs[index].extra->*member == value)
         return;

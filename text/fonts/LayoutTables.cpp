@@ -29,8 +29,7 @@ uint32_t u32(FontTable* t, FontStatus* status, int64_t offset)
 // a font's long list (outside input) goes through std::sort instead, which
 // gives the same order because items that less cannot tell apart are equal
 // (lookup indices; pairs of lookup and request, appended in request order).
-template <typename T, typename Less>
-void sortItems(T* items, int32_t n, Less less)
+template <typename T, typename Less> void sortItems(T* items, int32_t n, Less less)
 {
     if (n > 32) {
         std::sort(items, items + n, less);
@@ -67,7 +66,8 @@ void loadFeature(FontTable* t, FontStatus* status, FontAllocator* a, uint32_t fe
         fontSetError(status, layoutError(FontErrorTableRead, __LINE__));
         return;
     }
-    auto* lookups = static_cast<uint16_t*>(fontAlloc(a, status, count * sizeof(uint16_t), FontModuleLayoutTables));
+    auto* lookups
+        = static_cast<uint16_t*>(fontAlloc(a, status, count * sizeof(uint16_t), FontModuleLayoutTables));
     if (!lookups)
         return;
     bool ascending = true;
@@ -178,7 +178,8 @@ uint32_t otGlyphClass(FontInstance* font, FontStatus* status, uint32_t glyph)
 {
     if (!font || !font->gdefTable)
         return 0;
-    if (const GdefGlyphClassSummary* s = font->gdefSummary; s && glyph >= s->firstGlyph && glyph <= s->lastGlyph)
+    if (const GdefGlyphClassSummary* s = font->gdefSummary;
+        s && glyph >= s->firstGlyph && glyph <= s->lastGlyph)
         return s->glyphClass;
     const uint32_t classDef = u16(font->gdefTable, status, 4);
     return classDef ? otClassOf(font->gdefTable, status, glyph, classDef) : 0;
@@ -194,7 +195,8 @@ int32_t otScriptExists(FontAllocator* allocator, FontStatus* status, FontTable* 
     return scriptList && otFindScript(t, status, scriptList, script, 0) ? 1 : 0;
 }
 
-uint32_t otFindScript(FontTable* t, FontStatus* status, uint32_t scriptList, uint32_t tag, int32_t allowDefault)
+uint32_t otFindScript(
+    FontTable* t, FontStatus* status, uint32_t scriptList, uint32_t tag, int32_t allowDefault)
 {
     if (!t)
         return 0;
@@ -266,14 +268,14 @@ OtLanguageSystem* otOpenLanguageSystem(FontAllocator* allocator, FontStatus* sta
         return system;
     }
     if (featureCount > 0) {
-        system->features = static_cast<OtFeatureEntry*>(
-            fontAllocZeroed(allocator, status, featureCount * sizeof(OtFeatureEntry), FontModuleLayoutTables));
+        system->features = static_cast<OtFeatureEntry*>(fontAllocZeroed(
+            allocator, status, featureCount * sizeof(OtFeatureEntry), FontModuleLayoutTables));
         if (!system->features)
             return system;
         system->featureCount = uint16_t(featureCount);
         for (uint32_t i = 0; i < featureCount && !fontFailed(status); ++i)
-            loadFeature(t, status, allocator, featureList,
-                u16(t, status, langSysTable + 6 + 2 * int64_t(i)), &system->features[i]);
+            loadFeature(t, status, allocator, featureList, u16(t, status, langSysTable + 6 + 2 * int64_t(i)),
+                &system->features[i]);
     }
     if (addVert && !fontFailed(status)) {
         for (uint32_t i = 0; i < system->featureCount; ++i)
@@ -336,8 +338,8 @@ OtLookupSelection* otCollectLookups(FontAllocator* allocator, FontStatus* status
         }
         if (!entry || entry->lookupCount == 0)
             continue;
-        auto* grown = static_cast<LookupPair*>(
-            allocator->realloc(allocator, pairs, (size_t(pairCount) + entry->lookupCount) * sizeof(LookupPair)));
+        auto* grown = static_cast<LookupPair*>(allocator->realloc(
+            allocator, pairs, (size_t(pairCount) + entry->lookupCount) * sizeof(LookupPair)));
         if (!grown) {
             fontSetError(status, layoutError(FontErrorNoMemory, __LINE__));
             break;
@@ -408,7 +410,8 @@ void gdefSummaryDestroy(GdefGlyphClassSummary* summary)
         fontFree(summary->allocator, summary);
 }
 
-int32_t otLigatureCarets(FontStatus* status, FontTable* gdef, uint32_t glyph, int32_t* values, int32_t capacity)
+int32_t otLigatureCarets(
+    FontStatus* status, FontTable* gdef, uint32_t glyph, int32_t* values, int32_t capacity)
 {
     if (!gdef)
         return 0;
@@ -469,7 +472,8 @@ int32_t fontHasFeatureLookups(FontInstance* font, FontStatus* status, uint32_t t
     return has;
 }
 
-int32_t fontGetLigatureCarets(FontStatus* status, FontInstance* font, uint32_t glyph, int32_t* values, int32_t capacity)
+int32_t fontGetLigatureCarets(
+    FontStatus* status, FontInstance* font, uint32_t glyph, int32_t* values, int32_t capacity)
 {
     if (!font || !font->gdefTable)
         return 0;

@@ -67,7 +67,8 @@ uint32_t otGlyphClass(FontInstance* font, FontStatus* status, uint32_t glyph);
 int32_t otScriptExists(FontAllocator* allocator, FontStatus* status, FontTable* table, uint32_t script);
 // The Script table's offset from the ScriptList; with allowDefault the last
 // "DFLT" record when the tag is absent; 0 when none.
-uint32_t otFindScript(FontTable* table, FontStatus* status, uint32_t scriptList, uint32_t tag, int32_t allowDefault);
+uint32_t otFindScript(
+    FontTable* table, FontStatus* status, uint32_t scriptList, uint32_t tag, int32_t allowDefault);
 int32_t otFindFeature(FontTable* table, FontStatus* status, uint32_t featureList, uint32_t tag);
 
 OtLanguageSystem* otOpenLanguageSystem(FontAllocator* allocator, FontStatus* status, FontTable* table,
@@ -81,11 +82,13 @@ int32_t otHasLookups(FontAllocator* allocator, FontStatus* status, OtLookupSelec
 GdefGlyphClassSummary* gdefSummaryCreate(FontAllocator* allocator, FontStatus* status, FontTable* gdef);
 void gdefSummaryDestroy(GdefGlyphClassSummary* summary);
 // Number of carets (written only when capacity allows), -1 on error.
-int32_t otLigatureCarets(FontStatus* status, FontTable* gdef, uint32_t glyph, int32_t* values, int32_t capacity);
+int32_t otLigatureCarets(
+    FontStatus* status, FontTable* gdef, uint32_t glyph, int32_t* values, int32_t capacity);
 
 int32_t fontHasScript(FontStatus* status, FontInstance* font, int32_t gsub, uint32_t script);
 int32_t fontHasFeatureLookups(FontInstance* font, FontStatus* status, uint32_t tableTag, uint32_t script,
     uint32_t language, const uint32_t* tags, int32_t count);
-int32_t fontGetLigatureCarets(FontStatus* status, FontInstance* font, uint32_t glyph, int32_t* values, int32_t capacity);
+int32_t fontGetLigatureCarets(
+    FontStatus* status, FontInstance* font, uint32_t glyph, int32_t* values, int32_t capacity);
 
 } // namespace fontengine

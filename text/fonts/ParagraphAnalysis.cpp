@@ -41,8 +41,9 @@ struct BidiScratch {
 
     ~BidiScratch()
     {
-        for (void* block : { static_cast<void*>(positions), static_cast<void*>(sequence),
-                 static_cast<void*>(runStart), static_cast<void*>(runOfPosition), static_cast<void*>(pairOf) })
+        for (void* block :
+            { static_cast<void*>(positions), static_cast<void*>(sequence), static_cast<void*>(runStart),
+                static_cast<void*>(runOfPosition), static_cast<void*>(pairOf) })
             if (block)
                 allocator->free(allocator, block);
     }
@@ -194,7 +195,9 @@ void resolveExplicit(BidiPosition* p, int32_t n, int32_t paragraphLevel)
             const int32_t level = rtl ? (top.level + 1) | 1 : (top.level + 2) & ~1;
             p[i].level = top.level;
             if (level <= kBidiMaxDepth && overflowIsolates == 0 && overflowEmbeddings == 0) {
-                const int8_t override = c == BidiRLO ? int8_t(BidiR) : c == BidiLRO ? int8_t(BidiL) : int8_t(-1);
+                const int8_t override = c == BidiRLO ? int8_t(BidiR)
+                    : c == BidiLRO                   ? int8_t(BidiL)
+                                                     : int8_t(-1);
                 stack[++depth] = { uint8_t(level), override, false };
             } else if (overflowIsolates == 0) {
                 ++overflowEmbeddings;
@@ -498,7 +501,8 @@ void resolveSequences(BidiScratch& s, int32_t n, int32_t paragraphLevel)
         const int32_t sosLevel = level > levelBefore(first) ? level : levelBefore(first);
         const int32_t after = isIsolateInitiator(p[last].input) ? paragraphLevel : levelAfter(last);
         const int32_t eosLevel = level > after ? level : after;
-        resolveSequence(p, s.sequence, m, (sosLevel & 1) ? BidiR : BidiL, (eosLevel & 1) ? BidiR : BidiL, s.pairOf);
+        resolveSequence(
+            p, s.sequence, m, (sosLevel & 1) ? BidiR : BidiL, (eosLevel & 1) ? BidiR : BidiL, s.pairOf);
     }
     // Positions X9 removed take the level before them.
     for (int32_t i = 0; i < n; ++i)
@@ -527,7 +531,8 @@ void resetParagraphEnd(BidiPosition* p, int32_t n, int32_t paragraphLevel)
 void writeLevel(GlyphBuffer* b, int32_t k, int32_t level, int32_t paragraphLevel)
 {
     uint32_t& a = b->glyphs[k].attributes;
-    a = glyphBitsSet(glyphBitsSet(a, kGlyphLevel, uint32_t(level)), kGlyphParagraphOdd, uint32_t(paragraphLevel & 1));
+    a = glyphBitsSet(
+        glyphBitsSet(a, kGlyphLevel, uint32_t(level)), kGlyphParagraphOdd, uint32_t(paragraphLevel & 1));
 }
 
 void writeGroupLevels(GlyphBuffer* b, int32_t first, int32_t end, int32_t paragraphLevel)
@@ -582,7 +587,8 @@ int32_t paragraphEnd(GlyphBuffer* buffer, int32_t start, int32_t end)
         if (!isCharacterRecord(buffer, k))
             continue;
         const uint32_t c = buffer->glyphs[k].glyph;
-        if (c == 0x0D && k + 1 < end && isCharacterRecord(buffer, k + 1) && buffer->glyphs[k + 1].glyph == 0x0A)
+        if (c == 0x0D && k + 1 < end && isCharacterRecord(buffer, k + 1)
+            && buffer->glyphs[k + 1].glyph == 0x0A)
             return k + 2;
         if (c == 0x0A || c == 0x1C || c == 0x85 || c == 0x2029)
             return k + 1;

@@ -56,7 +56,8 @@ bool atomBoundaryBetween(int32_t before, int32_t after, int32_t viramaScript, in
         return true;
     if (before == GraphemeCR && after == GraphemeLF)
         return false;
-    const auto isBreaking = [](int32_t c) { return c == GraphemeCR || c == GraphemeLF || c == GraphemeControl; };
+    const auto isBreaking
+        = [](int32_t c) { return c == GraphemeCR || c == GraphemeLF || c == GraphemeControl; };
     if (isBreaking(before) || isBreaking(after))
         return true;
     if (before == GraphemeL
@@ -143,8 +144,8 @@ void lineBreakAt(BreakCallbacks* callbacks, int32_t position, int32_t kind)
         return;
     // A value the caller set from the format stays.
     if (glyphBitsGet(b->charMap[position].high, kJoinBreak) == JoinBreakUnresolved)
-        b->charMap[position].high
-            = glyphBitsSet(b->charMap[position].high, kJoinBreak, kind == 1 ? JoinBreakAllowed : JoinBreakMandatory);
+        b->charMap[position].high = glyphBitsSet(
+            b->charMap[position].high, kJoinBreak, kind == 1 ? JoinBreakAllowed : JoinBreakMandatory);
 }
 
 void assignSqueeze(GlyphBuffer* b, int32_t first, int32_t end, BreakPolicy* policy, uint32_t rotation)
@@ -159,7 +160,8 @@ void assignSqueeze(GlyphBuffer* b, int32_t first, int32_t end, BreakPolicy* poli
             continue;
         const int32_t squeeze
             = policy->squeezeClass ? policy->squeezeClass(policy, codeOf(b, k), int32_t(r & 1)) : 3;
-        b->glyphs[k].attributes2 = glyphBitsSet(b->glyphs[k].attributes2, kGlyphSqueeze, uint32_t(squeeze) & 3);
+        b->glyphs[k].attributes2
+            = glyphBitsSet(b->glyphs[k].attributes2, kGlyphSqueeze, uint32_t(squeeze) & 3);
     }
 }
 
@@ -210,7 +212,9 @@ int32_t markAtoms(GlyphBuffer* buffer, int32_t first, int32_t end)
         int32_t script = 0;
         if (isCharacter(buffer, k)) {
             klass = uniGraphemeClusterBreak(codeOf(buffer, k));
-            script = unicodeClassOf(codeOf(buffer, k));
+            // Only viramas and the consonants after them compare scripts.
+            if (isVirama(klass) || klass == GraphemeConsonant)
+                script = unicodeClassOf(codeOf(buffer, k));
         }
         const bool boundary = atomBoundaryBetween(previous, klass, viramaScript, script);
         setAtomBoundary(buffer, k, boundary);

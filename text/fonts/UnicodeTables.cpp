@@ -4,6 +4,9 @@
 // database, taken back to Unicode 7.0. Do not edit: run the script.
 #include "text/fonts/UnicodeTables.h"
 
+// The layout is the script's, which a test compares byte for byte.
+// clang-format off
+
 namespace fontengine {
 
 static const uint32_t kGeneralCategory[2554] = {
@@ -1758,5 +1761,7 @@ extern const uint16_t kCaseUnits[479] = {
     0x0054, 0x0053, 0x0074, 0x0544, 0x0546, 0x0544, 0x0576, 0x0544, 0x0535, 0x0544, 0x0565, 0x0544,
     0x053B, 0x0544, 0x056B, 0x054E, 0x0546, 0x054E, 0x0576, 0x0544, 0x053D, 0x0544, 0x056D,
 };
+
+// clang-format on
 
 } // namespace fontengine

@@ -753,6 +753,9 @@ def generate(root):
         "// database, taken back to Unicode 7.0. Do not edit: run the script.",
         '#include "text/fonts/UnicodeTables.h"',
         "",
+        "// The layout is the script's, which a test compares byte for byte.",
+        "// clang-format off",
+        "",
         "namespace fontengine {",
         "",
     ]
@@ -783,7 +786,7 @@ def generate(root):
     emit_array(out, "int32_t", "kCaseDeltas", deltas, 8, "{}")
     emit_array(out, "uint32_t", "kCaseSpecials", special_words)
     emit_array(out, "uint16_t", "kCaseUnits", store, 12, "0x{:04X}")
-    out += ["", "} // namespace fontengine", ""]
+    out += ["", "// clang-format on", "", "} // namespace fontengine", ""]
     return "\n".join(out)
 
 

@@ -43,7 +43,8 @@ FuzzAllocator makeAllocator(bool oneParagraph)
 {
     FuzzAllocator a {};
     a.base.alloc = [](FontAllocator*, size_t size) { return std::malloc(size ? size : 1); };
-    a.base.realloc = [](FontAllocator*, void* block, size_t size) { return std::realloc(block, size ? size : 1); };
+    a.base.realloc
+        = [](FontAllocator*, void* block, size_t size) { return std::realloc(block, size ? size : 1); };
     a.base.free = [](FontAllocator*, void* block) { std::free(block); };
     a.base.queryOption = [](FontAllocator* allocator, int32_t option) -> int32_t {
         return option == 3 && reinterpret_cast<FuzzAllocator*>(allocator)->oneParagraph ? 1 : 0;
@@ -164,10 +165,11 @@ void readLayoutTables(const uint8_t* data, size_t size)
     FontFileAccessor* file = fontFileFromMemory(heap, &status, font.data(), int64_t(font.size()), nullptr);
     FontInstance* instance = file ? fontOpen(heap, &status, file, 0, nullptr) : nullptr;
     if (instance) {
-        const uint32_t scripts[] = { fontTag("latn"), fontTag("DFLT"), fontTag("arab"), wordAt(data, size, 0) };
+        const uint32_t scripts[]
+            = { fontTag("latn"), fontTag("DFLT"), fontTag("arab"), wordAt(data, size, 0) };
         const uint32_t languages[] = { fontTag("dflt"), fontTag("TRK "), wordAt(data, size, 4) };
-        const uint32_t features[] = { fontTag("liga"), fontTag("kern"), fontTag("vert"), fontTag("ccmp"),
-            wordAt(data, size, 8) };
+        const uint32_t features[]
+            = { fontTag("liga"), fontTag("kern"), fontTag("vert"), fontTag("ccmp"), wordAt(data, size, 8) };
         for (uint32_t script : scripts) {
             for (int32_t gsub = 0; gsub < 2; ++gsub) {
                 status = 0;

@@ -292,9 +292,18 @@ TEST(GlyphBuffer, BoundaryQueries)
         int32_t expected;
     };
     const Case cases[] = {
-        { true, 0, 0, 2 }, { true, 1, 0, 2 }, { true, 2, 0, 3 }, { true, 3, 0, 4 }, { true, 4, 0, -1 },
-        { true, -1, 0, -1 }, { true, 0, 1, 2 }, { false, 4, 0, 3 }, { false, 2, 0, 0 }, { false, 1, 0, 0 },
-        { false, 0, 0, -1 }, { false, 5, 0, -1 },
+        { true, 0, 0, 2 },
+        { true, 1, 0, 2 },
+        { true, 2, 0, 3 },
+        { true, 3, 0, 4 },
+        { true, 4, 0, -1 },
+        { true, -1, 0, -1 },
+        { true, 0, 1, 2 },
+        { false, 4, 0, 3 },
+        { false, 2, 0, 0 },
+        { false, 1, 0, 0 },
+        { false, 0, 0, -1 },
+        { false, 5, 0, -1 },
     };
     for (const Case& c : cases) {
         const int32_t got = c.next ? glyphBufferNextBoundary(b, c.offset, c.word)

@@ -1,6 +1,6 @@
 // text/fonts/tests/LayoutTablesTest.cpp
-#include "text/fonts/FontTable.h"
 #include "text/fonts/LayoutTables.h"
+#include "text/fonts/FontTable.h"
 #include "text/fonts/tests/FontTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,17 +41,7 @@ Bytes layoutTable()
     return w.bytes;
 }
 
-struct MemoryTable {
-    Bytes bytes;
-    FontStatus status = 0;
-    FontTable* table;
-    explicit MemoryTable(Bytes b)
-        : bytes(std::move(b))
-        , table(fontTableFromMemory(fontHeapAllocator(), &status, bytes.data(), int64_t(bytes.size())))
-    {
-    }
-    ~MemoryTable() { fontTableRelease(table); }
-};
+using test::MemoryTable;
 
 std::vector<uint32_t> selectionIndices(FontTable* t, const OtLookupSelection* s)
 {
@@ -94,6 +84,18 @@ TEST(LayoutTables, ScriptsFallBackToDefault)
     otCloseLanguageSystem(withVert);
     EXPECT_EQ(status, 0u);
 
+    // Without a DefaultLangSys, a language the script does not list has no
+    // features.
+    Bytes bytes = layoutTable();
+    bytes[18] = bytes[19] = 0;
+    MemoryTable noDefault(bytes);
+    OtLanguageSystem* none = otOpenLanguageSystem(
+        fontHeapAllocator(), &status, noDefault.table, fontTag("latn"), fontTag("DEU "), 0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->featureCount, 0);
+    otCloseLanguageSystem(none);
+    EXPECT_EQ(status, 0u);
+
     EXPECT_EQ(otOpenLanguageSystem(nullptr, &status, gsub.table, 0, 0, 0), nullptr);
     EXPECT_EQ(fontErrorKind(status), FontErrorBadArgument);
 }
@@ -116,8 +118,8 @@ TEST(LayoutTables, LookupSelectionOrder)
         { { 0, fontTag("vert") }, { 1 }, { 1 } },
     };
     for (const Case& c : cases) {
-        OtLookupSelection* s
-            = otCollectLookups(fontHeapAllocator(), &status, gsub.table, system, c.tags.data(), int32_t(c.tags.size()));
+        OtLookupSelection* s = otCollectLookups(
+            fontHeapAllocator(), &status, gsub.table, system, c.tags.data(), int32_t(c.tags.size()));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(selectionIndices(gsub.table, s), c.lookups);
         EXPECT_EQ(std::vector<int32_t>(s->requestIndices, s->requestIndices + s->count), c.requests);
@@ -143,11 +145,13 @@ TEST(LayoutTables, CoverageAndClassDefinitions)
         uint32_t expected;
     };
     FontStatus status = 0;
-    const Case coverage[] = { { 0, 10, 0 }, { 0, 30, 2 }, { 0, 25, kNotCovered }, { 10, 42, 2 }, { 10, 50, 5 },
-        { 10, 45, kNotCovered } };
+    const Case coverage[] = { { 0, 10, 0 }, { 0, 30, 2 }, { 0, 25, kNotCovered }, { 10, 42, 2 },
+        { 10, 50, 5 }, { 10, 45, kNotCovered } };
     for (const Case& c : coverage)
-        EXPECT_EQ(otCoverageIndex(t.table, &status, c.glyph, c.offset), c.expected) << c.offset << " " << c.glyph;
-    const Case classes[] = { { 30, 7, 1 }, { 30, 9, 3 }, { 30, 10, 0 }, { 30, 6, 0 }, { 42, 150, 9 }, { 42, 201, 0 } };
+        EXPECT_EQ(otCoverageIndex(t.table, &status, c.glyph, c.offset), c.expected)
+            << c.offset << " " << c.glyph;
+    const Case classes[]
+        = { { 30, 7, 1 }, { 30, 9, 3 }, { 30, 10, 0 }, { 30, 6, 0 }, { 42, 150, 9 }, { 42, 201, 0 } };
     for (const Case& c : classes)
         EXPECT_EQ(otClassOf(t.table, &status, c.glyph, c.offset), c.expected) << c.offset << " " << c.glyph;
     EXPECT_EQ(status, 0u);
@@ -203,8 +207,9 @@ TEST(LayoutTables, GlyphClassesAndLigatureCarets)
 TEST(LayoutTables, FontQueries)
 {
     using namespace test;
-    OpenFont open(buildSfnt({ { "head", headTable(1000) }, { "cmap", cmapTable({ { 3, 1, format4({ { 0x41, 1 } }) } }) },
-        { "GSUB", layoutTable() }, { "GDEF", gdefTable() } }));
+    OpenFont open(buildSfnt(
+        { { "head", headTable(1000) }, { "cmap", cmapTable({ { 3, 1, format4({ { 0x41, 1 } }) } }) },
+            { "GSUB", layoutTable() }, { "GDEF", gdefTable() } }));
     ASSERT_NE(open.font, nullptr) << open.status;
     FontStatus status = 0;
     EXPECT_EQ(fontHasScript(&status, open.font, 1, fontTag("latn")), 0);
@@ -212,9 +217,15 @@ TEST(LayoutTables, FontQueries)
     EXPECT_EQ(fontHasScript(&status, open.font, 0, fontTag("DFLT")), 0) << "no GPOS";
     const uint32_t liga[] = { fontTag("liga") };
     const uint32_t smcp[] = { fontTag("smcp") };
-    EXPECT_EQ(fontHasFeatureLookups(open.font, &status, fontTag("GSUB"), fontTag("latn"), fontTag("dflt"), liga, 1), 1);
-    EXPECT_EQ(fontHasFeatureLookups(open.font, &status, fontTag("GSUB"), fontTag("latn"), fontTag("dflt"), smcp, 1), 0);
-    EXPECT_EQ(fontHasFeatureLookups(open.font, &status, fontTag("GPOS"), fontTag("latn"), fontTag("dflt"), liga, 1), 0);
+    EXPECT_EQ(
+        fontHasFeatureLookups(open.font, &status, fontTag("GSUB"), fontTag("latn"), fontTag("dflt"), liga, 1),
+        1);
+    EXPECT_EQ(
+        fontHasFeatureLookups(open.font, &status, fontTag("GSUB"), fontTag("latn"), fontTag("dflt"), smcp, 1),
+        0);
+    EXPECT_EQ(
+        fontHasFeatureLookups(open.font, &status, fontTag("GPOS"), fontTag("latn"), fontTag("dflt"), liga, 1),
+        0);
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(otGlyphClass(open.font, &status, 2), uint32_t(GdefBase)) << "from the summary";
     EXPECT_EQ(otGlyphClass(open.font, &status, 5), uint32_t(GdefMark));

@@ -1,6 +1,6 @@
 // text/fonts/tests/ParagraphAnalysisTest.cpp
-#include "text/fonts/GlyphBuffer.h"
 #include "text/fonts/ParagraphAnalysis.h"
+#include "text/fonts/GlyphBuffer.h"
 #include "text/fonts/UnicodeData.h"
 #include "text/fonts/tests/TextLayoutTestSupport.h"
 #include "text/fonts/tests/UnicodeTestFile.h"
@@ -130,7 +130,8 @@ TEST(ParagraphAnalysis, BracketPairingStopsAtSixtyFourOpenBrackets)
         codes.push_back(0x29);
         GlyphBuffer* b = bufferOf(heap.get(), codes, 1);
         analyzeText(b, 0, b->count);
-        EXPECT_EQ(glyphBitsGet(b->glyphs[b->count - 1].attributes, kGlyphLevel), open == 63 ? 2u : 1u) << open;
+        EXPECT_EQ(glyphBitsGet(b->glyphs[b->count - 1].attributes, kGlyphLevel), open == 63 ? 2u : 1u)
+            << open;
         glyphBufferDestroy(b);
     }
 }
@@ -176,10 +177,29 @@ TEST(ParagraphAnalysis, GroupsAreSearchedInside)
 int32_t representative(const std::string& name)
 {
     static const std::pair<const char*, int32_t> table[] = {
-        { "L", 0x61 }, { "R", kAlef }, { "AL", kArabicAlef }, { "EN", 0x31 }, { "ES", 0x2B }, { "ET", 0x24 },
-        { "AN", 0x661 }, { "CS", 0x2C }, { "NSM", 0x300 }, { "BN", 0xAD }, { "B", 0x2029 }, { "S", 0x09 },
-        { "WS", 0x20 }, { "ON", 0x21 }, { "LRE", kLRE }, { "RLE", kRLE }, { "PDF", kPDF }, { "LRO", kLRO },
-        { "RLO", 0x202E }, { "LRI", 0x2066 }, { "RLI", 0x2067 }, { "FSI", kFSI }, { "PDI", kPDI },
+        { "L", 0x61 },
+        { "R", kAlef },
+        { "AL", kArabicAlef },
+        { "EN", 0x31 },
+        { "ES", 0x2B },
+        { "ET", 0x24 },
+        { "AN", 0x661 },
+        { "CS", 0x2C },
+        { "NSM", 0x300 },
+        { "BN", 0xAD },
+        { "B", 0x2029 },
+        { "S", 0x09 },
+        { "WS", 0x20 },
+        { "ON", 0x21 },
+        { "LRE", kLRE },
+        { "RLE", kRLE },
+        { "PDF", kPDF },
+        { "LRO", kLRO },
+        { "RLO", 0x202E },
+        { "LRI", 0x2066 },
+        { "RLI", 0x2067 },
+        { "FSI", kFSI },
+        { "PDI", kPDI },
     };
     for (const auto& [n, code] : table)
         if (name == n)
@@ -239,6 +259,7 @@ TEST(ParagraphAnalysis, BidiTestLines)
             glyphBufferDestroy(b);
         }
     }
+    ::testing::Test::RecordProperty("checked", checked);
     EXPECT_GT(checked, 1000);
     EXPECT_EQ(failed, 0) << "of " << checked;
 }
@@ -288,12 +309,14 @@ TEST(ParagraphAnalysis, BidiCharacterTestLines)
         GlyphBuffer* b = bufferOf(heap.get(), codes, direction == 2 ? -1 : direction);
         analyzeText(b, 0, b->count);
         ++checked;
-        const uint32_t paragraphOdd = b->count ? glyphBitsGet(b->glyphs[0].attributes, kGlyphParagraphOdd) : 0;
+        const uint32_t paragraphOdd
+            = b->count ? glyphBitsGet(b->glyphs[0].attributes, kGlyphParagraphOdd) : 0;
         if ((!levelsMatch(b, test::words(fields[3])) || paragraphOdd != uint32_t(std::stoi(fields[2]) & 1))
             && ++failed <= 10)
             ADD_FAILURE() << "BidiCharacterTest.txt:" << number << ": " << fields[0];
         glyphBufferDestroy(b);
     }
+    ::testing::Test::RecordProperty("checked", checked);
     EXPECT_GT(checked, 1000);
     EXPECT_EQ(failed, 0) << "of " << checked;
 }

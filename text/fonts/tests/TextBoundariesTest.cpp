@@ -1,8 +1,8 @@
 // text/fonts/tests/TextBoundariesTest.cpp
+#include "text/fonts/TextBoundaries.h"
 #include "text/fonts/BreakMachine.h"
 #include "text/fonts/BreakPolicy.h"
 #include "text/fonts/GlyphBuffer.h"
-#include "text/fonts/TextBoundaries.h"
 #include "text/fonts/UnicodeData.h"
 #include "text/fonts/tests/TextLayoutTestSupport.h"
 #include "text/fonts/tests/UnicodeTestFile.h"
@@ -44,11 +44,13 @@ struct Recorder {
 
 std::vector<std::pair<int32_t, int32_t>> runLine(const std::vector<int32_t>& classes)
 {
-    Recorder r { { [](BreakCallbacks* c, int32_t at) { return reinterpret_cast<Recorder*>(c)->classes[size_t(at)]; },
-                     [](BreakCallbacks* c, int32_t at, int32_t kind) {
-                         reinterpret_cast<Recorder*>(c)->reports.push_back({ at, kind });
-                     } },
-        classes, {} };
+    Recorder r {
+        { [](BreakCallbacks* c, int32_t at) { return reinterpret_cast<Recorder*>(c)->classes[size_t(at)]; },
+            [](BreakCallbacks* c, int32_t at, int32_t kind) {
+                reinterpret_cast<Recorder*>(c)->reports.push_back({ at, kind });
+            } },
+        classes, {}
+    };
     breakRunLineTable(0, int32_t(classes.size()), &r.callbacks);
     return r.reports;
 }
@@ -81,7 +83,8 @@ TEST(BreakMachine, MappedLineClassesBehaveAsTheirTargets)
     for (int32_t mapped : { 35, 36, 37, 38, 39 }) {
         const int32_t target = mapped == 39 ? LineNS : LineAL;
         for (int32_t before = 0; before <= 34; ++before)
-            for (int32_t after : { int32_t(LineAL), int32_t(LineSP), int32_t(LineNU), int32_t(LineCL), int32_t(LineID) })
+            for (int32_t after :
+                { int32_t(LineAL), int32_t(LineSP), int32_t(LineNU), int32_t(LineCL), int32_t(LineID) })
                 ASSERT_EQ(runLine({ before, mapped, after }), runLine({ before, target, after }))
                     << mapped << " after " << before << " before " << after;
     }
@@ -98,8 +101,10 @@ TEST(TextBoundaries, Atoms)
         { "e and combining acute", { 0x65, 0x301 }, { true, false, true } },
         { "ka virama ssa", { 0x915, 0x94D, 0x937 }, { true, false, false, true } },
         { "a virama before a Latin letter ends it", { 0x915, 0x94D, 0x61 }, { true, false, true, true } },
-        { "a virama before a Bengali consonant ends it", { 0x915, 0x94D, 0x995 }, { true, false, true, true } },
-        { "a mark after a virama keeps it", { 0x915, 0x94D, 0x200C, 0x937 }, { true, false, false, false, true } },
+        { "a virama before a Bengali consonant ends it", { 0x915, 0x94D, 0x995 },
+            { true, false, true, true } },
+        { "a mark after a virama keeps it", { 0x915, 0x94D, 0x200C, 0x937 },
+            { true, false, false, false, true } },
         { "CR LF", { 0x0D, 0x0A }, { true, false, true } },
         { "CR CR", { 0x0D, 0x0D }, { true, true, true } },
         { "Hangul L V T", { 0x1100, 0x1161, 0x11A8 }, { true, false, false, true } },
@@ -182,6 +187,7 @@ void runConformance(const char* file, bool words)
         if (got != line.boundaries && ++failed <= 10)
             ADD_FAILURE() << file << ":" << line.lineNumber << " " << line.comment;
     }
+    ::testing::Test::RecordProperty("checked", checked);
     EXPECT_GT(checked, 100);
     EXPECT_EQ(failed, 0) << "of " << checked << " lines";
 }
@@ -230,7 +236,8 @@ TEST(TextBoundaries, AutomaticKerningStopsAtKana)
     assignScripts(b, 0, 3);
     b->charMap[1].high = glyphBitsSet(b->charMap[1].high, kJoinKerning, 2);
     resolveAutoKerning(b, 0, 3);
-    EXPECT_EQ(glyphBitsGet(b->charMap[0].high, kJoinKerning), 0u) << "the first record follows nothing kernable";
+    EXPECT_EQ(glyphBitsGet(b->charMap[0].high, kJoinKerning), 0u)
+        << "the first record follows nothing kernable";
     EXPECT_EQ(glyphBitsGet(b->charMap[1].high, kJoinKerning), 1u) << "A V";
     EXPECT_EQ(glyphBitsGet(b->charMap[2].high, kJoinKerning), 0u) << "V before kana";
     glyphBufferDestroy(b);

@@ -69,7 +69,8 @@ inline std::vector<uint16_t> utf16Of(const std::vector<int32_t>& codes)
 }
 
 // A buffer holding codes; the caller destroys it.
-inline GlyphBuffer* bufferOf(FontAllocator* allocator, const std::vector<int32_t>& codes, int32_t baseLevel = 0)
+inline GlyphBuffer* bufferOf(
+    FontAllocator* allocator, const std::vector<int32_t>& codes, int32_t baseLevel = 0)
 {
     uint32_t error = 0;
     GlyphBuffer* b = glyphBufferCreate(allocator, &error, baseLevel);

@@ -86,8 +86,8 @@ TEST(UnicodeData, RangeLookupWindowsAgreeWithAFullSearch)
     // The windows must find the range a scan of the whole table finds,
     // on both sides of 128 and 256, in every table.
     const UniRangeTable* tables[] = { &kGeneralCategoryTable, &kGraphemeBreakTable, &kScriptTable,
-        &kLineWordBreakTable, &kBidiClassTable, &kEastAsianWidthTable, &kJoiningTypeTable,
-        &kWhiteSpaceTable, &kIgnorableTable, &kCaseMapTable };
+        &kLineWordBreakTable, &kBidiClassTable, &kEastAsianWidthTable, &kJoiningTypeTable, &kWhiteSpaceTable,
+        &kIgnorableTable, &kCaseMapTable };
     for (const UniRangeTable* t : tables) {
         ASSERT_EQ(t->words[t->count - 1], 0x110000u);
         for (int32_t code = 0; code < 0x400; ++code) {
@@ -106,21 +106,12 @@ TEST(UnicodeData, Composition)
         int32_t expected;
     };
     const Case cases[] = {
-        { { 0x0041, 0x030A }, 0x00C5 },
-        { { 0x00C5, 0x0301 }, 0x01FA },
-        { { 0x00C5 }, 0x00C5 },
-        { { 0x0043, 0x0301, 0x0327 }, 0x1E08 },
-        { { 0x0043, 0x0327, 0x0301 }, 0x1E08 },
-        { { 0x0043, 0x0327, 0x0341 }, 0x1E08 },
-        { { 0x00C7, 0x0301 }, 0x1E08 },
-        { { 0x0106, 0x0327 }, 0x1E08 },
-        { { 0x1F71 }, 0x03AC },
-        { { 0x212B }, 0x00C5 },
-        { { 0x1100, 0x1161 }, 0xAC00 },
-        { { 0xAC00, 0x11A8 }, 0xAC01 },
-        { { 0x1100, 0x1161, 0x11A8 }, 0xAC01 },
-        { { 0x0041 }, -1 },
-        { { 0x0041, 0x0041 }, -1 },
+        { { 0x0041, 0x030A }, 0x00C5 }, { { 0x00C5, 0x0301 }, 0x01FA }, { { 0x00C5 }, 0x00C5 },
+        { { 0x0043, 0x0301, 0x0327 }, 0x1E08 }, { { 0x0043, 0x0327, 0x0301 }, 0x1E08 },
+        { { 0x0043, 0x0327, 0x0341 }, 0x1E08 }, { { 0x00C7, 0x0301 }, 0x1E08 },
+        { { 0x0106, 0x0327 }, 0x1E08 }, { { 0x1F71 }, 0x03AC }, { { 0x212B }, 0x00C5 },
+        { { 0x1100, 0x1161 }, 0xAC00 }, { { 0xAC00, 0x11A8 }, 0xAC01 },
+        { { 0x1100, 0x1161, 0x11A8 }, 0xAC01 }, { { 0x0041 }, -1 }, { { 0x0041, 0x0041 }, -1 },
         { { 0x05E9, 0x05C1 }, 0xFB2A }, // a composite above 0x7FFF
     };
     for (const Case& c : cases)
