@@ -26,6 +26,8 @@ PACKAGES=(
     python3-fonttools                         # remakes the font engine's test fonts (text/fonts/tests/fixtures)
     fonts-freefont-otf                        # whole CFF fonts the glyph scaler's tests and bench/fonts draw
     libpango1.0-dev                           # the text layout bench/text lays out wrapped text beside
+    unicode-data                              # the character database tools/unicode takes the font engine's tables from, and the boundary and bidi conformance files its tests read
+    libfribidi-dev                            # the bidi levels bench/fonts measures paragraph analysis beside (with ICU's break iterators)
     libjpeg62-turbo-dev                       # the JPEG decoder the codecs' front end drives
     libgif-dev libspng-dev                    # the codecs' references in their tests and bench/bitmap (with libpng), never linked into them
     libpixman-1-dev libcairo2-dev             # 16.16 and float matrices bench/display measures the geometry beside; the raster's reference rasteriser and blend modes in its tests, and bench/software paints frames beside

@@ -79,6 +79,9 @@ enum FontModule : uint32_t {
     FontModuleCffHints = 12,
     FontModuleCharstring = 13,
     FontModuleTrueType = 14,
+    FontModuleGlyphBuffer = 15,
+    FontModuleLayoutTables = 16,
+    FontModuleTextAnalysis = 17,
     // The platform-font modules keep the numbers their codes are known by.
     FontModuleFontManager = 0x1C,
     FontModuleFallback = 0x36,

@@ -1,5 +1,6 @@
 // text/fonts/FontInstance.cpp
 #include "text/fonts/FontInstance.h"
+#include "text/fonts/LayoutTables.h"
 
 #include <initializer_list>
 
@@ -245,8 +246,11 @@ FontInstance* fontOpen(FontAllocator* allocator, FontStatus* status, FontFileAcc
     if (font->kernTable)
         font->kerning = kernTableCreate(allocator, status, font->kernTable);
 
-    // GDEF's reader is kept for the layout module, which makes the summary.
+    // GDEF's reader is kept for the layout module, with the summary of its
+    // first glyph-class range.
     font->gdefTable = openTable(font, status, "GDEF");
+    if (font->gdefTable)
+        font->gdefSummary = gdefSummaryCreate(allocator, status, font->gdefTable);
 
     readBaselines(font, status);
 
@@ -299,6 +303,7 @@ void fontClose(FontInstance* font)
     metricsTableDestroy(font->horizontalMetrics);
     metricsTableDestroy(font->verticalMetrics);
     kernTableDestroy(font->kerning);
+    gdefSummaryDestroy(font->gdefSummary);
     for (FontTable* FontInstance::*reader : kReaders)
         fontTableRelease(font->*reader);
     fontFree(font->allocator, font);

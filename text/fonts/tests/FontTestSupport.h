@@ -7,6 +7,7 @@
 
 #include "text/fonts/FontFile.h"
 #include "text/fonts/FontInstance.h"
+#include "text/fonts/FontTable.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -171,6 +172,19 @@ inline std::string fixturePath(const std::string& name)
 
 inline const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+// A memory reader over bytes it keeps.
+struct MemoryTable {
+    Bytes bytes;
+    FontStatus status = 0;
+    FontTable* table;
+    explicit MemoryTable(Bytes b)
+        : bytes(std::move(b))
+    {
+        table = fontTableFromMemory(fontHeapAllocator(), &status, bytes.data(), int64_t(bytes.size()));
+    }
+    ~MemoryTable() { fontTableRelease(table); }
+};
 
 // An open font over bytes it keeps alive; closes and destroys on scope end.
 struct OpenFont {

@@ -9,19 +9,6 @@
 namespace fontengine::test {
 namespace {
 
-// A memory reader over bytes it keeps.
-struct MemoryTable {
-    Bytes bytes;
-    FontStatus status = 0;
-    FontTable* table;
-    explicit MemoryTable(Bytes b)
-        : bytes(std::move(b))
-    {
-        table = fontTableFromMemory(fontHeapAllocator(), &status, bytes.data(), int64_t(bytes.size()));
-    }
-    ~MemoryTable() { fontTableRelease(table); }
-};
-
 TEST(MetricsTables, ShortMetricsShareTheLastAdvance)
 {
     Writer w;

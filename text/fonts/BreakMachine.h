@@ -1,0 +1,43 @@
+// text/fonts/BreakMachine.h
+//
+// The pair-table boundary engine: a small state machine walks positions
+// start..end, asks the caller for each position's class and reports
+// boundaries back. Two transition tables are built in, one for word
+// boundaries (run with word-break classes) and one for line breaks (run
+// with line-break classes).
+//
+// A table is one byte N (columns), then N * S two-byte entries, state-major:
+// entry (state, column) is {action, next state}. Column 0 is the end of the
+// range, column k >= 1 is class k - 1. Action bits: 0x80 report the
+// remembered position with kind 1, else 0x40 with kind 2; 0x20 report the
+// current position with kind 1, else 0x10 with kind 2; 0x08 remember the
+// current position.
+#pragma once
+
+#include <cstdint>
+
+namespace fontengine {
+
+struct BreakCallbacks {
+    int32_t (*classify)(BreakCallbacks* callbacks, int32_t position);
+    // For line breaks kind 1 allows a break before position, kind 2 makes
+    // it mandatory.
+    void (*report)(BreakCallbacks* callbacks, int32_t position, int32_t kind);
+};
+
+using BreakClassMap = int32_t (*)(int32_t klass);
+
+extern const uint8_t* const kWordBreakTable;
+extern const uint8_t* const kLineBreakTable;
+
+// Runs the machine over start..end, end included as the end-of-range step;
+// nothing when end < start. mapClass may be null (classes as they are). A
+// class beyond the table's columns acts as the table's last column.
+void breakMachineRun(
+    int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table, BreakClassMap mapClass);
+void breakRunWordTable(int32_t start, int32_t end, BreakCallbacks* callbacks);
+// CJ (39) acts as NS (4), AI, SA, SG and XX (35-38) as AL (11).
+void breakRunLineTable(int32_t start, int32_t end, BreakCallbacks* callbacks);
+int32_t breakMapLineClass(int32_t klass);
+
+} // namespace fontengine

@@ -1,0 +1,316 @@
+// text/fonts/TextBoundaries.cpp
+#include "text/fonts/TextBoundaries.h"
+
+#include "text/fonts/BreakMachine.h"
+#include "text/fonts/BreakPolicy.h"
+#include "text/fonts/GlyphBuffer.h"
+#include "text/fonts/UnicodeData.h"
+
+namespace fontengine {
+
+namespace {
+
+bool validSpan(const GlyphBuffer* b, int32_t first, int32_t end)
+{
+    return b && first >= 0 && first <= end && end <= b->count;
+}
+
+uint32_t kindOf(const GlyphBuffer* b, int32_t k)
+{
+    return glyphBitsGet(b->glyphs[k].attributes, kGlyphKind);
+}
+
+bool isCharacter(const GlyphBuffer* b, int32_t k)
+{
+    return kindOf(b, k) == GlyphKindCharacter;
+}
+
+GlyphBuffer* nestedOf(const GlyphBuffer* b, int32_t k)
+{
+    return kindOf(b, k) == GlyphKindGroup ? static_cast<GlyphBuffer*>(b->glyphs[k].payload) : nullptr;
+}
+
+int32_t codeOf(const GlyphBuffer* b, int32_t k)
+{
+    return int32_t(b->glyphs[k].glyph);
+}
+
+bool isVirama(int32_t klass)
+{
+    return klass == GraphemeVirama || klass == GraphemeViramaFinal;
+}
+
+void setAtomBoundary(GlyphBuffer* b, int32_t k, bool boundary)
+{
+    if (boundary)
+        b->charMap[k].low |= kMapAtomBoundary;
+    else
+        b->charMap[k].low &= ~(kMapAtomBoundary | kMapClusterStart);
+}
+
+// Whether an atom boundary falls between a character of class before and
+// one of class after; before is -1 at the start of the range.
+bool atomBoundaryBetween(int32_t before, int32_t after, int32_t viramaScript, int32_t afterScript)
+{
+    if (before < 0)
+        return true;
+    if (before == GraphemeCR && after == GraphemeLF)
+        return false;
+    const auto isBreaking
+        = [](int32_t c) { return c == GraphemeCR || c == GraphemeLF || c == GraphemeControl; };
+    if (isBreaking(before) || isBreaking(after))
+        return true;
+    if (before == GraphemeL
+        && (after == GraphemeL || after == GraphemeV || after == GraphemeLV || after == GraphemeLVT))
+        return false;
+    if ((before == GraphemeLV || before == GraphemeV) && (after == GraphemeV || after == GraphemeT))
+        return false;
+    if ((before == GraphemeLVT || before == GraphemeT) && after == GraphemeT)
+        return false;
+    if (after == GraphemeExtend || after == GraphemeSpacingMark || isVirama(after))
+        return false;
+    // A virama joins the next consonant of its own script: the syllable
+    // stays whole.
+    if (isVirama(before) && after == GraphemeConsonant && viramaScript == afterScript)
+        return false;
+    if (before == GraphemeRegionalIndicator && after == GraphemeRegionalIndicator)
+        return false;
+    return true;
+}
+
+// The word-break machine over records, reporting into the map entries.
+struct WordRun {
+    BreakCallbacks callbacks;
+    GlyphBuffer* buffer;
+};
+
+int32_t wordClassOf(BreakCallbacks* callbacks, int32_t position)
+{
+    const GlyphBuffer* b = reinterpret_cast<WordRun*>(callbacks)->buffer;
+    return isCharacter(b, position) ? uniWordBreak(codeOf(b, position)) : WordOther;
+}
+
+void wordBoundaryAt(BreakCallbacks* callbacks, int32_t position, int32_t)
+{
+    GlyphBuffer* b = reinterpret_cast<WordRun*>(callbacks)->buffer;
+    if (position < 0 || position > b->count)
+        return;
+    if (b->charMap[position].low & kMapAtomBoundary)
+        b->charMap[position].low |= kMapWordBoundary;
+}
+
+bool isKernable(const GlyphBuffer* b, int32_t k)
+{
+    const uint32_t kind = kindOf(b, k);
+    if (kind != GlyphKindCharacter && kind != GlyphKindGlyph && kind != GlyphKindSynthesizedSpace)
+        return false;
+    const uint32_t script = glyphBitsGet(b->glyphs[k].attributes2, kGlyphScript);
+    return script != 24 && script != 27 && script != 28 && script != 30; // Han and kana
+}
+
+struct LineRun {
+    BreakCallbacks callbacks;
+    GlyphBuffer* buffer;
+    BreakPolicy* policy;
+};
+
+constexpr int32_t kSoftHyphen = 0x00AD;
+
+int32_t lineClassOf(BreakCallbacks* callbacks, int32_t position)
+{
+    const auto* run = reinterpret_cast<LineRun*>(callbacks);
+    const GlyphBuffer* b = run->buffer;
+    if (kindOf(b, position) == GlyphKindGroup)
+        return LineID;
+    if (!isCharacter(b, position))
+        return LineCB;
+    const int32_t code = codeOf(b, position);
+    // A soft hyphen is no break before itself; composition hyphenates there.
+    if (code == kSoftHyphen)
+        return LineCM;
+    if (run->policy && run->policy->classOverride)
+        return run->policy->classOverride(run->policy, code);
+    return uniLineBreakClass(code);
+}
+
+void lineBreakAt(BreakCallbacks* callbacks, int32_t position, int32_t kind)
+{
+    GlyphBuffer* b = reinterpret_cast<LineRun*>(callbacks)->buffer;
+    if (position < 0 || position > b->count)
+        return;
+    // The machine takes the soft hyphen as a combining mark, which still
+    // breaks after a space; a line never starts with one.
+    if (position < b->count && isCharacter(b, position) && codeOf(b, position) == kSoftHyphen)
+        return;
+    // A value the caller set from the format stays.
+    if (glyphBitsGet(b->charMap[position].high, kJoinBreak) == JoinBreakUnresolved)
+        b->charMap[position].high = glyphBitsSet(
+            b->charMap[position].high, kJoinBreak, kind == 1 ? JoinBreakAllowed : JoinBreakMandatory);
+}
+
+void assignSqueeze(GlyphBuffer* b, int32_t first, int32_t end, BreakPolicy* policy, uint32_t rotation)
+{
+    for (int32_t k = first; k < end; ++k) {
+        const uint32_t r = (rotation + glyphBitsGet(b->glyphs[k].attributes, kGlyphRotation)) & 3;
+        if (GlyphBuffer* nested = nestedOf(b, k)) {
+            assignSqueeze(nested, 0, nested->count, policy, r);
+            continue;
+        }
+        if (!isCharacter(b, k))
+            continue;
+        const int32_t squeeze
+            = policy->squeezeClass ? policy->squeezeClass(policy, codeOf(b, k), int32_t(r & 1)) : 3;
+        b->glyphs[k].attributes2
+            = glyphBitsSet(b->glyphs[k].attributes2, kGlyphSqueeze, uint32_t(squeeze) & 3);
+    }
+}
+
+void assignBreakClasses(GlyphBuffer* b, int32_t first, int32_t end, BreakPolicy* policy)
+{
+    int32_t k = first;
+    while (k < end) {
+        if (isCharacter(b, k)) {
+            int32_t runEnd = k + 1;
+            while (runEnd < end && isCharacter(b, runEnd))
+                ++runEnd;
+            if (policy->classify)
+                policy->classify(policy, b, k, runEnd);
+            k = runEnd;
+            continue;
+        }
+        uint32_t klass = 0;
+        if (GlyphBuffer* nested = nestedOf(b, k)) {
+            assignBreakClasses(nested, 0, nested->count, policy);
+            klass = 4;
+        } else if (kindOf(b, k) == GlyphKindGraphic) {
+            klass = 3;
+        }
+        b->glyphs[k].attributes = glyphBitsSet(b->glyphs[k].attributes, kGlyphBreakClass, klass);
+        ++k;
+    }
+}
+
+} // namespace
+
+int32_t markAtoms(GlyphBuffer* buffer, int32_t first, int32_t end)
+{
+    if (!validSpan(buffer, first, end))
+        return 0;
+    int32_t atoms = 0;
+    int32_t previous = -1;
+    int32_t viramaScript = 0;
+    for (int32_t k = first; k < end; ++k) {
+        if (GlyphBuffer* nested = nestedOf(buffer, k)) {
+            // A group is an atom boundary on both sides; its own records
+            // are marked within it.
+            setAtomBoundary(buffer, k, true);
+            atoms += markAtoms(nested, 0, nested->count);
+            previous = GraphemeControl;
+            continue;
+        }
+        int32_t klass = GraphemeControl;
+        int32_t script = 0;
+        if (isCharacter(buffer, k)) {
+            klass = uniGraphemeClusterBreak(codeOf(buffer, k));
+            // Only viramas and the consonants after them compare scripts.
+            if (isVirama(klass) || klass == GraphemeConsonant)
+                script = unicodeClassOf(codeOf(buffer, k));
+        }
+        const bool boundary = atomBoundaryBetween(previous, klass, viramaScript, script);
+        setAtomBoundary(buffer, k, boundary);
+        if (boundary)
+            ++atoms;
+        // Marks after a virama leave the virama as what comes before.
+        if (!(isVirama(previous) && (klass == GraphemeExtend || klass == GraphemeSpacingMark)))
+            previous = klass;
+        if (isVirama(klass))
+            viramaScript = script;
+    }
+    setAtomBoundary(buffer, end, true);
+    return atoms;
+}
+
+void markWords(GlyphBuffer* buffer, int32_t first, int32_t end)
+{
+    if (!validSpan(buffer, first, end))
+        return;
+    for (int32_t k = first; k < end; ++k)
+        if (GlyphBuffer* nested = nestedOf(buffer, k))
+            markWords(nested, 0, nested->count);
+    WordRun run { { wordClassOf, wordBoundaryAt }, buffer };
+    breakRunWordTable(first, end, &run.callbacks);
+}
+
+void assignScripts(GlyphBuffer* buffer, int32_t first, int32_t end)
+{
+    if (!validSpan(buffer, first, end))
+        return;
+    // The first real script of the range serves the atoms before it.
+    int32_t leading = kScriptLatin;
+    for (int32_t k = first; k < end; ++k) {
+        if (!isCharacter(buffer, k))
+            continue;
+        const int32_t script = unicodeClassOf(codeOf(buffer, k));
+        if (script != kScriptCommon && script != 0) {
+            leading = script;
+            break;
+        }
+    }
+    int32_t current = leading;
+    int32_t k = first;
+    while (k < end) {
+        if (GlyphBuffer* nested = nestedOf(buffer, k))
+            assignScripts(nested, 0, nested->count);
+        const int32_t atomEnd = glyphBufferNextAtom(buffer, k, end);
+        for (int32_t j = k; j < atomEnd; ++j) {
+            if (!isCharacter(buffer, j))
+                continue;
+            const int32_t script = unicodeClassOf(codeOf(buffer, j));
+            if (script != kScriptCommon && script != 0) {
+                current = script;
+                break;
+            }
+        }
+        for (int32_t j = k; j < atomEnd; ++j)
+            if (isCharacter(buffer, j))
+                buffer->glyphs[j].attributes2
+                    = glyphBitsSet(buffer->glyphs[j].attributes2, kGlyphScript, uint32_t(current));
+        k = atomEnd;
+    }
+}
+
+void resolveAutoKerning(GlyphBuffer* buffer, int32_t first, int32_t end)
+{
+    if (!validSpan(buffer, first, end))
+        return;
+    bool previousKernable = false; // the first record follows a non-kernable one
+    for (int32_t k = first; k < end; ++k) {
+        if (GlyphBuffer* nested = nestedOf(buffer, k))
+            resolveAutoKerning(nested, 0, nested->count);
+        const bool kernable = isKernable(buffer, k);
+        uint32_t& high = buffer->charMap[k].high;
+        if (glyphBitsGet(high, kJoinKerning) == 2)
+            high = glyphBitsSet(high, kJoinKerning, previousKernable && kernable ? 1 : 0);
+        previousKernable = kernable;
+    }
+}
+
+void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPolicy* policy)
+{
+    if (!validSpan(buffer, first, end) || buffer->error || first == end)
+        return;
+    if (!policy) {
+        glyphBufferSetError(buffer, fontErrorCode(FontErrorBadArgument, FontModuleTextAnalysis, __LINE__));
+        return;
+    }
+    assignSqueeze(buffer, first, end, policy, 0);
+    assignBreakClasses(buffer, first, end, policy);
+    LineRun run { { lineClassOf, lineBreakAt }, buffer, policy };
+    breakRunLineTable(first, end, &run.callbacks);
+    for (int32_t k = first; k < end; ++k)
+        if (glyphBitsGet(buffer->charMap[k].high, kJoinBreak) == JoinBreakUnresolved)
+            buffer->charMap[k].high = glyphBitsSet(buffer->charMap[k].high, kJoinBreak, JoinBreakNone);
+    buffer->charMap[end].high = glyphBitsSet(buffer->charMap[end].high, kJoinBreak, JoinBreakMandatory);
+}
+
+} // namespace fontengine
