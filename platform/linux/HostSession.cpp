@@ -3,6 +3,7 @@
 
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
@@ -50,6 +51,7 @@ HostSession::HostSession()
     installDisplayContexts();
     installSoftwareRaster();
     installFilterListReader();
+    HostStageServices::install();
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);
 }

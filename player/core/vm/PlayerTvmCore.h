@@ -239,6 +239,8 @@ public:
     SObject* nodeBeingConstructed() const { return m_nodeBeingConstructed; }
     // The display object constructed takes the node (binding both ways).
     void clearNodeBeingConstructed() { m_nodeBeingConstructed = nullptr; }
+    // The node the next display object constructed binds to (the Stage's).
+    void setNodeBeingConstructed(SObject* node) { m_nodeBeingConstructed = node; }
     // The per-frame step, under "[execute-queued]", the span ".tx.actions",
     // the script timeout and a worker safepoint scope: the queued
     // constructions in tree order (parents before children, siblings in
