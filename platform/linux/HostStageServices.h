@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "player/display/natives/StagePlatformServices.h"
+#include "player/display/StagePlatformServices.h"
 
 class HostStageServices final : public tvmplus::StagePlatformServices {
 public:

@@ -1,27 +1,9 @@
 // player/display/natives/StageClass.cpp
 #include "player/display/natives/StageClass.h"
 
-#include "player/display/natives/StagePlatformServices.h"
-
-#include <atomic>
+#include "player/display/StagePlatformServices.h"
 
 namespace tvmplus {
-
-namespace {
-
-std::atomic<StagePlatformServicesFactory> g_servicesFactory { nullptr };
-
-} // namespace
-
-void registerStagePlatformServices(StagePlatformServicesFactory factory)
-{
-    g_servicesFactory.store(factory);
-}
-
-StagePlatformServicesFactory registeredStagePlatformServices()
-{
-    return g_servicesFactory.load();
-}
 
 bool StageClass::getSupportsOrientationChange()
 {

@@ -22,8 +22,8 @@
 
 #include <memory>
 
+#include "player/display/StagePlatformServices.h"
 #include "player/display/natives/ContainerObject.h"
-#include "player/display/natives/StagePlatformServices.h"
 
 class DisplayList;
 

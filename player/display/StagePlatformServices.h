@@ -1,4 +1,4 @@
-// player/display/natives/StagePlatformServices.h
+// player/display/StagePlatformServices.h
 //
 // StagePlatformServices: what a Stage asks of the platform that shows its
 // window: the display state and full-screen requests, the orientation
