@@ -158,6 +158,8 @@ public:
     // it while the core lives and registers the movie with it. Records of
     // movies that are gone are dropped.
     void setMovieToplevel(ScriptPlayer* movie, PlayerToplevel* toplevel);
+    // The movie whose code runs in toplevel, or null.
+    ScriptPlayer* movieOf(PlayerToplevel* toplevel) const;
     // The movie's recorded toplevel, else the toplevel of the movie's
     // security context, made on first demand (one per security context)
     // and recorded for the movie. Null for a movie without a security
@@ -505,8 +507,6 @@ private:
     void announceNewRoot(SObject* root);
     enum class FrameEvent { Enter, Constructed, Exit };
     void broadcastToDisplayLists(FrameEvent event);
-    // The movie whose code runs in toplevel, or null.
-    ScriptPlayer* movieOf(PlayerToplevel* toplevel) const;
     MovieLoading* m_movieLoading = nullptr;
 
     GCList<SObject*> m_constructionQueue;
