@@ -21,7 +21,6 @@ public:
 
     int32_t displayState() const override { return 0; }
     int32_t setDisplayState(int32_t state) override;
-    bool allowsFullScreen() const override { return false; }
     bool wmodeGPU() const override { return false; }
     bool hasNativeWindow() const override { return false; }
     const char* orientation() const override { return "default"; }

@@ -27,7 +27,6 @@ public:
     // the error that refuses it (2151 while a settings dialog is shown,
     // 2152 when full screen is not allowed).
     virtual int32_t setDisplayState(int32_t state) = 0;
-    virtual bool allowsFullScreen() const = 0;
     // The view renders through the GPU (render mode 2).
     virtual bool wmodeGPU() const = 0;
     virtual bool hasNativeWindow() const = 0;

@@ -13,7 +13,6 @@ TEST(HostStageServices, FullScreenIsRefusedAndTheWindowStaysUpright)
     EXPECT_EQ(services.setDisplayState(2), 2152);
     EXPECT_EQ(services.setDisplayState(0), 0);
     EXPECT_EQ(services.displayState(), 0);
-    EXPECT_FALSE(services.allowsFullScreen());
     EXPECT_FALSE(services.wmodeGPU());
     EXPECT_FALSE(services.hasNativeWindow());
     services.setOrientation("rotatedLeft");

@@ -137,12 +137,16 @@ bool StageObject::gcTrace(VHgc::GC* gc, size_t cursor)
 StageObject* StageObject::createFor(ClassClosure* stageClass, DisplayList* list)
 {
     auto* core = static_cast<PlayerTvmCore*>(stageClass->core());
-    if (list)
-        core->setNodeBeingConstructed(list->top());
+    // A timeline node waiting for its object keeps waiting meanwhile.
+    struct Restore {
+        PlayerTvmCore* core;
+        SObject* waiting;
+        ~Restore() { core->setNodeBeingConstructed(waiting); }
+    } restore { core, core->nodeBeingConstructed() };
+    core->setNodeBeingConstructed(list ? list->top() : nullptr);
     Atom receiver = kUndefinedAtom;
     const Atom made
         = stageClass->constructNative(ClassClosure::createNativeInstance<StageObject>, 0, &receiver);
-    core->clearNodeBeingConstructed();
     auto* stage = static_cast<StageObject*>(atomPointer<ScriptObject>(made));
     stage->m_list = list;
     if (StagePlatformServicesFactory factory = registeredStagePlatformServices())
@@ -477,33 +481,40 @@ void StageObject::setFullScreenSourceRect(ScriptObject* value)
         truncateSaturated(r.y() * 20), truncateSaturated((r.y() + r.height()) * 20));
 }
 
+void StageObject::fullScreenSides(uint32_t sides[2])
+{
+    sides[0] = sides[1] = 0;
+    if (!m_list)
+        return;
+    int32_t size[2] = { 0, 0 };
+    m_list->view().viewPixelSize(size);
+    const int32_t w = std::max(0, m_list->contentScales[0].fromDevice(size[0]));
+    const int32_t h = std::max(0, m_list->contentScales[0].fromDevice(size[1]));
+    // The host's window is of the landscape kind: the width is the longer side.
+    sides[0] = uint32_t(std::max(w, h));
+    sides[1] = uint32_t(std::min(w, h));
+}
+
 uint32_t StageObject::getFullScreenWidth()
 {
     requireOwnerPermissions();
-    if (!m_list)
-        return 0;
-    int32_t size[2] = { 0, 0 };
-    m_list->view().viewPixelSize(size);
-    const int32_t w = m_list->contentScales[0].fromDevice(size[0]);
-    const int32_t h = m_list->contentScales[0].fromDevice(size[1]);
-    return uint32_t(std::max(0, std::max(w, h)));
+    uint32_t sides[2];
+    fullScreenSides(sides);
+    return sides[0];
 }
 
 uint32_t StageObject::getFullScreenHeight()
 {
     requireOwnerPermissions();
-    if (!m_list)
-        return 0;
-    int32_t size[2] = { 0, 0 };
-    m_list->view().viewPixelSize(size);
-    const int32_t w = m_list->contentScales[0].fromDevice(size[0]);
-    const int32_t h = m_list->contentScales[0].fromDevice(size[1]);
-    return uint32_t(std::max(0, std::min(w, h)));
+    uint32_t sides[2];
+    fullScreenSides(sides);
+    return sides[1];
 }
 
 bool StageObject::getAllowsFullScreen()
 {
-    return m_services && m_services->allowsFullScreen();
+    CorePlayer* player = corePlayer();
+    return player && player->isFullScreenAllowed();
 }
 
 bool StageObject::getAllowsFullScreenInteractive()

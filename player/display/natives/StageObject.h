@@ -152,6 +152,8 @@ private:
     void checkChildAccess(DisplayObjectObject* child, const char* api);
     // The view client's rectangle in stage pixels (the edge of axis 0 or 1).
     int32_t windowExtent(int axis);
+    // The view's size in stage pixels, the longer side first.
+    void fullScreenSides(uint32_t sides[2]);
     String* text(const char* value);
 
     DisplayList* m_list = nullptr;

@@ -41,7 +41,6 @@ public:
     }
     int32_t displayState() const override { return 0; }
     int32_t setDisplayState(int32_t state) override { return state == 0 ? 0 : 2152; }
-    bool allowsFullScreen() const override { return false; }
     bool wmodeGPU() const override { return false; }
     bool hasNativeWindow() const override { return false; }
     const char* orientation() const override { return "default"; }
@@ -204,6 +203,9 @@ TEST_F(StageTest, SettingsAreClampedMappedOrRefused)
     stage->setColor(0x123456);
     EXPECT_EQ(stage->getColor(), 0xFF123456u);
     EXPECT_EQ(textOf(stage->getDisplayState()), "normal");
+    // Whether full screen is allowed is the player's option, entering it the platform's.
+    EXPECT_TRUE(stage->getAllowsFullScreen());
+    EXPECT_TRUE(stage->getAllowsFullScreenInteractive());
 }
 
 TEST_F(StageTest, TheSizeIsTheMoviesUnlessTheStageDoesNotScale)
