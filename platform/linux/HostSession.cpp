@@ -4,6 +4,7 @@
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "player/core/PlayerEntry.h"
@@ -52,6 +53,7 @@ HostSession::HostSession()
     installDisplayContexts();
     installSoftwareRaster();
     installFilterListReader();
+    HostStageServices::install();
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);
 }

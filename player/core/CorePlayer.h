@@ -749,6 +749,8 @@ public:
         virtual void resumeTimeout() { }
         // The stage object learns of a new stage size.
         virtual void announceStageResize() { }
+        // The stage's deferred availability notices of the network step.
+        virtual void dispatchPendingStageNotices() { }
         // While an uncaught error is being reported.
         virtual bool reportingUncaughtError() const { return false; }
         // Runs work in an exception frame; a script error it throws goes no
@@ -845,6 +847,10 @@ public:
         if (level < m_apiLevel)
             m_apiLevel = level;
     }
+    // The host-name suffix, starting with '.', of the root movies that may
+    // read the stage's display-context description; empty: none may.
+    const std::string& privilegedDomainSuffix() const { return m_privilegedDomainSuffix; }
+    void setPrivilegedDomainSuffix(std::string suffix) { m_privilegedDomainSuffix = std::move(suffix); }
 
     // The player's file manager and the application's (both made with the
     // globals' broker mode).
@@ -1750,6 +1756,7 @@ private:
     BitmapCache m_bitmapCache;
     DisplayListManager m_displayLists;
     SRECT m_stageSizeOverride;
+    std::string m_privilegedDomainSuffix;
     bool m_debuggerHalted = false;
     bool m_timeoutPaused = false;
     std::unique_ptr<RegisteredClassTable> m_classRegistry;

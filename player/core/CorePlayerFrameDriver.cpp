@@ -113,6 +113,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     m_tickStartTime = clock();
     m_framesDue = m_paused ? 0 : 1;
     PumpScope scope(this);
+    if (m_vmBinding)
+        m_vmBinding->dispatchPendingStageNotices();
     if (pacedByClock && m_tickStartTime < roundToMs(m_nextFrameTime)) {
         if (m_intervals)
             m_intervals->serviceFastTimers();

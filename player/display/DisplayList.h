@@ -114,6 +114,8 @@ public:
     SRECT focusRect;
     // The display list's focus-rectangle setting.
     bool focusRectSetting = true;
+    // The Stage's showDefaultContextMenu.
+    bool showDefaultContextMenu = true;
     // Moves the keyboard focus; with eventFlag the focus events run. True
     // when the previous focus was an editable text field or the new one is a
     // read-only text field.

@@ -1,5 +1,6 @@
 // player/events/EventDispatch.cpp
 #include "player/events/EventDispatch.h"
+#include "gen/platform/PlatformBlock.h"
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/FrameLabelObject.h"
@@ -79,9 +80,15 @@ EventObject* EventDispatch::makeEvent(EventDispatcherObject* target, const Event
         made = type->construct(5, argv);
         break;
     }
-    case EventRecord::Kind::FullScreen:
+    case EventRecord::Kind::FullScreen: {
+        ClassClosure* type = toplevel->platformClass(platformlib::classes::FullScreenEvent);
+        Atom argv[6] = { type->toAtom(), head[0], head[1], head[2],
+            record.fullScreen ? kTrueAtom : kFalseAtom, record.interactive ? kTrueAtom : kFalseAtom };
+        made = type->construct(5, argv);
+        break;
+    }
     case EventRecord::Kind::AllComplete:
-        return nullptr; // their classes are not declared yet
+        return nullptr; // its class is not declared yet
     }
     return atomIsObject(made) ? dynamic_cast<EventObject*>(atomPointer<ScriptObject>(made)) : nullptr;
 }

@@ -4,6 +4,8 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
 #include "player/core/vm/PlatformLibrary.h"
+#include "player/core/vm/StageHooks.h"
+#include "player/display/natives/StageObject.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
@@ -24,6 +26,7 @@ void installPlatformLibraries()
         &platformlib::descriptor, platformlib::nativeClasses);
     registerBuiltinLibrary(&builtin);
     registerPlatformLibrary(&platform);
+    registerStageHooks(StageObject::hooks());
 }
 
 } // namespace tvmplus

@@ -17,6 +17,7 @@
 #include "player/core/vm/PlayerVmDebugger.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/core/vm/PlayerZmfHooks.h"
+#include "player/core/vm/StageHooks.h"
 #include "player/core/vm/SymbolClassTable.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -290,11 +291,15 @@ DomainEnv* PlayerTvmCore::contentParentEnv(DomainEnv* platformEnv)
 void PlayerTvmCore::createStage(PlayerCodeContext* context)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(context->toplevel());
+    const StageHooks* hooks = registeredStageHooks();
+    if (!hooks)
+        return;
     CodeContextFrameGuard frame(this, context);
-    Atom argv[1] = { kUndefinedAtom };
-    const Atom stage = toplevel->platformClass(kStageClass)->construct(0, argv);
-    m_stage = atomPointer<ScriptObject>(stage);
-    retainCounted(m_stage);
+    // Script construction of a Stage is refused; the player makes it
+    // natively, bound to the top node of the display list it heads.
+    m_stage = hooks->create(toplevel->platformClass(kStageClass), m_player->mainDisplayList());
+    if (m_stage)
+        retainCounted(m_stage);
 }
 
 } // namespace tvmplus

@@ -161,6 +161,8 @@ public:
     // it while the core lives and registers the movie with it. Records of
     // movies that are gone are dropped.
     void setMovieToplevel(ScriptPlayer* movie, PlayerToplevel* toplevel);
+    // The movie whose code runs in toplevel, or null.
+    ScriptPlayer* movieOf(PlayerToplevel* toplevel) const;
     // The movie's recorded toplevel, else the toplevel of the movie's
     // security context, made on first demand (one per security context)
     // and recorded for the movie. Null for a movie without a security
@@ -242,6 +244,8 @@ public:
     SObject* nodeBeingConstructed() const { return m_nodeBeingConstructed; }
     // The display object constructed takes the node (binding both ways).
     void clearNodeBeingConstructed() { m_nodeBeingConstructed = nullptr; }
+    // The node the next display object constructed binds to (the Stage's).
+    void setNodeBeingConstructed(SObject* node) { m_nodeBeingConstructed = node; }
     // The per-frame step, under "[execute-queued]", the span ".tx.actions",
     // the script timeout and a worker safepoint scope: the queued
     // constructions in tree order (parents before children, siblings in
@@ -513,8 +517,6 @@ private:
     void announceNewRoot(SObject* root);
     enum class FrameEvent { Enter, Constructed, Exit };
     void broadcastToDisplayLists(FrameEvent event);
-    // The movie whose code runs in toplevel, or null.
-    ScriptPlayer* movieOf(PlayerToplevel* toplevel) const;
     MovieLoading* m_movieLoading = nullptr;
 
     GCList<SObject*> m_constructionQueue;

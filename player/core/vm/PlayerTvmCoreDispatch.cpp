@@ -8,7 +8,10 @@
 #include "player/core/vm/FrameLabelObject.h"
 #include "player/core/vm/PlayerActivityNames.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
+#include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
+#include "player/display/SObject.h"
+#include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/CodeContext.h"
@@ -36,6 +39,20 @@ constexpr int32_t kResume = 504;
 // The all-complete event without a debugger.
 constexpr int32_t kAllCompleteBit = 14;
 constexpr int kFirstVersionWithRenderOnResize = 12;
+
+// A display object whose tree does not reach the top of a display list
+// hears no "render"; other listeners are not placed and are not tested.
+bool isOffStage(ScriptObject* listener)
+{
+    EventDispatcherObject* dispatcher = EventDispatcherObject::of(listener);
+    SObject* node = dispatcher ? dispatcher->displayNode() : nullptr;
+    if (!node)
+        return false;
+    while (node->parent())
+        node = node->parent();
+    DisplayList* list = node->displayList();
+    return !list || list->top() != node;
+}
 
 // The activity entry (with a sampler) and the span of a wrapper, closed in
 // reverse order, also when the dispatch unwinds.
@@ -148,7 +165,8 @@ void PlayerTvmCore::dispatchRenderEvent(DisplayListEvents* events)
             SecurityContext* request = requests.get(r);
             reached = request && listener && request->canAccess(listener) && listener->canAccess(request);
         }
-        if (reached && m_eventDelivery && atomIsObject(listeners.get(i)))
+        if (reached && m_eventDelivery && atomIsObject(listeners.get(i))
+            && !isOffStage(atomPointer<ScriptObject>(listeners.get(i))))
             m_eventDelivery->dispatchEventOfType(
                 atomPointer<ScriptObject>(listeners.get(i)), type, false, false);
     }

@@ -1,8 +1,11 @@
 // player/core/vm/PlayerVMBinding.cpp
 #include "player/core/vm/PlayerVMBinding.h"
 
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/StageHooks.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
@@ -35,6 +38,21 @@ void PlayerVMBinding::dispatchThrottleEvent(const char* state, double rate)
 void PlayerVMBinding::dispatchEnterFrame()
 {
     m_core->dispatchEnterFrameToDisplayLists();
+}
+
+void PlayerVMBinding::announceStageResize()
+{
+    CorePlayer* player = m_core->player();
+    DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    if (m_core->stage() && list)
+        m_core->dispatchResize(m_core->stage(), &list->events());
+}
+
+void PlayerVMBinding::dispatchPendingStageNotices()
+{
+    const StageHooks* hooks = registeredStageHooks();
+    if (hooks && m_core->stage())
+        hooks->dispatchPendingNotices(m_core->stage());
 }
 
 void PlayerVMBinding::executeQueuedActions()

@@ -43,6 +43,8 @@ public:
     bool resolveUrl(const char* url, const char* base, UrlResolution& out) override;
     void pauseTimeout() override;
     void resumeTimeout() override;
+    void announceStageResize() override;
+    void dispatchPendingStageNotices() override;
     bool reportingUncaughtError() const override;
     void runReportingErrors(const std::function<void()>& work, bool report) override;
     void enqueueConstruct(SObject* node) override;

@@ -6,10 +6,12 @@
 // and written through their properties, as script code reads them; the
 // plain accessors over fields are generated.
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/ActivityEvent.h"
 #include "gen/platform/AsyncErrorEvent.h"
 #include "gen/platform/DataEvent.h"
 #include "gen/platform/ErrorEvent.h"
 #include "gen/platform/FocusEvent.h"
+#include "gen/platform/FullScreenEvent.h"
 #include "gen/platform/GestureEvent.h"
 #include "gen/platform/IOErrorEvent.h"
 #include "gen/platform/KeyboardEvent.h"
@@ -750,6 +752,53 @@ String* StageOrientationEvent_toString(EventObject* self, MethodEnv* env)
     BodyScope s(env);
     return formatEvent(s, self, "StageOrientationEvent",
         { "type", "bubbles", "cancelable", "beforeOrientation", "afterOrientation" });
+}
+
+// --- ActivityEvent and FullScreenEvent ---------------------------------------------------
+
+void ActivityEvent_construct(
+    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, bool p_activating, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::ActivityEventSlotsAccess<>(self).setM_activating(p_activating);
+}
+
+EventObject* ActivityEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::ActivityEvent_class(s.toplevel()), self, { "activating" });
+}
+
+String* ActivityEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(
+        s, self, "ActivityEvent", { "type", "bubbles", "cancelable", "eventPhase", "activating" });
+}
+
+void FullScreenEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    bool p_fullScreen, bool p_interactive, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable), s.atom(false) });
+    platformlib::FullScreenEventSlotsAccess<> fields(self);
+    fields.setM_fullScreen(p_fullScreen);
+    fields.setM_interactive(p_interactive);
+}
+
+EventObject* FullScreenEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(
+        s, platformlib::FullScreenEvent_class(s.toplevel()), self, { "fullScreen", "interactive" });
+}
+
+String* FullScreenEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "FullScreenEvent",
+        { "type", "bubbles", "cancelable", "eventPhase", "fullScreen", "interactive" });
 }
 
 // --- VsyncStateChangeAvailabilityEvent ----------------------------------------------------

@@ -1,0 +1,56 @@
+// net/mediaserver/natives/NetConnectionObject.cpp
+#include "net/mediaserver/natives/NetConnectionObject.h"
+
+#include "gen/platform/PlatformBlock.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kSessionConnected = 1;
+constexpr uint32_t kSecurityErrorClass = 22; // builtin SecurityError
+constexpr int32_t kNoActiveSecurityContext = 2000;
+
+} // namespace
+
+NetConnectionObject::NetConnectionObject(VTable* vtable, ScriptObject* delegate)
+    : EventDispatcherObject(vtable, delegate)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    PlayerTvmCore* core = playerCore();
+    m_owningMovie = core ? core->movieOf(toplevel) : nullptr;
+    if (!m_owningMovie)
+        toplevel->raiseBuiltinError(kSecurityErrorClass, kNoActiveSecurityContext);
+    m_objectEncoding
+        = static_cast<NetConnectionClass*>(toplevel->platformClass(platformlib::classes::NetConnection))
+              ->getDefaultObjectEncoding();
+    storeField<ScriptObject*>(
+        gc(), this, &m_unconnectedPeerStreams, ObjectCreators::current()->newArray(toplevel, nullptr, 0));
+}
+
+NetConnectionObject::~NetConnectionObject()
+{
+    m_unconnectedPeerStreams = nullptr;
+    m_client = nullptr;
+    m_session = nullptr;
+}
+
+bool NetConnectionObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_unconnectedPeerStreams);
+    gc->traceObjectPointer(m_client);
+    return false;
+}
+
+bool NetConnectionObject::peerTransportReady() const
+{
+    return m_session && m_session->state == kSessionConnected && m_session->peerToPeer;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,69 @@
+// net/mediaserver/natives/NetConnectionObject.h
+//
+// NetConnectionObject: the native half of vexa.net.NetConnection, as far as
+// construction goes: the object encoding copied from the class's default
+// when it is made (a later change of the default leaves it alone), the
+// movie of the code that made it, the array of peer streams not yet
+// connected, the media-server session (none until a connect makes one),
+// the client and the HTTP idle timeout.
+//
+// NetConnectionClass: the class object; it holds defaultObjectEncoding
+// (3 when the class is made; its setter stores any value).
+#pragma once
+
+#include "player/events/natives/EventDispatcherObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+class ScriptPlayer;
+
+namespace tvmplus {
+
+// What the stream side reads of a connection's media-server session: its
+// state (1 connected) and whether it is a peer-to-peer session.
+struct NetConnectionSession {
+    int32_t state = 0;
+    bool peerToPeer = false;
+};
+
+class NetConnectionClass final : public ClassClosure {
+public:
+    using InstanceType = class NetConnectionObject;
+    explicit NetConnectionClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+
+    uint32_t getDefaultObjectEncoding() const { return m_defaultObjectEncoding; }
+    void setDefaultObjectEncoding(uint32_t value) { m_defaultObjectEncoding = value; }
+
+private:
+    uint32_t m_defaultObjectEncoding = 3;
+};
+
+class NetConnectionObject final : public EventDispatcherObject {
+public:
+    // SecurityError 2000 when no movie runs the constructing code.
+    NetConnectionObject(VTable* vtable, ScriptObject* delegate);
+    ~NetConnectionObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    uint32_t getObjectEncoding() const { return m_objectEncoding; }
+    ScriptPlayer* owningMovie() const { return m_owningMovie; }
+    ScriptObject* unconnectedPeerStreams() const { return m_unconnectedPeerStreams; }
+    // A NetStream needs a peer argument on such a connection, and a
+    // NetGroup takes only such a one: false without a session, and until
+    // the session is connected.
+    bool peerTransportReady() const;
+    void setSession(NetConnectionSession* session) { m_session = session; }
+
+private:
+    uint32_t m_objectEncoding = 3;
+    // Not traced: the movie outlives the script objects its code makes.
+    ScriptPlayer* m_owningMovie = nullptr;
+    ScriptObject* m_unconnectedPeerStreams = nullptr;
+    NetConnectionSession* m_session = nullptr; // not owned
+    ScriptObject* m_client = nullptr;
+    double m_httpIdleTimeout = 0;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,42 @@
+// platform/linux/HostStageServices.h
+//
+// HostStageServices: the stage's platform services on the Linux host. The
+// host's window stays in its normal state (full screen is refused), has no
+// native window object, no GPU render mode, no stage video, Stage3D or
+// vsync control, and does not rotate: the orientation stays "default"
+// whatever the content asks. Requests are remembered so that content
+// reading them back sees what it set.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "player/display/StagePlatformServices.h"
+
+class HostStageServices final : public tvmplus::StagePlatformServices {
+public:
+    static std::unique_ptr<tvmplus::StagePlatformServices> create(DisplayList* list);
+    // Makes every Stage from now on use the host's services.
+    static void install();
+
+    int32_t displayState() const override { return 0; }
+    int32_t setDisplayState(int32_t state) override;
+    bool wmodeGPU() const override { return false; }
+    bool hasNativeWindow() const override { return false; }
+    const char* orientation() const override { return "default"; }
+    const char* deviceOrientation() const override { return "default"; }
+    void setOrientation(const char* orientation) override { m_requestedOrientation = orientation; }
+    void setAspectRatio(const char* aspectRatio) override { m_requestedAspectRatio = aspectRatio; }
+    bool autoOrients() const override { return m_autoOrients; }
+    void setAutoOrients(bool value) override { m_autoOrients = value; }
+    bool supportsOrientationChange() const override { return false; }
+
+    // The last orientation and aspect ratio content asked for ("" none).
+    const std::string& requestedOrientation() const { return m_requestedOrientation; }
+    const std::string& requestedAspectRatio() const { return m_requestedAspectRatio; }
+
+private:
+    std::string m_requestedOrientation;
+    std::string m_requestedAspectRatio;
+    bool m_autoOrients = false;
+};

@@ -1,0 +1,18 @@
+// player/display/natives/StageClass.cpp
+#include "player/display/natives/StageClass.h"
+
+#include "player/display/StagePlatformServices.h"
+
+namespace tvmplus {
+
+bool StageClass::getSupportsOrientationChange()
+{
+    if (m_supportsOrientationChange < 0) {
+        StagePlatformServicesFactory factory = registeredStagePlatformServices();
+        std::unique_ptr<StagePlatformServices> services = factory ? factory(nullptr) : nullptr;
+        m_supportsOrientationChange = services && services->supportsOrientationChange() ? 1 : 0;
+    }
+    return m_supportsOrientationChange == 1;
+}
+
+} // namespace tvmplus
