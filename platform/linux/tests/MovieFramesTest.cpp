@@ -153,14 +153,20 @@ TEST_F(MovieFramesTest, TheSecondFrameRepaintedFromItsDirtyRectanglesEqualsAFull
 {
     m_session.runFrame();
     const PngImage first = saved("frame-1.png");
+    // Only what the sprite left and reached is painted: a marked pixel in a
+    // corner nothing moves over keeps its mark through the frame.
+    PixelSurface* surface = m_session.surface();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->lock(nullptr));
+    uint32_t* corner = reinterpret_cast<uint32_t*>(surface->getPixels());
+    const uint32_t kept = *corner;
+    *corner = 0xFF123456u;
+    surface->unlock();
     m_session.runFrame();
-    // Only what the sprite left and reached was painted.
-    const HeadlessPresenter& headless = m_session.client().headless();
-    ASSERT_FALSE(headless.lastRects().empty());
-    int64_t painted = 0;
-    for (const SurfaceRect& r : headless.lastRects())
-        painted += int64_t(r.xmax - r.xmin) * (r.ymax - r.ymin);
-    EXPECT_LT(painted, int64_t(kWidth) * kHeight / 4);
+    ASSERT_TRUE(surface->lock(nullptr));
+    EXPECT_EQ(*corner, 0xFF123456u) << "the corner was repainted";
+    *corner = kept;
+    surface->unlock();
     const PngImage second = saved("frame-2.png");
     ASSERT_FALSE(second.pixels.empty());
     expectProbes(second,
