@@ -8,6 +8,7 @@
 #include "text/classic/GlyphPlacement.h"
 #include "text/classic/base/CoverageBitmap.h"
 #include "text/classic/tests/GlyphTestSupport.h"
+#include "text/fonts/FontInstance.h"
 
 namespace {
 
@@ -213,6 +214,56 @@ TEST_F(SquareGlyph, AHoleIsOutside)
     EXPECT_EQ(bitmap->pixels[row * bitmap->width + 28], 255) << "row 13 is above the hole";
     EXPECT_EQ(bitmap->pixels[28 * bitmap->width + 28], 0) << "the hole's centre";
     CoverageBitmap::release(bitmap);
+}
+
+} // namespace
+
+namespace {
+
+using namespace glyphtest;
+
+// The distance renderer inks a glyph about as much as the font engine's
+// area rasteriser does at the same size: a check of the inside test and of
+// the whole chain from the engine's outline to the bitmap.
+TEST(GlyphCoverageInkTest, InkMatchesTheAreaRasteriser)
+{
+    WrittenFont font(readFile(kDejaVuSans));
+    ASSERT_TRUE(font.font.openFontEngine());
+    for (uint32_t character : { 'H', 'o', 'g', '@' }) {
+        fontengine::FontStatus status = 0;
+        const auto glyph = uint16_t(fontengine::fontGlyphForChar(&status, font.font.fontInstance, character));
+        GlyphShapeBuilder builder(&font.font, glyph);
+        ASSERT_TRUE(builder.fromFontEngine(1024));
+        OutlineHolder holder { {}, 0, 0, 0, 0 };
+        VHgc::systemFree(holder.outline);
+        holder.outline = DistanceOutline::fromShape(builder.shape());
+
+        GlyphRenderParams p {};
+        p.size = 48;
+        p.resolution = 72;
+        p.scaleX = p.scaleY = 1;
+        p.outsideCutoff = -0.5f;
+        p.insideCutoff = 0.5f; // a symmetric ramp: coverage near the area
+        CoverageTransform t {};
+        GlyphPlacement placement {};
+        placeGlyph(holder.outline, p, &t, &placement, nullptr, nullptr, true);
+        CoverageBitmap* bitmap = CoverageBitmap::create(0, placement.width, placement.height, 0);
+        renderGlyphCoverage(holder.outline, t, bitmap);
+        double ours = 0;
+        for (int32_t i = 0; i < bitmap->width * bitmap->height; ++i)
+            ours += bitmap->pixels[i];
+        CoverageBitmap::release(bitmap);
+
+        const fontengine::GlyphTransform scale { 48 << 16, 0, 0, 48 << 16, 0, 0 };
+        fontengine::glyphScalerSetFlags(font.font.scaler, &status, 0);
+        fontengine::glyphScalerGetBitmap(font.font.scaler, &status, glyph, &scale, &font.font.bitmap);
+        ASSERT_EQ(status, 0u);
+        double theirs = 0;
+        for (int32_t row = 0; row < font.font.bitmap.height; ++row)
+            for (int32_t i = 0; i < font.font.bitmap.width; ++i)
+                theirs += font.font.bitmap.pixels[row * font.font.bitmap.pitch + i];
+        EXPECT_NEAR(ours / theirs, 1.0, 0.08) << char(character);
+    }
 }
 
 } // namespace
