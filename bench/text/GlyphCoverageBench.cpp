@@ -54,8 +54,8 @@ int lineTo(const FT_Vector* to, void* user)
 int conicTo(const FT_Vector* control, const FT_Vector* to, void* user)
 {
     auto* sink = static_cast<SegmentSink*>(user);
-    sink->segments.push_back(
-        { ShapeSegment::kQuadratic, sink->x(to->x), sink->x(to->y), sink->x(control->x), sink->x(control->y) });
+    sink->segments.push_back({ ShapeSegment::kQuadratic, sink->x(to->x), sink->x(to->y), sink->x(control->x),
+        sink->x(control->y) });
     return 0;
 }
 int cubicTo(const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* user)

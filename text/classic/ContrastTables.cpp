@@ -61,7 +61,8 @@ const std::array<Table, kClasses>& tables()
             const double share = (c - 3 * low) / 3.0;
             double knots[5] = { 0, 0, 0, 0, 255 };
             for (int k = 0; k < 3; ++k)
-                knots[k + 1] = std::round(kFixedKnots[low][k] + (kFixedKnots[low + 1][k] - kFixedKnots[low][k]) * share);
+                knots[k + 1] = std::round(
+                    kFixedKnots[low][k] + (kFixedKnots[low + 1][k] - kFixedKnots[low][k]) * share);
             out[size_t(c)] = curveThrough(knots);
         }
         return out;

@@ -39,7 +39,8 @@ DistanceOutline* DistanceOutline::fromShape(const GlyphShape* shape)
     if (size > UINT32_MAX)
         VHgc::abortTooLargeAllocation();
     auto* outline = static_cast<DistanceOutline*>(VHgc::systemAlloc(size_t(size), VHgc::kSystemAllocZero));
-    const ShapeNormalization n = normalizeShapeBox(shape->bounds[0], shape->bounds[1], shape->bounds[2], shape->bounds[3]);
+    const ShapeNormalization n
+        = normalizeShapeBox(shape->bounds[0], shape->bounds[1], shape->bounds[2], shape->bounds[3]);
     outline->magic = kMagic;
     outline->totalSize = uint32_t(size);
     outline->firstSegment = kHeaderSize;

@@ -29,7 +29,10 @@ struct DistanceOutline {
     float hintValues[4];
     uint32_t hintFlags;
 
-    ShapeSegment* segments() { return reinterpret_cast<ShapeSegment*>(reinterpret_cast<uint8_t*>(this) + kHeaderSize); }
+    ShapeSegment* segments()
+    {
+        return reinterpret_cast<ShapeSegment*>(reinterpret_cast<uint8_t*>(this) + kHeaderSize);
+    }
     const ShapeSegment* segments() const
     {
         return reinterpret_cast<const ShapeSegment*>(reinterpret_cast<const uint8_t*>(this) + kHeaderSize);

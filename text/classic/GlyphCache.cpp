@@ -15,53 +15,57 @@ namespace {
 // stamp as the table lays them out, plus the key.
 constexpr uint32_t kEntryHeader = 48;
 
-inline void mix(uint32_t& a, uint32_t& b, uint32_t& c)
+// The nine steps of lookup2's mix, each x -= y; x -= z; x ^= z shifted
+// (right by a positive count, left by a negative one).
+struct MixStep {
+    int x, y, z, shift;
+};
+constexpr MixStep kMix[9] = { { 0, 1, 2, 13 }, { 1, 2, 0, -8 }, { 2, 0, 1, 13 }, { 0, 1, 2, 12 },
+    { 1, 2, 0, -16 }, { 2, 0, 1, 5 }, { 0, 1, 2, 3 }, { 1, 2, 0, -10 }, { 2, 0, 1, 15 } };
+
+inline void mix(uint32_t (&v)[3])
 {
-    a -= b; a -= c; a ^= c >> 13;
-    b -= c; b -= a; b ^= a << 8;
-    c -= a; c -= b; c ^= b >> 13;
-    a -= b; a -= c; a ^= c >> 12;
-    b -= c; b -= a; b ^= a << 16;
-    c -= a; c -= b; c ^= b >> 5;
-    a -= b; a -= c; a ^= c >> 3;
-    b -= c; b -= a; b ^= a << 10;
-    c -= a; c -= b; c ^= b >> 15;
+    for (const MixStep& step : kMix) {
+        v[step.x] -= v[step.y];
+        v[step.x] -= v[step.z];
+        v[step.x] ^= step.shift > 0 ? v[step.z] >> step.shift : v[step.z] << -step.shift;
+    }
 }
 
 } // namespace
 
 uint32_t GlyphCache::hashKey(const uint32_t* key, uint32_t words)
 {
-    uint32_t a = 0x9E3779B9u;
-    uint32_t b = 0x9E3779B9u;
-    uint32_t c = 0x12311998u;
+    uint32_t v[3] = { 0x9E3779B9u, 0x9E3779B9u, 0x12311998u }; // a, b, c
     uint32_t left = words;
     while (left >= 3) {
-        a += key[0];
-        b += key[1];
-        c += key[2];
-        mix(a, b, c);
+        v[0] += key[0];
+        v[1] += key[1];
+        v[2] += key[2];
+        mix(v);
         key += 3;
         left -= 3;
     }
-    c += words;
+    v[2] += words;
     switch (left) {
     case 2:
-        b += key[1];
+        v[1] += key[1];
         [[fallthrough]];
     case 1:
-        a += key[0];
+        v[0] += key[0];
         break;
     default:
         break;
     }
-    mix(a, b, c);
-    return c;
+    mix(v);
+    return v[2];
 }
 
-GlyphCache* GlyphCache::create(uint32_t budget, uint32_t maxEntries, uint32_t mode, uint32_t hashBits, uint32_t keyWords)
+GlyphCache* GlyphCache::create(
+    uint32_t budget, uint32_t maxEntries, uint32_t mode, uint32_t hashBits, uint32_t keyWords)
 {
-    if (mode > kBitmapValues || budget == 0 || maxEntries == 0 || keyWords == 0 || hashBits > 24 || keyWords > 1024)
+    if (mode > kBitmapValues || budget == 0 || maxEntries == 0 || keyWords == 0 || hashBits > 24
+        || keyWords > 1024)
         return nullptr;
     void* room = VHgc::systemAlloc(sizeof(GlyphCache), VHgc::kSystemAllocZero);
     auto* cache = new (room) GlyphCache();
@@ -118,8 +122,8 @@ void GlyphCache::linkNewest(Entry* entry)
     m_mostRecent = entry;
 }
 
-void* GlyphCache::lookup(GlyphCache* cache, const uint32_t* key, bool count, bool* found, uint32_t now,
-    Position* position)
+void* GlyphCache::lookup(
+    GlyphCache* cache, const uint32_t* key, bool count, bool* found, uint32_t now, Position* position)
 {
     *found = false;
     if (position)
@@ -185,9 +189,8 @@ int GlyphCache::insert(GlyphCache* cache, Position position, const uint32_t* key
     // The new entry itself is never evicted here: its caller goes on to
     // hand the value to a queued glyph, which must not find it freed.
     if (uint64_t(cache->m_budget) < usedBefore + size) {
-        while (cache->m_usedBytes > cache->m_budget && cache->m_leastRecent
-            && cache->m_leastRecent != entry && cache->evictEntry(cache->m_leastRecent)) {
-        }
+        while (cache->m_usedBytes > cache->m_budget && cache->m_leastRecent && cache->m_leastRecent != entry
+            && cache->evictEntry(cache->m_leastRecent)) { }
     }
     return 0;
 }
@@ -215,6 +218,6 @@ void GlyphCache::purgeOlderThan(GlyphCache* cache, uint32_t limit)
 {
     if (!cache)
         return;
-    while (cache->m_leastRecent && cache->m_leastRecent->stamp <= limit && cache->evictEntry(cache->m_leastRecent)) {
-    }
+    while (cache->m_leastRecent && cache->m_leastRecent->stamp <= limit
+        && cache->evictEntry(cache->m_leastRecent)) { }
 }

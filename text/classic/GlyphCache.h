@@ -35,7 +35,8 @@ public:
     using Position = Entry**;
 
     // Null when mode is above 1 or budget, maxEntries or keyWords is 0.
-    static GlyphCache* create(uint32_t budget, uint32_t maxEntries, uint32_t mode, uint32_t hashBits, uint32_t keyWords);
+    static GlyphCache* create(
+        uint32_t budget, uint32_t maxEntries, uint32_t mode, uint32_t hashBits, uint32_t keyWords);
     // Releases every value, then frees the entries and the table.
     static void destroy(GlyphCache* cache);
 

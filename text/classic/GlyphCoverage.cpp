@@ -167,7 +167,8 @@ uint8_t coverageFromDistance(float v, float lo, float hi)
     return uint8_t((v - lo) / (hi - lo) * 255.0f);
 }
 
-bool transformAndFlatten(const DistanceOutline& outline, const CoverageTransform& t, std::vector<ShapeSegment>* lines)
+bool transformAndFlatten(
+    const DistanceOutline& outline, const CoverageTransform& t, std::vector<ShapeSegment>* lines)
 {
     const uint32_t count = outline.segmentCount;
     std::vector<ShapeSegment> placed(outline.segments(), outline.segments() + count);
@@ -192,8 +193,9 @@ bool transformAndFlatten(const DistanceOutline& outline, const CoverageTransform
     float py = 0;
     for (const ShapeSegment& seg : placed) {
         if (seg.type != ShapeSegment::kQuadratic) {
-            lines->push_back(ShapeSegment { seg.type == ShapeSegment::kMove ? ShapeSegment::kMove : ShapeSegment::kLine,
-                seg.x, seg.y, 0, 0 });
+            lines->push_back(
+                ShapeSegment { seg.type == ShapeSegment::kMove ? ShapeSegment::kMove : ShapeSegment::kLine,
+                    seg.x, seg.y, 0, 0 });
             px = seg.x;
             py = seg.y;
             continue;
@@ -202,13 +204,15 @@ bool transformAndFlatten(const DistanceOutline& outline, const CoverageTransform
         const float my = (py + seg.y) / 2;
         const uint32_t n = flattenPieceCount(std::hypot(double(seg.cx - mx), double(seg.cy - my)));
         if (n == 2) {
-            lines->push_back(ShapeSegment { ShapeSegment::kLine, (seg.cx + mx) / 2, (seg.cy + my) / 2, 0, 0 });
+            lines->push_back(
+                ShapeSegment { ShapeSegment::kLine, (seg.cx + mx) / 2, (seg.cy + my) / 2, 0, 0 });
         } else if (n >= 3) {
             for (uint32_t i = 1; i < n; ++i) {
                 const float s = float(i) / float(n);
                 const float r = 1 - s;
-                lines->push_back(ShapeSegment { ShapeSegment::kLine, r * r * px + 2 * s * r * seg.cx + s * s * seg.x,
-                    r * r * py + 2 * s * r * seg.cy + s * s * seg.y, 0, 0 });
+                lines->push_back(
+                    ShapeSegment { ShapeSegment::kLine, r * r * px + 2 * s * r * seg.cx + s * s * seg.x,
+                        r * r * py + 2 * s * r * seg.cy + s * s * seg.y, 0, 0 });
             }
         }
         lines->push_back(ShapeSegment { ShapeSegment::kLine, seg.x, seg.y, 0, 0 });
@@ -237,7 +241,8 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
     // A band wider than the grid's diagonal covers what the diagonal covers,
     // so absurd cutoffs cost no more than the grid.
     const double diagonal = double(grid.width) + double(grid.height) + 2;
-    const double w = std::min(double(std::max(std::fabs(t.outsideCutoff), std::fabs(t.insideCutoff))), diagonal);
+    const double w
+        = std::min(double(std::max(std::fabs(t.outsideCutoff), std::fabs(t.insideCutoff))), diagonal);
     if (w > 0) {
         double cx = 0;
         double cy = 0;

@@ -22,8 +22,8 @@ struct DistanceOutline;
 
 // The transformed outline as moves and lines (curves flattened); false when
 // stem alignment was asked for (grid fit 3) and failed.
-bool transformAndFlatten(const DistanceOutline& outline, const CoverageTransform& transform,
-    std::vector<ShapeSegment>* lines);
+bool transformAndFlatten(
+    const DistanceOutline& outline, const CoverageTransform& transform, std::vector<ShapeSegment>* lines);
 
 // Pieces a quadratic with deviation D = |C - (P0 + P2) / 2| becomes.
 uint32_t flattenPieceCount(double deviation);
@@ -32,4 +32,5 @@ uint32_t flattenPieceCount(double deviation);
 uint8_t coverageFromDistance(float v, float lo, float hi);
 
 // Zeroes the bitmap's pixels and, for a valid outline, writes its coverage.
-void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform& transform, CoverageBitmap* bitmap);
+void renderGlyphCoverage(
+    const DistanceOutline* outline, const CoverageTransform& transform, CoverageBitmap* bitmap);

@@ -21,7 +21,8 @@ bool GlyphFont::openFontEngine()
     if (fontFile)
         fontInstance = fontOpen(fontHeapAllocator(), &status, fontFile, 0, nullptr);
     if (fontInstance)
-        scaler = glyphScalerCreate(fontHeapAllocator(), &status, fontInstance, fontHeapAllocator(), RenderGrey, 0);
+        scaler = glyphScalerCreate(
+            fontHeapAllocator(), &status, fontInstance, fontHeapAllocator(), RenderGrey, 0);
     if (!scaler || status) {
         closeFontEngine();
         return false;

@@ -27,7 +27,8 @@ public:
         const uint8_t* p = m_font.data + at;
         if (m_offsetSize == 2)
             return int64_t(uint32_t(p[0]) | uint32_t(p[1]) << 8);
-        return int64_t(int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24));
+        return int64_t(
+            int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24));
     }
     int64_t codeTableOffset() const { return offsetEntry(m_font.glyphCount); }
     // Where the shapes begin: just after the code-table offset.

@@ -39,8 +39,8 @@ struct Normalized {
     float k, unitScale, offsetX, offsetY;
 };
 
-void place(const Normalized& n, const GlyphRenderParams& p, CoverageTransform* transform, GlyphPlacement* placement,
-    RendererScales* scales, CachedPlacement* cached, bool versionAfter8)
+void place(const Normalized& n, const GlyphRenderParams& p, CoverageTransform* transform,
+    GlyphPlacement* placement, RendererScales* scales, CachedPlacement* cached, bool versionAfter8)
 {
     // 1. Pixels per normalised unit.
     float size = p.size;
@@ -150,8 +150,8 @@ void placeGlyph(const DistanceOutline* outline, const GlyphRenderParams& params,
         placeNothing(placement, transform);
         return;
     }
-    place(Normalized { outline->k, outline->unitScale, outline->offsetX, outline->offsetY }, params, transform,
-        placement, scales, cached, versionAfter8);
+    place(Normalized { outline->k, outline->unitScale, outline->offsetX, outline->offsetY }, params,
+        transform, placement, scales, cached, versionAfter8);
 }
 
 void placeGlyph(const GlyphShape* shape, const GlyphRenderParams& params, CoverageTransform* transform,
@@ -161,13 +161,14 @@ void placeGlyph(const GlyphShape* shape, const GlyphRenderParams& params, Covera
         placeNothing(placement, transform);
         return;
     }
-    const ShapeNormalization n = normalizeShapeBox(shape->bounds[0], shape->bounds[1], shape->bounds[2], shape->bounds[3]);
-    place(Normalized { n.k, shape->unitsPerEm * n.k, n.offsetX, n.offsetY }, params, transform, placement, scales,
-        cached, versionAfter8);
+    const ShapeNormalization n
+        = normalizeShapeBox(shape->bounds[0], shape->bounds[1], shape->bounds[2], shape->bounds[3]);
+    place(Normalized { n.k, shape->unitsPerEm * n.k, n.offsetX, n.offsetY }, params, transform, placement,
+        scales, cached, versionAfter8);
 }
 
-void placeCachedGlyph(const GlyphRenderParams& params, const CachedPlacement& cached, GlyphPlacement* placement,
-    RendererScales* scales, bool versionAfter8)
+void placeCachedGlyph(const GlyphRenderParams& params, const CachedPlacement& cached,
+    GlyphPlacement* placement, RendererScales* scales, bool versionAfter8)
 {
     const float p = cached.at(5);
     const float q = cached.at(6);

@@ -69,5 +69,5 @@ void placeGlyph(const DistanceOutline* outline, const GlyphRenderParams& params,
 void placeGlyph(const GlyphShape* shape, const GlyphRenderParams& params, CoverageTransform* transform,
     GlyphPlacement* placement, RendererScales* scales, CachedPlacement* cached, bool versionAfter8);
 // Left and top of a cached bitmap for new parameters; its size stays.
-void placeCachedGlyph(const GlyphRenderParams& params, const CachedPlacement& cached, GlyphPlacement* placement,
-    RendererScales* scales, bool versionAfter8);
+void placeCachedGlyph(const GlyphRenderParams& params, const CachedPlacement& cached,
+    GlyphPlacement* placement, RendererScales* scales, bool versionAfter8);

@@ -100,8 +100,9 @@ bool GlyphShapeBuilder::fromFontEngine(double hintSize)
         if (kind < OutlineMove || kind > OutlineQuad || i + 2 * points > outline.wordCount)
             break; // cubics are never asked for; anything else ends the outline
         ShapeSegment& seg = shape->segments[n++];
-        seg.type = kind == OutlineMove ? ShapeSegment::kMove : kind == OutlineLine ? ShapeSegment::kLine
-                                                                                   : ShapeSegment::kQuadratic;
+        seg.type = kind == OutlineMove ? ShapeSegment::kMove
+            : kind == OutlineLine      ? ShapeSegment::kLine
+                                       : ShapeSegment::kQuadratic;
         if (kind == OutlineQuad) {
             seg.cx = coordinate(outline.words[i]);
             seg.cy = coordinate(outline.words[i + 1]);

@@ -103,9 +103,9 @@ void copyGlyphCoverage(const fontengine::GlyphBitmap& from, CoverageBitmap* to, 
 
 } // namespace
 
-void Saffron::drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFont* font, const uint8_t* glyphs,
-    int32_t count, const MATRIX& matrix, const fontengine::GlyphTransform& glyphMatrix, uint32_t colour,
-    uint32_t flags)
+void Saffron::drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFont* font,
+    const uint8_t* glyphs, int32_t count, const MATRIX& matrix, const fontengine::GlyphTransform& glyphMatrix,
+    uint32_t colour, uint32_t flags)
 {
     using namespace fontengine;
     // 1. A node with a player and a glyph render node.
@@ -120,8 +120,8 @@ void Saffron::drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFon
     const bool cacheable = glyphMatrix.a == 0 || glyphMatrix.b == 0;
     const uint32_t wholePixel = flags & kWholePixel;
     const uint32_t identity = fontDefinitionHash(font, node->contentPlayer);
-    const uint32_t version
-        = uint32_t(node->contentPlayer->currentQMVVersion()) << 16 | (uint32_t(node->contentVersion) & 0xFFFF);
+    const uint32_t version = uint32_t(node->contentPlayer->currentQMVVersion()) << 16
+        | (uint32_t(node->contentVersion) & 0xFFFF);
     const bool floatMatrix = matrix.isFloat();
     const double ma = floatMatrix ? matrix.fa() : matrix.a / 65536.0;
     const double mb = floatMatrix ? matrix.fb() : matrix.b / 65536.0;
@@ -153,8 +153,9 @@ void Saffron::drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFon
             qy = saturate((int64_t(py) + 0x7FFF) & ~int64_t(0xFFFF));
 
         const uint32_t key[kBitmapKeyWords] = { 0x10000u | wholePixel, identity, glyph,
-            (uint32_t(qx) & 0xFFFF) << 16 | (uint32_t(qy) & 0xC000), uint32_t(glyphMatrix.a), uint32_t(glyphMatrix.b),
-            uint32_t(glyphMatrix.c), uint32_t(glyphMatrix.d), uint32_t(contrastClass), version, 0 };
+            (uint32_t(qx) & 0xFFFF) << 16 | (uint32_t(qy) & 0xC000), uint32_t(glyphMatrix.a),
+            uint32_t(glyphMatrix.b), uint32_t(glyphMatrix.c), uint32_t(glyphMatrix.d),
+            uint32_t(contrastClass), version, 0 };
         CoverageBitmap* bitmap = nullptr;
         GlyphCache::Position position = nullptr;
         if (cache) {
@@ -174,7 +175,8 @@ void Saffron::drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFon
             glyphScalerGetBitmap(font->scaler, &status, glyph, &at, &drawn);
             if (status || drawn.width < 0 || drawn.height < 0 || (drawn.width && !drawn.pixels))
                 continue;
-            bitmap = CoverageBitmap::create(CoverageBitmap::kCoverage, uint32_t(drawn.width), uint32_t(drawn.height), 12);
+            bitmap = CoverageBitmap::create(
+                CoverageBitmap::kCoverage, uint32_t(drawn.width), uint32_t(drawn.height), 12);
             if (!bitmap)
                 continue;
             copyGlyphCoverage(drawn, bitmap, contrast);

@@ -42,7 +42,8 @@ public:
     void recreateCaches();
 
     // No per-font hint analysis is done: the shape's hint fields are zero.
-    static void attachGlyphHints(Saffron* saffron, const GlyphFont* font, GlyphShape* shape, CorePlayer* player);
+    static void attachGlyphHints(
+        Saffron* saffron, const GlyphFont* font, GlyphShape* shape, CorePlayer* player);
     // Evicts from both caches every entry last used at or before stampLimit.
     static void purgeCaches(Saffron* saffron, uint32_t stampLimit);
 
@@ -53,9 +54,9 @@ public:
     // to 16.16 device pixels, y upwards (its translation in 16.16 pixels);
     // glyphMatrix is the engine's em-to-pixel transform. colour is
     // 0xAARRGGBB.
-    static void drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFont* font, const uint8_t* glyphs,
-        int32_t count, const MATRIX& matrix, const fontengine::GlyphTransform& glyphMatrix, uint32_t colour,
-        uint32_t flags);
+    static void drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFont* font,
+        const uint8_t* glyphs, int32_t count, const MATRIX& matrix,
+        const fontengine::GlyphTransform& glyphMatrix, uint32_t colour, uint32_t flags);
 
     // The frame's time stamp in milliseconds.
     uint32_t now = 0;

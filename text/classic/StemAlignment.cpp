@@ -139,7 +139,8 @@ private:
             return false;
         closeRing(current, m_count);
         // A trailing move alone is no contour.
-        if (m_contours.back().pointCount == 1 && m_contours.back().endSegment - m_contours.back().firstSegment == 1) {
+        if (m_contours.back().pointCount == 1
+            && m_contours.back().endSegment - m_contours.back().firstSegment == 1) {
             m_points.pop_back();
             m_contours.pop_back();
         }
@@ -222,7 +223,10 @@ private:
         }
     }
 
-    Contour& rootOf(int32_t point) { return m_contours[size_t(m_contours[size_t(m_points[size_t(point)].contour)].parent)]; }
+    Contour& rootOf(int32_t point)
+    {
+        return m_contours[size_t(m_contours[size_t(m_points[size_t(point)].contour)].parent)];
+    }
 
     // 4. Near-axis edges between consecutive on-curve points.
     void collectEdges(int axis)
@@ -259,7 +263,9 @@ private:
             edge.groupMax = edge.coordMax;
             m_edges.push_back(edge);
             // Lists are kept newest first, as the walks below read them.
-            rootOf(int32_t(i)).edges[axis].insert(rootOf(int32_t(i)).edges[axis].begin(), int32_t(m_edges.size()) - 1);
+            rootOf(int32_t(i))
+                .edges[axis]
+                .insert(rootOf(int32_t(i)).edges[axis].begin(), int32_t(m_edges.size()) - 1);
         }
     }
 
@@ -284,7 +290,8 @@ private:
                 for (size_t j = i + 1; j < list.size(); ++j) {
                     Edge& f = m_edges[size_t(list[j])];
                     if (f.grouped || f.direction != leader.direction
-                        || std::fabs(startCoordinate(f, axis) - startCoordinate(leader, axis)) > kAxisTolerance)
+                        || std::fabs(startCoordinate(f, axis) - startCoordinate(leader, axis))
+                            > kAxisTolerance)
                         continue;
                     f.grouped = true;
                     m_edges[size_t(last)].nextInGroup = list[j];
@@ -519,7 +526,7 @@ private:
                     work(p) = work(pa) + (pIn - in(pa));
                     continue;
                 }
-                const float f = (pIn - in(pa)) / (in(pb) - in(pa));
+                const float f = (pIn - in(pa)) / (in(pb)-in(pa));
                 if (f < 0)
                     work(p) = work(pa) + (pIn - in(pa));
                 else if (f > 1)

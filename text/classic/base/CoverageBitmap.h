@@ -33,5 +33,8 @@ struct CoverageBitmap {
 
     uint32_t bytesPerPixel() const { return kind == kFourBytes ? 4 : 1; }
     // What the bitmap counts for in a cache's budget.
-    uint32_t valueSize() const { return uint32_t(width) * height * bytesPerPixel() + 4 * uint32_t(infoCount) + 32; }
+    uint32_t valueSize() const
+    {
+        return uint32_t(width) * height * bytesPerPixel() + 4 * uint32_t(infoCount) + 32;
+    }
 };

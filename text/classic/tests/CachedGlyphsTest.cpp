@@ -116,14 +116,16 @@ TEST_F(CachedGlyphs, ShearedGlyphsAreNotCached)
     node.saffron = &saffron;
     node.contentPlayer = host.player.get();
     const std::vector<uint8_t> glyphs = run({ { 0, glyph }, { 0, glyph } });
-    Saffron::drawCachedGlyphs(&saffron, &node, &font.font, glyphs.data(), 2, MATRIX::identity(), sheared, 0, 0);
+    Saffron::drawCachedGlyphs(
+        &saffron, &node, &font.font, glyphs.data(), 2, MATRIX::identity(), sheared, 0, 0);
     ASSERT_EQ(node.items.size(), 2u);
     EXPECT_NE(node.items[0].bitmap, node.items[1].bitmap);
     EXPECT_EQ(node.items[0].bitmap->refCount, 1) << "only its glyph holds it";
     EXPECT_EQ(saffron.bitmapCache()->count(), 0u);
 
     CachedGlyphNode orphan; // no player: nothing is drawn
-    Saffron::drawCachedGlyphs(&saffron, &orphan, &font.font, glyphs.data(), 2, MATRIX::identity(), sixteen, 0, 0);
+    Saffron::drawCachedGlyphs(
+        &saffron, &orphan, &font.font, glyphs.data(), 2, MATRIX::identity(), sixteen, 0, 0);
     EXPECT_TRUE(orphan.items.empty());
 }
 

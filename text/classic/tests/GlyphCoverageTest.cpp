@@ -154,8 +154,9 @@ TEST(FlatteningTest, PiecesGrowWithTheSquareRootOfTheDeviation)
 
 TEST(FlatteningTest, ACurveWithItsControlOnTheChordIsOneLine)
 {
-    OutlineHolder curves { { moveTo(0, 0), quadTo(50, 0, 100, 0), quadTo(100, 50, 100, 100), quadTo(50, 100, 0, 0) }, 0,
-        0, 100, 100 };
+    OutlineHolder curves { { moveTo(0, 0), quadTo(50, 0, 100, 0), quadTo(100, 50, 100, 100),
+                               quadTo(50, 100, 0, 0) },
+        0, 0, 100, 100 };
     CoverageTransform t {};
     t.a = 100;
     t.d = 100;
@@ -180,14 +181,16 @@ TEST_F(SquareGlyph, AForeignOutlineLeavesAZeroBitmap)
     square.outline->magic = 0x31504D49;
     renderGlyphCoverage(square.outline, t, bitmap);
     square.outline->magic = DistanceOutline::kMagic;
-    EXPECT_TRUE(std::all_of(bitmap->pixels, bitmap->pixels + bitmap->width * bitmap->height, [](uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(
+        bitmap->pixels, bitmap->pixels + bitmap->width * bitmap->height, [](uint8_t v) { return v == 0; }));
     std::fill(bitmap->pixels, bitmap->pixels + bitmap->width * bitmap->height, uint8_t(0xAA));
     renderGlyphCoverage(nullptr, t, bitmap);
     EXPECT_EQ(bitmap->pixels[0], 0);
     CoverageBitmap::release(bitmap);
 
     GlyphPlacement none { 1, 1, 5, 5 };
-    placeGlyph(static_cast<const DistanceOutline*>(nullptr), params(0, 0), nullptr, &none, nullptr, nullptr, false);
+    placeGlyph(
+        static_cast<const DistanceOutline*>(nullptr), params(0, 0), nullptr, &none, nullptr, nullptr, false);
     EXPECT_EQ(none.width, 0);
     EXPECT_EQ(none.height, 0);
 }

@@ -18,10 +18,12 @@ qmvwriter::FontDefinition twoGlyphFont(uint16_t id, const char* name)
     def.id = id;
     def.name = name;
     def.glyphs = {
-        glyphOf('A', { startAt(2000, 0), ShapeRecord::lineBy(8000, -16000), ShapeRecord::lineBy(8000, 16000),
-                         ShapeRecord::lineBy(-16000, 0) }),
-        glyphOf('B', { startAt(0, 0), ShapeRecord::lineBy(10000, 0), ShapeRecord::curveBy(2000, -5000, -2000, -5000),
-                         ShapeRecord::lineBy(-10000, 0), ShapeRecord::lineBy(0, 10000) }),
+        glyphOf('A',
+            { startAt(2000, 0), ShapeRecord::lineBy(8000, -16000), ShapeRecord::lineBy(8000, 16000),
+                ShapeRecord::lineBy(-16000, 0) }),
+        glyphOf('B',
+            { startAt(0, 0), ShapeRecord::lineBy(10000, 0), ShapeRecord::curveBy(2000, -5000, -2000, -5000),
+                ShapeRecord::lineBy(-10000, 0), ShapeRecord::lineBy(0, 10000) }),
     };
     return def;
 }
@@ -113,7 +115,9 @@ TEST(FontIdentityTest, TheSameShapesShareOneIdentityAndItsCacheEntries)
     bool found = false;
     GlyphCache::Position position = nullptr;
     GlyphCache::lookup(saffron.outlineCache(), key, true, &found, 0, &position);
-    ASSERT_EQ(GlyphCache::insert(saffron.outlineCache(), position, key, DistanceOutline::fromShape(builder.shape()), 0), 0);
+    ASSERT_EQ(GlyphCache::insert(
+                  saffron.outlineCache(), position, key, DistanceOutline::fromShape(builder.shape()), 0),
+        0);
     const uint32_t again[3] = { second.font.identity, 'A', uint32_t(1024 * 65536) };
     GlyphCache::lookup(saffron.outlineCache(), again, true, &found, 0);
     EXPECT_TRUE(found);

@@ -18,8 +18,8 @@
 #include "text/classic/DistanceOutline.h"
 #include "text/classic/GlyphFont.h"
 #include "text/classic/GlyphShape.h"
-#include "tools/movie/Tags.h"
 #include "tools/movie/TagStream.h"
+#include "tools/movie/Tags.h"
 
 namespace glyphtest {
 
@@ -80,7 +80,8 @@ struct WrittenFont {
     explicit WrittenFont(std::vector<uint8_t> fontFile, const char* name = "Face")
     {
         qmvwriter::TagStream stream;
-        qmvwriter::appendDefineFont4(stream, qmvwriter::FontFileDefinition { .id = 1, .name = name, .fontFile = std::move(fontFile) });
+        qmvwriter::appendDefineFont4(
+            stream, qmvwriter::FontFileDefinition { .id = 1, .name = name, .fontFile = std::move(fontFile) });
         uint16_t code = 0;
         body = onlyTagBody(stream, &code);
         size_t at = 3;
@@ -120,7 +121,8 @@ struct PlayerHost {
 // An outline over plain segments in em units, kept in a systemAlloc block.
 struct OutlineHolder {
     DistanceOutline* outline = nullptr;
-    explicit OutlineHolder(std::vector<ShapeSegment> segments, float left, float top, float right, float bottom)
+    explicit OutlineHolder(
+        std::vector<ShapeSegment> segments, float left, float top, float right, float bottom)
     {
         GlyphShape shape;
         shape.bounds[0] = left;

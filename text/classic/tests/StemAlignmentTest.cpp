@@ -94,8 +94,8 @@ TEST(StemAlignmentTest, PointsBetweenStemsFollowByInterpolation)
 {
     // A wedge: the stroke's ends are stems, the middle point on the
     // right edge lies halfway and stays halfway.
-    std::vector<ShapeSegment> shape = { moveTo(0, 3.3f), lineTo(10, 3.3f), lineTo(10.5f, 4.1f), lineTo(10, 4.9f),
-        lineTo(0, 4.9f), lineTo(0, 3.3f) };
+    std::vector<ShapeSegment> shape = { moveTo(0, 3.3f), lineTo(10, 3.3f), lineTo(10.5f, 4.1f),
+        lineTo(10, 4.9f), lineTo(0, 4.9f), lineTo(0, 3.3f) };
     ASSERT_TRUE(alignGlyphStems(shape.data(), int32_t(shape.size()), 20));
     EXPECT_NEAR(shape[1].y, 3.5f, 1e-5f);
     EXPECT_NEAR(shape[2].y, 4.3f, 1e-5f);

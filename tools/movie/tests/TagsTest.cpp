@@ -470,7 +470,8 @@ TEST(TagsTest, Font2AndFont4Layout)
     EXPECT_EQ(font2.body, only(three).body);
 
     TagStream four;
-    appendDefineFont4(four, FontFileDefinition { .id = 4, .name = "Face", .italic = true, .fontFile = { 1, 2, 3 } });
+    appendDefineFont4(
+        four, FontFileDefinition { .id = 4, .name = "Face", .italic = true, .fontFile = { 1, 2, 3 } });
     const ReadTag font4 = only(four);
     EXPECT_EQ(font4.code, 91);
     EXPECT_EQ(font4.body, (Bytes { 4, 0, 0x04 | 0x02, 'F', 'a', 'c', 'e', 0, 1, 2, 3 }));
