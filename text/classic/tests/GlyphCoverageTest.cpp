@@ -188,6 +188,25 @@ TEST_F(SquareGlyph, AForeignOutlineLeavesAZeroBitmap)
     EXPECT_EQ(bitmap->pixels[0], 0);
     CoverageBitmap::release(bitmap);
 
+    // Stem alignment refusing an outline that starts with a line: no ink.
+    OutlineHolder lineFirst {
+        { lineTo(0, 0), moveTo(0, 0), lineTo(1024, 0), lineTo(1024, 1024), lineTo(0, 0) }, 0, 0, 1024, 1024
+    };
+    GlyphRenderParams fitted = params(0, 0);
+    fitted.gridFit = 3;
+    placeGlyph(lineFirst.outline, fitted, &t, &placement, nullptr, nullptr, true);
+    ASSERT_EQ(t.gridFit, 3);
+    bitmap = CoverageBitmap::create(0, placement.width, placement.height, 12);
+    renderGlyphCoverage(lineFirst.outline, t, bitmap);
+    EXPECT_TRUE(std::all_of(
+        bitmap->pixels, bitmap->pixels + bitmap->width * bitmap->height, [](uint8_t v) { return v == 0; }));
+    t.gridFit = 0;
+    renderGlyphCoverage(lineFirst.outline, t, bitmap);
+    EXPECT_FALSE(std::all_of(bitmap->pixels, bitmap->pixels + bitmap->width * bitmap->height, [](uint8_t v) {
+        return v == 0;
+    })) << "drawn without alignment";
+    CoverageBitmap::release(bitmap);
+
     GlyphPlacement none { 1, 1, 5, 5 };
     placeGlyph(
         static_cast<const DistanceOutline*>(nullptr), params(0, 0), nullptr, &none, nullptr, nullptr, false);
