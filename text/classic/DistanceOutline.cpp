@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 ShapeNormalization normalizeShapeBox(float x0, float y0, float x1, float y1)
 {

@@ -5,6 +5,7 @@
 #include "player/movie/BitReader.h"
 #include "text/classic/GlyphFont.h"
 #include "text/classic/GlyphFontData.h"
+#include "text/fonts/FontInstance.h"
 #include "text/fonts/GlyphScaler.h"
 
 #include <algorithm>
