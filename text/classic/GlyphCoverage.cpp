@@ -88,14 +88,23 @@ void accumulateSegmentDistances(DistanceGrid& grid, double x0, double y0, double
     }
 }
 
+// The square of half-side w around a vertex. Its corners lie farther than
+// w: their distance maps to the same coverage as no distance at all (0
+// outside, 255 inside, since w bounds both cutoffs), so they are skipped.
 void accumulateVertexDistances(DistanceGrid& grid, double x, double y, double w)
 {
     int32_t rowFirst, rowLast, first, last;
     sampleRange(y - w, y + w, grid.height, &rowFirst, &rowLast);
     sampleRange(x - w, x + w, grid.width, &first, &last);
+    const double reach = w * w;
     for (int32_t j = rowFirst; j <= rowLast; ++j) {
+        const double dy = j - y;
         for (int32_t i = first; i <= last; ++i) {
-            const float v = float(-std::hypot(i - x, j - y));
+            const double dx = i - x;
+            const double squared = dx * dx + dy * dy;
+            if (squared > reach)
+                continue;
+            const float v = float(-std::sqrt(squared));
             float& stored = grid.at(i, j);
             stored = std::max(stored, v);
         }
@@ -103,9 +112,10 @@ void accumulateVertexDistances(DistanceGrid& grid, double x, double y, double w)
 }
 
 // Nonzero winding per row: each line adds +1 (going down) or -1 at the
-// first sample right of its crossing of every sample row; a running sum
-// that is not 0 marks a sample inside, whose distance turns positive.
-void markInsidePixels(DistanceGrid& grid, const std::vector<ShapeSegment>& lines)
+// first sample right of its crossing of every sample row. A running sum of
+// a row that is not 0 marks a sample inside (its distance turns positive);
+// the sums are taken as the coverage is written.
+std::vector<uint8_t> markInsidePixels(const DistanceGrid& grid, const std::vector<ShapeSegment>& lines)
 {
     std::vector<uint8_t> winding(grid.samples.size(), 0);
     double cx = 0;
@@ -139,14 +149,7 @@ void markInsidePixels(DistanceGrid& grid, const std::vector<ShapeSegment>& lines
             winding[size_t(j) * size_t(grid.width) + size_t(column)] += step;
         }
     }
-    for (int32_t j = 0; j < grid.height; ++j) {
-        uint8_t sum = 0;
-        for (int32_t i = 0; i < grid.width; ++i) {
-            sum = uint8_t(sum + winding[size_t(j) * size_t(grid.width) + size_t(i)]);
-            if (sum)
-                grid.at(i, j) = -grid.at(i, j);
-        }
-    }
+    return winding;
 }
 
 } // namespace
@@ -156,15 +159,6 @@ uint32_t flattenPieceCount(double deviation)
     if (!(deviation < double(kMostPieces) * kMostPieces / 5.0))
         return kMostPieces;
     return std::min(uint32_t(std::sqrt(5.0 * deviation)) + 1, kMostPieces);
-}
-
-uint8_t coverageFromDistance(float v, float lo, float hi)
-{
-    if (v < lo)
-        return 0;
-    if (v >= hi)
-        return 255;
-    return uint8_t((v - lo) / (hi - lo) * 255.0f);
 }
 
 bool transformAndFlatten(
@@ -258,13 +252,23 @@ void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform
             cy = seg.y;
         }
     }
-    // 6. Inside samples carry +distance.
-    markInsidePixels(grid, lines);
-    // 7. The ramp; four-byte bitmaps repeat the coverage in every byte.
-    const size_t samples = grid.samples.size();
+    // 6, 7. Inside samples carry +distance; the ramp maps every sample.
+    // Four-byte bitmaps repeat the coverage in every byte.
+    const std::vector<uint8_t> winding = markInsidePixels(grid, lines);
+    const float lo = t.outsideCutoff;
+    const float hi = t.insideCutoff;
     const uint32_t bytes = bitmap->bytesPerPixel();
-    for (size_t i = 0; i < samples; ++i) {
-        const uint8_t value = coverageFromDistance(grid.samples[i], t.outsideCutoff, t.insideCutoff);
-        std::memset(bitmap->pixels + i * bytes, value, bytes);
+    for (int32_t j = 0; j < grid.height; ++j) {
+        const size_t row = size_t(j) * size_t(grid.width);
+        uint8_t sum = 0;
+        for (int32_t i = 0; i < grid.width; ++i) {
+            sum = uint8_t(sum + winding[row + size_t(i)]);
+            const float v = grid.samples[row + size_t(i)];
+            const uint8_t value = coverageFromDistance(sum ? -v : v, lo, hi);
+            if (bytes == 1)
+                bitmap->pixels[row + size_t(i)] = value;
+            else
+                std::memset(bitmap->pixels + (row + size_t(i)) * bytes, value, bytes);
+        }
     }
 }

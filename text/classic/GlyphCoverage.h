@@ -29,7 +29,14 @@ bool transformAndFlatten(
 uint32_t flattenPieceCount(double deviation);
 
 // Coverage of a signed distance on the ramp from lo (0) to hi (255).
-uint8_t coverageFromDistance(float v, float lo, float hi);
+inline uint8_t coverageFromDistance(float v, float lo, float hi)
+{
+    if (v < lo)
+        return 0;
+    if (v >= hi)
+        return 255;
+    return uint8_t((v - lo) / (hi - lo) * 255.0f);
+}
 
 // Zeroes the bitmap's pixels and, for a valid outline, writes its coverage.
 void renderGlyphCoverage(
