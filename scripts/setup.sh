@@ -22,7 +22,7 @@ PACKAGES=(
     liburiparser-dev                          # the URL parser bench/player decodes URL-encoded variables beside
     fonts-dejavu-core fonts-liberation2       # whole fonts the font engine's tests and bench/fonts read, the movie tool's glyphs
     libfontconfig-dev                         # the host's installed fonts, which the font engine's platform fonts read
-    libfreetype-dev                           # the font engine's reference in its tests and bench/fonts, never linked into it; the movie tool's outline reader
+    libfreetype-dev                           # the font engine's reference in its tests and bench/fonts, never linked into it; the movie tool's outline reader; bench/text's glyph-coverage peer
     python3-fonttools                         # remakes the font engine's test fonts (text/fonts/tests/fixtures)
     fonts-freefont-otf                        # whole CFF fonts the glyph scaler's tests and bench/fonts draw
     libpango1.0-dev                           # the text layout bench/text lays out wrapped text beside

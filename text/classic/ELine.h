@@ -10,6 +10,7 @@
 // allocation leaves the line unchanged and the operation reports false.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -43,6 +43,7 @@ namespace qmvwriter {
     X(DefineSprite, 39, Short)                                                                               \
     X(FrameLabel, 43, Short)                                                                                 \
     X(DefineMorphShape, 46, Short)                                                                           \
+    X(DefineFont2, 48, Short)                                                                                \
     X(ExportAssets, 56, Short)                                                                               \
     X(ImportAssets, 57, Short)                                                                               \
     X(DebugID, 63, Short)                                                                                    \
@@ -62,6 +63,7 @@ namespace qmvwriter {
     X(DefineSceneAndFrameLabelData, 86, Short)                                                               \
     X(DefineBinaryData, 87, Short)                                                                           \
     X(DefineBitsJPEG4, 90, Long)                                                                             \
+    X(DefineFont4, 91, Short)                                                                                \
     X(EnableTelemetry, 93, Short)                                                                            \
     X(PlaceObject4, 94, Short)
 

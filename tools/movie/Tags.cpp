@@ -413,7 +413,10 @@ void appendDefineEditText(TagStream& out, const EditTextDefinition& def)
     out.append(TagCode::DefineEditText, body);
 }
 
-void appendDefineFont3(TagStream& out, const FontDefinition& def)
+namespace {
+
+// DefineFont2 and DefineFont3 differ only in their tag and em.
+void appendEmbeddedFont(TagStream& out, const FontDefinition& def, TagCode code)
 {
     const size_t count = def.glyphs.size();
     if (count > 0xFFFF)
@@ -468,7 +471,29 @@ void appendDefineFont3(TagStream& out, const FontDefinition& def)
     for (const Glyph& g : def.glyphs)
         writeRect(body, g.bounds);
     body.u16(0); // no kerning pairs
-    out.append(TagCode::DefineFont3, body);
+    out.append(code, body);
+}
+
+} // namespace
+
+void appendDefineFont3(TagStream& out, const FontDefinition& def)
+{
+    appendEmbeddedFont(out, def, TagCode::DefineFont3);
+}
+
+void appendDefineFont2(TagStream& out, const FontDefinition& def)
+{
+    appendEmbeddedFont(out, def, TagCode::DefineFont2);
+}
+
+void appendDefineFont4(TagStream& out, const FontFileDefinition& def)
+{
+    BitWriter body;
+    body.u16(def.id);
+    body.u8((def.fontFile.empty() ? 0 : 0x04) | (def.italic ? 0x02 : 0) | (def.bold ? 0x01 : 0));
+    body.string(def.name);
+    body.bytes(std::span<const uint8_t>(def.fontFile));
+    out.append(TagCode::DefineFont4, body);
 }
 
 void appendBytecodeBlock(TagStream& out, std::span<const uint8_t> block)

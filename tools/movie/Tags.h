@@ -191,6 +191,19 @@ struct FontDefinition {
 };
 inline constexpr uint32_t kFont3EmUnits = 20480;
 void appendDefineFont3(TagStream& out, const FontDefinition& def);
+// DefineFont2: the same records, with outlines in a 1024-unit em.
+inline constexpr uint32_t kFont2EmUnits = 1024;
+void appendDefineFont2(TagStream& out, const FontDefinition& def);
+
+// DefineFont4: a whole OpenType or TrueType font file, drawn by the font
+// engine.
+struct FontFileDefinition {
+    uint16_t id = 0;
+    std::string name {};
+    bool bold = false, italic = false;
+    std::vector<uint8_t> fontFile {}; // empty: a font without data
+};
+void appendDefineFont4(TagStream& out, const FontFileDefinition& def);
 
 // The generator's stub of a bytecode block: a 32-bit 0, then its digest.
 inline constexpr size_t kStubSize = 24;

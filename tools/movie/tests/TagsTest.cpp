@@ -455,6 +455,31 @@ TEST(TagsTest, Font3Layout)
     EXPECT_THROW(appendDefineFont3(s, font), EncodeError);
 }
 
+// DefineFont2 shares DefineFont3's records under its own code; DefineFont4
+// carries its font file after the flags and the name.
+TEST(TagsTest, Font2AndFont4Layout)
+{
+    FontDefinition font { .id = 3, .name = "F" };
+    font.glyphs = { Glyph { .code = 'x', .advance = 512 } };
+    TagStream two;
+    appendDefineFont2(two, font);
+    const ReadTag font2 = only(two);
+    EXPECT_EQ(font2.code, 48);
+    TagStream three;
+    appendDefineFont3(three, font);
+    EXPECT_EQ(font2.body, only(three).body);
+
+    TagStream four;
+    appendDefineFont4(
+        four, FontFileDefinition { .id = 4, .name = "Face", .italic = true, .fontFile = { 1, 2, 3 } });
+    const ReadTag font4 = only(four);
+    EXPECT_EQ(font4.code, 91);
+    EXPECT_EQ(font4.body, (Bytes { 4, 0, 0x04 | 0x02, 'F', 'a', 'c', 'e', 0, 1, 2, 3 }));
+    TagStream empty;
+    appendDefineFont4(empty, FontFileDefinition { .id = 5, .bold = true });
+    EXPECT_EQ(only(empty).body, (Bytes { 5, 0, 0x01, 0 }));
+}
+
 // The export, import and tool tags, each as its code and body bytes.
 TEST(TagsTest, ExportImportAndToolTags)
 {

@@ -1,0 +1,274 @@
+// text/classic/GlyphCoverage.cpp
+#include "text/classic/GlyphCoverage.h"
+
+#include "runtime/gc/FatalErrors.h"
+#include "text/classic/DistanceOutline.h"
+#include "text/classic/GlyphPlacement.h"
+#include "text/classic/StemAlignment.h"
+#include "text/classic/base/CoverageBitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Beyond this many pieces a curve is far larger than any bitmap the
+// renderer makes (1023 pixels a side); more would only cost time.
+constexpr uint32_t kMostPieces = 1024;
+
+struct DistanceGrid {
+    int32_t width, height;
+    std::vector<float> samples;
+    float& at(int32_t x, int32_t y) { return samples[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// The integer range [first, last] of v within [lo, hi], clipped to
+// [0, count - 1]; empty when first > last.
+void sampleRange(double lo, double hi, int32_t count, int32_t* first, int32_t* last)
+{
+    *first = 1;
+    *last = 0;
+    if (!(lo <= hi) || hi < 0 || lo > double(count - 1))
+        return;
+    *first = int32_t(std::max(std::ceil(lo), 0.0));
+    *last = int32_t(std::min(std::floor(hi), double(count - 1)));
+}
+
+// The values of x (for a sample row at y) with a <= (S - P) . u <= b.
+// False when no x qualifies.
+bool slab(double px, double py, double ux, double uy, double a, double b, double y, double* xLo, double* xHi)
+{
+    const double along = (y - py) * uy;
+    if (std::fabs(ux) < 1e-12) {
+        if (along < a || along > b)
+            return false;
+        *xLo = -HUGE_VAL;
+        *xHi = HUGE_VAL;
+        return true;
+    }
+    double x0 = px + (a - along) / ux;
+    double x1 = px + (b - along) / ux;
+    if (x0 > x1)
+        std::swap(x0, x1);
+    *xLo = x0;
+    *xHi = x1;
+    return true;
+}
+
+// Samples within w of the line P0-P1, measured across it, take the nearer
+// (larger, since negative) of their value and -|distance|; then the square
+// around P1.
+void accumulateSegmentDistances(DistanceGrid& grid, double x0, double y0, double x1, double y1, double w)
+{
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0))
+        return;
+    const double ux = dx / length;
+    const double uy = dy / length;
+    const double nx = -uy;
+    const double ny = ux;
+    const double yMin = std::min(y0, y1) - w;
+    const double yMax = std::max(y0, y1) + w;
+    int32_t rowFirst, rowLast;
+    sampleRange(yMin, yMax, grid.height, &rowFirst, &rowLast);
+    for (int32_t j = rowFirst; j <= rowLast; ++j) {
+        double aLo, aHi, bLo, bHi;
+        if (!slab(x0, y0, ux, uy, 0, length, j, &aLo, &aHi) || !slab(x0, y0, nx, ny, -w, w, j, &bLo, &bHi))
+            continue;
+        int32_t first, last;
+        sampleRange(std::max(aLo, bLo), std::min(aHi, bHi), grid.width, &first, &last);
+        for (int32_t i = first; i <= last; ++i) {
+            const float v = float(-std::fabs(nx * (i - x0) + ny * (j - y0)));
+            float& stored = grid.at(i, j);
+            stored = std::max(stored, v);
+        }
+    }
+}
+
+// The square of half-side w around a vertex. Its corners lie farther than
+// w: their distance maps to the same coverage as no distance at all (0
+// outside, 255 inside, since w bounds both cutoffs), so they are skipped.
+void accumulateVertexDistances(DistanceGrid& grid, double x, double y, double w)
+{
+    int32_t rowFirst, rowLast, first, last;
+    sampleRange(y - w, y + w, grid.height, &rowFirst, &rowLast);
+    sampleRange(x - w, x + w, grid.width, &first, &last);
+    const double reach = w * w;
+    for (int32_t j = rowFirst; j <= rowLast; ++j) {
+        const double dy = j - y;
+        for (int32_t i = first; i <= last; ++i) {
+            const double dx = i - x;
+            const double squared = dx * dx + dy * dy;
+            if (squared > reach)
+                continue;
+            const float v = float(-std::sqrt(squared));
+            float& stored = grid.at(i, j);
+            stored = std::max(stored, v);
+        }
+    }
+}
+
+// Nonzero winding per row: each line adds +1 (going down) or -1 at the
+// first sample right of its crossing of every sample row. A running sum of
+// a row that is not 0 marks a sample inside (its distance turns positive);
+// the sums are taken as the coverage is written.
+std::vector<uint8_t> markInsidePixels(const DistanceGrid& grid, const std::vector<ShapeSegment>& lines)
+{
+    std::vector<uint8_t> winding(grid.samples.size(), 0);
+    double cx = 0;
+    double cy = 0;
+    auto offInteger = [](double y) { return std::fabs(y - std::nearbyint(y)) < 1e-8 ? y - 0.001 : y; };
+    for (const ShapeSegment& seg : lines) {
+        if (seg.type == ShapeSegment::kMove) {
+            cx = seg.x;
+            cy = seg.y;
+            continue;
+        }
+        const double x0 = cx;
+        const double y0 = offInteger(cy);
+        const double x1 = seg.x;
+        const double y1 = offInteger(seg.y);
+        cx = seg.x;
+        cy = seg.y;
+        if (y0 == y1)
+            continue;
+        const uint8_t step = y1 > y0 ? 1 : 0xFF;
+        int32_t first, last;
+        // Rows with min < j <= max.
+        const double lo = std::min(y0, y1);
+        sampleRange(std::floor(lo) + 1, std::max(y0, y1), grid.height, &first, &last);
+        for (int32_t j = first; j <= last; ++j) {
+            const double xc = x0 + (j - y0) * (x1 - x0) / (y1 - y0);
+            if (!(xc == xc) || xc + 1 >= double(grid.width))
+                continue;
+            // A crossing left of the bitmap counts for its whole row.
+            const int32_t column = xc + 1 < 0 ? 0 : int32_t(xc + 1);
+            winding[size_t(j) * size_t(grid.width) + size_t(column)] += step;
+        }
+    }
+    return winding;
+}
+
+} // namespace
+
+uint32_t flattenPieceCount(double deviation)
+{
+    if (!(deviation < double(kMostPieces) * kMostPieces / 5.0))
+        return kMostPieces;
+    return std::min(uint32_t(std::sqrt(5.0 * deviation)) + 1, kMostPieces);
+}
+
+bool transformAndFlatten(
+    const DistanceOutline& outline, const CoverageTransform& t, std::vector<ShapeSegment>* lines)
+{
+    const uint32_t count = outline.segmentCount;
+    std::vector<ShapeSegment> placed(outline.segments(), outline.segments() + count);
+    for (ShapeSegment& seg : placed) {
+        const float u = seg.x;
+        const float v = seg.y;
+        seg.x = t.a * u + t.b * v + t.tx;
+        seg.y = t.c * u + t.d * v + t.ty;
+        if (seg.type == ShapeSegment::kQuadratic) {
+            const float cu = seg.cx;
+            const float cv = seg.cy;
+            seg.cx = t.a * cu + t.b * cv + t.tx;
+            seg.cy = t.c * cu + t.d * cv + t.ty;
+        }
+    }
+    if (t.gridFit == 3 && !alignGlyphStems(placed.data(), int32_t(placed.size()), t.pixelsPerUnit))
+        return false;
+
+    lines->clear();
+    lines->reserve(placed.size());
+    float px = 0;
+    float py = 0;
+    for (const ShapeSegment& seg : placed) {
+        if (seg.type != ShapeSegment::kQuadratic) {
+            lines->push_back(
+                ShapeSegment { seg.type == ShapeSegment::kMove ? ShapeSegment::kMove : ShapeSegment::kLine,
+                    seg.x, seg.y, 0, 0 });
+            px = seg.x;
+            py = seg.y;
+            continue;
+        }
+        const float mx = (px + seg.x) / 2;
+        const float my = (py + seg.y) / 2;
+        const uint32_t n = flattenPieceCount(std::hypot(double(seg.cx - mx), double(seg.cy - my)));
+        if (n == 2) {
+            lines->push_back(
+                ShapeSegment { ShapeSegment::kLine, (seg.cx + mx) / 2, (seg.cy + my) / 2, 0, 0 });
+        } else if (n >= 3) {
+            for (uint32_t i = 1; i < n; ++i) {
+                const float s = float(i) / float(n);
+                const float r = 1 - s;
+                lines->push_back(
+                    ShapeSegment { ShapeSegment::kLine, r * r * px + 2 * s * r * seg.cx + s * s * seg.x,
+                        r * r * py + 2 * s * r * seg.cy + s * s * seg.y, 0, 0 });
+            }
+        }
+        lines->push_back(ShapeSegment { ShapeSegment::kLine, seg.x, seg.y, 0, 0 });
+        px = seg.x;
+        py = seg.y;
+    }
+    return true;
+}
+
+void renderGlyphCoverage(const DistanceOutline* outline, const CoverageTransform& t, CoverageBitmap* bitmap)
+{
+    // 1. An empty bitmap, or a zero one for a missing or foreign outline.
+    if (!bitmap || bitmap->width == 0 || bitmap->height == 0)
+        return;
+    std::memset(bitmap->pixels, 0, size_t(bitmap->width) * bitmap->height * bitmap->bytesPerPixel());
+    if (!outline || outline->magic != DistanceOutline::kMagic)
+        return;
+    // 2. Every sample far outside.
+    DistanceGrid grid { bitmap->width, bitmap->height, {} };
+    grid.samples.assign(size_t(grid.width) * size_t(grid.height), -1000.0f);
+    // 3. The outline in samples.
+    std::vector<ShapeSegment> lines;
+    if (!transformAndFlatten(*outline, t, &lines))
+        return;
+    // 4, 5. Distances inside the band.
+    // A band wider than the grid's diagonal covers what the diagonal covers,
+    // so absurd cutoffs cost no more than the grid.
+    const double diagonal = double(grid.width) + double(grid.height) + 2;
+    const double w
+        = std::min(double(std::max(std::fabs(t.outsideCutoff), std::fabs(t.insideCutoff))), diagonal);
+    if (w > 0) {
+        double cx = 0;
+        double cy = 0;
+        for (const ShapeSegment& seg : lines) {
+            if (seg.type == ShapeSegment::kLine) {
+                const double length = std::hypot(seg.x - cx, seg.y - cy);
+                if (length > 0) {
+                    accumulateSegmentDistances(grid, cx, cy, seg.x, seg.y, w);
+                    accumulateVertexDistances(grid, seg.x, seg.y, w);
+                }
+            }
+            cx = seg.x;
+            cy = seg.y;
+        }
+    }
+    // 6, 7. Inside samples carry +distance; the ramp maps every sample.
+    // Four-byte bitmaps repeat the coverage in every byte.
+    const std::vector<uint8_t> winding = markInsidePixels(grid, lines);
+    const float lo = t.outsideCutoff;
+    const float hi = t.insideCutoff;
+    const uint32_t bytes = bitmap->bytesPerPixel();
+    for (int32_t j = 0; j < grid.height; ++j) {
+        const size_t row = size_t(j) * size_t(grid.width);
+        uint8_t sum = 0;
+        for (int32_t i = 0; i < grid.width; ++i) {
+            sum = uint8_t(sum + winding[row + size_t(i)]);
+            const float v = grid.samples[row + size_t(i)];
+            const uint8_t value = coverageFromDistance(sum ? -v : v, lo, hi);
+            if (bytes == 1)
+                bitmap->pixels[row + size_t(i)] = value;
+            else
+                std::memset(bitmap->pixels + (row + size_t(i)) * bytes, value, bytes);
+        }
+    }
+}
