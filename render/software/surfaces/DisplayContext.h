@@ -128,13 +128,9 @@ public:
     static int32_t formatCode(int32_t type, bool flag);
 
 private:
-    // Carried for the subclasses; the base never writes it.
-    CompositingGroup m_primary;
     CompositingGroup m_current;
     View* m_view;
     bool m_resizePending = false;
     bool m_rebuildPending = false;
     std::unique_ptr<DisplayGPULock> m_gpuLock;
-    // Carried for the subclasses; no operation of the base reads it.
-    double m_reserved = -1.0;
 };
