@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class ShapeParser;
 class ScriptThread;
 class SObject;
 class TextureInterface;
+class VectorDrawing;
 
 namespace tvmplus {
 class ScriptObject;
@@ -92,6 +94,9 @@ public:
     // smoothed.
     static constexpr uint32_t kSmoothBitmapFills = 0x8;
     uint32_t auxFlags = kFocusRectUnset;
+    // What script drew into the node (owned; VectorDrawing.cpp).
+    VectorDrawing* drawing = nullptr;
+    ~SObjectAuxiliaryData() override;
 };
 
 class SObject : public VHgc::GCFinalizedObject {
@@ -384,6 +389,14 @@ public:
     // Files mask's subtree as a clip fill under *clipChain, which becomes it.
     void pushMask(
         ScanlineRasterizer* raster, SObject* mask, uintptr_t* clipChain, const TransformState* state);
+
+    // --- Run-time drawing (VectorDrawing.cpp) ------------------------------------------
+    // The node's drawing, or none.
+    VectorDrawing* vectorDrawing() const;
+    // The node's drawing, made and cleared on first use.
+    VectorDrawing* ensureVectorDrawing();
+    // Replaces the node's drawing (none removes it) and invalidates the node.
+    void installVectorDrawing(std::unique_ptr<VectorDrawing> drawing);
 
     // --- Auxiliary record -------------------------------------------------------------
     const SObjectAuxiliaryData& aux() const { return *auxPointer(); }
