@@ -203,8 +203,12 @@ private:
         case kDrawBitmapFill:
         case kDrawShaderFill: {
             const bool isLine = c.kind() != kDrawSolidFill && c.byte(5);
-            if (isLine)
-                break; // paints the stroke; the stroke keeps its solid colour here
+            if (isLine) {
+                // Paints the strokes of the current line style from here on.
+                endStroke();
+                m_lineFill = c;
+                break;
+            }
             if (m_target.fillOpen() && !m_endedAtStart)
                 closePath();
             const bool none = c.kind() == kDrawSolidFill && c.byte(4);
@@ -221,6 +225,7 @@ private:
                 break;
             }
             m_lineActive = true;
+            m_lineFill = DrawingCommand(nullptr);
             m_lineWidth = c.u16(8);
             m_lineFlags = c.u16(6);
             m_lineMiter = c.u16(4);
@@ -334,6 +339,7 @@ private:
 public:
     uint8_t m_fillKind = 0;
     DrawingCommand m_lineCommand { nullptr };
+    DrawingCommand m_lineFill { nullptr };
 
 private:
     const VectorDrawing& m_drawing;
@@ -387,7 +393,9 @@ public:
     {
         if (!m_hooks || !m_walk.strokes)
             return false;
-        RColor* color = m_node->addSolidColor(lineColor(), m_state, &m_layer);
+        const DrawingCommand& lineFill = (*m_walker)->m_lineFill;
+        RColor* color
+            = lineFill.raw() ? makeFill(lineFill) : m_node->addSolidColor(lineColor(), m_state, &m_layer);
         if (!color)
             return false;
         m_walk.strokes->beginStroke(strokeWidth(width, flags), color, flags, miter);

@@ -212,6 +212,19 @@ TEST(VectorDrawingBuffer, MiterGrowsTheBoundsUntilTheExactMeasure)
     EXPECT_FALSE(round.exactBoundsPending());
 }
 
+TEST_F(VectorDrawingTest, ANodeReportsItsDrawingsBounds)
+{
+    SObject* node = timelineNode(10);
+    VectorDrawing* drawing = node->ensureVectorDrawing();
+    drawing->lineStyle(node, 2, 0, false, LineFlags::kMiter, 768, 100);
+    drawing->moveTo(node, 0, 0);
+    drawing->lineTo(node, 100, 0);
+    EXPECT_EQ(node->getLocalBounds(0), rect(0, 100, 0, 0));
+    // The query measures the miter estimate away.
+    EXPECT_EQ(node->getLocalBounds(1), rect(-20, 120, -20, 20));
+    EXPECT_FALSE(drawing->exactBoundsPending());
+}
+
 TEST(VectorDrawingBuffer, CurveAndCubicBoundsAreExact)
 {
     VectorDrawing drawing;

@@ -108,6 +108,31 @@ TEST_F(DrawingWalkTest, NoStrokeStylesStrokeNothingInEitherWalk)
     EXPECT_EQ(builder.calls, "B S1 M0,0 L100,100 S0 L200,0 L300,100 E ");
 }
 
+TEST_F(DrawingWalkTest, ALineFillPaintsTheStrokes)
+{
+    SObject* node = shapeNode(CharacterDefinition::kSprite);
+    VectorDrawing* d = drawingOf(node);
+    const uint32_t colors[2] = { 0xFF0000, 0x0000FF };
+    const float alphas[2] = { 100, 100 };
+    const int32_t ratios[2] = { 0, 255 };
+    d->lineStyle(node, 2, 0x00FF00, false, 0, 0, 100);
+    d->beginGradientFill(node, true, 2, colors, alphas, ratios, MATRIX::identity(), 0, true);
+    d->moveTo(node, 0, 0);
+    d->lineTo(node, 100, 100);
+    RecordingStrokes strokes;
+    walk(node, &strokes);
+    ASSERT_EQ(strokes.strokes.size(), 1u);
+    EXPECT_EQ(colorOf(strokes.strokes[0].color).kind, kFillGradient);
+    // A new line style goes back to its own colour.
+    d->lineStyle(node, 2, 0x00FF00, false, 0, 0, 100);
+    d->lineTo(node, 200, 0);
+    RecordingStrokes again;
+    walk(node, &again);
+    ASSERT_EQ(again.strokes.size(), 2u);
+    EXPECT_EQ(colorOf(again.strokes[1].color).kind, kFillSolid);
+    EXPECT_EQ(colorOf(again.strokes[1].color).channels.green, 255);
+}
+
 TEST_F(DrawingWalkTest, AFillLeftOpenIsClosedByBothWalks)
 {
     SObject* node = shapeNode(CharacterDefinition::kSprite);
