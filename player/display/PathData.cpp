@@ -136,26 +136,27 @@ SRECT inflatedRect(const SRECT& rect, int32_t margin)
 
 SRECT quadraticBounds(SPOINT from, SPOINT control, SPOINT to)
 {
-    SRECT out;
-    rectExtendToPoint(&out, from);
-    rectExtendToPoint(&out, to);
-    // The extreme point per axis lies at t = (p0 - p1) / (p0 - 2 p1 + p2)
-    // when that is inside 0..1.
-    auto extreme = [](double p0, double p1, double p2, double* value) {
-        const double denominator = p0 - 2 * p1 + p2;
+    SRECT out { std::min(from.x, to.x), std::max(from.x, to.x), std::min(from.y, to.y),
+        std::max(from.y, to.y) };
+    // The extreme point of an axis lies at t = (p0 - p1) / (p0 - 2 p1 + p2),
+    // and only when the control point is outside the end points' span.
+    auto extreme = [](int32_t p0, int32_t p1, int32_t p2, int32_t* low, int32_t* high) {
+        if (p1 >= *low && p1 <= *high)
+            return;
+        const double denominator = double(p0) - 2.0 * p1 + p2;
         if (denominator == 0)
-            return false;
-        const double t = (p0 - p1) / denominator;
+            return;
+        const double t = (double(p0) - p1) / denominator;
         if (t <= 0 || t >= 1)
-            return false;
-        *value = (1 - t) * (1 - t) * p0 + 2 * t * (1 - t) * p1 + t * t * p2;
-        return true;
+            return;
+        const double v = (1 - t) * (1 - t) * p0 + 2 * t * (1 - t) * p1 + t * t * p2;
+        // Between the three coordinates, so inside the int32 range.
+        const int32_t rounded = v >= 0 ? int32_t(v + 0.5) : -int32_t(-v + 0.5);
+        *low = std::min(*low, rounded);
+        *high = std::max(*high, rounded);
     };
-    double v = 0;
-    if (extreme(from.x, control.x, to.x, &v))
-        rectExtendToPoint(&out, SPOINT { int32_t(std::lround(v)), from.y });
-    if (extreme(from.y, control.y, to.y, &v))
-        rectExtendToPoint(&out, SPOINT { from.x, int32_t(std::lround(v)) });
+    extreme(from.x, control.x, to.x, &out.xmin, &out.xmax);
+    extreme(from.y, control.y, to.y, &out.ymin, &out.ymax);
     return out;
 }
 

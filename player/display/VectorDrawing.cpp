@@ -89,9 +89,23 @@ VectorDrawing::VectorDrawing() = default;
 
 VectorDrawing::~VectorDrawing()
 {
-    for (const DrawingCommand& command : commands())
-        releaseOwned(command);
+    releaseAllOwned();
     delete[] m_start;
+}
+
+void VectorDrawing::releaseAllOwned()
+{
+    // Only gradient, bitmap and shader commands own records; a drawing
+    // without any is not walked.
+    if (!m_ownerCount)
+        return;
+    const uint32_t* at = m_start;
+    for (uint32_t i = 0; i < m_count; ++i) {
+        const DrawingCommand command(at);
+        releaseOwned(command);
+        at += command.words();
+    }
+    m_ownerCount = 0;
 }
 
 std::vector<DrawingCommand> VectorDrawing::commands() const
@@ -165,6 +179,8 @@ uint32_t* VectorDrawing::appendCommand(uint8_t kind)
     m_last = next;
     put8(next, 0, kind);
     put8(next, 1, uint8_t(words));
+    if (kind == kDrawGradientFill || kind == kDrawBitmapFill || kind == kDrawShaderFill)
+        ++m_ownerCount;
     return next;
 }
 
@@ -185,9 +201,9 @@ void VectorDrawing::growBounds(const SRECT& geometry, int32_t version)
 {
     if (version >= 8) {
         rectUnion(&m_edgeBounds, m_edgeBounds, geometry);
-        rectUnion(&m_bounds, m_bounds, inflatedRect(geometry, strokeAllowance()));
+        rectUnion(&m_bounds, m_bounds, m_lineWidth ? inflatedRect(geometry, strokeAllowance()) : geometry);
     } else {
-        rectUnion(&m_bounds, m_bounds, inflatedRect(geometry, m_lineWidth));
+        rectUnion(&m_bounds, m_bounds, m_lineWidth ? inflatedRect(geometry, m_lineWidth) : geometry);
     }
 }
 
@@ -264,9 +280,8 @@ void VectorDrawing::lineTo(SObject* node, int32_t x, int32_t y, bool advance)
     put8(command, 3, advance ? 1 : 0);
     put32(command, 4, uint32_t(x));
     put32(command, 8, uint32_t(y));
-    SRECT segment;
-    rectExtendToPoint(&segment, pen());
-    rectExtendToPoint(&segment, SPOINT { x, y });
+    const SRECT segment { std::min(m_penX, x), std::max(m_penX, x), std::min(m_penY, y),
+        std::max(m_penY, y) };
     growBounds(segment, versionOf(node));
     m_penX = x;
     m_penY = y;
@@ -446,8 +461,7 @@ void VectorDrawing::drawTriangles(SObject* node, const double* vertices, uint32_
 
 void VectorDrawing::clear(SObject* node)
 {
-    for (const DrawingCommand& command : commands())
-        releaseOwned(command);
+    releaseAllOwned();
     m_count = 0;
     m_last = m_start;
     if (m_paths)

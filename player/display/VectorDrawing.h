@@ -205,6 +205,7 @@ private:
     void finishAppend(SObject* node);
     int32_t versionOf(const SObject* node) const;
     void releaseOwned(const DrawingCommand& command);
+    void releaseAllOwned();
     void growBounds(const SRECT& geometry, int32_t version);
     void lastIsPath(uint32_t winding, bool* samePath) const;
     void measureDrawing(SRECT* out) const;
@@ -216,6 +217,8 @@ private:
     uint32_t* m_last = nullptr;
     uint32_t* m_end = nullptr;
     uint32_t m_count = 0;
+    // Commands that own side records (gradient, bitmap, shader).
+    uint32_t m_ownerCount = 0;
     SRECT m_bounds;
     SRECT m_edgeBounds;
     int32_t m_penX = 0;
