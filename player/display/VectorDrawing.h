@@ -52,6 +52,14 @@ enum DrawingCommandKind : uint8_t {
 // Words per command, header included, by kind.
 inline constexpr uint8_t kDrawingCommandWords[kDrawKindCount] = { 3, 8, 3, 3, 5, 7, 4, 1, 6, 8, 7, 8, 1 };
 
+// Kinds 0, 1, 8 and 9 begin a fill, or (bit 5 set, all but solid) paint
+// the current line.
+inline bool isFillCommand(uint8_t kind)
+{
+    return kind == kDrawSolidFill || kind == kDrawGradientFill || kind == kDrawBitmapFill
+        || kind == kDrawShaderFill;
+}
+
 // Line-style flags (kind 6).
 namespace LineFlags {
 inline constexpr uint16_t kPixelHinting = 0x1;

@@ -192,36 +192,38 @@ private:
         m_start = p;
     }
 
+    void takeFill(const DrawingCommand& c)
+    {
+        if (c.kind() != kDrawSolidFill && c.byte(5)) {
+            // A line fill paints the current stroke.
+            m_lineFillCommand = &c;
+            if (m_lineCommand)
+                selectLine(*m_lineCommand);
+            return;
+        }
+        closeFigure();
+        const bool none = c.kind() == kDrawSolidFill && c.byte(4);
+        m_fillCommand = none ? nullptr : &c;
+        if (m_figures > kFiguresPerBatch || m_strokeIndex)
+            newBatch();
+        ++m_figures;
+        if (none) {
+            m_fillIndex = 0;
+            m_builder.setFillStyle(0);
+        } else {
+            selectFill(c);
+        }
+        m_start = m_pen;
+        m_figureOpen = true;
+    }
+
     void take(const DrawingCommand& c)
     {
-        switch (c.kind()) {
-        case kDrawSolidFill:
-        case kDrawGradientFill:
-        case kDrawBitmapFill:
-        case kDrawShaderFill: {
-            if (c.kind() != kDrawSolidFill && c.byte(5)) {
-                // A line fill paints the current stroke.
-                m_lineFillCommand = &c;
-                if (m_lineCommand)
-                    selectLine(*m_lineCommand);
-                break;
-            }
-            closeFigure();
-            const bool none = c.kind() == kDrawSolidFill && c.byte(4);
-            m_fillCommand = none ? nullptr : &c;
-            if (m_figures > kFiguresPerBatch || m_strokeIndex)
-                newBatch();
-            ++m_figures;
-            if (none) {
-                m_fillIndex = 0;
-                m_builder.setFillStyle(0);
-            } else {
-                selectFill(c);
-            }
-            m_start = m_pen;
-            m_figureOpen = true;
-            break;
+        if (isFillCommand(c.kind())) {
+            takeFill(c);
+            return;
         }
+        switch (c.kind()) {
         case kDrawLineStyle:
             m_lineFillCommand = nullptr;
             if (c.byte(2)) {

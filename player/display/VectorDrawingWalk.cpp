@@ -195,29 +195,31 @@ private:
         }
     }
 
+    void takeFill(const DrawingCommand& c)
+    {
+        const bool isLine = c.kind() != kDrawSolidFill && c.byte(5);
+        if (isLine) {
+            // Paints the strokes of the current line style from here on.
+            endStroke();
+            m_lineFill = c;
+            return;
+        }
+        if (m_target.fillOpen() && !m_endedAtStart)
+            closePath();
+        const bool none = c.kind() == kDrawSolidFill && c.byte(4);
+        m_target.setFill(none ? nullptr : &c);
+        m_figureStart = m_pen;
+        m_hasSegments = false;
+        m_endedAtStart = true;
+    }
+
     void take(const DrawingCommand& c)
     {
-        switch (c.kind()) {
-        case kDrawSolidFill:
-        case kDrawGradientFill:
-        case kDrawBitmapFill:
-        case kDrawShaderFill: {
-            const bool isLine = c.kind() != kDrawSolidFill && c.byte(5);
-            if (isLine) {
-                // Paints the strokes of the current line style from here on.
-                endStroke();
-                m_lineFill = c;
-                break;
-            }
-            if (m_target.fillOpen() && !m_endedAtStart)
-                closePath();
-            const bool none = c.kind() == kDrawSolidFill && c.byte(4);
-            m_target.setFill(none ? nullptr : &c);
-            m_figureStart = m_pen;
-            m_hasSegments = false;
-            m_endedAtStart = true;
-            break;
+        if (isFillCommand(c.kind())) {
+            takeFill(c);
+            return;
         }
+        switch (c.kind()) {
         case kDrawLineStyle:
             endStroke();
             if (c.byte(2)) {
