@@ -79,6 +79,51 @@ String* describe(BodyScope& s, std::initializer_list<std::pair<const char*, doub
     return s.to<String*>(aotAdd(s.core(), text, s.atom(")")));
 }
 
+// Shared by the methods that take the same values as numbers or as a
+// Point; each body pushes its own frame and calls these directly.
+void setMatrixFields(ScriptObject* self, double a, double b, double c, double d, double tx, double ty)
+{
+    MatrixSlotsAccess<> fields(self);
+    fields.setA(a);
+    fields.setB(b);
+    fields.setC(c);
+    fields.setD(d);
+    fields.setTx(tx);
+    fields.setTy(ty);
+}
+
+void setRectangleFields(ScriptObject* self, double x, double y, double width, double height)
+{
+    RectangleSlotsAccess<> fields(self);
+    fields.setX(x);
+    fields.setY(y);
+    fields.setWidth(width);
+    fields.setHeight(height);
+}
+
+void inflateRectangle(ScriptObject* self, double dx, double dy)
+{
+    RectangleSlotsAccess<> r(self);
+    r.setX(r.x() - dx);
+    r.setWidth(r.width() + (dx + dx));
+    r.setY(r.y() - dy);
+    r.setHeight(r.height() + (dy + dy));
+}
+
+void offsetRectangle(ScriptObject* self, double dx, double dy)
+{
+    RectangleSlotsAccess<> r(self);
+    r.setX(r.x() + dx);
+    r.setY(r.y() + dy);
+}
+
+// The left and top edges are inside, the right and bottom edges are not.
+bool rectangleContains(ScriptObject* self, double x, double y)
+{
+    RectangleSlotsAccess<> r(self);
+    return x >= r.x() && x < r.x() + r.width() && y >= r.y() && y < r.y() + r.height();
+}
+
 } // namespace
 
 // --- ColorTransform --------------------------------------------------------------------------
@@ -157,13 +202,7 @@ void Matrix_construct(ScriptObject* self, double p_a, double p_b, double p_c, do
     double p_ty, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    MatrixSlotsAccess<> fields(self);
-    fields.setA(p_a);
-    fields.setB(p_b);
-    fields.setC(p_c);
-    fields.setD(p_d);
-    fields.setTx(p_tx);
-    fields.setTy(p_ty);
+    setMatrixFields(self, p_a, p_b, p_c, p_d, p_tx, p_ty);
 }
 
 ScriptObject* Matrix_clone(ScriptObject* self, MethodEnv* env)
@@ -351,7 +390,7 @@ void Matrix_setTo(ScriptObject* self, double p_aa, double p_ba, double p_ca, dou
     double p_tya, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    Matrix_construct(self, p_aa, p_ba, p_ca, p_da, p_txa, p_tya, env);
+    setMatrixFields(self, p_aa, p_ba, p_ca, p_da, p_txa, p_tya);
 }
 
 // --- Point -----------------------------------------------------------------------------------
@@ -484,11 +523,7 @@ void Rectangle_construct(
     ScriptObject* self, double p_x, double p_y, double p_width, double p_height, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    RectangleSlotsAccess<> fields(self);
-    fields.setX(p_x);
-    fields.setY(p_y);
-    fields.setWidth(p_width);
-    fields.setHeight(p_height);
+    setRectangleFields(self, p_x, p_y, p_width, p_height);
 }
 
 double Rectangle_get_left(ScriptObject* self, MethodEnv* env)
@@ -631,11 +666,7 @@ void Rectangle_setEmpty(ScriptObject* self, MethodEnv* env)
 void Rectangle_inflate(ScriptObject* self, double p_dx, double p_dy, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    RectangleSlotsAccess<> r(self);
-    r.setX(r.x() - p_dx);
-    r.setWidth(r.width() + (p_dx + p_dx));
-    r.setY(r.y() - p_dy);
-    r.setHeight(r.height() + (p_dy + p_dy));
+    inflateRectangle(self, p_dx, p_dy);
 }
 
 void Rectangle_inflatePoint(ScriptObject* self, ScriptObject* p_point, MethodEnv* env)
@@ -643,15 +674,13 @@ void Rectangle_inflatePoint(ScriptObject* self, ScriptObject* p_point, MethodEnv
     MethodFrameGuard frame(env);
     requireObject(p_point, env);
     PointSlotsAccess<> p(p_point);
-    Rectangle_inflate(self, p.x(), p.y(), env);
+    inflateRectangle(self, p.x(), p.y());
 }
 
 void Rectangle_offset(ScriptObject* self, double p_dx, double p_dy, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    RectangleSlotsAccess<> r(self);
-    r.setX(r.x() + p_dx);
-    r.setY(r.y() + p_dy);
+    offsetRectangle(self, p_dx, p_dy);
 }
 
 void Rectangle_offsetPoint(ScriptObject* self, ScriptObject* p_point, MethodEnv* env)
@@ -659,15 +688,13 @@ void Rectangle_offsetPoint(ScriptObject* self, ScriptObject* p_point, MethodEnv*
     MethodFrameGuard frame(env);
     requireObject(p_point, env);
     PointSlotsAccess<> p(p_point);
-    Rectangle_offset(self, p.x(), p.y(), env);
+    offsetRectangle(self, p.x(), p.y());
 }
 
-// The left and top edges are inside, the right and bottom edges are not.
 bool Rectangle_contains(ScriptObject* self, double p_x, double p_y, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    RectangleSlotsAccess<> r(self);
-    return p_x >= r.x() && p_x < r.x() + r.width() && p_y >= r.y() && p_y < r.y() + r.height();
+    return rectangleContains(self, p_x, p_y);
 }
 
 bool Rectangle_containsPoint(ScriptObject* self, ScriptObject* p_point, MethodEnv* env)
@@ -675,7 +702,7 @@ bool Rectangle_containsPoint(ScriptObject* self, ScriptObject* p_point, MethodEn
     MethodFrameGuard frame(env);
     requireObject(p_point, env);
     PointSlotsAccess<> p(p_point);
-    return Rectangle_contains(self, p.x(), p.y(), env);
+    return rectangleContains(self, p.x(), p.y());
 }
 
 bool Rectangle_containsRect(ScriptObject* self, ScriptObject* p_rect, MethodEnv* env)
@@ -778,7 +805,7 @@ void Rectangle_setTo(
     ScriptObject* self, double p_xa, double p_ya, double p_widtha, double p_heighta, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    Rectangle_construct(self, p_xa, p_ya, p_widtha, p_heighta, env);
+    setRectangleFields(self, p_xa, p_ya, p_widtha, p_heighta);
 }
 
 } // namespace tvmplus
