@@ -8,6 +8,8 @@
 #include "player/display/SObject.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -21,14 +23,7 @@ struct EdgeRecord {
     const RColor* fillB = nullptr;
     uint8_t fillMode = 0;
     uint16_t layer = 0;
-    bool usedA = false;
-    bool usedB = false;
 };
-
-bool same(SPOINT a, SPOINT b)
-{
-    return a.x == b.x && a.y == b.y;
-}
 
 std::vector<EdgeRecord> edgeRecords(const RasterRecordHooks& hooks, const REdge* edge)
 {
@@ -57,24 +52,70 @@ std::vector<EdgeRecord> edgeRecords(const RasterRecordHooks& hooks, const REdge*
     return out;
 }
 
-// The edge's side that carries color and is not used yet, if any.
-bool unusedSide(const EdgeRecord& e, const RColor* color, bool* sideB)
-{
-    if (e.fillA == color && !e.usedA) {
-        *sideB = false;
-        return true;
-    }
-    if (e.fillB == color && !e.usedB) {
-        *sideB = true;
-        return true;
-    }
-    return false;
-}
+// The edges of one fill, with the points they start and end at indexed, so
+// that following a chain costs a lookup per edge however many edges there
+// are (a curve of a large drawing may have been split into thousands).
+class FillEdges {
+public:
+    void add(const EdgeRecord* edge) { m_edges.push_back(Entry { edge }); }
 
-void markUsed(EdgeRecord& e, bool sideB)
-{
-    (sideB ? e.usedB : e.usedA) = true;
-}
+    void index()
+    {
+        for (uint32_t i = 0; i < m_edges.size(); ++i) {
+            m_byStart[key(m_edges[i].edge->start)].push_back(i);
+            m_byAnchor[key(m_edges[i].edge->anchor)].push_back(i);
+        }
+    }
+
+    bool empty() const { return m_edges.empty(); }
+    const EdgeRecord& edge(uint32_t i) const { return *m_edges[i].edge; }
+    bool used(uint32_t i) const { return m_edges[i].used; }
+    void use(uint32_t i) { m_edges[i].used = true; }
+
+    // An unused edge starting (or, with anchors, ending) at p, none of
+    // skip. Without skip, used entries are dropped from the back of the
+    // list as they are met, so a chain costs a lookup per edge.
+    bool find(SPOINT p, bool anchors, uint32_t* out, const std::unordered_set<uint32_t>* skip = nullptr)
+    {
+        auto& table = anchors ? m_byAnchor : m_byStart;
+        const auto found = table.find(key(p));
+        if (found == table.end())
+            return false;
+        std::vector<uint32_t>& list = found->second;
+        if (!skip)
+            while (!list.empty() && m_edges[list.back()].used)
+                list.pop_back();
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (!m_edges[*it].used && !(skip && skip->count(*it))) {
+                *out = *it;
+                return true;
+            }
+        return false;
+    }
+
+    // The first unused edge in drawing order, if any.
+    bool next(uint32_t* out)
+    {
+        while (m_cursor < m_edges.size() && m_edges[m_cursor].used)
+            ++m_cursor;
+        if (m_cursor == m_edges.size())
+            return false;
+        *out = m_cursor;
+        return true;
+    }
+
+private:
+    struct Entry {
+        const EdgeRecord* edge;
+        bool used = false;
+    };
+    static uint64_t key(SPOINT p) { return uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y); }
+
+    std::vector<Entry> m_edges;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> m_byStart;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> m_byAnchor;
+    uint32_t m_cursor = 0;
+};
 
 EdgeRecord reversed(const EdgeRecord& e)
 {
@@ -83,94 +124,62 @@ EdgeRecord reversed(const EdgeRecord& e)
     return r;
 }
 
-class RunBuilder {
-public:
-    RunBuilder(std::vector<EdgeRecord>& edges, const RColor* color, GraphicsDataCapture* out)
-        : m_edges(edges)
-        , m_color(color)
-        , m_out(out)
-    {
+void appendPiece(const EdgeRecord& e, GraphicsDataCapture* out)
+{
+    if (e.straight) {
+        out->commands.push_back(GraphicsDataCapture::kLineTo);
+        out->points.push_back(e.anchor);
+    } else {
+        out->commands.push_back(GraphicsDataCapture::kCurveTo);
+        out->points.push_back(e.control);
+        out->points.push_back(e.anchor);
     }
+}
 
-    void chainFrom(size_t first, bool sideB, bool nonZero)
-    {
-        EdgeRecord current = m_edges[first];
-        markUsed(m_edges[first], sideB);
-        m_out->commands.push_back(GraphicsDataCapture::kMoveTo);
-        m_out->points.push_back(current.start);
-        for (;;) {
-            append(current);
-            const SPOINT end = current.anchor;
-            bool found = false;
-            for (size_t i = 0; i < m_edges.size() && !found; ++i) {
-                bool b = false;
-                if (!unusedSide(m_edges[i], m_color, &b))
-                    continue;
-                if (same(m_edges[i].start, end)) {
-                    current = m_edges[i];
-                } else if (!nonZero && same(m_edges[i].anchor, end)) {
-                    current = reversed(m_edges[i]);
-                } else {
-                    continue;
-                }
-                markUsed(m_edges[i], b);
-                found = true;
-            }
-            if (!found)
-                return;
-        }
-    }
-
-    // The first edge of the chain through index, followed backwards.
-    size_t chainStart(size_t index, bool nonZero)
-    {
-        size_t at = index;
-        SPOINT start = m_edges[index].start;
-        // Every step takes another edge, so a closed loop ends after a
-        // full turn.
-        for (size_t steps = 0; steps < m_edges.size(); ++steps) {
-            bool moved = false;
-            for (size_t i = 0; i < m_edges.size(); ++i) {
-                bool b = false;
-                if (i == at || i == index || !unusedSide(m_edges[i], m_color, &b))
-                    continue;
-                if (same(m_edges[i].anchor, start)) {
-                    at = i;
-                    start = m_edges[i].start;
-                    moved = true;
-                    break;
-                }
-                if (!nonZero && same(m_edges[i].start, start)
-                    && !same(m_edges[i].anchor, m_edges[index].anchor)) {
-                    at = i;
-                    start = m_edges[i].anchor;
-                    moved = true;
-                    break;
-                }
-            }
-            if (!moved || at == index)
-                break;
-        }
-        return at;
-    }
-
-private:
-    void append(const EdgeRecord& e)
-    {
-        if (e.straight) {
-            m_out->commands.push_back(GraphicsDataCapture::kLineTo);
-            m_out->points.push_back(e.anchor);
+// A move to the first edge's start, then every edge that continues the
+// chain (an edge ending there, reversed, too unless the rule is non-zero).
+void chainFrom(FillEdges& edges, uint32_t first, bool nonZero, GraphicsDataCapture* out)
+{
+    EdgeRecord current = edges.edge(first);
+    edges.use(first);
+    out->commands.push_back(GraphicsDataCapture::kMoveTo);
+    out->points.push_back(current.start);
+    for (;;) {
+        appendPiece(current, out);
+        uint32_t i = 0;
+        if (edges.find(current.anchor, false, &i)) {
+            current = edges.edge(i);
+        } else if (!nonZero && edges.find(current.anchor, true, &i)) {
+            current = reversed(edges.edge(i));
         } else {
-            m_out->commands.push_back(GraphicsDataCapture::kCurveTo);
-            m_out->points.push_back(e.control);
-            m_out->points.push_back(e.anchor);
+            return;
         }
+        edges.use(i);
     }
+}
 
-    std::vector<EdgeRecord>& m_edges;
-    const RColor* m_color;
-    GraphicsDataCapture* m_out;
-};
+// The edge a chain through first starts with, followed backwards; a closed
+// loop stops once it comes round to first.
+uint32_t chainStart(FillEdges& edges, uint32_t first, bool nonZero)
+{
+    uint32_t at = first;
+    SPOINT start = edges.edge(first).start;
+    // Each edge is taken at most once going back.
+    std::unordered_set<uint32_t> seen { first };
+    for (;;) {
+        uint32_t i = 0;
+        if (edges.find(start, true, &i, &seen)) {
+            start = edges.edge(i).start;
+        } else if (!nonZero && edges.find(start, false, &i, &seen)) {
+            start = edges.edge(i).anchor;
+        } else {
+            break;
+        }
+        at = i;
+        seen.insert(i);
+    }
+    return at;
+}
 
 } // namespace
 
@@ -180,7 +189,14 @@ void readBackGraphics(
     const RasterRecordHooks* hooks = rasterRecordHooks();
     if (!hooks)
         return;
-    std::vector<EdgeRecord> records = edgeRecords(*hooks, edges);
+    const std::vector<EdgeRecord> records = edgeRecords(*hooks, edges);
+    std::unordered_map<const RColor*, FillEdges> byFill;
+    for (const EdgeRecord& e : records) {
+        if (e.fillA)
+            byFill[e.fillA].add(&e);
+        if (e.fillB && e.fillB != e.fillA)
+            byFill[e.fillB].add(&e);
+    }
     struct Layered {
         const RColor* color;
         uint32_t order;
@@ -195,45 +211,24 @@ void readBackGraphics(
     std::stable_sort(
         fills.begin(), fills.end(), [](const Layered& a, const Layered& b) { return a.order < b.order; });
     for (const Layered& fill : fills) {
-        size_t first = records.size();
-        bool sideB = false;
-        for (size_t i = 0; i < records.size(); ++i)
-            if (unusedSide(records[i], fill.color, &sideB)) {
-                first = i;
-                break;
-            }
-        if (first == records.size())
+        const auto found = byFill.find(fill.color);
+        if (found == byFill.end() || found->second.empty())
             continue;
-        if (sideB) {
-            std::swap(records[first].fillA, records[first].fillB);
-            std::swap(records[first].usedA, records[first].usedB);
-            sideB = false;
-        }
-        const EdgeRecord& head = records[first];
+        FillEdges& run = found->second;
+        run.index();
+        uint32_t first = 0;
+        run.next(&first);
+        const EdgeRecord& head = run.edge(first);
         const bool nonZero = head.fillMode == 2;
         out->styles.push_back(fill.color);
         out->matrices.push_back(transform);
         out->points.push_back(SPOINT { GraphicsDataCapture::kRunMarker, GraphicsDataCapture::kRunMarker });
         out->points.push_back(SPOINT { nonZero ? 2 : 1, head.layer });
-        RunBuilder run(records, fill.color, out);
-        size_t start = first;
-        if (head.layer != 0)
-            start = run.chainStart(first, nonZero);
-        for (;;) {
-            bool b = false;
-            if (!unusedSide(records[start], fill.color, &b))
-                break;
-            run.chainFrom(start, b, nonZero);
-            // Further pieces of the same fill start with a new move.
-            start = records.size();
-            for (size_t i = 0; i < records.size(); ++i)
-                if (unusedSide(records[i], fill.color, &b)) {
-                    start = i;
-                    break;
-                }
-            if (start == records.size())
-                break;
-        }
+        uint32_t start = head.layer != 0 ? chainStart(run, first, nonZero) : first;
+        // Further pieces of the same fill start with a new move.
+        do
+            chainFrom(run, start, nonZero, out);
+        while (run.next(&start));
     }
 }
 
