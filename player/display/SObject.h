@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ class SObject;
 class TextureInterface;
 struct TouchCandidate;
 struct TouchSearch;
+class VectorDrawing;
 
 namespace tvmplus {
 class ScriptObject;
@@ -94,6 +96,9 @@ public:
     // smoothed.
     static constexpr uint32_t kSmoothBitmapFills = 0x8;
     uint32_t auxFlags = kFocusRectUnset;
+    // What script drew into the node (owned; VectorDrawing.cpp).
+    VectorDrawing* drawing = nullptr;
+    ~SObjectAuxiliaryData() override;
 };
 
 class SObject : public VHgc::GCFinalizedObject {
@@ -416,6 +421,14 @@ public:
     // The nodes of the subtree (this one left out) whose shapes lie under a
     // stage point in twips, in hit order.
     void collectObjectsUnderPoint(SPOINT stageTwips, std::vector<SObject*>* out);
+
+    // --- Run-time drawing (VectorDrawing.cpp) ------------------------------------------
+    // The node's drawing, or none.
+    VectorDrawing* vectorDrawing() const;
+    // The node's drawing, made and cleared on first use.
+    VectorDrawing* ensureVectorDrawing();
+    // Replaces the node's drawing (none removes it) and invalidates the node.
+    void installVectorDrawing(std::unique_ptr<VectorDrawing> drawing);
 
     // --- Auxiliary record -------------------------------------------------------------
     const SObjectAuxiliaryData& aux() const { return *auxPointer(); }

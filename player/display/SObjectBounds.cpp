@@ -2,6 +2,7 @@
 // its ancestors, and a node's bounds under a matrix with the stroke rule
 // that keeps line widths right under uneven scaling.
 #include "player/display/SObject.h"
+#include "player/display/VectorDrawing.h"
 
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -83,6 +84,16 @@ void SObject::markAncestorsDirty()
 
 SRECT SObject::getLocalBounds(int kind) const
 {
+    // Shapes, sprites and movie roots that script drew into report the
+    // drawing's bounds, measured exactly first when a miter style asks.
+    const int32_t type = m_characterType;
+    if (type == CharacterDefinition::kShape || type == CharacterDefinition::kSprite
+        || type == CharacterDefinition::kLoadedMovieRoot || type == CharacterDefinition::kMovieRoot) {
+        if (VectorDrawing* drawing = vectorDrawing()) {
+            drawing->refreshExactBounds(const_cast<SObject*>(this));
+            return kind != 0 || getContentVersion() < 8 ? drawing->bounds() : drawing->edgeBounds();
+        }
+    }
     // Content below version 8 knows only the shape bounds.
     const bool shapeBoundsOnly = m_thread && m_thread->movie() && m_thread->movie()->version() < 8;
     if (kind == 0 && !edgeBounds.isEmpty() && !shapeBoundsOnly)
@@ -118,8 +129,10 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
             if (inner == outer || nearIdentity(m))
                 m.transformRect(outer, &out);
             else
-                // No drawing buffer tells scaled from unscaled strokes yet.
-                out = strokeAdjustedBounds(inner, outer, m, 255, rasterScale, runningVersion);
+                // The drawing tells scaled strokes (bit 0) from unscaled
+                // ones (bit 1); 255 without a drawing.
+                out = strokeAdjustedBounds(inner, outer, m,
+                    vectorDrawing() ? vectorDrawing()->strokeScaleBits() : 255, rasterScale, runningVersion);
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
+#include "player/display/VectorDrawing.h"
 #include "player/movie/CharacterDefinition.h"
 
 #include <atomic>
@@ -47,7 +48,19 @@ void SObject::buildRenderData(
     // 3. From version 8 a node scaled to nothing builds nothing.
     if (getContentVersion() >= 8 && zeroSize(state.matrix))
         return;
-    // 4. By character type.
+    // 4. A drawing made by script stands for the node's character.
+    if (VectorDrawing* drawing = vectorDrawing()) {
+        outlineOnlyData = outlineOnly;
+        VectorDrawing::SoftwareWalk walk;
+        walk.player = player;
+        walk.matrix = state.matrix;
+        walk.colorTransform = state.colorTransform;
+        walk.clip = clip;
+        walk.version = getContentVersion();
+        drawing->buildSoftwareEdges(this, walk);
+        return;
+    }
+    // 5. By character type.
     const int32_t type = characterType();
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return;
@@ -62,7 +75,7 @@ void SObject::buildRenderData(
     request.clip = clip;
     request.smoothingOverride
         = parent() && (parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
-    // 5. A corrupt definition stops the player; what was parsed stays.
+    // 6. A corrupt definition stops the player; what was parsed stays.
     if (!buildCharacterEdges(this, player, request) && player)
         player->abortExecution();
 }

@@ -1,0 +1,700 @@
+// player/display/VectorDrawingWalk.cpp: the software walk of a drawing into
+// the raster's fills and edges, the measuring walk behind exact bounds, and
+// the cubic approximation both walks share.
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/EdgeBuilder.h"
+#include "player/display/RasterRecordHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/StrokeSink.h"
+#include "player/display/VectorDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int32_t nearestTwip(float v)
+{
+    if (!(v == v))
+        return 0;
+    return int32_t(std::lrintf(std::clamp(v, -2147483520.0f, 2147483520.0f)));
+}
+
+// A float view of a matrix of either form.
+struct FloatMatrix {
+    float m[6] = { 1, 0, 0, 1, 0, 0 };
+    explicit FloatMatrix(const MATRIX& matrix) { matrix.toFloats(m); }
+    SPOINTF apply(SPOINTF p) const
+    {
+        return SPOINTF { m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5] };
+    }
+    SPOINT device(SPOINTF p) const
+    {
+        const SPOINTF q = apply(p);
+        return SPOINT { nearestTwip(q.x), nearestTwip(q.y) };
+    }
+};
+
+int32_t scaledWord(int32_t v, int32_t factor)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(v) * factor, INT32_MIN, INT32_MAX));
+}
+
+SPOINTF floatPoint(SPOINT p)
+{
+    return SPOINTF { float(p.x), float(p.y) };
+}
+
+// The line colour of a line-style command: alpha = stored / 100.
+ColorChannels lineChannels(const DrawingCommand& c)
+{
+    const uint32_t rgb = c.u32(12);
+    ColorChannels out;
+    out.red = uint16_t((rgb >> 16) & 0xFF);
+    out.green = uint16_t((rgb >> 8) & 0xFF);
+    out.blue = uint16_t(rgb & 0xFF);
+    out.alpha = uint16_t(c.u16(10) / 100);
+    return out;
+}
+
+ColorChannels solidChannels(const DrawingCommand& c)
+{
+    ColorChannels out = lineChannels(c);
+    const uint32_t rgb = c.u32(8);
+    out.red = uint16_t((rgb >> 16) & 0xFF);
+    out.green = uint16_t((rgb >> 8) & 0xFF);
+    out.blue = uint16_t(rgb & 0xFF);
+    out.alpha = uint16_t(c.u16(6) / 100);
+    return out;
+}
+
+// Where a segment goes: the fill's edges and the stroke, in device units.
+class SegmentTarget {
+public:
+    virtual ~SegmentTarget() = default;
+    virtual void fillCurve(const ShapeCurve& curve) = 0;
+    virtual void strokeCurve(const ShapeCurve& curve) = 0;
+    // A stroke run begins; false when none can be made.
+    virtual bool beginStroke(int32_t width, uint16_t flags, uint16_t miter) = 0;
+    virtual void endStroke() = 0;
+    // A fill command: a new fill made current; none for an unfilled one.
+    virtual void setFill(const DrawingCommand* command) = 0;
+    virtual bool fillOpen() const = 0;
+    virtual void setFillRule(uint32_t winding) = 0;
+    // A fresh copy of the open fill after a path or triangles command.
+    virtual void renewFill() = 0;
+    virtual void triangleFill(bool textured) = 0;
+};
+
+// The walk over the commands, shared by drawing and measuring.
+class CommandWalk final : public PathSink {
+public:
+    CommandWalk(
+        const VectorDrawing& drawing, SegmentTarget& target, const MATRIX& matrix, bool clip, int32_t version)
+        : m_drawing(drawing)
+        , m_target(target)
+        , m_matrix(matrix)
+        , m_floats(matrix)
+        , m_clip(clip)
+        , m_version(version)
+    {
+    }
+
+    // True when a fill was left open and had to be closed.
+    bool run()
+    {
+        for (const DrawingCommand& c : m_drawing.commands())
+            take(c);
+        bool closed = false;
+        if (m_target.fillOpen() && !m_endedAtStart) {
+            closePath();
+            closed = true;
+        }
+        endStroke();
+        return closed;
+    }
+
+    // --- PathSink: path commands in the drawing's twips ---
+    void beginFill(SPOINTF) override { }
+    void beginStroke() override { m_pathStroke = m_lineActive && !m_clip && startStroke(); }
+    void line(SPOINTF from, SPOINTF to, bool fill, bool stroke) override
+    {
+        piece(ShapeCurve::line(m_floats.device(from), m_floats.device(to)), fill, stroke);
+    }
+    void curve(SPOINTF from, SPOINTF control, SPOINTF to, bool fill, bool stroke) override
+    {
+        piece(ShapeCurve { m_floats.device(from), m_floats.device(control), m_floats.device(to), false },
+            fill, stroke);
+    }
+    void cubic(SPOINTF from, SPOINTF c1, SPOINTF c2, SPOINTF to, bool fill, bool stroke) override
+    {
+        std::vector<SPOINTF> quads;
+        approximateCubic(from, c1, c2, to, 1.0f, m_matrix, &quads);
+        SPOINTF at = from;
+        for (size_t i = 0; i + 1 < quads.size(); i += 2) {
+            curve(at, quads[i], quads[i + 1], fill, stroke);
+            at = quads[i + 1];
+        }
+    }
+    void closeFill(SPOINTF from, SPOINTF start) override
+    {
+        m_target.fillCurve(ShapeCurve::line(m_floats.device(from), m_floats.device(start)));
+    }
+    void endFill() override { }
+    void endStroke() override
+    {
+        if (m_strokeInProgress)
+            m_target.endStroke();
+        m_strokeInProgress = false;
+        m_pathStroke = false;
+    }
+
+private:
+    void piece(const ShapeCurve& curve, bool fill, bool)
+    {
+        if (fill && m_target.fillOpen())
+            m_target.fillCurve(curve);
+        if (m_pathStroke)
+            m_target.strokeCurve(curve);
+    }
+
+    bool startStroke()
+    {
+        if (m_strokeInProgress)
+            return true;
+        m_strokeInProgress = m_target.beginStroke(m_lineWidth, uint16_t(m_lineFlags & ~0x8u), m_lineMiter);
+        return m_strokeInProgress;
+    }
+
+    void closePath()
+    {
+        if (m_target.fillOpen())
+            m_target.fillCurve(ShapeCurve::line(m_current, m_floats.device(floatPoint(m_figureStart))));
+        m_endedAtStart = true;
+    }
+
+    // A segment in the drawing's twips (kind 3 or 4).
+    void addSegment(bool isCurve, SPOINT control, SPOINT to, bool advance)
+    {
+        const SPOINT deviceTo = m_floats.device(floatPoint(to));
+        ShapeCurve curve = isCurve
+            ? ShapeCurve { m_current, m_floats.device(floatPoint(control)), deviceTo, false }
+            : ShapeCurve::line(m_current, deviceTo);
+        m_endedAtStart = to.x == m_figureStart.x && to.y == m_figureStart.y;
+        if (m_lineActive && !m_clip && startStroke())
+            m_target.strokeCurve(curve);
+        if (m_target.fillOpen()) {
+            m_target.fillCurve(curve);
+            m_hasSegments = true;
+        }
+        if (isCurve || advance) {
+            m_current = deviceTo;
+            m_pen = to;
+        }
+    }
+
+    void takeFill(const DrawingCommand& c)
+    {
+        const bool isLine = c.kind() != kDrawSolidFill && c.byte(5);
+        if (isLine) {
+            // Paints the strokes of the current line style from here on.
+            endStroke();
+            m_lineFill = c;
+            return;
+        }
+        if (m_target.fillOpen() && !m_endedAtStart)
+            closePath();
+        const bool none = c.kind() == kDrawSolidFill && c.byte(4);
+        m_target.setFill(none ? nullptr : &c);
+        m_figureStart = m_pen;
+        m_hasSegments = false;
+        m_endedAtStart = true;
+    }
+
+    void take(const DrawingCommand& c)
+    {
+        if (isFillCommand(c.kind())) {
+            takeFill(c);
+            return;
+        }
+        switch (c.kind()) {
+        case kDrawLineStyle:
+            endStroke();
+            if (c.byte(2)) {
+                m_lineActive = false;
+                break;
+            }
+            m_lineActive = true;
+            m_lineFill = DrawingCommand(nullptr);
+            m_lineWidth = c.u16(8);
+            m_lineFlags = c.u16(6);
+            m_lineMiter = c.u16(4);
+            m_lineCommand = c;
+            break;
+        case kDrawMove:
+            if (m_target.fillOpen() && m_hasSegments && !m_endedAtStart)
+                closePath();
+            m_hasSegments = false;
+            endStroke();
+            if (!c.byte(2)) {
+                m_pen = SPOINT { c.i32(4), c.i32(8) };
+                m_current = m_floats.device(floatPoint(m_pen));
+            }
+            m_figureStart = m_pen;
+            m_endedAtStart = true;
+            break;
+        case kDrawLine:
+            addSegment(false, SPOINT {}, SPOINT { c.i32(4), c.i32(8) }, c.byte(3));
+            break;
+        case kDrawCurve:
+            addSegment(true, SPOINT { c.i32(4), c.i32(8) }, SPOINT { c.i32(12), c.i32(16) }, true);
+            break;
+        case kDrawCubic: {
+            std::vector<SPOINTF> quads;
+            approximateCubic(floatPoint(m_pen), SPOINTF { float(c.i32(4)), float(c.i32(8)) },
+                SPOINTF { float(c.i32(12)), float(c.i32(16)) },
+                SPOINTF { float(c.i32(20)), float(c.i32(24)) }, 1.0f, m_matrix, &quads);
+            for (size_t i = 0; i + 1 < quads.size(); i += 2)
+                addSegment(true, SPOINT { nearestTwip(quads[i].x), nearestTwip(quads[i].y) },
+                    SPOINT { nearestTwip(quads[i + 1].x), nearestTwip(quads[i + 1].y) }, true);
+            break;
+        }
+        case kDrawEndFill:
+            if (m_target.fillOpen() && !m_endedAtStart) {
+                if (m_hasSegments)
+                    closePath();
+                m_endedAtStart = true;
+            }
+            m_target.setFill(nullptr);
+            break;
+        case kDrawPath: {
+            endStroke();
+            const PathData* store = m_drawing.pathData();
+            if (!store)
+                break;
+            const PathCommandRef path { { c.u32(4), c.u32(8) }, { c.u32(12), c.u32(16) }, c.u32(20) };
+            const bool filling = m_target.fillOpen();
+            if (filling)
+                m_target.setFillRule(path.winding);
+            store->walkPath(path, m_version, filling, &m_pen, *this);
+            endStroke();
+            if (filling) {
+                m_target.setFillRule(kWindingEvenOdd);
+                m_target.renewFill();
+            }
+            m_current = m_floats.device(floatPoint(m_pen));
+            break;
+        }
+        case kDrawTriangles:
+            endStroke();
+            addTriangles(c);
+            if (m_target.fillOpen())
+                m_target.renewFill();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void addTriangles(const DrawingCommand& c)
+    {
+        const PathData* store = m_drawing.pathData();
+        if (!store)
+            return;
+        const TriangleCommandRef t { { c.u32(4), c.u32(8) }, { c.u32(12), c.u32(16) },
+            { c.u32(20), c.u32(24) }, c.i32(28) };
+        const bool textured = PathData::textureStride(t) != 0;
+        const bool filling = m_target.fillOpen();
+        // Texture coordinates under anything but a bitmap fill draw nothing,
+        // not even the lines.
+        if (textured && filling && m_fillKind != kDrawBitmapFill)
+            return;
+        const uint32_t count = PathData::triangleCount(t);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t index[3];
+            if (!store->triangleIndices(t, i, index))
+                return;
+            SPOINT p[3];
+            SPOINTF pf[3];
+            for (int k = 0; k < 3; ++k) {
+                pf[k] = m_floats.apply(store->vertex(t, index[k]));
+                p[k] = SPOINT { nearestTwip(pf[k].x), nearestTwip(pf[k].y) };
+            }
+            if (PathData::culled(t.culling, pf[0], pf[1], pf[2]))
+                continue;
+            if (filling) {
+                m_target.triangleFill(textured);
+                for (int k = 0; k < 3; ++k)
+                    m_target.fillCurve(ShapeCurve::line(p[k], p[(k + 1) % 3]));
+            }
+            if (m_lineActive && !m_clip
+                && m_target.beginStroke(m_lineWidth, uint16_t(m_lineFlags & ~0x8u), m_lineMiter)) {
+                for (int k = 0; k < 3; ++k)
+                    m_target.strokeCurve(ShapeCurve::line(p[k], p[(k + 1) % 3]));
+                m_target.endStroke();
+            }
+        }
+    }
+
+public:
+    uint8_t m_fillKind = 0;
+    DrawingCommand m_lineCommand { nullptr };
+    DrawingCommand m_lineFill { nullptr };
+
+private:
+    const VectorDrawing& m_drawing;
+    SegmentTarget& m_target;
+    MATRIX m_matrix;
+    FloatMatrix m_floats;
+    bool m_clip;
+    int32_t m_version;
+    SPOINT m_pen;
+    SPOINT m_current;
+    SPOINT m_figureStart;
+    bool m_hasSegments = false;
+    bool m_endedAtStart = true;
+    bool m_lineActive = false;
+    bool m_strokeInProgress = false;
+    bool m_pathStroke = false;
+    int32_t m_lineWidth = 0;
+    uint16_t m_lineFlags = 0;
+    uint16_t m_lineMiter = 0;
+};
+
+// The raster's fills and edges of one node.
+class RasterTarget final : public SegmentTarget {
+public:
+    RasterTarget(SObject* node, const VectorDrawing::SoftwareWalk& walk, CommandWalk** walker)
+        : m_node(node)
+        , m_walk(walk)
+        , m_hooks(rasterRecordHooks())
+        , m_walker(walker)
+    {
+        m_builder.init(walk.player, node->renderTarget(), &node->edges);
+        m_builder.contentLevel = walk.version;
+        m_builder.fillMode = kWindingEvenOdd;
+        m_state.matrix = walk.matrix;
+        m_state.colorTransform = walk.colorTransform;
+        RenderTarget* target = node->renderTarget();
+        m_raster = target && target->pixelSurface() ? target->raster() : nullptr;
+    }
+
+    void fillCurve(const ShapeCurve& curve) override
+    {
+        if (m_builder.fill0)
+            m_builder.addCurve(curve);
+    }
+    void strokeCurve(const ShapeCurve& curve) override
+    {
+        if (m_walk.strokes)
+            m_walk.strokes->addCurve(curve);
+    }
+    bool beginStroke(int32_t width, uint16_t flags, uint16_t miter) override
+    {
+        if (!m_hooks || !m_walk.strokes)
+            return false;
+        const DrawingCommand& lineFill = (*m_walker)->m_lineFill;
+        RColor* color
+            = lineFill.raw() ? makeFill(lineFill) : m_node->addSolidColor(lineColor(), m_state, &m_layer);
+        if (!color)
+            return false;
+        m_walk.strokes->beginStroke(strokeWidth(width, flags), color, flags, miter);
+        return true;
+    }
+    void endStroke() override
+    {
+        if (m_walk.strokes)
+            m_walk.strokes->endStroke();
+    }
+    void setFill(const DrawingCommand* command) override
+    {
+        m_fill = command ? *command : DrawingCommand(nullptr);
+        m_hasFill = command != nullptr;
+        (*m_walker)->m_fillKind = command ? command->kind() : 0;
+        m_builder.fill0 = command ? makeFill(*command) : nullptr;
+    }
+    bool fillOpen() const override { return m_hasFill; }
+    void setFillRule(uint32_t winding) override { m_builder.fillMode = uint8_t(winding); }
+    void renewFill() override
+    {
+        if (m_hasFill)
+            m_builder.fill0 = makeFill(m_fill);
+    }
+    void triangleFill(bool) override
+    {
+        // Each kept triangle is its own layer, over the triangles before it.
+        if (m_hasFill)
+            m_builder.fill0 = makeFill(m_fill);
+    }
+
+private:
+    ColorChannels lineColor() const
+    {
+        const DrawingCommand& line = (*m_walker)->m_lineCommand;
+        return line.raw() ? lineChannels(line) : ColorChannels { 0, 0, 0, 255 };
+    }
+
+    int32_t strokeWidth(int32_t width, uint16_t flags) const
+    {
+        const MATRIX& m = m_walk.matrix;
+        DisplayList* list = m_node->displayList();
+        const bool extracting = list && list->graphicsExtraction[1];
+        const uint16_t mode = extracting ? 0 : uint16_t(flags & LineFlags::kScaleMask);
+        if (mode == 0)
+            return m.transformThickness(width);
+        SPOINT v;
+        m.deltaTransformPoint(SPOINT { width, width }, &v);
+        int32_t out = 0;
+        if (mode == LineFlags::kScaleVertical)
+            out = v.x;
+        else if (mode == LineFlags::kScaleHorizontal)
+            out = v.y;
+        else
+            out = width * std::max(1, m_walk.rasterScale) / 20;
+        return std::max(out, 1);
+    }
+
+    RColor* makeFill(const DrawingCommand& c)
+    {
+        if (!m_hooks)
+            return nullptr;
+        if (c.kind() == kDrawSolidFill)
+            return m_node->addSolidColor(solidChannels(c), m_state, &m_layer);
+        RColor* color = m_hooks->newColor(m_raster, m_node->colors);
+        m_node->colors = color;
+        m_hooks->setLayerOrder(color, m_layer++);
+        if (c.kind() == kDrawGradientFill)
+            setGradient(color, c);
+        else if (c.kind() == kDrawBitmapFill)
+            setBitmap(color, c);
+        else
+            m_hooks->setSolid(color, nullptr, ColorChannels { 255, 0, 255, 255 });
+        if (m_raster)
+            m_hooks->buildCache(color, m_raster);
+        return color;
+    }
+
+    void setGradient(RColor* color, const DrawingCommand& c)
+    {
+        const GradientRamp* ramp = c.pointer<GradientRamp>(16);
+        const uint32_t flags = c.u32(24);
+        GradientFill g;
+        g.type = c.u16(6) ? 0x10 : ((flags & GradientFlags::kFocalMask) ? 0x13 : 0x12);
+        g.count = ramp->count;
+        g.spread = (flags & GradientFlags::kReflect) ? 1 : ((flags & GradientFlags::kRepeat) ? 2 : 0);
+        g.interpolation = (flags & GradientFlags::kLinearRGB) ? 1 : 0;
+        int32_t focal = int32_t(flags & GradientFlags::kFocalMask);
+        if (focal & 0x100)
+            focal -= 0x200;
+        g.focalPoint = int16_t(focal * 256 / 255);
+        g.matrix = *c.pointer<MATRIX>(8);
+        bool translucent = false;
+        for (uint32_t i = 0; i < ramp->count; ++i) {
+            g.ratios[i] = ramp->ratios[i];
+            g.colors[i] = ramp->colors[i];
+            translucent |= (ramp->colors[i] >> 24) < 255;
+        }
+        MATRIX shape = m_walk.matrix;
+        if (m_raster)
+            m_hooks->unscaleMatrix(m_raster, shape, &shape);
+        MATRIX fill = g.matrix;
+        shape.tx = scaledWord(shape.tx, 256);
+        shape.ty = scaledWord(shape.ty, 256);
+        const int32_t factor = g.spread ? 255 : 256;
+        fill.tx = scaledWord(fill.tx, factor);
+        fill.ty = scaledWord(fill.ty, factor);
+        MATRIX product;
+        MATRIX::concat(fill, shape, &product);
+        if (!product.invert(&g.sampling, m_walk.player)) {
+            // One retry of a singular product: a flat linear gradient gets
+            // d = 1, a radial one a tiny scale.
+            if (c.u16(6))
+                product.setD(1);
+            else {
+                if (product.getA() == 0)
+                    product.setA(0.000001);
+                if (product.getD() == 0)
+                    product.setD(0.000001);
+            }
+            product.invert(&g.sampling, m_walk.player);
+        }
+        g.pixelScale = std::max(1, m_walk.rasterScale);
+        m_hooks->setGradient(color, g, translucent);
+    }
+
+    void setBitmap(RColor* color, const DrawingCommand& c)
+    {
+        const BitmapReference* reference = c.pointer<BitmapReference>(16);
+        BitmapFill b;
+        b.type = uint8_t(0x40 | (c.byte(6) ? 1 : 0) | (c.byte(7) ? 0 : 2));
+        b.core = reference ? reference->core : nullptr;
+        b.matrix = *c.pointer<MATRIX>(8);
+        b.colorTransform = m_walk.colorTransform;
+        MATRIX shape = m_walk.matrix;
+        if (m_raster)
+            m_hooks->unscaleMatrix(m_raster, shape, &shape);
+        MATRIX fill = b.matrix;
+        MATRIX product;
+        MATRIX::concat(fill, shape, &product);
+        product.invert(&b.sampling, m_walk.player);
+        b.sampling.tx = scaledWord(b.sampling.tx, MATRIX::kOne);
+        b.sampling.ty = scaledWord(b.sampling.ty, MATRIX::kOne);
+        b.pixelScale = std::max(1, m_walk.rasterScale);
+        m_hooks->setBitmap(color, b, false);
+    }
+
+    SObject* m_node;
+    const VectorDrawing::SoftwareWalk& m_walk;
+    const RasterRecordHooks* m_hooks;
+    CommandWalk** m_walker;
+    EdgeBuilder m_builder;
+    TransformState m_state;
+    ScanlineRasterizer* m_raster = nullptr;
+    DrawingCommand m_fill { nullptr };
+    bool m_hasFill = false;
+    uint32_t m_layer = 0;
+};
+
+// Measuring: the bounds of every filled piece and of every stroked piece
+// grown by half the stroke width.
+class MeasureTarget final : public SegmentTarget {
+public:
+    void fillCurve(const ShapeCurve& curve) override { rectUnion(&bounds, bounds, curveBounds(curve)); }
+    void strokeCurve(const ShapeCurve& curve) override
+    {
+        rectUnion(&bounds, bounds, inflatedRect(curveBounds(curve), (m_width + 1) / 2));
+    }
+    bool beginStroke(int32_t width, uint16_t, uint16_t) override
+    {
+        m_width = width;
+        return true;
+    }
+    void endStroke() override { }
+    void setFill(const DrawingCommand* command) override { m_open = command != nullptr; }
+    bool fillOpen() const override { return m_open; }
+    void setFillRule(uint32_t) override { }
+    void renewFill() override { }
+    void triangleFill(bool) override { }
+
+    SRECT bounds;
+
+private:
+    int32_t m_width = 0;
+    bool m_open = false;
+};
+
+} // namespace
+
+void approximateCubic(SPOINTF p0, SPOINTF p1, SPOINTF p2, SPOINTF p3, float tolerance, const MATRIX& matrix,
+    std::vector<SPOINTF>* out)
+{
+    const FloatMatrix m(matrix);
+    auto mid = [](SPOINTF a, SPOINTF b) { return SPOINTF { (a.x + b.x) / 2, (a.y + b.y) / 2 }; };
+    auto control = [](SPOINTF a, SPOINTF b, SPOINTF c, SPOINTF d) {
+        // 2 B(0.5) - (P0 + P3) / 2, B(0.5) = (P0 + 3 P1 + 3 P2 + P3) / 8.
+        const float bx = (a.x + 3 * b.x + 3 * c.x + d.x) / 8;
+        const float by = (a.y + 3 * b.y + 3 * c.y + d.y) / 8;
+        return SPOINTF { 2 * bx - (a.x + d.x) / 2, 2 * by - (a.y + d.y) / 2 };
+    };
+    auto flat = [&](SPOINTF a, SPOINTF b, SPOINTF c, SPOINTF d) {
+        const SPOINTF q = control(a, b, c, d);
+        const SPOINTF e = m.apply(SPOINTF { a.x / 3 + 2 * q.x / 3, a.y / 3 + 2 * q.y / 3 });
+        const SPOINTF f = m.apply(b);
+        const float dx = e.x - f.x;
+        const float dy = e.y - f.y;
+        return dx * dx + dy * dy < (2 * tolerance) * (2 * tolerance);
+    };
+    // The depth at which the leftmost piece is flat enough holds for all.
+    int32_t depth = 0;
+    {
+        SPOINTF a = p0, b = p1, c = p2, d = p3;
+        while (depth < 5 && !flat(a, b, c, d)) {
+            const SPOINTF ab = mid(a, b), bc = mid(b, c), cd = mid(c, d);
+            const SPOINTF abc = mid(ab, bc), bcd = mid(bc, cd);
+            const SPOINTF abcd = mid(abc, bcd);
+            b = ab;
+            c = abc;
+            d = abcd;
+            ++depth;
+        }
+    }
+    const int32_t pieces = 1 << depth;
+    auto at = [&](float t) {
+        const float u = 1 - t;
+        return SPOINTF { u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+            u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y };
+    };
+    auto derivative = [&](float t) {
+        const float u = 1 - t;
+        return SPOINTF { 3 * (u * u * (p1.x - p0.x) + 2 * u * t * (p2.x - p1.x) + t * t * (p3.x - p2.x)),
+            3 * (u * u * (p1.y - p0.y) + 2 * u * t * (p2.y - p1.y) + t * t * (p3.y - p2.y)) };
+    };
+    for (int32_t i = 0; i < pieces; ++i) {
+        const float t0 = float(i) / float(pieces);
+        const float t1 = float(i + 1) / float(pieces);
+        const float h = (t1 - t0) / 3;
+        // The piece's own cubic control points, then its quadratic.
+        const SPOINTF a = at(t0);
+        const SPOINTF d = at(t1);
+        const SPOINTF d0 = derivative(t0);
+        const SPOINTF d1 = derivative(t1);
+        const SPOINTF b { a.x + d0.x * h, a.y + d0.y * h };
+        const SPOINTF c { d.x - d1.x * h, d.y - d1.y * h };
+        out->push_back(control(a, b, c, d));
+        out->push_back(i + 1 == pieces ? p3 : d);
+    }
+}
+
+void invertFloatMatrix(const MATRIX& m, MATRIX* out)
+{
+    float f[6];
+    m.toFloats(f);
+    float r[6] = { 1, 0, 0, 1, 0, 0 };
+    if (f[1] == 0 && f[2] == 0) {
+        r[0] = 1 / f[0];
+        r[3] = 1 / f[3];
+        r[4] = -f[4] / f[0];
+        r[5] = -f[5] / f[3];
+    } else {
+        const float det = f[0] * f[3] - f[1] * f[2];
+        if (det != 0) {
+            r[0] = f[3] / det;
+            r[1] = -f[1] / det;
+            r[2] = -f[2] / det;
+            r[3] = f[0] / det;
+            r[4] = -(r[0] * f[4] + r[2] * f[5]);
+            r[5] = -(r[1] * f[4] + r[3] * f[5]);
+        }
+    }
+    MATRIX result;
+    result.form = MATRIX::kFloat;
+    result.a = MATRIX::floatWord(r[0]);
+    result.b = MATRIX::floatWord(r[1]);
+    result.c = MATRIX::floatWord(r[2]);
+    result.d = MATRIX::floatWord(r[3]);
+    result.tx = nearestTwip(r[4]);
+    result.ty = nearestTwip(r[5]);
+    *out = result;
+}
+
+void VectorDrawing::buildSoftwareEdges(SObject* node, const SoftwareWalk& walk)
+{
+    CommandWalk* walker = nullptr;
+    RasterTarget target(node, walk, &walker);
+    CommandWalk commandWalk(*this, target, walk.matrix, walk.clip, walk.version);
+    walker = &commandWalk;
+    // A fill left open is closed as if it had been ended, and the node is
+    // drawn again on every append from then on.
+    if (commandWalk.run())
+        m_refreshOnAppend = true;
+}
+
+void VectorDrawing::measureDrawing(SRECT* out) const
+{
+    MeasureTarget target;
+    CommandWalk walk(*this, target, MATRIX::identity(), false, 43);
+    walk.run();
+    *out = target.bounds;
+}
