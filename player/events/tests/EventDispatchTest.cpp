@@ -286,7 +286,7 @@ TEST_F(EventDispatchTest, AnUnloadedMoviesListenersLeaveEveryBroadcastList)
     NodeDispatcher* theirs = displayObject(stageNode);
     placeBy(mine->displayNode(), &movie);
     placeBy(theirs->displayNode(), &other);
-    auto* label = static_cast<FrameLabelObject*>(newDispatcher(420));
+    auto* label = static_cast<FrameLabelObject*>(newFrameLabel("label", 1));
     label->setLabel(mine->displayNode(), 1, 0);
     DisplayListEvents& events = player()->mainDisplayList()->events();
     events.clearBroadcastLists();

@@ -76,6 +76,13 @@ protected:
         Atom argv[1] = { type->toAtom() };
         return hold(static_cast<EventDispatcherObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
     }
+    // A FrameLabel (class 420) of text name on frame.
+    EventDispatcherObject* newFrameLabel(const char* name, int32_t frame)
+    {
+        ClassClosure* type = platformClass(420);
+        Atom argv[3] = { type->toAtom(), str(name)->toAtom(), intToAtom(frame) };
+        return hold(static_cast<EventDispatcherObject*>(atomPointer<ScriptObject>(type->construct(2, argv))));
+    }
     EventObject* newEvent(
         const char* type, bool bubbles = false, bool cancelable = false, int32_t classNumber = kEventClass)
     {

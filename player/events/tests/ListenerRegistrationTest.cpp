@@ -128,7 +128,7 @@ TEST_F(ListenerRegistrationTest, FrameLabelListenersBelongToFrameLabels)
     }
     EXPECT_TRUE(sprite->hasEventListener(str("frameLabel"))) << "the entry stays";
 
-    EventDispatcherObject* label = newDispatcher(420);
+    EventDispatcherObject* label = newFrameLabel("label", 1);
     add(label, "frameLabel", logging("f"));
     DisplayListEvents& events = player()->mainDisplayList()->events();
     ASSERT_EQ(events.frameLabel.length(), 1u);
