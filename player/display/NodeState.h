@@ -4,6 +4,7 @@
 // transform under its parent's, and the player of its render target.
 #pragma once
 
+#include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 
@@ -25,4 +26,25 @@ inline CorePlayer* nodePlayer(const SObject* node)
 {
     RenderTarget* target = node->renderTarget();
     return target ? target->player() : nullptr;
+}
+
+// m carried up through the matrices of node's ancestors and then its
+// display list's stage matrix.
+inline TransformState stateUpToStage(MATRIX m, const SObject* node)
+{
+    for (const SObject* up = node->parent(); up; up = up->parent()) {
+        MATRIX outer = up->matrix;
+        MATRIX out;
+        MATRIX::concat(m, outer, &out);
+        m = out;
+    }
+    if (DisplayList* list = node->displayList()) {
+        MATRIX stage = list->getStageMatrix();
+        MATRIX out;
+        MATRIX::concat(m, stage, &out);
+        m = out;
+    }
+    TransformState state;
+    state.matrix = m;
+    return state;
 }

@@ -30,22 +30,7 @@ constexpr int kOldestWindingVersion = 5;
 // (a mask is tested where it stands, not where the masked node is).
 TransformState parentStateOf(const SObject* node)
 {
-    MATRIX m;
-    for (const SObject* up = node->parent(); up; up = up->parent()) {
-        MATRIX outer = up->matrix;
-        MATRIX out;
-        MATRIX::concat(m, outer, &out);
-        m = out;
-    }
-    if (DisplayList* list = node->displayList()) {
-        MATRIX stage = list->getStageMatrix();
-        MATRIX out;
-        MATRIX::concat(m, stage, &out);
-        m = out;
-    }
-    TransformState state;
-    state.matrix = m;
-    return state;
+    return stateUpToStage(MATRIX(), node);
 }
 
 // Whether point lies inside one of the node's fills by its edges' rules.

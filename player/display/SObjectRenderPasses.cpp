@@ -30,22 +30,7 @@ bool aborted(const SObject* node)
 // with when it is not drawn in its own place.
 TransformState chainState(const SObject* node)
 {
-    TransformState state;
-    MATRIX m = node->matrix;
-    for (const SObject* up = node->parent(); up; up = up->parent()) {
-        MATRIX outer = up->matrix;
-        MATRIX out;
-        MATRIX::concat(m, outer, &out);
-        m = out;
-    }
-    if (DisplayList* list = node->displayList()) {
-        MATRIX stage = list->getStageMatrix();
-        MATRIX out;
-        MATRIX::concat(m, stage, &out);
-        m = out;
-    }
-    state.matrix = m;
-    return state;
+    return stateUpToStage(node->matrix, node);
 }
 
 // Builds the subtree's render data for a mask and files copies of its
