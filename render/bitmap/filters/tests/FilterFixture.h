@@ -43,15 +43,15 @@ inline void fillSolid(PixelSurface& s, uint32_t colour)
 
 // Where apply writes the output of srcRect: the generated rectangle, the
 // destination surface that holds exactly it, and the dstRect to pass.
-struct Placement {
+struct OutputPlacement {
     SurfaceRect generated;
     SurfaceRect dstRect;
     int32_t width = 0, height = 0;
 };
-inline Placement placeOutput(
+inline OutputPlacement placeOutput(
     const SBitmapFilter& f, const SurfaceRect& srcRect, const SurfaceRect& srcBounds, const FilterScale& scale = {})
 {
-    Placement p;
+    OutputPlacement p;
     SurfaceRect probe;
     f.generateRect(srcBounds, srcRect, &p.generated, 1, scale);
     f.generateRect(srcBounds, { 0, 100, 0, 100 }, &probe, 1, scale);
