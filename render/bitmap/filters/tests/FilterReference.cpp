@@ -209,11 +209,14 @@ bool shadowApply(const SDropShadowFilter& f, PixelSurface& src, const SurfaceRec
     const bool invert = f.inner && !extended;
     if (f.showObject && !f.knockout && (f.inner || f.full))
         copySurfaceRect(&src, r, &dst, c.xmin, c.ymin, true);
-    // The mask over every source position a sample may read, with margins
-    // that the blur cannot see past.
+    // The mask over every source position a sample may read. Its left and
+    // right edges, which the horizontal passes repeat, are the blur margin
+    // beyond the sampled columns; above and below, rows the vertical
+    // passes cannot see past.
     const int32_t l = g.ex + 1, reach = f.quality * 130 + 2 * int32_t(g.by) + 4;
-    const SurfaceRect mr { r.xmin - std::abs(g.dx) - l - 1, r.xmax + std::abs(g.dx) + l,
-        r.ymin - std::abs(g.dy) - reach, r.ymax + std::abs(g.dy) + reach };
+    const int32_t left = f.twoSided ? r.xmin - std::abs(g.dx) : r.xmin - g.dx;
+    const int32_t right = f.twoSided ? r.xmax + std::abs(g.dx) : r.xmax - g.dx;
+    const SurfaceRect mr { left - l - 1, right + l, r.ymin - std::abs(g.dy) - reach, r.ymax + std::abs(g.dy) + reach };
     const int32_t mw = rectWidth(mr), mh = rectHeight(mr);
     Image object = readSurface(src);
     std::vector<uint32_t> mask(size_t(mw) * mh, invert ? 255 : 0);
@@ -224,7 +227,6 @@ bool shadowApply(const SDropShadowFilter& f, PixelSurface& src, const SurfaceRec
                 const uint32_t a = object.at(x, y) >> 24;
                 mask[size_t((y - mr.ymin) * mw + x - mr.xmin)] = invert ? 255 - a : a;
             }
-    // Only the mask's left and right edges are where the filter has them.
     if (g.bx > 1.00001 || g.by > 1.00001)
         mask = blurMask(mask, mw, mh, f.quality, g.bx, g.by);
     auto m = [&](int32_t x, int32_t y) { return int32_t(mask[size_t((y - mr.ymin) * mw + x - mr.xmin)]); };
