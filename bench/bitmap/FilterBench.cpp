@@ -120,12 +120,15 @@ void BM_Blur32(benchmark::State& state)
     blur.generateRect(bounds, bounds, &out, 1, {});
     int32_t ex, ey;
     blurMargins(blur, {}, &ex, &ey);
-    auto dst = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, rectWidth(out), rectHeight(out), kSurface32Premultiplied);
+    auto dst = std::make_unique<MemoryPixelSurface>(
+        nullptr, nullptr, rectWidth(out), rectHeight(out), kSurface32Premultiplied);
     const SurfaceRect dstRect { -ex, rectWidth(out) - ex, -ey, rectHeight(out) - ey };
 
     std::vector<uint32_t> a(size_t(rectWidth(out)) * rectHeight(out)), b(a.size());
-    pixman_image_t* pa = pixman_image_create_bits(PIXMAN_a8r8g8b8, rectWidth(out), rectHeight(out), a.data(), rectWidth(out) * 4);
-    pixman_image_t* pb = pixman_image_create_bits(PIXMAN_a8r8g8b8, rectWidth(out), rectHeight(out), b.data(), rectWidth(out) * 4);
+    pixman_image_t* pa = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, rectWidth(out), rectHeight(out), a.data(), rectWidth(out) * 4);
+    pixman_image_t* pb = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, rectWidth(out), rectHeight(out), b.data(), rectWidth(out) * 4);
     pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, px.data(), w * 4);
     const PixmanBlur peer(radius);
     const double mp = double(rectWidth(out)) * rectHeight(out) / 1e6;
@@ -154,8 +157,10 @@ void BM_BlurMask(benchmark::State& state)
     for (size_t i = 0; i < mask.size(); ++i)
         mask[i] = uint8_t(px[i] >> 24);
     const std::vector<uint8_t> original = mask;
-    pixman_image_t* pa = pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<uint32_t*>(mask.data()), w);
-    pixman_image_t* pb = pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<uint32_t*>(other.data()), w);
+    pixman_image_t* pa
+        = pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<uint32_t*>(mask.data()), w);
+    pixman_image_t* pb
+        = pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<uint32_t*>(other.data()), w);
     const PixmanBlur peer(radius);
     timeBeside(
         state, double(w) * h / 1e6,
@@ -189,8 +194,10 @@ void shadowBeside(benchmark::State& state, const SDropShadowFilter& f)
     std::vector<uint8_t> alpha(size_t(mw) * oh), other(alpha.size());
     std::vector<uint32_t> target(size_t(ow) * oh);
     pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, px.data(), w * 4);
-    pixman_image_t* pa = pixman_image_create_bits(PIXMAN_a8, mw, oh, reinterpret_cast<uint32_t*>(alpha.data()), mw);
-    pixman_image_t* pb = pixman_image_create_bits(PIXMAN_a8, mw, oh, reinterpret_cast<uint32_t*>(other.data()), mw);
+    pixman_image_t* pa
+        = pixman_image_create_bits(PIXMAN_a8, mw, oh, reinterpret_cast<uint32_t*>(alpha.data()), mw);
+    pixman_image_t* pb
+        = pixman_image_create_bits(PIXMAN_a8, mw, oh, reinterpret_cast<uint32_t*>(other.data()), mw);
     pixman_image_t* pt = pixman_image_create_bits(PIXMAN_a8r8g8b8, ow, oh, target.data(), ow * 4);
     const uint32_t c = f.color;
     pixman_color_t colour { uint16_t(((c >> 16) & 0xFF) * 257), uint16_t(((c >> 8) & 0xFF) * 257),

@@ -112,9 +112,9 @@ public:
     virtual bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
         int32_t direction, const FilterScale& scale) const = 0;
     // Filters src's pixels inside srcRect into dst (see the placement rule).
-    virtual bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
-        const SurfaceRect& srcBounds, const FilterScale& scale, const FilterEnvironment& environment) const
-        = 0;
+    virtual bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst,
+        const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const = 0;
     // One band of apply; surfaces are locked by apply.
     virtual bool applyBand(const FilterBandJob& band) const = 0;
     // A filter of the same kind and parameters, without list links or a
@@ -143,10 +143,11 @@ public:
     int32_t classNumber() const override { return 28; }
     int32_t filterType() const override { return kDropShadowFilter; }
     const char* className() const override { return "vexa.filters.DropShadowFilter"; }
-    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out, int32_t direction,
-        const FilterScale& scale) const override;
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
     bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
-        const SurfaceRect& srcBounds, const FilterScale& scale, const FilterEnvironment& environment) const override;
+        const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const override;
     bool applyBand(const FilterBandJob& band) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
@@ -246,18 +247,19 @@ public:
     int32_t classNumber() const override { return 29; }
     int32_t filterType() const override { return kBlurFilter; }
     const char* className() const override { return "vexa.filters.BlurFilter"; }
-    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out, int32_t direction,
-        const FilterScale& scale) const override;
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
     bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
-        const SurfaceRect& srcBounds, const FilterScale& scale, const FilterEnvironment& environment) const override;
+        const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const override;
     bool applyBand(const FilterBandJob& band) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
 
     // Blurs srcRect of src (clipped to both surfaces) into dst at
     // (dstX, dstY); src and dst may be the same surface and rectangle.
-    void blurArea(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, int32_t dstX, int32_t dstY,
-        const FilterScale& scale) const;
+    void blurArea(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, int32_t dstX,
+        int32_t dstY, const FilterScale& scale) const;
 
     double blurX = 4;
     double blurY = 4;
@@ -283,8 +285,8 @@ public:
     int32_t classNumber() const override { return 35; }
     int32_t filterType() const override { return kColorMatrixFilter; }
     const char* className() const override { return "vexa.filters.ColorMatrixFilter"; }
-    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out, int32_t direction,
-        const FilterScale& scale) const override;
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
 
@@ -303,8 +305,8 @@ public:
     int32_t classNumber() const override { return 34; }
     int32_t filterType() const override { return kConvolutionFilter; }
     const char* className() const override { return "vexa.filters.ConvolutionFilter"; }
-    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out, int32_t direction,
-        const FilterScale& scale) const override;
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
 
@@ -327,8 +329,8 @@ public:
     int32_t classNumber() const override { return 36; }
     int32_t filterType() const override { return kDisplacementMapFilter; }
     const char* className() const override { return "vexa.filters.DisplacementMapFilter"; }
-    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out, int32_t direction,
-        const FilterScale& scale) const override;
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
 
@@ -358,8 +360,8 @@ public:
     int32_t classNumber() const override { return 0; }
     int32_t filterType() const override { return kShaderFilter; }
     const char* className() const override { return "vexa.filters.ShaderFilter"; }
-    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out, int32_t direction,
-        const FilterScale& scale) const override;
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
 

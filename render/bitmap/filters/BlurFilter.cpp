@@ -51,8 +51,8 @@ void SBlurFilter::blurArea(PixelSurface* src, const SurfaceRect& srcRect, PixelS
     // 1.
     SurfaceRect s, d;
     if (!src || !dst
-        || !clipBlitRects(src->width(), src->height(), dst->width(), dst->height(), srcRect, SPOINT { dstX, dstY },
-            &s, &d))
+        || !clipBlitRects(
+            src->width(), src->height(), dst->width(), dst->height(), srcRect, SPOINT { dstX, dstY }, &s, &d))
         return;
     // 2.
     if (dst->format() != kSurface32Opaque && dst->format() != kSurface32Premultiplied)
@@ -91,8 +91,9 @@ void SBlurFilter::blurArea(PixelSurface* src, const SurfaceRect& srcRect, PixelS
     src->unlock();
 }
 
-bool SBlurFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
-    const SurfaceRect& srcBounds, const FilterScale& scale, const FilterEnvironment& environment) const
+bool SBlurFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst,
+    const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
+    const FilterEnvironment& environment) const
 {
     // 1.
     int32_t ex, ey;
@@ -108,8 +109,10 @@ bool SBlurFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurf
         return false;
     // 3.
     SurfaceRect s, g;
-    const SurfaceRect sAt { srcRect.xmin, srcRect.xmin + rectWidth(dRect), srcRect.ymin, srcRect.ymin + rectHeight(dRect) };
-    if (!shiftedRect(sAt, -int64_t(ex), -int64_t(ey), 0, 0, &s) || !shiftedRect(s, 0, 0, int64_t(ex) + 1, int64_t(ey) + 1, &g))
+    const SurfaceRect sAt { srcRect.xmin, srcRect.xmin + rectWidth(dRect), srcRect.ymin,
+        srcRect.ymin + rectHeight(dRect) };
+    if (!shiftedRect(sAt, -int64_t(ex), -int64_t(ey), 0, 0, &s)
+        || !shiftedRect(s, 0, 0, int64_t(ex) + 1, int64_t(ey) + 1, &g))
         return false;
     // 4. Idle workers are only counted: the blur runs on this thread.
     bool inPlace = false;
@@ -118,7 +121,9 @@ bool SBlurFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurf
             inPlace = true;
         } else {
             const double bx = scaledBlurAmount(blurX, scale.sx), by = scaledBlurAmount(blurY, scale.sy);
-            const int32_t idle = environment.threads ? environment.threads->reserveThreads(kMostFilterWorkers, nullptr, true) : 0;
+            const int32_t idle = environment.threads
+                ? environment.threads->reserveThreads(kMostFilterWorkers, nullptr, true)
+                : 0;
             const bool bandable = sameRect(c, dRect) && rectArea(srcRect) > 4000
                 && finiteOrZero(blurY) * scale.sy <= double(rectHeight(srcRect)) / (idle + 1);
             inPlace = bx <= rectWidth(dRect) * 0.5 && by <= rectHeight(dRect) * 0.5 && !bandable;

@@ -71,7 +71,8 @@ uint32_t lanesToPixel(uint32_t rb, uint32_t ag, uint32_t mul)
     if (alpha == 0)
         return 0;
     const uint32_t blue = rb & 0xFFFF, red = rb >> 16, green = ag & 0xFFFF;
-    return ((alpha * mul) >> 24) << 24 | ((red * mul) >> 24) << 16 | ((green * mul) >> 24) << 8 | ((blue * mul) >> 24);
+    return ((alpha * mul) >> 24) << 24 | ((red * mul) >> 24) << 16 | ((green * mul) >> 24) << 8
+        | ((blue * mul) >> 24);
 }
 
 void pass32(const uint32_t* p, int32_t length, const BoxBlurParams& k, uint32_t* out)
@@ -95,8 +96,8 @@ void pass32(const uint32_t* p, int32_t length, const BoxBlurParams& k, uint32_t*
 }
 
 template <class Value, class Pass>
-void blurRows(const Value* src, ptrdiff_t srcStride, int32_t rows, int32_t length, Value* dst, ptrdiff_t dstStride,
-    int32_t passes, double amount, Pass pass)
+void blurRows(const Value* src, ptrdiff_t srcStride, int32_t rows, int32_t length, Value* dst,
+    ptrdiff_t dstStride, int32_t passes, double amount, Pass pass)
 {
     if (rows <= 0 || length <= 0)
         return;
@@ -139,8 +140,8 @@ void blurRows32(const uint32_t* src, ptrdiff_t srcStride, int32_t rows, int32_t 
     blurRows(src, srcStride, rows, length, dst, dstStride, passes, amount, pass32);
 }
 
-bool blurRect32(const uint32_t* src, ptrdiff_t srcStride, uint32_t* dst, ptrdiff_t dstStride, int32_t w, int32_t h,
-    int32_t passes, double bx, double by)
+bool blurRect32(const uint32_t* src, ptrdiff_t srcStride, uint32_t* dst, ptrdiff_t dstStride, int32_t w,
+    int32_t h, int32_t passes, double bx, double by)
 {
     if (w <= 0 || h <= 0)
         return true;

@@ -45,5 +45,5 @@ void blurRows32(const uint32_t* src, ptrdiff_t srcStride, int32_t rows, int32_t 
 // Blurs a w × h rectangle of pixels both ways (amounts max(b, 1)) into dst,
 // which may be src. False, with nothing written, when the w × h scratch
 // image cannot be had.
-bool blurRect32(const uint32_t* src, ptrdiff_t srcStride, uint32_t* dst, ptrdiff_t dstStride, int32_t w, int32_t h,
-    int32_t passes, double bx, double by);
+bool blurRect32(const uint32_t* src, ptrdiff_t srcStride, uint32_t* dst, ptrdiff_t dstStride, int32_t w,
+    int32_t h, int32_t passes, double bx, double by);

@@ -121,8 +121,10 @@ ShadowGeometry shadowGeometry(const SDropShadowFilter& f, const FilterScale& sca
 bool blurMargins(const SBlurFilter& f, const FilterScale& scale, int32_t* ex, int32_t* ey)
 {
     const double qf = qualityFactor(f.quality);
-    const std::optional<int32_t> x = roundToInt32(std::max(scaledBlurAmount(f.blurX, scale.sx), 1.0) * qf + 1);
-    const std::optional<int32_t> y = roundToInt32(std::max(scaledBlurAmount(f.blurY, scale.sy), 1.0) * qf + 1);
+    const std::optional<int32_t> x
+        = roundToInt32(std::max(scaledBlurAmount(f.blurX, scale.sx), 1.0) * qf + 1);
+    const std::optional<int32_t> y
+        = roundToInt32(std::max(scaledBlurAmount(f.blurY, scale.sy), 1.0) * qf + 1);
     if (!x || !y)
         return false;
     *ex = *x >> 1;
@@ -132,7 +134,8 @@ bool blurMargins(const SBlurFilter& f, const FilterScale& scale, int32_t* ex, in
 
 SurfaceRect intersectRects(const SurfaceRect& a, const SurfaceRect& b)
 {
-    return { std::max(a.xmin, b.xmin), std::min(a.xmax, b.xmax), std::max(a.ymin, b.ymin), std::min(a.ymax, b.ymax) };
+    return { std::max(a.xmin, b.xmin), std::min(a.xmax, b.xmax), std::max(a.ymin, b.ymin),
+        std::min(a.ymax, b.ymax) };
 }
 
 int32_t rectDifference(const SurfaceRect& a, const SurfaceRect& b, SurfaceRect out[4])
@@ -211,8 +214,8 @@ bool SConvolutionFilter::generateRect(
     return r.store(out);
 }
 
-bool SDisplacementMapFilter::generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
-    int32_t direction, const FilterScale& scale) const
+bool SDisplacementMapFilter::generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in,
+    SurfaceRect* out, int32_t direction, const FilterScale& scale) const
 {
     if (mode != kColor && srcBounds.xmin == in.xmin && srcBounds.xmax == in.xmax && srcBounds.ymin == in.ymin
         && srcBounds.ymax == in.ymax) {
@@ -235,8 +238,8 @@ bool SDisplacementMapFilter::generateRect(const SurfaceRect& srcBounds, const Su
     return true;
 }
 
-bool SShaderFilter::generateRect(
-    const SurfaceRect& srcBounds, const SurfaceRect&, SurfaceRect* out, int32_t direction, const FilterScale&) const
+bool SShaderFilter::generateRect(const SurfaceRect& srcBounds, const SurfaceRect&, SurfaceRect* out,
+    int32_t direction, const FilterScale&) const
 {
     WideRect r(srcBounds);
     const int64_t d = direction;

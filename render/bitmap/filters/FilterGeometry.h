@@ -43,8 +43,14 @@ ShadowGeometry shadowGeometry(const SDropShadowFilter& filter, const FilterScale
 // Blur filter margins: lrint(max(b, 1) × qf + 1) >> 1 per axis.
 bool blurMargins(const SBlurFilter& filter, const FilterScale& scale, int32_t* ex, int32_t* ey);
 
-inline int32_t rectWidth(const SurfaceRect& r) { return r.xmax - r.xmin; }
-inline int32_t rectHeight(const SurfaceRect& r) { return r.ymax - r.ymin; }
+inline int32_t rectWidth(const SurfaceRect& r)
+{
+    return r.xmax - r.xmin;
+}
+inline int32_t rectHeight(const SurfaceRect& r)
+{
+    return r.ymax - r.ymin;
+}
 inline int64_t rectArea(const SurfaceRect& r)
 {
     return r.isEmpty() ? 0 : int64_t(rectWidth(r)) * rectHeight(r);
@@ -56,7 +62,10 @@ inline SurfaceRect moveRect(const SurfaceRect& r, int32_t dx, int32_t dy)
 // The common part; empty (xmin >= xmax or ymin >= ymax) when they do not
 // overlap.
 SurfaceRect intersectRects(const SurfaceRect& a, const SurfaceRect& b);
-inline SurfaceRect surfaceBounds(const PixelSurface& s) { return { 0, s.width(), 0, s.height() }; }
+inline SurfaceRect surfaceBounds(const PixelSurface& s)
+{
+    return { 0, s.width(), 0, s.height() };
+}
 
 // The parts of b outside a, as at most four rectangles (left, right, top,
 // bottom strips); b itself when b is empty or does not meet a (touching

@@ -158,9 +158,9 @@ bool SConvolutionFilter::equals(const SBitmapFilter& other) const
     if (other.filterType() != filterType())
         return false;
     const auto& o = static_cast<const SConvolutionFilter&>(other);
-    return matrixX == o.matrixX && matrixY == o.matrixY && matrix.size() == o.matrix.size() && divisor == o.divisor
-        && bias == o.bias && preserveAlpha == o.preserveAlpha && clamp == o.clamp && color == o.color
-        && std::equal(matrix.begin(), matrix.end(), o.matrix.begin());
+    return matrixX == o.matrixX && matrixY == o.matrixY && matrix.size() == o.matrix.size()
+        && divisor == o.divisor && bias == o.bias && preserveAlpha == o.preserveAlpha && clamp == o.clamp
+        && color == o.color && std::equal(matrix.begin(), matrix.end(), o.matrix.begin());
 }
 
 SBitmapFilter* SDisplacementMapFilter::clone() const
@@ -188,8 +188,8 @@ bool SDisplacementMapFilter::equals(const SBitmapFilter& other) const
         return false;
     const auto& o = static_cast<const SDisplacementMapFilter&>(other);
     return mapBitmap == o.mapBitmap && mapPointX == o.mapPointX && mapPointY == o.mapPointY
-        && componentX == o.componentX && componentY == o.componentY && scaleX == o.scaleX && scaleY == o.scaleY
-        && mode == o.mode && color == o.color;
+        && componentX == o.componentX && componentY == o.componentY && scaleX == o.scaleX
+        && scaleY == o.scaleY && mode == o.mode && color == o.color;
 }
 
 SBitmapFilter* SShaderFilter::clone() const

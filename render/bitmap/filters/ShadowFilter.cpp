@@ -129,7 +129,8 @@ bool SDropShadowFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pix
         return false;
     const int64_t w = int64_t(dstRect.xmax) - dstRect.xmin, h = int64_t(dstRect.ymax) - dstRect.ymin;
     const int64_t s[4] = { out.xmin, out.xmin + w, out.ymin, out.ymin + h };
-    const int64_t d[4] = { dstRect.xmin + growX, dstRect.xmax + growX, dstRect.ymin + growY, dstRect.ymax + growY };
+    const int64_t d[4]
+        = { dstRect.xmin + growX, dstRect.xmax + growX, dstRect.ymin + growY, dstRect.ymax + growY };
     for (int i = 0; i < 4; ++i) {
         if (!fits32(s[i]) || !fits32(d[i]))
             return false;
@@ -242,7 +243,8 @@ bool SDropShadowFilter::applyBand(const FilterBandJob& band) const
         if (!mask.data)
             return false;
         std::fill(mask.data.get(), mask.data.get() + bytes, uint8_t(invert ? 0xFF : 0));
-        const SurfaceRect alphaArea = intersectRects(intersectRects(mask.box, band.srcBounds), surfaceBounds(*src));
+        const SurfaceRect alphaArea
+            = intersectRects(intersectRects(mask.box, band.srcBounds), surfaceBounds(*src));
         if (!alphaArea.isEmpty())
             extractAlpha(*src, mask, alphaArea, invert);
         // 6.
@@ -250,8 +252,10 @@ bool SDropShadowFilter::applyBand(const FilterBandJob& band) const
             std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[bytes]);
             if (!scratch)
                 return false;
-            blurRows8(mask.data.get(), mw, int32_t(mh), int32_t(mw), scratch.get(), mh, quality, std::max(g.bx, 1.0));
-            blurRows8(scratch.get(), mh, int32_t(mw), int32_t(mh), mask.data.get(), mw, quality, std::max(g.by, 1.0));
+            blurRows8(mask.data.get(), mw, int32_t(mh), int32_t(mw), scratch.get(), mh, quality,
+                std::max(g.bx, 1.0));
+            blurRows8(scratch.get(), mh, int32_t(mw), int32_t(mh), mask.data.get(), mw, quality,
+                std::max(g.by, 1.0));
         }
         // 7-9.
         ptrdiff_t srcStride = 0, dstStride = 0;
@@ -289,7 +293,9 @@ bool SDropShadowFilter::applyBand(const FilterBandJob& band) const
                     lastV = v;
                 }
                 const bool onSurface = px >= 0 && px < srcW && py >= 0 && py < srcH;
-                const uint32_t alpha = !onSurface ? 0 : objectAlpha ? object[ptrdiff_t(py) * srcStride + px] >> 24 : 255;
+                const uint32_t alpha = !onSurface ? 0
+                    : objectAlpha                 ? object[ptrdiff_t(py) * srcStride + px] >> 24
+                                                  : 255;
                 const bool inside = px >= 0 && px < boundsW && py >= 0 && py < boundsH;
                 const uint32_t o = out[j];
                 uint32_t result;

@@ -3,7 +3,8 @@
 
 #include "render/software/raster/Blit.h"
 
-void copySurfaceRect(PixelSurface* src, const SurfaceRect& rect, PixelSurface* dst, int32_t x, int32_t y, bool replace)
+void copySurfaceRect(
+    PixelSurface* src, const SurfaceRect& rect, PixelSurface* dst, int32_t x, int32_t y, bool replace)
 {
     if (!src || !dst || rect.isEmpty())
         return;

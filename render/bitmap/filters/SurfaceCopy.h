@@ -11,7 +11,8 @@
 #include <cstdint>
 
 // rect of src to dst at (x, y): replaced, or blended source-over.
-void copySurfaceRect(PixelSurface* src, const SurfaceRect& rect, PixelSurface* dst, int32_t x, int32_t y, bool replace);
+void copySurfaceRect(
+    PixelSurface* src, const SurfaceRect& rect, PixelSurface* dst, int32_t x, int32_t y, bool replace);
 
 // Pixel (rect.xmin, rect.ymin) of a locked 32-bit surface and its row
 // stride in pixels; null when unlocked or not a 32-bit format.

@@ -53,7 +53,8 @@ TEST(BoxBlur, RowsAgainstTheFormula)
     std::vector<uint8_t> out(5);
     blurRows8(row.data(), 5, 1, 5, out.data(), 1, 1, 2);
     for (int k = 0; k < 5; ++k) {
-        const uint32_t v = 16u * row[size_t(std::max(k - 1, 0))] + 32u * row[size_t(k)] + 16u * row[size_t(std::min(k + 1, 4))];
+        const uint32_t v = 16u * row[size_t(std::max(k - 1, 0))] + 32u * row[size_t(k)]
+            + 16u * row[size_t(std::min(k + 1, 4))];
         EXPECT_EQ(out[size_t(k)], (v * 262145u) >> 24);
     }
     // A constant 255 row stays 255 through any number of passes at W = 64.
@@ -149,8 +150,8 @@ TEST(BlurFilter, NoBlurCopiesTheSource)
 // The expected output of the scratch path: the blur of the source's area
 // grown by the margins (zeros outside the source's bounds), cut to the
 // output and placed at the destination's origin.
-Image scratchExpectation(const SBlurFilter& blur, const Image& src, const SurfaceRect& srcRect, const BlurRun& run,
-    int32_t margin, const FilterScale& scale)
+Image scratchExpectation(const SBlurFilter& blur, const Image& src, const SurfaceRect& srcRect,
+    const BlurRun& run, int32_t margin, const FilterScale& scale)
 {
     int32_t ex, ey;
     blurMargins(blur, scale, &ex, &ey);
@@ -162,8 +163,8 @@ Image scratchExpectation(const SBlurFilter& blur, const Image& src, const Surfac
         for (int32_t x = g.xmin; x < g.xmax; ++x)
             if (x >= 0 && x < src.w && y >= 0 && y < src.h)
                 window.at(x - g.xmin, y - g.ymin) = src.at(x, y);
-    const Image blurred = filterref::blurImage(window, blur.quality, scaledBlurAmount(blur.blurX, scale.sx),
-        scaledBlurAmount(blur.blurY, scale.sy));
+    const Image blurred = filterref::blurImage(
+        window, blur.quality, scaledBlurAmount(blur.blurX, scale.sx), scaledBlurAmount(blur.blurY, scale.sy));
     Image out = filterref::readSurface(*run.dst);
     for (int32_t y = 0; y < rectHeight(s); ++y)
         for (int32_t x = 0; x < rectWidth(s); ++x)
@@ -182,8 +183,8 @@ TEST(BlurFilter, ScratchPathMatchesTheFormula)
         blur.blurY = (random() % 400) / 10.0;
         blur.quality = 1 + int32_t(random() % 3);
         const FilterScale scale { 0.5 + (random() % 16) / 10.0, 0.5 + (random() % 16) / 10.0 };
-        const SurfaceRect srcRect { int32_t(random() % 3), src->width() - int32_t(random() % 3), int32_t(random() % 3),
-            src->height() - int32_t(random() % 3) };
+        const SurfaceRect srcRect { int32_t(random() % 3), src->width() - int32_t(random() % 3),
+            int32_t(random() % 3), src->height() - int32_t(random() % 3) };
         // A margin round the output keeps the destination from being
         // covered, so the scratch path runs.
         const BlurRun run = runBlur(blur, *src, srcRect, 1, 10, scale);
@@ -234,9 +235,11 @@ TEST(BlurFilter, RefusesWhatItCannotWrite)
     auto src = surface(10, 10);
     auto dst = surface(10, 10);
     SBlurFilter blur;
-    EXPECT_FALSE(blur.apply(nullptr, { 0, 10, 0, 10 }, dst.get(), { 0, 10, 0, 10 }, { 0, 10, 0, 10 }, {}, {}));
+    EXPECT_FALSE(
+        blur.apply(nullptr, { 0, 10, 0, 10 }, dst.get(), { 0, 10, 0, 10 }, { 0, 10, 0, 10 }, {}, {}));
     // Output wholly outside the destination.
-    EXPECT_FALSE(blur.apply(src.get(), { 0, 10, 0, 10 }, dst.get(), { 50, 60, 0, 10 }, { 0, 10, 0, 10 }, {}, {}));
+    EXPECT_FALSE(
+        blur.apply(src.get(), { 0, 10, 0, 10 }, dst.get(), { 50, 60, 0, 10 }, { 0, 10, 0, 10 }, {}, {}));
     // Edges past 32 bits.
     EXPECT_FALSE(blur.apply(src.get(), { 0, 10, 0, 10 }, dst.get(), { INT32_MAX - 1, INT32_MAX, 0, 10 },
         { 0, 10, 0, 10 }, {}, {}));

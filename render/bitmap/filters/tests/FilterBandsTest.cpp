@@ -26,7 +26,8 @@ public:
     int32_t classNumber() const override { return 0; }
     int32_t filterType() const override { return kColorMatrixFilter; }
     const char* className() const override { return "recorder"; }
-    bool generateRect(const SurfaceRect&, const SurfaceRect& in, SurfaceRect* out, int32_t, const FilterScale&) const override
+    bool generateRect(const SurfaceRect&, const SurfaceRect& in, SurfaceRect* out, int32_t,
+        const FilterScale&) const override
     {
         *out = in;
         return true;
@@ -156,13 +157,15 @@ TEST_F(FilterBands, WorkerCountsGiveTheSameBytes)
     shadow.blurX = shadow.blurY = 20;
     shadow.distance = 7.3;
     const SurfaceRect bounds = surfaceBounds(*src);
-    for (const SDropShadowFilter* f : std::initializer_list<const SDropShadowFilter*> { &bevel, &glow, &shadow }) {
+    for (const SDropShadowFilter* f :
+        std::initializer_list<const SDropShadowFilter*> { &bevel, &glow, &shadow }) {
         SCOPED_TRACE(f->className());
         const filtertest::OutputPlacement place = placeOutput(*f, bounds, bounds);
         std::vector<uint32_t> first;
         for (int workers : { 0, 1, 2, 15 }) {
             // One worker: two threads, one of them kept busy.
-            std::unique_ptr<BackgroundThreadManager> pool = workers ? threads(workers == 1 ? 2 : workers + 1) : nullptr;
+            std::unique_ptr<BackgroundThreadManager> pool
+                = workers ? threads(workers == 1 ? 2 : workers + 1) : nullptr;
             BackgroundThread* held = nullptr;
             if (workers == 1) {
                 ASSERT_EQ(pool->reserveThreads(1, &held, true), 1);

@@ -12,7 +12,8 @@
 
 namespace filtertest {
 
-inline std::unique_ptr<MemoryPixelSurface> surface(int32_t w, int32_t h, uint32_t format = kSurface32Premultiplied)
+inline std::unique_ptr<MemoryPixelSurface> surface(
+    int32_t w, int32_t h, uint32_t format = kSurface32Premultiplied)
 {
     return std::make_unique<MemoryPixelSurface>(nullptr, nullptr, w, h, format);
 }
@@ -48,15 +49,16 @@ struct OutputPlacement {
     SurfaceRect dstRect;
     int32_t width = 0, height = 0;
 };
-inline OutputPlacement placeOutput(
-    const SBitmapFilter& f, const SurfaceRect& srcRect, const SurfaceRect& srcBounds, const FilterScale& scale = {})
+inline OutputPlacement placeOutput(const SBitmapFilter& f, const SurfaceRect& srcRect,
+    const SurfaceRect& srcBounds, const FilterScale& scale = {})
 {
     OutputPlacement p;
     SurfaceRect probe;
     f.generateRect(srcBounds, srcRect, &p.generated, 1, scale);
     f.generateRect(srcBounds, { 0, 100, 0, 100 }, &probe, 1, scale);
     const auto* shadow = dynamic_cast<const SDropShadowFilter*>(&f);
-    const int32_t gx = shadow && shadow->inner ? 0 : -probe.xmin, gy = shadow && shadow->inner ? 0 : -probe.ymin;
+    const int32_t gx = shadow && shadow->inner ? 0 : -probe.xmin,
+                  gy = shadow && shadow->inner ? 0 : -probe.ymin;
     p.width = rectWidth(p.generated);
     p.height = rectHeight(p.generated);
     p.dstRect = { -gx, p.width - gx, -gy, p.height - gy };

@@ -169,10 +169,18 @@ TEST(FilterModel, EqualsComparesTheKindsFields)
 {
     // Each change makes a filter unequal to its default.
     const std::function<void(SDropShadowFilter&)> shadowChanges[] = {
-        [](auto& f) { f.color = 1; }, [](auto& f) { f.secondColor = 1; }, [](auto& f) { f.blurX = 5; },
-        [](auto& f) { f.blurY = 5; }, [](auto& f) { f.quality = 2; }, [](auto& f) { f.strength = 1; },
-        [](auto& f) { f.angle = 1; }, [](auto& f) { f.distance = 1; }, [](auto& f) { f.inner ^= 1; },
-        [](auto& f) { f.knockout ^= 1; }, [](auto& f) { f.showObject ^= 1; }, [](auto& f) { f.twoSided ^= 1; },
+        [](auto& f) { f.color = 1; },
+        [](auto& f) { f.secondColor = 1; },
+        [](auto& f) { f.blurX = 5; },
+        [](auto& f) { f.blurY = 5; },
+        [](auto& f) { f.quality = 2; },
+        [](auto& f) { f.strength = 1; },
+        [](auto& f) { f.angle = 1; },
+        [](auto& f) { f.distance = 1; },
+        [](auto& f) { f.inner ^= 1; },
+        [](auto& f) { f.knockout ^= 1; },
+        [](auto& f) { f.showObject ^= 1; },
+        [](auto& f) { f.twoSided ^= 1; },
         [](auto& f) { f.full ^= 1; },
     };
     for (const auto& change : shadowChanges) {

@@ -68,7 +68,13 @@ std::vector<uint32_t> pixelPass(const std::vector<uint32_t>& in, double r)
             // End values count only when their weight is not 0.
             const double h = rr * 0.5 - 0.5;
             const int32_t m = int32_t(h);
-            const int32_t a = rr < 2 ? 64 : rr < 4 ? 32 : rr < 8 ? 16 : rr < 16 ? 8 : rr < 32 ? 4 : rr < 64 ? 2 : 1;
+            const int32_t a = rr < 2 ? 64
+                : rr < 4             ? 32
+                : rr < 8             ? 16
+                : rr < 16            ? 8
+                : rr < 32            ? 4
+                : rr < 64            ? 2
+                                     : 1;
             const int32_t cf = int32_t(h * a - m * a);
             if ((j == k - n || j == k + n) && cf == 0)
                 continue;
@@ -111,7 +117,8 @@ Image blurImage(const Image& in, int32_t passes, double bx, double by)
     return out;
 }
 
-std::vector<uint32_t> blurMask(const std::vector<uint32_t>& mask, int32_t w, int32_t h, int32_t passes, double bx, double by)
+std::vector<uint32_t> blurMask(
+    const std::vector<uint32_t>& mask, int32_t w, int32_t h, int32_t passes, double bx, double by)
 {
     std::vector<uint32_t> out = mask;
     for (int32_t y = 0; y < h; ++y) {
@@ -132,7 +139,8 @@ std::vector<uint32_t> blurMask(const std::vector<uint32_t>& mask, int32_t w, int
 
 Image readSurface(PixelSurface& surface)
 {
-    Image image { surface.width(), surface.height(), std::vector<uint32_t>(size_t(surface.width()) * surface.height()) };
+    Image image { surface.width(), surface.height(),
+        std::vector<uint32_t>(size_t(surface.width()) * surface.height()) };
     surface.lock(nullptr);
     ptrdiff_t stride = 0;
     const uint32_t* p = surfacePixels(surface, surfaceBounds(surface), &stride);
@@ -216,7 +224,8 @@ bool shadowApply(const SDropShadowFilter& f, PixelSurface& src, const SurfaceRec
     const int32_t l = g.ex + 1, reach = f.quality * 130 + 2 * int32_t(g.by) + 4;
     const int32_t left = f.twoSided ? r.xmin - std::abs(g.dx) : r.xmin - g.dx;
     const int32_t right = f.twoSided ? r.xmax + std::abs(g.dx) : r.xmax - g.dx;
-    const SurfaceRect mr { left - l - 1, right + l, r.ymin - std::abs(g.dy) - reach, r.ymax + std::abs(g.dy) + reach };
+    const SurfaceRect mr { left - l - 1, right + l, r.ymin - std::abs(g.dy) - reach,
+        r.ymax + std::abs(g.dy) + reach };
     const int32_t mw = rectWidth(mr), mh = rectHeight(mr);
     Image object = readSurface(src);
     std::vector<uint32_t> mask(size_t(mw) * mh, invert ? 255 : 0);
@@ -236,10 +245,15 @@ bool shadowApply(const SDropShadowFilter& f, PixelSurface& src, const SurfaceRec
             const int32_t x = xx + ox, y = yy + oy;
             const int32_t px = x - px0, py = y - py0;
             const int32_t bx0 = x - g.dx - 1, by0 = y - g.dy - 1;
-            int32_t v = (g.q0 * m(bx0, by0) + g.q3 * m(bx0 + 1, by0) + g.q2 * m(bx0, by0 + 1) + g.q1 * m(bx0 + 1, by0 + 1)) >> 8;
+            int32_t v = (g.q0 * m(bx0, by0) + g.q3 * m(bx0 + 1, by0) + g.q2 * m(bx0, by0 + 1)
+                            + g.q1 * m(bx0 + 1, by0 + 1))
+                >> 8;
             if (f.twoSided) {
                 const int32_t ax = x + g.dx, ay = y + g.dy;
-                v = ((g.q1 * m(ax, ay) + g.q2 * m(ax + 1, ay) + g.q3 * m(ax, ay + 1) + g.q0 * m(ax + 1, ay + 1)) >> 8) - v;
+                v = ((g.q1 * m(ax, ay) + g.q2 * m(ax + 1, ay) + g.q3 * m(ax, ay + 1)
+                         + g.q0 * m(ax + 1, ay + 1))
+                        >> 8)
+                    - v;
             }
             const uint32_t k = colourOf(f, v);
             const bool onSurface = px >= 0 && px < src.width() && py >= 0 && py < src.height();

@@ -27,14 +27,16 @@ std::vector<uint32_t> blurPass(const std::vector<uint32_t>& in, double r);
 // each channel alone; an output whose alpha sum is 0 is 0.
 Image blurImage(const Image& in, int32_t passes, double bx, double by);
 // The same on 8-bit values, the shadow's mask.
-std::vector<uint32_t> blurMask(const std::vector<uint32_t>& mask, int32_t w, int32_t h, int32_t passes, double bx, double by);
+std::vector<uint32_t> blurMask(
+    const std::vector<uint32_t>& mask, int32_t w, int32_t h, int32_t passes, double bx, double by);
 
 Image readSurface(PixelSurface& surface);
 void writeSurface(PixelSurface& surface, const Image& image);
 
 // The shadow family's apply from src (format 2) into dst (format 2, its
 // prior pixels kept where the effect does not write), as one band.
-bool shadowApply(const SDropShadowFilter& filter, PixelSurface& src, const SurfaceRect& srcRect, PixelSurface& dst,
-    const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale, int32_t version);
+bool shadowApply(const SDropShadowFilter& filter, PixelSurface& src, const SurfaceRect& srcRect,
+    PixelSurface& dst, const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
+    int32_t version);
 
 } // namespace filterref

@@ -89,8 +89,8 @@ TEST(ShadowFilter, MatchesTheReference)
         auto src = filtertest::surface(3 + int32_t(random() % 30), 3 + int32_t(random() % 30));
         filtertest::fillRandom(*src, random);
         const SurfaceRect bounds = surfaceBounds(*src);
-        const SurfaceRect srcRect { int32_t(random() % 3), src->width() - int32_t(random() % 3), int32_t(random() % 3),
-            src->height() - int32_t(random() % 3) };
+        const SurfaceRect srcRect { int32_t(random() % 3), src->width() - int32_t(random() % 3),
+            int32_t(random() % 3), src->height() - int32_t(random() % 3) };
         const OutputPlacement place = filtertest::placeOutput(*f, srcRect, bounds, scale);
         // A destination that may clip the output on any side.
         const int32_t cx = int32_t(random() % 5) - 2, cy = int32_t(random() % 5) - 2;
@@ -124,7 +124,8 @@ TEST(ShadowFilter, DefaultGlowOnAnOpaqueSquare)
     const Image out = run.image();
     ASSERT_EQ(out.w, 18);
     auto expect = filtertest::surface(18, 18);
-    ASSERT_TRUE(filterref::shadowApply(glow, *src, { 0, 10, 0, 10 }, *expect, run.place.dstRect, { 0, 10, 0, 10 }, {}, 10));
+    ASSERT_TRUE(filterref::shadowApply(
+        glow, *src, { 0, 10, 0, 10 }, *expect, run.place.dstRect, { 0, 10, 0, 10 }, {}, 10));
     EXPECT_EQ(out.px, filterref::readSurface(*expect).px);
     for (int32_t y = 0; y < 18; ++y)
         for (int32_t x = 0; x < 18; ++x) {
