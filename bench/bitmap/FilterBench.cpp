@@ -17,7 +17,9 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -30,7 +32,9 @@ int side()
     return int(vhbench::smokeOr(512, 32));
 }
 
-// Times ours as the loop, then pixman over as many rounds.
+// Times ours as the loop, then pixman over as many rounds, or fewer (at
+// least one) once it has run for two seconds: its kernel's cost grows with
+// the square of the radius.
 template <class Ours, class Peer>
 void timeBeside(benchmark::State& state, double megapixels, Ours&& ours, Peer&& peer)
 {
@@ -43,13 +47,18 @@ void timeBeside(benchmark::State& state, double megapixels, Ours&& ours, Peer&& 
     }
     const double oursMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const auto peerStart = Clock::now();
-    for (int64_t r = 0; r < rounds; ++r)
+    int64_t peerRounds = 0;
+    double peerMs = 0;
+    while (peerRounds < std::max<int64_t>(rounds, 1) && (peerRounds == 0 || peerMs < 2000)) {
         peer();
-    const double peerMs = std::chrono::duration<double, std::milli>(Clock::now() - peerStart).count();
-    const double mp = megapixels * double(rounds > 0 ? rounds : 1);
-    state.counters["ms_mp"] = oursMs / mp;
-    state.counters["peer_ms_mp"] = peerMs / mp;
-    state.counters["ratio"] = peerMs > 0 ? oursMs / peerMs : 0;
+        ++peerRounds;
+        peerMs = std::chrono::duration<double, std::milli>(Clock::now() - peerStart).count();
+    }
+    const double oursPerMp = oursMs / (megapixels * double(std::max<int64_t>(rounds, 1)));
+    const double peerPerMp = peerMs / (megapixels * double(peerRounds));
+    state.counters["ms_mp"] = oursPerMp;
+    state.counters["peer_ms_mp"] = peerPerMp;
+    state.counters["ratio"] = peerPerMp > 0 ? oursPerMp / peerPerMp : 0;
 }
 
 // A soft-edged disc of colour on transparency, premultiplied.

@@ -301,6 +301,27 @@ TEST(ShadowFilter, VersionNineReadsTheObjectUnclipped)
     EXPECT_NE(results[0], results[1]);
 }
 
+TEST(ShadowFilter, ShadowBesideTheObjectStillDraws)
+{
+    // The destination shows only the far end of a long shadow, whose
+    // source positions lie wholly beside the source surface.
+    auto src = square(10, 0);
+    SDropShadowFilter shadow;
+    shadow.angle = 0;
+    shadow.distance = 40;
+    shadow.blurX = shadow.blurY = 2;
+    const SurfaceRect bounds = surfaceBounds(*src);
+    const OutputPlacement place = filtertest::placeOutput(shadow, bounds, bounds);
+    auto dst = filtertest::surface(12, place.height);
+    auto expect = filtertest::surface(12, place.height);
+    const SurfaceRect dstRect = moveRect(place.dstRect, -38, 0);
+    ASSERT_TRUE(shadow.apply(src.get(), bounds, dst.get(), dstRect, bounds, {}, {}));
+    ASSERT_TRUE(filterref::shadowApply(shadow, *src, bounds, *expect, dstRect, bounds, {}, 10));
+    const Image out = filterref::readSurface(*dst);
+    EXPECT_EQ(out.px, filterref::readSurface(*expect).px);
+    EXPECT_EQ(out.at(5, place.height / 2), 0xFF000000u);
+}
+
 TEST(ShadowFilter, UnusableParametersAndSurfaces)
 {
     auto src = square(6, 3);
