@@ -136,5 +136,5 @@ private:
     bool m_rebuildPending = false;
     std::unique_ptr<DisplayGPULock> m_gpuLock;
     // Carried for the subclasses; no operation of the base reads it.
-    double m_reserved = -1.0;
+    [[maybe_unused]] double m_reserved = -1.0;
 };

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint32_t kKinds[] = { kDropShadowFilter, kBlurFilter, kGlowFilter, kBevelFilter, kGradientGlowFilter,
-    kGradientBevelFilter };
+constexpr uint32_t kKinds[] = { kDropShadowFilter, kBlurFilter, kGlowFilter, kBevelFilter,
+    kGradientGlowFilter, kGradientBevelFilter };
 constexpr size_t kHeader = 10;
 constexpr int32_t kLargestSide = 160;
 
@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int64_t outW = int64_t(out.xmax) - out.xmin, outH = int64_t(out.ymax) - out.ymin;
     if (ontoItself) {
-        filter->apply(src.get(), bounds, src.get(), { clipX, clipX + int32_t(std::min<int64_t>(outW, 1 << 20)), clipY,
-            clipY + int32_t(std::min<int64_t>(outH, 1 << 20)) }, bounds, scale, environment);
+        filter->apply(src.get(), bounds, src.get(),
+            { clipX, clipX + int32_t(std::min<int64_t>(outW, 1 << 20)), clipY,
+                clipY + int32_t(std::min<int64_t>(outH, 1 << 20)) },
+            bounds, scale, environment);
         return 0;
     }
     // A destination of at most 160 × 160, clipping the output where it is
@@ -78,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t dh = int32_t(std::clamp<int64_t>(outH + clipY, 1, kLargestSide));
     auto dst = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, dw, dh, kSurface32Premultiplied);
     const int32_t gx = probe.xmin, gy = probe.ymin;
-    const SurfaceRect dstRect { gx + clipX, int32_t(std::min<int64_t>(gx + clipX + outW, INT32_MAX)), gy + clipY,
-        int32_t(std::min<int64_t>(gy + clipY + outH, INT32_MAX)) };
+    const SurfaceRect dstRect { gx + clipX, int32_t(std::min<int64_t>(gx + clipX + outW, INT32_MAX)),
+        gy + clipY, int32_t(std::min<int64_t>(gy + clipY + outH, INT32_MAX)) };
     filter->apply(src.get(), bounds, dst.get(), dstRect, bounds, scale, environment);
     return 0;
 }

@@ -10,43 +10,53 @@
 
 namespace filterref {
 
+namespace {
+
+// The box of amount r over a line of length values, from the table.
+struct Box {
+    bool blurs = false;
+    int32_t a = 0, m = 0, cf = 0, n = 0;
+    uint32_t mul = 0;
+};
+Box boxOf(size_t length, double r)
+{
+    Box b;
+    const double rr = std::min({ r, 254.0, double(length) * 0.5 });
+    if (!(rr > 1))
+        return b;
+    b.blurs = true;
+    b.a = rr < 2 ? 64 : rr < 4 ? 32 : rr < 8 ? 16 : rr < 16 ? 8 : rr < 32 ? 4 : rr < 64 ? 2 : 1;
+    const double h = rr * 0.5 - 0.5;
+    b.m = int32_t(h);
+    b.cf = int32_t(h * b.a - b.m * b.a);
+    b.n = b.m + 1;
+    b.mul = uint32_t(16777216.0 / uint32_t(b.a * (2 * b.m + 1) + 2 * b.cf)) + 1;
+    return b;
+}
+
+} // namespace
+
 std::vector<uint32_t> blurPass(const std::vector<uint32_t>& in, double r)
 {
-    const int32_t length = int32_t(in.size());
-    const double rr = std::min({ r, 254.0, length * 0.5 });
-    if (!(rr > 1))
+    const Box b = boxOf(in.size(), r);
+    if (!b.blurs)
         return in;
-    const int32_t a = rr < 2 ? 64 : rr < 4 ? 32 : rr < 8 ? 16 : rr < 16 ? 8 : rr < 32 ? 4 : rr < 64 ? 2 : 1;
-    const double h = rr * 0.5 - 0.5;
-    const int32_t m = int32_t(h), cf = int32_t(h * a - m * a), n = m + 1;
-    const uint32_t weight = uint32_t(a * (2 * m + 1) + 2 * cf);
-    const uint32_t mul = uint32_t(16777216.0 / weight) + 1;
+    const int32_t length = int32_t(in.size());
     auto value = [&](int32_t i) { return in[size_t(std::clamp(i, 0, length - 1))]; };
     std::vector<uint32_t> out(in.size());
     for (int32_t k = 0; k < length; ++k) {
-        uint32_t v = uint32_t(cf) * value(k - n) + uint32_t(cf) * value(k + n);
-        for (int32_t j = k - m; j <= k + m; ++j)
-            v += uint32_t(a) * value(j);
-        out[size_t(k)] = (v * mul) >> 24;
+        uint32_t v = uint32_t(b.cf) * value(k - b.n) + uint32_t(b.cf) * value(k + b.n);
+        for (int32_t j = k - b.m; j <= k + b.m; ++j)
+            v += uint32_t(b.a) * value(j);
+        out[size_t(k)] = (v * b.mul) >> 24;
     }
     return out;
 }
 
 namespace {
 
-// passes of r over one line of 8-bit values.
-std::vector<uint32_t> blurLine(std::vector<uint32_t> line, int32_t passes, double r)
-{
-    const double rr = std::min({ r, 254.0, line.size() * 0.5 });
-    if (!(rr > 1))
-        return line;
-    for (int32_t p = 0; p < passes; ++p)
-        line = blurPass(line, r);
-    return line;
-}
-
-// One pass over pixels: every channel alone, then the zero-alpha rule (an
-// alpha sum of 0 is an alpha output of 0 and no other input).
+// One pass over pixels: every channel alone, then the zero-alpha rule: an
+// output is 0 when every alpha of non-zero weight in its window is 0.
 std::vector<uint32_t> pixelPass(const std::vector<uint32_t>& in, double r)
 {
     std::vector<uint32_t> out(in.size(), 0);
@@ -58,83 +68,57 @@ std::vector<uint32_t> pixelPass(const std::vector<uint32_t>& in, double r)
         for (size_t i = 0; i < in.size(); ++i)
             out[i] |= blurred[i] << shift;
     }
-    // A zero alpha sum: every alpha of non-zero weight in the window is 0.
+    const Box b = boxOf(in.size(), r);
     const int32_t length = int32_t(in.size());
-    const double rr = std::min({ r, 254.0, length * 0.5 });
-    const int32_t n = int32_t(rr * 0.5 - 0.5) + 1;
+    const int32_t reach = b.cf ? b.n : b.m;
     for (int32_t k = 0; k < length; ++k) {
         bool any = false;
-        for (int32_t j = k - n; j <= k + n; ++j) {
-            // End values count only when their weight is not 0.
-            const double h = rr * 0.5 - 0.5;
-            const int32_t m = int32_t(h);
-            const int32_t a = rr < 2 ? 64
-                : rr < 4             ? 32
-                : rr < 8             ? 16
-                : rr < 16            ? 8
-                : rr < 32            ? 4
-                : rr < 64            ? 2
-                                     : 1;
-            const int32_t cf = int32_t(h * a - m * a);
-            if ((j == k - n || j == k + n) && cf == 0)
-                continue;
+        for (int32_t j = k - reach; j <= k + reach; ++j)
             any |= (in[size_t(std::clamp(j, 0, length - 1))] >> 24) != 0;
-        }
         if (!any)
             out[size_t(k)] = 0;
     }
     return out;
 }
 
-std::vector<uint32_t> pixelLine(std::vector<uint32_t> line, int32_t passes, double r)
+using Pass = std::vector<uint32_t> (*)(const std::vector<uint32_t>&, double);
+
+// passes over each row (amount bx), then over each column (amount by).
+std::vector<uint32_t> blur2D(
+    std::vector<uint32_t> values, int32_t w, int32_t h, int32_t passes, double bx, double by, Pass pass)
 {
-    const double rr = std::min({ r, 254.0, line.size() * 0.5 });
-    if (!(rr > 1))
-        return line;
-    for (int32_t p = 0; p < passes; ++p)
-        line = pixelPass(line, r);
-    return line;
+    auto line = [&](std::vector<uint32_t> v, double r) {
+        for (int32_t p = 0; p < passes && boxOf(v.size(), r).blurs; ++p)
+            v = pass(v, r);
+        return v;
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        std::vector<uint32_t> row(values.begin() + y * w, values.begin() + (y + 1) * w);
+        row = line(row, std::max(bx, 1.0));
+        std::copy(row.begin(), row.end(), values.begin() + y * w);
+    }
+    for (int32_t x = 0; x < w; ++x) {
+        std::vector<uint32_t> column(static_cast<size_t>(h));
+        for (int32_t y = 0; y < h; ++y)
+            column[size_t(y)] = values[size_t(y * w + x)];
+        column = line(column, std::max(by, 1.0));
+        for (int32_t y = 0; y < h; ++y)
+            values[size_t(y * w + x)] = column[size_t(y)];
+    }
+    return values;
 }
 
 } // namespace
 
 Image blurImage(const Image& in, int32_t passes, double bx, double by)
 {
-    Image out = in;
-    for (int32_t y = 0; y < in.h; ++y) {
-        std::vector<uint32_t> row(in.px.begin() + y * in.w, in.px.begin() + (y + 1) * in.w);
-        row = pixelLine(row, passes, std::max(bx, 1.0));
-        std::copy(row.begin(), row.end(), out.px.begin() + y * in.w);
-    }
-    for (int32_t x = 0; x < in.w; ++x) {
-        std::vector<uint32_t> column(static_cast<size_t>(in.h));
-        for (int32_t y = 0; y < in.h; ++y)
-            column[size_t(y)] = out.at(x, y);
-        column = pixelLine(column, passes, std::max(by, 1.0));
-        for (int32_t y = 0; y < in.h; ++y)
-            out.at(x, y) = column[size_t(y)];
-    }
-    return out;
+    return { in.w, in.h, blur2D(in.px, in.w, in.h, passes, bx, by, pixelPass) };
 }
 
 std::vector<uint32_t> blurMask(
     const std::vector<uint32_t>& mask, int32_t w, int32_t h, int32_t passes, double bx, double by)
 {
-    std::vector<uint32_t> out = mask;
-    for (int32_t y = 0; y < h; ++y) {
-        std::vector<uint32_t> row(out.begin() + y * w, out.begin() + (y + 1) * w);
-        row = blurLine(row, passes, std::max(bx, 1.0));
-        std::copy(row.begin(), row.end(), out.begin() + y * w);
-    }
-    for (int32_t x = 0; x < w; ++x) {
-        std::vector<uint32_t> column(static_cast<size_t>(h));
-        for (int32_t y = 0; y < h; ++y)
-            column[size_t(y)] = out[size_t(y * w + x)];
-        column = blurLine(column, passes, std::max(by, 1.0));
-        for (int32_t y = 0; y < h; ++y)
-            out[size_t(y * w + x)] = column[size_t(y)];
-    }
-    return out;
+    return blur2D(mask, w, h, passes, bx, by, blurPass);
 }
 
 Image readSurface(PixelSurface& surface)
