@@ -1,18 +1,39 @@
 // render/bitmap/filters/BitmapFilter.h
 //
-// The native filter records: each kind's parameters in the units the pixel
-// kernels use, with the defaults a new filter starts from. These are the
-// records a node's FilterList holds; the kernels, bounds growth, clones,
-// comparisons and script objects that work on them come with the filters'
-// pixel work and their script face.
+// The native filters: each kind's parameters in the units the pixel kernels
+// use, with the defaults a new filter starts from, and the operations every
+// kind answers (the area its output covers, the pixel work, clones and
+// comparisons). A node's FilterList holds these; script filter objects will
+// embed one each.
 //
 // Units: colours are 0xAARRGGBB, not premultiplied; blur amounts, distances
 // are pixels; angles radians; strength 8.8 fixed point (256 = 1.0);
 // quality the number of blur passes.
+//
+// Rectangles are {xmin, xmax, ymin, ymax} in pixels, right and bottom
+// edges excluded. Scale multiplies every parameter measured in pixels: 1, 1
+// for bitmap data, the display scale for cached display nodes.
+//
+// apply's placement rule: dstRect has the size of generateRect(srcRect);
+// the filter writes that area at dstRect moved right by its left growth and
+// down by its top growth (how far generateRect moves the left and top edges
+// of {0, 100, 0, 100} outward; 0 for kinds that do not grow and for inner
+// shadows). Callers pass the generated rectangle in destination
+// coordinates moved back by those growths.
+//
+// Bands of one apply run on several threads at once; applyBand therefore
+// only reads the filter.
 #pragma once
 
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/software/surfaces/RenderResourceList.h"
+
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class BackgroundThreadManager;
+class SBitmapCore;
 
 // Kind numbers; 0 to 7 are also the filter identifiers of movie records.
 enum FilterType : int32_t {
@@ -28,19 +49,90 @@ enum FilterType : int32_t {
     kShaderFilter = 10,
 };
 
-class SBitmapFilter {
+struct FilterScale {
+    double sx = 1.0;
+    double sy = 1.0;
+};
+
+// What a filter needs of the player for one apply: the movie version in
+// force (kernels of versions 9 and below differ) and the job threads (none:
+// every band runs on the calling thread).
+struct FilterEnvironment {
+    int32_t movieVersion = 10;
+    BackgroundThreadManager* threads = nullptr;
+};
+
+class SBitmapFilter;
+
+// One band of an apply (a worker's job record, or the calling thread's).
+struct FilterBandJob {
+    const SBitmapFilter* filter = nullptr;
+    PixelSurface* src = nullptr;
+    SurfaceRect srcBand;
+    PixelSurface* dst = nullptr;
+    SurfaceRect dstBand;
+    SurfaceRect srcBounds;
+    const FilterScale* scale = nullptr;
+    // The displacement map's surface; otherwise none.
+    PixelSurface* extra = nullptr;
+    // Shadow family: the object's positions; displacement map: the map band.
+    SurfaceRect extraBand;
+    const FilterEnvironment* environment = nullptr;
+    bool result = false;
+};
+
+// The GPU side of a filter, made and drawn by the GPU renderer.
+class FilterGPUObject {
+public:
+    virtual ~FilterGPUObject() = default;
+};
+
+// A filter is a render resource: its GPU side is released with the GPU
+// context that made it.
+class SBitmapFilter : public RenderResourceNode {
 public:
     SBitmapFilter(const SBitmapFilter&) = delete;
     SBitmapFilter& operator=(const SBitmapFilter&) = delete;
-    virtual ~SBitmapFilter() = default;
+    ~SBitmapFilter() override;
+
+    // Deletes the GPU-side object when the filter is registered with an
+    // owner, leaving the owner's list; otherwise nothing.
+    virtual void releaseGPUObject();
+    // The owner releasing every resource: the GPU side goes, the filter
+    // stays on the owner's list.
+    void release() override { gpuObject.reset(); }
+    bool ready() override { return false; }
+
+    virtual int32_t classNumber() const = 0;
     virtual int32_t filterType() const = 0;
+    virtual const char* className() const = 0;
+    // The rectangle the output covers for in: direction +1 grows, -1 moves
+    // every edge back by the same amounts. False when an edge would leave
+    // the 32-bit range (out is then unspecified).
+    virtual bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const = 0;
+    // Filters src's pixels inside srcRect into dst (see the placement rule).
+    virtual bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst,
+        const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const = 0;
+    // One band of apply; surfaces are locked by apply.
+    virtual bool applyBand(const FilterBandJob& band) const = 0;
+    // A filter of the same kind and parameters, without list links or a
+    // GPU side.
+    virtual SBitmapFilter* clone() const = 0;
+    virtual bool equals(const SBitmapFilter& other) const = 0;
 
     // Links of the FilterList that owns the filter.
     SBitmapFilter* nextFilter = nullptr;
     SBitmapFilter* prevFilter = nullptr;
+    // Owned; made by the GPU renderer.
+    std::unique_ptr<FilterGPUObject> gpuObject;
 
 protected:
-    SBitmapFilter() = default;
+    SBitmapFilter()
+        : RenderResourceNode(nullptr)
+    {
+    }
 };
 
 // The shadow family's record: drop shadow, and the glow, bevel and
@@ -48,7 +140,17 @@ protected:
 class SDropShadowFilter : public SBitmapFilter {
 public:
     SDropShadowFilter() = default;
+    int32_t classNumber() const override { return 28; }
     int32_t filterType() const override { return kDropShadowFilter; }
+    const char* className() const override { return "vexa.filters.DropShadowFilter"; }
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
+    bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
+        const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const override;
+    bool applyBand(const FilterBandJob& band) const override;
+    SBitmapFilter* clone() const override;
+    bool equals(const SBitmapFilter& other) const override;
 
     uint32_t color = 0xFF000000; // a bevel's highlight
     uint32_t secondColor = 0xFF000000; // a bevel's shadow; the others ignore it
@@ -63,6 +165,13 @@ public:
     uint8_t showObject = 1;
     uint8_t twoSided = 0;
     uint8_t full = 0;
+
+protected:
+    // The record's fields, for clones.
+    void copyShadowRecord(const SDropShadowFilter& from);
+    bool shadowRecordEquals(const SDropShadowFilter& other) const;
+    // Colour of a sampled mask value v (-255..255 for two-sided kinds).
+    virtual uint32_t effectColor(int32_t v, uint32_t c1, uint32_t c2) const;
 };
 
 class SGlowFilter final : public SDropShadowFilter {
@@ -75,7 +184,10 @@ public:
         angle = 0;
         distance = 0;
     }
+    int32_t classNumber() const override { return 30; }
     int32_t filterType() const override { return kGlowFilter; }
+    const char* className() const override { return "vexa.filters.GlowFilter"; }
+    SBitmapFilter* clone() const override;
 };
 
 class SBevelFilter final : public SDropShadowFilter {
@@ -86,58 +198,180 @@ public:
         inner = 1;
         twoSided = 1;
     }
+    int32_t classNumber() const override { return 31; }
     int32_t filterType() const override { return kBevelFilter; }
+    const char* className() const override { return "vexa.filters.BevelFilter"; }
+    SBitmapFilter* clone() const override;
+
+protected:
+    uint32_t effectColor(int32_t v, uint32_t c1, uint32_t c2) const override;
 };
 
-// Gradient glow (one-sided) and gradient bevel (two-sided) share a class.
+// Gradient glow (one-sided) and gradient bevel (two-sided) share a class;
+// the colour of a sampled value is an entry of the ramp.
 class SGradientFilter final : public SDropShadowFilter {
 public:
     static constexpr int32_t kMostStops = 16;
+    static constexpr int32_t kRampEntries = 257;
     explicit SGradientFilter(bool bevel)
     {
         inner = 1;
         twoSided = bevel ? 1 : 0;
     }
+    int32_t classNumber() const override { return twoSided ? 33 : 32; }
     int32_t filterType() const override { return twoSided ? kGradientBevelFilter : kGradientGlowFilter; }
+    const char* className() const override
+    {
+        return twoSided ? "vexa.filters.GradientBevelFilter" : "vexa.filters.GradientGlowFilter";
+    }
+    SBitmapFilter* clone() const override;
+    bool equals(const SBitmapFilter& other) const override;
+
+    // Rebuilds the ramp from the stops, in their stored order; after the
+    // record is read and whenever colours, alphas or ratios change.
+    void buildRamp();
 
     uint8_t gradientCount = 0;
     uint8_t ratios[kMostStops] = {};
     uint32_t gradientColors[kMostStops] = {};
+    // Premultiplied; all zero until built.
+    uint32_t ramp[kRampEntries] = {};
+
+protected:
+    uint32_t effectColor(int32_t v, uint32_t c1, uint32_t c2) const override;
 };
 
 class SBlurFilter final : public SBitmapFilter {
 public:
     SBlurFilter() = default;
+    int32_t classNumber() const override { return 29; }
     int32_t filterType() const override { return kBlurFilter; }
+    const char* className() const override { return "vexa.filters.BlurFilter"; }
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
+    bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
+        const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const override;
+    bool applyBand(const FilterBandJob& band) const override;
+    SBitmapFilter* clone() const override;
+    bool equals(const SBitmapFilter& other) const override;
+
+    // Blurs srcRect of src (clipped to both surfaces) into dst at
+    // (dstX, dstY); src and dst may be the same surface and rectangle.
+    void blurArea(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, int32_t dstX,
+        int32_t dstY, const FilterScale& scale) const;
 
     double blurX = 4;
     double blurY = 4;
     int32_t quality = 1;
 };
 
-class SColorMatrixFilter final : public SBitmapFilter {
+// The kinds below carry their records; their pixel work is not built yet,
+// so apply and applyBand report failure.
+class SPendingKernelFilter : public SBitmapFilter {
+public:
+    bool apply(PixelSurface*, const SurfaceRect&, PixelSurface*, const SurfaceRect&, const SurfaceRect&,
+        const FilterScale&, const FilterEnvironment&) const override
+    {
+        return false;
+    }
+    bool applyBand(const FilterBandJob&) const override { return false; }
+};
+
+class SColorMatrixFilter final : public SPendingKernelFilter {
 public:
     static constexpr int32_t kEntries = 20;
     SColorMatrixFilter() = default;
+    int32_t classNumber() const override { return 35; }
     int32_t filterType() const override { return kColorMatrixFilter; }
+    const char* className() const override { return "vexa.filters.ColorMatrixFilter"; }
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
+    SBitmapFilter* clone() const override;
+    bool equals(const SBitmapFilter& other) const override;
 
     // Rows red, green, blue, alpha; columns multiply red, green, blue and
     // alpha, the fifth adds (0..255 units). Identity by default.
     float matrix[kEntries] = { 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0 };
+    // Derived fixed-point form of the matrix.
+    uint8_t fixedReady = 0;
+    uint8_t alphaOnly = 0;
+    int32_t fixedMatrix[kEntries] = {};
 };
 
-class SConvolutionFilter final : public SBitmapFilter {
+class SConvolutionFilter final : public SPendingKernelFilter {
 public:
     SConvolutionFilter() = default;
+    int32_t classNumber() const override { return 34; }
     int32_t filterType() const override { return kConvolutionFilter; }
+    const char* className() const override { return "vexa.filters.ConvolutionFilter"; }
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
+    SBitmapFilter* clone() const override;
+    bool equals(const SBitmapFilter& other) const override;
 
     int32_t matrixX = 0;
     int32_t matrixY = 0;
-    // The kernel, row-major: its first matrixX × matrixY entries.
+    // The kernel, row-major: its first matrixX × matrixY entries; the
+    // allocated count may exceed that.
     std::vector<float> matrix {};
     float divisor = 1.0f;
     float bias = 0;
     uint8_t preserveAlpha = 1;
     uint8_t clamp = 1;
     uint32_t color = 0;
+};
+
+class SDisplacementMapFilter final : public SPendingKernelFilter {
+public:
+    enum Mode : int32_t { kWrap = 0, kClamp = 1, kIgnore = 2, kColor = 3 };
+    SDisplacementMapFilter() = default;
+    int32_t classNumber() const override { return 36; }
+    int32_t filterType() const override { return kDisplacementMapFilter; }
+    const char* className() const override { return "vexa.filters.DisplacementMapFilter"; }
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
+    SBitmapFilter* clone() const override;
+    bool equals(const SBitmapFilter& other) const override;
+
+    // Shared between clones.
+    std::shared_ptr<SBitmapCore> mapBitmap;
+    int32_t mapPointX = 0;
+    int32_t mapPointY = 0;
+    int32_t componentX = 0; // channel bits: 1 red, 2 green, 4 blue, 8 alpha
+    int32_t componentY = 0;
+    float scaleX = 0;
+    float scaleY = 0;
+    int32_t mode = kWrap;
+    uint32_t color = 0;
+    // Derived from the map and the colour.
+    uint32_t premultipliedColor = 0;
+    int32_t maxDispX = 0;
+    int32_t maxDispY = 0;
+    uint8_t extremesReady = 0;
+};
+
+class SShaderFilter final : public SPendingKernelFilter {
+public:
+    explicit SShaderFilter(void* runtimeContext)
+        : runtimeContext(runtimeContext)
+    {
+    }
+    int32_t classNumber() const override { return 0; }
+    int32_t filterType() const override { return kShaderFilter; }
+    const char* className() const override { return "vexa.filters.ShaderFilter"; }
+    bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
+        int32_t direction, const FilterScale& scale) const override;
+    SBitmapFilter* clone() const override;
+    bool equals(const SBitmapFilter& other) const override;
+
+    // The script shader object, held for identity only.
+    const void* shader = nullptr;
+    int32_t leftExtension = 0;
+    int32_t rightExtension = 0;
+    int32_t topExtension = 0;
+    int32_t bottomExtension = 0;
+    // The compiled program with its parameters, shared between clones.
+    std::shared_ptr<const void> program;
+    void* runtimeContext = nullptr;
 };

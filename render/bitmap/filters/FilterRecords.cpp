@@ -140,6 +140,7 @@ SBitmapFilter* readGradient(FilterRecordBytes& bytes, bool bevel)
     }
     f->gradientCount = uint8_t(count < SGradientFilter::kMostStops ? count : SGradientFilter::kMostStops);
     readBevelGeometry(*f, bytes);
+    f->buildRamp();
     return f.release();
 }
 
