@@ -6,6 +6,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/movie/domains/DomainErrorIds.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/Domain.h"
@@ -17,13 +18,9 @@
 
 namespace tvmplus {
 
-namespace {
+using namespace domainerrors;
 
-constexpr uint32_t kSecurityErrorClass = 22; // builtin SecurityError
-constexpr int32_t kSandboxViolation = 2047;
-constexpr int32_t kNullArgument = 2007;
-constexpr int32_t kNoSecurityContext = 2000;
-constexpr int32_t kUnusableDomainMemory = 1504;
+namespace {
 
 // The security context of the running code, or null (none running, or
 // code without one).
