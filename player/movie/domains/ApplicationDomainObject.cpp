@@ -88,7 +88,10 @@ void ApplicationDomainObject::ctor(ApplicationDomainObject* parentDomain)
     if (parentDomain && parentDomain->m_domainEnv) {
         owner = parentDomain->m_toplevel;
         parentEnv = parentDomain->m_domainEnv;
-        record = caller->currentSecurityContext()->getDomainRecord(0);
+        SecurityContext* context = caller->currentSecurityContext();
+        if (!context)
+            caller->raiseBuiltinError(kSecurityErrorClass, kNoSecurityContext);
+        record = context->getDomainRecord(0);
     } else {
         // A domain of its own: under the platform library of a new
         // toplevel for the calling movie (the content of the caller's
@@ -97,7 +100,7 @@ void ApplicationDomainObject::ctor(ApplicationDomainObject* parentDomain)
         SecurityContext* context = content ? content->securityContext() : nullptr;
         if (!context)
             context = caller->currentSecurityContext();
-        owner = PlayerTvmCore::of(core)->newToplevel(context, context->qmvVersion());
+        owner = context ? PlayerTvmCore::of(core)->newToplevel(context, context->qmvVersion()) : nullptr;
         if (!owner)
             caller->raiseBuiltinError(kSecurityErrorClass, kNoSecurityContext);
         parentEnv = owner->platformEnv();
