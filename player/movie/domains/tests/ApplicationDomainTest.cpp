@@ -8,9 +8,9 @@
 #include "gen/platform/ApplicationDomain.h"
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "player/core/vm/PlayerCodeContext.h"
-#include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/domains/ApplicationDomainObject.h"
+#include "player/movie/domains/tests/DomainFixture.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/core/DomainEnv.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr char kOwnerUrl[] = "http://owner.example/movie.qmv";
 constexpr char kStrangerUrl[] = "http://stranger.example/x.qmv";
 
-class ApplicationDomainTest : public PlayerCoreFixture {
+class ApplicationDomainTest : public DomainFixture {
 protected:
     ApplicationDomainTest()
         : toplevel(newToplevel())
@@ -33,22 +33,6 @@ protected:
         toplevel->codeContext()->securityContext()->setUrl(kOwnerUrl);
     }
 
-    // The error id work raises (0: none); its message without the
-    // "Error #id: " head into lastMessage.
-    int32_t raised(const std::function<void()>& work)
-    {
-        lastMessage.clear();
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            lastMessage = messageOf(e);
-            const size_t head = lastMessage.find(": ");
-            if (lastMessage.rfind("Error #", 0) == 0 && head != std::string::npos)
-                lastMessage.erase(0, head + 2);
-            return errorIdOf(e);
-        }
-        return 0;
-    }
     // The content's domain as its own code sees it, kept for the test.
     ApplicationDomainObject* currentDomain()
     {
@@ -99,7 +83,6 @@ protected:
     ScriptPlayer movie;
     PlayerToplevel* stranger = nullptr;
     int otherSite = 0;
-    std::string lastMessage;
 };
 
 TEST_F(ApplicationDomainTest, DefinitionsResolveByTheirWrittenNames)

@@ -1,31 +1,20 @@
 // player/movie/domains/tests/SecurityDomainTest.cpp: one SecurityDomain per
 // security domain while script holds it, and no way for script to make one.
-#include <string>
-
 #include "gen/platform/SecurityDomain.h"
 #include "player/core/vm/PlayerCodeContext.h"
-#include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/movie/domains/SecurityDomainObject.h"
+#include "player/movie/domains/tests/DomainFixture.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
 
-class SecurityDomainTest : public PlayerCoreFixture {
+class SecurityDomainTest : public DomainFixture {
 protected:
     SecurityDomainTest()
         : toplevel(newToplevel())
         , type(platformlib::SecurityDomain_class<SecurityDomainClass>(toplevel))
     {
-    }
-    template <class Work> int32_t raisedId(Work&& work)
-    {
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            return errorIdOf(e);
-        }
-        return 0;
     }
 
     PlayerToplevel* toplevel;
@@ -34,7 +23,7 @@ protected:
 
 TEST_F(SecurityDomainTest, CurrentDomainIsOneObjectPerContent)
 {
-    EXPECT_EQ(raisedId([&] { type->getCurrentDomain(); }), 2000) << "no calling code";
+    EXPECT_EQ(raised([&] { type->getCurrentDomain(); }), 2000) << "no calling code";
     CodeContextFrameGuard frame(core(), toplevel->codeContext());
     SecurityDomainObject* first = type->getCurrentDomain();
     ASSERT_NE(first, nullptr);
@@ -47,10 +36,10 @@ TEST_F(SecurityDomainTest, ScriptCannotConstructOne)
 {
     CodeContextFrameGuard frame(core(), toplevel->codeContext());
     Atom argv[1] = { type->toAtom() };
-    EXPECT_EQ(raisedId([&] { type->construct(0, argv); }), 2012);
+    EXPECT_EQ(raised([&] { type->construct(0, argv); }), 2012);
     // Nor after currentDomain made the content's own.
     type->getCurrentDomain();
-    EXPECT_EQ(raisedId([&] { type->construct(0, argv); }), 2012);
+    EXPECT_EQ(raised([&] { type->construct(0, argv); }), 2012);
 }
 
 } // namespace
