@@ -188,6 +188,8 @@ public:
     // Drops the first entry of object; nothing when it is not listed.
     void untrackObject(ScriptObject* object);
     uint32_t trackedCount() const { return m_tracked.length(); }
+    // Listed object index (below trackedCount), in the order they came.
+    ScriptObject* trackedObjectAt(uint32_t index) const;
     // One object held weakly: null once collected.
     ScriptObject* getTrackedObject() const;
     void setTrackedObject(ScriptObject* object);

@@ -43,6 +43,11 @@ void PlayerToplevel::untrackObject(ScriptObject* object)
         }
 }
 
+ScriptObject* PlayerToplevel::trackedObjectAt(uint32_t index) const
+{
+    return atomPointer<ScriptObject>(m_tracked.get(index));
+}
+
 ScriptObject* PlayerToplevel::getTrackedObject() const
 {
     return m_trackedObject ? static_cast<ScriptObject*>(m_trackedObject->get()) : nullptr;
