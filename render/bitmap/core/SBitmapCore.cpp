@@ -127,8 +127,9 @@ void SBitmapCore::selectFetcher()
         = (m_width.get() != 0 && m_height.get() != 0) ? bitmapFetcherForFormat(m_format) : fetchEmptyPixel;
 }
 
-void SBitmapCore::setupWithoutPixels(uint32_t format, int32_t width, int32_t height)
+uint64_t SBitmapCore::describeImage(uint32_t format, int32_t width, int32_t height, bool alignRows)
 {
+    // A fresh image: nothing published, nothing locked, no palette.
     freeBits();
     m_pixels = nullptr;
     freePalette();
@@ -140,21 +141,28 @@ void SBitmapCore::setupWithoutPixels(uint32_t format, int32_t width, int32_t hei
     m_width = width;
     m_height = height;
     selectFetcher();
-    const uint64_t rowBytes = height < 0 ? 0 : rowBytesFor(format, width);
+    // Row bytes and the byte size in 64 bits: a 32-bit product of a
+    // header's size would wrap to a small buffer that the decoder then
+    // overruns. Negative sizes give no row bytes.
+    uint64_t rowBytes = height < 0 ? 0 : rowBytesFor(format, width);
+    if (alignRows)
+        rowBytes = (rowBytes + 31) & ~uint64_t(31);
     const uint64_t byteSize = rowBytes * uint64_t(height < 0 ? 0 : height);
     m_rowBytes = byteSize <= kMaxByteSize ? int32_t(rowBytes) : 0;
+    return byteSize;
+}
+
+void SBitmapCore::setupWithoutPixels(uint32_t format, int32_t width, int32_t height)
+{
+    describeImage(format, width, height, false);
 }
 
 bool SBitmapCore::setup(uint32_t format, int32_t width, int32_t height, const uint32_t* palette,
     bool alignRows, bool noHalfLevels)
 {
-    // 1. A fresh image: nothing published, nothing locked.
-    freeBits();
-    m_pixels = nullptr;
-    freePalette();
-    m_lockCount = 0;
+    // 1., 4. and 5.
+    const uint64_t byteSize = describeImage(format, width, height, alignRows);
     // 2. Transparent as soon as one palette entry is not opaque.
-    m_transparent = false;
     const uint32_t count = palette ? std::min(palette[0], kPaletteEntries) : 0;
     for (uint32_t i = 0; i < count; ++i) {
         if ((palette[1 + i] >> 24) != 0xFF) {
@@ -163,22 +171,7 @@ bool SBitmapCore::setup(uint32_t format, int32_t width, int32_t height, const ui
         }
     }
     // 3.
-    m_surfaceBacked = false;
-    m_transparencyNeedsDecode = false;
     m_noHalfLevels = noHalfLevels;
-    // 4.
-    m_format = format;
-    m_width = width;
-    m_height = height;
-    selectFetcher();
-    // 5. Row bytes and the byte size in 64 bits: a 32-bit product of a
-    // header's size would wrap to a small buffer that the decoder then
-    // overruns. Negative sizes give no row bytes.
-    uint64_t rowBytes = height < 0 ? 0 : rowBytesFor(format, width);
-    if (alignRows)
-        rowBytes = (rowBytes + 31) & ~uint64_t(31);
-    const uint64_t byteSize = rowBytes * uint64_t(height < 0 ? 0 : height);
-    m_rowBytes = byteSize <= kMaxByteSize ? int32_t(rowBytes) : 0;
     // 6. Frame sources hold their own pixels.
     if (format == kFormatFrameSource)
         return true;

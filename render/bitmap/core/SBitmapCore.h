@@ -184,6 +184,9 @@ private:
 
     void freeBits();
     void freePalette();
+    // The first steps of setup and setupWithoutPixels: the old image gone,
+    // format and size stored, row bytes set; the byte size in 64 bits.
+    uint64_t describeImage(uint32_t format, int32_t width, int32_t height, bool alignRows);
     void selectFetcher();
 
     void* m_texture = nullptr;
