@@ -73,6 +73,17 @@ void rectUnion(SRECT* dst, const SRECT& r1, const SRECT& r2);
 void rectInset(SRECT* rect, int32_t n);
 void rectOutset(SRECT* rect, int32_t n);
 bool rectNearlyEqual(const SRECT& r1, const SRECT& r2, int32_t tolerance);
+// Whether two non-empty rectangles overlap, edges included.
+inline bool rectsMeet(const SRECT& a, const SRECT& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax
+        && b.ymin <= a.ymax;
+}
+// Whether p lies in a non-empty rectangle, edges included.
+inline bool rectHoldsPoint(const SRECT& r, SPOINT p)
+{
+    return !r.isEmpty() && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
+}
 void rectExtendToPoint(SRECT* rect, SPOINT p);
 // Moves each edge of r by the movement of s's matching edge to t, scaled by
 // r's extent over s's (a zero extent of s counts as 1).

@@ -96,8 +96,7 @@ bool SObject::hitTestNode(const TransformState& state, Scale9Mapping* scale9, SP
         SPOINT local;
         inverse.transformPoint(point, &local);
         const SRECT& box = bounds;
-        if (!box.isEmpty() && local.x >= box.xmin && local.x <= box.xmax && local.y >= box.ymin
-            && local.y <= box.ymax)
+        if (rectHoldsPoint(box, local))
             return true;
         if (candidate && !box.isEmpty() && withinTouchRadius(inverse, candidate->radius, local, box)) {
             const SPOINT nearest { std::clamp(local.x, box.xmin, box.xmax),
@@ -117,10 +116,8 @@ bool SObject::hitTestNode(const TransformState& state, Scale9Mapping* scale9, SP
     }
     // 3. Inside the device bounds the raster decides by the fill rules.
     const SRECT& box = deviceBounds;
-    const bool inBounds = !box.isEmpty() && point.x >= box.xmin && point.x <= box.xmax && point.y >= box.ymin
-        && point.y <= box.ymax;
     bool hit = false;
-    if (inBounds) {
+    if (rectHoldsPoint(box, point)) {
         buildRenderData(player, state, scale9, true, false);
         hit = insideOwnFills(this, point);
     }

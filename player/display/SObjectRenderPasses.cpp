@@ -14,12 +14,6 @@
 
 namespace {
 
-bool meets(const SRECT& a, const SRECT& b)
-{
-    return !a.isEmpty() && !b.isEmpty() && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax
-        && b.ymin <= a.ymax;
-}
-
 bool aborted(const SObject* node)
 {
     CorePlayer* player = nodePlayer(node);
@@ -93,7 +87,7 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
     clip.setEmpty();
     if (frame && raster)
         frame->clip(raster, &clip);
-    const bool inView = meets(deviceBounds, clip);
+    const bool inView = rectsMeet(deviceBounds, clip);
     // 5.
     if (!cachedOnly && inView) {
         DisplayList* list = displayList();
@@ -152,7 +146,7 @@ SObject* SObject::renderClipBracket(
             if (const RasterFrameHooks* frame = rasterFrameHooks(); frame && raster)
                 frame->clip(raster, &clip);
             // Nothing of the clip is in this update: nor is anything it clips.
-            if (!meets(deviceBounds, clip))
+            if (!rectsMeet(deviceBounds, clip))
                 return pastBracket();
             // 4.
             const TransformState state = nodeStateUnder(this, parent);

@@ -392,25 +392,19 @@ ScriptObject* DisplayObjectObject::getRect(DisplayObjectObject* target)
 bool DisplayObjectObject::_hitTest(
     bool usePoint, double x, double y, bool shapeFlag, DisplayObjectObject* other)
 {
-    auto overlaps = [](const SRECT& a, const SRECT& b) {
-        return !a.isEmpty() && !b.isEmpty() && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax
-            && b.ymin <= a.ymax;
-    };
     CorePlayer* player = corePlayer();
     if (!usePoint) {
         playerToplevel()->checkNull(other, "hitTestObject");
         if (!m_node || !other->node())
             return false;
-        return overlaps(player->getBoundsOnStage(m_node), player->getBoundsOnStage(other->node()));
+        return rectsMeet(player->getBoundsOnStage(m_node), player->getBoundsOnStage(other->node()));
     }
     if (!m_node)
         return false;
     const SPOINT stage { saturateDoubleToInt32(x * 20), saturateDoubleToInt32(y * 20) };
     if (shapeFlag)
         return m_node->hitTestStagePoint(stage, nullptr) != nullptr;
-    const SRECT bounds = player->getBoundsOnStage(m_node);
-    return !bounds.isEmpty() && stage.x >= bounds.xmin && stage.x <= bounds.xmax && stage.y >= bounds.ymin
-        && stage.y <= bounds.ymax;
+    return rectHoldsPoint(player->getBoundsOnStage(m_node), stage);
 }
 
 bool DisplayObject_hitTestPoint(
