@@ -1001,6 +1001,11 @@ public:
     SObject* removeObjectAtDepth(SObject* parent, int32_t depth, ScriptThread* thread);
     // True when child is gone; false when it was only detached.
     bool removeChildNode(SObject* child);
+    // Shows state (1 up, 2 over, 3 down, 4 out-down) of a button node:
+    // its state bits, and for button characters the records of that state
+    // (player/display/buttons/ButtonStates.cpp). Force re-shows the state
+    // the node is already in.
+    void setButtonState(SObject* node, int state, bool force);
     // Brackets the replay of a backward seek: begin takes node's children
     // aside, end merges them with the replayed ones (surviving instances
     // keep their state, timeline instances the frame lacks go).

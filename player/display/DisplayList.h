@@ -154,6 +154,10 @@ public:
     bool dispatchFocusChange(SObject* node, int kind, int32_t keyCode);
     // A clip with a button handler (onPress, onRelease, ...) acts as one.
     bool actsAsButton(SObject* node) const;
+    // What a button transition runs (event 0..8, the button condition
+    // numbers): legacy actions, clip events and button sounds
+    // (player/display/buttons/ButtonStates.cpp).
+    void runButtonAction(SObject* node, int event);
     // Only nodes of movies whose root sits at the movie-root depth are
     // tabbable (a player option).
     bool rootMoviesOnly = false;
