@@ -2,7 +2,9 @@
 #include "runtime/builtins/classes/ArraySort.h"
 
 #include "gen/errors/ErrorIds.h"
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "gen/builtin/Function.h"
@@ -253,13 +255,17 @@ void ArraySort::load(uint32_t length)
                 text = text->toLowerCase();
             m_texts->list.set(a, text->toAtom());
         }
-    } else if (m_comparator == Comparator::Numeric) {
-        m_numbers.resize(length);
-        for (uint32_t a = 0; a < length; ++a) {
-            const Atom k = key(a);
-            if (!atomIsObject(k))
-                m_numbers[a] = m_core->atomToNumber(k);
-        }
+    }
+}
+
+void ArraySort::makeNumbers()
+{
+    const uint32_t length = m_keys->list.length();
+    m_numbers.resize(length);
+    for (uint32_t a = 0; a < length; ++a) {
+        const Atom k = key(a);
+        if (!atomIsObject(k))
+            m_numbers[a] = m_core->atomToNumber(k);
     }
 }
 
@@ -276,10 +282,14 @@ Atom ArraySort::run()
         switch (m_comparator) {
         case Comparator::String:
         case Comparator::CaseInsensitive:
-            sortWith(n, [this](uint32_t a, uint32_t b) { return stringCompare(a, b); });
+            if (!sortTextsDirectly(n))
+                sortWith(n, [this](uint32_t a, uint32_t b) { return stringCompare(a, b); });
             break;
         case Comparator::Numeric:
-            sortWith(n, [this](uint32_t a, uint32_t b) { return numericCompare(a, b); });
+            if (!sortNumbersDirectly(n)) {
+                makeNumbers();
+                sortWith(n, [this](uint32_t a, uint32_t b) { return numericCompare(a, b); });
+            }
             break;
         case Comparator::Script:
             sortWith(n, [this](uint32_t a, uint32_t b) { return scriptCompare(a, b); });
@@ -303,8 +313,9 @@ Atom ArraySort::run()
         return result->toAtom();
     }
     SortKeyList* source = m_elements ? m_elements : m_keys;
+    const uint32_t ordered = uint32_t(m_ordered.size());
     for (uint32_t p = 0; p < m_present; ++p)
-        m_object->setUintProperty(p, source->list.get(m_index[p]));
+        m_object->setUintProperty(p, p < ordered ? m_ordered[p] : source->list.get(m_index[p]));
     for (uint32_t p = m_present; p < length; ++p)
         m_object->deleteUintProperty(p);
     return m_object->toAtom();
@@ -312,18 +323,176 @@ Atom ArraySort::run()
 
 template <class Compare> void ArraySort::sortWith(uint32_t count, Compare compareIndexes)
 {
-    const uint32_t* index = m_index.data();
+    uint32_t* index = m_index.data();
     if (m_descending)
-        quickSort(0, count - 1, [&](uint32_t p, uint32_t q) { return compareIndexes(index[q], index[p]); });
+        quickSort(index, 0, count - 1, [&](uint32_t a, uint32_t b) { return compareIndexes(b, a); });
     else
-        quickSort(0, count - 1, [&](uint32_t p, uint32_t q) { return compareIndexes(index[p], index[q]); });
+        quickSort(index, 0, count - 1, compareIndexes);
 }
 
-template <class Compare> void ArraySort::quickSort(uint32_t lo, uint32_t hi, Compare compare)
+namespace {
+
+// A key beside the pre-sort index it belongs to: sorting these pairs
+// reads the keys in order instead of through the index.
+template <class Key> struct KeyedIndex {
+    Key key;
+    uint32_t index;
+};
+
+// The numeric comparison of two numbers: NaN after every number; a
+// difference that is NaN between two numbers (two infinities of one
+// sign) orders the first after the second, as the general form does.
+int32_t compareNumbers(double x, double y)
+{
+    const double d = x - y;
+    if (!std::isnan(d))
+        return sign(d);
+    const bool xNaN = std::isnan(x);
+    const bool yNaN = std::isnan(y);
+    if (xNaN && yNaN)
+        return 0;
+    return yNaN ? -1 : 1;
+}
+
+// Differences of int keys below this keep their sign in the older form
+// (eight times the difference, wrapped to 32 bits).
+constexpr int64_t kOlderFormSpan = int64_t(1) << 28;
+
+} // namespace
+
+template <class Item, class Compare> void ArraySort::sortKeyed(std::vector<Item>& items, Compare compare)
+{
+    const uint32_t count = uint32_t(items.size());
+    if (m_descending)
+        quickSort(
+            items.data(), 0, count - 1, [&](const Item& x, const Item& y) { return compare(y.key, x.key); });
+    else
+        quickSort(
+            items.data(), 0, count - 1, [&](const Item& x, const Item& y) { return compare(x.key, y.key); });
+    for (uint32_t p = 0; p < count; ++p)
+        m_index[p] = items[p].index;
+}
+
+bool ArraySort::sortNumbersDirectly(uint32_t count)
+{
+    // The general form compares two int keys by their difference and
+    // everything else by the numbers made at load. Ints exact as doubles,
+    // within a span where the older form keeps the sign, compare alike.
+    int64_t low = INT64_MAX;
+    int64_t high = INT64_MIN;
+    bool allInt = true;
+    for (uint32_t p = 0; p < count; ++p) {
+        const Atom k = key(m_index[p]);
+        if (atomIsObject(k))
+            return false;
+        if (!atomIsInt(k)) {
+            allInt = false;
+            continue;
+        }
+        const int64_t v = atomIntValue(k);
+        if (v < kIntAtomMin || v >= kIntAtomMax)
+            return false;
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    if (!(m_compatibility & kNumericSignFlag) && low <= high && high - low >= kOlderFormSpan)
+        return false;
+    if (allInt && low >= INT32_MIN && high <= INT32_MAX)
+        return sortInts(count);
+    makeNumbers();
+    std::vector<KeyedIndex<double>> items(count);
+    for (uint32_t p = 0; p < count; ++p)
+        items[p] = { m_numbers[m_index[p]], m_index[p] };
+    sortKeyed(items, [](double x, double y) { return compareNumbers(x, y); });
+    return true;
+}
+
+bool ArraySort::sortInts(uint32_t count)
+{
+    // When the elements are the keys and no result shows the former
+    // indexes, equal ints cannot be told apart: any sort gives the same
+    // array.
+    if (!m_elements && !(m_options & (kReturnIndexedArray | kUniqueSort))) {
+        std::vector<int32_t> values(count);
+        for (uint32_t p = 0; p < count; ++p)
+            values[p] = int32_t(atomIntValue(key(m_index[p])));
+        if (m_descending)
+            std::sort(values.begin(), values.end(), std::greater<int32_t>());
+        else
+            std::sort(values.begin(), values.end());
+        m_ordered.resize(count);
+        for (uint32_t p = 0; p < count; ++p)
+            m_ordered[p] = intToAtom(values[p]);
+        return true;
+    }
+    std::vector<KeyedIndex<int32_t>> items(count);
+    for (uint32_t p = 0; p < count; ++p)
+        items[p] = { int32_t(atomIntValue(key(m_index[p]))), m_index[p] };
+    sortKeyed(items, [](int32_t x, int32_t y) { return x < y ? -1 : (x > y ? 1 : 0); });
+    // The keys are the elements: they go back in order from the pairs
+    // rather than through the index.
+    if (!m_elements) {
+        m_ordered.resize(count);
+        for (uint32_t p = 0; p < count; ++p)
+            m_ordered[p] = intToAtom(items[p].key);
+    }
+    return true;
+}
+
+namespace {
+
+// A text key with its first four code units packed high to low: keys
+// whose packs differ compare by them alone, as their texts would (a
+// missing unit packs as 0, below every unit but 0 itself, so a proper
+// prefix still sorts first).
+struct PackedText {
+    uint64_t prefix;
+    TextView view;
+};
+
+PackedText packText(String* text)
+{
+    const TextView v = text->view();
+    uint64_t prefix = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        prefix = prefix << 16 | (i < v.length ? v.at(i) : 0);
+    return { prefix, v };
+}
+
+int32_t comparePacked(const PackedText& x, const PackedText& y)
+{
+    if (x.prefix != y.prefix)
+        return x.prefix < y.prefix ? -1 : 1;
+    if (x.view.length == 0 || y.view.length == 0)
+        return x.view.length - y.view.length;
+    return textCompareRegion(x.view, y.view, 0, 0);
+}
+
+} // namespace
+
+bool ArraySort::sortTextsDirectly(uint32_t count)
+{
+    // Texts of plain keys were made at load and stay in the collected
+    // list through the run, so their units stay where the views point;
+    // an object's text may run script code.
+    std::vector<KeyedIndex<PackedText>> items(count);
+    for (uint32_t p = 0; p < count; ++p) {
+        const uint32_t a = m_index[p];
+        const Atom text = m_texts->list.get(a);
+        if (text == 0)
+            return false;
+        items[p] = { packText(String::fromAtom(text)), a };
+    }
+    sortKeyed(items, [](const PackedText& x, const PackedText& y) { return comparePacked(x, y); });
+    return true;
+}
+
+template <class Item, class Compare>
+void ArraySort::quickSort(Item* index, uint32_t lo, uint32_t hi, Compare compareItems)
 {
     if (lo >= hi)
         return;
-    uint32_t* index = m_index.data();
+    const auto compare = [&](uint32_t p, uint32_t q) { return compareItems(index[p], index[q]); };
     struct Range {
         uint32_t lo, hi;
     };
@@ -436,8 +605,10 @@ int32_t ArraySort::stringCompare(uint32_t a, uint32_t b)
 
 double ArraySort::numberOf(uint32_t a)
 {
+    // The numbers of plain keys are made once for the sort; conversions
+    // of plain values run no script code, so making one later is alike.
     const Atom k = key(a);
-    return atomIsObject(k) ? m_core->atomToNumber(k) : m_numbers[a];
+    return atomIsObject(k) || a >= m_numbers.size() ? m_core->atomToNumber(k) : m_numbers[a];
 }
 
 int32_t ArraySort::numericCompare(uint32_t a, uint32_t b)

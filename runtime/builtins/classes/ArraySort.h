@@ -12,6 +12,12 @@
 // is bounded by the range, and the larger part is always deferred, so the
 // stack of pending ranges stays within log2(n) entries.
 //
+// Keys that are all plain numbers or texts sort directly: each key, made
+// once, sits beside its index in one array, so comparisons read memory in
+// order and convert nothing. The same quicksort makes the same order of
+// ties; only where ties cannot be told apart (32-bit ints sorted in place)
+// does any sort serve.
+//
 // Load order: elements are read from the last to the first; undefined
 // values (for sortOn with one field: values that are not objects) are cut
 // to a region after the sorted ones, and holes after those.
@@ -72,10 +78,24 @@ public:
     int32_t compare(uint32_t p, uint32_t q);
 
 private:
-    template <class Compare> void quickSort(uint32_t lo, uint32_t hi, Compare compare);
+    // Sorts items[lo..hi]; compare(x, y) answers for two items. The same
+    // answers give the same permutation whatever the item type.
+    template <class Item, class Compare>
+    static void quickSort(Item* items, uint32_t lo, uint32_t hi, Compare compare);
     template <class Compare> void sortWith(uint32_t count, Compare compare);
+    // Sorts key and index pairs, then takes their order as the index's.
+    template <class Item, class Compare> void sortKeyed(std::vector<Item>& items, Compare compare);
+    // The fast forms of a numeric or text run whose keys are all plain
+    // values: the keys sort beside their indexes, compared without
+    // conversions; false (nothing done) when a key needs the general form.
+    bool sortNumbersDirectly(uint32_t count);
+    bool sortTextsDirectly(uint32_t count);
+    // sortNumbersDirectly's form for keys that are all 32-bit ints.
+    bool sortInts(uint32_t count);
 
     void load(uint32_t length);
+    // The numbers of the keys that are not objects (m_numbers).
+    void makeNumbers();
     // The comparators on pre-sort indexes.
     int32_t compareKeys(uint32_t a, uint32_t b);
     int32_t stringCompare(uint32_t a, uint32_t b);
@@ -105,6 +125,7 @@ private:
     SortKeyList* m_elements = nullptr; // one-field sortOn: the elements
     SortKeyList* m_texts = nullptr; // texts of keys that are not objects
     std::vector<double> m_numbers; // numbers of keys that are not objects
+    std::vector<Atom> m_ordered; // when made, the first sorted elements in order
     uint32_t m_sorted = 0; // positions [0, m_sorted) are sorted
     uint32_t m_present = 0; // positions [m_sorted, m_present) unsorted, then holes
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,6 +106,62 @@ TEST_F(ArraySortTest, UniqueIndexedAndRefusedSorts)
              std::vector<Atom> { str("f") }, std::vector<Atom> { kNullObjectAtom } }) {
         EXPECT_EQ(sort(ints({ 2, 1 }), args).errorId, 1034);
     }
+}
+
+// Runs of plain numbers or texts sort their keys beside the indexes; the
+// order of ties, which indexed results show, is the general form's.
+TEST_F(ArraySortTest, TiesKeepTheirOrderInEveryForm)
+{
+    const double inf = INFINITY;
+    const double nan = NAN;
+    struct Case {
+        std::vector<Atom> values;
+        int32_t options;
+        const char* expected;
+    };
+    const auto n = [this](double d) { return core()->doubleToAtom(d); };
+    const int32_t numericIndexed = ArraySort::kNumeric | ArraySort::kReturnIndexedArray;
+    const Case cases[] = {
+        { { intToAtom(3), intToAtom(1), intToAtom(3), intToAtom(2), intToAtom(1), intToAtom(3), intToAtom(0),
+              intToAtom(2) },
+            numericIndexed, "6,1,4,3,7,0,2,5" },
+        { { intToAtom(3), intToAtom(1), intToAtom(3), intToAtom(2), intToAtom(1), intToAtom(3), intToAtom(0),
+              intToAtom(2) },
+            numericIndexed | ArraySort::kDescending, "2,5,0,7,3,1,4,6" },
+        { { n(inf), intToAtom(1), n(inf), n(nan), n(-inf), n(nan), n(1.5), n(1), str("1") }, numericIndexed,
+            "4,8,7,1,6,0,2,3,5" },
+        { { n(inf), intToAtom(1), n(inf), n(nan), n(-inf), n(nan), n(1.5), n(1), str("1") },
+            numericIndexed | ArraySort::kDescending, "3,5,0,2,6,8,1,7,4" },
+        { { str("b"), str("a"), str("b"), str("c"), str("a"), str("b"), intToAtom(1) },
+            ArraySort::kReturnIndexedArray, "6,1,4,2,0,5,3" },
+        { { str("B"), str("a"), str("b"), str("A"), str("c"), str("C") },
+            ArraySort::kReturnIndexedArray | ArraySort::kCaseInsensitive, "3,1,2,0,4,5" },
+    };
+    for (const Case& c : cases) {
+        const auto out = sort(array(c.values), { intToAtom(c.options) });
+        ASSERT_EQ(out.errorId, 0) << out.thrown;
+        ASSERT_TRUE(atomIsObject(out.value));
+        EXPECT_EQ(elements(atomPointer<ScriptObject>(out.value)), c.expected) << c.options;
+    }
+    // Texts sharing their first four units, proper prefixes, the empty
+    // text and a unit above the 8-bit range.
+    ArrayObject* texts = strings({ "abcdX", "abcd", "abc", "", "abcdA", "abcd" });
+    texts->push(core()->newStringUTF16(u"ab\u0100", 3)->toAtom());
+    texts->push(core()->newStringUTF16(u"abcd\u0100", 5)->toAtom());
+    sort(texts);
+    EXPECT_EQ(elements(texts), ",abc,abcd,abcd,abcdA,abcdX,abcd\u0100,ab\u0100");
+
+    // A long run of ties: the same order as when one key is an object of
+    // the same number, which takes the general form.
+    std::vector<Atom> many;
+    for (int32_t i = 0; i < 200; ++i)
+        many.push_back(intToAtom((i * 7919) % 13));
+    const auto plain = sort(array(many), { intToAtom(numericIndexed) });
+    many[0] = array({ intToAtom(0) })->toAtom();
+    const auto general = sort(array(many), { intToAtom(numericIndexed) });
+    ASSERT_TRUE(atomIsObject(plain.value) && atomIsObject(general.value));
+    EXPECT_EQ(
+        elements(atomPointer<ScriptObject>(plain.value)), elements(atomPointer<ScriptObject>(general.value)));
 }
 
 TEST_F(ArraySortTest, ScriptComparatorForms)
