@@ -73,11 +73,11 @@ constexpr const char kEXTDestinationName[] = "gl_LastFragData[0]";
 
 } // namespace
 
-int32_t effectiveBlendMode(const BlendStack* stack, int32_t mode)
+int32_t effectiveBlendMode(const BlendStackView* stack, int32_t mode)
 {
-    if (!stack || stack->count == 0)
+    if (!stack || stack->count <= 0)
         return mode;
-    const int32_t n = stack->count;
+    const int32_t n = stack->count < BlendStackView::kMaxEntries ? stack->count : BlendStackView::kMaxEntries;
     if (n == 1)
         return stack->blendModes[0];
     // r: the first entry of the trailing run that shares the last entry's
@@ -95,12 +95,12 @@ int32_t effectiveBlendMode(const BlendStack* stack, int32_t mode)
     return result;
 }
 
-bool blendModeNeedsLayer(const BlendStack* stack, int32_t mode, bool force)
+bool blendModeNeedsLayer(const BlendStackView* stack, int32_t mode, bool force)
 {
     if (force)
         return true;
     switch (effectiveBlendMode(stack, mode)) {
-    case kBlendNone:
+    case kBlendOpaque:
     case kBlendNormal:
     case kBlendLayer:
     case kBlendAlpha:
@@ -131,7 +131,7 @@ const FixedBlendState& fixedBlendState(int32_t mode)
 
 const char* blendDirective(int32_t mode, FetchForm fetch)
 {
-    if (mode == kBlendNone)
+    if (mode == kBlendOpaque)
         return "";
     switch (fetch) {
     case FetchForm::kNV:

@@ -1,9 +1,9 @@
 // render/gpu/renderer/BlendModes.h
 //
-// The renderer's blend modes (the display list's numbering, 0 none to 14
-// hardlight): the effective mode of a draw under its ancestors' blend
-// stack, which modes need a layer of their own, the fixed-function state
-// of each mode, and the fragment code each mode adds to a program.
+// The renderer's blend modes (the display list's codes, BlendMode.h; code 0
+// draws without blending, 15 is not drawn by this renderer): the effective mode of a draw under its
+// ancestors' blend stack, which modes need a layer of their own, the fixed-function state of each mode, and
+// the fragment code each mode adds to a program.
 //
 // Without framebuffer fetch several modes share one GL state (screen and
 // lighten are drawn as add, darken and overlay as multiply, hardlight as
@@ -11,6 +11,7 @@
 // change when the key is unchanged.
 #pragma once
 
+#include "player/display/BlendMode.h"
 #include "render/gpu/renderer/RendererDeviceCaps.h"
 
 #include <GLES2/gl2.h>
@@ -20,31 +21,14 @@
 
 class GLSLProgramBuilder;
 
-enum BlendMode : int32_t {
-    kBlendNone = 0,
-    kBlendNormal = 1,
-    kBlendLayer = 2,
-    kBlendMultiply = 3,
-    kBlendScreen = 4,
-    kBlendLighten = 5,
-    kBlendDarken = 6,
-    kBlendDifference = 7,
-    kBlendAdd = 8,
-    kBlendSubtract = 9,
-    kBlendInvert = 10,
-    kBlendAlpha = 11,
-    kBlendErase = 12,
-    kBlendOverlay = 13,
-    kBlendHardlight = 14,
-};
-
-// The ancestors' layers and blend modes of the node being drawn, entry i at
-// index i, outermost first.
-struct BlendStack {
+// The blend stack of the node being drawn, as the transform state holds
+// it: for each ancestor from the outermost, its layer id and blend mode.
+// count is at most kMaxEntries; both arrays hold count entries.
+struct BlendStackView {
     static constexpr int32_t kMaxEntries = 24;
-    uint8_t count = 0;
-    uint16_t layerIds[kMaxEntries] = {};
-    uint8_t blendModes[kMaxEntries] = {};
+    int32_t count = 0;
+    const uint16_t* layerIds = nullptr;
+    const uint8_t* blendModes = nullptr;
 };
 
 struct FixedBlendState {
@@ -58,8 +42,8 @@ struct FixedBlendState {
 
 // A draw with normal (or no) blending inherits the first non-normal mode
 // among the ancestors that share its layer.
-int32_t effectiveBlendMode(const BlendStack* stack, int32_t mode);
-bool blendModeNeedsLayer(const BlendStack* stack, int32_t mode, bool force);
+int32_t effectiveBlendMode(const BlendStackView* stack, int32_t mode);
+bool blendModeNeedsLayer(const BlendStackView* stack, int32_t mode, bool force);
 // The table row of modes 1 to 14; for any other mode every factor is ZERO
 // and the key 0.
 const FixedBlendState& fixedBlendState(int32_t mode);

@@ -48,6 +48,11 @@ bool GPURenderer2D::initialize()
     return true;
 }
 
+int32_t GPURenderer2D::getGPUVendorClass()
+{
+    return m_context->deviceCaps().vendorClass;
+}
+
 void GPURenderer2D::setAntialiasFactor(int32_t factor)
 {
     // The display context applies it the next time it chooses its GL
@@ -158,7 +163,7 @@ bool GPURenderer2D::beginFrameShared(PixelSurface* surface, const SRECT* rects, 
             // mask of them, which then confines the whole frame's drawing.
             m_multiRectClear = true;
             m_solidClear = true;
-            m_solidFillColor = background | 0xff000000u;
+            m_solidFillColor = background;
             beginMask(frameUnion);
             if (!setupSolidFill()) {
                 endMaskContent();

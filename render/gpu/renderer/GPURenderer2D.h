@@ -62,6 +62,9 @@ public:
     virtual int32_t getFrameRectCount() { return m_frameRectCount; }
     virtual const SRECT* getFrameRects() { return m_frameRects; }
     virtual bool isInFrame() { return m_inFrame; }
+    // The platform GL context's vendor class, unchanged (1 other, 2 to 5
+    // the vendors the gradient ramps tell apart).
+    virtual int32_t getGPUVendorClass();
 
     // --- Targets, clips, clears, depth layers ---------------------------------------------
     // Requests a colour clear of rect (null: the innermost clip).
@@ -97,9 +100,9 @@ public:
     virtual int32_t getStencilValue() { return m_stencilValue; }
 
     // --- Programs and blending ----------------------------------------------------------------
-    virtual void setGlyphBlendStack(const BlendStack* stack, int32_t mode);
+    virtual void setGlyphBlendStack(const BlendStackView* stack, int32_t mode);
     int32_t glyphBlendMode() const { return m_glyphBlendMode; }
-    virtual bool blendNeedsLayer(const BlendStack* stack, int32_t mode, bool force);
+    virtual bool blendNeedsLayer(const BlendStackView* stack, int32_t mode, bool force);
     ProgramKey programKey(uint32_t kind, uint32_t flags, int32_t blendMode, uint32_t strokeKind = 0,
         uint32_t gradientType = 0) const;
     // The cached program of key, composing and caching it first when
@@ -166,8 +169,7 @@ private:
     GLSLProgram* m_currentProgram = nullptr;
     ProgramCache m_programCache;
     int32_t m_textureSizeLimit = 0;
-    // The solid-colour fill's colour, opaque whatever its alpha while it
-    // paints a frame background.
+    // The solid-colour fill's colour (0xAARRGGBB).
     uint32_t m_solidFillColor = 0;
     bool m_frameLockHeld = false;
 

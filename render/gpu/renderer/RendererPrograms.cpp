@@ -62,7 +62,7 @@ void GPURenderer2D::bindProgram(GLSLProgram* program)
 
 void GPURenderer2D::applyBlendState(int32_t mode)
 {
-    if (mode == kBlendNone || m_framebufferFetch != RendererDeviceCaps::FramebufferFetch::kNone) {
+    if (mode == kBlendOpaque || m_framebufferFetch != RendererDeviceCaps::FramebufferFetch::kNone) {
         if (m_blendEnabled) {
             gl().glDisable(GL_BLEND);
             m_blendEnabled = false;
@@ -96,19 +96,19 @@ void GPURenderer2D::resetState()
     m_blendKey = -1;
 }
 
-void GPURenderer2D::setGlyphBlendStack(const BlendStack* stack, int32_t mode)
+void GPURenderer2D::setGlyphBlendStack(const BlendStackView* stack, int32_t mode)
 {
     m_glyphBlendMode = effectiveBlendMode(stack, mode);
 }
 
-bool GPURenderer2D::blendNeedsLayer(const BlendStack* stack, int32_t mode, bool force)
+bool GPURenderer2D::blendNeedsLayer(const BlendStackView* stack, int32_t mode, bool force)
 {
     return blendModeNeedsLayer(stack, mode, force);
 }
 
 bool GPURenderer2D::setupSolidFill()
 {
-    GLSLProgram* program = programFor(programKey(kProgramSolidFill, 0, kBlendNone));
+    GLSLProgram* program = programFor(programKey(kProgramSolidFill, 0, kBlendOpaque));
     if (!program)
         return false;
     bindProgram(program);
@@ -116,7 +116,7 @@ bool GPURenderer2D::setupSolidFill()
     const float color[4] = { float((c >> 16) & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f,
         float(c & 0xff) / 255.0f, float(c >> 24) / 255.0f };
     program->setUniform4fv("u_solidColor", color, 1);
-    applyBlendState(kBlendNone);
+    applyBlendState(kBlendOpaque);
     return true;
 }
 

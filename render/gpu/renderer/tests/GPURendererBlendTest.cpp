@@ -14,41 +14,45 @@ struct StackEntry {
     uint8_t mode;
 };
 
-BlendStack stackOf(std::initializer_list<StackEntry> entries)
-{
-    BlendStack stack;
-    for (const StackEntry& entry : entries) {
-        stack.layerIds[stack.count] = entry.layer;
-        stack.blendModes[stack.count] = entry.mode;
-        ++stack.count;
+// A blend stack and the view of it the renderer reads.
+struct TestStack {
+    TestStack(std::initializer_list<StackEntry> entries)
+    {
+        for (const StackEntry& entry : entries) {
+            layers.push_back(entry.layer);
+            modes.push_back(entry.mode);
+        }
     }
-    return stack;
-}
+    BlendStackView view() const { return { int32_t(layers.size()), layers.data(), modes.data() }; }
+    std::vector<uint16_t> layers;
+    std::vector<uint8_t> modes;
+};
 
 TEST(BlendModeTest, EffectiveModesOfBlendStacks)
 {
     struct Case {
         const char* name;
-        BlendStack stack;
+        TestStack stack;
         int32_t mode;
         int32_t expected;
     };
     const Case cases[] = {
-        { "one layer, the walk starts after it", stackOf({ { 5, kBlendMultiply }, { 5, kBlendNormal } }), 1,
+        { "one layer, the walk starts after it", TestStack({ { 5, kBlendMultiply }, { 5, kBlendNormal } }), 1,
             1 },
         { "the trailing run starts at entry 1",
-            stackOf({ { 0, kBlendMultiply }, { 5, kBlendNormal }, { 5, kBlendNormal } }), 1, 1 },
+            TestStack({ { 0, kBlendMultiply }, { 5, kBlendNormal }, { 5, kBlendNormal } }), 1, 1 },
         { "layer 0 starts at its run",
-            stackOf({ { 7, kBlendMultiply }, { 0, kBlendNormal }, { 0, kBlendNormal } }), 1, 1 },
-        { "layer 0 inherits multiply", stackOf({ { 0, kBlendMultiply }, { 0, kBlendNormal } }), 1, 3 },
-        { "one entry decides alone", stackOf({ { 3, kBlendMultiply } }), kBlendAdd, 3 },
-        { "a draw's own mode above normal wins", stackOf({ { 0, kBlendMultiply }, { 0, kBlendNormal } }),
+            TestStack({ { 7, kBlendMultiply }, { 0, kBlendNormal }, { 0, kBlendNormal } }), 1, 1 },
+        { "layer 0 inherits multiply", TestStack({ { 0, kBlendMultiply }, { 0, kBlendNormal } }), 1, 3 },
+        { "one entry decides alone", TestStack({ { 3, kBlendMultiply } }), kBlendAdd, 3 },
+        { "a draw's own mode above normal wins", TestStack({ { 0, kBlendMultiply }, { 0, kBlendNormal } }),
             kBlendScreen, kBlendScreen },
-        { "an empty stack gives the draw's mode", stackOf({}), kBlendErase, kBlendErase },
+        { "an empty stack gives the draw's mode", TestStack({}), kBlendErase, kBlendErase },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(effectiveBlendMode(&c.stack, c.mode), c.expected);
+        const BlendStackView view = c.stack.view();
+        EXPECT_EQ(effectiveBlendMode(&view, c.mode), c.expected);
     }
     EXPECT_EQ(effectiveBlendMode(nullptr, kBlendDarken), kBlendDarken);
 }
@@ -87,7 +91,7 @@ TEST_F(GPURendererBlendTest, ScreenThenAddSetTheStateOnce)
 
     // None turns blending off; the next mode turns it on without resetting
     // a state that did not change.
-    renderer->applyBlendState(kBlendNone);
+    renderer->applyBlendState(kBlendOpaque);
     EXPECT_EQ(log.switches(GLCall::glDisable, GL_BLEND), 1);
     renderer->applyBlendState(kBlendSubtract);
     EXPECT_EQ(log.switches(GLCall::glEnable, GL_BLEND), 2);
@@ -127,7 +131,7 @@ TEST_F(GPURendererBlendTest, WithFetchANormalDrawBlendsInTheShader)
 
     // Mode none reads no destination.
     GLSLProgramBuilder none;
-    composeFillProgram(none, renderer->programKey(kProgramSolidFill, 0, kBlendNone), options);
+    composeFillProgram(none, renderer->programKey(kProgramSolidFill, 0, kBlendOpaque), options);
     EXPECT_EQ(none.sourceOf(GLSLProgramBuilder::kFragment).find("#extension"), std::string::npos);
 
     // The spelling the pieces are written in.
@@ -153,8 +157,9 @@ TEST_F(GPURendererBlendTest, InvertAddsItsLineOnTheFixedFunctionPath)
 TEST_F(GPURendererBlendTest, GlyphsTakeTheEffectiveMode)
 {
     EXPECT_EQ(renderer->glyphBlendMode(), kBlendNormal);
-    const BlendStack stack = stackOf({ { 0, kBlendMultiply }, { 0, kBlendNormal } });
-    renderer->setGlyphBlendStack(&stack, kBlendNormal);
+    const TestStack stack({ { 0, kBlendMultiply }, { 0, kBlendNormal } });
+    const BlendStackView view = stack.view();
+    renderer->setGlyphBlendStack(&view, kBlendNormal);
     EXPECT_EQ(renderer->glyphBlendMode(), kBlendMultiply);
 }
 

@@ -76,7 +76,17 @@ TEST_F(GPURendererFrameTest, SeveralRectanglesDrawTheBackgroundThroughAMaskThatE
     EXPECT_EQ(window.maskLevels, 1);
     EXPECT_EQ(window.stencilTestBits, 0x40);
     EXPECT_EQ(window.stencilWriteBits, 0);
-    EXPECT_GE(log.switches(GLCall::glEnable, GL_STENCIL_TEST), 1);
+    // While the mask bit is written (stencil mask 0x40), colour writes stay
+    // on: the background is painted by the same fill.
+    bool colourOnWhileWriting = false;
+    bool colourOn = true;
+    for (const GLEvent& event : log.events()) {
+        if (event.call == GLCall::glColorMask)
+            colourOn = event.args[0] != 0;
+        if (event.call == GLCall::glStencilMask && event.args[0] == 0x40)
+            colourOnWhileWriting = colourOn;
+    }
+    EXPECT_TRUE(colourOnWhileWriting);
     // The union's scissor and the mask's own.
     EXPECT_EQ(window.clipRects.size(), 2u);
     renderer->endFrame(nullptr);

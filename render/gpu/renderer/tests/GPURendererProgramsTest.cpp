@@ -193,7 +193,7 @@ TEST_F(GPURendererProgramsTest, WithoutProjectiveLookupTheShaderDivides)
 
 TEST_F(GPURendererProgramsTest, AKindOfAnotherUserIsNotComposedHere)
 {
-    EXPECT_EQ(renderer->programFor(renderer->programKey(0x101, 0, kBlendNone)), nullptr);
+    EXPECT_EQ(renderer->programFor(renderer->programKey(0x101, 0, kBlendOpaque)), nullptr);
     EXPECT_EQ(renderer->programCache().count(), 0u);
 }
 

@@ -186,3 +186,31 @@ TEST_F(GPURendererTargetsTest, NestedMasksUseOneStencilBitPerLevel)
 
 } // namespace
 } // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+class GPURendererStencilClipTest : public RendererFixture { };
+
+TEST_F(GPURendererStencilClipTest, ADeviceThatClipsByStencilDrawsClipsIntoTheStencil)
+{
+    context.caps.clipsByStencil = true;
+    remake();
+    const SRECT rect { 10, 30, 5, 15 };
+    ASSERT_TRUE(renderer->beginFrame(nullptr, &rect, 1, 0xff000000));
+    const size_t scissorClips = window.clipRects.size();
+    renderer->pushClip(SRECT { 12, 20, 6, 10 });
+    EXPECT_EQ(window.clipKinds.back(), GPUTargetState::kStencilClip);
+    EXPECT_EQ(window.clipRects.size(), scissorClips);
+    EXPECT_EQ(renderer->getMaskDepth(), 1);
+    EXPECT_FALSE(renderer->isDrawingMask());
+    EXPECT_EQ(window.stencilTestBits, 0x40);
+    renderer->popClip();
+    EXPECT_EQ(renderer->getMaskDepth(), 0);
+    EXPECT_EQ(window.stencilTestBits, 0);
+    EXPECT_EQ(window.clipRects.size(), scissorClips);
+    renderer->endFrame(nullptr);
+}
+
+} // namespace
+} // namespace rendertest

@@ -56,6 +56,10 @@ GLCallLog::GLCallLog()
         VH_LOG(glStencilFunc, double(function), double(reference), double(mask));
         log->inner().glStencilFunc(function, reference, mask);
     };
+    m_table.glColorMask = [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+        VH_LOG(glColorMask, double(r), double(g), double(b), double(a));
+        log->inner().glColorMask(r, g, b, a);
+    };
     m_table.glUseProgram = [](GLuint program) {
         VH_LOG(glUseProgram, double(program));
         log->inner().glUseProgram(program);

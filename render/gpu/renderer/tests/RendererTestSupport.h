@@ -26,7 +26,7 @@ struct GLEvent {
 };
 
 // Logs glClear, glScissor, glEnable, glDisable, the blend, clear-value,
-// stencil and depth calls and glUseProgram, in order.
+// stencil and depth calls, glColorMask and glUseProgram, in order.
 class GLCallLog {
 public:
     GLCallLog();
