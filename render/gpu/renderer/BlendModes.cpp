@@ -99,27 +99,12 @@ bool blendModeNeedsLayer(const BlendStackView* stack, int32_t mode, bool force)
 {
     if (force)
         return true;
-    switch (effectiveBlendMode(stack, mode)) {
-    case kBlendOpaque:
-    case kBlendNormal:
-    case kBlendLayer:
-    case kBlendAlpha:
-    case kBlendErase:
-        return false;
-    case kBlendMultiply:
-    case kBlendScreen:
-    case kBlendLighten:
-    case kBlendDarken:
-    case kBlendDifference:
-    case kBlendAdd:
-    case kBlendSubtract:
-    case kBlendInvert:
-    case kBlendOverlay:
-    case kBlendHardlight:
-        return true;
-    default:
-        return false;
-    }
+    // Modes that read what lies below need it in a layer of their own;
+    // none, normal, layer, alpha and erase draw straight into the target.
+    static constexpr bool kNeedsLayer[]
+        = { false, false, false, true, true, true, true, true, true, true, true, false, false, true, true };
+    const int32_t effective = effectiveBlendMode(stack, mode);
+    return effective >= 0 && effective < int32_t(std::size(kNeedsLayer)) && kNeedsLayer[effective];
 }
 
 const FixedBlendState& fixedBlendState(int32_t mode)

@@ -57,6 +57,11 @@ public:
     virtual void endFrame(PixelSurface* surface);
     virtual void setAntialiasFactor(int32_t factor);
     virtual int32_t getAntialiasFactor() { return m_antialiasFactor; }
+    // Given to new layer targets: 0, 1 or 2, at most the device's maximum.
+    int32_t multisampleLevel() const { return m_multisampleLevel; }
+    // Selects the level-of-detail bias of scaled textures.
+    int32_t antialiasLog2() const { return m_antialiasLog2; }
+    int32_t textureSizeLimit() const { return m_textureSizeLimit; }
     virtual void releaseAllResources();
     virtual RenderResourceList* getResourceOwner() { return &m_resources; }
     virtual int32_t getFrameRectCount() { return m_frameRectCount; }
@@ -134,6 +139,9 @@ private:
     void clearSet(GPUTargetState& target, uint32_t set);
     void pushStencilLevel(GPUTargetState& target);
     void popStencilLevel(GPUTargetState& target);
+    // The current mask's bit in use, a new stencil level written by the
+    // next draws, and its clear requested.
+    void startMaskLevel(GPUTargetState& target);
     // The solid-colour fill with blending off: the frame background and
     // rectangle masks.
     bool setupSolidFill();
@@ -172,9 +180,4 @@ private:
     // The solid-colour fill's colour (0xAARRGGBB).
     uint32_t m_solidFillColor = 0;
     bool m_frameLockHeld = false;
-
-public:
-    int32_t multisampleLevel() const { return m_multisampleLevel; }
-    int32_t antialiasLog2() const { return m_antialiasLog2; }
-    int32_t textureSizeLimit() const { return m_textureSizeLimit; }
 };

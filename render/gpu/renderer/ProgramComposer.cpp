@@ -53,6 +53,43 @@ void closeFragmentStage(GLSLProgramBuilder& builder, uint32_t blendMode, const C
     builder.appendBody(kFragment, "gl_FragColor = cur_color;\n");
 }
 
+// The widening of strokes of kind 4 to 6 along the segment's tangent: the
+// tangent in world space, scaled to half the stroke width.
+constexpr const char kStrokeTangent[] = "vec2 model_tang = vec2(a_normal.y, -a_normal.x);\nvec2 world_tang = "
+                                        "model_tang.xy * u_modelTransform.xw\n"
+                                        "                + model_tang.yx * u_modelTransform.zy;\nlen = "
+                                        "dot(world_tang,world_tang);\nfloat invlen = "
+                                        "inversesqrt(len+(0.000062));\n";
+
+// What strokes of kind 4 (mitre joins), 5 (round joins and caps) and 6
+// (square caps) add after the widening along the normal.
+struct StrokeJoinPiece {
+    uint32_t strokeKind;
+    const char* declarations;
+    // Before and after the tangent lines.
+    const char* leadBody;
+    const char* tailBody;
+    const char* idAttribute;
+};
+
+const StrokeJoinPiece kStrokeJoinPieces[] = {
+    { 4, "uniform float u_miterLimit;\nattribute vec2 a_angle;\nattribute float a_miterid;\n",
+        "float miterscale = a_miterid * clamp(a_angle.x/a_angle.y, -u_miterLimit, u_miterLimit);\n",
+        "world_tang *= (invlen * u_halfStrokeWidth * miterscale);\nworld_pos += vec4(world_tang,0.0,0.0);\n",
+        "a_miterid" },
+    { 5, "attribute vec2 a_angle;\nattribute float a_roundid;\nvarying vec2 v_rejectUV;\n",
+        "float roundscale = a_roundid * (1.0 - a_angle.y);\n",
+        "world_tang *= (invlen * u_halfStrokeWidth);\nworld_pos += vec4(roundscale * a_angle.x * world_tang, "
+        "0,0);\nworld_pos += vec4(roundscale * a_angle.y * world_norm, 0,0);\nv_rejectUV = "
+        "vec2((a_roundid!=0.0)? "
+        "1.0 : a_angle.y,a_angle.x);\n",
+        "a_roundid" },
+    { 6, "attribute vec2 a_angle;\nattribute float a_squareid;\n", "",
+        "world_tang *= (invlen * u_halfStrokeWidth);\nworld_pos += vec4(a_squareid * a_angle.x * world_tang, "
+        "0,0);\n",
+        "a_squareid" },
+};
+
 void appendStrokePiece(GLSLProgramBuilder& builder, uint32_t strokeKind)
 {
     if (strokeKind < 3)
@@ -66,47 +103,15 @@ void appendStrokePiece(GLSLProgramBuilder& builder, uint32_t strokeKind)
         "u_halfStrokeWidth;\nworld_norm *= "
         "len;\nworld_pos += vec4(vec3(world_norm,0.0),0.0);\n");
     builder.addAttributeBinding(kNormal, "a_normal");
-    switch (strokeKind) {
-    case 6: // square caps
-        builder.appendDeclarations(kVertex, "attribute vec2 a_angle;\nattribute float a_squareid;\n");
-        builder.appendBody(kVertex,
-            "vec2 model_tang = vec2(a_normal.y, -a_normal.x);\nvec2 world_tang = model_tang.xy * "
-            "u_modelTransform.xw\n                + model_tang.yx * u_modelTransform.zy;\nlen = "
-            "dot(world_tang,world_tang);\nfloat invlen = inversesqrt(len+(0.000062));\nworld_tang *= (invlen "
-            "* "
-            "u_halfStrokeWidth);\nworld_pos += vec4(a_squareid * a_angle.x * world_tang, 0,0);\n");
+    for (const StrokeJoinPiece& piece : kStrokeJoinPieces) {
+        if (piece.strokeKind != strokeKind)
+            continue;
+        builder.appendDeclarations(kVertex, piece.declarations);
+        builder.appendBody(kVertex, piece.leadBody);
+        builder.appendBody(kVertex, kStrokeTangent);
+        builder.appendBody(kVertex, piece.tailBody);
         builder.addAttributeBinding(kAngle, "a_angle");
-        builder.addAttributeBinding(kStrokeId, "a_squareid");
-        break;
-    case 5: // round joins and caps
-        builder.appendDeclarations(
-            kVertex, "attribute vec2 a_angle;\nattribute float a_roundid;\nvarying vec2 v_rejectUV;\n");
-        builder.appendBody(kVertex,
-            "float roundscale = a_roundid * (1.0 - a_angle.y);\nvec2 model_tang = vec2(a_normal.y, "
-            "-a_normal.x);\nvec2 world_tang = model_tang.xy * u_modelTransform.xw\n                + "
-            "model_tang.yx "
-            "* u_modelTransform.zy;\nlen = dot(world_tang,world_tang);\nfloat invlen = "
-            "inversesqrt(len+(0.000062));\nworld_tang *= (invlen * u_halfStrokeWidth);\nworld_pos += "
-            "vec4(roundscale * a_angle.x * world_tang, 0,0);\nworld_pos += vec4(roundscale * a_angle.y * "
-            "world_norm, 0,0);\nv_rejectUV = vec2((a_roundid!=0.0)? 1.0 : a_angle.y,a_angle.x);\n");
-        builder.addAttributeBinding(kAngle, "a_angle");
-        builder.addAttributeBinding(kStrokeId, "a_roundid");
-        break;
-    case 4: // mitre joins
-        builder.appendDeclarations(
-            kVertex, "uniform float u_miterLimit;\nattribute vec2 a_angle;\nattribute float a_miterid;\n");
-        builder.appendBody(kVertex,
-            "float miterscale = a_miterid * clamp(a_angle.x/a_angle.y, -u_miterLimit, u_miterLimit);\nvec2 "
-            "model_tang = vec2(a_normal.y, -a_normal.x);\nvec2 world_tang = model_tang.xy * "
-            "u_modelTransform.xw\n                + model_tang.yx * u_modelTransform.zy;\nlen = "
-            "dot(world_tang,world_tang);\nfloat invlen = inversesqrt(len+(0.000062));\nworld_tang *= (invlen "
-            "* "
-            "u_halfStrokeWidth * miterscale);\nworld_pos += vec4(world_tang,0.0,0.0);\n");
-        builder.addAttributeBinding(kAngle, "a_angle");
-        builder.addAttributeBinding(kStrokeId, "a_miterid");
-        break;
-    default:
-        break;
+        builder.addAttributeBinding(kStrokeId, piece.idAttribute);
     }
 }
 

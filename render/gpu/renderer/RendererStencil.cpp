@@ -32,6 +32,15 @@ void GPURenderer2D::popStencilLevel(GPUTargetState& target)
     }
 }
 
+void GPURenderer2D::startMaskLevel(GPUTargetState& target)
+{
+    m_maskBitsInUse |= m_currentMaskBit;
+    pushStencilLevel(target);
+    target.stencilWriteBits = target.levelBit;
+    // Outer levels keep their bits; the new bit starts at 0.
+    requestStencilClear(nullptr, 0xffu & ~uint32_t(target.stencilTestBits));
+}
+
 void GPURenderer2D::beginMask(const SRECT& rect)
 {
     if (m_drawingMask)
@@ -47,11 +56,7 @@ void GPURenderer2D::beginMask(const SRECT& rect)
     // Nothing will be drawn, but the depth still counts so that popMask pairs.
     if (!target || m_context->scissorEmpty())
         return;
-    m_maskBitsInUse |= m_currentMaskBit;
-    pushStencilLevel(*target);
-    target->stencilWriteBits = target->levelBit;
-    // Outer levels keep their bits; the new bit starts at 0.
-    requestStencilClear(nullptr, 0xffu & ~uint32_t(target->stencilTestBits));
+    startMaskLevel(*target);
     applyStencilState();
 }
 
@@ -107,10 +112,7 @@ void GPURenderer2D::pushRectMask(const SRECT& rect)
     GPUTargetState* target = currentTarget();
     if (!target || m_context->scissorEmpty())
         return;
-    m_maskBitsInUse |= m_currentMaskBit;
-    pushStencilLevel(*target);
-    target->stencilWriteBits = target->levelBit;
-    requestStencilClear(nullptr, 0xffu & ~uint32_t(target->stencilTestBits));
+    startMaskLevel(*target);
     m_drawingMask = true;
     applyStencilState();
     if (setupSolidFill())
