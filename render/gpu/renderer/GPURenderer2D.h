@@ -139,6 +139,9 @@ private:
     void clearSet(GPUTargetState& target, uint32_t set);
     void pushStencilLevel(GPUTargetState& target);
     void popStencilLevel(GPUTargetState& target);
+    // One more mask: its scissor clip unless the device clips by stencil
+    // (the answer), and its nesting bit.
+    bool enterMaskDepth(const SRECT& rect);
     // The current mask's bit in use, a new stencil level written by the
     // next draws, and its clear requested.
     void startMaskLevel(GPUTargetState& target);

@@ -9,12 +9,22 @@
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 
+namespace {
+
+// The stencil bit of level n of a target (n from 1): 0x40 down to 0x01 for
+// levels 1 to 7, none beyond (with 8 stencil bits, 0x80 is never a level's).
+int32_t levelBitOf(int32_t n, int32_t stencilBits)
+{
+    return n >= 1 && n <= 7 && n < stencilBits ? 1 << (stencilBits - 1 - n) : 0;
+}
+
+} // namespace
+
 void GPURenderer2D::pushStencilLevel(GPUTargetState& target)
 {
     target.maskLevels += 1;
     target.buffersInUse |= GPUTargetState::kStencilBit;
-    const int32_t levels = target.maskLevels;
-    target.levelBit = (m_stencilBits < levels || levels > 7) ? 0 : 1 << (m_stencilBits - 1 - levels);
+    target.levelBit = levelBitOf(target.maskLevels, m_stencilBits);
 }
 
 void GPURenderer2D::popStencilLevel(GPUTargetState& target)
@@ -28,8 +38,30 @@ void GPURenderer2D::popStencilLevel(GPUTargetState& target)
         if (m_stencilMode == 0)
             target.buffersInUse &= ~GPUTargetState::kStencilBit;
     } else {
-        target.levelBit = 1 << (7 - target.maskLevels);
+        target.levelBit = levelBitOf(target.maskLevels, m_stencilBits);
     }
+}
+
+namespace {
+
+// The bit of nesting level index (from 0). Content decides how deep masks
+// nest; from the 32nd level on there is no bit, and such masks take no
+// stencil level: they neither write nor test the stencil.
+int32_t nestingBit(int32_t index)
+{
+    return index >= 0 && index < 31 ? int32_t(1u << index) : 0;
+}
+
+} // namespace
+
+bool GPURenderer2D::enterMaskDepth(const SRECT& rect)
+{
+    const bool clipsByStencil = m_context->deviceCaps().clipsByStencil;
+    if (!clipsByStencil)
+        pushForcedClip(rect);
+    m_currentMaskBit = nestingBit(m_maskDepth);
+    m_maskDepth += 1;
+    return clipsByStencil;
 }
 
 void GPURenderer2D::startMaskLevel(GPUTargetState& target)
@@ -45,16 +77,11 @@ void GPURenderer2D::beginMask(const SRECT& rect)
 {
     if (m_drawingMask)
         return;
-    const bool clipsByStencil = m_context->deviceCaps().clipsByStencil;
-    if (!clipsByStencil)
-        pushForcedClip(rect);
-    const int32_t oldDepth = m_maskDepth;
-    m_maskDepth += 1;
-    m_currentMaskBit = 1 << oldDepth;
+    enterMaskDepth(rect);
     m_drawingMask = true;
     GPUTargetState* target = currentTarget();
     // Nothing will be drawn, but the depth still counts so that popMask pairs.
-    if (!target || m_context->scissorEmpty())
+    if (!target || m_context->scissorEmpty() || m_currentMaskBit == 0)
         return;
     startMaskLevel(*target);
     applyStencilState();
@@ -92,7 +119,7 @@ void GPURenderer2D::popMask()
         applyClipScissor(*target);
     }
     m_maskDepth -= 1;
-    m_currentMaskBit = m_maskDepth == 0 ? 0 : 1 << (m_maskDepth - 1);
+    m_currentMaskBit = m_maskDepth == 0 ? 0 : nestingBit(m_maskDepth - 1);
 }
 
 void GPURenderer2D::pushRectMask(const SRECT& rect)
@@ -100,17 +127,12 @@ void GPURenderer2D::pushRectMask(const SRECT& rect)
     flushPendingClears();
     if (m_drawingMask)
         return;
-    const bool clipsByStencil = m_context->deviceCaps().clipsByStencil;
-    if (!clipsByStencil)
-        pushForcedClip(rect);
-    const int32_t oldDepth = m_maskDepth;
-    m_maskDepth += 1;
-    m_currentMaskBit = 1 << oldDepth;
+    const bool clipsByStencil = enterMaskDepth(rect);
     // Without a matrix the rectangle is axis-aligned: the scissor is enough.
     if (!clipsByStencil)
         return;
     GPUTargetState* target = currentTarget();
-    if (!target || m_context->scissorEmpty())
+    if (!target || m_context->scissorEmpty() || m_currentMaskBit == 0)
         return;
     startMaskLevel(*target);
     m_drawingMask = true;

@@ -214,3 +214,34 @@ TEST_F(GPURendererStencilClipTest, ADeviceThatClipsByStencilDrawsClipsIntoTheSte
 
 } // namespace
 } // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+class GPURendererDeepMaskTest : public RendererFixture { };
+
+TEST_F(GPURendererDeepMaskTest, MasksNestedBeyondTheNestingBitsTakeNoStencilLevel)
+{
+    const SRECT rect { 10, 30, 5, 15 };
+    ASSERT_TRUE(renderer->beginFrame(nullptr, &rect, 1, 0xff000000));
+    constexpr int32_t kDepth = 40;
+    for (int32_t i = 0; i < kDepth; ++i) {
+        renderer->beginMask(rect);
+        renderer->endMaskContent();
+    }
+    EXPECT_EQ(renderer->getMaskDepth(), kDepth);
+    // One level per nesting bit; the eighth and later levels have no
+    // stencil bit of their own.
+    EXPECT_EQ(window.maskLevels, 31);
+    EXPECT_EQ(window.stencilTestBits, 0x7f);
+    for (int32_t i = 0; i < kDepth; ++i)
+        renderer->popMask();
+    EXPECT_EQ(renderer->getMaskDepth(), 0);
+    EXPECT_EQ(window.maskLevels, 0);
+    EXPECT_EQ(window.stencilTestBits, 0);
+    EXPECT_EQ(window.clipRects.size(), 1u);
+    renderer->endFrame(nullptr);
+}
+
+} // namespace
+} // namespace rendertest

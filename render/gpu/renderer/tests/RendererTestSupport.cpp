@@ -1,70 +1,44 @@
 // render/gpu/renderer/tests/RendererTestSupport.cpp
 #include "render/gpu/renderer/tests/RendererTestSupport.h"
 
+#include <type_traits>
+
 namespace rendertest {
 
 GLCallLog* GLCallLog::s_active = nullptr;
 
 namespace {
 
-#define VH_LOG(name, ...)                                                                                    \
-    GLCallLog* log = GLCallLog::active();                                                                    \
-    log->note(GLCall::name, { __VA_ARGS__ });
+// Numbers and enums are logged as they are, pointers as 0.
+template <class T> double loggedValue(T value)
+{
+    if constexpr (std::is_arithmetic_v<T>)
+        return double(value);
+    else
+        return 0;
+}
+
+struct Noter {
+    GLCall call;
+    template <class... Args> void operator()(Args... args) const
+    {
+        GLCallLog::active()->note(call, { loggedValue(args)... });
+    }
+};
 
 } // namespace
 
 GLCallLog::GLCallLog()
     : m_inner(&gl())
 {
-    m_table.glClear = [](GLbitfield mask) {
-        VH_LOG(glClear, double(mask));
-        log->inner().glClear(mask);
+    // Every entry logs its call, then passes it on to the table it replaced.
+#define VH_GL_LOGGED(result, name, params, args)                                                             \
+    m_table.name = [] params -> result {                                                                     \
+        Noter { GLCall::name } args;                                                                         \
+        return GLCallLog::active()->inner().name args;                                                       \
     };
-    m_table.glScissor = [](GLint x, GLint y, GLsizei w, GLsizei h) {
-        VH_LOG(glScissor, double(x), double(y), double(w), double(h));
-        log->inner().glScissor(x, y, w, h);
-    };
-    m_table.glEnable = [](GLenum cap) {
-        VH_LOG(glEnable, double(cap));
-        log->inner().glEnable(cap);
-    };
-    m_table.glDisable = [](GLenum cap) {
-        VH_LOG(glDisable, double(cap));
-        log->inner().glDisable(cap);
-    };
-    m_table.glBlendFuncSeparate = [](GLenum a, GLenum b, GLenum c, GLenum d) {
-        VH_LOG(glBlendFuncSeparate, double(a), double(b), double(c), double(d));
-        log->inner().glBlendFuncSeparate(a, b, c, d);
-    };
-    m_table.glBlendEquationSeparate = [](GLenum a, GLenum b) {
-        VH_LOG(glBlendEquationSeparate, double(a), double(b));
-        log->inner().glBlendEquationSeparate(a, b);
-    };
-    m_table.glClearDepthf = [](GLfloat depth) {
-        VH_LOG(glClearDepthf, double(depth));
-        log->inner().glClearDepthf(depth);
-    };
-    m_table.glClearColor = [](GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
-        VH_LOG(glClearColor, double(r), double(g), double(b), double(a));
-        log->inner().glClearColor(r, g, b, a);
-    };
-    m_table.glStencilMask = [](GLuint mask) {
-        VH_LOG(glStencilMask, double(mask));
-        log->inner().glStencilMask(mask);
-    };
-    m_table.glStencilFunc = [](GLenum function, GLint reference, GLuint mask) {
-        VH_LOG(glStencilFunc, double(function), double(reference), double(mask));
-        log->inner().glStencilFunc(function, reference, mask);
-    };
-    m_table.glColorMask = [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
-        VH_LOG(glColorMask, double(r), double(g), double(b), double(a));
-        log->inner().glColorMask(r, g, b, a);
-    };
-    m_table.glUseProgram = [](GLuint program) {
-        VH_LOG(glUseProgram, double(program));
-        log->inner().glUseProgram(program);
-    };
-    GLEntryPoints::completeFrom(m_table, *m_inner);
+    VH_GL_ENTRY_POINTS(VH_GL_LOGGED)
+#undef VH_GL_LOGGED
     s_active = this;
     m_replaced = setGLEntryPoints(&m_table);
 }

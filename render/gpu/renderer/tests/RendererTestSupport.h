@@ -3,8 +3,8 @@
 // What the renderer's tests stand on: a test display context (the
 // renderer's display-context face over a headless API 2 context of the
 // system's driver, with scissor bookkeeping of its own), a target of a
-// chosen size, and a GL table that logs the state calls the renderer makes
-// before passing them on to the driver.
+// chosen size, and a GL table that logs the calls the renderer makes before
+// passing them on to the driver.
 #pragma once
 
 #include "platform/ios/gl/EAGLContext.h"
@@ -25,8 +25,7 @@ struct GLEvent {
     std::vector<double> args;
 };
 
-// Logs glClear, glScissor, glEnable, glDisable, the blend, clear-value,
-// stencil and depth calls, glColorMask and glUseProgram, in order.
+// Logs every GL call with its numeric arguments, in order.
 class GLCallLog {
 public:
     GLCallLog();
