@@ -97,6 +97,27 @@ TEST_F(GPURendererFrameTest, SeveralRectanglesDrawTheBackgroundThroughAMaskThatE
     EXPECT_FALSE(context.lockHeld());
 }
 
+TEST_F(GPURendererFrameTest, ABackgroundFillThatCannotBeSetUpEndsTheFrame)
+{
+    // Under the inert table nothing compiles, so the solid program is missing.
+    const GLEntryPoints* driver = setGLEntryPoints(&GLEntryPoints::inert());
+    const SRECT rects[2] = { { 0, 10, 0, 10 }, { 50, 60, 20, 30 } };
+    const bool begun = renderer->beginFrame(nullptr, rects, 2, kBackground);
+    setGLEntryPoints(driver);
+    EXPECT_FALSE(begun);
+    EXPECT_FALSE(renderer->isInFrame());
+    EXPECT_FALSE(context.lockHeld());
+    EXPECT_EQ(renderer->getMaskDepth(), 0);
+    EXPECT_FALSE(renderer->isDrawingMask());
+    EXPECT_EQ(renderer->currentTarget(), nullptr);
+    EXPECT_EQ(window.ends, 1);
+    EXPECT_EQ(renderer->programCache().count(), 0u);
+    // The next frame composes the program and runs.
+    ASSERT_TRUE(renderer->beginFrame(nullptr, rects, 2, kBackground));
+    renderer->endFrame(nullptr);
+    EXPECT_EQ(renderer->programCache().count(), 1u);
+}
+
 TEST_F(GPURendererFrameTest, AUnionEqualToTheTargetPushesNoScissor)
 {
     const SRECT rects[2] = { { 0, 100, 0, 30 }, { 0, 100, 30, 50 } };
