@@ -84,6 +84,50 @@
         (target, level, x, y, width, height, format, type, pixels))                                          \
     X(void, glVertexPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),                 \
         (size, type, stride, pointer))                                                                       \
+    X(void, glAttachShader, (GLuint program, GLuint shader), (program, shader))                              \
+    X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar* name),                        \
+        (program, index, name))                                                                              \
+    X(void, glBlendEquationSeparate, (GLenum rgb, GLenum alpha), (rgb, alpha))                               \
+    X(void, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                         \
+    X(void, glBlendFuncSeparate,                                                                             \
+        (GLenum sourceRGB, GLenum destinationRGB, GLenum sourceAlpha, GLenum destinationAlpha),              \
+        (sourceRGB, destinationRGB, sourceAlpha, destinationAlpha))                                          \
+    X(void, glClearDepthf, (GLfloat depth), (depth))                                                         \
+    X(void, glClearStencil, (GLint value), (value))                                                          \
+    X(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                 \
+    X(void, glCompileShader, (GLuint shader), (shader))                                                      \
+    X(GLuint, glCreateProgram, (), ())                                                                       \
+    X(GLuint, glCreateShader, (GLenum type), (type))                                                         \
+    X(void, glDeleteProgram, (GLuint program), (program))                                                    \
+    X(void, glDeleteShader, (GLuint shader), (shader))                                                       \
+    X(void, glDepthFunc, (GLenum function), (function))                                                      \
+    X(void, glDepthMask, (GLboolean flag), (flag))                                                           \
+    X(void, glDetachShader, (GLuint program, GLuint shader), (program, shader))                              \
+    X(void, glGetProgramiv, (GLuint program, GLenum name, GLint * values), (program, name, values))          \
+    X(void, glGetShaderiv, (GLuint shader, GLenum name, GLint * values), (shader, name, values))             \
+    X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name))                    \
+    X(void, glLinkProgram, (GLuint program), (program))                                                      \
+    X(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))             \
+    X(void, glShaderSource,                                                                                  \
+        (GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths),                  \
+        (shader, count, strings, lengths))                                                                   \
+    X(void, glStencilFunc, (GLenum function, GLint reference, GLuint mask), (function, reference, mask))     \
+    X(void, glStencilMask, (GLuint mask), (mask))                                                            \
+    X(void, glStencilOpSeparate, (GLenum face, GLenum fail, GLenum depthFail, GLenum depthPass),             \
+        (face, fail, depthFail, depthPass))                                                                  \
+    X(void, glUniform1f, (GLint location, GLfloat x), (location, x))                                         \
+    X(void, glUniform1fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
+    X(void, glUniform1i, (GLint location, GLint x), (location, x))                                           \
+    X(void, glUniform2f, (GLint location, GLfloat x, GLfloat y), (location, x, y))                           \
+    X(void, glUniform2fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
+    X(void, glUniform3f, (GLint location, GLfloat x, GLfloat y, GLfloat z), (location, x, y, z))             \
+    X(void, glUniform3fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
+    X(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
+    X(void, glUniformMatrix3fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values), \
+        (location, count, transpose, values))                                                                \
+    X(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values), \
+        (location, count, transpose, values))                                                                \
+    X(void, glUseProgram, (GLuint program), (program))                                                       \
     X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 
 // The index of each entry, for the call counters.

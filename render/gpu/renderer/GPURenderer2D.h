@@ -1,0 +1,186 @@
+// render/gpu/renderer/GPURenderer2D.h
+//
+// GPURenderer2D: draws the display list with GL ES 2 programs it composes
+// itself. The GL display context makes one on first request and keeps it;
+// the renderer owns every GL resource of 2D drawing. Built so far: the
+// frame, the render-target stack with its clips, deferred clears and depth
+// layers, the stencil state of masks, the program cache and composition,
+// and the blend modes. Coordinates handed to it are device pixels times
+// the anti-alias factor; rectangles are SRECTs {xmin, xmax, ymin, ymax}.
+//
+// Invariants:
+//  1. Between a successful frame begin and endFrame the display context's
+//     GPU lock is held once by the frame and the window target is at the
+//     bottom of the target stack; outside a frame the frame holds no lock.
+//  2. The blend key names the GL blend state last set (-1: unknown), and
+//     blendEnabled mirrors GL_BLEND whenever the key is not -1.
+//  3. currentProgram is the program last bound in GL, or null when the
+//     renderer cannot know (after composing a program).
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+#include "render/gpu/renderer/BlendModes.h"
+#include "render/gpu/renderer/ProgramCache.h"
+#include "render/gpu/renderer/RendererDeviceCaps.h"
+#include "render/software/surfaces/RenderResourceList.h"
+
+#include <cstdint>
+#include <vector>
+
+class GLSLProgram;
+class GPUTargetState;
+class PixelSurface;
+class RendererDisplayContext;
+
+class GPURenderer2D {
+public:
+    static constexpr int32_t kMaxFrameRects = 3;
+
+    explicit GPURenderer2D(RendererDisplayContext* context);
+    virtual ~GPURenderer2D();
+    GPURenderer2D(const GPURenderer2D&) = delete;
+    GPURenderer2D& operator=(const GPURenderer2D&) = delete;
+
+    // --- Object and frame ---------------------------------------------------------------
+    // Makes the display context current, unless a frame is in progress.
+    virtual void activate();
+    virtual bool initialize();
+    virtual void setFlipY(bool flag) { m_flipY = flag; }
+    virtual bool getFlipY() { return m_flipY; }
+    // One rectangle, no background fill; keepContents skips the depth and
+    // stencil clears.
+    virtual bool beginFrameOnRect(PixelSurface* surface, const SRECT& rect, bool keepContents);
+    // Up to three dirty rectangles (empty ones are skipped) and the
+    // background 0xAARRGGBB. False: no frame, and the GPU lock is free.
+    virtual bool beginFrame(PixelSurface* surface, const SRECT* rects, int32_t count, uint32_t background);
+    virtual void resetState();
+    virtual void endFrame(PixelSurface* surface);
+    virtual void setAntialiasFactor(int32_t factor);
+    virtual int32_t getAntialiasFactor() { return m_antialiasFactor; }
+    // Given to new layer targets: 0, 1 or 2, at most the device's maximum.
+    int32_t multisampleLevel() const { return m_multisampleLevel; }
+    // Selects the level-of-detail bias of scaled textures.
+    int32_t antialiasLog2() const { return m_antialiasLog2; }
+    int32_t textureSizeLimit() const { return m_textureSizeLimit; }
+    virtual void releaseAllResources();
+    virtual RenderResourceList* getResourceOwner() { return &m_resources; }
+    virtual int32_t getFrameRectCount() { return m_frameRectCount; }
+    virtual const SRECT* getFrameRects() { return m_frameRects; }
+    virtual bool isInFrame() { return m_inFrame; }
+    // The platform GL context's vendor class, unchanged (1 other, 2 to 5
+    // the vendors the gradient ramps tell apart).
+    virtual int32_t getGPUVendorClass();
+
+    // --- Targets, clips, clears, depth layers ---------------------------------------------
+    // Requests a colour clear of rect (null: the innermost clip).
+    virtual void clearRect(const SRECT* rect, uint32_t color);
+    virtual void pushClip(const SRECT& rect);
+    virtual void popClip();
+    virtual void beginDepthLayer();
+    virtual void endDepthLayer();
+    virtual bool isDepthLayerActive() { return m_depthLayerActive; }
+    // False when the target cannot be bound (it is then not pushed).
+    bool pushTarget(GPUTargetState* target);
+    // The popped target; a requested colour clear still runs first, requested
+    // depth and stencil clears are dropped.
+    GPUTargetState* popTarget();
+    GPUTargetState* currentTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
+    // Runs the clears that are dirty, in use and requested: every draw calls
+    // this right before its GL draw call.
+    void flushPendingClears();
+    void requestDepthClear(const SRECT* rect, bool restart);
+    void requestStencilClear(const SRECT* rect, uint32_t mask);
+    // Whether draws are skipped: the current scissor is empty.
+    bool skipsDraws();
+
+    // --- Masks (the stencil state of mask drawing) --------------------------------------------
+    virtual bool isDrawingMask() { return m_drawingMask; }
+    virtual int32_t getMaskDepth() { return m_maskDepth; }
+    virtual void beginMask(const SRECT& rect);
+    virtual void endMaskContent();
+    virtual void popMask();
+    // A clip to rect drawn into the stencil where the scissor cannot serve.
+    virtual void pushRectMask(const SRECT& rect);
+    virtual int32_t getStencilMode() { return m_stencilMode; }
+    virtual int32_t getStencilValue() { return m_stencilValue; }
+
+    // --- Programs and blending ----------------------------------------------------------------
+    virtual void setGlyphBlendStack(const BlendStackView* stack, int32_t mode);
+    int32_t glyphBlendMode() const { return m_glyphBlendMode; }
+    virtual bool blendNeedsLayer(const BlendStackView* stack, int32_t mode, bool force);
+    ProgramKey programKey(uint32_t kind, uint32_t flags, int32_t blendMode, uint32_t strokeKind = 0,
+        uint32_t gradientType = 0) const;
+    // The cached program of key, composing and caching it first when
+    // needed; null when it does not compile or link (nothing is cached).
+    GLSLProgram* programFor(const ProgramKey& key);
+    void bindProgram(GLSLProgram* program);
+    GLSLProgram* currentProgram() const { return m_currentProgram; }
+    // The blend state of a draw, after its program is bound.
+    void applyBlendState(int32_t mode);
+    ProgramCache& programCache() { return m_programCache; }
+    RendererDeviceCaps::FramebufferFetch framebufferFetch() const { return m_framebufferFetch; }
+
+    // --- Fills used by the frame --------------------------------------------------------------
+    // Fills a rectangle with the fill set up last.
+    virtual void fillRect(float x0, float y0, float x1, float y1);
+
+    // --- For the target states -------------------------------------------------------------------
+    // The scissor of target's innermost clip, or none.
+    void applyClipScissor(GPUTargetState& target);
+    // Colour mask, depth and stencil state from the mask and fill state.
+    void applyStencilState();
+
+private:
+    bool beginFrameShared(PixelSurface* surface, const SRECT* rects, int32_t count, bool keepContents,
+        uint32_t background, bool fillBackground);
+    void releaseFrameLock();
+    void pushForcedClip(const SRECT& rect);
+    SRECT mapToTarget(const SRECT& rect) const;
+    void clearSet(GPUTargetState& target, uint32_t set);
+    void pushStencilLevel(GPUTargetState& target);
+    void popStencilLevel(GPUTargetState& target);
+    // One more mask: its scissor clip unless the device clips by stencil
+    // (the answer), and its nesting bit.
+    bool enterMaskDepth(const SRECT& rect);
+    // The current mask's bit in use, a new stencil level written by the
+    // next draws, and its clear requested.
+    void startMaskLevel(GPUTargetState& target);
+    // The solid-colour fill with blending off: the frame background and
+    // rectangle masks.
+    bool setupSolidFill();
+
+    RendererDisplayContext* m_context;
+    RenderResourceList m_resources;
+    std::vector<GPUTargetState*> m_targets;
+    int32_t m_frameRectCount = 0;
+    SRECT m_frameRects[kMaxFrameRects];
+    bool m_inFrame = false;
+    bool m_flipY = true;
+    bool m_destroying = false;
+    bool m_blendEnabled = false;
+    bool m_depthLayerActive = false;
+    bool m_drawingMask = false;
+    bool m_solidClear = false;
+    int32_t m_stencilMode = 0;
+    int32_t m_stencilValue = 0;
+    bool m_unpackRowLength = false;
+    RendererDeviceCaps::FramebufferFetch m_framebufferFetch = RendererDeviceCaps::FramebufferFetch::kNone;
+    bool m_coverageClear = false;
+    bool m_multiRectClear = false;
+    int32_t m_maskDepth = 0;
+    int32_t m_currentMaskBit = 0;
+    int32_t m_maskBitsInUse = 0;
+    int32_t m_stencilBits = 8;
+    int32_t m_stencilMask = 0xff;
+    int32_t m_blendKey = -1;
+    int32_t m_glyphBlendMode = kBlendNormal;
+    int32_t m_antialiasFactor = 1;
+    int32_t m_multisampleLevel = 0;
+    int32_t m_antialiasLog2 = 0;
+    GLSLProgram* m_currentProgram = nullptr;
+    ProgramCache m_programCache;
+    int32_t m_textureSizeLimit = 0;
+    // The solid-colour fill's colour (0xAARRGGBB).
+    uint32_t m_solidFillColor = 0;
+    bool m_frameLockHeld = false;
+};

@@ -1,0 +1,28 @@
+// render/gpu/renderer/RendererDeviceCaps.cpp
+#include "render/gpu/renderer/RendererDeviceCaps.h"
+
+#include <cstring>
+
+namespace {
+
+// Whether name is a whole blank-separated entry of list.
+bool listHas(const char* list, const char* name)
+{
+    const size_t length = std::strlen(name);
+    for (const char* at = list; (at = std::strstr(at, name)); at += length) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == 0 || at[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+RendererDeviceCaps::FramebufferFetch RendererDeviceCaps::probeFramebufferFetch(const char* extensions)
+{
+    if (extensions && listHas(extensions, "GL_NV_shader_framebuffer_fetch"))
+        return FramebufferFetch::kNV;
+    return FramebufferFetch::kNone;
+}

@@ -1,0 +1,148 @@
+// render/gpu/renderer/tests/RendererTestSupport.cpp
+#include "render/gpu/renderer/tests/RendererTestSupport.h"
+
+#include <type_traits>
+
+namespace rendertest {
+
+GLCallLog* GLCallLog::s_active = nullptr;
+
+namespace {
+
+// Numbers and enums are logged as they are, pointers as 0.
+template <class T> double loggedValue(T value)
+{
+    if constexpr (std::is_arithmetic_v<T>)
+        return double(value);
+    else
+        return 0;
+}
+
+struct Noter {
+    GLCall call;
+    template <class... Args> void operator()(Args... args) const
+    {
+        GLCallLog::active()->note(call, { loggedValue(args)... });
+    }
+};
+
+} // namespace
+
+GLCallLog::GLCallLog()
+    : m_inner(&gl())
+{
+    // Every entry logs its call, then passes it on to the table it replaced.
+#define VH_GL_LOGGED(result, name, params, args)                                                             \
+    m_table.name = [] params -> result {                                                                     \
+        Noter { GLCall::name } args;                                                                         \
+        return GLCallLog::active()->inner().name args;                                                       \
+    };
+    VH_GL_ENTRY_POINTS(VH_GL_LOGGED)
+#undef VH_GL_LOGGED
+    s_active = this;
+    m_replaced = setGLEntryPoints(&m_table);
+}
+
+GLCallLog::~GLCallLog()
+{
+    setGLEntryPoints(m_replaced);
+    s_active = nullptr;
+}
+
+std::vector<GLEvent> GLCallLog::of(GLCall call) const
+{
+    std::vector<GLEvent> found;
+    for (const GLEvent& event : m_events)
+        if (event.call == call)
+            found.push_back(event);
+    return found;
+}
+
+int32_t GLCallLog::switches(GLCall call, GLenum cap) const
+{
+    int32_t n = 0;
+    for (const GLEvent& event : of(call))
+        n += event.args[0] == double(cap);
+    return n;
+}
+
+TestDisplayContext::TestDisplayContext()
+{
+    m_eagl = EAGLContext::create(EAGLContext::kAPI2);
+    driverPresent = m_eagl && EAGLContext::setCurrentContext(m_eagl.get());
+}
+
+void TestDisplayContext::makeCurrent()
+{
+    ++makeCurrentCalls;
+    if (m_eagl)
+        EAGLContext::setCurrentContext(m_eagl.get());
+}
+
+void TestDisplayContext::clearBuffers(const float rgba[4], bool depthAndStencil)
+{
+    gl().glDisable(GL_SCISSOR_TEST);
+    gl().glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    GLbitfield bits = GL_COLOR_BUFFER_BIT;
+    if (depthAndStencil) {
+        gl().glClearDepthf(1.0f);
+        gl().glClearStencil(0xff);
+        gl().glStencilMask(0xff);
+        bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    gl().glClear(bits);
+    if (m_scissorOn)
+        gl().glEnable(GL_SCISSOR_TEST);
+}
+
+void TestDisplayContext::setScissor(const SRECT& rect)
+{
+    m_scissorOn = true;
+    m_scissor = rect;
+    m_scissorEmpty = rect.isEmpty() || rect.xmin >= rect.xmax || rect.ymin >= rect.ymax;
+    gl().glEnable(GL_SCISSOR_TEST);
+    if (m_scissorEmpty)
+        gl().glScissor(0, 0, 0, 0);
+    else
+        gl().glScissor(rect.xmin, rect.ymin, rect.xmax - rect.xmin, rect.ymax - rect.ymin);
+}
+
+void TestDisplayContext::disableScissor()
+{
+    m_scissorOn = false;
+    m_scissorEmpty = false;
+    m_scissor.setEmpty();
+    gl().glDisable(GL_SCISSOR_TEST);
+}
+
+bool TestDisplayContext::lockHeld()
+{
+    int32_t taken = 0;
+    while (taken < DisplayGPULock::kMaxDepth && m_lock.enter(DisplayGPULock::kConfigure, nullptr))
+        ++taken;
+    for (int32_t i = 0; i < taken; ++i)
+        m_lock.leave();
+    return taken < DisplayGPULock::kMaxDepth;
+}
+
+void RendererFixture::SetUp()
+{
+    ASSERT_TRUE(context.driverPresent) << "no headless GL ES 2 context on this host";
+    context.target = &window;
+    remake();
+}
+
+void RendererFixture::TearDown()
+{
+    renderer.reset();
+    EAGLContext::setCurrentContext(nullptr);
+}
+
+void RendererFixture::remake()
+{
+    renderer.reset();
+    renderer = std::make_unique<GPURenderer2D>(&context);
+    ASSERT_TRUE(renderer->initialize());
+}
+
+} // namespace rendertest

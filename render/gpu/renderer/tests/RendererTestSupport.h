@@ -1,0 +1,144 @@
+// render/gpu/renderer/tests/RendererTestSupport.h
+//
+// What the renderer's tests stand on: a test display context (the
+// renderer's display-context face over a headless API 2 context of the
+// system's driver, with scissor bookkeeping of its own), a target of a
+// chosen size, and a GL table that logs the calls the renderer makes before
+// passing them on to the driver.
+#pragma once
+
+#include "platform/ios/gl/EAGLContext.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/renderer/GPUTargetState.h"
+#include "render/gpu/renderer/RendererDisplayContext.h"
+#include "render/software/surfaces/DisplayGPULock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace rendertest {
+
+struct GLEvent {
+    GLCall call;
+    std::vector<double> args;
+};
+
+// Logs every GL call with its numeric arguments, in order.
+class GLCallLog {
+public:
+    GLCallLog();
+    ~GLCallLog();
+    GLCallLog(const GLCallLog&) = delete;
+    GLCallLog& operator=(const GLCallLog&) = delete;
+
+    const std::vector<GLEvent>& events() const { return m_events; }
+    void clear() { m_events.clear(); }
+    std::vector<GLEvent> of(GLCall call) const;
+    int32_t count(GLCall call) const { return int32_t(of(call).size()); }
+    // Enable or disable calls for one capability.
+    int32_t switches(GLCall call, GLenum cap) const;
+
+    static GLCallLog* active() { return s_active; }
+    const GLEntryPoints& inner() const { return *m_inner; }
+    void note(GLCall call, std::vector<double> args) { m_events.push_back({ call, std::move(args) }); }
+
+private:
+    static GLCallLog* s_active;
+    GLEntryPoints m_table;
+    const GLEntryPoints* m_inner;
+    const GLEntryPoints* m_replaced;
+    std::vector<GLEvent> m_events;
+};
+
+class TestTarget : public GPUTargetState {
+public:
+    TestTarget(int32_t width, int32_t height, bool coversWhole)
+        : m_width(width)
+        , m_height(height)
+        , m_covers(coversWhole)
+    {
+    }
+    bool bind(GPURenderer2D& renderer) override
+    {
+        ++binds;
+        return !bindFails && GPUTargetState::bind(renderer);
+    }
+    bool end(GPURenderer2D&) override
+    {
+        ++ends;
+        return true;
+    }
+    int32_t getWidth() override { return m_width; }
+    int32_t getHeight() override { return m_height; }
+    bool coversWholeSurface() override { return m_covers; }
+
+    bool bindFails = false;
+    int32_t binds = 0;
+    int32_t ends = 0;
+
+private:
+    int32_t m_width;
+    int32_t m_height;
+    bool m_covers;
+};
+
+class TestDisplayContext : public RendererDisplayContext {
+public:
+    TestDisplayContext();
+
+    void makeCurrent() override;
+    DisplayGPULock& gpuLock() override { return m_lock; }
+    const RendererDeviceCaps& deviceCaps() override { return caps; }
+    GPUTargetState* targetOfSurface(PixelSurface*) override { return target; }
+    void clearBuffers(const float rgba[4], bool depthAndStencil) override;
+    void setScissor(const SRECT& rect) override;
+    void disableScissor() override;
+    bool scissorEnabled() override { return m_scissorOn; }
+    bool scissorEmpty() override { return m_scissorOn && m_scissorEmpty; }
+    SRECT scissorRect() override { return m_scissor; }
+    void setReferenceSize(int32_t width, int32_t height, bool) override
+    {
+        referenceWidth = width;
+        referenceHeight = height;
+    }
+    void invalidateGLStateCache() override { ++invalidations; }
+    void setAntiAliasLevel(int32_t factor) override { antiAliasLevel = factor; }
+
+    // Whether the frame still holds a level of the GPU lock: the lock takes
+    // 32 levels at most, so a held level shows as a refused 32nd.
+    bool lockHeld();
+
+    RendererDeviceCaps caps;
+    GPUTargetState* target = nullptr;
+    int32_t makeCurrentCalls = 0;
+    int32_t invalidations = 0;
+    int32_t antiAliasLevel = 0;
+    int32_t referenceWidth = 0;
+    int32_t referenceHeight = 0;
+    bool driverPresent = false;
+
+private:
+    std::unique_ptr<EAGLContext> m_eagl;
+    DisplayGPULock m_lock { nullptr };
+    bool m_scissorOn = false;
+    bool m_scissorEmpty = false;
+    SRECT m_scissor;
+};
+
+// A renderer over a test display context with a 100 x 50 window target,
+// which does not cover the whole surface unless a test says so.
+class RendererFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Makes the renderer anew after a test changed the capabilities.
+    void remake();
+
+    TestDisplayContext context;
+    TestTarget window { 100, 50, false };
+    std::unique_ptr<GPURenderer2D> renderer;
+};
+
+} // namespace rendertest
