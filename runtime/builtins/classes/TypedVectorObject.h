@@ -80,6 +80,11 @@ public:
             m_list.set(index, value);
             return;
         }
+        // Appending into room the storage has is the common growth.
+        if (index == length && !isFixed() && length < m_list.capacity()) {
+            m_list.add(value);
+            return;
+        }
         storeSlow(index, value);
     }
     // The write limit: the length, or one past it when not fixed.

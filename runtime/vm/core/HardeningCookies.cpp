@@ -11,10 +11,11 @@ namespace tvmplus {
 namespace {
 
 alignas(64) uint8_t g_cookiePage[kRandomCookiePageSize];
-uint32_t g_listLengthCookie;
 uint64_t g_bufferCookie;
 
 } // namespace
+
+uint32_t g_listLengthCookie;
 
 void initRandomCookies()
 {

@@ -26,6 +26,9 @@ void initRandomCookiesFrom(RandomBytesReader reader);
 const uint8_t* randomCookiePage();
 // The cookie of the guarded list lengths: the page's first 32-bit word.
 uint32_t listLengthCookie();
+// The same word, read inline by the lists on every access; written once,
+// at process start.
+extern uint32_t g_listLengthCookie;
 // The cookie of other hardened buffers: the page's second 64-bit word.
 uint64_t bufferCookie();
 

@@ -43,6 +43,7 @@ template <class T> struct ListDataHelper {
         ListData* storage;
         VHgc::GC* gc; // the collector the storage is reported to, or null
         uint32_t length;
+        uint32_t capacity; // of the storage, as the allocator sized it
     };
 
     // Entries stay aligned to their size.
@@ -70,16 +71,20 @@ template <class T> struct ListDataHelper {
         if (capacity >= kCapacityLimit)
             VHgc::abortTooLargeAllocation();
     }
-    // Asked zeroed (FixedMalloc does not clear what it frees), so entries
-    // past the length start out empty.
-    static ListData* allocate(Header& header, VHgc::GC*, uint32_t capacity)
+    // Entries from filled on are cleared (FixedMalloc does not clear what
+    // it frees), so entries past the length start out empty; the first
+    // filled are the caller's to copy in at once, and are not cleared first.
+    static ListData* allocate(Header& header, VHgc::GC*, uint32_t capacity, uint32_t filled = 0)
     {
         checkConstructionCapacity(capacity);
         const size_t bytes = kHeaderBytes + size_t(capacity) * sizeof(T);
         VHgc::FixedMalloc* fm = VHgc::FixedMalloc::instance();
-        auto* storage = static_cast<ListData*>(fm->alloc(bytes, VHgc::FixedMalloc::kZero));
+        auto* storage = static_cast<ListData*>(fm->alloc(bytes));
+        const size_t size = fm->size(storage);
+        const size_t kept = kHeaderBytes + size_t(std::min(filled, capacity)) * sizeof(T);
+        std::memset(reinterpret_cast<char*>(storage) + kept, 0, size - kept);
         storage->guardedLength = listCookie();
-        reportListStorage(header.gc, fm->size(storage));
+        reportListStorage(header.gc, size);
         return storage;
     }
     static void setStorage(Header& header, ListData* storage) { header.storage = storage; }
@@ -101,6 +106,9 @@ template <class T> struct ListDataHelper {
         slots(storage)[i] = T();
         return value;
     }
+    // Plain values hold nothing, and the block goes back to FixedMalloc,
+    // which keeps nothing zero: nothing to clear.
+    static void release(ListData*, uint32_t) { }
     static void drop(ListData* storage, uint32_t from, uint32_t to)
     {
         std::fill(slots(storage) + from, slots(storage) + to, T());

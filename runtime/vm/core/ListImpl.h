@@ -50,7 +50,7 @@ namespace tvmplus {
 // start, before any list exists (HardeningCookies.h).
 inline uint32_t listCookie()
 {
-    return listLengthCookie();
+    return g_listLengthCookie;
 }
 
 // Deliberate stops on a guarded length that does not match: the collector
@@ -94,7 +94,9 @@ public:
     uint32_t length() const { return m_header.length; }
     bool isEmpty() const { return m_header.length == 0; }
     bool hasNoStorage() const { return m_header.storage == nullptr; }
-    uint32_t capacity() const { return m_header.storage ? Helper::capacityOf(m_header.storage) : 0; }
+    // Kept beside the storage pointer when the storage is set, so that
+    // appends need not ask the allocator.
+    uint32_t capacity() const { return m_header.storage ? m_header.capacity : 0; }
 
     Value get(uint32_t index) const
     {
@@ -175,6 +177,11 @@ protected:
     // New storage of capacity entries holding the first min(capacity,
     // length) entries, which it takes over as they are.
     void replaceStorage(uint32_t capacity);
+    void adoptStorage(Storage* storage)
+    {
+        m_header.capacity = Helper::capacityOf(storage);
+        Helper::setStorage(m_header, storage);
+    }
     Slot* slots() const { return Helper::slots(m_header.storage); }
 
     Header m_header;
@@ -190,7 +197,7 @@ ListImpl<Helper>::ListImpl(VHgc::GC* gc, uint32_t capacity, const Value* values,
     Helper::init(m_header, gc);
     const uint32_t wanted = std::max({ kListMinCapacity, capacity, count });
     Helper::checkConstructionCapacity(wanted);
-    Helper::setStorage(m_header, Helper::allocate(m_header, gc, wanted));
+    adoptStorage(Helper::allocate(m_header, gc, wanted));
     if (!values)
         return;
     for (uint32_t i = 0; i < count; ++i)
@@ -201,13 +208,13 @@ ListImpl<Helper>::ListImpl(VHgc::GC* gc, uint32_t capacity, const Value* values,
 template <class Helper> void ListImpl<Helper>::replaceStorage(uint32_t capacity)
 {
     Storage* old = m_header.storage;
-    Storage* fresh = Helper::allocate(m_header, Helper::gcOf(m_header), capacity);
-    const uint32_t kept = std::min(m_header.length, Helper::capacityOf(fresh));
+    const uint32_t kept = std::min(m_header.length, capacity);
+    Storage* fresh = Helper::allocate(m_header, Helper::gcOf(m_header), capacity, kept);
     // A plain copy: the entries change block, not owner, so their counts
     // and weak references stay as they are.
     std::copy_n(Helper::slots(old), kept, Helper::slots(fresh));
     Helper::guard(fresh) = kept ^ listCookie();
-    Helper::setStorage(m_header, fresh);
+    adoptStorage(fresh);
     m_header.length = kept;
     Helper::retire(m_header, old);
     if (VHgc::anyMemoryListener()) [[unlikely]]
@@ -406,7 +413,7 @@ template <class Helper> void ListImpl<Helper>::destroy()
     verify();
     if (VHgc::anyMemoryListener()) [[unlikely]]
         reportListStorage(Helper::gcOf(m_header), this, true);
-    Helper::drop(storage, 0, m_header.length);
+    Helper::release(storage, m_header.length);
     m_header.length = 0;
     m_header.storage = nullptr;
     Helper::retire(m_header, storage);
@@ -419,6 +426,7 @@ template <class Helper> bool ListImpl<Helper>::checkInvariants() const
         return m_header.length == 0;
     const uint32_t cap = Helper::capacityOf(storage);
     bool ok = Helper::guard(storage) == (m_header.length ^ listCookie());
+    ok = ok && m_header.capacity == cap;
     ok = ok && m_header.length <= cap && cap >= kListMinCapacity && m_header.length < kListLengthLimit;
     for (uint32_t i = m_header.length; ok && i < cap; ++i)
         ok = Helper::slots(storage)[i] == Slot();

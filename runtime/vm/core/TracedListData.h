@@ -70,6 +70,7 @@ template <class Kind> struct TracedListHelper {
     struct Header {
         Storage* storage;
         uint32_t length;
+        uint32_t capacity; // of the storage, as the collector sized it
     };
 
     static void init(Header&, VHgc::GC*) { }
@@ -86,8 +87,11 @@ template <class Kind> struct TracedListHelper {
         if (capacity > (1u << 29))
             VHgc::abortTooLargeAllocation();
     }
-    static Storage* allocate(Header&, VHgc::GC* gc, uint32_t capacity)
+    // The collector's blocks come zeroed whole; filled is the caller's
+    // promise to copy that many entries in at once.
+    static Storage* allocate(Header&, VHgc::GC* gc, uint32_t capacity, uint32_t filled = 0)
     {
+        (void)filled;
         // The extra bytes of the block must fit 32 bits.
         if ((uint64_t(capacity) - 1) * sizeof(uintptr_t) > UINT32_MAX)
             VHgc::abortTooLargeAllocation();
@@ -122,6 +126,8 @@ template <class Kind> struct TracedListHelper {
         storage->entries[i] = 0;
         return value;
     }
+    // The entries of storage that is let go: each lets go what it holds.
+    static void release(Storage* storage, uint32_t length) { drop(storage, 0, length); }
     static void drop(Storage* storage, uint32_t from, uint32_t to)
     {
         for (uint32_t i = from; i < to; ++i) {
