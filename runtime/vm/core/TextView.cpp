@@ -79,8 +79,26 @@ int32_t textIndexOf(TextView hay, TextView needle, int32_t start)
         return -1;
     const int32_t last = hay.length - needle.length;
     const uint32_t first = needle.at(0);
+    // The scan for the first unit, typed by the text's width: 8-bit text
+    // through memchr, whose word-wide search the loop cannot match.
+    if (!hay.wide) {
+        if (first > 0xFF)
+            return -1;
+        const uint8_t* units = hay.narrowUnits();
+        for (int32_t i = start; i <= last;) {
+            const void* found = std::memchr(units + i, int(first), size_t(last - i + 1));
+            if (!found)
+                return -1;
+            i = int32_t(static_cast<const uint8_t*>(found) - units);
+            if (regionEquals(hay, i, needle))
+                return i;
+            ++i;
+        }
+        return -1;
+    }
+    const char16_t* units = hay.wideUnits();
     for (int32_t i = start; i <= last; ++i)
-        if (hay.at(i) == first && regionEquals(hay, i, needle))
+        if (units[i] == first && regionEquals(hay, i, needle))
             return i;
     return -1;
 }

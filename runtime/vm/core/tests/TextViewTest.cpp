@@ -93,6 +93,15 @@ TEST(TextViewTest, Searches)
         EXPECT_EQ(textIndexOfLatin1(h, n, 2, 3), 2);
         EXPECT_EQ(textIndexOfLatin1(h, n, 3, 3), -1) << "start at the range's end";
     });
+    // A first unit found where the rest differs, and a match that ends
+    // the text.
+    forEachWidthPair(Text("aabab"), Text("ab"), [&](TextView h, TextView n) {
+        EXPECT_EQ(textIndexOf(h, n, 0), 1);
+        EXPECT_EQ(textIndexOf(h, n, 2), 3);
+    });
+    const std::u16string aboveLatin1 = u"\u0161";
+    EXPECT_EQ(textIndexOf(TextView::latin1("aab", 3), TextView::utf16(aboveLatin1.data(), 1), 0), -1)
+        << "a unit no 8-bit text holds";
     forEachWidthPair(hay, longer, [&](TextView h, TextView n) {
         EXPECT_EQ(textIndexOf(h, n, 0), -1);
         EXPECT_EQ(textLastIndexOf(h, n, 6), -1);
