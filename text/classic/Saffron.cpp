@@ -13,6 +13,12 @@
 #include <cstring>
 #include <iterator>
 
+Saffron::Saffron(int32_t rootVersion)
+    : version(rootVersion)
+{
+    CSMTable::loadBuiltinSettings(&m_builtinTable);
+}
+
 Saffron::~Saffron()
 {
     GlyphCache::destroy(m_outlineCache);
@@ -56,7 +62,7 @@ void Saffron::purgeCaches(Saffron* saffron, uint32_t stampLimit)
 {
     if (!saffron)
         return;
-    std::lock_guard<std::mutex> hold(saffron->m_glyphLock);
+    std::lock_guard<std::recursive_mutex> hold(saffron->m_glyphLock);
     GlyphCache::purgeOlderThan(saffron->m_outlineCache, stampLimit);
     GlyphCache::purgeOlderThan(saffron->m_bitmapCache, stampLimit);
 }
@@ -129,7 +135,7 @@ void Saffron::drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFon
     const double mc = floatMatrix ? matrix.fc() : matrix.c / 65536.0;
     const double md = floatMatrix ? matrix.fd() : matrix.d / 65536.0;
 
-    std::lock_guard<std::mutex> hold(saffron->m_glyphLock);
+    std::lock_guard<std::recursive_mutex> hold(saffron->m_glyphLock);
     GlyphCache* cache = cacheable ? saffron->bitmapCache() : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* entry = glyphs + size_t(i) * 12;
