@@ -88,8 +88,8 @@ public:
     virtual void resetRunCache() { }
     virtual void setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) { }
     // The background first, then the border as four lines along the edges.
-    virtual void drawBorderAndBackground(const SRECT& rect, uint32_t borderColor, uint32_t backgroundColor,
-        bool hasBorder, bool hasBackground)
+    virtual void drawBorderAndBackground(
+        const SRECT& rect, uint32_t borderColor, uint32_t backgroundColor, bool hasBorder, bool hasBackground)
     {
     }
     // count characters of the selected format at x on the baseline y, in

@@ -27,8 +27,8 @@ DistanceOutline* findOrBuildOutline(Saffron* saffron, const GlyphOutlineRequest&
     GlyphCache* cache = saffron->outlineCache();
     bool found = false;
     GlyphCache::Position position = nullptr;
-    auto* outline
-        = static_cast<DistanceOutline*>(GlyphCache::lookup(cache, key, true, &found, saffron->now, &position));
+    auto* outline = static_cast<DistanceOutline*>(
+        GlyphCache::lookup(cache, key, true, &found, saffron->now, &position));
     if (found && outline)
         return outline;
 

@@ -1,7 +1,6 @@
 // text/classic/GlyphRenderNode.cpp
 #include "text/classic/GlyphRenderNode.h"
 
-
 namespace {
 
 bool sameRecord(const CSMRecord& a, const CSMRecord& b)

@@ -190,7 +190,8 @@ public:
     // advanced renderer to rebuild its glyphs; clip is an extra clip for
     // device-font fields; visibleBounds replaces the device rectangle of a
     // device-font field's border and background.
-    void drawField(SurfaceClip* target, const bool* forceRebuild, const SRECT* clip, const SRECT* visibleBounds);
+    void drawField(
+        SurfaceClip* target, const bool* forceRebuild, const SRECT* clip, const SRECT* visibleBounds);
     // Recomputes textToDevice, deviceToText and textBounds from the node's
     // place on the stage; true when anything changed.
     bool updateDeviceMatrix();

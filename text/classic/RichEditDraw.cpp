@@ -108,7 +108,8 @@ bool RichEdit::updateDeviceMatrix()
     return true;
 }
 
-void RichEdit::drawField(SurfaceClip* target, const bool* forceRebuild, const SRECT* clip, const SRECT* visibleBounds)
+void RichEdit::drawField(
+    SurfaceClip* target, const bool* forceRebuild, const SRECT* clip, const SRECT* visibleBounds)
 {
     if (!m_device)
         return;
@@ -196,7 +197,8 @@ void RichEdit::drawField(SurfaceClip* target, const bool* forceRebuild, const SR
             const bool tab = !password && line[s].code == kTab;
             int32_t e = s + 1;
             if (!(justified && line[s].code == kSpace)) {
-                while (e < drawable && line[e].charFormat == formatIndex && (!password && line[e].code == kTab) == tab) {
+                while (e < drawable && line[e].charFormat == formatIndex
+                    && (!password && line[e].code == kTab) == tab) {
                     if (justified && line[e].code == kSpace) {
                         ++e;
                         break;
@@ -239,8 +241,8 @@ void RichEdit::drawField(SurfaceClip* target, const bool* forceRebuild, const SR
             }
             // Underlines, tabs included, end at the layout's right edge.
             if (format->flags & ECharFormat::kUnderline) {
-                const int32_t underlineY = int32_t(std::clamp<int64_t>(
-                    baseline + metrics.descent / 2, INT32_MIN, INT32_MAX));
+                const int32_t underlineY
+                    = int32_t(std::clamp<int64_t>(baseline + metrics.descent / 2, INT32_MIN, INT32_MAX));
                 const int32_t x0 = truncated(x) - scrollH;
                 const int32_t x1 = std::min(truncated(xEnd) - scrollH, textBounds.xmax);
                 device.drawLine(x0, underlineY, x1, underlineY, format->color);
@@ -250,13 +252,14 @@ void RichEdit::drawField(SurfaceClip* target, const bool* forceRebuild, const SR
                 uint32_t colour = kOpaqueBlack;
                 if (version >= 8) {
                     const bool endedAtFormatChange = e < drawable && line[e].charFormat != formatIndex;
-                    const ECharFormat* following = endedAtFormatChange ? charFormatAt(line[e].charFormat) : nullptr;
+                    const ECharFormat* following
+                        = endedAtFormatChange ? charFormatAt(line[e].charFormat) : nullptr;
                     colour = following ? following->color : format->color;
                 }
                 EChar bullet = line[0];
                 bullet.code = version >= 6 ? kBullet : kBulletBefore6;
-                device.selectFormat(charFormatAt(line[0].charFormat) ? charFormatAt(line[0].charFormat) : format,
-                    version);
+                device.selectFormat(
+                    charFormatAt(line[0].charFormat) ? charFormatAt(line[0].charFormat) : format, version);
                 device.drawText(&bullet, nullptr, 1, colour, renderer,
                     x - scrollH - toDevice(kBulletIndentTwips, false), double(baseline));
                 device.selectFormat(format, version);

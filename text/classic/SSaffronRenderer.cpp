@@ -153,8 +153,8 @@ void SSaffronRenderer::updateBounds()
     m_coveredArea = area;
 }
 
-bool SSaffronRenderer::addGlyph(
-    GlyphFont* font, uint16_t glyphCode, uint32_t colour, int32_t heightTwips, SPOINT position, uint32_t flags)
+bool SSaffronRenderer::addGlyph(GlyphFont* font, uint16_t glyphCode, uint32_t colour, int32_t heightTwips,
+    SPOINT position, uint32_t flags)
 {
     // 1. A movie to take settings and versions from.
     if (!m_saffron || !font)
@@ -181,7 +181,8 @@ bool SSaffronRenderer::addGlyph(
     const float pixels = m_scaleY * float(heightTwips) / 20;
     GlyphSettingsContext context;
     context.withContext = true;
-    context.overrideSet = movieTextSettings(*settingsMovie).antiAliasOverride != MovieTextSettings::kNoOverride;
+    context.overrideSet
+        = movieTextSettings(*settingsMovie).antiAliasOverride != MovieTextSettings::kNoOverride;
     context.interpolate = node != nullptr;
     context.thickness = settings.thickness;
     context.sharpness = settings.sharpness;
@@ -241,7 +242,8 @@ bool SSaffronRenderer::addGlyph(
     if (!node)
         return false;
     GlyphDrawItem item;
-    item.top = int32_t(std::clamp<int64_t>(-(int64_t(placement.top) + placement.height), INT32_MIN, INT32_MAX));
+    item.top
+        = int32_t(std::clamp<int64_t>(-(int64_t(placement.top) + placement.height), INT32_MIN, INT32_MAX));
     item.bottom = int32_t(std::clamp<int64_t>(-int64_t(placement.top), INT32_MIN, INT32_MAX));
     item.colour = colour;
     item.font = font;

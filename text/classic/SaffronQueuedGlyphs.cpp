@@ -59,7 +59,8 @@ void showBitmap(GlyphDrawItem* item, CoverageBitmap* bitmap, const GlyphPlacemen
 
 void Saffron::addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, GlyphDrawItem* item)
 {
-    if (!saffron || !node || !item || item->bitmap || !item->font || item->settingsIndex >= node->settings.size())
+    if (!saffron || !node || !item || item->bitmap || !item->font
+        || item->settingsIndex >= node->settings.size())
         return;
     const CSMRecord& record = node->settings[item->settingsIndex];
     const int32_t contentVersion = node->contentVersion;
@@ -127,8 +128,8 @@ void Saffron::addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, Glyp
     CachedPlacement words {};
     placeGlyph(outline, params, &transform, &at, nullptr, &words, versionAfter8);
     if (at.width <= kMaxBitmapSide && at.height <= kMaxBitmapSide) {
-        CoverageBitmap* bitmap = CoverageBitmap::create(params.displayMode != 0 ? 1 : 0, at.width, at.height,
-            CachedPlacement::kWords);
+        CoverageBitmap* bitmap = CoverageBitmap::create(
+            params.displayMode != 0 ? 1 : 0, at.width, at.height, CachedPlacement::kWords);
         if (bitmap) {
             renderGlyphCoverage(outline, transform, bitmap);
             std::memcpy(bitmap->info, words.words, sizeof words.words);

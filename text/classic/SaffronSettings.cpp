@@ -46,7 +46,8 @@ bool readDefinitionName(const GlyphFont& font, std::string* name)
 
 } // namespace
 
-const CSMFontEntry* Saffron::resolveSettingsEntry(const CSMTable* movieTable, GlyphFont* font, CorePlayer* player)
+const CSMFontEntry* Saffron::resolveSettingsEntry(
+    const CSMTable* movieTable, GlyphFont* font, CorePlayer* player)
 {
     if (!font)
         return nullptr;

@@ -149,8 +149,7 @@ TEST_F(DrawFieldTest, BulletTakesTheColourAfterTheFirstRun)
         uint32_t expected;
     } cases[] = {
         { 10, 0xFF000000 }, // the black of the run after the red one
-        { 8, 0xFF000000 },
-        { 7, 0xFF000000 }, // always black before version 8
+        { 8, 0xFF000000 }, { 7, 0xFF000000 }, // always black before version 8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

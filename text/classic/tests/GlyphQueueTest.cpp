@@ -115,8 +115,7 @@ TEST_F(GlyphQueue, GridFitOfPaintTime)
         { 1, 0, 9, 0x65E5, 1 }, // Han, version 9
         { 1, 0, 10, 0x65E5, 3 }, // Han, version 10: stems aligned
         { 1, 0, 10, 0x3042, 3 }, // Hiragana
-        { 1, 0, 10, 'A', 1 },
-        { 2, 0, 10, 0x65E5, 2 }, // subpixel never aligns stems
+        { 1, 0, 10, 'A', 1 }, { 2, 0, 10, 0x65E5, 2 }, // subpixel never aligns stems
         { 1, 0.5f, 10, 0x65E5, 0 }, // rotated: no fitting
     };
     for (const Case& c : cases)
@@ -180,7 +179,8 @@ TEST_F(GlyphQueue, ConcurrentBandsAndPurges)
     for (int t = 0; t < 3; ++t) {
         bands.emplace_back([&, t] {
             for (int round = 0; round < 60; ++round) {
-                std::vector<GlyphDrawItem> mine(node->items.begin() + t * 10, node->items.begin() + t * 10 + 10);
+                std::vector<GlyphDrawItem> mine(
+                    node->items.begin() + t * 10, node->items.begin() + t * 10 + 10);
                 for (GlyphDrawItem& item : mine)
                     Saffron::addQueuedGlyphBitmap(&saffron, node, &item);
                 for (GlyphDrawItem& item : mine) {
@@ -203,7 +203,8 @@ TEST_F(GlyphQueue, LeftOutGlyphs)
     EXPECT_FALSE(r->addGlyph(&square.font, 'Z', 0xFF000000, 240, SPOINT { 0, 0 })) << "no such code";
     EXPECT_TRUE(r->renderNode()->items.empty());
     // Placement only: the outline is cached, nothing is queued.
-    EXPECT_TRUE(r->addGlyph(&square.font, 'A', 0xFF000000, 240, SPOINT { 0, 0 }, SSaffronRenderer::kPlaceOnly));
+    EXPECT_TRUE(
+        r->addGlyph(&square.font, 'A', 0xFF000000, 240, SPOINT { 0, 0 }, SSaffronRenderer::kPlaceOnly));
     EXPECT_TRUE(r->renderNode()->items.empty());
     EXPECT_EQ(saffron.outlineCache()->count(), 1u);
     // No movie: nothing drawn.
