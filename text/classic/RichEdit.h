@@ -187,7 +187,8 @@ public:
     // --- Drawing (RichEditDraw.cpp) -------------------------------------------------------
     // Background and border, then per visible line its runs, underlines and
     // bullet. target may be null; forceRebuild (may be null) asks the
-    // advanced renderer to rebuild its glyphs; clip is an extra clip for
+    // advanced renderer to rebuild its glyphs (it does on every draw while
+    // it owns its glyph render node); clip is an extra clip for
     // device-font fields; visibleBounds replaces the device rectangle of a
     // device-font field's border and background.
     void drawField(

@@ -126,8 +126,11 @@ void RichEdit::drawField(
     SSaffronRenderer* renderer = saffronActive && saffron && m_node ? saffron : nullptr;
     int32_t savedGridFit = -1;
     if (renderer) {
+        // The glyph render node is the renderer's until the display list
+        // keeps it with the node's fills; every draw queues the field's
+        // glyphs anew, so a kept node would show them twice.
         if (!m_node->edges)
-            renderer->beginNode(false, !(forceRebuild && *forceRebuild));
+            renderer->beginNode(false, false);
         if (renderer->gridFitType() == TextRenderSettings::kGridPixel && (autoSize == 2 || autoSize == 3)) {
             savedGridFit = renderer->settings.gridFitType;
             renderer->setGridFitType(TextRenderSettings::kGridSubpixel);
