@@ -197,6 +197,45 @@ TEST_F(GlyphQueue, ConcurrentBandsAndPurges)
     purger.join();
 }
 
+// Bands of one frame painted on 1, 2 and 4 threads give every glyph the
+// same bytes wherever it lands.
+TEST_F(GlyphQueue, SameBytesOnAnyNumberOfThreads)
+{
+    auto r = renderer(0, pixels);
+    for (int32_t i = 0; i < 32; ++i)
+        ASSERT_TRUE(r->addGlyph(
+            &square.font, 'A', 0xFF000000, 200 + 10 * (i % 4), SPOINT { 200 + 7 * i, 100 + 3 * i }));
+    GlyphRenderNode* node = r->renderNode();
+    auto paint = [&](int threads) {
+        Saffron fresh;
+        std::vector<GlyphDrawItem> items = node->items;
+        std::vector<std::thread> bands;
+        for (int t = 0; t < threads; ++t)
+            bands.emplace_back([&, t] {
+                for (size_t i = size_t(t); i < items.size(); i += size_t(threads))
+                    Saffron::addQueuedGlyphBitmap(&fresh, node, &items[i]);
+            });
+        for (std::thread& band : bands)
+            band.join();
+        std::vector<uint8_t> bytes;
+        for (GlyphDrawItem& item : items) {
+            EXPECT_TRUE(item.bitmap);
+            if (!item.bitmap)
+                continue;
+            for (int32_t v : { item.left, item.right, item.bitmapTop, item.bitmapBottom })
+                bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+            bytes.insert(bytes.end(), item.bitmap->pixels,
+                item.bitmap->pixels + size_t(item.bitmap->width) * item.bitmap->height);
+            CoverageBitmap::release(item.bitmap);
+        }
+        return bytes;
+    };
+    const std::vector<uint8_t> one = paint(1);
+    EXPECT_FALSE(one.empty());
+    EXPECT_EQ(paint(2), one);
+    EXPECT_EQ(paint(4), one);
+}
+
 TEST_F(GlyphQueue, LeftOutGlyphs)
 {
     auto r = renderer(1, pixels);
