@@ -330,7 +330,10 @@ void RichEdit::updateSaffron()
     }
     saffronActive = cachedMaxLineHeight <= kMaxAdvancedLineHeight;
     // The field's renderer, made once and set up again for a new matrix.
-    Saffron* renderer = saffronActive && hooks.glyphRenderer ? hooks.glyphRenderer(this) : nullptr;
+    Saffron* renderer = !saffronActive ? nullptr
+        : hooks.glyphRenderer          ? hooks.glyphRenderer(this)
+        : m_player                     ? m_player->getSaffron()
+                                       : nullptr;
     if (!renderer)
         return;
     if (!saffron)

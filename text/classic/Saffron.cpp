@@ -2,6 +2,7 @@
 #include "text/classic/Saffron.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "text/classic/CachedGlyphNode.h"
 #include "text/classic/ContrastTables.h"
 #include "text/classic/GlyphFont.h"
@@ -17,6 +18,18 @@ Saffron::Saffron(int32_t rootVersion)
     : version(rootVersion)
 {
     CSMTable::loadBuiltinSettings(&m_builtinTable);
+}
+
+void Saffron::install()
+{
+    CTGlobals::GlyphRendererHooks hooks;
+    hooks.create = [](int32_t rootVersion) { return new Saffron(rootVersion); };
+    hooks.destroy = [](Saffron* saffron) { delete saffron; };
+    hooks.purgeCaches = [](Saffron* saffron, uint32_t frameTime, uint32_t stampLimit) {
+        saffron->now = frameTime;
+        purgeCaches(saffron, stampLimit);
+    };
+    CTGlobals::setGlyphRendererHooks(hooks);
 }
 
 Saffron::~Saffron()

@@ -57,6 +57,10 @@ public:
     Saffron(const Saffron&) = delete;
     Saffron& operator=(const Saffron&) = delete;
 
+    // Registers the renderer with the player's globals, which own the one
+    // instance, make it on first use and age it every frame.
+    static void install();
+
     GlyphCache* outlineCache();
     GlyphCache* bitmapCache();
     // Recreating a cache destroys the old one first.

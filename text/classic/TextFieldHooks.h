@@ -27,8 +27,8 @@ struct TextFieldHooks {
     bool (*nodeAllowsAdvancedText)(RichEdit* field) = nullptr;
     // The supersampling shift of the node's raster (0 without one).
     int (*rasterSupersampleShift)(RichEdit* field) = nullptr;
-    // The process's one glyph renderer, made on first use (null: fields
-    // draw without advanced anti-aliasing).
+    // The glyph renderer fields draw with; without this entry, the
+    // player's (CorePlayer::getSaffron).
     Saffron* (*glyphRenderer)(RichEdit* field) = nullptr;
 };
 
