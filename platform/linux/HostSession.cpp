@@ -19,6 +19,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
+#include "text/classic/Saffron.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -53,6 +54,7 @@ HostSession::HostSession()
     installDisplayContexts();
     installSoftwareRaster();
     installFilterListReader();
+    Saffron::install();
     HostStageServices::install();
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);

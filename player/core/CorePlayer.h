@@ -67,6 +67,7 @@ class ASyncObject;
 class CTAppDescriptor;
 class CTFileManager;
 class CTGlobals;
+class Saffron;
 class IntervalMgr;
 class NetworkASync;
 class PlatformCriticalSection;
@@ -127,6 +128,10 @@ public:
     VHgc::GC* gc() const { return m_gc; }
     // Null for a player made without the platform globals.
     CTGlobals* globals() const { return m_globals; }
+    // The process's one glyph renderer, made on first use with the root
+    // movie's version (null without globals or before classic text is
+    // installed).
+    Saffron* getSaffron();
     // The user's settings by domain (player/core/platform/PlayerSettings.h).
     PlayerSettings& settings() { return *m_settings; }
     // The disk cache of signed libraries ("AssetCache"); null for a player

@@ -9,6 +9,7 @@
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
 #include <algorithm>
@@ -124,6 +125,16 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     return true;
 }
 
+Saffron* CorePlayer::getSaffron()
+{
+    if (!m_globals)
+        return nullptr;
+    int version = m_rootMovieVersion;
+    if (version == 0 && rootMovie())
+        version = rootMovie()->getQMVVersion();
+    return m_globals->getSaffron(version);
+}
+
 bool CorePlayer::doFrame()
 {
     static const FrameStep kBefore[] = { FrameStep::FrameMetric, FrameStep::AdaptRenderRate,
@@ -177,7 +188,9 @@ void CorePlayer::runFrameStep(FrameStep step)
         nextFrameTime();
         break;
     case FrameStep::Caches:
-        // Bitmap cache and glyph renderer: their owners age their entries.
+        // The glyph renderer ages its entries by the frame time.
+        if (m_globals)
+            m_globals->ageGlyphRenderer(m_lastFrameTime);
         break;
     case FrameStep::Statistics:
         if (m_framesDue >= 2)

@@ -307,6 +307,11 @@ public:
     void setSymbolFileId(const uint8_t* id);
     bool symbolFileMatches() const;
 
+    // The movie's text rendering settings, kept for classic text (which
+    // defines them; made there on first use, freed with the movie by the
+    // deleter they were made with).
+    std::shared_ptr<void>& textRenderState() { return m_textRenderState; }
+
 protected:
     // The raw data of a load that is not (yet) a movie.
     std::vector<uint8_t>& rawBuffer() { return m_rawBuffer; }
@@ -406,6 +411,7 @@ private:
     bool m_loadNotified = false;
     bool m_loadStateWaiting = false;
     std::unique_ptr<VHgc::GCRoot> m_loadTargetRoot;
+    std::shared_ptr<void> m_textRenderState;
 };
 
 // Holds a movie's counted handle for a scope: movie() is null once the

@@ -4,10 +4,15 @@
 #include "player/core/CorePlayer.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/SSaffronRenderer.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 EDevice::Factory g_deviceFactory = nullptr;
 EDevice::EmbeddedFontLookup g_embeddedLookup = nullptr;
+EDevice::GlyphFontLookup g_glyphFontLookup = nullptr;
 } // namespace
 
 void EDevice::setFactory(Factory factory)
@@ -99,4 +104,38 @@ void EDevice::abortExecution()
 {
     if (owner() && owner()->player())
         owner()->player()->abortExecution();
+}
+
+void EDevice::setGlyphFontLookup(GlyphFontLookup lookup)
+{
+    g_glyphFontLookup = lookup;
+}
+
+void EDevice::beginDraw(SurfaceClip* target)
+{
+    begin(target ? target->surface : nullptr);
+}
+
+void EDevice::endDraw()
+{
+    end();
+}
+
+void EDevice::drawText(const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
+    SSaffronRenderer* renderer, double x, double y)
+{
+    if (!chars || count <= 0 || !renderer || !m_format || !g_glyphFontLookup)
+        return;
+    GlyphFont* font = g_glyphFontLookup(owner(), *m_format);
+    if (!font)
+        return;
+    // Heights are stored negative; the glyph is as tall as the format's size.
+    const int32_t height = int32_t(std::min<int64_t>(std::abs(int64_t(m_format->size)), INT32_MAX));
+    const int32_t baseline = int32_t(std::clamp(y, -2.0e9, 2.0e9));
+    for (int32_t i = 0; i < count; ++i) {
+        const EChar* after = i + 1 < count ? &chars[i + 1] : next;
+        const int32_t at = int32_t(std::clamp(x, -2.0e9, 2.0e9));
+        renderer->addGlyph(font, chars[i].code, colour, height, SPOINT { at, baseline });
+        x += measureText(&chars[i], after, 1, x);
+    }
 }

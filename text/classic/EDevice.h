@@ -12,10 +12,19 @@
 // even for the same format.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
 #include "render/software/text/TextRunRenderer.h"
 #include "text/classic/EChar.h"
 
 struct ECharFormat;
+struct GlyphFont;
+class SSaffronRenderer;
+
+// A surface to draw into and the rectangle drawing is clipped to.
+struct SurfaceClip {
+    PixelSurface* surface = nullptr;
+    SRECT clip {};
+};
 
 // Brackets measuring: begin on construction, end on destruction.
 class MeasuringScope {
@@ -63,6 +72,32 @@ public:
     // The glyph of code in the selected format's embedded font, kNoGlyph
     // without one.
     uint16_t glyphIndex(uint16_t code);
+
+    // The glyph renderer's view of the font a format names (null when
+    // none); the advanced renderer draws with it.
+    using GlyphFontLookup = GlyphFont* (*)(RichEdit* owner, const ECharFormat& format);
+    static void setGlyphFontLookup(GlyphFontLookup lookup);
+
+    // --- Drawing a field, in call order -------------------------------------------------
+    // Nested; the outermost begin picks the mode (embedded fonts when the
+    // field embeds them, else device fonts) and the outermost end restores
+    // the platform's drawing state.
+    virtual void beginDraw(SurfaceClip* target);
+    virtual void endDraw();
+    // Forgets what the previous run measured or drew with.
+    virtual void resetRunCache() { }
+    virtual void setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) { }
+    // The background first, then the border as four lines along the edges.
+    virtual void drawBorderAndBackground(
+        const SRECT& rect, uint32_t borderColor, uint32_t backgroundColor, bool hasBorder, bool hasBackground)
+    {
+    }
+    // count characters of the selected format at x on the baseline y, in
+    // colour (0xAARRGGBB); next is the character after them (kerning) or
+    // null. With renderer, embedded glyphs are queued on it.
+    virtual void drawText(const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
+        SSaffronRenderer* renderer, double x, double y);
+    virtual void drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) { }
 
 protected:
     bool kerningEnabled() const override;

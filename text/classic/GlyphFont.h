@@ -21,6 +21,7 @@ struct FontFileAccessor;
 } // namespace fontengine
 
 class CorePlayer;
+class CSMFontEntry;
 
 struct GlyphFont {
     static constexpr uint8_t kBold = 0x01;
@@ -37,6 +38,14 @@ struct GlyphFont {
     // 0 until fontDefinitionHash has computed it; fonts made by the text
     // engine come with theirs.
     uint32_t identity = 0;
+    // The definition from its flags byte on (flags, language, name length,
+    // name), where the settings lookup reads the font's name; null: no
+    // name.
+    const uint8_t* header = nullptr;
+    int64_t headerLength = 0;
+    // The stroke-modulation entry resolved for the font, kept until script
+    // replaces the movie's settings of that font.
+    const CSMFontEntry* settingsEntry = nullptr;
     // Kind 91: the engine's view of data, opened by openFontEngine.
     fontengine::FontFileAccessor* fontFile = nullptr;
     fontengine::FontInstance* fontInstance = nullptr;

@@ -1,6 +1,7 @@
 // text/classic/RichEdit.cpp: construction, the movie version, the format
 // tables.
 #include "text/classic/RichEdit.h"
+#include "text/classic/SSaffronRenderer.h"
 
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
@@ -97,6 +98,7 @@ void RichEdit::construct(const EditTextCharacter* character)
 RichEdit::~RichEdit()
 {
     deleteLines(0, lineCount() - 1);
+    delete saffron;
     delete m_device;
 }
 

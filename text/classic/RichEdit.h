@@ -42,6 +42,8 @@ class EDevice;
 class SObject;
 class ScriptPlayer;
 class RestrictSet;
+class SSaffronRenderer;
+struct SurfaceClip;
 
 // What the run cache of a line reports with it.
 struct LineLayoutInfo {
@@ -96,6 +98,7 @@ public:
     // --- Identity and version ---------------------------------------------------
     CorePlayer* player() const { return m_player; }
     SObject* node() const { return m_node; }
+    ScriptPlayer* movie() const { return m_movie; }
     int movieVersion();
     bool embedFonts() const { return flags & kEmbedFonts; }
     bool wordWrap() const { return flags & kWordWrap; }
@@ -180,6 +183,19 @@ public:
     // the last report (changed, when given, is set then).
     void notifyScroll(uint32_t reason, bool* changed);
     void updateSaffron();
+
+    // --- Drawing (RichEditDraw.cpp) -------------------------------------------------------
+    // Background and border, then per visible line its runs, underlines and
+    // bullet. target may be null; forceRebuild (may be null) asks the
+    // advanced renderer to rebuild its glyphs (it does on every draw while
+    // it owns its glyph render node); clip is an extra clip for
+    // device-font fields; visibleBounds replaces the device rectangle of a
+    // device-font field's border and background.
+    void drawField(
+        SurfaceClip* target, const bool* forceRebuild, const SRECT* clip, const SRECT* visibleBounds);
+    // Recomputes textToDevice, deviceToText and textBounds from the node's
+    // place on the stage; true when anything changed.
+    bool updateDeviceMatrix();
 
     // --- Line and character queries (RichEditQueries.cpp) --------------------------------
     // Indices are EChar positions 0..textLength; lines index `lines`.
@@ -288,6 +304,9 @@ public:
     int32_t notifiedMaxScrollH = 0;
     bool scrollEventSent = false;
     bool saffronActive = false;
+    // The advanced renderer of the field (owned), made by updateSaffron
+    // when the field uses it.
+    SSaffronRenderer* saffron = nullptr;
     // Made from a movie's text-field definition (not by the measuring
     // constructor); hit points and boundaries of version 9 shift for it.
     bool fromDefinition = false;

@@ -9,6 +9,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextFieldHooks.h"
 
 namespace {
@@ -328,4 +329,15 @@ void RichEdit::updateSaffron()
         cachedMaxLineHeight = pixels >= double(INT32_MAX) ? INT32_MAX : int32_t(std::max(pixels, 0.0));
     }
     saffronActive = cachedMaxLineHeight <= kMaxAdvancedLineHeight;
+    // The field's renderer, made once and set up again for a new matrix.
+    Saffron* renderer = !saffronActive ? nullptr
+        : hooks.glyphRenderer          ? hooks.glyphRenderer(this)
+        : m_player                     ? m_player->getSaffron()
+                                       : nullptr;
+    if (!renderer)
+        return;
+    if (!saffron)
+        saffron = new SSaffronRenderer(renderer, m_node, this, textToDevice);
+    else
+        saffron->setup(renderer, m_node, this, textToDevice);
 }

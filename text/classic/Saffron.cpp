@@ -2,6 +2,7 @@
 #include "text/classic/Saffron.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "text/classic/CachedGlyphNode.h"
 #include "text/classic/ContrastTables.h"
 #include "text/classic/GlyphFont.h"
@@ -12,6 +13,24 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+
+Saffron::Saffron(int32_t rootVersion)
+    : version(rootVersion)
+{
+    CSMTable::loadBuiltinSettings(&m_builtinTable);
+}
+
+void Saffron::install()
+{
+    CTGlobals::GlyphRendererHooks hooks;
+    hooks.create = [](int32_t rootVersion) { return new Saffron(rootVersion); };
+    hooks.destroy = [](Saffron* saffron) { delete saffron; };
+    hooks.purgeCaches = [](Saffron* saffron, uint32_t frameTime, uint32_t stampLimit) {
+        saffron->now = frameTime;
+        purgeCaches(saffron, stampLimit);
+    };
+    CTGlobals::setGlyphRendererHooks(hooks);
+}
 
 Saffron::~Saffron()
 {
@@ -56,7 +75,7 @@ void Saffron::purgeCaches(Saffron* saffron, uint32_t stampLimit)
 {
     if (!saffron)
         return;
-    std::lock_guard<std::mutex> hold(saffron->m_glyphLock);
+    std::lock_guard<std::recursive_mutex> hold(saffron->m_glyphLock);
     GlyphCache::purgeOlderThan(saffron->m_outlineCache, stampLimit);
     GlyphCache::purgeOlderThan(saffron->m_bitmapCache, stampLimit);
 }
@@ -129,7 +148,7 @@ void Saffron::drawCachedGlyphs(Saffron* saffron, CachedGlyphNode* node, GlyphFon
     const double mc = floatMatrix ? matrix.fc() : matrix.c / 65536.0;
     const double md = floatMatrix ? matrix.fd() : matrix.d / 65536.0;
 
-    std::lock_guard<std::mutex> hold(saffron->m_glyphLock);
+    std::lock_guard<std::recursive_mutex> hold(saffron->m_glyphLock);
     GlyphCache* cache = cacheable ? saffron->bitmapCache() : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* entry = glyphs + size_t(i) * 12;

@@ -5,10 +5,17 @@
 // the frame stamp every cache hit and insertion is marked with.
 //
 // Caches are used under the renderer's glyph lock; a bitmap's reference
-// count changes only under it.
+// count changes only under it. The lock is recursive: queueing a glyph
+// holds it while it resolves settings and fills the outline cache, and
+// bands painting on several threads take it for every bitmap-cache lookup,
+// reference and insertion, so no thread evicts a bitmap another is taking.
+//
+// It also holds the built-in stroke-modulation table, loaded once at
+// construction and never changed after.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
+#include "text/classic/CSMTable.h"
 #include "text/classic/GlyphCache.h"
 #include "text/fonts/GlyphScaler.h"
 
@@ -19,6 +26,18 @@ class CorePlayer;
 struct CachedGlyphNode;
 struct GlyphFont;
 struct GlyphShape;
+struct GlyphDrawItem;
+struct GlyphRenderNode;
+class ScriptPlayer;
+
+// What the settings of one glyph depend on besides its font and colour.
+struct GlyphSettingsContext {
+    bool withContext = false; // the glyph has a node and a content movie
+    bool overrideSet = false; // the node's movie overrides anti-aliasing
+    bool interpolate = false; // the node has a glyph render node
+    float thickness = 0;
+    float sharpness = 0;
+};
 
 class Saffron {
 public:
@@ -31,10 +50,16 @@ public:
     // drawCachedGlyphs flag: positions snap to whole pixels.
     static constexpr uint32_t kWholePixel = 1;
 
-    Saffron() = default;
+    static constexpr int32_t kNewestVersion = 43;
+
+    explicit Saffron(int32_t rootVersion = kNewestVersion);
     virtual ~Saffron();
     Saffron(const Saffron&) = delete;
     Saffron& operator=(const Saffron&) = delete;
+
+    // Registers the renderer with the player's globals, which own the one
+    // instance, make it on first use and age it every frame.
+    static void install();
 
     GlyphCache* outlineCache();
     GlyphCache* bitmapCache();
@@ -47,6 +72,29 @@ public:
     // Evicts from both caches every entry last used at or before stampLimit.
     static void purgeCaches(Saffron* saffron, uint32_t stampLimit);
 
+    // The settings entry of a font (cached in the font until forgotten):
+    // kind 91 always the built-in "Arial"; else the movie's table, then the
+    // built-in one, for (name, style), then for (name, normal); else the
+    // built-in entry of the font's fallback family. Null, with the player's
+    // abort flag set, when the definition's name cannot be read.
+    const CSMFontEntry* resolveSettingsEntry(const CSMTable* movieTable, GlyphFont* font, CorePlayer* player);
+    // The cutoffs of one glyph of colour (0xAARRGGBB) at pixelSize pixels.
+    CSMRecord glyphSettings(const CSMFontEntry* entry, uint32_t colour, float pixelSize,
+        const GlyphSettingsContext& context) const;
+
+    // The movie-wide level setting. Only 3, 4 and 7 are stored; a stored
+    // change invalidates the movie's root node.
+    static int32_t getMaxLevel(ScriptPlayer* movie);
+    static void setMaxLevel(ScriptPlayer* movie, int32_t value);
+
+    // Gives a queued glyph its coverage bitmap at paint time, from the
+    // bitmap cache or rendered anew; the item holds one reference. Safe to
+    // call from several painting threads at once.
+    static void addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, GlyphDrawItem* item);
+
+    const CSMTable& builtinTable() const { return m_builtinTable; }
+    std::recursive_mutex& glyphLock() { return m_glyphLock; }
+
     // A run of glyphs of a text-engine line, given as 12-byte entries (x, y
     // as int32 in line units of 1/2048 point, glyph index as uint16, two
     // bytes unread), rasterised by the font engine once per quarter-pixel
@@ -58,6 +106,8 @@ public:
         const uint8_t* glyphs, int32_t count, const MATRIX& matrix,
         const fontengine::GlyphTransform& glyphMatrix, uint32_t colour, uint32_t flags);
 
+    // The root movie's version when the renderer was made.
+    int32_t version = kNewestVersion;
     // The frame's time stamp in milliseconds.
     uint32_t now = 0;
     int32_t displayMode = 0; // greyscale, the only layout used
@@ -66,7 +116,8 @@ public:
 private:
     GlyphCache* m_outlineCache = nullptr;
     GlyphCache* m_bitmapCache = nullptr;
-    std::mutex m_glyphLock;
+    std::recursive_mutex m_glyphLock;
+    CSMTable m_builtinTable;
 };
 
 // The size glyph outlines of kind-91 fonts are taken at: the rendered pixel

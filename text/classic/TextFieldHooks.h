@@ -8,6 +8,7 @@
 #pragma once
 
 class RichEdit;
+class Saffron;
 
 struct TextFieldHooks {
     // The field's script object has a listener for type (willTrigger).
@@ -26,6 +27,9 @@ struct TextFieldHooks {
     bool (*nodeAllowsAdvancedText)(RichEdit* field) = nullptr;
     // The supersampling shift of the node's raster (0 without one).
     int (*rasterSupersampleShift)(RichEdit* field) = nullptr;
+    // The glyph renderer fields draw with; without this entry, the
+    // player's (CorePlayer::getSaffron).
+    Saffron* (*glyphRenderer)(RichEdit* field) = nullptr;
 };
 
 // Installs hooks (copied); a default table uninstalls.

@@ -155,8 +155,53 @@ void CTGlobals::loadPlatformConfiguration()
     m_localSecurityBasePath = directory;
 }
 
+namespace {
+CTGlobals::GlyphRendererHooks g_glyphRendererHooks;
+// Entries unused this long are evicted by the frame step.
+constexpr int64_t kGlyphCacheAgeMs = 30000;
+} // namespace
+
+void CTGlobals::setGlyphRendererHooks(const GlyphRendererHooks& hooks)
+{
+    g_glyphRendererHooks = hooks;
+}
+
+Saffron* CTGlobals::getSaffron(int32_t rootVersion)
+{
+    if (Saffron* existing = m_saffron.load())
+        return existing;
+    if (!g_glyphRendererHooks.create || !m_mainLock)
+        return nullptr;
+    CriticalSectionLocker hold(m_mainLock.get());
+    if (!m_saffron.load())
+        m_saffron.store(g_glyphRendererHooks.create(rootVersion));
+    return m_saffron.load();
+}
+
+void CTGlobals::ageGlyphRenderer(int32_t frameTime)
+{
+    Saffron* saffron = m_saffron.load();
+    if (!saffron || !g_glyphRendererHooks.purgeCaches || !m_mainLock)
+        return;
+    const int64_t limit = int64_t(frameTime) - kGlyphCacheAgeMs;
+    CriticalSectionLocker hold(m_mainLock.get());
+    g_glyphRendererHooks.purgeCaches(saffron, uint32_t(frameTime), limit < 0 ? 0 : uint32_t(limit));
+}
+
+void CTGlobals::releaseSaffron()
+{
+    if (!m_mainLock)
+        return;
+    CriticalSectionLocker hold(m_mainLock.get());
+    Saffron* saffron = m_saffron.exchange(nullptr);
+    if (saffron && g_glyphRendererHooks.destroy)
+        g_glyphRendererHooks.destroy(saffron);
+}
+
 void CTGlobals::releaseAll()
 {
+    // Glyph renderer first: its caches hold nothing of the rest.
+    releaseSaffron();
     // The extension storage first: the extension host's slots point at it.
     if (m_extensionLockSlot)
         *m_extensionLockSlot = nullptr;

@@ -28,6 +28,7 @@
 #include "runtime/gc/platform/SpinLock.h"
 #include "runtime/vm/core/TvmCore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ class HashTable;
 class CorePlayer;
 class PlatformCriticalSection;
 class PlayerRegistry;
+class Saffron;
 
 // What the configuration tells the collector it builds.
 struct CollectorInitialSettings {
@@ -173,6 +175,24 @@ public:
     tvmplus::SpinLock& spinLock() { return m_spinLock; }
     PlatformCriticalSection* mainLock() { return m_mainLock.get(); }
     PlatformCriticalSection* settingsLock() { return m_settingsLock.get(); }
+
+    // --- Glyph renderer -----------------------------------------------------------------
+    // The process's one glyph renderer lives here; classic text, above this
+    // target, makes, ages and frees it through the entries it registers.
+    struct GlyphRendererHooks {
+        Saffron* (*create)(int32_t rootVersion) = nullptr;
+        void (*destroy)(Saffron* saffron) = nullptr;
+        // Stamps the frame time (ms) and evicts what was last used at or
+        // before stampLimit.
+        void (*purgeCaches)(Saffron* saffron, uint32_t frameTime, uint32_t stampLimit) = nullptr;
+    };
+    static void setGlyphRendererHooks(const GlyphRendererHooks& hooks);
+    // Made on first use under the main lock; null without hooks.
+    Saffron* getSaffron(int32_t rootVersion);
+    Saffron* saffron() const { return m_saffron.load(); }
+    // The frame step: entries unused for more than 30 seconds go.
+    void ageGlyphRenderer(int32_t frameTime);
+    void releaseSaffron();
     PlayerRegistry* registry() { return m_registry.get(); }
     BackgroundThreadManager* backgroundThreads() { return m_backgroundThreads.get(); }
     // Gives the job threads the "DisableMulticoreRenderer" setting.
@@ -209,6 +229,7 @@ private:
     tvmplus::SpinLock m_spinLock;
     std::unique_ptr<PlatformCriticalSection> m_mainLock;
     std::unique_ptr<PlatformCriticalSection> m_settingsLock;
+    std::atomic<Saffron*> m_saffron { nullptr };
     std::unique_ptr<PlayerRegistry> m_registry;
     std::unique_ptr<OutOfMemoryListener> m_outOfMemoryListener;
     std::unique_ptr<BackgroundThreadManager> m_backgroundThreads;

@@ -222,4 +222,50 @@ TEST(HostPattern, UploadAndDownloadDomainsIgnoreCase)
     EXPECT_FALSE(globals.isDownloadDomainEnabled("up.example"));
 }
 
+struct GlyphRendererLog {
+    static inline int made = 0, destroyed = 0;
+    static inline int32_t version = 0;
+    static inline std::vector<std::pair<uint32_t, uint32_t>> purges;
+};
+
+// The glyph renderer is made once through the registered entries, aged
+// with a stamp limit 30 seconds behind the frame time (0 before that), and
+// freed when the globals are torn down.
+TEST_F(GlobalsTest, GlyphRendererMadeOnceAgedAndFreed)
+{
+    GlyphRendererLog::made = GlyphRendererLog::destroyed = 0;
+    GlyphRendererLog::purges.clear();
+    static int token = 0;
+    CTGlobals::GlyphRendererHooks hooks;
+    hooks.create = [](int32_t version) {
+        ++GlyphRendererLog::made;
+        GlyphRendererLog::version = version;
+        return reinterpret_cast<Saffron*>(&token);
+    };
+    hooks.destroy = [](Saffron*) { ++GlyphRendererLog::destroyed; };
+    hooks.purgeCaches = [](Saffron*, uint32_t now, uint32_t limit) {
+        GlyphRendererLog::purges.push_back({ now, limit });
+    };
+    CTGlobals::setGlyphRendererHooks(hooks);
+
+    CTGlobals globals;
+    globals.prepare();
+    CorePlayer* player = createPlayer(&globals, m_gc.get(), nullptr);
+    ASSERT_NE(player, nullptr);
+    globals.ageGlyphRenderer(1000);
+    EXPECT_TRUE(GlyphRendererLog::purges.empty()) << "nothing to age before the first request";
+    Saffron* first = globals.getSaffron(9);
+    EXPECT_EQ(globals.getSaffron(10), first);
+    EXPECT_EQ(GlyphRendererLog::made, 1);
+    EXPECT_EQ(GlyphRendererLog::version, 9);
+    globals.ageGlyphRenderer(1000);
+    globals.ageGlyphRenderer(45000);
+    EXPECT_EQ(GlyphRendererLog::purges,
+        (std::vector<std::pair<uint32_t, uint32_t>> { { 1000, 0 }, { 45000, 15000 } }));
+    destroyPlayer(player);
+    EXPECT_EQ(GlyphRendererLog::destroyed, 1);
+    EXPECT_EQ(globals.saffron(), nullptr);
+    CTGlobals::setGlyphRendererHooks(CTGlobals::GlyphRendererHooks {});
+}
+
 } // namespace
