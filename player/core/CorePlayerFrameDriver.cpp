@@ -9,6 +9,8 @@
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
 #include "player/movie/ScriptThread.h"
 
 #include <algorithm>
@@ -243,10 +245,19 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     case FrameStep::SharedObjects:
     case FrameStep::PolicyFiles:
+        // The shared-object pass and the policy files are served by their
+        // owners' per-frame operations, which run here in this order.
+        break;
     case FrameStep::Buttons:
-        // The shared-object pass, the policy files and the button states
-        // are served by their owners' per-frame operations, which run here
-        // in this order.
+        // Buttons and roll targets follow content that moves under a still
+        // pointer, on the list that last had it.
+        if (DisplayList* list = m_mouse->mouseDisplayList;
+            list && !m_closing && m_mouse->mouseButtonState >= 0)
+            for (DisplayListIterator it(m_displayLists); DisplayList* each = it.next();)
+                if (each == list) {
+                    list->view().updatePointer();
+                    break;
+                }
         break;
     }
 }
