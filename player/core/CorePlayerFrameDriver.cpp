@@ -112,6 +112,12 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         if (m_debugger.isHalted())
             return false;
     }
+    // A click left this long is no first half of a double click any more.
+    if (const int32_t now = clock(); m_mouse->lastClicked() && m_mouse->lastClickTime != 0
+        && int64_t(now) - m_mouse->lastClickTime >= MouseState::kClickExpiryMs) {
+        m_mouse->setLastClicked(nullptr);
+        m_mouse->lastClickTime = 0;
+    }
     m_tickStartTime = clock();
     m_framesDue = m_paused ? 0 : 1;
     PumpScope scope(this);

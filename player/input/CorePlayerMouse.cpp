@@ -20,7 +20,7 @@ namespace {
 // Two ups on one object at most this far apart (player clock, ms) make a
 // double click; a click this old or older is forgotten by the next move.
 constexpr int32_t kDoubleClickMs = 499;
-constexpr int32_t kClickExpiryMs = 501;
+constexpr int32_t kClickExpiryMs = MouseState::kClickExpiryMs;
 // From these versions the release outside the press is reported, and
 // rollOver runs from the target outwards.
 constexpr int kReleaseOutsideVersion = 16;

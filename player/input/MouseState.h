@@ -62,8 +62,10 @@ struct MouseState {
     void setPressedTarget(SObject* node) { set(m_pressed, node); }
     SObject* lastClicked() const { return target(m_lastClicked); }
     void setLastClicked(SObject* node) { set(m_lastClicked, node); }
-    // Player clock in milliseconds; 0 when none.
+    // Player clock in milliseconds; 0 when none. A click this old or older
+    // is forgotten by the next move or tick.
     int32_t lastClickTime = 0;
+    static constexpr int32_t kClickExpiryMs = 501;
     SObject* rollTarget() const { return target(m_roll); }
     void setRollTarget(SObject* node) { set(m_roll, node); }
     // The chain of a roll target that left the stage, nearest first.

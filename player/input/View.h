@@ -155,6 +155,9 @@ public:
     void updatePointer();
     // 0 none, 1 over a link, 2 over selectable text.
     int32_t textCursorKind() const { return m_textCursorKind; }
+    // A reset of the player: the text cursor and mouse lock end and the
+    // client releases the mouse.
+    void resetInput();
 
     // --- Cursor and mouse lock (ViewCursor.cpp) --------------------------------------
     // The cursor kind: 0 hidden, 1 arrow, 2 button, 3 hand, 4 I-beam; also

@@ -334,6 +334,14 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
     return transition;
 }
 
+void View::resetInput()
+{
+    m_textCursorKind = 0;
+    m_mouseLocked = false;
+    m_cursor = 1;
+    m_client->releaseMouse();
+}
+
 void View::updatePointer()
 {
     CorePlayer* player = m_player;

@@ -1,6 +1,7 @@
 // player/input/tests/MouseDispatchTest.cpp: what the view's pointer entry
 // points send to script objects: moves, presses, releases and clicks with
 // their timing, and the roll bookkeeping between objects.
+#include "net/access/SecurityContext.h"
 #include "player/input/tests/PointerFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,38 @@ TEST_F(MouseDispatchTest, ASecondMoveToTheSamePointCountsOnlyWhenForced)
     EXPECT_EQ(events(), "mouseMove@a");
 }
 
-TEST_F(MouseDispatchTest, ATouchPressTracksTheButtonBeforeEachEvent)
+// The legacy "Mouse" object's listeners, the button tracking and the
+// events, in the order a touch press runs them; each entry shows the
+// tracking state it met (1 up, 2 over, 3 down).
+TEST_F(MouseDispatchTest, ATouchPressRunsLegacyListenersTrackingAndEventsInOrder)
 {
     SObject* b = button("b", 10, 10, 20);
     b->addFlags(SObject::kTX3Thread);
     draw();
-    // The tracking state each event sees (2 over, 3 down): tracking runs
-    // before the dispatch.
-    std::vector<std::string> seen;
-    hooks.onEvent = [&](const char* type) {
-        seen.push_back(std::string(type) + ":" + std::to_string(list->buttonTrack(1).state));
-    };
+    static std::vector<std::string>* seen = nullptr;
+    static DisplayList* tracked = nullptr;
+    std::vector<std::string> entries;
+    seen = &entries;
+    tracked = list.get();
+    const auto state = [] { return std::to_string(tracked->buttonTrack(1).state); };
+    LegacyScriptObject* mouseObject = newObject();
+    mouseObject->setMemberByName("broadcastMessage", object(nativeFunction([](LegacyNativeCall& call) {
+        char* name = call.player->valueToNewCString(call.arguments[0]);
+        seen->push_back(std::string("Mouse.") + name + ":" + std::to_string(tracked->buttonTrack(1).state));
+        VHgc::systemFree(name);
+    })),
+        0);
+    LegacyScriptObject* global = newObject();
+    global->setMemberByName("Mouse", object(mouseObject), 0);
+    static const int kDomain = 0;
+    player()->domains.emplace_back(SecurityContext::create(gc(), &kDomain, 8), global);
+    hooks.onEvent = [&](const char* type) { entries.push_back(std::string(type) + ":" + state()); };
     press(15, 15);
-    EXPECT_EQ(seen, (std::vector<std::string> { "mouseMove:2", "rollOver:2", "mouseOver:2", "mouseDown:3" }));
+    EXPECT_EQ(entries,
+        (std::vector<std::string> { "Mouse.onMouseMove:1", "mouseMove:2", "rollOver:2", "mouseOver:2",
+            "Mouse.onMouseDown:2", "mouseDown:3" }));
+    player()->domains.clear();
+    seen = nullptr;
 }
 
 TEST_F(MouseDispatchTest, PressOnOneObjectAndReleaseOnAnotherIsNoClick)

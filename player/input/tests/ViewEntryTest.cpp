@@ -54,6 +54,19 @@ TEST_F(ViewEntryTest, InputIsDroppedWhilePausedHeldBackOrNotReady)
     EXPECT_TRUE(view().onMouseMove(5, 5, true, false));
 }
 
+TEST_F(ViewEntryTest, APlayerShuttingDownTakesNoInput)
+{
+    sprite("a", 0, 0, 30);
+    draw();
+    player()->setAbortFlag(true);
+    EXPECT_FALSE(view().onMouseMove(5, 5, true, false));
+    EXPECT_FALSE(view().onMouseDown(5, 5, 1));
+    EXPECT_FALSE(view().onMouseUp(5, 5, 1));
+    EXPECT_FALSE(view().onDoubleClick(5, 5, 2));
+    EXPECT_EQ(events(), "");
+    EXPECT_FALSE(mouse().mouseDown);
+}
+
 TEST_F(ViewEntryTest, AnInputListenerThatConsumesAnEventTakesItFromThePlayer)
 {
     struct Taker final : View::EventListener {

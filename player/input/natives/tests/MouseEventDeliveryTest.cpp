@@ -4,6 +4,8 @@
 #include "player/input/natives/MouseEventDelivery.h"
 #include "player/display/DisplayList.h"
 #include "player/events/tests/EventsFixture.h"
+#include "player/input/View.h"
+#include "player/input/ViewClient.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,19 @@ TEST_F(MouseEventDeliveryTest, EventsBubbleAndPathsStopAtTheRoot)
     path.clear();
     delivery.propagationPath(bare, path);
     EXPECT_TRUE(path.empty());
+}
+
+TEST_F(MouseEventDeliveryTest, ANewClientDropsTheVectorTheOldOneMade)
+{
+    View& view = player()->mainDisplayList()->view();
+    EventDispatcherObject* vector = newDispatcher();
+    const auto before = vector->refCount();
+    view.cacheClientVector(vector);
+    EXPECT_EQ(view.clientVector(), vector);
+    EXPECT_GT(vector->refCount(), before) << "the view holds it";
+    view.setClient(std::make_unique<ViewClient>(10, 10));
+    EXPECT_EQ(view.clientVector(), nullptr);
+    EXPECT_EQ(vector->refCount(), before);
 }
 
 } // namespace
