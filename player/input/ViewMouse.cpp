@@ -156,14 +156,12 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
             if (listener->mouseDown(*this, x, y))
                 return;
         CorePlayer* player = m_player;
-        if (player->paused() || player->isShuttingDown() || player->quitIfAborted())
+        if (!enterInput(false))
             return;
         MouseState& m = player->mouse();
         // 2.
         const SPOINT point = isMouseLocked() ? SPOINT { 0, 0 } : SPOINT { x, y };
         // 3.
-        if (m.inputSuspended)
-            return;
         m.mouseDown = true;
         m.buttonDown = true;
         if (player->movieReady()) {
@@ -196,7 +194,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
             if (listener->mouseUp(*this, x, y))
                 return;
         CorePlayer* player = m_player;
-        if (player->paused() || player->isShuttingDown() || player->quitIfAborted())
+        if (!enterInput(false))
             return;
         MouseState& m = player->mouse();
         // 2.

@@ -91,6 +91,13 @@ bool DisplayList::trackButton(SObject* node, bool pressed, int selector)
         }
         // 3.
         const bool letGo = ran != before && !weakTarget(record.node);
+        // A release that comes back over the button in one step (a lifted
+        // finger) is the return and then the release: the button would
+        // otherwise stay down until the pointer moves again.
+        const bool releasedOnReturn = ran != before && !pressed && node && node == tracked
+            && record.state == kDown && weakTarget(record.node) == node;
+        if (releasedOnReturn)
+            continue;
         if (!letGo || !node || node->isReleased() || !buttonEnabled(node))
             break;
     }

@@ -56,6 +56,19 @@ TEST_F(ButtonTrackingTest, OverPressOutBackReleaseAndLeaveGiveTheirConditionCode
     }
 }
 
+TEST_F(ButtonTrackingTest, AFingerLiftedBackOnTheButtonReleasesIt)
+{
+    SObject* b = button("b", 10, 10, 20);
+    draw();
+    press(15, 15);
+    view().onMouseMove(60, 50, false, false);
+    ASSERT_EQ(trackState(), 4);
+    // The lift comes at a point over the button without a move before it.
+    view().onMouseUp(16, 16, 1);
+    EXPECT_EQ(trackState(), 2) << "over, not left down";
+    EXPECT_EQ(list->trackedButton(1), b);
+}
+
 TEST_F(ButtonTrackingTest, ReleasedOutsideTheButtonGoesBackToUp)
 {
     SObject* b = button("b", 10, 10, 20);
@@ -77,6 +90,22 @@ TEST_F(ButtonTrackingTest, AButtonThatLeavesTheTreeIsNoLongerTracked)
     ASSERT_EQ(list->trackedButton(1), b);
     list->forgetNodesInside(b);
     EXPECT_EQ(list->trackedButton(1), nullptr);
+}
+
+TEST_F(ButtonTrackingTest, ATouchNearASmallButtonFindsIt)
+{
+    SObject* b = button("b", 10, 10, 10);
+    draw();
+    EXPECT_EQ(list->findButtonAt(SPOINT { 15, 15 }, 1), b) << "on it";
+    EXPECT_EQ(list->findButtonAt(SPOINT { 80, 55 }, 1), nullptr) << "far away";
+    EXPECT_EQ(list->findButtonAt(SPOINT { 200, 15 }, 1), nullptr) << "off the stage";
+    EXPECT_EQ(list->findButtonAt(SPOINT { 26, 15 }, 1), b) << "6 pixels beside it";
+    // The answer for the last point and kind is kept until the cache is
+    // cleared.
+    b->setFlag(SObject::kVisible, false);
+    EXPECT_EQ(list->findButtonAt(SPOINT { 26, 15 }, 1), b);
+    list->clearHitCache();
+    EXPECT_EQ(list->findButtonAt(SPOINT { 26, 15 }, 1), nullptr);
 }
 
 TEST_F(ButtonTrackingTest, TheCursorFollowsTheTrackedButton)

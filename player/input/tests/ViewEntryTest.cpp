@@ -6,7 +6,19 @@
 
 namespace {
 
-class ViewEntryTest : public PointerFixture { };
+class ViewEntryTest : public PointerFixture {
+protected:
+    // Every entry point refuses the input and nothing reaches script.
+    void expectEveryEntryRefuses()
+    {
+        EXPECT_FALSE(view().onMouseMove(5, 5, true, false));
+        EXPECT_FALSE(view().onMouseDown(5, 5, 1));
+        EXPECT_FALSE(view().onMouseUp(5, 5, 1));
+        EXPECT_FALSE(view().onDoubleClick(5, 5, 2));
+        EXPECT_EQ(events(), "");
+        EXPECT_FALSE(mouse().mouseDown);
+    }
+};
 
 // A client that counts its deletions.
 class CountedClient final : public ViewClient {
@@ -41,12 +53,7 @@ TEST_F(ViewEntryTest, InputIsDroppedWhilePausedHeldBackOrNotReady)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.before(clocked());
-        EXPECT_FALSE(view().onMouseMove(5, 5, true, false));
-        EXPECT_FALSE(view().onMouseDown(5, 5, 1));
-        EXPECT_FALSE(view().onMouseUp(5, 5, 1));
-        EXPECT_FALSE(view().onDoubleClick(5, 5, 2));
-        EXPECT_EQ(events(), "");
-        EXPECT_FALSE(mouse().mouseDown);
+        expectEveryEntryRefuses();
         c.after(clocked());
         clearLog();
     }
@@ -59,12 +66,7 @@ TEST_F(ViewEntryTest, APlayerShuttingDownTakesNoInput)
     sprite("a", 0, 0, 30);
     draw();
     player()->setAbortFlag(true);
-    EXPECT_FALSE(view().onMouseMove(5, 5, true, false));
-    EXPECT_FALSE(view().onMouseDown(5, 5, 1));
-    EXPECT_FALSE(view().onMouseUp(5, 5, 1));
-    EXPECT_FALSE(view().onDoubleClick(5, 5, 2));
-    EXPECT_EQ(events(), "");
-    EXPECT_FALSE(mouse().mouseDown);
+    expectEveryEntryRefuses();
 }
 
 TEST_F(ViewEntryTest, AnInputListenerThatConsumesAnEventTakesItFromThePlayer)
