@@ -7,6 +7,7 @@
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
+#include "platform/linux/ViewPointerSink.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
@@ -21,6 +22,7 @@
 #include "runtime/gc/GCHeap.h"
 #include "text/classic/Saffron.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +64,7 @@ HostSession::HostSession()
 
 HostSession::~HostSession()
 {
+    m_touches.setSink(nullptr);
     if (m_player) {
         CorePlayer* player = m_player;
         enterPlayer(nullptr, [&] {
@@ -100,6 +103,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         return false;
     }
     m_player->setTestClock(&m_clock);
+    m_sink = std::make_unique<ViewPointerSink>(m_player);
+    m_touches.setSink(m_sink.get());
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(("file://" + absolute.string()).c_str(), true);
@@ -136,7 +141,53 @@ void HostSession::runFrame()
     const double target = std::ceil(m_playedTime);
     m_clock.advance(int32_t(target - m_clockTime));
     m_clockTime = target;
+    runScriptedInput(m_ticks);
     m_player->doPlay(true);
+}
+
+bool HostSession::loadInput(const std::string& path)
+{
+    if (!m_input.load(path)) {
+        m_error = m_input.error();
+        return false;
+    }
+    return true;
+}
+
+void HostSession::stageToView(int32_t& x, int32_t& y) const
+{
+    DisplayList* list = m_player->mainDisplayList();
+    SPOINT raster;
+    list->getStageMatrix().transformPoint(
+        SPOINT { saturateInt32(int64_t(x) * 20), saturateInt32(int64_t(y) * 20) }, &raster);
+    const int32_t scale = std::max(1, DisplayList::getRasterScale(list, m_player));
+    x = raster.x / scale;
+    y = raster.y / scale;
+}
+
+void HostSession::runScriptedInput(int64_t frame)
+{
+    // One finger, as a person tapping the screen would use.
+    constexpr int64_t kFinger = 1;
+    for (ScriptedInput::Step step : m_input.take(frame)) {
+        if (!step.viewPixels)
+            stageToView(step.x, step.y);
+        switch (step.action) {
+        case ScriptedInput::Action::Tap:
+            m_touches.touchBegan(kFinger, step.x, step.y);
+            m_touches.touchEnded(kFinger, step.x, step.y, 1);
+            break;
+        case ScriptedInput::Action::Down:
+            m_touches.touchBegan(kFinger, step.x, step.y);
+            break;
+        case ScriptedInput::Action::Move:
+            m_touches.touchMoved(kFinger, step.x, step.y);
+            break;
+        case ScriptedInput::Action::Up:
+            m_touches.touchEnded(kFinger, step.x, step.y, 1);
+            break;
+        }
+    }
 }
 
 EAGLLayer& HostSession::layer() const

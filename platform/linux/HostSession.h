@@ -8,7 +8,9 @@
 // the same pictures on any machine.
 #pragma once
 
+#include "platform/ios/TouchMouseGlue.h"
 #include "platform/ios/player/CTTestClock.h"
+#include "platform/linux/ScriptedInput.h"
 #include "player/core/platform/CTGlobals.h"
 
 #include <memory>
@@ -25,6 +27,7 @@ class HostViewClient;
 class PixelSurface;
 class View;
 class HostWindow;
+class ViewPointerSink;
 
 class HostSession {
 public:
@@ -54,6 +57,15 @@ public:
     // The window changed size: the surface follows at the next frame.
     void resizeWindow(int32_t width, int32_t height);
 
+    // Touches on the stage (the window's mouse and fingers) reach the main
+    // view through this glue once a movie is open.
+    TouchMouseGlue& touches() { return m_touches; }
+    // Scripted input for the frames to come (ScriptedInput.h); false with
+    // error() when the file cannot be read or has a bad line.
+    bool loadInput(const std::string& path);
+    // A stage pixel as a view pixel, through the stage's current scaling.
+    void stageToView(int32_t& x, int32_t& y) const;
+
 private:
     std::string m_hostRoot;
     VHgc::GCHeap* m_heap = nullptr;
@@ -69,5 +81,9 @@ private:
     double m_playedTime = 0;
     double m_clockTime = 0;
     int64_t m_ticks = 0;
+    std::unique_ptr<ViewPointerSink> m_sink;
+    TouchMouseGlue m_touches { nullptr };
+    ScriptedInput m_input;
+    void runScriptedInput(int64_t frame);
     std::string m_error;
 };

@@ -38,6 +38,7 @@
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/ScriptThreadList.h"
+#include "player/input/MouseState.h"
 #include "render/bitmap/cache/BitmapCache.h"
 
 #include <array>
@@ -97,6 +98,7 @@ class DisplayList;
 class PixelSurface;
 class View;
 class DisplayScriptHooks;
+class InputScriptHooks;
 class RegisteredClassTable;
 class SignedLibraryCache;
 class SecurityContext;
@@ -1034,6 +1036,40 @@ public:
     // bad tag data sets the abort flag.
     void runFrameActions(ScriptPlayer* movie, int32_t frame);
 
+    // --- Mouse input (player/input/CorePlayerMouse.cpp, CorePlayerDrag.cpp) ----------
+    // What the view's pointer paths keep between calls.
+    MouseState& mouse() { return *m_mouse; }
+    // What the script side answers of interactive objects and mouse events;
+    // installed by the mouse event delivery.
+    void setInputScriptHooks(InputScriptHooks* hooks) { m_inputHooks = hooks; }
+    InputScriptHooks* inputScriptHooks() const { return m_inputHooks; }
+    // The mouse events of kind at view pixel (x, y) of list: 1 move, 2 the
+    // frame's re-check of a still pointer, 3 down, 4 up, 10 double click,
+    // 11 a move reported as deltas. clickCount -1 asks the player to time
+    // clicks itself. Answers whether a listener received an event; for kind
+    // 3 *prevented (may be null) is whether "mouseDown" had its default
+    // prevented.
+    enum MouseKind : int {
+        kMouseMove = 1,
+        kMouseRecheck = 2,
+        kMouseDown = 3,
+        kMouseUp = 4,
+        kMouseDoubleClick = 10,
+        kMouseMoveRelative = 11
+    };
+    bool mouseEvent(DisplayList* list, int kind, int32_t x, int32_t y, int32_t clickCount, bool* prevented);
+    // Drags node with the pointer; bounds (left, top, right, bottom) in
+    // pixels of its parent's space.
+    void startDrag(
+        SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right, double bottom);
+    void stopDrag();
+    // The pointer moved to view pixel point.
+    void updateDrag(SPOINT point);
+    // The dragged node's drop target from what lies under the pointer.
+    void updateDropTarget();
+    // The node under the pointer when the dragged node was last moved.
+    SObject* dropTarget() const { return m_mouse->dropTarget(); }
+
     // --- Children (player/display/CorePlayerChildren.cpp) ---------------------------
     // What the script side of the display list does (events, errors, the
     // construction list); installed by the event dispatch.
@@ -1090,6 +1126,7 @@ public:
     void leaveLegacyCall() { --m_legacyCallDepth; }
     void suspend() { ++m_suspendCount; }
     void unsuspend() { --m_suspendCount; }
+    int32_t suspendCount() const { return m_suspendCount; }
 
     // The steps of a frame, in the order doFrame runs them; the steps from
     // Timelines to LoadedMovies repeat once per frame due.
@@ -1560,6 +1597,8 @@ private:
     ScriptThreadList m_frameWorkThreads;
     ScriptThreadList m_placedThreads;
     DisplayScriptHooks* m_displayHooks = nullptr;
+    InputScriptHooks* m_inputHooks = nullptr;
+    std::unique_ptr<MouseState> m_mouse;
     bool m_constructingPlacedNode = false;
     // In collector memory, scanned (reached from the player's root).
     SObject** m_pointerPath = nullptr;

@@ -9,6 +9,8 @@
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -110,6 +112,12 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         }
         if (m_debugger.isHalted())
             return false;
+    }
+    // A click left this long is no first half of a double click any more.
+    if (const int32_t now = clock(); m_mouse->lastClicked() && m_mouse->lastClickTime != 0
+        && int64_t(now) - m_mouse->lastClickTime >= MouseState::kClickExpiryMs) {
+        m_mouse->setLastClicked(nullptr);
+        m_mouse->lastClickTime = 0;
     }
     m_tickStartTime = clock();
     m_framesDue = m_paused ? 0 : 1;
@@ -256,10 +264,19 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     case FrameStep::SharedObjects:
     case FrameStep::PolicyFiles:
+        // The shared-object pass and the policy files are served by their
+        // owners' per-frame operations, which run here in this order.
+        break;
     case FrameStep::Buttons:
-        // The shared-object pass, the policy files and the button states
-        // are served by their owners' per-frame operations, which run here
-        // in this order.
+        // Buttons and roll targets follow content that moves under a still
+        // pointer, on the list that last had it.
+        if (DisplayList* list = m_mouse->mouseDisplayList;
+            list && !m_closing && m_mouse->mouseButtonState >= 0)
+            for (DisplayListIterator it(m_displayLists); DisplayList* each = it.next();)
+                if (each == list) {
+                    list->view().updatePointer();
+                    break;
+                }
         break;
     }
 }

@@ -113,6 +113,8 @@ void DisplayList::reset()
     keyState = -1;
     zoomRect = SRECT();
     drawRoot = nullptr;
+    m_buttonTracks[0] = m_buttonTracks[1] = ButtonTrack();
+    m_hitCache = HitCache();
     if (m_top) {
         m_top->setRenderTarget(m_rootTarget);
         relinkSubtree(m_top);
@@ -124,6 +126,8 @@ void DisplayList::forgetNodesInside(SObject* subtree)
     // The rectangle drawn around a node that left is not drawn again.
     if (SObject* focused = focusNode(); focused && subtree->contains(focused))
         focusRect = SRECT();
+    // Nor does the pointer keep tracking a button that left.
+    forgetButtonNode(subtree);
 }
 
 SObject* DisplayList::weakTarget(VHgc::GCWeakRef* ref)

@@ -158,6 +158,45 @@ public:
     // numbers): legacy actions, clip events and button sounds
     // (player/display/buttons/ButtonStates.cpp).
     void runButtonAction(SObject* node, int event);
+    // --- Button tracking (player/display/buttons/ButtonTracking*.cpp) -----------------
+    // The pointer's state machine over buttons: state 1 up (no node), 2
+    // over, 3 down, 4 pressed with the pointer outside. Record 0 is the
+    // mouse's; content of version 9 and later also keeps record 1. A record
+    // keeps its node's parent, character, depth and ratio so that a
+    // re-placed button keeps its state.
+    struct ButtonTrack {
+        VHgc::GCWeakRef* node = nullptr;
+        int32_t state = 1;
+        VHgc::GCWeakRef* parent = nullptr;
+        const void* character = nullptr;
+        int32_t depth = 0;
+        uint16_t ratio = 0;
+    };
+    const ButtonTrack& buttonTrack(int record) const { return m_buttonTracks[record & 1]; }
+    SObject* trackedButton(int record) const { return weakTarget(m_buttonTracks[record & 1].node); }
+    // Moves the record's state machine for the node under the pointer (or
+    // none) and whether the button is pressed; selector 1 picks record 1 in
+    // content of version 9 and later. True when a transition ran.
+    bool trackButton(SObject* node, bool pressed, int selector);
+    // Carries out transition event (the button condition codes 0 to 8) on
+    // node for record second.
+    void setTrackedButtonState(SObject* node, int event, bool second);
+    // A node leaving the tree: records that name it track nothing.
+    void forgetButtonNode(SObject* node);
+    // The button-like node under a view point (pixels) for pointer input,
+    // a nearby one standing in for a small target; cached per point and
+    // kind until clearHitCache.
+    SObject* findButtonAt(SPOINT viewPoint, int eventKind);
+    // The topmost node the shape hit test finds at a view point.
+    SObject* hitTestPoint(SPOINT viewPoint);
+    // The interactive object under a view point (mode 1: buttons only), or
+    // null.
+    SObject* hitTestMouse(SPOINT viewPoint, int mode);
+    // Drops the cached result of findButtonAt (mouse settings changed).
+    void clearHitCache();
+    // A view point (pixels) in the raster units of the root target.
+    SPOINT viewToRaster(SPOINT viewPoint) const;
+
     // Only nodes of movies whose root sits at the movie-root depth are
     // tabbable (a player option).
     bool rootMoviesOnly = false;
@@ -329,6 +368,8 @@ private:
     DisplayList* listOf(SObject* node) const;
     // A legacy boolean property of a node's object; fallback when unset.
     bool legacyBoolean(SObject* node, const char* name, bool fallback) const;
+    // A button's enabled setting (legacy "enabled", or its script object's).
+    bool buttonEnabled(SObject* node) const;
 
     int currentVersion() const;
     // Clears the owner link of the own surfaces below node that name this
@@ -358,6 +399,14 @@ private:
     int32_t m_presentCount = 0;
     SRECT m_presentRects[4];
     int64_t m_presentAreas[4] = {};
+    ButtonTrack m_buttonTracks[2];
+    // findButtonAt's last answer.
+    struct HitCache {
+        VHgc::GCWeakRef* node = nullptr;
+        SPOINT point { 0, 0 };
+        int32_t kind = 0;
+        bool valid = false;
+    } m_hitCache;
     std::unique_ptr<DisplayListEvents> m_events;
     std::unique_ptr<View> m_view;
     // Last: it covers the fields above.

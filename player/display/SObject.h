@@ -422,6 +422,21 @@ public:
     // stage point in twips, in hit order.
     void collectObjectsUnderPoint(SPOINT stageTwips, std::vector<SObject*>* out);
 
+    // --- Pointer hit test (player/display/buttons/ButtonTrackingHitTest.cpp) -----------
+    // The interactive hit test of the subtree: *result becomes the object
+    // under point (raster units, parent the state this node's parent hands
+    // it) that pointer input goes to: a sprite, button or text field, never
+    // a plain shape, and nothing inside a button. Script settings decide
+    // (mouseEnabled, mouseChildren); nearest, when given, collects the
+    // closest miss of a touch. buttonOnly looks for button-like nodes only.
+    void findInteractiveAt(SObject** result, const TransformState& parent, SPOINT point, TouchSearch* nearest,
+        bool clipShape, bool buttonOnly);
+    // Whether the parent is a button: the node is part of the button's look.
+    bool isInButton() const;
+    // The node belongs to content of the current script VM: it has a script
+    // object or its timeline's movie runs TX3 code.
+    bool isScriptContent() const { return m_scriptObject || hasFlag(kTX3Thread); }
+
     // --- Run-time drawing (VectorDrawing.cpp) ------------------------------------------
     // The node's drawing, or none.
     VectorDrawing* vectorDrawing() const;

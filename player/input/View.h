@@ -18,6 +18,16 @@
 // into the context and presents them. The context is reached through the
 // player's DisplayContextEntry table; the view never holds one without it.
 //
+// Pointer input (ViewMouse.cpp, ViewCursor.cpp): every platform pointer
+// event enters the player through onMouseMove, onMouseDown, onMouseUp or
+// onDoubleClick, which run legacy clip events and "Mouse" listeners, then
+// button tracking and focus on click (trackMouse), then the player's mouse
+// dispatch (CorePlayer::mouseEvent). They drop the input while the player is
+// paused, holds input back or is shutting down, and pointer input until the
+// root movie is ready; each answers whether anything handled it.
+// Coordinates are view pixels; under mouse lock (full screen only) down and
+// up report (0, 0) and hit nothing.
+//
 // Invariants:
 //  1. The client is never null (a default client, which makes no context,
 //     until the platform sets its own).
@@ -30,6 +40,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class BitmapCacheItem;
 class CorePlayer;
@@ -37,6 +48,13 @@ class DisplayContext;
 class DisplayList;
 class PixelSurface;
 class ViewClient;
+class SObject;
+namespace tvmplus {
+class ScriptObject;
+}
+namespace VHgc {
+class GCRoot;
+}
 struct DisplayContextEntry;
 struct SPOINT;
 
@@ -105,6 +123,52 @@ public:
     bool allowGPU = true;
     bool modeSwitchFailed() const { return m_modeSwitchFailed; }
 
+    // The vector the client made for the stage's orientation queries, cached
+    // until the client is replaced.
+    tvmplus::ScriptObject* clientVector() const { return m_held.clientVector; }
+    void cacheClientVector(tvmplus::ScriptObject* vector);
+
+    // --- Pointer input (ViewMouse.cpp) -----------------------------------------------
+    // Input listeners: a listener that consumes an event takes it from the
+    // player.
+    class EventListener {
+    public:
+        virtual ~EventListener() = default;
+        virtual bool mouseDown(View& view, int32_t x, int32_t y) = 0;
+        virtual bool mouseMove(View& view, int32_t x, int32_t y) = 0;
+        virtual bool mouseUp(View& view, int32_t x, int32_t y) = 0;
+    };
+    void addInputListener(EventListener* listener);
+    void removeInputListener(EventListener* listener);
+    // force makes an unchanged position count; relative marks motion
+    // reported as deltas.
+    bool onMouseMove(int32_t x, int32_t y, bool force, bool relative);
+    bool onMouseDown(int32_t x, int32_t y, int32_t clickCount);
+    bool onMouseUp(int32_t x, int32_t y, int32_t clickCount);
+    // The shell passes 2 for a double tap.
+    bool onDoubleClick(int32_t x, int32_t y, int32_t clickCount);
+    // Button tracking and focus on click for the node under point; true
+    // when a button transition ran.
+    bool trackMouse(SPOINT point, bool buttonDown, int32_t clickCount);
+    // The frame's re-check of a still pointer: buttons and roll targets
+    // follow content that moves under it.
+    void updatePointer();
+    // 0 none, 1 over a link, 2 over selectable text.
+    int32_t textCursorKind() const { return m_textCursorKind; }
+    // A reset of the player: the text cursor and mouse lock end and the
+    // client releases the mouse.
+    void resetInput();
+
+    // --- Cursor and mouse lock (ViewCursor.cpp) --------------------------------------
+    // The cursor kind: 0 hidden, 1 arrow, 2 button, 3 hand, 4 I-beam; also
+    // kept as cursor().
+    int32_t computeCursor();
+    int32_t cursor() const { return m_cursor; }
+    bool showsCursor() const;
+    // In force only in full screen while the player is not suspended.
+    bool isMouseLocked();
+    void setMouseLock(bool on);
+
     // --- The display surface (ViewDisplay.cpp) ---------------------------------------
     DisplayContext* displayContext() const { return m_context; }
     // Creates or resizes the context; with drawNow also paints the list.
@@ -158,4 +222,15 @@ private:
     bool m_needsDisplay = false;
     int32_t m_lastError = 0;
     std::unique_ptr<BitmapCacheItem> m_surfaceItem;
+    // Pointer input.
+    bool enterInput(bool pointer) const;
+    std::vector<EventListener*> m_listeners;
+    int32_t m_cursor = 1;
+    int32_t m_textCursorKind = 0;
+    bool m_mouseLocked = false;
+    // What the view holds in collector memory, rooted.
+    struct Held {
+        tvmplus::ScriptObject* clientVector = nullptr;
+    } m_held;
+    std::unique_ptr<VHgc::GCRoot> m_heldRoot;
 };

@@ -33,6 +33,15 @@ public:
 
     virtual bool isFullScreen() const { return m_fullScreen; }
     virtual void setFullScreen(bool on) { m_fullScreen = on; }
+    // Full screen in which the keyboard may type (the I-beam shows).
+    virtual bool isFullScreenInteractive() const { return isFullScreen() && fullScreenInteractive; }
+    bool fullScreenInteractive = false;
+
+    // The pointer: the view tracks a press (capture) until its release; a
+    // device without a mouse shows no cursor and captures nothing.
+    virtual void captureMouse() { }
+    virtual void releaseMouse() { }
+    virtual bool showsCursor() const { return false; }
     virtual SRECT getFitRect() const { return m_fitRect; }
     virtual SRECT getClientRect() const { return m_clientRect; }
     // The rectangle a new display surface takes: the client's.

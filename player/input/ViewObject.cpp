@@ -6,6 +6,9 @@
 #include "player/input/ViewClient.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/cache/BitmapCache.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/ScriptObject.h"
 
 const char* const View::kRenderModeNames[6] = { "auto", "cpu", "gpu", "direct", "windowless", "transparent" };
 
@@ -14,17 +17,33 @@ View::View(CorePlayer* player, DisplayList* list)
     , m_list(list)
     , m_client(std::make_unique<ViewClient>())
 {
+    m_heldRoot = std::make_unique<VHgc::GCRoot>(player->gc(), &m_held, sizeof(m_held));
 }
 
 View::~View()
 {
     releaseDisplayContext(kNoError);
+    cacheClientVector(nullptr);
 }
 
 void View::setClient(std::unique_ptr<ViewClient> client)
 {
+    // The old client goes first: its vector described its own device.
     m_client = client ? std::move(client) : std::make_unique<ViewClient>();
     m_list->setViewClient(m_client.get());
+    cacheClientVector(nullptr);
+}
+
+void View::cacheClientVector(tvmplus::ScriptObject* vector)
+{
+    if (vector == m_held.clientVector)
+        return;
+    if (vector)
+        tvmplus::retainCounted(vector);
+    tvmplus::ScriptObject* old = m_held.clientVector;
+    m_held.clientVector = vector;
+    if (old)
+        tvmplus::releaseCounted(old);
 }
 
 int32_t View::getRenderMode() const

@@ -2,6 +2,7 @@
 // movie by default) on the virtual clock: headless, a fixed number of
 // frames each written as a PNG; or in a window until it is closed.
 #include "platform/ios/gl/UserDefaults.h"
+#include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
@@ -25,10 +26,11 @@ struct Options {
     bool framesGiven = false;
     bool window = false;
     bool help = false;
+    std::string input;
 };
 
 const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--default KEY=VALUE]...\n"
-                      "               [--defaults FILE] [MOVIE]\n"
+                      "               [--defaults FILE] [--input FILE] [MOVIE]\n"
                       "  Plays MOVIE (default: the demo movie the build makes).\n"
                       "  --frames N  frames to run on the virtual clock (default 24; 1..100000);\n"
                       "              in a window, run until it closes unless given\n"
@@ -36,6 +38,7 @@ const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--def
                       "  --window    show the stage in a window instead of writing frames\n"
                       "  --default KEY=VALUE  a user default of the device (VXPIsAccelerometerMuted=YES)\n"
                       "  --defaults FILE      user defaults from FILE, one KEY=VALUE a line\n"
+                      "  --input FILE  touches to play: FRAME tap|down|move|up X Y [stage|view] a line\n"
                       "  --help      this text\n";
 
 // False with a message for an option it does not know or a bad value.
@@ -44,8 +47,8 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
     bool movieGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue
-            = arg == "--frames" || arg == "--out" || arg == "--default" || arg == "--defaults";
+        const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--default"
+            || arg == "--defaults" || arg == "--input";
         if (takesValue && i + 1 >= argc) {
             error = arg + " needs a value";
             return false;
@@ -67,6 +70,8 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
             options.framesGiven = true;
         } else if (arg == "--out") {
             options.outDir = argv[++i];
+        } else if (arg == "--input") {
+            options.input = argv[++i];
         } else if (arg == "--default") {
             if (!UserDefaults::standard().setFromText(argv[++i], error))
                 return false;
@@ -121,6 +126,8 @@ int runWindow(HostSession& session, HostWindow& window, const Options& options)
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT)
                 running = false;
+            if (feedPointerEvent(session, event))
+                continue;
             if (event.type != SDL_WINDOWEVENT)
                 continue;
             switch (event.window.event) {
@@ -177,6 +184,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!session.open(options.movie, options.window ? &window : nullptr)) {
+        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
+        return 1;
+    }
+    if (!options.input.empty() && !session.loadInput(options.input)) {
         std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
         return 1;
     }

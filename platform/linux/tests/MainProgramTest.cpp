@@ -60,6 +60,7 @@ TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
 {
     std::ofstream(m_dir + "/broken.qmv") << "QMVx this is no movie";
     std::ofstream(m_dir + "/empty.qmv");
+    std::ofstream(m_dir + "/bad-input.txt") << "2 tap 10 10\n3 poke 1 1\n";
     struct Case {
         const char* name;
         std::string arguments;
@@ -75,6 +76,8 @@ TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
         { "frame count without a number", "--frames", 2 },
         { "a user default without a value", "--default VXPIsAccelerometerMuted", 2 },
         { "user defaults from a missing file", "--defaults " + m_dir + "/no-defaults", 2 },
+        { "scripted input with a bad line", "--input " + m_dir + "/bad-input.txt --out " + m_dir + "/e", 1 },
+        { "scripted input from a missing file", "--input " + m_dir + "/no-input --out " + m_dir + "/f", 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

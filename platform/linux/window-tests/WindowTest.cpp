@@ -2,11 +2,14 @@
 // as the X server has it, the same pixels as the headless PNG of the
 // same frame, and a resize of the window resizes the surface, the layer
 // and what the window shows.
+#include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
 #include "player/display/DisplayList.h"
+#include "player/input/MouseState.h"
+#include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include "platform/ios/gl/EAGLLayer.h"
@@ -99,6 +102,45 @@ TEST_F(WindowTest, AResizeResizesTheSurfaceAndWhatTheWindowShows)
     EXPECT_EQ(session.surface()->height(), h);
     EXPECT_EQ(session.layer().pixelWidth(), w);
     expectWindowShowsTheScreenshot(w, h);
+}
+
+// A left click in the window reaches the main view as a touch: a forced
+// move, a press and a release at the window's pixel.
+TEST_F(WindowTest, ALeftClickReachesTheMainView)
+{
+    struct Witness final : View::EventListener {
+        bool mouseDown(View&, int32_t x, int32_t y) override { return add("down", x, y); }
+        bool mouseMove(View&, int32_t x, int32_t y) override { return add("move", x, y); }
+        bool mouseUp(View&, int32_t x, int32_t y) override { return add("up", x, y); }
+        bool add(const char* what, int32_t x, int32_t y)
+        {
+            log += std::string(log.empty() ? "" : " ") + what + "(" + std::to_string(x) + ","
+                + std::to_string(y) + ")";
+            return false;
+        }
+        std::string log;
+    } witness;
+    session.runFrame();
+    session.view().addInputListener(&witness);
+    const Uint32 id = SDL_GetWindowID(window.window());
+    for (Uint32 type : { Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP) }) {
+        SDL_Event event {};
+        event.type = type;
+        event.button.windowID = id;
+        event.button.which = 0;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = 160;
+        event.button.y = 130;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        feedPointerEvent(session, event);
+    session.view().removeInputListener(&witness);
+    EXPECT_EQ(witness.log, "move(160,130) down(160,130) up(160,130)");
+    EXPECT_FALSE(session.player()->mouse().mouseDown);
 }
 
 } // namespace

@@ -78,6 +78,14 @@ void CorePlayer::resetPlayer(bool quit)
     // 1. The call jitter is read again.
     m_jitterRead = false;
     m_eventJitter = 0;
+    // 2. The pointer forgets what it pressed, clicked, rolled over or
+    // dragged, and every view lets go of the mouse.
+    m_mouse->reset();
+    {
+        DisplayListIterator lists(m_displayLists);
+        while (DisplayList* list = lists.next())
+            list->view().resetInput();
+    }
     // 3.
     if (m_debugger.holdsPlayer()) {
         setDepthExceeded();

@@ -1,0 +1,72 @@
+// platform/ios/tests/TouchMouseGlueTest.cpp: the first finger as the mouse.
+#include "platform/ios/TouchMouseGlue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class Recorder final : public TouchMouseGlue::PointerSink {
+public:
+    void mouseMove(int32_t x, int32_t y, bool force) override { add(force ? "move!" : "move", x, y); }
+    void mouseDown(int32_t x, int32_t y, int32_t count) override
+    {
+        add("down" + std::to_string(count), x, y);
+    }
+    void mouseUp(int32_t x, int32_t y, int32_t count) override { add("up" + std::to_string(count), x, y); }
+    void doubleClick(int32_t x, int32_t y, int32_t count) override
+    {
+        add("double" + std::to_string(count), x, y);
+    }
+    std::string log;
+
+private:
+    void add(const std::string& what, int32_t x, int32_t y)
+    {
+        log += (log.empty() ? "" : " ") + what + "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    }
+};
+
+TEST(TouchMouseGlueTest, TheFirstFingerIsTheMouse)
+{
+    Recorder sink;
+    TouchMouseGlue glue(&sink);
+    glue.touchBegan(7, 10, 20);
+    glue.touchBegan(8, 50, 50); // a second finger is not the mouse
+    glue.touchMoved(8, 51, 51);
+    glue.touchMoved(7, 12, 22);
+    glue.touchEnded(8, 51, 51, 1);
+    glue.touchEnded(7, 13, 23, 1);
+    EXPECT_EQ(sink.log, "move!(10,20) down1(10,20) move(12,22) up1(13,23)");
+    EXPECT_FALSE(glue.hasPrimary());
+}
+
+TEST(TouchMouseGlueTest, ADoubleTapAddsADoubleClickAndACancelReleasesWhereTheFingerWas)
+{
+    Recorder sink;
+    TouchMouseGlue glue(&sink);
+    glue.touchBegan(1, 5, 5);
+    glue.touchEnded(1, 5, 5, 2);
+    EXPECT_EQ(sink.log, "move!(5,5) down1(5,5) up1(5,5) double2(5,5)");
+    sink.log.clear();
+    glue.touchBegan(2, 30, 40);
+    glue.touchMoved(2, 31, 41);
+    glue.touchCancelled(2);
+    EXPECT_EQ(sink.log, "move!(30,40) down1(30,40) move(31,41) up1(31,41)");
+}
+
+TEST(TouchMouseGlueTest, WithoutTheMappingTouchesAreNoPointer)
+{
+    Recorder sink;
+    TouchMouseGlue glue(&sink);
+    glue.setMapTouchToMouse(false);
+    glue.touchBegan(1, 5, 5);
+    glue.touchEnded(1, 5, 5, 1);
+    EXPECT_EQ(sink.log, "");
+    glue.setMapTouchToMouse(true);
+    glue.touchBegan(1, 5, 5);
+    EXPECT_EQ(sink.log, "move!(5,5) down1(5,5)");
+}
+
+} // namespace

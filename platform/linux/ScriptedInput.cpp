@@ -1,0 +1,116 @@
+// platform/linux/ScriptedInput.cpp
+#include "platform/linux/ScriptedInput.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// The largest coordinate taken: far outside any stage, yet a view pixel
+// times any raster scale still fits 32 bits.
+constexpr long kLargestCoordinate = 1L << 20;
+
+bool wholeNumber(const std::string& word, long low, long high, long* out)
+{
+    if (word.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (errno || *end || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+bool ScriptedInput::parse(const std::string& text)
+{
+    std::vector<Step> steps;
+    std::istringstream lines(text);
+    std::string line;
+    int64_t lineNumber = 0;
+    int64_t lastFrame = 1;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        if (words.empty() || words[0][0] == '#')
+            continue;
+        const auto fail = [&](const std::string& message) {
+            m_error = std::to_string(lineNumber) + ": " + message;
+            m_steps.clear();
+            m_next = 0;
+            return false;
+        };
+        if (words.size() < 4 || words.size() > 5)
+            return fail("expected FRAME ACTION X Y [stage|view]");
+        Step step;
+        long frame = 0;
+        if (!wholeNumber(words[0], 1, std::numeric_limits<int32_t>::max(), &frame))
+            return fail("the frame must be a whole number from 1, not " + words[0]);
+        if (frame < lastFrame)
+            return fail("frame " + words[0] + " comes before the frame of an earlier line");
+        lastFrame = frame;
+        step.frame = frame;
+        const std::string& action = words[1];
+        if (action == "tap")
+            step.action = Action::Tap;
+        else if (action == "down")
+            step.action = Action::Down;
+        else if (action == "move")
+            step.action = Action::Move;
+        else if (action == "up")
+            step.action = Action::Up;
+        else
+            return fail("unknown action " + action + " (tap, down, move or up)");
+        long x = 0;
+        long y = 0;
+        if (!wholeNumber(words[2], -kLargestCoordinate, kLargestCoordinate, &x)
+            || !wholeNumber(words[3], -kLargestCoordinate, kLargestCoordinate, &y))
+            return fail("X and Y must be whole pixels within +-" + std::to_string(kLargestCoordinate));
+        step.x = int32_t(x);
+        step.y = int32_t(y);
+        if (words.size() == 5) {
+            if (words[4] == "view")
+                step.viewPixels = true;
+            else if (words[4] != "stage")
+                return fail("the unit is stage or view, not " + words[4]);
+        }
+        steps.push_back(step);
+    }
+    m_steps = std::move(steps);
+    m_next = 0;
+    m_error.clear();
+    return true;
+}
+
+bool ScriptedInput::load(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        m_error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!parse(text.str())) {
+        m_error = path + ":" + m_error;
+        return false;
+    }
+    return true;
+}
+
+std::vector<ScriptedInput::Step> ScriptedInput::take(int64_t frame)
+{
+    std::vector<Step> due;
+    while (m_next < m_steps.size() && m_steps[m_next].frame <= frame)
+        due.push_back(m_steps[m_next++]);
+    return due;
+}

@@ -1,0 +1,44 @@
+// platform/linux/ScriptedInput.h
+//
+// ScriptedInput: the pointer input of a headless run, read from a text
+// file, one touch step a line:
+//
+//     FRAME ACTION X Y [stage|view]
+//
+// FRAME is the 1-based frame before which the step happens; ACTION is tap
+// (a finger down and up), down, move or up; X and Y are whole pixels of the
+// stage (the default) or of the view. Blank lines and lines starting with
+// '#' are skipped. Steps run in file order; frames never go back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ScriptedInput {
+public:
+    enum class Action { Tap, Down, Move, Up };
+    struct Step {
+        int64_t frame = 0;
+        Action action = Action::Tap;
+        int32_t x = 0;
+        int32_t y = 0;
+        bool viewPixels = false;
+    };
+
+    // Reads text; false with error() ("LINE: message") on the first bad line,
+    // keeping no steps.
+    bool parse(const std::string& text);
+    // Reads a file; false with error() when it cannot be read or parsed.
+    bool load(const std::string& path);
+    const std::string& error() const { return m_error; }
+    const std::vector<Step>& steps() const { return m_steps; }
+
+    // The steps due before frame (1-based), each once.
+    std::vector<Step> take(int64_t frame);
+
+private:
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    std::string m_error;
+};

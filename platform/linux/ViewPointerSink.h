@@ -1,0 +1,26 @@
+// platform/linux/ViewPointerSink.h
+//
+// ViewPointerSink: the touch glue's pointer calls delivered to a player's
+// main view. Moves enter the player here (the view's move entry point
+// expects its caller to have entered); presses, releases and double clicks
+// enter by themselves.
+#pragma once
+
+#include "platform/ios/TouchMouseGlue.h"
+
+class CorePlayer;
+
+class ViewPointerSink final : public TouchMouseGlue::PointerSink {
+public:
+    explicit ViewPointerSink(CorePlayer* player)
+        : m_player(player)
+    {
+    }
+    void mouseMove(int32_t x, int32_t y, bool force) override;
+    void mouseDown(int32_t x, int32_t y, int32_t clickCount) override;
+    void mouseUp(int32_t x, int32_t y, int32_t clickCount) override;
+    void doubleClick(int32_t x, int32_t y, int32_t clickCount) override;
+
+private:
+    CorePlayer* m_player;
+};

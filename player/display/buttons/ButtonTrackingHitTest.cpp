@@ -1,0 +1,279 @@
+// player/display/buttons/ButtonTrackingHitTest.cpp
+//
+// The interactive hit test: which object pointer input goes to. It rests
+// on the shape hit test (SObjectHitTest.cpp) and adds the rules of
+// interactive objects: only sprites, buttons and text fields are targets,
+// a sprite whose mouseChildren is off takes the hits of its children, a
+// node inside a button is part of the button's look, and mouseEnabled off
+// makes an object transparent to the pointer (its children may still be
+// hit). Older content without script objects takes clips that handle
+// pointer events and button characters.
+//
+// Points are in raster units of the display list's root target.
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/NodeState.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/TouchSearch.h"
+#include "player/input/InputScriptHooks.h"
+#include "player/movie/CharacterDefinition.h"
+#include "runtime/gc/GCWeakRef.h"
+
+#include <cmath>
+
+namespace {
+
+using Interactive = InputScriptHooks::Interactive;
+
+bool isSprite(int32_t type)
+{
+    return type == CharacterDefinition::kSprite || type == CharacterDefinition::kLoadedMovieRoot;
+}
+
+// What one search reads once: the list (for the older content's clip
+// handlers) and the script side's settings.
+struct Search {
+    DisplayList* list = nullptr;
+    InputScriptHooks* hooks = nullptr;
+    SObject* root = nullptr;
+
+    Interactive interactiveOf(SObject* node) const
+    {
+        return hooks && node && node->isScriptContent() ? hooks->interactiveOf(node) : Interactive();
+    }
+    // Neither the parent nor the stage keeps the pointer from its children.
+    bool childrenReachable(SObject* node) const
+    {
+        SObject* parent = node->parent();
+        return (!parent || interactiveOf(parent).mouseChildren)
+            && (!root || interactiveOf(root).mouseChildren);
+    }
+    bool actsAsButton(SObject* node) const { return list && list->actsAsButton(node); }
+};
+
+bool scripted(const SObject* node)
+{
+    return node->isScriptContent();
+}
+
+// Whether the shape test of node's subtree hits point.
+bool shapeHits(
+    SObject* node, const TransformState& parent, SPOINT point, TouchSearch* nearest, bool clipShape)
+{
+    SObject* hit = nullptr;
+    node->hitTestShape(&hit, parent, point, nearest, false, clipShape, nullptr);
+    return hit != nullptr;
+}
+
+void search(const Search& s, SObject* node, SObject** result, const TransformState& parent, SPOINT point,
+    TouchSearch* nearest, bool clipShape, bool buttonOnly);
+
+// Children in order into result, a later hit replacing an earlier one;
+// a clip layer that misses skips the siblings it clips, and then each clip
+// layer is itself tested as a clip shape.
+void searchChildren(const Search& s, SObject* node, SObject** result, const TransformState& state,
+    SPOINT point, TouchSearch* nearest, bool buttonOnly)
+{
+    for (SObject* child = node->firstChild(); child;) {
+        if (child->clipDepth() != 0) {
+            child = child->hitTestSubtree(state, nullptr, point, false, nullptr);
+            continue;
+        }
+        search(s, child, result, state, point, nearest, false, buttonOnly);
+        child = child->nextSibling();
+    }
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        if (child->clipDepth() != 0)
+            search(s, child, result, state, point, nearest, true, buttonOnly);
+}
+
+void search(const Search& s, SObject* node, SObject** result, const TransformState& parent, SPOINT point,
+    TouchSearch* nearest, bool clipShape, bool buttonOnly)
+{
+    // 1.
+    if (!node->hasFlag(SObject::kVisible))
+        return;
+    // 2. Outside its mask the node and its subtree miss.
+    if (node->hasFlag(SObject::kMask)) {
+        clipShape = true;
+    } else if (SObject* mask = node->getActiveMask()) {
+        if (!mask->hitTestSubtree(stateUpToStage(MATRIX(), mask), nullptr, point, true, nullptr))
+            return;
+    }
+    // 3.
+    const TransformState state = nodeStateUnder(node, parent);
+    const int32_t type = node->characterType();
+    // 4. Text fields are hit inside their bounds.
+    if (type == CharacterDefinition::kEditText) {
+        if (scripted(node)
+            && (!s.interactiveOf(node).mouseEnabled || !s.childrenReachable(node) || node->isInButton()))
+            return;
+        if (node->hitTestNode(state, nullptr, point, nullptr, false))
+            *result = node;
+        return;
+    }
+    if (scripted(node)) {
+        // 5.
+        if (type == CharacterDefinition::kTextLine) {
+            if (shapeHits(node, parent, point, nearest, clipShape))
+                *result = node;
+            return;
+        }
+        if (isSprite(type)) {
+            if (!s.childrenReachable(node) || node->isInButton())
+                return;
+            const Interactive own = s.interactiveOf(node);
+            if (own.mouseChildren) {
+                SObject* child = nullptr;
+                searchChildren(s, node, &child, state, point, nearest, buttonOnly);
+                if (child) {
+                    *result = child;
+                    return;
+                }
+            }
+            if (!own.mouseEnabled)
+                return;
+            if (type == CharacterDefinition::kLoadedMovieRoot && node->scriptObject())
+                return;
+            if (shapeHits(node, parent, point, nearest, clipShape))
+                *result = node;
+            return;
+        }
+    } else if (isSprite(type) && s.actsAsButton(node)) {
+        // 9. An older clip that handles the pointer takes what its shape
+        // covers, children included.
+        if (shapeHits(node, parent, point, nearest, clipShape))
+            *result = node;
+        return;
+    }
+    // 6. A button is hit where its shown state is drawn.
+    if (type == CharacterDefinition::kButton) {
+        const bool refused
+            = scripted(node) && (!s.interactiveOf(node).mouseEnabled || !s.childrenReachable(node));
+        if (!refused && shapeHits(node, parent, point, nearest, clipShape))
+            *result = node;
+        return;
+    }
+    // 7.
+    searchChildren(s, node, result, state, point, nearest, buttonOnly);
+}
+
+// The node a touch candidate stands for: itself or the nearest ancestor that
+// pointer input goes to.
+SObject* interactiveOwner(DisplayList& list, SObject* node)
+{
+    for (SObject* at = node; at && at != list.top(); at = at->parent()) {
+        const int32_t type = at->characterType();
+        if (type == CharacterDefinition::kButton || list.actsAsButton(at)
+            || (isSprite(type) && at->isScriptContent() && !at->isInButton()))
+            return at;
+    }
+    return nullptr;
+}
+
+int64_t area(const SRECT& r)
+{
+    return r.isEmpty() ? 0 : (int64_t(r.xmax) - r.xmin) * (int64_t(r.ymax) - r.ymin);
+}
+
+bool inside(const SRECT& inner, const SRECT& outer)
+{
+    return !inner.isEmpty() && !outer.isEmpty() && inner.xmin >= outer.xmin && inner.xmax <= outer.xmax
+        && inner.ymin >= outer.ymin && inner.ymax <= outer.ymax;
+}
+
+} // namespace
+
+void SObject::findInteractiveAt(SObject** result, const TransformState& parent, SPOINT point,
+    TouchSearch* nearest, bool clipShape, bool buttonOnly)
+{
+    Search s;
+    s.list = displayList();
+    if (s.list) {
+        s.hooks = s.list->player()->inputScriptHooks();
+        s.root = s.list->top();
+    }
+    search(s, this, result, parent, point, nearest, clipShape, buttonOnly);
+}
+
+bool SObject::isInButton() const
+{
+    const SObject* up = m_parent;
+    return up && up->characterType() == CharacterDefinition::kButton;
+}
+
+SPOINT DisplayList::viewToRaster(SPOINT viewPoint) const
+{
+    const int64_t scale = m_rootTarget->rasterScale();
+    return SPOINT { saturateInt32(viewPoint.x * scale), saturateInt32(viewPoint.y * scale) };
+}
+
+SObject* DisplayList::hitTestMouse(SPOINT viewPoint, int mode)
+{
+    if (!m_top)
+        return nullptr;
+    SObject* result = nullptr;
+    m_top->findInteractiveAt(
+        &result, stateUpToStage(MATRIX(), m_top), viewToRaster(viewPoint), nullptr, false, mode == 1);
+    return result == m_top ? nullptr : result;
+}
+
+SObject* DisplayList::hitTestPoint(SPOINT viewPoint)
+{
+    if (!m_top)
+        return nullptr;
+    SObject* hit = nullptr;
+    m_top->hitTestShape(
+        &hit, stateUpToStage(MATRIX(), m_top), viewToRaster(viewPoint), nullptr, false, false, nullptr);
+    return hit;
+}
+
+SObject* DisplayList::findButtonAt(SPOINT viewPoint, int eventKind)
+{
+    if (!m_top)
+        return nullptr;
+    const SPOINT point = viewToRaster(viewPoint);
+    const SRECT& stage = m_rootTarget->bounds();
+    if (stage.isEmpty() || !rectHoldsPoint(stage, point))
+        return nullptr;
+    if (m_hitCache.valid && m_hitCache.kind == eventKind && m_hitCache.point.x == point.x
+        && m_hitCache.point.y == point.y)
+        return weakTarget(m_hitCache.node);
+    // A search square of 40 pixels around the point.
+    const int32_t scale = m_rootTarget->rasterScale();
+    const int32_t half = saturateInt32(int64_t(20) * scale);
+    const SRECT square { saturateInt32(int64_t(point.x) - half), saturateInt32(int64_t(point.x) + half),
+        saturateInt32(int64_t(point.y) - half), saturateInt32(int64_t(point.y) + half) };
+    TouchSearch nearby;
+    TouchSearch::init(&nearby, point, half, half, square);
+    SObject* exact = nullptr;
+    m_top->findInteractiveAt(&exact, stateUpToStage(MATRIX(), m_top), point, &nearby, false, true);
+    if (exact == m_top)
+        exact = nullptr;
+    SObject* candidate = nearby.best ? interactiveOwner(*this, nearby.best) : nullptr;
+    SObject* found = exact;
+    if (!exact) {
+        found = candidate;
+    } else if (candidate && candidate != exact) {
+        // A small target inside a large one stands in for it only when it is
+        // much smaller and close by.
+        const SRECT exactBounds = exact->getTreeBounds(stateUpToStage(exact->matrix, exact).matrix, false);
+        const SRECT candidateBounds
+            = candidate->getTreeBounds(stateUpToStage(candidate->matrix, candidate).matrix, false);
+        const double distance = nearby.bestDistance / scale;
+        if (inside(candidateBounds, exactBounds) && area(exactBounds) > 20 * area(candidateBounds)
+            && distance < 20)
+            found = candidate;
+    }
+    m_hitCache.valid = true;
+    m_hitCache.kind = eventKind;
+    m_hitCache.point = point;
+    setWeak(m_hitCache.node, found);
+    return found;
+}
+
+void DisplayList::clearHitCache()
+{
+    m_hitCache = HitCache();
+}

@@ -1,0 +1,153 @@
+// player/input/CorePlayerDrag.cpp
+//
+// Dragging a sprite with the pointer: the node follows the pointer in its
+// parent's space (keeping its offset from the pointer unless the drag locks
+// its centre to it), held within the drag bounds, and the node under the
+// pointer becomes the drop target.
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/NodeState.h"
+#include "player/display/SObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The drag flag bits of the dragged node.
+constexpr uint32_t kBeingDragged = 0x4;
+
+// A bounds edge in pixels as twips: truncated toward zero to an integer,
+// then times 20, saturating at the int32 limits (script may pass any
+// number; NaN gives 0).
+int32_t edgeTwips(double pixels)
+{
+    return saturateInt32(int64_t(saturateDoubleToInt32(pixels)) * 20);
+}
+
+// The matrix from node's parent space to the raster: its ancestors' and
+// then the stage matrix.
+MATRIX parentToRaster(const SObject* node)
+{
+    return stateUpToStage(MATRIX(), node).matrix;
+}
+
+} // namespace
+
+void CorePlayer::startDrag(
+    SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right, double bottom)
+{
+    if (!node)
+        return;
+    MouseState& m = *m_mouse;
+    if (m.dragNode && m.dragNode != node)
+        m.dragNode->clearFlags(kBeingDragged);
+    m.dragNode = node;
+    m.dragging = true;
+    node->addFlags(kBeingDragged);
+    m.dragStart = m.mousePosition;
+    m.dragLockCenter = lockCenter;
+    m.dragBounds = SRECT();
+    if (hasBounds) {
+        const int32_t x0 = edgeTwips(left);
+        const int32_t x1 = edgeTwips(right);
+        const int32_t y0 = edgeTwips(top);
+        const int32_t y1 = edgeTwips(bottom);
+        m.dragBounds = SRECT { std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1) };
+    }
+}
+
+void CorePlayer::stopDrag()
+{
+    MouseState& m = *m_mouse;
+    if (!m.dragging)
+        return;
+    updateDropTarget();
+    if (m.dragNode)
+        m.dragNode->clearFlags(kBeingDragged);
+    m.dragNode = nullptr;
+    m.dragging = false;
+}
+
+void CorePlayer::updateDrag(SPOINT point)
+{
+    MouseState& m = *m_mouse;
+    if (m_paused || !m.dragging || !m.dragNode)
+        return;
+    SObject* node = m.dragNode;
+    DisplayList* list = node->displayList();
+    // A node that left its display list ends the drag without a drop.
+    if (node->hasFlag(SObject::kDetached) || node->isReleased() || !list || !list->top()
+        || !list->top()->contains(node)) {
+        node->clearFlags(kBeingDragged);
+        m.dragNode = nullptr;
+        m.dragging = false;
+        return;
+    }
+    const MATRIX toRaster = parentToRaster(node);
+    MATRIX inverse;
+    if (!toRaster.invert(&inverse, this))
+        return;
+    const SPOINT raster = list->viewToRaster(point);
+    const SPOINT startRaster = list->viewToRaster(m.dragStart);
+    SPOINT position;
+    if (m.dragLockCenter) {
+        inverse.transformPoint(raster, &position);
+    } else {
+        const SPOINT moved { saturateInt32(int64_t(startRaster.x) - raster.x),
+            saturateInt32(int64_t(startRaster.y) - raster.y) };
+        SPOINT local;
+        inverse.deltaTransformPoint(moved, &local);
+        position = SPOINT { saturateInt32(int64_t(node->matrix.tx) - local.x),
+            saturateInt32(int64_t(node->matrix.ty) - local.y) };
+    }
+    SPOINT next = point;
+    if (!m.dragBounds.isEmpty()) {
+        const SPOINT clamped { std::clamp(position.x, m.dragBounds.xmin, m.dragBounds.xmax),
+            std::clamp(position.y, m.dragBounds.ymin, m.dragBounds.ymax) };
+        if (clamped.x != position.x || clamped.y != position.y) {
+            // The pointer the clamped position stands for, so that the node
+            // starts moving again as soon as the pointer comes back.
+            SPOINT back;
+            if (m.dragLockCenter) {
+                toRaster.transformPoint(clamped, &back);
+            } else {
+                SPOINT change;
+                toRaster.deltaTransformPoint(SPOINT { saturateInt32(int64_t(node->matrix.tx) - clamped.x),
+                                                 saturateInt32(int64_t(node->matrix.ty) - clamped.y) },
+                    &change);
+                back = SPOINT { saturateInt32(int64_t(startRaster.x) - change.x),
+                    saturateInt32(int64_t(startRaster.y) - change.y) };
+            }
+            const int32_t scale = std::max(1, DisplayList::getRasterScale(list, this));
+            next = SPOINT { back.x / scale, back.y / scale };
+            position = clamped;
+        }
+    }
+    if (position.x != node->matrix.tx || position.y != node->matrix.ty) {
+        node->matrix.tx = position.x;
+        node->matrix.ty = position.y;
+        node->addFlags(SObject::kScriptTransform);
+        node->invalidate();
+    }
+    m.dragStart = next;
+    updateDropTarget();
+}
+
+void CorePlayer::updateDropTarget()
+{
+    MouseState& m = *m_mouse;
+    SObject* node = m.dragNode;
+    DisplayList* list = node ? node->displayList() : nullptr;
+    if (!list) {
+        m.setDropTarget(nullptr);
+        return;
+    }
+    // The dragged node would always be under the pointer: it is out of the
+    // test for the call (an invisible node is never hit).
+    const bool visible = node->hasFlag(SObject::kVisible);
+    node->setFlag(SObject::kVisible, false);
+    SObject* found = list->hitTestPoint(m.mousePosition);
+    node->setFlag(SObject::kVisible, visible);
+    m.setDropTarget(found);
+}

@@ -1,0 +1,351 @@
+// player/input/ViewMouse.cpp
+//
+// The view's pointer entry points and button tracking. Each entry point
+// runs, in order: the view's input listeners, legacy clip events and the
+// legacy "Mouse" object's listeners, button tracking and focus on click
+// (trackMouse), then the player's mouse dispatch (CorePlayer::mouseEvent).
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerEntry.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/input/View.h"
+#include "player/input/ViewClient.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+#include <algorithm>
+
+namespace {
+
+// The legacy clip-event kinds of the pointer.
+constexpr uint32_t kClipMouseMove = 0x8;
+constexpr uint32_t kClipMouseDown = 0x10;
+constexpr uint32_t kClipMouseUp = 0x20;
+
+// Versions that change the paths: from 6 mouse-move clip events follow a
+// pressed pointer outside the window; from 9 the interactive tracking
+// record and the cancelable focus change; from 10 the clicked node's own
+// movie decides focus on click.
+constexpr int kMoveOutsideVersion = 6;
+constexpr int kInteractiveVersion = 9;
+constexpr int kOwnMovieFocusVersion = 10;
+
+// Every timeline's legacy clip event of kind; whether any queued work.
+bool fireClipEvents(CorePlayer* player, uint32_t kind)
+{
+    bool ran = false;
+    for (uint32_t slot = 1; slot < player->threadSlots(); ++slot)
+        if (ScriptThread* thread = player->threadAt(slot))
+            ran = thread->fireClipEvent(kind) || ran;
+    return ran;
+}
+
+bool insideRect(const SRECT& rect, SPOINT point)
+{
+    return !rect.isEmpty() && point.x >= rect.xmin && point.x < rect.xmax && point.y >= rect.ymin
+        && point.y < rect.ymax;
+}
+
+bool isTX3Content(const SObject* node, const DisplayList& list, int version)
+{
+    const ScriptThread* thread = node ? node->thread() : nullptr;
+    const ScriptPlayer* movie
+        = version >= kOwnMovieFocusVersion && thread ? thread->movie() : list.rootMovie();
+    return movie && movie->isTX3();
+}
+
+} // namespace
+
+void View::addInputListener(EventListener* listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void View::removeInputListener(EventListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    if (m_listeners.empty())
+        m_listeners.shrink_to_fit();
+}
+
+bool View::enterInput(bool pointer) const
+{
+    CorePlayer* player = m_player;
+    if (player->paused() || player->mouse().inputSuspended || player->isShuttingDown()
+        || player->quitIfAborted())
+        return false;
+    return !pointer || player->movieReady();
+}
+
+bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
+{
+    // 1.
+    for (EventListener* listener : std::vector<EventListener*>(m_listeners))
+        if (listener->mouseMove(*this, x, y))
+            return false;
+    if (!enterInput(false))
+        return false;
+    MouseState& m = m_player->mouse();
+    // 2.
+    const SPOINT point { x, y };
+    if (!force && m.mousePosition.x == x && m.mousePosition.y == y)
+        return false;
+    // 3.
+    if (!m_player->movieReady())
+        return false;
+    m.mousePosition = point;
+    m.mouseDisplayList = m_list;
+    const SRECT client = m_client->getClientRect();
+    const bool inside = insideRect(client, point);
+    bool handled = false;
+    // 4.
+    if (m_player->currentQMVVersion() < kMoveOutsideVersion || m.mouseButtonState < 1 ? inside : true)
+        handled = fireClipEvents(m_player, kClipMouseMove) || handled;
+    // 5.
+    handled
+        = m_player->broadcastToGlobal("Mouse", "onMouseMove", nullptr, 0, false, false, nullptr) || handled;
+    // 7.
+    if (inside && m.dragging)
+        m_player->updateDrag(point);
+    // 8.
+    const int kind = relative ? CorePlayer::kMouseMoveRelative : CorePlayer::kMouseMove;
+    // 10. Panning a zoomed view: the visible rectangle follows the pointer,
+    // held within the stage.
+    if (m.panning) {
+        const MATRIX& stage = m_list->getStageMatrix();
+        const int32_t scale = std::max(1, DisplayList::getRasterScale(m_list, m_player));
+        SRECT stageRaster;
+        stage.transformRect(m_list->movieFrame(), &stageRaster);
+        const SRECT shown { stageRaster.xmin / scale, stageRaster.xmax / scale, stageRaster.ymin / scale,
+            stageRaster.ymax / scale };
+        const auto shift
+            = [](int64_t want, int64_t stageMin, int64_t clientMin, int64_t stageMax, int64_t clientMax) {
+                  return std::clamp(want, std::min<int64_t>(stageMin - clientMin, 0),
+                      std::max<int64_t>(stageMax - clientMax, 0));
+              };
+        const int64_t dx = shift(int64_t(m.panStart.x) - x, shown.xmin, client.xmin, shown.xmax, client.xmax);
+        const int64_t dy = shift(int64_t(m.panStart.y) - y, shown.ymin, client.ymin, shown.ymax, client.ymax);
+        const SRECT moved { saturateInt32((client.xmin + dx) * scale),
+            saturateInt32((client.xmax + dx) * scale), saturateInt32((client.ymin + dy) * scale),
+            saturateInt32((client.ymax + dy) * scale) };
+        MATRIX inverse;
+        if (stage.invert(&inverse, m_player)) {
+            SRECT zoom;
+            inverse.transformRect(moved, &zoom);
+            m_list->zoomRect = zoom;
+            View::resize(*m_list, kScheduleRedraw);
+        }
+        m.panStart = point;
+        return true;
+    }
+    // 11. and 12.
+    handled = trackMouse(point, m.buttonDown, 0) || handled;
+    handled = m_player->mouseEvent(m_list, kind, x, y, 0, nullptr) || handled;
+    return handled;
+}
+
+bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
+{
+    bool handled = false;
+    enterPlayer(m_player, [&] {
+        // 1.
+        for (EventListener* listener : std::vector<EventListener*>(m_listeners))
+            if (listener->mouseDown(*this, x, y))
+                return;
+        CorePlayer* player = m_player;
+        if (!enterInput(false))
+            return;
+        MouseState& m = player->mouse();
+        // 2.
+        const SPOINT point = isMouseLocked() ? SPOINT { 0, 0 } : SPOINT { x, y };
+        // 3.
+        m.mouseDown = true;
+        m.buttonDown = true;
+        if (player->movieReady()) {
+            handled = fireClipEvents(player, kClipMouseDown) || handled;
+            handled = player->broadcastToGlobal("Mouse", "onMouseDown", nullptr, 0, false, false, nullptr)
+                || handled;
+            handled = trackMouse(point, true, clickCount) || handled;
+            handled
+                = player->mouseEvent(m_list, CorePlayer::kMouseDown, point.x, point.y, clickCount, nullptr)
+                || handled;
+            // 3.6 A press on the empty part of a zoomed view pans it.
+            const int record = player->currentQMVVersion() >= kInteractiveVersion ? 1 : 0;
+            if (!m_list->trackedButton(record) && !m_list->zoomRect.isEmpty()) {
+                m.panStart = point;
+                m.panning = true;
+                m_client->captureMouse();
+            }
+        }
+        m.platformButtonDown = true;
+    });
+    return handled;
+}
+
+bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
+{
+    bool handled = false;
+    enterPlayer(m_player, [&] {
+        // 1.
+        for (EventListener* listener : std::vector<EventListener*>(m_listeners))
+            if (listener->mouseUp(*this, x, y))
+                return;
+        CorePlayer* player = m_player;
+        if (!enterInput(false))
+            return;
+        MouseState& m = player->mouse();
+        // 2.
+        m.userAction = true;
+        // 4. An up without its down dispatches nothing.
+        if (m.mouseDown) {
+            m.mouseDown = false;
+            m.buttonDown = false;
+            const SPOINT point = isMouseLocked() ? SPOINT { 0, 0 } : SPOINT { x, y };
+            if (player->movieReady()) {
+                handled = fireClipEvents(player, kClipMouseUp) || handled;
+                handled = player->broadcastToGlobal("Mouse", "onMouseUp", nullptr, 0, false, false, nullptr)
+                    || handled;
+                if (m.dragging)
+                    player->updateDrag(point);
+                if (m.panning) {
+                    m.panning = false;
+                    m_client->releaseMouse();
+                } else {
+                    handled = trackMouse(point, false, clickCount) || handled;
+                }
+                handled
+                    = player->mouseEvent(m_list, CorePlayer::kMouseUp, point.x, point.y, clickCount, nullptr)
+                    || handled;
+            }
+        }
+        m.userAction = false;
+        // 5.
+        m.platformButtonDown = false;
+    });
+    return handled;
+}
+
+bool View::onDoubleClick(int32_t x, int32_t y, int32_t clickCount)
+{
+    bool handled = false;
+    enterPlayer(m_player, [&] {
+        m_client->releaseMouse();
+        CorePlayer* player = m_player;
+        if (!enterInput(false))
+            return;
+        MouseState& m = player->mouse();
+        m.userAction = true;
+        if (player->movieReady()) {
+            const SPOINT point { x, y };
+            if (m.dragging)
+                player->updateDrag(point);
+            if (clickCount == 2)
+                handled
+                    = player->mouseEvent(m_list, CorePlayer::kMouseDoubleClick, x, y, clickCount, nullptr);
+        }
+        m.userAction = false;
+        m.platformButtonDown = false;
+    });
+    return handled;
+}
+
+bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
+{
+    (void)clickCount; // the text fields' selection start, once they take presses
+    CorePlayer* player = m_player;
+    if (player->paused())
+        return false;
+    MouseState& m = player->mouse();
+    DisplayList& list = *m_list;
+    const int version = player->currentQMVVersion();
+    const SPOINT raster = list.viewToRaster(point);
+    const SRECT& stage = list.rootTarget()->bounds();
+    const bool onStage = !stage.isEmpty() && rectHoldsPoint(stage, raster);
+    // 1.
+    SObject* node = isMouseLocked() || !onStage ? nullptr : list.hitTestMouse(point, 0);
+    const bool firstPress = buttonDown && !m.platformButtonDown;
+    bool transition = false;
+    if (node && node->characterType() == CharacterDefinition::kEditText) {
+        // 2. A text field: its own mouse handling takes no press yet, so the
+        // press only moves the pointer's button tracking off other buttons.
+        if (buttonDown)
+            m_client->captureMouse();
+        else
+            m_client->releaseMouse();
+        m_textCursorKind = 2;
+        if (version >= kInteractiveVersion && firstPress && list.trackedButton(0)
+            && list.trackedButton(0) != node && list.trackButton(nullptr, buttonDown, 2)) {
+            View::redrawFocusRect(list);
+            player->doActions(0);
+            player->doURLRequests(false);
+            if (m_client->showsCursor())
+                computeCursor();
+            transition = true;
+        }
+    } else {
+        // 3.
+        bool taken = false;
+        if (version >= kInteractiveVersion) {
+            if (firstPress)
+                taken = list.dispatchFocusChange(node, DisplayList::kPointer, 0);
+        } else if (buttonDown && list.textFocus()) {
+            list.setTextFocus(nullptr);
+        }
+        m_textCursorKind = 0;
+        // 4. Focus on click, in content of the current script VM.
+        if (firstPress && !taken && isTX3Content(node, list, version)) {
+            list.focusRect = SRECT();
+            if (node && list.isTabEnabled(node, nullptr)) {
+                list.setFocus(node, true);
+                list.focusRect = list.surfaceBounds(node);
+            } else {
+                list.setFocus(nullptr, true);
+            }
+        }
+        // 5.
+        if (list.trackButton(node, buttonDown, 1)) {
+            if (version < kInteractiveVersion || firstPress)
+                View::redrawFocusRect(list);
+            player->doActions(0);
+            player->doURLRequests(false);
+            if (!isMouseLocked() && m_client->showsCursor())
+                computeCursor();
+            const int record = version >= kInteractiveVersion ? 1 : 0;
+            if (!list.trackedButton(record) || !buttonDown)
+                m_client->releaseMouse();
+            else
+                m_client->captureMouse();
+            transition = true;
+        }
+    }
+    // 6.
+    if (version <= 5 && !onStage) {
+        m.mouseButtonState = -1;
+        return transition;
+    }
+    m.mouseButtonState = buttonDown ? 1 : 0;
+    m.mousePosition = point;
+    m.mouseDisplayList = m_list;
+    return transition;
+}
+
+void View::resetInput()
+{
+    m_textCursorKind = 0;
+    m_mouseLocked = false;
+    m_cursor = 1;
+    m_client->releaseMouse();
+}
+
+void View::updatePointer()
+{
+    CorePlayer* player = m_player;
+    MouseState& m = player->mouse();
+    if (m.panning || m_textCursorKind != 0 || m.mouseDisplayList != m_list)
+        return;
+    trackMouse(m.mousePosition, m.mouseButtonState > 0, 0);
+    player->mouseEvent(m_list, CorePlayer::kMouseRecheck, m.mousePosition.x, m.mousePosition.y, 0, nullptr);
+}

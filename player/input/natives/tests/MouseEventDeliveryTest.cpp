@@ -1,0 +1,85 @@
+// player/input/natives/tests/MouseEventDeliveryTest.cpp: the player's mouse
+// dispatch reaching script listeners through the delivery: real MouseEvent
+// objects, along the display tree, only where someone listens.
+#include "player/input/natives/MouseEventDelivery.h"
+#include "player/display/DisplayList.h"
+#include "player/events/tests/EventsFixture.h"
+#include "player/input/View.h"
+#include "player/input/ViewClient.h"
+
+#include <gtest/gtest.h>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class MouseEventDeliveryTest : public EventsFixture {
+protected:
+    MouseEventDeliveryTest()
+        : delivery(core())
+    {
+        player()->setMovieReady(true);
+    }
+    void listen(EventDispatcherObject* d, const char* type, const std::string& name)
+    {
+        d->addEventListener(str(type), logging(name), false, 0, false);
+    }
+
+    MouseEventDelivery delivery;
+};
+
+TEST_F(MouseEventDeliveryTest, APressOnEmptyStageReachesTheStagesListeners)
+{
+    EXPECT_EQ(player()->inputScriptHooks(), &delivery);
+    DisplayList* list = player()->mainDisplayList();
+    NodeDispatcher* stage = bind(list->top());
+    listen(stage, "mouseDown", "down");
+    listen(stage, "click", "click");
+    bool prevented = true;
+    EXPECT_TRUE(player()->mouseEvent(list, CorePlayer::kMouseDown, 3, 4, 1, &prevented));
+    EXPECT_FALSE(prevented);
+    EXPECT_TRUE(player()->mouseEvent(list, CorePlayer::kMouseUp, 3, 4, 1, nullptr));
+    EXPECT_EQ(log, "down;click;");
+    // No listener of the type: nothing is built, nothing reported.
+    EXPECT_FALSE(player()->mouseEvent(list, CorePlayer::kMouseDoubleClick, 3, 4, 2, nullptr));
+}
+
+TEST_F(MouseEventDeliveryTest, EventsBubbleAndPathsStopAtTheRoot)
+{
+    DisplayList* list = player()->mainDisplayList();
+    NodeDispatcher* stage = bind(list->top());
+    NodeDispatcher* child = displayObject(list->top());
+    listen(stage, "rollOut", "stage");
+    listen(stage, "mouseUp", "bubbled");
+    EXPECT_TRUE(delivery.dispatchMouseEvent(
+        child->displayNode(), "mouseUp", true, false, nullptr, 1, 0, 0, false, nullptr));
+    delivery.dispatchMouseEvent(
+        child->displayNode(), "rollOut", false, false, nullptr, 0, 0, 0, false, nullptr);
+    EXPECT_EQ(log, "bubbled;") << "a non-bubbling event stays at its target";
+    std::vector<SObject*> path;
+    delivery.propagationPath(child->displayNode(), path);
+    EXPECT_EQ(path, (std::vector<SObject*> { child->displayNode(), list->top() }));
+    EXPECT_TRUE(delivery.isOnStage(child->displayNode()));
+    // A node without a script object receives nothing.
+    SObject* bare = SObject::create(core()->gc(), nullptr);
+    list->top()->appendChild(bare);
+    EXPECT_FALSE(delivery.dispatchMouseEvent(bare, "mouseUp", true, false, nullptr, 1, 0, 0, false, nullptr));
+    path.clear();
+    delivery.propagationPath(bare, path);
+    EXPECT_TRUE(path.empty());
+}
+
+TEST_F(MouseEventDeliveryTest, ANewClientDropsTheVectorTheOldOneMade)
+{
+    View& view = player()->mainDisplayList()->view();
+    EventDispatcherObject* vector = newDispatcher();
+    const auto before = vector->refCount();
+    view.cacheClientVector(vector);
+    EXPECT_EQ(view.clientVector(), vector);
+    EXPECT_GT(vector->refCount(), before) << "the view holds it";
+    view.setClient(std::make_unique<ViewClient>(10, 10));
+    EXPECT_EQ(view.clientVector(), nullptr);
+    EXPECT_EQ(vector->refCount(), before);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test

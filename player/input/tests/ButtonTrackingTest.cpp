@@ -1,0 +1,189 @@
+// player/input/tests/ButtonTrackingTest.cpp: the pointer's button tracking,
+// the cursor it shows, dragging within bounds and mouse lock.
+#include "player/input/tests/PointerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace {
+
+class ButtonTrackingTest : public PointerFixture {
+protected:
+    // The pointer's tracking state: 1 up, 2 over, 3 down, 4 out-down.
+    int32_t trackState() const { return list->buttonTrack(clocked_version >= 9 ? 1 : 0).state; }
+    int clocked_version = 10;
+};
+
+TEST_F(ButtonTrackingTest, OverPressOutBackReleaseAndLeaveGiveTheirConditionCodes)
+{
+    // Each transition is known by the states it joins (up 1, over 2, down
+    // 3, out-down 4).
+    const std::map<std::pair<int32_t, int32_t>, int> codes = { { { 1, 2 }, 0 }, { { 2, 1 }, 1 },
+        { { 2, 3 }, 2 }, { { 3, 2 }, 3 }, { { 3, 4 }, 4 }, { { 4, 3 }, 5 }, { { 4, 1 }, 6 } };
+    for (int version : { 8, 10 }) {
+        SCOPED_TRACE(version);
+        clocked()->setRootMovieVersion(version);
+        clocked_version = version;
+        SObject* b = button("b", 10, 10, 20);
+        draw();
+        std::vector<int> seen;
+        int32_t before = 1;
+        const auto step = [&] {
+            const int32_t now = trackState();
+            if (now != before)
+                seen.push_back(codes.at({ before, now }));
+            before = now;
+        };
+        view().onMouseMove(15, 15, false, false);
+        step();
+        view().onMouseDown(15, 15, 1);
+        step();
+        view().onMouseMove(60, 50, false, false);
+        step();
+        view().onMouseMove(16, 16, false, false);
+        step();
+        view().onMouseUp(16, 16, 1);
+        step();
+        view().onMouseMove(60, 50, false, false);
+        step();
+        EXPECT_EQ(seen, (std::vector<int> { 0, 2, 4, 5, 3, 1 }));
+        EXPECT_EQ(list->trackedButton(0), nullptr);
+        EXPECT_EQ(list->trackedButton(1), nullptr);
+        stage->removeChild(b);
+    }
+}
+
+TEST_F(ButtonTrackingTest, AFingerLiftedBackOnTheButtonReleasesIt)
+{
+    SObject* b = button("b", 10, 10, 20);
+    draw();
+    press(15, 15);
+    view().onMouseMove(60, 50, false, false);
+    ASSERT_EQ(trackState(), 4);
+    // The lift comes at a point over the button without a move before it.
+    view().onMouseUp(16, 16, 1);
+    EXPECT_EQ(trackState(), 2) << "over, not left down";
+    EXPECT_EQ(list->trackedButton(1), b);
+}
+
+TEST_F(ButtonTrackingTest, ReleasedOutsideTheButtonGoesBackToUp)
+{
+    SObject* b = button("b", 10, 10, 20);
+    draw();
+    press(15, 15);
+    view().onMouseMove(60, 50, false, false);
+    EXPECT_EQ(trackState(), 4);
+    EXPECT_EQ(list->trackedButton(1), b);
+    view().onMouseUp(60, 50, 1);
+    EXPECT_EQ(trackState(), 1);
+    EXPECT_EQ(list->trackedButton(1), nullptr);
+}
+
+TEST_F(ButtonTrackingTest, AButtonThatLeavesTheTreeIsNoLongerTracked)
+{
+    SObject* b = button("b", 10, 10, 20);
+    draw();
+    view().onMouseMove(15, 15, false, false);
+    ASSERT_EQ(list->trackedButton(1), b);
+    list->forgetNodesInside(b);
+    EXPECT_EQ(list->trackedButton(1), nullptr);
+}
+
+TEST_F(ButtonTrackingTest, ATouchNearASmallButtonFindsIt)
+{
+    SObject* b = button("b", 10, 10, 10);
+    draw();
+    EXPECT_EQ(list->findButtonAt(SPOINT { 15, 15 }, 1), b) << "on it";
+    EXPECT_EQ(list->findButtonAt(SPOINT { 80, 55 }, 1), nullptr) << "far away";
+    EXPECT_EQ(list->findButtonAt(SPOINT { 200, 15 }, 1), nullptr) << "off the stage";
+    EXPECT_EQ(list->findButtonAt(SPOINT { 26, 15 }, 1), b) << "6 pixels beside it";
+    // The answer for the last point and kind is kept until the cache is
+    // cleared.
+    b->setFlag(SObject::kVisible, false);
+    EXPECT_EQ(list->findButtonAt(SPOINT { 26, 15 }, 1), b);
+    list->clearHitCache();
+    EXPECT_EQ(list->findButtonAt(SPOINT { 26, 15 }, 1), nullptr);
+}
+
+TEST_F(ButtonTrackingTest, TheCursorFollowsTheTrackedButton)
+{
+    SObject* b = button("b", 10, 10, 20);
+    SObject* s = sprite("s", 40, 10, 10);
+    hooks.settings[s].buttonMode = true;
+    hooks.settings[s].useHandCursor = false;
+    draw();
+    view().onMouseMove(15, 15, false, false);
+    EXPECT_EQ(view().computeCursor(), 2) << "over a button";
+    view().onMouseMove(45, 15, false, false);
+    EXPECT_EQ(list->trackedButton(1), s);
+    EXPECT_EQ(view().computeCursor(), 1) << "a button-mode sprite whose useHandCursor is false";
+    view().onMouseMove(80, 50, false, false);
+    EXPECT_EQ(view().computeCursor(), 1) << "over nothing";
+    list->zoomRect = SRECT { 0, 20 * 40, 0, 20 * 30 };
+    EXPECT_EQ(view().computeCursor(), 3) << "the empty part of a zoomed view";
+    list->zoomRect = SRECT();
+    (void)b;
+}
+
+TEST_F(ButtonTrackingTest, ADragStaysWithinItsBoundsInTwips)
+{
+    SObject* s = sprite("s", 0, 0, 10);
+    draw();
+    // A window larger than the stage: the pointer may leave the stage.
+    view().setClient(std::make_unique<ViewClient>(400, 300));
+    press(5, 5);
+    clocked()->startDrag(s, false, true, 10, 20, 10 + 100, 20 + 50);
+    EXPECT_EQ(mouse().dragBounds, (SRECT { 200, 2200, 400, 1400 }));
+    struct Move {
+        int32_t x, y;
+        int32_t tx, ty;
+    };
+    // The pointer started at (5, 5), the node at (0, 0); from there the node
+    // keeps the offset but never leaves x 200..2200 and y 400..1400 twips.
+    const Move moves[]
+        = { { 4, 4, 200, 400 }, { 30, 40, 500, 700 }, { 200, 200, 2200, 1400 }, { 30, 40, 500, 700 } };
+    for (const Move& move : moves) {
+        view().onMouseMove(move.x, move.y, false, false);
+        EXPECT_EQ(s->matrix.tx, move.tx) << move.x << "," << move.y;
+        EXPECT_EQ(s->matrix.ty, move.ty) << move.x << "," << move.y;
+    }
+    clocked()->stopDrag();
+    EXPECT_FALSE(mouse().dragging);
+}
+
+TEST_F(ButtonTrackingTest, OutOfRangeDragBoundsSaturate)
+{
+    SObject* s = sprite("s", 0, 0, 10);
+    const double inf = std::numeric_limits<double>::infinity();
+    clocked()->startDrag(s, true, true, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e10);
+    EXPECT_EQ(mouse().dragBounds, (SRECT { INT32_MIN, INT32_MAX, INT32_MIN, 0 }));
+    clocked()->stopDrag();
+}
+
+TEST_F(ButtonTrackingTest, UnderMouseLockPressesReportTheOriginAndHitNothing)
+{
+    SObject* b = button("b", 10, 10, 20);
+    draw();
+    // Outside full screen the lock does not hold.
+    view().setMouseLock(true);
+    EXPECT_FALSE(view().isMouseLocked());
+    view().client().setFullScreen(true);
+    view().setMouseLock(true);
+    ASSERT_TRUE(view().isMouseLocked());
+    view().onMouseDown(15, 15, 1);
+    EXPECT_EQ(list->trackedButton(1), nullptr) << "the button was not hit";
+    (void)b;
+    EXPECT_EQ(mouse().mousePosition.x, 0);
+    EXPECT_EQ(mouse().mousePosition.y, 0);
+    view().onMouseUp(15, 15, 1);
+    EXPECT_EQ(events(), "mouseDown@stage#1 mouseUp@stage#1 click@stage#1");
+    EXPECT_EQ(view().computeCursor(), 0);
+    // Leaving full screen ends the lock.
+    view().client().setFullScreen(false);
+    EXPECT_FALSE(view().isMouseLocked());
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// player/input/tests/ViewEntryTest.cpp: when the view's entry points take
+// input at all, its default client, and replacing the client.
+#include "player/input/tests/PointerFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ViewEntryTest : public PointerFixture {
+protected:
+    // Every entry point refuses the input and nothing reaches script.
+    void expectEveryEntryRefuses()
+    {
+        EXPECT_FALSE(view().onMouseMove(5, 5, true, false));
+        EXPECT_FALSE(view().onMouseDown(5, 5, 1));
+        EXPECT_FALSE(view().onMouseUp(5, 5, 1));
+        EXPECT_FALSE(view().onDoubleClick(5, 5, 2));
+        EXPECT_EQ(events(), "");
+        EXPECT_FALSE(mouse().mouseDown);
+    }
+};
+
+// A client that counts its deletions.
+class CountedClient final : public ViewClient {
+public:
+    explicit CountedClient(int* deletions)
+        : ViewClient(96, 64)
+        , m_deletions(deletions)
+    {
+    }
+    ~CountedClient() override { ++*m_deletions; }
+
+private:
+    int* m_deletions;
+};
+
+TEST_F(ViewEntryTest, InputIsDroppedWhilePausedHeldBackOrNotReady)
+{
+    struct Case {
+        const char* name;
+        void (*before)(ClockedPlayer*);
+        void (*after)(ClockedPlayer*);
+    };
+    const Case cases[] = {
+        { "paused", [](ClockedPlayer* p) { p->pause(); }, [](ClockedPlayer* p) { p->resume(); } },
+        { "input suspended", [](ClockedPlayer* p) { p->mouse().inputSuspended = true; },
+            [](ClockedPlayer* p) { p->mouse().inputSuspended = false; } },
+        { "content not ready", [](ClockedPlayer* p) { p->setMovieReady(false); },
+            [](ClockedPlayer* p) { p->setMovieReady(true); } },
+    };
+    sprite("a", 0, 0, 30);
+    draw();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before(clocked());
+        expectEveryEntryRefuses();
+        c.after(clocked());
+        clearLog();
+    }
+    // Taken again afterwards.
+    EXPECT_TRUE(view().onMouseMove(5, 5, true, false));
+}
+
+TEST_F(ViewEntryTest, APlayerShuttingDownTakesNoInput)
+{
+    sprite("a", 0, 0, 30);
+    draw();
+    player()->setAbortFlag(true);
+    expectEveryEntryRefuses();
+}
+
+TEST_F(ViewEntryTest, AnInputListenerThatConsumesAnEventTakesItFromThePlayer)
+{
+    struct Taker final : View::EventListener {
+        bool mouseDown(View&, int32_t, int32_t) override { return true; }
+        bool mouseMove(View&, int32_t, int32_t) override { return true; }
+        bool mouseUp(View&, int32_t, int32_t) override { return true; }
+    } taker;
+    sprite("a", 0, 0, 30);
+    draw();
+    view().addInputListener(&taker);
+    EXPECT_FALSE(view().onMouseMove(5, 5, true, false));
+    EXPECT_FALSE(view().onMouseDown(5, 5, 1));
+    EXPECT_EQ(events(), "");
+    view().removeInputListener(&taker);
+    EXPECT_TRUE(view().onMouseMove(5, 5, true, false));
+}
+
+TEST_F(ViewEntryTest, TheDefaultClientShowsNothingAndNeverLocksTheMouse)
+{
+    view().setClient(nullptr);
+    ViewClient& client = view().client();
+    EXPECT_FALSE(client.isFullScreen());
+    EXPECT_FALSE(client.isFullScreenInteractive());
+    EXPECT_FALSE(view().showsCursor());
+    EXPECT_EQ(view().ensureDisplay(false), 0);
+    EXPECT_EQ(view().displayContext(), nullptr);
+    view().setMouseLock(true);
+    EXPECT_FALSE(view().isMouseLocked());
+}
+
+TEST_F(ViewEntryTest, AReplacedClientIsDeletedExactlyOnce)
+{
+    int deletions = 0;
+    view().setClient(std::make_unique<CountedClient>(&deletions));
+    EXPECT_EQ(deletions, 0);
+    view().setClient(std::make_unique<ViewClient>(kWidth, kHeight));
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(view().clientVector(), nullptr);
+    view().setClient(nullptr);
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST_F(ViewEntryTest, ADoubleTapIsADoubleClickOnTheObjectUnderIt)
+{
+    sprite("a", 0, 0, 30);
+    draw();
+    EXPECT_TRUE(view().onDoubleClick(5, 5, 2));
+    EXPECT_EQ(events(), "doubleClick@a#2");
+    clearLog();
+    EXPECT_FALSE(view().onDoubleClick(5, 5, 1));
+    EXPECT_EQ(events(), "");
+}
+
+TEST_F(ViewEntryTest, AnUpWithoutItsDownSendsNothing)
+{
+    sprite("a", 0, 0, 30);
+    draw();
+    EXPECT_FALSE(view().onMouseUp(5, 5, 1));
+    EXPECT_EQ(events(), "");
+}
+
+} // namespace
