@@ -4,6 +4,7 @@
 
 #include "render/gpu/shapes/GPUEdge.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace edgemaking {
@@ -16,6 +17,14 @@ inline GPUEdge curve(int32_t x0, int32_t y0, int32_t cx, int32_t cy, int32_t x1,
 inline GPUEdge line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     return GPUEdge { x0, y0, x1, y1, x0, y0, GPUEdge::kStraight, 0, 0 };
+}
+
+// Control inside the end points' box: no inner extremum in x or y.
+inline bool monotone(const GPUEdge& e)
+{
+    if (e.straight())
+        return true;
+    return e.x0 <= e.cx && e.cx <= e.x1 && std::min(e.y0, e.y1) <= e.cy && e.cy <= std::max(e.y0, e.y1);
 }
 
 } // namespace edgemaking

@@ -12,10 +12,7 @@ namespace {
 using edgemaking::curve;
 using edgemaking::line;
 
-bool monotone(const GPUEdge& e)
-{
-    return e.x0 <= e.cx && e.cx <= e.x1 && std::min(e.y0, e.y1) <= e.cy && e.cy <= std::max(e.y0, e.y1);
-}
+using edgemaking::monotone;
 
 TEST(GPUEdgeTest, StartDirectionIsTheFirstSixteenthInIntegers)
 {
