@@ -64,8 +64,8 @@ void CurveStepper::step()
     ++counter;
 }
 
-bool segmentCrossing(int64_t p0x, int64_t p0y, int64_t p1x, int64_t p1y, int64_t q0x, int64_t q0y, int64_t q1x,
-    int64_t q1y, int32_t& tP, int32_t& tQ)
+bool segmentCrossing(int64_t p0x, int64_t p0y, int64_t p1x, int64_t p1y, int64_t q0x, int64_t q0y,
+    int64_t q1x, int64_t q1y, int32_t& tP, int32_t& tQ)
 {
     const int64_t d1x = sub64(p1x, p0x), d1y = sub64(p1y, p0y);
     const int64_t s1 = cross(sub64(q1x, p0x), sub64(q1y, p0y), d1x, d1y);

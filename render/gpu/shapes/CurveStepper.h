@@ -16,10 +16,10 @@ struct CurveStepper {
     int64_t currentX, currentY;
     int64_t nextX, nextY;
     int64_t endX, endY;
-    int64_t diffX, diffY;      // first difference, times 8
-    int64_t step1X, step1Y;    // second-difference term of each step
-    int64_t step2X, step2Y;    // growth of the first difference per step
-    int32_t counter;           // -1 before the first step
+    int64_t diffX, diffY; // first difference, times 8
+    int64_t step1X, step1Y; // second-difference term of each step
+    int64_t step2X, step2Y; // growth of the first difference per step
+    int32_t counter; // -1 before the first step
 
     void start(const GPUEdge& edge);
     void step();
@@ -29,5 +29,5 @@ struct CurveStepper {
 
 // Crossing of segments P0-P1 and Q0-Q1 (64-bit integers); tP and tQ are
 // 16.16 parameters along each.
-bool segmentCrossing(int64_t p0x, int64_t p0y, int64_t p1x, int64_t p1y, int64_t q0x, int64_t q0y, int64_t q1x,
-    int64_t q1y, int32_t& tP, int32_t& tQ);
+bool segmentCrossing(int64_t p0x, int64_t p0y, int64_t p1x, int64_t p1y, int64_t q0x, int64_t q0y,
+    int64_t q1x, int64_t q1y, int32_t& tP, int32_t& tQ);

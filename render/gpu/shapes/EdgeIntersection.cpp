@@ -67,8 +67,8 @@ void skipToWindow(CurveStepper& stepper, int64_t windowStart)
         stepper.step();
 }
 
-void crossLineAndCurve(const GPUEdge& line, const GPUEdge& curve, int64_t windowStart, int64_t windowEnd,
-    EdgeCrossings& out)
+void crossLineAndCurve(
+    const GPUEdge& line, const GPUEdge& curve, int64_t windowStart, int64_t windowEnd, EdgeCrossings& out)
 {
     const int64_t l0x = line.x0 * kScale, l0y = line.y0 * kScale;
     const int64_t l1x = line.x1 * kScale, l1y = line.y1 * kScale;
@@ -77,8 +77,8 @@ void crossLineAndCurve(const GPUEdge& line, const GPUEdge& curve, int64_t window
     skipToWindow(stepper, windowStart);
     while (!stepper.finished()) {
         int32_t tLine, tCurve;
-        if (segmentCrossing(l0x, l0y, l1x, l1y, stepper.currentX, stepper.currentY, stepper.nextX, stepper.nextY,
-                tLine, tCurve)) {
+        if (segmentCrossing(l0x, l0y, l1x, l1y, stepper.currentX, stepper.currentY, stepper.nextX,
+                stepper.nextY, tLine, tCurve)) {
             const float t = float(int64_t(stepper.counter) * 65536 + tCurve) * kStepParameter;
             addPoint(out, curve.pointAt(t));
             if (out.count == EdgeCrossings::kMaxPoints)
@@ -90,7 +90,8 @@ void crossLineAndCurve(const GPUEdge& line, const GPUEdge& curve, int64_t window
     }
 }
 
-void crossCurves(const GPUEdge& a, const GPUEdge& b, int64_t windowStart, int64_t windowEnd, EdgeCrossings& out)
+void crossCurves(
+    const GPUEdge& a, const GPUEdge& b, int64_t windowStart, int64_t windowEnd, EdgeCrossings& out)
 {
     CurveStepper sa, sb;
     sa.start(a);
@@ -99,8 +100,8 @@ void crossCurves(const GPUEdge& a, const GPUEdge& b, int64_t windowStart, int64_
     skipToWindow(sb, windowStart);
     while (!sa.finished() && !sb.finished()) {
         int32_t tA, tB;
-        if (segmentCrossing(
-                sa.currentX, sa.currentY, sa.nextX, sa.nextY, sb.currentX, sb.currentY, sb.nextX, sb.nextY, tA, tB)) {
+        if (segmentCrossing(sa.currentX, sa.currentY, sa.nextX, sa.nextY, sb.currentX, sb.currentY, sb.nextX,
+                sb.nextY, tA, tB)) {
             const float t = float(int64_t(sa.counter) * 65536 + tA) * kStepParameter;
             addPoint(out, a.pointAt(t));
             if (out.count == EdgeCrossings::kMaxPoints)

@@ -244,7 +244,8 @@ ShapePoint GPUEdge::pointAt(float t) const
 {
     const float u = 1.0f - t;
     const float a = u * u, b = 2.0f * t * u, c = t * t;
-    return ShapePoint { a * float(x0) + b * float(cx) + c * float(x1), a * float(y0) + b * float(cy) + c * float(y1) };
+    return ShapePoint { a * float(x0) + b * float(cx) + c * float(x1),
+        a * float(y0) + b * float(cy) + c * float(y1) };
 }
 
 void GPUEdge::startDirection(int32_t& dx, int32_t& dy) const

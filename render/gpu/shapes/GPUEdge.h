@@ -38,10 +38,10 @@ struct GPUEdge {
     // Flag bits.
     static constexpr uint16_t kStraight = 0x01;
     static constexpr uint16_t kStroked = 0x02;
-    static constexpr uint16_t kReversed = 0x04;  // stored first point = path-order end
+    static constexpr uint16_t kReversed = 0x04; // stored first point = path-order end
     static constexpr uint16_t kOpenStart = 0x08; // cap at the path-order start
-    static constexpr uint16_t kOpenEnd = 0x10;   // cap at the path-order end
-    static constexpr uint16_t kNegative = 0x20;  // winding -1; set together with kReversed
+    static constexpr uint16_t kOpenEnd = 0x10; // cap at the path-order end
+    static constexpr uint16_t kNegative = 0x20; // winding -1; set together with kReversed
 
     int32_t x0, y0;
     int32_t x1, y1;

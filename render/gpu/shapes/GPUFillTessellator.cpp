@@ -17,5 +17,6 @@ void GPUFillTessellator::compact()
 
 uint64_t GPUFillTessellator::memorySize() const
 {
-    return 1000 + 48 * m_trapezoids.capacity() + 2 * (m_edgeIndices.capacity() + m_triangleIndices.capacity());
+    return 1000 + 48 * m_trapezoids.capacity()
+        + 2 * (m_edgeIndices.capacity() + m_triangleIndices.capacity());
 }

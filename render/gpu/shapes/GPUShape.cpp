@@ -3,16 +3,14 @@
 
 namespace {
 
-template <class T>
-void deleteAll(PointerTable<T>& table)
+template <class T> void deleteAll(PointerTable<T>& table)
 {
     for (T* item : table)
         delete item;
     table.clear();
 }
 
-template <class T>
-bool storeOwned(PointerTable<T>& table, uint64_t index, std::unique_ptr<T> object)
+template <class T> bool storeOwned(PointerTable<T>& table, uint64_t index, std::unique_ptr<T> object)
 {
     if (index > table.count())
         return false;
@@ -103,7 +101,9 @@ void GPUShape::compact()
 uint64_t GPUShape::memorySize() const
 {
     uint64_t size = 216 + 32 * m_edges.capacity()
-        + 8 * (m_points.capacity() + m_normals.capacity() + m_fillTessellators.capacity() + m_strokeBuilders.capacity());
+        + 8
+            * (m_points.capacity() + m_normals.capacity() + m_fillTessellators.capacity()
+                + m_strokeBuilders.capacity());
     for (const GPUFillTessellator* fill : m_fillTessellators)
         size += fill->memorySize();
     for (const GPUStrokeBuilder* stroke : m_strokeBuilders)

@@ -72,11 +72,11 @@ public:
 private:
     void addCornerVertices(GPUFillTessellator& fill, bool& ok);
 
-    PointerTable<GPUFillStyle> m_fillObjects;           // owned
-    PointerTable<GPULineStyle> m_lineObjects;           // owned
+    PointerTable<GPUFillStyle> m_fillObjects; // owned
+    PointerTable<GPULineStyle> m_lineObjects; // owned
     GeometryArray<GPUEdge> m_edges;
     PointerTable<GPUFillTessellator> m_fillTessellators; // owned, order of first use
-    PointerTable<GPUStrokeBuilder> m_strokeBuilders;     // owned, slot = line index
+    PointerTable<GPUStrokeBuilder> m_strokeBuilders; // owned, slot = line index
     GeometryArray<ShapePoint> m_points;
     GeometryArray<ShapePoint> m_normals;
     bool m_noBuffers = false;

@@ -156,8 +156,8 @@ void GPUShapeBuilder::finishSubpath()
         if (!(m_pendingFlags & GPUEdge::kOpenStart))
             m_stroke->clearStartCap();
         m_pendingFlags = 0;
-        m_stroke->addJoin(m_previous.x, m_previous.y, m_current.x, m_current.y, m_firstSegmentEnd.x,
-            m_firstSegmentEnd.y);
+        m_stroke->addJoin(
+            m_previous.x, m_previous.y, m_current.x, m_current.y, m_firstSegmentEnd.x, m_firstSegmentEnd.y);
     } else {
         m_pendingFlags |= GPUEdge::kOpenEnd;
     }
@@ -202,8 +202,8 @@ void GPUShapeBuilder::addEdge(GPUEdge edge, int depth)
         }
         if (xOutside || yOutside) {
             GPUEdge second {};
-            const bool split
-                = xOutside ? edge.splitAtXExtremum(second, m_wideSplit) : edge.splitAtYExtremum(second, m_wideSplit);
+            const bool split = xOutside ? edge.splitAtXExtremum(second, m_wideSplit)
+                                        : edge.splitAtYExtremum(second, m_wideSplit);
             if (!split) {
                 addEdge(edge, depth + 1);
                 return;

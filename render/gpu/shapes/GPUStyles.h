@@ -50,7 +50,7 @@ public:
 
 protected:
     std::unique_ptr<GPUFillStyle> m_fill; // deleted with the line style
-    float m_width = 0.0f;                 // twips
+    float m_width = 0.0f; // twips
     float m_miterLimit = 4.0f;
     int m_startCap = kRoundCap;
     int m_endCap = kRoundCap;

@@ -28,8 +28,7 @@ void release(void* items);
 
 } // namespace geometryarray
 
-template <class T>
-class GeometryArray {
+template <class T> class GeometryArray {
     static_assert(std::is_trivially_copyable_v<T>, "elements are moved bytewise");
 
 public:
@@ -144,8 +143,7 @@ private:
 
 // A table of owned or borrowed object pointers, indexed by the shape's
 // 1-based style index (slot 0 stays empty: style 0 means no style).
-template <class T>
-class PointerTable : public GeometryArray<T*> {
+template <class T> class PointerTable : public GeometryArray<T*> {
 public:
     // index == count appends; index < count overwrites. Anything beyond
     // would leave unset slots in between and is refused.

@@ -1,8 +1,8 @@
 // Edge/edge crossings: straight pairs in floats, curves walked as eight
 // forward-difference segments, argument order irrelevant, four points at
 // most.
-#include "render/gpu/shapes/CurveStepper.h"
 #include "render/gpu/shapes/EdgeIntersection.h"
+#include "render/gpu/shapes/CurveStepper.h"
 #include "render/gpu/shapes/GPUEdge.h"
 #include "render/gpu/shapes/tests/EdgeMaking.h"
 
@@ -84,7 +84,8 @@ TEST(EdgeIntersectionTest, TwoCrossingsInsideOneSegmentPairGiveOnePoint)
     // Over x 3200..3800, B's first segment starts below A, rises above it
     // and falls below it again: the curves cross twice there, inside A's
     // fourth segment, but the two segments cross once.
-    const GPUEdge pair[2] = { curve(0, 0, 4000, 32000, 8000, 0), curve(3200, 15280, 5600, 21760, 8000, -48560) };
+    const GPUEdge pair[2]
+        = { curve(0, 0, 4000, 32000, 8000, 0), curve(3200, 15280, 5600, 21760, 8000, -48560) };
     const EdgeCrossings found = crossings(pair);
     ASSERT_EQ(found.count, 1);
     EXPECT_GT(found.points[0].x, 3200.0f);
@@ -95,7 +96,8 @@ TEST(EdgeIntersectionTest, InterleavedPolylinesStopAtFourPoints)
 {
     // The same parabola, lowered by 100 and stepped half a segment apart:
     // the two polylines cross in almost every half segment.
-    const GPUEdge pair[2] = { curve(0, 0, 4000, 32000, 8000, 0), curve(-500, -4350, 3500, 31650, 7500, 3650) };
+    const GPUEdge pair[2]
+        = { curve(0, 0, 4000, 32000, 8000, 0), curve(-500, -4350, 3500, 31650, 7500, 3650) };
     const EdgeCrossings found = crossings(pair);
     EXPECT_EQ(found.count, EdgeCrossings::kMaxPoints);
     for (int i = 1; i < found.count; ++i)

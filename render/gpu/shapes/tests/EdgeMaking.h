@@ -9,7 +9,8 @@
 
 namespace edgemaking {
 
-inline GPUEdge curve(int32_t x0, int32_t y0, int32_t cx, int32_t cy, int32_t x1, int32_t y1, uint16_t flags = 0)
+inline GPUEdge curve(
+    int32_t x0, int32_t y0, int32_t cx, int32_t cy, int32_t x1, int32_t y1, uint16_t flags = 0)
 {
     return GPUEdge { x0, y0, x1, y1, cx, cy, flags, 0, 0 };
 }

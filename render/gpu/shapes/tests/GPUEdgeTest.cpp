@@ -30,7 +30,8 @@ TEST(GPUEdgeTest, OrientPutsTheLeftEndFirstAndTopFirstWhenVertical)
     EXPECT_EQ(backwards.x0, 0);
     EXPECT_EQ(backwards.x1, 10);
     EXPECT_EQ(backwards.y1, 5);
-    EXPECT_EQ(backwards.flags, GPUEdge::kStraight | GPUEdge::kOpenStart | GPUEdge::kReversed | GPUEdge::kNegative);
+    EXPECT_EQ(
+        backwards.flags, GPUEdge::kStraight | GPUEdge::kOpenStart | GPUEdge::kReversed | GPUEdge::kNegative);
 
     GPUEdge vertical = line(0, 10, 0, 0);
     vertical.orient();

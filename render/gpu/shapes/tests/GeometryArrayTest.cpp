@@ -1,7 +1,7 @@
 // The growth rule (strict test, doubling from 16), shrinking, pointer
 // tables, and the too-large abort of every allocating operation.
-#include "render/gpu/shapes/GPUEdge.h"
 #include "render/gpu/shapes/GeometryArray.h"
+#include "render/gpu/shapes/GPUEdge.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,7 @@ TEST(GeometryArrayTest, PointerTableSetAtAppendsOverwritesAndRefusesGaps)
 }
 
 // The abort prints to stdout; the death test reads stderr.
-template <class Body>
-void expectTooLarge(Body body)
+template <class Body> void expectTooLarge(Body body)
 {
     EXPECT_DEATH(
         {

@@ -71,7 +71,8 @@ TEST(CurveFlatteningTest, CurvesThatNeverGetFlatStopAtTheDepth)
 TEST(CurveFlatteningTest, CurveNormalsFollowTheControlAtTheEnds)
 {
     std::vector<ShapePoint> points(kMaxEdgePoints), normals(kMaxEdgePoints);
-    const uint32_t k = flattenEdgeWithNormals(curve(0, 0, 800, 1600, 1600, 0), 40000, points.data(), normals.data());
+    const uint32_t k
+        = flattenEdgeWithNormals(curve(0, 0, 800, 1600, 1600, 0), 40000, points.data(), normals.data());
     ASSERT_EQ(k, 4u);
     EXPECT_EQ(normals[0].x, -1600); // (y0 - cy, cx - x0)
     EXPECT_EQ(normals[0].y, 800);
@@ -171,7 +172,6 @@ TEST(ShapeVerticesTest, VerticesStayWithinSixteenBitIndices)
     auto over = zigzag(32767, true);
     EXPECT_FALSE(over->flatten(0.0f));
     // Many curves fail at the check before an edge.
-    auto many = zigzag(0, false);
     GPUShapeBuilder builder;
     builder.begin(1, 0);
     builder.setFill0(1, false);
