@@ -75,9 +75,10 @@ GPUStrokeBuilder* GPUShape::strokeBuilderFor(int32_t lineIndex)
     const uint64_t slot = uint64_t(lineIndex);
     if (GPUStrokeBuilder* existing = m_strokeBuilders.at(slot))
         return existing;
+    if (m_strokeBuilders.count() < slot && !m_strokeBuilders.reserve(slot + 1))
+        return nullptr;
     while (m_strokeBuilders.count() < slot)
-        if (!m_strokeBuilders.push(nullptr))
-            return nullptr;
+        m_strokeBuilders.push(nullptr);
     auto stroke = std::make_unique<GPUStrokeBuilder>(this, lineIndex);
     if (!m_strokeBuilders.setAt(slot, stroke.get()))
         return nullptr;

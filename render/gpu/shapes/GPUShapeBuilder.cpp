@@ -103,11 +103,7 @@ void GPUShapeBuilder::lineTo(int32_t x, int32_t y)
     const Point to { x, y };
     if (!m_shape || to == m_current)
         return;
-    flushSegment();
-    if (m_nothingPending)
-        m_firstSegmentEnd = to;
-    else if (m_stroke)
-        m_stroke->addJoin(m_previous.x, m_previous.y, m_current.x, m_current.y, to.x, to.y);
+    startSegment(to);
     m_previous = m_current;
     m_current = to;
     m_pendingIsLine = true;
@@ -124,16 +120,23 @@ void GPUShapeBuilder::curveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay)
         lineTo(ax, ay);
         return;
     }
-    flushSegment();
-    if (m_nothingPending)
-        m_firstSegmentEnd = control;
-    else if (m_stroke)
-        m_stroke->addJoin(m_previous.x, m_previous.y, m_current.x, m_current.y, control.x, control.y);
+    startSegment(control);
     m_curveStart = m_current;
     m_previous = control;
     m_current = anchor;
     m_pendingIsLine = false;
     m_nothingPending = false;
+}
+
+// A new segment leaves the current point towards next (a line's anchor, a
+// curve's control): the pending segment is done, and joins it there.
+void GPUShapeBuilder::startSegment(Point next)
+{
+    flushSegment();
+    if (m_nothingPending)
+        m_firstSegmentEnd = next;
+    else if (m_stroke)
+        m_stroke->addJoin(m_previous.x, m_previous.y, m_current.x, m_current.y, next.x, next.y);
 }
 
 void GPUShapeBuilder::flushSegment()

@@ -58,6 +58,7 @@ private:
     };
 
     void setFill(int side, int32_t index, bool evenOdd);
+    void startSegment(Point next);
     void flushSegment();
     void finishSubpath();
     void addPendingEdge();
