@@ -198,8 +198,13 @@ int32_t GPUEdge::yAt(int32_t x) const
         return y0;
     if (x >= x1)
         return y1;
-    if (straight())
-        return int32_t(y0 + mul64(int64_t(y1) - y0, int64_t(x) - x0) / (int64_t(x1) - x0));
+    if (straight()) {
+        // The product is 64-bit for every edge of a real shape (twips); only
+        // ends more than 2^31 apart on both axes need the wider one, which
+        // keeps the answer between the ends instead of wrapping.
+        const __int128 rise = __int128(int64_t(y1) - y0) * (int64_t(x) - x0);
+        return int32_t(y0 + int64_t(rise / (int64_t(x1) - x0)));
+    }
     return int32_t(searchCurve(*this, x).y);
 }
 

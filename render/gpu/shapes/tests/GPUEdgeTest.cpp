@@ -102,6 +102,9 @@ TEST(GPUEdgeTest, EvaluationIsExactAtTheEndsAndMonotoneBetween)
     // Straight edges divide with truncation.
     EXPECT_EQ(line(0, 0, 3, 10).yAt(1), 3);
     EXPECT_EQ(line(0, 0, 3, -10).yAt(1), -3);
+    // Ends 2^32 apart on both axes: the answer stays between them.
+    EXPECT_EQ(line(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX).yAt(0), 0);
+    EXPECT_EQ(line(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN).yAt(0), -1);
 }
 
 TEST(GPUEdgeTest, TangentAtTheEndsFollowsTheControl)
