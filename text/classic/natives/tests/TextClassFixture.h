@@ -1,0 +1,70 @@
+// text/classic/natives/tests/TextClassFixture.h
+//
+// The player's core with one toplevel, and the few steps the text classes'
+// tests take from script's side: making an instance of a platform class,
+// reading and writing public properties, and the error a piece of work
+// raises (its id and its message without the "Error #id: " head).
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "gen/platform/PlatformBlock.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+
+namespace tvmplus::player_vm_test {
+
+class TextClassFixture : public PlayerCoreFixture {
+protected:
+    ClassClosure* type(int32_t classNumber) { return toplevel->platformClass(classNumber); }
+    Atom make(int32_t classNumber, std::initializer_list<Atom> args = {})
+    {
+        ClassClosure* cls = type(classNumber);
+        std::vector<Atom> argv { cls->toAtom() };
+        argv.insert(argv.end(), args.begin(), args.end());
+        return cls->construct(int32_t(args.size()), argv.data());
+    }
+    Atom get(Atom object, const char* name) { return toplevel->getPublicProperty(object, str(name)); }
+    void set(Atom object, const char* name, Atom value) { toplevel->setPublicProperty(object, str(name), value); }
+    Atom call(Atom object, const char* name, std::initializer_list<Atom> args = {})
+    {
+        Atom method = get(object, name);
+        std::vector<Atom> argv { object };
+        argv.insert(argv.end(), args.begin(), args.end());
+        return atomPointer<ScriptObject>(method)->call(int32_t(args.size()), argv.data());
+    }
+    Atom array(std::initializer_list<Atom> values)
+    {
+        std::vector<Atom> items(values);
+        return arrayClassOf(toplevel)->newArrayFromValues(items.data(), uint32_t(items.size()))->toAtom();
+    }
+    Atom number(double value) { return core()->doubleToAtom(value); }
+    Atom string(const char* value) { return str(value)->toAtom(); }
+    double numberOf(Atom value) { return core()->atomToNumber(value); }
+
+    // 0 when work raises nothing.
+    int32_t raised(const std::function<void()>& work)
+    {
+        lastMessage.clear();
+        try {
+            work();
+        } catch (const ScriptException& e) {
+            lastMessage = messageOf(e);
+            const size_t head = lastMessage.find(": ");
+            if (lastMessage.rfind("Error #", 0) == 0 && head != std::string::npos)
+                lastMessage.erase(0, head + 2);
+            return errorIdOf(e);
+        }
+        return 0;
+    }
+
+    PlayerToplevel* toplevel = newToplevel();
+    std::string lastMessage;
+};
+
+} // namespace tvmplus::player_vm_test
