@@ -165,3 +165,54 @@ TEST_F(TextFieldClassTest, StoppedContentMakesNoFields)
 
 } // namespace
 } // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+using RichTextTest = TextFieldClassTest;
+
+TEST_F(RichTextTest, XmlTextRoundTripsWithItsFormat)
+{
+    const Atom field = newField();
+    set(field, "text", string("ab"));
+    const Atom format = make(platformlib::classes::TextFormat);
+    set(format, "bold", kTrueAtom);
+    set(format, "color", number(0x00FF00));
+    call(field, "setTextFormat", { format });
+    const std::string xml = text(call(field, "getXMLText"));
+    EXPECT_NE(xml.find("version=\"1\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<textformat"), xml.rfind("<textformat")) << "one element: " << xml;
+    EXPECT_NE(xml.find(">(ab)</textformat>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("bold=\"true\""), std::string::npos) << xml;
+
+    const Atom other = newField();
+    set(other, "text", string("zz"));
+    call(other, "insertXMLText", { number(0), get(other, "length"), string(xml.c_str()) });
+    EXPECT_EQ(text(get(other, "text")), "ab");
+    const Atom back = call(other, "getTextFormat");
+    EXPECT_EQ(get(back, "bold"), kTrueAtom);
+    EXPECT_EQ(numberOf(get(back, "color")), 0x00FF00);
+}
+
+TEST_F(RichTextTest, PastingRefusesOtherVersionsAndFullFields)
+{
+    const Atom field = newField();
+    set(field, "text", string("12345"));
+    const Atom wrongVersion = string("<vexarichtext version=\"2\"><textformat>(x)</textformat></vexarichtext>");
+    EXPECT_EQ(raised([&] { call(field, "insertXMLText", { number(0), number(0), wrongVersion }); }), 2138);
+    EXPECT_EQ(lastMessage, "Rich text XML could not be parsed.");
+    EXPECT_EQ(call(field, "pasteRichText", { wrongVersion }), kFalseAtom);
+    EXPECT_EQ(raised([&] { call(field, "pasteRichText", { kNullObjectAtom }); }), 2007);
+    EXPECT_EQ(lastMessage, "Parameter richText must be non-null.");
+
+    set(field, "maxChars", number(5));
+    const Atom one = string("<vexarichtext version=\"1\"><textformat>(x)</textformat></vexarichtext>");
+    EXPECT_EQ(call(field, "pasteRichText", { one }), kTrueAtom);
+    EXPECT_EQ(text(get(field, "text")), "12345") << "a full field takes nothing";
+    set(field, "maxChars", number(0));
+    EXPECT_EQ(call(field, "pasteRichText", { one }), kTrueAtom);
+    EXPECT_EQ(text(get(field, "text")), "x12345");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
