@@ -55,8 +55,9 @@ void readParaFormat(const EParaFormat& format, Record& r)
     r.tabStops = format.tabStops;
 }
 
-constexpr uint32_t kCharBits = Record::kFont | Record::kSize | Record::kColor | Record::kBold | Record::kItalic
-    | Record::kUnderline | Record::kUrl | Record::kTarget | Record::kKerning | Record::kLetterSpacing;
+constexpr uint32_t kCharBits = Record::kFont | Record::kSize | Record::kColor | Record::kBold
+    | Record::kItalic | Record::kUnderline | Record::kUrl | Record::kTarget | Record::kKerning
+    | Record::kLetterSpacing;
 constexpr uint32_t kParaBits = Record::kAlign | Record::kLeftMargin | Record::kRightMargin | Record::kIndent
     | Record::kLeading | Record::kBlockIndent | Record::kTabStops | Record::kBullet;
 static_assert((kCharBits | kParaBits) == Record::kAll, "reading reports every property but display");

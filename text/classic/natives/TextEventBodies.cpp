@@ -19,8 +19,8 @@ using platformlib::EventDispatch;
 namespace {
 
 // formatToString(className, names...) of Event.
-String* formatEvent(BodyScope& s, EventObject* self, const char* className,
-    std::initializer_list<const char*> names)
+String* formatEvent(
+    BodyScope& s, EventObject* self, const char* className, std::initializer_list<const char*> names)
 {
     Atom argv[8] = { self->toAtom(), s.atom(className) };
     int32_t argc = 1;
@@ -34,11 +34,12 @@ String* formatEvent(BodyScope& s, EventObject* self, const char* className,
 
 // --- IMEEvent ---------------------------------------------------------------------------
 
-void IMEEvent_construct(TextEventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, String* p_text,
-    ScriptObject* p_imeClient, MethodEnv* env)
+void IMEEvent_construct(TextEventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    String* p_text, ScriptObject* p_imeClient, MethodEnv* env)
 {
     BodyScope s(env);
-    Atom argv[5] = { self->toAtom(), s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable), s.atom(p_text) };
+    Atom argv[5]
+        = { self->toAtom(), s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable), s.atom(p_text) };
     callSuperConstructor(env, self->toAtom(), 4, argv);
     platformlib::IMEEventSlotsAccess<>(self).setM_imeClient(p_imeClient);
 }

@@ -7,14 +7,14 @@
 #include <initializer_list>
 #include <string>
 
-#include "player/core/vm/PlatformNativeClasses.h"
-#include "runtime/builtins/classes/ArrayClass.h"
-#include "runtime/builtins/classes/ArrayObject.h"
-#include "runtime/builtins/classes/DispatchCall.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/platform/TextRun.h"
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -29,9 +29,9 @@ using platformlib::TextFieldDispatch;
 namespace {
 
 // The format properties that travel in rich text (no bullet, no tab stops).
-constexpr const char* kRichTextFields[] = { "font", "size", "color", "bold", "italic", "underline", "url",
-    "target", "align", "leftMargin", "rightMargin", "indent", "leading", "blockIndent", "kerning",
-    "letterSpacing", "display" };
+constexpr const char* kRichTextFields[]
+    = { "font", "size", "color", "bold", "italic", "underline", "url", "target", "align", "leftMargin",
+          "rightMargin", "indent", "leading", "blockIndent", "kerning", "letterSpacing", "display" };
 
 constexpr int32_t kRichTextUnreadable = 2138;
 
@@ -46,11 +46,20 @@ std::string xmlEscaped(String* text)
     for (int32_t i = 0; i < utf8.length(); ++i) {
         const char c = utf8.c_str()[i];
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -127,8 +136,8 @@ String* TextField_getXMLText(TextFieldObject* self, int32_t p_beginIndex, int32_
 {
     BodyScope s(env);
     Toplevel* top = s.toplevel();
-    const Atom runs = callByDispatchId(top, self, TextFieldDispatch::getTextRuns, s.atom(p_beginIndex),
-        s.atom(p_endIndex));
+    const Atom runs = callByDispatchId(
+        top, self, TextFieldDispatch::getTextRuns, s.atom(p_beginIndex), s.atom(p_endIndex));
     const Atom raw = callByDispatchId(top, self, TextFieldDispatch::getRawText);
     ArrayObject* names = richTextFieldsOf(s);
     const uint32_t nameCount = names ? names->getLengthProperty() : 0;
@@ -148,7 +157,8 @@ String* TextField_getXMLText(TextFieldObject* self, int32_t p_beginIndex, int32_
             const Atom value = top->getPublicProperty(format, s.to<String*>(name));
             if (atomIsNullOrUndefined(value))
                 continue;
-            element += " " + xmlEscaped(s.to<String*>(name)) + "=\"" + xmlEscaped(s.to<String*>(value)) + "\"";
+            element
+                += " " + xmlEscaped(s.to<String*>(name)) + "=\"" + xmlEscaped(s.to<String*>(value)) + "\"";
         }
         const Atom piece = s.call(raw, "substring", { s.get(run, "beginIndex"), s.get(run, "endIndex") });
         element += ">(" + xmlEscaped(s.to<String*>(piece)) + ")</textformat>";
@@ -159,8 +169,8 @@ String* TextField_getXMLText(TextFieldObject* self, int32_t p_beginIndex, int32_
     return s.to<String*>(s.call(xml, "toXMLString"));
 }
 
-void TextField_insertXMLText(TextFieldObject* self, int32_t p_beginIndex, int32_t p_endIndex, String* p_richText,
-    bool p_pasting, MethodEnv* env)
+void TextField_insertXMLText(TextFieldObject* self, int32_t p_beginIndex, int32_t p_endIndex,
+    String* p_richText, bool p_pasting, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* top = s.toplevel();
@@ -198,7 +208,8 @@ void TextField_insertXMLText(TextFieldObject* self, int32_t p_beginIndex, int32_
             // other name goes through the setter of that name (an unknown
             // one fails as any missing property of TextFormat does).
             if (k == "bold" || k == "italic" || k == "underline")
-                top->setPublicProperty(format, local, s.atom(s.core()->equals(value->toAtom(), s.atom("true")) == kTrueAtom));
+                top->setPublicProperty(
+                    format, local, s.atom(s.core()->equals(value->toAtom(), s.atom("true")) == kTrueAtom));
             else
                 top->setPublicProperty(format, local, s.atom(value));
         }
@@ -209,20 +220,24 @@ void TextField_insertXMLText(TextFieldObject* self, int32_t p_beginIndex, int32_
             s.call(whole->toAtom(), "substring", { s.atom(1), s.atom(std::max(length - 1, 1)) }));
         int32_t pieceLength = piece->length();
         if (p_pasting) {
-            const int32_t maxChars = s.to<int32_t>(callByDispatchId(top, self, TextFieldDispatch::maxChars_get));
+            const int32_t maxChars
+                = s.to<int32_t>(callByDispatchId(top, self, TextFieldDispatch::maxChars_get));
             if (maxChars > 0) {
-                const int32_t fieldLength = s.to<int32_t>(callByDispatchId(top, self, TextFieldDispatch::length_get));
+                const int32_t fieldLength
+                    = s.to<int32_t>(callByDispatchId(top, self, TextFieldDispatch::length_get));
                 const int64_t allowed = int64_t(high) - low + (int64_t(maxChars) - fieldLength);
                 if (allowed < pieceLength) {
                     if (allowed < 1)
                         return;
-                    piece = s.to<String*>(s.call(piece->toAtom(), "substring", { s.atom(0), s.atom(int32_t(allowed)) }));
+                    piece = s.to<String*>(
+                        s.call(piece->toAtom(), "substring", { s.atom(0), s.atom(int32_t(allowed)) }));
                     pieceLength = piece->length();
                 }
             }
         }
         callByDispatchId(top, self, TextFieldDispatch::replaceText, s.atom(low), s.atom(high), s.atom(piece));
-        callByDispatchId(top, self, TextFieldDispatch::setTextFormat, format, s.atom(low), s.atom(low + pieceLength));
+        callByDispatchId(
+            top, self, TextFieldDispatch::setTextFormat, format, s.atom(low), s.atom(low + pieceLength));
         low += pieceLength;
         if (p_pasting)
             callByDispatchId(top, self, TextFieldDispatch::setSelection, s.atom(low), s.atom(low));
@@ -238,7 +253,8 @@ bool TextField_pasteRichText(TextFieldObject* self, String* p_richText, MethodEn
     const Atom begin = callByDispatchId(top, self, TextFieldDispatch::selectionBeginIndex_get);
     const Atom end = callByDispatchId(top, self, TextFieldDispatch::selectionEndIndex_get);
     const Atom thrown = s.tryCatch([&] {
-        callByDispatchId(top, self, TextFieldDispatch::insertXMLText, begin, end, s.atom(p_richText), s.atom(true));
+        callByDispatchId(
+            top, self, TextFieldDispatch::insertXMLText, begin, end, s.atom(p_richText), s.atom(true));
     });
     if (thrown == kUndefinedAtom)
         return true;

@@ -28,6 +28,7 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/TextFieldHooks.h"
 #include "text/classic/TextFormatFieldOps.h"
 #include "text/classic/natives/TextFormatObject.h"
 
@@ -49,8 +50,41 @@ constexpr EnumNameRow kAutoSizeNames[]
 
 int32_t clampToInt(int64_t value)
 {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-        std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The script object of the node a field is shown by, when it has one.
+EventDispatcherObject* scriptObjectOf(RichEdit* field)
+{
+    SObject* node = field ? field->node() : nullptr;
+    return node ? dynamic_cast<EventDispatcherObject*>(node->scriptObject()) : nullptr;
+}
+
+bool scriptObjectListens(RichEdit* field, const char* type)
+{
+    EventDispatcherObject* object = scriptObjectOf(field);
+    return object && object->willTrigger(object->core()->internStringLatin1(type));
+}
+
+void dispatchScriptEvent(RichEdit* field, const char* type, const char*)
+{
+    if (EventDispatcherObject* object = scriptObjectOf(field))
+        object->dispatchEventOfType(object->core()->internStringLatin1(type), false, false);
+}
+
+// The field's ways to its script object and to its node's deleter, set
+// before the first field is attached; the other hooks stay as they are.
+void installFieldHooks()
+{
+    SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
+    const TextFieldHooks& installed = textFieldHooks();
+    if (installed.scriptObjectListens == &scriptObjectListens)
+        return;
+    TextFieldHooks hooks = installed;
+    hooks.scriptObjectListens = &scriptObjectListens;
+    hooks.dispatchScriptEvent = &dispatchScriptEvent;
+    setTextFieldHooks(hooks);
 }
 
 } // namespace
@@ -62,7 +96,7 @@ RichEdit& TextFieldObject::field()
     SObject* shown = node();
     if (RichEdit* existing = shown->editText())
         return *existing;
-    SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
+    installFieldHooks();
     CorePlayer* player = corePlayer();
     EditTextCharacter character;
     character.bounds = SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips };
@@ -279,7 +313,8 @@ bool TextFieldObject::getUseRichTextClipboard()
 void TextFieldObject::setUseRichTextClipboard(bool value)
 {
     RichEdit& f = field();
-    f.flags = value ? (f.flags | RichEdit::kUseRichTextClipboard) : (f.flags & ~RichEdit::kUseRichTextClipboard);
+    f.flags
+        = value ? (f.flags | RichEdit::kUseRichTextClipboard) : (f.flags & ~RichEdit::kUseRichTextClipboard);
 }
 
 // --- Type and behaviour ----------------------------------------------------------------------
@@ -640,9 +675,10 @@ ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex)
     if (!field().getCharBoundaries(charIndex, &twips, false))
         return nullptr;
     ClassClosure* type = platformlib::Rectangle_class(toplevel());
-    Atom argv[5] = { type->toAtom(), core()->doubleToAtom(twips.xmin / 20.0),
-        core()->doubleToAtom(twips.ymin / 20.0), core()->doubleToAtom((int64_t(twips.xmax) - twips.xmin) / 20.0),
-        core()->doubleToAtom((int64_t(twips.ymax) - twips.ymin) / 20.0) };
+    Atom argv[5]
+        = { type->toAtom(), core()->doubleToAtom(twips.xmin / 20.0), core()->doubleToAtom(twips.ymin / 20.0),
+              core()->doubleToAtom((int64_t(twips.xmax) - twips.xmin) / 20.0),
+              core()->doubleToAtom((int64_t(twips.ymax) - twips.ymin) / 20.0) };
     return atomPointer<ScriptObject>(type->construct(4, argv));
 }
 

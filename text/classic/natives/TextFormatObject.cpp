@@ -24,9 +24,8 @@ namespace tvmplus {
 namespace {
 
 // The script names of align, in the record's coding.
-constexpr EnumNameRow kAlignNames[] = {
-    { "left", 0 }, { "right", 1 }, { "center", 2 }, { "justify", 3 }, { nullptr, 0 }
-};
+constexpr EnumNameRow kAlignNames[]
+    = { { "left", 0 }, { "right", 1 }, { "center", 2 }, { "justify", 3 }, { nullptr, 0 } };
 // display: "block" 0, "inline" 1, "none" 2; any other text is 3.
 constexpr const char* kDisplayNames[] = { "block", "inline", "none" };
 
@@ -363,8 +362,8 @@ void TextFormat_construct(TextFormatObject* self, String* p_font, Atom p_size, A
     const struct {
         const char* name;
         Atom value;
-    } arguments[] = { { "font", s.atom(p_font) }, { "size", p_size }, { "color", p_color }, { "bold", p_bold },
-        { "italic", p_italic }, { "underline", p_underline }, { "url", s.atom(p_url) },
+    } arguments[] = { { "font", s.atom(p_font) }, { "size", p_size }, { "color", p_color },
+        { "bold", p_bold }, { "italic", p_italic }, { "underline", p_underline }, { "url", s.atom(p_url) },
         { "target", s.atom(p_target) }, { "align", s.atom(p_align) }, { "leftMargin", p_leftMargin },
         { "rightMargin", p_rightMargin }, { "indent", p_indent }, { "leading", p_leading } };
     for (const auto& argument : arguments)

@@ -25,8 +25,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-void TextLineMetrics_construct(ScriptObject* self, double p_x, double p_width, double p_height, double p_ascent,
-    double p_descent, double p_leading, MethodEnv* env)
+void TextLineMetrics_construct(ScriptObject* self, double p_x, double p_width, double p_height,
+    double p_ascent, double p_descent, double p_leading, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     platformlib::TextLineMetricsSlotsAccess<> fields(self);
@@ -38,8 +38,8 @@ void TextLineMetrics_construct(ScriptObject* self, double p_x, double p_width, d
     fields.setLeading(p_leading);
 }
 
-void TextRun_construct(
-    ScriptObject* self, int32_t p_beginIndex, int32_t p_endIndex, TextFormatObject* p_textFormat, MethodEnv* env)
+void TextRun_construct(ScriptObject* self, int32_t p_beginIndex, int32_t p_endIndex,
+    TextFormatObject* p_textFormat, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     platformlib::TextRunSlotsAccess<> fields(self);

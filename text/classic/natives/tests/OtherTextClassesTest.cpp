@@ -55,8 +55,8 @@ TEST_F(OtherTextClassesTest, EnumerationConstants)
 
 TEST_F(OtherTextClassesTest, ValueClassesHoldTheirArguments)
 {
-    const Atom metrics = make(classes::TextLineMetrics,
-        { number(1), number(2), number(3), number(4), number(5), number(6) });
+    const Atom metrics = make(
+        classes::TextLineMetrics, { number(1), number(2), number(3), number(4), number(5), number(6) });
     const char* names[] = { "x", "width", "height", "ascent", "descent", "leading" };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(numberOf(get(metrics, names[i])), i + 1) << names[i];
@@ -108,7 +108,8 @@ TEST_F(OtherTextClassesTest, TextEventClonesKeepTheirValues)
     ASSERT_EQ(raised([&] {
         event = make(classes::TextEvent, { string("link"), kTrueAtom, kFalseAtom, string("event:go") });
     }),
-        0) << lastMessage;
+        0)
+        << lastMessage;
     TextEventObject::NativeData data;
     data.payload[0] = 42;
     atomPointer<TextEventObject>(event)->setNativeData(data);
@@ -122,16 +123,20 @@ TEST_F(OtherTextClassesTest, TextEventClonesKeepTheirValues)
 
     // No class of the library implements IIMEClient, so the client given
     // here is null; the other four values travel as TextEvent's do.
-    const Atom ime = make(classes::IMEEvent, { string("imeComposition"), kFalseAtom, kTrueAtom, string("k") });
+    const Atom ime
+        = make(classes::IMEEvent, { string("imeComposition"), kFalseAtom, kTrueAtom, string("k") });
     Atom imeCopy = kNullObjectAtom;
     ASSERT_EQ(raised([&] { imeCopy = call(ime, "clone"); }), 0) << lastMessage;
     EXPECT_TRUE(atomIsNull(get(imeCopy, "imeClient")));
     EXPECT_EQ(text(get(imeCopy, "type")), "imeComposition");
     EXPECT_EQ(text(get(imeCopy, "text")), "k");
     EXPECT_EQ(get(imeCopy, "cancelable"), kTrueAtom);
-    raised([&] { make(classes::IMEEvent, { string("x"), kFalseAtom, kFalseAtom, string(""), plainObject() }); });
+    raised([&] {
+        make(classes::IMEEvent, { string("x"), kFalseAtom, kFalseAtom, string(""), plainObject() });
+    });
     EXPECT_EQ(lastMessage.rfind("Type Coercion failed", 0), 0u) << "a client must implement IIMEClient";
-    EXPECT_EQ(text(call(ime, "toString")).rfind("[IMEEvent type=\"imeComposition\"", 0), 0u) << text(call(ime, "toString"));
+    EXPECT_EQ(text(call(ime, "toString")).rfind("[IMEEvent type=\"imeComposition\"", 0), 0u)
+        << text(call(ime, "toString"));
 }
 
 TEST_F(OtherTextClassesTest, AnUncaughtPageExceptionCopiesItsStackTraceOnce)

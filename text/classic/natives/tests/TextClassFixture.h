@@ -30,7 +30,10 @@ protected:
         return cls->construct(int32_t(args.size()), argv.data());
     }
     Atom get(Atom object, const char* name) { return toplevel->getPublicProperty(object, str(name)); }
-    void set(Atom object, const char* name, Atom value) { toplevel->setPublicProperty(object, str(name), value); }
+    void set(Atom object, const char* name, Atom value)
+    {
+        toplevel->setPublicProperty(object, str(name), value);
+    }
     Atom call(Atom object, const char* name, std::initializer_list<Atom> args = {})
     {
         Atom method = get(object, name);

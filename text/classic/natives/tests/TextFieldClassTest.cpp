@@ -89,7 +89,10 @@ TEST_F(TextFieldClassTest, FormatRangesAreChecked)
     } ranges[] = { { 0, 0, 2006 }, { -2, -1, 2006 }, { 6, -1, 2006 }, { 0, 7, 2006 }, { 5, -1, 0 },
         { -1, -1, 0 }, { 2, 6, 0 } };
     for (const auto& r : ranges)
-        EXPECT_EQ(raised([&] { call(field, "getTextFormat", { number(r.begin), number(r.end) }); }), r.raises)
+        EXPECT_EQ(raised([&] {
+            call(field, "getTextFormat", { number(r.begin), number(r.end) });
+        }),
+            r.raises)
             << r.begin << ".." << r.end;
 
     EXPECT_EQ(raised([&] { call(field, "getTextRuns", { number(5), number(2) }); }), 2005);
@@ -198,7 +201,8 @@ TEST_F(RichTextTest, PastingRefusesOtherVersionsAndFullFields)
 {
     const Atom field = newField();
     set(field, "text", string("12345"));
-    const Atom wrongVersion = string("<vexarichtext version=\"2\"><textformat>(x)</textformat></vexarichtext>");
+    const Atom wrongVersion
+        = string("<vexarichtext version=\"2\"><textformat>(x)</textformat></vexarichtext>");
     EXPECT_EQ(raised([&] { call(field, "insertXMLText", { number(0), number(0), wrongVersion }); }), 2138);
     EXPECT_EQ(lastMessage, "Rich text XML could not be parsed.");
     EXPECT_EQ(call(field, "pasteRichText", { wrongVersion }), kFalseAtom);

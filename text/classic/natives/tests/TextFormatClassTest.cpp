@@ -12,14 +12,17 @@ namespace {
 
 class TextFormatClassTest : public TextClassFixture {
 protected:
-    Atom newFormat(std::initializer_list<Atom> args = {}) { return make(platformlib::classes::TextFormat, args); }
+    Atom newFormat(std::initializer_list<Atom> args = {})
+    {
+        return make(platformlib::classes::TextFormat, args);
+    }
 };
 
 TEST_F(TextFormatClassTest, ANewFormatSpecifiesNothingButDisplay)
 {
     const Atom format = newFormat();
-    for (const char* name : { "font", "size", "color", "bold", "italic", "underline", "url", "target", "align",
-             "leftMargin", "rightMargin", "indent", "blockIndent", "leading", "bullet", "kerning",
+    for (const char* name : { "font", "size", "color", "bold", "italic", "underline", "url", "target",
+             "align", "leftMargin", "rightMargin", "indent", "blockIndent", "leading", "bullet", "kerning",
              "letterSpacing", "tabStops" })
         EXPECT_TRUE(atomIsNull(get(format, name))) << name;
     EXPECT_EQ(text(get(format, "display")), "block");
@@ -36,13 +39,10 @@ TEST_F(TextFormatClassTest, SettersConvertTheirValues)
         Atom value;
         double reads;
     } numbers[] = {
-        { "size", number(12.6), 13 },
-        { "size", number(12.5), 12 }, // ties go to the even neighbour
-        { "leftMargin", string("7"), 7 },
-        { "indent", number(-3.4), -3 },
+        { "size", number(12.6), 13 }, { "size", number(12.5), 12 }, // ties go to the even neighbour
+        { "leftMargin", string("7"), 7 }, { "indent", number(-3.4), -3 },
         { "color", number(4294967295.0), -1 }, // ToInt32
-        { "letterSpacing", number(1.5), 1.5 },
-        { "size", string("x"), 0 }, // NaN
+        { "letterSpacing", number(1.5), 1.5 }, { "size", string("x"), 0 }, // NaN
     };
     for (const auto& c : numbers) {
         set(format, c.property, c.value);
