@@ -601,11 +601,9 @@ void TextFieldObject::checkedRange(
 {
     RichEdit& f = field();
     PlayerToplevel* top = toplevelOf();
-    if (beginIndex < -1 || beginIndex >= f.textLength) {
-        // Only (-1, -1), the whole text, passes on an empty field.
-        if (!(beginIndex == -1 && f.textLength == 0))
-            top->throwRangeError(kIndexOutOfBounds);
-    }
+    // On an empty field only (-1, -1), the whole text, passes.
+    if (beginIndex < -1 || beginIndex >= f.textLength)
+        top->throwRangeError(kIndexOutOfBounds);
     if (endIndex != -1 && (endIndex < leastEnd || endIndex > f.textLength))
         top->throwRangeError(kIndexOutOfBounds);
     if (beginIndex == -1 && endIndex == -1) {

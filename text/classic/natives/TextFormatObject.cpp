@@ -3,8 +3,10 @@
 #include "text/classic/natives/TextFormatObject.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -326,7 +328,12 @@ void TextFormatObject::setTabStops(ArrayObject* value)
     }
     if (n > kMaxTabStops)
         return; // no room for the stops: the previous ones stay
-    std::vector<int32_t> stops(n);
+    std::vector<int32_t> stops;
+    try {
+        stops.resize(n);
+    } catch (const std::bad_alloc&) {
+        return; // no room for the stops: the previous ones stay
+    }
     for (uint32_t i = 0; i < n; ++i)
         stops[i] = roundedInt(value->getUintProperty(i));
     m_record.setTabStops(stops.data(), int32_t(n));

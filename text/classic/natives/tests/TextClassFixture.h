@@ -2,24 +2,23 @@
 //
 // The player's core with one toplevel, and the few steps the text classes'
 // tests take from script's side: making an instance of a platform class,
-// reading and writing public properties, and the error a piece of work
-// raises (its id and its message without the "Error #id: " head).
+// reading and writing public properties, calling methods.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "gen/platform/PlatformBlock.h"
 #include "player/core/vm/PlatformNativeClasses.h"
-#include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/movie/domains/tests/DomainFixture.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 
 namespace tvmplus::player_vm_test {
 
-class TextClassFixture : public PlayerCoreFixture {
+// raised() and lastMessage come from DomainFixture: the error a piece of
+// work raises, its id and its message without the "Error #id: " head.
+class TextClassFixture : public DomainFixture {
 protected:
     ClassClosure* type(int32_t classNumber) { return toplevel->platformClass(classNumber); }
     Atom make(int32_t classNumber, std::initializer_list<Atom> args = {})
@@ -50,24 +49,7 @@ protected:
     Atom string(const char* value) { return str(value)->toAtom(); }
     double numberOf(Atom value) { return core()->atomToNumber(value); }
 
-    // 0 when work raises nothing.
-    int32_t raised(const std::function<void()>& work)
-    {
-        lastMessage.clear();
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            lastMessage = messageOf(e);
-            const size_t head = lastMessage.find(": ");
-            if (lastMessage.rfind("Error #", 0) == 0 && head != std::string::npos)
-                lastMessage.erase(0, head + 2);
-            return errorIdOf(e);
-        }
-        return 0;
-    }
-
     PlayerToplevel* toplevel = newToplevel();
-    std::string lastMessage;
 };
 
 } // namespace tvmplus::player_vm_test
