@@ -38,6 +38,7 @@
 #include <vector>
 
 struct CharacterDefinition;
+class RichEdit;
 class CorePlayer;
 class DisplayList;
 class RColor;
@@ -98,6 +99,11 @@ public:
     uint32_t auxFlags = kFocusRectUnset;
     // What script drew into the node (owned; VectorDrawing.cpp).
     VectorDrawing* drawing = nullptr;
+    // The classic text field an edit-text node shows (owned). Its class
+    // lives above the display list, which installs the deleter with the
+    // first field it attaches.
+    RichEdit* editText = nullptr;
+    static inline void (*deleteEditText)(RichEdit* field) = nullptr;
     ~SObjectAuxiliaryData() override;
 };
 
@@ -470,6 +476,9 @@ public:
     uint16_t ratio() const { return aux().ratio; }
     void setRatio(uint16_t ratio);
     void clearTabIndex() { setTabIndex(-1); }
+    RichEdit* editText() const { return aux().editText; }
+    // The node shows field from now on (owned), the previous one deleted.
+    void setEditText(RichEdit* field);
     void setSmoothBitmapFills(bool on);
     // Masks the node with mask (null: unmasks it). 0 when node and mask are
     // one node (nothing changes), else 1.

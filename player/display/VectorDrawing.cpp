@@ -611,6 +611,18 @@ void VectorDrawing::dropGpuGeometry()
 SObjectAuxiliaryData::~SObjectAuxiliaryData()
 {
     delete drawing;
+    if (editText && deleteEditText)
+        deleteEditText(editText);
+}
+
+void SObject::setEditText(RichEdit* field)
+{
+    SObjectAuxiliaryData* own = ensureAux();
+    if (own->editText == field)
+        return;
+    if (own->editText && SObjectAuxiliaryData::deleteEditText)
+        SObjectAuxiliaryData::deleteEditText(own->editText);
+    own->editText = field;
 }
 
 VectorDrawing* SObject::vectorDrawing() const

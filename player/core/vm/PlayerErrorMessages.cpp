@@ -128,7 +128,7 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 2137,
         "Security sandbox violation: %1 cannot navigate window %2 within %3 (allowScriptAccess is %4). "
         "Attempted URL was %5." },
-    { 2138, "The operation could not be completed." },
+    { 2138, "Rich text XML could not be parsed." },
     { 2139, "SharedObject could not connect." },
     { 2140,
         "Security sandbox violation: %1 cannot load %2. Local-with-filesystem and local-with-networking QMV "

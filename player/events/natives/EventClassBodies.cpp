@@ -130,10 +130,13 @@ void TextEvent_construct(
     s.set(self->toAtom(), "text", p_text);
 }
 
+// The copy carries the text input's record of the original as well.
 EventObject* TextEvent_clone(TextEventObject* self, MethodEnv* env)
 {
     BodyScope s(env);
-    return cloneAs(s, platformlib::TextEvent_class(s.toplevel()), self, { "text" });
+    EventObject* copy = cloneAs(s, platformlib::TextEvent_class(s.toplevel()), self, { "text" });
+    callByDispatchId(s.toplevel(), copy, platformlib::TextEventDispatch::copyNativeData, self->toAtom());
+    return copy;
 }
 
 String* TextEvent_toString(TextEventObject* self, MethodEnv* env)

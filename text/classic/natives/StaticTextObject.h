@@ -1,0 +1,28 @@
+// text/classic/natives/StaticTextObject.h
+//
+// StaticTextObject: an instance of vexa.text.StaticText, the script face of
+// a static-text node of a timeline. Only the player makes one, while it
+// constructs the node's object; script construction is refused.
+#pragma once
+
+#include "gen/platform/StaticText.h"
+#include "player/display/natives/DisplayObjectObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+namespace tvmplus {
+
+class StaticTextObject final : public DisplayObjectObject {
+public:
+    using DisplayObjectObject::DisplayObjectObject;
+};
+
+class StaticTextClass final : public ClassClosure {
+public:
+    using InstanceType = StaticTextObject;
+    explicit StaticTextClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+};
+
+} // namespace tvmplus

@@ -1,0 +1,758 @@
+// text/classic/natives/TextFieldObject.cpp: TextField's natives, in
+// declaration order.
+#include "text/classic/natives/TextFieldObject.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gen/platform/InvalidQMVError.h"
+#include "gen/platform/Rectangle.h"
+#include "gen/platform/TextFormat.h"
+#include "gen/platform/TextLineMetrics.h"
+#include "gen/platform/TextRun.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "text/classic/RichEdit.h"
+#include "text/classic/TextFieldHooks.h"
+#include "text/classic/TextFormatFieldOps.h"
+#include "text/classic/natives/TextFormatObject.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kIndexOutOfBounds = 2006;
+constexpr int32_t kIncorrectType = 2005;
+constexpr int32_t kInvalidQMV = 2136;
+// A field script makes shows 100 by 100 pixels.
+constexpr int32_t kScriptFieldTwips = 2000;
+// The compatibility bit of content that keeps sizes above 127 points.
+constexpr int32_t kLargeFontsBit = 40;
+
+constexpr EnumNameRow kTypeNames[] = { { "input", 0 }, { "dynamic", 1 }, { nullptr, 0 } };
+constexpr EnumNameRow kAutoSizeNames[]
+    = { { "none", 0 }, { "left", 1 }, { "center", 2 }, { "right", 3 }, { nullptr, 0 } };
+
+int32_t clampToInt(int64_t value)
+{
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The script object of the node a field is shown by, when it has one.
+EventDispatcherObject* scriptObjectOf(RichEdit* field)
+{
+    SObject* node = field ? field->node() : nullptr;
+    return node ? dynamic_cast<EventDispatcherObject*>(node->scriptObject()) : nullptr;
+}
+
+bool scriptObjectListens(RichEdit* field, const char* type)
+{
+    EventDispatcherObject* object = scriptObjectOf(field);
+    return object && object->willTrigger(object->core()->internStringLatin1(type));
+}
+
+void dispatchScriptEvent(RichEdit* field, const char* type, const char*)
+{
+    if (EventDispatcherObject* object = scriptObjectOf(field))
+        object->dispatchEventOfType(object->core()->internStringLatin1(type), false, false);
+}
+
+// The field's ways to its script object and to its node's deleter, set
+// before the first field is attached; the other hooks stay as they are.
+void installFieldHooks()
+{
+    SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
+    const TextFieldHooks& installed = textFieldHooks();
+    if (installed.scriptObjectListens == &scriptObjectListens)
+        return;
+    TextFieldHooks hooks = installed;
+    hooks.scriptObjectListens = &scriptObjectListens;
+    hooks.dispatchScriptEvent = &dispatchScriptEvent;
+    setTextFieldHooks(hooks);
+}
+
+} // namespace
+
+// --- The field and its helpers ---------------------------------------------------------
+
+RichEdit& TextFieldObject::field()
+{
+    SObject* shown = node();
+    if (RichEdit* existing = shown->editText())
+        return *existing;
+    installFieldHooks();
+    CorePlayer* player = corePlayer();
+    EditTextCharacter character;
+    character.bounds = SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips };
+    character.movie = player ? player->rootMovie() : nullptr;
+    auto* made = new RichEdit(player, shown, character);
+    made->flags |= RichEdit::kReadOnly;
+    made->textToDevice.setIdentity(player);
+    made->deviceToText.setIdentity(player);
+    made->setTextBounds(character.bounds);
+    shown->setEditText(made);
+    return *made;
+}
+
+PlayerToplevel* TextFieldObject::toplevelOf() const
+{
+    return static_cast<PlayerToplevel*>(toplevel());
+}
+
+void TextFieldObject::invalidate()
+{
+    node()->invalidate(SObject::kContentChanged);
+}
+
+bool TextFieldObject::isFocused()
+{
+    DisplayList* list = node()->displayList();
+    return list && list->focusNode() == node();
+}
+
+bool TextFieldObject::writeFlag(uint32_t bit, bool on)
+{
+    RichEdit& f = field();
+    const uint32_t flags = on ? (f.flags | bit) : (f.flags & ~bit);
+    if (flags == f.flags)
+        return false;
+    f.flags = flags;
+    invalidate();
+    return true;
+}
+
+TextFormatObject* TextFieldObject::newFormat()
+{
+    ClassClosure* type = platformlib::TextFormat_class(toplevel());
+    Atom argv[1] = { type->toAtom() };
+    return atomPointer<TextFormatObject>(type->construct(0, argv));
+}
+
+String* TextFieldObject::newString(const std::u16string& units)
+{
+    return core()->newStringUTF16(units.data(), int32_t(units.size()));
+}
+
+int32_t TextFieldObject::pixelsToLayout(int32_t pixels, bool vertical)
+{
+    return field().toDevice(clampToInt(int64_t(pixels) * 20), vertical);
+}
+
+void TextFieldObject::setVisibleSelection(int64_t begin, int64_t end)
+{
+    RichEdit& f = field();
+    f.selectionBegin = std::clamp<int64_t>(begin, 0, f.textLength);
+    f.selectionEnd = std::clamp<int64_t>(end, 0, f.textLength);
+}
+
+void TextFieldObject::insertScriptString(String* text)
+{
+    RichEdit& f = field();
+    // Script's insertions leave the remembered selection of a field without
+    // the focus alone; the engine's caret moves would replace it.
+    const int64_t rememberedBegin = f.lastSelectionBegin;
+    const int64_t rememberedEnd = f.lastSelectionEnd;
+    const StringUtf16Copy units(text);
+    f.deleteSelection(false);
+    f.insertText(reinterpret_cast<const uint16_t*>(units.units()), units.length(), false, false);
+    f.lastSelectionBegin = std::clamp<int64_t>(rememberedBegin, 0, f.textLength);
+    f.lastSelectionEnd = std::clamp<int64_t>(rememberedEnd, 0, f.textLength);
+}
+
+// --- Construction --------------------------------------------------------------------------
+
+void TextFieldObject::ctor()
+{
+    CorePlayer* player = corePlayer();
+    PlayerToplevel* top = toplevelOf();
+    // Named by the URL of the running code, else of this toplevel's content.
+    auto invalidContent = [&] {
+        auto* running = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+        PlayerCodeContext* context = running ? running : top->codeContext();
+        SecurityContext* security = context ? context->securityContext() : nullptr;
+        top->throwPlatformError(platformlib::classes::InvalidQMVError, kInvalidQMV,
+            core()->newStringUTF8OrEmpty(security ? security->getUrl() : ""));
+    };
+    // 1. Content that has been stopped makes no more fields.
+    if (player && player->abortFlag())
+        invalidContent();
+    // 2. A node placed from another kind of character cannot show a field:
+    // the content is broken and stops.
+    const CharacterDefinition* character = node()->character();
+    if (character && character->kind != CharacterDefinition::kEditText) {
+        if (player)
+            player->setAbortFlag(true);
+        invalidContent();
+    }
+    // 3. The field exists from here on; its text may be HTML.
+    field().flags |= RichEdit::kHtml;
+}
+
+// --- Text content --------------------------------------------------------------------------
+
+String* TextFieldObject::getText()
+{
+    RichEdit& f = field();
+    return newString(f.getText(0, f.textLength, u'\r'));
+}
+
+void TextFieldObject::setText(String* value)
+{
+    toplevelOf()->checkNull(value, "text");
+    RichEdit& f = field();
+    // Plain text: a carriage return is stored as a line feed.
+    const StringUtf8Copy utf8(value);
+    std::string text(utf8.c_str(), size_t(utf8.length()));
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    const int64_t begin = f.lastSelectionBegin;
+    const int64_t end = f.lastSelectionEnd;
+    f.deleteText(0, f.textLength);
+    f.insertEncodedText(text.data(), int32_t(text.size()), false);
+    // The scroll and the remembered selection are held to the new text.
+    f.setScrollV(std::clamp(f.scrollV, 0, f.getMaxScrollV()));
+    f.setScrollH(std::clamp(f.scrollH, 0, f.getMaxScrollH()));
+    f.lastSelectionBegin = std::clamp<int64_t>(begin, 0, f.textLength);
+    f.lastSelectionEnd = std::clamp<int64_t>(end, 0, f.textLength);
+    invalidate();
+}
+
+int32_t TextFieldObject::getLength()
+{
+    return clampToInt(field().textLength);
+}
+
+String* TextFieldObject::getRawText()
+{
+    RichEdit& f = field();
+    return newString(f.getText(0, f.textLength, 0));
+}
+
+void TextFieldObject::replaceText(int32_t beginIndex, int32_t endIndex, String* newText)
+{
+    toplevelOf()->checkNull(newText, "text");
+    if (endIndex < beginIndex || beginIndex < 0 || endIndex < 0)
+        return;
+    RichEdit& f = field();
+    // The selection comes back where it was, not shifted by the change.
+    const int64_t low = std::min(f.selectionBegin, f.selectionEnd);
+    const int64_t high = std::max(f.selectionBegin, f.selectionEnd);
+    setVisibleSelection(beginIndex, endIndex);
+    insertScriptString(newText);
+    setVisibleSelection(low, high);
+    invalidate();
+}
+
+void TextFieldObject::replaceSelectedText(String* value)
+{
+    toplevelOf()->checkNull(value, "text");
+    insertScriptString(value);
+    invalidate();
+}
+
+String* TextFieldObject::getRestrict()
+{
+    RichEdit& f = field();
+    if (!f.hasRestrict)
+        return nullptr;
+    const VexaString& pattern = f.getRestrict();
+    return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(pattern.c_str()), pattern.length());
+}
+
+void TextFieldObject::setRestrict(String* value)
+{
+    RichEdit& f = field();
+    if (!value) {
+        f.setRestrict(nullptr, 0, true);
+        return;
+    }
+    const StringUtf16Copy units(value);
+    f.setRestrict(units.units(), units.length());
+}
+
+int32_t TextFieldObject::getMaxChars()
+{
+    return field().maxChars;
+}
+
+void TextFieldObject::setMaxChars(int32_t value)
+{
+    field().maxChars = value;
+}
+
+bool TextFieldObject::getCondenseWhite()
+{
+    return field().condenseWhite;
+}
+
+void TextFieldObject::setCondenseWhite(bool value)
+{
+    field().condenseWhite = value;
+}
+
+bool TextFieldObject::getUseRichTextClipboard()
+{
+    return field().flags & RichEdit::kUseRichTextClipboard;
+}
+
+void TextFieldObject::setUseRichTextClipboard(bool value)
+{
+    RichEdit& f = field();
+    f.flags
+        = value ? (f.flags | RichEdit::kUseRichTextClipboard) : (f.flags & ~RichEdit::kUseRichTextClipboard);
+}
+
+// --- Type and behaviour ----------------------------------------------------------------------
+
+String* TextFieldObject::getType()
+{
+    return core()->internStringLatin1((field().flags & RichEdit::kReadOnly) ? "dynamic" : "input");
+}
+
+void TextFieldObject::setType(String* value)
+{
+    const bool dynamic = toplevelOf()->enumArgumentValue(kTypeNames, "type", value) == 1;
+    RichEdit& f = field();
+    f.flags = dynamic ? (f.flags | RichEdit::kReadOnly) : (f.flags & ~RichEdit::kReadOnly);
+    invalidate();
+}
+
+bool TextFieldObject::getSelectable()
+{
+    return !(field().flags & RichEdit::kNoSelect);
+}
+
+void TextFieldObject::setSelectable(bool value)
+{
+    writeFlag(RichEdit::kNoSelect, !value);
+}
+
+bool TextFieldObject::getMultiline()
+{
+    return field().flags & RichEdit::kMultiline;
+}
+
+void TextFieldObject::setMultiline(bool value)
+{
+    writeFlag(RichEdit::kMultiline, value);
+}
+
+bool TextFieldObject::getWordWrap()
+{
+    return field().flags & RichEdit::kWordWrap;
+}
+
+void TextFieldObject::setWordWrap(bool value)
+{
+    if (writeFlag(RichEdit::kWordWrap, value))
+        field().relayoutFrom(0, 0);
+}
+
+bool TextFieldObject::getDisplayAsPassword()
+{
+    return field().flags & RichEdit::kPassword;
+}
+
+void TextFieldObject::setDisplayAsPassword(bool value)
+{
+    writeFlag(RichEdit::kPassword, value);
+}
+
+bool TextFieldObject::getEmbedFonts()
+{
+    return field().flags & RichEdit::kEmbedFonts;
+}
+
+void TextFieldObject::setEmbedFonts(bool value)
+{
+    writeFlag(RichEdit::kEmbedFonts, value);
+    // Measured again whether or not the bit changed.
+    RichEdit& f = field();
+    if (!value || f.movieVersion() >= 18) {
+        f.invalidateMetrics();
+        f.relayoutFrom(0, 0);
+    }
+}
+
+bool TextFieldObject::getBackground()
+{
+    return field().flags & RichEdit::kBackground;
+}
+
+void TextFieldObject::setBackground(bool value)
+{
+    writeFlag(RichEdit::kBackground, value);
+}
+
+bool TextFieldObject::getBorder()
+{
+    return field().flags & RichEdit::kBorder;
+}
+
+void TextFieldObject::setBorder(bool value)
+{
+    writeFlag(RichEdit::kBorder, value);
+}
+
+bool TextFieldObject::getMouseWheelEnabled()
+{
+    return false;
+}
+
+void TextFieldObject::setMouseWheelEnabled(bool)
+{
+}
+
+String* TextFieldObject::getTextInteractionMode()
+{
+    // Fields are always in the normal mode until selection mode is kept.
+    return core()->internStringLatin1("normal");
+}
+
+// --- Colours ---------------------------------------------------------------------------------
+
+uint32_t TextFieldObject::getTextColor()
+{
+    return field().currentCharFormat.color & 0xFFFFFF;
+}
+
+void TextFieldObject::setTextColor(uint32_t value)
+{
+    field().setTextColor(value | 0xFF000000u);
+    invalidate();
+}
+
+uint32_t TextFieldObject::getBorderColor()
+{
+    return field().borderColor & 0xFFFFFF;
+}
+
+void TextFieldObject::setBorderColor(uint32_t value)
+{
+    field().borderColor = value | 0xFF000000u;
+    invalidate();
+}
+
+uint32_t TextFieldObject::getBackgroundColor()
+{
+    return field().backgroundColor & 0xFFFFFF;
+}
+
+void TextFieldObject::setBackgroundColor(uint32_t value)
+{
+    field().backgroundColor = value | 0xFF000000u;
+    invalidate();
+}
+
+// --- Scrolling and measuring -----------------------------------------------------------------
+
+int32_t TextFieldObject::getScrollV()
+{
+    return field().scrollV + 1;
+}
+
+void TextFieldObject::setScrollV(int32_t value)
+{
+    field().setScrollV(clampToInt(int64_t(value) - 1));
+    invalidate();
+}
+
+int32_t TextFieldObject::getMaxScrollV()
+{
+    return field().getMaxScrollV() + 1;
+}
+
+int32_t TextFieldObject::getBottomScrollV()
+{
+    RichEdit& f = field();
+    return clampToInt(int64_t(f.scrollV) + f.visibleLineCount());
+}
+
+int32_t TextFieldObject::getScrollH()
+{
+    RichEdit& f = field();
+    return int32_t(f.toPixels(f.scrollH));
+}
+
+void TextFieldObject::setScrollH(int32_t value)
+{
+    RichEdit& f = field();
+    f.flags |= RichEdit::kScrollHSet;
+    f.setScrollH(pixelsToLayout(value, false));
+    invalidate();
+}
+
+int32_t TextFieldObject::getMaxScrollH()
+{
+    RichEdit& f = field();
+    return int32_t(f.toPixels(f.getMaxScrollH()));
+}
+
+double TextFieldObject::getTextWidth()
+{
+    RichEdit& f = field();
+    return f.toPixels(f.getTextWidth());
+}
+
+double TextFieldObject::getTextHeight()
+{
+    RichEdit& f = field();
+    return f.toPixels(f.getTextHeight());
+}
+
+int32_t TextFieldObject::getNumLines()
+{
+    return field().lineCount();
+}
+
+String* TextFieldObject::getAutoSize()
+{
+    static constexpr const char* kNames[] = { "none", "left", "center", "right" };
+    const int32_t mode = field().autoSize;
+    return core()->internStringLatin1(kNames[mode >= 1 && mode <= 3 ? mode : 0]);
+}
+
+void TextFieldObject::setAutoSize(String* value)
+{
+    const int32_t mode = toplevelOf()->enumArgumentValue(kAutoSizeNames, "autoSize", value);
+    RichEdit& f = field();
+    if (mode == f.autoSize)
+        return;
+    f.autoSize = mode;
+    f.autoSizeValid = false;
+    f.invalidateMetrics();
+    invalidate();
+}
+
+// --- Selection -------------------------------------------------------------------------------
+
+int32_t TextFieldObject::getSelectionBeginIndex()
+{
+    RichEdit& f = field();
+    return clampToInt(isFocused() ? std::min(f.selectionBegin, f.selectionEnd)
+                                  : std::min(f.lastSelectionBegin, f.lastSelectionEnd));
+}
+
+int32_t TextFieldObject::getSelectionEndIndex()
+{
+    RichEdit& f = field();
+    return clampToInt(isFocused() ? std::max(f.selectionBegin, f.selectionEnd)
+                                  : std::max(f.lastSelectionBegin, f.lastSelectionEnd));
+}
+
+int32_t TextFieldObject::getCaretIndex()
+{
+    RichEdit& f = field();
+    return clampToInt(isFocused() ? f.selectionEnd : f.lastSelectionEnd);
+}
+
+void TextFieldObject::setSelection(int32_t beginIndex, int32_t endIndex)
+{
+    RichEdit& f = field();
+    if (isFocused()) {
+        f.setSelection(beginIndex, endIndex, false);
+        invalidate();
+        return;
+    }
+    // A field without the focus shows no selection: the range is only
+    // remembered, for when the field gets the focus.
+    const int64_t low = std::min(f.selectionBegin, f.selectionEnd);
+    const int64_t high = std::max(f.selectionBegin, f.selectionEnd);
+    setVisibleSelection(beginIndex, endIndex);
+    f.lastSelectionBegin = f.selectionBegin;
+    f.lastSelectionEnd = f.selectionEnd;
+    setVisibleSelection(low, high);
+}
+
+// --- Text formats ----------------------------------------------------------------------------
+
+TextFormatObject* TextFieldObject::getDefaultTextFormat()
+{
+    TextFormatObject* format = newFormat();
+    fillFromDefault(format->record(), field());
+    return format;
+}
+
+void TextFieldObject::setDefaultTextFormat(TextFormatObject* format)
+{
+    toplevelOf()->checkNull(format, "format");
+    PlayerTvmCore* player = toplevelOf()->playerCore();
+    applyToDefault(format->record(), field(), { player && player->hasPlayerBit(kLargeFontsBit) });
+    invalidate();
+}
+
+void TextFieldObject::checkedRange(
+    int32_t beginIndex, int32_t endIndex, int32_t leastEnd, int64_t* begin, int64_t* end)
+{
+    RichEdit& f = field();
+    PlayerToplevel* top = toplevelOf();
+    // On an empty field only (-1, -1), the whole text, passes.
+    if (beginIndex < -1 || beginIndex >= f.textLength)
+        top->throwRangeError(kIndexOutOfBounds);
+    if (endIndex != -1 && (endIndex < leastEnd || endIndex > f.textLength))
+        top->throwRangeError(kIndexOutOfBounds);
+    if (beginIndex == -1 && endIndex == -1) {
+        *begin = 0;
+        *end = f.textLength;
+    } else if (endIndex == -1) {
+        *begin = beginIndex;
+        *end = int64_t(beginIndex) + 1;
+    } else {
+        *begin = beginIndex;
+        *end = endIndex;
+    }
+}
+
+TextFormatObject* TextFieldObject::getTextFormat(int32_t beginIndex, int32_t endIndex)
+{
+    int64_t begin = 0;
+    int64_t end = 0;
+    checkedRange(beginIndex, endIndex, 1, &begin, &end);
+    TextFormatObject* format = newFormat();
+    fillFromRange(format->record(), field(), begin, end);
+    return format;
+}
+
+void TextFieldObject::setTextFormat(TextFormatObject* format, int32_t beginIndex, int32_t endIndex)
+{
+    toplevelOf()->checkNull(format, "format");
+    int64_t begin = 0;
+    int64_t end = 0;
+    checkedRange(beginIndex, endIndex, 1, &begin, &end);
+    RichEdit& f = field();
+    PlayerTvmCore* player = toplevelOf()->playerCore();
+    applyToRange(format->record(), f, begin, end, { player && player->hasPlayerBit(kLargeFontsBit) });
+    invalidate();
+    const int32_t most = f.getMaxScrollV();
+    if (f.scrollV > 0 && f.scrollV > most)
+        f.scrollV = most;
+}
+
+ArrayObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex)
+{
+    RichEdit& f = field();
+    const int64_t begin = std::max<int64_t>(beginIndex, 0);
+    const int64_t end = std::min<int64_t>(endIndex, f.textLength);
+    if (begin > end)
+        toplevelOf()->throwArgumentError(
+            kIncorrectType, core()->internStringLatin1("0"), core()->internStringLatin1("TextField"));
+    std::vector<RichEdit::TextRun> runs;
+    f.getTextRuns(begin, end, &runs);
+    ArrayObject* result = arrayClassOf(toplevel())->newArray(uint32_t(runs.size()));
+    ClassClosure* runType = platformlib::TextRun_class(toplevel());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        TextFormatObject* format = newFormat();
+        fillFromRange(format->record(), f, runs[i].begin, runs[i].end);
+        Atom argv[4] = { runType->toAtom(), core()->intToAtom(clampToInt(runs[i].begin)),
+            core()->intToAtom(clampToInt(runs[i].end)), format->toAtom() };
+        result->setUintProperty(uint32_t(i), runType->construct(3, argv));
+    }
+    return result;
+}
+
+// --- Line and character queries --------------------------------------------------------------
+
+ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex)
+{
+    SRECT twips {};
+    if (!field().getCharBoundaries(charIndex, &twips, false))
+        return nullptr;
+    ClassClosure* type = platformlib::Rectangle_class(toplevel());
+    Atom argv[5]
+        = { type->toAtom(), core()->doubleToAtom(twips.xmin / 20.0), core()->doubleToAtom(twips.ymin / 20.0),
+              core()->doubleToAtom((int64_t(twips.xmax) - twips.xmin) / 20.0),
+              core()->doubleToAtom((int64_t(twips.ymax) - twips.ymin) / 20.0) };
+    return atomPointer<ScriptObject>(type->construct(4, argv));
+}
+
+int32_t TextFieldObject::getCharIndexAtPoint(double x, double y)
+{
+    return clampToInt(field().getCharIndexAtPoint(x, y));
+}
+
+int32_t TextFieldObject::getCharIndexNearestPoint(double x, double y)
+{
+    return clampToInt(field().getCharIndexNearestPoint(x, y));
+}
+
+int32_t TextFieldObject::getLineIndexAtPoint(double x, double y)
+{
+    return field().getLineIndexAtPoint(x, y);
+}
+
+int32_t TextFieldObject::getLineIndexOfChar(int32_t charIndex)
+{
+    RichEdit& f = field();
+    if (charIndex < 0 || charIndex >= f.textLength)
+        return -1;
+    return f.getLineIndexOfChar(charIndex);
+}
+
+int32_t TextFieldObject::getFirstCharInParagraph(int32_t charIndex)
+{
+    RichEdit& f = field();
+    if (charIndex < 0 || charIndex > f.textLength)
+        return -1;
+    return clampToInt(f.getFirstCharInParagraph(charIndex));
+}
+
+int32_t TextFieldObject::getParagraphLength(int32_t charIndex)
+{
+    RichEdit& f = field();
+    if (charIndex < 0 || charIndex > f.textLength)
+        return -1;
+    return clampToInt(f.getParagraphLength(charIndex));
+}
+
+int32_t TextFieldObject::getLineOffset(int32_t lineIndex)
+{
+    const int64_t offset = field().getLineOffset(lineIndex);
+    if (offset < 0)
+        toplevelOf()->throwRangeError(kIndexOutOfBounds);
+    return clampToInt(offset);
+}
+
+int32_t TextFieldObject::getLineLength(int32_t lineIndex)
+{
+    RichEdit& f = field();
+    if (lineIndex < 0 || lineIndex >= f.lineCount())
+        toplevelOf()->throwRangeError(kIndexOutOfBounds);
+    return f.lineCharCount(lineIndex);
+}
+
+String* TextFieldObject::getLineText(int32_t lineIndex)
+{
+    const std::optional<std::u16string> line = field().getLineText(lineIndex);
+    if (!line)
+        toplevelOf()->throwRangeError(kIndexOutOfBounds);
+    return newString(*line);
+}
+
+ScriptObject* TextFieldObject::getLineMetrics(int32_t lineIndex)
+{
+    RichEdit::LineMetricsPixels m {};
+    if (!field().getLineMetricsPixels(lineIndex, &m))
+        toplevelOf()->throwRangeError(kIndexOutOfBounds);
+    ClassClosure* type = platformlib::TextLineMetrics_class(toplevel());
+    Atom argv[7] = { type->toAtom(), core()->doubleToAtom(m.x), core()->doubleToAtom(m.width),
+        core()->doubleToAtom(m.height), core()->doubleToAtom(m.ascent), core()->doubleToAtom(m.descent),
+        core()->doubleToAtom(m.leading) };
+    return atomPointer<ScriptObject>(type->construct(6, argv));
+}
+
+} // namespace tvmplus

@@ -1,0 +1,150 @@
+// text/classic/natives/TextFieldObject.h
+//
+// TextFieldObject: an instance of vexa.text.TextField. It keeps no text of
+// its own: every member reads or writes the RichEdit its display node
+// shows, converting between the script's pixels and the field's twips and
+// layout units. TextFieldClass fills the list of format properties that
+// travel in rich text.
+//
+// Invariants:
+//  1. After construction the node shows a field (field() never fails): a
+//     node without one gets a script-created field, dynamic, 100 by 100
+//     pixels, owned by the node.
+//  2. Argument errors are raised before anything changes, in the order
+//     null check, then index checks.
+#pragma once
+
+#include "gen/platform/TextField.h"
+#include "player/display/natives/DisplayObjectObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+class RichEdit;
+
+namespace tvmplus {
+
+class ArrayObject;
+class PlayerToplevel;
+class String;
+class TextFormatObject;
+
+class TextFieldObject final : public DisplayObjectObject {
+public:
+    using DisplayObjectObject::DisplayObjectObject;
+
+    // The field the node shows, made first when it has none.
+    RichEdit& field();
+
+    // --- Natives, in declaration order ----------------------------------------
+    void ctor();
+    String* getText();
+    void setText(String* value);
+    int32_t getLength();
+    String* getRawText();
+    void replaceText(int32_t beginIndex, int32_t endIndex, String* newText);
+    void replaceSelectedText(String* value);
+    String* getRestrict();
+    void setRestrict(String* value);
+    int32_t getMaxChars();
+    void setMaxChars(int32_t value);
+    bool getCondenseWhite();
+    void setCondenseWhite(bool value);
+    bool getUseRichTextClipboard();
+    void setUseRichTextClipboard(bool value);
+
+    String* getType();
+    void setType(String* value);
+    bool getSelectable();
+    void setSelectable(bool value);
+    bool getMultiline();
+    void setMultiline(bool value);
+    bool getWordWrap();
+    void setWordWrap(bool value);
+    bool getDisplayAsPassword();
+    void setDisplayAsPassword(bool value);
+    bool getEmbedFonts();
+    void setEmbedFonts(bool value);
+    bool getBackground();
+    void setBackground(bool value);
+    bool getBorder();
+    void setBorder(bool value);
+    bool getMouseWheelEnabled();
+    void setMouseWheelEnabled(bool value);
+    String* getTextInteractionMode();
+
+    uint32_t getTextColor();
+    void setTextColor(uint32_t value);
+    uint32_t getBorderColor();
+    void setBorderColor(uint32_t value);
+    uint32_t getBackgroundColor();
+    void setBackgroundColor(uint32_t value);
+
+    int32_t getScrollV();
+    void setScrollV(int32_t value);
+    int32_t getMaxScrollV();
+    int32_t getBottomScrollV();
+    int32_t getScrollH();
+    void setScrollH(int32_t value);
+    int32_t getMaxScrollH();
+    double getTextWidth();
+    double getTextHeight();
+    int32_t getNumLines();
+    String* getAutoSize();
+    void setAutoSize(String* value);
+
+    int32_t getSelectionBeginIndex();
+    int32_t getSelectionEndIndex();
+    int32_t getCaretIndex();
+    void setSelection(int32_t beginIndex, int32_t endIndex);
+
+    TextFormatObject* getDefaultTextFormat();
+    void setDefaultTextFormat(TextFormatObject* format);
+    TextFormatObject* getTextFormat(int32_t beginIndex, int32_t endIndex);
+    void setTextFormat(TextFormatObject* format, int32_t beginIndex, int32_t endIndex);
+    ArrayObject* getTextRuns(int32_t beginIndex, int32_t endIndex);
+
+    ScriptObject* getCharBoundaries(int32_t charIndex);
+    int32_t getCharIndexAtPoint(double x, double y);
+    int32_t getCharIndexNearestPoint(double x, double y);
+    int32_t getLineIndexAtPoint(double x, double y);
+    int32_t getLineIndexOfChar(int32_t charIndex);
+    int32_t getFirstCharInParagraph(int32_t charIndex);
+    int32_t getParagraphLength(int32_t charIndex);
+    int32_t getLineOffset(int32_t lineIndex);
+    int32_t getLineLength(int32_t lineIndex);
+    String* getLineText(int32_t lineIndex);
+    ScriptObject* getLineMetrics(int32_t lineIndex);
+
+private:
+    PlayerToplevel* toplevelOf() const;
+    // The node shows a change.
+    void invalidate();
+    // Whether the node is the focus of its display list.
+    bool isFocused();
+    // Sets or clears bit of the field's flags; true when it changed, and
+    // then the node is invalidated.
+    bool writeFlag(uint32_t bit, bool on);
+    // A new TextFormat with nothing specified.
+    TextFormatObject* newFormat();
+    // The range of getTextFormat and setTextFormat after their checks
+    // (RangeError 2006); lastEnd is the least end that setTextFormat takes.
+    void checkedRange(int32_t beginIndex, int32_t endIndex, int32_t leastEnd, int64_t* begin, int64_t* end);
+    // Inserts text at the visible selection, neither restricted nor held to
+    // maxChars.
+    void insertScriptString(String* text);
+    void setVisibleSelection(int64_t begin, int64_t end);
+    int32_t pixelsToLayout(int32_t pixels, bool vertical);
+    String* newString(const std::u16string& units);
+};
+
+class TextFieldClass final : public ClassClosure {
+public:
+    using InstanceType = TextFieldObject;
+    explicit TextFieldClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+
+    platformlib::TextFieldClassSlots m_slots {};
+};
+
+} // namespace tvmplus

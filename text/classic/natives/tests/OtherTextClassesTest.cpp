@@ -1,0 +1,169 @@
+// text/classic/natives/tests/OtherTextClassesTest.cpp: the small classes of
+// the text family seen from script: enumeration constants, value classes,
+// the inert input-method and HTML-page classes, the text events' clones and
+// the refused construction of StaticText.
+#include <gtest/gtest.h>
+
+#include "gen/platform/TextEvent.h"
+#include "player/events/natives/TextEventObject.h"
+#include "text/classic/natives/tests/TextClassFixture.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+namespace classes = platformlib::classes;
+
+class OtherTextClassesTest : public TextClassFixture {
+protected:
+    Atom staticOf(int32_t classNumber, const char* name) { return get(type(classNumber)->toAtom(), name); }
+    Atom plainObject() { return make0(builtinlib::classes::Object); }
+    Atom make0(int32_t builtinClassNumber)
+    {
+        ClassClosure* cls = toplevel->builtinClass(builtinClassNumber);
+        Atom argv[1] = { cls->toAtom() };
+        return cls->construct(0, argv);
+    }
+};
+
+TEST_F(OtherTextClassesTest, EnumerationConstants)
+{
+    const struct {
+        int32_t classNumber;
+        const char* name;
+        const char* value;
+    } strings[] = {
+        { classes::TextFormatAlign, "START", "start" },
+        { classes::TextFormatAlign, "JUSTIFY", "justify" },
+        { classes::TextFormatDisplay, "BLOCK", "block" },
+        { classes::AntiAliasType, "ADVANCED", "advanced" },
+        { classes::GridFitType, "SUBPIXEL", "subpixel" },
+        { classes::TextColorType, "DARK_COLOR", "dark" },
+        { classes::TextDisplayMode, "DEFAULT", "default" },
+        { classes::TextFieldType, "DYNAMIC", "dynamic" },
+        { classes::TextFieldAutoSize, "CENTER", "center" },
+        { classes::TextInteractionMode, "SELECTION", "selection" },
+        { classes::FontStyle, "BOLD_ITALIC", "boldItalic" },
+        { classes::FontType, "EMBEDDED_CFF", "embeddedCFF" },
+        { classes::IMEConversionMode, "JAPANESE_KATAKANA_HALF", "JAPANESE_KATAKANA_HALF" },
+        { classes::IMEEvent, "IME_START_COMPOSITION", "imeStartComposition" },
+        { classes::HTMLUncaughtScriptExceptionEvent, "UNCAUGHT_SCRIPT_EXCEPTION", "uncaughtScriptException" },
+    };
+    for (const auto& c : strings)
+        EXPECT_EQ(text(staticOf(c.classNumber, c.name)), c.value) << c.name;
+    EXPECT_EQ(numberOf(staticOf(classes::HTMLQMVCapability, "ERROR_INSTALLED_PLAYER_TOO_OLD")), 3222);
+}
+
+TEST_F(OtherTextClassesTest, ValueClassesHoldTheirArguments)
+{
+    const Atom metrics = make(
+        classes::TextLineMetrics, { number(1), number(2), number(3), number(4), number(5), number(6) });
+    const char* names[] = { "x", "width", "height", "ascent", "descent", "leading" };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(numberOf(get(metrics, names[i])), i + 1) << names[i];
+
+    const Atom settings = make(classes::CSMSettings, { number(12), number(0.5), number(-0.5) });
+    EXPECT_EQ(numberOf(get(settings, "insideCutoff")), 0.5);
+    EXPECT_EQ(numberOf(get(settings, "outsideCutoff")), -0.5);
+    // All three are required: two fail in the VM's argument check.
+    EXPECT_EQ(raised([&] { make(classes::CSMSettings, { number(12), number(0.5) }); }), 1063);
+
+    const Atom options = make(classes::HTMLWindowCreateOptions);
+    EXPECT_TRUE(std::isnan(numberOf(get(options, "width"))));
+    EXPECT_EQ(get(options, "scrollBarsVisible"), kTrueAtom);
+    EXPECT_EQ(get(options, "fullscreen"), kFalseAtom);
+
+    const Atom item = make(classes::HTMLHistoryItem, { string("u"), string("o"), kTrueAtom, string("t") });
+    EXPECT_EQ(text(get(item, "originalUrl")), "o");
+    EXPECT_EQ(get(item, "isPost"), kTrueAtom);
+    EXPECT_EQ(text(get(item, "title")), "t");
+}
+
+TEST_F(OtherTextClassesTest, TheInputMethodAndHtmlPagesAreInert)
+{
+    EXPECT_EQ(staticOf(classes::IME, "isSupported"), kFalseAtom);
+    set(type(classes::IME)->toAtom(), "enabled", kTrueAtom);
+    EXPECT_EQ(staticOf(classes::IME, "enabled"), kFalseAtom);
+    set(type(classes::IME)->toAtom(), "conversionMode", string("KOREAN"));
+    EXPECT_TRUE(atomIsNull(staticOf(classes::IME, "conversionMode")));
+
+    EXPECT_EQ(staticOf(classes::HTMLLoader, "isSupported"), kFalseAtom);
+    EXPECT_EQ(numberOf(staticOf(classes::HTMLLoader, "qmvCapability")), 3221);
+    EXPECT_EQ(numberOf(staticOf(classes::HTMLLoader, "pdfCapability")), 3201);
+    const Atom loader = make(classes::HTMLLoader);
+    set(loader, "width", number(100));
+    EXPECT_EQ(numberOf(get(loader, "width")), 0);
+    set(loader, "userAgent", string("agent"));
+    EXPECT_TRUE(atomIsNull(get(loader, "userAgent")));
+    EXPECT_EQ(get(loader, "loaded"), kFalseAtom);
+    call(loader, "reload");
+
+    const Atom host = make(classes::HTMLHost, { kFalseAtom });
+    EXPECT_TRUE(atomIsNull(get(host, "windowRect")));
+    EXPECT_TRUE(atomIsNull(call(host, "createWindow", { kNullObjectAtom })));
+}
+
+TEST_F(OtherTextClassesTest, TextEventClonesKeepTheirValues)
+{
+    Atom event = kNullObjectAtom;
+    ASSERT_EQ(raised([&] {
+        event = make(classes::TextEvent, { string("link"), kTrueAtom, kFalseAtom, string("event:go") });
+    }),
+        0)
+        << lastMessage;
+    TextEventObject::NativeData data;
+    data.payload[0] = 42;
+    atomPointer<TextEventObject>(event)->setNativeData(data);
+    Atom copy = kNullObjectAtom;
+    ASSERT_EQ(raised([&] { copy = call(event, "clone"); }), 0) << lastMessage;
+    EXPECT_EQ(text(get(copy, "text")), "event:go");
+    EXPECT_EQ(get(copy, "bubbles"), kTrueAtom);
+    const TextEventObject::NativeData* copied = atomPointer<TextEventObject>(copy)->nativeData();
+    ASSERT_NE(copied, nullptr) << "the clone carries the text input's record";
+    EXPECT_EQ(copied->payload[0], 42);
+
+    // No class of the library implements IIMEClient, so the client given
+    // here is null; the other four values travel as TextEvent's do.
+    const Atom ime
+        = make(classes::IMEEvent, { string("imeComposition"), kFalseAtom, kTrueAtom, string("k") });
+    Atom imeCopy = kNullObjectAtom;
+    ASSERT_EQ(raised([&] { imeCopy = call(ime, "clone"); }), 0) << lastMessage;
+    EXPECT_TRUE(atomIsNull(get(imeCopy, "imeClient")));
+    EXPECT_EQ(text(get(imeCopy, "type")), "imeComposition");
+    EXPECT_EQ(text(get(imeCopy, "text")), "k");
+    EXPECT_EQ(get(imeCopy, "cancelable"), kTrueAtom);
+    raised([&] {
+        make(classes::IMEEvent, { string("x"), kFalseAtom, kFalseAtom, string(""), plainObject() });
+    });
+    EXPECT_EQ(lastMessage.rfind("Type Coercion failed", 0), 0u) << "a client must implement IIMEClient";
+    EXPECT_EQ(text(call(ime, "toString")).rfind("[IMEEvent type=\"imeComposition\"", 0), 0u)
+        << text(call(ime, "toString"));
+}
+
+TEST_F(OtherTextClassesTest, AnUncaughtPageExceptionCopiesItsStackTraceOnce)
+{
+    const Atom exception = plainObject();
+    const Atom trace = array({ string("a"), string("b") });
+    set(exception, "stackTrace", trace);
+    const Atom event = make(classes::HTMLUncaughtScriptExceptionEvent, { exception });
+    EXPECT_EQ(get(event, "cancelable"), kTrueAtom);
+    const Atom first = get(event, "stackTrace");
+    ASSERT_TRUE(atomIsObject(first));
+    EXPECT_NE(first, trace) << "a copy";
+    EXPECT_EQ(text(get(first, "1")), "b");
+    EXPECT_EQ(get(event, "stackTrace"), first) << "later reads give the same copy";
+    set(event, "stackTrace", kNullObjectAtom);
+    EXPECT_TRUE(atomIsNull(get(event, "stackTrace")));
+
+    const Atom plain = make(classes::HTMLUncaughtScriptExceptionEvent, { number(3) });
+    EXPECT_TRUE(atomIsNull(get(plain, "stackTrace")));
+    EXPECT_EQ(numberOf(get(call(plain, "clone"), "exceptionValue")), 3);
+}
+
+TEST_F(OtherTextClassesTest, ScriptCannotMakeAStaticText)
+{
+    EXPECT_EQ(raised([&] { make(classes::StaticText); }), 2012);
+    EXPECT_EQ(lastMessage, "StaticText class cannot be instantiated.");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test

@@ -1,0 +1,222 @@
+// text/classic/natives/tests/TextFieldClassTest.cpp: TextField from
+// script: its text with line breaks, replacing ranges, formats of ranges
+// and their index checks, the enumerated properties, the selection of a
+// field without the focus, construction in stopped content.
+#include <gtest/gtest.h>
+
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/RichEdit.h"
+#include "text/classic/natives/TextFieldObject.h"
+#include "text/classic/natives/tests/TextClassFixture.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+namespace classes = platformlib::classes;
+
+class TextFieldClassTest : public TextClassFixture {
+protected:
+    Atom newField() { return make(classes::TextField); }
+    RichEdit& fieldOf(Atom object) { return atomPointer<TextFieldObject>(object)->field(); }
+    Atom formatWith(const char* property, Atom value)
+    {
+        const Atom format = make(classes::TextFormat);
+        set(format, property, value);
+        return format;
+    }
+};
+
+TEST_F(TextFieldClassTest, AScriptFieldIsADynamicFieldOfAHundredPixels)
+{
+    const Atom field = newField();
+    EXPECT_EQ(text(get(field, "type")), "dynamic");
+    EXPECT_EQ(numberOf(get(field, "length")), 0);
+    const RichEdit& edit = fieldOf(field);
+    EXPECT_EQ(edit.bounds.xmax - edit.bounds.xmin, 2000);
+    EXPECT_TRUE(edit.flags & RichEdit::kHtml);
+    EXPECT_EQ(numberOf(get(field, "scrollV")), 1);
+    EXPECT_EQ(numberOf(get(field, "numLines")), 1);
+    set(field, "mouseWheelEnabled", kTrueAtom);
+    EXPECT_EQ(get(field, "mouseWheelEnabled"), kFalseAtom);
+}
+
+TEST_F(TextFieldClassTest, TextShowsLineBreaksAsReturnsAndRawTextKeepsThem)
+{
+    const Atom field = newField();
+    EXPECT_EQ(raised([&] { set(field, "text", kNullObjectAtom); }), 2007);
+    EXPECT_EQ(lastMessage, "Parameter text must be non-null.");
+    set(field, "text", string("ab\rcd\ne"));
+    EXPECT_EQ(text(get(field, "text")), "ab\rcd\re");
+    EXPECT_EQ(text(call(field, "getRawText")), "ab\ncd\ne");
+    EXPECT_EQ(numberOf(get(field, "length")), 7);
+    call(field, "appendText", { string("!") });
+    EXPECT_EQ(text(call(field, "getRawText")), "ab\ncd\ne!");
+}
+
+TEST_F(TextFieldClassTest, ReplaceTextKeepsTheSelectionWhereItWas)
+{
+    const Atom field = newField();
+    set(field, "text", string("0123456789"));
+    call(field, "setSelection", { number(4), number(6) });
+    EXPECT_EQ(numberOf(get(field, "selectionBeginIndex")), 4);
+    EXPECT_EQ(numberOf(get(field, "selectionEndIndex")), 6);
+    for (auto range : { std::pair<double, double> { 5, 2 }, { -1, 2 } }) {
+        call(field, "replaceText", { number(range.first), number(range.second), string("xyz") });
+        EXPECT_EQ(text(get(field, "text")), "0123456789") << range.first << ".." << range.second;
+    }
+    call(field, "replaceText", { number(0), number(0), string("abc") });
+    EXPECT_EQ(text(get(field, "text")), "abc0123456789");
+    EXPECT_EQ(numberOf(get(field, "selectionBeginIndex")), 4);
+    EXPECT_EQ(numberOf(get(field, "selectionEndIndex")), 6);
+    EXPECT_EQ(text(get(field, "selectedText")), "12") << "the indices, not the characters, stay";
+    call(field, "replaceText", { number(3), number(13), string("") });
+    EXPECT_EQ(text(get(field, "text")), "abc");
+    EXPECT_EQ(raised([&] { call(field, "replaceText", { number(0), number(0), kNullObjectAtom }); }), 2007);
+}
+
+TEST_F(TextFieldClassTest, FormatRangesAreChecked)
+{
+    const Atom field = newField();
+    EXPECT_EQ(raised([&] { call(field, "getTextFormat"); }), 0) << "the whole of an empty text";
+    EXPECT_EQ(raised([&] { call(field, "getTextFormat", { number(0) }); }), 2006);
+    EXPECT_EQ(lastMessage, "The supplied index is out of bounds.");
+    set(field, "text", string("abcdef"));
+    const struct {
+        double begin, end;
+        int32_t raises;
+    } ranges[] = { { 0, 0, 2006 }, { -2, -1, 2006 }, { 6, -1, 2006 }, { 0, 7, 2006 }, { 5, -1, 0 },
+        { -1, -1, 0 }, { 2, 6, 0 } };
+    for (const auto& r : ranges)
+        EXPECT_EQ(raised([&] {
+            call(field, "getTextFormat", { number(r.begin), number(r.end) });
+        }),
+            r.raises)
+            << r.begin << ".." << r.end;
+
+    EXPECT_EQ(raised([&] { call(field, "getTextRuns", { number(5), number(2) }); }), 2005);
+    EXPECT_EQ(lastMessage, "Parameter 0 is of the incorrect type. Should be type TextField.");
+    EXPECT_EQ(raised([&] { call(field, "setTextFormat", { kNullObjectAtom }); }), 2007);
+    EXPECT_EQ(lastMessage, "Parameter format must be non-null.");
+}
+
+TEST_F(TextFieldClassTest, RangesReportWhatTheirRunsShare)
+{
+    const Atom field = newField();
+    set(field, "text", string("abcdef"));
+    call(field, "setTextFormat", { formatWith("font", string("Face")) });
+    call(field, "setTextFormat", { formatWith("color", number(0xFF0000)), number(3) });
+    const Atom third = call(field, "getTextFormat", { number(3) });
+    EXPECT_EQ(numberOf(get(third, "color")), 0xFF0000) << "exactly one character";
+    EXPECT_NE(numberOf(get(call(field, "getTextFormat", { number(4) }), "color")), 0xFF0000);
+    const Atom whole = call(field, "getTextFormat");
+    EXPECT_TRUE(atomIsNull(get(whole, "color")));
+    EXPECT_EQ(text(get(whole, "font")), "Face");
+
+    const Atom runs = call(field, "getTextRuns");
+    ASSERT_EQ(numberOf(get(runs, "length")), 3);
+    const Atom middle = get(runs, "1");
+    EXPECT_EQ(numberOf(get(middle, "beginIndex")), 3);
+    EXPECT_EQ(numberOf(get(middle, "endIndex")), 4);
+    EXPECT_EQ(numberOf(get(get(middle, "textFormat"), "color")), 0xFF0000);
+
+    // Code of content that predates large fonts holds sizes to 127 points;
+    // every content holds them to at least 1.
+    call(field, "setTextFormat", { formatWith("size", number(200)) });
+    EXPECT_EQ(numberOf(get(call(field, "getTextFormat"), "size")), 200);
+    {
+        PlayerToplevel* old = newToplevel(9);
+        CodeContextFrameGuard frame(core(), old->codeContext());
+        call(field, "setTextFormat", { formatWith("size", number(200)) });
+    }
+    EXPECT_EQ(numberOf(get(call(field, "getTextFormat"), "size")), 127);
+    call(field, "setTextFormat", { formatWith("size", number(0)) });
+    EXPECT_EQ(numberOf(get(call(field, "getTextFormat"), "size")), 1);
+
+    set(field, "defaultTextFormat", formatWith("bold", kTrueAtom));
+    EXPECT_EQ(get(get(field, "defaultTextFormat"), "bold"), kTrueAtom);
+    EXPECT_EQ(get(call(field, "getTextFormat"), "bold"), kFalseAtom) << "existing text keeps its format";
+}
+
+TEST_F(TextFieldClassTest, EnumeratedPropertiesRefuseOtherTexts)
+{
+    const Atom field = newField();
+    EXPECT_EQ(raised([&] { set(field, "autoSize", string("LEFT")); }), 2008);
+    EXPECT_EQ(lastMessage, "Parameter autoSize must be one of the accepted values.");
+    EXPECT_EQ(raised([&] { set(field, "autoSize", kNullObjectAtom); }), 2007);
+    set(field, "autoSize", string("center"));
+    EXPECT_EQ(text(get(field, "autoSize")), "center");
+    EXPECT_EQ(raised([&] { set(field, "type", string("static")); }), 2008);
+    set(field, "type", string("input"));
+    EXPECT_EQ(text(get(field, "type")), "input");
+
+    set(field, "text", string("ab"));
+    set(field, "textColor", number(0x123456));
+    EXPECT_EQ(numberOf(get(field, "textColor")), 0x123456);
+    EXPECT_EQ(numberOf(get(call(field, "getTextFormat"), "color")), 0x123456) << "existing text recoloured";
+    set(field, "selectable", kFalseAtom);
+    EXPECT_TRUE(fieldOf(field).flags & RichEdit::kNoSelect);
+}
+
+TEST_F(TextFieldClassTest, StoppedContentMakesNoFields)
+{
+    player()->setAbortFlag(true);
+    EXPECT_EQ(raised([&] { newField(); }), 2136);
+    player()->setAbortFlag(false);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+using RichTextTest = TextFieldClassTest;
+
+TEST_F(RichTextTest, XmlTextRoundTripsWithItsFormat)
+{
+    const Atom field = newField();
+    set(field, "text", string("ab"));
+    const Atom format = make(platformlib::classes::TextFormat);
+    set(format, "bold", kTrueAtom);
+    set(format, "color", number(0x00FF00));
+    call(field, "setTextFormat", { format });
+    const std::string xml = text(call(field, "getXMLText"));
+    EXPECT_NE(xml.find("version=\"1\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<textformat"), xml.rfind("<textformat")) << "one element: " << xml;
+    EXPECT_NE(xml.find(">(ab)</textformat>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("bold=\"true\""), std::string::npos) << xml;
+
+    const Atom other = newField();
+    set(other, "text", string("zz"));
+    call(other, "insertXMLText", { number(0), get(other, "length"), string(xml.c_str()) });
+    EXPECT_EQ(text(get(other, "text")), "ab");
+    const Atom back = call(other, "getTextFormat");
+    EXPECT_EQ(get(back, "bold"), kTrueAtom);
+    EXPECT_EQ(numberOf(get(back, "color")), 0x00FF00);
+}
+
+TEST_F(RichTextTest, PastingRefusesOtherVersionsAndFullFields)
+{
+    const Atom field = newField();
+    set(field, "text", string("12345"));
+    const Atom wrongVersion
+        = string("<vexarichtext version=\"2\"><textformat>(x)</textformat></vexarichtext>");
+    EXPECT_EQ(raised([&] { call(field, "insertXMLText", { number(0), number(0), wrongVersion }); }), 2138);
+    EXPECT_EQ(lastMessage, "Rich text XML could not be parsed.");
+    EXPECT_EQ(call(field, "pasteRichText", { wrongVersion }), kFalseAtom);
+    EXPECT_EQ(raised([&] { call(field, "pasteRichText", { kNullObjectAtom }); }), 2007);
+    EXPECT_EQ(lastMessage, "Parameter richText must be non-null.");
+
+    set(field, "maxChars", number(5));
+    const Atom one = string("<vexarichtext version=\"1\"><textformat>(x)</textformat></vexarichtext>");
+    EXPECT_EQ(call(field, "pasteRichText", { one }), kTrueAtom);
+    EXPECT_EQ(text(get(field, "text")), "12345") << "a full field takes nothing";
+    set(field, "maxChars", number(0));
+    EXPECT_EQ(call(field, "pasteRichText", { one }), kTrueAtom);
+    EXPECT_EQ(text(get(field, "text")), "x12345");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
