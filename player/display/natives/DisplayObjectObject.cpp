@@ -55,8 +55,10 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
         attachSObject(pending);
         return;
     }
-    // The Stage's node is the top of its display list, bound by the stage.
-    if (playerToplevel()->platformClass(platformlib::classes::Stage)->isInstance(toAtom()))
+    // The Stage's node is the top of its display list, bound by the stage;
+    // a Bitmap's node is made for its bitmap.
+    if (playerToplevel()->platformClass(platformlib::classes::Stage)->isInstance(toAtom())
+        || playerToplevel()->platformClass(platformlib::classes::Bitmap)->isInstance(toAtom()))
         return;
     // A sprite made by script shows its movie's placeholder sprite, with a
     // timeline of its own (stopped unless it is a MovieClip).

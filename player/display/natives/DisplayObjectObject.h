@@ -80,6 +80,8 @@ protected:
     SRECT boundsIn(DisplayObjectObject* target, bool strokes);
     void setTransformValue(int kind, double value, double current);
     void setTranslation(bool yAxis, double value);
+    // Forgets the node (which keeps no link back to this object).
+    void detachSObject() { m_node = nullptr; }
 
 private:
     ScriptObject* boundsRectangle(DisplayObjectObject* target, bool strokes);
