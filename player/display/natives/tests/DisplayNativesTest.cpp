@@ -8,36 +8,17 @@
 #include "gen/platform/Rectangle.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/natives/ContainerObject.h"
-#include "player/events/tests/EventsFixture.h"
+#include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
 
-class DisplayNativesTest : public EventsFixture {
+class DisplayNativesTest : public DisplayObjectsFixture {
 protected:
-    template <class T = DisplayObjectObject> T* make(int32_t classNumber)
-    {
-        ClassClosure* type = platformClass(classNumber);
-        Atom argv[1] = { type->toAtom() };
-        auto* object = dynamic_cast<T*>(atomPointer<ScriptObject>(type->construct(0, argv)));
-        EXPECT_NE(object, nullptr);
-        return hold(object);
-    }
     ContainerObject* sprite() { return make<ContainerObject>(platformlib::classes::Sprite); }
     DisplayObjectObject* shape() { return make(platformlib::classes::Shape); }
-
-    // The id of the script error work raised, 0 for none.
-    int32_t raised(const std::function<void()>& work)
-    {
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            return errorIdOf(e);
-        }
-        return 0;
-    }
     static std::string names(ContainerObject* container)
     {
         std::string out;
