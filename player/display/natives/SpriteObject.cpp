@@ -9,6 +9,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
+#include "player/display/SObjectScriptQueries.h"
 #include "player/display/natives/SpriteDrag.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
@@ -132,6 +133,15 @@ void SpriteObject::constructChildren()
         }
     }
     m_spriteFlags |= kChildrenConstructed;
+}
+
+const SObjectScriptQueries* SpriteObject::scriptQueries()
+{
+    static const SObjectScriptQueries queries { [](ScriptObject* object) {
+        auto* sprite = dynamic_cast<SpriteObject*>(object);
+        return sprite && sprite->getButtonMode();
+    } };
+    return &queries;
 }
 
 void Sprite_construct(SpriteObject* self, MethodEnv* env)

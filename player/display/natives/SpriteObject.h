@@ -14,6 +14,8 @@
 #include "player/display/natives/ContainerObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
+struct SObjectScriptQueries;
+
 namespace tvmplus {
 
 class SpriteObject;
@@ -53,6 +55,10 @@ public:
     // The tab-enabled answer InteractiveObject gives for a sprite without
     // an explicit setting: the button mode.
     bool defaultTabEnabled() const { return getButtonMode(); }
+
+    // What the node operations ask of a sprite's script object (registered
+    // with the player's display code when the platform library installs).
+    static const SObjectScriptQueries* scriptQueries();
 
 private:
     static constexpr uint32_t kButtonMode = 0x4;

@@ -201,6 +201,11 @@ TEST_F(SpriteBitmapTest, ButtonModeAndHitArea)
     EXPECT_TRUE(object->getButtonMode());
     EXPECT_TRUE(object->defaultTabEnabled());
     EXPECT_TRUE(object->getUseHandCursor());
+    // A TX3 sprite acts as a button by its button mode alone.
+    ASSERT_NE(object->node()->thread(), nullptr);
+    EXPECT_TRUE(object->node()->actsAsButton(player()));
+    object->setButtonMode(false);
+    EXPECT_FALSE(object->node()->actsAsButton(player()));
     SpriteObject* area = make<SpriteObject>(classes::Sprite);
     object->setHitArea(area);
     EXPECT_EQ(object->getHitArea(), area);
