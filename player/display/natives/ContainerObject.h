@@ -8,6 +8,8 @@
 // added and removed events.
 #pragma once
 
+#include <vector>
+
 #include "player/display/natives/DisplayObjectObject.h"
 
 namespace tvmplus {
@@ -35,6 +37,8 @@ public:
     // The display objects below this one whose shapes lie under point
     // (stage pixels, truncated), in hit order.
     ArrayObject* getObjectsUnderPoint(ScriptObject* point);
+    // Whether the same search meets objects the caller may not reach.
+    bool areInaccessibleObjectsUnderPoint(ScriptObject* point);
     // Stops every MovieClip of the subtree, this one included, each after
     // its children.
     void stopAllMovieClips();
@@ -51,6 +55,8 @@ private:
     SObject* childNodeAt(int32_t index);
     int32_t chainIndexOf(SObject* child);
     void moveChild(SObject* child, int32_t index);
+    // The display objects whose shapes lie under point, in hit order.
+    std::vector<DisplayObjectObject*> objectsUnderPoint(ScriptObject* point);
 
     uint32_t m_flags = kMouseChildren;
 };

@@ -14,7 +14,12 @@
 #include "player/core/vm/RectangleConversion.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "gen/platform/Point.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/StageObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/String.h"
@@ -26,6 +31,7 @@ namespace tvmplus {
 namespace {
 
 constexpr int32_t kTimelineNameLocked = 2078;
+constexpr int32_t kMetaDataNotAnObject = 2004;
 
 // Pixels to twips: NaN is 0, the product truncates toward zero and
 // saturates at the int32 limits.
@@ -49,6 +55,8 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
     PlayerTvmCore* core = playerCore();
     if (!core)
         return;
+    // The content whose code makes the object owns it.
+    setSecurityContext(callerSecurityContext());
     // A timeline-placed symbol: the node waits in the core for this object.
     if (SObject* pending = core->nodeBeingConstructed()) {
         core->clearNodeBeingConstructed();
@@ -85,7 +93,25 @@ bool DisplayObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_node);
+    gc->traceObjectPointer(m_securityContext);
+    gc->traceObjectPointer(m_metaData);
     return false;
+}
+
+void DisplayObjectObject::setSecurityContext(SecurityContext* context)
+{
+    gc()->writeBarrier(this, &m_securityContext, context);
+}
+
+SecurityContext* DisplayObjectObject::callerSecurityContext() const
+{
+    auto* context = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+    return context ? context->securityContext() : nullptr;
+}
+
+bool DisplayObjectObject::accessibleTo(const SecurityContext* caller) const
+{
+    return caller == m_securityContext || (caller && m_securityContext && caller->canAccess(m_securityContext));
 }
 
 uint64_t DisplayObjectObject::memorySize() const
@@ -104,6 +130,9 @@ void DisplayObjectObject::attachSObject(SObject* node)
         return;
     gc()->writeBarrier(this, &m_node, node);
     node->setScriptObject(this);
+    // What the placement carried for the object.
+    if (node->metadata() && !m_metaData)
+        gc()->writeBarrier(this, &m_metaData, node->metadata());
 }
 
 DisplayObjectObject* DisplayObjectObject::of(ScriptObject* object)
@@ -344,6 +373,76 @@ void DisplayObjectObject::setScrollRect(ScriptObject* value)
     }
     m_node->invalidate(SObject::kContentChanged);
     m_node->addFlags(SObject::kScriptTransform);
+}
+
+// --- Pointer, roots and points ----------------------------------------------------------
+
+double DisplayObjectObject::pointerCoordinate(bool yAxis)
+{
+    CorePlayer* player = corePlayer();
+    if (!m_node || !player)
+        return 0;
+    SPOINT p = player->pointerPosition();
+    player->globalToLocal(m_node, p, false);
+    return (yAxis ? p.y : p.x) / 20.0;
+}
+
+double DisplayObjectObject::getMouseX()
+{
+    return pointerCoordinate(false);
+}
+
+double DisplayObjectObject::getMouseY()
+{
+    return pointerCoordinate(true);
+}
+
+DisplayObjectObject* DisplayObjectObject::getRoot()
+{
+    // The nearest node upwards that roots loaded content.
+    for (SObject* at = m_node; at; at = at->parent()) {
+        const int32_t kind = at->characterType();
+        if (kind == CharacterDefinition::kLoadedMovieRoot || kind == CharacterDefinition::kMovieRoot)
+            return of(at->scriptObject());
+    }
+    return nullptr;
+}
+
+StageObject* DisplayObjectObject::getStage()
+{
+    return m_node ? dynamic_cast<StageObject*>(m_node->top()->scriptObject()) : nullptr;
+}
+
+void DisplayObjectObject::setMetaData(Atom value)
+{
+    if (!atomIsObject(value))
+        playerToplevel()->raiseBuiltinError(kClassTypeError, kMetaDataNotAnObject);
+    gc()->writeBarrier(this, &m_metaData, atomPointer<ScriptObject>(value));
+}
+
+ScriptObject* DisplayObjectObject::convertPoint(ScriptObject* point, bool toGlobal)
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    toplevel->checkNull(point, "point");
+    platformlib::PointSlotsAccess<> fields(point);
+    SPOINT p { toTwips(fields.x()), toTwips(fields.y()) };
+    if (CorePlayer* player = corePlayer(); player && m_node) {
+        if (toGlobal)
+            player->localToGlobal(m_node, p, false);
+        else
+            player->globalToLocal(m_node, p, false);
+    }
+    return atomPointer<ScriptObject>(toplevel->newPoint(p.x / 20.0, p.y / 20.0));
+}
+
+ScriptObject* DisplayObjectObject::localToGlobal(ScriptObject* point)
+{
+    return convertPoint(point, true);
+}
+
+ScriptObject* DisplayObjectObject::globalToLocal(ScriptObject* point)
+{
+    return convertPoint(point, false);
 }
 
 // --- Bounds ----------------------------------------------------------------------------
