@@ -64,10 +64,12 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
         return;
     }
     // The Stage's node is the top of its display list, bound by the stage;
-    // a Bitmap's node is made for its bitmap.
-    if (playerToplevel()->platformClass(platformlib::classes::Stage)->isInstance(toAtom())
-        || playerToplevel()->platformClass(platformlib::classes::Bitmap)->isInstance(toAtom()))
-        return;
+    // a Bitmap's node is made for its bitmap, a Shape's for its movie's
+    // placeholder shape.
+    for (const int32_t ownNode : { platformlib::classes::Stage, platformlib::classes::Bitmap,
+             platformlib::classes::Shape })
+        if (playerToplevel()->platformClass(ownNode)->isInstance(toAtom()))
+            return;
     // A sprite made by script shows its movie's placeholder sprite, with a
     // timeline of its own (stopped unless it is a MovieClip).
     if (playerToplevel()->platformClass(platformlib::classes::Sprite)->isInstance(toAtom()))

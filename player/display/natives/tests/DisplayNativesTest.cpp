@@ -118,7 +118,9 @@ TEST_F(DisplayNativesTest, ScrollRectIsRoundedToWholePixels)
 TEST_F(DisplayNativesTest, NamesOfTimelineObjectsAreLocked)
 {
     DisplayObjectObject* object = shape();
-    EXPECT_EQ(object->getName(), nullptr);
+    // Placement names what script made.
+    ASSERT_NE(object->getName(), nullptr);
+    EXPECT_EQ(textOf(object->getName()).rfind("instance", 0), 0u) << textOf(object->getName());
     object->setName(str("first"));
     EXPECT_EQ(textOf(object->getName()), "first");
     EXPECT_EQ(raised([&] { object->setName(nullptr); }), 2007);

@@ -1,6 +1,6 @@
-// player/display/natives/tests/SpriteBitmapTest.cpp: the natives of
-// Bitmap and Sprite, and the classes a timeline's bitmaps and morph shapes
-// become.
+// player/display/natives/tests/SpriteShapeBitmapTest.cpp: the natives of
+// Bitmap, Shape and Sprite, and the classes a timeline's bitmaps and morph
+// shapes become.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/display/natives/ShapeObject.h"
 #include "player/display/natives/SpriteDrag.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "render/bitmap/core/SBitmapCore.h"
@@ -41,9 +42,9 @@ public:
     std::vector<Call> calls;
 };
 
-class SpriteBitmapTest : public DisplayObjectsFixture {
+class SpriteShapeBitmapTest : public DisplayObjectsFixture {
 protected:
-    ~SpriteBitmapTest() override { setSpriteDragDriver(nullptr); }
+    ~SpriteShapeBitmapTest() override { setSpriteDragDriver(nullptr); }
 
     BitmapObject* bitmap() { return make<BitmapObject>(classes::Bitmap); }
     // A node of a character of kind that movie defines at id, with no
@@ -66,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(SpriteBitmapTest, ANewBitmapShowsAnEmptyBitmapOfItsOwn)
+TEST_F(SpriteShapeBitmapTest, ANewBitmapShowsAnEmptyBitmapOfItsOwn)
 {
     BitmapObject* object = bitmap();
     SObject* node = object->node();
@@ -85,7 +86,7 @@ TEST_F(SpriteBitmapTest, ANewBitmapShowsAnEmptyBitmapOfItsOwn)
     EXPECT_EQ(object->node(), node);
 }
 
-TEST_F(SpriteBitmapTest, CharacterBoundsFollowTheBitmapSize)
+TEST_F(SpriteShapeBitmapTest, CharacterBoundsFollowTheBitmapSize)
 {
     const struct {
         int32_t width, height;
@@ -115,7 +116,7 @@ TEST_F(SpriteBitmapTest, CharacterBoundsFollowTheBitmapSize)
     object->showBitmap(nullptr, nullptr);
 }
 
-TEST_F(SpriteBitmapTest, PixelSnappingTakesExactlyItsThreeNames)
+TEST_F(SpriteShapeBitmapTest, PixelSnappingTakesExactlyItsThreeNames)
 {
     BitmapObject* object = bitmap();
     for (const char* name : { "never", "always", "auto" }) {
@@ -139,7 +140,7 @@ TEST_F(SpriteBitmapTest, PixelSnappingTakesExactlyItsThreeNames)
     EXPECT_TRUE(made->getSmoothing());
 }
 
-TEST_F(SpriteBitmapTest, ATimelineBindsOnlyBitmapCharactersToBitmaps)
+TEST_F(SpriteShapeBitmapTest, ATimelineBindsOnlyBitmapCharactersToBitmaps)
 {
     SObject* shapeNode = timelineNode(40, CharacterDefinition::kShape);
     core()->setNodeBeingConstructed(shapeNode);
@@ -162,7 +163,7 @@ TEST_F(SpriteBitmapTest, ATimelineBindsOnlyBitmapCharactersToBitmaps)
         node->setScriptObject(nullptr);
 }
 
-TEST_F(SpriteBitmapTest, DragsHandWholePixelBoundsToTheDriver)
+TEST_F(SpriteShapeBitmapTest, DragsHandWholePixelBoundsToTheDriver)
 {
     RecordingDragDriver driver;
     SpriteObject* object = make<SpriteObject>(classes::Sprite);
@@ -192,7 +193,7 @@ TEST_F(SpriteBitmapTest, DragsHandWholePixelBoundsToTheDriver)
     EXPECT_EQ(driver.calls[4].what, "stop");
 }
 
-TEST_F(SpriteBitmapTest, ButtonModeAndHitArea)
+TEST_F(SpriteShapeBitmapTest, ButtonModeAndHitArea)
 {
     SpriteObject* object = make<SpriteObject>(classes::Sprite);
     EXPECT_FALSE(object->getButtonMode());
@@ -213,7 +214,7 @@ TEST_F(SpriteBitmapTest, ButtonModeAndHitArea)
     EXPECT_EQ(object->getHitArea(), nullptr);
 }
 
-TEST_F(SpriteBitmapTest, ConstructChildrenNamesOnlyRealInstanceNames)
+TEST_F(SpriteShapeBitmapTest, ConstructChildrenNamesOnlyRealInstanceNames)
 {
     MovieClipObject* clip = make<MovieClipObject>(classes::MovieClip);
     EXPECT_TRUE(clip->childrenConstructed()); // the constructor ran it
@@ -239,6 +240,31 @@ TEST_F(SpriteBitmapTest, ConstructChildrenNamesOnlyRealInstanceNames)
     for (SObject* child : { named, generated, unnamed, bound })
         child->setScriptObject(nullptr);
     existingNode->setScriptObject(existing);
+}
+
+TEST_F(SpriteShapeBitmapTest, ShapesShowTheirMoviesPlaceholderShape)
+{
+    EXPECT_EQ(movie.character(ShapeObject::kPlaceholderShapeId), nullptr);
+    ShapeObject* first = make<ShapeObject>(classes::Shape);
+    ShapeObject* second = make<ShapeObject>(classes::Shape);
+    CharacterDefinition* placeholder = movie.character(ShapeObject::kPlaceholderShapeId);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->kind, CharacterDefinition::kShape);
+    for (ShapeObject* shape : { first, second }) {
+        ASSERT_NE(shape->node(), nullptr);
+        EXPECT_EQ(shape->node()->character(), placeholder);
+        EXPECT_TRUE(shape->node()->hasFlag(SObject::kScriptCreated));
+    }
+}
+
+TEST_F(SpriteShapeBitmapTest, AMovieThatTookThePlaceholderIdIsRefused)
+{
+    movie.defineCharacter(ShapeObject::kPlaceholderShapeId, CharacterDefinition::kSprite);
+    EXPECT_EQ(raised([&] { make<ShapeObject>(classes::Shape); }), 2136);
+    EXPECT_TRUE(player()->abortFlag());
+    player()->setAbortFlag(false);
+    // The movie's own character is left as it defined it.
+    EXPECT_EQ(movie.character(ShapeObject::kPlaceholderShapeId)->kind, CharacterDefinition::kSprite);
 }
 
 } // namespace
