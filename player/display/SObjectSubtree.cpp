@@ -57,8 +57,9 @@ SRECT scale9ContentBounds(const SObject* node, CorePlayer* player)
         if (start.isEmpty() || end.isEmpty())
             return start.isEmpty() ? end : start;
         const uint32_t ratio = node->ratio();
-        return SRECT { interpolateValue(start.xmin, end.xmin, ratio), interpolateValue(start.xmax, end.xmax, ratio),
-            interpolateValue(start.ymin, end.ymin, ratio), interpolateValue(start.ymax, end.ymax, ratio) };
+        return SRECT { interpolateValue(start.xmin, end.xmin, ratio),
+            interpolateValue(start.xmax, end.xmax, ratio), interpolateValue(start.ymin, end.ymin, ratio),
+            interpolateValue(start.ymax, end.ymax, ratio) };
     }
     return node->getLocalBounds(0);
 }
@@ -154,8 +155,9 @@ bool SObject::unloadChildren(CorePlayer* player, const UnloadEventFirer& fire)
                 stays = true; // its handlers have not run yet
             } else {
                 child->addFlags(kUnloadFired);
-                const bool handled = fire ? fire(child)
-                                          : (child->m_thread && child->m_thread->fireClipEvent(kUnloadClipEvent));
+                const bool handled = fire
+                    ? fire(child)
+                    : (child->m_thread && child->m_thread->fireClipEvent(kUnloadClipEvent));
                 // A later sprite stays with an earlier one that waits, so
                 // the order of their unload events holds.
                 stays = handled || childKept || kept;

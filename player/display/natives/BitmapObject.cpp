@@ -66,7 +66,9 @@ bool BitmapObject::gcTrace(VHgc::GC* gc, size_t cursor)
 
 void BitmapObject::ctor(Atom bitmapData, String* pixelSnapping, bool smoothing)
 {
-    if (!atomIsNullOrUndefined(bitmapData) || !m_core)
+    // A timeline's bitmap already shows its character's bitmap.
+    const bool timelineBitmap = node() && !m_character;
+    if (!atomIsNullOrUndefined(bitmapData) || (!m_core && !timelineBitmap))
         setBitmapData(bitmapData);
     setPixelSnapping(pixelSnapping);
     setSmoothing(smoothing);
@@ -100,9 +102,18 @@ void BitmapObject::showBitmap(SBitmapCore* core, ScriptObject* holder)
         m_character->flags = CharacterDefinition::kPrivateCopy;
         updateCharacterBounds();
         PlayerTvmCore* vm = playerCore();
-        SObject* made = vm ? vm->createDisplayObjectFor(this, m_character.get(), nullptr, playerToplevel()) : nullptr;
+        SObject* made
+            = vm ? vm->createDisplayObjectFor(this, m_character.get(), nullptr, playerToplevel()) : nullptr;
         attachSObject(made);
         return;
+    }
+    // A timeline's character is shared by every instance of it: the node
+    // takes a copy of its own before its bounds follow the new bitmap.
+    if (!m_character) {
+        m_character = std::make_unique<CharacterDefinition>(*node()->character());
+        m_character->next = nullptr;
+        m_character->flags |= CharacterDefinition::kPrivateCopy;
+        node()->setCharacter(m_character.get());
     }
     node()->invalidate(SObject::kContentChanged);
     node()->freeEdges();
@@ -112,11 +123,8 @@ void BitmapObject::showBitmap(SBitmapCore* core, ScriptObject* holder)
 void BitmapObject::updateCharacterBounds()
 {
     const SRECT r = boundsForBitmapSize(m_core->getWidth(), m_core->getHeight());
-    CharacterDefinition* character = node() ? node()->character() : m_character.get();
-    if (character && character->kind == CharacterDefinition::kBitmapShape) {
-        character->bounds = r;
-        character->edgeBounds = r;
-    }
+    m_character->bounds = r;
+    m_character->edgeBounds = r;
     if (node()) {
         node()->bounds = r;
         node()->edgeBounds = r;

@@ -8,7 +8,8 @@
 // Invariants:
 //  1. Once set, m_node's character is m_character (the object owns it) for
 //     a Bitmap made by script; a timeline-placed Bitmap shows its
-//     placement's bitmap character instead.
+//     placement's bitmap character until it is given another bitmap, and
+//     then a copy of its own.
 //  2. m_core is the bitmap the node shows; m_emptyCore backs it when no
 //     bitmap was given.
 //  3. The snapping mode is 0 never, 1 always, 2 auto; a new bitmap

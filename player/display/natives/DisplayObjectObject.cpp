@@ -5,18 +5,18 @@
 #include <string>
 
 #include "gen/platform/PlatformBlock.h"
+#include "gen/platform/Point.h"
 #include "legacy/objects/ScriptAtom.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RectangleConversion.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
-#include "gen/platform/Point.h"
-#include "net/access/SecurityContext.h"
-#include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/StageObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -66,8 +66,8 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
     // The Stage's node is the top of its display list, bound by the stage;
     // a Bitmap's node is made for its bitmap, a Shape's for its movie's
     // placeholder shape.
-    for (const int32_t ownNode : { platformlib::classes::Stage, platformlib::classes::Bitmap,
-             platformlib::classes::Shape })
+    for (const int32_t ownNode :
+        { platformlib::classes::Stage, platformlib::classes::Bitmap, platformlib::classes::Shape })
         if (playerToplevel()->platformClass(ownNode)->isInstance(toAtom()))
             return;
     // A sprite made by script shows its movie's placeholder sprite, with a
@@ -79,6 +79,12 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
         }
     // Any other object made by script: a node of its own, detached until
     // added.
+    attachDetachedNode();
+}
+
+void DisplayObjectObject::attachDetachedNode()
+{
+    PlayerTvmCore* core = playerCore();
     SObject* node = SObject::create(core->gc(), nullptr);
     node->addFlags(SObject::kScriptCreated | SObject::kVisible);
     node->depth = SObject::kScriptDepth;
@@ -113,7 +119,8 @@ SecurityContext* DisplayObjectObject::callerSecurityContext() const
 
 bool DisplayObjectObject::accessibleTo(const SecurityContext* caller) const
 {
-    return caller == m_securityContext || (caller && m_securityContext && caller->canAccess(m_securityContext));
+    return caller == m_securityContext
+        || (caller && m_securityContext && caller->canAccess(m_securityContext));
 }
 
 uint64_t DisplayObjectObject::memorySize() const

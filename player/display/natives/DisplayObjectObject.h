@@ -110,6 +110,9 @@ protected:
     SRECT boundsIn(DisplayObjectObject* target, bool strokes);
     void setTransformValue(int kind, double value, double current);
     void setTranslation(bool yAxis, double value);
+    // Binds a node of no character, made by script and detached until
+    // added.
+    void attachDetachedNode();
     // Forgets the node (which keeps no link back to this object).
     void detachSObject() { m_node = nullptr; }
 

@@ -20,9 +20,6 @@ namespace {
 
 constexpr int32_t kInvalidMovieData = 2136;
 
-// An empty shape definition: empty bounds, no styles, the end record.
-const uint8_t kEmptyShape[16] = {};
-
 } // namespace
 
 ShapeObject::ShapeObject(VTable* vtable, ScriptObject* delegate)
@@ -34,11 +31,12 @@ ShapeObject::ShapeObject(VTable* vtable, ScriptObject* delegate)
     ScriptPlayer* movie = core->movieOf(playerToplevel());
     CharacterDefinition* placeholder = movie ? movie->character(kPlaceholderShapeId) : nullptr;
     if (movie && !placeholder) {
+        // An empty shape: no definition bytes (a character's bytes lie in
+        // its movie's data), so there is nothing to draw but what script
+        // draws.
         placeholder = movie->defineCharacter(kPlaceholderShapeId, CharacterDefinition::kShape);
-        if (placeholder) {
-            placeholder->data = kEmptyShape;
-            placeholder->length = int32_t(sizeof kEmptyShape);
-        }
+        if (placeholder)
+            placeholder->length = 0;
     }
     // The movie's own character of that id is left as the movie defined it.
     if (placeholder && placeholder->kind != CharacterDefinition::kShape) {
@@ -47,14 +45,9 @@ ShapeObject::ShapeObject(VTable* vtable, ScriptObject* delegate)
     }
     if (placeholder)
         attachSObject(core->createDisplayObjectFor(this, placeholder, nullptr, playerToplevel()));
-    if (node())
-        return;
     // No movie to take the placeholder from: a node without a character.
-    SObject* made = SObject::create(core->gc(), nullptr);
-    made->addFlags(SObject::kScriptCreated | SObject::kVisible);
-    made->depth = SObject::kScriptDepth;
-    made->matrix.setIdentity(core->player());
-    attachSObject(made);
+    if (!node())
+        attachDetachedNode();
 }
 
 void ShapeObject::raiseIfPlaceholderRefused()

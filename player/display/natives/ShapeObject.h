@@ -1,8 +1,9 @@
 // player/display/natives/ShapeObject.h
 //
 // ShapeObject: the native half of vexa.display.Shape. A Shape made by
-// script shows its movie's placeholder shape (an empty shape the movie
-// gets on first need); its drawing goes to the node's own drawing buffer.
+// script shows its movie's placeholder shape (a shape without definition
+// bytes the movie gets on first need); its drawing goes to the node's own
+// drawing buffer.
 #pragma once
 
 #include "player/display/natives/DisplayObjectObject.h"

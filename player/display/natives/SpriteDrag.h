@@ -33,7 +33,8 @@ public:
     virtual void startDrag(SObject* node, bool lockCenter, const DragBounds& bounds) = 0;
     // Ends the mouse drag, whichever node it drags.
     virtual void stopDrag() = 0;
-    virtual void startTouchDrag(int32_t touchPointID, SObject* node, bool lockCenter, const DragBounds& bounds)
+    virtual void startTouchDrag(
+        int32_t touchPointID, SObject* node, bool lockCenter, const DragBounds& bounds)
         = 0;
     virtual void stopTouchDrag(int32_t touchPointID) = 0;
 };

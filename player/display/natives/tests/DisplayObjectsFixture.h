@@ -14,7 +14,8 @@ class DisplayObjectsFixture : public EventsFixture {
 protected:
     // An instance of class number made with argc arguments (argv[0] is the
     // receiver slot, filled here).
-    template <class T = DisplayObjectObject> T* make(int32_t classNumber, int32_t argc = 0, Atom* argv = nullptr)
+    template <class T = DisplayObjectObject>
+    T* make(int32_t classNumber, int32_t argc = 0, Atom* argv = nullptr)
     {
         ClassClosure* type = platformClass(classNumber);
         Atom receiverOnly[1];

@@ -98,7 +98,8 @@ TEST_F(SpriteShapeBitmapTest, CharacterBoundsFollowTheBitmapSize)
         { 2000000000, 1, { 0, INT32_MAX, 0, 20 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BitmapObject::boundsForBitmapSize(c.width, c.height), c.bounds) << c.width << "x" << c.height;
+        EXPECT_EQ(BitmapObject::boundsForBitmapSize(c.width, c.height), c.bounds)
+            << c.width << "x" << c.height;
 
     // A shown Bitmap given another bitmap: new bounds, snapping and
     // smoothing back to their defaults.
@@ -151,10 +152,22 @@ TEST_F(SpriteShapeBitmapTest, ATimelineBindsOnlyBitmapCharactersToBitmaps)
     // Without a class of their own, bitmaps and morph shapes become their
     // display classes.
     SObject* bitmapNode = timelineNode(41, CharacterDefinition::kBitmapShape);
+    CharacterDefinition* shared = bitmapNode->character();
+    shared->bounds = SRECT { 0, 400, 0, 200 };
     ScriptObject* shown = core()->constructTimelineObject(bitmapNode, false);
     auto* asBitmap = dynamic_cast<BitmapObject*>(shown);
     ASSERT_NE(asBitmap, nullptr);
     EXPECT_EQ(asBitmap->node(), bitmapNode);
+    EXPECT_EQ(shared->bounds, (SRECT { 0, 400, 0, 200 })) << "construction keeps the timeline's bitmap";
+    // Another bitmap: the node's own copy follows it, the movie's
+    // character (shared by every instance) stays.
+    SBitmapCore core10;
+    core10.setupWithoutPixels(SBitmapCore::kFormat32, 10, 10);
+    asBitmap->showBitmap(&core10, nullptr);
+    EXPECT_NE(bitmapNode->character(), shared);
+    EXPECT_EQ(bitmapNode->character()->bounds, (SRECT { 0, 200, 0, 200 }));
+    EXPECT_EQ(shared->bounds, (SRECT { 0, 400, 0, 200 }));
+    asBitmap->showBitmap(nullptr, nullptr);
     SObject* morphNode = timelineNode(42, CharacterDefinition::kMorphShape);
     ScriptObject* morph = core()->constructTimelineObject(morphNode, false);
     ASSERT_NE(morph, nullptr);
