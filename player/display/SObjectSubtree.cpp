@@ -183,21 +183,39 @@ bool SObject::unloadChildren(CorePlayer* player, const UnloadEventFirer& fire)
 
 void SObject::releaseChildren(CorePlayer* player, std::vector<SObject*>* visited)
 {
-    std::vector<SObject*> children;
+    // Children before their parent, with a stack of its own: trees may be
+    // deeper than the call stack. Each entry is a node and whether its
+    // children have been pushed.
+    std::vector<std::pair<SObject*, bool>> pending;
     for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
-        children.push_back(child);
-    for (SObject* child : children) {
-        if (visited && std::find(visited->begin(), visited->end(), child) != visited->end()) {
-            removeChild(child);
+        pending.emplace_back(child, false);
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        auto [node, expanded] = pending.back();
+        if (!expanded) {
+            pending.back().second = true;
+            std::vector<SObject*> below;
+            for (SObject* child = node->m_firstChild; child; child = child->m_nextSibling)
+                below.push_back(child);
+            for (auto at = below.rbegin(); at != below.rend(); ++at)
+                pending.emplace_back(*at, false);
             continue;
         }
-        child->releaseChildren(player, visited);
-        if (DisplayList* list = child->displayList())
-            list->forgetNodesInside(child);
+        pending.pop_back();
+        if (visited && std::find(visited->begin(), visited->end(), node) != visited->end()) {
+            if (node->m_parent)
+                node->m_parent->removeChild(node);
+            continue;
+        }
+        if (DisplayList* list = node->displayList())
+            list->forgetNodesInside(node);
         if (visited)
-            visited->push_back(child);
-        endPlacedTimeline(player, child);
-        child->release();
+            visited->push_back(node);
+        endPlacedTimeline(player, node);
+        SObject* parent = node->m_parent;
+        node->release();
+        if (parent)
+            parent->invalidateChildList();
     }
     invalidateChildList();
     markAncestorsDirty();

@@ -71,6 +71,7 @@ DisplayObjectObject* ContainerObject::removeChild(DisplayObjectObject* child)
     if (!node() || !child->node() || child->node()->parent() != node())
         toplevel->throwArgumentError(kNotAChild);
     corePlayer()->removeChild(child->node(), true);
+    child->node()->freeSubtreeEdges();
     return child;
 }
 
@@ -88,6 +89,7 @@ DisplayObjectObject* ContainerObject::removeChildAt(int32_t index)
     if (!object)
         return nullptr;
     corePlayer()->removeChild(child, true);
+    child->freeSubtreeEdges();
     return object;
 }
 
@@ -107,8 +109,10 @@ void ContainerObject::removeChildren(int32_t beginIndex, int32_t endIndex)
         if (position >= beginIndex)
             doomed.push_back(child);
     for (SObject* child : doomed)
-        if (child->parent() == node())
+        if (child->parent() == node()) {
             corePlayer()->removeChild(child, true);
+            child->freeSubtreeEdges();
+        }
 }
 
 int32_t ContainerObject::getNumChildren()

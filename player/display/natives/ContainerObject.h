@@ -5,7 +5,7 @@
 // when stale); getChildIndex, contains, swapChildren and the name search
 // walk the full child chain. Children move only through
 // CorePlayer::insertChild and CorePlayer::removeChild, which raise the
-// added and removed events.
+// added and removed events; a removed subtree drops its render data.
 #pragma once
 
 #include <vector>
