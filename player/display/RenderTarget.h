@@ -127,6 +127,10 @@ public:
         int32_t height = 0;
     };
     ScrollRect scrollRect;
+    // The opaque background colour (0xRRGGBB), in force while
+    // requestedReasons has kOpaqueBackground.
+    static constexpr uint32_t kOpaqueBackground = 0x4;
+    uint32_t opaqueColor = 0;
 
 private:
     ~RenderTarget();

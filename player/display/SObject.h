@@ -136,6 +136,8 @@ public:
         kScriptCreated = 0x400,
         // The child list is stale and is rebuilt on next use.
         kChildListStale = 0x800,
+        // Its unload clip event has fired (the unload walk fires it once).
+        kUnloadFired = 0x1000,
         // A button node's state, 1 up, 2 over, 3 down, 4 out-down.
         kButtonStateMask = 0xE000,
         // Its instance name does not become a property of its parent.
@@ -442,6 +444,33 @@ public:
     // The node belongs to content of the current script VM: it has a script
     // object or its timeline's movie runs TX3 code.
     bool isScriptContent() const { return m_scriptObject || hasFlag(kTX3Thread); }
+    // --- Subtree operations (SObjectSubtree.cpp) ---------------------------------------
+    // Whether a sprite or loaded-movie root with a timeline takes the
+    // pointer like a button: with a script object, when it is a Sprite in
+    // button mode; without one, for content older than TX3, when its legacy
+    // object has press, release, roll or drag clip events.
+    bool actsAsButton(CorePlayer* player) const;
+    // The content bounds a scale-9 grid is laid over, in the node's space:
+    // its own content and that of each direct child, the child's matrix
+    // applied from version 12 content on.
+    SRECT getScale9Bounds(CorePlayer* player) const;
+    // Whether other is this node or one of its ancestors.
+    bool isDescendantOf(const SObject* other) const;
+    // The render target, made for the player's main display list when the
+    // node has none.
+    RenderTarget* getRenderTarget(CorePlayer* player);
+    // Answers whether the unload clip event of node had handlers (and
+    // queued them).
+    using UnloadEventFirer = std::function<bool(SObject* node)>;
+    // Takes the children down for an unload, each child's own children
+    // first. A sprite whose unload event has handlers stays until the event
+    // ran, and so does every sprite after it in the list; other children
+    // are released. True when any child stays. Without fire, the unload
+    // event is fired on each sprite's timeline.
+    bool unloadChildren(CorePlayer* player, const UnloadEventFirer& fire = nullptr);
+    // Releases every child subtree; visited, when given, collects the
+    // released nodes and keeps a node from being released twice.
+    void releaseChildren(CorePlayer* player, std::vector<SObject*>* visited);
 
     // --- Run-time drawing (VectorDrawing.cpp) ------------------------------------------
     // The node's drawing, or none.

@@ -107,9 +107,10 @@ bool SObject::hitTestNode(const TransformState& state, Scale9Mapping* scale9, SP
         }
         return false;
     }
-    // 2. In button mode only buttons count.
+    // 2. In button mode only buttons, and sprites that act as buttons,
+    // count.
     if (buttonMode) {
-        if (type != CharacterDefinition::kButton)
+        if (type != CharacterDefinition::kButton && !actsAsButton(player))
             return false;
         TransformState copy = state;
         return hitTestSubtree(copy, scale9, point, true, nullptr) != nullptr;

@@ -52,7 +52,7 @@ bool Scale9Mapping::build(SObject* node, const SRECT& gridRect)
     if (!m.isPositiveScaleOnly())
         return false;
     // 4. The content the margins are measured against.
-    const SRECT content = node->getLocalBounds(0);
+    const SRECT content = node->getScale9Bounds(player);
     if (content.isEmpty())
         return false;
     // 5. The node's scale alone.

@@ -5,6 +5,8 @@
 #include "gen/platform/PlatformBlock.h"
 #include "player/core/vm/PlatformLibrary.h"
 #include "player/core/vm/StageHooks.h"
+#include "player/display/SObjectScriptQueries.h"
+#include "player/display/natives/SpriteObject.h"
 #include "player/display/natives/StageObject.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
@@ -27,6 +29,7 @@ void installPlatformLibraries()
     registerBuiltinLibrary(&builtin);
     registerPlatformLibrary(&platform);
     registerStageHooks(StageObject::hooks());
+    registerSObjectScriptQueries(SpriteObject::scriptQueries());
 }
 
 } // namespace tvmplus

@@ -40,13 +40,17 @@ constexpr int32_t kAddedToStage = 8;
 constexpr int32_t kNotADisplayObject = 2022;
 
 // The platform class a character of kind becomes without a class of its
-// own; -1: none. Buttons, static and morph text, video and bitmaps take
-// theirs once their classes exist.
+// own; -1: none. Buttons, static text and video take theirs once their
+// classes exist.
 int32_t defaultClassOfKind(int32_t kind)
 {
     switch (kind) {
     case CharacterDefinition::kShape:
         return classes::Shape;
+    case CharacterDefinition::kMorphShape:
+        return classes::MorphShape;
+    case CharacterDefinition::kBitmapShape:
+        return classes::Bitmap;
     case CharacterDefinition::kSprite:
     case CharacterDefinition::kLoadedMovieRoot:
     case CharacterDefinition::kMovieRoot:

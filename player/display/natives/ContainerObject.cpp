@@ -71,6 +71,7 @@ DisplayObjectObject* ContainerObject::removeChild(DisplayObjectObject* child)
     if (!node() || !child->node() || child->node()->parent() != node())
         toplevel->throwArgumentError(kNotAChild);
     corePlayer()->removeChild(child->node(), true);
+    child->node()->freeSubtreeEdges();
     return child;
 }
 
@@ -88,6 +89,7 @@ DisplayObjectObject* ContainerObject::removeChildAt(int32_t index)
     if (!object)
         return nullptr;
     corePlayer()->removeChild(child, true);
+    child->freeSubtreeEdges();
     return object;
 }
 
@@ -107,8 +109,10 @@ void ContainerObject::removeChildren(int32_t beginIndex, int32_t endIndex)
         if (position >= beginIndex)
             doomed.push_back(child);
     for (SObject* child : doomed)
-        if (child->parent() == node())
+        if (child->parent() == node()) {
             corePlayer()->removeChild(child, true);
+            child->freeSubtreeEdges();
+        }
 }
 
 int32_t ContainerObject::getNumChildren()
@@ -217,10 +221,9 @@ void ContainerObject::setMouseChildren(bool value)
     m_flags = value ? (m_flags | kMouseChildren) : (m_flags & ~kMouseChildren);
 }
 
-ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point)
+std::vector<DisplayObjectObject*> ContainerObject::objectsUnderPoint(ScriptObject* point)
 {
-    PlayerToplevel* toplevel = playerToplevel();
-    toplevel->checkNull(point, "point");
+    playerToplevel()->checkNull(point, "point");
     platformlib::PointSlotsAccess<> fields(point);
     // Whole pixels, then twips.
     const SPOINT stage { saturateDoubleToInt32(std::trunc(fields.x()) * 20),
@@ -228,17 +231,38 @@ ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point)
     std::vector<SObject*> hits;
     if (node())
         node()->collectObjectsUnderPoint(stage, &hits);
-    ArrayObject* list = arrayClassOf(toplevel)->newArray();
+    std::vector<DisplayObjectObject*> objects;
     for (SObject* hit : hits)
-        if (ScriptObject* object = hit->scriptObject())
+        if (DisplayObjectObject* object = DisplayObjectObject::of(hit->scriptObject()))
+            objects.push_back(object);
+    return objects;
+}
+
+ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point)
+{
+    const std::vector<DisplayObjectObject*> objects = objectsUnderPoint(point);
+    const SecurityContext* caller = callerSecurityContext();
+    ArrayObject* list = arrayClassOf(playerToplevel())->newArray();
+    for (DisplayObjectObject* object : objects)
+        if (object->accessibleTo(caller))
             list->push(object->toAtom());
     return list;
+}
+
+bool ContainerObject::areInaccessibleObjectsUnderPoint(ScriptObject* point)
+{
+    const SecurityContext* caller = callerSecurityContext();
+    for (DisplayObjectObject* object : objectsUnderPoint(point))
+        if (!object->accessibleTo(caller))
+            return true;
+    return false;
 }
 
 void ContainerObject::stopAllMovieClips()
 {
     // Depth first with a stack of child positions, not recursion: a tree
     // may be deeper than the native stack.
+    const SecurityContext* caller = callerSecurityContext();
     std::vector<int32_t> positions { 0 };
     ContainerObject* current = this;
     while (!positions.empty() && current) {
@@ -251,7 +275,9 @@ void ContainerObject::stopAllMovieClips()
             continue;
         }
         positions.push_back(p + 1);
-        if (auto* child = dynamic_cast<ContainerObject*>(current->getChildAt(p))) {
+        // Subtrees of content the caller may not reach are left running.
+        auto* child = dynamic_cast<ContainerObject*>(current->getChildAt(p));
+        if (child && child->accessibleTo(caller)) {
             positions.push_back(0);
             current = child;
         }

@@ -5,8 +5,10 @@
 // when stale); getChildIndex, contains, swapChildren and the name search
 // walk the full child chain. Children move only through
 // CorePlayer::insertChild and CorePlayer::removeChild, which raise the
-// added and removed events.
+// added and removed events; a removed subtree drops its render data.
 #pragma once
+
+#include <vector>
 
 #include "player/display/natives/DisplayObjectObject.h"
 
@@ -35,6 +37,8 @@ public:
     // The display objects below this one whose shapes lie under point
     // (stage pixels, truncated), in hit order.
     ArrayObject* getObjectsUnderPoint(ScriptObject* point);
+    // Whether the same search meets objects the caller may not reach.
+    bool areInaccessibleObjectsUnderPoint(ScriptObject* point);
     // Stops every MovieClip of the subtree, this one included, each after
     // its children.
     void stopAllMovieClips();
@@ -51,6 +55,8 @@ private:
     SObject* childNodeAt(int32_t index);
     int32_t chainIndexOf(SObject* child);
     void moveChild(SObject* child, int32_t index);
+    // The display objects whose shapes lie under point, in hit order.
+    std::vector<DisplayObjectObject*> objectsUnderPoint(ScriptObject* point);
 
     uint32_t m_flags = kMouseChildren;
 };

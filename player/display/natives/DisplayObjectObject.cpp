@@ -5,16 +5,21 @@
 #include <string>
 
 #include "gen/platform/PlatformBlock.h"
+#include "gen/platform/Point.h"
 #include "legacy/objects/ScriptAtom.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RectangleConversion.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/StageObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/String.h"
@@ -26,6 +31,7 @@ namespace tvmplus {
 namespace {
 
 constexpr int32_t kTimelineNameLocked = 2078;
+constexpr int32_t kMetaDataNotAnObject = 2004;
 
 // Pixels to twips: NaN is 0, the product truncates toward zero and
 // saturates at the int32 limits.
@@ -49,15 +55,21 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
     PlayerTvmCore* core = playerCore();
     if (!core)
         return;
+    // The content whose code makes the object owns it.
+    setSecurityContext(callerSecurityContext());
     // A timeline-placed symbol: the node waits in the core for this object.
     if (SObject* pending = core->nodeBeingConstructed()) {
         core->clearNodeBeingConstructed();
         attachSObject(pending);
         return;
     }
-    // The Stage's node is the top of its display list, bound by the stage.
-    if (playerToplevel()->platformClass(platformlib::classes::Stage)->isInstance(toAtom()))
-        return;
+    // The Stage's node is the top of its display list, bound by the stage;
+    // a Bitmap's node is made for its bitmap, a Shape's for its movie's
+    // placeholder shape.
+    for (const int32_t ownNode :
+        { platformlib::classes::Stage, platformlib::classes::Bitmap, platformlib::classes::Shape })
+        if (playerToplevel()->platformClass(ownNode)->isInstance(toAtom()))
+            return;
     // A sprite made by script shows its movie's placeholder sprite, with a
     // timeline of its own (stopped unless it is a MovieClip).
     if (playerToplevel()->platformClass(platformlib::classes::Sprite)->isInstance(toAtom()))
@@ -67,6 +79,12 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
         }
     // Any other object made by script: a node of its own, detached until
     // added.
+    attachDetachedNode();
+}
+
+void DisplayObjectObject::attachDetachedNode()
+{
+    PlayerTvmCore* core = playerCore();
     SObject* node = SObject::create(core->gc(), nullptr);
     node->addFlags(SObject::kScriptCreated | SObject::kVisible);
     node->depth = SObject::kScriptDepth;
@@ -83,7 +101,26 @@ bool DisplayObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_node);
+    gc->traceObjectPointer(m_securityContext);
+    gc->traceObjectPointer(m_metaData);
     return false;
+}
+
+void DisplayObjectObject::setSecurityContext(SecurityContext* context)
+{
+    gc()->writeBarrier(this, &m_securityContext, context);
+}
+
+SecurityContext* DisplayObjectObject::callerSecurityContext() const
+{
+    auto* context = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+    return context ? context->securityContext() : nullptr;
+}
+
+bool DisplayObjectObject::accessibleTo(const SecurityContext* caller) const
+{
+    return caller == m_securityContext
+        || (caller && m_securityContext && caller->canAccess(m_securityContext));
 }
 
 uint64_t DisplayObjectObject::memorySize() const
@@ -102,6 +139,9 @@ void DisplayObjectObject::attachSObject(SObject* node)
         return;
     gc()->writeBarrier(this, &m_node, node);
     node->setScriptObject(this);
+    // What the placement carried for the object.
+    if (node->metadata() && !m_metaData)
+        gc()->writeBarrier(this, &m_metaData, node->metadata());
 }
 
 DisplayObjectObject* DisplayObjectObject::of(ScriptObject* object)
@@ -342,6 +382,76 @@ void DisplayObjectObject::setScrollRect(ScriptObject* value)
     }
     m_node->invalidate(SObject::kContentChanged);
     m_node->addFlags(SObject::kScriptTransform);
+}
+
+// --- Pointer, roots and points ----------------------------------------------------------
+
+double DisplayObjectObject::pointerCoordinate(bool yAxis)
+{
+    CorePlayer* player = corePlayer();
+    if (!m_node || !player)
+        return 0;
+    SPOINT p = player->pointerPosition();
+    player->globalToLocal(m_node, p, false);
+    return (yAxis ? p.y : p.x) / 20.0;
+}
+
+double DisplayObjectObject::getMouseX()
+{
+    return pointerCoordinate(false);
+}
+
+double DisplayObjectObject::getMouseY()
+{
+    return pointerCoordinate(true);
+}
+
+DisplayObjectObject* DisplayObjectObject::getRoot()
+{
+    // The nearest node upwards that roots loaded content.
+    for (SObject* at = m_node; at; at = at->parent()) {
+        const int32_t kind = at->characterType();
+        if (kind == CharacterDefinition::kLoadedMovieRoot || kind == CharacterDefinition::kMovieRoot)
+            return of(at->scriptObject());
+    }
+    return nullptr;
+}
+
+StageObject* DisplayObjectObject::getStage()
+{
+    return m_node ? dynamic_cast<StageObject*>(m_node->top()->scriptObject()) : nullptr;
+}
+
+void DisplayObjectObject::setMetaData(Atom value)
+{
+    if (!atomIsObject(value))
+        playerToplevel()->raiseBuiltinError(kClassTypeError, kMetaDataNotAnObject);
+    gc()->writeBarrier(this, &m_metaData, atomPointer<ScriptObject>(value));
+}
+
+ScriptObject* DisplayObjectObject::convertPoint(ScriptObject* point, bool toGlobal)
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    toplevel->checkNull(point, "point");
+    platformlib::PointSlotsAccess<> fields(point);
+    SPOINT p { toTwips(fields.x()), toTwips(fields.y()) };
+    if (CorePlayer* player = corePlayer(); player && m_node) {
+        if (toGlobal)
+            player->localToGlobal(m_node, p, false);
+        else
+            player->globalToLocal(m_node, p, false);
+    }
+    return atomPointer<ScriptObject>(toplevel->newPoint(p.x / 20.0, p.y / 20.0));
+}
+
+ScriptObject* DisplayObjectObject::localToGlobal(ScriptObject* point)
+{
+    return convertPoint(point, true);
+}
+
+ScriptObject* DisplayObjectObject::globalToLocal(ScriptObject* point)
+{
+    return convertPoint(point, false);
 }
 
 // --- Bounds ----------------------------------------------------------------------------

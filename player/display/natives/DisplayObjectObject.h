@@ -18,12 +18,14 @@
 #include "player/display/DisplayGeometry.h"
 #include "player/events/natives/EventDispatcherObject.h"
 
+class SecurityContext;
 class SObject;
 
 namespace tvmplus {
 
 class ContainerObject;
 class PlayerToplevel;
+class StageObject;
 
 class DisplayObjectObject : public EventDispatcherObject {
 public:
@@ -63,6 +65,24 @@ public:
     ContainerObject* getParent();
     ScriptObject* getScrollRect();
     void setScrollRect(ScriptObject* value);
+    double getMouseX();
+    double getMouseY();
+    DisplayObjectObject* getRoot();
+    StageObject* getStage();
+    DisplayObjectObject* getMask();
+    void setMask(DisplayObjectObject* value);
+    bool getCacheAsBitmap();
+    void setCacheAsBitmap(bool value);
+    Atom getOpaqueBackground();
+    void setOpaqueBackground(Atom value);
+    String* getBlendMode();
+    void setBlendMode(String* value);
+    ScriptObject* getScale9Grid();
+    void setScale9Grid(ScriptObject* value);
+    Atom getMetaData() const { return m_metaData ? m_metaData->toAtom() : kNullObjectAtom; }
+    void setMetaData(Atom value);
+    ScriptObject* localToGlobal(ScriptObject* point);
+    ScriptObject* globalToLocal(ScriptObject* point);
     ScriptObject* getBounds(DisplayObjectObject* target);
     ScriptObject* getRect(DisplayObjectObject* target);
     // hitTestPoint (usePoint, a stage point in pixels, by shape or by
@@ -72,6 +92,16 @@ public:
     // The display object of a script object, or null when it is none.
     static DisplayObjectObject* of(ScriptObject* object);
 
+    // The security context of the code that made the object (null for one
+    // the player made outside script code).
+    SecurityContext* securityContext() const { return m_securityContext; }
+    void setSecurityContext(SecurityContext* context);
+    // Whether code of caller may reach this object: the same context, or
+    // one caller may access.
+    bool accessibleTo(const SecurityContext* caller) const;
+    // The security context of the running code, null outside script code.
+    SecurityContext* callerSecurityContext() const;
+
 protected:
     PlayerToplevel* playerToplevel() const;
     CorePlayer* corePlayer() const;
@@ -80,11 +110,23 @@ protected:
     SRECT boundsIn(DisplayObjectObject* target, bool strokes);
     void setTransformValue(int kind, double value, double current);
     void setTranslation(bool yAxis, double value);
+    // Binds a node of no character, made by script and detached until
+    // added.
+    void attachDetachedNode();
+    // Forgets the node (which keeps no link back to this object).
+    void detachSObject() { m_node = nullptr; }
 
 private:
     ScriptObject* boundsRectangle(DisplayObjectObject* target, bool strokes);
 
+    // Both sides of a point conversion: the point in twips through
+    // convert, then a new Point in pixels.
+    ScriptObject* convertPoint(ScriptObject* point, bool toGlobal);
+    double pointerCoordinate(bool yAxis);
+
     SObject* m_node = nullptr;
+    SecurityContext* m_securityContext = nullptr;
+    ScriptObject* m_metaData = nullptr;
 };
 
 } // namespace tvmplus

@@ -68,7 +68,7 @@ int32_t saturatingFrame(double value)
 } // namespace
 
 MovieClipObject::MovieClipObject(VTable* vtable, ScriptObject* delegate)
-    : ContainerObject(vtable, delegate)
+    : SpriteObject(vtable, delegate)
 {
     // A clip the timeline placed plays until script says otherwise.
     if (ScriptThread* thread = timeline())
@@ -77,7 +77,7 @@ MovieClipObject::MovieClipObject(VTable* vtable, ScriptObject* delegate)
 
 bool MovieClipObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
-    ContainerObject::gcTrace(gc, cursor);
+    SpriteObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_frameScripts);
     return false;
 }

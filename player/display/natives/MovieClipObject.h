@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/SpriteObject.h"
 
 class ScriptThread;
 struct SceneData;
@@ -28,7 +28,7 @@ namespace tvmplus {
 class ArrayObject;
 class HeapHashtable;
 
-class MovieClipObject : public ContainerObject {
+class MovieClipObject : public SpriteObject {
 public:
     MovieClipObject(VTable* vtable, ScriptObject* delegate);
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;

@@ -5,39 +5,22 @@
 #include <limits>
 #include <string>
 
+#include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"
+#include "net/access/SecurityContext.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/natives/ContainerObject.h"
-#include "player/events/tests/EventsFixture.h"
+#include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
 
-class DisplayNativesTest : public EventsFixture {
+class DisplayNativesTest : public DisplayObjectsFixture {
 protected:
-    template <class T = DisplayObjectObject> T* make(int32_t classNumber)
-    {
-        ClassClosure* type = platformClass(classNumber);
-        Atom argv[1] = { type->toAtom() };
-        auto* object = dynamic_cast<T*>(atomPointer<ScriptObject>(type->construct(0, argv)));
-        EXPECT_NE(object, nullptr);
-        return hold(object);
-    }
     ContainerObject* sprite() { return make<ContainerObject>(platformlib::classes::Sprite); }
     DisplayObjectObject* shape() { return make(platformlib::classes::Shape); }
-
-    // The id of the script error work raised, 0 for none.
-    int32_t raised(const std::function<void()>& work)
-    {
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            return errorIdOf(e);
-        }
-        return 0;
-    }
     static std::string names(ContainerObject* container)
     {
         std::string out;
@@ -46,6 +29,10 @@ protected:
             out += name ? textOf(name) : "?";
         }
         return out;
+    }
+    ScriptObject* rectangle(double x, double y, double width, double height)
+    {
+        return atomPointer<ScriptObject>(toplevel->newRectangleFromBounds({ x, y, x + width, y + height }));
     }
     ContainerObject* named(const char* name)
     {
@@ -131,7 +118,9 @@ TEST_F(DisplayNativesTest, ScrollRectIsRoundedToWholePixels)
 TEST_F(DisplayNativesTest, NamesOfTimelineObjectsAreLocked)
 {
     DisplayObjectObject* object = shape();
-    EXPECT_EQ(object->getName(), nullptr);
+    // Placement names what script made.
+    ASSERT_NE(object->getName(), nullptr);
+    EXPECT_EQ(textOf(object->getName()).rfind("instance", 0), 0u) << textOf(object->getName());
     object->setName(str("first"));
     EXPECT_EQ(textOf(object->getName()), "first");
     EXPECT_EQ(raised([&] { object->setName(nullptr); }), 2007);
@@ -318,6 +307,139 @@ TEST_F(DisplayNativesTest, ObjectsUnderAPointNeedAPoint)
     ArrayObject* found = container->getObjectsUnderPoint(point);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->getLength(), 0u) << "nothing drawn, nothing under it";
+}
+
+TEST_F(DisplayNativesTest, BlendModesByName)
+{
+    DisplayObjectObject* object = shape();
+    EXPECT_EQ(textOf(object->getBlendMode()), "normal");
+    object->setBlendMode(str("multiply"));
+    EXPECT_EQ(textOf(object->getBlendMode()), "multiply");
+    object->node()->clearFlags(SObject::kContentChanged);
+    object->setBlendMode(str("multiply"));
+    EXPECT_FALSE(object->node()->hasFlag(SObject::kContentChanged)) << "unchanged";
+    object->setBlendMode(str("opaque"));
+    EXPECT_EQ(object->getBlendMode(), nullptr) << "code 0 has no name to read";
+    EXPECT_EQ(raised([&] { object->setBlendMode(str("Multiply")); }), 2008);
+    EXPECT_EQ(raised([&] { object->setBlendMode(nullptr); }), 2007);
+}
+
+TEST_F(DisplayNativesTest, CachingAndBackgroundLiveOnTheOwnTarget)
+{
+    DisplayObjectObject* object = shape();
+    EXPECT_FALSE(object->getCacheAsBitmap());
+    object->setCacheAsBitmap(false);
+    EXPECT_EQ(object->node()->ownTarget(), nullptr) << "clearing makes no target";
+    object->setCacheAsBitmap(true);
+    ASSERT_NE(object->node()->ownTarget(), nullptr);
+    EXPECT_TRUE(object->getCacheAsBitmap());
+    object->setCacheAsBitmap(false);
+    EXPECT_FALSE(object->getCacheAsBitmap());
+    // Filters alone also cache.
+    object->node()->ownTarget()->requestedReasons |= RenderTarget::kHasFilters;
+    EXPECT_TRUE(object->getCacheAsBitmap());
+
+    EXPECT_TRUE(atomIsNullOrUndefined(object->getOpaqueBackground()));
+    object->setOpaqueBackground(core()->intToAtom(0x7F123456));
+    EXPECT_EQ(core()->atomToInt32(object->getOpaqueBackground()), 0x123456);
+    object->setOpaqueBackground(kUndefinedAtom);
+    EXPECT_TRUE(atomIsNullOrUndefined(object->getOpaqueBackground()));
+}
+
+TEST_F(DisplayNativesTest, AScale9GridMustFitTheContent)
+{
+    DisplayObjectObject* object = shape();
+    EXPECT_EQ(object->getScale9Grid(), nullptr);
+    object->node()->bounds = SRECT { 0, 2000, 0, 2000 };
+    // 10.125 pixels is 202.5 twips: to the even neighbour.
+    object->setScale9Grid(rectangle(10.125, 10, 79.875, 80));
+    EXPECT_EQ(object->node()->scale9Grid(), (SRECT { 202, 1800, 200, 1800 }));
+    platformlib::RectangleSlotsAccess<> back(object->getScale9Grid());
+    EXPECT_EQ(back.x(), 10.1);
+    EXPECT_EQ(back.height(), 80);
+    // A grid reaching the content's edge has no margin to keep: refused,
+    // but stored.
+    EXPECT_EQ(raised([&] { object->setScale9Grid(rectangle(0, 10, 50, 50)); }), 2004);
+    EXPECT_EQ(object->node()->scale9Grid().xmin, 0);
+    object->setScale9Grid(nullptr);
+    EXPECT_EQ(object->getScale9Grid(), nullptr);
+}
+
+TEST_F(DisplayNativesTest, MasksPointsAndMetaData)
+{
+    DisplayObjectObject* masked = shape();
+    DisplayObjectObject* mask = shape();
+    masked->setMask(mask);
+    EXPECT_EQ(masked->getMask(), mask);
+    EXPECT_EQ(mask->getMask(), nullptr) << "a mask masks, it has no mask";
+    masked->setMask(nullptr);
+    EXPECT_EQ(masked->getMask(), nullptr);
+
+    ContainerObject* parent = sprite();
+    ContainerObject* child = sprite();
+    parent->addChild(child);
+    parent->setX(5);
+    child->setX(10);
+    ScriptObject* local = atomPointer<ScriptObject>(toplevel->newPoint(1, 2));
+    platformlib::PointSlotsAccess<> global(child->localToGlobal(local));
+    EXPECT_EQ(global.x(), 16);
+    EXPECT_EQ(global.y(), 2);
+    platformlib::PointSlotsAccess<> back(child->globalToLocal(child->localToGlobal(local)));
+    EXPECT_EQ(back.x(), 1);
+    EXPECT_EQ(raised([&] { child->localToGlobal(nullptr); }), 2007);
+
+    EXPECT_TRUE(atomIsNullOrUndefined(child->getMetaData()));
+    EXPECT_EQ(raised([&] { child->setMetaData(core()->intToAtom(3)); }), 2004);
+    ScriptObject* data = parent; // any object
+    child->setMetaData(data->toAtom());
+    EXPECT_EQ(child->getMetaData(), data->toAtom());
+    // A timeline placement's metadata reaches the object made for it.
+    SObject* placed = SObject::create(core()->gc(), nullptr);
+    placed->setMetadata(data);
+    core()->setNodeBeingConstructed(placed);
+    DisplayObjectObject* constructed = shape();
+    EXPECT_EQ(constructed->node(), placed);
+    EXPECT_EQ(constructed->getMetaData(), data->toAtom());
+    placed->setScriptObject(nullptr);
+}
+
+TEST_F(DisplayNativesTest, StageAndRootOfANode)
+{
+    ContainerObject* object = sprite();
+    EXPECT_EQ(object->getStage(), nullptr);
+    EXPECT_EQ(object->getRoot(), nullptr);
+    auto* stage = dynamic_cast<ContainerObject*>(DisplayObjectObject::of(core()->stage()));
+    ASSERT_NE(stage, nullptr);
+    stage->addChild(object);
+    EXPECT_EQ(object->getStage(), core()->stage());
+    stage->removeChild(object);
+}
+
+TEST_F(DisplayNativesTest, ObjectsOfOtherContentAreOutOfReach)
+{
+    static const int kHere = 0;
+    static const int kThere = 0;
+    SecurityContext* here = SecurityContext::create(core()->gc(), &kHere, 10);
+    SecurityContext* sameDomain = SecurityContext::create(core()->gc(), &kHere, 10);
+    SecurityContext* there = SecurityContext::create(core()->gc(), &kThere, 10);
+    DisplayObjectObject* object = shape();
+    EXPECT_EQ(object->securityContext(), nullptr) << "made outside script code";
+    const struct {
+        SecurityContext* owner;
+        SecurityContext* caller;
+        bool reached;
+    } cases[] = {
+        { nullptr, nullptr, true },
+        { here, nullptr, false },
+        { here, here, true },
+        { here, sameDomain, true },
+        { here, there, false },
+    };
+    for (const auto& c : cases) {
+        object->setSecurityContext(c.owner);
+        EXPECT_EQ(object->accessibleTo(c.caller), c.reached);
+    }
+    object->setSecurityContext(nullptr);
 }
 
 } // namespace

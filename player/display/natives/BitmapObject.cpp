@@ -1,0 +1,167 @@
+// player/display/natives/BitmapObject.cpp
+#include "player/display/natives/BitmapObject.h"
+
+#include <algorithm>
+
+#include "gen/platform/Bitmap.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kInvalidBitmapData = 2015;
+constexpr int32_t kNotABitmapCharacter = 2079;
+// The tag code of a character no tag defined.
+constexpr uint16_t kMadeByScriptTag = 255;
+
+const EnumNameRow kPixelSnappingNames[] = { { "never", 0 }, { "always", 1 }, { "auto", 2 }, { nullptr, 0 } };
+
+// 0..size twips, or size..0 for a size at or below zero, saturated.
+void spanFor(int32_t size, int32_t* low, int32_t* high)
+{
+    const int64_t twips = std::clamp<int64_t>(int64_t(size) * 20, INT32_MIN, INT32_MAX);
+    *low = size > 0 ? 0 : int32_t(twips);
+    *high = size > 0 ? int32_t(twips) : 0;
+}
+
+} // namespace
+
+SRECT BitmapObject::boundsForBitmapSize(int32_t width, int32_t height)
+{
+    SRECT r;
+    spanFor(width, &r.xmin, &r.xmax);
+    spanFor(height, &r.ymin, &r.ymax);
+    return r;
+}
+
+BitmapObject::BitmapObject(VTable* vtable, ScriptObject* delegate)
+    : DisplayObjectObject(vtable, delegate)
+{
+    // A timeline may bind only a bitmap display character to a Bitmap; the
+    // script constructor raises the error (constructors of native halves
+    // do not throw).
+    if (node() && node()->characterType() != CharacterDefinition::kBitmapShape) {
+        node()->setScriptObject(nullptr);
+        detachSObject();
+        m_wrongCharacter = true;
+    }
+}
+
+BitmapObject::~BitmapObject() = default;
+
+bool BitmapObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    DisplayObjectObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_bitmapData);
+    return false;
+}
+
+void BitmapObject::ctor(Atom bitmapData, String* pixelSnapping, bool smoothing)
+{
+    // A timeline's bitmap already shows its character's bitmap.
+    const bool timelineBitmap = node() && !m_character;
+    if (!atomIsNullOrUndefined(bitmapData) || (!m_core && !timelineBitmap))
+        setBitmapData(bitmapData);
+    setPixelSnapping(pixelSnapping);
+    setSmoothing(smoothing);
+}
+
+void BitmapObject::setBitmapData(Atom value)
+{
+    // No script class carries a bitmap yet, so no object is a valid one.
+    if (!atomIsNullOrUndefined(value))
+        playerToplevel()->raiseBuiltinError(kClassArgumentError, kInvalidBitmapData);
+    showBitmap(nullptr, nullptr);
+}
+
+void BitmapObject::showBitmap(SBitmapCore* core, ScriptObject* holder)
+{
+    if (!core) {
+        if (!m_emptyCore)
+            m_emptyCore = std::make_unique<SBitmapCore>();
+        core = m_emptyCore.get();
+    }
+    gc()->writeBarrier(this, &m_bitmapData, holder);
+    m_core = core;
+    // A new bitmap reference: snapping and smoothing start afresh.
+    m_pixelSnapping = 2;
+    m_smoothing = false;
+    if (!node()) {
+        m_character = std::make_unique<CharacterDefinition>();
+        m_character->kind = CharacterDefinition::kBitmapShape;
+        m_character->id = 0xFFFF;
+        m_character->tagCode = kMadeByScriptTag;
+        m_character->flags = CharacterDefinition::kPrivateCopy;
+        updateCharacterBounds();
+        PlayerTvmCore* vm = playerCore();
+        SObject* made
+            = vm ? vm->createDisplayObjectFor(this, m_character.get(), nullptr, playerToplevel()) : nullptr;
+        attachSObject(made);
+        return;
+    }
+    // A timeline's character is shared by every instance of it: the node
+    // takes a copy of its own before its bounds follow the new bitmap.
+    if (!m_character) {
+        m_character = std::make_unique<CharacterDefinition>(*node()->character());
+        m_character->next = nullptr;
+        m_character->flags |= CharacterDefinition::kPrivateCopy;
+        node()->setCharacter(m_character.get());
+    }
+    node()->invalidate(SObject::kContentChanged);
+    node()->freeEdges();
+    updateCharacterBounds();
+}
+
+void BitmapObject::updateCharacterBounds()
+{
+    const SRECT r = boundsForBitmapSize(m_core->getWidth(), m_core->getHeight());
+    m_character->bounds = r;
+    m_character->edgeBounds = r;
+    if (node()) {
+        node()->bounds = r;
+        node()->edgeBounds = r;
+    }
+}
+
+String* BitmapObject::getPixelSnapping()
+{
+    return playerToplevel()->enumArgumentName(kPixelSnappingNames, "pixelSnapping", m_pixelSnapping);
+}
+
+void BitmapObject::setPixelSnapping(String* value)
+{
+    const int32_t mode = playerToplevel()->enumArgumentValue(kPixelSnappingNames, "pixelSnapping", value);
+    if (mode == m_pixelSnapping)
+        return;
+    m_pixelSnapping = uint8_t(mode);
+    if (node())
+        node()->invalidate(SObject::kContentChanged);
+}
+
+void BitmapObject::setSmoothing(bool value)
+{
+    if (!node() || value == m_smoothing)
+        return;
+    m_smoothing = value;
+    node()->invalidate(SObject::kContentChanged);
+}
+
+void Bitmap_construct(
+    BitmapObject* self, Atom p_bitmapData, String* p_pixelSnapping, bool p_smoothing, MethodEnv* env)
+{
+    if (self->placedOnWrongCharacter())
+        static_cast<PlayerToplevel*>(self->toplevel())
+            ->raiseBuiltinError(kClassTypeError, kNotABitmapCharacter);
+    callSuperConstructor(env, objectToAtom(self), 0, nullptr);
+    self->ctor(p_bitmapData, p_pixelSnapping, p_smoothing);
+}
+
+} // namespace tvmplus

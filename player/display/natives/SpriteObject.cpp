@@ -1,0 +1,153 @@
+// player/display/natives/SpriteObject.cpp
+#include "player/display/natives/SpriteObject.h"
+
+#include <cmath>
+
+#include "gen/platform/Rectangle.h"
+#include "gen/platform/Sprite.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/SObject.h"
+#include "player/display/SObjectScriptQueries.h"
+#include "player/display/natives/SpriteDrag.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/IntegerConversion.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+namespace {
+
+SpriteDragDriver* g_dragDriver = nullptr;
+
+// Whole pixels toward zero; NaN is 0 and the result saturates.
+int32_t wholePixels(double value)
+{
+    return truncateSaturated(value);
+}
+
+} // namespace
+
+DragBounds dragBoundsOf(ScriptObject* rectangle)
+{
+    DragBounds bounds;
+    if (!rectangle)
+        return bounds;
+    platformlib::RectangleSlotsAccess<> r(rectangle);
+    bounds.constrained = true;
+    bounds.left = wholePixels(r.x());
+    bounds.top = wholePixels(r.y());
+    bounds.right = wholePixels(r.x() + r.width());
+    bounds.bottom = wholePixels(r.y() + r.height());
+    return bounds;
+}
+
+void setSpriteDragDriver(SpriteDragDriver* driver)
+{
+    g_dragDriver = driver;
+}
+
+SpriteDragDriver* spriteDragDriver()
+{
+    return g_dragDriver;
+}
+
+SpriteObject::SpriteObject(VTable* vtable, ScriptObject* delegate)
+    : ContainerObject(vtable, delegate)
+{
+}
+
+bool SpriteObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    ContainerObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_hitArea);
+    return false;
+}
+
+void SpriteObject::setButtonMode(bool value)
+{
+    if (getButtonMode() == value)
+        return;
+    m_spriteFlags = value ? (m_spriteFlags | kButtonMode) : (m_spriteFlags & ~kButtonMode);
+}
+
+void SpriteObject::setUseHandCursor(bool value)
+{
+    m_useHandCursor = value;
+}
+
+void SpriteObject::setHitArea(SpriteObject* value)
+{
+    gc()->writeBarrier(this, &m_hitArea, value);
+}
+
+void SpriteObject::startDrag(bool lockCenter, ScriptObject* bounds)
+{
+    if (SpriteDragDriver* driver = spriteDragDriver(); driver && node())
+        driver->startDrag(node(), lockCenter, dragBoundsOf(bounds));
+}
+
+void SpriteObject::stopDrag()
+{
+    if (SpriteDragDriver* driver = spriteDragDriver())
+        driver->stopDrag();
+}
+
+void SpriteObject::startTouchDrag(int32_t touchPointID, bool lockCenter, ScriptObject* bounds)
+{
+    if (SpriteDragDriver* driver = spriteDragDriver(); driver && node())
+        driver->startTouchDrag(touchPointID, node(), lockCenter, dragBoundsOf(bounds));
+}
+
+void SpriteObject::stopTouchDrag(int32_t touchPointID)
+{
+    if (SpriteDragDriver* driver = spriteDragDriver())
+        driver->stopTouchDrag(touchPointID);
+}
+
+DisplayObjectObject* SpriteObject::getDropTarget()
+{
+    // The drag code keeps no drop target on the node yet.
+    return nullptr;
+}
+
+void SpriteObject::constructChildren()
+{
+    PlayerTvmCore* core = playerCore();
+    if (node() && core) {
+        // Construction runs script code that may change the chain: the
+        // children are taken first.
+        const std::vector<SObject*> children = node()->childList();
+        for (SObject* child : children) {
+            if (child->scriptObject() || child->parent() != node())
+                continue;
+            ScriptObject* made = core->constructTimelineObject(child, false);
+            if (!made || child->autoNamed || !child->hasTextName())
+                continue;
+            const std::string_view text = child->name().resolved().stringValue()->utf8();
+            String* name = this->core()->newStringUTF8(
+                reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+            toplevel()->setPublicProperty(toAtom(), name, made->toAtom());
+        }
+    }
+    m_spriteFlags |= kChildrenConstructed;
+}
+
+const SObjectScriptQueries* SpriteObject::scriptQueries()
+{
+    static const SObjectScriptQueries queries { [](ScriptObject* object) {
+        auto* sprite = dynamic_cast<SpriteObject*>(object);
+        return sprite && sprite->getButtonMode();
+    } };
+    return &queries;
+}
+
+void Sprite_construct(SpriteObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, objectToAtom(self), 0, nullptr);
+    self->constructChildren();
+}
+
+} // namespace tvmplus

@@ -1,0 +1,72 @@
+// player/display/natives/SpriteObject.h
+//
+// SpriteObject: the native half of vexa.display.Sprite, a container whose
+// node usually has a timeline of its own. It keeps the sprite's own flags
+// (button mode, children constructed), its hit area and the hand-cursor
+// setting, and hands drags to the installed SpriteDragDriver.
+//
+// Invariants:
+//  1. kChildrenConstructed is set once constructChildren has run; it never
+//     clears.
+//  2. m_hitArea is a Sprite (script checked the type) or null.
+#pragma once
+
+#include "player/display/natives/ContainerObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+struct SObjectScriptQueries;
+
+namespace tvmplus {
+
+class SpriteObject;
+
+// The class object of Sprite, and the base of its subclasses' (MovieClip).
+class SpriteClass : public ClassClosure {
+public:
+    using InstanceType = SpriteObject;
+    explicit SpriteClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+};
+
+class SpriteObject : public ContainerObject {
+public:
+    SpriteObject(VTable* vtable, ScriptObject* delegate);
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    bool getButtonMode() const { return (m_spriteFlags & kButtonMode) != 0; }
+    void setButtonMode(bool value);
+    bool getUseHandCursor() const { return m_useHandCursor; }
+    void setUseHandCursor(bool value);
+    SpriteObject* getHitArea() const { return m_hitArea; }
+    void setHitArea(SpriteObject* value);
+    void startDrag(bool lockCenter, ScriptObject* bounds);
+    void stopDrag();
+    void startTouchDrag(int32_t touchPointID, bool lockCenter, ScriptObject* bounds);
+    void stopTouchDrag(int32_t touchPointID);
+    DisplayObjectObject* getDropTarget();
+    // Gives every child without a script object its object and, unless the
+    // player made its name up, the property of its instance name.
+    void constructChildren();
+
+    bool childrenConstructed() const { return (m_spriteFlags & kChildrenConstructed) != 0; }
+    // The tab-enabled answer InteractiveObject gives for a sprite without
+    // an explicit setting: the button mode.
+    bool defaultTabEnabled() const { return getButtonMode(); }
+
+    // What the node operations ask of a sprite's script object (registered
+    // with the player's display code when the platform library installs).
+    static const SObjectScriptQueries* scriptQueries();
+
+private:
+    static constexpr uint32_t kButtonMode = 0x4;
+    static constexpr uint32_t kChildrenConstructed = 0x8;
+
+    uint32_t m_spriteFlags = 0;
+    bool m_useHandCursor = true;
+    SpriteObject* m_hitArea = nullptr;
+};
+
+} // namespace tvmplus

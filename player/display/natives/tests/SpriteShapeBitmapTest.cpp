@@ -1,0 +1,284 @@
+// player/display/natives/tests/SpriteShapeBitmapTest.cpp: the natives of
+// Bitmap, Shape and Sprite, and the classes a timeline's bitmaps and morph
+// shapes become.
+#include <string>
+#include <vector>
+
+#include "gen/platform/PlatformBlock.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/natives/BitmapObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/display/natives/ShapeObject.h"
+#include "player/display/natives/SpriteDrag.h"
+#include "player/display/natives/tests/DisplayObjectsFixture.h"
+#include "render/bitmap/core/SBitmapCore.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+namespace classes = platformlib::classes;
+
+// What the drag natives asked for, in order.
+class RecordingDragDriver final : public SpriteDragDriver {
+public:
+    void startDrag(SObject* node, bool lockCenter, const DragBounds& bounds) override
+    {
+        calls.push_back({ "start", node, -1, lockCenter, bounds });
+    }
+    void stopDrag() override { calls.push_back({ "stop", nullptr, -1, false, {} }); }
+    void startTouchDrag(int32_t id, SObject* node, bool lockCenter, const DragBounds& bounds) override
+    {
+        calls.push_back({ "startTouch", node, id, lockCenter, bounds });
+    }
+    void stopTouchDrag(int32_t id) override { calls.push_back({ "stopTouch", nullptr, id, false, {} }); }
+
+    struct Call {
+        std::string what;
+        SObject* node;
+        int32_t touchPoint;
+        bool lockCenter;
+        DragBounds bounds;
+    };
+    std::vector<Call> calls;
+};
+
+class SpriteShapeBitmapTest : public DisplayObjectsFixture {
+protected:
+    ~SpriteShapeBitmapTest() override { setSpriteDragDriver(nullptr); }
+
+    BitmapObject* bitmap() { return make<BitmapObject>(classes::Bitmap); }
+    // A node of a character of kind that movie defines at id, with no
+    // script object yet.
+    SObject* timelineNode(uint16_t id, int32_t kind, const char* name = nullptr)
+    {
+        CharacterDefinition* character = movie.defineCharacter(id, kind);
+        SObject* node = SObject::create(core()->gc(), character);
+        node->addFlags(SObject::kVisible);
+        if (name) {
+            ScriptAtom atom;
+            atom.setString(player(), name, 43);
+            node->setName(atom);
+        }
+        return node;
+    }
+    ScriptObject* rectangle(double x, double y, double width, double height)
+    {
+        return atomPointer<ScriptObject>(toplevel->newRectangleFromBounds({ x, y, x + width, y + height }));
+    }
+};
+
+TEST_F(SpriteShapeBitmapTest, ANewBitmapShowsAnEmptyBitmapOfItsOwn)
+{
+    BitmapObject* object = bitmap();
+    SObject* node = object->node();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->scriptObject(), object);
+    EXPECT_EQ(node->characterType(), CharacterDefinition::kBitmapShape);
+    EXPECT_EQ(node->bounds, (SRECT { 0, 0, 0, 0 }));
+    EXPECT_EQ(node->character()->bounds, (SRECT { 0, 0, 0, 0 }));
+    ASSERT_NE(object->bitmapCore(), nullptr);
+    EXPECT_EQ(object->bitmapCore()->getWidth(), 0);
+    EXPECT_TRUE(atomIsNullOrUndefined(object->getBitmapData()));
+    EXPECT_EQ(textOf(object->getPixelSnapping()), "auto");
+    EXPECT_FALSE(object->getSmoothing());
+    // No object is a bitmap until the bitmap class exists.
+    EXPECT_EQ(raised([&] { object->setBitmapData(bitmap()->toAtom()); }), 2015);
+    EXPECT_EQ(object->node(), node);
+}
+
+TEST_F(SpriteShapeBitmapTest, CharacterBoundsFollowTheBitmapSize)
+{
+    const struct {
+        int32_t width, height;
+        SRECT bounds;
+    } cases[] = {
+        { 100, 0, { 0, 2000, 0, 0 } },
+        { -5, 10, { -100, 0, 0, 200 } },
+        { 3, -1, { 0, 60, -20, 0 } },
+        { 2000000000, 1, { 0, INT32_MAX, 0, 20 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BitmapObject::boundsForBitmapSize(c.width, c.height), c.bounds)
+            << c.width << "x" << c.height;
+
+    // A shown Bitmap given another bitmap: new bounds, snapping and
+    // smoothing back to their defaults.
+    BitmapObject* object = bitmap();
+    object->setPixelSnapping(str("never"));
+    object->setSmoothing(true);
+    SBitmapCore core;
+    core.setupWithoutPixels(SBitmapCore::kFormat32, 100, 0);
+    object->showBitmap(&core, nullptr);
+    EXPECT_EQ(object->node()->bounds, (SRECT { 0, 2000, 0, 0 }));
+    EXPECT_EQ(object->node()->character()->edgeBounds, (SRECT { 0, 2000, 0, 0 }));
+    EXPECT_TRUE(object->node()->hasFlag(SObject::kContentChanged));
+    EXPECT_EQ(textOf(object->getPixelSnapping()), "auto");
+    EXPECT_FALSE(object->getSmoothing());
+    object->showBitmap(nullptr, nullptr);
+}
+
+TEST_F(SpriteShapeBitmapTest, PixelSnappingTakesExactlyItsThreeNames)
+{
+    BitmapObject* object = bitmap();
+    for (const char* name : { "never", "always", "auto" }) {
+        object->setPixelSnapping(str(name));
+        EXPECT_EQ(textOf(object->getPixelSnapping()), name);
+    }
+    EXPECT_EQ(raised([&] { object->setPixelSnapping(str("AUTO")); }), 2008);
+    EXPECT_EQ(raised([&] { object->setPixelSnapping(nullptr); }), 2007);
+    EXPECT_EQ(textOf(object->getPixelSnapping()), "auto");
+    // An unchanged mode leaves the node alone.
+    object->node()->clearFlags(SObject::kContentChanged);
+    object->setPixelSnapping(str("auto"));
+    EXPECT_FALSE(object->node()->hasFlag(SObject::kContentChanged));
+    object->setPixelSnapping(str("always"));
+    EXPECT_TRUE(object->node()->hasFlag(SObject::kContentChanged));
+
+    // The constructor's arguments, as script passes them.
+    Atom argv[4] = { 0, kNullObjectAtom, str("never")->toAtom(), kTrueAtom };
+    BitmapObject* made = make<BitmapObject>(classes::Bitmap, 3, argv);
+    EXPECT_EQ(textOf(made->getPixelSnapping()), "never");
+    EXPECT_TRUE(made->getSmoothing());
+}
+
+TEST_F(SpriteShapeBitmapTest, ATimelineBindsOnlyBitmapCharactersToBitmaps)
+{
+    SObject* shapeNode = timelineNode(40, CharacterDefinition::kShape);
+    core()->setNodeBeingConstructed(shapeNode);
+    EXPECT_EQ(raised([&] { make<BitmapObject>(classes::Bitmap); }), 2079);
+    core()->clearNodeBeingConstructed();
+    EXPECT_EQ(shapeNode->scriptObject(), nullptr);
+
+    // Without a class of their own, bitmaps and morph shapes become their
+    // display classes.
+    SObject* bitmapNode = timelineNode(41, CharacterDefinition::kBitmapShape);
+    CharacterDefinition* shared = bitmapNode->character();
+    shared->bounds = SRECT { 0, 400, 0, 200 };
+    ScriptObject* shown = core()->constructTimelineObject(bitmapNode, false);
+    auto* asBitmap = dynamic_cast<BitmapObject*>(shown);
+    ASSERT_NE(asBitmap, nullptr);
+    EXPECT_EQ(asBitmap->node(), bitmapNode);
+    EXPECT_EQ(shared->bounds, (SRECT { 0, 400, 0, 200 })) << "construction keeps the timeline's bitmap";
+    // Another bitmap: the node's own copy follows it, the movie's
+    // character (shared by every instance) stays.
+    SBitmapCore core10;
+    core10.setupWithoutPixels(SBitmapCore::kFormat32, 10, 10);
+    asBitmap->showBitmap(&core10, nullptr);
+    EXPECT_NE(bitmapNode->character(), shared);
+    EXPECT_EQ(bitmapNode->character()->bounds, (SRECT { 0, 200, 0, 200 }));
+    EXPECT_EQ(shared->bounds, (SRECT { 0, 400, 0, 200 }));
+    asBitmap->showBitmap(nullptr, nullptr);
+    SObject* morphNode = timelineNode(42, CharacterDefinition::kMorphShape);
+    ScriptObject* morph = core()->constructTimelineObject(morphNode, false);
+    ASSERT_NE(morph, nullptr);
+    EXPECT_TRUE(platformClass(classes::MorphShape)->isInstance(morph->toAtom()));
+    for (SObject* node : { bitmapNode, morphNode })
+        node->setScriptObject(nullptr);
+}
+
+TEST_F(SpriteShapeBitmapTest, DragsHandWholePixelBoundsToTheDriver)
+{
+    RecordingDragDriver driver;
+    SpriteObject* object = make<SpriteObject>(classes::Sprite);
+    object->startDrag(false, nullptr); // no driver: nothing happens
+    setSpriteDragDriver(&driver);
+    object->startDrag(false, rectangle(10.9, 0, 5.5, 0));
+    object->startDrag(true, nullptr);
+    object->startTouchDrag(7, false, rectangle(-1.5, 2, 3, -4.75));
+    object->stopTouchDrag(7);
+    object->stopDrag();
+    ASSERT_EQ(driver.calls.size(), 5u);
+    const auto& constrained = driver.calls[0];
+    EXPECT_EQ(constrained.node, object->node());
+    EXPECT_TRUE(constrained.bounds.constrained);
+    EXPECT_EQ(constrained.bounds.left, 10);
+    EXPECT_EQ(constrained.bounds.right, 16);
+    EXPECT_EQ(constrained.bounds.top, 0);
+    EXPECT_EQ(constrained.bounds.bottom, 0);
+    EXPECT_TRUE(driver.calls[1].lockCenter);
+    EXPECT_FALSE(driver.calls[1].bounds.constrained);
+    const auto& touch = driver.calls[2];
+    EXPECT_EQ(touch.touchPoint, 7);
+    EXPECT_EQ(touch.bounds.left, -1); // toward zero
+    EXPECT_EQ(touch.bounds.right, 1);
+    EXPECT_EQ(touch.bounds.bottom, -2);
+    EXPECT_EQ(driver.calls[3].what, "stopTouch");
+    EXPECT_EQ(driver.calls[4].what, "stop");
+}
+
+TEST_F(SpriteShapeBitmapTest, ButtonModeAndHitArea)
+{
+    SpriteObject* object = make<SpriteObject>(classes::Sprite);
+    EXPECT_FALSE(object->getButtonMode());
+    EXPECT_FALSE(object->defaultTabEnabled());
+    object->setButtonMode(true);
+    EXPECT_TRUE(object->getButtonMode());
+    EXPECT_TRUE(object->defaultTabEnabled());
+    EXPECT_TRUE(object->getUseHandCursor());
+    // A TX3 sprite acts as a button by its button mode alone.
+    ASSERT_NE(object->node()->thread(), nullptr);
+    EXPECT_TRUE(object->node()->actsAsButton(player()));
+    object->setButtonMode(false);
+    EXPECT_FALSE(object->node()->actsAsButton(player()));
+    SpriteObject* area = make<SpriteObject>(classes::Sprite);
+    object->setHitArea(area);
+    EXPECT_EQ(object->getHitArea(), area);
+    object->setHitArea(nullptr);
+    EXPECT_EQ(object->getHitArea(), nullptr);
+}
+
+TEST_F(SpriteShapeBitmapTest, ConstructChildrenNamesOnlyRealInstanceNames)
+{
+    MovieClipObject* clip = make<MovieClipObject>(classes::MovieClip);
+    EXPECT_TRUE(clip->childrenConstructed()); // the constructor ran it
+    SObject* named = timelineNode(50, CharacterDefinition::kShape, "wheel");
+    SObject* generated = timelineNode(51, CharacterDefinition::kShape, "instance3");
+    generated->autoNamed = true;
+    SObject* unnamed = timelineNode(52, CharacterDefinition::kShape);
+    SObject* bound = timelineNode(53, CharacterDefinition::kShape, "kept");
+    DisplayObjectObject* existing = make(classes::Shape);
+    SObject* existingNode = existing->node();
+    for (SObject* child : { named, generated, unnamed, bound })
+        clip->node()->appendChild(child);
+    bound->setScriptObject(existing);
+    clip->node()->invalidateChildList();
+
+    clip->constructChildren();
+    for (SObject* child : { named, generated, unnamed })
+        EXPECT_NE(child->scriptObject(), nullptr);
+    EXPECT_EQ(bound->scriptObject(), existing);
+    EXPECT_EQ(toplevel->getPublicProperty(clip->toAtom(), str("wheel")), named->scriptObject()->toAtom());
+    EXPECT_TRUE(atomIsNullOrUndefined(toplevel->getPublicProperty(clip->toAtom(), str("instance3"))));
+    EXPECT_TRUE(atomIsNullOrUndefined(toplevel->getPublicProperty(clip->toAtom(), str("kept"))));
+    for (SObject* child : { named, generated, unnamed, bound })
+        child->setScriptObject(nullptr);
+    existingNode->setScriptObject(existing);
+}
+
+TEST_F(SpriteShapeBitmapTest, ShapesShowTheirMoviesPlaceholderShape)
+{
+    EXPECT_EQ(movie.character(ShapeObject::kPlaceholderShapeId), nullptr);
+    ShapeObject* first = make<ShapeObject>(classes::Shape);
+    ShapeObject* second = make<ShapeObject>(classes::Shape);
+    CharacterDefinition* placeholder = movie.character(ShapeObject::kPlaceholderShapeId);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->kind, CharacterDefinition::kShape);
+    for (ShapeObject* shape : { first, second }) {
+        ASSERT_NE(shape->node(), nullptr);
+        EXPECT_EQ(shape->node()->character(), placeholder);
+        EXPECT_TRUE(shape->node()->hasFlag(SObject::kScriptCreated));
+    }
+}
+
+TEST_F(SpriteShapeBitmapTest, AMovieThatTookThePlaceholderIdIsRefused)
+{
+    movie.defineCharacter(ShapeObject::kPlaceholderShapeId, CharacterDefinition::kSprite);
+    EXPECT_EQ(raised([&] { make<ShapeObject>(classes::Shape); }), 2136);
+    EXPECT_TRUE(player()->abortFlag());
+    player()->setAbortFlag(false);
+    // The movie's own character is left as it defined it.
+    EXPECT_EQ(movie.character(ShapeObject::kPlaceholderShapeId)->kind, CharacterDefinition::kSprite);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test

@@ -1,0 +1,166 @@
+// player/display/tests/SObjectSubtreeTest.cpp: whether a legacy sprite acts
+// as a button, the bounds a scale-9 grid is laid over, and the two ways a
+// subtree's children are taken down.
+#include "player/core/tests/LegacyPlayerFixture.h"
+
+#include "net/access/SecurityContext.h"
+#include "player/display/RenderTarget.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SObjectSubtreeTest : public LegacyPlayerFixture {
+protected:
+    // A node below parent at (x, y), 100 twips square in its own space.
+    SObject* square(SObject* parent, int32_t kind, int32_t x, int32_t y, const char* clipName = nullptr)
+    {
+        SObject* node = addClip(parent, clipName, kind);
+        node->bounds = SRECT { 0, 100, 0, 100 };
+        node->matrix.setIdentity(player());
+        node->matrix.tx = x;
+        node->matrix.ty = y;
+        return node;
+    }
+    static std::string childNames(const SObject* node)
+    {
+        std::string out;
+        for (const SObject* child = node->firstChild(); child; child = child->nextSibling())
+            out += nameOf(child);
+        return out;
+    }
+};
+
+TEST_F(SObjectSubtreeTest, LegacySpritesWithPointerEventsActAsButtons)
+{
+    // Handlers count in content of version 6 on, on clips of a movie's
+    // security context; TX3 content has no such clips.
+    player()->rootMovie()->setVersion(8);
+    player()->rootMovie()->setTX3(false);
+    static const int kDomain = 0;
+    SecurityContext* context = SecurityContext::create(gc(), &kDomain, 8);
+    SObject* plain = addClip(level0(), "plain");
+    EXPECT_FALSE(plain->actsAsButton(player()));
+    SObject* pressed = addClip(level0(), "pressed");
+    clip(pressed)->setSecurityContext(context);
+    clip(pressed)->setMemberByName("onRelease", object(newObject()), 0);
+    EXPECT_TRUE(pressed->actsAsButton(player()));
+    // Other clip events make no button, and only sprites are asked.
+    SObject* framed = addClip(level0(), "framed");
+    clip(framed)->setSecurityContext(context);
+    clip(framed)->setMemberByName("onEnterFrame", object(newObject()), 0);
+    EXPECT_FALSE(framed->actsAsButton(player()));
+    SObject* shape = addClip(level0(), "shape", CharacterDefinition::kShape);
+    EXPECT_FALSE(shape->actsAsButton(player()));
+    player()->rootMovie()->setTX3(true);
+    EXPECT_FALSE(pressed->actsAsButton(player()));
+}
+
+TEST_F(SObjectSubtreeTest, Scale9ChildrenOfVersion12ContentAddTheirMatrix)
+{
+    // A sprite at the origin with one shape child moved by (1000, 500).
+    for (const int version : { 11, 12 }) {
+        player()->rootMovie()->setVersion(version);
+        SObject* grid = addClip(level0(), "grid");
+        grid->bounds = SRECT { 0, 100, 0, 100 };
+        square(grid, CharacterDefinition::kShape, 1000, 500);
+        const SRECT expected = version == 11 ? SRECT { 0, 100, 0, 100 } : SRECT { 0, 1100, 0, 600 };
+        EXPECT_EQ(grid->getScale9Bounds(player()), expected) << version;
+    }
+    // Text contributes nothing; a grandchild is not measured.
+    SObject* text = addClip(level0(), "text", CharacterDefinition::kEditText);
+    text->bounds = SRECT { 0, 5000, 0, 5000 };
+    EXPECT_TRUE(text->getScale9Bounds(player()).isEmpty());
+    SObject* outer = addClip(level0(), "outer");
+    SObject* inner = addClip(outer, "inner");
+    square(inner, CharacterDefinition::kShape, 9000, 9000);
+    EXPECT_TRUE(outer->getScale9Bounds(player()).isEmpty());
+}
+
+TEST_F(SObjectSubtreeTest, MorphShapesAreMeasuredAtTheirRatio)
+{
+    SObject* morph = addClip(level0(), "m", CharacterDefinition::kMorphShape);
+    CharacterDefinition* character = morph->character();
+    character->edgeBounds = SRECT { 0, 100, 0, 100 };
+    character->endEdgeBounds = SRECT { 100, 300, -100, 100 };
+    morph->setRatio(0);
+    EXPECT_EQ(morph->getScale9Bounds(player()), (SRECT { 0, 100, 0, 100 }));
+    morph->setRatio(32768);
+    EXPECT_EQ(morph->getScale9Bounds(player()), (SRECT { 50, 200, -50, 100 }));
+}
+
+TEST_F(SObjectSubtreeTest, UnloadingKeepsSpritesWhoseUnloadEventWaits)
+{
+    // waits (handlers), later (a sprite after it), shape (not a sprite),
+    // nested (a sprite whose child has handlers).
+    SObject* parent = addClip(level0(), "parent");
+    SObject* before = addClip(parent, "before");
+    SObject* waits = addClip(parent, "waits");
+    square(parent, CharacterDefinition::kShape, 0, 0, "shape");
+    SObject* later = addClip(parent, "later");
+    SObject* nested = addClip(parent, "nested");
+    SObject* deep = addClip(nested, "deep");
+    square(nested, CharacterDefinition::kShape, 0, 0, "deepShape");
+    const std::set<SObject*> withHandlers { waits, deep };
+    std::vector<std::string> fired;
+    const auto fire = [&](SObject* node) {
+        fired.push_back(nameOf(node));
+        return withHandlers.count(node) != 0;
+    };
+    EXPECT_TRUE(parent->unloadChildren(player(), fire));
+    EXPECT_EQ(childNames(parent), "waitslaternested");
+    EXPECT_EQ(childNames(nested), "deep");
+    EXPECT_TRUE(before->isReleased());
+    EXPECT_FALSE(waits->isReleased());
+    EXPECT_FALSE(later->isReleased());
+    // Each event fires once, children before their parent.
+    EXPECT_EQ(fired, (std::vector<std::string> { "before", "waits", "later", "deep", "nested" }));
+    // A second walk (the events ran): the sprites still waiting stay, no
+    // event fires twice.
+    fired.clear();
+    EXPECT_TRUE(parent->unloadChildren(player(), fire));
+    EXPECT_TRUE(fired.empty());
+
+    // Without handlers everything goes.
+    SObject* quiet = addClip(level0(), "quiet");
+    addClip(quiet, "a");
+    square(quiet, CharacterDefinition::kShape, 0, 0, "b");
+    EXPECT_FALSE(quiet->unloadChildren(player(), [](SObject*) { return false; }));
+    EXPECT_EQ(quiet->firstChild(), nullptr);
+}
+
+TEST_F(SObjectSubtreeTest, ReleasingChildrenTakesEverySubtreeDownOnce)
+{
+    SObject* parent = addClip(level0(), "parent");
+    SObject* a = addClip(parent, "a");
+    SObject* deep = addClip(a, "deep");
+    SObject* b = square(parent, CharacterDefinition::kShape, 0, 0, "b");
+    std::vector<SObject*> visited;
+    parent->releaseChildren(player(), &visited);
+    EXPECT_EQ(parent->firstChild(), nullptr);
+    EXPECT_EQ(visited, (std::vector<SObject*> { deep, a, b }));
+    for (SObject* node : visited)
+        EXPECT_TRUE(node->isReleased());
+    EXPECT_FALSE(parent->isReleased());
+}
+
+TEST_F(SObjectSubtreeTest, SmallQueries)
+{
+    SObject* parent = addClip(level0(), "parent");
+    SObject* child = addClip(parent, "child");
+    EXPECT_TRUE(child->isDescendantOf(child));
+    EXPECT_TRUE(child->isDescendantOf(level0()));
+    EXPECT_FALSE(parent->isDescendantOf(child));
+    EXPECT_FALSE(child->isDescendantOf(nullptr));
+    // A render target on demand, for the main display list, kept.
+    SObject* loose = SObject::create(gc(), nullptr);
+    RenderTarget* target = loose->getRenderTarget(player());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(loose->renderTarget(), target);
+    EXPECT_EQ(loose->getRenderTarget(player()), target);
+    loose->release();
+}
+
+} // namespace
