@@ -1,9 +1,10 @@
 // player/display/natives/SpriteDrag.h
 //
 // What Sprite's drag natives hand the player: the dragged node, the lock
-// flag and the bounds in whole pixels. The drag itself (following the
-// pointer, the drop target) belongs to the input side, which installs a
-// SpriteDragDriver; without one the natives do nothing.
+// flag and the bounds in whole pixels. Mouse drags go to the node's player
+// (CorePlayer::startDrag, stopDrag); touch drags go only to an installed
+// SpriteDragDriver, which, when installed, takes mouse drags too (tests
+// record them).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Sprite.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -85,14 +86,22 @@ void SpriteObject::setHitArea(SpriteObject* value)
 
 void SpriteObject::startDrag(bool lockCenter, ScriptObject* bounds)
 {
-    if (SpriteDragDriver* driver = spriteDragDriver(); driver && node())
-        driver->startDrag(node(), lockCenter, dragBoundsOf(bounds));
+    SObject* const dragged = node();
+    if (!dragged)
+        return;
+    const DragBounds b = dragBoundsOf(bounds);
+    if (SpriteDragDriver* driver = spriteDragDriver())
+        driver->startDrag(dragged, lockCenter, b);
+    else
+        corePlayer()->startDrag(dragged, lockCenter, b.constrained, b.left, b.top, b.right, b.bottom);
 }
 
 void SpriteObject::stopDrag()
 {
     if (SpriteDragDriver* driver = spriteDragDriver())
         driver->stopDrag();
+    else
+        corePlayer()->stopDrag();
 }
 
 void SpriteObject::startTouchDrag(int32_t touchPointID, bool lockCenter, ScriptObject* bounds)
@@ -109,8 +118,10 @@ void SpriteObject::stopTouchDrag(int32_t touchPointID)
 
 DisplayObjectObject* SpriteObject::getDropTarget()
 {
-    // The drag code keeps no drop target on the node yet.
-    return nullptr;
+    // The player keeps one drop target, that of the sprite it drags or
+    // dragged last.
+    SObject* const target = node() ? corePlayer()->dropTarget() : nullptr;
+    return target ? DisplayObjectObject::of(target->scriptObject()) : nullptr;
 }
 
 void SpriteObject::constructChildren()

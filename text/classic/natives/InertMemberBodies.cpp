@@ -38,62 +38,62 @@ void InertIME_voidStatic(uint32_t, IMEClass*, MethodEnv* env)
     MethodFrameGuard frame(env);
 }
 
-bool InertLoader_false(uint32_t, ContainerObject*, MethodEnv* env)
+bool InertLoader_false(uint32_t, SpriteObject*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     return false;
 }
 
-void InertLoader_booleanSetter(uint32_t, ContainerObject*, bool, MethodEnv* env)
+void InertLoader_booleanSetter(uint32_t, SpriteObject*, bool, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
 }
 
-double InertLoader_zero(uint32_t, ContainerObject*, MethodEnv* env)
-{
-    MethodFrameGuard frame(env);
-    return 0;
-}
-
-void InertLoader_numberSetter(uint32_t, ContainerObject*, double, MethodEnv* env)
-{
-    MethodFrameGuard frame(env);
-}
-
-uint32_t InertLoader_uintZero(uint32_t, ContainerObject*, MethodEnv* env)
+double InertLoader_zero(uint32_t, SpriteObject*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     return 0;
 }
 
-void InertLoader_uintSetter(uint32_t, ContainerObject*, uint32_t, MethodEnv* env)
+void InertLoader_numberSetter(uint32_t, SpriteObject*, double, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
 }
 
-String* InertLoader_nullString(uint32_t, ContainerObject*, MethodEnv* env)
+uint32_t InertLoader_uintZero(uint32_t, SpriteObject*, MethodEnv* env)
+{
+    MethodFrameGuard frame(env);
+    return 0;
+}
+
+void InertLoader_uintSetter(uint32_t, SpriteObject*, uint32_t, MethodEnv* env)
+{
+    MethodFrameGuard frame(env);
+}
+
+String* InertLoader_nullString(uint32_t, SpriteObject*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     return nullptr;
 }
 
-void InertLoader_stringSetter(uint32_t, ContainerObject*, String*, MethodEnv* env)
+void InertLoader_stringSetter(uint32_t, SpriteObject*, String*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
 }
 
-Atom InertLoader_nullObject(uint32_t, ContainerObject*, MethodEnv* env)
+Atom InertLoader_nullObject(uint32_t, SpriteObject*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     return kNullObjectAtom;
 }
 
-void InertLoader_objectSetter(uint32_t, ContainerObject*, Atom, MethodEnv* env)
+void InertLoader_objectSetter(uint32_t, SpriteObject*, Atom, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
 }
 
-void InertLoader_void(uint32_t, ContainerObject*, MethodEnv* env)
+void InertLoader_void(uint32_t, SpriteObject*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
 }
@@ -133,7 +133,7 @@ void IME_compositionSelectionChanged(IMEClass*, int32_t, int32_t, MethodEnv* env
 
 // --- HTMLLoader -------------------------------------------------------------------------------
 
-void HTMLLoader_construct(ContainerObject* self, MethodEnv* env)
+void HTMLLoader_construct(SpriteObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
 }
@@ -156,19 +156,19 @@ int32_t HTMLLoader_get_pdfCapability(ClassClosure*, MethodEnv* env)
     return kReaderNotFound;
 }
 
-ContainerObject* HTMLLoader_createRootWindow(ClassClosure*, bool, Atom, bool, ScriptObject*, MethodEnv* env)
+SpriteObject* HTMLLoader_createRootWindow(ClassClosure*, bool, Atom, bool, ScriptObject*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     return nullptr;
 }
 
-ScriptObject* HTMLLoader_getHistoryAt(ContainerObject*, uint32_t, MethodEnv* env)
+ScriptObject* HTMLLoader_getHistoryAt(SpriteObject*, uint32_t, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     return nullptr;
 }
 
-void HTMLLoader_historyGo(ContainerObject*, int32_t, MethodEnv* env)
+void HTMLLoader_historyGo(SpriteObject*, int32_t, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
 }
@@ -180,7 +180,7 @@ void HTMLHost_construct(ScriptObject* self, bool, MethodEnv* env)
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
 }
 
-ContainerObject* HTMLHost_get_htmlLoader(ScriptObject*, MethodEnv* env)
+SpriteObject* HTMLHost_get_htmlLoader(ScriptObject*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     return nullptr;
@@ -197,7 +197,7 @@ void HTMLHost_set_windowRect(ScriptObject*, ScriptObject*, MethodEnv* env)
     MethodFrameGuard frame(env);
 }
 
-ContainerObject* HTMLHost_createWindow(ScriptObject*, ScriptObject*, MethodEnv* env)
+SpriteObject* HTMLHost_createWindow(ScriptObject*, ScriptObject*, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     return nullptr;

@@ -11,6 +11,7 @@
 #include "player/display/natives/ShapeObject.h"
 #include "player/display/natives/SpriteDrag.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
+#include "player/input/MouseState.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 namespace tvmplus::player_vm_test {
@@ -180,7 +181,16 @@ TEST_F(SpriteShapeBitmapTest, DragsHandWholePixelBoundsToTheDriver)
 {
     RecordingDragDriver driver;
     SpriteObject* object = make<SpriteObject>(classes::Sprite);
-    object->startDrag(false, nullptr); // no driver: nothing happens
+    // Without a driver the player drags the node, within the bounds in
+    // twips of whole pixels.
+    object->startDrag(false, rectangle(10.9, 0, 5.5, 0));
+    EXPECT_TRUE(player()->mouse().dragging);
+    EXPECT_EQ(player()->mouse().dragNode, object->node());
+    EXPECT_EQ(player()->mouse().dragBounds.xmin, 200);
+    EXPECT_EQ(player()->mouse().dragBounds.xmax, 320);
+    object->stopDrag();
+    EXPECT_FALSE(player()->mouse().dragging);
+    EXPECT_EQ(object->getDropTarget(), nullptr);
     setSpriteDragDriver(&driver);
     object->startDrag(false, rectangle(10.9, 0, 5.5, 0));
     object->startDrag(true, nullptr);
