@@ -184,6 +184,14 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
             initPlacedNode(node);
         break;
     case CharacterDefinition::kButton:
+        // Legacy buttons show their up records at once; a button of the
+        // current script generation gets its states from its script object.
+        if (!(movie && movie->isTX3())) {
+            setButtonState(node, 1, false);
+            if (abortFlag())
+                return nullptr;
+        }
+        [[fallthrough]];
     case CharacterDefinition::kEditText:
     case CharacterDefinition::kVideo:
         // Content of version 6 and later gives them a timeline that never
