@@ -158,6 +158,10 @@ public:
     // numbers): legacy actions, clip events and button sounds
     // (player/display/buttons/ButtonStates.cpp).
     void runButtonAction(SObject* node, int event);
+    // Forgets the cached node under the pointer and the button tracking,
+    // so the next input event finds its targets afresh (a change of
+    // mouseEnabled, buttonMode or hitArea).
+    void resetMouseTracking();
     // Only nodes of movies whose root sits at the movie-root depth are
     // tabbable (a player option).
     bool rootMoviesOnly = false;

@@ -3,9 +3,12 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
+#include "platform/api/EditCommands.h"
 #include "player/core/vm/PlatformLibrary.h"
 #include "player/core/vm/StageHooks.h"
+#include "player/display/natives/SimpleButtonObject.h"
 #include "player/display/natives/StageObject.h"
+#include "player/movie/natives/TVM1MovieObject.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
@@ -27,6 +30,9 @@ void installPlatformLibraries()
     registerBuiltinLibrary(&builtin);
     registerPlatformLibrary(&platform);
     registerStageHooks(StageObject::hooks());
+    editcommands::install();
+    SimpleButtonObject::installHooks();
+    TVM1MovieObject::installHooks();
 }
 
 } // namespace tvmplus

@@ -222,3 +222,9 @@ void DisplayList::runButtonAction(SObject* node, int event)
         return;
     processSoundMix().start(std::move(channel), movie->version());
 }
+
+void DisplayList::resetMouseTracking()
+{
+    // The cached node under the pointer and the tracking records come with
+    // the pointer tracking; until then there is nothing to forget.
+}

@@ -8,13 +8,13 @@
 // added and removed events.
 #pragma once
 
-#include "player/display/natives/DisplayObjectObject.h"
+#include "player/display/natives/InteractiveObject.h"
 
 namespace tvmplus {
 
 class ArrayObject;
 
-class ContainerObject : public DisplayObjectObject {
+class ContainerObject : public InteractiveObject {
 public:
     ContainerObject(VTable* vtable, ScriptObject* delegate);
 
@@ -42,17 +42,12 @@ public:
     void setMouseChildren(bool value);
 
 private:
-    // The shared flags word: bit 1 lets the children receive the pointer.
-    static constexpr uint32_t kMouseChildren = 0x2;
-
     // The checks addChild and addChildAt share; index check between the
     // first four and the ancestor check when withIndex.
     void checkAddable(DisplayObjectObject* child, bool withIndex, int32_t index);
     SObject* childNodeAt(int32_t index);
     int32_t chainIndexOf(SObject* child);
     void moveChild(SObject* child, int32_t index);
-
-    uint32_t m_flags = kMouseChildren;
 };
 
 } // namespace tvmplus

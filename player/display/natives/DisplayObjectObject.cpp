@@ -58,6 +58,10 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
     // The Stage's node is the top of its display list, bound by the stage.
     if (playerToplevel()->platformClass(platformlib::classes::Stage)->isInstance(toAtom()))
         return;
+    // A button made by script takes its node when its states are built
+    // (SimpleButtonObject::constructButton).
+    if (playerToplevel()->platformClass(platformlib::classes::SimpleButton)->isInstance(toAtom()))
+        return;
     // A sprite made by script shows its movie's placeholder sprite, with a
     // timeline of its own (stopped unless it is a MovieClip).
     if (playerToplevel()->platformClass(platformlib::classes::Sprite)->isInstance(toAtom()))

@@ -68,10 +68,10 @@ public:
     void setStageFocusRect(bool value);
     bool getShowDefaultContextMenu();
     void setShowDefaultContextMenu(bool value);
-    DisplayObjectObject* getFocus();
-    void setFocus(DisplayObjectObject* value);
-    void assignFocus(DisplayObjectObject* object, String* direction);
-    void _assignFocus(DisplayObjectObject* object, String* direction);
+    InteractiveObject* getFocus();
+    void setFocus(InteractiveObject* value);
+    void assignFocus(InteractiveObject* object, String* direction);
+    void _assignFocus(InteractiveObject* object, String* direction);
     bool isFocusInaccessible();
     void invalidate();
     String* getDisplayState();
