@@ -7,7 +7,8 @@
 
 namespace tvmplus {
 
-void NativeMenuItem_construct(EventDispatcherObject* self, String* p_label, bool p_isSeparator, MethodEnv* env)
+void NativeMenuItem_construct(
+    EventDispatcherObject* self, String* p_label, bool p_isSeparator, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);

@@ -318,8 +318,8 @@ void writeButtonRecords(BitWriter& body, const std::vector<ButtonRecord>& record
 
 } // namespace
 
-void appendDefineButton(TagStream& out, uint16_t id, const std::vector<ButtonRecord>& records,
-    std::span<const uint8_t> actions)
+void appendDefineButton(
+    TagStream& out, uint16_t id, const std::vector<ButtonRecord>& records, std::span<const uint8_t> actions)
 {
     BitWriter body;
     body.u16(id);
@@ -328,8 +328,8 @@ void appendDefineButton(TagStream& out, uint16_t id, const std::vector<ButtonRec
     out.append(TagCode::DefineButton, body);
 }
 
-void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,
-    const std::vector<ButtonConditionAction>& actions)
+void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu,
+    const std::vector<ButtonRecord>& records, const std::vector<ButtonConditionAction>& actions)
 {
     BitWriter recordBytes;
     writeButtonRecords(recordBytes, records, true);
@@ -401,8 +401,8 @@ void appendDefineButtonSound(TagStream& out, uint16_t id, const std::array<Butto
     out.append(TagCode::DefineButtonSound, body);
 }
 
-void appendDefineSound(TagStream& out, uint16_t id, uint8_t format, uint32_t sampleCount,
-    std::span<const uint8_t> data)
+void appendDefineSound(
+    TagStream& out, uint16_t id, uint8_t format, uint32_t sampleCount, std::span<const uint8_t> data)
 {
     BitWriter body;
     body.u16(id);

@@ -141,12 +141,12 @@ struct ButtonConditionAction {
     std::vector<uint8_t> actions {};
 };
 // DefineButton: the records, their end byte, then the one action list.
-void appendDefineButton(TagStream& out, uint16_t id, const std::vector<ButtonRecord>& records,
-    std::span<const uint8_t> actions);
+void appendDefineButton(
+    TagStream& out, uint16_t id, const std::vector<ButtonRecord>& records, std::span<const uint8_t> actions);
 // DefineButton2 with its records and condition-action records, each record
 // linked to the next by its size, the last by 0.
-void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,
-    const std::vector<ButtonConditionAction>& actions);
+void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu,
+    const std::vector<ButtonRecord>& records, const std::vector<ButtonConditionAction>& actions);
 // DefineButtonCxform with one colour transform (no alpha) per record.
 void appendDefineButtonCxform(TagStream& out, uint16_t id, const std::vector<ColorTransform>& transforms);
 
@@ -168,8 +168,8 @@ struct ButtonSoundEntry {
 };
 void appendDefineButtonSound(TagStream& out, uint16_t id, const std::array<ButtonSoundEntry, 4>& entries);
 // DefineSound: its format byte, sample count and the sound data as given.
-void appendDefineSound(TagStream& out, uint16_t id, uint8_t format, uint32_t sampleCount,
-    std::span<const uint8_t> data);
+void appendDefineSound(
+    TagStream& out, uint16_t id, uint8_t format, uint32_t sampleCount, std::span<const uint8_t> data);
 
 // DefineSceneAndFrameLabelData: scenes by their first frame, labels by frame.
 struct SceneData {

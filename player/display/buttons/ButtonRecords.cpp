@@ -129,8 +129,7 @@ bool buttonActionList(const CharacterDefinition* button, ButtonActionBlock* out)
         return false;
     ButtonRecordReader records(button, buttonContentVersion(button));
     ButtonRecord record;
-    while (records.next(&record)) {
-    }
+    while (records.next(&record)) { }
     if (records.failed())
         return false;
     const int32_t start = records.position();

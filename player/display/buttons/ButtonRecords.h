@@ -90,7 +90,7 @@ struct ButtonActionBlock {
 // follows each record's 16-bit offset but stops at the end of the data:
 // a record header that does not fit, an offset that is not past the
 // header, or one that leaves the data ends it.
-template<typename Visit>
+template <typename Visit>
 void forEachConditionAction(const CharacterDefinition* button, int event, Visit&& visit);
 // DefineButton's one action list (after its records); false when there is
 // none or the records cannot be read.
@@ -108,7 +108,7 @@ namespace buttonrecords {
 bool definitionBytes(const CharacterDefinition* button, const uint8_t** data, int32_t* length);
 } // namespace buttonrecords
 
-template<typename Visit>
+template <typename Visit>
 void forEachConditionAction(const CharacterDefinition* button, int event, Visit&& visit)
 {
     const uint8_t* data = nullptr;

@@ -191,8 +191,9 @@ void DisplayList::runButtonAction(SObject* node, int event)
         ActionList* queue = m_player->actionList(CorePlayer::kNormalQueue);
         const auto queueBlock = [&](const ButtonActionBlock& block) {
             if (block.length > 0)
-                queue->queueAction(m_player, block.code, uint32_t(int64_t(block.offset) + character->fileOffset),
-                    timeline, -1, movie->securityContext(), nullptr, block.length, nullptr);
+                queue->queueAction(m_player, block.code,
+                    uint32_t(int64_t(block.offset) + character->fileOffset), timeline, -1,
+                    movie->securityContext(), nullptr, block.length, nullptr);
         };
         if (character->tagCode == kTagDefineButton2) {
             forEachConditionAction(character, event, queueBlock);

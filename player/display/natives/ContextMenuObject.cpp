@@ -53,8 +53,8 @@ ContextMenuObject::ContextMenuObject(VTable* vtable, ScriptObject* delegate)
     auto* calling = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
     SecurityContext* context = calling ? calling->securityContext() : nullptr;
     if (toplevel && context && context->qmvVersion() >= kClipboardItemsFrom)
-        setClipboardItems(
-            atomPointer<ScriptObject>(platformlib::ContextMenuClipboardItems_new(toplevel, 0, std::array<Atom, 1> {}.data())));
+        setClipboardItems(atomPointer<ScriptObject>(
+            platformlib::ContextMenuClipboardItems_new(toplevel, 0, std::array<Atom, 1> {}.data())));
 }
 
 ContextMenuObject::~ContextMenuObject()

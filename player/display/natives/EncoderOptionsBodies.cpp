@@ -16,8 +16,8 @@ void JPEGEncoderOptions_construct(ScriptObject* self, uint32_t p_quality, Method
     platformlib::JPEGEncoderOptionsSlotsAccess<>(self).setQuality(p_quality);
 }
 
-void JPEGXREncoderOptions_construct(
-    ScriptObject* self, uint32_t p_quantization, String* p_colorSpace, uint32_t p_trimFlexBits, MethodEnv* env)
+void JPEGXREncoderOptions_construct(ScriptObject* self, uint32_t p_quantization, String* p_colorSpace,
+    uint32_t p_trimFlexBits, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);

@@ -37,7 +37,14 @@ constexpr int32_t kNumericPadsAfterApi = 67;
 
 // The soft-keyboard types by their code in the text field record.
 constexpr const char* kSoftKeyboardTypes[] = {
-    "default", "punctuation", "url", "number", "contact", "email", "phone", "decimalpad",
+    "default",
+    "punctuation",
+    "url",
+    "number",
+    "contact",
+    "email",
+    "phone",
+    "decimalpad",
 };
 constexpr int32_t kFirstNumericPad = 6;
 
@@ -46,7 +53,11 @@ struct EditCommand {
     int code;
 };
 constexpr EditCommand kEditCommands[] = {
-    { "cut", 9 }, { "copy", 10 }, { "paste", 11 }, { "clear", 6 }, { "selectAll", 12 },
+    { "cut", 9 },
+    { "copy", 10 },
+    { "paste", 11 },
+    { "clear", 6 },
+    { "selectAll", 12 },
 };
 
 InteractiveTextHooks g_textHooks;
@@ -140,8 +151,10 @@ bool InteractiveObject::getTabEnabled()
     SObject* node = this->node();
     if (isInstanceOf(classes::Sprite)) {
         // Unset, a sprite is tabbable exactly when it is a button.
-        const LegacyBoolean value = readLegacyDisplayBoolean(corePlayer(), node, LegacyDisplayProperty::TabEnabled);
-        return value == LegacyBoolean::Undefined ? (m_flags & kButtonMode) != 0 : value == LegacyBoolean::True;
+        const LegacyBoolean value
+            = readLegacyDisplayBoolean(corePlayer(), node, LegacyDisplayProperty::TabEnabled);
+        return value == LegacyBoolean::Undefined ? (m_flags & kButtonMode) != 0
+                                                 : value == LegacyBoolean::True;
     }
     if (isInstanceOf(classes::SimpleButton)) {
         if (!node)
@@ -151,7 +164,8 @@ bool InteractiveObject::getTabEnabled()
     }
     // Text fields keep their own rule with the text field record; without
     // one they read like any other object.
-    return readLegacyDisplayBoolean(corePlayer(), node, LegacyDisplayProperty::TabEnabled) == LegacyBoolean::True;
+    return readLegacyDisplayBoolean(corePlayer(), node, LegacyDisplayProperty::TabEnabled)
+        == LegacyBoolean::True;
 }
 
 void InteractiveObject::setTabEnabled(bool enabled)
@@ -175,7 +189,8 @@ void InteractiveObject::setTabIndex(int32_t index)
     if (index < -1) {
         PlayerToplevel* toplevel = playerToplevel();
         TvmCore* core = toplevel->core();
-        toplevel->throwRangeError(kNegativeParameter, core->newStringLatin1("tabIndex"), core->integerToString(index));
+        toplevel->throwRangeError(
+            kNegativeParameter, core->newStringLatin1("tabIndex"), core->integerToString(index));
     }
     SObject* node = this->node();
     if (!node || node->tabIndex() == index)

@@ -23,8 +23,8 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/InteractiveObject.h"
-#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/BodyScope.h"
@@ -76,7 +76,8 @@ Atom stageOf(InteractiveObject* self)
 void addContextMenuListener(BodyScope& s, InteractiveObject* self)
 {
     Toplevel* toplevel = s.toplevel();
-    String* type = platformlib::MouseEventClassSlotsAccess<>(platformlib::MouseEvent_class(toplevel)).CONTEXT_MENU();
+    String* type
+        = platformlib::MouseEventClassSlotsAccess<>(platformlib::MouseEvent_class(toplevel)).CONTEXT_MENU();
     FunctionObject* listener = boundMethod(toplevel, self, InteractiveObjectDispatch::onContextMenuEvent);
     callByDispatchId(toplevel, self, platformlib::EventDispatcherDispatch::addEventListener, s.atom(type),
         listener->toAtom(), s.atom(false), s.atom(int32_t(-1)), s.atom(true));
@@ -128,8 +129,10 @@ NativeMenuObject* InteractiveObject_get_contextMenu(InteractiveObject* self, Met
     const Atom made = platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data());
     auto* menu = atomPointer<NativeMenuObject>(made);
     if (!clipboardItemsOf(toplevel, menu)) {
-        const Atom built = callByDispatchId(toplevel, self, InteractiveObjectDispatch::defaultVXP9ContextMenu_);
-        fields.setM_contextMenu(atomIsNullOrUndefined(built) ? nullptr : atomPointer<NativeMenuObject>(built));
+        const Atom built
+            = callByDispatchId(toplevel, self, InteractiveObjectDispatch::defaultVXP9ContextMenu_);
+        fields.setM_contextMenu(
+            atomIsNullOrUndefined(built) ? nullptr : atomPointer<NativeMenuObject>(built));
         return fields.m_contextMenu();
     }
     fields.setM_contextMenu(menu);
@@ -151,7 +154,8 @@ void InteractiveObject_set_contextMenu(InteractiveObject* self, NativeMenuObject
 ScriptObject* InteractiveObject_get_clipboardItems(InteractiveObject*, MethodEnv* env)
 {
     BodyScope s(env);
-    return atomPointer<ScriptObject>(platformlib::ContextMenuClipboardItems_new(s.toplevel(), 0, std::array<Atom, 1> {}.data()));
+    return atomPointer<ScriptObject>(
+        platformlib::ContextMenuClipboardItems_new(s.toplevel(), 0, std::array<Atom, 1> {}.data()));
 }
 
 void InteractiveObject_configureClipboardItems(InteractiveObject* self, ScriptObject* p_items, MethodEnv* env)
@@ -172,13 +176,15 @@ NativeMenuObject* InteractiveObject_defaultVXP9ContextMenu_(InteractiveObject* s
 {
     BodyScope s(env);
     Toplevel* toplevel = s.toplevel();
-    auto* menu = atomPointer<NativeMenuObject>(platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data()));
+    auto* menu = atomPointer<NativeMenuObject>(
+        platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data()));
     Fields fields(self);
     for (const DefaultItem& item : kDefaultItems) {
         // Each step in order: caption, slot, addItem, select handler, enabled.
         Atom args[2] = { kNullObjectAtom,
             callByDispatchId(toplevel, self, InteractiveObjectDispatch::getEditString_, s.atom(item.key)) };
-        auto* menuItem = atomPointer<EventDispatcherObject>(platformlib::NativeMenuItem_new(toplevel, 1, args));
+        auto* menuItem
+            = atomPointer<EventDispatcherObject>(platformlib::NativeMenuItem_new(toplevel, 1, args));
         (fields.*item.set)(menuItem);
         callByDispatchId(toplevel, menu, platformlib::NativeMenuDispatch::addItem, menuItem->toAtom());
         FunctionObject* handler = boundMethod(toplevel, self, item.handler);
@@ -211,7 +217,8 @@ void InteractiveObject_onContextMenuEvent(InteractiveObject* self, MouseEventObj
         Fields fields(self);
         if (ScriptObject* items = clipboardItemsOf(toplevel, fields.m_contextMenu())) {
             ScriptObject* own = fields.m_contextMenu();
-            callByDispatchId(toplevel, self, InteractiveObjectDispatch::configureClipboardItems, items->toAtom());
+            callByDispatchId(
+                toplevel, self, InteractiveObjectDispatch::configureClipboardItems, items->toAtom());
             const Atom link = callByDispatchId(
                 toplevel, self, InteractiveObjectDispatch::getTextLinkAtMouse_, p_event->toAtom());
             Atom request = kNullObjectAtom;

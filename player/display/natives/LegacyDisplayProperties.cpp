@@ -20,9 +20,11 @@ const char* nameOf(LegacyDisplayProperty which)
 
 LegacyBoolean readLegacyDisplayBoolean(CorePlayer* player, SObject* node, LegacyDisplayProperty which)
 {
-    LegacyScriptObject* object = player && node && node->thread() ? player->clipScriptObject(node->thread()) : nullptr;
+    LegacyScriptObject* object
+        = player && node && node->thread() ? player->clipScriptObject(node->thread()) : nullptr;
     ScriptAtom value = ScriptAtom::undefined();
-    if (!object || !player->getPropertyByName(object, nameOf(which), &value) || value.resolved().isUndefined())
+    if (!object || !player->getPropertyByName(object, nameOf(which), &value)
+        || value.resolved().isUndefined())
         return LegacyBoolean::Undefined;
     return player->valueToBoolean(value.resolved()) ? LegacyBoolean::True : LegacyBoolean::False;
 }

@@ -108,8 +108,8 @@ void SimpleButtonObject::constructButton()
     // InvalidQMVError 2136 names the calling code's security context.
     const auto throwInvalidData = [&] {
         SecurityContext* context = toplevel->currentSecurityContext();
-        toplevel->throwPlatformError(
-            kInvalidQMVErrorClass, kInvalidData, core->newStringUTF8OrEmpty(context ? context->getUrl() : ""));
+        toplevel->throwPlatformError(kInvalidQMVErrorClass, kInvalidData,
+            core->newStringUTF8OrEmpty(context ? context->getUrl() : ""));
     };
     const auto invalidContent = [&] {
         player->setAbortFlag(true);
@@ -135,7 +135,8 @@ void SimpleButtonObject::constructButton()
         }
     } else {
         // 3. Made by script: the symbol's button, else the placeholder.
-        CharacterDefinition* character = toplevel->findCharacterForClass(vtable()->traits(), CharacterDefinition::kButton);
+        CharacterDefinition* character
+            = toplevel->findCharacterForClass(vtable()->traits(), CharacterDefinition::kButton);
         if (!character && calling) {
             character = calling->character(kPlaceholderButtonId);
             if (!character)
@@ -168,7 +169,8 @@ void SimpleButtonObject::buildStates()
         // 2. A record of the button itself would nest it without end.
         if (record.characterId == button->id)
             continue;
-        CharacterDefinition* character = button->movie ? button->movie->findCharacter(record.characterId) : nullptr;
+        CharacterDefinition* character
+            = button->movie ? button->movie->findCharacter(record.characterId) : nullptr;
         if (!character)
             continue;
         const int32_t depth = node->depth + record.depth;
@@ -203,16 +205,18 @@ void SimpleButtonObject::buildStates()
     if (records.filterListUnreadable())
         player->setAbortFlag(true);
     // 4. One object is the state itself; none or several share a sprite.
-    DisplayObjectObject** properties[kStateLists] = { &m_upState, &m_overState, &m_downState, &m_hitTestState };
+    DisplayObjectObject** properties[kStateLists]
+        = { &m_upState, &m_overState, &m_downState, &m_hitTestState };
     for (int list = 0; list < kStateLists; ++list) {
         DisplayObjectObject* state = nullptr;
         if (lists[list].size() == 1) {
             state = lists[list].front().second;
         } else {
-            state = DisplayObjectObject::of(atomPointer<ScriptObject>(platformlib::Sprite_new(toplevel, 0, std::array<Atom, 1> {}.data())));
+            state = DisplayObjectObject::of(atomPointer<ScriptObject>(
+                platformlib::Sprite_new(toplevel, 0, std::array<Atom, 1> {}.data())));
             for (const auto& [depth, object] : lists[list])
-                callByDispatchId(toplevel, state, platformlib::DisplayObjectContainerDispatch::addChild,
-                    object->toAtom());
+                callByDispatchId(
+                    toplevel, state, platformlib::DisplayObjectContainerDispatch::addChild, object->toAtom());
         }
         storeCountedField(gc(), this, properties[list], state);
     }
@@ -289,7 +293,8 @@ void SimpleButtonObject::setUseHandCursor(bool value)
 
 bool SimpleButtonObject::getEnabled()
 {
-    return readLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::Enabled) != LegacyBoolean::False;
+    return readLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::Enabled)
+        != LegacyBoolean::False;
 }
 
 void SimpleButtonObject::setEnabled(bool value)
@@ -299,7 +304,8 @@ void SimpleButtonObject::setEnabled(bool value)
 
 bool SimpleButtonObject::getTrackAsMenu()
 {
-    return readLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::TrackAsMenu) == LegacyBoolean::True;
+    return readLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::TrackAsMenu)
+        == LegacyBoolean::True;
 }
 
 void SimpleButtonObject::setTrackAsMenu(bool value)

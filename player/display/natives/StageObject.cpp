@@ -393,7 +393,9 @@ InteractiveObject* StageObject::getFocus()
     if (!object || !reaches(callerContext(playerCore()), contextOf(object)))
         return nullptr;
     // Only interactive objects take the focus.
-    if (!playerToplevel()->platformClass(platformlib::classes::InteractiveObject)->isInstance(object->toAtom()))
+    if (!playerToplevel()
+             ->platformClass(platformlib::classes::InteractiveObject)
+             ->isInstance(object->toAtom()))
         return nullptr;
     return static_cast<InteractiveObject*>(object);
 }

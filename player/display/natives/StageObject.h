@@ -29,6 +29,8 @@ class DisplayList;
 
 namespace tvmplus {
 
+class NativeMenuObject;
+
 class FunctionObject;
 struct StageHooks;
 
@@ -108,6 +110,12 @@ public:
 
     // Display-object setters a stage refuses (IllegalOperationError 2071).
     void setX(double) { refuse(); }
+    void setTabEnabled(bool) { refuse(); }
+    void setTabIndex(int32_t) { refuse(); }
+    void setFocusRect(Atom) { refuse(); }
+    void setMouseEnabled(bool) { refuse(); }
+    void setAccessibilityImplementation(Atom) { refuse(); }
+    void setContextMenu(NativeMenuObject*) { refuse(); }
     void setY(double) { refuse(); }
     void setScaleX(double) { refuse(); }
     void setScaleY(double) { refuse(); }

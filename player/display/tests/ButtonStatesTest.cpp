@@ -42,7 +42,7 @@ protected:
 
     // Shapes 1..4, then the button tags that build adds, the button placed
     // at kButtonDepth, one frame.
-    template<typename Build> std::unique_ptr<ScriptPlayer> playButton(Build&& build, uint32_t version = 7)
+    template <typename Build> std::unique_ptr<ScriptPlayer> playButton(Build&& build, uint32_t version = 7)
     {
         TagStream tags;
         for (uint16_t id = 1; id <= 4; ++id)
@@ -156,7 +156,8 @@ TEST_F(ButtonStatesTest, UnreadableRecordsStopTheChange)
         std::vector<uint8_t> data { 0, 0 };
         data.insert(data.end(), c.records.begin(), c.records.end());
         auto movie = playButton(
-            [&](TagStream& tags) { qmvwriter::appendDefineButton2(tags, kButtonId, false, data); }, c.version);
+            [&](TagStream& tags) { qmvwriter::appendDefineButton2(tags, kButtonId, false, data); },
+            c.version);
         ASSERT_TRUE(m_button || c.aborts);
         if (!m_button)
             continue;

@@ -14,18 +14,18 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/FunctionObject.h"
-#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/BodyScope.h"
-#include "runtime/vm/exec/VTable.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
@@ -164,7 +164,8 @@ void TVM1Movie_construct(TVM1MovieObject* self, MethodEnv* env)
 void TVM1Movie_addCallback(TVM1MovieObject* self, String*, FunctionObject*, MethodEnv* env)
 {
     BodyScope s(env);
-    if (callByDispatchId(s.toplevel(), self, platformlib::TVM1MovieDispatch::get_interopAvailable_) != kTrueAtom)
+    if (callByDispatchId(s.toplevel(), self, platformlib::TVM1MovieDispatch::get_interopAvailable_)
+        != kTrueAtom)
         s.toplevel()->throwError(kNotAvailableNow);
 }
 
@@ -175,12 +176,14 @@ Atom TVM1Movie_call(TVM1MovieObject* self, String*, const Atom* argv, uint32_t a
     ArrayObject* arguments = arrayClassOf(s.toplevel())->newArray();
     for (uint32_t i = 0; i < argc; ++i)
         arguments->push(argv[i]);
-    if (callByDispatchId(s.toplevel(), self, platformlib::TVM1MovieDispatch::get_interopAvailable_) != kTrueAtom)
+    if (callByDispatchId(s.toplevel(), self, platformlib::TVM1MovieDispatch::get_interopAvailable_)
+        != kTrueAtom)
         s.toplevel()->throwError(kNotAvailableNow);
     return kUndefinedAtom;
 }
 
-void TVM1Movie_callTX3_(TVM1MovieObject* self, String* p_functionName, ByteArrayObject* p_data, MethodEnv* env)
+void TVM1Movie_callTX3_(
+    TVM1MovieObject* self, String* p_functionName, ByteArrayObject* p_data, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* toplevel = s.toplevel();
@@ -188,7 +191,8 @@ void TVM1Movie_callTX3_(TVM1MovieObject* self, String* p_functionName, ByteArray
     const Atom found = atomIsNullOrUndefined(table) || !p_functionName
         ? kUndefinedAtom
         : toplevel->getPublicProperty(table, p_functionName);
-    FunctionObject* callback = coerceTo<FunctionObject>(toplevel, found, builtinlib::Function_class(toplevel));
+    FunctionObject* callback
+        = coerceTo<FunctionObject>(toplevel, found, builtinlib::Function_class(toplevel));
     if (!callback)
         toplevel->throwError(kCallbackNotRegistered, p_functionName);
     if (!p_data)

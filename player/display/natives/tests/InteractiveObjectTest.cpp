@@ -88,7 +88,8 @@ protected:
     }
     ContextMenuObject* newContextMenu()
     {
-        return hold(atomPointer<ContextMenuObject>(platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data())));
+        return hold(atomPointer<ContextMenuObject>(
+            platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data())));
     }
     // The menu's items as "label:enabled" words.
     std::string items(NativeMenuObject* menu)
@@ -281,8 +282,11 @@ TEST_F(InteractiveObjectTest, AWorkersPlayerMakesNoContextMenus)
     player()->setPrimordialPlayer(&mainPlayer);
     CodeContextFrameGuard running(core(), toplevel->codeContext());
     std::string message;
-    EXPECT_EQ(raised([&] { platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data()); }, &message), 3731);
-    EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos) << message;
+    EXPECT_EQ(
+        raised([&] { platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data()); }, &message),
+        3731);
+    EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos)
+        << message;
     Atom args[2] = { kNullObjectAtom, str("Item")->toAtom() };
     EXPECT_EQ(raised([&] { platformlib::ContextMenuItem_new(toplevel, 1, args); }), 3731);
     player()->setPrimordialPlayer(nullptr);

@@ -22,7 +22,8 @@ constexpr uint8_t kUp = 0x01, kOver = 0x02, kDown = 0x04, kHit = 0x08;
 // an empty colour transform.
 void addRecord(std::vector<uint8_t>& data, uint8_t flags, uint16_t id, uint16_t depth)
 {
-    const uint8_t bytes[] = { flags, uint8_t(id), uint8_t(id >> 8), uint8_t(depth), uint8_t(depth >> 8), 0, 0 };
+    const uint8_t bytes[]
+        = { flags, uint8_t(id), uint8_t(id >> 8), uint8_t(depth), uint8_t(depth >> 8), 0, 0 };
     data.insert(data.end(), std::begin(bytes), std::end(bytes));
 }
 
@@ -33,7 +34,8 @@ protected:
     void definePlaceholder(std::vector<uint8_t> data)
     {
         m_data = std::move(data);
-        CharacterDefinition* button = movie.defineCharacter(kPlaceholderButtonId, CharacterDefinition::kButton);
+        CharacterDefinition* button
+            = movie.defineCharacter(kPlaceholderButtonId, CharacterDefinition::kButton);
         ASSERT_NE(button, nullptr);
         button->data = m_data.data();
         button->length = int32_t(m_data.size());
@@ -115,7 +117,8 @@ TEST_F(SimpleButtonTest, SettingAStateReappliesTheStateShown)
 
     ClassClosure* spriteClass = platformClass(classes::Sprite);
     Atom argv[1] = { spriteClass->toAtom() };
-    auto* replacement = hold(static_cast<ContainerObject*>(atomPointer<ScriptObject>(spriteClass->construct(0, argv))));
+    auto* replacement
+        = hold(static_cast<ContainerObject*>(atomPointer<ScriptObject>(spriteClass->construct(0, argv))));
     button->setOverState(replacement);
     EXPECT_EQ(shown(button), std::vector<SObject*> { replacement->node() });
     // The up state is set while not shown: nothing changes.

@@ -45,16 +45,22 @@ TEST_F(TVM1MovieTest, TheCallBridgeIsUnavailable)
     TVM1MovieObject* movieObject = newMovie();
     TestListener* closure = logging("f");
     std::string message;
-    EXPECT_EQ(raised([&] {
-        callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::addCallback, str("f")->toAtom(), closure->toAtom());
-    }, &message), 2014);
+    EXPECT_EQ(raised(
+                  [&] {
+                      callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::addCallback,
+                          str("f")->toAtom(), closure->toAtom());
+                  },
+                  &message),
+        2014);
     EXPECT_NE(message.find("Feature is not available at this time."), std::string::npos) << message;
-    EXPECT_EQ(raised([&] { callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::call, str("f")->toAtom()); }),
+    EXPECT_EQ(
+        raised([&] { callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::call, str("f")->toAtom()); }),
         2014);
     EXPECT_EQ(raised([&] {
         callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::call, str("f")->toAtom(), intToAtom(1),
             kNullObjectAtom);
-    }), 2014);
+    }),
+        2014);
     EXPECT_FALSE(movieObject->get_interopAvailable());
     EXPECT_EQ(movieObject->_callTX2(str("f"), nullptr), nullptr);
 }
@@ -66,9 +72,13 @@ TEST_F(TVM1MovieTest, AnUnregisteredCallbackRaises2133)
     TVM1MovieObject* movieObject = newMovie();
     Atom data = builtinlib::ByteArray_new(toplevel, 0, std::array<Atom, 1> {}.data());
     std::string message;
-    EXPECT_EQ(raised([&] {
-        callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::callTX3_, str("missing")->toAtom(), data);
-    }, &message), 2133);
+    EXPECT_EQ(raised(
+                  [&] {
+                      callByDispatchId(
+                          toplevel, movieObject, TVM1MovieDispatch::callTX3_, str("missing")->toAtom(), data);
+                  },
+                  &message),
+        2133);
     EXPECT_NE(message.find("Callback missing is not registered."), std::string::npos) << message;
 }
 
