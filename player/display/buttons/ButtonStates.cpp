@@ -30,6 +30,11 @@ namespace {
 
 constexpr int kButtonStateShift = 13;
 constexpr int kMostEvent = 8;
+// A button whose record shows another button that shows the first would
+// place them in each other without end: past this nesting a button placed
+// by another's state shows no records.
+constexpr int kMostNestedButtons = 24;
+thread_local int t_buttonNesting = 0;
 
 const ScriptButtonHooks* g_scriptButtonHooks = nullptr;
 
@@ -100,11 +105,23 @@ void CorePlayer::setButtonState(SObject* node, int state, bool force)
         // 2. The state objects belong to the script side.
         if (g_scriptButtonHooks && g_scriptButtonHooks->showState)
             g_scriptButtonHooks->showState(node, state);
-    } else if (!debuggerHalted()) {
+    } else if (!debuggerHalted() && t_buttonNesting < kMostNestedButtons) {
+        // Counted however the passes are left (an abort unwinds through them).
+        struct Nesting {
+            Nesting() { ++t_buttonNesting; }
+            ~Nesting() { --t_buttonNesting; }
+        } nesting;
         // 3. Two passes, each with its own reader from the first record.
         const uint8_t oldFlag = buttonStateFlag(std::min(oldState, 4));
         const uint8_t newFlag = buttonStateFlag(std::min(state, 4));
         const int version = buttonContentVersion(button);
+        // Records that ran out stop the change; an unreadable filter list
+        // also aborts the player.
+        const auto stoppedBy = [this](const ButtonRecordReader& records) {
+            if (records.filterListUnreadable())
+                setAbortFlag(true);
+            return records.failed();
+        };
         {
             ButtonRecordReader records(button, version);
             ButtonRecord record;
@@ -114,11 +131,8 @@ void CorePlayer::setButtonState(SObject* node, int state, bool force)
                 if (abortFlag())
                     return;
             }
-            if (records.failed()) {
-                if (records.filterListUnreadable())
-                    setAbortFlag(true);
+            if (stoppedBy(records))
                 return;
-            }
         }
         ButtonRecordReader records(button, version);
         ButtonRecord record;
@@ -147,11 +161,8 @@ void CorePlayer::setButtonState(SObject* node, int state, bool force)
             if (abortFlag())
                 return;
         }
-        if (records.failed()) {
-            if (records.filterListUnreadable())
-                setAbortFlag(true);
+        if (stoppedBy(records))
             return;
-        }
     }
     // 4.
     node->clearFlags(SObject::kButtonStateMask);

@@ -1,6 +1,4 @@
 // player/display/natives/ContextMenuObject.cpp
-#include <array>
-
 #include "player/display/natives/ContextMenuObject.h"
 
 #include "gen/platform/ContextMenuClipboardItems.h"
@@ -13,6 +11,8 @@
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/exec/VTable.h"
+
+#include <array>
 
 namespace tvmplus {
 

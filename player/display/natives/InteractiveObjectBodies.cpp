@@ -6,8 +6,6 @@
 // script subclass too). A context menu "has clipboard items" when its
 // clipboardItems reads non-null: menus made by content before version 10
 // have none, and get the default text menu instead.
-#include <array>
-
 #include "gen/errors/ErrorIds.h"
 #include "gen/platform/ContextMenu.h"
 #include "gen/platform/ContextMenuClipboardItems.h"
@@ -29,6 +27,8 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+#include <array>
 
 namespace tvmplus {
 

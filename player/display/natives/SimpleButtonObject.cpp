@@ -1,8 +1,7 @@
 // player/display/natives/SimpleButtonObject.cpp
-#include <array>
-
 #include "player/display/natives/SimpleButtonObject.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 

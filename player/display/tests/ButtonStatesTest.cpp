@@ -321,3 +321,27 @@ TEST_F(ButtonStatesTest, TransitionsStartTheirButtonSounds)
 }
 
 } // namespace
+
+namespace {
+
+using namespace timelinetest;
+using qmvwriter::TagStream;
+
+// Two buttons whose up records show each other nest only so deep: the
+// placement ends, and each level shows the other button.
+TEST_F(ButtonStatesTest, ButtonsShowingEachOtherNestOnlySoDeep)
+{
+    auto movie = playButton([](TagStream& tags) {
+        qmvwriter::appendDefineButton2(tags, kButtonId, false, { { kUp, 21, 1 } }, {});
+        qmvwriter::appendDefineButton2(tags, 21, false, { { kUp, kButtonId, 1 } }, {});
+    });
+    ASSERT_TRUE(m_button);
+    int levels = 0;
+    for (SObject* at = m_button; at; at = at->firstChild())
+        ++levels;
+    EXPECT_GT(levels, 2);
+    EXPECT_LT(levels, 100);
+    EXPECT_FALSE(player()->abortFlag());
+}
+
+} // namespace

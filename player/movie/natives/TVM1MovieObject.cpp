@@ -1,6 +1,4 @@
 // player/movie/natives/TVM1MovieObject.cpp
-#include <array>
-
 #include "player/movie/natives/TVM1MovieObject.h"
 
 #include "gen/builtin/Array.h"
@@ -26,6 +24,8 @@
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/vm/exec/VTable.h"
+
+#include <array>
 
 namespace tvmplus {
 

@@ -3,7 +3,6 @@
 // context menu and its default text menu, and where context menus may be
 // made.
 #include <array>
-
 #include <functional>
 #include <string>
 
@@ -18,7 +17,7 @@
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/ContextMenuObject.h"
 #include "player/display/natives/InteractiveTextHooks.h"
-#include "player/events/tests/EventsFixture.h"
+#include "player/display/natives/tests/RaisedError.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
@@ -43,7 +42,7 @@ const InteractiveTextHooks kTextFieldEverywhere {
     nullptr,
 };
 
-class InteractiveObjectTest : public EventsFixture {
+class InteractiveObjectTest : public RaisingFixture {
 protected:
     ~InteractiveObjectTest() override { setInteractiveTextHooks(InteractiveTextHooks {}); }
 
@@ -58,18 +57,6 @@ protected:
     ContainerObject* sprite() { return make<ContainerObject>(classes::Sprite); }
     InteractiveObject* textField() { return make(classes::TextField); }
 
-    // The id of the script error work raised, 0 for none.
-    int32_t raised(const std::function<void()>& work, std::string* message = nullptr)
-    {
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            if (message)
-                *message = messageOf(e);
-            return errorIdOf(e);
-        }
-        return 0;
-    }
     bool listensFor(EventDispatcherObject* target, const char* type)
     {
         return callByDispatchId(toplevel, target, platformlib::EventDispatcherDispatch::hasEventListener,

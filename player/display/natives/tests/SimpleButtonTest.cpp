@@ -7,7 +7,7 @@
 #include "gen/platform/SimpleButton.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/SimpleButtonObject.h"
-#include "player/events/tests/EventsFixture.h"
+#include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/TagCodes.h"
 
 namespace tvmplus::player_vm_test {
@@ -27,7 +27,7 @@ void addRecord(std::vector<uint8_t>& data, uint8_t flags, uint16_t id, uint16_t 
     data.insert(data.end(), std::begin(bytes), std::end(bytes));
 }
 
-class SimpleButtonTest : public EventsFixture {
+class SimpleButtonTest : public RaisingFixture {
 protected:
     // The placeholder button of the fixture's movie, with data (its action
     // offset first) as its DefineButton2 bytes; shapes 1 to 3 beside it.
@@ -48,15 +48,6 @@ protected:
         ClassClosure* type = platformClass(classes::SimpleButton);
         Atom argv[1] = { type->toAtom() };
         return hold(static_cast<SimpleButtonObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
-    }
-    int32_t raised(const std::function<void()>& work)
-    {
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            return errorIdOf(e);
-        }
-        return 0;
     }
     bool isSprite(DisplayObjectObject* object)
     {

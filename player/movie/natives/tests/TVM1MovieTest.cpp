@@ -2,13 +2,12 @@
 // object: its unavailable call bridge, the callbacks of this generation,
 // its place on the binding's list and its detaching.
 #include <array>
-
 #include <functional>
 #include <string>
 
 #include "gen/builtin/ByteArray.h"
 #include "gen/platform/TVM1Movie.h"
-#include "player/events/tests/EventsFixture.h"
+#include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/natives/TVM1MovieObject.h"
 
 namespace tvmplus::player_vm_test {
@@ -17,24 +16,13 @@ namespace {
 namespace classes = platformlib::classes;
 using platformlib::TVM1MovieDispatch;
 
-class TVM1MovieTest : public EventsFixture {
+class TVM1MovieTest : public RaisingFixture {
 protected:
     TVM1MovieObject* newMovie()
     {
         ClassClosure* type = platformClass(classes::TVM1Movie);
         Atom argv[1] = { type->toAtom() };
         return hold(static_cast<TVM1MovieObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
-    }
-    int32_t raised(const std::function<void()>& work, std::string* message = nullptr)
-    {
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            if (message)
-                *message = messageOf(e);
-            return errorIdOf(e);
-        }
-        return 0;
     }
 };
 
