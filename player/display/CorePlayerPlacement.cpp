@@ -336,7 +336,11 @@ bool CorePlayer::removeChildNode(SObject* child)
             thread->stop();
         return false;
     }
-    // 4. The subtree's timelines end with it.
+    // 4. The subtree's timelines end with it. A node below that only
+    // follows a timeline (its parent's) forgets it: the timeline ends with
+    // this subtree, or outlives it, and the node must not name it once the
+    // timeline is gone. A timeline's own root keeps its link, which its
+    // destruction clears.
     std::vector<SObject*> pending { child };
     while (!pending.empty()) {
         SObject* at = pending.back();
@@ -346,6 +350,8 @@ bool CorePlayer::removeChildNode(SObject* child)
         ScriptThread* own = at->thread();
         if (own && own->rootObject() == at && own->movie() != own)
             destroyPlacedThread(own);
+        else if (own && at != child)
+            at->setThread(nullptr);
     }
     child->release();
     return true;

@@ -345,3 +345,30 @@ TEST_F(ButtonStatesTest, ButtonsShowingEachOtherNestOnlySoDeep)
 }
 
 } // namespace
+
+namespace {
+
+using namespace timelinetest;
+using qmvwriter::TagStream;
+
+// A record's button removed by a state change takes its own records out of
+// the tree with it: they no longer name the timeline they followed (the
+// movie's, which may go before they are swept).
+TEST_F(ButtonStatesTest, ARemovedRecordButtonsRecordsForgetTheirTimeline)
+{
+    auto movie = playButton([](TagStream& tags) {
+        qmvwriter::appendDefineButton2(tags, 21, false, { { kUp, 1, 1 } }, {});
+        qmvwriter::appendDefineButton2(tags, kButtonId, false, { { kOver, 21, 1 } }, {});
+    });
+    ASSERT_TRUE(m_button);
+    player()->setButtonState(m_button, 2, false);
+    SObject* inner = childAtDepth(m_button, kButtonDepth + 1);
+    ASSERT_TRUE(inner && inner->firstChild());
+    SObject* record = inner->firstChild();
+    EXPECT_NE(record->thread(), nullptr);
+    player()->setButtonState(m_button, 1, false);
+    EXPECT_EQ(childAtDepth(m_button, kButtonDepth + 1), nullptr);
+    EXPECT_EQ(record->thread(), nullptr);
+}
+
+} // namespace
