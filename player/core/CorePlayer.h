@@ -1452,6 +1452,10 @@ public:
     // The object that received the last key press, held weakly (null once
     // it has died).
     void* keyTarget() const;
+    // The interactive object whose context menu shows (weak; null when
+    // none or gone).
+    void* contextMenuOwner() const;
+    void setContextMenuOwner(const void* object);
     void setKeyTarget(const void* object);
     // A nesting count of busy work: entering counts up, leaving down while
     // above 0.
@@ -1625,6 +1629,7 @@ private:
     bool m_allowFullScreen = true;
     bool m_allowFullScreenInteractive = true;
     int32_t m_busyNesting = 0;
+    VHgc::GCWeakRef* m_contextMenuOwner = nullptr;
     VHgc::GCWeakRef* m_keyTarget = nullptr;
     bool m_movieClockStarted = false;
     bool m_paused = false;

@@ -172,6 +172,11 @@ CorePlayer::ChildStatus CorePlayer::removeChild(SObject* child, bool notify)
     if (!parent->removeChild(child))
         return ChildStatus::Missing;
     child->addFlags(SObject::kDetached);
+    // A shape followed its parent's timeline only while under it (step 8 of
+    // the insertion): out of the tree the link would outlive that timeline.
+    if (child->characterType() == CharacterDefinition::kShape && child->scriptObject()
+        && child->thread() == parent->thread())
+        child->setThread(nullptr);
     if (list) {
         adjustTallies(list, subtreeTallies(m_displayHooks, child), -1);
         list->forgetNodesInside(child);

@@ -184,6 +184,14 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
             initPlacedNode(node);
         break;
     case CharacterDefinition::kButton:
+        // Legacy buttons show their up records at once; a button of the
+        // current script generation gets its states from its script object.
+        if (!(movie && movie->isTX3())) {
+            setButtonState(node, 1, false);
+            if (abortFlag())
+                return nullptr;
+        }
+        [[fallthrough]];
     case CharacterDefinition::kEditText:
     case CharacterDefinition::kVideo:
         // Content of version 6 and later gives them a timeline that never
@@ -328,7 +336,11 @@ bool CorePlayer::removeChildNode(SObject* child)
             thread->stop();
         return false;
     }
-    // 4. The subtree's timelines end with it.
+    // 4. The subtree's timelines end with it. A node below that only
+    // follows a timeline (its parent's) forgets it: the timeline ends with
+    // this subtree, or outlives it, and the node must not name it once the
+    // timeline is gone. A timeline's own root keeps its link, which its
+    // destruction clears.
     std::vector<SObject*> pending { child };
     while (!pending.empty()) {
         SObject* at = pending.back();
@@ -338,6 +350,8 @@ bool CorePlayer::removeChildNode(SObject* child)
         ScriptThread* own = at->thread();
         if (own && own->rootObject() == at && own->movie() != own)
             destroyPlacedThread(own);
+        else if (own && at != child)
+            at->setThread(nullptr);
     }
     child->release();
     return true;

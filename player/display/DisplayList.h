@@ -197,6 +197,10 @@ public:
     // A view point (pixels) in the raster units of the root target.
     SPOINT viewToRaster(SPOINT viewPoint) const;
 
+    // Forgets the cached node under the pointer and the button tracking,
+    // so the next input event finds its targets afresh (a change of
+    // mouseEnabled, buttonMode or hitArea).
+    void resetMouseTracking();
     // Only nodes of movies whose root sits at the movie-root depth are
     // tabbable (a player option).
     bool rootMoviesOnly = false;

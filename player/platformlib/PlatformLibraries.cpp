@@ -3,11 +3,14 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
+#include "platform/api/EditCommands.h"
 #include "player/core/vm/PlatformLibrary.h"
 #include "player/core/vm/StageHooks.h"
 #include "player/display/SObjectScriptQueries.h"
 #include "player/display/natives/SpriteObject.h"
+#include "player/display/natives/SimpleButtonObject.h"
 #include "player/display/natives/StageObject.h"
+#include "player/movie/natives/TVM1MovieObject.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
@@ -30,6 +33,9 @@ void installPlatformLibraries()
     registerPlatformLibrary(&platform);
     registerStageHooks(StageObject::hooks());
     registerSObjectScriptQueries(SpriteObject::scriptQueries());
+    editcommands::install();
+    SimpleButtonObject::installHooks();
+    TVM1MovieObject::installHooks();
 }
 
 } // namespace tvmplus

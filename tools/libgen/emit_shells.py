@@ -100,6 +100,13 @@ def emit_shells_header(lib, defined, source_root=None):
     out.append("template <class Base>")
     out.append("using ShellBaseOf = typename ShellBase<Base>::type;")
     out.append("#endif\n")
+    # A class shell that another class shell derives from cannot be final.
+    shell_bases = set()
+    for rc in lib.classes:
+        if rc.native and rc.native.get("cls"):
+            base = _class_base(rc, root)
+            if base.startswith("ShellBaseOf<"):
+                shell_bases.add(base[len("ShellBaseOf<"):-1])
     # Instance shells first: a class shell names its instance class.
     for kind, rc, name in sorted(shells, key=lambda s: s[0] != "instance"):
         out.append("// %s of %s" % ("Instances" if kind == "instance" else "The class object", rc.decl.qualified()))
@@ -112,7 +119,8 @@ def emit_shells_header(lib, defined, source_root=None):
                 out.append("    %s::%s m_slots{};" % (ns, slots_struct_name(rc)))
         else:
             base = _class_base(rc, root)
-            out.append("class %s final : public %s {" % (name, base))
+            final = "" if name in shell_bases else " final"
+            out.append("class %s%s : public %s {" % (name, final, base))
             out.append("public:")
             out.append("    explicit %s(VTable* cvtable) : %s(cvtable) {}" % (name, base))
             inst = rc.native.get("instance")

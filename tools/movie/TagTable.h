@@ -23,10 +23,13 @@ namespace qmvwriter {
     X(PlaceObject, 4, Short)                                                                                 \
     X(RemoveObject, 5, Short)                                                                                \
     X(DefineBits, 6, Long)                                                                                   \
+    X(DefineButton, 7, Short)                                                                                \
     X(JPEGTables, 8, Short)                                                                                  \
     X(SetBackgroundColor, 9, Short)                                                                          \
     X(DefineText, 11, Short)                                                                                 \
     X(DoAction, 12, Short)                                                                                   \
+    X(DefineSound, 14, Short)                                                                                \
+    X(DefineButtonSound, 17, Short)                                                                          \
     X(SoundStreamBlock, 19, Long)                                                                            \
     X(DefineBitsLossless, 20, Long)                                                                          \
     X(DefineBitsJPEG2, 21, Long)                                                                             \

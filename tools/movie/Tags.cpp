@@ -291,6 +291,127 @@ void appendDefineButtonCxform(TagStream& out, uint16_t id, const ColorTransform&
     out.append(TagCode::DefineButtonCxform, body);
 }
 
+namespace {
+
+void writeButtonRecords(BitWriter& body, const std::vector<ButtonRecord>& records, bool button2)
+{
+    for (const ButtonRecord& record : records) {
+        if ((record.states & 0x0F) == 0 || (record.states & ~0x0F))
+            throw EncodeError("a button record shows in one to four states");
+        if (!button2 && (record.filters || record.blendMode))
+            throw EncodeError("filters and blend modes need DefineButton2");
+        if (!button2 && record.colorTransform != ColorTransform {})
+            throw EncodeError("DefineButton's colour transforms go into DefineButtonCxform");
+        body.u8(record.states | (record.filters ? 0x10 : 0) | (record.blendMode ? 0x20 : 0));
+        body.u16(record.characterId);
+        body.u16(record.depth);
+        writeMatrix(body, record.matrix);
+        if (button2)
+            writeColorTransform(body, record.colorTransform, true);
+        if (record.filters)
+            writeFilterList(body, *record.filters);
+        if (record.blendMode)
+            body.u8(*record.blendMode);
+    }
+    body.u8(0);
+}
+
+} // namespace
+
+void appendDefineButton(
+    TagStream& out, uint16_t id, const std::vector<ButtonRecord>& records, std::span<const uint8_t> actions)
+{
+    BitWriter body;
+    body.u16(id);
+    writeButtonRecords(body, records, false);
+    body.bytes(actions);
+    out.append(TagCode::DefineButton, body);
+}
+
+void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu,
+    const std::vector<ButtonRecord>& records, const std::vector<ButtonConditionAction>& actions)
+{
+    BitWriter recordBytes;
+    writeButtonRecords(recordBytes, records, true);
+    const std::vector<uint8_t> rest = recordBytes.take();
+    BitWriter body;
+    body.u16(id);
+    body.u8(trackAsMenu ? 1 : 0);
+    // The action offset counts from its own field; 0 without actions.
+    const size_t offset = actions.empty() ? 0 : rest.size() + 2;
+    if (offset > UINT16_MAX)
+        throw EncodeError("button records too long for the action offset");
+    body.u16(uint32_t(offset));
+    body.bytes(rest);
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const size_t size = actions[i].actions.size() + 4;
+        if (size > UINT16_MAX)
+            throw EncodeError("a condition action too long for its size field");
+        body.u16(i + 1 == actions.size() ? 0 : uint32_t(size));
+        body.u16(actions[i].conditions);
+        body.bytes(actions[i].actions);
+    }
+    out.append(TagCode::DefineButton2, body);
+}
+
+void appendDefineButtonCxform(TagStream& out, uint16_t id, const std::vector<ColorTransform>& transforms)
+{
+    BitWriter body;
+    body.u16(id);
+    for (const ColorTransform& transform : transforms)
+        writeColorTransform(body, transform, false);
+    out.append(TagCode::DefineButtonCxform, body);
+}
+
+void writeSoundInfo(BitWriter& out, const SoundInfo& info)
+{
+    if (info.sync & ~0x3)
+        throw EncodeError("sound-info sync flags are two bits");
+    if (info.envelope && info.envelope->size() > 255)
+        throw EncodeError("at most 255 envelope points");
+    out.u8(uint32_t(info.sync) << 4 | (info.envelope ? 0x08 : 0) | (info.loops ? 0x04 : 0)
+        | (info.outPoint ? 0x02 : 0) | (info.inPoint ? 0x01 : 0));
+    if (info.inPoint)
+        out.u32(*info.inPoint);
+    if (info.outPoint)
+        out.u32(*info.outPoint);
+    if (info.loops)
+        out.u16(*info.loops);
+    if (info.envelope) {
+        out.u8(uint32_t(info.envelope->size()));
+        for (const auto& [position, left, right] : *info.envelope) {
+            if (left > UINT16_MAX || right > UINT16_MAX)
+                throw EncodeError("envelope levels are 16 bits");
+            out.u32(position);
+            out.u16(left);
+            out.u16(right);
+        }
+    }
+}
+
+void appendDefineButtonSound(TagStream& out, uint16_t id, const std::array<ButtonSoundEntry, 4>& entries)
+{
+    BitWriter body;
+    body.u16(id);
+    for (const ButtonSoundEntry& entry : entries) {
+        body.u16(entry.soundId);
+        if (entry.soundId != 0)
+            writeSoundInfo(body, entry.info);
+    }
+    out.append(TagCode::DefineButtonSound, body);
+}
+
+void appendDefineSound(
+    TagStream& out, uint16_t id, uint8_t format, uint32_t sampleCount, std::span<const uint8_t> data)
+{
+    BitWriter body;
+    body.u16(id);
+    body.u8(format);
+    body.u32(sampleCount);
+    body.bytes(data);
+    out.append(TagCode::DefineSound, body);
+}
+
 void appendSceneAndFrameLabelData(TagStream& out, const SceneData& data)
 {
     BitWriter body;

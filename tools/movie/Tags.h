@@ -120,6 +120,57 @@ void appendJpegTables(TagStream& out, std::span<const uint8_t> tables);
 void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu, std::span<const uint8_t> records);
 void appendDefineButtonCxform(TagStream& out, uint16_t id, const ColorTransform& transform);
 
+// One button record: the states it shows in (0x01 up, 0x02 over, 0x04
+// down, 0x08 hit test; the filter and blend flags follow from the fields),
+// its character, depth and placement. DefineButton writes no colour
+// transform (DefineButtonCxform carries them) and neither a filter list
+// nor a blend mode.
+struct ButtonRecord {
+    uint8_t states = 0x01;
+    uint16_t characterId = 0;
+    uint16_t depth = 1;
+    Matrix matrix {};
+    ColorTransform colorTransform {};
+    std::optional<std::vector<FilterRecord>> filters {};
+    std::optional<uint8_t> blendMode {};
+};
+// A DefineButton2 condition-action record: the condition bits (bit n: the
+// transition event n) and its action bytes (their own end byte included).
+struct ButtonConditionAction {
+    uint16_t conditions = 0;
+    std::vector<uint8_t> actions {};
+};
+// DefineButton: the records, their end byte, then the one action list.
+void appendDefineButton(
+    TagStream& out, uint16_t id, const std::vector<ButtonRecord>& records, std::span<const uint8_t> actions);
+// DefineButton2 with its records and condition-action records, each record
+// linked to the next by its size, the last by 0.
+void appendDefineButton2(TagStream& out, uint16_t id, bool trackAsMenu,
+    const std::vector<ButtonRecord>& records, const std::vector<ButtonConditionAction>& actions);
+// DefineButtonCxform with one colour transform (no alpha) per record.
+void appendDefineButtonCxform(TagStream& out, uint16_t id, const std::vector<ColorTransform>& transforms);
+
+// A sound-info record: sync flags (0x1 no multiple instances, 0x2 stop),
+// in and out points, loop count and envelope points {position at
+// 44.1 kHz, left level, right level}.
+struct SoundInfo {
+    uint8_t sync = 0;
+    std::optional<uint32_t> inPoint {}, outPoint {};
+    std::optional<uint16_t> loops {};
+    std::optional<std::vector<std::array<uint32_t, 3>>> envelope {};
+};
+void writeSoundInfo(BitWriter& out, const SoundInfo& info);
+// DefineButtonSound: the sound id and sound-info of each of the four
+// entries (roll out, roll over, press, release); an id of 0 has no info.
+struct ButtonSoundEntry {
+    uint16_t soundId = 0;
+    SoundInfo info {};
+};
+void appendDefineButtonSound(TagStream& out, uint16_t id, const std::array<ButtonSoundEntry, 4>& entries);
+// DefineSound: its format byte, sample count and the sound data as given.
+void appendDefineSound(
+    TagStream& out, uint16_t id, uint8_t format, uint32_t sampleCount, std::span<const uint8_t> data);
+
 // DefineSceneAndFrameLabelData: scenes by their first frame, labels by frame.
 struct SceneData {
     std::vector<std::pair<uint32_t, std::string>> scenes {};

@@ -2,6 +2,7 @@
 // (which reads the configuration files), teardown and the player factory.
 #include "player/core/platform/CTGlobals.h"
 
+#include "media/sound/SoundMix.h"
 #include "net/access/ASyncManager.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/CorePlayer.h"
@@ -326,4 +327,9 @@ bool CTGlobals::suppressExceptionDialogs() const
     const tvmplus::TvmCore* core = tvmplus::TvmCore::currentCore();
     CorePlayer* player = core ? CorePlayer::ofGC(core->gc()) : nullptr;
     return player && player->primordialPlayer() != player;
+}
+
+SoundMix& CTGlobals::getSoundMix()
+{
+    return processSoundMix();
 }

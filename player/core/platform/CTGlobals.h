@@ -39,6 +39,7 @@ class OOMListener;
 } // namespace VHgc
 
 class ASyncManager;
+class SoundMix;
 class BackgroundThreadManager;
 class HashTable;
 class CorePlayer;
@@ -201,6 +202,8 @@ public:
     CTFileManager* globalFileManager() { return m_globalFileManager.get(); }
     // The registry of the players' asynchronous objects.
     ASyncManager* asyncManager() { return m_asyncManager.get(); }
+    // The process's event-sound mixer (media/sound).
+    SoundMix& getSoundMix();
     // The platform's player factory: createPlayer builds its players
     // through it; without one it builds base players.
     using PlayerFactory = CorePlayer* (*)(CTGlobals* globals, VHgc::GC* gc, void* startArgument);

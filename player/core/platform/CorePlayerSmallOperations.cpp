@@ -49,6 +49,16 @@ void CorePlayer::setKeyTarget(const void* object)
     m_keyTarget = object ? VHgc::GC::getWeakRef(object) : nullptr;
 }
 
+void* CorePlayer::contextMenuOwner() const
+{
+    return m_contextMenuOwner ? m_contextMenuOwner->get() : nullptr;
+}
+
+void CorePlayer::setContextMenuOwner(const void* object)
+{
+    m_contextMenuOwner = object ? VHgc::GC::getWeakRef(object) : nullptr;
+}
+
 void CorePlayer::adjustBusyNesting(bool leaving)
 {
     if (!leaving)

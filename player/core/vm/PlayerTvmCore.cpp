@@ -141,8 +141,26 @@ PlayerTvmCore* PlayerTvmCore::create(
     return made;
 }
 
+namespace {
+PlayerTvmCore::LegacyMovieSweep g_legacyMovieSweep = nullptr;
+} // namespace
+
+void PlayerTvmCore::setLegacyMovieSweep(LegacyMovieSweep sweep)
+{
+    g_legacyMovieSweep = sweep;
+}
+
+void PlayerTvmCore::presweep()
+{
+    if (g_legacyMovieSweep && m_legacyMovieHead)
+        g_legacyMovieSweep(this, false);
+    TvmCore::presweep();
+}
+
 PlayerTvmCore::~PlayerTvmCore()
 {
+    if (g_legacyMovieSweep && m_legacyMovieHead)
+        g_legacyMovieSweep(this, true);
     stopTimeoutWatchdog();
     m_runtimeServices = nullptr;
     leaveAggregate();

@@ -246,6 +246,16 @@ public:
     void clearNodeBeingConstructed() { m_nodeBeingConstructed = nullptr; }
     // The node the next display object constructed binds to (the Stage's).
     void setNodeBeingConstructed(SObject* node) { m_nodeBeingConstructed = node; }
+    // The head of the list of live legacy-movie objects (TVM1Movie); the
+    // objects link themselves in and out, untraced.
+    ScriptObject* legacyMovieHead() const { return m_legacyMovieHead; }
+    void setLegacyMovieHead(ScriptObject* head) { m_legacyMovieHead = head; }
+    // What the list's objects do before each sweep (those about to die
+    // leave the list) and when the binding goes (every one is detached);
+    // their natives register it.
+    using LegacyMovieSweep = void (*)(PlayerTvmCore* core, bool teardown);
+    static void setLegacyMovieSweep(LegacyMovieSweep sweep);
+    void presweep() override;
     // The per-frame step, under "[execute-queued]", the span ".tx.actions",
     // the script timeout and a worker safepoint scope: the queued
     // constructions in tree order (parents before children, siblings in
@@ -522,6 +532,7 @@ private:
     GCList<SObject*> m_constructionQueue;
     GCList<SObject*> m_frameScriptQueue;
     SObject* m_nodeBeingConstructed = nullptr;
+    ScriptObject* m_legacyMovieHead = nullptr;
 
     EventDelivery* m_eventDelivery = nullptr;
     ScriptObject* m_currentTarget = nullptr; // counted

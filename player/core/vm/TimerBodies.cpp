@@ -8,6 +8,7 @@
 #include "gen/platform/SetIntervalTimer.h"
 #include "gen/platform/Timer.h"
 #include "gen/platform/TimerEvent.h"
+#include "player/core/vm/BoundMethod.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -39,13 +40,6 @@ void checkDelay(Toplevel* toplevel, double delay)
 bool isRunning(Toplevel* toplevel, TimerObject* self)
 {
     return callByDispatchId(toplevel, self, TimerDispatch::running_get) == kTrueAtom;
-}
-
-// A closure of self's method dispatchId, bound to self.
-FunctionObject* boundMethod(Toplevel* toplevel, ScriptObject* self, uint32_t dispatchId)
-{
-    return builtinlib::MethodClosure_class<MethodClosureClass>(toplevel)->create(
-        self->vtable()->methodEnv(dispatchId), self->toAtom());
 }
 
 ArrayObject* intervalsOf(Toplevel* toplevel)

@@ -165,6 +165,13 @@ void DisplayList::forgetButtonNode(SObject* node)
         m_hitCache = HitCache();
 }
 
+void DisplayList::resetMouseTracking()
+{
+    for (ButtonTrack& record : m_buttonTracks)
+        record = ButtonTrack();
+    m_hitCache = HitCache();
+}
+
 bool DisplayList::buttonEnabled(SObject* node) const
 {
     if (!node)

@@ -30,7 +30,7 @@ constexpr int32_t kStageAsChild = 3783;
 } // namespace
 
 ContainerObject::ContainerObject(VTable* vtable, ScriptObject* delegate)
-    : DisplayObjectObject(vtable, delegate)
+    : InteractiveObject(vtable, delegate)
 {
 }
 
@@ -218,7 +218,7 @@ void ContainerObject::setMouseChildren(bool value)
 {
     if (getMouseChildren() == value)
         return;
-    m_flags = value ? (m_flags | kMouseChildren) : (m_flags & ~kMouseChildren);
+    setFlag(kMouseChildren, value);
 }
 
 std::vector<DisplayObjectObject*> ContainerObject::objectsUnderPoint(ScriptObject* point)

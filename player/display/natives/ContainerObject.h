@@ -10,13 +10,13 @@
 
 #include <vector>
 
-#include "player/display/natives/DisplayObjectObject.h"
+#include "player/display/natives/InteractiveObject.h"
 
 namespace tvmplus {
 
 class ArrayObject;
 
-class ContainerObject : public DisplayObjectObject {
+class ContainerObject : public InteractiveObject {
 public:
     ContainerObject(VTable* vtable, ScriptObject* delegate);
 
@@ -46,9 +46,6 @@ public:
     void setMouseChildren(bool value);
 
 private:
-    // The shared flags word: bit 1 lets the children receive the pointer.
-    static constexpr uint32_t kMouseChildren = 0x2;
-
     // The checks addChild and addChildAt share; index check between the
     // first four and the ancestor check when withIndex.
     void checkAddable(DisplayObjectObject* child, bool withIndex, int32_t index);
@@ -57,8 +54,6 @@ private:
     void moveChild(SObject* child, int32_t index);
     // The display objects whose shapes lie under point, in hit order.
     std::vector<DisplayObjectObject*> objectsUnderPoint(ScriptObject* point);
-
-    uint32_t m_flags = kMouseChildren;
 };
 
 } // namespace tvmplus

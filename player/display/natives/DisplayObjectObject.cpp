@@ -65,9 +65,10 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
     }
     // The Stage's node is the top of its display list, bound by the stage;
     // a Bitmap's node is made for its bitmap, a Shape's for its movie's
-    // placeholder shape.
-    for (const int32_t ownNode :
-        { platformlib::classes::Stage, platformlib::classes::Bitmap, platformlib::classes::Shape })
+    // placeholder shape; a button made by script takes its node when its
+    // states are built (SimpleButtonObject::constructButton).
+    for (const int32_t ownNode : { platformlib::classes::Stage, platformlib::classes::Bitmap,
+             platformlib::classes::Shape, platformlib::classes::SimpleButton })
         if (playerToplevel()->platformClass(ownNode)->isInstance(toAtom()))
             return;
     // A sprite made by script shows its movie's placeholder sprite, with a

@@ -386,28 +386,33 @@ void StageObject::setShowDefaultContextMenu(bool value)
         player->hostCommand("VSCommand:showmenu", value ? "true" : "false", false);
 }
 
-DisplayObjectObject* StageObject::getFocus()
+InteractiveObject* StageObject::getFocus()
 {
     SObject* focused = m_list ? m_list->focusNode() : nullptr;
     DisplayObjectObject* object = focused ? DisplayObjectObject::of(focused->scriptObject()) : nullptr;
     if (!object || !reaches(callerContext(playerCore()), contextOf(object)))
         return nullptr;
-    return object;
+    // Only interactive objects take the focus.
+    if (!playerToplevel()
+             ->platformClass(platformlib::classes::InteractiveObject)
+             ->isInstance(object->toAtom()))
+        return nullptr;
+    return static_cast<InteractiveObject*>(object);
 }
 
-void StageObject::setFocus(DisplayObjectObject* value)
+void StageObject::setFocus(InteractiveObject* value)
 {
     _assignFocus(value, nullptr);
 }
 
-void StageObject::assignFocus(DisplayObjectObject* object, String* direction)
+void StageObject::assignFocus(InteractiveObject* object, String* direction)
 {
     if (!isOneOf(direction, kFocusDirections))
         toplevel()->throwArgumentError(kInvalidParameter);
     _assignFocus(object, direction);
 }
 
-void StageObject::_assignFocus(DisplayObjectObject* object, String*)
+void StageObject::_assignFocus(InteractiveObject* object, String*)
 {
     if (m_list)
         m_list->setFocus(object ? object->node() : nullptr, true);

@@ -29,6 +29,8 @@ class DisplayList;
 
 namespace tvmplus {
 
+class NativeMenuObject;
+
 class FunctionObject;
 struct StageHooks;
 
@@ -68,10 +70,10 @@ public:
     void setStageFocusRect(bool value);
     bool getShowDefaultContextMenu();
     void setShowDefaultContextMenu(bool value);
-    DisplayObjectObject* getFocus();
-    void setFocus(DisplayObjectObject* value);
-    void assignFocus(DisplayObjectObject* object, String* direction);
-    void _assignFocus(DisplayObjectObject* object, String* direction);
+    InteractiveObject* getFocus();
+    void setFocus(InteractiveObject* value);
+    void assignFocus(InteractiveObject* object, String* direction);
+    void _assignFocus(InteractiveObject* object, String* direction);
     bool isFocusInaccessible();
     void invalidate();
     String* getDisplayState();
@@ -108,6 +110,12 @@ public:
 
     // Display-object setters a stage refuses (IllegalOperationError 2071).
     void setX(double) { refuse(); }
+    void setTabEnabled(bool) { refuse(); }
+    void setTabIndex(int32_t) { refuse(); }
+    void setFocusRect(Atom) { refuse(); }
+    void setMouseEnabled(bool) { refuse(); }
+    void setAccessibilityImplementation(Atom) { refuse(); }
+    void setContextMenu(NativeMenuObject*) { refuse(); }
     void setY(double) { refuse(); }
     void setScaleX(double) { refuse(); }
     void setScaleY(double) { refuse(); }

@@ -326,7 +326,7 @@ String* StatusEvent_toString(EventObject* self, MethodEnv* env)
 // --- MouseEvent -------------------------------------------------------------------------
 
 void MouseEvent_construct(MouseEventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
-    double p_localX, double p_localY, DisplayObjectObject* p_relatedObject, bool p_ctrlKey, bool p_altKey,
+    double p_localX, double p_localY, InteractiveObject* p_relatedObject, bool p_ctrlKey, bool p_altKey,
     bool p_shiftKey, bool p_buttonDown, int32_t p_delta, bool p_commandKey, bool p_controlKey,
     int32_t p_clickCount, MethodEnv* env)
 {
@@ -380,7 +380,7 @@ String* MouseEvent_toString(MouseEventObject* self, MethodEnv* env)
 
 void TouchEvent_construct(TouchEventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
     int32_t p_touchPointID, bool p_isPrimaryTouchPoint, double p_localX, double p_localY, double p_sizeX,
-    double p_sizeY, double p_pressure, DisplayObjectObject* p_relatedObject, bool p_ctrlKey, bool p_altKey,
+    double p_sizeY, double p_pressure, InteractiveObject* p_relatedObject, bool p_ctrlKey, bool p_altKey,
     bool p_shiftKey, bool p_commandKey, bool p_controlKey, double p_timestamp, String* p_touchIntent,
     ByteArrayObject* p_samples, bool p_isTouchPointCanceled, MethodEnv* env)
 {
@@ -626,7 +626,7 @@ String* KeyboardEvent_toString(KeyboardEventObject* self, MethodEnv* env)
 // --- SoftKeyboardEvent --------------------------------------------------------------------
 
 void SoftKeyboardEvent_construct(SoftKeyboardEventObject* self, String* p_type, bool p_bubbles,
-    bool p_cancelable, DisplayObjectObject* p_relatedObject, String* p_triggerType, MethodEnv* env)
+    bool p_cancelable, InteractiveObject* p_relatedObject, String* p_triggerType, MethodEnv* env)
 {
     BodyScope s(env);
     constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
@@ -651,7 +651,7 @@ String* SoftKeyboardEvent_toString(SoftKeyboardEventObject* self, MethodEnv* env
 // --- FocusEvent ---------------------------------------------------------------------------
 
 void FocusEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
-    DisplayObjectObject* p_relatedObject, bool p_shiftKey, uint32_t p_keyCode, String* p_direction,
+    InteractiveObject* p_relatedObject, bool p_shiftKey, uint32_t p_keyCode, String* p_direction,
     MethodEnv* env)
 {
     BodyScope s(env);

@@ -4,15 +4,20 @@
 // rebuild of the display tree they cause. The seeds are writer movies with
 // shapes, sprites, moves, removals, labels, scenes, action blocks, bytecode
 // and symbol-class tags (handed to a binding that takes them all), exports,
-// imports and the debugging, limits and telemetry tags. The
+// imports, the debugging, limits and telemetry tags, and buttons (their
+// records, condition actions, colour transforms and sounds), which the run
+// takes through their states and transitions. The
 // last byte picks how the movie arrives (whole, or in pieces with frames
 // played between them) and which frames the player seeks to.
 //
 // Every run must end without a fault; a timeline never shows a frame past
 // the ones that arrived, and once the player aborts every timeline call
 // answers -5.
+#include "media/sound/SoundMix.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
@@ -88,6 +93,19 @@ void advanceAll(CorePlayer* player)
             thread->advanceFrame();
 }
 
+// Every button among root's children shows a state and runs a transition,
+// both picked by step.
+void driveButtons(CorePlayer* player, SObject* root, int step)
+{
+    DisplayList* list = player->mainDisplayList();
+    for (SObject* child = root ? root->firstChild() : nullptr; child; child = child->nextSibling())
+        if (child->characterType() == CharacterDefinition::kButton) {
+            player->setButtonState(child, 1 + step % 4, (step & 4) != 0);
+            if (list && !player->abortFlag())
+                list->runButtonAction(child, step % 9);
+        }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -112,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (i == 30 && first < fileSize)
                 movie.streamReceived(data + first, int32_t(fileSize - first), false);
             advanceAll(player);
+            if (i % 5 == 4 && !player->abortFlag())
+                driveButtons(player, movie.rootObject(), i / 5);
             // Mode bits 1 to 7: a seek now and then, back or forth.
             if ((mode & 2) && i % 17 == 16)
                 movie.seekToFrame((mode >> 2) % 8);
@@ -128,5 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         movie.labelAtFrame(1);
     }
     player->reapRetiredTimelines();
+    processSoundMix().clear();
     return 0;
 }

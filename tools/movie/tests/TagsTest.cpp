@@ -526,3 +526,93 @@ TEST(TagsTest, ExportImportAndToolTags)
 
 } // namespace
 } // namespace qmvwriter
+
+namespace qmvwriter {
+namespace {
+
+// DefineButton2: the action offset counts from its own field to the first
+// condition-action record; each record's size reaches the next, the last
+// is 0. Records carry their filter and blend flags from their fields.
+TEST(TagsTest, ButtonTwoLinksItsConditionActions)
+{
+    TagStream s;
+    ButtonRecord blended { 0x05, 7, 3 };
+    blended.blendMode = 2;
+    appendDefineButton2(s, 20, true, { blended }, { { 0x0004, { 1, 2, 0 } }, { 0x0100, { 0 } } });
+    const ReadTag tag = only(s);
+    EXPECT_EQ(tag.code, 34);
+    TestBitReader r(tag.body);
+    EXPECT_EQ(r.u16(), 20u);
+    EXPECT_EQ(r.u8(), 1u);
+    const size_t offsetField = r.position();
+    const uint32_t offset = r.u16();
+    EXPECT_EQ(r.u8(), 0x25u); // down | up | blend mode
+    EXPECT_EQ(r.u16(), 7u);
+    EXPECT_EQ(r.u16(), 3u);
+    const size_t first = offsetField + offset;
+    ASSERT_LT(first + 4, tag.body.size());
+    EXPECT_EQ(tag.body[first - 1], 0); // the records' end byte
+    EXPECT_EQ(tag.body[first - 2], 2); // the blend mode
+    TestBitReader actions(tag.body, first);
+    EXPECT_EQ(actions.u16(), 7u); // header and three action bytes
+    EXPECT_EQ(actions.u16(), 0x0004u);
+    EXPECT_EQ(actions.u8(), 1u);
+    EXPECT_EQ(actions.u8(), 2u);
+    EXPECT_EQ(actions.u8(), 0u);
+    EXPECT_EQ(actions.u16(), 0u);
+    EXPECT_EQ(actions.u16(), 0x0100u);
+    EXPECT_EQ(actions.u8(), 0u);
+    EXPECT_EQ(actions.remaining(), 0u);
+    // Without condition actions the offset is 0.
+    TagStream none;
+    appendDefineButton2(none, 21, false, { { 0x01, 1, 1 } }, {});
+    EXPECT_EQ(only(none).body[3] | only(none).body[4] << 8, 0);
+}
+
+// What a button tag cannot carry is refused.
+TEST(TagsTest, ButtonRecordsRefuseWhatTheirTagCannotHold)
+{
+    TagStream s;
+    EXPECT_THROW(appendDefineButton2(s, 1, false, { { 0x00, 1, 1 } }, {}), EncodeError);
+    ButtonRecord blended { 0x01, 1, 1 };
+    blended.blendMode = 2;
+    EXPECT_THROW(appendDefineButton(s, 1, { blended }, {}), EncodeError);
+    ButtonRecord tinted { 0x01, 1, 1 };
+    tinted.colorTransform.redMult = 10;
+    EXPECT_THROW(appendDefineButton(s, 1, { tinted }, {}), EncodeError);
+    SoundInfo loud;
+    loud.envelope = std::vector<std::array<uint32_t, 3>> { { 0, 70000, 0 } };
+    BitWriter out;
+    EXPECT_THROW(writeSoundInfo(out, loud), EncodeError);
+}
+
+// DefineButtonSound: an entry with id 0 has no sound-info; the others
+// carry flags, then only the fields they flag.
+TEST(TagsTest, ButtonSoundEntries)
+{
+    TagStream s;
+    std::array<ButtonSoundEntry, 4> entries {};
+    entries[1].soundId = 9;
+    entries[1].info.sync = 1;
+    entries[1].info.loops = 3;
+    entries[1].info.envelope = std::vector<std::array<uint32_t, 3>> { { 44100, 1, 2 } };
+    appendDefineButtonSound(s, 20, entries);
+    const ReadTag tag = only(s);
+    EXPECT_EQ(tag.code, 17);
+    TestBitReader r(tag.body);
+    EXPECT_EQ(r.u16(), 20u);
+    EXPECT_EQ(r.u16(), 0u);
+    EXPECT_EQ(r.u16(), 9u);
+    EXPECT_EQ(r.u8(), 0x1Cu); // no multiple, envelope, loops
+    EXPECT_EQ(r.u16(), 3u);
+    EXPECT_EQ(r.u8(), 1u);
+    EXPECT_EQ(r.u32(), 44100u);
+    EXPECT_EQ(r.u16(), 1u);
+    EXPECT_EQ(r.u16(), 2u);
+    EXPECT_EQ(r.u16(), 0u);
+    EXPECT_EQ(r.u16(), 0u);
+    EXPECT_EQ(r.remaining(), 0u);
+}
+
+} // namespace
+} // namespace qmvwriter

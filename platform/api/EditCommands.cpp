@@ -1,0 +1,41 @@
+// platform/api/EditCommands.cpp
+#include "platform/api/EditCommands.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/EditCommandHooks.h"
+
+namespace editcommands {
+
+namespace {
+
+int g_lastCommand = 0;
+
+void run(CorePlayer* player, int code)
+{
+    CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
+    tvmplus::PlayerTvmCore* core = binding ? tvmplus::PlayerTvmCore::of(binding->vmCore()) : nullptr;
+    if (!core || !core->isMainPlayer())
+        return;
+    g_lastCommand = code;
+}
+
+bool clipboardHasText()
+{
+    return false;
+}
+
+} // namespace
+
+void install()
+{
+    static const EditCommandHooks hooks { run, clipboardHasText };
+    setEditCommandHooks(&hooks);
+}
+
+int lastCommand()
+{
+    return g_lastCommand;
+}
+
+} // namespace editcommands

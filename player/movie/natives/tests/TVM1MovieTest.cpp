@@ -1,0 +1,117 @@
+// player/movie/natives/tests/TVM1MovieTest.cpp: the legacy-movie display
+// object: its unavailable call bridge, the callbacks of this generation,
+// its place on the binding's list and its detaching.
+#include <array>
+#include <functional>
+#include <string>
+
+#include "gen/builtin/ByteArray.h"
+#include "gen/platform/TVM1Movie.h"
+#include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/natives/TVM1MovieObject.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+namespace classes = platformlib::classes;
+using platformlib::TVM1MovieDispatch;
+
+class TVM1MovieTest : public RaisingFixture {
+protected:
+    TVM1MovieObject* newMovie()
+    {
+        ClassClosure* type = platformClass(classes::TVM1Movie);
+        Atom argv[1] = { type->toAtom() };
+        return hold(static_cast<TVM1MovieObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+    }
+};
+
+// Neither direction of the bridge is available: call and addCallback raise
+// 2014 whatever their arguments, and the legacy side answers nothing.
+TEST_F(TVM1MovieTest, TheCallBridgeIsUnavailable)
+{
+    TVM1MovieObject* movieObject = newMovie();
+    TestListener* closure = logging("f");
+    std::string message;
+    EXPECT_EQ(raised(
+                  [&] {
+                      callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::addCallback,
+                          str("f")->toAtom(), closure->toAtom());
+                  },
+                  &message),
+        2014);
+    EXPECT_NE(message.find("Feature is not available at this time."), std::string::npos) << message;
+    EXPECT_EQ(
+        raised([&] { callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::call, str("f")->toAtom()); }),
+        2014);
+    EXPECT_EQ(raised([&] {
+        callByDispatchId(toplevel, movieObject, TVM1MovieDispatch::call, str("f")->toAtom(), intToAtom(1),
+            kNullObjectAtom);
+    }),
+        2014);
+    EXPECT_FALSE(movieObject->get_interopAvailable());
+    EXPECT_EQ(movieObject->_callTX2(str("f"), nullptr), nullptr);
+}
+
+// A call from the older side names a callback that must be registered:
+// an unknown name raises 2133 with the name.
+TEST_F(TVM1MovieTest, AnUnregisteredCallbackRaises2133)
+{
+    TVM1MovieObject* movieObject = newMovie();
+    Atom data = builtinlib::ByteArray_new(toplevel, 0, std::array<Atom, 1> {}.data());
+    std::string message;
+    EXPECT_EQ(raised(
+                  [&] {
+                      callByDispatchId(
+                          toplevel, movieObject, TVM1MovieDispatch::callTX3_, str("missing")->toAtom(), data);
+                  },
+                  &message),
+        2133);
+    EXPECT_NE(message.find("Callback missing is not registered."), std::string::npos) << message;
+}
+
+// Every object joins the head of the binding's list; detaching takes the
+// node off its parent unless it has none or is already being removed.
+TEST_F(TVM1MovieTest, DetachingRemovesTheNodeOnce)
+{
+    TVM1MovieObject* first = newMovie();
+    TVM1MovieObject* second = newMovie();
+    EXPECT_EQ(core()->legacyMovieHead(), second);
+    EXPECT_EQ(second->nextLegacyMovie(), first);
+
+    struct Case {
+        const char* name;
+        bool attached;
+        bool removing;
+        bool staysChild;
+    };
+    const Case cases[] = {
+        { "attached", true, false, false },
+        { "already being removed", true, true, true },
+        { "already removed", false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVM1MovieObject* movieObject = newMovie();
+        SObject* node = movieObject->node();
+        ASSERT_NE(node, nullptr);
+        NodeDispatcher* parent = displayObject(nullptr);
+        if (c.attached)
+            parent->displayNode()->appendChild(node);
+        if (c.removing)
+            node->setFlag(SObject::kRemoving, true);
+        movieObject->detach();
+        EXPECT_EQ(node->parent() == parent->displayNode(), c.staysChild);
+        EXPECT_EQ(node->scriptObject(), nullptr);
+        EXPECT_EQ(movieObject->node(), node);
+        // A second detach finds nothing left to do.
+        movieObject->detach();
+        EXPECT_EQ(node->parent() == parent->displayNode(), c.staysChild);
+    }
+    TVM1MovieObject::detachAll(core(), true);
+    EXPECT_EQ(core()->legacyMovieHead(), nullptr);
+    EXPECT_TRUE(first->isDetached());
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
