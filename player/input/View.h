@@ -58,6 +58,10 @@ class GCRoot;
 struct DisplayContextEntry;
 struct SPOINT;
 
+// From this content version on buttons are tracked by the interactive
+// record (record 1) rather than the legacy one.
+inline constexpr int kInteractiveVersion = 9;
+
 class View {
 public:
     enum : int { kRedrawNow = 1, kScheduleRedraw = 2 };

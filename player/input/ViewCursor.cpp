@@ -16,8 +16,6 @@ namespace {
 
 enum Cursor : int32_t { kHidden = 0, kArrow = 1, kButton = 2, kHand = 3, kIBeam = 4 };
 
-constexpr int kInteractiveVersion = 9;
-
 // A tracked node shows the button cursor when it is a button character, a
 // clip that acts as one, or lies in a sprite whose buttonMode is on.
 bool looksLikeButton(DisplayList& list, InputScriptHooks* hooks, SObject* node)

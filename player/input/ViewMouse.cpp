@@ -29,7 +29,6 @@ constexpr uint32_t kClipMouseUp = 0x20;
 // record and the cancelable focus change; from 10 the clicked node's own
 // movie decides focus on click.
 constexpr int kMoveOutsideVersion = 6;
-constexpr int kInteractiveVersion = 9;
 constexpr int kOwnMovieFocusVersion = 10;
 
 // Every timeline's legacy clip event of kind; whether any queued work.

@@ -6,6 +6,7 @@
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Sprite.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "gen/platform/TextField.h"
-#include "player/display/natives/DisplayObjectObject.h"
+#include "player/display/natives/InteractiveObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 class RichEdit;
@@ -27,9 +27,9 @@ class PlayerToplevel;
 class String;
 class TextFormatObject;
 
-class TextFieldObject final : public DisplayObjectObject {
+class TextFieldObject final : public InteractiveObject {
 public:
-    using DisplayObjectObject::DisplayObjectObject;
+    using InteractiveObject::InteractiveObject;
 
     // The field the node shows, made first when it has none.
     RichEdit& field();
