@@ -5,6 +5,9 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/display/natives/SimpleButtonObject.h"
+#include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
 
 namespace tvmplus {
@@ -34,10 +37,23 @@ MouseEventDelivery::~MouseEventDelivery()
 InputScriptHooks::Interactive MouseEventDelivery::interactiveOf(SObject* node)
 {
     Interactive settings;
-    // Containers keep mouseChildren; the other settings keep their class's
-    // start values until InteractiveObject stores them.
-    if (auto* container = dynamic_cast<ContainerObject*>(node ? node->scriptObject() : nullptr))
+    ScriptObject* object = node ? node->scriptObject() : nullptr;
+    if (auto* interactive = dynamic_cast<InteractiveObject*>(object)) {
+        settings.mouseEnabled = interactive->getMouseEnabled();
+        settings.doubleClickEnabled = interactive->getDoubleClickEnabled();
+    }
+    if (auto* container = dynamic_cast<ContainerObject*>(object))
         settings.mouseChildren = container->getMouseChildren();
+    if (auto* sprite = dynamic_cast<SpriteObject*>(object)) {
+        settings.buttonMode = sprite->getButtonMode();
+        settings.useHandCursor = sprite->getUseHandCursor();
+    }
+    if (auto* clip = dynamic_cast<MovieClipObject*>(object))
+        settings.enabled = clip->getEnabled();
+    if (auto* button = dynamic_cast<SimpleButtonObject*>(object)) {
+        settings.useHandCursor = button->getUseHandCursor();
+        settings.enabled = button->getEnabled();
+    }
     return settings;
 }
 

@@ -2,7 +2,10 @@
 // dispatch reaching script listeners through the delivery: real MouseEvent
 // objects, along the display tree, only where someone listens.
 #include "player/input/natives/MouseEventDelivery.h"
+#include "gen/platform/PlatformBlock.h"
 #include "player/display/DisplayList.h"
+#include "player/display/natives/SpriteObject.h"
+#include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/events/tests/EventsFixture.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
@@ -79,6 +82,39 @@ TEST_F(MouseEventDeliveryTest, ANewClientDropsTheVectorTheOldOneMade)
     view.setClient(std::make_unique<ViewClient>(10, 10));
     EXPECT_EQ(view.clientVector(), nullptr);
     EXPECT_EQ(vector->refCount(), before);
+}
+
+// The settings pointer input follows are the script object's own.
+class InteractiveSettingsTest : public DisplayObjectsFixture {
+protected:
+    InteractiveSettingsTest()
+        : delivery(core())
+    {
+    }
+    MouseEventDelivery delivery;
+};
+
+TEST_F(InteractiveSettingsTest, TheSettingsAreTheSpritesOwn)
+{
+    SpriteObject* sprite = make<SpriteObject>(platformlib::classes::Sprite);
+    ASSERT_NE(sprite, nullptr);
+    const InputScriptHooks::Interactive start = delivery.interactiveOf(sprite->node());
+    EXPECT_TRUE(start.mouseEnabled && start.mouseChildren && start.useHandCursor && start.enabled);
+    EXPECT_FALSE(start.buttonMode || start.doubleClickEnabled);
+    sprite->setMouseEnabled(false);
+    sprite->setMouseChildren(false);
+    sprite->setDoubleClickEnabled(true);
+    sprite->setButtonMode(true);
+    sprite->setUseHandCursor(false);
+    const InputScriptHooks::Interactive changed = delivery.interactiveOf(sprite->node());
+    EXPECT_FALSE(changed.mouseEnabled);
+    EXPECT_FALSE(changed.mouseChildren);
+    EXPECT_TRUE(changed.doubleClickEnabled);
+    EXPECT_TRUE(changed.buttonMode);
+    EXPECT_FALSE(changed.useHandCursor);
+    // A node without a script object has the defaults.
+    SObject* bare = SObject::create(core()->gc(), nullptr);
+    EXPECT_TRUE(delivery.interactiveOf(bare).mouseEnabled);
 }
 
 } // namespace
