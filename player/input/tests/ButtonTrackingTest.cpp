@@ -69,6 +69,24 @@ TEST_F(ButtonTrackingTest, AFingerLiftedBackOnTheButtonReleasesIt)
     EXPECT_EQ(list->trackedButton(1), b);
 }
 
+TEST_F(ButtonTrackingTest, ATrackAsMenuButtonEnteredPressedGoesStraightDown)
+{
+    button("plain", 10, 10, 20);
+    SObject* menu = button("menu", 50, 10, 20);
+    menu->character()->trackAsMenu = 1;
+    draw();
+    press(80, 50);
+    view().onMouseMove(15, 15, false, false);
+    EXPECT_EQ(trackState(), 1) << "a plain button entered pressed stays up";
+    view().onMouseMove(55, 15, false, false);
+    EXPECT_EQ(trackState(), 3) << "event 7: up to down";
+    EXPECT_EQ(list->trackedButton(1), menu);
+    // Leaving it pressed is event 8, back to up (no out-down for a menu).
+    view().onMouseMove(80, 50, false, false);
+    EXPECT_EQ(trackState(), 1);
+    EXPECT_EQ(list->trackedButton(1), nullptr);
+}
+
 TEST_F(ButtonTrackingTest, ReleasedOutsideTheButtonGoesBackToUp)
 {
     SObject* b = button("b", 10, 10, 20);
