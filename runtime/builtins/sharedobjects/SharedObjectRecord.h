@@ -1,0 +1,123 @@
+// runtime/builtins/sharedobjects/SharedObjectRecord.h
+//
+// SharedObject: the native record of one open shared object, and
+// SharedObjectList, the player's records. A record knows its paths, its
+// name and flags and when its file must be written; its subclass (the
+// script object's BoundSharedObject) writes and reads the members.
+//
+// Change detection: each flush builds the file image and compares it with
+// the image last written or loaded; only a different image is written, and
+// only a durable write clears the dirty flag, so a failed flush is retried
+// by the next one.
+//
+// A file that is not a shared object's (bad header, fewer than 10 bytes,
+// an unknown version) is moved aside before anything is loaded, so the
+// first flush cannot overwrite what may be the only copy of a save.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/core/CorePlayer.h"
+#include "runtime/builtins/sharedobjects/SharedObjectStore.h"
+
+class CTFileManager;
+
+namespace tvmplus {
+
+class BigEndianWriter;
+class SharedObjectList;
+
+class SharedObject {
+public:
+    enum Flag : uint16_t { kPersistent = 1, kServerPersistent = 2, kLocal = 4, kSecure = 8 };
+
+    SharedObject(SharedObjectList& list, SharedObjectPaths paths, std::string name, uint16_t flags);
+    virtual ~SharedObject();
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
+
+    // The members: written into the buffer (true when one was), read from
+    // the buffer's position up to end, and replaced by none.
+    virtual bool writeBody(BigEndianWriter& out) = 0;
+    virtual void readBody(BigEndianWriter& in, int64_t end) = 0;
+    virtual void resetData() = 0;
+
+    const SharedObjectPaths& paths() const { return m_paths; }
+    const std::string& name() const { return m_name; }
+    uint16_t flags() const { return m_flags; }
+    bool isPersistent() const { return m_flags & kPersistent; }
+    bool isSecure() const { return m_flags & kSecure; }
+    bool isDirty() const { return m_dirty; }
+    void setDirty() { m_dirty = true; }
+    uint32_t extraWord() const { return m_extraWord; }
+    // False once the player's list is gone or destroyed the record.
+    bool isRegistered() const { return m_list != nullptr; }
+
+    // The image into a fresh buffer; false when it must not be written.
+    bool writeFile(BigEndianWriter& out, bool& empty);
+    // Finds, checks and loads the file (once, at creation).
+    void readFile();
+    // Builds the image and marks the record dirty when it differs from
+    // the last one.
+    void refreshImage();
+    bool replaceFile(const uint8_t* bytes, size_t length, bool empty);
+    // 1 written or nothing to write, 0 failed.
+    int flush(bool force, int32_t minimumSize);
+    // The image's length; 0 for an object without members (or one whose
+    // image cannot be made).
+    uint32_t size();
+    // Empties the data and deletes the file at once; false when the file
+    // could not be deleted.
+    bool clear();
+    // Writes a dirty persistent record.
+    void close();
+    // Leaves the list (the player's reset, or the list going).
+    void detach();
+
+private:
+    friend class SharedObjectList;
+    bool loadImage(const std::vector<uint8_t>& bytes, const std::string& path);
+
+    SharedObjectList* m_list;
+    SharedObjectPaths m_paths;
+    std::string m_name;
+    uint16_t m_flags;
+    uint32_t m_extraWord = 0;
+    bool m_dirty = false;
+    bool m_hasImage = false;
+    std::vector<uint8_t> m_dirtyImage;
+};
+
+class SharedObjectList final : public CorePlayer::SharedObjectList {
+public:
+    SharedObjectList(CorePlayer* player, CTFileManager& files);
+    ~SharedObjectList() override;
+
+    CorePlayer* player() const { return m_player; }
+    CTFileManager& files() { return m_files; }
+    SharedObjectRoots& roots() { return m_roots; }
+
+    // The open record of key (ASCII case ignored) with no remote URI and
+    // the given secure flag, or null.
+    SharedObject* find(const std::string& objectKey, bool secure) const;
+    void add(SharedObject* record);
+    void remove(SharedObject* record);
+
+    // Flushes every persistent record; a script error of a member passes.
+    void flushAll() override;
+    void destroyAll() override;
+
+    // One line to the console and the player's log.
+    void announce(const std::string& text);
+
+private:
+    CorePlayer* m_player;
+    CTFileManager& m_files;
+    SharedObjectRoots m_roots;
+    std::vector<SharedObject*> m_records; // newest last
+};
+
+} // namespace tvmplus
