@@ -178,6 +178,14 @@ void SharedObject::readFile()
     m_dirty = dirty;
 }
 
+SharedObjectList::SharedObjectList(CorePlayer* player)
+    : m_ownFiles(std::make_unique<CTFileManager>())
+    , m_player(player)
+    , m_files(*m_ownFiles)
+    , m_roots(*m_ownFiles)
+{
+}
+
 SharedObjectList::SharedObjectList(CorePlayer* player, CTFileManager& files)
     : m_player(player)
     , m_files(files)

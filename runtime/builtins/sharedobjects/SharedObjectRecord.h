@@ -55,6 +55,8 @@ public:
     uint32_t extraWord() const { return m_extraWord; }
     // False once the player's list is gone or destroyed the record.
     bool isRegistered() const { return m_list != nullptr; }
+    // Only while registered.
+    SharedObjectList& list() const { return *m_list; }
 
     // The image into a fresh buffer; false when it must not be written.
     bool writeFile(BigEndianWriter& out, bool& empty);
@@ -93,6 +95,8 @@ private:
 
 class SharedObjectList final : public CorePlayer::SharedObjectList {
 public:
+    // With a file manager of its own, or the caller's (which outlives it).
+    explicit SharedObjectList(CorePlayer* player);
     SharedObjectList(CorePlayer* player, CTFileManager& files);
     ~SharedObjectList() override;
 
@@ -114,6 +118,7 @@ public:
     void announce(const std::string& text);
 
 private:
+    std::unique_ptr<CTFileManager> m_ownFiles;
     CorePlayer* m_player;
     CTFileManager& m_files;
     SharedObjectRoots m_roots;

@@ -1,21 +1,31 @@
 // runtime/builtins/sharedobjects/natives/SharedObjectClass.h
 //
-// SharedObjectClass: the class object of vexa.net.SharedObject. It holds
-// defaultObjectEncoding (3 when made) and decides once, when it is made,
-// whether the device's backup leaves local shared objects out
-// (preventBackup): never for an API version below 29; otherwise only when
-// both "#SharedObjects" folders, the application's and the second store's,
-// are marked as excluded from backup. A folder that does not exist counts
-// as not excluded.
+// SharedObjectClass: the class object of vexa.net.SharedObject, and
+// SharedObjectObject, its instances' native half.
 //
-// The platform answers for the folders through the query it registers;
-// without one no folder is excluded.
+// The class holds defaultObjectEncoding (3 when made) and decides once,
+// when it is made, whether the device's backup leaves local shared objects
+// out (preventBackup): never for an API version below 29; otherwise only
+// when both "#SharedObjects" folders, the application's and the second
+// store's, are marked as excluded from backup. A folder that does not
+// exist counts as not excluded. The platform answers for the folders
+// through the query it registers; without one no folder is excluded.
+//
+// getLocal answers the one live object of a key (the key ignores ASCII
+// case; the secure flag is part of it) or makes one, whose file is read
+// into its data at once. An instance owns its record (BoundSharedObject):
+// an object made with `new` has none, and every operation that needs one
+// raises Error 2159.
 #pragma once
+
+#include <memory>
 
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {
+
+class BoundSharedObject;
 
 // The two folders whose backup attribute decides.
 enum class SharedObjectFolder { Application, SecondStore };
@@ -26,7 +36,37 @@ void registerBackupExclusionQuery(BackupExclusionQuery query);
 
 class SharedObjectObject final : public EventDispatcherObject {
 public:
-    using EventDispatcherObject::EventDispatcherObject;
+    SharedObjectObject(VTable* vtable, ScriptObject* delegate);
+    ~SharedObjectObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    Atom getData() const { return m_data->toAtom(); }
+    uint32_t getObjectEncoding();
+    void setObjectEncoding(uint32_t value);
+    Atom getClient();
+    void setClient(Atom value);
+    uint32_t getSize();
+    String* flush(int32_t minDiskSpace);
+    void clear();
+    void close();
+    void setDirty(String* propertyName);
+    void setProperty(String* propertyName, Atom value);
+
+    // The encoding members are written in, without the record check.
+    uint32_t encoding() const { return m_objectEncoding; }
+    ScriptObject* data() const { return m_data; }
+    // A new, empty data object.
+    void replaceData();
+    BoundSharedObject* record() const { return m_record.get(); }
+    void attachRecord(std::unique_ptr<BoundSharedObject> record);
+
+private:
+    BoundSharedObject& requireRecord();
+
+    ScriptObject* m_data = nullptr;
+    ScriptObject* m_client = nullptr; // null: the object itself
+    uint32_t m_objectEncoding = 3;
+    std::unique_ptr<BoundSharedObject> m_record;
 };
 
 class SharedObjectClass final : public ClassClosure {
@@ -37,6 +77,7 @@ public:
     uint32_t getDefaultObjectEncoding() const { return m_defaultObjectEncoding; }
     void setDefaultObjectEncoding(uint32_t value) { m_defaultObjectEncoding = value; }
     bool getPreventBackup() const { return m_preventBackup; }
+    SharedObjectObject* getLocal(String* name, String* localPath, bool secure);
 
 private:
     bool m_preventBackup = false;
