@@ -13,7 +13,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
-#include "runtime/vm/core/StringCopies.h"
+#include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
 
 namespace tvmplus {
 
@@ -27,13 +27,6 @@ constexpr int32_t kSandboxNetworking = 8;
 
 std::atomic<BackupExclusionQuery> g_query { nullptr };
 
-std::string utf8Of(String* text)
-{
-    if (!text)
-        return std::string();
-    StringUtf8Copy copy(text);
-    return std::string(copy.c_str(), size_t(copy.length()));
-}
 
 bool startsWithHttps(const char* url)
 {
@@ -102,9 +95,9 @@ SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath,
     request.movieUrl = context->getUrl();
     request.sandboxType = context->sandboxType();
     request.exactDomain = context->usesExactDomain();
-    request.name = utf8Of(name);
+    request.name = utf8Text(name);
     request.hasLocalPath = localPath != nullptr;
-    request.localPath = utf8Of(localPath);
+    request.localPath = utf8Text(localPath);
     request.secure = secure;
     // A secure object belongs to content that came over "https:" only.
     const bool secureAllowed = !secure || startsWithHttps(context->getUrl());

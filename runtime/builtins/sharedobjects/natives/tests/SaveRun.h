@@ -30,6 +30,7 @@
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -100,6 +101,7 @@ public:
     int32_t raised(const std::function<void()>& work)
     {
         lastMessage.clear();
+        lastClass.clear();
         try {
             work();
         } catch (const ScriptException& e) {
@@ -108,6 +110,8 @@ public:
                 = atomIsObject(thrown) ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown)) : nullptr;
             if (!error)
                 return -1;
+            if (const Traits* traits = error->traits(); traits && traits->name())
+                lastClass = textOf(traits->name());
             const Atom message = error->message();
             lastMessage = atomIsString(message) ? textOf(atomPointer<String>(message)) : std::string();
             return error->errorID();
@@ -115,6 +119,7 @@ public:
         return 0;
     }
     std::string lastMessage;
+    std::string lastClass;
 
 private:
     CollectorForTests m_collector;
