@@ -1,6 +1,7 @@
 // runtime/builtins/sharedobjects/natives/tests/GameSavesTest.cpp: the
 // game's save road through SharedObject, from getLocal to the file and
 // back in the next run.
+#include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
 #include "runtime/builtins/sharedobjects/natives/tests/SaveRun.h"
 
 #include <fstream>
@@ -140,6 +141,23 @@ TEST_F(GameSavesTest, EncodingsOfTheBody)
     next.keep(loose);
     EXPECT_EQ(next.raised([&] { loose->getObjectEncoding(); }), 2159);
     EXPECT_EQ(next.raised([&] { loose->flush(0); }), 2130);
+}
+
+} // namespace
+} // namespace tvmplus::sharedobjects_test
+
+namespace tvmplus::sharedobjects_test {
+namespace {
+
+TEST_F(GameSavesTest, AResetWritesWhatChangedAndLetsTheRecordsGo)
+{
+    SaveRun& game = start();
+    SharedObjectObject* slot = game.getLocal("QualitySetting");
+    game.setMember(slot, "quality", intToAtom(2));
+    game.player()->resetPlayer(false);
+    EXPECT_FALSE(slot->record()->isRegistered());
+    EXPECT_NE(game.getLocal("QualitySetting"), slot) << "a new object after the reset";
+    EXPECT_EQ(game.member(game.getLocal("QualitySetting"), "quality"), intToAtom(2));
 }
 
 } // namespace
