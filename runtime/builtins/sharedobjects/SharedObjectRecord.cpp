@@ -2,8 +2,11 @@
 #include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ios/CTFileManager.h"
+#include "runtime/builtins/sharedobjects/MediaServerConnection.h"
+#include "runtime/builtins/sharedobjects/SharedObjectMessage.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/sharedobjects/SharedObjectFile.h"
 
@@ -28,7 +31,13 @@ SharedObject::SharedObject(SharedObjectList& list, SharedObjectPaths paths, std:
         m_name.erase(0, 1);
 }
 
-SharedObject::~SharedObject() { detach(); }
+SharedObject::~SharedObject()
+{
+    // No virtual call here: the subclass is gone.
+    if (MediaServerConnection* connection = std::exchange(m_connection, nullptr))
+        connection->unregisterRecord(this);
+    detach();
+}
 
 void SharedObject::detach()
 {
@@ -121,6 +130,11 @@ void SharedObject::close()
 {
     if (isPersistent())
         flush(false, 0);
+    if (!isRemote() || !m_connection)
+        return;
+    sendChanges(true);
+    sendEvents(SharedObjectMessage::kRelease, m_name);
+    disconnect();
 }
 
 bool SharedObject::loadImage(const std::vector<uint8_t>& bytes, const std::string& path)

@@ -28,6 +28,7 @@ class CTFileManager;
 namespace tvmplus {
 
 class BigEndianWriter;
+class MediaServerConnection;
 class SharedObjectList;
 
 class SharedObject {
@@ -79,9 +80,58 @@ public:
     // Leaves the list (the player's reset, or the list going).
     void detach();
 
+    // --- Remote objects ---------------------------------------------------------------
+    //
+    // Member sync flags: 0 clean, 1 changed here, 2 sent and awaiting the
+    // server's success, 3 sent and changed again.
+
+    bool isRemote() const { return !(m_flags & kLocal); }
+    const std::string& remoteUri() const { return m_remoteUri; }
+    void setRemoteUri(std::string uri) { m_remoteUri = std::move(uri); }
+    MediaServerConnection* connection() const { return m_connection; }
+    uint32_t version() const { return m_version; }
+    bool useSent() const { return m_useSent; }
+    bool awaitingFirstSync() const { return m_awaitingFirstSync; }
+    // A member changed here: it goes with the next send.
+    void noteChangeToSend() { m_changesToSend = true; }
+    // Milliseconds between unforced sends; infinity sends only when forced.
+    void setUpdateInterval(double milliseconds) { m_updateInterval = milliseconds; }
+
+    // Asks the server for the object (the use event, with params after a
+    // '?' in the name when given). A connection to another application
+    // reports "SharedObject.UriMismatch" and connects nothing; false then.
+    bool connect(MediaServerConnection& connection, const std::string& params);
+    // Forgets the connection; every member sent and not yet confirmed is to
+    // be sent again after the next connect.
+    void disconnect();
+    // The members changed here, as request-change and request-remove events.
+    void sendChanges(bool force);
+    // The events of a message the server sent this object.
+    void processMessage(BigEndianWriter& in, int32_t messageType);
+    // The encoding of this object's messages (16 or 19).
+    virtual int32_t messageType() const;
+
+protected:
+    // Remote members, in the subclass's own data. The change list is the
+    // subclass's until endSync delivers it (notify: deliver even when empty).
+    virtual bool writeChanges(BigEndianWriter& /*out*/) { return false; }
+    virtual void beginSync() { }
+    // Answers whether the member's flag said it was sent (bit 1).
+    virtual bool changeMember(BigEndianWriter& /*body*/, int32_t /*messageType*/) { return false; }
+    virtual void successMember(const std::string& /*name*/) { }
+    virtual void clearMembers() { }
+    virtual bool removeMember(const std::string& /*name*/) { return false; }
+    virtual void endSync(bool /*notify*/) { }
+    // Sent members go back to "changed here".
+    virtual void resendAll() { }
+    // A status the server sent; one of level "error" that nothing took goes
+    // to the connection's report.
+    virtual void onStatus(const std::string& code, const std::string& level);
+
 private:
     friend class SharedObjectList;
     bool loadImage(const std::vector<uint8_t>& bytes, const std::string& path);
+    void sendEvents(uint8_t event, const std::string& name);
 
     SharedObjectList* m_list;
     SharedObjectPaths m_paths;
@@ -91,6 +141,13 @@ private:
     bool m_dirty = false;
     bool m_hasImage = false;
     std::vector<uint8_t> m_dirtyImage;
+    std::string m_remoteUri;
+    MediaServerConnection* m_connection = nullptr;
+    uint32_t m_version = 0;
+    double m_updateInterval = 0;
+    bool m_useSent = false;
+    bool m_awaitingFirstSync = true;
+    bool m_changesToSend = false;
 };
 
 class SharedObjectList final : public CorePlayer::SharedObjectList {
@@ -109,6 +166,10 @@ public:
     SharedObject* find(const std::string& objectKey, bool secure) const;
     void add(SharedObject* record);
     void remove(SharedObject* record);
+
+    // A shared-object message a connection received: the open object of its
+    // name, persistence and secure flag on that connection takes its events.
+    void dispatchMessage(MediaServerConnection& connection, int32_t messageType, const uint8_t* bytes, size_t length);
 
     // Flushes every persistent record; a script error of a member passes.
     void flushAll() override;

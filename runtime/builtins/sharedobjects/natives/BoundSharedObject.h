@@ -13,9 +13,19 @@
 // encoding alone. A member that cannot be read ends the load with the
 // members read so far kept; the error goes to the player's uncaught-error
 // report.
+//
+// A remote object keeps each member's sync flag by name; its changes go as
+// request-change events (the value in the object's encoding, encoding 3
+// after marker 17) or request-remove events for null and undefined. What
+// the server sends comes back as a "sync" SyncEvent whose change list has
+// one object per member ({name, code, oldValue}); a change of a member
+// with a change not yet confirmed is "reject".
 #pragma once
 
+#include <map>
+
 #include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
+#include "runtime/vm/core/Atom.h"
 
 namespace tvmplus {
 
@@ -31,7 +41,26 @@ public:
     void readBody(BigEndianWriter& in, int64_t end) override;
     void resetData() override;
 
+    // A member to be written and, for a remote object, sent.
+    void setSyncFlag(const std::string& name);
+    int32_t messageType() const override;
+
+protected:
+    bool writeChanges(BigEndianWriter& out) override;
+    void beginSync() override;
+    bool changeMember(BigEndianWriter& body, int32_t messageType) override;
+    void successMember(const std::string& name) override;
+    void clearMembers() override;
+    bool removeMember(const std::string& name) override;
+    void endSync(bool notify) override;
+    void resendAll() override;
+
 private:
+    void addChange(const std::string& name, const char* code, const Atom* oldValue);
+    uint8_t takeFlag(const std::string& name);
+
+    // Member name (UTF-8) to its sync flag; clean members have none.
+    std::map<std::string, uint8_t> m_sync;
     // Not counted: the object owns this record.
     SharedObjectObject* m_object;
 };

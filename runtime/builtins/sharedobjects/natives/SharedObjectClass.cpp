@@ -24,6 +24,7 @@ constexpr int32_t kFirstBackupExclusionVersion = 29;
 constexpr int32_t kCannotCreate = 2134;
 constexpr int32_t kNetworkingDisallowed = 2;
 constexpr int32_t kSandboxNetworking = 8;
+constexpr int32_t kIncorrectType = 2005;
 
 std::atomic<BackupExclusionQuery> g_query { nullptr };
 
@@ -124,6 +125,63 @@ SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath,
     object->attachRecord(std::move(record));
     list.add(bound);
     bound->readFile();
+    return object;
+}
+
+SharedObjectObject* SharedObjectClass::getRemote(String* name, String* remotePath, Atom persistence, bool secure)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    toplevel->checkNull(name, "name");
+    TvmCore* core = this->core();
+    const bool persistsHere = atomIsString(persistence) && !atomIsNull(persistence);
+    if (!atomIsBoolean(persistence) && !persistsHere)
+        toplevel->throwArgumentError(
+            kIncorrectType, core->internStringLatin1("2"), core->internStringLatin1("String or Boolean"));
+    SecurityContext* context = toplevel->currentSecurityContext();
+    CorePlayer* player = static_cast<PlayerTvmCore*>(core)->player();
+    if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
+        toplevel->throwSandboxViolation(kSandboxNetworking, "SharedObject.getRemote", context->getUrl(), nullptr);
+
+    SharedObjectList& list = sharedObjectListOf(player);
+    SharedObjectRequest request;
+    request.movieUrl = context->getUrl();
+    request.sandboxType = context->sandboxType();
+    request.exactDomain = context->usesExactDomain();
+    request.name = utf8Text(name);
+    request.remote = true;
+    request.remoteUri = utf8Text(remotePath);
+    // A text names the local path of the object's copy on this device.
+    request.hasLocalPath = persistsHere;
+    request.localPath = persistsHere ? utf8Text(atomPointer<String>(persistence)) : std::string();
+    request.secure = secure;
+    const bool secureAllowed = !secure || startsWithHttps(context->getUrl());
+
+    request.create = false;
+    SharedObjectPaths lookup;
+    if (secureAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup))
+        if (auto* open = dynamic_cast<BoundSharedObject*>(list.find(lookup.objectKey, secure)))
+            return open->scriptObject();
+
+    Atom argv[1] = { toAtom() };
+    auto* object = atomPointer<SharedObjectObject>(construct(0, argv));
+    request.create = true;
+    SharedObjectPaths paths;
+    if (!secureAllowed || !SharedObjectStore::resolvePaths(request, list.roots(), paths)) {
+        reportSharedObjectFailed(player);
+        toplevel->throwError(kCannotCreate);
+    }
+    uint16_t flags = secure ? SharedObject::kSecure : 0;
+    if (persistsHere)
+        flags |= SharedObject::kPersistent | SharedObject::kServerPersistent;
+    else if (persistence == kTrueAtom)
+        flags |= SharedObject::kServerPersistent;
+    auto record = std::make_unique<BoundSharedObject>(list, std::move(paths), request.name, flags, object);
+    BoundSharedObject* bound = record.get();
+    bound->setRemoteUri(request.remoteUri);
+    object->attachRecord(std::move(record));
+    list.add(bound);
+    if (bound->isPersistent())
+        bound->readFile();
     return object;
 }
 

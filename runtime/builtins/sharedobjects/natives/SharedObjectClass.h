@@ -26,6 +26,7 @@
 namespace tvmplus {
 
 class BoundSharedObject;
+class NetConnectionObject;
 
 // The two folders whose backup attribute decides.
 enum class SharedObjectFolder { Application, SecondStore };
@@ -51,6 +52,7 @@ public:
     void close();
     void setDirty(String* propertyName);
     void setProperty(String* propertyName, Atom value);
+    void connect(NetConnectionObject* myConnection, String* params);
 
     // The encoding members are written in, without the record check.
     uint32_t encoding() const { return m_objectEncoding; }
@@ -58,6 +60,10 @@ public:
     // A new, empty data object.
     void replaceData();
     BoundSharedObject* record() const { return m_record.get(); }
+    // The change list a remote message is building, kept where the
+    // collector sees it; null between messages.
+    ScriptObject* pendingChanges() const { return m_pendingChanges; }
+    void setPendingChanges(ScriptObject* list);
     void attachRecord(std::unique_ptr<BoundSharedObject> record);
 
 private:
@@ -65,6 +71,7 @@ private:
 
     ScriptObject* m_data = nullptr;
     ScriptObject* m_client = nullptr; // null: the object itself
+    ScriptObject* m_pendingChanges = nullptr;
     uint32_t m_objectEncoding = 3;
     std::unique_ptr<BoundSharedObject> m_record;
 };
@@ -78,6 +85,7 @@ public:
     void setDefaultObjectEncoding(uint32_t value) { m_defaultObjectEncoding = value; }
     bool getPreventBackup() const { return m_preventBackup; }
     SharedObjectObject* getLocal(String* name, String* localPath, bool secure);
+    SharedObjectObject* getRemote(String* name, String* remotePath, Atom persistence, bool secure);
 
 private:
     bool m_preventBackup = false;

@@ -5,6 +5,8 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
 #include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
+#include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
+#include "net/mediaserver/natives/NetConnectionObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ObjectCreators.h"
@@ -17,6 +19,7 @@ constexpr int32_t kInvalidParameter = 2004;
 constexpr int32_t kNotAcceptedValue = 2008;
 constexpr int32_t kUnableToFlush = 2130;
 constexpr int32_t kInvalidObject = 2159;
+constexpr int32_t kCouldNotConnect = 2139;
 
 } // namespace
 
@@ -37,13 +40,17 @@ SharedObjectObject::~SharedObjectObject()
     m_record.reset();
     m_data = nullptr;
     m_client = nullptr;
+    m_pendingChanges = nullptr;
 }
+
+void SharedObjectObject::setPendingChanges(ScriptObject* list) { storeField<ScriptObject*>(gc(), this, &m_pendingChanges, list); }
 
 bool SharedObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_data);
     gc->traceObjectPointer(m_client);
+    gc->traceObjectPointer(m_pendingChanges);
     return false;
 }
 
@@ -111,7 +118,7 @@ void SharedObjectObject::close()
 void SharedObjectObject::setDirty(String* propertyName)
 {
     static_cast<PlayerToplevel*>(toplevel())->checkNull(propertyName, "propertyName");
-    requireRecord().setDirty();
+    requireRecord().setSyncFlag(utf8Text(propertyName));
 }
 
 void SharedObjectObject::setProperty(String* propertyName, Atom value)
@@ -121,6 +128,17 @@ void SharedObjectObject::setProperty(String* propertyName, Atom value)
         return;
     toplevel->setPublicProperty(m_data->toAtom(), propertyName, value);
     setDirty(propertyName);
+}
+
+void SharedObjectObject::connect(NetConnectionObject* myConnection, String* params)
+{
+    BoundSharedObject& record = requireRecord();
+    NetConnectionRecord* link = myConnection ? myConnection->mediaServerRecord() : nullptr;
+    if (!record.isRemote() || !link || !link->isConnected())
+        toplevel()->throwError(kCouldNotConnect);
+    // Another application's object is reported by the connection
+    // ("SharedObject.UriMismatch") and stays unconnected.
+    record.connect(*link, utf8Text(params));
 }
 
 } // namespace tvmplus
