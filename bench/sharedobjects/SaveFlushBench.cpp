@@ -88,8 +88,8 @@ void BM_SqliteCommit(benchmark::State& state)
         state.SkipWithError("sqlite3_open");
         return;
     }
-    sqlite3_exec(db, "PRAGMA synchronous=FULL; CREATE TABLE saves(slot TEXT PRIMARY KEY, data BLOB);", nullptr,
-        nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL; CREATE TABLE saves(slot TEXT PRIMARY KEY, data BLOB);",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO saves VALUES('s1', ?)", -1, &insert, nullptr);
     std::vector<uint8_t> bytes(kSaveBytes, 0x41);

@@ -7,7 +7,8 @@
 
 namespace tvmplus {
 
-NetConnectionRecord::NetConnectionRecord(SharedObjectList& list, std::string uri, int32_t objectEncoding, Wire wire)
+NetConnectionRecord::NetConnectionRecord(
+    SharedObjectList& list, std::string uri, int32_t objectEncoding, Wire wire)
     : m_list(list)
     , m_uri(std::move(uri))
     , m_objectEncoding(objectEncoding)

@@ -27,7 +27,9 @@ public:
     virtual int set(const std::string& name, const uint8_t* bytes, size_t length) = 0;
     // digest: the application digest stored with the item, when the store
     // keeps one (this platform's stores never do).
-    virtual int get(const std::string& name, bool& found, std::vector<uint8_t>& data, std::vector<uint8_t>& digest) = 0;
+    virtual int get(
+        const std::string& name, bool& found, std::vector<uint8_t>& data, std::vector<uint8_t>& digest)
+        = 0;
     virtual int remove(const std::string& name) = 0;
     virtual int reset() = 0;
 
@@ -54,7 +56,8 @@ public:
     {
     }
     int set(const std::string& name, const uint8_t* bytes, size_t length) override;
-    int get(const std::string& name, bool& found, std::vector<uint8_t>& data, std::vector<uint8_t>& digest) override;
+    int get(const std::string& name, bool& found, std::vector<uint8_t>& data,
+        std::vector<uint8_t>& digest) override;
     int remove(const std::string& name) override;
     int reset() override;
 

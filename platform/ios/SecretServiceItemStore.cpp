@@ -50,8 +50,8 @@ public:
     int set(const std::string& name, const uint8_t* bytes, size_t length) override
     {
         GHashTable* table = attributes(kLabel, &name);
-        SecretValue* value
-            = secret_value_new(reinterpret_cast<const gchar*>(bytes), gssize(length), "application/octet-stream");
+        SecretValue* value = secret_value_new(
+            reinterpret_cast<const gchar*>(bytes), gssize(length), "application/octet-stream");
         GError* error = nullptr;
         const std::string title = std::string(kLabel) + " " + name;
         const gboolean stored = secret_password_storev_binary_sync(
@@ -60,7 +60,8 @@ public:
         g_hash_table_unref(table);
         return failedIf(error) || !stored;
     }
-    int get(const std::string& name, bool& found, std::vector<uint8_t>& data, std::vector<uint8_t>& digest) override
+    int get(const std::string& name, bool& found, std::vector<uint8_t>& data,
+        std::vector<uint8_t>& digest) override
     {
         found = false;
         data.clear();
@@ -75,7 +76,8 @@ public:
             return 0;
         gsize length = 0;
         const gchar* bytes = secret_value_get(value, &length);
-        data.assign(reinterpret_cast<const uint8_t*>(bytes), reinterpret_cast<const uint8_t*>(bytes) + length);
+        data.assign(
+            reinterpret_cast<const uint8_t*>(bytes), reinterpret_cast<const uint8_t*>(bytes) + length);
         secret_value_unref(value);
         found = true;
         return 0;
@@ -116,6 +118,9 @@ std::unique_ptr<KeychainItemStore> makeSecretServiceItemStore()
 
 #else
 
-std::unique_ptr<KeychainItemStore> makeSecretServiceItemStore() { return nullptr; }
+std::unique_ptr<KeychainItemStore> makeSecretServiceItemStore()
+{
+    return nullptr;
+}
 
 #endif

@@ -61,7 +61,10 @@ public:
     // The session's side that remote shared objects use; null until the
     // connection has one.
     NetConnectionRecord* mediaServerRecord() const { return m_mediaServer.get(); }
-    void attachMediaServerRecord(std::unique_ptr<NetConnectionRecord> record) { m_mediaServer = std::move(record); }
+    void attachMediaServerRecord(std::unique_ptr<NetConnectionRecord> record)
+    {
+        m_mediaServer = std::move(record);
+    }
 
 private:
     uint32_t m_objectEncoding = 3;

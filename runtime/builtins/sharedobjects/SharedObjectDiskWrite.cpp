@@ -22,7 +22,10 @@ void reach(WriteStep step)
         hook(step);
 }
 
-VexaFileString pathOf(const std::string& path) { return VexaFileString(path.c_str()); }
+VexaFileString pathOf(const std::string& path)
+{
+    return VexaFileString(path.c_str());
+}
 
 // The target with its last two characters replaced by "xx" (.sol gives
 // .sxx), then this process and a count, so two writers never share one.
@@ -43,7 +46,10 @@ bool deleteIfPresent(CTFileManager& files, const std::string& path)
 
 } // namespace
 
-void setWriteStepHook(WriteStepHook hook) { g_hook.store(hook, std::memory_order_release); }
+void setWriteStepHook(WriteStepHook hook)
+{
+    g_hook.store(hook, std::memory_order_release);
+}
 
 bool replaceOnDisk(CTFileManager& files, const std::string& target, const uint8_t* bytes, size_t length,
     bool empty, const std::string& firstRootPath)

@@ -34,7 +34,10 @@ enum EventType : uint8_t {
 constexpr int32_t kZmf3MessageType = 16;
 constexpr int32_t kZmf0MessageType = 19;
 // Types whose body begins with the 0 byte.
-inline bool hasZmf3Prefix(int32_t messageType) { return messageType == 15 || messageType == 16; }
+inline bool hasZmf3Prefix(int32_t messageType)
+{
+    return messageType == 15 || messageType == 16;
+}
 
 struct Header {
     std::string name;

@@ -10,7 +10,10 @@ namespace {
 
 constexpr std::string_view kForbidden = "~&\\;:\"',<>? #";
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 // The length of a leading bracketed host ("[...]"), 0 without one.
 size_t bracketedHostLength(std::string_view name)
@@ -152,8 +155,8 @@ bool isPathPrefix(std::string_view prefix, std::string_view path)
 bool isParentStepFree(std::string_view path)
 {
     // Every written form of '.' becomes one before the steps are counted.
-    static const std::string_view kDotForms[] = { "%2e", "%2E", "%u002e", "%U002E", "%u002E", "%c0%ae",
-        "%C0%AE", "%c0%AE", "%C0%ae" };
+    static const std::string_view kDotForms[]
+        = { "%2e", "%2E", "%u002e", "%U002E", "%u002E", "%c0%ae", "%C0%AE", "%c0%AE", "%C0%ae" };
     std::string plain;
     for (size_t at = 0; at < path.size();) {
         bool matched = false;

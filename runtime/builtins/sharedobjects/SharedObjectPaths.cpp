@@ -12,7 +12,10 @@ namespace tvmplus {
 
 namespace {
 
-VexaFileString pathOf(const std::string& path) { return VexaFileString(path.c_str()); }
+VexaFileString pathOf(const std::string& path)
+{
+    return VexaFileString(path.c_str());
+}
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
@@ -169,7 +172,8 @@ void scanHashFolder(CTFileManager& files, const std::string& folder, const char*
             continue;
         const std::string path = folder + "/" + name;
         if (scan.found.empty()
-            && SharedObjectFile::sameNameIgnoringCase(SharedObjectStore::trailerPathOf(files, path), longPath)) {
+            && SharedObjectFile::sameNameIgnoringCase(
+                SharedObjectStore::trailerPathOf(files, path), longPath)) {
             scan.found = path;
             continue;
         }
@@ -197,7 +201,8 @@ void findExistingFile(CTFileManager& files, const char* extension, SharedObjectP
     const bool searchFirst = paths.firstRootFilePath.size() > SharedObjectStore::kMaxFilePath;
     HashFolderScan first;
     if (searchFirst)
-        scanHashFolder(files, paths.firstRootDomainDirectory + "/" + hash, extension, paths.longPathName, first);
+        scanHashFolder(
+            files, paths.firstRootDomainDirectory + "/" + hash, extension, paths.longPathName, first);
     if (!second.found.empty()) {
         paths.secondRootFilePath = second.found;
         paths.existingPath = second.found;

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "platform/ios/CTFileManager.h"
-#include "runtime/builtins/sharedobjects/MediaServerConnection.h"
-#include "runtime/builtins/sharedobjects/SharedObjectMessage.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
+#include "runtime/builtins/sharedobjects/MediaServerConnection.h"
 #include "runtime/builtins/sharedobjects/SharedObjectFile.h"
+#include "runtime/builtins/sharedobjects/SharedObjectMessage.h"
 
 namespace tvmplus {
 
@@ -48,7 +48,8 @@ void SharedObject::detach()
 
 bool SharedObject::writeFile(BigEndianWriter& out, bool& empty)
 {
-    return SharedObjectFile::buildImage(out, m_extraWord, m_name, m_paths.longPathName,
+    return SharedObjectFile::buildImage(
+        out, m_extraWord, m_name, m_paths.longPathName,
         [this](BigEndianWriter& body) { return writeBody(body); }, empty);
 }
 
@@ -66,7 +67,8 @@ void SharedObject::refreshImage()
     }
     const uint8_t* bytes = image.data();
     const size_t length = size_t(image.size());
-    if (m_hasImage && length == m_dirtyImage.size() && std::equal(bytes, bytes + length, m_dirtyImage.begin()))
+    if (m_hasImage && length == m_dirtyImage.size()
+        && std::equal(bytes, bytes + length, m_dirtyImage.begin()))
         return;
     m_dirtyImage.assign(bytes, bytes + length);
     m_hasImage = true;
@@ -78,7 +80,8 @@ bool SharedObject::replaceFile(const uint8_t* bytes, size_t length, bool empty)
     if (!m_list)
         return false;
     const std::string& target = m_paths.secondRootFilePath;
-    if (!SharedObjectFile::replaceOnDisk(m_list->files(), target, bytes, length, empty, m_paths.firstRootFilePath))
+    if (!SharedObjectFile::replaceOnDisk(
+            m_list->files(), target, bytes, length, empty, m_paths.firstRootFilePath))
         return false;
     if (!empty)
         m_paths.existingPath = target;
@@ -217,12 +220,16 @@ SharedObjectList::~SharedObjectList()
 SharedObject* SharedObjectList::find(const std::string& objectKey, bool secure) const
 {
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
-        if ((*it)->isSecure() == secure && SharedObjectFile::sameNameIgnoringCase((*it)->paths().objectKey, objectKey))
+        if ((*it)->isSecure() == secure
+            && SharedObjectFile::sameNameIgnoringCase((*it)->paths().objectKey, objectKey))
             return *it;
     return nullptr;
 }
 
-void SharedObjectList::add(SharedObject* record) { m_records.push_back(record); }
+void SharedObjectList::add(SharedObject* record)
+{
+    m_records.push_back(record);
+}
 
 void SharedObjectList::remove(SharedObject* record)
 {

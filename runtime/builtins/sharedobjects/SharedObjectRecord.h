@@ -169,7 +169,8 @@ public:
 
     // A shared-object message a connection received: the open object of its
     // name, persistence and secure flag on that connection takes its events.
-    void dispatchMessage(MediaServerConnection& connection, int32_t messageType, const uint8_t* bytes, size_t length);
+    void dispatchMessage(
+        MediaServerConnection& connection, int32_t messageType, const uint8_t* bytes, size_t length);
 
     // Flushes every persistent record; a script error of a member passes.
     void flushAll() override;

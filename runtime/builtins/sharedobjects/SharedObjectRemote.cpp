@@ -31,7 +31,10 @@ bool sameApplication(const std::string& connectionUri, const std::string& object
 
 } // namespace
 
-int32_t SharedObject::messageType() const { return kZmf0MessageType; }
+int32_t SharedObject::messageType() const
+{
+    return kZmf0MessageType;
+}
 
 bool SharedObject::connect(MediaServerConnection& connection, const std::string& params)
 {

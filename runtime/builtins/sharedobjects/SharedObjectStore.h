@@ -40,7 +40,8 @@ struct SharedObjectPaths {
 
 struct SharedObjectRequest {
     std::string movieUrl;
-    int32_t sandboxType = 0; // 0 remote, 1 local-with-file, 2 local-with-network, 3 local-trusted, 5 application
+    int32_t sandboxType
+        = 0; // 0 remote, 1 local-with-file, 2 local-with-network, 3 local-trusted, 5 application
     bool exactDomain = true;
     std::string name;
     bool hasLocalPath = false;

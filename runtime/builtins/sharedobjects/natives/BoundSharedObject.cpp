@@ -1,32 +1,35 @@
 // runtime/builtins/sharedobjects/natives/BoundSharedObject.cpp
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
 
+#include "gen/platform/PlatformBlock.h"
+#include "gen/platform/SyncEvent.h"
 #include "net/mediaserver/ScriptBridgedZmf0Reader.h"
 #include "net/mediaserver/ScriptBridgedZmf0Writer.h"
 #include "net/mediaserver/ZmfPlayerHooks.h"
 #include "net/mediaserver/ZmfReaderHandle.h"
 #include "net/mediaserver/ZmfWriterHandle.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/sharedobjects/SharedObjectMessage.h"
 #include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
-#include "gen/platform/PlatformBlock.h"
-#include "gen/platform/SyncEvent.h"
-#include "player/core/vm/PlayerToplevel.h"
-#include "runtime/builtins/classes/ArrayObject.h"
-#include "runtime/vm/exec/ObjectCreators.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus {
 
 namespace {
 
 // Encodings above 2, read as signed, carry encoding-3 members.
-bool isZmf3(uint32_t encoding) { return int32_t(encoding) > 2; }
+bool isZmf3(uint32_t encoding)
+{
+    return int32_t(encoding) > 2;
+}
 
 bool isFunction(Atom value)
 {
@@ -35,8 +38,8 @@ bool isFunction(Atom value)
 
 } // namespace
 
-BoundSharedObject::BoundSharedObject(
-    SharedObjectList& list, SharedObjectPaths paths, std::string name, uint16_t flags, SharedObjectObject* object)
+BoundSharedObject::BoundSharedObject(SharedObjectList& list, SharedObjectPaths paths, std::string name,
+    uint16_t flags, SharedObjectObject* object)
     : SharedObject(list, std::move(paths), std::move(name), flags)
     , m_object(object)
 {
@@ -134,7 +137,10 @@ void BoundSharedObject::readBody(BigEndianWriter& in, int64_t end)
     in.setPosition(end);
 }
 
-void BoundSharedObject::resetData() { m_object->replaceData(); }
+void BoundSharedObject::resetData()
+{
+    m_object->replaceData();
+}
 
 // --- Remote members ---------------------------------------------------------------------
 
@@ -185,7 +191,8 @@ bool BoundSharedObject::writeChanges(BigEndianWriter& out)
     for (auto& [name, flag] : m_sync) {
         if (flag != 1 && flag != 3)
             continue;
-        String* key = core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()));
+        String* key
+            = core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()));
         const Atom value = toplevel->getPublicProperty(m_object->data()->toAtom(), key);
         if (isFunction(value))
             continue;
@@ -224,8 +231,10 @@ void BoundSharedObject::addChange(const std::string& name, const char* code, con
     ScriptObject* entry = ObjectCreators::current()->newObject(toplevel);
     if (!name.empty() || std::string_view(code) != "clear")
         toplevel->setPublicProperty(entry->toAtom(), core->internStringLatin1("name"),
-            core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()))->toAtom());
-    toplevel->setPublicProperty(entry->toAtom(), core->internStringLatin1("code"), core->internStringLatin1(code)->toAtom());
+            core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()))
+                ->toAtom());
+    toplevel->setPublicProperty(
+        entry->toAtom(), core->internStringLatin1("code"), core->internStringLatin1(code)->toAtom());
     if (oldValue)
         toplevel->setPublicProperty(entry->toAtom(), core->internStringLatin1("oldValue"), *oldValue);
     if (auto* changes = dynamic_cast<ArrayObject*>(m_object->pendingChanges()))
@@ -268,7 +277,8 @@ bool BoundSharedObject::changeMember(BigEndianWriter& body, int32_t type)
     }
     if (in.error())
         return false;
-    String* key = core->internString(core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
+    String* key = core->internString(
+        core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
     ScriptObject* data = m_object->data();
     const uint8_t flag = takeFlag(name);
     if (data->hasAtomProperty(key->toAtom())) {
@@ -298,7 +308,8 @@ void BoundSharedObject::successMember(const std::string& name)
     addChange(name, "success", nullptr);
     Toplevel* toplevel = m_object->toplevel();
     TvmCore* core = toplevel->core();
-    String* key = core->internString(core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
+    String* key = core->internString(
+        core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
     ScriptObject* data = m_object->data();
     if (atomIsNullOrUndefined(toplevel->getPublicProperty(data->toAtom(), key)))
         data->deleteAtomProperty(key->toAtom());
@@ -315,7 +326,8 @@ bool BoundSharedObject::removeMember(const std::string& name)
 {
     Toplevel* toplevel = m_object->toplevel();
     TvmCore* core = toplevel->core();
-    String* key = core->internString(core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
+    String* key = core->internString(
+        core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
     ScriptObject* data = m_object->data();
     const uint8_t flag = takeFlag(name);
     if (data->hasAtomProperty(key->toAtom())) {
@@ -332,9 +344,10 @@ void BoundSharedObject::endSync(bool notify)
     if (!changes || (changes->getLength() == 0 && !notify))
         return;
     Toplevel* toplevel = m_object->toplevel();
-    ClassClosure* type = static_cast<PlayerToplevel*>(toplevel)->platformClass(platformlib::classes::SyncEvent);
-    Atom argv[5] = { type->toAtom(), toplevel->core()->internStringLatin1("sync")->toAtom(), kFalseAtom, kFalseAtom,
-        changes->toAtom() };
+    ClassClosure* type
+        = static_cast<PlayerToplevel*>(toplevel)->platformClass(platformlib::classes::SyncEvent);
+    Atom argv[5] = { type->toAtom(), toplevel->core()->internStringLatin1("sync")->toAtom(), kFalseAtom,
+        kFalseAtom, changes->toAtom() };
     auto* event = static_cast<EventObject*>(atomPointer<ScriptObject>(type->construct(4, argv)));
     m_object->dispatchEventFunction(event);
 }

@@ -3,12 +3,12 @@
 
 #include <vector>
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "platform/ios/KeychainItemStore.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RuntimeServices.h"
-#include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -22,7 +22,6 @@ constexpr int32_t kFirstSupportedVersion = 15;
 constexpr int32_t kNullParameter = 2007;
 constexpr int32_t kEmptyString = 2085;
 
-
 // The error class and text of each code, in code order.
 const struct {
     uint32_t errorClass;
@@ -35,7 +34,8 @@ const struct {
     { kClassIllegalOperationError, "" },
     { kClassError, "EncryptedLocalStore may not use publisher IDs passed in from XVK" },
     { kClassIllegalOperationError, "An error was encountered while computing the application's digest." },
-    { kClassIllegalOperationError, "The EncryptedLocalStore item belongs to an app with a different digest." },
+    { kClassIllegalOperationError,
+        "The EncryptedLocalStore item belongs to an app with a different digest." },
     { kClassIOError, "EncryptedLocalStore is not supported on the current platform" },
     { kClassIOError, "EncryptedLocalStore version mismatch" },
 };

@@ -28,7 +28,6 @@ constexpr int32_t kIncorrectType = 2005;
 
 std::atomic<BackupExclusionQuery> g_query { nullptr };
 
-
 bool startsWithHttps(const char* url)
 {
     while (*url == ' ' || *url == '\t')
@@ -89,7 +88,8 @@ SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath,
     SecurityContext* context = toplevel->currentSecurityContext();
     CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
     if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
-        toplevel->throwSandboxViolation(kSandboxNetworking, "SharedObject.getLocal", context->getUrl(), nullptr);
+        toplevel->throwSandboxViolation(
+            kSandboxNetworking, "SharedObject.getLocal", context->getUrl(), nullptr);
 
     SharedObjectList& list = sharedObjectListOf(player);
     SharedObjectRequest request;
@@ -128,7 +128,8 @@ SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath,
     return object;
 }
 
-SharedObjectObject* SharedObjectClass::getRemote(String* name, String* remotePath, Atom persistence, bool secure)
+SharedObjectObject* SharedObjectClass::getRemote(
+    String* name, String* remotePath, Atom persistence, bool secure)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     toplevel->checkNull(name, "name");
@@ -140,7 +141,8 @@ SharedObjectObject* SharedObjectClass::getRemote(String* name, String* remotePat
     SecurityContext* context = toplevel->currentSecurityContext();
     CorePlayer* player = static_cast<PlayerTvmCore*>(core)->player();
     if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
-        toplevel->throwSandboxViolation(kSandboxNetworking, "SharedObject.getRemote", context->getUrl(), nullptr);
+        toplevel->throwSandboxViolation(
+            kSandboxNetworking, "SharedObject.getRemote", context->getUrl(), nullptr);
 
     SharedObjectList& list = sharedObjectListOf(player);
     SharedObjectRequest request;

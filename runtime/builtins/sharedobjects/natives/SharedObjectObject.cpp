@@ -1,12 +1,12 @@
 // runtime/builtins/sharedobjects/natives/SharedObjectObject.cpp: the
 // instance members of SharedObject.
 #include "gen/platform/PlatformBlock.h"
+#include "net/mediaserver/natives/NetConnectionObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
 #include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
-#include "net/mediaserver/natives/NetConnectionObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ObjectCreators.h"
@@ -43,7 +43,10 @@ SharedObjectObject::~SharedObjectObject()
     m_pendingChanges = nullptr;
 }
 
-void SharedObjectObject::setPendingChanges(ScriptObject* list) { storeField<ScriptObject*>(gc(), this, &m_pendingChanges, list); }
+void SharedObjectObject::setPendingChanges(ScriptObject* list)
+{
+    storeField<ScriptObject*>(gc(), this, &m_pendingChanges, list);
+}
 
 bool SharedObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
@@ -59,7 +62,10 @@ void SharedObjectObject::replaceData()
     storeField<ScriptObject*>(gc(), this, &m_data, ObjectCreators::current()->newObject(toplevel()));
 }
 
-void SharedObjectObject::attachRecord(std::unique_ptr<BoundSharedObject> record) { m_record = std::move(record); }
+void SharedObjectObject::attachRecord(std::unique_ptr<BoundSharedObject> record)
+{
+    m_record = std::move(record);
+}
 
 BoundSharedObject& SharedObjectObject::requireRecord()
 {
@@ -82,7 +88,10 @@ void SharedObjectObject::setObjectEncoding(uint32_t value)
     m_objectEncoding = value;
 }
 
-Atom SharedObjectObject::getClient() { return m_client ? m_client->toAtom() : toAtom(); }
+Atom SharedObjectObject::getClient()
+{
+    return m_client ? m_client->toAtom() : toAtom();
+}
 
 void SharedObjectObject::setClient(Atom value)
 {
@@ -92,7 +101,10 @@ void SharedObjectObject::setClient(Atom value)
     storeField<ScriptObject*>(gc(), this, &m_client, client == this ? nullptr : client);
 }
 
-uint32_t SharedObjectObject::getSize() { return m_record ? m_record->size() : 0; }
+uint32_t SharedObjectObject::getSize()
+{
+    return m_record ? m_record->size() : 0;
+}
 
 String* SharedObjectObject::flush(int32_t minDiskSpace)
 {

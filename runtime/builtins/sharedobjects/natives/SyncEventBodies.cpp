@@ -6,8 +6,8 @@
 
 namespace tvmplus {
 
-void SyncEvent_construct(
-    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, ArrayObject* p_changeList, MethodEnv* env)
+void SyncEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    ArrayObject* p_changeList, MethodEnv* env)
 {
     BodyScope s(env);
     Atom argv[4] = { self->toAtom(), s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) };

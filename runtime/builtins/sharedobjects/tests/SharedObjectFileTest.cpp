@@ -12,12 +12,18 @@ namespace {
 class SharedObjectFileTest : public SharedObjectFixture {
 protected:
     BytesRecord* slot(const std::string& name = "s1") { return open(gameSlot(name)); }
-    std::string slotPath(const std::string& name = "s1") { return list->roots().second() + "/app:/game.qmv/" + name + ".sol"; }
+    std::string slotPath(const std::string& name = "s1")
+    {
+        return list->roots().second() + "/app:/game.qmv/" + name + ".sol";
+    }
     std::string slotFolder() { return list->roots().second() + "/app:/game.qmv"; }
 };
 
 int g_steps = 0;
-void countStep(SharedObjectFile::WriteStep step) { g_steps += step == SharedObjectFile::WriteStep::TemporaryFile; }
+void countStep(SharedObjectFile::WriteStep step)
+{
+    g_steps += step == SharedObjectFile::WriteStep::TemporaryFile;
+}
 
 TEST_F(SharedObjectFileTest, TheGameSlotIsThe29ByteFileAndReadsBack)
 {
@@ -27,8 +33,8 @@ TEST_F(SharedObjectFileTest, TheGameSlotIsThe29ByteFileAndReadsBack)
     record->body = kBodyA1;
     ASSERT_EQ(record->flush(false, 15360), 1);
     EXPECT_FALSE(record->isDirty());
-    const Bytes expected = { 0x00, 0xBF, 0x00, 0x00, 0x00, 0x17, 0x54, 0x43, 0x53, 0x4F, 0x00, 0x04, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x02, 0x73, 0x31, 0x00, 0x00, 0x00, 0x03, 0x03, 0x61, 0x04, 0x01, 0x00 };
+    const Bytes expected = { 0x00, 0xBF, 0x00, 0x00, 0x00, 0x17, 0x54, 0x43, 0x53, 0x4F, 0x00, 0x04, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x02, 0x73, 0x31, 0x00, 0x00, 0x00, 0x03, 0x03, 0x61, 0x04, 0x01, 0x00 };
     EXPECT_EQ(fileBytes(slotPath()), expected);
     EXPECT_EQ(record->size(), 29u);
     EXPECT_EQ(filesIn(slotFolder()), std::vector<std::string> { "s1.sol" }) << "no temporary file stays";
@@ -162,7 +168,8 @@ void stopHere(SharedObjectFile::WriteStep step)
 TEST_F(SharedObjectFileTest, AWriterKilledBetweenStepsLeavesAWholeSlotFile)
 {
     using Step = SharedObjectFile::WriteStep;
-    for (Step step : { Step::TemporaryFile, Step::Sync, Step::Close, Step::Rename, Step::DirectorySync, Step::Done }) {
+    for (Step step :
+        { Step::TemporaryFile, Step::Sync, Step::Close, Step::Rename, Step::DirectorySync, Step::Done }) {
         SCOPED_TRACE(int(step));
         restart();
         std::filesystem::remove_all(slotFolder());
@@ -199,7 +206,8 @@ TEST_F(SharedObjectFileTest, ImagesTheFormatCannotHoldAreNeverWritten)
     auto request = gameSlot("s1");
     SharedObjectPaths paths;
     ASSERT_TRUE(SharedObjectStore::resolvePaths(request, list->roots(), paths));
-    BytesRecord longName(*list, paths, std::string(65536, 'n'), SharedObject::kPersistent | SharedObject::kLocal);
+    BytesRecord longName(
+        *list, paths, std::string(65536, 'n'), SharedObject::kPersistent | SharedObject::kLocal);
     longName.body = kBodyB2;
     EXPECT_EQ(longName.flush(false, 0), 0);
     EXPECT_EQ(longName.size(), 0u);

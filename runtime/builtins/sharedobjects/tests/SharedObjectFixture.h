@@ -82,7 +82,8 @@ protected:
         SharedObjectPaths paths;
         if (!SharedObjectStore::resolvePaths(request, list->roots(), paths))
             return nullptr;
-        auto record = std::make_unique<BytesRecord>(*list, paths, request.name, SharedObject::kPersistent | SharedObject::kLocal);
+        auto record = std::make_unique<BytesRecord>(
+            *list, paths, request.name, SharedObject::kPersistent | SharedObject::kLocal);
         list->add(record.get());
         record->readFile();
         records.push_back(std::move(record));
@@ -103,7 +104,8 @@ protected:
     static void writeBytes(const std::string& path, const Bytes& bytes)
     {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     // The files of a folder (no folders), sorted.
     static std::vector<std::string> filesIn(const std::string& folder)
@@ -121,7 +123,8 @@ protected:
     {
         BigEndianWriter out;
         bool empty = false;
-        SharedObjectFile::buildImage(out, 0, name, longPath,
+        SharedObjectFile::buildImage(
+            out, 0, name, longPath,
             [&](BigEndianWriter& w) {
                 w.writeBytes(body.data(), int64_t(body.size()));
                 return body.size() > 4;

@@ -62,15 +62,16 @@ struct Host {
         code = std::make_unique<CodeContextFrameGuard>(core.get(), kept.toplevel->codeContext());
         auto* type = static_cast<SharedObjectClass*>(kept.toplevel->platformClass(kSharedObjectClass));
         kept.slot = type->getLocal(core->internStringLatin1("s1"), core->internStringLatin1("/"), false);
-        kept.room = type->getRemote(core->internStringLatin1("room"), core->internStringLatin1("rtmp://h/app"),
-            kFalseAtom, false);
+        kept.room = type->getRemote(
+            core->internStringLatin1("room"), core->internStringLatin1("rtmp://h/app"), kFalseAtom, false);
         connection = std::make_unique<NetConnectionRecord>(
-            sharedObjectListOf(player.get()), "rtmp://h/app", 3, [](int32_t, const uint8_t*, size_t) { });
+            sharedObjectListOf(player.get()), "rtmp://h/app", 3, [](int32_t, const uint8_t*, size_t) {});
         kept.room->record()->connect(*connection, std::string());
         BigEndianWriter welcome;
         SharedObjectMessage::writeHeader(
             welcome, SharedObjectMessage::kZmf3MessageType, SharedObjectMessage::Header { "room", 0, 0, 0 });
-        SharedObjectMessage::endEvent(welcome, SharedObjectMessage::beginEvent(welcome, SharedObjectMessage::kUseSuccess));
+        SharedObjectMessage::endEvent(
+            welcome, SharedObjectMessage::beginEvent(welcome, SharedObjectMessage::kUseSuccess));
         connection->deliver(SharedObjectMessage::kZmf3MessageType, welcome.data(), size_t(welcome.size()));
     }
 

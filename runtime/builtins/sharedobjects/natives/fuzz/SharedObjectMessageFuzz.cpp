@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 0x10000)
         return 0;
     savefuzz::Host& host = *g_host;
-    const int32_t type = (data[0] & 1) ? SharedObjectMessage::kZmf0MessageType : SharedObjectMessage::kZmf3MessageType;
+    const int32_t type
+        = (data[0] & 1) ? SharedObjectMessage::kZmf0MessageType : SharedObjectMessage::kZmf3MessageType;
     ExceptionFrame frame;
     frame.beginTry(host.core.get(), ExceptionFrame::kInternalCatch);
     try {

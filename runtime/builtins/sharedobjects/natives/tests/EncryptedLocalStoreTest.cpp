@@ -1,7 +1,7 @@
 // runtime/builtins/sharedobjects/natives/tests/EncryptedLocalStoreTest.cpp:
 // items in the device's key store, held in memory here.
-#include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/EncryptedLocalStore.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "platform/ios/KeychainItemStore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/sharedobjects/natives/EncryptedLocalStoreClass.h"
@@ -89,14 +89,16 @@ TEST_F(EncryptedLocalStoreTest, FailuresBecomeTheErrorsOfTheirCodes)
         const char* errorClass;
         const char* message;
     } cases[] = {
-        { "strongly bound without a digest", [&] { type->setItem(r.str("a"), bytes("x"), true); }, "IllegalOperationError",
-            "An error was encountered while computing the application's digest." },
-        { "a failing store", [&] {
-             device->failNext = true;
-             type->setItem(r.str("a"), bytes("x"), false);
-         },
+        { "strongly bound without a digest", [&] { type->setItem(r.str("a"), bytes("x"), true); },
+            "IllegalOperationError", "An error was encountered while computing the application's digest." },
+        { "a failing store",
+            [&] {
+                device->failNext = true;
+                type->setItem(r.str("a"), bytes("x"), false);
+            },
             "IOError", "EncryptedLocalStore database access error" },
-        { "a null name", [&] { type->getItem(nullptr); }, "ArgumentError", "Error #2007: Parameter name must be non-null." },
+        { "a null name", [&] { type->getItem(nullptr); }, "ArgumentError",
+            "Error #2007: Parameter name must be non-null." },
         { "an empty name", [&] { type->removeItem(r.str("")); }, "ArgumentError",
             "Error #2085: Parameter name must be non-empty string." },
         { "null data", [&] { type->setItem(r.str("a"), nullptr, false); }, "ArgumentError",

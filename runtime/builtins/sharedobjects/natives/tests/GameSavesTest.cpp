@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/LegacyNativeCall.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/legacy/StringRep16.h"
 
 namespace tvmplus::sharedobjects_test {
@@ -34,8 +34,8 @@ TEST_F(GameSavesTest, ASlotIsWrittenReadByTheNextRunAndCleared)
     ASSERT_EQ(first.raised([&] { answer = slot->flush(15360); }), 0) << first.lastMessage;
     EXPECT_EQ(textOf(answer), "flushed");
     const std::string path = slotFolder() + "/s1.sol";
-    const Bytes expected = { 0x00, 0xBF, 0x00, 0x00, 0x00, 0x17, 0x54, 0x43, 0x53, 0x4F, 0x00, 0x04, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x02, 0x73, 0x31, 0x00, 0x00, 0x00, 0x03, 0x03, 0x61, 0x04, 0x01, 0x00 };
+    const Bytes expected = { 0x00, 0xBF, 0x00, 0x00, 0x00, 0x17, 0x54, 0x43, 0x53, 0x4F, 0x00, 0x04, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x02, 0x73, 0x31, 0x00, 0x00, 0x00, 0x03, 0x03, 0x61, 0x04, 0x01, 0x00 };
     EXPECT_EQ(fileBytes(path), expected);
     EXPECT_EQ(slot->getSize(), 29u);
 
@@ -94,7 +94,8 @@ TEST_F(GameSavesTest, ARefusedNameReportsToSystemThenRaises2134)
     g_statuses.clear();
     EXPECT_EQ(game.raised([&] { game.getLocal("a b"); }), 2134);
     EXPECT_EQ(game.lastMessage, "Error #2134: Cannot create SharedObject.");
-    EXPECT_EQ(g_statuses, std::vector<std::string> { "SharedObject.Failed|error|Could not create shared object." });
+    EXPECT_EQ(
+        g_statuses, std::vector<std::string> { "SharedObject.Failed|error|Could not create shared object." });
     EXPECT_EQ(game.raised([&] { game.type()->getLocal(nullptr, nullptr, false); }), 2007);
 }
 

@@ -57,8 +57,8 @@ protected:
         Atom argv[1] = { type->toAtom() };
         auto* made = dynamic_cast<NetConnectionObject*>(atomPointer<ScriptObject>(type->construct(0, argv)));
         run->keep(made);
-        made->attachMediaServerRecord(std::make_unique<NetConnectionRecord>(sharedObjectListOf(run->player()), uri,
-            3, [this](int32_t type, const uint8_t* bytes, size_t length) {
+        made->attachMediaServerRecord(std::make_unique<NetConnectionRecord>(sharedObjectListOf(run->player()),
+            uri, 3, [this](int32_t type, const uint8_t* bytes, size_t length) {
                 sent.push_back({ type, std::vector<uint8_t>(bytes, bytes + length) });
             }));
         connection = made->mediaServerRecord();
@@ -133,7 +133,8 @@ const std::vector<uint8_t> kNumber2 = { 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0 };
 TEST_F(RemoteSharedObjectsTest, ChangesSyncRejectAndSucceed)
 {
     SaveRun& r = *run;
-    SharedObjectObject* room = r.type()->getRemote(r.str("room"), r.str("rtmp://h.example/app"), kFalseAtom, false);
+    SharedObjectObject* room
+        = r.type()->getRemote(r.str("room"), r.str("rtmp://h.example/app"), kFalseAtom, false);
     r.keep(room);
     listenForSync(room);
     NetConnectionObject* nc = connect();
@@ -162,7 +163,8 @@ TEST_F(RemoteSharedObjectsTest, ChangesSyncRejectAndSucceed)
     EXPECT_TRUE(room->record()->useSent());
     deliver("room", { { kSuccess, named("b") } });
     EXPECT_EQ(syncs.back(), "b:success;");
-    EXPECT_FALSE(atomPointer<ScriptObject>(room->getData())->hasAtomProperty(r.core()->internStringLatin1("b")->toAtom()));
+    EXPECT_FALSE(atomPointer<ScriptObject>(room->getData())
+                     ->hasAtomProperty(r.core()->internStringLatin1("b")->toAtom()));
 
     // Clear and remove from the server.
     deliver("room", { { kRemove, named("a") }, { kClear, {} } });
@@ -208,7 +210,8 @@ TEST_F(RemoteSharedObjectsTest, APersistentRemoteObjectKeepsItsDataInASorFile)
 
     restart();
     SaveRun& next = *run;
-    room = next.type()->getRemote(next.str("room"), next.str("rtmp://h.example/app"), next.str("/")->toAtom(), false);
+    room = next.type()->getRemote(
+        next.str("room"), next.str("rtmp://h.example/app"), next.str("/")->toAtom(), false);
     next.keep(room);
     EXPECT_EQ(next.member(room, "a"), intToAtom(1));
 }

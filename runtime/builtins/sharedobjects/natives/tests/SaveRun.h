@@ -74,7 +74,8 @@ public:
 
     SharedObjectObject* getLocal(const char* name, const char* localPath = "/", bool secure = false)
     {
-        SharedObjectObject* object = m_class->getLocal(str(name), localPath ? str(localPath) : nullptr, secure);
+        SharedObjectObject* object
+            = m_class->getLocal(str(name), localPath ? str(localPath) : nullptr, secure);
         keep(object);
         return object;
     }
@@ -106,8 +107,8 @@ public:
             work();
         } catch (const ScriptException& e) {
             const Atom thrown = e.atom();
-            auto* error
-                = atomIsObject(thrown) ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown)) : nullptr;
+            auto* error = atomIsObject(thrown) ? dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown))
+                                               : nullptr;
             if (!error)
                 return -1;
             if (const Traits* traits = error->traits(); traits && traits->name())
