@@ -65,6 +65,7 @@ void SharedObject::refreshImage()
         m_dirty = true;
         return;
     }
+    m_imageEmpty = empty;
     const uint8_t* bytes = image.data();
     const size_t length = size_t(image.size());
     if (m_hasImage && length == m_dirtyImage.size()
@@ -99,13 +100,10 @@ int SharedObject::flush(bool force, int32_t minimumSize)
     (void)minimumSize;
     if (!m_dirty)
         return 1;
+    // The image change detection just made is the one to store.
     if (!m_hasImage || m_paths.secondRootFilePath.empty())
         return 0;
-    BigEndianWriter image;
-    bool empty = false;
-    if (!writeFile(image, empty))
-        return 0;
-    if (!replaceFile(image.data(), size_t(image.size()), empty))
+    if (!replaceFile(m_dirtyImage.data(), m_dirtyImage.size(), m_imageEmpty))
         return 0;
     m_dirty = false;
     return 1;

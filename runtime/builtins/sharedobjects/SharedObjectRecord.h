@@ -140,6 +140,7 @@ private:
     uint32_t m_extraWord = 0;
     bool m_dirty = false;
     bool m_hasImage = false;
+    bool m_imageEmpty = false; // the reference image has no member
     std::vector<uint8_t> m_dirtyImage;
     std::string m_remoteUri;
     MediaServerConnection* m_connection = nullptr;

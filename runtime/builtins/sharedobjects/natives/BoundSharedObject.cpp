@@ -36,6 +36,13 @@ bool isFunction(Atom value)
     return atomIsObject(value) && dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(value));
 }
 
+// The interned script name of a member named in UTF-8.
+String* memberName(TvmCore* core, const std::string& name)
+{
+    return core->internString(
+        core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
+}
+
 } // namespace
 
 BoundSharedObject::BoundSharedObject(SharedObjectList& list, SharedObjectPaths paths, std::string name,
@@ -191,8 +198,7 @@ bool BoundSharedObject::writeChanges(BigEndianWriter& out)
     for (auto& [name, flag] : m_sync) {
         if (flag != 1 && flag != 3)
             continue;
-        String* key
-            = core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()));
+        String* key = memberName(core, name);
         const Atom value = toplevel->getPublicProperty(m_object->data()->toAtom(), key);
         if (isFunction(value))
             continue;
@@ -230,9 +236,8 @@ void BoundSharedObject::addChange(const std::string& name, const char* code, con
     TvmCore* core = toplevel->core();
     ScriptObject* entry = ObjectCreators::current()->newObject(toplevel);
     if (!name.empty() || std::string_view(code) != "clear")
-        toplevel->setPublicProperty(entry->toAtom(), core->internStringLatin1("name"),
-            core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()))
-                ->toAtom());
+        toplevel->setPublicProperty(
+            entry->toAtom(), core->internStringLatin1("name"), memberName(core, name)->toAtom());
     toplevel->setPublicProperty(
         entry->toAtom(), core->internStringLatin1("code"), core->internStringLatin1(code)->toAtom());
     if (oldValue)
@@ -277,8 +282,7 @@ bool BoundSharedObject::changeMember(BigEndianWriter& body, int32_t type)
     }
     if (in.error())
         return false;
-    String* key = core->internString(
-        core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
+    String* key = memberName(core, name);
     ScriptObject* data = m_object->data();
     const uint8_t flag = takeFlag(name);
     if (data->hasAtomProperty(key->toAtom())) {
@@ -308,8 +312,7 @@ void BoundSharedObject::successMember(const std::string& name)
     addChange(name, "success", nullptr);
     Toplevel* toplevel = m_object->toplevel();
     TvmCore* core = toplevel->core();
-    String* key = core->internString(
-        core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
+    String* key = memberName(core, name);
     ScriptObject* data = m_object->data();
     if (atomIsNullOrUndefined(toplevel->getPublicProperty(data->toAtom(), key)))
         data->deleteAtomProperty(key->toAtom());
@@ -326,8 +329,7 @@ bool BoundSharedObject::removeMember(const std::string& name)
 {
     Toplevel* toplevel = m_object->toplevel();
     TvmCore* core = toplevel->core();
-    String* key = core->internString(
-        core->newStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())));
+    String* key = memberName(core, name);
     ScriptObject* data = m_object->data();
     const uint8_t flag = takeFlag(name);
     if (data->hasAtomProperty(key->toAtom())) {

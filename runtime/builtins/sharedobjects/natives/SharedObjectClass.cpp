@@ -83,49 +83,14 @@ SharedObjectClass::SharedObjectClass(VTable* cvtable)
 
 SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath, bool secure)
 {
-    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    toplevel->checkNull(name, "name");
-    SecurityContext* context = toplevel->currentSecurityContext();
-    CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
-    if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
-        toplevel->throwSandboxViolation(
-            kSandboxNetworking, "SharedObject.getLocal", context->getUrl(), nullptr);
-
-    SharedObjectList& list = sharedObjectListOf(player);
     SharedObjectRequest request;
-    request.movieUrl = context->getUrl();
-    request.sandboxType = context->sandboxType();
-    request.exactDomain = context->usesExactDomain();
     request.name = utf8Text(name);
     request.hasLocalPath = localPath != nullptr;
     request.localPath = utf8Text(localPath);
     request.secure = secure;
-    // A secure object belongs to content that came over "https:" only.
-    const bool secureAllowed = !secure || startsWithHttps(context->getUrl());
-
-    // The one live object of this key.
-    request.create = false;
-    SharedObjectPaths lookup;
-    if (secureAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup))
-        if (auto* open = dynamic_cast<BoundSharedObject*>(list.find(lookup.objectKey, secure)))
-            return open->scriptObject();
-
-    Atom argv[1] = { toAtom() };
-    auto* object = atomPointer<SharedObjectObject>(construct(0, argv));
-    request.create = true;
-    SharedObjectPaths paths;
-    if (!secureAllowed || !SharedObjectStore::resolvePaths(request, list.roots(), paths)) {
-        reportSharedObjectFailed(player);
-        toplevel->throwError(kCannotCreate);
-    }
     const uint16_t flags
         = SharedObject::kPersistent | SharedObject::kLocal | (secure ? SharedObject::kSecure : 0);
-    auto record = std::make_unique<BoundSharedObject>(list, std::move(paths), request.name, flags, object);
-    BoundSharedObject* bound = record.get();
-    object->attachRecord(std::move(record));
-    list.add(bound);
-    bound->readFile();
-    return object;
+    return open(name, "SharedObject.getLocal", request, flags);
 }
 
 SharedObjectObject* SharedObjectClass::getRemote(
@@ -133,22 +98,11 @@ SharedObjectObject* SharedObjectClass::getRemote(
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     toplevel->checkNull(name, "name");
-    TvmCore* core = this->core();
     const bool persistsHere = atomIsString(persistence) && !atomIsNull(persistence);
     if (!atomIsBoolean(persistence) && !persistsHere)
         toplevel->throwArgumentError(
-            kIncorrectType, core->internStringLatin1("2"), core->internStringLatin1("String or Boolean"));
-    SecurityContext* context = toplevel->currentSecurityContext();
-    CorePlayer* player = static_cast<PlayerTvmCore*>(core)->player();
-    if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
-        toplevel->throwSandboxViolation(
-            kSandboxNetworking, "SharedObject.getRemote", context->getUrl(), nullptr);
-
-    SharedObjectList& list = sharedObjectListOf(player);
+            kIncorrectType, core()->internStringLatin1("2"), core()->internStringLatin1("String or Boolean"));
     SharedObjectRequest request;
-    request.movieUrl = context->getUrl();
-    request.sandboxType = context->sandboxType();
-    request.exactDomain = context->usesExactDomain();
     request.name = utf8Text(name);
     request.remote = true;
     request.remoteUri = utf8Text(remotePath);
@@ -156,12 +110,36 @@ SharedObjectObject* SharedObjectClass::getRemote(
     request.hasLocalPath = persistsHere;
     request.localPath = persistsHere ? utf8Text(atomPointer<String>(persistence)) : std::string();
     request.secure = secure;
-    const bool secureAllowed = !secure || startsWithHttps(context->getUrl());
+    uint16_t flags = secure ? SharedObject::kSecure : 0;
+    if (persistsHere)
+        flags |= SharedObject::kPersistent | SharedObject::kServerPersistent;
+    else if (persistence == kTrueAtom)
+        flags |= SharedObject::kServerPersistent;
+    return open(name, "SharedObject.getRemote", request, flags);
+}
 
+SharedObjectObject* SharedObjectClass::open(
+    String* name, const char* api, SharedObjectRequest& request, uint16_t flags)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    toplevel->checkNull(name, "name");
+    SecurityContext* context = toplevel->currentSecurityContext();
+    CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
+    if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
+        toplevel->throwSandboxViolation(kSandboxNetworking, api, context->getUrl(), nullptr);
+
+    SharedObjectList& list = sharedObjectListOf(player);
+    request.movieUrl = context->getUrl();
+    request.sandboxType = context->sandboxType();
+    request.exactDomain = context->usesExactDomain();
+    // A secure object belongs to content that came over "https:" only.
+    const bool secureAllowed = !request.secure || startsWithHttps(context->getUrl());
+
+    // The one live object of this key.
     request.create = false;
     SharedObjectPaths lookup;
     if (secureAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup))
-        if (auto* open = dynamic_cast<BoundSharedObject*>(list.find(lookup.objectKey, secure)))
+        if (auto* open = dynamic_cast<BoundSharedObject*>(list.find(lookup.objectKey, request.secure)))
             return open->scriptObject();
 
     Atom argv[1] = { toAtom() };
@@ -172,11 +150,6 @@ SharedObjectObject* SharedObjectClass::getRemote(
         reportSharedObjectFailed(player);
         toplevel->throwError(kCannotCreate);
     }
-    uint16_t flags = secure ? SharedObject::kSecure : 0;
-    if (persistsHere)
-        flags |= SharedObject::kPersistent | SharedObject::kServerPersistent;
-    else if (persistence == kTrueAtom)
-        flags |= SharedObject::kServerPersistent;
     auto record = std::make_unique<BoundSharedObject>(list, std::move(paths), request.name, flags, object);
     BoundSharedObject* bound = record.get();
     bound->setRemoteUri(request.remoteUri);

@@ -22,6 +22,7 @@
 
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/sharedobjects/SharedObjectStore.h"
 
 namespace tvmplus {
 
@@ -88,6 +89,11 @@ public:
     SharedObjectObject* getRemote(String* name, String* remotePath, Atom persistence, bool secure);
 
 private:
+    // The live object of the request's key, or a new one with flags, read
+    // from its file when it persists here. api names the caller in a
+    // sandbox error.
+    SharedObjectObject* open(String* name, const char* api, SharedObjectRequest& request, uint16_t flags);
+
     bool m_preventBackup = false;
     uint32_t m_defaultObjectEncoding = 3;
 };

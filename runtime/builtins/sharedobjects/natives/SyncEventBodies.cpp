@@ -1,6 +1,7 @@
 // runtime/builtins/sharedobjects/natives/SyncEventBodies.cpp: the script
 // half of SyncEvent, which remote shared objects dispatch as "sync".
 #include "gen/platform/SyncEvent.h"
+#include "player/events/natives/EventObject.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 

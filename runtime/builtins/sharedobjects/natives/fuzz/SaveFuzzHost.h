@@ -90,4 +90,12 @@ struct Host {
     std::unique_ptr<NetConnectionRecord> connection;
 };
 
+// The one host, made on first use (the targets make it before the first
+// input, so that what it keeps is not taken for memory an input leaked).
+inline Host& host()
+{
+    static Host made;
+    return made;
+}
+
 } // namespace tvmplus::savefuzz

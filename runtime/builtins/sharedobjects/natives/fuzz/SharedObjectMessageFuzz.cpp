@@ -14,18 +14,11 @@
 
 #include "runtime/builtins/sharedobjects/natives/fuzz/SaveFuzzHost.h"
 
-namespace {
-
 using namespace tvmplus;
-
-savefuzz::Host* g_host = nullptr;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static savefuzz::Host made;
-    g_host = &made;
+    savefuzz::host();
     return 0;
 }
 
@@ -33,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > 0x10000)
         return 0;
-    savefuzz::Host& host = *g_host;
+    savefuzz::Host& host = savefuzz::host();
     const int32_t type
         = (data[0] & 1) ? SharedObjectMessage::kZmf0MessageType : SharedObjectMessage::kZmf3MessageType;
     ExceptionFrame frame;

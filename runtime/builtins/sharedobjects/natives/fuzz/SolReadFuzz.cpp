@@ -15,18 +15,11 @@
 #include "runtime/builtins/sharedobjects/SharedObjectFile.h"
 #include "runtime/builtins/sharedobjects/natives/fuzz/SaveFuzzHost.h"
 
-namespace {
-
 using namespace tvmplus;
-
-savefuzz::Host* g_host = nullptr;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static savefuzz::Host made;
-    g_host = &made;
+    savefuzz::host();
     return 0;
 }
 
@@ -34,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 0x10000)
         return 0;
-    savefuzz::Host& host = *g_host;
+    savefuzz::Host& host = savefuzz::host();
     SharedObjectObject* slot = host.kept.slot;
     BoundSharedObject* record = slot->record();
     SharedObjectFile::trailerPath(data, int64_t(size));
