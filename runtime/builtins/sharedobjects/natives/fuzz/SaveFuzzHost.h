@@ -18,7 +18,6 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
-#include "player/platformlib/PlatformLibraries.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/sharedobjects/SharedObjectMessage.h"
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
@@ -38,8 +37,10 @@ namespace tvmplus::savefuzz {
 
 constexpr int32_t kSharedObjectClass = 547;
 
+// installLibraries: the program's library installer (the platform
+// library's, which links above this folder).
 struct Host {
-    Host()
+    explicit Host(void (*installLibraries)())
     {
         char pattern[] = "/tmp/vh-save-fuzz-XXXXXX";
         if (const char* made = mkdtemp(pattern))
@@ -50,7 +51,7 @@ struct Host {
         settings.mode = VHgc::GCMode::NonIncremental;
         gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
         player = std::make_unique<CorePlayer>(gc.get());
-        installPlatformLibraries();
+        installLibraries();
         ExecutionManager::install(nullptr);
         core = std::make_unique<PlayerTvmCore>(player.get(), true);
         root = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
@@ -92,9 +93,9 @@ struct Host {
 
 // The one host, made on first use (the targets make it before the first
 // input, so that what it keeps is not taken for memory an input leaked).
-inline Host& host()
+inline Host& host(void (*installLibraries)())
 {
-    static Host made;
+    static Host made(installLibraries);
     return made;
 }
 

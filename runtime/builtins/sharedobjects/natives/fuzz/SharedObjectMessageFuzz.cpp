@@ -12,13 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "player/platformlib/PlatformLibraries.h"
 #include "runtime/builtins/sharedobjects/natives/fuzz/SaveFuzzHost.h"
 
 using namespace tvmplus;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    savefuzz::host();
+    savefuzz::host(installPlatformLibraries);
     return 0;
 }
 
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > 0x10000)
         return 0;
-    savefuzz::Host& host = savefuzz::host();
+    savefuzz::Host& host = savefuzz::host(installPlatformLibraries);
     const int32_t type
         = (data[0] & 1) ? SharedObjectMessage::kZmf0MessageType : SharedObjectMessage::kZmf3MessageType;
     ExceptionFrame frame;

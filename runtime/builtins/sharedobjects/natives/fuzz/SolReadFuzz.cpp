@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "player/platformlib/PlatformLibraries.h"
 #include "runtime/builtins/sharedobjects/SharedObjectFile.h"
 #include "runtime/builtins/sharedobjects/natives/fuzz/SaveFuzzHost.h"
 
@@ -19,7 +20,7 @@ using namespace tvmplus;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    savefuzz::host();
+    savefuzz::host(installPlatformLibraries);
     return 0;
 }
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 0x10000)
         return 0;
-    savefuzz::Host& host = savefuzz::host();
+    savefuzz::Host& host = savefuzz::host(installPlatformLibraries);
     SharedObjectObject* slot = host.kept.slot;
     BoundSharedObject* record = slot->record();
     SharedObjectFile::trailerPath(data, int64_t(size));
