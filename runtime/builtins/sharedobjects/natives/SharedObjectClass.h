@@ -55,8 +55,10 @@ public:
     void setProperty(String* propertyName, Atom value);
     void connect(NetConnectionObject* myConnection, String* params);
 
-    // The encoding members are written in, without the record check.
-    uint32_t encoding() const { return m_objectEncoding; }
+    // The encoding members are written in, without the record check: a
+    // remote object's is its connection's, or NetConnection's default
+    // while it has none.
+    uint32_t encoding();
     ScriptObject* data() const { return m_data; }
     // A new, empty data object.
     void replaceData();

@@ -4,6 +4,7 @@
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "runtime/builtins/sharedobjects/MediaServerConnection.h"
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
 #include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
@@ -20,6 +21,7 @@ constexpr int32_t kNotAcceptedValue = 2008;
 constexpr int32_t kUnableToFlush = 2130;
 constexpr int32_t kInvalidObject = 2159;
 constexpr int32_t kCouldNotConnect = 2139;
+constexpr int32_t kReadOnlyProperty = 1074;
 
 } // namespace
 
@@ -74,17 +76,31 @@ BoundSharedObject& SharedObjectObject::requireRecord()
     return *m_record;
 }
 
+uint32_t SharedObjectObject::encoding()
+{
+    if (!m_record || !m_record->isRemote())
+        return m_objectEncoding;
+    if (MediaServerConnection* connection = m_record->connection())
+        return uint32_t(connection->objectEncoding());
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    return static_cast<NetConnectionClass*>(toplevel->platformClass(platformlib::classes::NetConnection))
+        ->getDefaultObjectEncoding();
+}
+
 uint32_t SharedObjectObject::getObjectEncoding()
 {
     requireRecord();
-    return m_objectEncoding;
+    return encoding();
 }
 
 void SharedObjectObject::setObjectEncoding(uint32_t value)
 {
     if (value != 0 && value != 3)
         toplevel()->throwArgumentErrorName(kNotAcceptedValue, "objectEncoding");
-    requireRecord();
+    BoundSharedObject& record = requireRecord();
+    if (record.isRemote() && record.connection())
+        toplevel()->throwReferenceError(
+            kReadOnlyProperty, core()->internStringLatin1("objectEncoding"), traits());
     m_objectEncoding = value;
 }
 

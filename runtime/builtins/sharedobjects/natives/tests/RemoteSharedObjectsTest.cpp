@@ -139,6 +139,8 @@ TEST_F(RemoteSharedObjectsTest, ChangesSyncRejectAndSucceed)
     listenForSync(room);
     NetConnectionObject* nc = connect();
     room->connect(nc, nullptr);
+    EXPECT_EQ(r.raised([&] { room->setObjectEncoding(0); }), 1074) << "the connection's encoding holds";
+    EXPECT_EQ(room->getObjectEncoding(), 3u);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, kZmf3MessageType);
     EXPECT_EQ(eventTypes(sent[0]), std::vector<uint8_t> { kUse });
