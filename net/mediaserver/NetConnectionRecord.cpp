@@ -8,11 +8,12 @@
 namespace tvmplus {
 
 NetConnectionRecord::NetConnectionRecord(
-    SharedObjectList& list, std::string uri, int32_t objectEncoding, Wire wire)
+    SharedObjectList& list, std::string uri, int32_t objectEncoding, Wire wire, StatusReport report)
     : m_list(list)
     , m_uri(std::move(uri))
     , m_objectEncoding(objectEncoding)
     , m_wire(std::move(wire))
+    , m_report(std::move(report))
 {
 }
 
@@ -42,7 +43,8 @@ void NetConnectionRecord::unregisterRecord(SharedObject* record)
 
 void NetConnectionRecord::reportStatus(const std::string& code, const std::string& level)
 {
-    m_statuses.push_back(code + "|" + level);
+    if (m_report)
+        m_report(code, level);
 }
 
 void NetConnectionRecord::deliver(int32_t messageType, const uint8_t* bytes, size_t length)

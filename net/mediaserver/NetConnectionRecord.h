@@ -5,8 +5,8 @@
 // the object encoding, whether it is connected, the records it serves, and
 // a wire that carries its messages. What arrives on the wire comes back
 // through deliver, which hands shared-object messages to the player's
-// SharedObjectList. Statuses that no object took are kept in order (the
-// connection's own report).
+// SharedObjectList. Statuses that no object took go to the connection's
+// own report.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,10 @@ class SharedObjectList;
 class NetConnectionRecord final : public MediaServerConnection {
 public:
     using Wire = std::function<void(int32_t messageType, const uint8_t* bytes, size_t length)>;
+    using StatusReport = std::function<void(const std::string& code, const std::string& level)>;
 
-    NetConnectionRecord(SharedObjectList& list, std::string uri, int32_t objectEncoding, Wire wire);
+    NetConnectionRecord(SharedObjectList& list, std::string uri, int32_t objectEncoding, Wire wire,
+        StatusReport report = nullptr);
     ~NetConnectionRecord() override;
     NetConnectionRecord(const NetConnectionRecord&) = delete;
     NetConnectionRecord& operator=(const NetConnectionRecord&) = delete;
@@ -40,7 +42,6 @@ public:
 
     // A message from the server.
     void deliver(int32_t messageType, const uint8_t* bytes, size_t length);
-    const std::vector<std::string>& reportedStatuses() const { return m_statuses; }
 
 private:
     SharedObjectList& m_list;
@@ -48,8 +49,8 @@ private:
     int32_t m_objectEncoding;
     bool m_connected = true;
     Wire m_wire;
+    StatusReport m_report;
     std::vector<SharedObject*> m_records;
-    std::vector<std::string> m_statuses;
 };
 
 } // namespace tvmplus

@@ -57,9 +57,13 @@ protected:
         Atom argv[1] = { type->toAtom() };
         auto* made = dynamic_cast<NetConnectionObject*>(atomPointer<ScriptObject>(type->construct(0, argv)));
         run->keep(made);
-        made->attachMediaServerRecord(std::make_unique<NetConnectionRecord>(sharedObjectListOf(run->player()),
-            uri, 3, [this](int32_t type, const uint8_t* bytes, size_t length) {
+        made->attachMediaServerRecord(std::make_unique<NetConnectionRecord>(
+            sharedObjectListOf(run->player()), uri, 3,
+            [this](int32_t type, const uint8_t* bytes, size_t length) {
                 sent.push_back({ type, std::vector<uint8_t>(bytes, bytes + length) });
+            },
+            [this](const std::string& code, const std::string& level) {
+                statuses.push_back(code + "|" + level);
             }));
         connection = made->mediaServerRecord();
         return made;
@@ -126,6 +130,7 @@ protected:
     NetConnectionRecord* connection = nullptr;
     std::vector<Sent> sent;
     std::vector<std::string> syncs;
+    std::vector<std::string> statuses; // the connection's report
 };
 
 const std::vector<uint8_t> kNumber2 = { 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0 };
@@ -168,6 +173,14 @@ TEST_F(RemoteSharedObjectsTest, ChangesSyncRejectAndSucceed)
     EXPECT_FALSE(atomPointer<ScriptObject>(room->getData())
                      ->hasAtomProperty(r.core()->internStringLatin1("b")->toAtom()));
 
+    // An error status from the server that nothing takes goes to the
+    // connection's report.
+    std::vector<uint8_t> status = named("SharedObject.BadPersistence");
+    const std::vector<uint8_t> level = named("error");
+    status.insert(status.end(), level.begin(), level.end());
+    deliver("room", { { kStatus, status } });
+    EXPECT_EQ(statuses, std::vector<std::string> { "SharedObject.BadPersistence|error" });
+
     // Clear and remove from the server.
     deliver("room", { { kRemove, named("a") }, { kClear, {} } });
     EXPECT_EQ(syncs.back(), "a:delete;clear;");
@@ -189,7 +202,7 @@ TEST_F(RemoteSharedObjectsTest, AnotherApplicationsObjectReportsAUriMismatch)
     r.keep(other);
     NetConnectionObject* nc = connect("rtmp://h.example/app");
     other->connect(nc, nullptr);
-    EXPECT_EQ(connection->reportedStatuses(), std::vector<std::string> { "SharedObject.UriMismatch|error" });
+    EXPECT_EQ(statuses, std::vector<std::string> { "SharedObject.UriMismatch|error" });
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(other->record()->connection(), nullptr);
 
