@@ -9,6 +9,7 @@
 #include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
@@ -40,14 +41,14 @@ SharedObjectObject::~SharedObjectObject()
     // The record leaves the player's list; nothing is written while the
     // collector takes the object, since its data may already be gone.
     m_record.reset();
-    m_data = nullptr;
-    m_client = nullptr;
-    m_pendingChanges = nullptr;
+    releaseFieldOfDying(this, &m_data);
+    releaseFieldOfDying(this, &m_client);
+    releaseFieldOfDying(this, &m_pendingChanges);
 }
 
 void SharedObjectObject::setPendingChanges(ScriptObject* list)
 {
-    storeField<ScriptObject*>(gc(), this, &m_pendingChanges, list);
+    storeCountedField(gc(), this, &m_pendingChanges, list);
 }
 
 bool SharedObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
@@ -61,7 +62,7 @@ bool SharedObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
 
 void SharedObjectObject::replaceData()
 {
-    storeField<ScriptObject*>(gc(), this, &m_data, ObjectCreators::current()->newObject(toplevel()));
+    storeCountedField(gc(), this, &m_data, ObjectCreators::current()->newObject(toplevel()));
 }
 
 void SharedObjectObject::attachRecord(std::unique_ptr<BoundSharedObject> record)
@@ -114,7 +115,7 @@ void SharedObjectObject::setClient(Atom value)
     if (!atomIsObject(value) || atomIsNull(value))
         toplevel()->throwTypeError(kInvalidParameter);
     ScriptObject* client = atomPointer<ScriptObject>(value);
-    storeField<ScriptObject*>(gc(), this, &m_client, client == this ? nullptr : client);
+    storeCountedField(gc(), this, &m_client, client == this ? nullptr : client);
 }
 
 uint32_t SharedObjectObject::getSize()
