@@ -26,6 +26,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
@@ -65,6 +66,9 @@ struct Host {
         kept.slot = type->getLocal(core->internStringLatin1("s1"), core->internStringLatin1("/"), false);
         kept.room = type->getRemote(
             core->internStringLatin1("room"), core->internStringLatin1("rtmp://h/app"), kFalseAtom, false);
+        // Counted: a reap frees what no field or stack refers to.
+        retainCounted(kept.slot);
+        retainCounted(kept.room);
         connection = std::make_unique<NetConnectionRecord>(
             sharedObjectListOf(player.get()), "rtmp://h/app", 3, [](int32_t, const uint8_t*, size_t) {});
         kept.room->record()->connect(*connection, std::string());

@@ -27,6 +27,7 @@
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
@@ -51,13 +52,15 @@ public:
         m_context->setSandboxType(sandbox);
         m_toplevel = m_core->newToplevel(m_context, 100);
         m_roots = std::make_unique<VHgc::GCRoot>(m_collector.gc(), &m_kept, sizeof m_kept);
-        m_kept[0] = m_context;
-        m_kept[1] = m_toplevel;
+        m_kept.context = m_context;
+        m_kept.toplevel = m_toplevel;
         m_frame = std::make_unique<CodeContextFrameGuard>(m_core.get(), m_toplevel->codeContext());
         m_class = platformlib::SharedObject_class<SharedObjectClass>(m_toplevel);
     }
     ~SaveRun()
     {
+        for (ScriptObject*& held : m_kept.held)
+            releaseCounted(std::exchange(held, nullptr));
         m_frame.reset();
         m_roots.reset();
         m_core.reset();
@@ -79,15 +82,20 @@ public:
         keep(object);
         return object;
     }
-    // Keeps object alive for the run.
-    void keep(const void* object)
+    // Keeps object alive for the run: a counted reference (reaps free what
+    // no field or stack refers to), released when the run ends.
+    void keep(ScriptObject* object)
     {
-        for (const void*& slot : m_kept)
+        if (!object)
+            return;
+        for (ScriptObject*& slot : m_kept.held)
             if (!slot || slot == object) {
+                if (!slot)
+                    retainCounted(object);
                 slot = object;
                 return;
             }
-        ADD_FAILURE() << "a run keeps at most " << std::size(m_kept) << " objects";
+        ADD_FAILURE() << "a run keeps at most " << std::size(m_kept.held) << " objects";
     }
     Atom member(SharedObjectObject* object, const char* name)
     {
@@ -128,7 +136,13 @@ private:
     std::unique_ptr<PlayerTvmCore> m_core;
     SecurityContext* m_context = nullptr;
     PlayerToplevel* m_toplevel = nullptr;
-    const void* m_kept[16] = {};
+    // Scanned by the collector's marking (the root) and counted against
+    // reaps (keep).
+    struct Kept {
+        const void* context = nullptr;
+        const void* toplevel = nullptr;
+        ScriptObject* held[16] = {};
+    } m_kept;
     std::unique_ptr<VHgc::GCRoot> m_roots;
     std::unique_ptr<CodeContextFrameGuard> m_frame;
     SharedObjectClass* m_class = nullptr;
