@@ -18,11 +18,24 @@ CTFile::~CTFile()
     close();
 }
 
-void CTFile::close()
+bool CTFile::close()
 {
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
+    if (m_descriptor < 0)
+        return true;
+    const bool closed = ::close(m_descriptor) == 0;
     m_descriptor = -1;
+    return closed && !CTFileManager::faults().failClose;
+}
+
+bool CTFile::sync()
+{
+    if (m_descriptor < 0 || CTFileManager::faults().failSync)
+        return false;
+    int rc;
+    do
+        rc = fsync(m_descriptor);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 size_t CTFile::read(void* buffer, size_t count)

@@ -25,7 +25,10 @@ public:
     size_t write(const void* data, size_t count);
     // The file's size in bytes, -1 when it cannot be read.
     int64_t size() const;
-    void close();
+    // Pushes what was written to the device; false when it could not.
+    bool sync();
+    // False when the close reported an error (a write may have been lost).
+    bool close();
 
     // Write at the current position, or append at the end of the file, only
     // when the file system has more than kMinimumFreeBytes free; otherwise

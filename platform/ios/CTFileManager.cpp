@@ -188,7 +188,41 @@ bool CTFileManager::deleteFile(const VexaFileString& path)
 
 bool CTFileManager::rename(const VexaFileString& from, const VexaFileString& to)
 {
-    return !from.isEmpty() && !to.isEmpty() && ::rename(from.getUtf8(), to.getUtf8()) == 0;
+    return !from.isEmpty() && !to.isEmpty() && !g_faults.failRename
+        && ::rename(from.getUtf8(), to.getUtf8()) == 0;
+}
+
+bool CTFileManager::syncDirectory(const VexaFileString& path)
+{
+    if (path.isEmpty() || g_faults.failDirectorySync)
+        return false;
+    const int descriptor = open(path.getUtf8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    int rc;
+    do
+        rc = fsync(descriptor);
+    while (rc != 0 && errno == EINTR);
+    ::close(descriptor);
+    return rc == 0;
+}
+
+bool CTFileManager::randomBytes(uint8_t* out, size_t count)
+{
+    const int descriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = read(descriptor, out + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    ::close(descriptor);
+    return done == count;
 }
 
 std::unique_ptr<CTFile> CTFileManager::openForReading(const VexaFileString& path)
@@ -205,7 +239,8 @@ std::unique_ptr<CTFile> CTFileManager::openForWriting(const VexaFileString& path
 {
     if (path.isEmpty() || g_faults.failOpenForWriting)
         return nullptr;
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == kTruncate ? O_TRUNC : O_APPEND);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    flags |= mode == kTruncate ? O_TRUNC : mode == kCreateNew ? O_EXCL : O_APPEND;
     int descriptor = open(path.getUtf8(), flags, 0644);
     if (descriptor < 0)
         return nullptr;

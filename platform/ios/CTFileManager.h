@@ -28,6 +28,10 @@ struct CTFileFaults {
     bool failDocumentsDirectory = false;
     bool failTemporaryDirectory = false;
     bool failDelete = false;
+    bool failRename = false;
+    bool failSync = false; // CTFile::sync
+    bool failDirectorySync = false; // CTFileManager::syncDirectory
+    bool failClose = false; // CTFile::close reports failure (the descriptor still closes)
     int64_t freeBytes = -1; // reported free space; -1: the file system's
     int64_t writeLimit = -1; // bytes a file accepts before writes come up short; -1: no limit
 };
@@ -35,7 +39,7 @@ struct CTFileFaults {
 class CTFileManager {
 public:
     enum EntryKind : int { kFile = 0, kDirectory = 1, kLink = 2, kOther = 3 };
-    enum WriteMode : int { kAppend = 0, kTruncate = 1 };
+    enum WriteMode : int { kAppend = 0, kTruncate = 1, kCreateNew = 2 };
 
     class DirectoryScan {
     public:
@@ -74,10 +78,16 @@ public:
     bool exists(const VexaFileString& path);
     int64_t fileSize(const VexaFileString& path); // -1 when unknown
     bool deleteFile(const VexaFileString& path);
+    // Replaces `to` in one step when both lie on one file system.
     bool rename(const VexaFileString& from, const VexaFileString& to);
+    // Makes the directory's entries (a rename into it) durable.
+    bool syncDirectory(const VexaFileString& path);
+    // Fills out with count bytes from the system's random source.
+    static bool randomBytes(uint8_t* out, size_t count);
 
     std::unique_ptr<CTFile> openForReading(const VexaFileString& path);
-    // kTruncate: create or empty; kAppend: create or append at the end.
+    // kTruncate: create or empty; kAppend: create or append at the end;
+    // kCreateNew: create, failing when the path exists.
     std::unique_ptr<CTFile> openForWriting(const VexaFileString& path, int mode);
     std::unique_ptr<DirectoryScan> openDirectory(const VexaFileString& path);
 

@@ -908,6 +908,14 @@ public:
         virtual void destroyAll() = 0;
     };
     void setSharedObjectList(SharedObjectList* list) { m_sharedObjects = list; }
+    SharedObjectList* sharedObjectList() const { return m_sharedObjects; }
+    // The shared-object subsystem's own list, which the player deletes when
+    // it goes.
+    void adoptSharedObjectList(std::unique_ptr<SharedObjectList> list)
+    {
+        m_ownedSharedObjects = std::move(list);
+        m_sharedObjects = m_ownedSharedObjects.get();
+    }
 
     // --- Views (legacy/CorePlayerViews.cpp) -----------------------------------------------
     // The player's display lists, the main one first.
@@ -1806,6 +1814,7 @@ private:
     LegacyScriptObject* m_globalObject = nullptr; // counted
     bool m_settingUpGlobal = false;
     SharedObjectList* m_sharedObjects = nullptr;
+    std::unique_ptr<SharedObjectList> m_ownedSharedObjects;
     // Before the display lists: their views' items leave it as they go.
     BitmapCache m_bitmapCache;
     DisplayListManager m_displayLists;

@@ -49,7 +49,7 @@ private:
     };
     std::vector<std::unique_ptr<PendingEntry>> m_pending;
     LocalConnectionRecord* m_record = nullptr;
-    bool m_flags[2] = { false, false };
+    [[maybe_unused]] bool m_flags[2] = { false, false };
 };
 
 } // namespace tvmplus

@@ -11,6 +11,9 @@
 // (3 when the class is made; its setter stores any value).
 #pragma once
 
+#include <memory>
+
+#include "net/mediaserver/NetConnectionRecord.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
@@ -55,6 +58,13 @@ public:
     // the session is connected.
     bool peerTransportReady() const;
     void setSession(NetConnectionSession* session) { m_session = session; }
+    // The session's side that remote shared objects use; null until the
+    // connection has one.
+    NetConnectionRecord* mediaServerRecord() const { return m_mediaServer.get(); }
+    void attachMediaServerRecord(std::unique_ptr<NetConnectionRecord> record)
+    {
+        m_mediaServer = std::move(record);
+    }
 
 private:
     uint32_t m_objectEncoding = 3;
@@ -64,6 +74,7 @@ private:
     NetConnectionSession* m_session = nullptr; // not owned
     ScriptObject* m_client = nullptr;
     double m_httpIdleTimeout = 0;
+    std::unique_ptr<NetConnectionRecord> m_mediaServer;
 };
 
 } // namespace tvmplus

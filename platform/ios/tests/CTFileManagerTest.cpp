@@ -113,4 +113,37 @@ TEST(VexaFileString, ComponentsAndParents)
     EXPECT_TRUE(VexaFileString("a").parentPath().isEmpty());
 }
 
+TEST_F(CTFileManagerTest, DurableReplacementStepsAndTheirFaults)
+{
+    VexaFileString documents;
+    ASSERT_TRUE(files.getDocumentsDirectory(documents));
+    const VexaFileString target((documents.utf8() + "/slot").c_str());
+    const VexaFileString temporary((documents.utf8() + "/slot.new").c_str());
+
+    auto file = files.openForWriting(temporary, CTFileManager::kCreateNew);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->write("abc", 3), 3u);
+    EXPECT_TRUE(file->sync());
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(files.openForWriting(temporary, CTFileManager::kCreateNew), nullptr) << "exists";
+    EXPECT_TRUE(files.rename(temporary, target));
+    EXPECT_TRUE(files.syncDirectory(documents));
+    EXPECT_EQ(files.fileSize(target), 3);
+
+    CTFileManager::faults().failSync = true;
+    CTFileManager::faults().failDirectorySync = true;
+    CTFileManager::faults().failRename = true;
+    CTFileManager::faults().failClose = true;
+    file = files.openForWriting(temporary, CTFileManager::kCreateNew);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->sync());
+    EXPECT_FALSE(file->close());
+    EXPECT_FALSE(files.rename(temporary, target));
+    EXPECT_FALSE(files.syncDirectory(documents));
+    EXPECT_EQ(files.fileSize(target), 3) << "the refused rename left the target alone";
+
+    uint8_t random[16] = {};
+    EXPECT_TRUE(CTFileManager::randomBytes(random, sizeof random));
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "gen/platform/Matrix.h"
 #include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/AotArithmetic.h"
 #include "runtime/vm/exec/BodyScope.h"

@@ -6,6 +6,8 @@
 // without an object every answer is "none".
 #pragma once
 
+#include <string>
+
 namespace tvmplus {
 
 class ClassClosure;
@@ -23,6 +25,11 @@ public:
     virtual String* mapUrl(String* url) = 0;
     // url resolved against base, or null when it cannot be.
     virtual String* resolveUrl(String* url, String* base) = 0;
+    // The digest of the application's code, which items bound to it keep;
+    // empty when it cannot be computed.
+    virtual std::string applicationDigest() { return std::string(); }
+    // The publisher id came from the desktop test launcher.
+    virtual bool publisherIdFromLauncher() { return false; }
 };
 
 } // namespace tvmplus

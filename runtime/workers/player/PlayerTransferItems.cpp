@@ -1,6 +1,7 @@
 // runtime/workers/player/PlayerTransferItems.cpp
 #include "runtime/workers/player/PlayerTransferItems.h"
 
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/workers/player/MessageChannelObject.h"
 #include "runtime/workers/player/WorkerObject.h"

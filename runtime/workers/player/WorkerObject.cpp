@@ -1,6 +1,7 @@
 // runtime/workers/player/WorkerObject.cpp
 #include "runtime/workers/player/WorkerObject.h"
 
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"

@@ -1,10 +1,19 @@
-// runtime/builtins/sharedobjects/natives/SharedObjectClass.cpp
+// runtime/builtins/sharedobjects/natives/SharedObjectClass.cpp: the class
+// object and getLocal.
 #include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 
 #include <atomic>
 
+#include "gen/platform/PlatformBlock.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/LegacyMemberCall.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
+#include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
 
 namespace tvmplus {
 
@@ -12,8 +21,43 @@ namespace {
 
 // The first API version whose shared objects may stay out of backups.
 constexpr int32_t kFirstBackupExclusionVersion = 29;
+constexpr int32_t kCannotCreate = 2134;
+constexpr int32_t kNetworkingDisallowed = 2;
+constexpr int32_t kSandboxNetworking = 8;
+constexpr int32_t kIncorrectType = 2005;
 
 std::atomic<BackupExclusionQuery> g_query { nullptr };
+
+bool startsWithHttps(const char* url)
+{
+    while (*url == ' ' || *url == '\t')
+        ++url;
+    static const char kHttps[] = "https:";
+    for (size_t i = 0; i + 1 < sizeof kHttps; ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != kHttps[i])
+            return false;
+    }
+    return true;
+}
+
+// The legacy System object's "onStatus" hears of every object that could
+// not be made.
+void reportSharedObjectFailed(CorePlayer* player)
+{
+    LegacyScriptObject* global = player->getGlobalObject(true);
+    LegacyMemberRecord* system = global ? global->findMemberByName("System") : nullptr;
+    if (!system || !system->value.resolved().isObject())
+        return;
+    LegacyScriptObject* info = player->newLegacyObject(4);
+    info->setStringByName("code", "SharedObject.Failed");
+    info->setStringByName("level", "error");
+    info->setStringByName("description", "Could not create shared object.");
+    const ScriptAtom argument = ScriptAtom::object(info);
+    callLegacyMember(player, system->value.resolved().objectValue(), nullptr, "onStatus", &argument, 1);
+}
 
 } // namespace
 
@@ -35,6 +79,95 @@ SharedObjectClass::SharedObjectClass(VTable* cvtable)
     // A missing folder counts as the flag so far, which is false here.
     m_preventBackup
         = query(SharedObjectFolder::Application) == 1 && query(SharedObjectFolder::SecondStore) == 1;
+}
+
+SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath, bool secure)
+{
+    SharedObjectRequest request;
+    request.name = utf8Text(name);
+    request.hasLocalPath = localPath != nullptr;
+    request.localPath = utf8Text(localPath);
+    request.secure = secure;
+    const uint16_t flags
+        = SharedObject::kPersistent | SharedObject::kLocal | (secure ? SharedObject::kSecure : 0);
+    return open(name, "SharedObject.getLocal", request, flags);
+}
+
+SharedObjectObject* SharedObjectClass::getRemote(
+    String* name, String* remotePath, Atom persistence, bool secure)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    toplevel->checkNull(name, "name");
+    const bool persistsHere = atomIsString(persistence) && !atomIsNull(persistence);
+    if (!atomIsBoolean(persistence) && !persistsHere)
+        toplevel->throwArgumentError(
+            kIncorrectType, core()->internStringLatin1("2"), core()->internStringLatin1("String or Boolean"));
+    SharedObjectRequest request;
+    request.name = utf8Text(name);
+    request.remote = true;
+    request.remoteUri = utf8Text(remotePath);
+    // A text names the local path of the object's copy on this device.
+    request.hasLocalPath = persistsHere;
+    request.localPath = persistsHere ? utf8Text(atomPointer<String>(persistence)) : std::string();
+    request.secure = secure;
+    uint16_t flags = secure ? SharedObject::kSecure : 0;
+    if (persistsHere)
+        flags |= SharedObject::kPersistent | SharedObject::kServerPersistent;
+    else if (persistence == kTrueAtom)
+        flags |= SharedObject::kServerPersistent;
+    return open(name, "SharedObject.getRemote", request, flags);
+}
+
+SharedObjectObject* SharedObjectClass::open(
+    String* name, const char* api, SharedObjectRequest& request, uint16_t flags)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    toplevel->checkNull(name, "name");
+    SecurityContext* context = toplevel->currentSecurityContext();
+    CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
+    if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
+        toplevel->throwSandboxViolation(kSandboxNetworking, api, context->getUrl(), nullptr);
+
+    SharedObjectList& list = sharedObjectListOf(player);
+    request.movieUrl = context->getUrl();
+    request.sandboxType = context->sandboxType();
+    request.exactDomain = context->usesExactDomain();
+    // A secure object belongs to content that came over "https:" only.
+    const bool secureAllowed = !request.secure || startsWithHttps(context->getUrl());
+
+    // The one live object of this key.
+    request.create = false;
+    SharedObjectPaths lookup;
+    if (secureAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup))
+        if (auto* open = dynamic_cast<BoundSharedObject*>(list.find(lookup.objectKey, request.secure)))
+            return open->scriptObject();
+
+    Atom argv[1] = { toAtom() };
+    auto* object = atomPointer<SharedObjectObject>(construct(0, argv));
+    request.create = true;
+    SharedObjectPaths paths;
+    if (!secureAllowed || !SharedObjectStore::resolvePaths(request, list.roots(), paths)) {
+        reportSharedObjectFailed(player);
+        toplevel->throwError(kCannotCreate);
+    }
+    auto record = std::make_unique<BoundSharedObject>(list, std::move(paths), request.name, flags, object);
+    BoundSharedObject* bound = record.get();
+    bound->setRemoteUri(request.remoteUri);
+    object->attachRecord(std::move(record));
+    list.add(bound);
+    if (bound->isPersistent())
+        bound->readFile();
+    return object;
+}
+
+SharedObjectList& sharedObjectListOf(CorePlayer* player)
+{
+    if (auto* list = dynamic_cast<SharedObjectList*>(player->sharedObjectList()))
+        return *list;
+    auto list = std::make_unique<SharedObjectList>(player);
+    SharedObjectList& made = *list;
+    player->adoptSharedObjectList(std::move(list));
+    return made;
 }
 
 } // namespace tvmplus

@@ -1,21 +1,33 @@
 // runtime/builtins/sharedobjects/natives/SharedObjectClass.h
 //
-// SharedObjectClass: the class object of vexa.net.SharedObject. It holds
-// defaultObjectEncoding (3 when made) and decides once, when it is made,
-// whether the device's backup leaves local shared objects out
-// (preventBackup): never for an API version below 29; otherwise only when
-// both "#SharedObjects" folders, the application's and the second store's,
-// are marked as excluded from backup. A folder that does not exist counts
-// as not excluded.
+// SharedObjectClass: the class object of vexa.net.SharedObject, and
+// SharedObjectObject, its instances' native half.
 //
-// The platform answers for the folders through the query it registers;
-// without one no folder is excluded.
+// The class holds defaultObjectEncoding (3 when made) and decides once,
+// when it is made, whether the device's backup leaves local shared objects
+// out (preventBackup): never for an API version below 29; otherwise only
+// when both "#SharedObjects" folders, the application's and the second
+// store's, are marked as excluded from backup. A folder that does not
+// exist counts as not excluded. The platform answers for the folders
+// through the query it registers; without one no folder is excluded.
+//
+// getLocal answers the one live object of a key (the key ignores ASCII
+// case; the secure flag is part of it) or makes one, whose file is read
+// into its data at once. An instance owns its record (BoundSharedObject):
+// an object made with `new` has none, and every operation that needs one
+// raises Error 2159.
 #pragma once
+
+#include <memory>
 
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/sharedobjects/SharedObjectStore.h"
 
 namespace tvmplus {
+
+class BoundSharedObject;
+class NetConnectionObject;
 
 // The two folders whose backup attribute decides.
 enum class SharedObjectFolder { Application, SecondStore };
@@ -26,7 +38,45 @@ void registerBackupExclusionQuery(BackupExclusionQuery query);
 
 class SharedObjectObject final : public EventDispatcherObject {
 public:
-    using EventDispatcherObject::EventDispatcherObject;
+    SharedObjectObject(VTable* vtable, ScriptObject* delegate);
+    ~SharedObjectObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    Atom getData() const { return m_data->toAtom(); }
+    uint32_t getObjectEncoding();
+    void setObjectEncoding(uint32_t value);
+    Atom getClient();
+    void setClient(Atom value);
+    uint32_t getSize();
+    String* flush(int32_t minDiskSpace);
+    void clear();
+    void close();
+    void setDirty(String* propertyName);
+    void setProperty(String* propertyName, Atom value);
+    void connect(NetConnectionObject* myConnection, String* params);
+
+    // The encoding members are written in, without the record check: a
+    // remote object's is its connection's, or NetConnection's default
+    // while it has none.
+    uint32_t encoding();
+    ScriptObject* data() const { return m_data; }
+    // A new, empty data object.
+    void replaceData();
+    BoundSharedObject* record() const { return m_record.get(); }
+    // The change list a remote message is building, kept where the
+    // collector sees it; null between messages.
+    ScriptObject* pendingChanges() const { return m_pendingChanges; }
+    void setPendingChanges(ScriptObject* list);
+    void attachRecord(std::unique_ptr<BoundSharedObject> record);
+
+private:
+    BoundSharedObject& requireRecord();
+
+    ScriptObject* m_data = nullptr;
+    ScriptObject* m_client = nullptr; // null: the object itself
+    ScriptObject* m_pendingChanges = nullptr;
+    uint32_t m_objectEncoding = 3;
+    std::unique_ptr<BoundSharedObject> m_record;
 };
 
 class SharedObjectClass final : public ClassClosure {
@@ -37,8 +87,15 @@ public:
     uint32_t getDefaultObjectEncoding() const { return m_defaultObjectEncoding; }
     void setDefaultObjectEncoding(uint32_t value) { m_defaultObjectEncoding = value; }
     bool getPreventBackup() const { return m_preventBackup; }
+    SharedObjectObject* getLocal(String* name, String* localPath, bool secure);
+    SharedObjectObject* getRemote(String* name, String* remotePath, Atom persistence, bool secure);
 
 private:
+    // The live object of the request's key, or a new one with flags, read
+    // from its file when it persists here. api names the caller in a
+    // sandbox error.
+    SharedObjectObject* open(String* name, const char* api, SharedObjectRequest& request, uint16_t flags);
+
     bool m_preventBackup = false;
     uint32_t m_defaultObjectEncoding = 3;
 };

@@ -1,0 +1,191 @@
+// runtime/builtins/sharedobjects/SharedObjectRecord.h
+//
+// SharedObject: the native record of one open shared object, and
+// SharedObjectList, the player's records. A record knows its paths, its
+// name and flags and when its file must be written; its subclass (the
+// script object's BoundSharedObject) writes and reads the members.
+//
+// Change detection: each flush builds the file image and compares it with
+// the image last written or loaded; only a different image is written, and
+// only a durable write clears the dirty flag, so a failed flush is retried
+// by the next one.
+//
+// A file that is not a shared object's (bad header, fewer than 10 bytes,
+// an unknown version) is moved aside before anything is loaded, so the
+// first flush cannot overwrite what may be the only copy of a save.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/core/CorePlayer.h"
+#include "runtime/builtins/sharedobjects/SharedObjectStore.h"
+
+class CTFileManager;
+
+namespace tvmplus {
+
+class BigEndianWriter;
+class MediaServerConnection;
+class SharedObjectList;
+
+class SharedObject {
+public:
+    enum Flag : uint16_t { kPersistent = 1, kServerPersistent = 2, kLocal = 4, kSecure = 8 };
+
+    SharedObject(SharedObjectList& list, SharedObjectPaths paths, std::string name, uint16_t flags);
+    virtual ~SharedObject();
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
+
+    // The members: written into the buffer (true when one was), read from
+    // the buffer's position up to end, and replaced by none.
+    virtual bool writeBody(BigEndianWriter& out) = 0;
+    virtual void readBody(BigEndianWriter& in, int64_t end) = 0;
+    virtual void resetData() = 0;
+
+    const SharedObjectPaths& paths() const { return m_paths; }
+    const std::string& name() const { return m_name; }
+    uint16_t flags() const { return m_flags; }
+    bool isPersistent() const { return m_flags & kPersistent; }
+    bool isSecure() const { return m_flags & kSecure; }
+    bool isDirty() const { return m_dirty; }
+    void setDirty() { m_dirty = true; }
+    uint32_t extraWord() const { return m_extraWord; }
+    // False once the player's list is gone or destroyed the record.
+    bool isRegistered() const { return m_list != nullptr; }
+    // Only while registered.
+    SharedObjectList& list() const { return *m_list; }
+
+    // The image into a fresh buffer; false when it must not be written.
+    bool writeFile(BigEndianWriter& out, bool& empty);
+    // Finds, checks and loads the file (once, at creation).
+    void readFile();
+    // Builds the image and marks the record dirty when it differs from
+    // the last one.
+    void refreshImage();
+    bool replaceFile(const uint8_t* bytes, size_t length, bool empty);
+    // 1 written or nothing to write, 0 failed.
+    int flush(bool force, int32_t minimumSize);
+    // The image's length; 0 for an object without members (or one whose
+    // image cannot be made).
+    uint32_t size();
+    // Empties the data and deletes the file at once; false when the file
+    // could not be deleted.
+    bool clear();
+    // Writes a dirty persistent record.
+    void close();
+    // Leaves the list (the player's reset, or the list going).
+    void detach();
+
+    // --- Remote objects ---------------------------------------------------------------
+    //
+    // Member sync flags: 0 clean, 1 changed here, 2 sent and awaiting the
+    // server's success, 3 sent and changed again.
+
+    bool isRemote() const { return !(m_flags & kLocal); }
+    const std::string& remoteUri() const { return m_remoteUri; }
+    void setRemoteUri(std::string uri) { m_remoteUri = std::move(uri); }
+    MediaServerConnection* connection() const { return m_connection; }
+    uint32_t version() const { return m_version; }
+    bool useSent() const { return m_useSent; }
+    bool awaitingFirstSync() const { return m_awaitingFirstSync; }
+    // A member changed here: it goes with the next send.
+    void noteChangeToSend() { m_changesToSend = true; }
+    // Milliseconds between unforced sends; infinity sends only when forced.
+    void setUpdateInterval(double milliseconds) { m_updateInterval = milliseconds; }
+
+    // Asks the server for the object (the use event, with params after a
+    // '?' in the name when given). A connection to another application
+    // reports "SharedObject.UriMismatch" and connects nothing; false then.
+    bool connect(MediaServerConnection& connection, const std::string& params);
+    // Forgets the connection; every member sent and not yet confirmed is to
+    // be sent again after the next connect.
+    void disconnect();
+    // The members changed here, as request-change and request-remove events.
+    void sendChanges(bool force);
+    // The events of a message the server sent this object.
+    void processMessage(BigEndianWriter& in, int32_t messageType);
+    // The encoding of this object's messages (16 or 19).
+    virtual int32_t messageType() const;
+
+protected:
+    // Remote members, in the subclass's own data. The change list is the
+    // subclass's until endSync delivers it (notify: deliver even when empty).
+    virtual bool writeChanges(BigEndianWriter& /*out*/) { return false; }
+    virtual void beginSync() { }
+    // Answers whether the member's flag said it was sent (bit 1).
+    virtual bool changeMember(BigEndianWriter& /*body*/, int32_t /*messageType*/) { return false; }
+    virtual void successMember(const std::string& /*name*/) { }
+    virtual void clearMembers() { }
+    virtual bool removeMember(const std::string& /*name*/) { return false; }
+    virtual void endSync(bool /*notify*/) { }
+    // Sent members go back to "changed here".
+    virtual void resendAll() { }
+    // A status the server sent; one of level "error" that nothing took goes
+    // to the connection's report.
+    virtual void onStatus(const std::string& code, const std::string& level);
+
+private:
+    friend class SharedObjectList;
+    bool loadImage(const std::vector<uint8_t>& bytes, const std::string& path);
+    void sendEvents(uint8_t event, const std::string& name);
+
+    SharedObjectList* m_list;
+    SharedObjectPaths m_paths;
+    std::string m_name;
+    uint16_t m_flags;
+    uint32_t m_extraWord = 0;
+    bool m_dirty = false;
+    bool m_hasImage = false;
+    bool m_imageEmpty = false; // the reference image has no member
+    std::vector<uint8_t> m_dirtyImage;
+    std::string m_remoteUri;
+    MediaServerConnection* m_connection = nullptr;
+    uint32_t m_version = 0;
+    double m_updateInterval = 0;
+    bool m_useSent = false;
+    bool m_awaitingFirstSync = true;
+    bool m_changesToSend = false;
+};
+
+class SharedObjectList final : public CorePlayer::SharedObjectList {
+public:
+    // With a file manager of its own, or the caller's (which outlives it).
+    explicit SharedObjectList(CorePlayer* player);
+    SharedObjectList(CorePlayer* player, CTFileManager& files);
+    ~SharedObjectList() override;
+
+    CorePlayer* player() const { return m_player; }
+    CTFileManager& files() { return m_files; }
+    SharedObjectRoots& roots() { return m_roots; }
+
+    // The open record of key (ASCII case ignored) with no remote URI and
+    // the given secure flag, or null.
+    SharedObject* find(const std::string& objectKey, bool secure) const;
+    void add(SharedObject* record);
+    void remove(SharedObject* record);
+
+    // A shared-object message a connection received: the open object of its
+    // name, persistence and secure flag on that connection takes its events.
+    void dispatchMessage(
+        MediaServerConnection& connection, int32_t messageType, const uint8_t* bytes, size_t length);
+
+    // Flushes every persistent record; a script error of a member passes.
+    void flushAll() override;
+    void destroyAll() override;
+
+    // One line to the console and the player's log.
+    void announce(const std::string& text);
+
+private:
+    std::unique_ptr<CTFileManager> m_ownFiles;
+    CorePlayer* m_player;
+    CTFileManager& m_files;
+    SharedObjectRoots m_roots;
+    std::vector<SharedObject*> m_records; // newest last
+};
+
+} // namespace tvmplus

@@ -1,0 +1,49 @@
+// runtime/builtins/sharedobjects/natives/EncryptedLocalStoreClass.h
+//
+// EncryptedLocalStoreClass: the class object of vexa.data.EncryptedLocalStore.
+// Its items are the device's key store's (KeychainItemStore): the name is
+// the item's account, the data its value. Each operation comes to a code
+// (0 done, 1 the store failed, 3 no store, 6 no application digest for a
+// strongly bound item, 8 not supported) that becomes the script error of
+// its row; getItem of a name never set answers null.
+#pragma once
+
+#include "runtime/builtins/classes/ClassClosure.h"
+
+namespace tvmplus {
+
+class ByteArrayObject;
+
+class EncryptedLocalStoreClass final : public ClassClosure {
+public:
+    enum Code : int32_t {
+        kSuccess = 0,
+        kDatabaseAccessError = 1,
+        kInternalError = 2,
+        kOutOfMemoryError = 3,
+        kPublisherIdSignatureInvalid = 4,
+        kPublisherIdPassedIn = 5,
+        kDigestComputationError = 6,
+        kDigestCheckError = 7,
+        kNotSupportedError = 8,
+        kVersionMismatch = 9,
+    };
+
+    explicit EncryptedLocalStoreClass(VTable* cvtable);
+
+    bool getIsSupported();
+    void setItem(String* name, ByteArrayObject* data, bool stronglyBound);
+    ByteArrayObject* getItem(String* name);
+    void removeItem(String* name);
+    void reset();
+
+    // The error of a code (nothing for 0).
+    void processErrorCode(int32_t code);
+
+private:
+    void checkName(String* name);
+    // The steps every operation begins with: 0 to go on, else its code.
+    int32_t commonChecks(bool setting);
+};
+
+} // namespace tvmplus
