@@ -87,6 +87,21 @@ TEST_F(ButtonTrackingTest, ATrackAsMenuButtonEnteredPressedGoesStraightDown)
     EXPECT_EQ(list->trackedButton(1), nullptr);
 }
 
+TEST_F(ButtonTrackingTest, ADisabledButtonShowsUpAndIsNotPressed)
+{
+    SObject* s = sprite("s", 10, 10, 20);
+    hooks.settings[s].buttonMode = true;
+    draw();
+    view().onMouseMove(15, 15, false, false);
+    ASSERT_EQ(trackState(), 2) << "enabled, it is over";
+    hooks.settings[s].enabled = false;
+    view().onMouseMove(16, 16, false, false);
+    view().onMouseDown(16, 16, 1);
+    EXPECT_EQ(trackState(), 1);
+    EXPECT_EQ(list->trackedButton(1), nullptr);
+    EXPECT_LE((s->flags() & SObject::kButtonStateMask) >> 13, 1u) << "shown up, never down";
+}
+
 TEST_F(ButtonTrackingTest, ReleasedOutsideTheButtonGoesBackToUp)
 {
     SObject* b = button("b", 10, 10, 20);
