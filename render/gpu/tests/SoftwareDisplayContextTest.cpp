@@ -42,6 +42,7 @@ TEST_F(SoftwareDisplayContextTest, ItsSurfaceIsTheListsRootSurface)
     ASSERT_TRUE(context.createSurfaceBitmap());
     EXPECT_EQ(context.getContextKind(), DisplayContext::kSoftware);
     EXPECT_EQ(context.getGPURenderer(), nullptr);
+    EXPECT_TRUE(context.retainsBackBuffer());
     PixelSurface* surface = context.getRootSurface();
     EXPECT_EQ(surface->width(), 320);
     EXPECT_EQ(surface->height(), 240);
@@ -52,8 +53,11 @@ TEST_F(SoftwareDisplayContextTest, ItsSurfaceIsTheListsRootSurface)
     list.setDisplayContext(&context);
     RenderTarget& target = *list.rootTarget();
     EXPECT_EQ(target.pixelSurface(), surface);
+    EXPECT_TRUE(target.borrowedSurface());
     EXPECT_EQ(target.bounds(), (SRECT { 0, 320 * target.rasterScale(), 0, 240 * target.rasterScale() }));
+    ASSERT_EQ(target.dirtyCount(), 1) << "a new surface is painted whole";
     list.setDisplayContext(nullptr);
+    EXPECT_EQ(target.pixelSurface(), nullptr);
 
     SoftwareDisplayContext refused(&view(), -1, 10, 2, nullptr, nullptr);
     EXPECT_FALSE(refused.createSurfaceBitmap());
