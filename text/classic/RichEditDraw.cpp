@@ -3,6 +3,7 @@
 // bullet, through the field's EDevice.
 #include "text/classic/RichEdit.h"
 
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "text/classic/EDevice.h"
