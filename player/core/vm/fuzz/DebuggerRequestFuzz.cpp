@@ -27,6 +27,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/PlayerVmDebugger.h"
+#include "player/core/vm/fuzz/PlayerFuzzCore.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/platformlib/PlatformLibraries.h"
 #include "runtime/gc/EnterFrame.h"
@@ -39,7 +40,6 @@
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ObjectCreators.h"
-#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace {
 
@@ -48,18 +48,10 @@ using namespace tvmplus;
 constexpr size_t kMaxCommands = 64;
 
 // The player, its core and the content that the requests look into.
-struct World {
+struct World : tvmplus::fuzz::PlayerFuzzCore {
     World()
+        : PlayerFuzzCore(installPlatformLibraries)
     {
-        tvmplus::fuzz::createFuzzHeap();
-        frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings settings;
-        settings.mode = VHgc::GCMode::NonIncremental;
-        gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
-        player = std::make_unique<CorePlayer>(gc.get());
-        installPlatformLibraries();
-        ExecutionManager::install(nullptr);
-        core = std::make_unique<PlayerTvmCore>(player.get(), true);
         roots = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
         kept.context = SecurityContext::create(gc.get(), this, 10);
         kept.toplevel = core->newToplevel(kept.context, 100);
@@ -93,10 +85,6 @@ struct World {
         return atomPointer<ScriptObject>(function)->call(argument == kUndefinedAtom ? 0 : 1, argv);
     }
 
-    std::unique_ptr<VHgc::EnterFrame> frame;
-    std::unique_ptr<VHgc::GC> gc;
-    std::unique_ptr<CorePlayer> player;
-    std::unique_ptr<PlayerTvmCore> core;
     std::unique_ptr<ScriptPlayer> movie;
     struct Kept {
         SecurityContext* context = nullptr;

@@ -22,6 +22,7 @@
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/fuzz/PlayerFuzzCore.h"
 #include "player/platformlib/PlatformLibraries.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/ErrorClass.h"
@@ -33,7 +34,6 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/ExecutionManager.h"
-#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace {
 
@@ -42,28 +42,16 @@ using namespace tvmplus;
 constexpr int32_t kXMLDocumentClass = 376;
 
 // A player's core with the program's libraries, made once.
-struct Host {
+struct Host : tvmplus::fuzz::PlayerFuzzCore {
     Host()
+        : PlayerFuzzCore(installPlatformLibraries)
     {
-        tvmplus::fuzz::createFuzzHeap();
-        frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings settings;
-        settings.mode = VHgc::GCMode::NonIncremental;
-        gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
-        player = std::make_unique<CorePlayer>(gc.get());
-        installPlatformLibraries();
-        ExecutionManager::install(nullptr);
-        core = std::make_unique<PlayerTvmCore>(player.get(), true);
         root = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
         kept.context = SecurityContext::create(gc.get(), this, 10);
         kept.toplevel = core->newToplevel(kept.context, 100);
         core->setStackLimitFromThread();
     }
 
-    std::unique_ptr<VHgc::EnterFrame> frame;
-    std::unique_ptr<VHgc::GC> gc;
-    std::unique_ptr<CorePlayer> player;
-    std::unique_ptr<PlayerTvmCore> core;
     struct Kept {
         SecurityContext* context = nullptr;
         PlayerToplevel* toplevel = nullptr;

@@ -18,6 +18,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/fuzz/PlayerFuzzCore.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/sharedobjects/SharedObjectMessage.h"
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
@@ -32,29 +33,27 @@
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/MethodFrame.h"
-#include "runtime/vm/exec/fuzz/FuzzHost.h"
 
 namespace tvmplus::savefuzz {
 
 constexpr int32_t kSharedObjectClass = 547;
 
-// installLibraries: the program's library installer (the platform
-// library's, which links above this folder).
-struct Host {
-    explicit Host(void (*installLibraries)())
+// The host root of the run's files, set before the player is made.
+struct FuzzFileRoot {
+    FuzzFileRoot()
     {
         char pattern[] = "/tmp/vh-save-fuzz-XXXXXX";
         if (const char* made = mkdtemp(pattern))
             CTFileManager::setHostRoot(made);
-        tvmplus::fuzz::createFuzzHeap();
-        frame = std::make_unique<VHgc::EnterFrame>();
-        VHgc::GCInitialSettings settings;
-        settings.mode = VHgc::GCMode::NonIncremental;
-        gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
-        player = std::make_unique<CorePlayer>(gc.get());
-        installLibraries();
-        ExecutionManager::install(nullptr);
-        core = std::make_unique<PlayerTvmCore>(player.get(), true);
+    }
+};
+
+// installLibraries: the program's library installer (the platform
+// library's, which links above this folder).
+struct Host : FuzzFileRoot, tvmplus::fuzz::PlayerFuzzCore {
+    explicit Host(void (*installLibraries)())
+        : PlayerFuzzCore(installLibraries)
+    {
         root = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
         kept.context = SecurityContext::create(gc.get(), this, 10);
         kept.context->setUrl("app:/fuzz.qmv");
@@ -80,10 +79,6 @@ struct Host {
         connection->deliver(SharedObjectMessage::kZmf3MessageType, welcome.data(), size_t(welcome.size()));
     }
 
-    std::unique_ptr<VHgc::EnterFrame> frame;
-    std::unique_ptr<VHgc::GC> gc;
-    std::unique_ptr<CorePlayer> player;
-    std::unique_ptr<PlayerTvmCore> core;
     struct Kept {
         SecurityContext* context = nullptr;
         PlayerToplevel* toplevel = nullptr;

@@ -1,0 +1,44 @@
+// player/core/vm/fuzz/PlayerFuzzCore.h
+//
+// What every fuzz target that runs the player's script classes stands on:
+// the fuzz heap, an entered frame, a non-incremental collector, a player
+// with the program's libraries and its script core. The libraries link
+// above this folder, so the target hands in its installer. Members go in
+// reverse order: the core before the player, the collector last.
+#pragma once
+
+#include <memory>
+
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/fuzz/FuzzHost.h"
+
+namespace tvmplus::fuzz {
+
+struct PlayerFuzzCore {
+    explicit PlayerFuzzCore(void (*installLibraries)())
+    {
+        createFuzzHeap();
+        frame = std::make_unique<VHgc::EnterFrame>();
+        VHgc::GCInitialSettings settings;
+        settings.mode = VHgc::GCMode::NonIncremental;
+        gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
+        player = std::make_unique<CorePlayer>(gc.get());
+        installLibraries();
+        ExecutionManager::install(nullptr);
+        core = std::make_unique<PlayerTvmCore>(player.get(), true);
+    }
+    PlayerFuzzCore(const PlayerFuzzCore&) = delete;
+    PlayerFuzzCore& operator=(const PlayerFuzzCore&) = delete;
+
+    std::unique_ptr<VHgc::EnterFrame> frame;
+    std::unique_ptr<VHgc::GC> gc;
+    std::unique_ptr<CorePlayer> player;
+    std::unique_ptr<PlayerTvmCore> core;
+};
+
+} // namespace tvmplus::fuzz
