@@ -82,7 +82,7 @@ public:
         }
         // Appending into room the storage has is the common growth.
         if (index == length && !isFixed() && length < m_list.capacity()) {
-            m_list.add(value);
+            m_list.addInRoom(value);
             return;
         }
         storeSlow(index, value);

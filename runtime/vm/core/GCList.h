@@ -41,6 +41,7 @@ public:
     }
 
     using Base::add;
+    using Base::addInRoom;
     using Base::capacity;
     using Base::checkInvariants;
     using Base::clear;

@@ -115,6 +115,16 @@ public:
     // entries in between stay empty.
     void set(uint32_t index, Value value);
     void add(Value value);
+    // add when the storage has room (length() < capacity(), the caller's
+    // check): inline, for the appends of typed vectors and arrays.
+    void addInRoom(Value value)
+    {
+        verify();
+        const uint32_t n = m_header.length;
+        assert(n < capacity());
+        Helper::storeFresh(m_header.storage, n, value);
+        commitLength(n + 1);
+    }
     // copies copies of value at index (at the end when index >= length).
     void insert(uint32_t index, Value value, uint32_t copies = 1);
     // Replaces deleteCount entries at index by insertCount values from

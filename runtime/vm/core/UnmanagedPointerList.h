@@ -25,6 +25,7 @@ public:
     }
 
     using Base::add;
+    using Base::addInRoom;
     using Base::capacity;
     using Base::checkInvariants;
     using Base::clear;
