@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "gen/platform/Point.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -25,7 +27,18 @@ constexpr int32_t kIndexOutOfBounds = 2006;
 constexpr int32_t kChildOfItself = 2024;
 constexpr int32_t kNotAChild = 2025;
 constexpr int32_t kChildOfDescendant = 2150;
+constexpr int32_t kLegacyMovieMoved = 2180;
 constexpr int32_t kStageAsChild = 3783;
+// Content from this version on may not move a placed legacy movie.
+constexpr int kLegacyMoviesPinnedFrom = 10;
+
+// The QMV version of the running code (0 without running code).
+int callingQmvVersion(TvmCore* core)
+{
+    auto* calling = static_cast<PlayerCodeContext*>(core->currentCodeContext());
+    SecurityContext* context = calling ? calling->securityContext() : nullptr;
+    return context ? context->qmvVersion() : 0;
+}
 
 } // namespace
 
@@ -42,6 +55,11 @@ void ContainerObject::checkAddable(DisplayObjectObject* child, bool withIndex, i
         toplevel->throwArgumentError(kStageAsChild);
     if (child == this)
         toplevel->throwArgumentError(kChildOfItself);
+    // A legacy movie a loader placed stays where it is for newer content.
+    if (child->node() && child->node()->parent()
+        && toplevel->platformClass(platformlib::classes::TVM1Movie)->isInstance(child->toAtom())
+        && callingQmvVersion(core()) >= kLegacyMoviesPinnedFrom)
+        toplevel->throwArgumentError(kLegacyMovieMoved);
     if (withIndex && index != 0 && (index < 0 || index > getNumChildren()))
         toplevel->throwRangeError(kIndexOutOfBounds);
     if (node() && child->node() && child->node()->contains(node()))
@@ -219,6 +237,9 @@ void ContainerObject::setMouseChildren(bool value)
     if (getMouseChildren() == value)
         return;
     setFlag(kMouseChildren, value);
+    // The cached pointer hit may name a child that is no longer a target.
+    if (DisplayList* list = displayListOf())
+        list->clearHitCache();
 }
 
 std::vector<DisplayObjectObject*> ContainerObject::objectsUnderPoint(ScriptObject* point)

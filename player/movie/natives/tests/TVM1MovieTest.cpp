@@ -7,8 +7,12 @@
 
 #include "gen/builtin/ByteArray.h"
 #include "gen/platform/TVM1Movie.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/natives/TVM1MovieObject.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -24,7 +28,47 @@ protected:
         Atom argv[1] = { type->toAtom() };
         return hold(static_cast<TVM1MovieObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
     }
+    ContainerObject* newSprite()
+    {
+        ClassClosure* type = platformClass(classes::Sprite);
+        Atom argv[1] = { type->toAtom() };
+        return hold(static_cast<ContainerObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+    }
+    // A toplevel whose code runs as content of version.
+    PlayerToplevel* toplevelOfVersion(int version)
+    {
+        auto* context = SecurityContext::create(core()->gc(), this, version);
+        keep(context);
+        PlayerToplevel* made = core()->newToplevel(context, 100);
+        keep(made);
+        return made;
+    }
 };
+
+// Code of version 10 and later may place a legacy movie that has no parent
+// but not move one that has; older code, or no running code, may.
+TEST_F(TVM1MovieTest, NewerContentCannotMoveAPlacedLegacyMovie)
+{
+    ContainerObject* first = newSprite();
+    ContainerObject* second = newSprite();
+    TVM1MovieObject* movieObject = newMovie();
+    std::string message;
+    {
+        CodeContextFrameGuard running(core(), toplevelOfVersion(10)->codeContext());
+        EXPECT_EQ(raised([&] { first->addChild(movieObject); }), 0) << "not placed yet";
+        EXPECT_EQ(raised([&] { second->addChild(movieObject); }, &message), 2180);
+        EXPECT_NE(message.find("It is illegal to move TVM1 content"), std::string::npos) << message;
+        EXPECT_EQ(raised([&] { second->addChildAt(movieObject, 99); }), 2180) << "before the index check";
+        EXPECT_EQ(movieObject->node()->parent(), first->node());
+    }
+    {
+        CodeContextFrameGuard running(core(), toplevelOfVersion(9)->codeContext());
+        EXPECT_EQ(raised([&] { second->addChild(movieObject); }), 0);
+        EXPECT_EQ(movieObject->node()->parent(), second->node());
+    }
+    EXPECT_EQ(raised([&] { first->addChild(movieObject); }), 0) << "no running code";
+    EXPECT_EQ(movieObject->node()->parent(), first->node());
+}
 
 // Neither direction of the bridge is available: call and addCallback raise
 // 2014 whatever their arguments, and the legacy side answers nothing.
