@@ -42,6 +42,16 @@ std::string splitComponent(std::string_view component)
 
 } // namespace
 
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lowerAscii(text[i]) != lowerAscii(prefix[i]))
+            return false;
+    return true;
+}
+
 bool isValidName(std::string_view name)
 {
     name.remove_prefix(bracketedHostLength(name));

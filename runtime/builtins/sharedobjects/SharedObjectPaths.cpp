@@ -10,25 +10,13 @@
 
 namespace tvmplus {
 
+using SharedObjectStore::startsWithIgnoringCase;
+
 namespace {
 
 VexaFileString pathOf(const std::string& path)
 {
     return VexaFileString(path.c_str());
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix)
@@ -112,6 +100,21 @@ std::string domainOf(const SharedObjectRequest& request, std::string_view url, U
         domain = text;
     }
     return domain == "localhost" ? "#localhost" : domain;
+}
+
+// Whether a relative path lies in the maker's folder and names its pages.
+bool namesMakerPages(std::string_view relativePath, const std::string& makerHost)
+{
+    if (makerHost.empty())
+        return false;
+    if (relativePath.starts_with("/"))
+        relativePath.remove_prefix(1);
+    if (!startsWithIgnoringCase(relativePath, makerHost))
+        return false;
+    for (std::string_view rest = relativePath.substr(makerHost.size()); !rest.empty(); rest.remove_prefix(1))
+        if (startsWithIgnoringCase(rest, "vexaplayer"))
+            return true;
+    return false;
 }
 
 // The movie's part of the relative path, or false when the local path is
@@ -298,6 +301,15 @@ bool resolvePaths(const SharedObjectRequest& request, SharedObjectRoots& roots, 
     }
     SharedObjectPaths paths;
     const std::string domain = domainOf(request, url, kind);
+    // The maker's own pages: only trusted code reaches their objects, and
+    // they, like requests without content, may name any path.
+    std::string host, urlPath;
+    splitUrl(url, host, urlPath);
+    const bool makersPage = startsWithIgnoringCase(urlPath, "/vexaplayer/");
+    if (makersPage && !request.trusted && !request.makerHost.empty()
+        && SharedObjectFile::sameNameIgnoringCase(domain, request.makerHost))
+        return false;
+    const bool mayNameMakerPaths = makersPage || !request.hasContext || request.trusted;
     paths.objectKey = "/" + domain;
     paths.relativePath = paths.objectKey;
     if (!isValidName(request.name))
@@ -319,6 +331,8 @@ bool resolvePaths(const SharedObjectRequest& request, SharedObjectRoots& roots, 
     }
     appendPathPiece(paths.relativePath, name + extensionFor(request.remote, request.secure));
     if (!isParentStepFree(paths.relativePath))
+        return false;
+    if (!mayNameMakerPaths && namesMakerPages(paths.relativePath, request.makerHost))
         return false;
 
     if (request.create) {

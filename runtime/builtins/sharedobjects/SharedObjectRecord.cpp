@@ -234,6 +234,14 @@ void SharedObjectList::remove(SharedObject* record)
     m_records.erase(std::remove(m_records.begin(), m_records.end(), record), m_records.end());
 }
 
+void SharedObjectList::markDirtyIn(const std::string& secondRootDomainDirectory)
+{
+    for (SharedObject* record : m_records)
+        if (SharedObjectFile::sameNameIgnoringCase(
+                record->paths().secondRootDomainDirectory, secondRootDomainDirectory))
+            record->setDirty();
+}
+
 void SharedObjectList::flushAll()
 {
     // A flush may not change the list, but copy it: a script error leaves

@@ -167,6 +167,9 @@ public:
     SharedObject* find(const std::string& objectKey, bool secure) const;
     void add(SharedObject* record);
     void remove(SharedObject* record);
+    // Every open record stored in the second-root domain folder (ASCII case
+    // ignored) is marked dirty.
+    void markDirtyIn(const std::string& secondRootDomainDirectory);
 
     // A shared-object message a connection received: the open object of its
     // name, persistence and secure flag on that connection takes its events.

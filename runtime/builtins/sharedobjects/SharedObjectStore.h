@@ -25,6 +25,8 @@ class CTFileManager;
 
 namespace tvmplus {
 
+class SharedObjectList;
+
 // The path set of one object; every field empty until resolved.
 struct SharedObjectPaths {
     std::string objectKey;
@@ -50,6 +52,13 @@ struct SharedObjectRequest {
     std::string remoteUri; // already resolved against the movie's identity
     bool secure = false;
     bool create = true;
+    // The requesting content's security context: whether there is one and
+    // whether it is trusted (the player's own settings pages).
+    bool hasContext = true;
+    bool trusted = false;
+    // The runtime maker's web host (a setting; empty: no such host), whose
+    // pages' objects other content may not reach.
+    std::string makerHost;
 };
 
 // The two store roots of one player: the first is cached as found; the
@@ -100,6 +109,44 @@ bool resolvePaths(const SharedObjectRequest& request, SharedObjectRoots& roots, 
 
 // The relative path kept in a file's trailer record, or empty.
 std::string trailerPathOf(CTFileManager& files, const std::string& path);
+
+// ASCII letters compared ignoring case.
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+// --- Folder-wide operations (SharedObjectUsage.cpp) ----------------------------------
+
+// What no content may count or delete: the folder of the player's own
+// settings pages, and the maker's "/pub/central" folders under either root.
+struct ProtectedFolders {
+    std::string privilegedDirectory; // empty: none
+    std::string makerHost;
+    std::string firstRoot;
+    std::string secondRoot;
+};
+// The settings pages' folder: two levels above the file the privileged
+// context (settingsUrl, trusted) gets for the name "dummy".
+ProtectedFolders protectedFoldersFor(
+    SharedObjectRoots& roots, const std::string& settingsUrl, const std::string& makerHost);
+bool isProtectedDirectory(std::string_view directory, const ProtectedFolders& folders);
+// The sum of max(size, 1024) over the folder's files (and its subfolders'
+// when recursive), skipping the file named skipName (ASCII case ignored),
+// clamped to 0 .. 2^31 - 1; 0 for a protected folder.
+int32_t diskUsage(CTFileManager& files, const std::string& directory, bool recursive,
+    std::string_view skipName, const ProtectedFolders& folders);
+// Deletes the folder's files (and its subfolders' when recursive), then the
+// folder; nothing for a protected one. Failures are skipped.
+void deleteTree(
+    CTFileManager& files, const std::string& directory, bool recursive, const ProtectedFolders& folders);
+// The request deleteAll and getDiskUsage resolve the name "dummy" with for
+// a URL ("file:///local" and "file:///localWithNet" name the two local
+// sandboxes, any other "file:" URL the remote one).
+SharedObjectRequest usageRequestFor(std::string_view url, const std::string& makerHost);
+// Deletes both domain folders of url's content ("file:///": of both local
+// sandboxes) and marks every open object stored in the deleted second-root
+// folder dirty, so that its next flush writes its file again.
+void deleteAllForUrl(SharedObjectList& list, std::string_view url, const ProtectedFolders& folders);
+// The bytes url's content keeps in its second-root domain folder.
+int32_t diskUsageForUrl(SharedObjectList& list, std::string_view url, const ProtectedFolders& folders);
 
 } // namespace SharedObjectStore
 

@@ -9,6 +9,7 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/net/LegacyMemberCall.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -25,8 +26,24 @@ constexpr int32_t kCannotCreate = 2134;
 constexpr int32_t kNetworkingDisallowed = 2;
 constexpr int32_t kSandboxNetworking = 8;
 constexpr int32_t kIncorrectType = 2005;
+constexpr int32_t kNotAvailable = 2014;
 
 std::atomic<BackupExclusionQuery> g_query { nullptr };
+std::atomic<BackupExclusionSetter> g_setter { nullptr };
+
+constexpr SharedObjectFolder kFolders[]
+    = { SharedObjectFolder::Application, SharedObjectFolder::SecondStore };
+
+// The runtime maker's web host: the settings server's.
+std::string makerHostOf(CorePlayer* player)
+{
+    CTGlobals* globals = player ? player->globals() : nullptr;
+    if (!globals)
+        return {};
+    const std::string& root = globals->settingsRoot();
+    const size_t scheme = root.find("://");
+    return scheme == std::string::npos ? root : root.substr(scheme + 3);
+}
 
 bool startsWithHttps(const char* url)
 {
@@ -61,24 +78,72 @@ void reportSharedObjectFailed(CorePlayer* player)
 
 } // namespace
 
-void registerBackupExclusionQuery(BackupExclusionQuery query)
+void registerBackupExclusionQuery(BackupExclusionQuery query, BackupExclusionSetter setter)
 {
     g_query.store(query, std::memory_order_release);
+    g_setter.store(setter, std::memory_order_release);
 }
 
 SharedObjectClass::SharedObjectClass(VTable* cvtable)
     : ClassClosure(cvtable)
 {
+    // The value a missing folder counts as, remembered from the folders.
+    m_preventBackup = getPreventBackup();
+}
+
+bool SharedObjectClass::backupExclusionApplies() const
+{
     auto* core = dynamic_cast<PlayerTvmCore*>(this->core());
     CorePlayer* player = core ? core->player() : nullptr;
-    if (!player || player->apiLevel() < kFirstBackupExclusionVersion)
+    return player && player->apiLevel() >= kFirstBackupExclusionVersion;
+}
+
+bool SharedObjectClass::getPreventBackup() const
+{
+    if (!backupExclusionApplies())
+        return false;
+    BackupExclusionQuery query = g_query.load(std::memory_order_acquire);
+    for (SharedObjectFolder folder : kFolders) {
+        const int attribute = query ? query(folder) : -1;
+        if (attribute == -1 ? !m_preventBackup : attribute != 1)
+            return false;
+    }
+    return true;
+}
+
+void SharedObjectClass::setPreventBackup(bool value)
+{
+    m_preventBackup = value;
+    if (!backupExclusionApplies())
         return;
     BackupExclusionQuery query = g_query.load(std::memory_order_acquire);
-    if (!query)
+    BackupExclusionSetter setter = g_setter.load(std::memory_order_acquire);
+    if (!query || !setter)
         return;
-    // A missing folder counts as the flag so far, which is false here.
-    m_preventBackup
-        = query(SharedObjectFolder::Application) == 1 && query(SharedObjectFolder::SecondStore) == 1;
+    for (SharedObjectFolder folder : kFolders)
+        if (query(folder) != -1)
+            setter(folder, value);
+}
+
+int32_t SharedObjectClass::usageOperation(String* url, bool deleting)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    toplevel->checkNull(url, "url");
+    SecurityContext* context = toplevel->currentSecurityContext();
+    if (!context || !context->isTrusted())
+        toplevel->throwIllegalOperationError(kNotAvailable);
+    std::string text = utf8Text(url);
+    // The settings pages name a domain as "http://a.<domain>".
+    if (text.starts_with("http://a."))
+        text = "http://" + text.substr(9);
+    CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
+    SharedObjectList& list = sharedObjectListOf(player);
+    CTGlobals* globals = player->globals();
+    const SharedObjectStore::ProtectedFolders folders = SharedObjectStore::protectedFoldersFor(
+        list.roots(), globals ? globals->settingsUrl() : std::string(), makerHostOf(player));
+    if (deleting)
+        SharedObjectStore::deleteAllForUrl(list, text, folders);
+    return SharedObjectStore::diskUsageForUrl(list, text, folders);
 }
 
 SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath, bool secure)
@@ -132,6 +197,8 @@ SharedObjectObject* SharedObjectClass::open(
     request.movieUrl = context->getUrl();
     request.sandboxType = context->sandboxType();
     request.exactDomain = context->usesExactDomain();
+    request.trusted = context->isTrusted();
+    request.makerHost = makerHostOf(player);
     // A secure object belongs to content that came over "https:" only.
     const bool secureAllowed = !request.secure || startsWithHttps(context->getUrl());
 

@@ -3,13 +3,17 @@
 // SharedObjectClass: the class object of vexa.net.SharedObject, and
 // SharedObjectObject, its instances' native half.
 //
-// The class holds defaultObjectEncoding (3 when made) and decides once,
-// when it is made, whether the device's backup leaves local shared objects
-// out (preventBackup): never for an API version below 29; otherwise only
-// when both "#SharedObjects" folders, the application's and the second
-// store's, are marked as excluded from backup. A folder that does not
-// exist counts as not excluded. The platform answers for the folders
-// through the query it registers; without one no folder is excluded.
+// The class holds defaultObjectEncoding (3 when made) and whether the
+// device's backup leaves local shared objects out (preventBackup): never
+// for an API version below 29; otherwise only when both "#SharedObjects"
+// folders, the application's and the second store's, are marked as
+// excluded from backup, a folder that does not exist counting as the value
+// last set (read from the folders once, when the class is made). Setting
+// it marks the folders that exist. The platform answers for the folders
+// through the query it registers; without one no folder exists.
+//
+// deleteAll and getDiskUsage are only for trusted code (the player's own
+// settings pages); any other caller gets IllegalOperationError 2014.
 //
 // getLocal answers the one live object of a key (the key ignores ASCII
 // case; the secure flag is part of it) or makes one, whose file is read
@@ -33,8 +37,11 @@ class NetConnectionObject;
 enum class SharedObjectFolder { Application, SecondStore };
 // 1 excluded from backup, 0 not, -1 the folder does not exist.
 using BackupExclusionQuery = int (*)(SharedObjectFolder folder);
-// Any thread, before the first SharedObject class is made; null withdraws it.
-void registerBackupExclusionQuery(BackupExclusionQuery query);
+// Sets the attribute of a folder that exists.
+using BackupExclusionSetter = void (*)(SharedObjectFolder folder, bool excluded);
+// Any thread, before the first SharedObject class is made; null withdraws
+// them. Without them no folder exists.
+void registerBackupExclusionQuery(BackupExclusionQuery query, BackupExclusionSetter setter = nullptr);
 
 class SharedObjectObject final : public EventDispatcherObject {
 public:
@@ -86,7 +93,10 @@ public:
 
     uint32_t getDefaultObjectEncoding() const { return m_defaultObjectEncoding; }
     void setDefaultObjectEncoding(uint32_t value) { m_defaultObjectEncoding = value; }
-    bool getPreventBackup() const { return m_preventBackup; }
+    bool getPreventBackup() const;
+    void setPreventBackup(bool value);
+    int32_t deleteAll(String* url) { return usageOperation(url, true); }
+    int32_t getDiskUsage(String* url) { return usageOperation(url, false); }
     SharedObjectObject* getLocal(String* name, String* localPath, bool secure);
     SharedObjectObject* getRemote(String* name, String* remotePath, Atom persistence, bool secure);
 
@@ -95,6 +105,9 @@ private:
     // from its file when it persists here. api names the caller in a
     // sandbox error.
     SharedObjectObject* open(String* name, const char* api, SharedObjectRequest& request, uint16_t flags);
+    // The disk usage left of url's content, after deleting it first.
+    int32_t usageOperation(String* url, bool deleting);
+    bool backupExclusionApplies() const;
 
     bool m_preventBackup = false;
     uint32_t m_defaultObjectEncoding = 3;

@@ -99,6 +99,31 @@ TEST_F(GameSavesTest, ARefusedNameReportsToSystemThenRaises2134)
     EXPECT_EQ(game.raised([&] { game.type()->getLocal(nullptr, nullptr, false); }), 2007);
 }
 
+// deleteAll and getDiskUsage are the settings pages' alone: the game's
+// code gets 2014 (after the null check); trusted code counts the game's
+// slot, deletes it and sees nothing left.
+TEST_F(GameSavesTest, OnlyTrustedCodeCountsAndDeletesSlots)
+{
+    SaveRun& game = start();
+    SharedObjectObject* slot = game.getLocal("slot1");
+    game.setMember(slot, "coins", intToAtom(7));
+    ASSERT_EQ(textOf(slot->flush(0)), "flushed");
+    String* url = game.str("app:/game.qmv");
+    EXPECT_EQ(game.raised([&] { game.type()->getDiskUsage(nullptr); }), 2007);
+    EXPECT_EQ(game.raised([&] { game.type()->getDiskUsage(url); }), 2014);
+    EXPECT_EQ(game.lastClass, "IllegalOperationError");
+    EXPECT_EQ(game.raised([&] { game.type()->deleteAll(url); }), 2014);
+    const std::string file = slot->record()->paths().secondRootFilePath;
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    game.context()->setTrusted(true);
+    EXPECT_EQ(game.type()->getDiskUsage(url), 1024);
+    EXPECT_EQ(game.type()->deleteAll(url), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(slot->record()->isDirty()) << "its next flush writes it again";
+    game.context()->setTrusted(false);
+}
+
 TEST_F(GameSavesTest, AFailedFlushRaises2130AndTheNextOneWrites)
 {
     SaveRun& game = start();

@@ -51,6 +51,36 @@ TEST_F(PreventBackupTest, BothFoldersExcludedFromVersion29)
     }
 }
 
+bool g_set[2] = { false, false };
+void setAttribute(SharedObjectFolder folder, bool excluded)
+{
+    g_set[folder == SharedObjectFolder::Application ? 0 : 1] = excluded;
+    g_answers[folder == SharedObjectFolder::Application ? 0 : 1] = excluded ? 1 : 0;
+}
+
+// Setting marks the folders that exist; a missing folder reads as the value
+// last set.
+TEST_F(PreventBackupTest, SettingMarksTheFoldersThatExist)
+{
+    registerBackupExclusionQuery(answer, setAttribute);
+    g_answers[0] = 0;
+    g_answers[1] = -1;
+    g_set[0] = g_set[1] = false;
+    SharedObjectClass* shared = type();
+    EXPECT_FALSE(shared->getPreventBackup());
+    shared->setPreventBackup(true);
+    EXPECT_TRUE(g_set[0]);
+    EXPECT_FALSE(g_set[1]) << "the second store's folder does not exist";
+    EXPECT_TRUE(shared->getPreventBackup());
+    shared->setPreventBackup(false);
+    EXPECT_FALSE(shared->getPreventBackup());
+
+    player()->lowerApiLevel(28);
+    shared->setPreventBackup(true);
+    EXPECT_FALSE(g_set[0]) << "below version 29 nothing is marked";
+    EXPECT_FALSE(shared->getPreventBackup());
+}
+
 TEST_F(PreventBackupTest, NoQueryNoExclusion)
 {
     SharedObjectClass* shared = type();

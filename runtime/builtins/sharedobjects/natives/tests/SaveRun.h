@@ -72,6 +72,7 @@ public:
     CorePlayer* player() { return m_player.get(); }
     PlayerTvmCore* core() { return m_core.get(); }
     PlayerToplevel* toplevel() { return m_toplevel; }
+    SecurityContext* context() { return m_context; }
     SharedObjectClass* type() { return m_class; }
     String* str(const char* text) { return m_core->internStringLatin1(text); }
 
