@@ -38,6 +38,29 @@ bool isMakersCentralFolder(std::string_view directory, const std::string& root, 
         && startsWithIgnoringCase(rest.substr(makerHost.size()), "/pub/central");
 }
 
+// A domain folder lies strictly below its root: an empty domain, or a "."
+// or ".." step in it (a URL such as "http://." is outside input), would
+// name the root itself or a folder above it.
+bool isDomainFolder(std::string_view directory, const std::string& root)
+{
+    if (root.empty() || directory.size() <= root.size() + 1 || !directory.starts_with(root)
+        || directory[root.size()] != '/')
+        return false;
+    std::string_view rest = directory.substr(root.size() + 1);
+    while (rest.ends_with("/"))
+        rest.remove_suffix(1);
+    if (rest.empty())
+        return false;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view step = rest.substr(0, slash);
+        if (step.empty() || step == "." || step == "..")
+            return false;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return true;
+}
+
 int64_t usageOf(CTFileManager& files, const std::string& directory, bool recursive, std::string_view skipName)
 {
     auto entries = files.openDirectory(pathOf(directory));
@@ -145,7 +168,9 @@ void deleteAllForUrl(SharedObjectList& list, std::string_view url, const Protect
         return;
     }
     SharedObjectPaths paths;
-    if (!resolvePaths(usageRequestFor(url, folders.makerHost), list.roots(), paths))
+    if (!resolvePaths(usageRequestFor(url, folders.makerHost), list.roots(), paths)
+        || !isDomainFolder(paths.firstRootDomainDirectory, list.roots().first())
+        || !isDomainFolder(paths.secondRootDomainDirectory, list.roots().second()))
         return;
     deleteTree(list.files(), paths.firstRootDomainDirectory, true, folders);
     deleteTree(list.files(), paths.secondRootDomainDirectory, true, folders);
@@ -160,7 +185,8 @@ int32_t diskUsageForUrl(SharedObjectList& list, std::string_view url, const Prot
         return int32_t(std::min<int64_t>(sum, kUsageLimit));
     }
     SharedObjectPaths paths;
-    if (!resolvePaths(usageRequestFor(url, folders.makerHost), list.roots(), paths))
+    if (!resolvePaths(usageRequestFor(url, folders.makerHost), list.roots(), paths)
+        || !isDomainFolder(paths.secondRootDomainDirectory, list.roots().second()))
         return 0;
     return diskUsage(list.files(), paths.secondRootDomainDirectory, true, {}, folders);
 }

@@ -77,6 +77,25 @@ TEST_F(SharedObjectUsageTest, DeleteAllEmptiesTheDomainAndDirtiesItsOpenObjects)
     EXPECT_TRUE(std::filesystem::exists(here->paths().secondRootFilePath));
 }
 
+// A URL is outside input: no domain text ("http://." or an empty host
+// would name a root itself) deletes or counts outside its domain folder.
+TEST_F(SharedObjectUsageTest, NoUrlDeletesOutsideItsDomainFolder)
+{
+    const std::string second = list->roots().second();
+    const std::string sentinels[]
+        = { second + "/keep.sol", second + "/../keep.sol", list->roots().first() + "/keep.sol" };
+    for (const std::string& path : sentinels)
+        writeBytes(path, Bytes(10));
+    for (const char* url : { "http://..", "http://../..", "http://%2e%2e", "http://.", "http://", "app:/..",
+             "app:/../..", "http:///..", "..", "/", "" }) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(diskUsageForUrl(*list, url, folders()), 0);
+        deleteAllForUrl(*list, url, folders());
+        for (const std::string& path : sentinels)
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
+}
+
 // "file:///" stands for both local sandboxes.
 TEST_F(SharedObjectUsageTest, TheFileRootCountsBothLocalSandboxes)
 {
