@@ -136,15 +136,48 @@ String* JSONTextWriter::write(Atom value)
 
 // --- Values -------------------------------------------------------------------------
 
+JSONTextWriter::FixedMember JSONTextWriter::fixedMember(const Traits* traits, const Multiname* name)
+{
+    const Binding b = m_toplevel->getBinding(traits, name);
+    if (bindingKind(b) == 4)
+        return FixedMember::None; // a binding of kind 4 names nothing readable
+    if (b != kBindingNone)
+        return FixedMember::Readable;
+    return isPublicPropertyName(name) ? FixedMember::Dynamic : FixedMember::None;
+}
+
+const JSONTextWriter::ClassToJSON& JSONTextWriter::classToJSON(const Traits* traits)
+{
+    ClassToJSON& entry = m_classToJSON[(reinterpret_cast<uintptr_t>(traits) >> 4) % m_classToJSON.size()];
+    if (entry.traits != traits || entry.tx3 == FixedMember::Unknown) {
+        // Filled only once both lookups are done: an ambiguous binding
+        // raises from the lookup, and the next value asks again.
+        ClassToJSON fresh { traits, fixedMember(traits, &m_toJSONTx3), fixedMember(traits, &m_toJSONPublic) };
+        entry = fresh;
+    }
+    return entry;
+}
+
+bool JSONTextWriter::hasToJSON(Atom value, const Multiname* name, FixedMember fixed)
+{
+    if (fixed != FixedMember::Dynamic)
+        return fixed == FixedMember::Readable;
+    return m_toplevel->hasDynamicProperty(value, name);
+}
+
 // value.toJSON(key) when value has a toJSON that is a function (the TX3
 // one first), else value.
 Atom JSONTextWriter::applyToJSON(Atom value, Atom key)
 {
     VTable* vtable = vtableOfAtom(m_toplevel, value);
+    const Traits* traits = vtable ? vtable->traits() : nullptr;
+    const ClassToJSON fixed = traits
+        ? classToJSON(traits)
+        : ClassToJSON { nullptr, fixedMember(nullptr, &m_toJSONTx3), fixedMember(nullptr, &m_toJSONPublic) };
     const Multiname* name = nullptr;
-    if (m_toplevel->hasProperty(value, &m_toJSONTx3, vtable))
+    if (hasToJSON(value, &m_toJSONTx3, fixed.tx3))
         name = &m_toJSONTx3;
-    else if (m_toplevel->hasProperty(value, &m_toJSONPublic, vtable))
+    else if (hasToJSON(value, &m_toJSONPublic, fixed.publicName))
         name = &m_toJSONPublic;
     if (!name)
         return value;

@@ -23,6 +23,7 @@
 // referenced from this object's frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,7 @@ class String;
 class Toplevel;
 class Traits;
 class TvmCore;
+class VTable;
 
 class JSONTextWriter {
 public:
@@ -56,12 +58,27 @@ public:
 
 private:
     enum class Result { Written, Nothing };
+    // What a class's fixed members say of a toJSON name: a readable member,
+    // none that may be read (a binding that names nothing readable, or a
+    // name no dynamic property can have), or "ask the dynamic properties".
+    enum class FixedMember : uint8_t { Unknown, Readable, None, Dynamic };
+    // Fixed bindings never change once a class is built, so the writer
+    // looks each class up once per name (a small direct-mapped cache).
+    struct ClassToJSON {
+        const Traits* traits = nullptr;
+        FixedMember tx3 = FixedMember::Unknown;
+        FixedMember publicName = FixedMember::Unknown;
+    };
 
     struct Block;
     class Indentation;
 
     Result writeValue(Atom value, Atom key, Atom holder, const std::string* separator, bool writeKey);
     Atom applyToJSON(Atom value, Atom key);
+    const ClassToJSON& classToJSON(const Traits* traits);
+    FixedMember fixedMember(const Traits* traits, const Multiname* name);
+    // Toplevel::hasProperty with the class's answer taken from the cache.
+    bool hasToJSON(Atom value, const Multiname* name, FixedMember fixed);
     void writeKeyPart(Atom key);
     void writeObject(ScriptObject* object);
     void writeArray(ScriptObject* array, uint32_t length);
@@ -88,6 +105,7 @@ private:
     std::string m_indent;
     Multiname m_toJSONTx3;
     Multiname m_toJSONPublic;
+    std::array<ClassToJSON, 16> m_classToJSON {};
     ArrayObject* m_keepAlive = nullptr;
     std::unordered_set<const ScriptObject*> m_onPath;
     std::unordered_map<const Traits*, ArrayObject*> m_membersByClass;

@@ -266,6 +266,9 @@ public:
     Atom instanceOf(Atom value, Atom type);
     Atom in(Atom name, Atom object);
     bool hasProperty(Atom object, const Multiname* name, VTable* vtable);
+    // The dynamic half of hasProperty: object, or a prototype on its chain,
+    // has name (a public name) as a dynamic property.
+    bool hasDynamicProperty(Atom object, const Multiname* name);
     // The binding and the declaring Traits (when declarer is given); 0 for
     // names that cannot bind statically; TypeError 1008 when ambiguous.
     Binding getBindingAndDeclarer(const Traits* traits, const Multiname* name, Traits** declarer = nullptr);

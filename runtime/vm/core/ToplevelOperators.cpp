@@ -138,8 +138,11 @@ bool Toplevel::hasProperty(Atom object, const Multiname* name, VTable* vtable)
         return false; // a binding of kind 4 names nothing readable
     if (b != kBindingNone)
         return true;
-    if (!isPublicPropertyName(name))
-        return false;
+    return isPublicPropertyName(name) && hasDynamicProperty(object, name);
+}
+
+bool Toplevel::hasDynamicProperty(Atom object, const Multiname* name)
+{
     for (ScriptObject* o = objectOrPrototype(object); o; o = o->getDelegate())
         if (o->hasMultinameProperty(name))
             return true;
