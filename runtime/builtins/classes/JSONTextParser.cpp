@@ -166,20 +166,22 @@ void JSONTextParser::readLiteral(const char* rest, char token)
     m_token = token;
 }
 
-String* JSONTextParser::textOf(int32_t start, int32_t end)
+String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta)
 {
-    if (m_asciiSoFar)
-        return m_source->substring(start, end);
+    if (ascii)
+        return m_source->substring(start - unitDelta, end - unitDelta);
     return m_core->newStringUTF8(m_bytes + start, end - start);
 }
 
 void JSONTextParser::readString()
 {
     String* text = nullptr;
+    bool segmentAscii = true;
+    int32_t segmentDelta = m_unitDelta;
     auto appendSegment = [&](int32_t start, int32_t end) {
         if (start == end)
             return;
-        String* segment = textOf(start, end);
+        String* segment = textOf(start, end, segmentAscii, segmentDelta);
         text = text ? String::concatStrings(text, segment) : segment;
     };
     int32_t segmentStart = ++m_position;
@@ -191,8 +193,15 @@ void JSONTextParser::readString()
             break;
         if (b < 0x20)
             fail(); // raw control characters, NUL included
-        if (b >= 0x80)
-            m_asciiSoFar = false;
+        if (b >= 0x80) {
+            // A continuation byte adds a byte but no unit; a four-byte
+            // sequence is two units (a surrogate pair).
+            segmentAscii = false;
+            if ((b & 0xC0) == 0x80)
+                ++m_unitDelta;
+            else if (b >= 0xF0)
+                --m_unitDelta;
+        }
         if (b != '\\') {
             ++m_position;
             continue;
@@ -219,6 +228,8 @@ void JSONTextParser::readString()
             fail();
         text = appendUnit(text ? text : m_core->emptyString(), uint32_t(unit));
         segmentStart = m_position;
+        segmentAscii = true;
+        segmentDelta = m_unitDelta;
     }
     appendSegment(segmentStart, m_position);
     ++m_position; // the closing quote

@@ -13,9 +13,11 @@
 // the minimum. (Until then its values have no count: a wide object keeps
 // that many objects in the zero-count table, pinned at each reap.)
 //
-// The text is converted to UTF-8 once and scanned bytewise. While no byte
-// of 0x80 or above has been seen, byte positions are character positions,
-// so string segments are cut from the source String instead of decoded.
+// The text is converted to UTF-8 once and scanned bytewise. The parser
+// keeps the difference between byte positions and the source's code-unit
+// positions (it changes only inside strings, at bytes of 0x80 and above),
+// so a string segment of plain ASCII is cut from the source String instead
+// of decoded; a segment with other characters is decoded from its bytes.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +62,9 @@ private:
     void readNumber();
     // Digits from the position; fails when there is none.
     void readDigits();
-    // The text of bytes [start, end) of the UTF-8 copy.
-    String* textOf(int32_t start, int32_t end);
+    // The text of bytes [start, end) of the UTF-8 copy: cut from the source
+    // (unitDelta at start) when ascii, else decoded.
+    String* textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta);
     Atom parseValue();
     Atom parseArray();
     Atom parseObject();
@@ -83,7 +86,9 @@ private:
     const uint8_t* m_bytes;
     int32_t m_length;
     int32_t m_position = 0;
-    bool m_asciiSoFar = true;
+    // Bytes of the UTF-8 copy before the position minus the source's code
+    // units before it.
+    int32_t m_unitDelta = 0;
     char m_token = kEnd;
     Atom m_tokenValue = kUndefinedAtom; // the String or number of the token
     // The key and value of every member of every object still open,

@@ -157,6 +157,29 @@ TEST_F(JSONParseTest, StringsAndEscapes)
     const Atom pair = parse("[\"\xE2\x82\xAC\", \"ab\\ncd\"]").value;
     ASSERT_TRUE(atomIsObject(pair));
     EXPECT_EQ(units(element(pair, 1)), u"ab\ncd");
+
+    // ASCII strings after characters of every UTF-8 length, a surrogate pair
+    // and a lone surrogate of the source are cut at the right units.
+    const struct {
+        const char* name;
+        std::u16string first;
+    } sources[] = {
+        { "two bytes", u"\u00E9\u00E9" },
+        { "three bytes", u"\u20AC" },
+        { "a surrogate pair", u"\U0001F600\U0001F601" },
+        { "a lone surrogate", std::u16string(1, char16_t(0xD800)) + u"z" },
+        { "mixed", u"a\u00E9\U0001F600\u20ACb" },
+    };
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.name);
+        const std::u16string text
+            = u"[\"" + c.first + u"\", \"plain\", {\"key\": \"v" + c.first + u"w\"}, \"end\"]";
+        const Atom parsed = parse(core()->newStringUTF16(text.data(), int32_t(text.size()))->toAtom()).value;
+        ASSERT_TRUE(atomIsObject(parsed));
+        EXPECT_EQ(units(element(parsed, 1)), u"plain");
+        EXPECT_EQ(units(property(element(parsed, 2), "key")).back(), u'w');
+        EXPECT_EQ(units(element(parsed, 3)), u"end");
+    }
 }
 
 TEST_F(JSONParseTest, ArraysAndObjects)
