@@ -333,6 +333,10 @@ bool GPUFillTessellator::triangulate()
     if (m_trapezoids.isEmpty())
         return true;
     m_triangleIndices.removeAll();
+    // Vertices from a failed flatten may lie past what 16-bit indices
+    // address; such a shape is not drawn.
+    if (m_shape->points().count() > GPUShape::kMaxVertices)
+        return false;
     if (!m_triangleIndices.ensureRoom(2 * m_trapezoids.count()))
         return false;
     FillTriangulation triangulation(*m_shape, m_trapezoids, m_triangleIndices);
