@@ -76,14 +76,20 @@ struct GluCounts {
     bool failed = false;
 };
 
-void GLAPIENTRY onBegin(GLenum, void*) { }
-void GLAPIENTRY onEdgeFlag(GLboolean, void*) { }
+void GLAPIENTRY onBegin(GLenum, void*)
+{
+}
+void GLAPIENTRY onEdgeFlag(GLboolean, void*)
+{
+}
 void GLAPIENTRY onVertex(void*, void* data)
 {
     ++static_cast<GluCounts*>(data)->vertices;
 }
-void GLAPIENTRY onEnd(void*) { }
-void GLAPIENTRY onCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
+void GLAPIENTRY onEnd(void*)
+{
+}
+void GLAPIENTRY onCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
     GluCounts* counts = static_cast<GluCounts*>(data);
     for (int i = 0; i < 3; ++i)

@@ -235,8 +235,8 @@ bool FillSweep::handle(const SweepEvent& e)
         const uint64_t count = m_active.count();
         return (!(m + 1 < count && m + 1 != o) || testPair(m, m + 1))
             && (!(m > 0 && m - 1 != o) || testPair(m - 1, m))
-            && (!(o + 1 != m && o + 1 < count) || testPair(o, o + 1))
-            && (!(o - 1 != m) || testPair(o - 1, o)) && testPair(m, o);
+            && (!(o + 1 != m && o + 1 < count) || testPair(o, o + 1)) && (!(o - 1 != m) || testPair(o - 1, o))
+            && testPair(m, o);
     }
     }
 }
@@ -256,8 +256,8 @@ bool FillSweep::insert(const SweepEvent& e, uint64_t& at)
 {
     const SweepActiveEdge record { e.y, e.y, e.y, e.dx, e.dy, SweepEvent::kStart, e.edgeA };
     auto before = [&](const SweepActiveEdge& a) {
-        return sweepBeforeAtX(a.y, a.dx, a.dy, a.kind, a.edge, record.y, record.dx, record.dy, record.kind,
-            record.edge);
+        return sweepBeforeAtX(
+            a.y, a.dx, a.dy, a.kind, a.edge, record.y, record.dx, record.dy, record.kind, record.edge);
     };
     const uint64_t count = m_active.count();
     if (count == 0 || !before(m_active[0])) {
@@ -338,8 +338,9 @@ bool FillSweep::emitTrapezoids(int32_t left, int32_t right)
     auto emit = [&](const SweepActiveEdge& a, const SweepActiveEdge& b) {
         if (m_out.count() >= kMaxTrapezoids)
             return false;
-        return m_out.push(FillTrapezoid { left, a.yPrev, right, a.y, right, b.y, left, b.yPrev,
-            FillTrapezoid::kNone, FillTrapezoid::kNone, indexOf(b.edge), indexOf(a.edge), FillTrapezoid::kNone });
+        return m_out.push(
+            FillTrapezoid { left, a.yPrev, right, a.y, right, b.y, left, b.yPrev, FillTrapezoid::kNone,
+                FillTrapezoid::kNone, indexOf(b.edge), indexOf(a.edge), FillTrapezoid::kNone });
     };
     if (m_evenOdd) {
         for (uint64_t i = 0; i + 1 < count; i += 2)

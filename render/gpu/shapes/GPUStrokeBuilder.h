@@ -21,7 +21,10 @@ struct StrokeMatrix {
 
     ShapePoint apply(ShapePoint v) const { return ShapePoint { a * v.x + c * v.y, b * v.x + d * v.y }; }
     // The transpose: with an inverse, how a normal maps.
-    ShapePoint applyTransposed(ShapePoint v) const { return ShapePoint { a * v.x + b * v.y, c * v.x + d * v.y }; }
+    ShapePoint applyTransposed(ShapePoint v) const
+    {
+        return ShapePoint { a * v.x + b * v.y, c * v.x + d * v.y };
+    }
 };
 
 // The matrix-dependent pieces of a stroke, made per draw.
@@ -63,8 +66,8 @@ public:
     // Square caps and miter tips under the draw's matrix (and its inverse),
     // appended to out; scale turns the width into pixels. False when out
     // would pass 65,535 vertices or storage fails.
-    bool addDrawTimeGeometry(const GPULineStyle& line, const StrokeMatrix& matrix, const StrokeMatrix& inverse,
-        StrokeDrawGeometry& out, float scale) const;
+    bool addDrawTimeGeometry(const GPULineStyle& line, const StrokeMatrix& matrix,
+        const StrokeMatrix& inverse, StrokeDrawGeometry& out, float scale) const;
     // Box of the end and control points of its edges; false without edges.
     bool bounds(int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) const;
     void compact();

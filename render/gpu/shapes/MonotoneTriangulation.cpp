@@ -258,13 +258,20 @@ void FillTriangulation::fixUp(const GPUEdge& edge, int32_t right, int32_t corner
     }
 }
 
+struct Side {
+    uint32_t edgeIndex, previousIndex;
+    const GPUEdge*& edge;
+    GeometryArray<int32_t>& chain;
+    int32_t x, y; // the chain head's left corner on this side
+};
+
 bool FillTriangulation::chainFrom(uint64_t headIndex)
 {
     const FillTrapezoid& head = m_trapezoids[headIndex];
     const GPUEdge* lowerEdge = edgeOf(head.edgeB);
     const GPUEdge* upperEdge = edgeOf(head.edgeA);
-    if (head.firstVertex == FillTrapezoid::kNone || uint64_t(head.firstVertex) + 1 >= m_points.count() || !lowerEdge
-        || !upperEdge)
+    if (head.firstVertex == FillTrapezoid::kNone || uint64_t(head.firstVertex) + 1 >= m_points.count()
+        || !lowerEdge || !upperEdge)
         return true;
     GeometryArray<int32_t>& lower = m_chain[0];
     GeometryArray<int32_t>& upper = m_chain[1];
@@ -284,18 +291,16 @@ bool FillTriangulation::chainFrom(uint64_t headIndex)
         if (previous.next == FillTrapezoid::kNone || previous.next >= m_trapezoids.count())
             break;
         const FillTrapezoid& n = m_trapezoids[previous.next];
-        if (n.edgeB != previous.edgeB) {
-            lowerEdge = edgeOf(n.edgeB);
-            if (!lowerEdge)
+        // A side whose edge changes takes the new edge's points.
+        const Side sides[2] = { { n.edgeB, previous.edgeB, lowerEdge, lower, head.xLeftB, head.yLeftB },
+            { n.edgeA, previous.edgeA, upperEdge, upper, head.xLeftA, head.yLeftA } };
+        for (const Side& side : sides) {
+            if (side.edgeIndex == side.previousIndex)
+                continue;
+            side.edge = edgeOf(side.edgeIndex);
+            if (!side.edge)
                 return true;
-            if (!pointsAfter(lower, *lowerEdge, head.xLeftB, head.yLeftB))
-                return false;
-        }
-        if (n.edgeA != previous.edgeA) {
-            upperEdge = edgeOf(n.edgeA);
-            if (!upperEdge)
-                return true;
-            if (!pointsAfter(upper, *upperEdge, head.xLeftA, head.yLeftA))
+            if (!pointsAfter(side.chain, *side.edge, side.x, side.y))
                 return false;
         }
         lastIndex = previous.next;

@@ -35,7 +35,8 @@ public:
     // first.
     bool room(uint64_t n, uint16_t& first)
     {
-        if (m_out.points.count() + n > GPUShape::kMaxVertices || m_out.normals.count() != m_out.points.count())
+        if (m_out.points.count() + n > GPUShape::kMaxVertices
+            || m_out.normals.count() != m_out.points.count())
             return false;
         first = uint16_t(m_out.points.count());
         return m_out.points.ensureRoom(n) && m_out.normals.ensureRoom(n) && m_out.indices.ensureRoom(6);

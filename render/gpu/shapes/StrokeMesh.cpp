@@ -102,7 +102,8 @@ bool StrokeMesh::roundCap(ShapePoint at, ShapePoint n, float h, float tolerance)
 
 bool StrokeMesh::joins(const GeometryArray<int32_t>& joins, int style, float h, float tolerance)
 {
-    for (uint64_t j = 0; j + GPUStrokeBuilder::kJoinValues <= joins.count(); j += GPUStrokeBuilder::kJoinValues) {
+    for (uint64_t j = 0; j + GPUStrokeBuilder::kJoinValues <= joins.count();
+         j += GPUStrokeBuilder::kJoinValues) {
         JoinVectors v = joinAt(joins.items() + j);
         const float dot = v.r.x * v.s.x + v.r.y * v.s.y;
         if (std::fabs(v.c) < kStraightJoin && dot < 0) {
@@ -124,8 +125,8 @@ bool StrokeMesh::joins(const GeometryArray<int32_t>& joins, int style, float h, 
             const ShapePoint midNormal { (r.y - s.y) * 0.5f, (s.x - r.x) * 0.5f };
             const int depth = fanDepth(h, tolerance);
             uint16_t mid;
-            if (!vertex(v.at, midNormal, mid) || !triangle(rv, sv, mid) || !fan(rv, mid, v.at, r, midNormal, depth)
-                || !fan(sv, mid, v.at, s, midNormal, depth))
+            if (!vertex(v.at, midNormal, mid) || !triangle(rv, sv, mid)
+                || !fan(rv, mid, v.at, r, midNormal, depth) || !fan(sv, mid, v.at, s, midNormal, depth))
                 return false;
         } else if (!fan(rv, sv, v.at, r, s, fanDepth((1 - cosine) * h, tolerance))) {
             return false;

@@ -24,7 +24,8 @@ TEST(FillSweepTest, ASquareGivesOneTrapezoidWhateverItsDirectionAndRule)
 {
     for (const bool clockwise : { true, false }) {
         for (const bool evenOdd : { true, false }) {
-            SCOPED_TRACE(std::string(clockwise ? "clockwise" : "counter-clockwise") + (evenOdd ? " even-odd" : " nonzero"));
+            SCOPED_TRACE(std::string(clockwise ? "clockwise" : "counter-clockwise")
+                + (evenOdd ? " even-odd" : " nonzero"));
             auto shape = fillShape({ rectangle(0, 0, 100, 100, clockwise) }, evenOdd);
             GeometryArray<FillTrapezoid>& t = trapezoidsOf(*shape);
             ASSERT_EQ(t.count(), 1u);
@@ -127,8 +128,10 @@ TEST(FillSweepTest, EventOrder)
         { "direction flipped into dx >= 0", event(0, 0, 1, -10, 10), event(0, 0, 1, -10, -10) },
         { "vertical up before vertical down", event(0, 0, 3, 0, -5), event(0, 0, 3, 0, 5) },
         { "flat before straight down", event(0, 0, 3, 5, 0), event(0, 0, 3, 0, 5) },
-        { "same direction: smaller bend first", event(0, 0, 3, 1, 1, &bendingDown), event(0, 0, 3, 1, 1, &straight) },
-        { "same direction: line before upward bend", event(0, 0, 3, 1, 1, &straight), event(0, 0, 3, 1, 1, &bendingUp) },
+        { "same direction: smaller bend first", event(0, 0, 3, 1, 1, &bendingDown),
+            event(0, 0, 3, 1, 1, &straight) },
+        { "same direction: line before upward bend", event(0, 0, 3, 1, 1, &straight),
+            event(0, 0, 3, 1, 1, &bendingUp) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,9 +148,8 @@ TEST(FillSweepTest, EdgesLeavingOnePointAreOrderedByDirectionThenCurvature)
     // and the sweep must insert the upper first, or the one trapezoid
     // would have its sides swapped.
     for (const bool upperFirst : { true, false }) {
-        fillmaking::Outline wedge = upperFirst
-            ? fillmaking::Outline { { 0, 100 }, { 200, 0 }, { 200, 200 } }
-            : fillmaking::Outline { { 0, 100 }, { 200, 200 }, { 200, 0 } };
+        fillmaking::Outline wedge = upperFirst ? fillmaking::Outline { { 0, 100 }, { 200, 0 }, { 200, 200 } }
+                                               : fillmaking::Outline { { 0, 100 }, { 200, 200 }, { 200, 0 } };
         auto shape = fillShape({ wedge }, false);
         const GeometryArray<FillTrapezoid>& t = trapezoidsOf(*shape);
         ASSERT_EQ(t.count(), 1u);
@@ -227,7 +229,8 @@ TEST(FillSweepTest, ManyCrossingsGrowTheEventHeap)
     constexpr int n = 101;
     for (int i = 0; i < n; ++i) {
         const double a = 2 * M_PI * double((i * 50) % n) / n;
-        star.push_back({ int32_t(std::lround(5000 + 4000 * std::cos(a))), int32_t(std::lround(5000 + 4000 * std::sin(a))) });
+        star.push_back({ int32_t(std::lround(5000 + 4000 * std::cos(a))),
+            int32_t(std::lround(5000 + 4000 * std::sin(a))) });
     }
     for (const bool evenOdd : { true, false }) {
         auto shape = fillShape({ star }, evenOdd);

@@ -72,7 +72,8 @@ TEST(StrokeTest, AClosedMiteredRectangleGetsBevelsThenMiterTips)
     const uint64_t bodyVertices = shape->points().count();
     ASSERT_EQ(bodyVertices, 16u); // four edges, two points on each side
 
-    const TestLine miter(100, GPULineStyle::kMiterJoin, GPULineStyle::kRoundCap, GPULineStyle::kRoundCap, 4.0f);
+    const TestLine miter(
+        100, GPULineStyle::kMiterJoin, GPULineStyle::kRoundCap, GPULineStyle::kRoundCap, 4.0f);
     ASSERT_TRUE(stroke.buildIndices(miter, true, false, 1.0f));
     // Two body triangles per edge, one bevel triangle per join; closed, so
     // no caps; miter joins have no round part.
@@ -245,7 +246,8 @@ TEST(StrokeTest, SquareCapsReachHalfTheWidthInPixels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto shape = strokedShape({ { { 0, 0 }, { 1000, 0 } } });
-        const TestLine line(c.width, GPULineStyle::kRoundJoin, GPULineStyle::kSquareCap, GPULineStyle::kSquareCap);
+        const TestLine line(
+            c.width, GPULineStyle::kRoundJoin, GPULineStyle::kSquareCap, GPULineStyle::kSquareCap);
         StrokeDrawGeometry caps;
         ASSERT_TRUE(strokeOf(*shape).addDrawTimeGeometry(line, c.matrix, c.inverse, caps, c.scale));
         ASSERT_EQ(caps.points.count(), 8u);
@@ -281,7 +283,8 @@ TEST(StrokeTest, CapsAndJoinsStopAtTheSixteenBitVertexLimit)
     EXPECT_EQ(stroke.triangleIndices().count() % 3, 0u);
     // An infinite width or a zero tolerance still ends.
     auto other = strokedShape({ { { 0, 0 }, { 1000, 0 } } });
-    const TestLine infinite(INFINITY, GPULineStyle::kRoundJoin, GPULineStyle::kRoundCap, GPULineStyle::kRoundCap);
+    const TestLine infinite(
+        INFINITY, GPULineStyle::kRoundJoin, GPULineStyle::kRoundCap, GPULineStyle::kRoundCap);
     strokeOf(*other).buildIndices(infinite, true, false, 0.0f);
     expectIndicesBelow(strokeOf(*other).triangleIndices(), other->points().count());
 }

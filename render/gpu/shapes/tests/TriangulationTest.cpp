@@ -54,7 +54,8 @@ TEST(TriangulationTest, ACurvedSideGivesOneTrianglePerChainVertexLessTwo)
     // (2000, 600), monotone; lower side a line; vertical ends make no slab.
     for (const float tolerance : { 1.0f, 100.0f, 10000.0f }) {
         SCOPED_TRACE(tolerance);
-        auto shape = fillShape({ { { 0, 600 }, { 2000, 600, true }, { 2000, 0 }, { 2000, 1000 }, { 0, 1000 } } }, true);
+        auto shape = fillShape(
+            { { { 0, 600 }, { 2000, 600, true }, { 2000, 0 }, { 2000, 1000 }, { 0, 1000 } } }, true);
         const std::vector<Triangle> triangles = triangulated(*shape, tolerance);
         const GPUEdge* curve = nullptr;
         for (const GPUEdge& e : shape->edges())
@@ -82,7 +83,8 @@ TEST(TriangulationTest, ChainsMeetingAtACrossingAreTriangulatedApart)
     // curve runs on past the left chain's exact right corner, so the left
     // chain gets a fix-up triangle over the sliver there: one that uses
     // the corner and a flattened point right of the crossing.
-    auto shape = fillShape({ { { 0, 0 }, { 1400, 0, true }, { 2000, 2000 }, { 2000, 0 }, { 0, 2000 } } }, false);
+    auto shape
+        = fillShape({ { { 0, 0 }, { 1400, 0, true }, { 2000, 2000 }, { 2000, 0 }, { 0, 2000 } } }, false);
     const std::vector<Triangle> triangles = triangulated(*shape, 16.0f);
     const GeometryArray<FillTrapezoid>& trapezoids = shape->fillTessellators()[0]->trapezoids();
     int32_t crossingX = -1;
@@ -100,7 +102,8 @@ TEST(TriangulationTest, ChainsMeetingAtACrossingAreTriangulatedApart)
         float maxX = std::max({ p[t.a].x, p[t.b].x, p[t.c].x });
         float minX = std::min({ p[t.a].x, p[t.b].x, p[t.c].x });
         // A triangle reaching over the crossing's x with a vertex at it.
-        const bool atCrossing = p[t.a].x == float(crossingX) || p[t.b].x == float(crossingX) || p[t.c].x == float(crossingX);
+        const bool atCrossing
+            = p[t.a].x == float(crossingX) || p[t.b].x == float(crossingX) || p[t.c].x == float(crossingX);
         if (atCrossing && minX < float(crossingX) && maxX > float(crossingX))
             fixUp = true;
     }
@@ -124,7 +127,8 @@ std::vector<std::pair<double, double>> referencePolygon(const Outline& outline)
         const OutlinePoint& e = outline[(i + 1) % n];
         for (int k = 1; k <= 64; ++k) {
             const double t = k / 64.0, u = 1 - t;
-            out.emplace_back(u * u * s.x + 2 * t * u * p.x + t * t * e.x, u * u * s.y + 2 * t * u * p.y + t * t * e.y);
+            out.emplace_back(
+                u * u * s.x + 2 * t * u * p.x + t * t * e.x, u * u * s.y + 2 * t * u * p.y + t * t * e.y);
         }
         ++i;
     }
@@ -186,9 +190,11 @@ std::vector<Outline> randomOutlines(Kind kind, std::mt19937& rng)
             out.push_back({ int32_t(std::lround(cx + r * std::cos(angles[size_t(i)]))),
                 int32_t(std::lround(cy + r * std::sin(angles[size_t(i)]))) });
             if (curves) {
-                const double mid = (angles[size_t(i)] + angles[size_t((i + 1) % n)] + (i + 1 == n ? 2 * M_PI : 0)) / 2;
+                const double mid
+                    = (angles[size_t(i)] + angles[size_t((i + 1) % n)] + (i + 1 == n ? 2 * M_PI : 0)) / 2;
                 const double rc = radius(rng);
-                out.push_back({ int32_t(std::lround(cx + rc * std::cos(mid))), int32_t(std::lround(cy + rc * std::sin(mid))), true });
+                out.push_back({ int32_t(std::lround(cx + rc * std::cos(mid))),
+                    int32_t(std::lround(cy + rc * std::sin(mid))), true });
             }
         }
         return out;
@@ -234,7 +240,8 @@ TEST(TriangulationTest, TrianglesCoverExactlyTheFilledArea)
         for (int round = 0; round < 12; ++round) {
             const bool evenOdd = round & 1;
             const std::vector<Outline> outlines = randomOutlines(Kind(kind), rng);
-            SCOPED_TRACE(std::string(names[kind]) + " round " + std::to_string(round) + (evenOdd ? " even-odd" : " nonzero"));
+            SCOPED_TRACE(std::string(names[kind]) + " round " + std::to_string(round)
+                + (evenOdd ? " even-odd" : " nonzero"));
             auto shape = fillShape(outlines, evenOdd);
             const std::vector<Triangle> triangles = triangulated(*shape, 1.0f);
             const GeometryArray<ShapePoint>& p = shape->points();
