@@ -42,8 +42,8 @@ bool sweepBeforeAtX(int32_t py, int32_t pdx, int32_t pdy, int32_t pkind, const G
     const int64_t qSlope = mul64(qdy, pdx);
     if (pSlope != qSlope)
         return pSlope < qSlope;
-    // Equal products with one of them zero: one direction is vertical and
-    // the other flat or opposite; the upward one comes first.
+    // Equal zero products with different dy: both directions are vertical
+    // (of any length); the upward one comes first.
     if (pdy != qdy && pSlope == 0)
         return pdy < qdy;
     return bend(pEdge) < bend(qEdge);
