@@ -1,13 +1,6 @@
 // render/gpu/shapes/GPUFillTessellator.cpp
 #include "render/gpu/shapes/GPUFillTessellator.h"
 
-bool GPUFillTessellator::sweep()
-{
-    // The plane sweep is not built yet: the fill keeps its edge list and
-    // produces no trapezoids, so it draws nothing.
-    return false;
-}
-
 void GPUFillTessellator::compact()
 {
     m_edgeIndices.shrinkToFit();

@@ -48,8 +48,13 @@ public:
 
     // The edge at this index in the shape bounds this fill.
     bool addEdge(uint16_t edgeIndex) { return m_edgeIndices.push(edgeIndex); }
-    // Cuts the fill into trapezoids; false when there is nothing to cut.
+    // Cuts the fill into trapezoids linked into chains (and frees the edge
+    // list); false when there is nothing to cut or the fill is given up,
+    // which leaves no trapezoids.
     bool sweep();
+    // Triangles over the chains, from the shape's current vertices (its
+    // corner vertices and flattened edges); false when storage fails.
+    bool triangulate();
     void compact();
     uint64_t memorySize() const;
 

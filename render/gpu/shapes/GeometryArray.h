@@ -129,6 +129,8 @@ public:
     T* tail() { return m_items + m_count; }
     void commit(uint64_t n) { m_count += n; }
     void removeLast() { --m_count; }
+    // Keeps the storage for reuse.
+    void removeAll() { m_count = 0; }
     void removeAt(uint64_t i)
     {
         std::memmove(static_cast<void*>(m_items + i), m_items + i + 1, (m_count - i - 1) * sizeof(T));

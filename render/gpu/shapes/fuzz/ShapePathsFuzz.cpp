@@ -1,13 +1,17 @@
 // Fuzz target: random paths (any coordinates, fill and line styles, fill
-// rules, modes) through the shape builder, then flattened at a random
-// tolerance. Checks what the sweep, the triangulator and the strokes rely
-// on: every stored edge is oriented, has distinct ends and a control inside
-// its ends' box; evaluation stays between the ends; and after a successful
-// flatten every vertex index an edge or trapezoid implies is below the
-// vertex count, which 16-bit indices can address.
+// rules, modes; heavily self-crossing ones are the common case) through the
+// shape builder and its fill sweep, then flattened at a random tolerance,
+// triangulated, and stroked under a random line style and matrix. Checks
+// what each stage relies on: every stored edge is oriented, has distinct
+// ends and a control inside its ends' box; evaluation stays between the
+// ends; trapezoid links stay inside the fill; after a successful flatten
+// every vertex index an edge or trapezoid implies is below the vertex
+// count; and every triangle, hairline and per-draw index is below the
+// count of the vertices it indexes, which 16-bit indices can address.
 #include "render/gpu/shapes/EdgeIntersection.h"
 #include "render/gpu/shapes/GPUShape.h"
 #include "render/gpu/shapes/GPUShapeBuilder.h"
+#include "render/gpu/shapes/GPUStyles.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -71,6 +75,56 @@ void checkEdge(const GPUEdge& e, Input& in)
     (void)e.yAtFloat(x);
 }
 
+class FuzzLine : public GPULineStyle {
+public:
+    explicit FuzzLine(Input& in)
+    {
+        m_width = float(in.byte()) * 20.0f;
+        m_join = in.byte() % 3;
+        m_startCap = in.byte() % 3;
+        m_endCap = in.byte() % 3;
+        m_miterLimit = float(in.byte()) / 16.0f;
+    }
+};
+
+float smallFloat(Input& in)
+{
+    return float(int8_t(in.byte())) / 16.0f;
+}
+
+void checkIndices(const GeometryArray<uint16_t>& indices, uint64_t count)
+{
+    for (uint16_t i : indices)
+        check(i < count);
+}
+
+void checkStrokes(GPUShape& shape, Input& in, float tolerance)
+{
+    const FuzzLine line(in);
+    const StrokeMatrix matrix { smallFloat(in), smallFloat(in), smallFloat(in), smallFloat(in) };
+    const float det = matrix.a * matrix.d - matrix.b * matrix.c;
+    const StrokeMatrix inverse = det == 0
+        ? StrokeMatrix { 0, 0, 0, 0 }
+        : StrokeMatrix { matrix.d / det, -matrix.b / det, -matrix.c / det, matrix.a / det };
+    for (GPUStrokeBuilder* stroke : shape.strokeBuilders()) {
+        if (!stroke)
+            continue;
+        for (const bool thin : { true, false }) {
+            stroke->buildIndices(line, false, thin, tolerance);
+            check(shape.points().count() <= GPUShape::kMaxVertices);
+            check(shape.normals().count() == shape.points().count());
+        }
+        checkIndices(stroke->hairlineIndices(), shape.points().count());
+        checkIndices(stroke->triangleIndices(), shape.points().count());
+        check(stroke->triangleIndices().count() % 3 == 0);
+        StrokeDrawGeometry pieces;
+        stroke->addDrawTimeGeometry(line, matrix, inverse, pieces, smallFloat(in));
+        check(pieces.points.count() <= GPUShape::kMaxVertices);
+        check(pieces.normals.count() == pieces.points.count());
+        checkIndices(pieces.indices, pieces.points.count());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -126,6 +180,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GeometryArray<GPUEdge>& edges = shape->edges();
     for (const GPUEdge& edge : edges)
         checkEdge(edge, in);
+    for (GPUFillTessellator* fill : shape->fillTessellators()) {
+        const GeometryArray<FillTrapezoid>& trapezoids = fill->trapezoids();
+        check(trapezoids.count() <= FillTrapezoid::kNone);
+        for (const FillTrapezoid& t : trapezoids) {
+            check(t.edgeA < edges.count() && t.edgeB < edges.count());
+            check(t.next == FillTrapezoid::kNone || t.next < trapezoids.count());
+            check(t.prev == FillTrapezoid::kNone || t.prev < trapezoids.count());
+        }
+    }
     for (uint64_t i = 1; i < edges.count() && i < 256; ++i) {
         const EdgeCrossings crossings = intersectEdges(edges[i - 1], edges[i]);
         check(crossings.count >= 0 && crossings.count <= EdgeCrossings::kMaxPoints);
@@ -146,5 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (GPUFillTessellator* fill : shape->fillTessellators())
         for (const FillTrapezoid& t : fill->trapezoids())
             check(t.firstVertex == FillTrapezoid::kNone || t.firstVertex + 1u < vertices);
+    for (GPUFillTessellator* fill : shape->fillTessellators()) {
+        fill->triangulate();
+        check(fill->triangleIndices().count() % 3 == 0);
+        checkIndices(fill->triangleIndices(), vertices);
+    }
+    checkStrokes(*shape, in, tolerance);
     return 0;
 }

@@ -179,11 +179,8 @@ TEST_F(GPUShapeBuilderTest, EdgesAreFiledUnderTheFillsOnTheirSides)
     builder.setFill1(2, true); // now fill 1 on one side, fill 2 on the other
     builder.lineTo(100, 100);
     builder.setFill1(1, true); // back to fill 1: its first rule stays
-    auto shape = builder.end();
-    ASSERT_EQ(shape->edges().count(), 2u);
-    for (const GPUEdge& e : shape->edges())
-        EXPECT_TRUE(e.flags & GPUEdge::kStroked);
-    PointerTable<GPUFillTessellator>& fills = shape->fillTessellators();
+    // The edge lists are read before end: the sweep frees them.
+    PointerTable<GPUFillTessellator>& fills = builder.shape()->fillTessellators();
     ASSERT_EQ(fills.count(), 2u);
     EXPECT_EQ(fills[0]->fillIndex(), 1);
     EXPECT_FALSE(fills[0]->evenOdd());
@@ -191,6 +188,11 @@ TEST_F(GPUShapeBuilderTest, EdgesAreFiledUnderTheFillsOnTheirSides)
     EXPECT_EQ(fills[0]->edgeIndices()[0], 1);
     ASSERT_EQ(fills[1]->edgeIndices().count(), 1u);
     EXPECT_EQ(fills[1]->edgeIndices()[0], 1);
+    auto shape = builder.end();
+    ASSERT_EQ(shape->edges().count(), 2u);
+    for (const GPUEdge& e : shape->edges())
+        EXPECT_TRUE(e.flags & GPUEdge::kStroked);
+    EXPECT_EQ(shape->fillTessellators()[0]->edgeIndices().count(), 0u);
 }
 
 TEST_F(GPUShapeBuilderTest, FinishedShapesAreShrunkToFit)
@@ -205,7 +207,9 @@ TEST_F(GPUShapeBuilderTest, FinishedShapesAreShrunkToFit)
     ASSERT_EQ(shape->edges().count(), 17u);
     EXPECT_EQ(shape->edges().capacity(), 17u);
     GPUFillTessellator* fill = shape->fillTessellators()[0];
-    EXPECT_EQ(fill->edgeIndices().capacity(), fill->edgeIndices().count());
+    // The sweep freed the edge list and left trapezoids, shrunk to fit.
+    EXPECT_EQ(fill->edgeIndices().capacity(), 0u);
+    EXPECT_EQ(fill->trapezoids().capacity(), fill->trapezoids().count());
     EXPECT_EQ(shape->fillTessellators().capacity(), 1u);
     GPUStrokeBuilder* stroke = shape->strokeBuilders().at(2);
     ASSERT_NE(stroke, nullptr);
@@ -213,8 +217,10 @@ TEST_F(GPUShapeBuilderTest, FinishedShapesAreShrunkToFit)
     EXPECT_EQ(shape->getLineSlotCount(), 3u);
     EXPECT_EQ(shape->getFillSlotCount(), 2u);
     // 216 + 32 x 17 edges + 8 x (1 tessellator slot + 3 stroke slots)
-    // + the tessellator (1000 + 2 x 17) + the stroke (112 + 4 x 96 + 2 x 17).
-    EXPECT_EQ(shape->memorySize(), 216u + 544 + 32 + 1034 + 112 + 384 + 34);
+    // + the tessellator (1000 + 48 x trapezoids) + the stroke (112 + 4 x 96
+    // + 2 x 17).
+    const uint64_t trapezoids = fill->trapezoids().capacity();
+    EXPECT_EQ(shape->memorySize(), 216u + 544 + 32 + 1000 + 48 * trapezoids + 112 + 384 + 34);
 }
 
 TEST_F(GPUShapeBuilderTest, StrayCallsAndBadIndicesAreHarmless)
