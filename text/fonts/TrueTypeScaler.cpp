@@ -1,6 +1,7 @@
 // text/fonts/TrueTypeScaler.cpp
 #include "text/fonts/TrueTypeScaler.h"
 
+#include "text/fonts/TrueTypeGlyphFit.h"
 #include "text/fonts/TrueTypeHintDriver.h"
 
 #include "text/fonts/FontInstance.h"
@@ -172,6 +173,8 @@ int32_t loadElement(TTScalerState* tt, int32_t index)
         for (uint32_t i = 0; i < kPhantomPoints; ++i) {
             e->phantomX[i] = zone.x[i];
             e->phantomY[i] = zone.y[i];
+            e->phantomUX[i] = zone.ux[i];
+            e->phantomUY[i] = zone.uy[i];
         }
         return 0;
     }
@@ -273,10 +276,12 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
         }
     }
     if (c.useMyMetrics) {
-        pe->phantomX[0] = zone.x[zone.pointCount];
-        pe->phantomX[1] = zone.x[zone.pointCount + 1];
-        pe->phantomY[0] = zone.y[zone.pointCount];
-        pe->phantomY[1] = zone.y[zone.pointCount + 1];
+        for (uint32_t i = 0; i < 2; ++i) {
+            pe->phantomX[i] = zone.x[zone.pointCount + i];
+            pe->phantomY[i] = zone.y[zone.pointCount + i];
+            pe->phantomUX[i] = zone.ux[zone.pointCount + i];
+            pe->phantomUY[i] = zone.uy[zone.pointCount + i];
+        }
     }
     int32_t dx = 0, dy = 0;
     if (c.argsAreOffsets) {
@@ -305,6 +310,37 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
         pe->scanType = ((ce->scanType & 3) | 4) & pe->scanType;
     return ttAppendComponentZone(
         &zone, &pe->zone, tt->maxp.maxCompositePoints, tt->maxp.maxCompositeContours);
+}
+
+// A composite's own program, over its merged components: their current
+// (already hinted and placed) positions are the outline it starts from, so
+// it measures in scaled originals.
+int32_t hintComposite(TTScalerState* tt, TTZone* zone, const uint8_t* instructions, uint32_t length)
+{
+    ttRoundCompositeOrigin(zone);
+    ttCopyCurrentToOriginal(zone);
+    ttSetHintedAdvance(zone, tt->size, tt->loader.unitsPerEm, tt->request.factors.hintMode,
+        tt->request.factors.xOversample, tt->request.factors.yOversample);
+    ttClearTouchFlags(zone);
+    return ttHintRunGlyphProgram(tt->hint, &tt->twilight, zone, instructions, length, 1, &tt->request);
+}
+
+// After the walk, for a glyph hinted for oversampled rendering: hints that
+// never touched the crisp axis send it back unhinted (-20); the fit along
+// the oversampled axis; the complexity check (-19: hint at double scale).
+int32_t finishOversampled(TTScalerState* tt)
+{
+    TTGlyphRequest& r = tt->request;
+    if (r.factors.hintMode != 7 || !tt->hinting)
+        return 0;
+    if ((r.requestFlags & TTRequestHinting) && !(r.resultFlags & TTResultHinted) && r.glyphHasInstructions)
+        return -20;
+    const TTFitAxis axis = r.factors.xOversample == 1 ? TTFitY : TTFitX;
+    ttFitOversampledAxis(&tt->zone, axis);
+    if ((r.requestFlags & TTRequestComplexityCheck) && tt->size.ppem <= 32
+        && ttGlyphTooComplex(&tt->zone, axis, tt->size.ppem, r.requestFlags & 0xFF, &r.resultFlags))
+        return -19;
+    return 0;
 }
 
 // Releases the glyph bytes of every element still held.
@@ -343,19 +379,24 @@ int32_t ttDriveGlyph(TTScalerState* tt, uint32_t glyph)
                     continue;
                 }
             } else {
+                const uint8_t* instructions = nullptr;
+                uint32_t length = 0;
                 if (e->instructionsFollow) {
-                    const uint8_t* instructions = nullptr;
-                    uint32_t length = 0;
                     code = ttParseCompositeInstructions(&e->window, &instructions, &length);
                     if (!code && length)
                         tt->request.glyphHasInstructions = 1;
                 }
                 if (!code) {
                     TTZone& zone = e->zone;
+                    const uint32_t n = zone.pointCount;
                     for (uint32_t i = 0; i < kPhantomPoints; ++i) {
-                        zone.x[zone.pointCount + i] = zone.ox[zone.pointCount + i] = e->phantomX[i];
-                        zone.y[zone.pointCount + i] = zone.oy[zone.pointCount + i] = e->phantomY[i];
+                        zone.x[n + i] = zone.ox[n + i] = e->phantomX[i];
+                        zone.y[n + i] = zone.oy[n + i] = e->phantomY[i];
+                        zone.ux[n + i] = e->phantomUX[i];
+                        zone.uy[n + i] = e->phantomUY[i];
                     }
+                    if (tt->hinting && tt->hint && length)
+                        code = hintComposite(tt, &zone, instructions, length);
                     e->state = 0;
                 }
             }
@@ -381,7 +422,7 @@ int32_t ttDriveGlyph(TTScalerState* tt, uint32_t glyph)
         freeElement(tt, current);
         current = parent;
     }
-    return 0;
+    return finishOversampled(tt);
 }
 
 // Darkening, transform, placement and emission of the finished root.
@@ -404,7 +445,7 @@ void emitGlyph(TTScalerState* tt)
         remaining.d = fixDiv(tt->transform.sy, yLength);
         needed = true;
     }
-    if (tt->hinting && tt->scaleFactor != 1) {
+    if (tt->scaleFactor != 1) {
         remaining.a /= tt->scaleFactor;
         remaining.c /= tt->scaleFactor;
         remaining.b /= tt->scaleFactor;
@@ -456,15 +497,16 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
     if (glyph >= tt->maxp.numGlyphs)
         return -8;
     key->state |= TTKeyGlyphChosen;
-    if (key->hintingAllowed && (tt->request.requestFlags & TTRequestHinting)
-        && key->controlValueProgramPending) {
+    if (key->hintingAllowed && tt->hint && tt->hinting && key->controlValueProgramPending) {
         key->controlValueProgramPending = 0;
-        if (ttHintRunControlValueProgram(
-                tt->hint, &tt->loader, tt->size, &tt->twilight, &tt->zone, &tt->request))
+        const int32_t code = ttHintPrepareSize(tt->hint, tt->allocator, &tt->loader, tt->size,
+            tt->doubledScale ? TTScaleDoubled : TTScaleNormal, &tt->twilight, &tt->zone, &tt->request);
+        if (code == -4)
+            return -4;
+        if (code)
             tt->request.resultFlags = (tt->request.resultFlags | TTResultFontProgramFailed) & ~TTResultHinted;
     }
-    const int32_t hinted = key->hintingAllowed && tt->hint && !tt->hint->sizeUnhinted
-        && (tt->request.requestFlags & TTRequestHinting);
+    const int32_t hinted = key->hintingAllowed && tt->hint && !tt->hint->sizeUnhinted && tt->hinting;
     tt->hinting = hinted ? 1 : 0;
     int32_t code = ttDriveGlyph(tt, glyph);
     tt->loaderCode = code;
@@ -498,6 +540,7 @@ void ttRunGlyphLoad(TTScalerState* tt, FontStatus* status, uint32_t glyph)
     for (int32_t attempt = 0; attempt < 3; ++attempt) {
         result = ttLoadGlyphOutline(tt, glyph);
         if (result == -20) {
+            tt->hinting = 0;
             tt->request.requestFlags &= ~TTRequestHinting;
         } else if (result == -19) {
             if (tt->complexity != 0xFFFFFFFF)
@@ -614,6 +657,8 @@ void setupForSize(
         }
         glyphScalerSetTransform(m, oversampling, &tt->transform);
         tt->request.newTransformation = 1;
+        if (tt->hint)
+            ttHintMarkStale(tt->hint);
         tt->needsSetup = 0;
     }
     const int32_t darkeningFlag = tt->scaler->flags & ScalerDarkening ? 1 : 0;

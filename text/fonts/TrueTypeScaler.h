@@ -8,10 +8,14 @@
 // scaling from TrueTypeZone, darkening and emission from TrueTypeOutline.
 //
 // Hinting: the font program runs once per scaler, the control value
-// program at each new size or transform, and a simple glyph's program
-// after its points are scaled. A failing font or control value program
-// turns hinting off (for the font or the size) with result flag 0x400; a
-// failing glyph program makes the glyph load again unhinted.
+// program once per size and scale variant (its results are kept as
+// snapshots and restored when the variant comes back), a simple glyph's
+// program after its points are scaled and a composite's after its
+// components are merged. A failing font or control value program turns
+// hinting off (for the font or the size) with result flag 0x400; a failing
+// glyph program makes the glyph load again unhinted. Under hint mode 7 a
+// hinted glyph whose hints do not suit oversampling loads unhinted (-20),
+// and one too complex for its size loads hinted at double scale (-19).
 //
 // Working memory is allocated once per font (sized from maxp) and reused:
 // the per-font block (interpreter storage, definitions, control values,
@@ -93,10 +97,13 @@ struct TTElement {
     int32_t scanType;
     TTZone zone;
     TTGlyphWindow window;
-    // A composite's own phantom points (26.6), kept apart from the zone,
-    // whose room after the points its components use.
+    // A composite's own phantom points (26.6, and in font units for its
+    // hinted advance), kept apart from the zone, whose room after the
+    // points its components use.
     int32_t phantomX[kPhantomPoints];
     int32_t phantomY[kPhantomPoints];
+    int32_t phantomUX[kPhantomPoints];
+    int32_t phantomUY[kPhantomPoints];
 };
 constexpr uint32_t kTTElementBytes = 224;
 constexpr uint16_t kTTElementTag = 0x4447;
