@@ -61,7 +61,8 @@ void ttHintMarkStale(TTHintMemory* hint);
 // the program's code; either way sizeUnhinted tells whether the size's
 // glyphs are hinted.
 int32_t ttHintPrepareSize(TTHintMemory* hint, FontAllocator* allocator, TTLoader* loader,
-    const TTSizeScale& size, TTScaleVariant variant, TTZone* twilight, TTZone* glyph, TTGlyphRequest* request);
+    const TTSizeScale& size, TTScaleVariant variant, TTZone* twilight, TTZone* glyph,
+    TTGlyphRequest* request);
 int32_t ttHintRunGlyphProgram(TTHintMemory* hint, TTZone* twilight, TTZone* glyph,
     const uint8_t* instructions, uint32_t length, int32_t scaledOriginals, TTGlyphRequest* request);
 
