@@ -485,8 +485,13 @@ const uint8_t* opLoopcall(TTExecContext& c, const uint8_t* ip)
     const int32_t count = *--c.sp;
     const TTDefinition d = function(c, number);
     enterCall(c);
-    for (int32_t i = 0; i < count; ++i)
+    // Each round costs an instruction, so that a huge count over an empty
+    // body still ends within the budget.
+    for (int32_t i = 0; i < count; ++i) {
+        if (--c.instructionsLeft == 0)
+            ttFail(TTErrorInstructionBudget);
         runBody(c, d);
+    }
     ++c.callsLeft;
     return ip + 1;
 }

@@ -36,6 +36,16 @@ TEST(TrueTypeInterpreter, BudgetsStopRunawayPrograms)
         EXPECT_EQ(h.runGlyph(pushB({ 1, 2, 3, 4, 5, 6 })), TTErrorInstructionBudget);
         EXPECT_EQ(h.runGlyph(pushB({ 1, 2, 3 })), 0);
     }
+    {
+        // LOOPCALL of an empty function 16 million times: the rounds count
+        // against the instruction budget, so the run ends.
+        Hinter h;
+        h.fpgm = pushB({ 0 }) + Program { 0x2C, 0x2D };
+        ASSERT_EQ(h.runFont(), 0);
+        h.gs.instructionBudget = 1000;
+        EXPECT_EQ(h.runGlyph(pushW(0x7FFF) + Program { 0x20, 0x63 } + pushB({ 0 }) + Program { 0x2A }),
+            TTErrorInstructionBudget);
+    }
 }
 
 TEST(TrueTypeInterpreter, FontProgramRunsOnlyDefinitionsAndPushes)
