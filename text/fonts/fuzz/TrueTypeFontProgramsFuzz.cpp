@@ -27,7 +27,7 @@ namespace {
 using namespace fontengine;
 
 const char* const kFonts[2] = { "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf" };
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf" };
 
 uint32_t be16(const std::vector<uint8_t>& b, uint64_t at)
 {
