@@ -617,7 +617,7 @@ const uint8_t* opInstctrl(TTExecContext& c, const uint8_t* ip)
         flags |= uint32_t(value);
     }
     if (flags & 1u)
-        c.resultFlags |= TTResultGridFitInhibited;
+        c.resultFlags |= TTResultHintingOff;
     return ip + 1;
 }
 
@@ -788,7 +788,7 @@ const uint8_t* opWcvtf(TTExecContext& c, const uint8_t* ip)
     const int32_t value = *--c.sp;
     const int32_t index = *--c.sp;
     if (ttControlValueProgramStops(c, ip, index)) {
-        c.resultFlags |= TTResultGridFitInhibited;
+        c.resultFlags |= TTResultHintingOff;
         ttFail(TTErrorCvtRange);
     }
     if (index < 0 || uint32_t(index) >= c.gs->cvtCount)

@@ -333,7 +333,8 @@ int32_t finishOversampled(TTScalerState* tt)
     TTGlyphRequest& r = tt->request;
     if (r.factors.hintMode != 7 || !tt->hinting)
         return 0;
-    if ((r.requestFlags & TTRequestHinting) && !(r.resultFlags & TTResultHinted) && r.glyphHasInstructions)
+    if ((r.requestFlags & TTRequestHinting) && !(r.resultFlags & TTResultCrispAxisHinted)
+        && r.glyphHasInstructions)
         return -20;
     const TTFitAxis axis = r.factors.xOversample == 1 ? TTFitY : TTFitX;
     ttFitOversampledAxis(&tt->zone, axis);
@@ -467,7 +468,7 @@ void emitGlyph(TTScalerState* tt)
 int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
 {
     TTKeyRecord* key = tt->key;
-    tt->request.resultFlags &= TTResultFontProgramFailed;
+    tt->request.resultFlags &= TTResultHintingOff;
     tt->request.glyphHasInstructions = 0;
     if (tt->request.newTransformation) {
         if (!(key->state & TTKeyFontLoaded))
@@ -485,7 +486,7 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
                 || ttHintRunFontProgram(tt->hint, tt->size, &tt->twilight, &tt->zone, &tt->request) != 0) {
                 key->hintingAllowed = 0;
                 tt->request.resultFlags
-                    = (tt->request.resultFlags | TTResultFontProgramFailed) & ~TTResultHinted;
+                    = (tt->request.resultFlags | TTResultHintingOff) & ~TTResultCrispAxisHinted;
             }
         }
         key->controlValueProgramPending = 1;
@@ -504,7 +505,8 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
         if (code == -4)
             return -4;
         if (code)
-            tt->request.resultFlags = (tt->request.resultFlags | TTResultFontProgramFailed) & ~TTResultHinted;
+            tt->request.resultFlags
+                = (tt->request.resultFlags | TTResultHintingOff) & ~TTResultCrispAxisHinted;
     }
     const int32_t hinted = key->hintingAllowed && tt->hint && !tt->hint->sizeUnhinted && tt->hinting;
     tt->hinting = hinted ? 1 : 0;

@@ -41,10 +41,17 @@ struct GlyphBitmap;
 constexpr uint32_t kTTGuard = 0x73666E74;
 constexpr uint64_t kTTGlyphBlockLimit = 512000;
 
-// Result flags of a glyph request.
+// Result flags of a glyph request, set by the interpreter and the driver.
+// The low byte accumulates the glyph's complexity (TrueTypeGlyphFit).
 enum TTResultFlags : uint32_t {
-    TTResultFontProgramFailed = 0x400,
-    TTResultHinted = 0x800,
+    // Hinting is off for the size: grid-fitting inhibited by INSTCTRL, or
+    // the font or control value program failed.
+    TTResultHintingOff = 0x400,
+    // A point was placed along an axis that is not oversampled, so the
+    // hints suit oversampled rendering (else hint mode 7 loads unhinted).
+    TTResultCrispAxisHinted = 0x800,
+    TTResultPrepOrFpgmError = 0x1000,
+    TTResultGlyphProgramError = 0x2000,
 };
 // Request flags: low byte the complexity threshold.
 enum TTRequestFlags : uint32_t {

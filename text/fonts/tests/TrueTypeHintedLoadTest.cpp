@@ -108,7 +108,7 @@ TEST(TrueTypeHintedLoad, FailingProgramsLoadTheGlyphUnhinted)
         } else {
             EXPECT_EQ(pointsOf(hinted.outline), pointsOf(plain.outline));
         }
-        EXPECT_EQ((resultFlags(hinted) & TTResultFontProgramFailed) != 0, c.flagged);
+        EXPECT_EQ((resultFlags(hinted) & TTResultHintingOff) != 0, c.flagged);
     }
 }
 
@@ -175,7 +175,7 @@ TEST(TrueTypeHintedLoad, HintsThatLeaveTheCrispAxisLoadUnhinted)
     ASSERT_EQ(hinted.outlineOf(1, scale(12)), 0u);
     ASSERT_EQ(plain.outlineOf(1, scale(12)), 0u);
     EXPECT_NE(pointsOf(hinted.outline), pointsOf(plain.outline));
-    EXPECT_NE(resultFlags(hinted) & TTResultHinted, 0u);
+    EXPECT_NE(resultFlags(hinted) & TTResultCrispAxisHinted, 0u);
 }
 
 // A complex glyph at 12 ppem is hinted at double scale once (drawn at its
