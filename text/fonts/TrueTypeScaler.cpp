@@ -295,9 +295,13 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
             ttPointMatchOffset(&parentZone, p, &zone, q, &dx, &dy);
     }
     if (dx || dy) {
+        // Originals move too: they stay the unhinted outline of the whole
+        // glyph, which the oversampled fit compares the hinted one with.
         for (uint32_t i = 0; i < zone.pointCount; ++i) {
             zone.x[i] = int32_t(uint32_t(zone.x[i]) + uint32_t(dx));
             zone.y[i] = int32_t(uint32_t(zone.y[i]) + uint32_t(dy));
+            zone.ox[i] = int32_t(uint32_t(zone.ox[i]) + uint32_t(dx));
+            zone.oy[i] = int32_t(uint32_t(zone.oy[i]) + uint32_t(dy));
         }
     }
     // A mirroring transform reverses the contours' direction.
@@ -314,15 +318,25 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
 
 // A composite's own program, over its merged components: their current
 // (already hinted and placed) positions are the outline it starts from, so
-// it measures in scaled originals.
+// it measures in scaled originals. The unhinted originals wait meanwhile
+// in the unscaled arrays, which a composite's points do not use otherwise
+// (only the phantom points' are read, for the advance), and come back for
+// the oversampled fit.
 int32_t hintComposite(TTScalerState* tt, TTZone* zone, const uint8_t* instructions, uint32_t length)
 {
+    const uint32_t n = zone->pointCount;
+    std::memcpy(zone->ux, zone->ox, 4 * uint64_t(n));
+    std::memcpy(zone->uy, zone->oy, 4 * uint64_t(n));
     ttRoundCompositeOrigin(zone);
     ttCopyCurrentToOriginal(zone);
     ttSetHintedAdvance(zone, tt->size, tt->loader.unitsPerEm, tt->request.factors.hintMode,
         tt->request.factors.xOversample, tt->request.factors.yOversample);
     ttClearTouchFlags(zone);
-    return ttHintRunGlyphProgram(tt->hint, &tt->twilight, zone, instructions, length, 1, &tt->request);
+    const int32_t code
+        = ttHintRunGlyphProgram(tt->hint, &tt->twilight, zone, instructions, length, 1, &tt->request);
+    std::memcpy(zone->ox, zone->ux, 4 * uint64_t(n));
+    std::memcpy(zone->oy, zone->uy, 4 * uint64_t(n));
+    return code;
 }
 
 // After the walk, for a glyph hinted for oversampled rendering: hints that

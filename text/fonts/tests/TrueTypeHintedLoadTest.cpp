@@ -163,6 +163,27 @@ Bytes oversampledFont()
         hintingLimits(), { { "prep", { 0xB0, 0, 0x4B, 0x42 } } });
 }
 
+// Under hint mode 7 a composite's originals carry its components' offsets,
+// so the fit along x compares like with like and leaves the placed square
+// where the unhinted load puts it.
+TEST(TrueTypeHintedLoad, OffsetComponentsKeepTheirPlaceUnderTheFit)
+{
+    const Bytes yProgram = { 0x00, 0xB0, 0, 0x2F };
+    const std::vector<TTPoint> square
+        = { { 100, 10, true }, { 100, 410, true }, { 500, 410, true }, { 500, 10, true } };
+    const Bytes font = trueTypeFont(
+        { kNoGlyph, ttSimpleGlyph({ 3 }, square, yProgram), ttCompositeGlyph({ { 1, 700, 0, 0 } }) },
+        hintingLimits());
+    Scaled hinted(font, RenderGrey, ScalerHinting);
+    Scaled plain(font, RenderGrey, 0);
+    ASSERT_TRUE(hinted.scaler && plain.scaler);
+    ASSERT_EQ(hinted.outlineOf(2, scale(12)), 0u);
+    ASSERT_EQ(plain.outlineOf(2, scale(12)), 0u);
+    const Extent a = extentOf(hinted.outline), b = extentOf(plain.outline);
+    EXPECT_NEAR(a.minX, b.minX, 0.25);
+    EXPECT_NEAR(a.maxX, b.maxX, 0.25);
+}
+
 TEST(TrueTypeHintedLoad, HintsThatLeaveTheCrispAxisLoadUnhinted)
 {
     const Bytes font = oversampledFont();
