@@ -269,10 +269,13 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
     const uint32_t n = zone.pointCount + kPhantomPoints;
     if (c.hasScale && !isIdentity(c.transform)) {
         const FixedMatrix& m = c.transform;
+        // Originals too, as for the offset below.
         for (uint32_t i = 0; i < n; ++i) {
-            const int32_t x = zone.x[i], y = zone.y[i];
+            const int32_t x = zone.x[i], y = zone.y[i], ox = zone.ox[i], oy = zone.oy[i];
             zone.x[i] = fontClamp32(int64_t(fixMul(m.a, x)) + fixMul(m.c, y));
             zone.y[i] = fontClamp32(int64_t(fixMul(m.b, x)) + fixMul(m.d, y));
+            zone.ox[i] = fontClamp32(int64_t(fixMul(m.a, ox)) + fixMul(m.c, oy));
+            zone.oy[i] = fontClamp32(int64_t(fixMul(m.b, ox)) + fixMul(m.d, oy));
         }
     }
     if (c.useMyMetrics) {
