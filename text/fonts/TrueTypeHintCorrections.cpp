@@ -45,10 +45,13 @@ bool oversampled(const TTExecContext& c)
     return c.hintMode == 7;
 }
 
-bool glyphProgramIs(const TTExecContext& c, ProgramBytes b)
+// The range being run is exactly these bytes: the glyph's program, or the
+// body of a function it called. The exact-match rules are function bodies
+// that take their arguments from the stack, which a glyph's own program
+// (starting on an empty stack) could never be.
+bool rangeIs(const TTExecContext& c, ProgramBytes b)
 {
-    return c.glyphProgram && c.glyphProgramLength == b.length
-        && std::memcmp(c.glyphProgram, b.data, b.length) == 0;
+    return c.start && uint64_t(c.end - c.start) == b.length && std::memcmp(c.start, b.data, b.length) == 0;
 }
 bool glyphProgramStartsWith(const TTExecContext& c, ProgramBytes b)
 {
@@ -91,11 +94,11 @@ void ttCorrectShpix(const TTExecContext& c, int32_t* moveX, int32_t* moveY)
 {
     if (!oversampled(c) || !ttInGlyphProgram(c))
         return;
-    if (glyphProgramIs(c, bytesOf(kShpixStill1)) || glyphProgramIs(c, bytesOf(kShpixStill2))
-        || glyphProgramIs(c, bytesOf(kShpixStill3))) {
+    if (rangeIs(c, bytesOf(kShpixStill1)) || rangeIs(c, bytesOf(kShpixStill2))
+        || rangeIs(c, bytesOf(kShpixStill3))) {
         *moveX = 0;
         *moveY = 0;
-    } else if (glyphProgramIs(c, bytesOf(kShpixSmallY))) {
+    } else if (rangeIs(c, bytesOf(kShpixSmallY))) {
         *moveX = 0;
         if (*moveY > 64 || *moveY < -64)
             *moveY = 0;
@@ -104,7 +107,7 @@ void ttCorrectShpix(const TTExecContext& c, int32_t* moveX, int32_t* moveY)
 
 bool ttSkipsSoftCutIn(const TTExecContext& c)
 {
-    return oversampled(c) && glyphProgramIs(c, bytesOf(kMirpPlain));
+    return oversampled(c) && ttInGlyphProgram(c) && rangeIs(c, bytesOf(kMirpPlain));
 }
 
 // MIRP[0xE4] at offset 177 of a 231-byte range, at 10 ppem or less, holds

@@ -25,6 +25,38 @@ void bindSize(TTGlobalState& gs, const TTSizeScale& size)
     gs.grayscale = size.grayscale;
 }
 
+// The twilight zone's arrays lie in one block that starts at its on-curve
+// flags (ttBindZone), so a snapshot copies them in one piece.
+uint64_t zoneArrayBytes(const TTZone* zone)
+{
+    return ttZoneBytes(uint64_t(zone->pointCapacity) + kPhantomPoints, zone->contourCapacity);
+}
+
+uint64_t snapshotBytes(const TTGlobalState& gs, const TTZone* twilight)
+{
+    return 4 * uint64_t(gs.storageSize) + 4 * uint64_t(gs.cvtCount) + 2 * sizeof(TTGraphicsState) + 8
+        + zoneArrayBytes(twilight);
+}
+
+// Copies the program's results into (save) or out of (restore) a snapshot.
+void transferSnapshot(TTGlobalState& gs, TTZone* twilight, uint8_t* bytes, bool save)
+{
+    auto move = [&](void* live, uint64_t length) {
+        if (save)
+            std::memcpy(bytes, live, size_t(length));
+        else
+            std::memcpy(live, bytes, size_t(length));
+        bytes += length;
+    };
+    move(gs.storage, 4 * uint64_t(gs.storageSize));
+    move(gs.cvt, 4 * uint64_t(gs.cvtCount));
+    move(&gs.defaults, sizeof(TTGraphicsState));
+    move(&gs.live, sizeof(TTGraphicsState));
+    move(&twilight->pointCount, 4);
+    move(&twilight->contourCount, 4);
+    move(twilight->onCurve, zoneArrayBytes(twilight));
+}
+
 } // namespace
 
 TTHintMemory* ttHintCreate(FontAllocator* allocator, FontStatus* status, TTLoader* loader, const TTMaxp& maxp)
@@ -92,6 +124,8 @@ void ttHintDestroy(FontAllocator* allocator, TTHintMemory* hint)
 {
     if (!hint)
         return;
+    for (TTPrepSnapshot& snapshot : hint->snapshots)
+        fontFree(allocator, snapshot.bytes);
     hint->~TTHintMemory();
     fontFree(allocator, hint);
 }
@@ -120,6 +154,38 @@ int32_t ttHintRunControlValueProgram(TTHintMemory* hint, TTLoader* loader, const
     gs.scaledOriginals = 1;
     const int32_t code = ttRunControlValueProgram(twilight, glyph, &gs, request);
     hint->sizeUnhinted = code != 0;
+    hint->controlValueRuns += 1;
+    return code;
+}
+
+void ttHintMarkStale(TTHintMemory* hint)
+{
+    for (TTPrepSnapshot& snapshot : hint->snapshots)
+        snapshot.fresh = 0;
+}
+
+int32_t ttHintPrepareSize(TTHintMemory* hint, FontAllocator* allocator, TTLoader* loader,
+    const TTSizeScale& size, TTScaleVariant variant, TTZone* twilight, TTZone* glyph, TTGlyphRequest* request)
+{
+    TTGlobalState& gs = hint->state;
+    TTPrepSnapshot& snapshot = hint->snapshots[variant];
+    if (snapshot.fresh) {
+        bindSize(gs, size);
+        transferSnapshot(gs, twilight, snapshot.bytes, false);
+        hint->sizeUnhinted = snapshot.unhinted;
+        return 0;
+    }
+    const int32_t code = ttHintRunControlValueProgram(hint, loader, size, twilight, glyph, request);
+    if (!snapshot.bytes) {
+        FontStatus status = 0;
+        snapshot.bytes = static_cast<uint8_t*>(
+            fontAllocZeroed(allocator, &status, size_t(snapshotBytes(gs, twilight)), FontModuleTrueType));
+        if (!snapshot.bytes)
+            return -4;
+    }
+    transferSnapshot(gs, twilight, snapshot.bytes, true);
+    snapshot.unhinted = hint->sizeUnhinted;
+    snapshot.fresh = 1;
     return code;
 }
 

@@ -169,7 +169,7 @@ void notePhantomReference(TTExecContext& c)
     if (c.zp0->number != 1 || z.contourCount > c.gs->maxp.maxContours)
         return;
     if (c.rp0 == z.pointCount || c.rp0 == z.pointCount + 1)
-        c.resultFlags |= TTResultOversampleUnsuited;
+        c.resultFlags |= TTResultCrispAxisHinted;
 }
 
 // The round-off rule with a compensation: added away from zero, and a sign
@@ -306,7 +306,7 @@ const uint8_t* opMdap(TTExecContext& c, const uint8_t* ip)
     }
     c.move(c, c.zp0, p, d);
     if (oversampleUnsuited(c))
-        c.resultFlags |= TTResultOversampleUnsuited;
+        c.resultFlags |= TTResultCrispAxisHinted;
     return ip + 1;
 }
 
@@ -327,7 +327,7 @@ const uint8_t* opMiap(TTExecContext& c, const uint8_t* ip)
     }
     c.move(c, c.zp0, p, subWrap(value, position));
     if (oversampleUnsuited(c))
-        c.resultFlags |= TTResultOversampleUnsuited;
+        c.resultFlags |= TTResultCrispAxisHinted;
     return ip + 1;
 }
 

@@ -485,8 +485,13 @@ const uint8_t* opLoopcall(TTExecContext& c, const uint8_t* ip)
     const int32_t count = *--c.sp;
     const TTDefinition d = function(c, number);
     enterCall(c);
-    for (int32_t i = 0; i < count; ++i)
+    // Each round costs an instruction, so that a huge count over an empty
+    // body still ends within the budget.
+    for (int32_t i = 0; i < count; ++i) {
+        if (--c.instructionsLeft == 0)
+            ttFail(TTErrorInstructionBudget);
         runBody(c, d);
+    }
     ++c.callsLeft;
     return ip + 1;
 }
@@ -612,7 +617,7 @@ const uint8_t* opInstctrl(TTExecContext& c, const uint8_t* ip)
         flags |= uint32_t(value);
     }
     if (flags & 1u)
-        c.resultFlags |= TTResultGridFitInhibited;
+        c.resultFlags |= TTResultHintingOff;
     return ip + 1;
 }
 
@@ -783,7 +788,7 @@ const uint8_t* opWcvtf(TTExecContext& c, const uint8_t* ip)
     const int32_t value = *--c.sp;
     const int32_t index = *--c.sp;
     if (ttControlValueProgramStops(c, ip, index)) {
-        c.resultFlags |= TTResultGridFitInhibited;
+        c.resultFlags |= TTResultHintingOff;
         ttFail(TTErrorCvtRange);
     }
     if (index < 0 || uint32_t(index) >= c.gs->cvtCount)

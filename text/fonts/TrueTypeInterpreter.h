@@ -54,14 +54,6 @@ enum TTProgramKind : int32_t {
     TTProgramGlyph = 2,
 };
 
-// Result flags the interpreter adds to the request.
-enum TTHintResultFlags : uint32_t {
-    TTResultGridFitInhibited = 0x400,
-    TTResultOversampleUnsuited = 0x800,
-    TTResultPrepOrFpgmError = 0x1000,
-    TTResultGlyphProgramError = 0x2000,
-};
-
 enum TTRoundState : uint8_t {
     TTRoundToGrid,
     TTRoundToHalfGrid,

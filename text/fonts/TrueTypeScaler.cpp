@@ -1,6 +1,7 @@
 // text/fonts/TrueTypeScaler.cpp
 #include "text/fonts/TrueTypeScaler.h"
 
+#include "text/fonts/TrueTypeGlyphFit.h"
 #include "text/fonts/TrueTypeHintDriver.h"
 
 #include "text/fonts/FontInstance.h"
@@ -172,6 +173,8 @@ int32_t loadElement(TTScalerState* tt, int32_t index)
         for (uint32_t i = 0; i < kPhantomPoints; ++i) {
             e->phantomX[i] = zone.x[i];
             e->phantomY[i] = zone.y[i];
+            e->phantomUX[i] = zone.ux[i];
+            e->phantomUY[i] = zone.uy[i];
         }
         return 0;
     }
@@ -266,17 +269,22 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
     const uint32_t n = zone.pointCount + kPhantomPoints;
     if (c.hasScale && !isIdentity(c.transform)) {
         const FixedMatrix& m = c.transform;
+        // Originals too, as for the offset below.
         for (uint32_t i = 0; i < n; ++i) {
-            const int32_t x = zone.x[i], y = zone.y[i];
+            const int32_t x = zone.x[i], y = zone.y[i], ox = zone.ox[i], oy = zone.oy[i];
             zone.x[i] = fontClamp32(int64_t(fixMul(m.a, x)) + fixMul(m.c, y));
             zone.y[i] = fontClamp32(int64_t(fixMul(m.b, x)) + fixMul(m.d, y));
+            zone.ox[i] = fontClamp32(int64_t(fixMul(m.a, ox)) + fixMul(m.c, oy));
+            zone.oy[i] = fontClamp32(int64_t(fixMul(m.b, ox)) + fixMul(m.d, oy));
         }
     }
     if (c.useMyMetrics) {
-        pe->phantomX[0] = zone.x[zone.pointCount];
-        pe->phantomX[1] = zone.x[zone.pointCount + 1];
-        pe->phantomY[0] = zone.y[zone.pointCount];
-        pe->phantomY[1] = zone.y[zone.pointCount + 1];
+        for (uint32_t i = 0; i < 2; ++i) {
+            pe->phantomX[i] = zone.x[zone.pointCount + i];
+            pe->phantomY[i] = zone.y[zone.pointCount + i];
+            pe->phantomUX[i] = zone.ux[zone.pointCount + i];
+            pe->phantomUY[i] = zone.uy[zone.pointCount + i];
+        }
     }
     int32_t dx = 0, dy = 0;
     if (c.argsAreOffsets) {
@@ -290,9 +298,13 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
             ttPointMatchOffset(&parentZone, p, &zone, q, &dx, &dy);
     }
     if (dx || dy) {
+        // Originals move too: they stay the unhinted outline of the whole
+        // glyph, which the oversampled fit compares the hinted one with.
         for (uint32_t i = 0; i < zone.pointCount; ++i) {
             zone.x[i] = int32_t(uint32_t(zone.x[i]) + uint32_t(dx));
             zone.y[i] = int32_t(uint32_t(zone.y[i]) + uint32_t(dy));
+            zone.ox[i] = int32_t(uint32_t(zone.ox[i]) + uint32_t(dx));
+            zone.oy[i] = int32_t(uint32_t(zone.oy[i]) + uint32_t(dy));
         }
     }
     // A mirroring transform reverses the contours' direction.
@@ -305,6 +317,48 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
         pe->scanType = ((ce->scanType & 3) | 4) & pe->scanType;
     return ttAppendComponentZone(
         &zone, &pe->zone, tt->maxp.maxCompositePoints, tt->maxp.maxCompositeContours);
+}
+
+// A composite's own program, over its merged components: their current
+// (already hinted and placed) positions are the outline it starts from, so
+// it measures in scaled originals. The unhinted originals wait meanwhile
+// in the unscaled arrays, which a composite's points do not use otherwise
+// (only the phantom points' are read, for the advance), and come back for
+// the oversampled fit.
+int32_t hintComposite(TTScalerState* tt, TTZone* zone, const uint8_t* instructions, uint32_t length)
+{
+    const uint32_t n = zone->pointCount;
+    std::memcpy(zone->ux, zone->ox, 4 * uint64_t(n));
+    std::memcpy(zone->uy, zone->oy, 4 * uint64_t(n));
+    ttRoundCompositeOrigin(zone);
+    ttCopyCurrentToOriginal(zone);
+    ttSetHintedAdvance(zone, tt->size, tt->loader.unitsPerEm, tt->request.factors.hintMode,
+        tt->request.factors.xOversample, tt->request.factors.yOversample);
+    ttClearTouchFlags(zone);
+    const int32_t code
+        = ttHintRunGlyphProgram(tt->hint, &tt->twilight, zone, instructions, length, 1, &tt->request);
+    std::memcpy(zone->ox, zone->ux, 4 * uint64_t(n));
+    std::memcpy(zone->oy, zone->uy, 4 * uint64_t(n));
+    return code;
+}
+
+// After the walk, for a glyph hinted for oversampled rendering: hints that
+// never touched the crisp axis send it back unhinted (-20); the fit along
+// the oversampled axis; the complexity check (-19: hint at double scale).
+int32_t finishOversampled(TTScalerState* tt)
+{
+    TTGlyphRequest& r = tt->request;
+    if (r.factors.hintMode != 7 || !tt->hinting)
+        return 0;
+    if ((r.requestFlags & TTRequestHinting) && !(r.resultFlags & TTResultCrispAxisHinted)
+        && r.glyphHasInstructions)
+        return -20;
+    const TTFitAxis axis = r.factors.xOversample == 1 ? TTFitY : TTFitX;
+    ttFitOversampledAxis(&tt->zone, axis);
+    if ((r.requestFlags & TTRequestComplexityCheck) && tt->size.ppem <= 32
+        && ttGlyphTooComplex(&tt->zone, axis, tt->size.ppem, r.requestFlags & 0xFF, &r.resultFlags))
+        return -19;
+    return 0;
 }
 
 // Releases the glyph bytes of every element still held.
@@ -343,19 +397,24 @@ int32_t ttDriveGlyph(TTScalerState* tt, uint32_t glyph)
                     continue;
                 }
             } else {
+                const uint8_t* instructions = nullptr;
+                uint32_t length = 0;
                 if (e->instructionsFollow) {
-                    const uint8_t* instructions = nullptr;
-                    uint32_t length = 0;
                     code = ttParseCompositeInstructions(&e->window, &instructions, &length);
                     if (!code && length)
                         tt->request.glyphHasInstructions = 1;
                 }
                 if (!code) {
                     TTZone& zone = e->zone;
+                    const uint32_t n = zone.pointCount;
                     for (uint32_t i = 0; i < kPhantomPoints; ++i) {
-                        zone.x[zone.pointCount + i] = zone.ox[zone.pointCount + i] = e->phantomX[i];
-                        zone.y[zone.pointCount + i] = zone.oy[zone.pointCount + i] = e->phantomY[i];
+                        zone.x[n + i] = zone.ox[n + i] = e->phantomX[i];
+                        zone.y[n + i] = zone.oy[n + i] = e->phantomY[i];
+                        zone.ux[n + i] = e->phantomUX[i];
+                        zone.uy[n + i] = e->phantomUY[i];
                     }
+                    if (tt->hinting && tt->hint && length)
+                        code = hintComposite(tt, &zone, instructions, length);
                     e->state = 0;
                 }
             }
@@ -381,7 +440,7 @@ int32_t ttDriveGlyph(TTScalerState* tt, uint32_t glyph)
         freeElement(tt, current);
         current = parent;
     }
-    return 0;
+    return finishOversampled(tt);
 }
 
 // Darkening, transform, placement and emission of the finished root.
@@ -404,7 +463,7 @@ void emitGlyph(TTScalerState* tt)
         remaining.d = fixDiv(tt->transform.sy, yLength);
         needed = true;
     }
-    if (tt->hinting && tt->scaleFactor != 1) {
+    if (tt->scaleFactor != 1) {
         remaining.a /= tt->scaleFactor;
         remaining.c /= tt->scaleFactor;
         remaining.b /= tt->scaleFactor;
@@ -426,7 +485,7 @@ void emitGlyph(TTScalerState* tt)
 int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
 {
     TTKeyRecord* key = tt->key;
-    tt->request.resultFlags &= TTResultFontProgramFailed;
+    tt->request.resultFlags &= TTResultHintingOff;
     tt->request.glyphHasInstructions = 0;
     if (tt->request.newTransformation) {
         if (!(key->state & TTKeyFontLoaded))
@@ -444,7 +503,7 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
                 || ttHintRunFontProgram(tt->hint, tt->size, &tt->twilight, &tt->zone, &tt->request) != 0) {
                 key->hintingAllowed = 0;
                 tt->request.resultFlags
-                    = (tt->request.resultFlags | TTResultFontProgramFailed) & ~TTResultHinted;
+                    = (tt->request.resultFlags | TTResultHintingOff) & ~TTResultCrispAxisHinted;
             }
         }
         key->controlValueProgramPending = 1;
@@ -456,15 +515,17 @@ int32_t ttLoadGlyphOutline(TTScalerState* tt, uint32_t glyph)
     if (glyph >= tt->maxp.numGlyphs)
         return -8;
     key->state |= TTKeyGlyphChosen;
-    if (key->hintingAllowed && (tt->request.requestFlags & TTRequestHinting)
-        && key->controlValueProgramPending) {
+    if (key->hintingAllowed && tt->hint && tt->hinting && key->controlValueProgramPending) {
         key->controlValueProgramPending = 0;
-        if (ttHintRunControlValueProgram(
-                tt->hint, &tt->loader, tt->size, &tt->twilight, &tt->zone, &tt->request))
-            tt->request.resultFlags = (tt->request.resultFlags | TTResultFontProgramFailed) & ~TTResultHinted;
+        const int32_t code = ttHintPrepareSize(tt->hint, tt->allocator, &tt->loader, tt->size,
+            tt->doubledScale ? TTScaleDoubled : TTScaleNormal, &tt->twilight, &tt->zone, &tt->request);
+        if (code == -4)
+            return -4;
+        if (code)
+            tt->request.resultFlags
+                = (tt->request.resultFlags | TTResultHintingOff) & ~TTResultCrispAxisHinted;
     }
-    const int32_t hinted = key->hintingAllowed && tt->hint && !tt->hint->sizeUnhinted
-        && (tt->request.requestFlags & TTRequestHinting);
+    const int32_t hinted = key->hintingAllowed && tt->hint && !tt->hint->sizeUnhinted && tt->hinting;
     tt->hinting = hinted ? 1 : 0;
     int32_t code = ttDriveGlyph(tt, glyph);
     tt->loaderCode = code;
@@ -498,6 +559,7 @@ void ttRunGlyphLoad(TTScalerState* tt, FontStatus* status, uint32_t glyph)
     for (int32_t attempt = 0; attempt < 3; ++attempt) {
         result = ttLoadGlyphOutline(tt, glyph);
         if (result == -20) {
+            tt->hinting = 0;
             tt->request.requestFlags &= ~TTRequestHinting;
         } else if (result == -19) {
             if (tt->complexity != 0xFFFFFFFF)
@@ -614,6 +676,8 @@ void setupForSize(
         }
         glyphScalerSetTransform(m, oversampling, &tt->transform);
         tt->request.newTransformation = 1;
+        if (tt->hint)
+            ttHintMarkStale(tt->hint);
         tt->needsSetup = 0;
     }
     const int32_t darkeningFlag = tt->scaler->flags & ScalerDarkening ? 1 : 0;

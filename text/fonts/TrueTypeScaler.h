@@ -8,10 +8,14 @@
 // scaling from TrueTypeZone, darkening and emission from TrueTypeOutline.
 //
 // Hinting: the font program runs once per scaler, the control value
-// program at each new size or transform, and a simple glyph's program
-// after its points are scaled. A failing font or control value program
-// turns hinting off (for the font or the size) with result flag 0x400; a
-// failing glyph program makes the glyph load again unhinted.
+// program once per size and scale variant (its results are kept as
+// snapshots and restored when the variant comes back), a simple glyph's
+// program after its points are scaled and a composite's after its
+// components are merged. A failing font or control value program turns
+// hinting off (for the font or the size) with result flag 0x400; a failing
+// glyph program makes the glyph load again unhinted. Under hint mode 7 a
+// hinted glyph whose hints do not suit oversampling loads unhinted (-20),
+// and one too complex for its size loads hinted at double scale (-19).
 //
 // Working memory is allocated once per font (sized from maxp) and reused:
 // the per-font block (interpreter storage, definitions, control values,
@@ -37,10 +41,17 @@ struct GlyphBitmap;
 constexpr uint32_t kTTGuard = 0x73666E74;
 constexpr uint64_t kTTGlyphBlockLimit = 512000;
 
-// Result flags of a glyph request.
+// Result flags of a glyph request, set by the interpreter and the driver.
+// The low byte accumulates the glyph's complexity (TrueTypeGlyphFit).
 enum TTResultFlags : uint32_t {
-    TTResultFontProgramFailed = 0x400,
-    TTResultHinted = 0x800,
+    // Hinting is off for the size: grid-fitting inhibited by INSTCTRL, or
+    // the font or control value program failed.
+    TTResultHintingOff = 0x400,
+    // A point was placed along an axis that is not oversampled, so the
+    // hints suit oversampled rendering (else hint mode 7 loads unhinted).
+    TTResultCrispAxisHinted = 0x800,
+    TTResultPrepOrFpgmError = 0x1000,
+    TTResultGlyphProgramError = 0x2000,
 };
 // Request flags: low byte the complexity threshold.
 enum TTRequestFlags : uint32_t {
@@ -93,10 +104,13 @@ struct TTElement {
     int32_t scanType;
     TTZone zone;
     TTGlyphWindow window;
-    // A composite's own phantom points (26.6), kept apart from the zone,
-    // whose room after the points its components use.
+    // A composite's own phantom points (26.6, and in font units for its
+    // hinted advance), kept apart from the zone, whose room after the
+    // points its components use.
     int32_t phantomX[kPhantomPoints];
     int32_t phantomY[kPhantomPoints];
+    int32_t phantomUX[kPhantomPoints];
+    int32_t phantomUY[kPhantomPoints];
 };
 constexpr uint32_t kTTElementBytes = 224;
 constexpr uint16_t kTTElementTag = 0x4447;

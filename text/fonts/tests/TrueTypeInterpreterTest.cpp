@@ -20,6 +20,15 @@ TEST(TrueTypeInterpreter, BudgetsStopRunawayPrograms)
         EXPECT_TRUE(h.request.resultFlags & TTResultGlyphProgramError);
     }
     {
+        // The same loop counting its rounds in storage[0]: 9999 jumps are
+        // taken, so the body runs 10000 times; the 10000th jump fails.
+        Hinter h;
+        const Program count = pushB({ 0, 0 }) + Program { 0x43 } + pushB({ 1 }) + Program { 0x60, 0x42 };
+        ASSERT_EQ(count.size(), 9u);
+        EXPECT_EQ(h.runGlyph(count + pushW(-12) + Program { 0x1C }), TTErrorJumpBudget);
+        EXPECT_EQ(h.storage[0], 10000);
+    }
+    {
         // Function 0 counts its levels in storage[1] and calls itself: the
         // 100th level is refused, after 99 entries.
         Hinter h;
@@ -35,6 +44,16 @@ TEST(TrueTypeInterpreter, BudgetsStopRunawayPrograms)
         h.gs.instructionBudget = 5;
         EXPECT_EQ(h.runGlyph(pushB({ 1, 2, 3, 4, 5, 6 })), TTErrorInstructionBudget);
         EXPECT_EQ(h.runGlyph(pushB({ 1, 2, 3 })), 0);
+    }
+    {
+        // LOOPCALL of an empty function 16 million times: the rounds count
+        // against the instruction budget, so the run ends.
+        Hinter h;
+        h.fpgm = pushB({ 0 }) + Program { 0x2C, 0x2D };
+        ASSERT_EQ(h.runFont(), 0);
+        h.gs.instructionBudget = 1000;
+        EXPECT_EQ(h.runGlyph(pushW(0x7FFF) + Program { 0x20, 0x63 } + pushB({ 0 }) + Program { 0x2A }),
+            TTErrorInstructionBudget);
     }
 }
 
@@ -193,8 +212,15 @@ TEST(TrueTypeInterpreter, ValuesOfArithmeticAndQueries)
             h.gs.transformBits = 3;
             h.gs.grayscale = 1;
         });
-    // MPS pushes the point size the driver rounded (12.6 points: 13).
-    runValueCases({ { "MPS 13", Program { 0x4C }, { 13 } } }, [](Hinter& h) { h.gs.pointSize = 13; });
+    // MPS pushes the point size the size setup rounded (12.6 points: 13).
+    TTSizeScale size {};
+    int32_t yPpem = 0;
+    ttSetScale(&size, 0, { kFixedOne, 0, 0, kFixedOne }, 1000, int32_t(12.6 * kFixedOne), 72, 72, &yPpem);
+    EXPECT_EQ(size.pointSize, 13);
+    Hinter h;
+    h.gs.pointSize = uint16_t(size.pointSize);
+    ASSERT_EQ(h.runGlyph(Program { 0x4C } + storeTop(1)), 0);
+    EXPECT_EQ(h.storage[0], 13);
 }
 
 TEST(TrueTypeInterpreter, SloopZeroMovesNothing)
@@ -412,17 +438,48 @@ TEST(TrueTypeInterpreter, MirpAfterRthgTakesTheGeneralPath)
     }
 }
 
+// MPPEM EQ IF SHPIX ELSE POP POP EIF, a function a glyph program calls
+// with a point, an amount and the ppem it is meant for: under hint mode 7
+// that exact body moves nothing; one byte more and it moves as usual.
+TEST(TrueTypeInterpreter, ShpixCorrectionIsKeyedToTheExactBody)
+{
+    const Program body = { 0x4B, 0x54, 0x58, 0x38, 0x1B, 0x21, 0x21, 0x59 };
+    struct Case {
+        const char* name;
+        Program body;
+        bool oversampledMode;
+        int32_t dy;
+    } const cases[] = {
+        { "hint mode 0", body, false, 64 },
+        { "hint mode 7", body, true, 0 },
+        { "hint mode 7, the body with a DUP POP before", Program { 0x20, 0x21 } + body, true, 64 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hinter h;
+        if (c.oversampledMode) {
+            h.request.factors.hintMode = 7;
+            h.request.factors.xOversample = 8;
+        }
+        h.fpgm = pushB({ 0 }) + Program { 0x2C } + c.body + Program { 0x2D };
+        ASSERT_EQ(h.runFont(), 0);
+        ASSERT_EQ(h.runGlyph(Program { 0x00 } + pushB({ 1, 64, 12, 0 }) + Program { 0x2B }), 0);
+        EXPECT_EQ(h.glyph.zone.y[1], c.dy);
+        EXPECT_EQ(h.glyph.zone.x[1], 100);
+    }
+}
+
 TEST(TrueTypeInterpreter, OversampleResultFlag)
 {
     Hinter h;
     h.prep = Program { 0x00 } + pushB({ 1 }) + Program { 0x2F };
     ASSERT_EQ(h.runPrep(), 0);
-    EXPECT_TRUE(h.request.resultFlags & TTResultOversampleUnsuited);
+    EXPECT_TRUE(h.request.resultFlags & TTResultCrispAxisHinted);
     Hinter x;
     x.request.factors.xOversample = 8;
     x.prep = Program { 0x01 } + pushB({ 1 }) + Program { 0x2F };
     ASSERT_EQ(x.runPrep(), 0);
-    EXPECT_FALSE(x.request.resultFlags & TTResultOversampleUnsuited);
+    EXPECT_FALSE(x.request.resultFlags & TTResultCrispAxisHinted);
 }
 
 TEST(TrueTypeInterpreter, InstctrlInhibitsGridFitting)
@@ -430,7 +487,7 @@ TEST(TrueTypeInterpreter, InstctrlInhibitsGridFitting)
     Hinter h;
     h.prep = pushB({ 1, 1 }) + Program { 0x8E };
     ASSERT_EQ(h.runPrep(), 0);
-    EXPECT_TRUE(h.request.resultFlags & TTResultGridFitInhibited);
+    EXPECT_TRUE(h.request.resultFlags & TTResultHintingOff);
     // Glyph programs then run nothing.
     EXPECT_EQ(h.runGlyph({ 0x4F }), 0);
 }

@@ -5,6 +5,7 @@
 // composites included, at
 // every size from 9 to 48 pixels per em, unhinted. Outlines in native form
 // must give the same points within 1/64 pixel and the same advance.
+#include "text/fonts/TrueTypeScaler.h"
 #include "text/fonts/tests/FreeTypeReference.h"
 #include "text/fonts/tests/ScalerTestSupport.h"
 
@@ -237,6 +238,46 @@ TEST(TrueTypeReference, HintedDejaVuSansLoadsEveryGlyph)
     std::printf("hinted DejaVu Sans 12-13 ppem: %lld loads, %lld moved by hinting, %lld as the reference's\n",
         static_cast<long long>(loads), static_cast<long long>(moved), static_cast<long long>(same));
     EXPECT_GT(moved, loads / 2);
+}
+
+// Both fonts hinted in grey at every size from 9 to 48 ppem (every glyph at
+// a few sizes, every eleventh between them): each glyph draws, and its
+// bitmap stays near the unhinted one on every side (two pixels, plus an
+// eighth of its size: the oversampled fit may scale by up to 9/8), so no
+// retry (unhinted, double scale) leaves a glyph out of place or out of size.
+TEST(TrueTypeReference, HintedGreyGlyphsStayNearTheirOutlines)
+{
+    for (const char* path : { kDejaVuSans, kLiberationSans }) {
+        const Bytes bytes = readFile(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        Scaled hinted(bytes, RenderGrey, ScalerHinting);
+        Scaled plain(bytes, RenderGrey, 0);
+        ASSERT_TRUE(hinted.scaler && plain.scaler);
+        const uint32_t count = glyphScalerGlyphCount(hinted.scaler);
+        int64_t drawn = 0, doubled = 0;
+        for (int32_t ppem = 9; ppem <= 48; ++ppem) {
+            const bool every = ppem == 9 || ppem == 12 || ppem == 16 || ppem == 24 || ppem == 48;
+            for (uint32_t glyph = 0; glyph < count; glyph += every ? 1 : 11) {
+                SCOPED_TRACE(testing::Message() << path << " glyph " << glyph << " at " << ppem);
+                const uint32_t retries = hinted.scaler->tt->complexity;
+                ASSERT_EQ(hinted.bitmapOf(glyph, scale(ppem)), 0u);
+                ASSERT_EQ(plain.bitmapOf(glyph, scale(ppem)), 0u);
+                doubled += hinted.scaler->tt->complexity != retries;
+                const GlyphBitmap& a = hinted.bitmap;
+                const GlyphBitmap& b = plain.bitmap;
+                if (a.width == 0 || b.width == 0)
+                    continue;
+                const int32_t across = 2 + b.width / 8, up = 2 + b.height / 8;
+                ASSERT_NEAR(a.left, b.left, across);
+                ASSERT_NEAR(a.bottom, b.bottom, up);
+                ASSERT_NEAR(a.left + a.width, b.left + b.width, across);
+                ASSERT_NEAR(a.bottom + a.height, b.bottom + b.height, up);
+                ++drawn;
+            }
+        }
+        std::printf("%s hinted grey 9-48 ppem: %lld bitmaps, %lld hinted at double scale\n", path,
+            static_cast<long long>(drawn), static_cast<long long>(doubled));
+    }
 }
 
 } // namespace truetype_reference

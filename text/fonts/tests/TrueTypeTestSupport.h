@@ -16,9 +16,10 @@ struct TTPoint {
     bool on;
 };
 
-// A simple glyph record: contour end indexes, points, and the header's box
-// taken from the points.
-inline Bytes ttSimpleGlyph(const std::vector<uint32_t>& ends, const std::vector<TTPoint>& points)
+// A simple glyph record: contour end indexes, points, the glyph's program,
+// and the header's box taken from the points.
+inline Bytes ttSimpleGlyph(
+    const std::vector<uint32_t>& ends, const std::vector<TTPoint>& points, const Bytes& instructions = {})
 {
     int32_t xMin = 0x7FFF, yMin = 0x7FFF, xMax = -0x8000, yMax = -0x8000;
     for (const TTPoint& p : points) {
@@ -31,7 +32,8 @@ inline Bytes ttSimpleGlyph(const std::vector<uint32_t>& ends, const std::vector<
     w.s16(int32_t(ends.size())).s16(xMin).s16(yMin).s16(xMax).s16(yMax);
     for (uint32_t e : ends)
         w.u16(e);
-    w.u16(0); // no instructions
+    w.u16(uint32_t(instructions.size()));
+    w.raw(instructions);
     for (const TTPoint& p : points)
         w.u8(p.on ? 1 : 0); // long vectors for both axes
     int32_t last = 0;
@@ -53,14 +55,22 @@ struct TTComponentSpec {
     uint32_t extraFlags; // beyond words and x/y values
 };
 
-inline Bytes ttCompositeGlyph(const std::vector<TTComponentSpec>& components)
+// A composite of word offsets; a program makes the last component carry
+// the instructions flag and follows it.
+inline Bytes ttCompositeGlyph(const std::vector<TTComponentSpec>& components, const Bytes& instructions = {})
 {
     Writer w;
     w.s16(-1).s16(0).s16(0).s16(100).s16(100);
     for (size_t i = 0; i < components.size(); ++i) {
         const TTComponentSpec& c = components[i];
-        const uint32_t more = i + 1 < components.size() ? 0x20 : 0;
-        w.u16(0x0001 | 0x0002 | more | c.extraFlags).u16(c.glyph).s16(c.dx).s16(c.dy);
+        const bool last = i + 1 == components.size();
+        const uint32_t more = last ? 0 : 0x20;
+        const uint32_t program = last && !instructions.empty() ? 0x100 : 0;
+        w.u16(0x0001 | 0x0002 | more | program | c.extraFlags).u16(c.glyph).s16(c.dx).s16(c.dy);
+    }
+    if (!instructions.empty()) {
+        w.u16(uint32_t(instructions.size()));
+        w.raw(instructions);
     }
     return w.bytes;
 }
@@ -68,13 +78,16 @@ inline Bytes ttCompositeGlyph(const std::vector<TTComponentSpec>& components)
 struct TTLimits {
     uint32_t maxPoints = 64, maxContours = 8, maxCompositePoints = 128, maxCompositeContours = 16;
     uint32_t maxComponentElements = 4, maxComponentDepth = 4;
+    // What hinting needs; none by default.
+    uint32_t maxTwilightPoints = 0, maxStorage = 0, maxFunctionDefs = 0, maxStackElements = 64;
 };
 
 inline Bytes ttMaxpTable(uint32_t numGlyphs, const TTLimits& l = {})
 {
     Writer w;
     w.u32(0x00010000).u16(numGlyphs).u16(l.maxPoints).u16(l.maxContours).u16(l.maxCompositePoints);
-    w.u16(l.maxCompositeContours).u16(2).u16(0).u16(0).u16(0).u16(0).u16(64).u16(0);
+    w.u16(l.maxCompositeContours).u16(2).u16(l.maxTwilightPoints).u16(l.maxStorage).u16(l.maxFunctionDefs);
+    w.u16(0).u16(l.maxStackElements).u16(0);
     w.u16(l.maxComponentElements).u16(l.maxComponentDepth);
     return w.bytes;
 }
