@@ -2,6 +2,9 @@
 // anti-aliasing and release.
 #include "render/gpu/renderer/GPURenderer2D.h"
 
+#include "platform/ios/gl/GLEntryPoints.h"
+
+#include "render/gpu/renderer/GPUBufferObject.h"
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 #include "render/software/surfaces/DisplayGPULock.h"
@@ -44,7 +47,9 @@ void GPURenderer2D::activate()
 
 bool GPURenderer2D::initialize()
 {
-    m_textureSizeLimit = m_context->deviceCaps().textureSizeLimit;
+    const RendererDeviceCaps& caps = m_context->deviceCaps();
+    m_formats = adjustedTextureFormats(caps.sixteenBitTextures, caps.bgraTextures);
+    m_textureSizeLimit = caps.textureSizeLimit;
     return true;
 }
 
@@ -200,4 +205,17 @@ void GPURenderer2D::releaseAllResources()
     m_resources.releaseAll();
     m_programCache.clear();
     m_currentProgram = nullptr;
+    // Last to first; a release may unregister its own slot.
+    for (size_t i = m_textures.size(); i-- > 0;)
+        if (i < m_textures.size() && m_textures[i])
+            m_textures[i]->releaseTexture(*this, false);
+    releaseRamps();
+    // Live buffer objects give their names back (and forget the renderer),
+    // then every free name is deleted.
+    for (GPUBufferObject* object : std::vector<GPUBufferObject*>(m_bufferObjects))
+        object->releaseBuffer();
+    m_bufferObjects.clear();
+    for (uint32_t name : m_freeBufferNames)
+        gl().glDeleteBuffers(1, &name);
+    m_freeBufferNames.clear();
 }

@@ -27,6 +27,13 @@ struct RendererDeviceCaps {
     FramebufferFetch framebufferFetch = FramebufferFetch::kNone;
     bool coverageClear = false;
     bool projectiveLookupAllowed = true;
+    // The device asks for 16-bit textures (palette and BGRA bitmaps then
+    // upload as 4-4-4-4).
+    bool sixteenBitTextures = false;
+    // GL_BGRA_EXT textures.
+    bool bgraTextures = false;
+    // The platform context can render into textures.
+    bool rendersToTexture = true;
     int32_t maxMultisampleLevel = 2;
     int32_t textureSizeLimit = 0;
     int32_t vendorClass = 1;
