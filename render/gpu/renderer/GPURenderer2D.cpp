@@ -6,6 +6,7 @@
 
 #include "render/gpu/renderer/GPUBufferObject.h"
 #include "render/gpu/renderer/GPUTargetState.h"
+#include "render/gpu/renderer/GPUTextureSource.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 
@@ -36,6 +37,10 @@ GPURenderer2D::~GPURenderer2D()
 {
     m_destroying = true;
     releaseAllResources();
+    // Textures their owners still hold forget the renderer.
+    for (GPUTextureSource* object : m_textures)
+        if (object)
+            object->rendererDestroyed(*this);
     // The resource list's own destructor unlinks the nodes still on it.
 }
 

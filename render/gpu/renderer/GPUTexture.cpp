@@ -43,6 +43,12 @@ GPUTexture::~GPUTexture()
     resetFields();
 }
 
+void GPUTexture::rendererDestroyed(GPURenderer2D& renderer)
+{
+    if (m_renderer == &renderer)
+        m_renderer = nullptr;
+}
+
 void GPUTexture::resetFields()
 {
     m_name = 0;

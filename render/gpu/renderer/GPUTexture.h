@@ -61,6 +61,7 @@ public:
     int32_t width() override { return m_requestedWidth; }
     int32_t height() override { return m_requestedHeight; }
     uint32_t flags(GPURenderer2D& renderer) override;
+    void rendererDestroyed(GPURenderer2D& renderer) override;
     // Flags this texture reports besides the swizzle of its format
     // (kTranslucent for pixels with alpha).
     void setSourceFlags(uint32_t flags) { m_sourceFlags = flags; }

@@ -39,4 +39,7 @@ public:
     virtual int32_t contentHeight() { return height(); }
     // For holders that are not textures themselves, the one they hold.
     virtual GPUTextureSource* heldTexture() { return this; }
+    // The renderer whose texture list holds this object is going away: an
+    // object that outlives it must not reach it any more.
+    virtual void rendererDestroyed(GPURenderer2D&) { }
 };
