@@ -25,19 +25,22 @@ uint32_t pairWord(int16_t multiplier, int16_t offset)
     return uint32_t(uint16_t(multiplier)) | (uint32_t(uint16_t(offset)) << 16);
 }
 
-// The sRGB transfer function on channel values (x 255, truncated).
+// The sRGB transfer function on channel values (x 255, truncated). The
+// tiny bias keeps results that are whole in exact arithmetic (1.0 at the
+// top) from dropping a unit to the rounding of pow.
+constexpr double kTruncationBias = 1e-9;
 uint32_t srgbToLinear(uint32_t v)
 {
     const double c = v / 255.0;
     const double l = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    return uint32_t(l * 255.0);
+    return uint32_t(l * 255.0 + kTruncationBias);
 }
 
 uint32_t linearToSrgb(uint32_t v)
 {
     const double l = v / 255.0;
     const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
-    return std::min<uint32_t>(255, uint32_t(c * 255.0));
+    return std::min<uint32_t>(255, uint32_t(c * 255.0 + kTruncationBias));
 }
 
 uint32_t mapRGB(uint32_t colour, uint32_t (*f)(uint32_t))
