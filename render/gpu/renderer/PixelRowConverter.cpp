@@ -28,9 +28,17 @@ void put(uint8_t* out, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     out[3] = uint8_t(a);
 }
 
+// 5 and 6 bits widen by repeating their top bits below them, so 0 and the
+// largest value reach 0 and 255 and the steps between stay even (the
+// driver widens texels of these types the same way).
 uint32_t expand5(uint32_t v)
 {
-    return (v << 3) | (v & 7);
+    return (v << 3) | (v >> 2);
+}
+
+uint32_t expand6(uint32_t v)
+{
+    return (v << 2) | (v >> 4);
 }
 
 // --- Reads ----------------------------------------------------------------------------------
@@ -55,14 +63,23 @@ void read4444(const PixelRowConverter&, const uint8_t* row, uint32_t x, uint8_t*
     }
 }
 
-template <bool kAlpha>
+// R in bits 11-15, G 6-10, B 1-5, A bit 0: the layout GL gives the type
+// these formats upload with.
 void read5551(const PixelRowConverter&, const uint8_t* row, uint32_t x, uint8_t* out, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i, out += 4) {
         const uint32_t c = load16(row + size_t(x + i) * 2);
         // The one alpha bit reads as opaque or clear.
-        const uint32_t a = kAlpha ? ((c >> 15) ? 255 : 0) : 255;
-        put(out, expand5((c >> 10) & 0x1f), expand5((c >> 5) & 0x1f), expand5(c & 0x1f), a);
+        put(out, expand5(c >> 11), expand5((c >> 6) & 0x1f), expand5((c >> 1) & 0x1f), (c & 1) ? 255 : 0);
+    }
+}
+
+// 0RRRRRGGGGGBBBBB.
+void read555(const PixelRowConverter&, const uint8_t* row, uint32_t x, uint8_t* out, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i, out += 4) {
+        const uint32_t c = load16(row + size_t(x + i) * 2);
+        put(out, expand5((c >> 10) & 0x1f), expand5((c >> 5) & 0x1f), expand5(c & 0x1f), 255);
     }
 }
 
@@ -70,8 +87,7 @@ void read565(const PixelRowConverter&, const uint8_t* row, uint32_t x, uint8_t* 
 {
     for (uint32_t i = 0; i < count; ++i, out += 4) {
         const uint32_t c = load16(row + size_t(x + i) * 2);
-        const uint32_t g = (c >> 5) & 0x3f;
-        put(out, expand5(c >> 11), (g << 2) | (g & 3), expand5(c & 0x1f), 255);
+        put(out, expand5(c >> 11), expand6((c >> 5) & 0x3f), expand5(c & 0x1f), 255);
     }
 }
 
@@ -124,14 +140,17 @@ void write4444(uint8_t* row, uint32_t x, uint32_t y, const uint8_t* in, uint32_t
     }
 }
 
-template <bool kAlpha> void write5551(uint8_t* row, uint32_t x, uint32_t, const uint8_t* in, uint32_t count)
+void write5551(uint8_t* row, uint32_t x, uint32_t, const uint8_t* in, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i, in += 4) {
-        uint32_t c = ((in[0] >> 3) << 10) | ((in[1] >> 3) << 5) | (in[2] >> 3);
-        if (kAlpha)
-            c |= uint32_t(in[3] >> 7) << 15;
-        store16(row + size_t(x + i) * 2, uint16_t(c));
-    }
+    for (uint32_t i = 0; i < count; ++i, in += 4)
+        store16(row + size_t(x + i) * 2,
+            uint16_t(((in[0] >> 3) << 11) | ((in[1] >> 3) << 6) | ((in[2] >> 3) << 1) | (in[3] >> 7)));
+}
+
+void write555(uint8_t* row, uint32_t x, uint32_t, const uint8_t* in, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i, in += 4)
+        store16(row + size_t(x + i) * 2, uint16_t(((in[0] >> 3) << 10) | ((in[1] >> 3) << 5) | (in[2] >> 3)));
 }
 
 void write565(uint8_t* row, uint32_t x, uint32_t, const uint8_t* in, uint32_t count)
@@ -147,6 +166,7 @@ void write888(uint8_t* row, uint32_t x, uint32_t, const uint8_t* in, uint32_t co
 }
 
 // kAlpha false leaves the fourth byte untouched.
+// (32-bit formats.)
 template <bool kSwapped, bool kAlpha>
 void write32(uint8_t* row, uint32_t x, uint32_t, const uint8_t* in, uint32_t count)
 {
@@ -178,9 +198,9 @@ const ConverterEntry kConverters[kTextureFormatCount] = {
     { readPalette, writeNothing, 4 },
     { readPalette, writeNothing, 8 },
     { read4444, write4444, 0 },
-    { read5551<true>, write5551<true>, 0 },
-    { read5551<true>, write5551<true>, 0 },
-    { read5551<false>, write5551<false>, 0 },
+    { read5551, write5551, 0 },
+    { read5551, write5551, 0 },
+    { read555, write555, 0 },
     { read565, write565, 0 },
     { read888, write888, 0 },
     { read32<true, false>, write32<true, false>, 0 },

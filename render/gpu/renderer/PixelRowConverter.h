@@ -3,7 +3,7 @@
 // PixelRowConverter: a row accessor over pixels of one of the sixteen
 // texture pixel formats, reading and writing 4-byte R, G, B, A pixels.
 // The palette formats only read; the 16-bit expansions repeat a channel's
-// own low bits, so a value read and written back is unchanged.
+// top bits below it, so a value read and written back is unchanged.
 //
 // The caller keeps (x, y, count) inside width x height, and the pixel
 // memory at least rowBytes x height bytes.

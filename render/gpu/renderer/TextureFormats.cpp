@@ -17,10 +17,12 @@ const TextureFormatTable& baseTextureFormats()
         { GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 8, 16, 0 },
         { GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 8, 16, 0 },
         { GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 9, 24, 0 },
-        { GL_RGB, GL_RGBA, GL_UNSIGNED_BYTE, 10, 32, 1 },
+        // GL takes no RGB texture from 4-byte pixels: the ignored byte is
+        // dropped by converting to 8-8-8.
+        { GL_RGB, GL_RGBA, GL_UNSIGNED_BYTE, 9, 32, 1 },
         { GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 11, 32, 1 },
         { GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 12, 32, 1 },
-        { GL_RGB, GL_RGBA, GL_UNSIGNED_BYTE, 13, 32, 0 },
+        { GL_RGB, GL_RGBA, GL_UNSIGNED_BYTE, 9, 32, 0 },
         { GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 14, 8, 0 },
         { GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 15, 32, 0 },
         { 0, 0, 0, 16, 0, 0 },

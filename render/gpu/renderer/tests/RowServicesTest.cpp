@@ -5,6 +5,8 @@
 #include "render/gpu/renderer/RowServices.h"
 #include "render/gpu/renderer/TextureFormats.h"
 
+#include <GLES2/gl2.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -150,7 +152,8 @@ TEST(PixelRowConverterTest, ReadsEveryFormatAsRGBA)
         { kFormatPalette4, { 0x01 }, 1, { 0x40, 0x50, 0x60, 0x80 } },
         { kFormatPalette8, { 9 }, 0, { 0, 0, 0, 0 } }, // past the palette: transparent black
         { kFormatRGBA4444, { 0x34, 0x12 }, 0, { 0x11, 0x22, 0x33, 0x44 } },
-        { kFormatRGBA5551, { 0x1F, 0x80 }, 0, { 0, 0, 0xFF, 0xFF } },
+        { kFormatRGBA5551, { 0x3F, 0x00 }, 0, { 0, 0, 0xFF, 0xFF } }, // B in bits 1-5, A bit 0
+        { kFormatRGBA5551, { 0x00, 0x04 }, 0, { 0, 0x84, 0, 0 } }, // G = 16: 0x80 | 0x04
         { kFormatRGB555, { 0x00, 0x7C }, 0, { 0xFF, 0, 0, 0xFF } },
         { kFormatRGB565, { 0xE0, 0x07 }, 0, { 0, 0xFF, 0, 0xFF } },
         { kFormatRGB888, { 1, 2, 3 }, 0, { 1, 2, 3, 255 } },
@@ -230,14 +233,15 @@ TEST(TextureFormatsTest, DeviceAdjustments)
     EXPECT_EQ(bgra[kFormatBGRA].swizzle, 0);
     EXPECT_EQ(bgra[kFormatBGRA].internalFormat, 0x80E1u);
     EXPECT_EQ(bgra[kFormatPalette8].swizzle, 0) << "follows its upload format, 11";
-    EXPECT_EQ(bgra[kFormatBGRX].swizzle, 1) << "internal RGB: not changed";
+    EXPECT_EQ(bgra[kFormatBGRX].internalFormat, unsigned(GL_RGB)) << "internal RGB: not changed";
+    EXPECT_EQ(bgra[kFormatBGRX].swizzle, 0) << "converted to 8-8-8, which is not swapped";
 
     const TextureFormatTable sixteen = adjustedTextureFormats(true, false);
     for (int32_t i : { 0, 1, 2, 3, 11, 12 }) {
         EXPECT_EQ(sixteen[size_t(i)].uploadIndex, 4u) << i;
         EXPECT_EQ(sixteen[size_t(i)].swizzle, 0) << i;
     }
-    EXPECT_EQ(sixteen[kFormatBGRX].uploadIndex, 10u);
+    EXPECT_EQ(sixteen[kFormatBGRX].uploadIndex, 9u) << "4-byte RGB pixels convert to 8-8-8";
 }
 
 } // namespace
