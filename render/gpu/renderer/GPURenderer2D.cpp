@@ -208,6 +208,7 @@ void GPURenderer2D::releaseAllResources()
 {
     activate();
     m_resources.releaseAll();
+    m_renderDataCache.clear();
     m_programCache.clear();
     m_currentProgram = nullptr;
     // Last to first; a release may unregister its own slot.

@@ -24,6 +24,7 @@
 #include "render/gpu/renderer/RendererDeviceCaps.h"
 #include "render/gpu/renderer/TextureFormats.h"
 #include "render/gpu/renderer/VertexAttributes.h"
+#include "render/gpu/shapes/RenderDataCache.h"
 #include "render/software/surfaces/RenderResourceList.h"
 
 #include <cstdint>
@@ -88,6 +89,8 @@ public:
     int32_t textureSizeLimit() const { return m_textureSizeLimit; }
     virtual void releaseAllResources();
     virtual RenderResourceList* getResourceOwner() { return &m_resources; }
+    // What nodes keep between frames; cleared with the GPU resources.
+    virtual RenderDataCache* getRenderDataCache() { return &m_renderDataCache; }
     virtual int32_t getFrameRectCount() { return m_frameRectCount; }
     virtual const SRECT* getFrameRects() { return m_frameRects; }
     virtual bool isInFrame() { return m_inFrame; }
@@ -307,5 +310,6 @@ private:
     std::vector<GPUTextureSource*> m_textures;
     TextureFormatTable m_formats = baseTextureFormats();
     GPUGradientRamp* m_ramps[kRampBuckets] = {};
+    RenderDataCache m_renderDataCache;
     bool m_frameLockHeld = false;
 };

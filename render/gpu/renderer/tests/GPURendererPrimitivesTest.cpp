@@ -150,6 +150,19 @@ TEST_F(GPURendererPrimitivesTest, ANewBufferObjectReusesAReleasedName)
     EXPECT_EQ(renderer->freeBufferNameCount(), 0u);
 }
 
+TEST_F(GPURendererPrimitivesTest, ReleasingResourcesClearsTheRenderDataCache)
+{
+    RenderDataCache* cache = renderer->getRenderDataCache();
+    EXPECT_EQ(cache->budget(), RenderDataCache::kInitialBudget);
+    int32_t evicted = 0;
+    auto* object = new RenderDataObject;
+    object->setEvictionCallback([](void* count, RenderDataObject*) { ++*static_cast<int32_t*>(count); }, &evicted);
+    cache->insert(object);
+    renderer->releaseAllResources();
+    EXPECT_EQ(evicted, 1);
+    EXPECT_EQ(cache->head(), nullptr);
+}
+
 TEST_F(GPURendererPrimitivesTest, NothingReachesGLWhileTheScissorIsEmpty)
 {
     context.setScissor(SRECT {});
