@@ -44,8 +44,8 @@ void convertRows(benchmark::State& state, Layout from, Layout to, int32_t w, int
     std::vector<uint8_t> ours(size_t(dw) * dh * size_t(to.bytesPerPixel));
     std::vector<uint8_t> theirs(ours.size());
     auto native = [&] {
-        auto reader = makePixelRowConverter(from.format, source.data(), uint32_t(w * from.bytesPerPixel),
-            uint32_t(w), uint32_t(h));
+        auto reader = makePixelRowConverter(
+            from.format, source.data(), uint32_t(w * from.bytesPerPixel), uint32_t(w), uint32_t(h));
         auto writer = makePixelRowConverter(
             to.format, ours.data(), uint32_t(dw * to.bytesPerPixel), uint32_t(dw), uint32_t(dh));
         resampleRows(*reader, *writer);

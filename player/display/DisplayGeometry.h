@@ -233,8 +233,9 @@ struct ColorTransform {
     // other multiplier 256, every offset 0.
     bool isAlphaOnly() const
     {
-        return alphaMultiplier <= 256 && redMultiplier == 256 && greenMultiplier == 256 && blueMultiplier == 256
-            && alphaOffset == 0 && redOffset == 0 && greenOffset == 0 && blueOffset == 0;
+        return alphaMultiplier <= 256 && redMultiplier == 256 && greenMultiplier == 256
+            && blueMultiplier == 256 && alphaOffset == 0 && redOffset == 0 && greenOffset == 0
+            && blueOffset == 0;
     }
 };
 

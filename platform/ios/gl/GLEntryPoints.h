@@ -93,7 +93,7 @@
     X(void, glBlendFuncSeparate,                                                                             \
         (GLenum sourceRGB, GLenum destinationRGB, GLenum sourceAlpha, GLenum destinationAlpha),              \
         (sourceRGB, destinationRGB, sourceAlpha, destinationAlpha))                                          \
-    X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),                 \
+    X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),                  \
         (target, size, data, usage))                                                                         \
     X(void, glClearDepthf, (GLfloat depth), (depth))                                                         \
     X(void, glClearStencil, (GLint value), (value))                                                          \
@@ -109,7 +109,7 @@
     X(void, glDepthMask, (GLboolean flag), (flag))                                                           \
     X(void, glDetachShader, (GLuint program, GLuint shader), (program, shader))                              \
     X(void, glDisableVertexAttribArray, (GLuint index), (index))                                             \
-    X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),                 \
+    X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),                  \
         (mode, count, type, indices))                                                                        \
     X(void, glEnableVertexAttribArray, (GLuint index), (index))                                              \
     X(void, glGenBuffers, (GLsizei n, GLuint * names), (n, names))                                           \

@@ -18,7 +18,8 @@ GPUBufferObject::~GPUBufferObject()
     releaseBuffer();
 }
 
-void GPUBufferObject::setVertexData(int32_t count, int32_t components, int32_t componentSize, const void* data)
+void GPUBufferObject::setVertexData(
+    int32_t count, int32_t components, int32_t componentSize, const void* data)
 {
     if (!m_name || count < 0 || components < 0 || componentSize < 0)
         return;

@@ -168,7 +168,8 @@ public:
     virtual void setNineSliceUniforms(const NineSlice& nineSlice, const MATRIX* mapping);
     // Replaces the rectangle's pixels (target pixels) with colour.
     virtual void fillSolidRect(const SRECT& rect, uint32_t colour);
-    virtual bool drawTextureQuad(GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip);
+    virtual bool drawTextureQuad(
+        GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip);
     // points: count points of four floats (x, y used); 3 to 16 points.
     virtual bool drawTexturedPolygon(GPUTextureSource* texture, const TransformState& state, int32_t count,
         const float* points, const float textureMatrix[16]);
@@ -187,15 +188,15 @@ public:
         const float* positions, const float* normals, const uint16_t* indices, int32_t indexCount);
     virtual void drawBufferedMesh(
         GPUBufferObject* positions, GPUBufferObject* normals, GPUBufferObject* ids, GPUBufferObject* indices);
-    virtual void drawTexturedTriangles(const float* positions, const float* texCoords, const uint32_t* colours,
-        const uint16_t* indices, int32_t indexCount);
+    virtual void drawTexturedTriangles(const float* positions, const float* texCoords,
+        const uint32_t* colours, const uint16_t* indices, int32_t indexCount);
     // Five floats per vertex {x, y, u, v, t}; culling > 0 culls back faces,
     // < 0 front faces, 0 none.
     virtual bool drawTrianglesUVT(const float* vertices, int32_t vertexCount, const uint16_t* indices,
         int32_t indexCount, int32_t culling);
     // Skips glVertexAttribPointer when nothing changed.
-    void setAttribute(uint32_t location, const void* pointer, int32_t components, uint32_t type, bool normalized,
-        int32_t stride);
+    void setAttribute(uint32_t location, const void* pointer, int32_t components, uint32_t type,
+        bool normalized, int32_t stride);
     void disableAttribute(uint32_t location);
     // The owner deletes it; its GL name goes back to the free list.
     GPUBufferObject* createBufferObject();
@@ -239,12 +240,15 @@ private:
         uint32_t background, bool fillBackground);
     void releaseFrameLock();
     // The parts of setupFill by fill kind.
-    bool setupBitmapFill(GPUBitmapFill& fill, const ColorTransform* transform, const float model[6], bool world);
-    void setupGradientFill(GPUGradientFill& fill, const ColorTransform* transform, const float model[6], bool world);
+    bool setupBitmapFill(
+        GPUBitmapFill& fill, const ColorTransform* transform, const float model[6], bool world);
+    void setupGradientFill(
+        GPUGradientFill& fill, const ColorTransform* transform, const float model[6], bool world);
     void setStrokeUniforms(const float model[6], uint32_t strokeKind, const GPULineStyle& line);
     void setViewAndModel(const MATRIX* matrix, bool nineSlice);
-    bool drawTextureWith(uint32_t kind, GPUTextureSource* texture, const SRECT& source, const SRECT& destination,
-        const TransformState* state, const BlendStackView* blendStack, int32_t blendMode);
+    bool drawTextureWith(uint32_t kind, GPUTextureSource* texture, const SRECT& source,
+        const SRECT& destination, const TransformState* state, const BlendStackView* blendStack,
+        int32_t blendMode);
     void releaseRamps();
     void pushForcedClip(const SRECT& rect);
     SRECT mapToTarget(const SRECT& rect) const;

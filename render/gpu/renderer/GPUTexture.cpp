@@ -155,8 +155,8 @@ bool GPUTexture::allocate(GPURenderer2D& renderer, int32_t width, int32_t height
     gl().glBindTexture(GL_TEXTURE_2D, m_name);
     if (m_hint)
         gl().glHint(kStorageHint, 0);
-    gl().glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internalFormat), m_allocatedWidth, m_allocatedHeight, 0, f.format,
-        f.type, nullptr);
+    gl().glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internalFormat), m_allocatedWidth, m_allocatedHeight, 0,
+        f.format, f.type, nullptr);
     if (m_hint)
         gl().glHint(kStorageHint, 1);
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(m_currentFilter));
@@ -169,7 +169,8 @@ bool GPUTexture::allocate(GPURenderer2D& renderer, int32_t width, int32_t height
 }
 
 bool GPUTexture::upload(GPURenderer2D& renderer, int32_t x, int32_t y, int32_t width, int32_t height,
-    const void* pixels, uint32_t rowBytes, int32_t pixelFormat, const uint32_t* palette, uint32_t paletteCount)
+    const void* pixels, uint32_t rowBytes, int32_t pixelFormat, const uint32_t* palette,
+    uint32_t paletteCount)
 {
     // 1. Data, a name and a rectangle inside the requested size.
     if (!pixels || !m_name)
@@ -193,7 +194,8 @@ bool GPUTexture::upload(GPURenderer2D& renderer, int32_t x, int32_t y, int32_t w
     const TextureFormat& target = renderer.textureFormat(m_uploadFormat);
     const uint64_t bits = target.bitsPerPixel;
     const bool rowsMatch = uint64_t(rowBytes) * 8 == bits * uint64_t(sw);
-    const bool convert = pixelFormat != m_uploadFormat || scaled || (!rowsMatch && !renderer.unpackRowLength());
+    const bool convert
+        = pixelFormat != m_uploadFormat || scaled || (!rowsMatch && !renderer.unpackRowLength());
 
     // 4. Conversion into a buffer of the texture's format.
     std::unique_ptr<uint8_t[]> buffer;
@@ -210,8 +212,8 @@ bool GPUTexture::upload(GPURenderer2D& renderer, int32_t x, int32_t y, int32_t w
         if (!buffer)
             return false;
         // The source converter only reads the caller's pixels.
-        auto source = makePixelRowConverter(pixelFormat, static_cast<uint8_t*>(const_cast<void*>(pixels)), rowBytes,
-            uint32_t(width), uint32_t(height), palette, paletteCount);
+        auto source = makePixelRowConverter(pixelFormat, static_cast<uint8_t*>(const_cast<void*>(pixels)),
+            rowBytes, uint32_t(width), uint32_t(height), palette, paletteCount);
         auto destination = makePixelRowConverter(
             m_uploadFormat, buffer.get(), uint32_t(dataRowBytes), uint32_t(sw), uint32_t(sh));
         if (!source || !destination)
@@ -235,8 +237,8 @@ bool GPUTexture::upload(GPURenderer2D& renderer, int32_t x, int32_t y, int32_t w
         gl().glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(sx), GLint(sy), GLsizei(sw), GLsizei(sh), target.format,
             target.type, data);
     else
-        gl().glTexImage2D(GL_TEXTURE_2D, 0, GLint(target.internalFormat), GLsizei(sw), GLsizei(sh), 0, target.format,
-            target.type, data);
+        gl().glTexImage2D(GL_TEXTURE_2D, 0, GLint(target.internalFormat), GLsizei(sw), GLsizei(sh), 0,
+            target.format, target.type, data);
 
     // 8. Errors, then the state back.
     const bool failed = renderer.drainGLErrors();

@@ -121,7 +121,9 @@ void readAlpha(const PixelRowConverter&, const uint8_t* row, uint32_t x, uint8_t
 
 // --- Writes ---------------------------------------------------------------------------------
 
-void writeNothing(uint8_t*, uint32_t, uint32_t, const uint8_t*, uint32_t) { }
+void writeNothing(uint8_t*, uint32_t, uint32_t, const uint8_t*, uint32_t)
+{
+}
 
 void write4444(uint8_t* row, uint32_t x, uint32_t y, const uint8_t* in, uint32_t count)
 {
@@ -213,8 +215,8 @@ const ConverterEntry kConverters[kTextureFormatCount] = {
 
 } // namespace
 
-PixelRowConverter::PixelRowConverter(ReadFn read, WriteFn write, uint8_t* pixels, uint32_t rowBytes, uint32_t width,
-    uint32_t height, const uint32_t* palette, uint32_t paletteCount, uint32_t paletteBits)
+PixelRowConverter::PixelRowConverter(ReadFn read, WriteFn write, uint8_t* pixels, uint32_t rowBytes,
+    uint32_t width, uint32_t height, const uint32_t* palette, uint32_t paletteCount, uint32_t paletteBits)
     : m_read(read)
     , m_write(write)
     , m_pixels(pixels)

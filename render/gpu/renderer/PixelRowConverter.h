@@ -16,7 +16,8 @@
 
 class PixelRowConverter : public RowAccessor {
 public:
-    using ReadFn = void (*)(const PixelRowConverter&, const uint8_t* row, uint32_t x, uint8_t* out, uint32_t count);
+    using ReadFn
+        = void (*)(const PixelRowConverter&, const uint8_t* row, uint32_t x, uint8_t* out, uint32_t count);
     using WriteFn = void (*)(uint8_t* row, uint32_t x, uint32_t y, const uint8_t* in, uint32_t count);
 
     PixelRowConverter(ReadFn read, WriteFn write, uint8_t* pixels, uint32_t rowBytes, uint32_t width,

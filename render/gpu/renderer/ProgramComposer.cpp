@@ -12,7 +12,6 @@ namespace {
 constexpr int32_t kVertex = GLSLProgramBuilder::kVertex;
 constexpr int32_t kFragment = GLSLProgramBuilder::kFragment;
 
-
 constexpr const char kPremultiplyLine[] = "cur_color.rgb *= cur_color.a;\n";
 
 uint32_t flagsOf(const ProgramKey& key)

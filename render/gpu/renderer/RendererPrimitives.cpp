@@ -25,21 +25,34 @@ struct StrokeCorner {
     float nx, ny;
 };
 const StrokeCorner kStrokeRect[kStrokeRectVertices] = {
-    { false, false, 0, 1 }, { false, false, 0, -1 }, { true, false, 0, 1 }, { true, false, 0, -1 },
-    { true, false, -1, 0 }, { true, false, 1, 0 }, { true, true, -1, 0 }, { true, true, 1, 0 },
-    { true, true, 0, -1 }, { true, true, 0, 1 }, { false, true, 0, -1 }, { false, true, 0, 1 },
-    { false, true, 1, 0 }, { false, true, -1, 0 }, { false, false, 1, 0 }, { false, false, -1, 0 },
-    { false, false, 0, 1 }, { false, false, 0, -1 },
+    { false, false, 0, 1 },
+    { false, false, 0, -1 },
+    { true, false, 0, 1 },
+    { true, false, 0, -1 },
+    { true, false, -1, 0 },
+    { true, false, 1, 0 },
+    { true, true, -1, 0 },
+    { true, true, 1, 0 },
+    { true, true, 0, -1 },
+    { true, true, 0, 1 },
+    { false, true, 0, -1 },
+    { false, true, 0, 1 },
+    { false, true, 1, 0 },
+    { false, true, -1, 0 },
+    { false, false, 1, 0 },
+    { false, false, -1, 0 },
+    { false, false, 0, 1 },
+    { false, false, 0, -1 },
 };
 
 } // namespace
 
-void GPURenderer2D::setAttribute(
-    uint32_t location, const void* pointer, int32_t components, uint32_t type, bool normalized, int32_t stride)
+void GPURenderer2D::setAttribute(uint32_t location, const void* pointer, int32_t components, uint32_t type,
+    bool normalized, int32_t stride)
 {
     AttributeEntry& e = m_attributes[location];
-    if (e.enabled && e.pointer == pointer && e.components == components && e.stride == stride && e.type == type
-        && e.normalized == normalized)
+    if (e.enabled && e.pointer == pointer && e.components == components && e.stride == stride
+        && e.type == type && e.normalized == normalized)
         return;
     gl().glVertexAttribPointer(location, components, type, normalized ? GL_TRUE : GL_FALSE, stride, pointer);
     if (!e.enabled)
@@ -185,8 +198,8 @@ void GPURenderer2D::drawBufferedMesh(
         entry = AttributeEntry {};
 }
 
-void GPURenderer2D::drawTexturedTriangles(const float* positions, const float* texCoords, const uint32_t* colours,
-    const uint16_t* indices, int32_t indexCount)
+void GPURenderer2D::drawTexturedTriangles(const float* positions, const float* texCoords,
+    const uint32_t* colours, const uint16_t* indices, int32_t indexCount)
 {
     if (skipsDraws() || !positions || !texCoords || !indices || indexCount <= 0)
         return;

@@ -124,4 +124,3 @@ bool GPURenderer2D::setupSolidFill()
     applyBlendState(kBlendOpaque);
     return true;
 }
-

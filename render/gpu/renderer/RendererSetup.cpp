@@ -40,7 +40,8 @@ Affine compose(const Affine& outer, const Affine& inner)
 {
     return { outer.a * inner.a + outer.c * inner.b, outer.b * inner.a + outer.d * inner.b,
         outer.a * inner.c + outer.c * inner.d, outer.b * inner.c + outer.d * inner.d,
-        outer.a * inner.tx + outer.c * inner.ty + outer.tx, outer.b * inner.tx + outer.d * inner.ty + outer.ty };
+        outer.a * inner.tx + outer.c * inner.ty + outer.tx,
+        outer.b * inner.tx + outer.d * inner.ty + outer.ty };
 }
 
 void toMat4(const Affine& m, float out[16])
@@ -89,9 +90,12 @@ struct YUVMatrix {
 };
 constexpr float kY = 1.164383f;
 const YUVMatrix kYUVMatrices[] = {
-    { GPUTextureSource::kYUVMatrix709, { kY, 0.0f, 1.792741f, kY, -0.213249f, -0.532909f, kY, 2.112402f, 0.0f } },
-    { GPUTextureSource::kYUVMatrix240M, { kY, 0.0f, 1.794107f, kY, -0.257984f, -0.542583f, kY, 2.078705f, 0.0f } },
-    { GPUTextureSource::kYUVMatrixFCC, { kY, 0.0f, 1.59375f, kY, -0.377792f, -0.810381f, kY, 2.026339f, 0.0f } },
+    { GPUTextureSource::kYUVMatrix709,
+        { kY, 0.0f, 1.792741f, kY, -0.213249f, -0.532909f, kY, 2.112402f, 0.0f } },
+    { GPUTextureSource::kYUVMatrix240M,
+        { kY, 0.0f, 1.794107f, kY, -0.257984f, -0.542583f, kY, 2.078705f, 0.0f } },
+    { GPUTextureSource::kYUVMatrixFCC,
+        { kY, 0.0f, 1.59375f, kY, -0.377792f, -0.810381f, kY, 2.026339f, 0.0f } },
     { 0, { kY, 0.0f, 1.596027f, kY, -0.391762f, -0.812967f, kY, 2.017230f, 0.0f } },
 };
 
@@ -174,8 +178,8 @@ void GPURenderer2D::setStrokeUniforms(const float model[6], uint32_t strokeKind,
 }
 
 bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView* blendStack,
-    const NineSlice* nineSlice, uint32_t strokeKind, GPUFillStyle* fill, const GPULineStyle* line, int32_t blendMode,
-    const MATRIX* nineSliceMapping)
+    const NineSlice* nineSlice, uint32_t strokeKind, GPUFillStyle* fill, const GPULineStyle* line,
+    int32_t blendMode, const MATRIX* nineSliceMapping)
 {
     // 1. An empty scissor: success, and every draw does nothing.
     m_skipDraws = m_context->scissorEmpty();
@@ -199,8 +203,8 @@ bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView*
     // 4. The blend mode, and draws that would not show.
     int32_t mode = kBlendOpaque;
     if (!m_drawingMask) {
-        const bool translucent
-            = fill->transparent() || (transform && (transform->alphaMultiplier < 256 || transform->alphaOffset < 0));
+        const bool translucent = fill->transparent()
+            || (transform && (transform->alphaMultiplier < 256 || transform->alphaOffset < 0));
         mode = effectiveBlendMode(blendStack, blendMode);
         if (translucent && mode == kBlendOpaque)
             mode = kBlendNormal;
@@ -344,8 +348,8 @@ bool GPURenderer2D::setupBitmapFill(
     if (!world && fill.hasCachedMatrix()) {
         std::copy(fill.matrix4(), fill.matrix4() + 16, m);
     } else {
-        const Affine g { fm[0] * float(width), fm[1] * float(width), fm[2] * float(height), fm[3] * float(height),
-            fm[4], fm[5] };
+        const Affine g { fm[0] * float(width), fm[1] * float(width), fm[2] * float(height),
+            fm[3] * float(height), fm[4], fm[5] };
         inverseMat4(world ? compose(affineOf(model), g) : g, m);
         if (flags & GPUTextureSource::kPadded)
             scaleToContent(m, *texture, width, height);
@@ -409,7 +413,8 @@ void GPURenderer2D::setColorTransformUniforms(const ColorTransform& t)
     float scale[4] = { 1, 1, 1, 1 };
     float bias[4] = { 0, 0, 0, 0 };
     if (t.flags != 0) {
-        const int16_t multipliers[4] = { t.redMultiplier, t.greenMultiplier, t.blueMultiplier, t.alphaMultiplier };
+        const int16_t multipliers[4]
+            = { t.redMultiplier, t.greenMultiplier, t.blueMultiplier, t.alphaMultiplier };
         const int16_t offsets[4] = { t.redOffset, t.greenOffset, t.blueOffset, t.alphaOffset };
         for (int i = 0; i < 4; ++i) {
             scale[i] = float(multipliers[i]) / 256.0f;
@@ -425,7 +430,8 @@ void GPURenderer2D::setNineSliceUniforms(const NineSlice& n, const MATRIX* mappi
     GLSLProgram* program = m_currentProgram;
     if (!program)
         return;
-    const float inner[4] = { float(n.inner.xmin), float(n.inner.ymin), float(n.inner.xmax), float(n.inner.ymax) };
+    const float inner[4]
+        = { float(n.inner.xmin), float(n.inner.ymin), float(n.inner.xmax), float(n.inner.ymax) };
     program->setUniform4fv("s9_inner", inner, 1);
     float slices[9 * 16];
     for (int i = 0; i < 9; ++i)
@@ -461,7 +467,8 @@ bool GPURenderer2D::drawTextureWith(uint32_t kind, GPUTextureSource* texture, co
     if (state) {
         const ColorTransform& t = state->colorTransform;
         if (t.flags != 0)
-            flags = t.isAlphaOnly() ? (kProgramColorTransform | kProgramAlphaOnlyTransform) : kProgramColorTransform;
+            flags = t.isAlphaOnly() ? (kProgramColorTransform | kProgramAlphaOnlyTransform)
+                                    : kProgramColorTransform;
         mode = effectiveBlendMode(blendStack, blendMode);
     }
 
@@ -520,10 +527,12 @@ bool GPURenderer2D::drawTexture(GPUTextureSource* texture, const SRECT& source, 
     return drawTextureWith(kProgramTextureRect, texture, source, destination, state, blendStack, blendMode);
 }
 
-bool GPURenderer2D::drawTextureOffset(GPUTextureSource* texture, const SRECT& source, const SRECT& destination,
-    const TransformState* state, const BlendStackView* blendStack, int32_t blendMode)
+bool GPURenderer2D::drawTextureOffset(GPUTextureSource* texture, const SRECT& source,
+    const SRECT& destination, const TransformState* state, const BlendStackView* blendStack,
+    int32_t blendMode)
 {
-    return drawTextureWith(kProgramTextureRectOffset, texture, source, destination, state, blendStack, blendMode);
+    return drawTextureWith(
+        kProgramTextureRectOffset, texture, source, destination, state, blendStack, blendMode);
 }
 
 bool GPURenderer2D::drawTextureSource(
@@ -578,7 +587,8 @@ void GPURenderer2D::fillSolidRect(const SRECT& rect, uint32_t colour)
     fillRect(float(rect.xmin) * f, float(rect.ymin) * f, float(rect.xmax) * f, float(rect.ymax) * f);
 }
 
-bool GPURenderer2D::drawTextureQuad(GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip)
+bool GPURenderer2D::drawTextureQuad(
+    GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip)
 {
     if (!texture)
         return false;

@@ -34,13 +34,14 @@ TextureFormatTable adjustedTextureFormats(bool sixteenBitTextures, bool bgraText
 {
     TextureFormatTable table = baseTextureFormats();
     if (sixteenBitTextures)
-        for (int32_t i : { kFormatPalette1, kFormatPalette2, kFormatPalette4, kFormatPalette8, kFormatBGRA,
-                 kFormatBGRAb })
+        for (int32_t i :
+            { kFormatPalette1, kFormatPalette2, kFormatPalette4, kFormatPalette8, kFormatBGRA, kFormatBGRAb })
             table[size_t(i)].uploadIndex = kFormatRGBA4444;
     if (bgraTextures) {
         for (int32_t i = 0; i < kTextureFormatCount; ++i) {
             TextureFormat& f = table[size_t(i)];
-            if (f.type == GL_UNSIGNED_BYTE && f.swizzle && f.internalFormat == GL_RGBA && f.format == GL_RGBA) {
+            if (f.type == GL_UNSIGNED_BYTE && f.swizzle && f.internalFormat == GL_RGBA
+                && f.format == GL_RGBA) {
                 f.internalFormat = f.format = GL_BGRA_EXT;
                 f.swizzle = 0;
             }

@@ -135,7 +135,8 @@ protected:
         textures.emplace_back(renderer->createTexture(this));
         GPUTexture* t = textures.back().get();
         EXPECT_TRUE(t->allocate(*renderer, width, height, format));
-        EXPECT_TRUE(t->upload(*renderer, 0, 0, width, height, pixels, rowBytes, format, palette, paletteCount));
+        EXPECT_TRUE(
+            t->upload(*renderer, 0, 0, width, height, pixels, rowBytes, format, palette, paletteCount));
         return t;
     }
 
@@ -180,7 +181,8 @@ TEST_F(GPURendererPicturesTest, SolidRectangles)
         soft.setSolid(nullptr, (colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff, colour >> 24);
         const std::vector<uint32_t> software = paintSoftware(soft);
         std::string where;
-        EXPECT_LE(worstDifference(gpu, software, everywhere, &where), 2) << std::hex << colour << " " << where;
+        EXPECT_LE(worstDifference(gpu, software, everywhere, &where), 2)
+            << std::hex << colour << " " << where;
     }
 }
 
@@ -208,8 +210,8 @@ TEST_F(GPURendererPicturesTest, GradientRectangles)
         int gpu;
         uint8_t software; // 0 pad, 1 reflect, 2 repeat
     };
-    const Spread spreads[] = { { GPUGradientFill::kPad, 0 }, { GPUGradientFill::kReflect, 1 },
-        { GPUGradientFill::kRepeat, 2 } };
+    const Spread spreads[]
+        = { { GPUGradientFill::kPad, 0 }, { GPUGradientFill::kReflect, 1 }, { GPUGradientFill::kRepeat, 2 } };
     for (const Kind& kind : kinds) {
         for (const Spread& spread : spreads) {
             SCOPED_TRACE(testing::Message() << kind.name << " spread " << spread.gpu);
@@ -275,7 +277,8 @@ struct WordCore {
         core.setTransparent(true);
         core.lockBits(true);
         for (int32_t y = 0; y < h; ++y)
-            std::memcpy(core.getPixelBuffer() + size_t(y) * core.rowBytes(), &words[size_t(y) * w], size_t(w) * 4);
+            std::memcpy(
+                core.getPixelBuffer() + size_t(y) * core.rowBytes(), &words[size_t(y) * w], size_t(w) * 4);
         core.unlockBits();
     }
     SBitmapCore core;
@@ -320,7 +323,8 @@ TEST_F(GPURendererPicturesTest, BitmapRectanglesRepeatClampSmoothedProjective)
         fill.setMatrix(c.scale, 0, 0, c.scale, 0, 0);
         if (c.projective) {
             // Object position to (u, v, 1): the shader divides by z.
-            const float m4[16] = { 1 / (c.scale * w), 0, 0, 0, 0, 1 / (c.scale * h), 0, 0, 0, 0, 1, 0, 0, 0, 1, 1 };
+            const float m4[16]
+                = { 1 / (c.scale * w), 0, 0, 0, 0, 1 / (c.scale * h), 0, 0, 0, 0, 1, 0, 0, 0, 1, 1 };
             fill.setMatrix(m4);
             fill.setCachedMatrix(m4);
         }

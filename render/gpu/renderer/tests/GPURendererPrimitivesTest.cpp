@@ -74,7 +74,8 @@ TEST_F(GPURendererPrimitivesTest, EachPrimitiveIsOneDrawAndSwitchesOffItsExtraAt
         { "drawTexturedTriangles",
             [&] { renderer->drawTexturedTriangles(positions, texCoords, colours, indices, 6); }, GL_TRIANGLES,
             { 2, 3 } },
-        { "drawTrianglesUVT", [&] { renderer->drawTrianglesUVT(uvt, 3, nullptr, 0, 0); }, GL_TRIANGLES, { 2 } },
+        { "drawTrianglesUVT", [&] { renderer->drawTrianglesUVT(uvt, 3, nullptr, 0, 0); }, GL_TRIANGLES,
+            { 2 } },
     };
     for (const Case& c : cases) {
         GLCallLog log;
@@ -138,7 +139,8 @@ TEST_F(GPURendererPrimitivesTest, ANewBufferObjectReusesAReleasedName)
     ASSERT_EQ(log.count(GLCall::glDrawElements), 1);
     EXPECT_EQ(log.of(GLCall::glDrawElements)[0].args[1], 3);
     renderer->drawUnitQuad();
-    EXPECT_EQ(log.count(GLCall::glVertexAttribPointer), 2) << "the buffer offset is not reused for client memory";
+    EXPECT_EQ(log.count(GLCall::glVertexAttribPointer), 2)
+        << "the buffer offset is not reused for client memory";
 
     // Released and deleted later, an object leaves no dangling entry.
     second->releaseBuffer();
@@ -156,7 +158,8 @@ TEST_F(GPURendererPrimitivesTest, ReleasingResourcesClearsTheRenderDataCache)
     EXPECT_EQ(cache->budget(), RenderDataCache::kInitialBudget);
     int32_t evicted = 0;
     auto* object = new RenderDataObject;
-    object->setEvictionCallback([](void* count, RenderDataObject*) { ++*static_cast<int32_t*>(count); }, &evicted);
+    object->setEvictionCallback(
+        [](void* count, RenderDataObject*) { ++*static_cast<int32_t*>(count); }, &evicted);
     cache->insert(object);
     renderer->releaseAllResources();
     EXPECT_EQ(evicted, 1);

@@ -56,8 +56,8 @@ TEST_F(GPURendererSetupTest, SolidColoursArePremultiplied)
     GLCallLog log;
     ASSERT_TRUE(setup(&fill));
     const float k = 128.0f / 255.0f;
-    expectValues(log.uniform(renderer->currentProgram(), "u_solidColor"), { k * 1.0f, k * (128.0f / 255.0f), 0.0f, k },
-        "u_solidColor");
+    expectValues(log.uniform(renderer->currentProgram(), "u_solidColor"),
+        { k * 1.0f, k * (128.0f / 255.0f), 0.0f, k }, "u_solidColor");
     EXPECT_EQ(log.switches(GLCall::glEnable, GL_BLEND), 1) << "translucent: blended";
 }
 
@@ -80,7 +80,8 @@ TEST_F(GPURendererSetupTest, TheViewTransformFlipsYAndTakesTheAntialiasFactor)
     state.matrix.tx = 40;
     state.matrix.ty = -8;
     ASSERT_TRUE(setup(&fill, state));
-    expectValues(log.uniform(renderer->currentProgram(), "u_modelTransform"), { 2, 0, 0, 1 }, "u_modelTransform");
+    expectValues(
+        log.uniform(renderer->currentProgram(), "u_modelTransform"), { 2, 0, 0, 1 }, "u_modelTransform");
     expectValues(log.uniform(renderer->currentProgram(), "u_modelOffset"), { 40, -8, 0, 1 }, "u_modelOffset");
     expectValues(log.uniform(renderer->currentProgram(), "u_screenDepth"), { 0.999f }, "u_screenDepth");
 }
@@ -221,8 +222,8 @@ TEST_F(GPURendererSetupTest, GradientsBindTheirRampWithTheSpreadsWrap)
         int spread;
         GLint wrap;
     };
-    const Case cases[] = { { GPUGradientFill::kPad, GL_CLAMP_TO_EDGE }, { GPUGradientFill::kRepeat, GL_REPEAT },
-        { GPUGradientFill::kReflect, GL_MIRRORED_REPEAT } };
+    const Case cases[] = { { GPUGradientFill::kPad, GL_CLAMP_TO_EDGE },
+        { GPUGradientFill::kRepeat, GL_REPEAT }, { GPUGradientFill::kReflect, GL_MIRRORED_REPEAT } };
     for (const Case& c : cases) {
         GPUGradientFill fill(GPUGradientFill::kFocal);
         fill.setStops(2, colours, ratios);

@@ -15,10 +15,7 @@ namespace {
 
 class GPUTextureTest : public RendererFixture {
 protected:
-    std::unique_ptr<GPUTexture> make()
-    {
-        return std::unique_ptr<GPUTexture>(renderer->createTexture(this));
-    }
+    std::unique_ptr<GPUTexture> make() { return std::unique_ptr<GPUTexture>(renderer->createTexture(this)); }
     void TearDown() override
     {
         // Textures go before their renderer, releasing their GL names.
@@ -167,7 +164,9 @@ TEST_F(GPUTextureTest, SixteenBitTexturesTakePalettesAsDithered4444)
     auto source = makePixelRowConverter(kFormatPalette8, const_cast<uint8_t*>(indices), 4, 4, 4, palette, 2);
     auto destination = makePixelRowConverter(kFormatRGBA4444, converted.data(), 8, 4, 4);
     resampleRows(*source, *destination);
-    auto at = [&](int x, int y) { return converted[size_t(y * 8 + x * 2)] | (converted[size_t(y * 8 + x * 2 + 1)] << 8); };
+    auto at = [&](int x, int y) {
+        return converted[size_t(y * 8 + x * 2)] | (converted[size_t(y * 8 + x * 2 + 1)] << 8);
+    };
     // Alpha 0xFF saturates and stays 0xF.
     EXPECT_EQ(at(0, 0), 0x888F); // + 0
     EXPECT_EQ(at(1, 0), 0x999F); // 0x88 + 8

@@ -41,7 +41,7 @@ GLCallLog::GLCallLog()
 #undef VH_GL_LOGGED
     // Uniform arrays are logged by value: location, count, then the floats.
 #define VH_GL_LOGGED_VALUES(name, width, ...)                                                                \
-    m_table.name = [](GLint location, GLsizei count, __VA_ARGS__ const GLfloat* values) {                   \
+    m_table.name = [](GLint location, GLsizei count, __VA_ARGS__ const GLfloat* values) {                    \
         std::vector<double> args { double(location), double(count) };                                        \
         for (GLsizei i = 0; values && i < count * (width); ++i)                                              \
             args.push_back(values[i]);                                                                       \
@@ -54,8 +54,8 @@ GLCallLog::GLCallLog()
 #define VH_GL_TRANSPOSE_glUniformMatrix3fv GL_FALSE,
     VH_GL_LOGGED_VALUES(glUniform4fv, 4)
     VH_GL_LOGGED_VALUES(glUniform1fv, 1)
-    VH_GL_LOGGED_VALUES(glUniformMatrix4fv, 16, GLboolean,)
-    VH_GL_LOGGED_VALUES(glUniformMatrix3fv, 9, GLboolean,)
+    VH_GL_LOGGED_VALUES(glUniformMatrix4fv, 16, GLboolean, )
+    VH_GL_LOGGED_VALUES(glUniformMatrix3fv, 9, GLboolean, )
 #undef VH_GL_LOGGED_VALUES
     s_active = this;
     m_replaced = setGLEntryPoints(&m_table);
@@ -81,8 +81,8 @@ std::vector<double> GLCallLog::uniform(GLSLProgram* program, const char* name) c
             || c == GLCall::glUniformMatrix3fv || c == GLCall::glUniform1i;
         if (!setter || at->args.empty() || at->args[0] != double(location))
             continue;
-        const bool array = c == GLCall::glUniform4fv || c == GLCall::glUniform1fv || c == GLCall::glUniformMatrix4fv
-            || c == GLCall::glUniformMatrix3fv;
+        const bool array = c == GLCall::glUniform4fv || c == GLCall::glUniform1fv
+            || c == GLCall::glUniformMatrix4fv || c == GLCall::glUniformMatrix3fv;
         return std::vector<double>(at->args.begin() + (array ? 2 : 1), at->args.end());
     }
     return {};

@@ -1,8 +1,8 @@
 // Row services and pixel-row converters: nearest-neighbour resampling and
 // its chunks, the ordered dither, key-frame tests, and every converter's
 // read and write.
-#include "render/gpu/renderer/PixelRowConverter.h"
 #include "render/gpu/renderer/RowServices.h"
+#include "render/gpu/renderer/PixelRowConverter.h"
 #include "render/gpu/renderer/TextureFormats.h"
 
 #include <GLES2/gl2.h>
@@ -130,7 +130,8 @@ TEST(RowServicesTest, KeyFramesByCodec)
 std::vector<uint8_t> readOne(int32_t format, std::vector<uint8_t> bytes, uint32_t x = 0,
     const uint32_t* palette = nullptr, uint32_t paletteCount = 0)
 {
-    auto converter = makePixelRowConverter(format, bytes.data(), uint32_t(bytes.size()), 8, 1, palette, paletteCount);
+    auto converter
+        = makePixelRowConverter(format, bytes.data(), uint32_t(bytes.size()), 8, 1, palette, paletteCount);
     std::vector<uint8_t> out(4);
     converter->readRow(x, 0, out.data(), 1);
     return out;
