@@ -2,6 +2,8 @@
 #include "render/gpu/renderer/RowServices.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -26,12 +28,31 @@ bool resampleRows(RowAccessor& source, RowAccessor& destination)
     const uint64_t stepX = dw ? (uint64_t(source.width()) << 8) / dw : 0;
     const bool sameWidth = source.width() == dw;
     uint8_t chunk[kResampleChunkPixels * 4];
+    // A row buffer for scaled rows, unless the source row is too long to
+    // hold (then every pixel is read on its own).
+    constexpr uint64_t kMaxRowBytes = uint64_t(1) << 26;
+    std::vector<uint8_t> sourceRow;
+    if (!sameWidth && dw && uint64_t(source.width()) * 4 <= kMaxRowBytes)
+        sourceRow.resize(size_t(source.width()) * 4);
     for (uint32_t y = 0; y < dh; ++y) {
         const auto sy = uint32_t((uint64_t(y) * stepY) >> 8);
         if (sameWidth) {
             for (uint32_t x = 0; x < dw; x += kResampleChunkPixels) {
                 const uint32_t n = std::min(kResampleChunkPixels, dw - x);
                 source.readRow(x, sy, chunk, n);
+                destination.writeRow(x, y, chunk, n);
+            }
+            continue;
+        }
+        if (!sourceRow.empty()) {
+            // The whole source row once, then the picked pixels in chunks:
+            // the same pixels as one read per pixel, at a fraction of the calls.
+            source.readRow(0, sy, sourceRow.data(), source.width());
+            uint64_t sx = 0;
+            for (uint32_t x = 0; x < dw; x += kResampleChunkPixels) {
+                const uint32_t n = std::min(kResampleChunkPixels, dw - x);
+                for (uint32_t i = 0; i < n; ++i, sx += stepX)
+                    std::memcpy(chunk + size_t(i) * 4, &sourceRow[size_t(sx >> 8) * 4], 4);
                 destination.writeRow(x, y, chunk, n);
             }
             continue;

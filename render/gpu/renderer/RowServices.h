@@ -24,8 +24,8 @@ public:
 };
 
 // Copies source into destination, picking the nearest source pixel in
-// 24.8 fixed steps; equal widths copy rows in chunks of kChunkPixels.
-// Always true.
+// 24.8 fixed steps; equal widths copy rows in chunks of
+// kResampleChunkPixels. Always true.
 bool resampleRows(RowAccessor& source, RowAccessor& destination);
 inline constexpr uint32_t kResampleChunkPixels = 256;
 
