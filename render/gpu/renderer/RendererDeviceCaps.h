@@ -42,4 +42,7 @@ struct RendererDeviceCaps {
     // the blend pieces are written for counts: a list with the other
     // spelling alone gives none, and drawing takes the fixed-function path.
     static FramebufferFetch probeFramebufferFetch(const char* extensions);
+    // The vendor class of a GL_VENDOR string (null: 1): the vendors the
+    // gradient ramps tell apart are 2 to 5, every other one is 1.
+    static int32_t vendorClassOf(const char* vendor);
 };

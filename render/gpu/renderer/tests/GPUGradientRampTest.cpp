@@ -85,10 +85,26 @@ TEST(GradientRampBuildTest, ColourTransformAndLinearLightApplyToTheStops)
 
 class GPUGradientRampCacheTest : public RendererFixture { };
 
+TEST_F(GPUGradientRampCacheTest, TheDriversVendorProbesAndAFakedOneChains)
+{
+    EXPECT_EQ(renderer->getGPUVendorClass(), 1) << "the system's driver";
+    struct Case {
+        const char* vendor;
+        int32_t vendorClass;
+    };
+    const Case cases[] = { { "Qualcomm", 3 }, { "NVIDIA Corporation", 2 }, { "ARM", 5 },
+        { "Imagination Technologies", 4 }, { "Mesa", 1 }, { nullptr, 1 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(RendererDeviceCaps::vendorClassOf(c.vendor), c.vendorClass)
+            << (c.vendor ? c.vendor : "none");
+}
+
 TEST_F(GPUGradientRampCacheTest, FillsDifferingInSpreadShareOneRamp)
 {
-    for (int32_t vendorClass : { 1, 3 }) {
-        context.caps.vendorClass = vendorClass;
+    const int32_t driverClass = context.caps.vendorClass;
+    for (const char* vendor : { "", "Qualcomm" }) {
+        context.caps.vendorClass = *vendor ? RendererDeviceCaps::vendorClassOf(vendor) : driverClass;
+        const int32_t vendorClass = context.caps.vendorClass;
         remake();
         const uint32_t colours[] = { 0xFF000000, 0xFFFF0000 };
         const uint8_t ratios[] = { 0, 255 };

@@ -113,6 +113,8 @@ TestDisplayContext::TestDisplayContext()
         GLint limit = 0;
         gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
         caps.textureSizeLimit = limit;
+        caps.vendorClass
+            = RendererDeviceCaps::vendorClassOf(reinterpret_cast<const char*>(gl().glGetString(GL_VENDOR)));
     }
 }
 
