@@ -150,23 +150,7 @@ protected:
 std::vector<uint32_t> paintSoftware(RColor& fill)
 {
     rastertest::Canvas canvas(kWidth, kHeight, 1);
-    fill.buildCache(&canvas.raster);
-    std::vector<uint32_t> out;
-    std::vector<IPixel> span(static_cast<size_t>(kWidth));
-    for (int32_t y = 0; y < kHeight; ++y) {
-        canvas.raster.setRow(y);
-        if (fill.isOpaque()) {
-            fill.paintSpan(&fill, 0, kWidth, true);
-            for (int32_t x = 0; x < kWidth; ++x)
-                out.push_back(canvas.pixel(x, y));
-        } else {
-            std::fill(span.begin(), span.end(), IPixel(0));
-            for (int32_t x = 0; x < kWidth; x += kSpanChunk)
-                fill.compositeSpan(&fill, x, std::min(x + kSpanChunk, kWidth), span.data() + x);
-            for (int32_t x = 0; x < kWidth; ++x)
-                out.push_back(packPixel(span[size_t(x)]));
-        }
-    }
+    std::vector<uint32_t> out = rastertest::paintFill(canvas, fill);
     fill.freeCache();
     return out;
 }
