@@ -706,6 +706,12 @@ public:
     // Called once per frame run, after the enter-frame dispatch.
     virtual void perFrameHook() { }
     virtual bool filterDepthAndStencil(bool value) { return value; }
+    // What a renderer texture does when the GL context reports an event:
+    // kGPUContextKept keeps its GL object and marks the content for
+    // re-upload; any other answer releases the object. The base player
+    // keeps nothing.
+    static constexpr int32_t kGPUContextKept = 2;
+    virtual int32_t gpuContextState() { return 0; }
     // Whether the main display list's view has a display surface in state
     // 1, which cannot draw now (its window is hidden): a tick then runs
     // frames only when the platform keeps running while inactive. A tick

@@ -867,6 +867,24 @@ void ColorTransform::applyToColors(ColorChannels* colors, int32_t count) const
     }
 }
 
+uint32_t ColorTransform::apply(uint32_t argb) const
+{
+    if (flags == 0)
+        return argb;
+    const bool multiply = (flags & kHasMultipliers) != 0;
+    auto channel = [&](int shift, int16_t multiplier, int16_t offset) {
+        const int32_t c = int32_t((argb >> shift) & 0xff);
+        const int32_t scaled = multiply ? (c * multiplier) >> 8 : c;
+        const int32_t v = scaled + offset;
+        return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v) << shift;
+    };
+    const uint32_t a = channel(24, alphaMultiplier, alphaOffset);
+    const uint32_t r = channel(16, redMultiplier, redOffset);
+    const uint32_t g = channel(8, greenMultiplier, greenOffset);
+    const uint32_t b = channel(0, blueMultiplier, blueOffset);
+    return a | r | g | b;
+}
+
 // --- Matrix tests, decomposition and interpolation -------------------------------------
 
 bool MATRIX::isIdentityLinear() const

@@ -225,6 +225,18 @@ struct ColorTransform {
     void updateFlags();
     // Each result is clamped to 0..255 as judged on its low 16 bits.
     void applyToColors(ColorChannels* colors, int32_t count) const;
+    // The transformed 0xAARRGGBB colour: per channel (c x multiplier >> 8)
+    // + offset clamped to 0..255, alpha first, then red, green, blue.
+    // Flags 0 leaves the colour as it is; offsets alone do not multiply.
+    uint32_t apply(uint32_t argb) const;
+    // Only alpha is scaled down: alpha multiplier at most 256, every
+    // other multiplier 256, every offset 0.
+    bool isAlphaOnly() const
+    {
+        return alphaMultiplier <= 256 && redMultiplier == 256 && greenMultiplier == 256
+            && blueMultiplier == 256 && alphaOffset == 0 && redOffset == 0 && greenOffset == 0
+            && blueOffset == 0;
+    }
 };
 
 // A growable array of rectangles in the general allocator.

@@ -87,25 +87,37 @@
     X(void, glAttachShader, (GLuint program, GLuint shader), (program, shader))                              \
     X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar* name),                        \
         (program, index, name))                                                                              \
+    X(void, glBindBuffer, (GLenum target, GLuint buffer), (target, buffer))                                  \
     X(void, glBlendEquationSeparate, (GLenum rgb, GLenum alpha), (rgb, alpha))                               \
     X(void, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                         \
     X(void, glBlendFuncSeparate,                                                                             \
         (GLenum sourceRGB, GLenum destinationRGB, GLenum sourceAlpha, GLenum destinationAlpha),              \
         (sourceRGB, destinationRGB, sourceAlpha, destinationAlpha))                                          \
+    X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),                  \
+        (target, size, data, usage))                                                                         \
     X(void, glClearDepthf, (GLfloat depth), (depth))                                                         \
     X(void, glClearStencil, (GLint value), (value))                                                          \
     X(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                 \
     X(void, glCompileShader, (GLuint shader), (shader))                                                      \
+    X(void, glCullFace, (GLenum mode), (mode))                                                               \
     X(GLuint, glCreateProgram, (), ())                                                                       \
     X(GLuint, glCreateShader, (GLenum type), (type))                                                         \
+    X(void, glDeleteBuffers, (GLsizei n, const GLuint* names), (n, names))                                   \
     X(void, glDeleteProgram, (GLuint program), (program))                                                    \
     X(void, glDeleteShader, (GLuint shader), (shader))                                                       \
     X(void, glDepthFunc, (GLenum function), (function))                                                      \
     X(void, glDepthMask, (GLboolean flag), (flag))                                                           \
     X(void, glDetachShader, (GLuint program, GLuint shader), (program, shader))                              \
+    X(void, glDisableVertexAttribArray, (GLuint index), (index))                                             \
+    X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),                  \
+        (mode, count, type, indices))                                                                        \
+    X(void, glEnableVertexAttribArray, (GLuint index), (index))                                              \
+    X(void, glGenBuffers, (GLsizei n, GLuint * names), (n, names))                                           \
     X(void, glGetProgramiv, (GLuint program, GLenum name, GLint * values), (program, name, values))          \
     X(void, glGetShaderiv, (GLuint shader, GLenum name, GLint * values), (shader, name, values))             \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name))                    \
+    X(void, glHint, (GLenum target, GLenum mode), (target, mode))                                            \
+    X(void, glLineWidth, (GLfloat width), (width))                                                           \
     X(void, glLinkProgram, (GLuint program), (program))                                                      \
     X(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))             \
     X(void, glShaderSource,                                                                                  \
@@ -128,6 +140,9 @@
     X(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values), \
         (location, count, transpose, values))                                                                \
     X(void, glUseProgram, (GLuint program), (program))                                                       \
+    X(void, glVertexAttribPointer,                                                                           \
+        (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer),  \
+        (index, size, type, normalized, stride, pointer))                                                    \
     X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 
 // The index of each entry, for the call counters.

@@ -66,6 +66,8 @@ public:
     void stopPlatformTimer() override { }
     int hostCommand(const char* /*command*/, const char* /*argument*/, bool /*flag*/) override { return 1; }
     void reportRunStatistics(int kind) override;
+    // The device's GL context never keeps textures across its events.
+    int32_t gpuContextState() override { return 4; }
     const char* localizedText(int id) override;
     void setLocalizedText(int id, const char* text) { m_localizedTexts[id] = text ? text : ""; }
 

@@ -636,4 +636,40 @@ TEST(DisplayGeometryTest, ColorTransforms)
     EXPECT_EQ(color.blue, 15);
 }
 
+TEST(ColorTransformTest, ApplyTransformsEachChannelOfAColourClamped)
+{
+    struct Case {
+        int16_t multipliers[4]; // alpha, red, green, blue
+        int16_t offsets[4];
+        uint32_t colour;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        // Halving alpha alone.
+        { { 128, 256, 256, 256 }, { 0, 0, 0, 0 }, 0xFF804020, 0x7F804020 },
+        // Offsets push past both ends and are clamped.
+        { { 256, 256, 256, 256 }, { -300, 200, -10, 5 }, 0x80808008, 0x00FF760D },
+        // A multiplier of 2.0 saturates.
+        { { 256, 512, 512, 0 }, { 0, 0, 0, 0 }, 0xFF90407F, 0xFFFF8000 },
+        // Negative multipliers give 0.
+        { { -256, 256, 256, 256 }, { 0, 0, 0, 0 }, 0xFF112233, 0x00112233 },
+    };
+    for (const Case& c : cases) {
+        ColorTransform t;
+        t.alphaMultiplier = c.multipliers[0];
+        t.redMultiplier = c.multipliers[1];
+        t.greenMultiplier = c.multipliers[2];
+        t.blueMultiplier = c.multipliers[3];
+        t.alphaOffset = c.offsets[0];
+        t.redOffset = c.offsets[1];
+        t.greenOffset = c.offsets[2];
+        t.blueOffset = c.offsets[3];
+        t.updateFlags();
+        EXPECT_EQ(t.apply(c.colour), c.expected) << std::hex << c.colour;
+    }
+    ColorTransform none;
+    none.redOffset = 100;
+    EXPECT_EQ(none.apply(0x12345678), 0x12345678u) << "flags 0 leaves the colour alone";
+}
+
 } // namespace

@@ -2,7 +2,11 @@
 // anti-aliasing and release.
 #include "render/gpu/renderer/GPURenderer2D.h"
 
+#include "platform/ios/gl/GLEntryPoints.h"
+
+#include "render/gpu/renderer/GPUBufferObject.h"
 #include "render/gpu/renderer/GPUTargetState.h"
+#include "render/gpu/renderer/GPUTextureSource.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 
@@ -33,6 +37,10 @@ GPURenderer2D::~GPURenderer2D()
 {
     m_destroying = true;
     releaseAllResources();
+    // Textures their owners still hold forget the renderer.
+    for (GPUTextureSource* object : m_textures)
+        if (object)
+            object->rendererDestroyed(*this);
     // The resource list's own destructor unlinks the nodes still on it.
 }
 
@@ -44,7 +52,9 @@ void GPURenderer2D::activate()
 
 bool GPURenderer2D::initialize()
 {
-    m_textureSizeLimit = m_context->deviceCaps().textureSizeLimit;
+    const RendererDeviceCaps& caps = m_context->deviceCaps();
+    m_formats = adjustedTextureFormats(caps.sixteenBitTextures, caps.bgraTextures);
+    m_textureSizeLimit = caps.textureSizeLimit;
     return true;
 }
 
@@ -198,6 +208,20 @@ void GPURenderer2D::releaseAllResources()
 {
     activate();
     m_resources.releaseAll();
+    m_renderDataCache.clear();
     m_programCache.clear();
     m_currentProgram = nullptr;
+    // Last to first; a release may unregister its own slot.
+    for (size_t i = m_textures.size(); i-- > 0;)
+        if (i < m_textures.size() && m_textures[i])
+            m_textures[i]->releaseTexture(*this, false);
+    releaseRamps();
+    // Live buffer objects give their names back (and forget the renderer),
+    // then every free name is deleted.
+    for (GPUBufferObject* object : std::vector<GPUBufferObject*>(m_bufferObjects))
+        object->releaseBuffer();
+    m_bufferObjects.clear();
+    for (uint32_t name : m_freeBufferNames)
+        gl().glDeleteBuffers(1, &name);
+    m_freeBufferNames.clear();
 }

@@ -22,15 +22,40 @@
 #include "render/gpu/renderer/BlendModes.h"
 #include "render/gpu/renderer/ProgramCache.h"
 #include "render/gpu/renderer/RendererDeviceCaps.h"
+#include "render/gpu/renderer/TextureFormats.h"
+#include "render/gpu/renderer/VertexAttributes.h"
+#include "render/gpu/shapes/RenderDataCache.h"
 #include "render/software/surfaces/RenderResourceList.h"
 
 #include <cstdint>
 #include <vector>
 
+class CorePlayer;
 class GLSLProgram;
+class GPUBitmapFill;
+class GPUBufferObject;
+class GPUFillStyle;
+class GPUGradientFill;
+class GPUGradientRamp;
+class GPULineStyle;
 class GPUTargetState;
+class GPUTexture;
+class GPUTextureSource;
 class PixelSurface;
 class RendererDisplayContext;
+struct ColorTransform;
+struct GradientRecord;
+struct TransformState;
+
+// The nine-slice context of a node drawn with a scale-9 grid: the inner
+// rectangle, the transform of each of the nine slices, and the matrices
+// to the root and of the composite.
+struct NineSlice {
+    SRECT inner;
+    MATRIX slices[9];
+    MATRIX toRoot;
+    MATRIX composite;
+};
 
 class GPURenderer2D {
 public:
@@ -64,6 +89,8 @@ public:
     int32_t textureSizeLimit() const { return m_textureSizeLimit; }
     virtual void releaseAllResources();
     virtual RenderResourceList* getResourceOwner() { return &m_resources; }
+    // What nodes keep between frames; cleared with the GPU resources.
+    virtual RenderDataCache* getRenderDataCache() { return &m_renderDataCache; }
     virtual int32_t getFrameRectCount() { return m_frameRectCount; }
     virtual const SRECT* getFrameRects() { return m_frameRects; }
     virtual bool isInFrame() { return m_inFrame; }
@@ -120,9 +147,87 @@ public:
     ProgramCache& programCache() { return m_programCache; }
     RendererDeviceCaps::FramebufferFetch framebufferFetch() const { return m_framebufferFetch; }
 
-    // --- Fills used by the frame --------------------------------------------------------------
+    // --- Draw set-up (RendererSetup.cpp) -------------------------------------------------------
+    // Selects, binds and feeds the program of a fill. False: nothing may be
+    // drawn (no program, no texture, an invisible draw). True with an empty
+    // scissor too: every primitive then does nothing. blendStack is the
+    // node's ancestors' blend stack, or null.
+    virtual bool setupFill(const TransformState& state, const BlendStackView* blendStack,
+        const NineSlice* nineSlice, uint32_t strokeKind, GPUFillStyle* fill, const GPULineStyle* line,
+        int32_t blendMode, const MATRIX* nineSliceMapping);
+    // Copies a texture rectangle (texture pixels) to a target rectangle;
+    // the caller then draws the unit quad.
+    virtual bool drawTexture(GPUTextureSource* texture, const SRECT& source, const SRECT& destination,
+        const TransformState* state, const BlendStackView* blendStack, int32_t blendMode);
+    virtual bool drawTextureOffset(GPUTextureSource* texture, const SRECT& source, const SRECT& destination,
+        const TransformState* state, const BlendStackView* blendStack, int32_t blendMode);
+    virtual bool drawTextureSource(
+        GPUTextureSource* holder, const SRECT& source, const SRECT& destination, const TransformState* state);
+    virtual bool setupGlyphProgram(const TransformState& state, GPUTextureSource* glyphTexture);
+    virtual void setColorTransformUniforms(const ColorTransform& transform);
+    virtual void setNineSliceUniforms(const NineSlice& nineSlice, const MATRIX* mapping);
+    // Replaces the rectangle's pixels (target pixels) with colour.
+    virtual void fillSolidRect(const SRECT& rect, uint32_t colour);
+    virtual bool drawTextureQuad(
+        GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip);
+    // points: count points of four floats (x, y used); 3 to 16 points.
+    virtual bool drawTexturedPolygon(GPUTextureSource* texture, const TransformState& state, int32_t count,
+        const float* points, const float textureMatrix[16]);
+    // Set by every set-up from the display context's empty scissor.
+    bool drawsSkipped() const { return m_skipDraws; }
+
+    // --- Draw primitives (RendererPrimitives.cpp) ----------------------------------------------
     // Fills a rectangle with the fill set up last.
     virtual void fillRect(float x0, float y0, float x1, float y1);
+    virtual void strokeRect(bool hairline, float x0, float y0, float x1, float y1);
+    virtual void drawLine(const float p0[2], const float p1[2], bool hairline);
+    virtual void drawIndexedLines(const float* positions, const uint16_t* indices, int32_t indexCount);
+    virtual void drawUnitQuad();
+    virtual void drawTriangles4(const float* positions, int32_t vertexCount);
+    virtual void drawIndexedTriangles(
+        const float* positions, const float* normals, const uint16_t* indices, int32_t indexCount);
+    virtual void drawBufferedMesh(
+        GPUBufferObject* positions, GPUBufferObject* normals, GPUBufferObject* ids, GPUBufferObject* indices);
+    virtual void drawTexturedTriangles(const float* positions, const float* texCoords,
+        const uint32_t* colours, const uint16_t* indices, int32_t indexCount);
+    // Five floats per vertex {x, y, u, v, t}; culling > 0 culls back faces,
+    // < 0 front faces, 0 none.
+    virtual bool drawTrianglesUVT(const float* vertices, int32_t vertexCount, const uint16_t* indices,
+        int32_t indexCount, int32_t culling);
+    // Skips glVertexAttribPointer when nothing changed.
+    void setAttribute(uint32_t location, const void* pointer, int32_t components, uint32_t type,
+        bool normalized, int32_t stride);
+    void disableAttribute(uint32_t location);
+    // The owner deletes it; its GL name goes back to the free list.
+    GPUBufferObject* createBufferObject();
+    void removeBufferObject(GPUBufferObject* object);
+    void recycleBufferName(uint32_t name) { m_freeBufferNames.push_back(name); }
+    size_t freeBufferNameCount() const { return m_freeBufferNames.size(); }
+
+    // --- Gradient ramps (GPUGradientRamp.cpp) ------------------------------------------------------
+    static constexpr int32_t kRampBuckets = 512;
+    // The cached ramp of the record under the colour transform (null or
+    // flags 0: none).
+    GPUGradientRamp* gradientRamp(const GradientRecord& record, const ColorTransform* transform);
+    GPUGradientRamp* rampBucket(int32_t index) const { return m_ramps[index]; }
+
+    // --- Textures (RendererTextures.cpp) -----------------------------------------------------------
+    const TextureFormat& textureFormat(int32_t index) const { return m_formats[size_t(index)]; }
+    bool formatNeedsSwizzle(int32_t index) const;
+    // Each side lowered to the device's texture size limit (when known).
+    void clampTextureSize(int32_t& width, int32_t& height) const;
+    // A texture with no GL name, on the renderer's texture list; the
+    // caller owns it.
+    GPUTexture* createTexture(void* owner);
+    void registerTexture(GPUTextureSource* object);
+    void unregisterTexture(GPUTextureSource* object);
+    bool isTextureRegistered(GPUTextureSource* object) const;
+    bool unpackRowLength() const { return m_unpackRowLength; }
+    bool rendersToTexture();
+    // Reads every pending GL error; true when there was one.
+    bool drainGLErrors();
+    // The player of the view, when the display context knows it.
+    CorePlayer* player();
 
     // --- For the target states -------------------------------------------------------------------
     // The scissor of target's innermost clip, or none.
@@ -134,6 +239,17 @@ private:
     bool beginFrameShared(PixelSurface* surface, const SRECT* rects, int32_t count, bool keepContents,
         uint32_t background, bool fillBackground);
     void releaseFrameLock();
+    // The parts of setupFill by fill kind.
+    bool setupBitmapFill(
+        GPUBitmapFill& fill, const ColorTransform* transform, const float model[6], bool world);
+    void setupGradientFill(
+        GPUGradientFill& fill, const ColorTransform* transform, const float model[6], bool world);
+    void setStrokeUniforms(const float model[6], uint32_t strokeKind, const GPULineStyle& line);
+    void setViewAndModel(const MATRIX* matrix, bool nineSlice);
+    bool drawTextureWith(uint32_t kind, GPUTextureSource* texture, const SRECT& source,
+        const SRECT& destination, const TransformState* state, const BlendStackView* blendStack,
+        int32_t blendMode);
+    void releaseRamps();
     void pushForcedClip(const SRECT& rect);
     SRECT mapToTarget(const SRECT& rect) const;
     void clearSet(GPUTargetState& target, uint32_t set);
@@ -182,5 +298,22 @@ private:
     int32_t m_textureSizeLimit = 0;
     // The solid-colour fill's colour (0xAARRGGBB).
     uint32_t m_solidFillColor = 0;
+    bool m_skipDraws = false;
+    struct AttributeEntry {
+        const void* pointer = nullptr;
+        int32_t components = 0;
+        int32_t stride = 0;
+        uint32_t type = 0;
+        bool normalized = false;
+        bool enabled = false;
+    };
+    AttributeEntry m_attributes[kAttributeCount];
+    std::vector<GPUBufferObject*> m_bufferObjects;
+    std::vector<uint32_t> m_freeBufferNames;
+    // Every object released with the renderer: textures and ramps.
+    std::vector<GPUTextureSource*> m_textures;
+    TextureFormatTable m_formats = baseTextureFormats();
+    GPUGradientRamp* m_ramps[kRampBuckets] = {};
+    RenderDataCache m_renderDataCache;
     bool m_frameLockHeld = false;
 };

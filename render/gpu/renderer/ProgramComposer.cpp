@@ -5,21 +5,12 @@
 #include "render/3d/glsl/GLSLProgramBuilder.h"
 #include "render/gpu/renderer/BlendModes.h"
 #include "render/gpu/renderer/ProgramCache.h"
+#include "render/gpu/renderer/VertexAttributes.h"
 
 namespace {
 
 constexpr int32_t kVertex = GLSLProgramBuilder::kVertex;
 constexpr int32_t kFragment = GLSLProgramBuilder::kFragment;
-
-// Attribute locations shared with the vertex-attribute cache.
-enum AttributeLocation : GLuint {
-    kPosition = 0,
-    kNormal = 1,
-    kTexCoord = 2,
-    kColor = 3,
-    kAngle = 4,
-    kStrokeId = 5,
-};
 
 constexpr const char kPremultiplyLine[] = "cur_color.rgb *= cur_color.a;\n";
 
@@ -102,7 +93,7 @@ void appendStrokePiece(GLSLProgramBuilder& builder, uint32_t strokeKind)
         "dot(world_norm,world_norm);\nlen = inversesqrt(len+(0.000062));\nlen *= "
         "u_halfStrokeWidth;\nworld_norm *= "
         "len;\nworld_pos += vec4(vec3(world_norm,0.0),0.0);\n");
-    builder.addAttributeBinding(kNormal, "a_normal");
+    builder.addAttributeBinding(kAttributeNormal, "a_normal");
     for (const StrokeJoinPiece& piece : kStrokeJoinPieces) {
         if (piece.strokeKind != strokeKind)
             continue;
@@ -110,8 +101,8 @@ void appendStrokePiece(GLSLProgramBuilder& builder, uint32_t strokeKind)
         builder.appendBody(kVertex, piece.leadBody);
         builder.appendBody(kVertex, kStrokeTangent);
         builder.appendBody(kVertex, piece.tailBody);
-        builder.addAttributeBinding(kAngle, "a_angle");
-        builder.addAttributeBinding(kStrokeId, piece.idAttribute);
+        builder.addAttributeBinding(kAttributeAngle, "a_angle");
+        builder.addAttributeBinding(kAttributeStrokeId, piece.idAttribute);
     }
 }
 
@@ -133,7 +124,7 @@ void appendFillVertexStage(GLSLProgramBuilder& builder, const ProgramKey& key)
             "uniform vec4 u_viewTransform;\nuniform vec4 u_modelTransform;\nuniform vec4 "
             "u_modelOffset;\nuniform "
             "float u_screenDepth;\nattribute vec2 a_position;\n");
-    builder.addAttributeBinding(kPosition, "a_position");
+    builder.addAttributeBinding(kAttributePosition, "a_position");
 
     if (nineSlice) {
         builder.appendBody(
@@ -172,7 +163,7 @@ void appendFillVertexStage(GLSLProgramBuilder& builder, const ProgramKey& key)
             // Per-vertex (u, v, t) yields a vec4 coordinate, which only the
             // projective varying can take.
             builder.appendDeclarations(kVertex, "attribute vec3 a_uvt;\n");
-            builder.addAttributeBinding(kTexCoord, "a_uvt");
+            builder.addAttributeBinding(kAttributeTexCoord, "a_uvt");
             builder.appendBody(kVertex,
                 "vec4 tmpuvt = vec4(a_uvt,1.0);\ntmpuvt.xy *= tmpuvt.z;\nv_texCoord = u_textureMatrix * "
                 "tmpuvt;\n");
@@ -337,7 +328,7 @@ void composeTextureRectProgram(
             "0)+u_modelOffset.xyz,1.0);\ngl_Position = "
             "vec4(vec3(u_viewTransform.xy*world_pos.xy+u_viewTransform.zw,u_screenDepth),1.0);\n");
     }
-    builder.addAttributeBinding(kPosition, "a_position");
+    builder.addAttributeBinding(kAttributePosition, "a_position");
 
     const uint32_t blendMode = blendOf(key);
     openFragmentStage(builder, blendMode, options);
@@ -356,9 +347,9 @@ void composeGlyphProgram(GLSLProgramBuilder& builder, const ProgramKey& key, con
         "float "
         "u_screenDepth;\nuniform mat4 u_textureMatrix;\nattribute vec2 a_position;\nattribute vec2 "
         "a_texCoord;\nattribute vec4 a_color;\nvarying vec2 v_texCoord;\nvarying vec4 v_color;\n");
-    builder.addAttributeBinding(kPosition, "a_position");
-    builder.addAttributeBinding(kTexCoord, "a_texCoord");
-    builder.addAttributeBinding(kColor, "a_color");
+    builder.addAttributeBinding(kAttributePosition, "a_position");
+    builder.addAttributeBinding(kAttributeTexCoord, "a_texCoord");
+    builder.addAttributeBinding(kAttributeColor, "a_color");
     builder.appendBody(kVertex,
         "vec4 world_pos;\nvec4 object_pos;\nobject_pos = vec4(vec3(a_position, 0.0), 1.0);\nworld_pos = "
         "vec4(vec3(object_pos.xy*u_modelTransform.xw + object_pos.yx*u_modelTransform.zy, "

@@ -26,3 +26,26 @@ RendererDeviceCaps::FramebufferFetch RendererDeviceCaps::probeFramebufferFetch(c
         return FramebufferFetch::kNV;
     return FramebufferFetch::kNone;
 }
+
+int32_t RendererDeviceCaps::vendorClassOf(const char* vendor)
+{
+    if (!vendor)
+        return 1;
+    struct VendorClass {
+        const char* name;
+        int32_t vendorClass;
+    };
+    // In this order: the first name the string contains decides.
+    static constexpr VendorClass kClasses[] = {
+        { "NVIDIA", 2 },
+        { "Qualcomm", 3 },
+        { "Imagination Technologies", 4 },
+        { "Apple Computer, Inc.", 4 },
+        { "QNX Software Systems", 4 },
+        { "ARM", 5 },
+    };
+    for (const VendorClass& c : kClasses)
+        if (std::strstr(vendor, c.name))
+            return c.vendorClass;
+    return 1;
+}

@@ -27,6 +27,13 @@ struct RendererDeviceCaps {
     FramebufferFetch framebufferFetch = FramebufferFetch::kNone;
     bool coverageClear = false;
     bool projectiveLookupAllowed = true;
+    // The device asks for 16-bit textures (palette and BGRA bitmaps then
+    // upload as 4-4-4-4).
+    bool sixteenBitTextures = false;
+    // GL_BGRA_EXT textures.
+    bool bgraTextures = false;
+    // The platform context can render into textures.
+    bool rendersToTexture = true;
     int32_t maxMultisampleLevel = 2;
     int32_t textureSizeLimit = 0;
     int32_t vendorClass = 1;
@@ -35,4 +42,7 @@ struct RendererDeviceCaps {
     // the blend pieces are written for counts: a list with the other
     // spelling alone gives none, and drawing takes the fixed-function path.
     static FramebufferFetch probeFramebufferFetch(const char* extensions);
+    // The vendor class of a GL_VENDOR string (null: 1): the vendors the
+    // gradient ramps tell apart are 2 to 5, every other one is 1.
+    static int32_t vendorClassOf(const char* vendor);
 };

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class CorePlayer;
 class DisplayGPULock;
 class GPUTargetState;
 class PixelSurface;
@@ -41,4 +42,6 @@ public:
     virtual void invalidateGLStateCache() = 0;
     // Stored for the next choice of the window's GL configuration.
     virtual void setAntiAliasLevel(int32_t factor) = 0;
+    // The player of the view the context draws; null when it has none.
+    virtual CorePlayer* player() { return nullptr; }
 };

@@ -90,10 +90,15 @@ void GPURenderer2D::applyBlendState(int32_t mode)
 
 void GPURenderer2D::resetState()
 {
+    for (AttributeEntry& entry : m_attributes)
+        entry = AttributeEntry {};
+    m_currentProgram = nullptr;
     gl().glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl().glDisable(GL_BLEND);
     m_blendEnabled = false;
     m_blendKey = -1;
+    gl().glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl().glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GPURenderer2D::setGlyphBlendStack(const BlendStackView* stack, int32_t mode)
@@ -118,9 +123,4 @@ bool GPURenderer2D::setupSolidFill()
     program->setUniform4fv("u_solidColor", color, 1);
     applyBlendState(kBlendOpaque);
     return true;
-}
-
-void GPURenderer2D::fillRect(float, float, float, float)
-{
-    flushPendingClears();
 }

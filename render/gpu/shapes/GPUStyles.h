@@ -5,6 +5,7 @@
 // bitmap, gradient and their morph forms) derive from GPUFillStyle.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class GPUFillStyle {
@@ -22,6 +23,9 @@ public:
     Kind kind() const { return m_kind; }
     // Painting needs blending.
     bool transparent() const { return m_transparent; }
+    // The renderer's own rectangles mark a fill opaque so that its colour
+    // replaces the target's pixels.
+    void setTransparent(bool flag) { m_transparent = flag; }
 
 protected:
     bool m_transparent = false;
@@ -47,6 +51,18 @@ public:
     int endCap() const { return m_endCap; }
     int join() const { return m_join; }
     int scaleFlags() const { return m_scaleFlags; }
+    // Twips.
+    void setWidth(uint16_t width) { m_width = float(width); }
+    // 8.8 fixed; below 1.0 counts as 1.0.
+    void setMiterLimit(uint16_t limit) { m_miterLimit = limit < 256 ? 1.0f : float(limit) / 256.0f; }
+    void setCaps(int startCap, int endCap)
+    {
+        m_startCap = startCap;
+        m_endCap = endCap;
+    }
+    void setJoin(int join) { m_join = join; }
+    // Bit 1: no vertical scaling; bit 2: no horizontal scaling.
+    void setScaleFlags(int flags) { m_scaleFlags = flags; }
 
 protected:
     std::unique_ptr<GPUFillStyle> m_fill; // deleted with the line style

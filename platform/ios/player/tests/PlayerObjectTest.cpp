@@ -115,4 +115,12 @@ TEST_F(PlayerObjectTest, WindowNavigationsAreRecordedAgainstTheRootURL)
     EXPECT_EQ(player->navigations()[0].target, "_blank");
 }
 
+TEST_F(PlayerObjectTest, TheGPUContextStateReleasesTexturesOnEveryEvent)
+{
+    // Not the state that keeps a texture's GL object: every context event
+    // releases renderer textures on the device.
+    EXPECT_EQ(player->gpuContextState(), 4);
+    EXPECT_NE(player->gpuContextState(), CorePlayer::kGPUContextKept);
+}
+
 } // namespace

@@ -39,6 +39,24 @@ GLCallLog::GLCallLog()
     };
     VH_GL_ENTRY_POINTS(VH_GL_LOGGED)
 #undef VH_GL_LOGGED
+    // Uniform arrays are logged by value: location, count, then the floats.
+#define VH_GL_LOGGED_VALUES(name, width, ...)                                                                \
+    m_table.name = [](GLint location, GLsizei count, __VA_ARGS__ const GLfloat* values) {                    \
+        std::vector<double> args { double(location), double(count) };                                        \
+        for (GLsizei i = 0; values && i < count * (width); ++i)                                              \
+            args.push_back(values[i]);                                                                       \
+        GLCallLog::active()->note(GLCall::name, std::move(args));                                            \
+        GLCallLog::active()->inner().name(location, count, VH_GL_TRANSPOSE_##name values);                   \
+    };
+#define VH_GL_TRANSPOSE_glUniform4fv
+#define VH_GL_TRANSPOSE_glUniform1fv
+#define VH_GL_TRANSPOSE_glUniformMatrix4fv GL_FALSE,
+#define VH_GL_TRANSPOSE_glUniformMatrix3fv GL_FALSE,
+    VH_GL_LOGGED_VALUES(glUniform4fv, 4)
+    VH_GL_LOGGED_VALUES(glUniform1fv, 1)
+    VH_GL_LOGGED_VALUES(glUniformMatrix4fv, 16, GLboolean, )
+    VH_GL_LOGGED_VALUES(glUniformMatrix3fv, 9, GLboolean, )
+#undef VH_GL_LOGGED_VALUES
     s_active = this;
     m_replaced = setGLEntryPoints(&m_table);
 }
@@ -47,6 +65,27 @@ GLCallLog::~GLCallLog()
 {
     setGLEntryPoints(m_replaced);
     s_active = nullptr;
+}
+
+std::vector<double> GLCallLog::uniform(GLSLProgram* program, const char* name) const
+{
+    if (!program)
+        return {};
+    const GLint location = gl().glGetUniformLocation(program->programName(), name);
+    if (location < 0)
+        return {};
+    for (auto at = m_events.rbegin(); at != m_events.rend(); ++at) {
+        const GLCall c = at->call;
+        const bool setter = c == GLCall::glUniform1f || c == GLCall::glUniform2f || c == GLCall::glUniform3f
+            || c == GLCall::glUniform4fv || c == GLCall::glUniform1fv || c == GLCall::glUniformMatrix4fv
+            || c == GLCall::glUniformMatrix3fv || c == GLCall::glUniform1i;
+        if (!setter || at->args.empty() || at->args[0] != double(location))
+            continue;
+        const bool array = c == GLCall::glUniform4fv || c == GLCall::glUniform1fv
+            || c == GLCall::glUniformMatrix4fv || c == GLCall::glUniformMatrix3fv;
+        return std::vector<double>(at->args.begin() + (array ? 2 : 1), at->args.end());
+    }
+    return {};
 }
 
 std::vector<GLEvent> GLCallLog::of(GLCall call) const
@@ -70,6 +109,13 @@ TestDisplayContext::TestDisplayContext()
 {
     m_eagl = EAGLContext::create(EAGLContext::kAPI2);
     driverPresent = m_eagl && EAGLContext::setCurrentContext(m_eagl.get());
+    if (driverPresent) {
+        GLint limit = 0;
+        gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+        caps.textureSizeLimit = limit;
+        caps.vendorClass
+            = RendererDeviceCaps::vendorClassOf(reinterpret_cast<const char*>(gl().glGetString(GL_VENDOR)));
+    }
 }
 
 void TestDisplayContext::makeCurrent()

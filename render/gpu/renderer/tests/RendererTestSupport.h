@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/ios/gl/EAGLContext.h"
+#include "render/3d/glsl/GLSLProgram.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
@@ -39,6 +40,10 @@ public:
     int32_t count(GLCall call) const { return int32_t(of(call).size()); }
     // Enable or disable calls for one capability.
     int32_t switches(GLCall call, GLenum cap) const;
+    // The values last set for a uniform of program (empty: never set).
+    // Only calls made while this log was in force count; programs bind
+    // the same location for a name in every use.
+    std::vector<double> uniform(GLSLProgram* program, const char* name) const;
 
     static GLCallLog* active() { return s_active; }
     const GLEntryPoints& inner() const { return *m_inner; }

@@ -22,6 +22,7 @@ namespace {
 using rastertest::channel;
 
 using rastertest::Canvas;
+using rastertest::paintFill;
 
 // A locked core of random content in format 3, 4 or 5, and its pixels as
 // premultiplied 32-bit words (what every sampler should see).
@@ -64,32 +65,6 @@ struct RandomCore {
     SBitmapCore core;
     std::vector<uint32_t> words;
 };
-
-// A fill's pixels over a canvas, row by row, as the raster takes them: an
-// opaque fill paints the destination, a translucent one composites over
-// it (here over transparent black).
-std::vector<uint32_t> paintFill(Canvas& canvas, RColor& fill)
-{
-    fill.buildCache(&canvas.raster);
-    std::vector<uint32_t> out;
-    const int32_t width = canvas.surface.width();
-    std::vector<IPixel> span(static_cast<size_t>(width));
-    for (int32_t y = 0; y < canvas.surface.height(); ++y) {
-        canvas.raster.setRow(y);
-        if (fill.isOpaque()) {
-            fill.paintSpan(&fill, 0, width, true);
-            for (int32_t x = 0; x < width; ++x)
-                out.push_back(canvas.pixel(x, y));
-        } else {
-            std::fill(span.begin(), span.end(), IPixel(0));
-            for (int32_t x = 0; x < width; x += kSpanChunk)
-                fill.compositeSpan(&fill, x, std::min(x + kSpanChunk, width), span.data() + x);
-            for (int32_t x = 0; x < width; ++x)
-                out.push_back(packPixel(span[size_t(x)]));
-        }
-    }
-    return out;
-}
 
 MATRIX fixedMatrix(double a, double b, double c, double d, double tx, double ty)
 {

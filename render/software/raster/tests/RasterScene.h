@@ -5,10 +5,12 @@
 #pragma once
 
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/Pixel.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -112,5 +114,31 @@ struct Canvas {
     MemoryPixelSurface surface;
     ScanlineRasterizer raster;
 };
+
+// A fill's pixels over a canvas, row by row, as the raster takes them: an
+// opaque fill paints the destination, a translucent one composites over
+// it (here over transparent black).
+inline std::vector<uint32_t> paintFill(Canvas& canvas, RColor& fill)
+{
+    fill.buildCache(&canvas.raster);
+    std::vector<uint32_t> out;
+    const int32_t width = canvas.surface.width();
+    std::vector<IPixel> span(static_cast<size_t>(width));
+    for (int32_t y = 0; y < canvas.surface.height(); ++y) {
+        canvas.raster.setRow(y);
+        if (fill.isOpaque()) {
+            fill.paintSpan(&fill, 0, width, true);
+            for (int32_t x = 0; x < width; ++x)
+                out.push_back(canvas.pixel(x, y));
+        } else {
+            std::fill(span.begin(), span.end(), IPixel(0));
+            for (int32_t x = 0; x < width; x += kSpanChunk)
+                fill.compositeSpan(&fill, x, std::min(x + kSpanChunk, width), span.data() + x);
+            for (int32_t x = 0; x < width; ++x)
+                out.push_back(packPixel(span[size_t(x)]));
+        }
+    }
+    return out;
+}
 
 } // namespace rastertest

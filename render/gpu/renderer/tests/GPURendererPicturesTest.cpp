@@ -1,0 +1,390 @@
+// Pictures: rectangles filled on the system's driver (an offscreen
+// framebuffer) beside the software rasteriser's fills of the same
+// colours, gradients and bitmaps, within 2 per channel.
+#include "player/display/SObject.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "render/gpu/renderer/GPUTexture.h"
+#include "render/gpu/renderer/PixelRowConverter.h"
+#include "render/gpu/renderer/tests/RendererTestSupport.h"
+#include "render/gpu/shapes/GPUFillStyles.h"
+#include "render/software/raster/GradientFill.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/RasterTables.h"
+#include "render/software/raster/tests/RasterScene.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <cmath>
+#include <random>
+
+namespace rendertest {
+namespace {
+
+constexpr int32_t kWidth = 96;
+constexpr int32_t kHeight = 64;
+
+// A target over an RGBA8 renderbuffer that the tests read back.
+class FramebufferTarget : public TestTarget {
+public:
+    FramebufferTarget()
+        : TestTarget(kWidth, kHeight, true)
+    {
+        gl().glGenFramebuffers(1, &m_framebuffer);
+        gl().glGenRenderbuffers(1, &m_renderbuffer);
+        gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
+        gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffer);
+        complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~FramebufferTarget() override
+    {
+        gl().glDeleteFramebuffers(1, &m_framebuffer);
+        gl().glDeleteRenderbuffers(1, &m_renderbuffer);
+    }
+    bool bind(GPURenderer2D& renderer) override
+    {
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        gl().glViewport(0, 0, kWidth, kHeight);
+        return TestTarget::bind(renderer);
+    }
+    // Premultiplied 0xAARRGGBB words, top row first (the renderer flips y).
+    std::vector<uint32_t> pixels()
+    {
+        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        gl().glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::vector<uint32_t> out;
+        for (int32_t y = kHeight - 1; y >= 0; --y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * kWidth + x) * 4];
+                out.push_back(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            }
+        return out;
+    }
+    bool complete = false;
+
+private:
+    GLuint m_framebuffer = 0;
+    GLuint m_renderbuffer = 0;
+};
+
+// The worst channel difference, skipping pixels the caller excludes.
+int worstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+    const std::function<bool(int32_t, int32_t)>& compared, std::string* where)
+{
+    int worst = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            if (!compared(x, y))
+                continue;
+            const size_t i = size_t(y) * kWidth + x;
+            for (int s = 0; s < 32; s += 8) {
+                const int d = std::abs(int((a[i] >> s) & 0xff) - int((b[i] >> s) & 0xff));
+                if (d > worst) {
+                    worst = d;
+                    std::ostringstream text;
+                    text << "(" << x << ", " << y << ") gpu " << std::hex << a[i] << " software " << b[i];
+                    *where = text.str();
+                }
+            }
+        }
+    return worst;
+}
+
+bool everywhere(int32_t, int32_t)
+{
+    return true;
+}
+
+class GPURendererPicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(context.driverPresent) << "no headless GL ES 2 context on this host";
+        initRasterTables();
+        target = std::make_unique<FramebufferTarget>();
+        ASSERT_TRUE(target->complete);
+        context.target = target.get();
+        renderer = std::make_unique<GPURenderer2D>(&context);
+        ASSERT_TRUE(renderer->initialize());
+    }
+    void TearDown() override
+    {
+        for (auto& t : textures)
+            t->releaseTexture(*renderer, false);
+        textures.clear();
+        renderer.reset();
+        target.reset();
+        EAGLContext::setCurrentContext(nullptr);
+    }
+    // The fill over the whole target, cleared to transparent first.
+    std::vector<uint32_t> draw(GPUFillStyle& fill, int32_t blendMode = kBlendNormal)
+    {
+        const SRECT all { 0, kWidth, 0, kHeight };
+        EXPECT_TRUE(renderer->beginFrame(nullptr, &all, 1, 0x00000000));
+        TransformState state;
+        EXPECT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &fill, nullptr, blendMode, nullptr));
+        renderer->fillRect(0, 0, kWidth, kHeight);
+        renderer->endFrame(nullptr);
+        return target->pixels();
+    }
+    GPUTexture* texture(int32_t width, int32_t height, int32_t format, const void* pixels, uint32_t rowBytes,
+        const uint32_t* palette = nullptr, uint32_t paletteCount = 0)
+    {
+        textures.emplace_back(renderer->createTexture(this));
+        GPUTexture* t = textures.back().get();
+        EXPECT_TRUE(t->allocate(*renderer, width, height, format));
+        EXPECT_TRUE(
+            t->upload(*renderer, 0, 0, width, height, pixels, rowBytes, format, palette, paletteCount));
+        return t;
+    }
+
+    TestDisplayContext context;
+    std::unique_ptr<FramebufferTarget> target;
+    std::unique_ptr<GPURenderer2D> renderer;
+    std::vector<std::unique_ptr<GPUTexture>> textures;
+};
+
+// The software fill painted over a canvas the target's size.
+std::vector<uint32_t> paintSoftware(RColor& fill)
+{
+    rastertest::Canvas canvas(kWidth, kHeight, 1);
+    std::vector<uint32_t> out = rastertest::paintFill(canvas, fill);
+    fill.freeCache();
+    return out;
+}
+
+TEST_F(GPURendererPicturesTest, SolidRectangles)
+{
+    for (uint32_t colour : { 0xFF2080F0u, 0x80FF8000u, 0x40102030u }) {
+        GPUSolidFill fill;
+        fill.setColour(colour);
+        const std::vector<uint32_t> gpu = draw(fill);
+        RColor soft;
+        soft.setSolid(nullptr, (colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff, colour >> 24);
+        const std::vector<uint32_t> software = paintSoftware(soft);
+        std::string where;
+        EXPECT_LE(worstDifference(gpu, software, everywhere, &where), 2)
+            << std::hex << colour << " " << where;
+    }
+}
+
+TEST_F(GPURendererPicturesTest, GradientRectangles)
+{
+    // Colour slopes of under one level a ratio: the ramp texels sit half a
+    // ratio from the software ramp's entries.
+    const uint32_t colours[] = { 0xFF804020, 0xFF40A060, 0xFF2060A0 };
+    const uint8_t ratios[] = { 0, 128, 255 };
+    GradientRampKey key;
+    for (int i = 0; i < 3; ++i) {
+        key.ratios[i] = ratios[i];
+        key.colours[i] = colours[i];
+    }
+    key.count = 3;
+    // Centred on (cx, cy) with a radius of r pixels.
+    const double cx = 44, cy = 30, r = 26;
+    struct Kind {
+        const char* name;
+        int type;
+        float focal;
+    };
+    const Kind kinds[] = { { "linear", 0, 0 }, { "radial", 1, 0 }, { "focal", 2, 0.375f } };
+    struct Spread {
+        int gpu;
+        uint8_t software; // 0 pad, 1 reflect, 2 repeat
+    };
+    const Spread spreads[]
+        = { { GPUGradientFill::kPad, 0 }, { GPUGradientFill::kReflect, 1 }, { GPUGradientFill::kRepeat, 2 } };
+    for (const Kind& kind : kinds) {
+        for (const Spread& spread : spreads) {
+            SCOPED_TRACE(testing::Message() << kind.name << " spread " << spread.gpu);
+            GPUGradientFill fill(kind.type);
+            fill.setStops(3, colours, ratios);
+            fill.setSpread(spread.gpu);
+            fill.setFocalRatio(kind.focal);
+            // The square's 16384 units over r pixels.
+            const auto scale = int32_t(std::lround(r / 16384.0 * 65536.0));
+            fill.setGradientMatrix(StyleMatrix { scale, 0, 0, scale, int32_t(cx), int32_t(cy) });
+            const std::vector<uint32_t> gpu = draw(fill);
+
+            RColor soft;
+            soft.setGradient(nullptr, kind.type == 0, uint8_t(spread.software << 2),
+                int32_t(std::lround(kind.focal * 256)) & 0x1FF, MATRIX::identity(), key);
+            const double k = 16384.0 * 256.0 / r;
+            GradientSampling& m = soft.gradientData()->sampling;
+            m.a = m.d = int32_t(k * 256.0);
+            m.tx = int32_t(k * (0.5 - cx));
+            m.ty = int32_t(k * (0.5 - cy));
+            const std::vector<uint32_t> software = paintSoftware(soft);
+
+            // A repeat jumps from the last colour to the first: pixels next
+            // to the seam may fall on either side.
+            auto awayFromSeams = [&](int32_t x, int32_t y) {
+                if (spread.software != 2)
+                    return true;
+                double px = (x + 0.5 - cx) / r, py = (y + 0.5 - cy) / r;
+                double t;
+                if (kind.type == 0) {
+                    t = (px + 1) / 2;
+                } else {
+                    const double f = kind.type == 2 ? kind.focal : 0.0;
+                    const double X = px - f, G = 1 / (1 - f * f), fxg = f * X * G;
+                    t = fxg + std::sqrt((py * py + X * X) * G + fxg * fxg);
+                }
+                const double fraction = t - std::floor(t);
+                return fraction > 1.0 / 32 && fraction < 31.0 / 32;
+            };
+            std::string where;
+            EXPECT_LE(worstDifference(gpu, software, awayFromSeams, &where), 2) << where;
+        }
+    }
+}
+
+// An opaque bitmap of colour ramps whose channels change by at most
+// `step` from one texel to the next.
+std::vector<uint32_t> rampImage(int32_t w, int32_t h, int32_t step)
+{
+    std::vector<uint32_t> words;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            words.push_back(0xFF000000u | uint32_t(std::min(255, x * step)) << 16
+                | uint32_t(std::min(255, 255 - y * step)) << 8 | uint32_t(std::min(255, (x + y) * step / 2)));
+    return words;
+}
+
+// A core of 32-bit premultiplied words for the software fill.
+struct WordCore {
+    WordCore(const std::vector<uint32_t>& words, int32_t w, int32_t h)
+    {
+        EXPECT_TRUE(core.setup(SBitmapCore::kFormat32, w, h));
+        core.setTransparent(true);
+        core.lockBits(true);
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(
+                core.getPixelBuffer() + size_t(y) * core.rowBytes(), &words[size_t(y) * w], size_t(w) * 4);
+        core.unlockBits();
+    }
+    SBitmapCore core;
+};
+
+MATRIX scaleMatrix(double s)
+{
+    MATRIX m;
+    m.a = m.d = int32_t(std::lround(s * 65536));
+    return m;
+}
+
+TEST_F(GPURendererPicturesTest, BitmapRectanglesRepeatClampSmoothedProjective)
+{
+    // 24 x 16 texels drawn 4 times larger with clamp (covering 96 x 64) and
+    // 2 times larger with repeat (tiling twice).
+    constexpr int32_t w = 24, h = 16;
+    // Steps of 2: the two bilinear samplers take their taps half a texel
+    // apart (texel centres against texel corners), within a level here.
+    const std::vector<uint32_t> words = rampImage(w, h, 2);
+    GPUTexture* t = texture(w, h, kFormatBGRA, words.data(), w * 4);
+    WordCore soft(words, w, h);
+    struct Case {
+        const char* name;
+        float scale;
+        int repeat;
+        bool smooth;
+        bool projective;
+    };
+    const Case cases[] = {
+        { "clamp", 4, 0, false, false },
+        { "repeat", 2, 1, false, false },
+        { "smoothed", 4, 0, true, false },
+        { "projective", 4, 0, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GPUBitmapFill fill;
+        fill.setTextureSource(t);
+        fill.setRepeat(c.repeat);
+        fill.setSmoothing(c.smooth);
+        fill.setMatrix(c.scale, 0, 0, c.scale, 0, 0);
+        if (c.projective) {
+            // Object position to (u, v, 1): the shader divides by z.
+            const float m4[16]
+                = { 1 / (c.scale * w), 0, 0, 0, 0, 1 / (c.scale * h), 0, 0, 0, 0, 1, 0, 0, 0, 1, 1 };
+            fill.setMatrix(m4);
+            fill.setCachedMatrix(m4);
+        }
+        const std::vector<uint32_t> gpu = draw(fill);
+        RColor reference;
+        reference.setBitmap(nullptr, &soft.core, scaleMatrix(1 / c.scale), c.repeat ? 0 : 1, c.smooth);
+        const std::vector<uint32_t> software = paintSoftware(reference);
+        // Bilinear filters differ at the clamped rim; compare inside it.
+        auto inside = [&](int32_t x, int32_t y) {
+            return !c.smooth || (x >= 4 && y >= 4 && x < kWidth - 4 && y < kHeight - 4);
+        };
+        std::string where;
+        EXPECT_LE(worstDifference(gpu, software, inside, &where), 2) << where;
+    }
+}
+
+TEST_F(GPURendererPicturesTest, TexturesOfEveryFormatShowTheirPixels)
+{
+    // The same opaque picture in every pixel format, drawn 4 times larger:
+    // each must show what its format holds (read back through its
+    // converter), as the software fill shows that picture.
+    constexpr int32_t w = 24, h = 16;
+    std::mt19937 random(7);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& p : palette)
+        p = 0xFF000000u | (random() & 0xFFFFFF);
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    std::vector<uint32_t> source = rampImage(w, h, 10);
+    for (size_t i = 0; i < source.size(); ++i) {
+        rgba[i * 4] = uint8_t(source[i] >> 16);
+        rgba[i * 4 + 1] = uint8_t(source[i] >> 8);
+        rgba[i * 4 + 2] = uint8_t(source[i]);
+        rgba[i * 4 + 3] = 255;
+    }
+    for (int32_t format = 0; format < kTextureFormatCount; ++format) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        const uint32_t bits = baseTextureFormats()[size_t(format)].bitsPerPixel;
+        const uint32_t rowBytes = (bits * w + 7) / 8;
+        std::vector<uint8_t> bytes(size_t(rowBytes) * h);
+        if (format <= kFormatPalette8) {
+            for (uint8_t& b : bytes)
+                b = uint8_t(random());
+        } else {
+            auto writer = makePixelRowConverter(format, bytes.data(), rowBytes, w, h);
+            for (int32_t y = 0; y < h; ++y)
+                writer->writeRow(0, uint32_t(y), &rgba[size_t(y) * w * 4], w);
+        }
+        // What the format holds, as premultiplied words.
+        auto reader = makePixelRowConverter(format, bytes.data(), rowBytes, w, h, palette.data(), 256);
+        std::vector<uint32_t> held;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint8_t p[4];
+                reader->readRow(uint32_t(x), uint32_t(y), p, 1);
+                // An alpha texture holds coverage only: its texels read (0, 0, 0, a).
+                if (format == kFormatAlpha8)
+                    held.push_back(uint32_t(p[3]) << 24);
+                else
+                    held.push_back(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            }
+        GPUTexture* t = texture(w, h, format, bytes.data(), rowBytes, palette.data(), 256);
+        GPUBitmapFill fill;
+        fill.setTextureSource(t);
+        fill.setRepeat(0);
+        fill.setMatrix(4, 0, 0, 4, 0, 0);
+        // The 8-bit alpha format is translucent.
+        fill.setTransparent(format == kFormatAlpha8);
+        const std::vector<uint32_t> gpu = draw(fill);
+        WordCore soft(held, w, h);
+        RColor reference;
+        reference.setBitmap(nullptr, &soft.core, scaleMatrix(0.25), 1, false);
+        const std::vector<uint32_t> software = paintSoftware(reference);
+        std::string where;
+        EXPECT_LE(worstDifference(gpu, software, everywhere, &where), 2) << where;
+    }
+}
+
+} // namespace
+} // namespace rendertest
