@@ -56,12 +56,14 @@ void growChangeRect(SRECT* pending, const SRECT& rect)
 
 BitmapDataCore::BitmapDataCore(CorePlayer* player)
     : m_player(player)
+    , m_gc(player ? player->gc() : nullptr)
 {
 }
 
 BitmapDataCore::BitmapDataCore(
     CorePlayer* player, int32_t width, int32_t height, bool transparent, uint32_t fillColour, bool forScript)
     : m_player(player)
+    , m_gc(player ? player->gc() : nullptr)
     , m_refCount(1)
 {
     if (width <= 0 || height <= 0 || !CorePlayer::isBitmapSizeAllowed(width, height, player->currentQMVVersion()))
@@ -80,6 +82,7 @@ BitmapDataCore::BitmapDataCore(
 
 BitmapDataCore::BitmapDataCore(CorePlayer* player, SBitmapCore* bitmap)
     : m_player(player)
+    , m_gc(player ? player->gc() : nullptr)
     , m_refCount(1)
 {
     if (!bitmap)
@@ -91,6 +94,7 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player, SBitmapCore* bitmap)
 
 BitmapDataCore::BitmapDataCore(CorePlayer* player, BitmapDataCore* source, bool forScript)
     : m_player(player)
+    , m_gc(player ? player->gc() : nullptr)
     , m_refCount(1)
 {
     if (!source || !source->hasPixels())
@@ -123,8 +127,8 @@ BitmapDataCore::~BitmapDataCore()
     m_users.reset();
     deleteScaledSurface();
     deleteGpuCopy();
-    if (m_reportedBytes && m_player)
-        m_player->gc()->removeExternalAllocation(size_t(m_reportedBytes), kExternalNativeBuffers);
+    if (m_reportedBytes && m_gc)
+        m_gc->removeExternalAllocation(size_t(m_reportedBytes), kExternalNativeBuffers);
     m_reportedBytes = 0;
 }
 
@@ -432,9 +436,9 @@ PixelSurface* BitmapDataCore::getGpuCopy(void* /*key*/)
 
 void BitmapDataCore::updateMemoryAccounting()
 {
-    if (!m_player)
+    VHgc::GC* gc = m_gc;
+    if (!gc)
         return;
-    VHgc::GC* gc = m_player->gc();
     if (m_scriptOwned) {
         const uint64_t total = validBytes(m_surface) + validBytes(m_scaledSurface) + validBytes(m_gpuCopy);
         if (total > m_reportedBytes)

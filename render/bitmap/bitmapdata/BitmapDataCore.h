@@ -34,6 +34,9 @@
 #include <unordered_map>
 
 class CorePlayer;
+namespace VHgc {
+class GC;
+}
 class SObject;
 class SurfaceCacheItem;
 class View;
@@ -135,6 +138,9 @@ private:
     void redrawScaled(int32_t width, int32_t height, int32_t rasterScale);
 
     CorePlayer* m_player;
+    // The collector outlives the player: script objects, and with them
+    // their cores, may be finalised after the player is gone.
+    VHgc::GC* m_gc;
     PixelSurface* m_surface = nullptr;
     std::unique_ptr<SurfaceCacheItem> m_surfaceItem;
     PixelSurface* m_scaledSurface = nullptr;
