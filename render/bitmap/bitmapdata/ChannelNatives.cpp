@@ -164,7 +164,7 @@ Atom BitmapDataObject::compare(BitmapDataObject* otherBitmapData)
     playerToplevel()->checkNull(otherBitmapData, "otherBitmapData");
     BitmapDataCore* other = otherBitmapData->requireCore(true);
     BitmapDataCore* difference = nullptr;
-    const int32_t result = compareBitmaps(receiver, other, &difference);
+    const int32_t result = compareBitmapData(receiver, other, &difference);
     if (!difference)
         return intToAtom(result);
     BitmapDataObject* wrapped = wrapCore(playerToplevel(), difference);

@@ -3,9 +3,11 @@
 
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/Blit.h"
 #include "render/software/raster/PixelOps.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -267,45 +269,33 @@ uint32_t thresholdPixels(PixelSurface* source, BitmapDataCore* dest, const SRECT
     return count;
 }
 
-int32_t compareBitmaps(BitmapDataCore* a, BitmapDataCore* b, BitmapDataCore** difference)
+int32_t compareBitmapData(BitmapDataCore* a, BitmapDataCore* b, BitmapDataCore** difference)
 {
     *difference = nullptr;
     if (a->getWidth() != b->getWidth())
         return -3;
     if (a->getHeight() != b->getHeight())
         return -4;
-    if (!a->pixelsValid() || !b->pixelsValid())
+    // Straight-alpha differences, 0 where the pixels are equal; none at all
+    // when every pair is.
+    std::unique_ptr<MemoryPixelSurface> straightDifference = compareBitmaps(a->surface(), b->surface());
+    if (!straightDifference || !straightDifference->lock(nullptr))
         return 0;
-    const int32_t width = a->getWidth(), height = a->getHeight();
-    const bool at = a->transparent(), bt = b->transparent();
-    auto word = [](BitmapDataCore* core, bool transparent, int32_t x, int32_t y) {
-        const uint32_t w = *core->pixelAt(x, y);
-        return transparent ? w : w | 0xFF000000u;
-    };
-    BitmapDataCore* result = nullptr;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = word(a, at, x, y), q = word(b, bt, x, y);
-            if (p == q)
-                continue;
-            if (!result) {
-                result = new BitmapDataCore(a->player(), width, height, true, 0, false);
-                if (!result->hasPixels()) {
-                    result->removeUser(nullptr);
-                    return 0;
-                }
-            }
-            const uint32_t u = straight(p, at), v = straight(q, bt);
-            uint32_t pixel;
-            if ((u & 0x00FFFFFFu) != (v & 0x00FFFFFFu)) {
-                pixel = 0xFF000000u;
-                for (int shift = 0; shift < 24; shift += 8)
-                    pixel |= (((u >> shift) - (v >> shift)) & 0xFFu) << shift;
-            } else {
-                pixel = 0x00FFFFFFu | ((((u >> 24) - (v >> 24)) & 0xFFu) << 24);
-            }
-            result->setPixel32(x, y, pixel);
-        }
+    auto* result = new BitmapDataCore(a->player(), a->getWidth(), a->getHeight(), true, 0, false);
+    if (!result->hasPixels()) {
+        straightDifference->unlock();
+        result->removeUser(nullptr);
+        return 0;
+    }
+    for (int32_t y = 0; y < result->getHeight(); ++y) {
+        int32_t stride = 0;
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            straightDifference->pixelAddress({ 0, result->getWidth(), y, y + 1 }, &stride));
+        for (int32_t x = 0; row && x < result->getWidth(); ++x)
+            if (row[x])
+                result->setPixel32(x, y, row[x]);
+    }
+    straightDifference->unlock();
     *difference = result;
-    return result ? 1 : 0;
+    return 1;
 }

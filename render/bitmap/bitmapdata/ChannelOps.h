@@ -35,4 +35,4 @@ uint32_t thresholdPixels(PixelSurface* source, BitmapDataCore* dest, const SRECT
 // 0 when equal, -3 or -4 for another width or height; 1 with *difference a
 // new transparent core (not script owned, one reference) holding the
 // difference pixels.
-int32_t compareBitmaps(BitmapDataCore* a, BitmapDataCore* b, BitmapDataCore** difference);
+int32_t compareBitmapData(BitmapDataCore* a, BitmapDataCore* b, BitmapDataCore** difference);
