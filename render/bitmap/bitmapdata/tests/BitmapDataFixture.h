@@ -50,7 +50,7 @@ protected:
         auto client = std::make_unique<MemorySurfaceClient>();
         surfaces = client.get();
         player()->mainDisplayList()->view().setClient(std::move(client));
-        installBitmapDataUsers();
+        installBitmapData();
     }
 
     BitmapDataObject* bitmap(int32_t width, int32_t height, bool transparent = true, uint32_t fill = 0xFFFFFFFF)

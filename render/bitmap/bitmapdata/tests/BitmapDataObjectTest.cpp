@@ -2,6 +2,7 @@
 // copying, size, single pixels, lock and dispose of script bitmap data.
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 
+#include "player/display/natives/BitmapObject.h"
 #include "runtime/gc/GC.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,49 @@ TEST_F(BitmapDataObjectTest, FillReferenceHoldsTheCore)
         plain.core = b->bitmapCore();
     }
     EXPECT_EQ(b->bitmapCore()->refCount(), 1);
+}
+
+TEST_F(BitmapDataObjectTest, ABitmapShowsABitmapDataAndHearsOfItsChanges)
+{
+    BitmapDataObject* data = bitmap(3, 2);
+    ClassClosure* type = platformClass(580);
+    Atom argv[2] = { type->toAtom(), data->toAtom() };
+    auto* shown = hold(static_cast<BitmapObject*>(atomPointer<ScriptObject>(type->construct(1, argv))));
+    ASSERT_NE(shown->node(), nullptr);
+    EXPECT_EQ(shown->bitmapCore(), data->bitmapCore());
+    EXPECT_EQ(shown->getBitmapData(), data->toAtom());
+    EXPECT_EQ(shown->node()->bounds, (SRECT { 0, 60, 0, 40 }));
+    EXPECT_EQ(data->bitmapCore()->refCount(), 2);
+    shown->node()->setFlag(SObject::kPixelsChanged, false);
+    // The object's own notification needs a users table, which the Bitmap
+    // made.
+    data->setPixel32(0, 0, 0xFF000000);
+    EXPECT_TRUE(shown->node()->hasFlag(SObject::kPixelsChanged));
+    // Another bitmap lets go of this one.
+    shown->setBitmapData(kNullObjectAtom);
+    EXPECT_EQ(data->bitmapCore()->refCount(), 1);
+    // A disposed BitmapData, or another object, is refused.
+    BitmapDataObject* disposed = bitmap(1, 1);
+    disposed->dispose();
+    EXPECT_EQ(raised([&] { shown->setBitmapData(disposed->toAtom()); }), 2015);
+    EXPECT_EQ(raised([&] { shown->setBitmapData(rect(0, 0, 1, 1)->toAtom()); }), 2015);
+}
+
+TEST_F(BitmapDataObjectTest, ToplevelFindsTheCoreOfABitmapDataOrABitmap)
+{
+    BitmapDataObject* data = bitmap(2, 2);
+    EXPECT_EQ(toplevel->toBitmapData(data->toAtom()), data->bitmapCore());
+    ClassClosure* type = platformClass(580);
+    Atom argv[2] = { type->toAtom(), data->toAtom() };
+    Atom shown = type->construct(1, argv);
+    hold(atomPointer<ScriptObject>(shown));
+    EXPECT_EQ(toplevel->toBitmapData(shown), data->bitmapCore());
+    std::string message;
+    EXPECT_EQ(raised([&] { toplevel->toBitmapData(rect(0, 0, 1, 1)->toAtom()); }, &message), 2005);
+    EXPECT_EQ(message, "Error #2005: Parameter 0 is of the incorrect type. Should be type BitmapData.");
+    EXPECT_EQ(raised([&] { toplevel->toBitmapData(kNullObjectAtom); }), 2005);
+    data->dispose();
+    EXPECT_EQ(raised([&] { toplevel->toBitmapData(shown); }), 2005);
 }
 
 } // namespace
