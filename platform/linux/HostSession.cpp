@@ -13,7 +13,6 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
-#include "render/bitmap/bitmapdata/BitmapDataEntry.h"
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
@@ -57,7 +56,6 @@ HostSession::HostSession()
     installDisplayContexts();
     installSoftwareRaster();
     installFilterListReader();
-    installBitmapData();
     Saffron::install();
     HostStageServices::install();
     m_globals.prepare();

@@ -67,7 +67,8 @@ void PlayerToplevel::toFloatArray(Atom value, float* out, uint32_t count)
 BitmapDataCore* PlayerToplevel::toBitmapData(Atom value)
 {
     const BitmapDataHooks* hooks = BitmapDataHooks::get();
-    BitmapDataCore* found = hooks && atomIsObject(value) ? hooks->toBitmapData(atomPointer<ScriptObject>(value)) : nullptr;
+    BitmapDataCore* found
+        = hooks && atomIsObject(value) ? hooks->toBitmapData(atomPointer<ScriptObject>(value)) : nullptr;
     if (!found)
         raiseBuiltinError(kClassArgumentError, kIncorrectType, core()->newStringLatin1("0"),
             core()->newStringLatin1("BitmapData"));

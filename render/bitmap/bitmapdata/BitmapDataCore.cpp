@@ -42,7 +42,9 @@ void growChangeRect(SRECT* pending, const SRECT& rect)
 {
     if (rect.isEmpty())
         return;
-    auto grown = [](int32_t v, int32_t by) { return int32_t(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX)); };
+    auto grown = [](int32_t v, int32_t by) {
+        return int32_t(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX));
+    };
     const SRECT wide { grown(rect.xmin, -1), grown(rect.xmax, 1), grown(rect.ymin, -1), grown(rect.ymax, 1) };
     if (pending->isEmpty()) {
         *pending = wide;
@@ -66,7 +68,8 @@ BitmapDataCore::BitmapDataCore(
     , m_gc(player ? player->gc() : nullptr)
     , m_refCount(1)
 {
-    if (width <= 0 || height <= 0 || !CorePlayer::isBitmapSizeAllowed(width, height, player->currentQMVVersion()))
+    if (width <= 0 || height <= 0
+        || !CorePlayer::isBitmapSizeAllowed(width, height, player->currentQMVVersion()))
         return;
     const uint32_t format = transparent ? kSurface32Premultiplied : kSurface32Opaque;
     PixelSurface* made = bindSurface(mainView(), width, height, format,
@@ -112,8 +115,8 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player, BitmapDataCore* source, bool 
         return;
     BlitSource blit;
     blit.initFromSurface(from);
-    blitPixels(blit, m_surface, { 0, from->width(), 0, from->height() }, SPOINT { 0, 0 }, nullptr, nullptr, true,
-        nullptr, nullptr);
+    blitPixels(blit, m_surface, { 0, from->width(), 0, from->height() }, SPOINT { 0, 0 }, nullptr, nullptr,
+        true, nullptr, nullptr);
     blit.release();
 }
 
@@ -254,8 +257,9 @@ void BitmapDataCore::buildSurfaceFromBitmap(SBitmapCore* bitmap)
     if (width <= 0 || height <= 0)
         return;
     const bool opaque = !bitmap->isTransparent();
-    PixelSurface* made = bindSurface(mainView(), width, height, opaque ? kSurface32Opaque : kSurface32Premultiplied,
-        kMainPixels | kCpuPixels, SurfaceCacheItem::kMainSurface, SurfaceRole::kMain);
+    PixelSurface* made
+        = bindSurface(mainView(), width, height, opaque ? kSurface32Opaque : kSurface32Premultiplied,
+            kMainPixels | kCpuPixels, SurfaceCacheItem::kMainSurface, SurfaceRole::kMain);
     if (!made)
         return;
     made->clearRect(nullptr);
@@ -386,8 +390,8 @@ PixelSurface* BitmapDataCore::getScaledSurface(int32_t width, int32_t height, in
     commitChanges();
     if (!m_surface || width <= 0 || height <= 0)
         return nullptr;
-    if (!bindSurface(mainView(), width, height, m_surface->format(), kCpuPixels, SurfaceCacheItem::kScaledSurface,
-            SurfaceRole::kScaled))
+    if (!bindSurface(mainView(), width, height, m_surface->format(), kCpuPixels,
+            SurfaceCacheItem::kScaledSurface, SurfaceRole::kScaled))
         return nullptr;
     // 4.
     redrawScaled(width, height, rasterScale);
@@ -407,7 +411,8 @@ void BitmapDataCore::redrawScaled(int32_t width, int32_t height, int32_t rasterS
     const float sy = float(height + 1) / float(m_surface->height());
     state.matrix.set(0, 0, sx, 0, 0, sy);
     m_scaledSurface->clearRect(nullptr);
-    drawBitmapCoreToSurface(m_player, m_scaledSurface, &source, state, { 0, width, 0, height }, false, rasterScale);
+    drawBitmapCoreToSurface(
+        m_player, m_scaledSurface, &source, state, { 0, width, 0, height }, false, rasterScale);
     m_scaledValid = true;
 }
 
@@ -422,10 +427,12 @@ PixelSurface* BitmapDataCore::getGpuCopy(void* /*key*/)
         m_gpuCopyValid = true;
         return nullptr;
     }
-    const uint32_t format = m_surface ? m_surface->format()
-                                      : (backing()->isTransparent() ? kSurface32Premultiplied : kSurface32Opaque);
+    const uint32_t format = m_surface
+        ? m_surface->format()
+        : (backing()->isTransparent() ? kSurface32Premultiplied : kSurface32Opaque);
     View* view = mainView();
-    PixelSurface* copy = view ? view->createPixelSurface(getWidth(), getHeight(), int32_t(format), kGpuSide) : nullptr;
+    PixelSurface* copy
+        = view ? view->createPixelSurface(getWidth(), getHeight(), int32_t(format), kGpuSide) : nullptr;
     if (!copy)
         return nullptr;
     delete copy;

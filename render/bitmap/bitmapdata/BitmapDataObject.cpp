@@ -161,15 +161,6 @@ uint32_t BitmapDataObject::getPixel(int32_t x, int32_t y)
 
 namespace {
 
-// The script members' own shortcut: no notification while locked or
-// before any node showed the bitmap.
-void storeAndNotify(BitmapDataCore* core, int32_t x, int32_t y, uint32_t value)
-{
-    *core->pixelAt(x, y) = value;
-    if (!core->locked() && core->hasUsersTable())
-        core->markChanged({ x, x + 1, y, y + 1 }, true);
-}
-
 bool inside(const BitmapDataCore* core, int32_t x, int32_t y)
 {
     return x >= 0 && y >= 0 && x < core->getWidth() && y < core->getHeight() && core->pixelsValid();
@@ -179,24 +170,28 @@ bool inside(const BitmapDataCore* core, int32_t x, int32_t y)
 
 void BitmapDataObject::setPixel32(int32_t x, int32_t y, uint32_t color)
 {
-    BitmapDataCore* core = requireCore(true);
-    if (!inside(core, x, y))
-        return;
-    uint32_t value = color | 0xFF000000u;
-    if (core->transparent())
-        value = scalePixelByAlpha(value, color >> 24);
-    storeAndNotify(core, x, y, value);
+    storeScriptPixel(x, y, color, false);
 }
 
 void BitmapDataObject::setPixel(int32_t x, int32_t y, uint32_t color)
 {
+    storeScriptPixel(x, y, color, true);
+}
+
+void BitmapDataObject::storeScriptPixel(int32_t x, int32_t y, uint32_t color, bool keepAlpha)
+{
     BitmapDataCore* core = requireCore(true);
     if (!inside(core, x, y))
         return;
+    uint32_t* at = core->pixelAt(x, y);
     uint32_t value = color | 0xFF000000u;
     if (core->transparent())
-        value = scalePixelByAlpha(value, *core->pixelAt(x, y) >> 24);
-    storeAndNotify(core, x, y, value);
+        value = scalePixelByAlpha(value, keepAlpha ? *at >> 24 : color >> 24);
+    *at = value;
+    // The script members' own shortcut: no notification while locked or
+    // before any node showed the bitmap.
+    if (!core->locked() && core->hasUsersTable())
+        core->markChanged({ x, x + 1, y, y + 1 }, true);
 }
 
 void BitmapDataObject::lock()
@@ -231,8 +226,8 @@ ScriptObject* BitmapData_get_rect(BitmapDataObject* self, MethodEnv* /*env*/)
     return atomPointer<ScriptObject>(toplevel->newRectangle(0, 0, width, height));
 }
 
-void BitmapData_construct(
-    BitmapDataObject* self, int32_t p_width, int32_t p_height, bool p_transparent, uint32_t p_fillColor, MethodEnv* env)
+void BitmapData_construct(BitmapDataObject* self, int32_t p_width, int32_t p_height, bool p_transparent,
+    uint32_t p_fillColor, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     self->ctor(p_width, p_height, p_transparent, p_fillColor);

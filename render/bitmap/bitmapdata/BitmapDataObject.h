@@ -95,6 +95,8 @@ public:
 
 private:
     PlayerToplevel* playerToplevel();
+    // setPixel keeps the stored alpha, setPixel32 takes the colour's.
+    void storeScriptPixel(int32_t x, int32_t y, uint32_t color, bool keepAlpha);
 
     BitmapDataCore* m_core = nullptr;
     int32_t m_telemetryId = 0;

@@ -64,8 +64,8 @@ void drawBitmapCoreToSurface(CorePlayer* player, PixelSurface* surface, SBitmapC
         source.release();
         return;
     }
-    const int32_t scale = (rasterScale == 1 || rasterScale == 2 || rasterScale == 4 || rasterScale == 8
-                              || rasterScale == 16)
+    const int32_t scale
+        = (rasterScale == 1 || rasterScale == 2 || rasterScale == 4 || rasterScale == 8 || rasterScale == 16)
         ? rasterScale
         : 1;
     // The bitmap's pixels to the surface's pixels: the drawing matrix acts
@@ -91,8 +91,8 @@ void drawBitmapCoreToSurface(CorePlayer* player, PixelSurface* surface, SBitmapC
     inverse.ty = toFixed((b * tx - a * ty) / det);
     const bool hasTransform = state.colorTransform.flags != 0;
     RColor fill;
-    fill.setBitmap(hasTransform ? &state.colorTransform : nullptr, bitmap, inverse, BitmapFillData::kClamp,
-        smoothing);
+    fill.setBitmap(
+        hasTransform ? &state.colorTransform : nullptr, bitmap, inverse, BitmapFillData::kClamp, smoothing);
     fill.buildCache(&raster);
 
     const double w = bitmap->getWidth(), h = bitmap->getHeight();
@@ -100,7 +100,8 @@ void drawBitmapCoreToSurface(CorePlayer* player, PixelSurface* surface, SBitmapC
     std::array<SPOINT, 4> points;
     for (size_t i = 0; i < corners.size(); ++i) {
         const double x = corners[i][0], y = corners[i][1];
-        points[i] = SPOINT { toSubPixel((a * x + c * y + tx) * scale), toSubPixel((b * x + d * y + ty) * scale) };
+        points[i]
+            = SPOINT { toSubPixel((a * x + c * y + tx) * scale), toSubPixel((b * x + d * y + ty) * scale) };
     }
     std::array<REdge, 4> edges;
     int32_t count = 0;

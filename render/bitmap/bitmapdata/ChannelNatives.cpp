@@ -43,7 +43,8 @@ SRECT changedArea(const SRECT& sourceRect, SPOINT at)
 {
     if (sourceRect.isEmpty())
         return sourceRect;
-    const int64_t w = int64_t(sourceRect.xmax) - sourceRect.xmin, h = int64_t(sourceRect.ymax) - sourceRect.ymin;
+    const int64_t w = int64_t(sourceRect.xmax) - sourceRect.xmin,
+                  h = int64_t(sourceRect.ymax) - sourceRect.ymin;
     const int64_t x0 = std::min<int64_t>(at.x, at.x + w), x1 = std::max<int64_t>(at.x, at.x + w);
     const int64_t y0 = std::min<int64_t>(at.y, at.y + h), y1 = std::max<int64_t>(at.y, at.y + h);
     return SRECT { saturateInt32(x0), saturateInt32(x1), saturateInt32(y0), saturateInt32(y1) };
@@ -77,8 +78,9 @@ void BitmapDataObject::copyChannel(BitmapDataObject* sourceBitmapData, ScriptObj
     a.receiver->markChanged(changedArea(a.sourceRect, a.destPoint), true);
 }
 
-void BitmapDataObject::merge(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
-    uint32_t redMultiplier, uint32_t greenMultiplier, uint32_t blueMultiplier, uint32_t alphaMultiplier)
+void BitmapDataObject::merge(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+    ScriptObject* destPoint, uint32_t redMultiplier, uint32_t greenMultiplier, uint32_t blueMultiplier,
+    uint32_t alphaMultiplier)
 {
     const SourceArguments a = takeSource(this, playerToplevel(), sourceBitmapData, sourceRect, destPoint);
     const uint32_t multipliers[4] = { redMultiplier, greenMultiplier, blueMultiplier, alphaMultiplier };
@@ -112,20 +114,24 @@ uint32_t BitmapDataObject::threshold(BitmapDataObject* sourceBitmapData, ScriptO
     bool copySource)
 {
     PlayerToplevel* toplevel = playerToplevel();
-    const SourceArguments a = takeSource(this, toplevel, sourceBitmapData, sourceRect, destPoint, &operationStr);
+    const SourceArguments a
+        = takeSource(this, toplevel, sourceBitmapData, sourceRect, destPoint, &operationStr);
     static const char* const kOperations[] = { "<", ">", "==", "!=", "<=", ">=" };
+    // Interned, so that a string built at run time compares by identity.
+    String* interned = core()->internString(operationStr);
     int32_t operation = -1;
     for (int32_t i = 0; i < 6; ++i)
-        if (operationStr == core()->internStringLatin1(kOperations[i]))
+        if (interned == core()->internStringLatin1(kOperations[i]))
             operation = i;
     if (operation < 0)
-        toplevel->throwArgumentError(kIncorrectTypeError, core()->internStringLatin1("0"),
-            core()->internStringLatin1("Operation"));
+        toplevel->throwArgumentError(
+            kIncorrectTypeError, core()->internStringLatin1("0"), core()->internStringLatin1("Operation"));
     const uint32_t count = thresholdPixels(a.source->surface(), a.receiver, a.sourceRect, a.destPoint,
         thresholdValue, color, mask, operation, copySource);
     // The area extends from the point by the rectangle's signed size.
-    const SRECT area { a.destPoint.x, saturateInt32(int64_t(a.destPoint.x) + a.sourceRect.xmax - a.sourceRect.xmin),
-        a.destPoint.y, saturateInt32(int64_t(a.destPoint.y) + a.sourceRect.ymax - a.sourceRect.ymin) };
+    const SRECT area { a.destPoint.x,
+        saturateInt32(int64_t(a.destPoint.x) + a.sourceRect.xmax - a.sourceRect.xmin), a.destPoint.y,
+        saturateInt32(int64_t(a.destPoint.y) + a.sourceRect.ymax - a.sourceRect.ymin) };
     a.receiver->markChanged(a.sourceRect.isEmpty() ? a.sourceRect : area, true);
     return count;
 }
@@ -151,8 +157,8 @@ void BitmapDataObject::colorTransform(ScriptObject* rect, ScriptObject* colorTra
     cx.alphaOffset = offset(fields.alphaOffset());
     cx.updateFlags();
     // Clipped to the surface here; the unclipped rectangle is marked.
-    const SurfaceRect inside { std::max(r.xmin, 0), std::min(r.xmax, receiver->getWidth()), std::max(r.ymin, 0),
-        std::min(r.ymax, receiver->getHeight()) };
+    const SurfaceRect inside { std::max(r.xmin, 0), std::min(r.xmax, receiver->getWidth()),
+        std::max(r.ymin, 0), std::min(r.ymax, receiver->getHeight()) };
     if (cx.flags && !r.isEmpty() && !inside.isEmpty() && receiver->pixelsValid())
         applyColorTransformToSurface(receiver->surface(), inside, cx, nullptr);
     receiver->markChanged(r, true);

@@ -86,8 +86,8 @@ void walkPairs(PixelSurface* source, PixelSurface* dest, const SRECT& sourceRect
     if (!isBitmapDataFormat(source) || !isBitmapDataFormat(dest))
         return;
     SRECT s, d;
-    if (!clipSourceAndDest(sourceRect, destPoint, source->width(), source->height(), dest->width(),
-            dest->height(), &s, &d))
+    if (!clipSourceAndDest(
+            sourceRect, destPoint, source->width(), source->height(), dest->width(), dest->height(), &s, &d))
         return;
     PixelPair pair(source, dest, s, d);
     if (pair.ready())
@@ -135,8 +135,10 @@ bool clipSourceAndDest(const SRECT& sourceRect, SPOINT destPoint, int32_t source
 {
     if (sourceRect.isEmpty())
         return false;
-    const int64_t left = std::min(sourceRect.xmin, sourceRect.xmax), right = std::max(sourceRect.xmin, sourceRect.xmax);
-    const int64_t top = std::min(sourceRect.ymin, sourceRect.ymax), bottom = std::max(sourceRect.ymin, sourceRect.ymax);
+    const int64_t left = std::min(sourceRect.xmin, sourceRect.xmax),
+                  right = std::max(sourceRect.xmin, sourceRect.xmax);
+    const int64_t top = std::min(sourceRect.ymin, sourceRect.ymax),
+                  bottom = std::max(sourceRect.ymin, sourceRect.ymax);
     // In 64 bits, saturated at the end: no edge wraps.
     int64_t sx0 = std::max<int64_t>(left, 0), sx1 = std::min<int64_t>(right, sourceWidth);
     int64_t sy0 = std::max<int64_t>(top, 0), sy1 = std::min<int64_t>(bottom, sourceHeight);
@@ -225,8 +227,9 @@ void paletteMap(PixelSurface* source, BitmapDataCore* dest, const SRECT& sourceR
     });
 }
 
-uint32_t thresholdPixels(PixelSurface* source, BitmapDataCore* dest, const SRECT& sourceRect, SPOINT destPoint,
-    uint32_t thresholdValue, uint32_t colour, uint32_t mask, int32_t operation, bool copySource)
+uint32_t thresholdPixels(PixelSurface* source, BitmapDataCore* dest, const SRECT& sourceRect,
+    SPOINT destPoint, uint32_t thresholdValue, uint32_t colour, uint32_t mask, int32_t operation,
+    bool copySource)
 {
     // Premultiplied whatever the receiver's format.
     const uint32_t write = scalePixelByAlpha(colour | 0xFF000000u, colour >> 24);

@@ -29,8 +29,9 @@ void mergePixels(BitmapDataCore* dest, PixelSurface* source, const SRECT& source
 void paletteMap(PixelSurface* source, BitmapDataCore* dest, const SRECT& sourceRect, SPOINT destPoint,
     const int32_t* const tables[4]);
 // operation 0 to 5: < > == != <= >=. The count of pixels that passed.
-uint32_t thresholdPixels(PixelSurface* source, BitmapDataCore* dest, const SRECT& sourceRect, SPOINT destPoint,
-    uint32_t thresholdValue, uint32_t colour, uint32_t mask, int32_t operation, bool copySource);
+uint32_t thresholdPixels(PixelSurface* source, BitmapDataCore* dest, const SRECT& sourceRect,
+    SPOINT destPoint, uint32_t thresholdValue, uint32_t colour, uint32_t mask, int32_t operation,
+    bool copySource);
 
 // 0 when equal, -3 or -4 for another width or height; 1 with *difference a
 // new transparent core (not script owned, one reference) holding the

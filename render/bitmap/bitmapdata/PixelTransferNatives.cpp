@@ -47,6 +47,16 @@ uint32_t fromScript(uint32_t value, bool transparent)
     return transparent ? scalePixelByAlpha(value | 0xFF000000u, value >> 24) : value | 0xFF000000u;
 }
 
+// f(word) for every stored word of r (inside the bitmap), row by row.
+template <class F> void forEachPixel(BitmapDataCore* core, const SRECT& r, F&& f)
+{
+    for (int32_t y = r.ymin; y < r.ymax; ++y) {
+        uint32_t* row = core->pixelAt(r.xmin, y);
+        for (int32_t x = 0; x < r.xmax - r.xmin; ++x)
+            f(row[x]);
+    }
+}
+
 ScriptObject* newVectorOf(PlayerToplevel* toplevel, uint32_t elementClass, uint32_t length)
 {
     auto* vectors = static_cast<VectorClass*>(toplevel->getBuiltinClass(builtinlib::classes::Vector));
@@ -156,11 +166,7 @@ ScriptObject* BitmapDataObject::getVector(ScriptObject* rect)
         return made;
     const bool transparent = core->transparent();
     uint32_t k = 0;
-    for (int32_t y = r.ymin; y < r.ymax; ++y) {
-        const uint32_t* row = core->pixelAt(r.xmin, y);
-        for (int32_t x = 0; x < r.xmax - r.xmin; ++x)
-            vector->store(k++, toScript(row[x], transparent));
-    }
+    forEachPixel(core, r, [&](uint32_t& word) { vector->store(k++, toScript(word, transparent)); });
     return made;
 }
 
@@ -179,11 +185,7 @@ void BitmapDataObject::setVector(ScriptObject* rect, ScriptObject* imputVector)
         return;
     const bool transparent = core->transparent();
     uint32_t k = 0;
-    for (int32_t y = r.ymin; y < r.ymax; ++y) {
-        uint32_t* row = core->pixelAt(r.xmin, y);
-        for (int32_t x = 0; x < r.xmax - r.xmin; ++x)
-            row[x] = fromScript(vector->element(k++), transparent);
-    }
+    forEachPixel(core, r, [&](uint32_t& word) { word = fromScript(vector->element(k++), transparent); });
     core->markChanged(r, true);
 }
 
@@ -195,23 +197,21 @@ ScriptObject* BitmapDataObject::histogram(ScriptObject* hRect)
     double counts[4][256] = {};
     if (areaOf(r) > 0 && core->pixelsValid()) {
         const bool transparent = core->transparent();
-        for (int32_t y = r.ymin; y < r.ymax; ++y) {
-            const uint32_t* row = core->pixelAt(r.xmin, y);
-            for (int32_t x = 0; x < r.xmax - r.xmin; ++x) {
-                const uint32_t p = toScript(row[x], transparent);
-                counts[0][(p >> 16) & 0xFF] += 1;
-                counts[1][(p >> 8) & 0xFF] += 1;
-                counts[2][p & 0xFF] += 1;
-                counts[3][p >> 24] += 1;
-            }
-        }
+        forEachPixel(core, r, [&](uint32_t& word) {
+            const uint32_t p = toScript(word, transparent);
+            counts[0][(p >> 16) & 0xFF] += 1;
+            counts[1][(p >> 8) & 0xFF] += 1;
+            counts[2][p & 0xFF] += 1;
+            counts[3][p >> 24] += 1;
+        });
     }
     PlayerToplevel* toplevel = playerToplevel();
     auto* vectors = static_cast<VectorClass*>(toplevel->getBuiltinClass(builtinlib::classes::Vector));
     ClassClosure* numbers = vectors->instantiate(toplevel->getBuiltinClass(builtinlib::classes::Number));
     auto* result = static_cast<ObjectVectorObject*>(vectors->newTypedVector(numbers, 4));
     for (uint32_t channel = 0; channel < 4; ++channel) {
-        auto* bins = static_cast<DoubleVectorObject*>(newVectorOf(toplevel, builtinlib::classes::Number, 256));
+        auto* bins
+            = static_cast<DoubleVectorObject*>(newVectorOf(toplevel, builtinlib::classes::Number, 256));
         for (uint32_t i = 0; i < 256; ++i)
             bins->store(i, counts[channel][i]);
         result->setUintProperty(channel, bins->toAtom());

@@ -68,12 +68,14 @@ protected:
                     s->copyChannel(orNull(a.source, n, 0), orNull(a.rect, n, 1), orNull(a.point, n, 2), 1, 2);
                 },
                 true },
-            { "getPixels", { "rect" }, [](BitmapDataObject* s, A a, N n) { s->getPixels(orNull(a.rect, n, 0)); } },
+            { "getPixels", { "rect" },
+                [](BitmapDataObject* s, A a, N n) { s->getPixels(orNull(a.rect, n, 0)); } },
             { "copyPixelsToByteArray", { "rect", "data" },
                 [](BitmapDataObject* s, A a, N n) {
                     s->copyPixelsToByteArray(orNull(a.rect, n, 0), orNull(a.bytes, n, 1));
                 } },
-            { "getVector", { "rect" }, [](BitmapDataObject* s, A a, N n) { s->getVector(orNull(a.rect, n, 0)); } },
+            { "getVector", { "rect" },
+                [](BitmapDataObject* s, A a, N n) { s->getVector(orNull(a.rect, n, 0)); } },
             { "merge", { "sourceBitmapData", "sourceRect", "destPoint" },
                 [](BitmapDataObject* s, A a, N n) {
                     s->merge(orNull(a.source, n, 0), orNull(a.rect, n, 1), orNull(a.point, n, 2), 1, 1, 1, 1);
@@ -81,8 +83,8 @@ protected:
                 true },
             { "paletteMap", { "sourceBitmapData", "sourceRect", "destPoint" },
                 [](BitmapDataObject* s, A a, N n) {
-                    s->paletteMap(orNull(a.source, n, 0), orNull(a.rect, n, 1), orNull(a.point, n, 2), nullptr,
-                        nullptr, nullptr, nullptr);
+                    s->paletteMap(orNull(a.source, n, 0), orNull(a.rect, n, 1), orNull(a.point, n, 2),
+                        nullptr, nullptr, nullptr, nullptr);
                 },
                 true },
             { "setPixels", { "rect", "inputByteArray" },
@@ -107,8 +109,9 @@ protected:
     {
         ClassClosure* ct = platformClass(33);
         Atom argv[1] = { ct->toAtom() };
-        return { source, rect(0, 0, 1, 1), point(0, 0), hold(atomPointer<ScriptObject>(ct->construct(0, argv))),
-            bytes({ 0, 0, 0, 0 }), uints({ 0 }), str("==") };
+        return { source, rect(0, 0, 1, 1), point(0, 0),
+            hold(atomPointer<ScriptObject>(ct->construct(0, argv))), bytes({ 0, 0, 0, 0 }), uints({ 0 }),
+            str("==") };
     }
 };
 
@@ -125,7 +128,8 @@ TEST_F(ArgumentChecksTest, EachNullArgumentIsNamedInOrder)
                 nulls[k] = true;
             std::string message;
             EXPECT_EQ(raised([&] { m.call(receiver, a, nulls); }, &message), 2007) << m.name;
-            EXPECT_EQ(message, std::string("Error #2007: Parameter ") + m.parameters[i] + " must be non-null.")
+            EXPECT_EQ(
+                message, std::string("Error #2007: Parameter ") + m.parameters[i] + " must be non-null.")
                 << m.name;
         }
     }

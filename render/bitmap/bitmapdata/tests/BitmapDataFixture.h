@@ -1,8 +1,8 @@
 // render/bitmap/bitmapdata/tests/BitmapDataFixture.h
 //
 // A player whose main view makes memory surfaces, script BitmapData
-// objects made through their class, the geometry and container objects
-// the natives take, and the id and message of the error a call raises.
+// objects made through their class, and the geometry and container
+// objects the natives take.
 #pragma once
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -10,18 +10,14 @@
 #include "player/core/vm/RectangleConversion.h"
 #include "player/display/DisplayList.h"
 #include "player/display/VectorDrawing.h"
-#include "player/events/tests/EventsFixture.h"
+#include "player/display/natives/tests/RaisedError.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
-#include "render/bitmap/bitmapdata/BitmapDataEntry.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
-
-#include <functional>
-#include <string>
 
 namespace tvmplus::player_vm_test {
 
@@ -43,17 +39,17 @@ public:
     bool refuse = false;
 };
 
-class BitmapDataFixture : public EventsFixture {
+class BitmapDataFixture : public RaisingFixture {
 protected:
     BitmapDataFixture()
     {
         auto client = std::make_unique<MemorySurfaceClient>();
         surfaces = client.get();
         player()->mainDisplayList()->view().setClient(std::move(client));
-        installBitmapData();
     }
 
-    BitmapDataObject* bitmap(int32_t width, int32_t height, bool transparent = true, uint32_t fill = 0xFFFFFFFF)
+    BitmapDataObject* bitmap(
+        int32_t width, int32_t height, bool transparent = true, uint32_t fill = 0xFFFFFFFF)
     {
         ClassClosure* type = platformClass(kBitmapDataClass);
         Atom argv[5] = { type->toAtom(), intToAtom(width), intToAtom(height),
@@ -64,7 +60,10 @@ protected:
     {
         return hold(atomPointer<ScriptObject>(toplevel->newRectangle(x, y, w, h)));
     }
-    ScriptObject* point(double x, double y) { return hold(atomPointer<ScriptObject>(toplevel->newPoint(x, y))); }
+    ScriptObject* point(double x, double y)
+    {
+        return hold(atomPointer<ScriptObject>(toplevel->newPoint(x, y)));
+    }
     ByteArrayObject* bytes(std::initializer_list<uint8_t> content = {}, bool littleEndian = false)
     {
         ClassClosure* type = toplevel->getBuiltinClass(builtinlib::classes::ByteArray);
@@ -80,27 +79,17 @@ protected:
     UIntVectorObject* uints(std::initializer_list<uint32_t> values)
     {
         auto* vectors = static_cast<VectorClass*>(toplevel->getBuiltinClass(builtinlib::classes::Vector));
-        auto* made = static_cast<UIntVectorObject*>(
-            vectors->newTypedVector(toplevel->getBuiltinClass(builtinlib::classes::uint), uint32_t(values.size())));
+        auto* made = static_cast<UIntVectorObject*>(vectors->newTypedVector(
+            toplevel->getBuiltinClass(builtinlib::classes::uint), uint32_t(values.size())));
         uint32_t i = 0;
         for (uint32_t v : values)
             made->store(i++, v);
         return hold(made);
     }
     // The stored (premultiplied) word at (x, y).
-    static uint32_t stored(BitmapDataObject* b, int32_t x, int32_t y) { return *b->bitmapCore()->pixelAt(x, y); }
-
-    // The id of the script error work raised (0 for none), with its message.
-    int32_t raised(const std::function<void()>& work, std::string* message = nullptr)
+    static uint32_t stored(BitmapDataObject* b, int32_t x, int32_t y)
     {
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            if (message)
-                *message = messageOf(e);
-            return errorIdOf(e);
-        }
-        return 0;
+        return *b->bitmapCore()->pixelAt(x, y);
     }
 
     MemorySurfaceClient* surfaces = nullptr;

@@ -27,8 +27,8 @@ protected:
     {
         ClassClosure* type = platformClass(33);
         Atom argv[9] = { type->toAtom(), core()->doubleToAtom(redMultiplier), core()->doubleToAtom(1),
-            core()->doubleToAtom(1), core()->doubleToAtom(1), core()->doubleToAtom(0), core()->doubleToAtom(0),
-            core()->doubleToAtom(0), core()->doubleToAtom(alphaOffset) };
+            core()->doubleToAtom(1), core()->doubleToAtom(1), core()->doubleToAtom(0),
+            core()->doubleToAtom(0), core()->doubleToAtom(0), core()->doubleToAtom(alphaOffset) };
         return hold(atomPointer<ScriptObject>(type->construct(8, argv)));
     }
 };
@@ -95,8 +95,8 @@ TEST_F(ChannelOpsTest, PaletteMapEntriesAreWholeWords)
     for (const Case& c : cases) {
         BitmapDataObject* source = bitmap(1, 1, false, 0xFFFF0000);
         BitmapDataObject* receiver = bitmap(1, 1, false, 0xFF000000);
-        receiver->paletteMap(source, rect(0, 0, 1, 1), point(0, 0), array({ { 255, c.entry } }), nullptr,
-            nullptr, nullptr);
+        receiver->paletteMap(
+            source, rect(0, 0, 1, 1), point(0, 0), array({ { 255, c.entry } }), nullptr, nullptr, nullptr);
         EXPECT_EQ(receiver->getPixel32(0, 0), c.expected) << std::hex << c.entry;
     }
 }
@@ -124,8 +124,8 @@ TEST_F(ChannelOpsTest, ThresholdTestsTheStoredWords)
     for (const Case& c : cases) {
         BitmapDataObject* source = bitmap(2, 2, c.sourceTransparent, c.source);
         BitmapDataObject* receiver = bitmap(2, 2, false, 0xFF123456);
-        const uint32_t count = receiver->threshold(source, rect(0, 0, 2, 2), point(0, 0), str(c.operation), c.value,
-            0xFF0000FF, c.mask, c.copySource);
+        const uint32_t count = receiver->threshold(source, rect(0, 0, 2, 2), point(0, 0), str(c.operation),
+            c.value, 0xFF0000FF, c.mask, c.copySource);
         EXPECT_EQ(count, c.count) << c.operation << " " << std::hex << c.value;
         EXPECT_EQ(receiver->getPixel32(1, 1), c.expected) << c.operation << " " << std::hex << c.value;
     }
@@ -135,9 +135,17 @@ TEST_F(ChannelOpsTest, ThresholdRefusesUnknownOperations)
 {
     BitmapDataObject* b = bitmap(1, 1);
     std::string message;
-    EXPECT_EQ(raised([&] { b->threshold(b, rect(0, 0, 1, 1), point(0, 0), str("=<"), 0, 0, 0, false); }, &message),
+    EXPECT_EQ(
+        raised([&] { b->threshold(b, rect(0, 0, 1, 1), point(0, 0), str("=<"), 0, 0, 0, false); }, &message),
         2005);
     EXPECT_EQ(message, "Error #2005: Parameter 0 is of the incorrect type. Should be type Operation.");
+    // A string made at run time names an operation as well as a literal.
+    String* made = core()->newStringLatin1("<=");
+    EXPECT_EQ(raised([&] {
+        b->threshold(b, rect(0, 0, 1, 1), point(0, 0), made, 0xFFFFFFFF, 0, 0xFFFFFFFF, false);
+    }),
+        0);
+    EXPECT_EQ(b->getPixel32(0, 0), 0u);
 }
 
 TEST_F(ChannelOpsTest, SourceRectanglesAreClippedOnBothSides)

@@ -141,7 +141,8 @@ TEST_F(PixelTransferTest, HistogramCountsEveryChannel)
     auto* result = static_cast<ObjectVectorObject*>(b->histogram(nullptr));
     ASSERT_EQ(result->elementCount(), 4u);
     auto bin = [&](uint32_t channel, uint32_t value) {
-        auto* bins = static_cast<DoubleVectorObject*>(atomPointer<ScriptObject>(result->getUintProperty(channel)));
+        auto* bins
+            = static_cast<DoubleVectorObject*>(atomPointer<ScriptObject>(result->getUintProperty(channel)));
         EXPECT_EQ(bins->elementCount(), 256u);
         return bins->element(value);
     };
