@@ -64,7 +64,8 @@ TEST(BitmapDraw, ScaledBitmapIsPaintedThroughTheRaster)
         Canvas canvas(4, 3, 0);
         BitmapDrawState state;
         state.matrix.set(0, 0, 2, 0, 0, 2);
-        drawBitmapCoreToSurface(nullptr, &canvas.surface, bitmap.get(), state, { 0, 4, 0, 3 }, false, rasterScale);
+        drawBitmapCoreToSurface(
+            nullptr, &canvas.surface, bitmap.get(), state, { 0, 4, 0, 3 }, false, rasterScale);
         EXPECT_EQ(canvas.at(0, 0), 0xFFFF0000u) << rasterScale;
         EXPECT_EQ(canvas.at(1, 1), 0xFFFF0000u) << rasterScale;
         EXPECT_EQ(canvas.at(2, 0), 0xFF0000FFu) << rasterScale;
