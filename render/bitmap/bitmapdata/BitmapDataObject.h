@@ -84,6 +84,9 @@ public:
     // Replaces the object's core (dropping its reference of the old one).
     void attachCore(BitmapDataCore* core);
     BitmapDataCore* bitmapCore() const { return m_core; }
+    // The telemetry session's number of the object; 0 until telemetry
+    // numbers objects.
+    int32_t telemetryId() const { return m_telemetryId; }
     // Whether the object has no pixels any more (disposed, or never had
     // them): what a bitmap fill refuses with 2015.
     bool isDisposed() const;
