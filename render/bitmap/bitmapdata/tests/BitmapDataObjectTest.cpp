@@ -2,8 +2,11 @@
 // copying, size, single pixels, lock and dispose of script bitmap data.
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 
+#include "gen/playervm/PlayerTestBlocks.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/BitmapObject.h"
 #include "runtime/gc/GC.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,29 @@ TEST_F(BitmapDataObjectTest, ToplevelFindsTheCoreOfABitmapDataOrABitmap)
     EXPECT_EQ(raised([&] { toplevel->toBitmapData(kNullObjectAtom); }), 2005);
     data->dispose();
     EXPECT_EQ(raised([&] { toplevel->toBitmapData(shown); }), 2005);
+}
+
+TEST_F(BitmapDataObjectTest, CloneOfASubclassIsAPlainBitmapData)
+try {
+    core()->executeBytecodeBlock(
+        playerblocks::kBitmapSubclassBlock, sizeof playerblocks::kBitmapSubclassBlock, &movie, true);
+    core()->runDeferredInitialisers();
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    const Atom tileClass = toplevel->getDefinitionByName(nullptr, str("TileBitmap"));
+    ASSERT_TRUE(atomIsObject(tileClass));
+    Atom argv[1] = { tileClass };
+    auto* tile = dynamic_cast<BitmapDataObject*>(
+        atomPointer<ScriptObject>(atomPointer<ScriptObject>(tileClass)->construct(0, argv)));
+    ASSERT_NE(tile, nullptr);
+    hold(tile);
+    EXPECT_EQ(tile->getWidth(), 1);
+    tile->setPixel32(0, 0, 0x80FF0000);
+    BitmapDataObject* copy = hold(tile->clone());
+    EXPECT_NE(copy->traits(), tile->traits());
+    EXPECT_EQ(copy->traits(), platformClass(kBitmapDataClass)->ivtable()->traits()) << "a plain BitmapData";
+    EXPECT_EQ(copy->getPixel32(0, 0), 0x80FF0000u);
+} catch (const ScriptException& e) {
+    FAIL() << messageOf(e);
 }
 
 } // namespace
