@@ -80,6 +80,56 @@ template <typename T> T* DrawingCommand::pointer(uint32_t offset) const
 template MATRIX* DrawingCommand::pointer<MATRIX>(uint32_t) const;
 template GradientRamp* DrawingCommand::pointer<GradientRamp>(uint32_t) const;
 template BitmapReference* DrawingCommand::pointer<BitmapReference>(uint32_t) const;
+
+namespace {
+const BitmapUserHooks* g_bitmapUserHooks = nullptr;
+
+bool countsUsers(SBitmapCore* core)
+{
+    return core && g_bitmapUserHooks && g_bitmapUserHooks->countsUsers(core);
+}
+} // namespace
+
+const BitmapUserHooks* BitmapUserHooks::get()
+{
+    return g_bitmapUserHooks;
+}
+
+void BitmapUserHooks::install(const BitmapUserHooks* hooks)
+{
+    g_bitmapUserHooks = hooks;
+}
+
+BitmapReference::BitmapReference(SBitmapCore* core_, SObject* node_, CharacterDefinition* character_)
+    : core(core_)
+    , node(node_)
+    , character(character_)
+{
+    if (node)
+        setNode(node);
+}
+
+BitmapReference::~BitmapReference()
+{
+    // Only a reference that took one gives one back, so a reference that
+    // never had a node cannot free a core that others still hold.
+    if (registered && countsUsers(core))
+        g_bitmapUserHooks->removeUser(core, node);
+}
+
+void BitmapReference::setNode(SObject* newNode)
+{
+    SObject* old = node;
+    node = newNode;
+    if (!countsUsers(core))
+        return;
+    // The new registration first, so that dropping the old one never
+    // takes the core's last reference.
+    g_bitmapUserHooks->addUser(core, newNode, this);
+    if (registered)
+        g_bitmapUserHooks->removeUser(core, old);
+    registered = true;
+}
 template DrawingShaderData* DrawingCommand::pointer<DrawingShaderData>(uint32_t) const;
 template void* DrawingCommand::pointer<void>(uint32_t) const;
 
@@ -500,7 +550,10 @@ std::unique_ptr<VectorDrawing> VectorDrawing::clone(SObject* target) const
         }
         case kDrawBitmapFill: {
             const BitmapReference* source = c.pointer<BitmapReference>(16);
-            auto reference = std::make_unique<BitmapReference>();
+            // A registered fill registers its copy with the core too.
+            auto reference = source && source->registered
+                ? std::make_unique<BitmapReference>(source->core, target, source->character)
+                : std::make_unique<BitmapReference>();
             reference->core = source ? source->core : nullptr;
             reference->node = target;
             copy->beginBitmapFill(

@@ -89,10 +89,48 @@ struct GradientRamp {
     uint32_t colors[16] = {};
 };
 
-// Binds a bitmap core to the node whose drawing fills with it.
+struct BitmapReference;
+struct CharacterDefinition;
+
+// How a reference registers its node with a core that keeps a table of the
+// nodes showing it (script bitmap data, in a target above this one); the
+// table's owner installs it. Without hooks, or for a core that keeps no
+// table, nothing is registered.
+struct BitmapUserHooks {
+    // Whether the core counts its users; then addUser and removeUser are
+    // called for it.
+    bool (*countsUsers)(SBitmapCore* core);
+    void (*addUser)(SBitmapCore* core, SObject* node, BitmapReference* reference);
+    void (*removeUser)(SBitmapCore* core, SObject* node);
+
+    static const BitmapUserHooks* get();
+    static void install(const BitmapUserHooks* hooks);
+};
+
+// Binds a bitmap core to the node whose drawing (or bitmap display
+// character) shows it. A reference made with the registering constructor
+// holds one reference of its core until it is destroyed; one made plainly
+// and filled in field by field registers nothing.
 struct BitmapReference {
+    BitmapReference() = default;
+    BitmapReference(SBitmapCore* core, SObject* node, CharacterDefinition* character);
+    ~BitmapReference();
+    BitmapReference(const BitmapReference&) = delete;
+    BitmapReference& operator=(const BitmapReference&) = delete;
+    // Stores node and registers it with the core.
+    void setNode(SObject* node);
+
     SBitmapCore* core = nullptr;
     SObject* node = nullptr;
+    // The change not yet redrawn (grown by a pixel), empty when none.
+    SRECT pendingChange;
+    // 0 never, 1 always, 2 auto.
+    int32_t pixelSnapping = 2;
+    int32_t smoothing = 0;
+    CharacterDefinition* character = nullptr;
+    // Set by the registering constructor: the destructor lets go of the
+    // core's reference.
+    bool registered = false;
 };
 
 // Shared by shader-fill commands, counted.

@@ -11,6 +11,7 @@
 #include "player/display/natives/SpriteObject.h"
 #include "player/display/natives/StageObject.h"
 #include "player/movie/natives/TVM1MovieObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataEntry.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
@@ -36,6 +37,7 @@ void installPlatformLibraries()
     editcommands::install();
     SimpleButtonObject::installHooks();
     TVM1MovieObject::installHooks();
+    installBitmapData();
 }
 
 } // namespace tvmplus

@@ -24,6 +24,7 @@
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/Toplevel.h"
 
+class BitmapDataCore;
 class ScriptPlayer;
 class SecurityContext;
 struct CharacterDefinition;
@@ -220,6 +221,10 @@ public:
     // its length); ArgumentError 2005 (parameter 0, Array) for any other
     // value.
     void toFloatArray(Atom value, float* out, uint32_t count);
+    // The native core of a BitmapData (a Bitmap stands for the BitmapData
+    // it shows) whose pixels exist; ArgumentError 2005 (parameter 0,
+    // BitmapData) for any other value.
+    BitmapDataCore* toBitmapData(Atom value);
     // 0 to 15 for the interned blend-mode names; ArgumentError 2008
     // naming "blendMode" for anything else.
     int32_t blendModeIndex(String* name);

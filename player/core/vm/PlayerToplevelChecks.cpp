@@ -3,6 +3,7 @@
 // with the player's message when the check fails.
 #include <cstring>
 
+#include "player/core/vm/BitmapDataHooks.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -61,6 +62,17 @@ void PlayerToplevel::toFloatArray(Atom value, float* out, uint32_t count)
     const uint32_t length = array->getLength();
     for (uint32_t i = 0; i < count; ++i)
         out[i] = i < length ? float(core()->atomToNumber(array->getUintProperty(i))) : 0.0f;
+}
+
+BitmapDataCore* PlayerToplevel::toBitmapData(Atom value)
+{
+    const BitmapDataHooks* hooks = BitmapDataHooks::get();
+    BitmapDataCore* found
+        = hooks && atomIsObject(value) ? hooks->toBitmapData(atomPointer<ScriptObject>(value)) : nullptr;
+    if (!found)
+        raiseBuiltinError(kClassArgumentError, kIncorrectType, core()->newStringLatin1("0"),
+            core()->newStringLatin1("BitmapData"));
+    return found;
 }
 
 void PlayerToplevel::throwNotAccepted(const char* name)

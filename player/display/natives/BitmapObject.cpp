@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "gen/platform/Bitmap.h"
+#include "player/core/vm/BitmapDataHooks.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
+#include "player/display/VectorDrawing.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/GC.h"
@@ -76,14 +78,24 @@ void BitmapObject::ctor(Atom bitmapData, String* pixelSnapping, bool smoothing)
 
 void BitmapObject::setBitmapData(Atom value)
 {
-    // No script class carries a bitmap yet, so no object is a valid one.
-    if (!atomIsNullOrUndefined(value))
+    if (atomIsNullOrUndefined(value)) {
+        showBitmap(nullptr, nullptr);
+        return;
+    }
+    // Only a BitmapData that still has pixels can be shown.
+    const BitmapDataHooks* hooks = BitmapDataHooks::get();
+    ScriptObject* object = atomIsObject(value) ? atomPointer<ScriptObject>(value) : nullptr;
+    bool hasPixels = false;
+    SBitmapCore* core = hooks && object ? hooks->bitmapOf(object, &hasPixels) : nullptr;
+    if (!core || !hasPixels)
         playerToplevel()->raiseBuiltinError(kClassArgumentError, kInvalidBitmapData);
-    showBitmap(nullptr, nullptr);
+    showBitmap(core, object);
 }
 
 void BitmapObject::showBitmap(SBitmapCore* core, ScriptObject* holder)
 {
+    // The old bitmap no longer shows on the node.
+    m_reference.reset();
     if (!core) {
         if (!m_emptyCore)
             m_emptyCore = std::make_unique<SBitmapCore>();
@@ -105,6 +117,7 @@ void BitmapObject::showBitmap(SBitmapCore* core, ScriptObject* holder)
         SObject* made
             = vm ? vm->createDisplayObjectFor(this, m_character.get(), nullptr, playerToplevel()) : nullptr;
         attachSObject(made);
+        referenceShownBitmap();
         return;
     }
     // A timeline's character is shared by every instance of it: the node
@@ -118,6 +131,15 @@ void BitmapObject::showBitmap(SBitmapCore* core, ScriptObject* holder)
     node()->invalidate(SObject::kContentChanged);
     node()->freeEdges();
     updateCharacterBounds();
+    referenceShownBitmap();
+}
+
+void BitmapObject::referenceShownBitmap()
+{
+    // A bitmap that keeps a table of the nodes showing it hears of this
+    // node through the reference, and tells it which pixels changed.
+    if (node() && m_core != m_emptyCore.get())
+        m_reference = std::make_unique<BitmapReference>(m_core, node(), m_character.get());
 }
 
 void BitmapObject::updateCharacterBounds()

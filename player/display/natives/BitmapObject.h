@@ -21,6 +21,7 @@
 #include "player/display/natives/DisplayObjectObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
+struct BitmapReference;
 struct CharacterDefinition;
 class SBitmapCore;
 
@@ -46,8 +47,8 @@ public:
     // --- Natives (declaration order) ----------------------------------------------
     void ctor(Atom bitmapData, String* pixelSnapping, bool smoothing);
     Atom getBitmapData() const { return m_bitmapData ? m_bitmapData->toAtom() : kNullObjectAtom; }
-    // Only null is accepted until the bitmap class exists; any other value
-    // raises ArgumentError 2015.
+    // Null, or a BitmapData that still has pixels; any other value raises
+    // ArgumentError 2015.
     void setBitmapData(Atom value);
     String* getPixelSnapping();
     void setPixelSnapping(String* value);
@@ -69,11 +70,15 @@ public:
 
 private:
     void updateCharacterBounds();
+    // Registers the node with the shown bitmap's table of users.
+    void referenceShownBitmap();
 
     ScriptObject* m_bitmapData = nullptr;
     SBitmapCore* m_core = nullptr;
     std::unique_ptr<SBitmapCore> m_emptyCore;
     std::unique_ptr<CharacterDefinition> m_character;
+    // Declared after the character it names, so it goes first.
+    std::unique_ptr<BitmapReference> m_reference;
     uint8_t m_pixelSnapping = 2;
     bool m_smoothing = false;
     bool m_wrongCharacter = false;

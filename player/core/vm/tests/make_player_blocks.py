@@ -29,7 +29,9 @@ Blocks a movie hands over one by one, each its own script:
     its count between lines 20 and 21, fail(), which throws a RangeError at line 30,
     and call(a, b), which answers a + b;
   - kEventBlock defines RenamedEvent (from vexa.events.Event), made with the
-    type "original", whose `type` getter answers "renamed"."""
+    type "original", whose `type` getter answers "renamed";
+  - kBitmapSubclassBlock defines TileBitmap (from vexa.display.BitmapData),
+    made as a 1 x 1 bitmap."""
 
 import argparse
 import os
@@ -225,6 +227,29 @@ def event_block():
     return prog.finish(init, max_stack=3, max_scope=2)
 
 
+def bitmap_subclass_block():
+    prog = Program()
+    pool = prog.b.pool
+    bitmap_data = pool.qname(pool.namespace(tqb.NS_PACKAGE, "vexa.display"), pool.string("BitmapData"))
+    iinit = prog.method(name="TileBitmap")
+    prog.body(iinit, max_stack=3, build=lambda a: a.op("getlocal0").op("pushbyte", 1).op("pushbyte", 1)
+              .op("constructsuper", 2).op("returnvoid"))
+    cinit = prog.method(name="TileBitmap$cinit")
+    prog.body(cinit, lambda a: a.op("returnvoid"))
+    index = prog.b.add_class(
+        tqb.InstanceInfo(prog.q("TileBitmap"), bitmap_data, tqb.INSTANCE_SEALED, iinit=iinit),
+        tqb.ClassInfo(cinit))
+    prog.script_traits.append(tqb.Trait.class_trait(prog.q("TileBitmap"), index))
+
+    def init(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("getscopeobject", 0).op("getlex", bitmap_data).op("pushscope").op("getlex", bitmap_data)
+        a.op("newclass", index).op("popscope").op("initproperty", "TileBitmap")
+        a.op("returnvoid")
+
+    return prog.finish(init, max_stack=3, max_scope=2)
+
+
 def debugger_block():
     prog = Program()
     pool = prog.b.pool
@@ -287,6 +312,7 @@ def all_blocks():
         ("kTimerBlock", timer_block()),
         ("kDebuggerBlock", debugger_block()),
         ("kEventBlock", event_block()),
+        ("kBitmapSubclassBlock", bitmap_subclass_block()),
     ]
 
 

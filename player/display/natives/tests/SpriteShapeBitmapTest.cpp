@@ -82,7 +82,7 @@ TEST_F(SpriteShapeBitmapTest, ANewBitmapShowsAnEmptyBitmapOfItsOwn)
     EXPECT_TRUE(atomIsNullOrUndefined(object->getBitmapData()));
     EXPECT_EQ(textOf(object->getPixelSnapping()), "auto");
     EXPECT_FALSE(object->getSmoothing());
-    // No object is a bitmap until the bitmap class exists.
+    // A Bitmap is no BitmapData.
     EXPECT_EQ(raised([&] { object->setBitmapData(bitmap()->toAtom()); }), 2015);
     EXPECT_EQ(object->node(), node);
 }

@@ -1,0 +1,58 @@
+// render/bitmap/bitmapdata/BitmapDataEntry.cpp
+#include "render/bitmap/bitmapdata/BitmapDataEntry.h"
+
+#include "player/core/vm/BitmapDataHooks.h"
+#include "player/display/VectorDrawing.h"
+#include "player/display/natives/BitmapObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+
+namespace {
+
+bool countsUsers(SBitmapCore* core)
+{
+    return dynamic_cast<BitmapDataCore*>(core) != nullptr;
+}
+
+void addUser(SBitmapCore* core, SObject* node, BitmapReference* reference)
+{
+    static_cast<BitmapDataCore*>(core)->addUser(node, reference);
+}
+
+void removeUser(SBitmapCore* core, SObject* node)
+{
+    static_cast<BitmapDataCore*>(core)->removeUser(node);
+}
+
+tvmplus::BitmapDataObject* asBitmapData(tvmplus::ScriptObject* object)
+{
+    return dynamic_cast<tvmplus::BitmapDataObject*>(object);
+}
+
+BitmapDataCore* toBitmapData(tvmplus::ScriptObject* object)
+{
+    // A Bitmap stands for the BitmapData it shows.
+    if (auto* shown = dynamic_cast<tvmplus::BitmapObject*>(object)) {
+        const tvmplus::Atom data = shown->getBitmapData();
+        object = tvmplus::atomIsObject(data) ? tvmplus::atomPointer<tvmplus::ScriptObject>(data) : nullptr;
+    }
+    tvmplus::BitmapDataObject* bitmapData = asBitmapData(object);
+    return bitmapData && !bitmapData->isDisposed() ? bitmapData->bitmapCore() : nullptr;
+}
+
+SBitmapCore* bitmapOf(tvmplus::ScriptObject* object, bool* hasPixels)
+{
+    tvmplus::BitmapDataObject* bitmapData = asBitmapData(object);
+    *hasPixels = bitmapData && !bitmapData->isDisposed();
+    return bitmapData ? bitmapData->bitmapCore() : nullptr;
+}
+
+} // namespace
+
+void installBitmapData()
+{
+    static const BitmapUserHooks users { countsUsers, addUser, removeUser };
+    BitmapUserHooks::install(&users);
+    static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf };
+    tvmplus::BitmapDataHooks::install(&objects);
+}

@@ -1,0 +1,108 @@
+// render/bitmap/bitmapdata/BitmapDataObject.h
+//
+// BitmapDataObject: the native half of vexa.display.BitmapData, a thin
+// script object over a BitmapDataCore. Every native checks in one order:
+// the receiver has a core (with pixels where the member needs them), its
+// object arguments are not null, then their values; it then runs one core
+// operation and marks the changed rectangle.
+//
+// Invariants:
+//  1. The object holds exactly one reference on its core, from attachCore
+//     until it is destroyed or another core replaces it; the core is then
+//     script owned and its memory reported to the collector.
+//  2. A disposed object keeps its empty core, so every member that needs
+//     pixels raises 2015 and a second dispose does not.
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+#include "player/events/natives/EventDispatcherObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+#include <cstdint>
+
+class BitmapDataCore;
+struct BitmapReference;
+
+namespace tvmplus {
+
+class ArrayObject;
+class BitmapDataObject;
+class ByteArrayObject;
+class PlayerToplevel;
+class UIntVectorObject;
+class ObjectVectorObject;
+
+class BitmapDataClass final : public ClassClosure {
+public:
+    using InstanceType = BitmapDataObject;
+    explicit BitmapDataClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+};
+
+class BitmapDataObject : public EventDispatcherObject {
+public:
+    BitmapDataObject(VTable* vtable, ScriptObject* delegate);
+    ~BitmapDataObject() override;
+    uint64_t memorySize() const override;
+    void visitOwnedBuffers(OwnedBufferVisitor& visitor) const override;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    void ctor(int32_t width, int32_t height, bool transparent, uint32_t fillColor);
+    BitmapDataObject* clone();
+    int32_t getWidth();
+    int32_t getHeight();
+    bool getTransparent();
+    uint32_t getPixel(int32_t x, int32_t y);
+    uint32_t getPixel32(int32_t x, int32_t y);
+    void setPixel(int32_t x, int32_t y, uint32_t color);
+    void setPixel32(int32_t x, int32_t y, uint32_t color);
+    void colorTransform(ScriptObject* rect, ScriptObject* colorTransform);
+    Atom compare(BitmapDataObject* otherBitmapData);
+    void copyChannel(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+        uint32_t sourceChannel, uint32_t destChannel);
+    void dispose();
+    ByteArrayObject* getPixels(ScriptObject* rect);
+    void copyPixelsToByteArray(ScriptObject* rect, ByteArrayObject* data);
+    ScriptObject* getVector(ScriptObject* rect);
+    void merge(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+        uint32_t redMultiplier, uint32_t greenMultiplier, uint32_t blueMultiplier, uint32_t alphaMultiplier);
+    void paletteMap(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+        ArrayObject* redArray, ArrayObject* greenArray, ArrayObject* blueArray, ArrayObject* alphaArray);
+    void setPixels(ScriptObject* rect, ByteArrayObject* inputByteArray);
+    void setVector(ScriptObject* rect, ScriptObject* imputVector);
+    uint32_t threshold(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+        String* operationStr, uint32_t thresholdValue, uint32_t color, uint32_t mask, bool copySource);
+    void lock();
+    void unlock(ScriptObject* changeRect);
+    ScriptObject* histogram(ScriptObject* hRect);
+
+    // --- For other subsystems -----------------------------------------------------
+    // A new script BitmapData over core, holding one more reference of it.
+    static BitmapDataObject* wrapCore(PlayerToplevel* toplevel, BitmapDataCore* core);
+    // Replaces the object's core (dropping its reference of the old one).
+    void attachCore(BitmapDataCore* core);
+    BitmapDataCore* bitmapCore() const { return m_core; }
+    // The telemetry session's number of the object; 0 until telemetry
+    // numbers objects.
+    int32_t telemetryId() const { return m_telemetryId; }
+    // Whether the object has no pixels any more (disposed, or never had
+    // them): what a bitmap fill refuses with 2015.
+    bool isDisposed() const;
+    // The core with pixels of its own, after a commit; 2015 without.
+    BitmapDataCore* requireCore(bool commit);
+    // A registered reference of the core for node (a bitmap fill); null
+    // for a disposed object.
+    BitmapReference* newBitmapReference(SObject* node);
+
+private:
+    PlayerToplevel* playerToplevel();
+    // setPixel keeps the stored alpha, setPixel32 takes the colour's.
+    void storeScriptPixel(int32_t x, int32_t y, uint32_t color, bool keepAlpha);
+
+    BitmapDataCore* m_core = nullptr;
+    int32_t m_telemetryId = 0;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,189 @@
+// render/bitmap/bitmapdata/tests/BitmapDataCoreTest.cpp: the native core:
+// backing bitmaps, copies, the scaled and GPU-side copies, refused
+// surfaces and the user table.
+#include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
+
+#include "render/bitmap/core/SBitmapCore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// A decoded 32-bit library bitmap of one colour (premultiplied).
+std::unique_ptr<SBitmapCore> libraryBitmap(int32_t width, int32_t height, uint32_t word, bool transparent)
+{
+    auto bitmap = std::make_unique<SBitmapCore>();
+    EXPECT_TRUE(bitmap->setup(SBitmapCore::kFormat32, width, height));
+    bitmap->setTransparent(transparent);
+    bitmap->lockBits(true);
+    uint8_t* pixels = bitmap->getPixelBuffer();
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            reinterpret_cast<uint32_t*>(pixels + int64_t(y) * bitmap->rowBytes())[x] = word;
+    bitmap->unlockBits();
+    return bitmap;
+}
+
+class BitmapDataCoreTest : public BitmapDataFixture {
+protected:
+    // A node that shows nothing in particular, its change flags cleared.
+    SObject* node()
+    {
+        SObject* made = SObject::create(core()->gc(), nullptr);
+        keep(made);
+        made->setFlag(SObject::kContentChanged, false);
+        made->setFlag(SObject::kPixelsChanged, false);
+        return made;
+    }
+};
+
+TEST_F(BitmapDataCoreTest, BackedCoreAnswersWithoutASurfaceUntilItsFirstWrite)
+{
+    auto bitmap = libraryBitmap(3, 2, 0xFF00FF00, false);
+    auto* backed = new BitmapDataCore(player(), bitmap.get());
+    EXPECT_EQ(backed->getWidth(), 3);
+    EXPECT_EQ(backed->getHeight(), 2);
+    EXPECT_FALSE(backed->transparent());
+    EXPECT_TRUE(backed->hasPixels());
+    EXPECT_EQ(backed->backing(), bitmap.get());
+    EXPECT_EQ(bitmap->useCount(), 1u);
+    EXPECT_EQ(surfaces->made, 0);
+
+    SObject* shows = node();
+    backed->addUser(shows);
+    // The script object's width needs no pixels; its first write does.
+    BitmapDataObject* script = hold(BitmapDataObject::wrapCore(toplevel, backed));
+    const int32_t madeByWrapping = surfaces->made;
+    EXPECT_EQ(script->getWidth(), 3);
+    EXPECT_EQ(surfaces->made, madeByWrapping);
+    script->setPixel32(0, 0, 0xFF0000FF);
+    EXPECT_EQ(surfaces->made, madeByWrapping + 1);
+    EXPECT_EQ(backed->backing(), nullptr);
+    EXPECT_EQ(bitmap->useCount(), 0u);
+    EXPECT_TRUE(shows->hasFlag(SObject::kContentChanged));
+    EXPECT_EQ(backed->getPixel32(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(backed->getPixel32(2, 1), 0xFF00FF00u);
+    backed->removeUser(shows);
+    backed->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, TransparentBackingIsCopiedPremultiplied)
+{
+    auto bitmap = libraryBitmap(2, 2, 0x80400000, true);
+    auto* backed = new BitmapDataCore(player(), bitmap.get());
+    EXPECT_TRUE(backed->transparent());
+    backed->commitChanges();
+    ASSERT_NE(backed->surface(), nullptr);
+    EXPECT_EQ(backed->surface()->format(), uint32_t(kSurface32Premultiplied));
+    EXPECT_EQ(*backed->pixelAt(1, 1), 0x80400000u);
+    backed->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, CopySharesTheBackingAndMaterialisesAlone)
+{
+    auto bitmap = libraryBitmap(2, 2, 0xFFFF0000, false);
+    auto* original = new BitmapDataCore(player(), bitmap.get());
+    auto* copy = new BitmapDataCore(player(), original, true);
+    EXPECT_EQ(copy->backing(), bitmap.get());
+    EXPECT_EQ(surfaces->made, 0);
+    copy->commitChanges();
+    copy->setPixel32(1, 0, 0xFF000000);
+    EXPECT_EQ(surfaces->made, 1);
+    EXPECT_EQ(original->backing(), bitmap.get());
+    EXPECT_EQ(original->surface(), nullptr);
+    EXPECT_EQ(copy->getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(copy->getPixel32(1, 0), 0xFF000000u);
+    copy->removeUser(nullptr);
+    original->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, CopyOfOwnPixelsAsksForACopySurface)
+{
+    auto* original = new BitmapDataCore(player(), 2, 1, true, 0x80FF0000, true);
+    auto* copy = new BitmapDataCore(player(), original, false);
+    EXPECT_EQ(surfaces->lastFlags, 0x100u);
+    EXPECT_EQ(*copy->pixelAt(1, 0), 0x80800000u);
+    copy->removeUser(nullptr);
+    original->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, RefusedSurfaceLeavesTheCoreWithoutPixels)
+{
+    surfaces->refuse = true;
+    auto* refused = new BitmapDataCore(player(), 4, 4, true, 0, true);
+    EXPECT_FALSE(refused->hasPixels());
+    EXPECT_EQ(refused->getPixel32(0, 0), 0u);
+    refused->setPixel32(0, 0, 0xFFFFFFFF);
+    refused->removeUser(nullptr);
+    EXPECT_EQ(raised([&] { bitmap(4, 4); }), 2015);
+}
+
+TEST_F(BitmapDataCoreTest, ScaledCopyIsKeptUntilThePixelsChange)
+{
+    auto* core = new BitmapDataCore(player(), 2, 2, false, 0xFFFF0000, true);
+    PixelSurface* scaled = core->getScaledSurface(4, 4, 1);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->width(), 4);
+    EXPECT_TRUE(core->scaledValid());
+    int32_t stride = 0;
+    const uint8_t* at = scaled->pixelAddress({ 0, 4, 0, 4 }, &stride);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(at + 2 * stride)[2] | 0xFF000000u, 0xFFFF0000u);
+    EXPECT_EQ(core->getScaledSurface(4, 4, 1), scaled);
+    core->setPixel32(0, 0, 0xFF0000FF);
+    EXPECT_FALSE(core->scaledValid());
+    EXPECT_EQ(core->getScaledSurface(4, 4, 1), scaled);
+    EXPECT_TRUE(core->scaledValid());
+    // Another size replaces it.
+    PixelSurface* other = core->getScaledSurface(3, 3, 1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->width(), 3);
+    core->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, NoGpuCopyWithoutAGpuContext)
+{
+    auto* core = new BitmapDataCore(player(), 2, 2, true, 0, true);
+    EXPECT_EQ(core->getGpuCopy(nullptr), nullptr);
+    core->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, UsersAreInvalidatedAndLeaveTheTable)
+{
+    auto* core = new BitmapDataCore(player(), 3, 3, true, 0, true);
+    SObject* first = node();
+    SObject* second = node();
+    core->addUser(first);
+    core->addUser(second);
+    EXPECT_EQ(core->refCount(), 3);
+    core->markChanged({ 0, 1, 0, 1 }, true);
+    EXPECT_TRUE(first->hasFlag(SObject::kContentChanged));
+    EXPECT_TRUE(second->hasFlag(SObject::kContentChanged));
+    core->removeUser(first);
+    first->setFlag(SObject::kContentChanged, false);
+    core->markChanged({ 0, 1, 0, 1 }, true);
+    EXPECT_FALSE(first->hasFlag(SObject::kContentChanged));
+    core->removeUser(second);
+    EXPECT_EQ(core->refCount(), 1);
+    core->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, DisposeKeepsTheCoreForItsHolders)
+{
+    auto* core = new BitmapDataCore(player(), 2, 2, true, 0, true);
+    core->setScriptOwned(true);
+    core->updateMemoryAccounting();
+    core->addUser(nullptr);
+    core->dispose();
+    EXPECT_FALSE(core->hasPixels());
+    EXPECT_EQ(core->getWidth(), 0);
+    EXPECT_EQ(core->reportedBytes(), 16u);
+    core->removeUser(nullptr);
+    core->removeUser(nullptr);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test

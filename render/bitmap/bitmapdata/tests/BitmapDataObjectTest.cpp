@@ -1,0 +1,284 @@
+// render/bitmap/bitmapdata/tests/BitmapDataObjectTest.cpp: construction,
+// copying, size, single pixels, lock and dispose of script bitmap data.
+#include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
+
+#include "gen/playervm/PlayerTestBlocks.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/natives/BitmapObject.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <gtest/gtest.h>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class BitmapDataObjectTest : public BitmapDataFixture { };
+
+TEST_F(BitmapDataObjectTest, RefusedSizesRaiseInvalidBitmapData)
+{
+    struct Case {
+        int version;
+        int32_t width, height;
+        bool made;
+    };
+    const Case cases[] = {
+        { 10, 0, 1, false },
+        { 10, 1, 0, false },
+        { 10, -5, 10, false },
+        { 9, 3000, 3000, false },
+        { 9, 2880, 1, true },
+        { 10, 8192, 1, false },
+        { 12, 4096, 4096, false },
+        { 10, 8191, 2048, true },
+    };
+    for (const Case& c : cases) {
+        player()->setRootMovieVersion(c.version);
+        std::string message;
+        const int32_t id = raised([&] { bitmap(c.width, c.height); }, &message);
+        EXPECT_EQ(id, c.made ? 0 : 2015) << c.width << " x " << c.height << " in version " << c.version;
+        if (!c.made) {
+            EXPECT_EQ(message, "Error #2015: Invalid BitmapData.");
+        }
+    }
+}
+
+TEST_F(BitmapDataObjectTest, FillIsPremultipliedOnlyWhenTransparent)
+{
+    BitmapDataObject* transparent = bitmap(2, 2, true, 0x80FF0000);
+    BitmapDataObject* opaque = bitmap(2, 2, false, 0x80FF0000);
+    EXPECT_EQ(stored(transparent, 1, 1), 0x80800000u);
+    EXPECT_EQ(stored(opaque, 1, 1), 0xFFFF0000u);
+    EXPECT_TRUE(transparent->getTransparent());
+    EXPECT_FALSE(opaque->getTransparent());
+    // The sized surface asks for main pixels, CPU access, for script.
+    EXPECT_EQ(surfaces->lastFlags, 0x10101u);
+}
+
+TEST_F(BitmapDataObjectTest, CloneCopiesPixelsIntoAPlainBitmapData)
+{
+    BitmapDataObject* original = bitmap(3, 2, true, 0x80FF0000);
+    original->setPixel32(2, 1, 0xFF00FF00);
+    BitmapDataObject* copy = hold(original->clone());
+    ASSERT_NE(copy, original);
+    EXPECT_EQ(copy->getWidth(), 3);
+    EXPECT_EQ(copy->getHeight(), 2);
+    EXPECT_EQ(copy->getPixel32(2, 1), 0xFF00FF00u);
+    EXPECT_EQ(copy->getPixel32(0, 0), 0x80FF0000u);
+    EXPECT_EQ(copy->vtable(), platformClass(kBitmapDataClass)->ivtable());
+    // Writing the copy leaves the original alone.
+    copy->setPixel32(0, 0, 0);
+    EXPECT_EQ(original->getPixel32(0, 0), 0x80FF0000u);
+}
+
+TEST_F(BitmapDataObjectTest, CollectorHearsOfTheSurfacesUntilTheCoreGoes)
+{
+    VHgc::GC* gc = player()->gc();
+    const uint64_t before = gc->externalBytes(1);
+    BitmapDataObject* b = bitmap(10, 5);
+    BitmapDataCore* core = b->bitmapCore();
+    EXPECT_EQ(core->reportedBytes(), 200u);
+    EXPECT_EQ(gc->externalBytes(1), before + 200);
+    EXPECT_GE(b->memorySize(), 200u);
+    // A scaled copy counts too.
+    ASSERT_NE(core->getScaledSurface(4, 2, 1), nullptr);
+    EXPECT_EQ(core->reportedBytes(), 232u);
+    // Dispose keeps the report; the core's destructor removes it.
+    core->addUser(nullptr);
+    b->dispose();
+    EXPECT_EQ(core->reportedBytes(), 232u);
+    auto* empty = new BitmapDataCore(player());
+    empty->addUser(nullptr);
+    b->attachCore(empty);
+    EXPECT_EQ(gc->externalBytes(1), before);
+    core->removeUser(nullptr);
+    EXPECT_EQ(gc->externalBytes(1), before);
+}
+
+TEST_F(BitmapDataObjectTest, SinglePixels)
+{
+    BitmapDataObject* b = bitmap(2, 2, true, 0);
+    EXPECT_EQ(b->getPixel32(-1, 0), 0u);
+    EXPECT_EQ(b->getPixel32(0, 2), 0u);
+    b->setPixel32(0, 0, 0x80FF0000);
+    EXPECT_EQ(stored(b, 0, 0), 0x80800000u);
+    EXPECT_EQ(b->getPixel32(0, 0), 0x80FF0000u);
+    EXPECT_EQ(b->getPixel(0, 0), 0x00FF0000u);
+    // setPixel keeps the stored alpha: 0 here.
+    b->setPixel(1, 0, 0x00FF00);
+    EXPECT_EQ(stored(b, 1, 0), 0u);
+    // Outside: nothing changes.
+    b->setPixel32(2, 0, 0xFFFFFFFF);
+    b->setPixel32(0, -1, 0xFFFFFFFF);
+    EXPECT_EQ(stored(b, 1, 1), 0u);
+
+    BitmapDataObject* opaque = bitmap(1, 1, false, 0);
+    opaque->setPixel(0, 0, 0x00FF00);
+    EXPECT_EQ(stored(opaque, 0, 0), 0xFF00FF00u);
+    opaque->setPixel32(0, 0, 0x00123456);
+    EXPECT_EQ(opaque->getPixel32(0, 0), 0xFF123456u);
+}
+
+TEST_F(BitmapDataObjectTest, RectIsMadeFromTheSize)
+{
+    BitmapDataObject* b = bitmap(7, 3);
+    ScriptObject* r = BitmapData_get_rect(b, nullptr);
+    const SRECT bounds = rectangleToIntegerRect(r);
+    EXPECT_EQ(bounds, (SRECT { 0, 7, 0, 3 }));
+}
+
+TEST_F(BitmapDataObjectTest, LockDefersNotificationUntilUnlock)
+{
+    BitmapDataObject* b = bitmap(4, 3);
+    CharacterDefinition shows;
+    shows.kind = CharacterDefinition::kBitmapShape;
+    SObject* node = SObject::create(core()->gc(), &shows);
+    keep(node);
+    auto reference = std::make_unique<BitmapReference>(b->bitmapCore(), node, nullptr);
+    EXPECT_EQ(b->bitmapCore()->refCount(), 2);
+
+    b->setPixel32(1, 1, 0xFFFFFFFF);
+    EXPECT_EQ(reference->pendingChange, (SRECT { 0, 3, 0, 3 }));
+    EXPECT_TRUE(node->hasFlag(SObject::kPixelsChanged));
+
+    reference->pendingChange = SRECT {};
+    b->lock();
+    b->setPixel32(0, 0, 0xFF000000);
+    b->setPixel32(3, 2, 0xFF000000);
+    EXPECT_TRUE(reference->pendingChange.isEmpty());
+    b->unlock(nullptr);
+    // Once, for the whole bitmap.
+    EXPECT_EQ(reference->pendingChange, (SRECT { -1, 5, -1, 4 }));
+    EXPECT_EQ(b->getPixel32(3, 2), 0xFF000000u);
+
+    reference.reset();
+    EXPECT_EQ(b->bitmapCore()->refCount(), 1);
+}
+
+TEST_F(BitmapDataObjectTest, PendingChangeGrowsByAPixel)
+{
+    struct Case {
+        SRECT pending, change, expected;
+    };
+    const Case cases[] = {
+        { { 10, 20, 5, 6 }, { 0, 1, 0, 1 }, { -1, 20, -1, 6 } },
+        { {}, { 3, 4, 7, 8 }, { 2, 5, 6, 9 } },
+        { { 1, 2, 3, 4 }, {}, { 1, 2, 3, 4 } },
+    };
+    for (const Case& c : cases) {
+        SRECT pending = c.pending;
+        growChangeRect(&pending, c.change);
+        EXPECT_EQ(pending, c.expected);
+    }
+}
+
+TEST_F(BitmapDataObjectTest, DisposedBitmapRaisesExceptOnSecondDispose)
+{
+    BitmapDataObject* b = bitmap(2, 2);
+    b->dispose();
+    EXPECT_EQ(raised([&] { b->getWidth(); }), 2015);
+    EXPECT_EQ(raised([&] { b->getHeight(); }), 2015);
+    EXPECT_EQ(raised([&] { b->getPixel32(0, 0); }), 2015);
+    EXPECT_EQ(raised([&] { b->lock(); }), 2015);
+    EXPECT_EQ(raised([&] { b->clone(); }), 2015);
+    EXPECT_EQ(raised([&] { b->dispose(); }), 0);
+    EXPECT_TRUE(b->isDisposed());
+    EXPECT_EQ(b->newBitmapReference(nullptr), nullptr);
+}
+
+TEST_F(BitmapDataObjectTest, WrapCoreHoldsOneMoreReference)
+{
+    auto* core = new BitmapDataCore(player(), 2, 1, true, 0xFF0000FF, false);
+    BitmapDataObject* b = hold(BitmapDataObject::wrapCore(toplevel, core));
+    EXPECT_EQ(core->refCount(), 2);
+    EXPECT_TRUE(core->scriptOwned());
+    core->removeUser(nullptr);
+    EXPECT_EQ(b->getPixel32(1, 0), 0xFF0000FFu);
+    EXPECT_EQ(b->getWidth(), 2);
+}
+
+TEST_F(BitmapDataObjectTest, FillReferenceHoldsTheCore)
+{
+    BitmapDataObject* b = bitmap(2, 2);
+    BitmapReference* reference = b->newBitmapReference(nullptr);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->core, b->bitmapCore());
+    EXPECT_EQ(b->bitmapCore()->refCount(), 2);
+    delete reference;
+    EXPECT_EQ(b->bitmapCore()->refCount(), 1);
+    // A reference filled in field by field registers nothing.
+    {
+        BitmapReference plain;
+        plain.core = b->bitmapCore();
+    }
+    EXPECT_EQ(b->bitmapCore()->refCount(), 1);
+}
+
+TEST_F(BitmapDataObjectTest, ABitmapShowsABitmapDataAndHearsOfItsChanges)
+{
+    BitmapDataObject* data = bitmap(3, 2);
+    ClassClosure* type = platformClass(580);
+    Atom argv[2] = { type->toAtom(), data->toAtom() };
+    auto* shown = hold(static_cast<BitmapObject*>(atomPointer<ScriptObject>(type->construct(1, argv))));
+    ASSERT_NE(shown->node(), nullptr);
+    EXPECT_EQ(shown->bitmapCore(), data->bitmapCore());
+    EXPECT_EQ(shown->getBitmapData(), data->toAtom());
+    EXPECT_EQ(shown->node()->bounds, (SRECT { 0, 60, 0, 40 }));
+    EXPECT_EQ(data->bitmapCore()->refCount(), 2);
+    shown->node()->setFlag(SObject::kPixelsChanged, false);
+    // The object's own notification needs a users table, which the Bitmap
+    // made.
+    data->setPixel32(0, 0, 0xFF000000);
+    EXPECT_TRUE(shown->node()->hasFlag(SObject::kPixelsChanged));
+    // Another bitmap lets go of this one.
+    shown->setBitmapData(kNullObjectAtom);
+    EXPECT_EQ(data->bitmapCore()->refCount(), 1);
+    // A disposed BitmapData, or another object, is refused.
+    BitmapDataObject* disposed = bitmap(1, 1);
+    disposed->dispose();
+    EXPECT_EQ(raised([&] { shown->setBitmapData(disposed->toAtom()); }), 2015);
+    EXPECT_EQ(raised([&] { shown->setBitmapData(rect(0, 0, 1, 1)->toAtom()); }), 2015);
+}
+
+TEST_F(BitmapDataObjectTest, ToplevelFindsTheCoreOfABitmapDataOrABitmap)
+{
+    BitmapDataObject* data = bitmap(2, 2);
+    EXPECT_EQ(toplevel->toBitmapData(data->toAtom()), data->bitmapCore());
+    ClassClosure* type = platformClass(580);
+    Atom argv[2] = { type->toAtom(), data->toAtom() };
+    Atom shown = type->construct(1, argv);
+    hold(atomPointer<ScriptObject>(shown));
+    EXPECT_EQ(toplevel->toBitmapData(shown), data->bitmapCore());
+    std::string message;
+    EXPECT_EQ(raised([&] { toplevel->toBitmapData(rect(0, 0, 1, 1)->toAtom()); }, &message), 2005);
+    EXPECT_EQ(message, "Error #2005: Parameter 0 is of the incorrect type. Should be type BitmapData.");
+    EXPECT_EQ(raised([&] { toplevel->toBitmapData(kNullObjectAtom); }), 2005);
+    data->dispose();
+    EXPECT_EQ(raised([&] { toplevel->toBitmapData(shown); }), 2005);
+}
+
+TEST_F(BitmapDataObjectTest, CloneOfASubclassIsAPlainBitmapData)
+try {
+    core()->executeBytecodeBlock(
+        playerblocks::kBitmapSubclassBlock, sizeof playerblocks::kBitmapSubclassBlock, &movie, true);
+    core()->runDeferredInitialisers();
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    const Atom tileClass = toplevel->getDefinitionByName(nullptr, str("TileBitmap"));
+    ASSERT_TRUE(atomIsObject(tileClass));
+    Atom argv[1] = { tileClass };
+    auto* tile = dynamic_cast<BitmapDataObject*>(
+        atomPointer<ScriptObject>(atomPointer<ScriptObject>(tileClass)->construct(0, argv)));
+    ASSERT_NE(tile, nullptr);
+    hold(tile);
+    EXPECT_EQ(tile->getWidth(), 1);
+    tile->setPixel32(0, 0, 0x80FF0000);
+    BitmapDataObject* copy = hold(tile->clone());
+    EXPECT_NE(copy->traits(), tile->traits());
+    EXPECT_EQ(copy->traits(), platformClass(kBitmapDataClass)->ivtable()->traits()) << "a plain BitmapData";
+    EXPECT_EQ(copy->getPixel32(0, 0), 0x80FF0000u);
+} catch (const ScriptException& e) {
+    FAIL() << messageOf(e);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
