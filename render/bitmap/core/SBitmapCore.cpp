@@ -2,7 +2,7 @@
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include "player/core/base/CriticalSectionLocker.h"
-#include "render/bitmap/core/BitmapCacheItem.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/PixelFetch.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "runtime/gc/SystemAlloc.h"
