@@ -126,6 +126,55 @@ void appendDefineBitsLossless(TagStream& out, const LosslessBitmap& bitmap)
     out.append(bitmap.withAlpha ? TagCode::DefineBitsLossless2 : TagCode::DefineBitsLossless, body);
 }
 
+void appendDefineBits(TagStream& out, const ImageBitmap& bitmap)
+{
+    BitWriter body;
+    body.u16(bitmap.id);
+    body.bytes(bitmap.image);
+    out.append(TagCode::DefineBits, body);
+}
+
+void appendDefineBitsJpeg2(TagStream& out, const ImageBitmap& bitmap)
+{
+    BitWriter body;
+    body.u16(bitmap.id);
+    body.bytes(bitmap.image);
+    out.append(TagCode::DefineBitsJPEG2, body);
+}
+
+namespace {
+
+// The image length field, then (JPEG4) the deblocking value, the image and
+// its alpha stream.
+void appendImageWithAlpha(TagStream& out, TagCode code, const ImageBitmap& bitmap, bool alphaRequired)
+{
+    if (bitmap.image.size() > 0x7FFFFFFF)
+        throw EncodeError("an image is at most 2147483647 bytes");
+    if (alphaRequired && bitmap.alpha.empty())
+        throw EncodeError("DefineBitsJPEG3 needs an alpha channel");
+    BitWriter body;
+    body.u16(bitmap.id);
+    body.u32(uint32_t(bitmap.image.size()));
+    if (code == TagCode::DefineBitsJPEG4)
+        body.u16(bitmap.deblocking);
+    body.bytes(bitmap.image);
+    if (!bitmap.alpha.empty())
+        body.bytes(deflateBytes(bitmap.alpha));
+    out.append(code, body);
+}
+
+} // namespace
+
+void appendDefineBitsJpeg3(TagStream& out, const ImageBitmap& bitmap)
+{
+    appendImageWithAlpha(out, TagCode::DefineBitsJPEG3, bitmap, true);
+}
+
+void appendDefineBitsJpeg4(TagStream& out, const ImageBitmap& bitmap)
+{
+    appendImageWithAlpha(out, TagCode::DefineBitsJPEG4, bitmap, false);
+}
+
 void appendDefineSprite(TagStream& out, uint16_t id, const TagStream& timeline)
 {
     if (timeline.frameCount() > 0xFFFF)
