@@ -98,12 +98,8 @@ TEST_F(LevelDecode, AJpegLevelWithAlphaHasNoColourAboveItsAlpha)
 
 TEST_F(LevelDecode, RecordsThatCannotBeReducedFallBackToTheFullDecode)
 {
-    // A PNG record, and a lossless record of format 5: the level comes from
-    // the decoded root.
-    std::vector<uint8_t> rows;
-    for (int i = 0; i < 8 * 8; ++i)
-        rows.insert(rows.end(), { 0xFF, uint8_t(i), uint8_t(2 * i), uint8_t(3 * i) });
-    for (const auto& tag : { jpeg2Tag(pngFile(8, 8, false)), losslessTag(20, 5, 8, 8, {}, 0, rows) }) {
+    // PNG and GIF records: the level comes from the decoded root.
+    for (const auto& tag : { jpeg2Tag(pngFile(8, 8, false)), jpeg2Tag(gifFile(8, 8, 1)) }) {
         SBitmapCore* core = coreOver(tag);
         buildBits(core, player(), true);
         SBitmapCore* level = levelOf(core, 1);
