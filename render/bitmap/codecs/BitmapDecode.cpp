@@ -2,6 +2,7 @@
 #include "render/bitmap/codecs/BitmapDecode.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/movie/BitmapCoreFactory.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SharedDataBuffer.h"
 #include "render/bitmap/codecs/CoreBitsCacheItem.h"
@@ -442,6 +443,11 @@ void buildBits(SBitmapCore* core, CorePlayer* player, bool headerOnly)
         runBuild(core, player, definition ? definition->movie() : nullptr, headerOnly);
     }
     core->restoreCounts(locks, uses);
+}
+
+void installBitmapDefinitions()
+{
+    setBitmapCoreFactory(&newDefinitionCore);
 }
 
 SBitmapCore* newDefinitionCore(

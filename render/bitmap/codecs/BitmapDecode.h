@@ -80,6 +80,9 @@ SBitmapCore* newDefinitionCore(
 // stream, after which the pixels stay as far as they got.
 bool applyAlphaStream(SBitmapCore* core, const StreamReader& reader, int32_t end, uint32_t scale);
 
+// Makes movies' bitmap definitions get their cores from newDefinitionCore.
+void installBitmapDefinitions();
+
 // JPEG XR (kind 4) and the texture container (kind 5) belong to other
 // subsystems, which register their decoder here; without one their header
 // read fails and nothing is decoded.
