@@ -14,8 +14,8 @@ class SharedDataBuffer;
 
 // A core over the tag at tagStart (header included) of tagLength bytes in
 // buffer, nothing decoded; movie serves a code-6 record's JPEG tables.
-using BitmapCoreFactory = SBitmapCore* (*)(
-    CorePlayer* player, SharedDataBuffer* buffer, int32_t tagStart, int32_t tagLength, ScriptPlayer* movie);
+using BitmapCoreFactory = SBitmapCore* (*)(CorePlayer* player, SharedDataBuffer* buffer, int32_t tagStart,
+    int32_t tagLength, ScriptPlayer* movie);
 
 void setBitmapCoreFactory(BitmapCoreFactory factory);
 BitmapCoreFactory bitmapCoreFactory();

@@ -6,10 +6,10 @@
 // parse it from there.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/movie/BitmapCoreFactory.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
-#include "player/movie/BitmapCoreFactory.h"
 #include "player/movie/ScriptThreadTags.h"
 #include "player/movie/TagCodes.h"
 
@@ -138,7 +138,8 @@ void ThreadTagHandlers::defineBits(ScriptThread& thread, uint16_t code)
     // The core that decodes these bytes on demand, from the installed
     // codecs.
     if (BitmapCoreFactory factory = bitmapCoreFactory())
-        record->bitmapCore.reset(factory(thread.player(), r.buffer(), start, r.end() - start, thread.movie()));
+        record->bitmapCore.reset(
+            factory(thread.player(), r.buffer(), start, r.end() - start, thread.movie()));
 }
 
 void ThreadTagHandlers::jpegTables(ScriptThread& thread, uint16_t)

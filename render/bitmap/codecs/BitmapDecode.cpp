@@ -168,7 +168,8 @@ void decodeLossless(BitmapDecodeContext& c)
                 c.failed = true;
                 return;
             }
-            table[1 + i] = uint32_t(entry[3]) << 24 | uint32_t(entry[0]) << 16 | uint32_t(entry[1]) << 8 | entry[2];
+            table[1 + i]
+                = uint32_t(entry[3]) << 24 | uint32_t(entry[0]) << 16 | uint32_t(entry[1]) << 8 | entry[2];
         }
     } else if (!inflater.ok()) {
         c.failed = true;

@@ -50,7 +50,8 @@ bool decodeReducedLossless(SBitmapCore* level, StreamReader& r, int32_t code, ui
         uint8_t entry[4] = { 0, 0, 0, 0xFF };
         if (inflater.read(entry, alpha ? 4 : 3) != TagInflater::Result::Full)
             return false;
-        table[1 + i] = uint32_t(entry[3]) << 24 | uint32_t(entry[0]) << 16 | uint32_t(entry[1]) << 8 | entry[2];
+        table[1 + i]
+            = uint32_t(entry[3]) << 24 | uint32_t(entry[0]) << 16 | uint32_t(entry[1]) << 8 | entry[2];
     }
     const int32_t levelWidth = width / int32_t(reduction);
     const int32_t levelHeight = height / int32_t(reduction);
@@ -89,7 +90,8 @@ bool decodeReducedLossless(SBitmapCore* level, StreamReader& r, int32_t code, ui
             const bool last = k == halvings;
             uint8_t* to = last ? row : scratch.data();
             const int32_t toStride = last ? level->rowBytes() : columns * 4;
-            halveBlock(from, fromStride, fromFormat, to, toStride, last ? levelWidth : columns, last ? 1 : side, table);
+            halveBlock(from, fromStride, fromFormat, to, toStride, last ? levelWidth : columns,
+                last ? 1 : side, table);
             from = scratch.data();
             fromStride = toStride;
             fromFormat = SBitmapCore::kFormat32;

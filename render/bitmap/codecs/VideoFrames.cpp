@@ -20,8 +20,8 @@ VideoRowConverter g_converter = nullptr;
 void convertRows(const VideoConversionBand& band)
 {
     if (g_converter && band.endRow > band.firstRow)
-        g_converter(*band.conversion, band.dest + ptrdiff_t(band.firstRow) * band.rowBytes, band.rowBytes, band.width,
-            band.firstRow, band.endRow);
+        g_converter(*band.conversion, band.dest + ptrdiff_t(band.firstRow) * band.rowBytes, band.rowBytes,
+            band.width, band.firstRow, band.endRow);
 }
 
 void runBand(void* data)
@@ -54,7 +54,8 @@ VideoBandPlan planVideoBands(int32_t height, int32_t idleThreads)
     return plan;
 }
 
-bool convertFrame(SBitmapCore* core, BackgroundThreadManager* threads, bool gpuCompositing, DecodedVideoFrame& frame)
+bool convertFrame(
+    SBitmapCore* core, BackgroundThreadManager* threads, bool gpuCompositing, DecodedVideoFrame& frame)
 {
     if (!core)
         return false;
@@ -91,7 +92,8 @@ bool convertFrame(SBitmapCore* core, BackgroundThreadManager* threads, bool gpuC
     }
     VideoConversionBand bands[kMostWorkers];
     for (int32_t k = 0; k < assigned; ++k) {
-        bands[k] = { pixels, core->rowBytes(), frame.width, &conversion, k * plan.bandRows, (k + 1) * plan.bandRows };
+        bands[k] = { pixels, core->rowBytes(), frame.width, &conversion, k * plan.bandRows,
+            (k + 1) * plan.bandRows };
         workers[k]->startJob(kFrameConversionJob, &bands[k]);
     }
     // 6.
@@ -108,7 +110,8 @@ bool convertFrame(SBitmapCore* core, BackgroundThreadManager* threads, bool gpuC
 
 bool convertFrame(SBitmapCore* core, CorePlayer* player, DecodedVideoFrame& frame)
 {
-    BackgroundThreadManager* threads = player && player->globals() ? player->globals()->backgroundThreads() : nullptr;
+    BackgroundThreadManager* threads
+        = player && player->globals() ? player->globals()->backgroundThreads() : nullptr;
     // No GPU compositing exists yet: frames are always copied into the bits.
     return convertFrame(core, threads, false, frame);
 }

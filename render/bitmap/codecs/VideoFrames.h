@@ -41,8 +41,8 @@ struct DecodedVideoFrame {
 
 // Converts rows [firstRow, endRow) of the frame into dest (rowBytes apart,
 // row 0 at dest) as premultiplied 32-bit pixels.
-using VideoRowConverter = void (*)(
-    const VideoConversion& conversion, uint8_t* dest, int32_t rowBytes, int32_t width, int32_t firstRow, int32_t endRow);
+using VideoRowConverter = void (*)(const VideoConversion& conversion, uint8_t* dest, int32_t rowBytes,
+    int32_t width, int32_t firstRow, int32_t endRow);
 void registerVideoRowConverter(VideoRowConverter converter);
 
 // One band of a conversion, as a worker gets it.
@@ -67,7 +67,8 @@ VideoBandPlan planVideoBands(int32_t height, int32_t idleThreads);
 // Copies frame into core (format 5), converting on up to 15 of threads'
 // idle workers (none when threads is null); gpuCompositing sets the core
 // up afresh for every frame. False when the core has no pixels.
-bool convertFrame(SBitmapCore* core, BackgroundThreadManager* threads, bool gpuCompositing, DecodedVideoFrame& frame);
+bool convertFrame(
+    SBitmapCore* core, BackgroundThreadManager* threads, bool gpuCompositing, DecodedVideoFrame& frame);
 // The same with the player's threads (the player may be null).
 bool convertFrame(SBitmapCore* core, CorePlayer* player, DecodedVideoFrame& frame);
 

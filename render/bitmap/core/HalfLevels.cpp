@@ -36,7 +36,8 @@ uint32_t averageOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     constexpr uint32_t kLanes = 0x00FF00FF;
     const uint32_t low = ((a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes)) >> 2;
-    const uint32_t high = (((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes)) >> 2;
+    const uint32_t high
+        = (((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes)) >> 2;
     return (low & kLanes) | ((high & kLanes) << 8);
 }
 
@@ -55,7 +56,8 @@ void halveBlock(const uint8_t* source, int32_t sourceStride, uint32_t sourceForm
         for (int32_t x = 0; x < width; ++x) {
             // All four are read before the write: halving in place is safe.
             const uint32_t word = averageOfFour(sourceWord(top, sourceFormat, 2 * x, palette),
-                sourceWord(top, sourceFormat, 2 * x + 1, palette), sourceWord(bottom, sourceFormat, 2 * x, palette),
+                sourceWord(top, sourceFormat, 2 * x + 1, palette),
+                sourceWord(bottom, sourceFormat, 2 * x, palette),
                 sourceWord(bottom, sourceFormat, 2 * x + 1, palette));
             std::memcpy(out + 4 * ptrdiff_t(x), &word, 4);
         }
@@ -168,7 +170,8 @@ void SBitmapCore::rebuildLevel(const BitmapRect* rect)
     // at most 8 times larger, else through the level 8 times smaller.
     if (!source->hasBits() && !source->isSurfaceBacked()) {
         if (f <= 4) {
-            if (!hasBits() && source->m_definition && source->m_definition->decodeReduced(this, source, 2 * f)) {
+            if (!hasBits() && source->m_definition
+                && source->m_definition->decodeReduced(this, source, 2 * f)) {
                 if (m_cacheItem)
                     m_cacheItem->addToCache();
                 return;
@@ -210,7 +213,8 @@ void SBitmapCore::rebuildLevel(const BitmapRect* rect)
     uint8_t* scratch = nullptr;
     if (f > 1) {
         if (scratchBytes > kMaxByteSize
-            || !(scratch = static_cast<uint8_t*>(VHgc::systemAlloc(size_t(scratchBytes), VHgc::kSystemAllocCanFail)))) {
+            || !(scratch = static_cast<uint8_t*>(
+                     VHgc::systemAlloc(size_t(scratchBytes), VHgc::kSystemAllocCanFail)))) {
             source->unlockBits();
             return;
         }
@@ -224,17 +228,19 @@ void SBitmapCore::rebuildLevel(const BitmapRect* rect)
     const int32_t band = int32_t(2 * f);
     // 7.
     for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* from = pixels + ptrdiff_t(band) * y * sourceStride + ptrdiff_t(band) * x0 * sourceBytesPerPixel;
+        const uint8_t* from
+            = pixels + ptrdiff_t(band) * y * sourceStride + ptrdiff_t(band) * x0 * sourceBytesPerPixel;
         uint8_t* to = bits + ptrdiff_t(y) * stride + ptrdiff_t(x0) * 4;
         if (f == 1) {
             halveBlock(from, sourceStride, sourceFormat, to, stride, columns, 1, palette);
             continue;
         }
         int32_t side = int32_t(f);
-        halveBlock(from, sourceStride, sourceFormat, scratch, side * columns * 4, side * columns, side, palette);
+        halveBlock(
+            from, sourceStride, sourceFormat, scratch, side * columns * 4, side * columns, side, palette);
         while (side > 2) {
-            halveBlock(scratch, side * columns * 4, kFormat32, scratch, side / 2 * columns * 4, side / 2 * columns,
-                side / 2, nullptr);
+            halveBlock(scratch, side * columns * 4, kFormat32, scratch, side / 2 * columns * 4,
+                side / 2 * columns, side / 2, nullptr);
             side /= 2;
         }
         halveBlock(scratch, 2 * columns * 4, kFormat32, to, stride, columns, 1, nullptr);

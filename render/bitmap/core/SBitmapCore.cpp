@@ -305,7 +305,8 @@ void SBitmapCore::ensureBits()
             // release has cleared the row bytes), then the item once more.
             if (!m_bits.get() && m_cacheItem) {
                 if (BitmapCache* cache = m_cacheItem->owner())
-                    cache->purgeBytes(uint64_t(uint32_t(m_rowBytes.get())) * uint64_t(uint32_t(m_height.get())));
+                    cache->purgeBytes(
+                        uint64_t(uint32_t(m_rowBytes.get())) * uint64_t(uint32_t(m_height.get())));
                 if (!m_bits.get())
                     m_cacheItem->rebuild();
             }

@@ -94,17 +94,18 @@ void saveRecords(const std::filesystem::path& folder)
     const std::vector<uint8_t> gifFile = gif(8, 4, false, false, true, 4);
     const std::vector<uint8_t> alpha = deflated(std::vector<uint8_t>(24 * 16, 0x90));
     std::vector<std::vector<uint8_t>> bodies;
-    auto image = [&](uint8_t control, const std::vector<uint8_t>& data, bool length, bool deblock, bool withAlpha) {
-        std::vector<uint8_t> b = { control, 1, 0 };
-        if (length)
-            put(b, uint32_t(data.size()), 4);
-        if (deblock)
-            put(b, 0x100, 2);
-        b.insert(b.end(), data.begin(), data.end());
-        if (withAlpha)
-            b.insert(b.end(), alpha.begin(), alpha.end());
-        bodies.push_back(b);
-    };
+    auto image
+        = [&](uint8_t control, const std::vector<uint8_t>& data, bool length, bool deblock, bool withAlpha) {
+              std::vector<uint8_t> b = { control, 1, 0 };
+              if (length)
+                  put(b, uint32_t(data.size()), 4);
+              if (deblock)
+                  put(b, 0x100, 2);
+              b.insert(b.end(), data.begin(), data.end());
+              if (withAlpha)
+                  b.insert(b.end(), alpha.begin(), alpha.end());
+              bodies.push_back(b);
+          };
     image(0, jpeg, false, false, false);
     image(2 | 16, jpeg, false, false, false);
     image(2, pngFile, false, false, false);
@@ -122,8 +123,9 @@ void saveRecords(const std::filesystem::path& folder)
         b.push_back(15);
         std::vector<uint8_t> data;
         for (int i = 0; i < 16; ++i)
-            data.insert(data.end(), withAlpha ? std::initializer_list<uint8_t> { uint8_t(i * 9), 3, 7, 200 }
-                                              : std::initializer_list<uint8_t> { uint8_t(i * 9), 3, 7 });
+            data.insert(data.end(),
+                withAlpha ? std::initializer_list<uint8_t> { uint8_t(i * 9), 3, 7, 200 }
+                          : std::initializer_list<uint8_t> { uint8_t(i * 9), 3, 7 });
         for (int i = 0; i < 64; ++i)
             data.push_back(uint8_t(i % 16));
         const std::vector<uint8_t> stream = deflated(data);

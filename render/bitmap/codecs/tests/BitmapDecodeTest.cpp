@@ -188,7 +188,8 @@ TEST_F(BitmapRecords, APurgedCoreDecodesAgainToTheSamePixels)
         jpeg3Tag(jpegFile(12, 10), std::vector<uint8_t>(120, 200)),
         jpeg2Tag(pngFile(5, 5, true)),
         jpeg2Tag(gifFile(9, 3, 1)),
-        losslessTag(20, 4, 3, 2, {}, 0, { 0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0, 0, 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0 }),
+        losslessTag(20, 4, 3, 2, {}, 0,
+            { 0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0, 0, 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0 }),
     };
     BitmapCache& cache = player()->bitmapCache();
     for (const auto& tag : tags) {

@@ -119,7 +119,8 @@ std::vector<uint8_t> jpeg3Tag(const std::vector<uint8_t>& image, const std::vect
     return out.bytes();
 }
 
-std::vector<uint8_t> jpeg4Tag(const std::vector<uint8_t>& image, const std::vector<uint8_t>& alpha, uint16_t deblock)
+std::vector<uint8_t> jpeg4Tag(
+    const std::vector<uint8_t>& image, const std::vector<uint8_t>& alpha, uint16_t deblock)
 {
     qmvwriter::TagStream out;
     qmvwriter::appendDefineBitsJpeg4(out, { .id = 1, .image = image, .alpha = alpha, .deblocking = deblock });

@@ -37,7 +37,8 @@ std::vector<uint8_t> gifFile(int width, int height, int transparentIndex);
 // Tags of codes 21, 35 and 90 over image bytes.
 std::vector<uint8_t> jpeg2Tag(const std::vector<uint8_t>& image);
 std::vector<uint8_t> jpeg3Tag(const std::vector<uint8_t>& image, const std::vector<uint8_t>& alpha);
-std::vector<uint8_t> jpeg4Tag(const std::vector<uint8_t>& image, const std::vector<uint8_t>& alpha, uint16_t deblock);
+std::vector<uint8_t> jpeg4Tag(
+    const std::vector<uint8_t>& image, const std::vector<uint8_t>& alpha, uint16_t deblock);
 
 // The pixels of a core, read under a lock: 32-bit words (format 5), the
 // palette's words (format 3) or the 16-bit words (format 4).

@@ -31,8 +31,8 @@ std::mutex g_seenLock;
 std::vector<Seen> g_seen;
 
 // Packed RGB planes: plane 0, three bytes a pixel.
-void convertPackedRgb(
-    const VideoConversion& c, uint8_t* dest, int32_t rowBytes, int32_t width, int32_t firstRow, int32_t endRow)
+void convertPackedRgb(const VideoConversion& c, uint8_t* dest, int32_t rowBytes, int32_t width,
+    int32_t firstRow, int32_t endRow)
 {
     {
         std::lock_guard<std::mutex> hold(g_seenLock);
@@ -70,7 +70,8 @@ std::vector<uint32_t> pixelsOf(SBitmapCore& core)
     std::vector<uint32_t> out;
     core.lockBits(false);
     for (int32_t y = 0; y < core.getHeight(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(core.getPixelBuffer() + ptrdiff_t(y) * core.rowBytes());
+        const auto* row
+            = reinterpret_cast<const uint32_t*>(core.getPixelBuffer() + ptrdiff_t(y) * core.rowBytes());
         out.insert(out.end(), row, row + core.getWidth());
     }
     core.unlockBits();

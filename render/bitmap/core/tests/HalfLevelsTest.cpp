@@ -1,9 +1,9 @@
 // Half-size levels: their sizes down the chain, building from the nearest
 // ancestor with pixels, following a changed rectangle, and the purge rule
 // of their cache items by processor count.
+#include "render/bitmap/core/HalfLevels.h"
 #include "platform/ios/ProcessorCount.h"
 #include "render/bitmap/cache/BitmapCache.h"
-#include "render/bitmap/core/HalfLevels.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ void fill(SBitmapCore& core, int32_t width, int32_t height)
     core.lockBits(true);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            pixelRef(core, x, y) = 0xFF000000u | uint32_t(x * 7) << 16 | uint32_t(y * 5) << 8 | uint32_t(x + y);
+            pixelRef(core, x, y)
+                = 0xFF000000u | uint32_t(x * 7) << 16 | uint32_t(y * 5) << 8 | uint32_t(x + y);
     core.unlockBits();
 }
 
@@ -80,8 +81,8 @@ TEST(HalfLevels, LevelsAverageTheirBlocksFromTheNearestAncestorWithPixels)
         for (int32_t x = 0; x < 4; ++x) {
             core.lockBits(false);
             halveBlock(core.publishedPixels() + ptrdiff_t(4 + 2 * y) * core.rowBytes() + (4 + 2 * x) * 4,
-                core.rowBytes(), SBitmapCore::kFormat32, reinterpret_cast<uint8_t*>(&half[size_t(y * 4 + x)]), 16, 1,
-                1, nullptr);
+                core.rowBytes(), SBitmapCore::kFormat32, reinterpret_cast<uint8_t*>(&half[size_t(y * 4 + x)]),
+                16, 1, 1, nullptr);
             core.unlockBits();
         }
     uint32_t expected = 0;
@@ -148,7 +149,8 @@ TEST(HalfLevels, SampleBytesTurnNative)
         uint32_t format;
         std::vector<uint8_t> in, out;
     } kRows[] = {
-        { SBitmapCore::kFormat32, { 0xAA, 0x11, 0x22, 0x33, 1, 2, 3, 4 }, { 0x33, 0x22, 0x11, 0xAA, 4, 3, 2, 1 } },
+        { SBitmapCore::kFormat32, { 0xAA, 0x11, 0x22, 0x33, 1, 2, 3, 4 },
+            { 0x33, 0x22, 0x11, 0xAA, 4, 3, 2, 1 } },
         { SBitmapCore::kFormat16, { 0x7C, 0x00, 0x01, 0x02 }, { 0x00, 0x7C, 0x02, 0x01 } },
         { SBitmapCore::kFormat8, { 1, 2, 3 }, { 1, 2, 3 } },
     };

@@ -47,7 +47,8 @@ std::pair<std::vector<uint8_t>, std::vector<uint8_t>> splitTables(const std::vec
 
 // A rectangle of the bitmap's size at the origin, one bitmap pixel per
 // device pixel divided by shrink, clipped and not smoothed.
-void defineBitmapShape(TagStream& tags, uint16_t id, uint16_t bitmapId, int32_t width, int32_t height, int32_t shrink)
+void defineBitmapShape(
+    TagStream& tags, uint16_t id, uint16_t bitmapId, int32_t width, int32_t height, int32_t shrink)
 {
     FillStyle fill;
     fill.kind = FillKind::Bitmap;
@@ -165,8 +166,8 @@ TEST_F(BitmapPlayback, EveryBitmapRecordPlaysAndDrawsItsDecodedPixels)
         const uint16_t bitmapId = uint16_t(10 + k);
         tag[6] = uint8_t(bitmapId);
         tag[7] = 0;
-        tags.appendRaw(uint16_t((tag[0] | tag[1] << 8) >> 6), std::vector<uint8_t>(tag.begin() + 6, tag.end()),
-            HeaderRule::Long);
+        tags.appendRaw(uint16_t((tag[0] | tag[1] << 8) >> 6),
+            std::vector<uint8_t>(tag.begin() + 6, tag.end()), HeaderRule::Long);
         defineBitmapShape(tags, uint16_t(100 + k), bitmapId, records[k].width, records[k].height, 1);
         timelinetest::place(tags, uint16_t(100 + k), uint16_t(1 + k));
     }
@@ -210,7 +211,8 @@ TEST_F(BitmapPlayback, AQuarterSizeDrawingSamplesTheLevelDecodedFromTheDefinitio
     // The same record's quarter level, decoded from the definition alone.
     std::vector<uint8_t> bytes = tag;
     SharedDataBuffer* buffer = SharedDataBuffer::create(bytes.data(), int32_t(bytes.size()), false, nullptr);
-    std::unique_ptr<SBitmapCore> fresh(newDefinitionCore(player(), buffer, 0, int32_t(bytes.size()), nullptr));
+    std::unique_ptr<SBitmapCore> fresh(
+        newDefinitionCore(player(), buffer, 0, int32_t(bytes.size()), nullptr));
     SharedDataBuffer::release(buffer);
     buildBits(fresh.get(), player(), true);
     SBitmapCore* quarter = fresh->makeHalfLevel(nullptr)->makeHalfLevel(nullptr);
