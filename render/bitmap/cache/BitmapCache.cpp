@@ -2,6 +2,7 @@
 #include "render/bitmap/cache/BitmapCache.h"
 
 #include "platform/ios/ProcessorCount.h"
+#include "render/bitmap/cache/RawLockHold.h"
 #include "runtime/gc/MemoryListenerReports.h"
 
 #include <iterator>
@@ -17,22 +18,6 @@ int32_t accountedKind(int32_t kind)
 constexpr const char* kMetricNames[] = { "", ".mem.bitmap.image", ".mem.bitmap.image", ".mem.bitmap.data",
     ".mem.bitmap.image", ".mem.bitmap.filter", ".mem.bitmap.filter", "", "", "", ".mem.bitmap.filter",
     ".mem.bitmap.display", ".mem.bitmap.cache", "", "", ".mem.script", "", ".mem.bitmap.source" };
-
-// Holds the cache's recursive lock for the purge walk.
-class LockHold {
-public:
-    explicit LockHold(PlatformCriticalSection& lock)
-        : m_lock(lock)
-    {
-        m_lock.rawLock();
-    }
-    ~LockHold() { m_lock.rawUnlock(); }
-    LockHold(const LockHold&) = delete;
-    LockHold& operator=(const LockHold&) = delete;
-
-private:
-    PlatformCriticalSection& m_lock;
-};
 
 } // namespace
 
@@ -220,7 +205,7 @@ uint64_t BitmapCache::purgeWalk(uint32_t limit, bool byAge, uint64_t amount)
 
 uint64_t BitmapCache::purgeOlderThan(uint32_t limit)
 {
-    LockHold hold(m_lock);
+    RawLockHold hold(m_lock);
     // The limit of "everything" also takes the items stamped in frame
     // 0xFFFFFFFF, which no 32-bit limit is above.
     if (limit == kPurgeAll)

@@ -3,6 +3,7 @@
 
 #include "player/core/base/CriticalSectionLocker.h"
 #include "render/bitmap/cache/BitmapCache.h"
+#include "render/bitmap/cache/RawLockHold.h"
 #include "render/bitmap/core/BitmapDefinition.h"
 #include "render/bitmap/core/PixelFetch.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -14,23 +15,6 @@
 #include <iterator>
 
 namespace {
-
-// Holds the core's recursive mutex for a scope, without counting the hold
-// in an abort frame: nothing under it can abort.
-class MutexHold {
-public:
-    explicit MutexHold(PlatformCriticalSection& mutex)
-        : m_mutex(mutex)
-    {
-        m_mutex.rawLock();
-    }
-    ~MutexHold() { m_mutex.rawUnlock(); }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-
-private:
-    PlatformCriticalSection& m_mutex;
-};
 
 constexpr size_t kPaletteBytes = (1 + SBitmapCore::kPaletteEntries) * sizeof(uint32_t);
 
@@ -297,7 +281,7 @@ void SBitmapCore::ensureBits()
             // 3. A decode queued on a worker will deliver them: wait for it
             // rather than decode twice.
             {
-                MutexHold hold(m_mutex);
+                RawLockHold hold(m_mutex);
                 while (m_decodeQueued)
                     m_decodeDone.wait(m_mutex);
             }
@@ -321,7 +305,7 @@ void SBitmapCore::releasePixels(bool dropHalfLevels)
 {
     // 1. A running decode writes the bits: the release waits for its end.
     {
-        MutexHold hold(m_mutex);
+        RawLockHold hold(m_mutex);
         if (m_decodeRunning) {
             m_releaseDeferred = true;
             m_deferredReleaseLevels = dropHalfLevels;
@@ -354,7 +338,7 @@ void SBitmapCore::releaseTexture(void* renderer, uint32_t)
 {
     // 1.
     {
-        MutexHold hold(m_mutex);
+        RawLockHold hold(m_mutex);
         if (m_decodeRunning) {
             m_textureReleaseDeferred = true;
             return;
@@ -497,7 +481,7 @@ BitmapShare* SBitmapCore::accessRecord()
 
 bool SBitmapCore::queueDecode()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     if (m_decodeQueued)
         return false;
     m_decodeQueued = true;
@@ -506,13 +490,13 @@ bool SBitmapCore::queueDecode()
 
 void SBitmapCore::beginDecodeRun()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     m_decodeRunning = true;
 }
 
 void SBitmapCore::endDecodeRun()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     m_decodeQueued = false;
     m_decodeRunning = false;
     m_decodeDone.broadcast();
@@ -520,19 +504,19 @@ void SBitmapCore::endDecodeRun()
 
 bool SBitmapCore::decodeQueued()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     return m_decodeQueued;
 }
 
 bool SBitmapCore::decodeRunning()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     return m_decodeRunning;
 }
 
 bool SBitmapCore::waitForQueuedDecode()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     if (!m_decodeQueued)
         return false;
     while (m_decodeQueued)
@@ -542,7 +526,7 @@ bool SBitmapCore::waitForQueuedDecode()
 
 void SBitmapCore::syncWithDecoder()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
 }
 
 void SBitmapCore::restoreCounts(int32_t locks, uint32_t uses)
@@ -558,7 +542,7 @@ void SBitmapCore::finishDecode(bool failed)
     // 1. The releases asked for while the decode ran, the last argument
     // winning.
     {
-        MutexHold hold(m_mutex);
+        RawLockHold hold(m_mutex);
         if (m_textureReleaseDeferred) {
             m_textureReleaseDeferred = false;
             releaseAllTextures();
