@@ -134,6 +134,17 @@ void appendDefineBits(TagStream& out, const ImageBitmap& bitmap)
     out.append(TagCode::DefineBits, body);
 }
 
+std::vector<uint8_t> withDeblockingSegment(std::span<const uint8_t> jpeg, uint16_t strength)
+{
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        throw EncodeError("a deblocking segment goes into a JPEG file");
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(),
+        { 0xFF, 0xEE, 0, 11, 'V', 'e', 'x', 'a', 'B', 0, 0, uint8_t(strength >> 8), uint8_t(strength) });
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 void appendDefineBitsJpeg2(TagStream& out, const ImageBitmap& bitmap)
 {
     BitWriter body;

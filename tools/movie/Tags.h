@@ -71,6 +71,9 @@ struct ImageBitmap {
     uint16_t deblocking = 0;
 };
 void appendDefineBits(TagStream& out, const ImageBitmap& bitmap);
+// The JPEG file with a deblocking segment after its start marker: APP14
+// holding "VexaB", two zero bytes and the 16-bit big-endian strength.
+std::vector<uint8_t> withDeblockingSegment(std::span<const uint8_t> jpeg, uint16_t strength);
 void appendDefineBitsJpeg2(TagStream& out, const ImageBitmap& bitmap);
 void appendDefineBitsJpeg3(TagStream& out, const ImageBitmap& bitmap);
 void appendDefineBitsJpeg4(TagStream& out, const ImageBitmap& bitmap);
