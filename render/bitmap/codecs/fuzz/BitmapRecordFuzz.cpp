@@ -4,7 +4,9 @@
 // transparency is asked for before the pixels (bit 3) and whether the
 // quarter-size level is built (bit 4); the rest is the record's body from
 // the character id. Every input gets a header-only pass first; images above
-// four million pixels stop there, to keep each run small.
+// a million pixels stop there, and only those up to a quarter of that are
+// decoded a second time after a purge, to keep each run small (a large
+// JPEG with deblocking takes seconds under the sanitizers).
 #include "player/movie/SharedDataBuffer.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/tests/CodecTestPlayer.h"
@@ -48,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<SBitmapCore> core(newDefinitionCore(player, buffer, 0, int32_t(tag.size()), nullptr));
     SharedDataBuffer::release(buffer);
     buildBits(core.get(), player, true);
-    if (int64_t(core->getWidth()) * core->getHeight() <= (int64_t(1) << 22)) {
+    const int64_t pixels = int64_t(core->getWidth()) * core->getHeight();
+    if (pixels <= (int64_t(1) << 20)) {
         if (control & 8)
             core->isTransparentDecoded();
         if (control & 16) {
@@ -57,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     touchPixels(*quarter);
         }
         touchPixels(*core);
-        player->bitmapCache().purgeOlderThan(BitmapCache::kPurgeAll);
-        touchPixels(*core);
+        if (pixels <= (int64_t(1) << 18)) {
+            player->bitmapCache().purgeOlderThan(BitmapCache::kPurgeAll);
+            touchPixels(*core);
+        }
     }
     // Cores go before the player's cache; the abort a record asked for is
     // the next input's no more.
