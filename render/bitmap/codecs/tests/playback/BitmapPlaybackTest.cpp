@@ -192,6 +192,31 @@ TEST_F(BitmapPlayback, EveryBitmapRecordPlaysAndDrawsItsDecodedPixels)
     }
 }
 
+TEST_F(BitmapPlayback, SharedTablesJpegInAMovieWithoutTablesDecodesNothingAndIsTriedAgain)
+{
+    const auto [tables, abbreviated] = splitTables(jpegFile(16, 8, 2));
+    TagStream tags;
+    appendDefineBits(tags, { .id = 1, .image = abbreviated });
+    tags.showFrame();
+    auto movie = timelinetest::playMovie(player(), tags, 1, 10);
+    SBitmapCore* core = movie->findCharacter(1)->bitmapCore.get();
+    ASSERT_NE(core, nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        core->lockBits(false);
+        EXPECT_EQ(core->getPixelBuffer(), nullptr) << attempt;
+        core->unlockBits();
+        EXPECT_FALSE(core->cacheItem()->isListed());
+    }
+    EXPECT_FALSE(player()->abortFlag());
+    // Once the movie has its tables, the same record decodes.
+    movie->setJpegTables(tables.data(), int32_t(tables.size()));
+    core->lockBits(false);
+    EXPECT_NE(core->getPixelBuffer(), nullptr);
+    core->unlockBits();
+    EXPECT_EQ(core->getWidth(), 16);
+    EXPECT_TRUE(core->sharedTablesJpeg());
+}
+
 TEST_F(BitmapPlayback, AQuarterSizeDrawingSamplesTheLevelDecodedFromTheDefinition)
 {
     std::vector<uint8_t> table, rows;
