@@ -39,7 +39,7 @@ private:
     ScriptPlayer* m_movie;
 };
 
-// Decodes root's definition at 1 / reduction into level (Part of the
-// half-size levels); false for any record that cannot be reduced.
+// Decodes root's definition at 1 / reduction into level for the
+// half-size levels; false for any record that cannot be reduced.
 bool decodeReducedFromDefinition(
     SBitmapCore* level, SBitmapCore* root, const MovieBitmapDefinition& definition, uint32_t reduction);
