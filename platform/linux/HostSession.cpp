@@ -13,6 +13,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
@@ -56,6 +57,7 @@ HostSession::HostSession()
     installDisplayContexts();
     installSoftwareRaster();
     installFilterListReader();
+    installBitmapDefinitions();
     Saffron::install();
     HostStageServices::install();
     m_globals.prepare();

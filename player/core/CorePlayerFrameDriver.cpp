@@ -196,9 +196,11 @@ void CorePlayer::runFrameStep(FrameStep step)
         nextFrameTime();
         break;
     case FrameStep::Caches:
-        // The glyph renderer ages its entries by the frame time.
+        // The glyph renderer ages its entries by the frame time, the bitmap
+        // cache its decoded buffers by the frame count.
         if (m_globals)
             m_globals->ageGlyphRenderer(m_lastFrameTime);
+        m_bitmapCache.nextFrame();
         break;
     case FrameStep::Statistics:
         if (m_framesDue >= 2)

@@ -19,8 +19,10 @@
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
+#include "render/bitmap/core/SBitmapCore.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class ScriptPlayer;
@@ -104,6 +106,10 @@ struct CharacterDefinition {
     // characters that are no loaded image). A bitmap character's encoded
     // bytes are data and length.
     int32_t imageFormat = 0;
+    // A movie bitmap's core over its definition tag (decoded on demand);
+    // null for other characters, or while no codec is installed. A private
+    // copy of the record shares it.
+    std::shared_ptr<SBitmapCore> bitmapCore {};
     // Static and edit text: their cached layout words, zeroed.
     uint32_t textLayout[2] = { 0, 0 };
     // Alias: the real record.

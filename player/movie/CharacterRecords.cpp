@@ -15,6 +15,12 @@ const CharacterDefinition* findInMovie(void* context, uint16_t id)
     return static_cast<const ScriptPlayer*>(context)->findCharacter(id);
 }
 
+// A bitmap fill's core: the one its definition made.
+SBitmapCore* bitmapOf(void*, const CharacterDefinition* character)
+{
+    return character ? character->bitmapCore.get() : nullptr;
+}
+
 } // namespace
 
 bool dictionaryRecordOf(const CharacterDefinition* character, ShapeDrawRequest* request)
@@ -39,8 +45,7 @@ bool dictionaryRecordOf(const CharacterDefinition* character, ShapeDrawRequest* 
     request->start = character->bodyStart;
     request->end = int32_t(end);
     request->movieVersion = movie->version();
-    // Bitmap definitions are not decoded yet, so their fills find no core.
-    request->lookup = CharacterLookup { .find = &findInMovie, .context = movie };
+    request->lookup = CharacterLookup { .find = &findInMovie, .context = movie, .bitmap = &bitmapOf };
     return true;
 }
 

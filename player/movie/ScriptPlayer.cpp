@@ -128,8 +128,10 @@ void ScriptPlayer::freeCharacter(uint16_t id, bool destroy)
             std::erase_if(m_records, [at](const auto& record) { return record.get() == at; });
             continue;
         }
-        // Decoded pixels are the bitmap cache's (none are kept here yet);
-        // the bytes stay with the movie's buffer.
+        // Decoded pixels are the bitmap cache's; the bytes stay with the
+        // movie's buffer, and the core no longer asks the movie for tables.
+        if (at->bitmapCore)
+            at->bitmapCore->markOrphaned();
         at->id = CharacterDefinition::kFreedId;
         ++m_freedCount;
     }

@@ -6,6 +6,7 @@
 // parse it from there.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/movie/BitmapCoreFactory.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -134,8 +135,11 @@ void ThreadTagHandlers::defineBits(ScriptThread& thread, uint16_t code)
     record->data = r.buffer()->data() + start;
     record->length = r.end() - start;
     record->fileOffset = int32_t(int64_t(start) + thread.fileOffset());
-    // The bitmap core that decodes these bytes on demand comes with the
+    // The core that decodes these bytes on demand, from the installed
     // codecs.
+    if (BitmapCoreFactory factory = bitmapCoreFactory())
+        record->bitmapCore.reset(
+            factory(thread.player(), r.buffer(), start, r.end() - start, thread.movie()));
 }
 
 void ThreadTagHandlers::jpegTables(ScriptThread& thread, uint16_t)
@@ -144,8 +148,8 @@ void ThreadTagHandlers::jpegTables(ScriptThread& thread, uint16_t)
     if (!movie || movie->jpegTablesSeen())
         return;
     BitReader& r = thread.reader();
-    // The decoder state that reads them comes with the codecs; the first
-    // tag's bytes are kept for it.
+    // The first tag's bytes are kept: each shared-tables record is decoded
+    // after the decoder has read them.
     if (r.buffer() && r.buffer()->covers(r.position(), r.end()))
         movie->setJpegTables(r.buffer()->data() + r.position(), r.end() - r.position());
     else

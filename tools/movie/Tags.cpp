@@ -126,6 +126,66 @@ void appendDefineBitsLossless(TagStream& out, const LosslessBitmap& bitmap)
     out.append(bitmap.withAlpha ? TagCode::DefineBitsLossless2 : TagCode::DefineBitsLossless, body);
 }
 
+void appendDefineBits(TagStream& out, const ImageBitmap& bitmap)
+{
+    BitWriter body;
+    body.u16(bitmap.id);
+    body.bytes(bitmap.image);
+    out.append(TagCode::DefineBits, body);
+}
+
+std::vector<uint8_t> withDeblockingSegment(std::span<const uint8_t> jpeg, uint16_t strength)
+{
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        throw EncodeError("a deblocking segment goes into a JPEG file");
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(),
+        { 0xFF, 0xEE, 0, 11, 'V', 'e', 'x', 'a', 'B', 0, 0, uint8_t(strength >> 8), uint8_t(strength) });
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+void appendDefineBitsJpeg2(TagStream& out, const ImageBitmap& bitmap)
+{
+    BitWriter body;
+    body.u16(bitmap.id);
+    body.bytes(bitmap.image);
+    out.append(TagCode::DefineBitsJPEG2, body);
+}
+
+namespace {
+
+// The image length field, then (JPEG4) the deblocking value, the image and
+// its alpha stream.
+void appendImageWithAlpha(TagStream& out, TagCode code, const ImageBitmap& bitmap, bool alphaRequired)
+{
+    if (bitmap.image.size() > 0x7FFFFFFF)
+        throw EncodeError("an image is at most 2147483647 bytes");
+    if (alphaRequired && bitmap.alpha.empty())
+        throw EncodeError("DefineBitsJPEG3 needs an alpha channel");
+    BitWriter body;
+    body.u16(bitmap.id);
+    body.u32(uint32_t(bitmap.image.size()));
+    if (code == TagCode::DefineBitsJPEG4)
+        body.u16(bitmap.deblocking);
+    body.bytes(bitmap.image);
+    if (!bitmap.alpha.empty())
+        body.bytes(deflateBytes(bitmap.alpha));
+    out.append(code, body);
+}
+
+} // namespace
+
+void appendDefineBitsJpeg3(TagStream& out, const ImageBitmap& bitmap)
+{
+    appendImageWithAlpha(out, TagCode::DefineBitsJPEG3, bitmap, true);
+}
+
+void appendDefineBitsJpeg4(TagStream& out, const ImageBitmap& bitmap)
+{
+    appendImageWithAlpha(out, TagCode::DefineBitsJPEG4, bitmap, false);
+}
+
 void appendDefineSprite(TagStream& out, uint16_t id, const TagStream& timeline)
 {
     if (timeline.frameCount() > 0xFFFF)

@@ -58,6 +58,26 @@ struct LosslessBitmap {
 };
 void appendDefineBitsLossless(TagStream& out, const LosslessBitmap& bitmap);
 
+// The image records: DefineBits (6: JPEG data that relies on the movie's
+// JPEGTables), DefineBitsJPEG2 (21: JPEG, PNG or GIF file bytes),
+// DefineBitsJPEG3 (35: the same, then one alpha byte per pixel, row by
+// row, in one zlib stream) and DefineBitsJPEG4 (90: as 35 with a
+// deblocking value in 8.8 fixed point; the alpha stream may be left out).
+// The image bytes are written as given.
+struct ImageBitmap {
+    uint16_t id = 0;
+    std::vector<uint8_t> image {};
+    std::vector<uint8_t> alpha {}; // width x height bytes, or none
+    uint16_t deblocking = 0;
+};
+void appendDefineBits(TagStream& out, const ImageBitmap& bitmap);
+// The JPEG file with a deblocking segment after its start marker: APP14
+// holding "VexaB", two zero bytes and the 16-bit big-endian strength.
+std::vector<uint8_t> withDeblockingSegment(std::span<const uint8_t> jpeg, uint16_t strength);
+void appendDefineBitsJpeg2(TagStream& out, const ImageBitmap& bitmap);
+void appendDefineBitsJpeg3(TagStream& out, const ImageBitmap& bitmap);
+void appendDefineBitsJpeg4(TagStream& out, const ImageBitmap& bitmap);
+
 // DefineSprite: the sprite's frame count and its own timeline (control tags
 // only, without its End tag, which this adds).
 void appendDefineSprite(TagStream& out, uint16_t id, const TagStream& timeline);

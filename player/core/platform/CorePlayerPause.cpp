@@ -73,8 +73,9 @@ void CorePlayer::runResumeWork()
 void CorePlayer::resumeAfterPause()
 {
     // What the screen showed before the pause may be gone: everything is
-    // drawn again, now. (The bitmap cache, once the player has one, is
-    // purged here too.)
+    // drawn again, now, and the decoded bitmaps the pause left cold are
+    // given back (they decode again when drawn).
+    m_bitmapCache.purgeOlderThan(BitmapCache::kPurgeAll);
     DisplayList* main = mainDisplayList();
     main->invalidateAll();
     if (SObject* top = main->top())

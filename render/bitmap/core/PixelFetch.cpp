@@ -1,5 +1,6 @@
 // render/bitmap/core/PixelFetch.cpp
 #include "render/bitmap/core/PixelFetch.h"
+#include "render/bitmap/core/VideoFrameSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,11 +76,16 @@ void fetch32(SBitmapCore* core, int32_t x, int32_t y, ExpandedPixel* out)
     *out = row ? expandPixelWord(reinterpret_cast<const uint32_t*>(row)[x]) : 0;
 }
 
-// Frame-source pixels are read through the video frame source, which
-// comes with the video frames; without one the pixel is transparent.
-void fetchFrameSource(SBitmapCore*, int32_t, int32_t, ExpandedPixel* out)
+// Frame-source pixels are read through the video frame source; without
+// one the pixel is transparent.
+void fetchFrameSource(SBitmapCore* core, int32_t x, int32_t y, ExpandedPixel* out)
 {
-    *out = 0;
+    VideoFrameSource* source = core->frameSource();
+    if (!source || core->getWidth() <= 0 || core->getHeight() <= 0) {
+        *out = 0;
+        return;
+    }
+    *out = expandPixelWord(source->readPixel(clampTo(x, core->getWidth()), clampTo(y, core->getHeight())));
 }
 
 // The 32-bit word of a pixel for the sampler, formats 3, 4 and 5; every

@@ -2,9 +2,12 @@
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include "player/core/base/CriticalSectionLocker.h"
-#include "render/bitmap/core/BitmapCacheItem.h"
+#include "render/bitmap/cache/BitmapCache.h"
+#include "render/bitmap/cache/RawLockHold.h"
+#include "render/bitmap/core/BitmapDefinition.h"
 #include "render/bitmap/core/PixelFetch.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/bitmap/core/VideoFrameSource.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
@@ -12,23 +15,6 @@
 #include <iterator>
 
 namespace {
-
-// Holds the core's recursive mutex for a scope, without counting the hold
-// in an abort frame: nothing under it can abort.
-class MutexHold {
-public:
-    explicit MutexHold(PlatformCriticalSection& mutex)
-        : m_mutex(mutex)
-    {
-        m_mutex.rawLock();
-    }
-    ~MutexHold() { m_mutex.rawUnlock(); }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-
-private:
-    PlatformCriticalSection& m_mutex;
-};
 
 constexpr size_t kPaletteBytes = (1 + SBitmapCore::kPaletteEntries) * sizeof(uint32_t);
 
@@ -79,6 +65,8 @@ SBitmapCore::~SBitmapCore()
     destroyLevels();
     delete m_cacheItem;
     m_cacheItem = nullptr;
+    delete m_definition;
+    m_definition = nullptr;
 }
 
 void SBitmapCore::reset(bool clearHolder)
@@ -105,6 +93,46 @@ void SBitmapCore::reset(bool clearHolder)
     m_parent = nullptr;
     m_texture = nullptr;
     m_renderer = nullptr;
+    // The definition and the frame source are dropped; nothing decodes
+    // this image again.
+    dropFrameSource();
+    delete m_definition;
+    m_definition = nullptr;
+    m_sharedTablesJpeg = false;
+    m_dynamicFrame = false;
+    m_videoGeometry = VideoGeometry();
+}
+
+void SBitmapCore::dropFrameSource()
+{
+    if (m_frameSource)
+        m_frameSource->release();
+    m_frameSource = nullptr;
+}
+
+void SBitmapCore::attachFrameSource(VideoFrameSource* source)
+{
+    if (source == m_frameSource)
+        return;
+    dropFrameSource();
+    m_frameSource = source;
+    if (source)
+        source->retain();
+}
+
+void SBitmapCore::setDefinition(BitmapDefinition* definition)
+{
+    if (definition == m_definition)
+        return;
+    delete m_definition;
+    m_definition = definition;
+}
+
+bool SBitmapCore::isTransparentDecoded()
+{
+    if (!m_surfaceBacked && !m_bits.get() && m_transparencyNeedsDecode)
+        ensureBits();
+    return m_transparent;
 }
 
 void SBitmapCore::freeBits()
@@ -253,14 +281,19 @@ void SBitmapCore::ensureBits()
             // 3. A decode queued on a worker will deliver them: wait for it
             // rather than decode twice.
             {
-                MutexHold hold(m_mutex);
+                RawLockHold hold(m_mutex);
                 while (m_decodeQueued)
                     m_decodeDone.wait(m_mutex);
             }
-            // Purging the cache's cold end to make room comes with the
-            // decoded-bitmap cache; the item is asked once more.
-            if (!m_bits.get() && m_cacheItem)
-                m_cacheItem->rebuild();
+            // Room for the bits from the cache's cold end (nothing once a
+            // release has cleared the row bytes), then the item once more.
+            if (!m_bits.get() && m_cacheItem) {
+                if (BitmapCache* cache = m_cacheItem->owner())
+                    cache->purgeBytes(
+                        uint64_t(uint32_t(m_rowBytes.get())) * uint64_t(uint32_t(m_height.get())));
+                if (!m_bits.get())
+                    m_cacheItem->rebuild();
+            }
         }
     }
     // 5. Bits may still be missing: callers cope with a null pointer.
@@ -272,7 +305,7 @@ void SBitmapCore::releasePixels(bool dropHalfLevels)
 {
     // 1. A running decode writes the bits: the release waits for its end.
     {
-        MutexHold hold(m_mutex);
+        RawLockHold hold(m_mutex);
         if (m_decodeRunning) {
             m_releaseDeferred = true;
             m_deferredReleaseLevels = dropHalfLevels;
@@ -281,6 +314,7 @@ void SBitmapCore::releasePixels(bool dropHalfLevels)
     }
     // 2. The texture's GPU storage goes with the GPU renderer's textures.
     // 3.
+    dropFrameSource();
     freePalette();
     // 4.
     if (m_surfaceBacked)
@@ -304,7 +338,7 @@ void SBitmapCore::releaseTexture(void* renderer, uint32_t)
 {
     // 1.
     {
-        MutexHold hold(m_mutex);
+        RawLockHold hold(m_mutex);
         if (m_decodeRunning) {
             m_textureReleaseDeferred = true;
             return;
@@ -362,6 +396,8 @@ void SBitmapCore::markOrphaned()
 {
     for (SBitmapCore* level = this; level; level = level->m_halfLevel)
         level->m_orphaned = true;
+    if (m_definition)
+        m_definition->orphaned();
 }
 
 void SBitmapCore::destroyLevels()
@@ -445,7 +481,7 @@ BitmapShare* SBitmapCore::accessRecord()
 
 bool SBitmapCore::queueDecode()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     if (m_decodeQueued)
         return false;
     m_decodeQueued = true;
@@ -454,13 +490,13 @@ bool SBitmapCore::queueDecode()
 
 void SBitmapCore::beginDecodeRun()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     m_decodeRunning = true;
 }
 
 void SBitmapCore::endDecodeRun()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     m_decodeQueued = false;
     m_decodeRunning = false;
     m_decodeDone.broadcast();
@@ -468,16 +504,45 @@ void SBitmapCore::endDecodeRun()
 
 bool SBitmapCore::decodeQueued()
 {
-    MutexHold hold(m_mutex);
+    RawLockHold hold(m_mutex);
     return m_decodeQueued;
 }
 
-void SBitmapCore::finishDecode()
+bool SBitmapCore::decodeRunning()
+{
+    RawLockHold hold(m_mutex);
+    return m_decodeRunning;
+}
+
+bool SBitmapCore::waitForQueuedDecode()
+{
+    RawLockHold hold(m_mutex);
+    if (!m_decodeQueued)
+        return false;
+    while (m_decodeQueued)
+        m_decodeDone.wait(m_mutex);
+    return true;
+}
+
+void SBitmapCore::syncWithDecoder()
+{
+    RawLockHold hold(m_mutex);
+}
+
+void SBitmapCore::restoreCounts(int32_t locks, uint32_t uses)
+{
+    m_lockCount = locks;
+    m_useCount = uses;
+    if (!m_surfaceBacked && m_lockCount > 0)
+        m_pixels = m_bits.get();
+}
+
+void SBitmapCore::finishDecode(bool failed)
 {
     // 1. The releases asked for while the decode ran, the last argument
     // winning.
     {
-        MutexHold hold(m_mutex);
+        RawLockHold hold(m_mutex);
         if (m_textureReleaseDeferred) {
             m_textureReleaseDeferred = false;
             releaseAllTextures();
@@ -487,8 +552,8 @@ void SBitmapCore::finishDecode()
             releasePixels(m_deferredReleaseLevels);
         }
     }
-    // 3. Nothing to account without bits.
-    if (!m_surfaceBacked && !m_bits.get())
+    // 3. Nothing to account after a failure or without bits.
+    if (failed || (!m_surfaceBacked && !m_bits.get()))
         return;
     // 4.
     if (m_cacheItem)

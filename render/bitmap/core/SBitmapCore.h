@@ -39,8 +39,11 @@
 
 #include <cstdint>
 
+class BitmapCache;
 class BitmapCacheItem;
+class BitmapDefinition;
 class BitmapShare;
+class VideoFrameSource;
 class PixelSurface;
 class SBitmapCore;
 
@@ -48,6 +51,21 @@ class SBitmapCore;
 // alpha, each 0..255 and premultiplied (the rasteriser's intermediate
 // pixel).
 using ExpandedPixel = uint64_t;
+
+// A rectangle of pixels whose maxima are inclusive (a changed area).
+struct BitmapRect {
+    int32_t xmin = 0;
+    int32_t xmax = 0;
+    int32_t ymin = 0;
+    int32_t ymax = 0;
+};
+
+// What a video frame tells its core about its placement: a rectangle and
+// a pair of scales, copied as they come.
+struct VideoGeometry {
+    int32_t rect[4] = { 0, 0, 0, 0 };
+    int32_t scale[2] = { 1, 1 };
+};
 
 // Writes the pixel at (x, y), clamped to the bitmap, into out.
 using BitmapFetchPixel = void (*)(SBitmapCore* core, int32_t x, int32_t y, ExpandedPixel* out);
@@ -118,6 +136,11 @@ public:
 
     const uint32_t* getPalette();
     bool isTransparent() const { return m_transparent; }
+    // The transparency once it is final: a core whose flag is known only
+    // after decoding (a GIF sized by its header) builds its bits first.
+    bool isTransparentDecoded();
+    bool transparencyNeedsDecode() const { return m_transparencyNeedsDecode; }
+    void setTransparencyNeedsDecode(bool needs) { m_transparencyNeedsDecode = needs; }
     // Whether the pixels have alpha: what a decoder learns from its image.
     void setTransparent(bool transparent) { m_transparent = transparent; }
     // Sets transparentBorder when every pixel of the outermost ring has
@@ -159,8 +182,48 @@ public:
     bool queueDecode();
     void beginDecodeRun();
     void endDecodeRun();
-    void finishDecode();
+    // failed: the decode failed, and its bits (if any) stay out of the
+    // cache.
+    void finishDecode(bool failed = false);
     bool decodeQueued();
+    bool decodeRunning();
+    // Waits, when a decode is queued, until the worker ends it; true when
+    // it waited (the worker's pixels are then the result).
+    bool waitForQueuedDecode();
+    // Takes and releases the mutex: a worker finishing under it is done.
+    void syncWithDecoder();
+    // A build's set-up resets the lock and use counts: they come back here,
+    // and a locked core publishes its new bits.
+    void restoreCounts(int32_t locks, uint32_t uses);
+
+    // --- Movie definitions --------------------------------------------------------------
+    // The definition the core decodes from (owned); null for other cores.
+    BitmapDefinition* definition() const { return m_definition; }
+    void setDefinition(BitmapDefinition* definition);
+    // Decoded through the movie's shared JPEG tables: the bits are kept
+    // while anything uses them.
+    bool sharedTablesJpeg() const { return m_sharedTablesJpeg; }
+    void setSharedTablesJpeg(bool shared) { m_sharedTablesJpeg = shared; }
+    bool hasTexture() const { return m_texture != nullptr; }
+
+    // --- Half-size levels ----------------------------------------------------------------
+    // The level below this core, made (without pixels, its item in cache)
+    // on first call; null with noHalfLevels, an odd side or a side below 2.
+    SBitmapCore* makeHalfLevel(BitmapCache* cache);
+    // Rebuilds this level's pixels in rect (the whole level when null) from
+    // the nearest ancestor with pixels, or from the root's definition at a
+    // reduced scale when no ancestor has any.
+    void rebuildLevel(const BitmapRect* rect);
+    // rect of this core changed: the levels that hold bits follow.
+    void updateLevels(const BitmapRect& rect);
+
+    // --- Video frames ---------------------------------------------------------------------
+    // Retains source (releasing the current one) unless it is the current.
+    void attachFrameSource(VideoFrameSource* source);
+    VideoFrameSource* frameSource() const { return m_frameSource; }
+    VideoGeometry& videoGeometry() { return m_videoGeometry; }
+    bool dynamicFrame() const { return m_dynamicFrame; }
+    void setDynamicFrame(bool dynamic) { m_dynamicFrame = dynamic; }
 
     uint32_t format() const { return m_format; }
     int32_t rowBytes() const { return m_rowBytes; }
@@ -184,6 +247,7 @@ private:
 
     void freeBits();
     void freePalette();
+    void dropFrameSource();
     // The first steps of setup and setupWithoutPixels: the old image gone,
     // format and size stored, row bytes set; the byte size in 64 bits.
     uint64_t describeImage(uint32_t format, int32_t width, int32_t height, bool alignRows);
@@ -216,6 +280,11 @@ private:
     bool m_noHalfLevels = false;
     SBitmapCore* m_halfLevel = nullptr;
     BitmapShare* m_holder = nullptr;
+    BitmapDefinition* m_definition = nullptr;
+    VideoFrameSource* m_frameSource = nullptr;
+    VideoGeometry m_videoGeometry;
+    bool m_sharedTablesJpeg = false;
+    bool m_dynamicFrame = false;
     BitmapFetchPixel m_fetchPixel;
     bool m_transparentBorder = false;
     bool m_borderChecked = false;

@@ -1,6 +1,7 @@
 // render/software/raster/BitmapFill.cpp
 #include "render/software/raster/BitmapFill.h"
 
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/raster/FillChunks.h"
 #include "render/software/raster/RColor.h"
@@ -296,7 +297,8 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
         double s = std::sqrt(
             double(std::min({ square(m.a, m.b), square(m.c, m.d), square(m.a, m.c), square(m.b, m.d) })));
         if (s > 0x1FFFF) {
-            while (SBitmapCore* level = data.bitmap->halfLevel()) {
+            // Levels are made on first need, in the cache of the core's own item.
+            while (SBitmapCore* level = data.bitmap->makeHalfLevel(nullptr)) {
                 m = { m.a / 2, m.b / 2, m.c / 2, m.d / 2, m.tx / 2, m.ty / 2 };
                 ++data.mipHalvings;
                 data.bitmap = level;
@@ -307,7 +309,9 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
         }
     }
     bitmap = data.bitmap;
-    // 4. (Touching the bitmap in the player's cache comes with the cache.)
+    // 4. Drawn this frame: the bitmap stays in the player's cache.
+    if (BitmapCacheItem* item = bitmap->cacheItem())
+        item->touch();
     if (!data.lockForPaint()) {
         transparentFallback(fill);
         return;

@@ -153,6 +153,57 @@ TEST(TagsTest, LosslessBitmapsFromRgbaPixels)
         EncodeError);
 }
 
+TEST(TagsTest, ImageBitmapsLayOutLengthDeblockingImageAndAlpha)
+{
+    const Bytes image = { 0xFF, 0xD8, 1, 2, 3, 0xFF, 0xD9 };
+    const Bytes alpha = { 9, 8, 7, 6 };
+    struct Case {
+        void (*append)(TagStream&, const ImageBitmap&);
+        uint16_t code;
+        bool length, deblock, withAlpha;
+    };
+    const Case kCases[] = { { appendDefineBits, 6, false, false, false },
+        { appendDefineBitsJpeg2, 21, false, false, false }, { appendDefineBitsJpeg3, 35, true, false, true },
+        { appendDefineBitsJpeg4, 90, true, true, true } };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code);
+        TagStream s;
+        c.append(s, ImageBitmap { .id = 4, .image = image, .alpha = alpha, .deblocking = 0x180 });
+        const ReadTag tag = only(s);
+        EXPECT_EQ(tag.code, c.code);
+        EXPECT_TRUE(tag.longForm);
+        TestBitReader r(tag.body);
+        EXPECT_EQ(r.u16(), 4u);
+        if (c.length) {
+            const uint32_t low = r.u16();
+            const uint32_t high = r.u16();
+            EXPECT_EQ(low | high << 16, image.size());
+        }
+        if (c.deblock) {
+            EXPECT_EQ(r.u16(), 0x180u);
+        }
+        EXPECT_EQ(r.bytes(image.size()), image);
+        if (c.withAlpha) {
+            const Bytes compressed = r.bytes(r.remaining());
+            Bytes inflated(4);
+            uLongf size = 4;
+            ASSERT_EQ(uncompress(inflated.data(), &size, compressed.data(), uLong(compressed.size())), Z_OK);
+            EXPECT_EQ(inflated, alpha);
+        }
+        EXPECT_EQ(r.remaining(), 0u);
+    }
+    // JPEG4 may leave the alpha out; JPEG3 may not.
+    TagStream s;
+    appendDefineBitsJpeg4(s, ImageBitmap { .id = 1, .image = image });
+    EXPECT_EQ(only(s).body.size(), 2u + 4u + 2u + image.size());
+    EXPECT_THROW(appendDefineBitsJpeg3(s, ImageBitmap { .id = 1, .image = image }), EncodeError);
+
+    const Bytes marked = withDeblockingSegment(image, 0x0102);
+    EXPECT_EQ(marked,
+        (Bytes { 0xFF, 0xD8, 0xFF, 0xEE, 0, 11, 'V', 'e', 'x', 'a', 'B', 0, 0, 1, 2, 1, 2, 3, 0xFF, 0xD9 }));
+    EXPECT_THROW(withDeblockingSegment(Bytes { 1, 2 }, 1), EncodeError);
+}
+
 TEST(TagsTest, SpriteCarriesItsOwnFrames)
 {
     TagStream timeline;

@@ -10,13 +10,13 @@ namespace {
 
 class Item final : public BitmapCacheItem {
 public:
-    Item(int32_t kind, size_t bytes)
+    Item(int32_t kind, uint64_t bytes)
         : BitmapCacheItem(kind)
         , bytes(bytes)
     {
     }
-    size_t size() const override { return bytes; }
-    size_t bytes;
+    uint64_t byteSize() const override { return bytes; }
+    uint64_t bytes;
 };
 
 TEST(BitmapCacheTest, ItemsAreCountedByKindInUseOrder)

@@ -2,12 +2,15 @@
 // targets' starting corpora, made by the reference libraries at build
 // time: PNG of every colour type (interlaced too, with tRNS and gAMA),
 // GIF with global and local tables, interlaced and transparent, JPEG of
-// every layout. Usage: MakeCodecSeeds <folder>; writes <folder>/png,
-// <folder>/gif and <folder>/jpeg. PNG and JPEG inputs lead with the
-// fuzz targets' control byte.
+// every layout, and the six movie bitmap records over such images. Usage:
+// MakeCodecSeeds <folder>; writes <folder>/png, <folder>/gif,
+// <folder>/jpeg and <folder>/records. PNG, JPEG and record inputs lead
+// with the fuzz targets' control byte.
 #include "render/bitmap/codecs/tests/oracle/GifOracle.h"
 #include "render/bitmap/codecs/tests/oracle/JpegOracle.h"
 #include "render/bitmap/codecs/tests/oracle/PngOracle.h"
+
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +62,92 @@ std::vector<uint8_t> gif(int width, int height, bool local, bool interlaced, boo
     return out;
 }
 
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& bytes)
+{
+    uLongf length = compressBound(uLong(bytes.size()));
+    std::vector<uint8_t> out(length);
+    compress2(out.data(), &length, bytes.data(), uLong(bytes.size()), 9);
+    out.resize(length);
+    return out;
+}
+
+void put(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// Control byte (the record's code among 6, 20, 21, 35, 36, 90 and the
+// target's flags), then the body from the character id.
+void saveRecords(const std::filesystem::path& folder)
+{
+    JpegImageSpec spec;
+    spec.width = 24;
+    spec.height = 16;
+    const std::vector<uint8_t> jpeg = writeJpegWithOracle(spec);
+    PngImageSpec png;
+    png.width = 4;
+    png.height = 4;
+    png.colourType = 6;
+    png.rows.assign(4 * 4 * 4, 0x80);
+    const std::vector<uint8_t> pngFile = writePngWithOracle(png);
+    const std::vector<uint8_t> gifFile = gif(8, 4, false, false, true, 4);
+    const std::vector<uint8_t> alpha = deflated(std::vector<uint8_t>(24 * 16, 0x90));
+    std::vector<std::vector<uint8_t>> bodies;
+    auto image
+        = [&](uint8_t control, const std::vector<uint8_t>& data, bool length, bool deblock, bool withAlpha) {
+              std::vector<uint8_t> b = { control, 1, 0 };
+              if (length)
+                  put(b, uint32_t(data.size()), 4);
+              if (deblock)
+                  put(b, 0x100, 2);
+              b.insert(b.end(), data.begin(), data.end());
+              if (withAlpha)
+                  b.insert(b.end(), alpha.begin(), alpha.end());
+              bodies.push_back(b);
+          };
+    image(0, jpeg, false, false, false);
+    image(2 | 16, jpeg, false, false, false);
+    image(2, pngFile, false, false, false);
+    image(2 | 8, gifFile, false, false, false);
+    image(3 | 16, jpeg, true, false, true);
+    image(3, pngFile, true, false, true);
+    image(5 | 16, jpeg, true, true, true);
+    image(5, jpeg, true, true, false);
+    // Lossless: format 3 with a table (20, 36) and format 5 (36).
+    for (uint8_t control : { uint8_t(1 | 16), uint8_t(4 | 8) }) {
+        const bool withAlpha = (control & 7) == 4;
+        std::vector<uint8_t> b = { control, 1, 0, 3 };
+        put(b, 8, 2);
+        put(b, 8, 2);
+        b.push_back(15);
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 16; ++i)
+            data.insert(data.end(),
+                withAlpha ? std::initializer_list<uint8_t> { uint8_t(i * 9), 3, 7, 200 }
+                          : std::initializer_list<uint8_t> { uint8_t(i * 9), 3, 7 });
+        for (int i = 0; i < 64; ++i)
+            data.push_back(uint8_t(i % 16));
+        const std::vector<uint8_t> stream = deflated(data);
+        b.insert(b.end(), stream.begin(), stream.end());
+        bodies.push_back(b);
+    }
+    {
+        std::vector<uint8_t> b = { 4 | 16, 1, 0, 5 };
+        put(b, 4, 2);
+        put(b, 4, 2);
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 16; ++i)
+            data.insert(data.end(), { 0xFF, uint8_t(i * 16), 0x40, 0x20 });
+        const std::vector<uint8_t> stream = deflated(data);
+        b.insert(b.end(), stream.begin(), stream.end());
+        bodies.push_back(b);
+    }
+    int n = 0;
+    for (const auto& body : bodies)
+        save(folder / ("seed" + std::to_string(n++) + ".rec"), body);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,8 +155,9 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 1;
     const std::filesystem::path root(argv[1]);
-    for (const char* kind : { "png", "gif", "jpeg" })
+    for (const char* kind : { "png", "gif", "jpeg", "records" })
         std::filesystem::create_directories(root / kind);
+    saveRecords(root / "records");
 
     struct PngCase {
         int colourType, depth;

@@ -1,7 +1,7 @@
 // render/bitmap/core/tests/SBitmapCoreTest.cpp: setup, locks, releases,
 // shares, the border check and the background-decode hand-over.
 #include "render/bitmap/core/SBitmapCore.h"
-#include "render/bitmap/core/BitmapCacheItem.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <gtest/gtest.h>
@@ -136,10 +136,10 @@ TEST(SBitmapCore, ReleasePixelsKeepsSizeAndFormat)
 class RebuildingItem final : public BitmapCacheItem {
 public:
     explicit RebuildingItem(SBitmapCore* core)
-        : m_core(core)
+        : BitmapCacheItem(1)
+        , m_core(core)
     {
     }
-    uint32_t kind() const override { return 1; }
     uint64_t byteSize() const override
     {
         return uint64_t(m_core->rowBytes()) * uint64_t(m_core->getHeight());
