@@ -63,6 +63,13 @@ bool isSpecial(const VexaKey& key, int32_t code)
 }
 
 
+// Whether the highlight of node shows: its own setting, else the list's.
+bool showsFocusRect(const DisplayList& list, const SObject* node)
+{
+    const int8_t own = node->ownFocusRect();
+    return own >= 0 ? own != 0 : list.focusRectSetting;
+}
+
 // The key's target: the focused object, else the stage.
 SObject* keyTargetOf(DisplayList& list)
 {
@@ -287,8 +294,9 @@ bool View::handleFocusKey(VexaKey& key)
         return list.tabFocus() != nullptr;
     }
     // 3. Other keys act on a shown highlight outside text fields.
-    if (!list.tabFocus() || list.textFocus() || !list.focusRectSetting || list.focusBounds.isEmpty())
-        return list.tabFocus() != nullptr;
+    SObject* highlighted = list.tabFocus();
+    if (!highlighted || list.textFocus() || !showsFocusRect(list, highlighted))
+        return highlighted != nullptr;
     if (isSpecial(key, kDeviceKeyA) || isSpecial(key, kDeviceKeyB))
         return true;
     if (key.isSpecial) {
