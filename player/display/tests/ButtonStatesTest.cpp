@@ -6,6 +6,8 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/buttons/ButtonRecords.h"
+#include "player/input/View.h"
+#include "player/input/VexaKey.h"
 #include "player/movie/SoundInfoReader.h"
 #include "player/movie/tests/TimelineSupport.h"
 
@@ -237,6 +239,37 @@ TEST_F(ButtonStatesTest, TheConditionActionWalkStopsAtTheEndOfTheData)
         ASSERT_TRUE(m_button);
         list()->runButtonAction(m_button, 2);
         EXPECT_EQ(queuedLengths(), c.queued);
+    }
+}
+
+// A key press looks for the first condition-action record whose key code
+// (bits 9 to 15 of the condition word) is the key's, inside the button's
+// data only: a record past a size that leaves the data is never reached.
+TEST_F(ButtonStatesTest, AKeyPressRunsTheRecordOfItsKeyWithinTheData)
+{
+    constexpr uint8_t kKeyA = 'a' << 1; // the high byte of the condition word
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> actions;
+        bool handled;
+    };
+    const Case cases[] = {
+        { "a record of the key", { 0, 0, 0, kKeyA, 0 }, true },
+        { "a record of another key", { 0, 0, 0, uint8_t('b' << 1), 0 }, false },
+        { "the key's record behind a size past the end", { 0x40, 0, 0, 0, 0, 6, 0, 0, kKeyA, 0 }, false },
+        { "the key's record behind a size inside its header", { 2, 0, 0, 0, 0, 0, 0, kKeyA, 0 }, false },
+        { "a header cut by the end", { 0, 0, 0 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> records { kUp, 1, 0, 1, 0, 0, 0, 0 };
+        std::vector<uint8_t> data { uint8_t(records.size() + 2), 0 };
+        data.insert(data.end(), records.begin(), records.end());
+        data.insert(data.end(), c.actions.begin(), c.actions.end());
+        auto movie = playButton(
+            [&](TagStream& tags) { qmvwriter::appendDefineButton2(tags, kButtonId, false, data); });
+        ASSERT_TRUE(m_button);
+        EXPECT_EQ(list()->view().onKeyPress(VexaKey::character('a'), false, nullptr), c.handled);
     }
 }
 
