@@ -1119,6 +1119,9 @@ public:
     virtual void setCursorVisible(bool /*visible*/) { }
     // Hides or shows the cursor; the previous visibility.
     bool showMouse(bool show);
+    // Whether the frame's buttons step counts the pointer as over the
+    // stage (player/core/CorePlayerFrameDriver.cpp).
+    bool pointerPresent();
     // While set, a hide request is only remembered (a full-screen rule).
     bool deferCursorHide = false;
     bool cursorHidePending() const { return m_cursorHidePending; }

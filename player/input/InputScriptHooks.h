@@ -71,7 +71,8 @@ public:
     {
         return nothing(prevented);
     }
-    // A plain Event of type (the edit commands).
+    // A plain Event of type (the edit commands). This and dispatchTextInput
+    // answer, as their builders do, whether the default was prevented.
     virtual bool dispatchEventOfType(
         SObject* /*node*/, const char* /*type*/, bool /*bubbles*/, bool /*cancelable*/, bool* prevented)
     {
