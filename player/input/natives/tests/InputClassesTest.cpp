@@ -3,12 +3,10 @@
 // from it, what they set, and the errors they raise.
 #include "gen/platform/PlatformBlock.h"
 #include "platform/ios/PlatformCapabilities.h"
-#include "platform/ios/gl/EAGLContext.h"
-#include "platform/ios/player/CTPlayer.h"
-#include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/input/natives/InputClasses.h"
+#include "player/input/natives/tests/DevicePlayer.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +16,6 @@
 
 namespace tvmplus::player_vm_test {
 namespace {
-
-CTGlobals& deviceGlobals()
-{
-    static CTGlobals globals;
-    return globals;
-}
-
-CorePlayer* makeDevicePlayer(VHgc::GC* gc)
-{
-    // The player draws nothing here: it makes no GL context.
-    EAGLContext::setRefusedAPIs(EAGLContext::kRefuseAll);
-    deviceGlobals().prepare();
-    return new CTPlayer(&deviceGlobals(), gc, nullptr);
-}
 
 class InputClassesTest : public PlayerCoreFixture {
 protected:
