@@ -64,4 +64,13 @@ TEST_F(InputAnswersTest, NoCursorNoToggledKeyNoPhysicalKeyboardAndAVirtualOne)
     EXPECT_TRUE(p.showMouse(true));
 }
 
+TEST_F(InputAnswersTest, WithoutScriptsAPointerThatIsUpStillCounts)
+{
+    // No VM core: the buttons step asks no Mouse class.
+    player->mouse().mouseButtonState = 0;
+    EXPECT_TRUE(player->pointerPresent());
+    player->mouse().mouseButtonState = -1;
+    EXPECT_FALSE(player->pointerPresent());
+}
+
 } // namespace

@@ -144,6 +144,23 @@ TEST_F(InputClassesTest, TheMouseHasNoCursorOnTheDevice)
     EXPECT_FALSE(player()->mouse().mouseHidden);
 }
 
+// The frame's buttons step asks Mouse.supportsCursor: without a cursor
+// only a pressed pointer counts as over the stage.
+TEST_F(InputClassesTest, WithoutACursorOnlyAPressedPointerIsPresent)
+{
+    ASSERT_NE(player()->vmBinding(), nullptr);
+    ASSERT_NE(player()->vmBinding()->vmCore(), nullptr);
+    const struct {
+        int32_t state;
+        bool present;
+    } cases[] = { { -1, false }, { 0, false }, { 1, true } };
+    for (const auto& c : cases) {
+        player()->mouse().mouseButtonState = c.state;
+        EXPECT_EQ(player()->pointerPresent(), c.present) << c.state;
+    }
+    player()->mouse().mouseButtonState = -1;
+}
+
 TEST_F(InputClassesTest, ConstantClasses)
 {
     const struct {
