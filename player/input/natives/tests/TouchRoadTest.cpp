@@ -105,5 +105,19 @@ TEST_F(TouchRoadTest, TwoFingersAreTwoIdsWithOnePrimary)
     EXPECT_EQ(player()->touch().pointCount(), 0u);
 }
 
+TEST_F(TouchRoadTest, SpriteTouchDragsReachThePlayersTouchPoints)
+{
+    selectTouchPoint();
+    listen("touchBegin");
+    glue.touchBegan(4, 20, 30);
+    sprite->startTouchDrag(4, false, nullptr);
+    ASSERT_NE(player()->touch().find(4), nullptr);
+    EXPECT_EQ(player()->touch().find(4)->dragNode, sprite->node());
+    EXPECT_EQ(player()->mouse().dragNode, nullptr) << "the mouse drags nothing";
+    sprite->stopTouchDrag(4);
+    EXPECT_EQ(player()->touch().find(4)->dragNode, nullptr);
+    glue.touchEnded(4, 20, 30, 1);
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
