@@ -18,7 +18,8 @@ bool TouchMouseGlue::isDown(int64_t id) const
 void TouchMouseGlue::reportTouch(int64_t id, int32_t x, int32_t y, uint8_t stage)
 {
     if (m_sink)
-        m_sink->touchPoint(int32_t(uint32_t(uint64_t(id))), m_hasTouchPrimary && id == m_touchPrimary, x, y, stage);
+        m_sink->touchPoint(
+            int32_t(uint32_t(uint64_t(id))), m_hasTouchPrimary && id == m_touchPrimary, x, y, stage);
 }
 
 void TouchMouseGlue::liftFinger(int64_t id, int32_t x, int32_t y)

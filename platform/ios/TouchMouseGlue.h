@@ -31,7 +31,8 @@ public:
         virtual void mouseUp(int32_t x, int32_t y, int32_t clickCount) = 0;
         virtual void doubleClick(int32_t x, int32_t y, int32_t clickCount) = 0;
         // A finger as a touch point (view pixels, phase bits as above).
-        virtual void touchPoint(int32_t /*id*/, bool /*primary*/, int32_t /*x*/, int32_t /*y*/, uint8_t /*stage*/)
+        virtual void touchPoint(
+            int32_t /*id*/, bool /*primary*/, int32_t /*x*/, int32_t /*y*/, uint8_t /*stage*/)
         {
         }
         // Whether the player maps the primary touch to the mouse.

@@ -149,8 +149,15 @@ std::vector<uint16_t> utf16Units(const std::string& utf8)
     const size_t size = utf8.size();
     for (size_t at = 0; at < size;) {
         const unsigned char lead = bytes[at];
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        const int length = lead < 0x80 ? 1
+            : (lead >> 5) == 0x6       ? 2
+            : (lead >> 4) == 0xE       ? 3
+            : (lead >> 3) == 0x1E      ? 4
+                                       : 0;
+        uint32_t code = length == 1 ? lead
+            : length == 2           ? lead & 0x1F
+            : length == 3           ? lead & 0x0F
+                                    : lead & 0x07;
         bool valid = length > 0 && at + size_t(length) <= size;
         for (int i = 1; valid && i < length; ++i) {
             const unsigned char next = bytes[at + size_t(i)];

@@ -91,7 +91,8 @@ void updateTouchOver(TouchDispatch& events, TouchState& touch, const TouchEventD
     SObject* old = state.over();
     // 1.
     std::vector<SObject*> newChain = events.path(target);
-    std::vector<SObject*> oldChain = old && events.isOnStage(old) ? events.path(old) : std::vector<SObject*>();
+    std::vector<SObject*> oldChain
+        = old && events.isOnStage(old) ? events.path(old) : std::vector<SObject*>();
     dropCommonRoot(newChain, oldChain);
     if (hit) {
         // 2.
@@ -101,8 +102,8 @@ void updateTouchOver(TouchDispatch& events, TouchState& touch, const TouchEventD
             events.send(target, names.over, true);
         } else if (old != hit) {
             // The finger replaced the hover over this node: the hover leaves it.
-            const bool replaced = !hover && record.primaryPoint && touch.hoverPoint
-                && touch.hoverPoint->over() == old;
+            const bool replaced
+                = !hover && record.primaryPoint && touch.hoverPoint && touch.hoverPoint->over() == old;
             if (replaced) {
                 events.send(old, "proximityOut", true, hit);
                 touch.hoverPoint->setOver(nullptr);

@@ -38,10 +38,22 @@ TouchPointState::TouchPointState(VHgc::GC* gc)
         m_root = std::make_unique<VHgc::GCRoot>(gc, this, sizeof(*this));
 }
 
-SObject* TouchPointState::over() const { return target(m_over); }
-void TouchPointState::setOver(SObject* node) { setWeak(m_over, node); }
-SObject* TouchPointState::beginTarget() const { return target(m_beginTarget); }
-void TouchPointState::setBeginTarget(SObject* node) { setWeak(m_beginTarget, node); }
+SObject* TouchPointState::over() const
+{
+    return target(m_over);
+}
+void TouchPointState::setOver(SObject* node)
+{
+    setWeak(m_over, node);
+}
+SObject* TouchPointState::beginTarget() const
+{
+    return target(m_beginTarget);
+}
+void TouchPointState::setBeginTarget(SObject* node)
+{
+    setWeak(m_beginTarget, node);
+}
 
 void TouchPointState::copy(const TouchEventData& record)
 {
@@ -79,8 +91,14 @@ std::vector<int32_t> TouchState::ids() const
     return out;
 }
 
-SObject* TouchState::gestureTarget() const { return target(m_gestureTarget); }
-void TouchState::setGestureTarget(SObject* node) { setWeak(m_gestureTarget, node); }
+SObject* TouchState::gestureTarget() const
+{
+    return target(m_gestureTarget);
+}
+void TouchState::setGestureTarget(SObject* node)
+{
+    setWeak(m_gestureTarget, node);
+}
 
 void TouchState::reset()
 {

@@ -108,9 +108,8 @@ int32_t characterKeyCode(int32_t code, bool numpad)
 
 } // namespace
 
-VexaKey::VexaKey(
-    int32_t keyCodeValue, bool special, bool shiftHeld, bool m2, bool m3, bool isShortcut, bool fromNumpad,
-    uint64_t packed)
+VexaKey::VexaKey(int32_t keyCodeValue, bool special, bool shiftHeld, bool m2, bool m3, bool isShortcut,
+    bool fromNumpad, uint64_t packed)
     : code(keyCodeValue)
     , isSpecial(special)
     , shift(shiftHeld)

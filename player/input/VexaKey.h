@@ -53,9 +53,12 @@ struct VexaKey {
     VexaKey() = default;
     // packed: extra in bits 0-7, isDown in bits 8-15, keyLocation in bits
     // 32-63.
-    VexaKey(int32_t code, bool isSpecial, bool shift, bool modifier2, bool modifier3, bool shortcut, bool numpad,
-        uint64_t packed);
-    static VexaKey character(int32_t code) { return VexaKey(code, false, false, false, false, false, false, 0); }
+    VexaKey(int32_t code, bool isSpecial, bool shift, bool modifier2, bool modifier3, bool shortcut,
+        bool numpad, uint64_t packed);
+    static VexaKey character(int32_t code)
+    {
+        return VexaKey(code, false, false, false, false, false, false, 0);
+    }
     static VexaKey special(int32_t code, bool shift = false)
     {
         return VexaKey(code, true, shift, false, false, false, false, 0);

@@ -11,8 +11,8 @@
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
-#include "player/input/ClipEvents.h"
 #include "player/display/buttons/ButtonRecords.h"
+#include "player/input/ClipEvents.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/input/VexaKey.h"
 #include "player/input/View.h"
@@ -61,7 +61,6 @@ bool isSpecial(const VexaKey& key, int32_t code)
 {
     return key.isSpecial && key.code == code;
 }
-
 
 // Whether the highlight of node shows: its own setting, else the list's.
 bool showsFocusRect(const DisplayList& list, const SObject* node)
@@ -303,7 +302,8 @@ bool View::handleFocusKey(VexaKey& key)
         static constexpr struct {
             int32_t code;
             int direction;
-        } kArrows[] = { { VexaKey::kLeft, 3 }, { VexaKey::kRight, 2 }, { VexaKey::kUp, 0 }, { VexaKey::kDown, 1 } };
+        } kArrows[]
+            = { { VexaKey::kLeft, 3 }, { VexaKey::kRight, 2 }, { VexaKey::kUp, 0 }, { VexaKey::kDown, 1 } };
         for (const auto& arrow : kArrows)
             if (key.code == arrow.code) {
                 list.saveTabFocus();

@@ -32,7 +32,6 @@ constexpr uint32_t kClipMouseUp = 0x20;
 constexpr int kMoveOutsideVersion = 6;
 constexpr int kOwnMovieFocusVersion = 10;
 
-
 bool insideRect(const SRECT& rect, SPOINT point)
 {
     return !rect.isEmpty() && point.x >= rect.xmin && point.x < rect.xmax && point.y >= rect.ymin

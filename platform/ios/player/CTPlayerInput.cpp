@@ -19,7 +19,6 @@ void CTPlayer::buildSupportedGestures()
     TouchState& state = touch();
     if (!(supportedInputModes() & TouchState::kGesture) || state.supportedGestures)
         return;
-    state.supportedGestures = std::vector<std::string> {
-        "gestureZoom", "gesturePan", "gestureRotate", "gestureTwoFingerTap", "gestureSwipe"
-    };
+    state.supportedGestures = std::vector<std::string> { "gestureZoom", "gesturePan", "gestureRotate",
+        "gestureTwoFingerTap", "gestureSwipe" };
 }

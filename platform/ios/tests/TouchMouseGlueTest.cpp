@@ -100,7 +100,8 @@ TEST(TouchMouseGlueTest, EveryFingerIsATouchPointAfterTheMouseCalls)
     glue.touchEnded(7, 13, 23, 1);
     glue.touchEnded(8, 52, 52, 1);
     EXPECT_EQ(sink.log,
-        "move! down touch3#7*(10,20) touch3#8(50,50) touch1#8(51,51) move touch1#7*(12,22) up touch4#7*(13,23) "
+        "move! down touch3#7*(10,20) touch3#8(50,50) touch1#8(51,51) move touch1#7*(12,22) up "
+        "touch4#7*(13,23) "
         "touch4#8(52,52)");
     // The next first finger is primary again; an unknown finger is nothing.
     sink.log.clear();

@@ -102,9 +102,9 @@ TEST(HostKeysTest, KeyNamesAndText)
         int32_t code;
         bool special;
         bool shift;
-    } cases[] = { { "a", 'a', false, false }, { "?", '?', false, false }, { "shift+tab", VexaKey::kTab, true, true },
-        { "enter", VexaKey::kEnter, true, false }, { "f15", VexaKey::kF15, true, false },
-        { "left", VexaKey::kLeft, true, false } };
+    } cases[] = { { "a", 'a', false, false }, { "?", '?', false, false },
+        { "shift+tab", VexaKey::kTab, true, true }, { "enter", VexaKey::kEnter, true, false },
+        { "f15", VexaKey::kF15, true, false }, { "left", VexaKey::kLeft, true, false } };
     for (const auto& c : cases) {
         VexaKey key;
         ASSERT_TRUE(keyByName(c.name, &key)) << c.name;
@@ -125,8 +125,8 @@ TEST(HostKeysTest, KeyNamesAndText)
 class EventLog final : public InputScriptHooks {
 public:
     Interactive interactiveOf(SObject*) override { return Interactive(); }
-    bool dispatchMouseEvent(SObject*, const char* type, bool, bool, SObject*, int32_t, double, double, bool,
-        bool*) override
+    bool dispatchMouseEvent(
+        SObject*, const char* type, bool, bool, SObject*, int32_t, double, double, bool, bool*) override
     {
         if (std::string(type) == "mouseDown")
             add(type);
@@ -134,15 +134,15 @@ public:
     }
     bool isOnStage(SObject*) override { return true; }
     void propagationPath(SObject* node, std::vector<SObject*>& out) override { out.push_back(node); }
-    bool dispatchTouchEvent(SObject*, const char* type, bool, bool, SObject*, const TouchEventData& record, double,
-        double, bool*) override
+    bool dispatchTouchEvent(SObject*, const char* type, bool, bool, SObject*, const TouchEventData& record,
+        double, double, bool*) override
     {
         if (std::string(type) == "touchBegin" || std::string(type) == "touchEnd")
             add(std::string(type) + "#" + std::to_string(record.id) + (record.primaryPoint ? "*" : ""));
         return true;
     }
-    bool dispatchKeyboardEvent(SObject*, const char* type, bool, bool, uint32_t charCode, uint32_t keyCode,
-        uint32_t, bool*) override
+    bool dispatchKeyboardEvent(
+        SObject*, const char* type, bool, bool, uint32_t charCode, uint32_t keyCode, uint32_t, bool*) override
     {
         add(std::string(type) + ":" + std::to_string(charCode) + "/" + std::to_string(keyCode));
         return true;
@@ -158,7 +158,8 @@ TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
     const std::string path = ::testing::TempDir() + "host-input-fingers.txt";
     {
         std::ofstream file(path);
-        file << "2 down 20 20\n2 down 60 60 finger 1\n3 up 60 60 finger 1\n3 up 20 20\n4 key a\n4 key enter\n";
+        file
+            << "2 down 20 20\n2 down 60 60 finger 1\n3 up 60 60 finger 1\n3 up 20 20\n4 key a\n4 key enter\n";
     }
     HostSession session;
     ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();

@@ -30,7 +30,6 @@ static_assert(offsetof(platformlib::KeyboardClassSlots, m_KEYNAME_PLAYPAUSE)
 constexpr int32_t kCapsLockCode = 20;
 constexpr int32_t kNumLockCode = 144;
 
-
 } // namespace
 
 void Keyboard_cinit(KeyboardClass* self, MethodEnv* env)

@@ -5,9 +5,9 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/input/natives/InputClasses.h"
-#include "runtime/vm/core/StringCopies.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/StringCopies.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,7 +19,6 @@ namespace {
 // The player's cursor indexes by name.
 constexpr const char* kCursorNames[] = { "auto", "arrow", "button", "hand", "ibeam" };
 constexpr int32_t kCursorCount = int32_t(sizeof(kCursorNames) / sizeof(kCursorNames[0]));
-
 
 } // namespace
 
@@ -33,9 +32,13 @@ bool CursorComponent::supportsCursor(CorePlayer* player)
     return player && player->hasMouseCursor();
 }
 
-void CursorComponent::registerCursor(String* /*name*/, ScriptObject* /*cursor*/) { }
+void CursorComponent::registerCursor(String* /*name*/, ScriptObject* /*cursor*/)
+{
+}
 
-void CursorComponent::unregisterCursor(String* /*name*/) { }
+void CursorComponent::unregisterCursor(String* /*name*/)
+{
+}
 
 void CursorComponent::setCursor(CorePlayer* player, String* name)
 {
@@ -128,8 +131,10 @@ void MouseCursorDataObject::setHotSpot(ScriptObject* point)
     Toplevel* top = toplevel();
     if (!point)
         top->throwTypeError(2007, "hotSpot");
-    m_hotSpotX = core()->atomToNumber(top->getPublicProperty(point->toAtom(), core()->internStringLatin1("x")));
-    m_hotSpotY = core()->atomToNumber(top->getPublicProperty(point->toAtom(), core()->internStringLatin1("y")));
+    m_hotSpotX
+        = core()->atomToNumber(top->getPublicProperty(point->toAtom(), core()->internStringLatin1("x")));
+    m_hotSpotY
+        = core()->atomToNumber(top->getPublicProperty(point->toAtom(), core()->internStringLatin1("y")));
 }
 
 void MouseCursorDataObject::setFrameRate(double rate)

@@ -117,8 +117,8 @@ bool MouseEventDelivery::dispatchTouchEvent(SObject* node, const char* type, boo
         event.sampleCount = record.samplesLength;
     }
     bool delivered = false;
-    const bool stopped = target->dispatchTouchEvent(m_core->internStringLatin1(type), bubbles, cancelable, event,
-        related ? related->scriptObject() : nullptr, &delivered);
+    const bool stopped = target->dispatchTouchEvent(m_core->internStringLatin1(type), bubbles, cancelable,
+        event, related ? related->scriptObject() : nullptr, &delivered);
     if (prevented)
         *prevented = stopped;
     return delivered;
@@ -146,8 +146,8 @@ bool MouseEventDelivery::dispatchGestureEvent(SObject* node, const ::GestureEven
     event.offsetY = record.offsetY;
     event.velocity = record.velocity;
     bool delivered = false;
-    const bool stopped
-        = target->dispatchGestureEvent(m_core->internStringLatin1(record.type), true, false, event, &delivered);
+    const bool stopped = target->dispatchGestureEvent(
+        m_core->internStringLatin1(record.type), true, false, event, &delivered);
     if (prevented)
         *prevented = stopped;
     return delivered;

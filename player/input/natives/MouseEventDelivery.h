@@ -29,11 +29,12 @@ public:
     void propagationPath(SObject* node, std::vector<SObject*>& out) override;
     bool dispatchTouchEvent(SObject* node, const char* type, bool bubbles, bool cancelable, SObject* related,
         const ::TouchEventData& record, double x, double y, bool* prevented) override;
-    bool dispatchGestureEvent(SObject* node, const ::GestureEventData& record, double x, double y, double tapX,
-        double tapY, bool* prevented) override;
-    bool dispatchKeyboardEvent(SObject* node, const char* type, bool bubbles, bool cancelable, uint32_t charCode,
-        uint32_t keyCode, uint32_t keyLocation, bool* prevented) override;
-    bool dispatchEventOfType(SObject* node, const char* type, bool bubbles, bool cancelable, bool* prevented) override;
+    bool dispatchGestureEvent(SObject* node, const ::GestureEventData& record, double x, double y,
+        double tapX, double tapY, bool* prevented) override;
+    bool dispatchKeyboardEvent(SObject* node, const char* type, bool bubbles, bool cancelable,
+        uint32_t charCode, uint32_t keyCode, uint32_t keyLocation, bool* prevented) override;
+    bool dispatchEventOfType(
+        SObject* node, const char* type, bool bubbles, bool cancelable, bool* prevented) override;
     bool dispatchTextInput(SObject* node, uint32_t code, bool* prevented) override;
 
 private:

@@ -15,9 +15,8 @@ namespace tvmplus {
 namespace {
 
 // The names of MultitouchInputMode and the player's modes.
-constexpr EnumNameRow kInputModes[]
-    = { { "none", TouchState::kNone }, { "gesture", TouchState::kGesture },
-          { "touchPoint", TouchState::kTouchPoint }, { nullptr, 0 } };
+constexpr EnumNameRow kInputModes[] = { { "none", TouchState::kNone }, { "gesture", TouchState::kGesture },
+    { "touchPoint", TouchState::kTouchPoint }, { nullptr, 0 } };
 constexpr uint32_t kTouchPointBit = TouchState::kTouchPoint;
 constexpr uint32_t kGestureBit = TouchState::kGesture;
 // Where the multitouch query answers true.
@@ -27,7 +26,6 @@ PlayerToplevel* playerToplevel(ScriptObject* object)
 {
     return static_cast<PlayerToplevel*>(object->toplevel());
 }
-
 
 // Touch and gesture events reach only the main player.
 bool supportsMode(CorePlayer* player, uint32_t bit)

@@ -17,8 +17,8 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,15 +58,16 @@ public:
         touchIds.push_back(record.id);
         return logged(node, type, related, prevented);
     }
-    bool dispatchGestureEvent(
-        SObject* node, const GestureEventData& record, double, double, double, double, bool* prevented) override
+    bool dispatchGestureEvent(SObject* node, const GestureEventData& record, double, double, double, double,
+        bool* prevented) override
     {
         return logged(node, record.type, nullptr, prevented);
     }
-    bool dispatchKeyboardEvent(SObject* node, const char* type, bool, bool, uint32_t charCode, uint32_t keyCode,
-        uint32_t, bool* prevented) override
+    bool dispatchKeyboardEvent(SObject* node, const char* type, bool, bool, uint32_t charCode,
+        uint32_t keyCode, uint32_t, bool* prevented) override
     {
-        const std::string typed = std::string(type) + ":" + std::to_string(charCode) + "/" + std::to_string(keyCode);
+        const std::string typed
+            = std::string(type) + ":" + std::to_string(charCode) + "/" + std::to_string(keyCode);
         return logged(node, typed.c_str(), nullptr, prevented);
     }
     bool dispatchEventOfType(SObject* node, const char* type, bool, bool, bool* prevented) override

@@ -35,7 +35,10 @@ protected:
         record.contactX = record.contactY = record.pressure = 1.0f;
         return record;
     }
-    bool touch(int32_t id, uint8_t stage, float x, float y) { return view().onTouch(finger(id, stage, x, y)); }
+    bool touch(int32_t id, uint8_t stage, float x, float y)
+    {
+        return view().onTouch(finger(id, stage, x, y));
+    }
     static constexpr uint8_t kBeginMove = TouchEventData::kBegin | TouchEventData::kMove;
 };
 

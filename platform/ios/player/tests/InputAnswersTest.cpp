@@ -29,8 +29,9 @@ TEST_F(InputAnswersTest, ItsGesturesAreBuiltOnceAndHandedOutAsCopies)
 {
     std::vector<std::string> first;
     ASSERT_TRUE(player->getSupportedGestures(&first));
-    EXPECT_EQ(first, (std::vector<std::string> { "gestureZoom", "gesturePan", "gestureRotate",
-                         "gestureTwoFingerTap", "gestureSwipe" }));
+    EXPECT_EQ(first,
+        (std::vector<std::string> {
+            "gestureZoom", "gesturePan", "gestureRotate", "gestureTwoFingerTap", "gestureSwipe" }));
     first.clear();
     std::vector<std::string> second;
     ASSERT_TRUE(player->getSupportedGestures(&second));

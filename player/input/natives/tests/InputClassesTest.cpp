@@ -1,11 +1,11 @@
 // player/input/natives/tests/InputClassesTest.cpp: Multitouch, Mouse,
 // Keyboard and MouseCursorData on the platform's player: what they read
 // from it, what they set, and the errors they raise.
+#include "player/input/natives/InputClasses.h"
 #include "gen/platform/PlatformBlock.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
-#include "player/input/natives/InputClasses.h"
 #include "player/input/natives/tests/DevicePlayer.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 
@@ -78,8 +78,8 @@ TEST_F(InputClassesTest, TheSupportedGesturesAreTwoDistinctVectorsOfOneList)
     ScriptObject* second = multitouch()->getSupportedGestures();
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, second);
-    const std::vector<std::string> expected { "gestureZoom", "gesturePan", "gestureRotate", "gestureTwoFingerTap",
-        "gestureSwipe" };
+    const std::vector<std::string> expected { "gestureZoom", "gesturePan", "gestureRotate",
+        "gestureTwoFingerTap", "gestureSwipe" };
     EXPECT_EQ(strings(first), expected);
     EXPECT_EQ(strings(second), expected);
 }
@@ -188,7 +188,8 @@ TEST_F(InputClassesTest, CursorDataKeepsItsHotSpotAndANonNegativeFrameRate)
     EXPECT_EQ(data->getFrameRate(), 0);
     data->setFrameRate(std::numeric_limits<double>::quiet_NaN());
     EXPECT_TRUE(std::isnan(data->getFrameRate()));
-    EXPECT_EQ(errorOf([&] { data->setHotSpot(nullptr); }), "2007 Error #2007: Parameter hotSpot must be non-null.");
+    EXPECT_EQ(
+        errorOf([&] { data->setHotSpot(nullptr); }), "2007 Error #2007: Parameter hotSpot must be non-null.");
     data->setHotSpot(atomPointer<ScriptObject>(toplevel->newPoint(3, 4)));
     ScriptObject* spot = data->getHotSpot();
     EXPECT_EQ(core()->atomToNumber(toplevel->getPublicProperty(spot->toAtom(), str("y"))), 4);

@@ -35,7 +35,8 @@ protected:
         // list counts (the test's stage dispatcher is counted nowhere).
         ClassClosure* spriteClass = platformClass(platformlib::classes::Sprite);
         Atom argv[1] = { spriteClass->toAtom() };
-        sprite = hold(dynamic_cast<SpriteObject*>(atomPointer<ScriptObject>(spriteClass->construct(0, argv))));
+        sprite
+            = hold(dynamic_cast<SpriteObject*>(atomPointer<ScriptObject>(spriteClass->construct(0, argv))));
         player()->mainDisplayList()->top()->appendChild(sprite->node());
         player()->mainDisplayList()->relinkSubtree(sprite->node());
     }
