@@ -7,11 +7,18 @@
 // double click. Other fingers are not the mouse; a cancelled primary touch
 // releases where it was. There is no hover and no gesture timing.
 //
+// Every finger is also reported as a touch point, after the mouse calls:
+// the first finger down while no other is down is the primary point; a
+// finger's begin carries the phase bits begin and move (3), its moves move
+// (1), its lift or cancel end (4).
+//
 // The glue sits below the player; the player's view receives the calls
 // through a PointerSink that the layer above installs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TouchMouseGlue {
 public:
@@ -23,7 +30,18 @@ public:
         virtual void mouseDown(int32_t x, int32_t y, int32_t clickCount) = 0;
         virtual void mouseUp(int32_t x, int32_t y, int32_t clickCount) = 0;
         virtual void doubleClick(int32_t x, int32_t y, int32_t clickCount) = 0;
+        // A finger as a touch point (view pixels, phase bits as above).
+        virtual void touchPoint(
+            int32_t /*id*/, bool /*primary*/, int32_t /*x*/, int32_t /*y*/, uint8_t /*stage*/)
+        {
+        }
+        // Whether the player maps the primary touch to the mouse.
+        virtual bool mapsTouchToMouse() const { return true; }
     };
+    // The phase bits of touch points.
+    enum : uint8_t { kTouchMove = 0x1, kTouchBegin = 0x2, kTouchEnd = 0x4 };
+    // Fingers down at once beyond which new ones are ignored.
+    static constexpr size_t kMostFingers = 32;
 
     explicit TouchMouseGlue(PointerSink* sink)
         : m_sink(sink)
@@ -45,6 +63,11 @@ public:
 
 private:
     bool isPrimary(int64_t id) const { return m_hasPrimary && id == m_primary; }
+    bool mapping() const { return m_mapTouchToMouse && (!m_sink || m_sink->mapsTouchToMouse()); }
+    // The touch-point side: whether id is down, and the report of a phase.
+    bool isDown(int64_t id) const;
+    void reportTouch(int64_t id, int32_t x, int32_t y, uint8_t stage);
+    void liftFinger(int64_t id, int32_t x, int32_t y);
 
     PointerSink* m_sink;
     bool m_mapTouchToMouse = true;
@@ -52,4 +75,8 @@ private:
     int64_t m_primary = 0;
     int32_t m_lastX = 0;
     int32_t m_lastY = 0;
+    // Fingers down, in the order they came; the touch point's primary.
+    std::vector<int64_t> m_fingers;
+    bool m_hasTouchPrimary = false;
+    int64_t m_touchPrimary = 0;
 };

@@ -1,13 +1,14 @@
 // platform/linux/HostSession.cpp
 #include "platform/linux/HostSession.h"
+#include "platform/linux/HostKeys.h"
 
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/ViewPointerSink.h"
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
-#include "platform/linux/ViewPointerSink.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
@@ -169,9 +170,19 @@ void HostSession::stageToView(int32_t& x, int32_t& y) const
 
 void HostSession::runScriptedInput(int64_t frame)
 {
-    // One finger, as a person tapping the screen would use.
-    constexpr int64_t kFinger = 1;
     for (ScriptedInput::Step step : m_input.take(frame)) {
+        if (step.action == ScriptedInput::Action::Key) {
+            VexaKey key;
+            if (keyByName(step.text, &key))
+                pressKey(key);
+            continue;
+        }
+        if (step.action == ScriptedInput::Action::Text) {
+            typeText(step.text);
+            continue;
+        }
+        // The fingers' own ids: finger N is touch N + 1.
+        const int64_t kFinger = int64_t(step.finger) + 1;
         if (!step.viewPixels)
             stageToView(step.x, step.y);
         switch (step.action) {
@@ -188,8 +199,44 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Up:
             m_touches.touchEnded(kFinger, step.x, step.y, 1);
             break;
+        case ScriptedInput::Action::Key:
+        case ScriptedInput::Action::Text:
+            break;
         }
     }
+}
+
+void HostSession::keyDown(const VexaKey& key)
+{
+    if (!m_player)
+        return;
+    bool prevented = false;
+    view().onKeyDown(key, &prevented);
+}
+
+void HostSession::keyPress(const VexaKey& key)
+{
+    if (m_player)
+        view().onKeyPress(key, false, nullptr);
+}
+
+void HostSession::keyUp(const VexaKey& key)
+{
+    if (m_player)
+        view().onKeyUp(key);
+}
+
+void HostSession::pressKey(const VexaKey& key)
+{
+    keyDown(key);
+    keyPress(key);
+    keyUp(key);
+}
+
+void HostSession::typeText(const std::string& utf8)
+{
+    for (uint16_t unit : utf16Units(utf8))
+        keyPress(VexaKey::character(unit));
 }
 
 EAGLLayer& HostSession::layer() const

@@ -28,6 +28,7 @@ class PixelSurface;
 class View;
 class HostWindow;
 class ViewPointerSink;
+struct VexaKey;
 
 class HostSession {
 public:
@@ -63,6 +64,13 @@ public:
     // Scripted input for the frames to come (ScriptedInput.h); false with
     // error() when the file cannot be read or has a bad line.
     bool loadInput(const std::string& path);
+    // Keys and text for the main view (HostKeys.h): a key down, its press,
+    // its up; typed text as one press per UTF-16 unit; pressKey all three.
+    void keyDown(const VexaKey& key);
+    void keyPress(const VexaKey& key);
+    void keyUp(const VexaKey& key);
+    void pressKey(const VexaKey& key);
+    void typeText(const std::string& utf8);
     // A stage pixel as a view pixel, through the stage's current scaling.
     void stageToView(int32_t& x, int32_t& y) const;
 

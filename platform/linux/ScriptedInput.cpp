@@ -1,6 +1,8 @@
 // platform/linux/ScriptedInput.cpp
 #include "platform/linux/ScriptedInput.h"
 
+#include "platform/linux/HostKeys.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -49,8 +51,8 @@ bool ScriptedInput::parse(const std::string& text)
             m_next = 0;
             return false;
         };
-        if (words.size() < 4 || words.size() > 5)
-            return fail("expected FRAME ACTION X Y [stage|view]");
+        if (words.size() < 2)
+            return fail("expected FRAME ACTION ...");
         Step step;
         long frame = 0;
         if (!wholeNumber(words[0], 1, std::numeric_limits<int32_t>::max(), &frame))
@@ -60,6 +62,29 @@ bool ScriptedInput::parse(const std::string& text)
         lastFrame = frame;
         step.frame = frame;
         const std::string& action = words[1];
+        if (action == "key") {
+            VexaKey key;
+            if (words.size() != 3 || !keyByName(words[2], &key))
+                return fail("expected FRAME key NAME with a known key name");
+            step.action = Action::Key;
+            step.text = words[2];
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "text") {
+            // The rest of the line after the action word, as it stands.
+            const size_t at = line.find("text");
+            step.action = Action::Text;
+            step.text = line.substr(at + 4);
+            if (!step.text.empty() && (step.text[0] == ' ' || step.text[0] == '\t'))
+                step.text.erase(0, 1);
+            if (step.text.empty())
+                return fail("expected FRAME text TEXT");
+            steps.push_back(step);
+            continue;
+        }
+        if (words.size() < 4 || words.size() > 7)
+            return fail("expected FRAME ACTION X Y [stage|view] [finger N]");
         if (action == "tap")
             step.action = Action::Tap;
         else if (action == "down")
@@ -77,11 +102,20 @@ bool ScriptedInput::parse(const std::string& text)
             return fail("X and Y must be whole pixels within +-" + std::to_string(kLargestCoordinate));
         step.x = int32_t(x);
         step.y = int32_t(y);
-        if (words.size() == 5) {
-            if (words[4] == "view")
+        size_t next = 4;
+        if (next < words.size() && words[next] != "finger") {
+            if (words[next] == "view")
                 step.viewPixels = true;
-            else if (words[4] != "stage")
-                return fail("the unit is stage or view, not " + words[4]);
+            else if (words[next] != "stage")
+                return fail("the unit is stage or view, not " + words[next]);
+            ++next;
+        }
+        if (next < words.size()) {
+            long finger = 0;
+            if (words[next] != "finger" || next + 2 != words.size()
+                || !wholeNumber(words[next + 1], 0, kMostFinger, &finger))
+                return fail("expected finger N with N from 0 to " + std::to_string(kMostFinger));
+            step.finger = int32_t(finger);
         }
         steps.push_back(step);
     }

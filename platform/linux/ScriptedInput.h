@@ -1,14 +1,19 @@
 // platform/linux/ScriptedInput.h
 //
-// ScriptedInput: the pointer input of a headless run, read from a text
-// file, one touch step a line:
+// ScriptedInput: the input of a headless run, read from a text file, one
+// step a line:
 //
-//     FRAME ACTION X Y [stage|view]
+//     FRAME ACTION X Y [stage|view] [finger N]
+//     FRAME key NAME
+//     FRAME text TEXT
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), down, move or up; X and Y are whole pixels of the
-// stage (the default) or of the view. Blank lines and lines starting with
-// '#' are skipped. Steps run in file order; frames never go back.
+// stage (the default) or of the view; N (0 to 9, default 0) tells fingers
+// apart. key presses and releases one key (its NAME as keyByName takes
+// it); text types the rest of the line, one key press a character. Blank
+// lines and lines starting with '#' are skipped. Steps run in file order;
+// frames never go back.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +22,18 @@
 
 class ScriptedInput {
 public:
-    enum class Action { Tap, Down, Move, Up };
+    enum class Action { Tap, Down, Move, Up, Key, Text };
     struct Step {
         int64_t frame = 0;
         Action action = Action::Tap;
         int32_t x = 0;
         int32_t y = 0;
         bool viewPixels = false;
+        int32_t finger = 0;
+        // The key's name (Key) or the text (Text).
+        std::string text;
     };
+    static constexpr int32_t kMostFinger = 9;
 
     // Reads text; false with error() ("LINE: message") on the first bad line,
     // keeping no steps.

@@ -145,6 +145,7 @@ CorePlayer::CorePlayer(GC* gc)
         = std::make_unique<VHgc::GCRoot>(gc, m_intStrings.data(), m_intStrings.size() * sizeof(ScriptAtom));
     m_pointer = std::make_unique<SPOINT>();
     m_mouse = std::make_unique<MouseState>(gc);
+    m_touch = std::make_unique<TouchState>(gc);
     // The main display list: its top node, with level 0's root below it.
     // Neither node shows a character, so a path walk stops at both.
     m_displayTop = SObject::create(gc, nullptr);

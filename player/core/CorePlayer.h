@@ -39,6 +39,8 @@
 #include "player/display/DisplayListManager.h"
 #include "player/display/ScriptThreadList.h"
 #include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
+#include "player/input/VexaKey.h"
 #include "render/bitmap/cache/BitmapCache.h"
 
 #include <array>
@@ -1084,6 +1086,54 @@ public:
     // The node under the pointer when the dragged node was last moved.
     SObject* dropTarget() const { return m_mouse->dropTarget(); }
 
+    // --- Touch, gesture and key input (player/input/CorePlayerTouch.cpp,
+    // CorePlayerInputModes.cpp) -----------------------------------------------------------
+    TouchState& touch() { return *m_touch; }
+    // The touch events of record at its view pixel on list; whether a
+    // listener received one, *prevented (may be null) whether the last
+    // event built had its default prevented.
+    bool touchEvent(DisplayList* list, const TouchEventData& record, bool* prevented);
+    bool gestureEvent(DisplayList* list, const GestureEventData& record, bool* prevented);
+    // Drags node with touch point id (a point in contact); bounds as for
+    // startDrag.
+    void startTouchDrag(int32_t id, SObject* node, bool lockCenter, bool hasBounds, double left, double top,
+        double right, double bottom);
+    void stopTouchDrag(int32_t id);
+    // Touch point id moved to view pixel point: its dragged node follows;
+    // false when the point drags nothing.
+    bool updateTouchDrag(int32_t id, SPOINT point);
+    // The platform's multitouch query: the globals' touch-state flag.
+    bool multitouchQuery() const;
+    // The multitouch input modes: bit 0 touchPoint, bit 1 gesture.
+    virtual uint32_t supportedInputModes();
+    virtual uint32_t getInputMode() { return m_touch->inputMode; }
+    // False when the mode was refused (and nothing changed).
+    virtual bool setInputMode(uint32_t mode);
+    // The supported gesture names; false for none (null to script).
+    virtual bool getSupportedGestures(std::vector<std::string>* out);
+    // Null or empty clears the list and the gesture mode bit.
+    virtual void setSupportedGestures(const std::vector<std::string>* names);
+    virtual int32_t getMaxTouchPoints();
+    virtual void buildSupportedGestures();
+    // The device's keyboard and cursor: bit 0 of the keyboard flags an
+    // alphanumeric keyboard, bit 1 a keypad.
+    virtual bool hasMouseCursor() { return true; }
+    virtual bool isKeyToggled(int32_t /*keyCode*/) { return false; }
+    virtual uint32_t physicalKeyboardFlags() { return 1; }
+    virtual bool hasVirtualKeyboard() { return false; }
+    // The platform's cursor shows or hides.
+    virtual void setCursorVisible(bool /*visible*/) { }
+    // Hides or shows the cursor; the previous visibility.
+    bool showMouse(bool show);
+    // Whether the frame's buttons step counts the pointer as over the
+    // stage (player/core/CorePlayerFrameDriver.cpp).
+    bool pointerPresent();
+    // While set, a hide request is only remembered (a full-screen rule).
+    bool deferCursorHide = false;
+    bool cursorHidePending() const { return m_cursorHidePending; }
+    // The key the view's key paths handle now.
+    VexaKey& currentKey() { return m_currentKey; }
+
     // --- Children (player/display/CorePlayerChildren.cpp) ---------------------------
     // What the script side of the display list does (events, errors, the
     // construction list); installed by the event dispatch.
@@ -1617,6 +1667,9 @@ private:
     DisplayScriptHooks* m_displayHooks = nullptr;
     InputScriptHooks* m_inputHooks = nullptr;
     std::unique_ptr<MouseState> m_mouse;
+    std::unique_ptr<TouchState> m_touch;
+    VexaKey m_currentKey;
+    bool m_cursorHidePending = false;
     bool m_constructingPlacedNode = false;
     // In collector memory, scanned (reached from the player's root).
     SObject** m_pointerPath = nullptr;

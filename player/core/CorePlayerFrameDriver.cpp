@@ -271,9 +271,10 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     case FrameStep::Buttons:
         // Buttons and roll targets follow content that moves under a still
-        // pointer, on the list that last had it.
-        if (DisplayList* list = m_mouse->mouseDisplayList;
-            list && !m_closing && m_mouse->mouseButtonState >= 0)
+        // pointer, on the list that last had it. Where scripts run, a
+        // pointer that is up counts only where the platform shows a cursor
+        // (what Mouse.supportsCursor answers); a pressed one always.
+        if (DisplayList* list = m_mouse->mouseDisplayList; list && !m_closing && pointerPresent())
             for (DisplayListIterator it(m_displayLists); DisplayList* each = it.next();)
                 if (each == list) {
                     list->view().updatePointer();
@@ -281,6 +282,13 @@ void CorePlayer::runFrameStep(FrameStep step)
                 }
         break;
     }
+}
+
+bool CorePlayer::pointerPresent()
+{
+    const int32_t state = m_mouse->mouseButtonState;
+    const bool scripts = m_vmBinding && m_vmBinding->vmCore();
+    return !scripts || hasMouseCursor() ? state >= 0 : state == 1;
 }
 
 void CorePlayer::nextFrameTime()

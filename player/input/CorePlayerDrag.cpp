@@ -32,6 +32,68 @@ MATRIX parentToRaster(const SObject* node)
     return stateUpToStage(MATRIX(), node).matrix;
 }
 
+// The drag bounds in twips, ordered; the empty marker without bounds.
+SRECT dragBoundsTwips(bool hasBounds, double left, double top, double right, double bottom)
+{
+    if (!hasBounds)
+        return SRECT();
+    const int32_t x0 = edgeTwips(left);
+    const int32_t x1 = edgeTwips(right);
+    const int32_t y0 = edgeTwips(top);
+    const int32_t y1 = edgeTwips(bottom);
+    return SRECT { std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1) };
+}
+
+// The mouse's drag fields, which a touch drag borrows for the length of
+// one step.
+struct MouseDragFields {
+    explicit MouseDragFields(const MouseState& m)
+        : position(m.mousePosition)
+        , node(m.dragNode)
+        , dragging(m.dragging)
+        , start(m.dragStart)
+        , bounds(m.dragBounds)
+        , lockCenter(m.dragLockCenter)
+        , dropTarget(m.dropTarget())
+    {
+    }
+    void restore(MouseState& m) const
+    {
+        m.mousePosition = position;
+        m.dragNode = node;
+        m.dragging = dragging;
+        m.dragStart = start;
+        m.dragBounds = bounds;
+        m.dragLockCenter = lockCenter;
+        m.setDropTarget(dropTarget);
+    }
+    SPOINT position;
+    SObject* node;
+    bool dragging;
+    SPOINT start;
+    SRECT bounds;
+    bool lockCenter;
+    SObject* dropTarget;
+};
+
+// Runs step with the touch point's drag in the mouse's drag fields, then
+// copies back what the step changed and gives the mouse its own again.
+template <typename Step> void withTouchDrag(MouseState& m, TouchPointState& state, Step&& step)
+{
+    const MouseDragFields saved(m);
+    m.mousePosition = SPOINT { saturateDoubleToInt32(state.data.x), saturateDoubleToInt32(state.data.y) };
+    m.dragNode = state.dragNode;
+    m.dragging = state.dragging;
+    m.dragStart = state.dragStart;
+    m.dragBounds = state.dragBounds;
+    m.dragLockCenter = state.dragLockCenter;
+    step();
+    state.dragStart = m.dragStart;
+    state.dragNode = m.dragNode;
+    state.dragging = m.dragging;
+    saved.restore(m);
+}
+
 } // namespace
 
 void CorePlayer::startDrag(
@@ -47,14 +109,45 @@ void CorePlayer::startDrag(
     node->addFlags(kBeingDragged);
     m.dragStart = m.mousePosition;
     m.dragLockCenter = lockCenter;
-    m.dragBounds = SRECT();
-    if (hasBounds) {
-        const int32_t x0 = edgeTwips(left);
-        const int32_t x1 = edgeTwips(right);
-        const int32_t y0 = edgeTwips(top);
-        const int32_t y1 = edgeTwips(bottom);
-        m.dragBounds = SRECT { std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1) };
-    }
+    m.dragBounds = dragBoundsTwips(hasBounds, left, top, right, bottom);
+}
+
+void CorePlayer::startTouchDrag(int32_t id, SObject* node, bool lockCenter, bool hasBounds, double left,
+    double top, double right, double bottom)
+{
+    TouchPointState* state = m_touch->find(id);
+    if (!state || !node)
+        return;
+    if (state->dragNode && state->dragNode != node)
+        state->dragNode->clearFlags(kBeingDragged);
+    state->dragNode = node;
+    state->dragging = true;
+    state->dragStart = SPOINT { saturateDoubleToInt32(state->data.x), saturateDoubleToInt32(state->data.y) };
+    state->dragLockCenter = lockCenter;
+    state->dragBounds = dragBoundsTwips(hasBounds, left, top, right, bottom);
+    node->addFlags(kBeingDragged);
+}
+
+bool CorePlayer::updateTouchDrag(int32_t id, SPOINT point)
+{
+    TouchPointState* state = m_touch->find(id);
+    if (!state || !state->dragNode)
+        return false;
+    withTouchDrag(*m_mouse, *state, [&] { updateDrag(point); });
+    return true;
+}
+
+void CorePlayer::stopTouchDrag(int32_t id)
+{
+    TouchPointState* state = m_touch->find(id);
+    if (!state || !state->dragNode)
+        return;
+    withTouchDrag(*m_mouse, *state, [&] { updateDropTarget(); });
+    // The mouse's own drag of the same node keeps its flag.
+    if (state->dragNode && state->dragNode != m_mouse->dragNode)
+        state->dragNode->clearFlags(kBeingDragged);
+    state->dragNode = nullptr;
+    state->dragging = false;
 }
 
 void CorePlayer::stopDrag()

@@ -10,6 +10,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/RollChains.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 
@@ -173,18 +174,8 @@ bool CorePlayer::mouseEvent(
         std::vector<SObject*> newChain = events.path(w);
         std::vector<SObject*> oldChain = old && events.isOnStage(old) ? events.path(old) : m.savedRollChain();
         m.setSavedRollChain({});
-        // 5.2 Only the parts below the common ancestor roll.
-        const bool newEmpty = newChain.empty();
-        const bool oldEmpty = oldChain.empty();
-        while (!newChain.empty() && !oldChain.empty() && newChain.back() == oldChain.back()) {
-            newChain.pop_back();
-            oldChain.pop_back();
-        }
-        if (newEmpty != oldEmpty) {
-            std::vector<SObject*>& other = newEmpty ? oldChain : newChain;
-            if (!other.empty())
-                other.pop_back();
-        }
+        // 5.2
+        dropCommonRoot(newChain, oldChain);
         const bool outward = version >= kRollOverOutwardVersion;
         if (hit) {
             // 5.3

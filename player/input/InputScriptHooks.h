@@ -1,16 +1,20 @@
 // player/input/InputScriptHooks.h
 //
-// InputScriptHooks: what the mouse paths ask of the script side: the
-// interactive settings of a node's script object, and the mouse events
-// themselves. The script side installs one in the player
-// (CorePlayer::setInputScriptHooks); without it no mouse event is sent
-// and every node has the settings a fresh InteractiveObject has.
+// InputScriptHooks: what the input paths ask of the script side: the
+// interactive settings of a node's script object, and the mouse, touch,
+// gesture, key and text events themselves. The script side installs one in
+// the player (CorePlayer::setInputScriptHooks); without it no event is sent
+// and every node has the settings a fresh InteractiveObject has. Every
+// builder answers whether a listener received its event and sets
+// *prevented (may be null) to whether one prevented the default.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 class SObject;
+struct GestureEventData;
+struct TouchEventData;
 
 class InputScriptHooks {
 public:
@@ -45,4 +49,47 @@ public:
     // with script objects, stopping at a security boundary; empty for a
     // node without a script object.
     virtual void propagationPath(SObject* node, std::vector<SObject*>& out) = 0;
+
+    // A TouchEvent (or proximity event) of type with record's values at
+    // (x, y) in raster units; built only when someone on the path listens.
+    virtual bool dispatchTouchEvent(SObject* /*node*/, const char* /*type*/, bool /*bubbles*/,
+        bool /*cancelable*/, SObject* /*related*/, const TouchEventData& /*record*/, double /*x*/,
+        double /*y*/, bool* prevented)
+    {
+        return nothing(prevented);
+    }
+    // One gesture event per phase bit of record (bubbling, not cancelable)
+    // at (x, y), its tap at (tapX, tapY), both in raster units.
+    virtual bool dispatchGestureEvent(SObject* /*node*/, const GestureEventData& /*record*/, double /*x*/,
+        double /*y*/, double /*tapX*/, double /*tapY*/, bool* prevented)
+    {
+        return nothing(prevented);
+    }
+    virtual bool dispatchKeyboardEvent(SObject* /*node*/, const char* /*type*/, bool /*bubbles*/,
+        bool /*cancelable*/, uint32_t /*charCode*/, uint32_t /*keyCode*/, uint32_t /*keyLocation*/,
+        bool* prevented)
+    {
+        return nothing(prevented);
+    }
+    // A plain Event of type (the edit commands). This and dispatchTextInput
+    // answer, as their builders do, whether the default was prevented.
+    virtual bool dispatchEventOfType(
+        SObject* /*node*/, const char* /*type*/, bool /*bubbles*/, bool /*cancelable*/, bool* prevented)
+    {
+        return nothing(prevented);
+    }
+    // A "textInput" TextEvent (bubbling, cancelable) whose text is the one
+    // UTF-16 unit code.
+    virtual bool dispatchTextInput(SObject* /*node*/, uint32_t /*code*/, bool* prevented)
+    {
+        return nothing(prevented);
+    }
+
+protected:
+    static bool nothing(bool* prevented)
+    {
+        if (prevented)
+            *prevented = false;
+        return false;
+    }
 };

@@ -56,7 +56,10 @@ namespace VHgc {
 class GCRoot;
 }
 struct DisplayContextEntry;
+struct GestureEventData;
 struct SPOINT;
+struct TouchEventData;
+struct VexaKey;
 
 // From this content version on buttons are tracked by the interactive
 // record (record 1) rather than the legacy one.
@@ -163,6 +166,28 @@ public:
     // client releases the mouse.
     void resetInput();
 
+    // --- Touch and gesture input (ViewTouch.cpp) -------------------------------------
+    // The platform's touch-point and gesture records; whether anything
+    // handled them. Nothing happens while no object on the display list
+    // listens for touch (or gesture) events.
+    bool onTouch(const TouchEventData& record);
+    bool onGesture(const GestureEventData& record);
+
+    // --- Key input (ViewKeys.cpp) ----------------------------------------------------
+    // *prevented (may be null) starts true and becomes whether the keyDown's
+    // default was prevented when the key is processed.
+    bool onKeyDown(const VexaKey& key, bool* prevented);
+    bool onKeyUp(const VexaKey& key);
+    // A character, or a special key sent as a press; allowAfterPrevented
+    // lets it through a prevented keyDown.
+    bool onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handled);
+    // Tab order and focus-rectangle navigation; whether the key was taken.
+    bool handleFocusKey(VexaKey& key);
+    // A native text field's Return: an Enter down and up, then no focus.
+    void onNativeTextReturn();
+    bool keyDownPrevented() const { return m_keyDownPrevented; }
+    int32_t keysDown() const { return m_keysDown; }
+
     // --- Cursor and mouse lock (ViewCursor.cpp) --------------------------------------
     // The cursor kind: 0 hidden, 1 arrow, 2 button, 3 hand, 4 I-beam; also
     // kept as cursor().
@@ -232,6 +257,10 @@ private:
     int32_t m_cursor = 1;
     int32_t m_textCursorKind = 0;
     bool m_mouseLocked = false;
+    // Key input.
+    bool m_keyDownPrevented = false;
+    int32_t m_keysDown = 0;
+    int32_t m_keyLocation = 0;
     // What the view holds in collector memory, rooted.
     struct Held {
         tvmplus::ScriptObject* clientVector = nullptr;

@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/input/ClipEvents.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/CharacterDefinition.h"
@@ -30,16 +31,6 @@ constexpr uint32_t kClipMouseUp = 0x20;
 // movie decides focus on click.
 constexpr int kMoveOutsideVersion = 6;
 constexpr int kOwnMovieFocusVersion = 10;
-
-// Every timeline's legacy clip event of kind; whether any queued work.
-bool fireClipEvents(CorePlayer* player, uint32_t kind)
-{
-    bool ran = false;
-    for (uint32_t slot = 1; slot < player->threadSlots(); ++slot)
-        if (ScriptThread* thread = player->threadAt(slot))
-            ran = thread->fireClipEvent(kind) || ran;
-    return ran;
-}
 
 bool insideRect(const SRECT& rect, SPOINT point)
 {

@@ -20,6 +20,9 @@ CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
         m_descriptor = *active;
     setQuality(CTPlayerConfiguration::displayQuality());
     createMainContext(CTPlayerConfiguration::renderingEngineType());
+    // Content starts with gesture events and the mouse emulation of the
+    // primary touch; touch events only once it selects touchPoint.
+    setInputMode(TouchState::kGesture);
 }
 
 void CTPlayer::createMainContext(int32_t engineType)

@@ -15,6 +15,11 @@
 // switch the player to GPU render mode), anything else, or a refusal, an
 // API 1 context and the software rendering level. The player holds it;
 // display contexts hold references of their own.
+//
+// Its input: touch points and gestures (input modes 3, gesture selected
+// while it is made), 11 touch points on a tablet and 5 on a phone, its own
+// gesture list, no cursor, no toggled key, no physical keyboard and a
+// virtual one.
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
@@ -82,6 +87,19 @@ public:
     };
     void navigateWindow(URLRequest* request) override;
     const std::vector<Navigation>& navigations() const { return m_navigations; }
+
+    // --- Input (CTPlayerInput.cpp) ----------------------------------------------------
+    static constexpr uint32_t kSupportedInputModes = 3;
+    // Also written into the platform's input-mode mask.
+    uint32_t supportedInputModes() override;
+    // 11 when the device is a tablet (its model names one), else 5.
+    int32_t getMaxTouchPoints() override;
+    void buildSupportedGestures() override;
+    bool hasMouseCursor() override { return false; }
+    bool isKeyToggled(int32_t /*keyCode*/) override { return false; }
+    uint32_t physicalKeyboardFlags() override { return 0; }
+    bool hasVirtualKeyboard() override { return true; }
+    void setCursorVisible(bool /*visible*/) override { }
 
 private:
     CTTestClock* m_testClock = nullptr;

@@ -69,4 +69,68 @@ TEST(TouchMouseGlueTest, WithoutTheMappingTouchesAreNoPointer)
     EXPECT_EQ(sink.log, "move!(5,5) down1(5,5)");
 }
 
+// Records the touch points too, after the mouse calls they follow.
+class TouchRecorder final : public TouchMouseGlue::PointerSink {
+public:
+    void mouseMove(int32_t, int32_t, bool force) override { add(force ? "move!" : "move"); }
+    void mouseDown(int32_t, int32_t, int32_t) override { add("down"); }
+    void mouseUp(int32_t, int32_t, int32_t) override { add("up"); }
+    void doubleClick(int32_t, int32_t, int32_t) override { add("double"); }
+    void touchPoint(int32_t id, bool primary, int32_t x, int32_t y, uint8_t stage) override
+    {
+        add("touch" + std::to_string(stage) + "#" + std::to_string(id) + (primary ? "*" : "") + "("
+            + std::to_string(x) + "," + std::to_string(y) + ")");
+    }
+    bool mapsTouchToMouse() const override { return maps; }
+    bool maps = true;
+    std::string log;
+
+private:
+    void add(const std::string& what) { log += (log.empty() ? "" : " ") + what; }
+};
+
+TEST(TouchMouseGlueTest, EveryFingerIsATouchPointAfterTheMouseCalls)
+{
+    TouchRecorder sink;
+    TouchMouseGlue glue(&sink);
+    glue.touchBegan(7, 10, 20);
+    glue.touchBegan(8, 50, 50);
+    glue.touchMoved(8, 51, 51);
+    glue.touchMoved(7, 12, 22);
+    glue.touchEnded(7, 13, 23, 1);
+    glue.touchEnded(8, 52, 52, 1);
+    EXPECT_EQ(sink.log,
+        "move! down touch3#7*(10,20) touch3#8(50,50) touch1#8(51,51) move touch1#7*(12,22) up "
+        "touch4#7*(13,23) "
+        "touch4#8(52,52)");
+    // The next first finger is primary again; an unknown finger is nothing.
+    sink.log.clear();
+    glue.touchMoved(9, 1, 1);
+    glue.touchEnded(9, 1, 1, 1);
+    glue.touchBegan(9, 1, 1);
+    glue.touchCancelled(9);
+    EXPECT_EQ(sink.log, "move! down touch3#9*(1,1) up touch4#9*(1,1)");
+}
+
+TEST(TouchMouseGlueTest, ThePlayersMappingDecidesWhetherTheFingerIsAlsoTheMouse)
+{
+    TouchRecorder sink;
+    sink.maps = false;
+    TouchMouseGlue glue(&sink);
+    glue.touchBegan(1, 5, 5);
+    glue.touchEnded(1, 5, 5, 2);
+    EXPECT_EQ(sink.log, "touch3#1*(5,5) touch4#1*(5,5)");
+}
+
+TEST(TouchMouseGlueTest, FingersBeyondTheMostAreIgnored)
+{
+    TouchRecorder sink;
+    TouchMouseGlue glue(&sink);
+    for (int64_t id = 0; id < int64_t(TouchMouseGlue::kMostFingers) + 5; ++id)
+        glue.touchBegan(id, 0, 0);
+    sink.log.clear();
+    glue.touchEnded(int64_t(TouchMouseGlue::kMostFingers) + 1, 0, 0, 1);
+    EXPECT_EQ(sink.log, "");
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // movie by default) on the virtual clock: headless, a fixed number of
 // frames each written as a PNG; or in a window until it is closed.
 #include "platform/ios/gl/UserDefaults.h"
+#include "platform/linux/HostKeys.h"
 #include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
@@ -38,7 +39,8 @@ const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--def
                       "  --window    show the stage in a window instead of writing frames\n"
                       "  --default KEY=VALUE  a user default of the device (VXPIsAccelerometerMuted=YES)\n"
                       "  --defaults FILE      user defaults from FILE, one KEY=VALUE a line\n"
-                      "  --input FILE  touches to play: FRAME tap|down|move|up X Y [stage|view] a line\n"
+                      "  --input FILE  input to play, a step a line: FRAME tap|down|move|up X Y\n"
+                      "                [stage|view] [finger N], FRAME key NAME, FRAME text TEXT\n"
                       "  --help      this text\n";
 
 // False with a message for an option it does not know or a bad value.
@@ -126,7 +128,7 @@ int runWindow(HostSession& session, HostWindow& window, const Options& options)
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT)
                 running = false;
-            if (feedPointerEvent(session, event))
+            if (feedPointerEvent(session, event) || feedKeyEvent(session, event))
                 continue;
             if (event.type != SDL_WINDOWEVENT)
                 continue;

@@ -2,10 +2,13 @@
 // scripted-input file of headless runs, and a scripted tap reaching the
 // player's main view at the frame it names, the same way every run.
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostKeys.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/ScriptedInput.h"
 #include "player/display/DisplayList.h"
+#include "player/input/InputScriptHooks.h"
 #include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
 #include "player/input/View.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +49,21 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         const char* error;
     };
     const Case cases[] = {
-        { "1 tap 1", "1: expected FRAME ACTION X Y [stage|view]" },
+        { "1 tap 1", "1: expected FRAME ACTION X Y [stage|view] [finger N]" },
+        { "1", "1: expected FRAME ACTION ..." },
         { "0 tap 1 2", "1: the frame must be a whole number from 1, not 0" },
         { "x tap 1 2", "1: the frame must be a whole number from 1, not x" },
         { "1 tap 1 2\n# ok\n2 poke 1 2", "3: unknown action poke (tap, down, move or up)" },
         { "1 tap 1 99999999999", "1: X and Y must be whole pixels within +-1048576" },
         { "1 tap 1 2 inches", "1: the unit is stage or view, not inches" },
         { "3 tap 1 2\n2 tap 1 2", "2: frame 2 comes before the frame of an earlier line" },
-        { "1 tap 1 2 view extra", "1: expected FRAME ACTION X Y [stage|view]" },
+        { "1 tap 1 2 view extra", "1: expected finger N with N from 0 to 9" },
+        { "1 tap 1 2 finger 10", "1: expected finger N with N from 0 to 9" },
+        { "1 tap 1 2 stage finger", "1: expected finger N with N from 0 to 9" },
+        { "1 key", "1: expected FRAME key NAME with a known key name" },
+        { "1 key f16", "1: expected FRAME key NAME with a known key name" },
+        { "1 key a b", "1: expected FRAME key NAME with a known key name" },
+        { "1 text", "1: expected FRAME text TEXT" },
     };
     for (const Case& c : cases) {
         ScriptedInput input;
@@ -64,6 +74,108 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
     ScriptedInput missing;
     EXPECT_FALSE(missing.load("/nonexistent/input.txt"));
     EXPECT_EQ(missing.error(), "cannot read /nonexistent/input.txt");
+}
+
+TEST(ScriptedInputTest, FingersKeysAndText)
+{
+    ScriptedInput input;
+    ASSERT_TRUE(input.parse("1 down 1 2 finger 3\n"
+                            "1 move 1 2 view finger 0\n"
+                            "2 key shift+tab\n"
+                            "2 text  two words\n"))
+        << input.error();
+    const auto& steps = input.steps();
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].finger, 3);
+    EXPECT_FALSE(steps[0].viewPixels);
+    EXPECT_TRUE(steps[1].viewPixels);
+    EXPECT_EQ(steps[2].action, ScriptedInput::Action::Key);
+    EXPECT_EQ(steps[2].text, "shift+tab");
+    EXPECT_EQ(steps[3].action, ScriptedInput::Action::Text);
+    EXPECT_EQ(steps[3].text, " two words") << "the text after one separating space, as it stands";
+}
+
+TEST(HostKeysTest, KeyNamesAndText)
+{
+    const struct {
+        const char* name;
+        int32_t code;
+        bool special;
+        bool shift;
+    } cases[] = { { "a", 'a', false, false }, { "?", '?', false, false },
+        { "shift+tab", VexaKey::kTab, true, true }, { "enter", VexaKey::kEnter, true, false },
+        { "f15", VexaKey::kF15, true, false }, { "left", VexaKey::kLeft, true, false } };
+    for (const auto& c : cases) {
+        VexaKey key;
+        ASSERT_TRUE(keyByName(c.name, &key)) << c.name;
+        EXPECT_EQ(key.code, c.code) << c.name;
+        EXPECT_EQ(key.isSpecial, c.special) << c.name;
+        EXPECT_EQ(key.shift, c.shift) << c.name;
+    }
+    VexaKey key;
+    EXPECT_FALSE(keyByName("shift+", &key));
+    EXPECT_FALSE(keyByName("ab", &key));
+    // UTF-8 to UTF-16, a bad byte as U+FFFD.
+    EXPECT_EQ(utf16Units("a\xC3\xA9\xF0\x9F\x98\x80\xFF"),
+        (std::vector<uint16_t> { 'a', 0xE9, 0xD83D, 0xDE00, 0xFFFD }));
+    EXPECT_EQ(utf16Units("\xE0\x80\x80"), (std::vector<uint16_t> { 0xFFFD, 0xFFFD, 0xFFFD })) << "overlong";
+}
+
+// The touch and key events the player sends, as the script side hears them.
+class EventLog final : public InputScriptHooks {
+public:
+    Interactive interactiveOf(SObject*) override { return Interactive(); }
+    bool dispatchMouseEvent(
+        SObject*, const char* type, bool, bool, SObject*, int32_t, double, double, bool, bool*) override
+    {
+        if (std::string(type) == "mouseDown")
+            add(type);
+        return true;
+    }
+    bool isOnStage(SObject*) override { return true; }
+    void propagationPath(SObject* node, std::vector<SObject*>& out) override { out.push_back(node); }
+    bool dispatchTouchEvent(SObject*, const char* type, bool, bool, SObject*, const TouchEventData& record,
+        double, double, bool*) override
+    {
+        if (std::string(type) == "touchBegin" || std::string(type) == "touchEnd")
+            add(std::string(type) + "#" + std::to_string(record.id) + (record.primaryPoint ? "*" : ""));
+        return true;
+    }
+    bool dispatchKeyboardEvent(
+        SObject*, const char* type, bool, bool, uint32_t charCode, uint32_t keyCode, uint32_t, bool*) override
+    {
+        add(std::string(type) + ":" + std::to_string(charCode) + "/" + std::to_string(keyCode));
+        return true;
+    }
+    std::string log;
+
+private:
+    void add(const std::string& entry) { log += (log.empty() ? "" : " ") + entry; }
+};
+
+TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
+{
+    const std::string path = ::testing::TempDir() + "host-input-fingers.txt";
+    {
+        std::ofstream file(path);
+        file
+            << "2 down 20 20\n2 down 60 60 finger 1\n3 up 60 60 finger 1\n3 up 20 20\n4 key a\n4 key enter\n";
+    }
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    ASSERT_TRUE(session.loadInput(path)) << session.error();
+    EventLog events;
+    session.player()->setInputScriptHooks(&events);
+    ASSERT_TRUE(session.player()->setInputMode(TouchState::kTouchPoint));
+    session.player()->mainDisplayList()->touchListeners = 1;
+    for (int frame = 1; frame <= 4; ++frame)
+        session.runFrame();
+    EXPECT_EQ(events.log,
+        "mouseDown touchBegin#1* touchBegin#2 touchEnd#2 touchEnd#1* keyDown:97/65 keyUp:97/65 keyDown:13/13 "
+        "keyUp:13/13");
+    session.player()->mainDisplayList()->touchListeners = 0;
+    session.player()->setInputScriptHooks(nullptr);
+    std::remove(path.c_str());
 }
 
 // What the main view hears, without taking it from the player.

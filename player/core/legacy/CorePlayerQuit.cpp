@@ -79,8 +79,9 @@ void CorePlayer::resetPlayer(bool quit)
     m_jitterRead = false;
     m_eventJitter = 0;
     // 2. The pointer forgets what it pressed, clicked, rolled over or
-    // dragged, and every view lets go of the mouse.
+    // dragged, and every view lets go of the mouse; so do the fingers.
     m_mouse->reset();
+    m_touch->reset();
     {
         DisplayListIterator lists(m_displayLists);
         while (DisplayList* list = lists.next())

@@ -91,6 +91,11 @@ public:
     void setGPUDisabled(bool flag) { m_gpuDisabled = flag; }
     bool autoPrefersGPU() const { return m_autoPrefersGPU; }
     void setAutoPrefersGPU(bool flag) { m_autoPrefersGPU = flag; }
+    // The multitouch query of the input-mode operations (no platform sets
+    // it, so the players' own operations answer) and the input-mode mask
+    // the players write: bit 0 touchPoint, bit 1 gesture.
+    bool touchStateFlag = false;
+    uint32_t inputModeMask = 0;
     // Non-zero: the host forces trace output (appended, never turned off by
     // the configuration), into hostTracePath when that is set.
     int forcedTraceMode() const { return m_forcedTraceMode; }

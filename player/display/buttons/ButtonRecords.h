@@ -92,6 +92,9 @@ struct ButtonActionBlock {
 // header, or one that leaves the data ends it.
 template <typename Visit>
 void forEachConditionAction(const CharacterDefinition* button, int event, Visit&& visit);
+// Every condition-action record of DefineButton2 with its condition word,
+// bounded the same way; visit returns false to stop.
+template <typename Visit> void forEachConditionRecord(const CharacterDefinition* button, Visit&& visit);
 // DefineButton's one action list (after its records); false when there is
 // none or the records cannot be read.
 bool buttonActionList(const CharacterDefinition* button, ButtonActionBlock* out);
@@ -108,12 +111,11 @@ namespace buttonrecords {
 bool definitionBytes(const CharacterDefinition* button, const uint8_t** data, int32_t* length);
 } // namespace buttonrecords
 
-template <typename Visit>
-void forEachConditionAction(const CharacterDefinition* button, int event, Visit&& visit)
+template <typename Visit> void forEachConditionRecord(const CharacterDefinition* button, Visit&& visit)
 {
     const uint8_t* data = nullptr;
     int32_t length = 0;
-    if (event < 0 || event > 15 || !buttonrecords::definitionBytes(button, &data, &length) || length < 2)
+    if (!buttonrecords::definitionBytes(button, &data, &length) || length < 2)
         return;
     const auto u16 = [data](int32_t at) { return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8; };
     // The action offset counts from its own field, the first of the data.
@@ -132,15 +134,24 @@ void forEachConditionAction(const CharacterDefinition* button, int event, Visit&
         const int64_t next = size == 0 ? length : at + size;
         if (next < at + kHeader || next > length)
             return;
-        if (conditions & (1u << event)) {
-            ButtonActionBlock block;
-            block.code = data + at + kHeader;
-            block.offset = int32_t(at + kHeader);
-            block.length = int32_t(next - at - kHeader);
-            visit(block);
-        }
-        if (size == 0)
+        ButtonActionBlock block;
+        block.code = data + at + kHeader;
+        block.offset = int32_t(at + kHeader);
+        block.length = int32_t(next - at - kHeader);
+        if (!visit(conditions, block) || size == 0)
             return;
         at = next;
     }
+}
+
+template <typename Visit>
+void forEachConditionAction(const CharacterDefinition* button, int event, Visit&& visit)
+{
+    if (event < 0 || event > 15)
+        return;
+    forEachConditionRecord(button, [&](uint32_t conditions, const ButtonActionBlock& block) {
+        if (conditions & (1u << event))
+            visit(block);
+        return true;
+    });
 }

@@ -1,10 +1,10 @@
 // player/display/natives/SpriteDrag.h
 //
 // What Sprite's drag natives hand the player: the dragged node, the lock
-// flag and the bounds in whole pixels. Mouse drags go to the node's player
-// (CorePlayer::startDrag, stopDrag); touch drags go only to an installed
-// SpriteDragDriver, which, when installed, takes mouse drags too (tests
-// record them).
+// flag and the bounds in whole pixels. Mouse and touch drags go to the
+// node's player (CorePlayer::startDrag, stopDrag, startTouchDrag,
+// stopTouchDrag) unless a SpriteDragDriver is installed, which then takes
+// them all (tests record them).
 #pragma once
 
 #include <cstdint>

@@ -107,14 +107,23 @@ void SpriteObject::stopDrag()
 
 void SpriteObject::startTouchDrag(int32_t touchPointID, bool lockCenter, ScriptObject* bounds)
 {
-    if (SpriteDragDriver* driver = spriteDragDriver(); driver && node())
-        driver->startTouchDrag(touchPointID, node(), lockCenter, dragBoundsOf(bounds));
+    SObject* const dragged = node();
+    if (!dragged)
+        return;
+    const DragBounds b = dragBoundsOf(bounds);
+    if (SpriteDragDriver* driver = spriteDragDriver())
+        driver->startTouchDrag(touchPointID, dragged, lockCenter, b);
+    else
+        corePlayer()->startTouchDrag(
+            touchPointID, dragged, lockCenter, b.constrained, b.left, b.top, b.right, b.bottom);
 }
 
 void SpriteObject::stopTouchDrag(int32_t touchPointID)
 {
     if (SpriteDragDriver* driver = spriteDragDriver())
         driver->stopTouchDrag(touchPointID);
+    else
+        corePlayer()->stopTouchDrag(touchPointID);
 }
 
 DisplayObjectObject* SpriteObject::getDropTarget()

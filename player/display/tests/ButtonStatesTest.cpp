@@ -6,6 +6,8 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/buttons/ButtonRecords.h"
+#include "player/input/VexaKey.h"
+#include "player/input/View.h"
 #include "player/movie/SoundInfoReader.h"
 #include "player/movie/tests/TimelineSupport.h"
 
@@ -53,6 +55,19 @@ protected:
         auto movie = playMovie(player(), tags, 1, version);
         m_button = childAtDepth(movie->rootObject(), kButtonDepth);
         return movie;
+    }
+
+    // A DefineButton2 of one up record (flags, id 1, depth 1, empty matrix,
+    // empty cxform) and its end byte, then the condition-action bytes that
+    // the action offset names.
+    std::unique_ptr<ScriptPlayer> playButtonWithActions(const std::vector<uint8_t>& actions)
+    {
+        const std::vector<uint8_t> records { kUp, 1, 0, 1, 0, 0, 0, 0 };
+        std::vector<uint8_t> data { uint8_t(records.size() + 2), 0 };
+        data.insert(data.end(), records.begin(), records.end());
+        data.insert(data.end(), actions.begin(), actions.end());
+        return playButton(
+            [&](TagStream& tags) { qmvwriter::appendDefineButton2(tags, kButtonId, false, data); });
     }
 
     // The depths of the button's children, in list order.
@@ -226,17 +241,36 @@ TEST_F(ButtonStatesTest, TheConditionActionWalkStopsAtTheEndOfTheData)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         player()->actionList(CorePlayer::kNormalQueue)->clear();
-        // One up record (flags, id 1, depth 1, empty matrix, empty
-        // cxform), its end byte, then the actions the offset names.
-        std::vector<uint8_t> records { kUp, 1, 0, 1, 0, 0, 0, 0 };
-        std::vector<uint8_t> data { uint8_t(records.size() + 2), 0 };
-        data.insert(data.end(), records.begin(), records.end());
-        data.insert(data.end(), c.actions.begin(), c.actions.end());
-        auto movie = playButton(
-            [&](TagStream& tags) { qmvwriter::appendDefineButton2(tags, kButtonId, false, data); });
+        auto movie = playButtonWithActions(c.actions);
         ASSERT_TRUE(m_button);
         list()->runButtonAction(m_button, 2);
         EXPECT_EQ(queuedLengths(), c.queued);
+    }
+}
+
+// A key press looks for the first condition-action record whose key code
+// (bits 9 to 15 of the condition word) is the key's, inside the button's
+// data only: a record past a size that leaves the data is never reached.
+TEST_F(ButtonStatesTest, AKeyPressRunsTheRecordOfItsKeyWithinTheData)
+{
+    constexpr uint8_t kKeyA = 'a' << 1; // the high byte of the condition word
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> actions;
+        bool handled;
+    };
+    const Case cases[] = {
+        { "a record of the key", { 0, 0, 0, kKeyA, 0 }, true },
+        { "a record of another key", { 0, 0, 0, uint8_t('b' << 1), 0 }, false },
+        { "the key's record behind a size past the end", { 0x40, 0, 0, 0, 0, 6, 0, 0, kKeyA, 0 }, false },
+        { "the key's record behind a size inside its header", { 2, 0, 0, 0, 0, 0, 0, kKeyA, 0 }, false },
+        { "a header cut by the end", { 0, 0, 0 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = playButtonWithActions(c.actions);
+        ASSERT_TRUE(m_button);
+        EXPECT_EQ(list()->view().onKeyPress(VexaKey::character('a'), false, nullptr), c.handled);
     }
 }
 

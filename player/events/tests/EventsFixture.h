@@ -38,8 +38,10 @@ public:
 
 class EventsFixture : public PlayerCoreFixture {
 protected:
-    EventsFixture()
-        : toplevel(newToplevel())
+    // makePlayer (when given) makes the test's own kind of player.
+    explicit EventsFixture(CorePlayer* (*makePlayer)(VHgc::GC*) = nullptr)
+        : PlayerCoreFixture(true, makePlayer)
+        , toplevel(newToplevel())
         , movie(player())
         , dispatch(core())
     {

@@ -9,6 +9,10 @@
 #include "player/display/natives/SimpleButtonObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "player/events/natives/InputEventRecords.h"
+#include "player/input/TouchInput.h"
+
+#include <memory>
 
 namespace tvmplus {
 
@@ -83,6 +87,115 @@ void MouseEventDelivery::propagationPath(SObject* node, std::vector<SObject*>& o
 {
     if (EventDispatcherObject* target = dispatcherOf(node))
         target->buildPropagationPath(out);
+}
+
+bool MouseEventDelivery::dispatchTouchEvent(SObject* node, const char* type, bool bubbles, bool cancelable,
+    SObject* related, const ::TouchEventData& record, double x, double y, bool* prevented)
+{
+    if (prevented)
+        *prevented = false;
+    EventDispatcherObject* target = dispatcherOf(node);
+    if (!target)
+        return false;
+    TouchEventData event;
+    event.touchPointID = record.id;
+    event.isPrimaryTouchPoint = record.primaryPoint;
+    event.x = x;
+    event.y = y;
+    event.sizeX = record.contactX;
+    event.sizeY = record.contactY;
+    event.pressure = record.pressure;
+    event.time = double(record.timestamp);
+    event.flags = (record.auxFlags & ::TouchEventData::kPen) ? TouchEventData::kPen
+        : (record.auxFlags & ::TouchEventData::kEraser)      ? TouchEventData::kEraser
+                                                             : 0;
+    event.pressedButtons = record.buttonsDown;
+    // The builder takes the samples over: each event gets its own copy.
+    if (record.samples && record.samplesLength > 0) {
+        event.samples = std::make_unique<float[]>(record.samplesLength);
+        std::copy(record.samples, record.samples + record.samplesLength, event.samples.get());
+        event.sampleCount = record.samplesLength;
+    }
+    bool delivered = false;
+    const bool stopped = target->dispatchTouchEvent(m_core->internStringLatin1(type), bubbles, cancelable,
+        event, related ? related->scriptObject() : nullptr, &delivered);
+    if (prevented)
+        *prevented = stopped;
+    return delivered;
+}
+
+bool MouseEventDelivery::dispatchGestureEvent(SObject* node, const ::GestureEventData& record, double x,
+    double y, double tapX, double tapY, bool* prevented)
+{
+    if (prevented)
+        *prevented = false;
+    EventDispatcherObject* target = dispatcherOf(node);
+    if (!target || !record.type)
+        return false;
+    GestureEventData event;
+    event.phases = record.phase;
+    event.isTransform = record.isTransform != 0;
+    event.x = x;
+    event.y = y;
+    event.tapX = tapX;
+    event.tapY = tapY;
+    event.scaleX = record.scaleX;
+    event.scaleY = record.scaleY;
+    event.rotation = record.rotation;
+    event.offsetX = record.offsetX;
+    event.offsetY = record.offsetY;
+    event.velocity = record.velocity;
+    bool delivered = false;
+    const bool stopped = target->dispatchGestureEvent(
+        m_core->internStringLatin1(record.type), true, false, event, &delivered);
+    if (prevented)
+        *prevented = stopped;
+    return delivered;
+}
+
+bool MouseEventDelivery::dispatchKeyboardEvent(SObject* node, const char* type, bool bubbles, bool cancelable,
+    uint32_t charCode, uint32_t keyCode, uint32_t keyLocation, bool* prevented)
+{
+    if (prevented)
+        *prevented = false;
+    EventDispatcherObject* target = dispatcherOf(node);
+    if (!target)
+        return false;
+    bool delivered = false;
+    const bool stopped = target->dispatchKeyboardEvent(
+        m_core->internStringLatin1(type), bubbles, cancelable, charCode, keyCode, keyLocation, &delivered);
+    if (prevented)
+        *prevented = stopped;
+    return delivered;
+}
+
+bool MouseEventDelivery::dispatchEventOfType(
+    SObject* node, const char* type, bool bubbles, bool cancelable, bool* prevented)
+{
+    if (prevented)
+        *prevented = false;
+    EventDispatcherObject* target = dispatcherOf(node);
+    if (!target)
+        return false;
+    const bool stopped = target->dispatchEventOfType(m_core->internStringLatin1(type), bubbles, cancelable);
+    if (prevented)
+        *prevented = stopped;
+    return stopped;
+}
+
+bool MouseEventDelivery::dispatchTextInput(SObject* node, uint32_t code, bool* prevented)
+{
+    if (prevented)
+        *prevented = false;
+    EventDispatcherObject* target = dispatcherOf(node);
+    if (!target)
+        return false;
+    const char16_t unit = char16_t(code & 0xFFFF);
+    const bool stopped = target->dispatchTextEvent(
+        m_core->internStringLatin1("textInput"), true, true, m_core->newStringUTF16(&unit, 1), nullptr);
+    if (prevented)
+        *prevented = stopped;
+    return stopped;
 }
 
 } // namespace tvmplus

@@ -1,7 +1,8 @@
 // player/input/natives/MouseEventDelivery.h
 //
-// MouseEventDelivery: the script side of the pointer paths for one VM
-// core: mouse events built through the MouseEvent class and delivered
+// MouseEventDelivery: the script side of the input paths for one VM core:
+// mouse, touch, gesture, key and text events built through their classes
+// and delivered
 // along the display tree by the target's dispatcher (only when someone on
 // the path listens), and the interactive settings read from the script
 // objects' native halves. Made for one core, it installs itself in the
@@ -26,6 +27,15 @@ public:
         int32_t clickCount, double x, double y, bool movement, bool* prevented) override;
     bool isOnStage(SObject* node) override;
     void propagationPath(SObject* node, std::vector<SObject*>& out) override;
+    bool dispatchTouchEvent(SObject* node, const char* type, bool bubbles, bool cancelable, SObject* related,
+        const ::TouchEventData& record, double x, double y, bool* prevented) override;
+    bool dispatchGestureEvent(SObject* node, const ::GestureEventData& record, double x, double y,
+        double tapX, double tapY, bool* prevented) override;
+    bool dispatchKeyboardEvent(SObject* node, const char* type, bool bubbles, bool cancelable,
+        uint32_t charCode, uint32_t keyCode, uint32_t keyLocation, bool* prevented) override;
+    bool dispatchEventOfType(
+        SObject* node, const char* type, bool bubbles, bool cancelable, bool* prevented) override;
+    bool dispatchTextInput(SObject* node, uint32_t code, bool* prevented) override;
 
 private:
     PlayerTvmCore* m_core;

@@ -10,12 +10,15 @@
 #include "player/display/SObject.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/TouchInput.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/CharacterDefinition.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,49 @@ public:
             onEvent(type);
         return true;
     }
+    bool dispatchTouchEvent(SObject* node, const char* type, bool, bool, SObject* related,
+        const TouchEventData& record, double, double, bool* prevented) override
+    {
+        touchIds.push_back(record.id);
+        return logged(node, type, related, prevented);
+    }
+    bool dispatchGestureEvent(SObject* node, const GestureEventData& record, double, double, double, double,
+        bool* prevented) override
+    {
+        return logged(node, record.type, nullptr, prevented);
+    }
+    bool dispatchKeyboardEvent(SObject* node, const char* type, bool, bool, uint32_t charCode,
+        uint32_t keyCode, uint32_t, bool* prevented) override
+    {
+        const std::string typed
+            = std::string(type) + ":" + std::to_string(charCode) + "/" + std::to_string(keyCode);
+        return logged(node, typed.c_str(), nullptr, prevented);
+    }
+    bool dispatchEventOfType(SObject* node, const char* type, bool, bool, bool* prevented) override
+    {
+        return logged(node, type, nullptr, prevented);
+    }
+    bool dispatchTextInput(SObject* node, uint32_t code, bool* prevented) override
+    {
+        return logged(node, ("textInput:" + std::to_string(code)).c_str(), nullptr, prevented);
+    }
+    // Logs a non-mouse event; its default is prevented when its type (up to
+    // any ':') is in prevent.
+    bool logged(SObject* node, const char* type, SObject* related, bool* prevented)
+    {
+        if (prevented)
+            *prevented = false;
+        if (!node->isScriptContent())
+            return false;
+        std::string entry = std::string(type) + "@" + nameOf(node);
+        if (related)
+            entry += "<" + nameOf(related);
+        log.push_back(entry);
+        const std::string bare = std::string(type).substr(0, std::string(type).find(':'));
+        if (prevented && prevent.count(bare))
+            *prevented = true;
+        return true;
+    }
     bool isOnStage(SObject* node) override { return node && !node->hasFlag(SObject::kDetached); }
     void propagationPath(SObject* node, std::vector<SObject*>& out) override
     {
@@ -66,6 +112,8 @@ public:
     std::map<SObject*, std::string> names;
     std::vector<std::string> log;
     std::function<void(const char*)> onEvent;
+    std::set<std::string> prevent;
+    std::vector<int32_t> touchIds;
 };
 
 class PointerFixture : public FrameFixture {

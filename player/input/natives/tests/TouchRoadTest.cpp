@@ -1,0 +1,124 @@
+// player/input/natives/tests/TouchRoadTest.cpp: the game's road on the
+// platform's player: content selects touchPoint and listens for
+// "touchBegin"; the touch glue's fingers then reach it as touch events and
+// the primary finger also as mouse events, through the event classes.
+#include "gen/platform/PlatformBlock.h"
+#include "platform/ios/TouchMouseGlue.h"
+#include "platform/ios/player/ViewPointerSink.h"
+#include "player/display/DisplayList.h"
+#include "player/display/natives/SpriteObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "player/events/tests/EventsFixture.h"
+#include "player/input/View.h"
+#include "player/input/ViewClient.h"
+#include "player/input/natives/InputClasses.h"
+#include "player/input/natives/MouseEventDelivery.h"
+#include "player/input/natives/tests/DevicePlayer.h"
+
+#include <gtest/gtest.h>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class TouchRoadTest : public EventsFixture {
+protected:
+    TouchRoadTest()
+        : EventsFixture(&makeDevicePlayer)
+        , delivery(core())
+        , sink(player())
+        , glue(&sink)
+    {
+        player()->setMovieReady(true);
+        player()->mainDisplayList()->view().setClient(std::make_unique<ViewClient>(200, 150));
+        stage = bind(player()->mainDisplayList()->top());
+        // The game's sprite on the stage: its listeners are what the display
+        // list counts (the test's stage dispatcher is counted nowhere).
+        ClassClosure* spriteClass = platformClass(platformlib::classes::Sprite);
+        Atom argv[1] = { spriteClass->toAtom() };
+        sprite
+            = hold(dynamic_cast<SpriteObject*>(atomPointer<ScriptObject>(spriteClass->construct(0, argv))));
+        player()->mainDisplayList()->top()->appendChild(sprite->node());
+        player()->mainDisplayList()->relinkSubtree(sprite->node());
+    }
+    ~TouchRoadTest() override { EAGLContext::setRefusedAPIs(0); }
+
+    // What the game does: touchPoint, then its listeners.
+    void selectTouchPoint()
+    {
+        auto* multitouch = static_cast<MultitouchClass*>(platformClass(platformlib::classes::Multitouch));
+        ASSERT_TRUE(multitouch->getSupportsTouchEvents());
+        multitouch->setInputMode(str("touchPoint"));
+    }
+    // The stage logs type; the sprite listens too, as the game's objects do.
+    void listen(const char* type)
+    {
+        stage->addEventListener(str(type), logging(type), false, 0, false);
+        sprite->addEventListener(str(type), logging(std::string("sprite.") + type), false, 0, false);
+    }
+    // Logs "id*" (the star for the primary point) of each touchBegin.
+    void listenForIds()
+    {
+        stage->addEventListener(str("touchBegin"), hold(listener([this](EventObject* e) {
+            Atom id = toplevel->getPublicProperty(e->toAtom(), str("touchPointID"));
+            Atom primary = toplevel->getPublicProperty(e->toAtom(), str("isPrimaryTouchPoint"));
+            log += std::to_string(int(core()->atomToNumber(id))) + (primary == kTrueAtom ? "*" : "") + ";";
+        })),
+            false, 0, false);
+    }
+
+    MouseEventDelivery delivery;
+    ViewPointerSink sink;
+    TouchMouseGlue glue;
+    NodeDispatcher* stage = nullptr;
+    SpriteObject* sprite = nullptr;
+};
+
+TEST_F(TouchRoadTest, ATapReachesTheGameAsTouchAndMouseEvents)
+{
+    selectTouchPoint();
+    for (const char* type : { "touchBegin", "touchEnd", "touchTap", "mouseDown", "mouseUp", "click" })
+        listen(type);
+    glue.touchBegan(1, 20, 30);
+    glue.touchEnded(1, 20, 30, 1);
+    EXPECT_EQ(log, "mouseDown;touchBegin;mouseUp;click;touchEnd;touchTap;");
+}
+
+TEST_F(TouchRoadTest, InGestureModeATapIsOnlyTheMouse)
+{
+    listen("touchBegin");
+    listen("mouseDown");
+    glue.touchBegan(1, 20, 30);
+    glue.touchEnded(1, 20, 30, 1);
+    EXPECT_EQ(log, "mouseDown;");
+}
+
+TEST_F(TouchRoadTest, TwoFingersAreTwoIdsWithOnePrimary)
+{
+    selectTouchPoint();
+    listenForIds();
+    listen("touchEnd");
+    log.clear();
+    glue.touchBegan(1, 20, 30);
+    glue.touchBegan(2, 60, 30);
+    glue.touchEnded(2, 60, 30, 1);
+    glue.touchEnded(1, 20, 30, 1);
+    EXPECT_EQ(log, "1*;2;touchEnd;touchEnd;");
+    EXPECT_EQ(player()->touch().pointCount(), 0u);
+}
+
+TEST_F(TouchRoadTest, SpriteTouchDragsReachThePlayersTouchPoints)
+{
+    selectTouchPoint();
+    listen("touchBegin");
+    glue.touchBegan(4, 20, 30);
+    sprite->startTouchDrag(4, false, nullptr);
+    ASSERT_NE(player()->touch().find(4), nullptr);
+    EXPECT_EQ(player()->touch().find(4)->dragNode, sprite->node());
+    EXPECT_EQ(player()->mouse().dragNode, nullptr) << "the mouse drags nothing";
+    sprite->stopTouchDrag(4);
+    EXPECT_EQ(player()->touch().find(4)->dragNode, nullptr);
+    glue.touchEnded(4, 20, 30, 1);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
