@@ -118,6 +118,10 @@ void LineStroker::beginLine(int32_t lineWidth, RColor* fill)
     fill1 = nullptr;
     fillMode = kNonZero;
     lastPosition = SPOINT { kNoPosition, kNoPosition };
+    m_forward = isExtractingGraphics(displayList, player);
+    layer = m_forward ? uint16_t(std::min(width, 0xFFFF)) : 0;
+    if (m_forward)
+        return;
     // 2. Hinted widths are whole pixels.
     if (hinted()) {
         const int32_t whole = width & -rasterScale;
@@ -176,6 +180,10 @@ SCURVE LineStroker::snappedSegment(const SCURVE& given) const
 
 void LineStroker::addSegment(const SCURVE& c)
 {
+    if (m_forward) {
+        emit(c);
+        return;
+    }
     // 1. A segment without extent draws nothing itself; its point is kept
     // so that a path of only such segments ends in a dot.
     if (same(c.anchor1, c.control) && same(c.control, c.anchor2)) {
@@ -544,6 +552,8 @@ void LineStroker::endPath()
 {
     const uint16_t startCap = (styleFlags & kStartCapMask) >> 6;
     const uint16_t endCapKind = (styleFlags & kEndCapMask) >> 8;
+    if (m_forward)
+        return;
     // 1. Nothing but points: a dot, or nothing without a position.
     if (!haveSegment) {
         if (lastPosition.x != kNoPosition || lastPosition.y != kNoPosition)

@@ -11,6 +11,10 @@
 // All coordinates are raster units (twips times the raster's sub-pixel
 // scale s); angles are 16.16 degrees.
 //
+// While the display list reads graphics back as data, a stroke is not
+// outlined: its segments go out unchanged, with its width (in the layer
+// word) telling the reading that the run is a line.
+//
 // Invariant: the pieces of one stroke form closed loops of one orientation
 // (right side forwards, end cap, left side backwards, start cap), so
 // overlaps at joins add up instead of cancelling under the non-zero rule.
@@ -67,6 +71,9 @@ public:
 
 private:
     enum class Side : uint8_t { kLeft, kRight };
+
+    // Graphics are read back: segments pass through with the width.
+    bool m_forward = false;
 
     bool hinted() const { return (styleFlags & kPixelHinting) != 0; }
     // Strokes drawn as offset outlines with joins and caps.

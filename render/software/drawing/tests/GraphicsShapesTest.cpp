@@ -228,3 +228,41 @@ TEST_F(GraphicsShapesTest, AGraphicsWithoutOwnerIgnoresEveryCommand)
 }
 
 } // namespace
+
+namespace {
+
+class GraphicsReadBackTest : public RecordsFixture {
+protected:
+    SObject* sprite()
+    {
+        SObject* node = shapeNode(CharacterDefinition::kSprite);
+        node->setFlag(SObject::kVisible, true);
+        return node;
+    }
+};
+
+TEST_F(GraphicsReadBackTest, AStrokedRunIsAStrokeBeforeItsPathAndEndsWithADefaultStroke)
+{
+    using Item = graphics::GraphicsDataItem;
+    SObject* node = sprite();
+    EXPECT_TRUE(graphics::readGraphicsData(node, player(), true).empty());
+    graphics::lineStyle(node, 2, 0x00FF00, 1, false, "normal", nullptr, nullptr, 3);
+    graphics::moveTo(node, 0, 0);
+    graphics::lineTo(node, 10, 0);
+    graphics::lineTo(node, 10, 10);
+    const std::vector<Item> items = graphics::readGraphicsData(node, player(), true);
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, Item::kStroke);
+    EXPECT_EQ(items[0].thickness, 2);
+    EXPECT_TRUE(items[0].hasFill);
+    EXPECT_EQ(items[1].kind, Item::kPath);
+    EXPECT_FALSE(items[1].commands.empty());
+    // After the last run: a default stroke that ends the line style, then
+    // the end of its fill.
+    EXPECT_EQ(items[items.size() - 2].kind, Item::kStroke);
+    EXPECT_EQ(items[items.size() - 2].thickness, 0);
+    EXPECT_FALSE(items[items.size() - 2].hasFill);
+    EXPECT_EQ(items.back().kind, Item::kEndFill);
+}
+
+} // namespace
