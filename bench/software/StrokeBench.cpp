@@ -38,7 +38,8 @@ std::vector<Polyline> polylines()
     for (size_t i = 0; i < count; ++i) {
         Polyline p;
         for (int k = 0; k < 6; ++k)
-            p.push_back(SPOINT { int32_t(random() % kStrokeFrameWidth), int32_t(random() % kStrokeFrameHeight) });
+            p.push_back(
+                SPOINT { int32_t(random() % kStrokeFrameWidth), int32_t(random() % kStrokeFrameHeight) });
         out.push_back(p);
     }
     return out;
@@ -48,13 +49,15 @@ void strokeOurs(benchmark::State& state, int32_t width)
 {
     installSoftwareRaster();
     const std::vector<Polyline> paths = polylines();
-    MemoryPixelSurface surface(nullptr, nullptr, kStrokeFrameWidth, kStrokeFrameHeight, kSurface32Premultiplied);
+    MemoryPixelSurface surface(
+        nullptr, nullptr, kStrokeFrameWidth, kStrokeFrameHeight, kSurface32Premultiplied);
     surface.lock(nullptr);
     ScanlineRasterizer raster(nullptr, nullptr, nullptr);
     raster.setContentVersionWithoutPlayer(40);
     RColor fill;
     fill.setSolid(nullptr, 0x20, 0x40, 0x80, 0xFF);
-    cairo_surface_t* peer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kStrokeFrameWidth, kStrokeFrameHeight);
+    cairo_surface_t* peer
+        = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kStrokeFrameWidth, kStrokeFrameHeight);
     cairo_t* cr = cairo_create(peer);
     auto ours = [&] {
         REdge* chain = nullptr;

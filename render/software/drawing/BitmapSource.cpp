@@ -22,8 +22,8 @@ BitmapResolver bitmapResolver()
     return g_resolver.load();
 }
 
-GraphicsError bitmapStyleOf(SObject* node, bool isLine, ScriptObject* bitmap, const ScriptMatrix* matrix,
-    bool repeat, bool smooth)
+GraphicsError bitmapStyleOf(
+    SObject* node, bool isLine, ScriptObject* bitmap, const ScriptMatrix* matrix, bool repeat, bool smooth)
 {
     if (!node)
         return {};

@@ -29,7 +29,7 @@ BitmapResolver bitmapResolver();
 // beginBitmapFill and lineBitmapStyle from a script value: null is error
 // 2007 naming "bitmap"; a disposed BitmapData, or an object that is none,
 // is error 2015.
-GraphicsError bitmapStyleOf(SObject* node, bool isLine, ScriptObject* bitmap, const ScriptMatrix* matrix,
-    bool repeat, bool smooth);
+GraphicsError bitmapStyleOf(
+    SObject* node, bool isLine, ScriptObject* bitmap, const ScriptMatrix* matrix, bool repeat, bool smooth);
 
 } // namespace graphics

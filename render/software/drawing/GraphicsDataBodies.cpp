@@ -50,7 +50,8 @@ constexpr std::initializer_list<const char*> kCaps = { "round", "none", "square"
 
 // ArgumentError 2008 naming property unless value is one of words. A null
 // value is the text "null", which no property accepts.
-void requireWord(MethodEnv* env, String* value, std::initializer_list<const char*> words, const char* property)
+void requireWord(
+    MethodEnv* env, String* value, std::initializer_list<const char*> words, const char* property)
 {
     for (const char* word : words)
         if (value && value->equalsLatin1(word))
@@ -95,8 +96,8 @@ GraphicsPathCommandClassSlotsAccess<> commandCodes(MethodEnv* env)
 
 // --- GraphicsBitmapFill ------------------------------------------------------
 
-void GraphicsBitmapFill_construct(
-    ScriptObject* self, Atom p_bitmapData, ScriptObject* p_matrix, bool p_repeat, bool p_smooth, MethodEnv* env)
+void GraphicsBitmapFill_construct(ScriptObject* self, Atom p_bitmapData, ScriptObject* p_matrix,
+    bool p_repeat, bool p_smooth, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     GraphicsBitmapFillSlotsAccess<> fields(self);
@@ -203,8 +204,8 @@ void GraphicsPath_lineTo(ScriptObject* self, double p_x, double p_y, MethodEnv* 
     pushPath(self, env, commandCodes(env).LINE_TO(), { p_x, p_y });
 }
 
-void GraphicsPath_curveTo(
-    ScriptObject* self, double p_controlX, double p_controlY, double p_anchorX, double p_anchorY, MethodEnv* env)
+void GraphicsPath_curveTo(ScriptObject* self, double p_controlX, double p_controlY, double p_anchorX,
+    double p_anchorY, MethodEnv* env)
 {
     pushPath(self, env, commandCodes(env).CURVE_TO(), { p_controlX, p_controlY, p_anchorX, p_anchorY });
 }
@@ -251,8 +252,9 @@ void GraphicsTrianglePath_set_culling(ScriptObject* self, String* p_value, Metho
 
 // --- GraphicsStroke ----------------------------------------------------------
 
-void GraphicsStroke_construct(ScriptObject* self, double p_thickness, bool p_pixelHinting, String* p_scaleMode,
-    String* p_caps, String* p_joints, double p_miterLimit, ScriptObject* p_fill, MethodEnv* env)
+void GraphicsStroke_construct(ScriptObject* self, double p_thickness, bool p_pixelHinting,
+    String* p_scaleMode, String* p_caps, String* p_joints, double p_miterLimit, ScriptObject* p_fill,
+    MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     GraphicsStrokeSlotsAccess<> fields(self);

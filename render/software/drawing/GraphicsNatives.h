@@ -69,8 +69,8 @@ void endFill(SObject* node);
 // drawRect, drawRoundRect (a NaN ellipseHeight takes ellipseWidth) and
 // drawRoundRectComplex: NaN x and y count as 0, any other NaN is error 2004.
 GraphicsError drawRect(SObject* node, double x, double y, double width, double height);
-GraphicsError drawRoundRect(
-    SObject* node, double x, double y, double width, double height, double ellipseWidth, double ellipseHeight);
+GraphicsError drawRoundRect(SObject* node, double x, double y, double width, double height,
+    double ellipseWidth, double ellipseHeight);
 GraphicsError drawRoundRectComplex(SObject* node, double x, double y, double width, double height,
     double topLeftRadius, double topRightRadius, double bottomLeftRadius, double bottomRightRadius);
 // The script half's shapes, as the rounded rectangles they are.

@@ -99,8 +99,8 @@ void tangentLine(const SCURVE& c, bool atEnd, SPOINTF* from, SPOINTF* to)
 
 } // namespace
 
-LineStroker::LineStroker(CorePlayer* owner, DisplayList* list, REdge** chain, uint16_t flags, int16_t limit,
-    int32_t scale)
+LineStroker::LineStroker(
+    CorePlayer* owner, DisplayList* list, REdge** chain, uint16_t flags, int16_t limit, int32_t scale)
 {
     init(owner, list, chain);
     styleFlags = flags;
@@ -279,9 +279,11 @@ void LineStroker::strokeThinCurve(const SCURVE& c)
         SCURVE first, second;
         c.splitHalf(&first, &second);
         auto horizontal = [](const SCURVE& h) {
-            return std::llabs(int64_t(h.anchor1.x) - h.anchor2.x) >= std::llabs(int64_t(h.anchor2.y) - h.anchor1.y);
+            return std::llabs(int64_t(h.anchor1.x) - h.anchor2.x)
+                >= std::llabs(int64_t(h.anchor2.y) - h.anchor1.y);
         };
-        auto monotone = [](int32_t a, int32_t m, int32_t b) { return std::min(a, b) <= m && m <= std::max(a, b); };
+        auto monotone
+            = [](int32_t a, int32_t m, int32_t b) { return std::min(a, b) <= m && m <= std::max(a, b); };
         const bool turns = horizontal(first) != horizontal(second);
         const bool bends = !monotone(c.anchor1.x, c.control.x, c.anchor2.x)
             || !monotone(c.anchor1.y, c.control.y, c.anchor2.y);
@@ -319,8 +321,9 @@ void LineStroker::strokeThickSegment(const SCURVE& c)
         : SPOINT { clamp32(int64_t(c.control.y) - start.y), clamp32(int64_t(start.x) - c.control.x) };
     SPOINT m = n;
     if (!c.isLine)
-        m = same(c.control, end) ? chordNormal
-                                 : SPOINT { clamp32(int64_t(end.y) - c.control.y), clamp32(int64_t(c.control.x) - end.x) };
+        m = same(c.control, end)
+            ? chordNormal
+            : SPOINT { clamp32(int64_t(end.y) - c.control.y), clamp32(int64_t(c.control.x) - end.x) };
     setVectorLength(&n, width / 2);
     setVectorLength(&m, width / 2);
     // 3. The four corners.
@@ -352,7 +355,8 @@ void LineStroker::strokeThickSegment(const SCURVE& c)
 
 // Joins the sides of the last segment to those starting at left and right
 // around start.
-void LineStroker::join(SPOINT start, SPOINT left, SPOINT right, const SCURVE& leftSegment, const SCURVE& rightSegment)
+void LineStroker::join(
+    SPOINT start, SPOINT left, SPOINT right, const SCURVE& leftSegment, const SCURVE& rightSegment)
 {
     const uint16_t style = styleFlags & kJoinMask;
     const bool continuous = same(start, lastPoint);

@@ -115,8 +115,10 @@ TEST_F(GraphicsDataTest, ValidatingPropertiesAcceptTheirWordsAndNameThemselvesOt
         { kGraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set, nullptr, "spreadMethod" },
         { kGraphicsGradientFill, GraphicsGradientFillDispatch::type_set, "radial", nullptr },
         { kGraphicsGradientFill, GraphicsGradientFillDispatch::type_set, "conic", "type" },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::interpolationMethod_set, "linearRGB", nullptr },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::interpolationMethod_set, "RGB", "interpolationMethod" },
+        { kGraphicsGradientFill, GraphicsGradientFillDispatch::interpolationMethod_set, "linearRGB",
+            nullptr },
+        { kGraphicsGradientFill, GraphicsGradientFillDispatch::interpolationMethod_set, "RGB",
+            "interpolationMethod" },
         { kGraphicsPath, GraphicsPathDispatch::winding_set, "nonZero", nullptr },
         { kGraphicsPath, GraphicsPathDispatch::winding_set, "odd", "winding" },
         { kGraphicsStroke, GraphicsStrokeDispatch::caps_set, "square", nullptr },
@@ -134,11 +136,13 @@ TEST_F(GraphicsDataTest, ValidatingPropertiesAcceptTheirWordsAndNameThemselvesOt
             continue;
         }
         EXPECT_EQ(r.id, 2008) << c.value;
-        EXPECT_EQ(r.message, std::string("Error #2008: Parameter ") + c.property + " must be one of the accepted values.");
+        EXPECT_EQ(r.message,
+            std::string("Error #2008: Parameter ") + c.property + " must be one of the accepted values.");
     }
     // A refused value leaves the property as it was.
     ScriptObject* fill = construct(kGraphicsGradientFill, {});
-    raised([&] { callByDispatchId(toplevel, fill, GraphicsGradientFillDispatch::spreadMethod_set, atom("x")); });
+    raised(
+        [&] { callByDispatchId(toplevel, fill, GraphicsGradientFillDispatch::spreadMethod_set, atom("x")); });
     EXPECT_EQ(textOf(GraphicsGradientFillSlotsAccess<>(fill).spreadMethod_()), "pad");
 }
 
@@ -151,13 +155,20 @@ TEST_F(GraphicsDataTest, ConstructorsRefuseWordsInTheirOrder)
     });
     EXPECT_EQ(r.id, 2008);
     EXPECT_NE(r.message.find("scaleMode"), std::string::npos);
-    r = raised([&] { construct(kGraphicsStroke, { core()->nanAtom(), kFalseAtom, atom("none"), atom("butt") }); });
+    r = raised([&] {
+        construct(kGraphicsStroke, { core()->nanAtom(), kFalseAtom, atom("none"), atom("butt") });
+    });
     EXPECT_NE(r.message.find("caps"), std::string::npos);
-    r = raised([&] { construct(kGraphicsGradientFill, { atom("linear"), kNullObjectAtom, kNullObjectAtom,
-                         kNullObjectAtom, kNullObjectAtom, atom("wrap") }); });
+    r = raised([&] {
+        construct(kGraphicsGradientFill,
+            { atom("linear"), kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
+                atom("wrap") });
+    });
     EXPECT_NE(r.message.find("spreadMethod"), std::string::npos);
-    r = raised([&] { construct(kGraphicsTrianglePath, { kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-                         atom("front") }); });
+    r = raised([&] {
+        construct(
+            kGraphicsTrianglePath, { kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, atom("front") });
+    });
     EXPECT_EQ(r.id, 2008);
     EXPECT_NE(r.message.find("culling"), std::string::npos);
     r = raised([&] { construct(kGraphicsPath, { kNullObjectAtom, kNullObjectAtom, atom("inside") }); });
@@ -168,11 +179,12 @@ TEST_F(GraphicsDataTest, PathBuildersMakeTheirVectorsAndPushCodesAndNumbers)
 {
     ScriptObject* path = construct(kGraphicsPath, {});
     EXPECT_EQ(GraphicsPathSlotsAccess<>(path).commands(), nullptr);
-    callByDispatchId(toplevel, path, GraphicsPathDispatch::wideLineTo, core()->doubleToAtom(5),
-        core()->doubleToAtom(6));
+    callByDispatchId(
+        toplevel, path, GraphicsPathDispatch::wideLineTo, core()->doubleToAtom(5), core()->doubleToAtom(6));
     EXPECT_EQ(ints(GraphicsPathSlotsAccess<>(path).commands()), (std::vector<int32_t> { 5 }));
     EXPECT_EQ(numbers(GraphicsPathSlotsAccess<>(path).data()), (std::vector<double> { 0, 0, 5, 6 }));
-    callByDispatchId(toplevel, path, GraphicsPathDispatch::lineTo, core()->doubleToAtom(1), core()->doubleToAtom(2));
+    callByDispatchId(
+        toplevel, path, GraphicsPathDispatch::lineTo, core()->doubleToAtom(1), core()->doubleToAtom(2));
     EXPECT_EQ(ints(GraphicsPathSlotsAccess<>(path).commands()), (std::vector<int32_t> { 5, 2 }));
     EXPECT_EQ(numbers(GraphicsPathSlotsAccess<>(path).data()), (std::vector<double> { 0, 0, 5, 6, 1, 2 }));
     // Every builder, and NaN pushed as it is.

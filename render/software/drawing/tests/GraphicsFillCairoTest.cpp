@@ -8,11 +8,11 @@
 // off at their curves' pixels, interior ones included; for them the
 // painted areas agree within a quarter of a percent instead. The recorded
 // paths themselves stay close to the exact figures.
-#include "render/software/drawing/GraphicsNatives.h"
 #include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
 #include "player/display/tests/records/RecordsFixture.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/drawing/GraphicsNatives.h"
 #include "render/software/raster/RasterEntry.h"
 
 #include <cairo.h>
@@ -49,7 +49,8 @@ protected:
         entry.releaseBackground(raster);
         std::vector<int32_t> out;
         for (int32_t y = 0; y < kHeight; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(surface.getPixels() + size_t(y) * surface.getRowBytes());
+            const auto* row
+                = reinterpret_cast<const uint32_t*>(surface.getPixels() + size_t(y) * surface.getRowBytes());
             for (int32_t x = 0; x < kWidth; ++x)
                 out.push_back(255 - int32_t((row[x] >> 8) & 0xFF));
         }
@@ -142,7 +143,8 @@ TEST_F(GraphicsFillCairoTest, ShapeFillsAgreeWithTheReference)
     };
     const Case cases[] = {
         { "rect", [](SObject* n) { graphics::drawRect(n, 10.3, 12.6, 120.25, 80.5); }, 0, 0, 0, 0, 0 },
-        { "roundRect", [](SObject* n) { graphics::drawRoundRect(n, 10, 10, 130, 90, 40, 30); }, 0, 0, 0, 0, 32 },
+        { "roundRect", [](SObject* n) { graphics::drawRoundRect(n, 10, 10, 130, 90, 40, 30); }, 0, 0, 0, 0,
+            32 },
         { "circle", [](SObject* n) { graphics::drawCircle(n, 80.5, 60.25, 45); }, 80.5, 60.25, 45, 45, 32 },
         { "ellipse", [](SObject* n) { graphics::drawEllipse(n, 12, 20, 136, 70); }, 80, 55, 68, 35, 32 },
     };

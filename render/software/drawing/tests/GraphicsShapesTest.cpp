@@ -1,10 +1,10 @@
 // The shape commands' records (rectangles, rounded rectangles, circles),
 // path continuation, bitmap fills from script values through the
 // registered resolver, and a Graphics without owner.
-#include "render/software/drawing/BitmapSource.h"
-#include "render/software/drawing/GraphicsNatives.h"
 #include "player/display/VectorDrawing.h"
 #include "player/display/tests/records/RecordsFixture.h"
+#include "render/software/drawing/BitmapSource.h"
+#include "render/software/drawing/GraphicsNatives.h"
 
 #include <cmath>
 
@@ -101,8 +101,8 @@ TEST_F(GraphicsShapesTest, ComplexRoundRectanglesShareOversizedRadiiAndSkipEmpty
     ASSERT_FALSE(graphics::drawRoundRectComplex(node, 0, 0, 100, 100, 80, 80, 80, 80).failed());
     // Radii of 50: a circle of four corners and no straight side between.
     EXPECT_EQ(kinds(node),
-        (std::vector<uint8_t> { kMoveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo,
-            kCurveTo }));
+        (std::vector<uint8_t> {
+            kMoveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo }));
     const std::vector<SPOINT> p = anchors(node);
     EXPECT_EQ(p[0].x, 2000);
     EXPECT_EQ(p[0].y, 1000);
@@ -192,7 +192,8 @@ TEST_F(GraphicsShapesTest, BitmapFillsFindTheirBitmapThroughTheRegisteredResolve
     const GraphicsError none = graphics::bitmapStyleOf(node, false, nullptr, nullptr, true, false);
     EXPECT_EQ(none.id, 2007);
     EXPECT_STREQ(none.parameter, "bitmap");
-    EXPECT_EQ(graphics::bitmapStyleOf(node, false, FakeBitmaps::disposedObject, nullptr, true, false).id, 2015);
+    EXPECT_EQ(
+        graphics::bitmapStyleOf(node, false, FakeBitmaps::disposedObject, nullptr, true, false).id, 2015);
     EXPECT_EQ(graphics::bitmapStyleOf(node, true, other, nullptr, true, false).id, 2015);
     EXPECT_TRUE(commands(node).empty());
     EXPECT_FALSE(graphics::bitmapStyleOf(node, true, FakeBitmaps::liveObject, nullptr, true, false).failed());
@@ -219,8 +220,8 @@ TEST_F(GraphicsShapesTest, AGraphicsWithoutOwnerIgnoresEveryCommand)
     EXPECT_FALSE(graphics::drawRoundRectComplex(nullptr, 0, 0, 1, 1, NAN, 0, 0, 0).failed());
     EXPECT_FALSE(graphics::drawPath(nullptr, &cmds, &odd, nullptr).failed());
     EXPECT_FALSE(graphics::drawTriangles(nullptr, &odd, nullptr, nullptr, nullptr).failed());
-    EXPECT_FALSE(graphics::gradientStyle(nullptr, player(), false, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, 0)
+    EXPECT_FALSE(graphics::gradientStyle(
+        nullptr, player(), false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0)
                      .failed());
     EXPECT_FALSE(graphics::bitmapStyle(nullptr, false, nullptr, nullptr, true, false).failed());
     EXPECT_FALSE(graphics::bitmapStyleOf(nullptr, false, nullptr, nullptr, true, false).failed());

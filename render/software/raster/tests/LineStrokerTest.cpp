@@ -114,7 +114,8 @@ TEST(LineStroker, MitersWithinTheLimitReachTheCornerAndSharpOnesAreCut)
     // A 170 degree turn: the full miter would reach about 2300 units out;
     // it is cut at miterLimit * width / 512 = 600 from the joint.
     const double turn = 170 * M_PI / 180;
-    const SPOINT end { int32_t(4000 + std::lrint(4000 * std::cos(turn))), int32_t(std::lrint(4000 * std::sin(turn))) };
+    const SPOINT end { int32_t(4000 + std::lrint(4000 * std::cos(turn))),
+        int32_t(std::lrint(4000 * std::sin(turn))) };
     StrokeScene scene(4, LineStroker::kJoinMiter | kCapsNone, 3 * 256);
     scene.polyline(400, { { 0, 0 }, { 4000, 0 }, end });
     // The miter points along the outer bisector.
@@ -130,7 +131,8 @@ TEST(LineStroker, AClosedRectangleHasFourMiteredCorners)
 {
     StrokeScene scene(4, LineStroker::kJoinMiter);
     scene.polyline(80, { { 100, 100 }, { 900, 100 }, { 900, 700 }, { 100, 700 }, { 100, 100 } });
-    for (const SPOINT corner : { SPOINT { 60, 60 }, SPOINT { 940, 60 }, SPOINT { 940, 740 }, SPOINT { 60, 740 } })
+    for (const SPOINT corner :
+        { SPOINT { 60, 60 }, SPOINT { 940, 60 }, SPOINT { 940, 740 }, SPOINT { 60, 740 } })
         EXPECT_TRUE(scene.hasEndpoint(corner)) << corner.x << "," << corner.y;
     // Inner corners are not mitered: the sides cross there and the
     // overlap is filled once under the non-zero rule.
@@ -138,11 +140,11 @@ TEST(LineStroker, AClosedRectangleHasFourMiteredCorners)
     // Painted: the frame and nothing inside or outside it.
     const std::vector<uint8_t> coverage = scene.paint(260, 200);
     auto at = [&](int32_t x, int32_t y) { return coverage[size_t(y) * 260 + size_t(x)]; };
-    EXPECT_EQ(at(16, 16), 255);   // outer corner, mitered
+    EXPECT_EQ(at(16, 16), 255); // outer corner, mitered
     EXPECT_EQ(at(233, 183), 255); // the closing corner
-    EXPECT_EQ(at(125, 100), 0);   // the hole
-    EXPECT_EQ(at(10, 10), 0);     // outside
-    EXPECT_EQ(at(125, 25), 255);  // the top side
+    EXPECT_EQ(at(125, 100), 0); // the hole
+    EXPECT_EQ(at(10, 10), 0); // outside
+    EXPECT_EQ(at(125, 25), 255); // the top side
 }
 
 TEST(LineStroker, AZeroLengthPathIsARoundDotOrNothing)

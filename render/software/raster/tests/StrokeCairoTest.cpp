@@ -66,7 +66,8 @@ std::vector<uint8_t> ours(const Path& path, int32_t strokePixels, uint16_t flags
     return scene.paint(path.width, path.height);
 }
 
-std::vector<uint8_t> reference(const Path& path, int32_t strokePixels, cairo_line_join_t join, cairo_line_cap_t cap)
+std::vector<uint8_t> reference(
+    const Path& path, int32_t strokePixels, cairo_line_join_t join, cairo_line_cap_t cap)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, path.width, path.height);
     cairo_t* cr = cairo_create(surface);
@@ -81,7 +82,8 @@ std::vector<uint8_t> reference(const Path& path, int32_t strokePixels, cairo_lin
     // The quadratic as its exact cubic.
     if (path.curve)
         cairo_curve_to(cr, p[3][0] + 2.0 / 3 * (p[4][0] - p[3][0]), p[3][1] + 2.0 / 3 * (p[4][1] - p[3][1]),
-            p[5][0] + 2.0 / 3 * (p[4][0] - p[5][0]), p[5][1] + 2.0 / 3 * (p[4][1] - p[5][1]), p[5][0], p[5][1]);
+            p[5][0] + 2.0 / 3 * (p[4][0] - p[5][0]), p[5][1] + 2.0 / 3 * (p[4][1] - p[5][1]), p[5][0],
+            p[5][1]);
     cairo_stroke(cr);
     cairo_surface_flush(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);
@@ -133,7 +135,8 @@ TEST(StrokeAgainstReference, OutlinesOfEveryJoinCapAndWidthAgreeWithinOnePixel)
         const Path path = pathFor(width);
         for (const Join& j : joins)
             for (const Cap& c : caps) {
-                SCOPED_TRACE(testing::Message() << "width " << width << " join " << j.flags << " cap " << c.flags);
+                SCOPED_TRACE(
+                    testing::Message() << "width " << width << " join " << j.flags << " cap " << c.flags);
                 const std::vector<uint8_t> a = ours(path, width, uint16_t(j.flags | c.flags));
                 const std::vector<uint8_t> b = reference(path, width, j.join, c.cap);
                 EXPECT_GT(std::count_if(a.begin(), a.end(), [](uint8_t v) { return v >= 128; }), 100);
