@@ -87,6 +87,16 @@ void pushPath(ScriptObject* self, MethodEnv* env, int32_t code, std::initializer
         s.call(path.data()->toAtom(), "push", { s.atom(v) });
 }
 
+// A validating setter: checks value, then stores it through store.
+template <class Access>
+void setWord(ScriptObject* self, String* value, MethodEnv* env, std::initializer_list<const char*> words,
+    const char* property, void (Access::*store)(String*))
+{
+    MethodFrameGuard frame(env);
+    requireWord(env, value, words, property);
+    (Access(self).*store)(value);
+}
+
 GraphicsPathCommandClassSlotsAccess<> commandCodes(MethodEnv* env)
 {
     return GraphicsPathCommandClassSlotsAccess<>(platformlib::GraphicsPathCommand_class(env->toplevel()));
@@ -137,23 +147,19 @@ void GraphicsGradientFill_construct(ScriptObject* self, String* p_type, ArrayObj
 
 void GraphicsGradientFill_set_type(ScriptObject* self, String* p_value, MethodEnv* env)
 {
-    MethodFrameGuard frame(env);
-    requireWord(env, p_value, kGradientTypes, "type");
-    GraphicsGradientFillSlotsAccess<>(self).setType_(p_value);
+    setWord(self, p_value, env, kGradientTypes, "type", &GraphicsGradientFillSlotsAccess<>::setType_);
 }
 
 void GraphicsGradientFill_set_spreadMethod(ScriptObject* self, String* p_value, MethodEnv* env)
 {
-    MethodFrameGuard frame(env);
-    requireWord(env, p_value, kSpreadMethods, "spreadMethod");
-    GraphicsGradientFillSlotsAccess<>(self).setSpreadMethod_(p_value);
+    setWord(self, p_value, env, kSpreadMethods, "spreadMethod",
+        &GraphicsGradientFillSlotsAccess<>::setSpreadMethod_);
 }
 
 void GraphicsGradientFill_set_interpolationMethod(ScriptObject* self, String* p_value, MethodEnv* env)
 {
-    MethodFrameGuard frame(env);
-    requireWord(env, p_value, kInterpolationMethods, "interpolationMethod");
-    GraphicsGradientFillSlotsAccess<>(self).setInterpolationMethod_(p_value);
+    setWord(self, p_value, env, kInterpolationMethods, "interpolationMethod",
+        &GraphicsGradientFillSlotsAccess<>::setInterpolationMethod_);
 }
 
 // --- GraphicsSolidFill, GraphicsShaderFill -------------------------------------
@@ -189,9 +195,7 @@ void GraphicsPath_construct(
 
 void GraphicsPath_set_winding(ScriptObject* self, String* p_value, MethodEnv* env)
 {
-    MethodFrameGuard frame(env);
-    requireWord(env, p_value, kWindings, "winding");
-    GraphicsPathSlotsAccess<>(self).setWinding_(p_value);
+    setWord(self, p_value, env, kWindings, "winding", &GraphicsPathSlotsAccess<>::setWinding_);
 }
 
 void GraphicsPath_moveTo(ScriptObject* self, double p_x, double p_y, MethodEnv* env)
@@ -245,9 +249,7 @@ void GraphicsTrianglePath_construct(ScriptObject* self, ScriptObject* p_vertices
 
 void GraphicsTrianglePath_set_culling(ScriptObject* self, String* p_value, MethodEnv* env)
 {
-    MethodFrameGuard frame(env);
-    requireWord(env, p_value, kCullings, "culling");
-    GraphicsTrianglePathSlotsAccess<>(self).setCulling_(p_value);
+    setWord(self, p_value, env, kCullings, "culling", &GraphicsTrianglePathSlotsAccess<>::setCulling_);
 }
 
 // --- GraphicsStroke ----------------------------------------------------------
@@ -272,23 +274,17 @@ void GraphicsStroke_construct(ScriptObject* self, double p_thickness, bool p_pix
 
 void GraphicsStroke_set_caps(ScriptObject* self, String* p_value, MethodEnv* env)
 {
-    MethodFrameGuard frame(env);
-    requireWord(env, p_value, kCaps, "caps");
-    GraphicsStrokeSlotsAccess<>(self).setCaps_(p_value);
+    setWord(self, p_value, env, kCaps, "caps", &GraphicsStrokeSlotsAccess<>::setCaps_);
 }
 
 void GraphicsStroke_set_joints(ScriptObject* self, String* p_value, MethodEnv* env)
 {
-    MethodFrameGuard frame(env);
-    requireWord(env, p_value, kJoints, "joints");
-    GraphicsStrokeSlotsAccess<>(self).setJoints_(p_value);
+    setWord(self, p_value, env, kJoints, "joints", &GraphicsStrokeSlotsAccess<>::setJoints_);
 }
 
 void GraphicsStroke_set_scaleMode(ScriptObject* self, String* p_value, MethodEnv* env)
 {
-    MethodFrameGuard frame(env);
-    requireWord(env, p_value, kScaleModes, "scaleMode");
-    GraphicsStrokeSlotsAccess<>(self).setScaleMode_(p_value);
+    setWord(self, p_value, env, kScaleModes, "scaleMode", &GraphicsStrokeSlotsAccess<>::setScaleMode_);
 }
 
 } // namespace tvmplus

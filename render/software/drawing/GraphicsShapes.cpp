@@ -28,6 +28,12 @@ bool isNaNValue(double v)
     return !(v == v);
 }
 
+// x and y of the shape methods: NaN counts as 0.
+double originTwips(double pixels)
+{
+    return isNaNValue(pixels) ? 0 : 20 * pixels;
+}
+
 int32_t twips(double value)
 {
     if (isNaNValue(value))
@@ -54,6 +60,15 @@ struct PathWriter {
         lastY = twips(y);
         drawing->lineTo(node, lastX, lastY);
     }
+    // From (x0, y0) along y0 to x1, then to y1, and back, closed.
+    void rectangle(double x0, double y0, double x1, double y1)
+    {
+        move(x0, y0);
+        line(x1, y0);
+        line(x1, y1);
+        line(x0, y1);
+        line(x0, y0);
+    }
     void curve(double cx, double cy, double ax, double ay)
     {
         lastX = twips(ax);
@@ -70,16 +85,11 @@ GraphicsError drawRect(SObject* node, double x, double y, double width, double h
         return {};
     if (isNaNValue(width) || isNaNValue(height))
         return GraphicsError { kInvalidParameter, nullptr };
-    const double left = isNaNValue(x) ? 0 : 20 * x;
-    const double top = isNaNValue(y) ? 0 : 20 * y;
+    const double left = originTwips(x);
+    const double top = originTwips(y);
     const double right = 20 * width + left;
     const double bottom = 20 * height + top;
-    PathWriter out { node, node->ensureVectorDrawing() };
-    out.move(left, top);
-    out.line(right, top);
-    out.line(right, bottom);
-    out.line(left, bottom);
-    out.line(left, top);
+    PathWriter { node, node->ensureVectorDrawing() }.rectangle(left, top, right, bottom);
     return {};
 }
 
@@ -92,8 +102,8 @@ GraphicsError drawRoundRect(
         ellipseHeight = ellipseWidth;
     if (isNaNValue(width) || isNaNValue(height) || isNaNValue(ellipseWidth) || isNaNValue(ellipseHeight))
         return GraphicsError { kInvalidParameter, nullptr };
-    const double l = isNaNValue(x) ? 0 : 20 * x;
-    const double t = isNaNValue(y) ? 0 : 20 * y;
+    const double l = originTwips(x);
+    const double t = originTwips(y);
     const double w = 20 * width, h = 20 * height;
     // 1. The ellipse fits the rectangle; a flat one gives square corners.
     double eh = std::min(20 * ellipseHeight, h);
@@ -105,11 +115,7 @@ GraphicsError drawRoundRect(
     PathWriter out { node, node->ensureVectorDrawing() };
     // 4. Square corners.
     if (ew == 0) {
-        out.move(r, b);
-        out.line(l, b);
-        out.line(l, t);
-        out.line(r, t);
-        out.line(r, b);
+        out.rectangle(r, b, l, t);
         return {};
     }
     // 2, 3. Two 45-degree quadratics per corner, counter-clockwise on
@@ -139,8 +145,8 @@ GraphicsError drawRoundRectComplex(SObject* node, double x, double y, double wid
     for (double v : { width, height, topLeftRadius, topRightRadius, bottomLeftRadius, bottomRightRadius })
         if (isNaNValue(v))
             return GraphicsError { kInvalidParameter, nullptr };
-    const double l = isNaNValue(x) ? 0 : 20 * x;
-    const double t = isNaNValue(y) ? 0 : 20 * y;
+    const double l = originTwips(x);
+    const double t = originTwips(y);
     const double w = 20 * width, h = 20 * height;
     double tl = 20 * topLeftRadius, tr = 20 * topRightRadius;
     double bl = 20 * bottomLeftRadius, br = 20 * bottomRightRadius;

@@ -228,21 +228,7 @@ TEST_F(GraphicsShapesTest, AGraphicsWithoutOwnerIgnoresEveryCommand)
     EXPECT_TRUE(graphics::readGraphicsData(nullptr, player(), true).empty());
 }
 
-} // namespace
-
-namespace {
-
-class GraphicsReadBackTest : public RecordsFixture {
-protected:
-    SObject* sprite()
-    {
-        SObject* node = shapeNode(CharacterDefinition::kSprite);
-        node->setFlag(SObject::kVisible, true);
-        return node;
-    }
-};
-
-TEST_F(GraphicsReadBackTest, AStrokedRunIsAStrokeBeforeItsPathAndEndsWithADefaultStroke)
+TEST_F(GraphicsShapesTest, AStrokedRunReadsBackAsAStrokeBeforeItsPathAndEndsWithADefaultStroke)
 {
     using Item = graphics::GraphicsDataItem;
     SObject* node = sprite();
