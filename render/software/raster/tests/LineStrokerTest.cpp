@@ -222,3 +222,48 @@ TEST(LineStroker, CapsExtendOpenStrokesByHalfTheirWidth)
 }
 
 } // namespace
+
+namespace {
+
+// Paths from outside input may carry any coordinates and widths: every
+// style at the int32 limits and random wide values stays defined (the
+// sanitizers watch the arithmetic) and emits only downward edges.
+TEST(LineStroker, ExtremeCoordinatesAndWidthsStayDefined)
+{
+    const uint16_t styles[] = { 0, LineStroker::kJoinBevel | kCapsNone, LineStroker::kJoinMiter,
+        LineStroker::kStartCapSquare | LineStroker::kEndCapSquare | LineStroker::kPixelHinting,
+        LineStroker::kJoinMask | LineStroker::kNoClose };
+    // The widest a line style can ask for: 65535 twips at scale 16.
+    const int32_t widths[] = { 0, 1, 3, 40, 65535 * 16 / 20 };
+    const int32_t scales[] = { 1, 4, 16 };
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return int32_t(uint32_t(seed));
+    };
+    for (uint16_t style : styles)
+        for (int32_t width : widths)
+            for (int32_t scale : scales) {
+                StrokeScene scene(scale, style, int16_t(next() & 0x7FFF));
+                scene.stroker.beginLine(width, scene.fill.get());
+                for (int i = 0; i < 6; ++i) {
+                    SCURVE c;
+                    // Curves within 2^16 (the builder halves wide curves
+                    // into pieces of 256 units), lines across the whole range.
+                    auto v = [&]() { return next() >> 15; };
+                    const SPOINT a { v(), v() }, m { v(), v() }, b { v(), v() };
+                    if (i % 2)
+                        c.set(a, m, b);
+                    else
+                        c.setLine(SPOINT { INT32_MIN, INT32_MAX }, SPOINT { INT32_MAX, INT32_MIN });
+                    scene.stroker.addSegment(c);
+                }
+                scene.stroker.endPath();
+                for (const EdgeFields& e : scene.edges())
+                    ASSERT_LE(e.y1, e.y2);
+            }
+}
+
+} // namespace
