@@ -4,6 +4,8 @@
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
+#include "player/display/StrokeSink.h"
+#include "player/display/StrokerHook.h"
 #include "player/display/VectorDrawing.h"
 #include "player/movie/CharacterDefinition.h"
 
@@ -48,6 +50,10 @@ void SObject::buildRenderData(
     // 3. From version 8 a node scaled to nothing builds nothing.
     if (getContentVersion() >= 8 && zeroSize(state.matrix))
         return;
+    // The raster's stroker, when one is registered; clipping layers stroke
+    // nothing.
+    const StrokerMaker maker = strokerMaker();
+    std::unique_ptr<StrokeSink> stroker = maker && !clip ? maker(player, this) : nullptr;
     // 4. A drawing made by script stands for the node's character.
     if (VectorDrawing* drawing = vectorDrawing()) {
         outlineOnlyData = outlineOnly;
@@ -57,6 +63,7 @@ void SObject::buildRenderData(
         walk.colorTransform = state.colorTransform;
         walk.clip = clip;
         walk.version = getContentVersion();
+        walk.strokes = stroker.get();
         drawing->buildSoftwareEdges(this, walk);
         return;
     }
@@ -73,6 +80,7 @@ void SObject::buildRenderData(
     request.colorTransform = state.colorTransform;
     request.scale9 = scale9;
     request.clip = clip;
+    request.strokes = stroker.get();
     request.smoothingOverride
         = parent() && (parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
     // 6. A corrupt definition stops the player; what was parsed stays.

@@ -6,6 +6,7 @@
 #include "player/display/natives/BitmapObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/software/drawing/BitmapSource.h"
 
 namespace {
 
@@ -47,6 +48,21 @@ SBitmapCore* bitmapOf(tvmplus::ScriptObject* object, bool* hasPixels)
     return bitmapData ? bitmapData->bitmapCore() : nullptr;
 }
 
+// A drawing's bitmap fill: null, not a BitmapData (a Bitmap is not one
+// here), disposed, or its core.
+graphics::BitmapLookup resolveBitmapFill(tvmplus::ScriptObject* object)
+{
+    if (!object)
+        return { graphics::BitmapLookup::kNull, nullptr };
+    bool hasPixels = false;
+    SBitmapCore* core = bitmapOf(object, &hasPixels);
+    if (!asBitmapData(object))
+        return { graphics::BitmapLookup::kNotBitmapData, nullptr };
+    if (!hasPixels || !core)
+        return { graphics::BitmapLookup::kDisposed, nullptr };
+    return { graphics::BitmapLookup::kFound, core };
+}
+
 } // namespace
 
 void installBitmapData()
@@ -55,4 +71,5 @@ void installBitmapData()
     BitmapUserHooks::install(&users);
     static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf };
     tvmplus::BitmapDataHooks::install(&objects);
+    graphics::setBitmapResolver(resolveBitmapFill);
 }

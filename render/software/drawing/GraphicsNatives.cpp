@@ -18,11 +18,6 @@ namespace graphics {
 
 namespace {
 
-constexpr int32_t kInvalidParameter = 2004;
-constexpr int32_t kNullParameter = 2007;
-constexpr int32_t kNotAcceptedValue = 2008;
-constexpr int32_t kInvalidBitmapData = 2015;
-
 bool is(const char* text, const char* word)
 {
     return text && std::strcmp(text, word) == 0;
@@ -79,11 +74,15 @@ int32_t toTwips(double pixels)
 
 void clear(SObject* node)
 {
+    if (!node)
+        return;
     drawingOf(node)->clear(node);
 }
 
 void beginFill(SObject* node, uint32_t color, double alpha)
 {
+    if (!node)
+        return;
     const bool noColor = color == 0xFFFFFFFF;
     drawingOf(node)->beginFill(node, noColor ? 0xFFFFFF : color, noColor, alphaPercent(alpha));
 }
@@ -93,6 +92,8 @@ GraphicsError gradientStyle(SObject* node, CorePlayer* player, bool isLine, cons
     const ScriptMatrix* matrix, const char* spreadMethod, const char* interpolationMethod,
     double focalPointRatio)
 {
+    if (!node)
+        return {};
     if (!type)
         return GraphicsError { kNullParameter, "type" };
     if (!colors)
@@ -140,6 +141,8 @@ GraphicsError gradientStyle(SObject* node, CorePlayer* player, bool isLine, cons
 GraphicsError bitmapStyle(
     SObject* node, bool isLine, SBitmapCore* bitmap, const ScriptMatrix* matrix, bool repeat, bool smooth)
 {
+    if (!node)
+        return {};
     if (!bitmap)
         return GraphicsError { kNullParameter, "bitmap" };
     if (!bitmap->hasBits() && !bitmap->isSurfaceBacked())
@@ -160,6 +163,8 @@ GraphicsError bitmapStyle(
 void lineStyle(SObject* node, double thickness, uint32_t color, double alpha, bool pixelHinting,
     const char* scaleMode, const char* caps, const char* joints, double miterLimit)
 {
+    if (!node)
+        return;
     const bool noStroke = !(thickness == thickness);
     // Whole pixels (nearest, ties to even), clamped before the conversion.
     const int32_t pixels = noStroke ? 0 : int32_t(std::clamp(std::nearbyint(thickness), 0.0, 255.0));
@@ -186,34 +191,46 @@ void lineStyle(SObject* node, double thickness, uint32_t color, double alpha, bo
 
 void moveTo(SObject* node, double x, double y)
 {
+    if (!node)
+        return;
     drawingOf(node)->moveTo(node, toTwips(x), toTwips(y));
 }
 
 void lineTo(SObject* node, double x, double y)
 {
+    if (!node)
+        return;
     drawingOf(node)->lineTo(node, toTwips(x), toTwips(y));
 }
 
 void curveTo(SObject* node, double controlX, double controlY, double anchorX, double anchorY)
 {
+    if (!node)
+        return;
     drawingOf(node)->curveTo(node, toTwips(controlX), toTwips(controlY), toTwips(anchorX), toTwips(anchorY));
 }
 
 void cubicCurveTo(SObject* node, double controlX1, double controlY1, double controlX2, double controlY2,
     double anchorX, double anchorY)
 {
+    if (!node)
+        return;
     drawingOf(node)->cubicCurveTo(node, toTwips(controlX1), toTwips(controlY1), toTwips(controlX2),
         toTwips(controlY2), toTwips(anchorX), toTwips(anchorY));
 }
 
 void endFill(SObject* node)
 {
+    if (!node)
+        return;
     drawingOf(node)->endFill(node);
 }
 
 GraphicsError drawPath(
     SObject* node, const std::vector<int32_t>* commands, const std::vector<double>* data, const char* winding)
 {
+    if (!node)
+        return {};
     VectorDrawing* drawing = drawingOf(node);
     if (!commands || !data || commands->empty() || data->empty())
         return {};
@@ -234,6 +251,8 @@ GraphicsError drawPath(
 GraphicsError drawTriangles(SObject* node, const std::vector<double>* vertices,
     const std::vector<int32_t>* indices, const std::vector<double>* uvtData, const char* culling)
 {
+    if (!node)
+        return {};
     VectorDrawing* drawing = drawingOf(node);
     if (!vertices || vertices->empty())
         return {};
@@ -258,6 +277,8 @@ GraphicsError drawTriangles(SObject* node, const std::vector<double>* vertices,
 
 void copyFrom(SObject* node, SObject* source)
 {
+    if (!node)
+        return;
     VectorDrawing* from = source ? source->vectorDrawing() : nullptr;
     node->installVectorDrawing(from ? from->clone(node) : nullptr);
 }
@@ -265,6 +286,8 @@ void copyFrom(SObject* node, SObject* source)
 std::vector<GraphicsDataItem> readGraphicsData(SObject* node, CorePlayer* player, bool recurse)
 {
     std::vector<GraphicsDataItem> out;
+    if (!node)
+        return out;
     const RasterRecordHooks* hooks = rasterRecordHooks();
     if (!hooks)
         return out;

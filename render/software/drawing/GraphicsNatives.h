@@ -11,6 +11,9 @@
 // Script values cross as plain C++ values: strings as null-terminated
 // texts (null for the script's null), arrays and vectors as pointers to
 // vectors (null for null).
+//
+// A node of null stands for a Graphics that no Shape or Sprite handed out:
+// it has nothing to draw into, and every command is ignored without error.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,12 @@ class SBitmapCore;
 class SObject;
 
 namespace graphics {
+
+// The errors the natives raise.
+constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kNullParameter = 2007;
+constexpr int32_t kNotAcceptedValue = 2008;
+constexpr int32_t kInvalidBitmapData = 2015;
 
 // An error to raise: 0 for none, else its number (2004, 2007, 2008, 2015)
 // and the parameter it names (2007, 2008).
@@ -57,6 +66,16 @@ void curveTo(SObject* node, double controlX, double controlY, double anchorX, do
 void cubicCurveTo(SObject* node, double controlX1, double controlY1, double controlX2, double controlY2,
     double anchorX, double anchorY);
 void endFill(SObject* node);
+// drawRect, drawRoundRect (a NaN ellipseHeight takes ellipseWidth) and
+// drawRoundRectComplex: NaN x and y count as 0, any other NaN is error 2004.
+GraphicsError drawRect(SObject* node, double x, double y, double width, double height);
+GraphicsError drawRoundRect(SObject* node, double x, double y, double width, double height,
+    double ellipseWidth, double ellipseHeight);
+GraphicsError drawRoundRectComplex(SObject* node, double x, double y, double width, double height,
+    double topLeftRadius, double topRightRadius, double bottomLeftRadius, double bottomRightRadius);
+// The script half's shapes, as the rounded rectangles they are.
+GraphicsError drawCircle(SObject* node, double x, double y, double radius);
+GraphicsError drawEllipse(SObject* node, double x, double y, double width, double height);
 GraphicsError drawPath(SObject* node, const std::vector<int32_t>* commands, const std::vector<double>* data,
     const char* winding);
 GraphicsError drawTriangles(SObject* node, const std::vector<double>* vertices,

@@ -5,6 +5,7 @@
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RenderTarget.h"
 #include "render/software/raster/DisplayRecords.h"
+#include "render/software/raster/LineStrokeSink.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
 namespace {
@@ -105,6 +106,7 @@ void installSoftwareRaster()
         addShapeUnderClip, paint, clipOf, hitTestEdges };
     setRasterFrameHooks(&frame);
     installDisplayRecords();
+    installLineStroker();
 }
 
 const RasterEntry& softwareRasterEntry()

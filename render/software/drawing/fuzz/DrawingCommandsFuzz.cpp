@@ -1,13 +1,16 @@
 // render/software/drawing/fuzz/DrawingCommandsFuzz.cpp: a byte string as a
 // run of drawing calls on one node (styles, moves, lines, curves, cubics,
-// paths and triangle meshes with arbitrary codes, indices and lengths),
-// then both walks, the exact bounds, a copy, and reading the graphics back.
+// paths, triangle meshes with arbitrary codes, indices and lengths, and
+// the rectangle shapes), then both walks (strokes outlined by the line
+// stroker at a scale the input picks), the exact bounds, a copy, and
+// reading the graphics back.
 // Every call either appends or reports an error; nothing may crash, hang or
 // read outside what it was given.
 #include "player/display/SObject.h"
 #include "player/display/StrokeSink.h"
 #include "player/display/VectorDrawing.h"
 #include "render/software/drawing/GraphicsNatives.h"
+#include "render/software/raster/LineStrokeSink.h"
 #include "render/software/raster/RasterEntry.h"
 #include "runtime/gc/tests/CollectorHost.h"
 
@@ -18,14 +21,6 @@
 #include <vector>
 
 namespace {
-
-class CountingStrokes final : public StrokeSink {
-public:
-    void beginStroke(int32_t, RColor*, uint16_t, uint16_t) override { ++calls; }
-    void addCurve(const ShapeCurve&) override { ++calls; }
-    void endStroke() override { ++calls; }
-    uint64_t calls = 0;
-};
 
 class CountingBuilder final : public GpuPathBuilder {
 public:
@@ -87,6 +82,7 @@ private:
 const char* const kWindings[] = { "evenOdd", "nonZero", "other" };
 const char* const kCullings[] = { "none", "positive", "negative", "sideways" };
 const char* const kJoints[] = { "miter", "bevel", "round" };
+const char* const kCaps[] = { "none", "square", "round" };
 const char* const kScales[] = { "normal", "vertical", "horizontal", "none" };
 const char* const kTypes[] = { "linear", "radial", "conic" };
 
@@ -112,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 1:
             graphics::lineStyle(node, in.number(), uint32_t(in.int32()), in.number(), in.byte() & 1,
-                in.word(kScales, 4), nullptr, in.word(kJoints, 3), in.number());
+                in.word(kScales, 4), in.word(kCaps, 3), in.word(kJoints, 3), in.number());
             break;
         case 2:
             graphics::moveTo(node, in.number(), in.number());
@@ -163,13 +159,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (in.byte() & 1) ? &ratios : nullptr, nullptr, "reflect", "linearRGB", in.number());
             break;
         }
-        default:
-            graphics::endFill(node);
+        default: {
+            const uint8_t shape = in.byte() % 4;
+            if (shape == 1)
+                graphics::drawRect(node, in.number(), in.number(), in.number(), in.number());
+            else if (shape == 2)
+                graphics::drawRoundRect(
+                    node, in.number(), in.number(), in.number(), in.number(), in.number(), in.number());
+            else if (shape == 3)
+                graphics::drawRoundRectComplex(node, in.number(), in.number(), in.number(), in.number(),
+                    in.number(), in.number(), in.number(), in.number());
+            else
+                graphics::endFill(node);
             break;
+        }
         }
     }
     if (VectorDrawing* drawing = node->vectorDrawing()) {
-        CountingStrokes strokes;
+        static const int32_t kRasterScales[] = { 1, 2, 4, 8, 16 };
+        LineStrokeSink strokes(nullptr, nullptr, &node->edges, kRasterScales[size % 5]);
         VectorDrawing::SoftwareWalk walk;
         walk.strokes = &strokes;
         walk.version = (size & 1) ? 12 : 43;

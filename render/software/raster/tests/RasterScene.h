@@ -4,6 +4,9 @@
 // surface.
 #pragma once
 
+// The display list's builder comes first, so that its name stays
+// unambiguous beside this scene's own in a unity batch.
+#include "player/display/EdgeBuilder.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/Pixel.h"
 #include "render/software/raster/RColor.h"

@@ -1,0 +1,21 @@
+// player/display/StrokerHook.h
+//
+// The line stroker belongs to the raster, which sits above the display
+// list; the raster registers a maker here at start-up, and the render-data
+// build asks it for one stroker per node build. Without a maker strokes are
+// dropped, as they are for clipping layers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CorePlayer;
+class SObject;
+class StrokeSink;
+
+// A stroker that adds its outlines to node's edges at the raster scale of
+// node's target; null when none can be made.
+using StrokerMaker = std::unique_ptr<StrokeSink> (*)(CorePlayer* player, SObject* node);
+
+void setStrokerMaker(StrokerMaker maker);
+StrokerMaker strokerMaker();
