@@ -5,6 +5,7 @@
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/BitmapObject.h"
+#include "render/software/drawing/BitmapSource.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -184,6 +185,23 @@ TEST_F(BitmapDataObjectTest, DisposedBitmapRaisesExceptOnSecondDispose)
     EXPECT_EQ(raised([&] { b->dispose(); }), 0);
     EXPECT_TRUE(b->isDisposed());
     EXPECT_EQ(b->newBitmapReference(nullptr), nullptr);
+}
+
+// A drawing's bitmap fill finds a live BitmapData's core through the
+// resolver this target registers; null, a disposed BitmapData and other
+// objects are told apart for their errors.
+TEST_F(BitmapDataObjectTest, DrawingFillsResolveScriptBitmapData)
+{
+    const graphics::BitmapResolver resolve = graphics::bitmapResolver();
+    ASSERT_NE(resolve, nullptr);
+    BitmapDataObject* live = bitmap(2, 2);
+    EXPECT_EQ(resolve(live).status, graphics::BitmapLookup::kFound);
+    EXPECT_EQ(resolve(live).core, static_cast<SBitmapCore*>(live->bitmapCore()));
+    EXPECT_EQ(resolve(nullptr).status, graphics::BitmapLookup::kNull);
+    EXPECT_EQ(resolve(newEvent("x")).status, graphics::BitmapLookup::kNotBitmapData);
+    BitmapDataObject* gone = bitmap(2, 2);
+    gone->dispose();
+    EXPECT_EQ(resolve(gone).status, graphics::BitmapLookup::kDisposed);
 }
 
 TEST_F(BitmapDataObjectTest, WrapCoreHoldsOneMoreReference)
