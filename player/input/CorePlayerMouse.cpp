@@ -11,6 +11,7 @@
 #include "player/display/SObject.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/input/RollChains.h"
+#include "player/input/TrackAsMenu.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 
@@ -26,11 +27,6 @@ constexpr int32_t kClickExpiryMs = MouseState::kClickExpiryMs;
 // rollOver runs from the target outwards.
 constexpr int kReleaseOutsideVersion = 16;
 constexpr int kRollOverOutwardVersion = 10;
-
-bool tracksAsMenu(const SObject* node)
-{
-    return node && node->character() && node->character()->trackAsMenu;
-}
 
 class Dispatch {
 public:

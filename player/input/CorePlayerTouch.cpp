@@ -12,6 +12,7 @@
 #include "player/input/InputScriptHooks.h"
 #include "player/input/RollChains.h"
 #include "player/input/TouchInput.h"
+#include "player/input/TrackAsMenu.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 
@@ -28,11 +29,6 @@ struct OverNames {
 };
 constexpr OverNames kTouchNames { "touchOver", "touchOut", "touchRollOver", "touchRollOut" };
 constexpr OverNames kHoverNames { "proximityOver", "proximityOut", "proximityRollOver", "proximityRollOut" };
-
-bool tracksAsMenu(const SObject* node)
-{
-    return node && node->character() && node->character()->trackAsMenu;
-}
 
 // A view point from the record's position, truncated toward zero.
 SPOINT recordPoint(float x, float y)

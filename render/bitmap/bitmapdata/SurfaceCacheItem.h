@@ -23,10 +23,10 @@ public:
         , m_surface(surface)
     {
     }
-    size_t size() const override
+    uint64_t byteSize() const override
     {
-        return size_t(std::max(m_surface->width(), 0)) * size_t(std::max(m_surface->height(), 0))
-            * size_t(bytesPerSurfacePixel(m_surface->format()));
+        return uint64_t(std::max(m_surface->width(), 0)) * uint64_t(std::max(m_surface->height(), 0))
+            * uint64_t(bytesPerSurfacePixel(m_surface->format()));
     }
 
 private:

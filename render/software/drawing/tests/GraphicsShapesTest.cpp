@@ -185,7 +185,7 @@ struct FakeBitmaps {
 TEST_F(GraphicsShapesTest, BitmapFillsFindTheirBitmapThroughTheRegisteredResolver)
 {
     SObject* node = sprite();
-    ScriptObject* other = reinterpret_cast<ScriptObject*>(uintptr_t(0x3000));
+    tvmplus::ScriptObject* other = reinterpret_cast<tvmplus::ScriptObject*>(uintptr_t(0x3000));
     // Without a resolver no object is a BitmapData.
     graphics::setBitmapResolver(nullptr);
     EXPECT_EQ(graphics::bitmapStyleOf(node, false, FakeBitmaps::liveObject, nullptr, true, false).id, 2015);
