@@ -38,6 +38,7 @@ PACKAGES=(
     libc6-dev                                 # glibc's pthread mutex and condition, beside which bench/workers measures the message channel
     libsecret-1-dev                           # the Secret Service client the encrypted local store keeps its items with (platform/ios)
     libsqlite3-dev                            # the database bench/sharedobjects commits a save beside
+    libglm-dev                                # the 4x4 matrices bench/display measures the 3D transforms' append, invert and decompose beside
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
