@@ -182,14 +182,19 @@ Matrix3D Matrix3D::fromQuaternion(const Vector4& q)
 
 Matrix3D Matrix3D::multiply(const Matrix3D& a, const Matrix3D& b)
 {
+    // Column by column, each element summed over k in order: the four rows
+    // of a column are independent, so the compiler can work on them at once.
     Matrix3D r;
-    for (int32_t c = 0; c < 4; ++c)
-        for (int32_t row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int32_t k = 0; k < 4; ++k)
-                sum += a.m[4 * k + row] * b.m[4 * c + k];
-            r.m[4 * c + row] = sum;
-        }
+    for (int32_t c = 0; c < 4; ++c) {
+        float column[4];
+        for (int32_t row = 0; row < 4; ++row)
+            column[row] = a.m[row] * b.m[4 * c];
+        for (int32_t k = 1; k < 4; ++k)
+            for (int32_t row = 0; row < 4; ++row)
+                column[row] += a.m[4 * k + row] * b.m[4 * c + k];
+        for (int32_t row = 0; row < 4; ++row)
+            r.m[4 * c + row] = column[row];
+    }
     return r;
 }
 
