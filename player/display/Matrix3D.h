@@ -99,11 +99,3 @@ struct Matrix3D {
     static bool pointFrame(Matrix3D& m, const Vector4& target, const Vector4& up);
 };
 
-// The rotation-axis and determinant rules and the cosine clamp of script
-// geometry follow the running content's compatibility record: these are
-// the player bits of each switch.
-namespace geometry3d {
-constexpr int32_t kCurrentDeterminantBit = 41;
-constexpr int32_t kNormaliseRotationAxisBit = 45;
-constexpr int32_t kClampAngleCosineBit = 65;
-} // namespace geometry3d

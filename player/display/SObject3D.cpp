@@ -119,14 +119,22 @@ PerspectiveProjection* SObject::makeDefaultPerspective(CorePlayer*)
 
 PerspectiveProjection* SObject::projectionInForce(CorePlayer* player)
 {
-    for (SObject* at = this; at; at = at->parent()) {
-        if (PerspectiveProjection* own = at->ownProjection())
-            return own;
+    PerspectiveProjection* found = nullptr;
+    for (SObject* at = this; at && !found; at = at->parent()) {
+        found = at->ownProjection();
         const int32_t kind = at->characterType();
-        if (kind == CharacterDefinition::kMovieRoot || kind == CharacterDefinition::kLoadedMovieRoot)
-            return at->makeDefaultPerspective(player);
+        if (!found && (kind == CharacterDefinition::kMovieRoot || kind == CharacterDefinition::kLoadedMovieRoot))
+            found = at->makeDefaultPerspective(player);
     }
-    return nullptr;
+    // The record serves this node's raster: its factor and raster centre
+    // follow the raster the node is drawn into.
+    if (found) {
+        MATRIX viewport = MATRIX::identity();
+        if (DisplayList* list = displayList())
+            viewport = list->getStageMatrix();
+        found->useRasterFactor(float(rasterFactor3D()), viewport);
+    }
+    return found;
 }
 
 void SObject::setOwnProjection(PerspectiveProjection* projection)

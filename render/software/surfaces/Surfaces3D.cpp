@@ -66,7 +66,8 @@ bool getConcatenatedMatrix3D(const SObject* node, Matrix3D& m, const Perspective
     }
     const MATRIX placement = rasterPlacement(node);
     if (projection) {
-        m = SurfaceTransform3D::chainBase(placement, float(factor), *projection);
+        // The projection serves the raster the 3D node is drawn into.
+        m = SurfaceTransform3D::chainBase(placement, projection->rasterFactor, *projection);
     } else {
         m = Matrix3D::fromMatrix(placement, float(factor) / 20);
     }
