@@ -414,8 +414,8 @@ Matrix3D Matrix3D::interpolate(const Matrix3D& a, const Matrix3D& b, double p)
     }
     if (c < 0)
         qb = scaled(qb, -1);
-    const Vector4 q { float(wa * qa.x + wb * qb.x), float(wa * qa.y + wb * qb.y), float(wa * qa.z + wb * qb.z),
-        float(wa * qa.w + wb * qb.w) };
+    const Vector4 q { float(wa * qa.x + wb * qb.x), float(wa * qa.y + wb * qb.y),
+        float(wa * qa.z + wb * qb.z), float(wa * qa.w + wb * qb.w) };
     Matrix3D r = fromQuaternion(q);
     for (int32_t k = 12; k < 15; ++k)
         r.m[k] = float((1 - p) * a.m[k] + p * b.m[k]);
@@ -451,7 +451,8 @@ bool Matrix3D::pointFrame(Matrix3D& matrix, const Vector4& target, const Vector4
     const float l = dot3(c2, r1);
     const float n = std::sqrt(h * h + l * l) / sz;
     if (n != 0) {
-        const Vector4 w = scaled({ h * r0.x + l * r1.x, h * r0.y + l * r1.y, h * r0.z + l * r1.z, 0 }, 1 / (sz * n));
+        const Vector4 w
+            = scaled({ h * r0.x + l * r1.x, h * r0.y + l * r1.y, h * r0.z + l * r1.z, 0 }, 1 / (sz * n));
         for (int32_t row = 0; row < 3; ++row)
             for (int32_t c = 0; c < 3; ++c)
                 k2.at(row, c) += n * component(w, row) * component(r2, c);

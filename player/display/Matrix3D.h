@@ -98,4 +98,3 @@ struct Matrix3D {
     // parallel to the view direction.
     static bool pointFrame(Matrix3D& m, const Vector4& target, const Vector4& up);
 };
-

@@ -10,7 +10,8 @@ PerspectiveProjection PerspectiveProjection::unboundDefault()
     return r;
 }
 
-PerspectiveProjection PerspectiveProjection::copyOf(const PerspectiveProjection* source, const MATRIX& viewport)
+PerspectiveProjection PerspectiveProjection::copyOf(
+    const PerspectiveProjection* source, const MATRIX& viewport)
 {
     if (!source)
         return unboundDefault();
@@ -41,7 +42,8 @@ PerspectiveProjection PerspectiveProjection::forMovieRoot(
     return r;
 }
 
-void PerspectiveProjection::recompute(int32_t widthTwips, int32_t heightTwips, float factor, const MATRIX& viewport)
+void PerspectiveProjection::recompute(
+    int32_t widthTwips, int32_t heightTwips, float factor, const MATRIX& viewport)
 {
     if (computed)
         return;

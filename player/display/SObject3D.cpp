@@ -102,7 +102,8 @@ SRECT SObject::movieStageRect() const
         if (at != this)
             break; // the node's own movie, else its parent's
     }
-    return SRECT { 0, PerspectiveProjection::kDefaultViewportTwips, 0, PerspectiveProjection::kDefaultViewportTwips };
+    return SRECT { 0, PerspectiveProjection::kDefaultViewportTwips, 0,
+        PerspectiveProjection::kDefaultViewportTwips };
 }
 
 PerspectiveProjection* SObject::makeDefaultPerspective(CorePlayer*)
@@ -112,8 +113,9 @@ PerspectiveProjection* SObject::makeDefaultPerspective(CorePlayer*)
     MATRIX viewport = MATRIX::identity();
     if (DisplayList* list = displayList())
         viewport = list->getStageMatrix();
-    setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
-        PerspectiveProjection::kDefaultFieldOfViewDegrees, float(rasterFactor3D()), movieStageRect(), viewport)));
+    setOwnProjection(new PerspectiveProjection(
+        PerspectiveProjection::forMovieRoot(PerspectiveProjection::kDefaultFieldOfViewDegrees,
+            float(rasterFactor3D()), movieStageRect(), viewport)));
     return ownProjection();
 }
 
@@ -123,7 +125,8 @@ PerspectiveProjection* SObject::projectionInForce(CorePlayer* player)
     for (SObject* at = this; at && !found; at = at->parent()) {
         found = at->ownProjection();
         const int32_t kind = at->characterType();
-        if (!found && (kind == CharacterDefinition::kMovieRoot || kind == CharacterDefinition::kLoadedMovieRoot))
+        if (!found
+            && (kind == CharacterDefinition::kMovieRoot || kind == CharacterDefinition::kLoadedMovieRoot))
             found = at->makeDefaultPerspective(player);
     }
     // The record serves this node's raster: its factor and raster centre

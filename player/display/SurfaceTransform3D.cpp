@@ -123,9 +123,8 @@ double SurfaceTransform3D::component(Component which)
 
 void SurfaceTransform3D::rebuildFromComponents()
 {
-    const auto radians = [this](int32_t axis) {
-        return float(rotation[axis] * PerspectiveProjection::kDegreesToRadians);
-    };
+    const auto radians
+        = [this](int32_t axis) { return float(rotation[axis] * PerspectiveProjection::kDegreesToRadians); };
     Matrix3D m = Matrix3D::translation(local.m[12], local.m[13], local.m[14]);
     m.prepend(Matrix3D::rotationZ(radians(2)));
     m.prepend(Matrix3D::rotationY(radians(1)));
@@ -137,14 +136,17 @@ void SurfaceTransform3D::rebuildFromComponents()
 
 // --- Projection ----------------------------------------------------------------------------
 
-Matrix3D SurfaceTransform3D::chainBase(const MATRIX& placement, float factor, const PerspectiveProjection& projection)
+Matrix3D SurfaceTransform3D::chainBase(
+    const MATRIX& placement, float factor, const PerspectiveProjection& projection)
 {
     Matrix3D base = Matrix3D::fromMatrix(placement, factor / 20);
-    base.append(Matrix3D::translation(-projection.centreRasterX, -projection.centreRasterY, projection.focalLength));
+    base.append(
+        Matrix3D::translation(-projection.centreRasterX, -projection.centreRasterY, projection.focalLength));
     return base;
 }
 
-bool SurfaceTransform3D::projectBounds(PerspectiveProjection* proj, const SRECT& surface, SRECT& out, bool draw)
+bool SurfaceTransform3D::projectBounds(
+    PerspectiveProjection* proj, const SRECT& surface, SRECT& out, bool draw)
 {
     out.setEmpty();
     if (!proj || surface.isEmpty() || surface.xmin == surface.xmax || surface.ymin == surface.ymax)
@@ -152,8 +154,10 @@ bool SurfaceTransform3D::projectBounds(PerspectiveProjection* proj, const SRECT&
     const int32_t factor = std::max(1, int32_t(proj->rasterFactor));
 
     // The corners (x, y, 0) through the world matrix, in this order.
-    const float xs[4] = { float(surface.xmin), float(surface.xmax), float(surface.xmax), float(surface.xmin) };
-    const float ys[4] = { float(surface.ymax), float(surface.ymax), float(surface.ymin), float(surface.ymin) };
+    const float xs[4]
+        = { float(surface.xmin), float(surface.xmax), float(surface.xmax), float(surface.xmin) };
+    const float ys[4]
+        = { float(surface.ymax), float(surface.ymax), float(surface.ymin), float(surface.ymin) };
     Point3 polygon[kMaxVertices];
     Vector4 corner[4];
     for (int32_t i = 0; i < 4; ++i) {
@@ -177,7 +181,8 @@ bool SurfaceTransform3D::projectBounds(PerspectiveProjection* proj, const SRECT&
     Point3 projected[kMaxVertices];
     for (int32_t i = 0; i < count; ++i) {
         const Vector4 p = proj->projection.transform(clipped[i].x, clipped[i].y, clipped[i].z, 1);
-        projected[i] = p.w != 0 ? Point3 { p.x / p.w, p.y / p.w, clipped[i].z } : Point3 { p.x, p.y, clipped[i].z };
+        projected[i]
+            = p.w != 0 ? Point3 { p.x / p.w, p.y / p.w, clipped[i].z } : Point3 { p.x, p.y, clipped[i].z };
     }
     float minX = projected[0].x, maxX = minX, minY = projected[0].y, maxY = minY;
     for (int32_t i = 0; i < count; ++i) {
@@ -223,8 +228,8 @@ bool SurfaceTransform3D::projectBounds(PerspectiveProjection* proj, const SRECT&
         maxY = std::max(maxY, projected[i].y);
     }
 
-    SRECT r { roundToGrid(minX, factor, false), roundToGrid(maxX, factor, true), roundToGrid(minY, factor, false),
-        roundToGrid(maxY, factor, true) };
+    SRECT r { roundToGrid(minX, factor, false), roundToGrid(maxX, factor, true),
+        roundToGrid(minY, factor, false), roundToGrid(maxY, factor, true) };
     if (draw) {
         vertexCount = uint8_t(count);
         for (int32_t i = 0; i < count; ++i)
@@ -307,9 +312,8 @@ RasterPoint projectPointToRaster(
         p = projection->projection.transform(p.x, p.y, p.z, p.w);
     if (p.w != 0)
         p = { p.x / p.w, p.y / p.w, p.z / p.w, 1 };
-    const auto whole = [](float v) {
-        return int32_t(std::lrint(std::clamp(double(v), -2147483648.0, 2147483647.0)));
-    };
+    const auto whole
+        = [](float v) { return int32_t(std::lrint(std::clamp(double(v), -2147483648.0, 2147483647.0))); };
     return { whole(p.x), whole(p.y), whole(p.z) };
 }
 

@@ -158,7 +158,8 @@ void DisplayObjectObject::setTransform(TransformObject* value)
                 bound->pullFromNode();
         }
     } else if (PerspectiveProjection* projection = from->ownProjection()) {
-        m_node->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::copyOf(projection, MATRIX::identity())));
+        m_node->setOwnProjection(
+            new PerspectiveProjection(PerspectiveProjection::copyOf(projection, MATRIX::identity())));
     }
     m_node->setColorTransform(from->colorTransform());
     m_node->invalidate(SObject::kContentChanged);
@@ -176,7 +177,8 @@ ScriptObject* DisplayObjectObject::local3DToGlobal(ScriptObject* point3d)
     if (!projection || !m_node->getMatrix3D(world, projection))
         return atomPointer<ScriptObject>(top->newPoint(0, 0));
     const Vector3DValue p = readVector3D(point3d);
-    const RasterPoint r = projectPointToRaster(world, float(p.x * 20), float(p.y * 20), float(p.z * 20), projection);
+    const RasterPoint r
+        = projectPointToRaster(world, float(p.x * 20), float(p.y * 20), float(p.z * 20), projection);
     // Raster units back through the stage's view, then in stage pixels.
     double x = r.x;
     double y = r.y;
@@ -191,7 +193,8 @@ ScriptObject* DisplayObjectObject::local3DToGlobal(ScriptObject* point3d)
             y = q.y * projection->rasterFactor;
         }
     }
-    return atomPointer<ScriptObject>(top->newPoint(x / projection->rasterFactor, y / projection->rasterFactor));
+    return atomPointer<ScriptObject>(
+        top->newPoint(x / projection->rasterFactor, y / projection->rasterFactor));
 }
 
 ScriptObject* DisplayObjectObject::globalToLocal3D(ScriptObject* point)

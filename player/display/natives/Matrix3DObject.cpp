@@ -59,7 +59,8 @@ PlayerToplevel* Matrix3DObject::playerToplevel() const
 Matrix3DObject* Matrix3DObject::create(Toplevel* toplevel, const Matrix3D& m)
 {
     Atom argv[1] = { kNullObjectAtom };
-    auto* object = static_cast<Matrix3DObject*>(atomPointer<ScriptObject>(platformlib::Matrix3D_new(toplevel, 0, argv)));
+    auto* object = static_cast<Matrix3DObject*>(
+        atomPointer<ScriptObject>(platformlib::Matrix3D_new(toplevel, 0, argv)));
     object->m_matrix = m;
     return object;
 }
@@ -204,8 +205,8 @@ ScriptObject* Matrix3DObject::decompose(String* orientationStyle)
     auto* vectorClass = static_cast<VectorClass*>(toplevel()->builtinClass(builtinlib::classes::Vector));
     auto* result = static_cast<ObjectVectorObject*>(
         vectorClass->newTypedVector(platformlib::Vector3D_class(toplevel()), 0));
-    Atom values[3] = { newVector3D(toplevel(), translation)->toAtom(), newVector3D(toplevel(), orientation)->toAtom(),
-        newVector3D(toplevel(), scale)->toAtom() };
+    Atom values[3] = { newVector3D(toplevel(), translation)->toAtom(),
+        newVector3D(toplevel(), orientation)->toAtom(), newVector3D(toplevel(), scale)->toAtom() };
     result->push(values, 3);
     return result;
 }

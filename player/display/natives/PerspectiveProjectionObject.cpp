@@ -75,7 +75,8 @@ PerspectiveProjection& PerspectiveProjectionObject::effectiveRecord()
 void PerspectiveProjectionObject::recomputeForViewport()
 {
     PerspectiveProjection& record = effectiveRecord();
-    SRECT viewport { 0, PerspectiveProjection::kDefaultViewportTwips, 0, PerspectiveProjection::kDefaultViewportTwips };
+    SRECT viewport { 0, PerspectiveProjection::kDefaultViewportTwips, 0,
+        PerspectiveProjection::kDefaultViewportTwips };
     int32_t factor = int32_t(PerspectiveProjection::kDefaultRasterFactor);
     if (m_node) {
         const ScriptThread* thread = m_node->thread();
@@ -88,8 +89,8 @@ void PerspectiveProjectionObject::recomputeForViewport()
     record.centreRasterX = record.centreX * float(factor);
     record.centreRasterY = record.centreY * float(factor);
     record.computed = false;
-    record.recompute(int32_t(int64_t(viewport.xmax) - viewport.xmin), int32_t(int64_t(viewport.ymax) - viewport.ymin),
-        float(factor), viewportOf(m_node, factor));
+    record.recompute(int32_t(int64_t(viewport.xmax) - viewport.xmin),
+        int32_t(int64_t(viewport.ymax) - viewport.ymin), float(factor), viewportOf(m_node, factor));
     if (&record != &m_own)
         m_own = record;
 }

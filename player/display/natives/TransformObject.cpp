@@ -97,7 +97,8 @@ CorePlayer* TransformObject::corePlayer() const
 TransformObject* TransformObject::create(Toplevel* toplevel, DisplayObjectObject* displayObject)
 {
     Atom argv[2] = { kNullObjectAtom, displayObject->toAtom() };
-    return static_cast<TransformObject*>(atomPointer<ScriptObject>(platformlib::Transform_new(toplevel, 1, argv)));
+    return static_cast<TransformObject*>(
+        atomPointer<ScriptObject>(platformlib::Transform_new(toplevel, 1, argv)));
 }
 
 SObject* TransformObject::node()
@@ -217,8 +218,8 @@ ScriptObject* TransformObject::getConcatenatedMatrix()
     int32_t factor = 20;
     const MATRIX m = deviceMatrix(n, factor);
     const double k = 20.0 / factor;
-    return newMatrix(toplevel(), m.getA() * k, m.getB() * k, m.getC() * k, m.getD() * k, m.tx / double(factor),
-        m.ty / double(factor));
+    return newMatrix(toplevel(), m.getA() * k, m.getB() * k, m.getC() * k, m.getD() * k,
+        m.tx / double(factor), m.ty / double(factor));
 }
 
 ScriptObject* TransformObject::getConcatenatedColorTransform()
@@ -357,7 +358,8 @@ void TransformObject::setPerspectiveProjection(PerspectiveProjectionObject* pm)
             n->setOwnProjection(nullptr);
         }
     } else if (pm) {
-        n->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::copyOf(&pm->effectiveRecord(), MATRIX::identity())));
+        n->setOwnProjection(new PerspectiveProjection(
+            PerspectiveProjection::copyOf(&pm->effectiveRecord(), MATRIX::identity())));
     }
     n->invalidate(SObject::kContentChanged);
 }

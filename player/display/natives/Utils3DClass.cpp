@@ -54,8 +54,8 @@ void Utils3DClass::projectVectors(
         return;
     const Matrix3D& matrix = m->matrix();
     for (uint32_t i = 0; i < n; ++i) {
-        const Vector4 p = matrix.transform(float(numberVectorAt(verts, 3 * i)), float(numberVectorAt(verts, 3 * i + 1)),
-            float(numberVectorAt(verts, 3 * i + 2)), 1);
+        const Vector4 p = matrix.transform(float(numberVectorAt(verts, 3 * i)),
+            float(numberVectorAt(verts, 3 * i + 1)), float(numberVectorAt(verts, 3 * i + 2)), 1);
         setNumberVectorAt(projectedVerts, 2 * i, p.x / p.w);
         setNumberVectorAt(projectedVerts, 2 * i + 1, p.y / p.w);
         setNumberVectorAt(uvts, 3 * i + 2, 1 / p.w);

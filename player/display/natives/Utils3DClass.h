@@ -18,7 +18,8 @@ public:
     ScriptObject* projectVector(Matrix3DObject* m, ScriptObject* v);
     // Projects x, y, z triples into x, y pairs and each 1 / w into the t of
     // uvts; nothing is projected unless every output is long enough.
-    void projectVectors(Matrix3DObject* m, ScriptObject* verts, ScriptObject* projectedVerts, ScriptObject* uvts);
+    void projectVectors(
+        Matrix3DObject* m, ScriptObject* verts, ScriptObject* projectedVerts, ScriptObject* uvts);
     Matrix3DObject* pointTowards(
         double percent, Matrix3DObject* mat, ScriptObject* pos, ScriptObject* at, ScriptObject* up);
 };

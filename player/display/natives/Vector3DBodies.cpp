@@ -82,7 +82,8 @@ ScriptObject* Vector3D_crossProduct(ScriptObject* self, ScriptObject* p_a, Metho
     requireObject(p_a, env);
     Vector3DSlotsAccess<> v(self);
     Vector3DSlotsAccess<> a(p_a);
-    return make(s, v.y() * a.z() - v.z() * a.y(), v.z() * a.x() - v.x() * a.z(), v.x() * a.y() - v.y() * a.x(), 1);
+    return make(
+        s, v.y() * a.z() - v.z() * a.y(), v.z() * a.x() - v.x() * a.z(), v.x() * a.y() - v.y() * a.x(), 1);
 }
 
 double Vector3D_get_length(ScriptObject* self, MethodEnv* env)

@@ -92,7 +92,8 @@ TEST(Matrix3DTest, DeterminantRules)
     affine.prepend(Matrix3D::scaling(2, 3, 4));
     const Case cases[] = {
         { "identity", Matrix3D::identity(), 1, -1 },
-        { "scale and move", Matrix3D::multiply(Matrix3D::translation(9, 9, 9), Matrix3D::scaling(2, 3, 4)), 24, -24 },
+        { "scale and move", Matrix3D::multiply(Matrix3D::translation(9, 9, 9), Matrix3D::scaling(2, 3, 4)),
+            24, -24 },
         { "rotated affine", affine, 24, -24 },
         // Not affine: the current rule expands in full (a row swap is -1);
         // the older one keeps its term for (i 0, j 2) only, which gives +1.

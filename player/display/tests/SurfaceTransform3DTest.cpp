@@ -31,10 +31,7 @@ struct Card {
     SurfaceTransform3D record { nullptr };
     SRECT surface { 0, 2000, 0, 1000 };
 
-    Card(int32_t tx, int32_t ty)
-    {
-        record.local = Matrix3D::translation(float(tx), float(ty), 0);
-    }
+    Card(int32_t tx, int32_t ty) { record.local = Matrix3D::translation(float(tx), float(ty), 0); }
     void layout()
     {
         record.layoutBelow(SurfaceTransform3D::chainBase(rasterPlacement(), kFactor, projection));
@@ -165,7 +162,8 @@ TEST(SurfaceTransform3DTest, TurnedCardCornersLandWhereTheyProject)
     const float corners[4][2] = { { float(s.xmin), float(s.ymax) }, { float(s.xmax), float(s.ymax) },
         { float(s.xmax), float(s.ymin) }, { float(s.xmin), float(s.ymin) } };
     for (int32_t i = 0; i < 4; ++i) {
-        const RasterPoint p = projectPointToRaster(card.record.world, corners[i][0], corners[i][1], 0, &card.projection);
+        const RasterPoint p
+            = projectPointToRaster(card.record.world, corners[i][0], corners[i][1], 0, &card.projection);
         EXPECT_NEAR(card.record.vertices[i].x, p.x, 0.5) << "corner " << i;
         EXPECT_NEAR(card.record.vertices[i].y, p.y, 0.5) << "corner " << i;
         EXPECT_GE(p.x, bounds.xmin);
@@ -195,7 +193,8 @@ TEST(SurfaceTransform3DTest, TurnedCardCornersLandWhereTheyProject)
     // The inverse projection finds the local point behind a raster point.
     const RasterPoint p = projectPointToRaster(card.record.world, 600, 400, 0, &card.projection);
     double local[3];
-    ASSERT_TRUE(unprojectGlobalPoint(card.record.world, card.projection, p.x / kFactor, p.y / kFactor, local));
+    ASSERT_TRUE(
+        unprojectGlobalPoint(card.record.world, card.projection, p.x / kFactor, p.y / kFactor, local));
     EXPECT_NEAR(local[0], 30, 0.5);
     EXPECT_NEAR(local[1], 20, 0.5);
     EXPECT_NEAR(local[2], 0, 0.01);

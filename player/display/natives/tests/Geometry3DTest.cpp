@@ -88,8 +88,9 @@ protected:
     TransformObject* transformOf(DisplayObjectObject* object) { return hold(object->getTransform()); }
     ScriptObject* scriptMatrix(double a, double b, double c, double d, double tx, double ty)
     {
-        Atom argv[7] = { kNullObjectAtom, core()->doubleToAtom(a), core()->doubleToAtom(b), core()->doubleToAtom(c),
-            core()->doubleToAtom(d), core()->doubleToAtom(tx), core()->doubleToAtom(ty) };
+        Atom argv[7]
+            = { kNullObjectAtom, core()->doubleToAtom(a), core()->doubleToAtom(b), core()->doubleToAtom(c),
+                  core()->doubleToAtom(d), core()->doubleToAtom(tx), core()->doubleToAtom(ty) };
         return hold(atomPointer<ScriptObject>(platformlib::Matrix_new(toplevel, 6, argv)));
     }
     static const std::vector<double>& identityRaw()
@@ -122,7 +123,8 @@ TEST_F(Geometry3DTest, TransformMatrixAndColourConversions)
         Atom argv[9] = { kNullObjectAtom, core()->doubleToAtom(c.multiplier) };
         for (int i = 2; i < 9; ++i)
             argv[i] = core()->doubleToAtom(i < 5 ? 1 : 0);
-        ScriptObject* ct = hold(atomPointer<ScriptObject>(platformClass(classes::ColorTransform)->construct(8, argv)));
+        ScriptObject* ct
+            = hold(atomPointer<ScriptObject>(platformClass(classes::ColorTransform)->construct(8, argv)));
         t->setColorTransform(ct);
         EXPECT_EQ(s->node()->colorTransform().redMultiplier, c.stored);
         platformlib::ColorTransformSlotsAccess<> read(t->getColorTransform());
@@ -209,7 +211,8 @@ TEST_F(Geometry3DTest, PerspectiveAndRelativeMatrices)
     (void)rootNode;
 
     // A projection given to a node is a copy, recomputed on its next use.
-    PerspectiveProjectionObject* wide = makeObject<PerspectiveProjectionObject>(classes::PerspectiveProjection);
+    PerspectiveProjectionObject* wide
+        = makeObject<PerspectiveProjectionObject>(classes::PerspectiveProjection);
     wide->setFieldOfView(90);
     transformOf(nested)->setPerspectiveProjection(wide);
     ASSERT_NE(nested->node()->ownProjection(), nullptr);
@@ -277,7 +280,8 @@ TEST_F(Geometry3DTest, Matrix3DScalesInversionAndDecomposition)
     m->appendScale(2, 2, 2);
     m->appendRotation(90, vector3D(0, 0, 1), nullptr);
     ScriptObject* parts = hold(m->decompose(hold(core()->newStringLatin1("eulerAngles"))));
-    const auto part = [&](uint32_t i) { return readVector3D(atomPointer<ScriptObject>(parts->getUintProperty(i))); };
+    const auto part
+        = [&](uint32_t i) { return readVector3D(atomPointer<ScriptObject>(parts->getUintProperty(i))); };
     EXPECT_NEAR(part(0).x, 0, 1e-6);
     EXPECT_EQ(part(0).w, 0);
     EXPECT_NEAR(part(1).x, 0, 1e-6);
@@ -308,8 +312,10 @@ TEST_F(Geometry3DTest, Matrix3DScalesInversionAndDecomposition)
     EXPECT_EQ(raised([&] { m->decompose(nullptr); }), 2007);
     ScriptObject* quaternion = hold(m->decompose(hold(core()->newStringLatin1("quaternion"))));
     writeVector3D(atomPointer<ScriptObject>(quaternion->getUintProperty(1)), { 1.1, 0, 0, 0 });
-    EXPECT_EQ(raised([&] { rebuilt->recompose(quaternion, hold(core()->newStringLatin1("quaternion"))); }), 2004);
-    writeVector3D(atomPointer<ScriptObject>(quaternion->getUintProperty(1)), { 0, 0, std::sqrt(0.5), std::sqrt(0.5) });
+    EXPECT_EQ(
+        raised([&] { rebuilt->recompose(quaternion, hold(core()->newStringLatin1("quaternion"))); }), 2004);
+    writeVector3D(
+        atomPointer<ScriptObject>(quaternion->getUintProperty(1)), { 0, 0, std::sqrt(0.5), std::sqrt(0.5) });
     EXPECT_TRUE(rebuilt->recompose(quaternion, hold(core()->newStringLatin1("quaternion"))));
     EXPECT_NEAR(raw(rebuilt)[1], 2, 1e-5); // R_z(90 degrees) . S(2, 2, 2) again
 }
@@ -342,8 +348,10 @@ TEST_F(Geometry3DTest, Vector3DArithmetic)
     // nearEquals with allFour compares w too and changes neither vector.
     ScriptObject* a = vector3D(1, 2, 3, 4);
     ScriptObject* b = vector3D(1.05, 2, 3, 9);
-    EXPECT_TRUE(core()->atomToBoolean(call(a, Vector3DDispatch::nearEquals, { b->toAtom(), core()->doubleToAtom(0.1) })));
-    ScriptObject* cross = atomPointer<ScriptObject>(call(vector3D(1, 0, 0), Vector3DDispatch::crossProduct, { vector3D(0, 1, 0)->toAtom() }));
+    EXPECT_TRUE(core()->atomToBoolean(
+        call(a, Vector3DDispatch::nearEquals, { b->toAtom(), core()->doubleToAtom(0.1) })));
+    ScriptObject* cross = atomPointer<ScriptObject>(
+        call(vector3D(1, 0, 0), Vector3DDispatch::crossProduct, { vector3D(0, 1, 0)->toAtom() }));
     EXPECT_EQ(readVector3D(cross).z, 1);
     EXPECT_EQ(readVector3D(cross).w, 1);
     EXPECT_EQ(readVector3D(b).w, 9);
@@ -424,7 +432,11 @@ TEST_F(Geometry3DTest, ThreeDimensionalProperties)
     ASSERT_TRUE(s->node()->is3DActive());
     EXPECT_EQ(s->getX(), 40);
     EXPECT_EQ(s->getY(), 30);
-    EXPECT_EQ(s->node()->matrix, [&] { MATRIX m; m.setIdentity(player()); return m; }());
+    EXPECT_EQ(s->node()->matrix, [&] {
+        MATRIX m;
+        m.setIdentity(player());
+        return m;
+    }());
 
     s->setScaleZ(0);
     EXPECT_EQ(s->getScaleZ(), 1.175494351e-36);
@@ -465,7 +477,9 @@ TEST_F(Geometry3DTest, PointMethodsProjectAndUnproject)
     root->stageMatrix.setScaleFloat(float(k) / 20, float(k) / 20);
 
     ContainerObject* flat = sprite();
-    EXPECT_EQ(raised([&] { flat->globalToLocal3D(hold(atomPointer<ScriptObject>(toplevel->newPoint(1, 1)))); }), 2004);
+    EXPECT_EQ(
+        raised([&] { flat->globalToLocal3D(hold(atomPointer<ScriptObject>(toplevel->newPoint(1, 1)))); }),
+        2004);
     platformlib::PointSlotsAccess<> none(flat->local3DToGlobal(vector3D(5, 5, 0)));
     EXPECT_EQ(none.x(), 0);
 
@@ -476,8 +490,8 @@ TEST_F(Geometry3DTest, PointMethodsProjectAndUnproject)
     EXPECT_NEAR(origin.y(), 80, 0.5);
     platformlib::PointSlotsAccess<> global(card->local3DToGlobal(vector3D(30, 20, 0)));
     EXPECT_LT(global.x(), 130) << "turned away, x shortens";
-    ScriptObject* local = card->globalToLocal3D(
-        hold(atomPointer<ScriptObject>(toplevel->newPoint(global.x(), global.y()))));
+    ScriptObject* local
+        = card->globalToLocal3D(hold(atomPointer<ScriptObject>(toplevel->newPoint(global.x(), global.y()))));
     const Vector3DValue back = readVector3D(local);
     // Projected points are whole raster units: within one pixel.
     EXPECT_NEAR(back.x, 30, 1.0);

@@ -1,13 +1,13 @@
 // render/software/surfaces/tests/Surfaces3DTest.cpp: nodes becoming
 // three-dimensional through the renderer's hooks: their 3D record and
 // mode, the chains between 3D nodes, and their world matrices.
+#include "render/software/surfaces/Surfaces3D.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "render/software/surfaces/DisplayContexts.h"
-#include "render/software/surfaces/Surfaces3D.h"
 
 namespace {
 
