@@ -80,15 +80,22 @@ void Matrix3DObject::bindTo(SObject* node)
     gc()->writeBarrier(this, &m_node, node);
 }
 
-void Matrix3DObject::pushToNode()
+SurfaceTransform3D* Matrix3DObject::boundRecord()
 {
     if (!m_node)
-        return;
+        return nullptr;
     SurfaceTransform3D* record = m_node->transform3D();
-    if (!record) {
+    // A node that went back to 2D lets its Matrix3D go.
+    if (!record)
         gc()->writeBarrier(this, &m_node, static_cast<SObject*>(nullptr));
+    return record;
+}
+
+void Matrix3DObject::pushToNode()
+{
+    SurfaceTransform3D* record = boundRecord();
+    if (!record)
         return;
-    }
     record->setLocal(withTranslationScaled(m_matrix, 20));
     m_node->invalidate(SObject::kContentChanged);
     m_node->ownTarget()->stateFlags |= RenderTarget::kTargetChanged;
@@ -96,14 +103,8 @@ void Matrix3DObject::pushToNode()
 
 void Matrix3DObject::pullFromNode()
 {
-    if (!m_node)
-        return;
-    SurfaceTransform3D* record = m_node->transform3D();
-    if (!record) {
-        gc()->writeBarrier(this, &m_node, static_cast<SObject*>(nullptr));
-        return;
-    }
-    m_matrix = withTranslationScaled(record->local, 0.05f);
+    if (SurfaceTransform3D* record = boundRecord())
+        m_matrix = withTranslationScaled(record->local, 0.05f);
 }
 
 // --- Natives ------------------------------------------------------------------------------

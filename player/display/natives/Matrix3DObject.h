@@ -18,6 +18,7 @@
 #include "runtime/vm/core/ScriptObject.h"
 
 class SObject;
+class SurfaceTransform3D;
 
 namespace tvmplus {
 
@@ -82,6 +83,8 @@ public:
 
 private:
     PlayerToplevel* playerToplevel() const;
+    // The bound node's 3D record; unbinds (and gives null) when it is gone.
+    SurfaceTransform3D* boundRecord();
     void checkScales(double x, double y, double z);
 
     Matrix3D m_matrix;

@@ -2,6 +2,7 @@
 #include "player/display/natives/TransformObject.h"
 
 #include <cmath>
+#include <vector>
 
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/Matrix.h"
@@ -227,12 +228,11 @@ ScriptObject* TransformObject::getConcatenatedColorTransform()
     SObject* n = node();
     ColorTransform combined;
     // From the top down: each node's transform under its ancestors'.
-    SObject* chain[256];
-    int32_t depth = 0;
-    for (SObject* at = n; at && depth < 256; at = at->parent())
-        chain[depth++] = at;
-    for (int32_t i = depth - 1; i >= 0; --i)
-        combined = combineColorTransforms(combined, chain[i]->colorTransform());
+    std::vector<const SObject*> chain;
+    for (const SObject* at = n; at; at = at->parent())
+        chain.push_back(at);
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at)
+        combined = combineColorTransforms(combined, (*at)->colorTransform());
     return colorTransformObject(playerToplevel(), combined);
 }
 
@@ -259,7 +259,10 @@ ScriptObject* TransformObject::getPixelBounds()
 Matrix3DObject* TransformObject::getMatrix3D()
 {
     SObject* n = node();
-    if (!n || !n->hasPrivateAux())
+    // A node with neither a cached Matrix3D nor a 3D record gives null (its
+    // own surface, which a 3D node always has, stands for the auxiliary
+    // record the cache lives in).
+    if (!n)
         return nullptr;
     if (auto* cached = static_cast<Matrix3DObject*>(n->matrix3DObject()))
         return cached;

@@ -17,7 +17,7 @@
 #include "player/display/natives/PerspectiveProjectionObject.h"
 #include "player/display/natives/TransformObject.h"
 #include "player/display/natives/Utils3DClass.h"
-#include "player/display/natives/tests/RaisedError.h"
+#include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "render/software/surfaces/Surfaces3D.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
@@ -28,19 +28,13 @@ namespace {
 namespace classes = platformlib::classes;
 using platformlib::Vector3DDispatch;
 
-class Geometry3DTest : public RaisingFixture {
+class Geometry3DTest : public DisplayObjectsFixture {
 protected:
     Geometry3DTest() { installSurfaces3D(); }
 
     template <class T> T* makeObject(int32_t classNumber, int32_t argc = 0, Atom* argv = nullptr)
     {
-        ClassClosure* type = platformClass(classNumber);
-        Atom receiverOnly[1];
-        Atom* args = argv ? argv : receiverOnly;
-        args[0] = type->toAtom();
-        auto* object = dynamic_cast<T*>(atomPointer<ScriptObject>(type->construct(argc, args)));
-        EXPECT_NE(object, nullptr);
-        return hold(object);
+        return make<T>(classNumber, argc, argv);
     }
     ContainerObject* sprite() { return makeObject<ContainerObject>(classes::Sprite); }
     Matrix3DObject* matrix3D() { return makeObject<Matrix3DObject>(classes::Matrix3D); }
@@ -440,6 +434,13 @@ TEST_F(Geometry3DTest, ThreeDimensionalProperties)
 
     s->setScaleZ(0);
     EXPECT_EQ(s->getScaleZ(), 1.175494351e-36);
+    // Made 3D by a property, it has a Matrix3D that mirrors it.
+    Matrix3DObject* mirror = transformOf(s)->getMatrix3D();
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(raw(mirror)[12], 40);
+    EXPECT_FLOAT_EQ(float(raw(mirror)[10]), 1.175494351e-36f);
+    s->setZ(12);
+    EXPECT_EQ(raw(mirror)[14], 12) << "property changes come back into the bound Matrix3D";
 
     // An assigned Matrix3D reads its Euler angle; writing it keeps the
     // translation and scale, and the bound Matrix3D follows.
