@@ -116,13 +116,17 @@ void cairoFigures(cairo_t* cr, const std::vector<Figure>& in, bool fill)
     }
 }
 
+// The collector's entry frame, never left.
+VHgc::EnterFrame* volatile g_frame = nullptr;
+
 // One collector for every round (left to the process end, as the other
 // display benchmarks leave theirs).
 VHgc::GC* collector()
 {
     static VHgc::GC* gc = [] {
         VHgc::GCHeap::create(VHgc::GCHeapSettings());
-        new VHgc::EnterFrame();
+        // Held by a global so the leak checker sees it kept to the end.
+        g_frame = new VHgc::EnterFrame();
         VHgc::GCInitialSettings settings;
         settings.mode = VHgc::GCMode::NonIncremental;
         return new VHgc::GC(VHgc::GCHeap::instance(), settings);

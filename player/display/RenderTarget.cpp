@@ -4,6 +4,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <algorithm>
@@ -75,6 +76,7 @@ RenderTarget::RenderTarget(DisplayList* owner, CorePlayer* player)
 
 RenderTarget::~RenderTarget()
 {
+    destroyTransform3D();
     if (m_surface && !m_borrowed)
         delete m_surface;
     if (m_raster)
@@ -232,4 +234,17 @@ void normaliseDirtyRects(int32_t& count, SRECT* rects, int64_t* areas)
                 rects[j] = unionOf(middle, bottomBand);
             }
         }
+}
+
+SurfaceTransform3D* RenderTarget::ensureTransform3D()
+{
+    if (!m_transform3D)
+        m_transform3D = new SurfaceTransform3D(this);
+    return m_transform3D;
+}
+
+void RenderTarget::destroyTransform3D()
+{
+    delete m_transform3D;
+    m_transform3D = nullptr;
 }

@@ -29,6 +29,7 @@ class CorePlayer;
 class DisplayList;
 class PixelSurface;
 class ScanlineRasterizer;
+class SurfaceTransform3D;
 
 class RenderTarget {
 public:
@@ -131,6 +132,15 @@ public:
     // requestedReasons has kOpaqueBackground.
     static constexpr uint32_t kOpaqueBackground = 0x4;
     uint32_t opaqueColor = 0;
+    // The node is three-dimensional: the surface is drawn as a projected
+    // polygon through its 3D record.
+    static constexpr uint32_t k3DMode = 0x20;
+    // The node's 3D record (owned), present while the node is
+    // three-dimensional; made on demand, destroyed with the target or when
+    // the node goes back to 2D.
+    SurfaceTransform3D* transform3D() const { return m_transform3D; }
+    SurfaceTransform3D* ensureTransform3D();
+    void destroyTransform3D();
 
 private:
     ~RenderTarget();
@@ -145,6 +155,7 @@ private:
     bool m_active = false;
     bool m_frozen = false;
     uint32_t m_surfaceFormat = kNoSurfaceFormat;
+    SurfaceTransform3D* m_transform3D = nullptr;
     SRECT m_bounds;
     SRECT m_dirtyUnion;
     int32_t m_dirtyCount = 0;

@@ -35,6 +35,7 @@ constexpr uint8_t kHiddenVideoFlag = 0x40;
 bool SObjectAuxiliaryData::gcTrace(VHgc::GC* gc, size_t)
 {
     gc->traceObjectPointer(maskLink);
+    gc->traceObjectPointer(matrix3DObject);
     return false;
 }
 

@@ -47,6 +47,9 @@ class RenderTarget;
 struct Scale9Mapping;
 class ScanlineRasterizer;
 class ShapeParser;
+struct Matrix3D;
+struct PerspectiveProjection;
+class SurfaceTransform3D;
 class ScriptThread;
 class SObject;
 class TextureInterface;
@@ -104,6 +107,11 @@ public:
     // first field it attaches.
     RichEdit* editText = nullptr;
     static inline void (*deleteEditText)(RichEdit* field) = nullptr;
+    // The node's own perspective projection (owned), or none.
+    PerspectiveProjection* perspective = nullptr;
+    // The script Matrix3D bound to the node's 3D matrix (traced), or none:
+    // every read of the node's matrix3D gives this one object.
+    tvmplus::ScriptObject* matrix3DObject = nullptr;
     ~SObjectAuxiliaryData() override;
 };
 
@@ -329,6 +337,44 @@ public:
     RenderTarget* ensureOwnTarget(CorePlayer* player);
     // Whether the node draws through its own surface.
     bool rendersThroughOwnSurface() const;
+
+    // --- Three-dimensional transform (SObject3D.cpp) ---------------------------------
+    // The 3D record of the node's own surface, or none.
+    SurfaceTransform3D* transform3D() const;
+    // The node has a 3D record and its own surface is in 3D mode.
+    bool is3DActive() const;
+    // Makes the node three-dimensional, its 3D matrix starting as its 2D
+    // matrix (which becomes the identity), and refreshes the 3D chain
+    // through it: done by the renderer (Surface3DHooks), nothing without it.
+    void enable3D(CorePlayer* player);
+    // Back to two dimensions: the 3D record destroyed, the 3D mode cleared,
+    // the surface redrawn and the 3D chain refreshed. The caller releases a
+    // bound Matrix3D first.
+    void disable3D(CorePlayer* player);
+    // Every node between this one and its nearest 3D ancestor, and between
+    // it and any 3D descendant, becomes three-dimensional too.
+    void refresh3DChain(CorePlayer* player);
+    // The nearest 3D-active ancestor (not the node itself), or null.
+    SObject* find3DAncestor() const;
+    // The node's world 3D matrix in raster units (eye at the origin under
+    // projection); false (and the identity) when it has none.
+    bool getMatrix3D(Matrix3D& out, const PerspectiveProjection* projection) const;
+    // The projection record in force: the node's own, else the nearest
+    // ancestor's; a movie root without one gets its default.
+    PerspectiveProjection* projectionInForce(CorePlayer* player);
+    // The default projection of a movie root, made and kept on first need.
+    PerspectiveProjection* makeDefaultPerspective(CorePlayer* player);
+    PerspectiveProjection* ownProjection() const { return aux().perspective; }
+    // Takes ownership of projection (null removes and destroys the node's).
+    void setOwnProjection(PerspectiveProjection* projection);
+    tvmplus::ScriptObject* matrix3DObject() const { return aux().matrix3DObject; }
+    void setMatrix3DObject(tvmplus::ScriptObject* object);
+    // The raster factor of the node's surfaces (its own target's, else its
+    // render target's, else 4).
+    int32_t rasterFactor3D() const;
+    // The stage rectangle of the node's movie (twips): its timeline's movie,
+    // else its parent's, else 0 to 10000 in both directions.
+    SRECT movieStageRect() const;
     // What the node's children draw into: its own surface when that has
     // pixels to draw into, else its render target.
     RenderTarget* effectiveTarget() const;

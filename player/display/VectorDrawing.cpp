@@ -2,8 +2,11 @@
 // running bounds, clearing and cloning.
 #include "player/display/VectorDrawing.h"
 
+#include "player/display/PerspectiveProjection.h"
 #include "player/display/SObject.h"
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/ScriptObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -666,6 +669,8 @@ SObjectAuxiliaryData::~SObjectAuxiliaryData()
     delete drawing;
     if (editText && deleteEditText)
         deleteEditText(editText);
+    delete perspective;
+    releaseFieldOfDying(this, &matrix3DObject);
 }
 
 void SObject::setEditText(RichEdit* field)

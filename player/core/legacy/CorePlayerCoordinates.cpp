@@ -12,9 +12,12 @@
 #include "player/core/base/FixedPointTrig.h"
 #include "player/core/legacy/LegacyConversions.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PerspectiveProjection.h"
 #include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/movie/CharacterDefinition.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,6 +45,71 @@ int32_t xColumnLength(const MATRIX& m)
 int32_t yColumnLength(const MATRIX& m)
 {
     return columnLength(m, m.c, m.d);
+}
+
+// The nearest node from node upward (node included) drawn with a 3D
+// transform, or null.
+SObject* first3DNode(SObject* node)
+{
+    for (SObject* at = node; at; at = at->parent())
+        if (at->is3DActive())
+            return at;
+    return nullptr;
+}
+
+// The matrix from node's space into the space of its 3D ancestor at: the
+// matrices of node and its parents up to at (whose own 2D matrix is the
+// identity while it is 3D).
+MATRIX composedUpTo(CorePlayer* player, SObject* node, SObject* at)
+{
+    MATRIX composed;
+    composed.setIdentity(player);
+    for (SObject* walk = node;; walk = walk->parent()) {
+        MATRIX own = walk->matrix;
+        MATRIX::concat(composed, own, &composed);
+        if (walk == at)
+            return composed;
+    }
+}
+
+// The local point (twips, in the 3D node's space) behind a point of the
+// display list's root space (twips): the eye ray in pixels meets the node's
+// plane. False when the node has no projection or the ray misses.
+bool unprojectToNode(CorePlayer* player, SObject* node3D, SPOINT& point)
+{
+    PerspectiveProjection* projection = node3D->projectionInForce(player);
+    Matrix3D world;
+    if (!projection || !node3D->getMatrix3D(world, projection))
+        return false;
+    double local[3];
+    if (!unprojectGlobalPoint(world, *projection, point.x / 20.0f, point.y / 20.0f, local))
+        return false;
+    point = { int32_t(std::lrintf(float(local[0] * 20))), int32_t(std::lrintf(float(local[1] * 20))) };
+    return true;
+}
+
+// A point of the 3D node's space (twips) projected into the display list's
+// root space (twips, as floats): raster units through the node's world
+// matrix and projection, then pixels, then twips.
+bool projectFromNode(CorePlayer* player, SObject* node3D, float& x, float& y)
+{
+    PerspectiveProjection* projection = node3D->projectionInForce(player);
+    Matrix3D world;
+    if (!projection || !node3D->getMatrix3D(world, projection))
+        return false;
+    Vector4 p = Matrix3D::multiply(projection->projection, world).transform(x, y, 0, 1);
+    if (p.w != 0) {
+        p.x /= p.w;
+        p.y /= p.w;
+    }
+    x = p.x / projection->rasterFactor * 20;
+    y = p.y / projection->rasterFactor * 20;
+    return true;
+}
+
+int32_t roundedTwips(float v)
+{
+    return int32_t(std::lrintf(std::clamp(v, -2147483520.0f, 2147483520.0f)));
 }
 
 } // namespace
@@ -78,6 +146,22 @@ void CorePlayer::globalToLocal(SObject* node, SPOINT& point, bool viaStage)
 {
     if (!node)
         return;
+    if (SObject* node3D = first3DNode(node)) {
+        // Stage space to the root's, unprojected onto the 3D node's plane,
+        // then into node's space.
+        if (viaStage && node->top() == m_displayTop) {
+            MATRIX stage = m_displayTop->stageMatrix;
+            MATRIX inverseStage;
+            if (stage.invert(&inverseStage, this))
+                inverseStage.transformPoint(point, &point);
+        }
+        if (!unprojectToNode(this, node3D, point))
+            return;
+        MATRIX inverse;
+        if (composedUpTo(this, node, node3D).invert(&inverse, this))
+            inverse.transformPoint(point, &point);
+        return;
+    }
     MATRIX composed = withStage(composedMatrix(node), node, viaStage);
     MATRIX inverse;
     if (composed.invert(&inverse, this))
@@ -88,6 +172,16 @@ void CorePlayer::localToGlobal(SObject* node, SPOINT& point, bool viaStage)
 {
     if (!node)
         return;
+    if (SObject* node3D = first3DNode(node)) {
+        composedUpTo(this, node, node3D).transformPoint(point, &point);
+        float x = float(point.x);
+        float y = float(point.y);
+        if (!projectFromNode(this, node3D, x, y))
+            return;
+        point = { roundedTwips(x), roundedTwips(y) };
+        withStage(MATRIX::identity(), node, viaStage).transformPoint(point, &point);
+        return;
+    }
     withStage(composedMatrix(node), node, viaStage).transformPoint(point, &point);
 }
 
@@ -95,6 +189,20 @@ void CorePlayer::localToGlobalFloat(SObject* node, float& x, float& y, bool viaS
 {
     if (!node)
         return;
+    if (SObject* node3D = first3DNode(node)) {
+        MATRIX below = composedUpTo(this, node, node3D);
+        below.toFloat();
+        SPOINTF p { x, y };
+        below.transformPointFloat(p, &p);
+        if (!projectFromNode(this, node3D, p.x, p.y))
+            return;
+        MATRIX stage = withStage(MATRIX::identity(), node, viaStage);
+        stage.toFloat();
+        stage.transformPointFloat(p, &p);
+        x = p.x;
+        y = p.y;
+        return;
+    }
     MATRIX m = withStage(composedMatrix(node), node, viaStage);
     m.toFloat();
     SPOINTF p { x, y };

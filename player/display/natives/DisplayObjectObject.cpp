@@ -17,6 +17,7 @@
 #include "player/core/vm/RectangleConversion.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/StageObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -165,11 +166,15 @@ CorePlayer* DisplayObjectObject::corePlayer() const
 
 double DisplayObjectObject::getX()
 {
+    if (SurfaceTransform3D* record = record3D())
+        return record->translation(0);
     return m_node ? m_node->matrix.tx / 20.0 : 0;
 }
 
 double DisplayObjectObject::getY()
 {
+    if (SurfaceTransform3D* record = record3D())
+        return record->translation(1);
     return m_node ? m_node->matrix.ty / 20.0 : 0;
 }
 
@@ -177,6 +182,8 @@ void DisplayObjectObject::setTranslation(bool yAxis, double value)
 {
     if (!m_node)
         return;
+    if (record3D())
+        return setTranslation3D(yAxis ? 1 : 0, value);
     const int32_t twips = toTwips(value);
     int32_t& slot = yAxis ? m_node->matrix.ty : m_node->matrix.tx;
     if (slot != twips) {
@@ -209,22 +216,30 @@ void DisplayObjectObject::setTransformValue(int kind, double value, double curre
 
 double DisplayObjectObject::getScaleX()
 {
+    if (record3D())
+        return component3D(SurfaceTransform3D::kScaleX, 1);
     return m_node ? m_node->xScale / 100 : 0;
 }
 
 void DisplayObjectObject::setScaleX(double value)
 {
+    if (record3D())
+        return setComponent3D(SurfaceTransform3D::kScaleX, value);
     if (m_node)
         setTransformValue(SObject::kXScaleProperty, value * 100, m_node->xScale);
 }
 
 double DisplayObjectObject::getScaleY()
 {
+    if (record3D())
+        return component3D(SurfaceTransform3D::kScaleY, 1);
     return m_node ? m_node->yScale / 100 : 0;
 }
 
 void DisplayObjectObject::setScaleY(double value)
 {
+    if (record3D())
+        return setComponent3D(SurfaceTransform3D::kScaleY, value);
     if (m_node)
         setTransformValue(SObject::kYScaleProperty, value * 100, m_node->yScale);
 }
@@ -233,6 +248,8 @@ double DisplayObjectObject::getRotation()
 {
     if (!m_node)
         return 0;
+    if (record3D())
+        return component3D(SurfaceTransform3D::kRotationZ, 0);
     double r = std::fmod(m_node->rotation, 360.0);
     if (r > 180)
         r -= 360;
@@ -243,6 +260,8 @@ double DisplayObjectObject::getRotation()
 
 void DisplayObjectObject::setRotation(double value)
 {
+    if (record3D())
+        return setComponent3D(SurfaceTransform3D::kRotationZ, value);
     if (m_node)
         setTransformValue(SObject::kRotationProperty, value, m_node->rotation);
 }
@@ -289,6 +308,8 @@ void DisplayObjectObject::setWidth(double value)
 {
     if (!m_node || !(value >= 0))
         return; // negative sizes (and NaN) are ignored
+    if (record3D() && m_node->characterType() != CharacterDefinition::kEditText)
+        return setSize3D(false, value);
     m_node->setTransformProperty(corePlayer(), SObject::kWidthProperty, value);
     m_node->addFlags(SObject::kScriptTransform);
 }
@@ -297,6 +318,8 @@ void DisplayObjectObject::setHeight(double value)
 {
     if (!m_node || !(value >= 0))
         return;
+    if (record3D() && m_node->characterType() != CharacterDefinition::kEditText)
+        return setSize3D(true, value);
     m_node->setTransformProperty(corePlayer(), SObject::kHeightProperty, value);
     m_node->addFlags(SObject::kScriptTransform);
 }

@@ -20,12 +20,14 @@
 
 class SecurityContext;
 class SObject;
+class SurfaceTransform3D;
 
 namespace tvmplus {
 
 class ContainerObject;
 class PlayerToplevel;
 class StageObject;
+class TransformObject;
 
 class DisplayObjectObject : public EventDispatcherObject {
 public:
@@ -88,6 +90,20 @@ public:
     // hitTestPoint (usePoint, a stage point in pixels, by shape or by
     // bounds) and hitTestObject (stage bounds overlapping other's).
     bool _hitTest(bool usePoint, double x, double y, bool shapeFlag, DisplayObjectObject* other);
+    double getZ();
+    void setZ(double value);
+    double getScaleZ();
+    void setScaleZ(double value);
+    double getRotationX();
+    void setRotationX(double value);
+    double getRotationY();
+    void setRotationY(double value);
+    double getRotationZ();
+    void setRotationZ(double value);
+    TransformObject* getTransform();
+    void setTransform(TransformObject* value);
+    ScriptObject* local3DToGlobal(ScriptObject* point3d);
+    ScriptObject* globalToLocal3D(ScriptObject* point);
 
     // The display object of a script object, or null when it is none.
     static DisplayObjectObject* of(ScriptObject* object);
@@ -118,6 +134,20 @@ protected:
 
 private:
     ScriptObject* boundsRectangle(DisplayObjectObject* target, bool strokes);
+
+    // --- The 3D path (DisplayObject3D.cpp) ---------------------------------------
+    // The node's 3D record, or none; ensureRecord3D makes the node 3D first.
+    SurfaceTransform3D* record3D() const;
+    SurfaceTransform3D* ensureRecord3D();
+    // After a 3D change: the node invalidated, its surface redrawn, its
+    // bound Matrix3D refreshed, the node taken over by script.
+    void changed3D();
+    // x, y (only on a 3D node) or z (making the node 3D), in pixels.
+    void setTranslation3D(int32_t axis, double value);
+    // A SurfaceTransform3D::Component, making the node 3D.
+    void setComponent3D(int32_t which, double value);
+    double component3D(int32_t which, double twoDimensional);
+    void setSize3D(bool height, double value);
 
     // Both sides of a point conversion: the point in twips through
     // convert, then a new Point in pixels.

@@ -126,6 +126,12 @@ public:
     void setVisible(bool) { refuse(); }
     void setName(String*) { refuse(); }
     void setScrollRect(ScriptObject*) { refuse(); }
+    void setZ(double) { refuse(); }
+    void setScaleZ(double) { refuse(); }
+    void setRotationX(double) { refuse(); }
+    void setRotationY(double) { refuse(); }
+    void setRotationZ(double) { refuse(); }
+    void setTransform(TransformObject*) { refuse(); }
 
     // Inherited members behind the owner check.
     double getWidth();

@@ -5,6 +5,7 @@
 #include "player/display/DisplayContextEntry.h"
 #include "render/software/surfaces/DisplayContext.h"
 #include "render/software/surfaces/DisplayGPULock.h"
+#include "render/software/surfaces/Surfaces3D.h"
 
 namespace {
 
@@ -45,4 +46,5 @@ const DisplayContextEntry kEntry {
 void installDisplayContexts()
 {
     DisplayContextEntry::install(&kEntry);
+    installSurfaces3D();
 }

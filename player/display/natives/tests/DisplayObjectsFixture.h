@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "player/events/tests/EventsFixture.h"
 
@@ -26,12 +27,15 @@ protected:
         return hold(object);
     }
 
-    // The id of the script error work raised, 0 for none.
-    int32_t raised(const std::function<void()>& work)
+    // The id of the script error work raised (0 for none), with its
+    // message when asked for.
+    int32_t raised(const std::function<void()>& work, std::string* message = nullptr)
     {
         try {
             work();
         } catch (const ScriptException& e) {
+            if (message)
+                *message = messageOf(e);
             return errorIdOf(e);
         }
         return 0;

@@ -1,0 +1,484 @@
+// player/display/Matrix3D.cpp
+#include "player/display/Matrix3D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "player/display/DisplayGeometry.h"
+
+namespace {
+
+float component(const Vector4& v, int32_t i)
+{
+    return i == 0 ? v.x : i == 1 ? v.y : i == 2 ? v.z : v.w;
+}
+
+float dot3(const Vector4& a, const Vector4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+float dot4(const Vector4& a, const Vector4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
+Vector4 cross(const Vector4& a, const Vector4& b)
+{
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0 };
+}
+
+Vector4 column(const Matrix3D& matrix, int32_t c)
+{
+    return { matrix.m[4 * c], matrix.m[4 * c + 1], matrix.m[4 * c + 2], matrix.m[4 * c + 3] };
+}
+
+void setColumn(Matrix3D& matrix, int32_t c, const Vector4& v)
+{
+    matrix.m[4 * c] = v.x;
+    matrix.m[4 * c + 1] = v.y;
+    matrix.m[4 * c + 2] = v.z;
+    matrix.m[4 * c + 3] = v.w;
+}
+
+Vector4 scaled(const Vector4& v, float s)
+{
+    return { v.x * s, v.y * s, v.z * s, v.w * s };
+}
+
+Vector4 minus(const Vector4& a, const Vector4& b)
+{
+    return { a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w };
+}
+
+// The length of the xyz part, 0 when its square is not positive.
+float length3(const Vector4& v)
+{
+    const float squared = dot3(v, v);
+    return squared > 0 ? std::sqrt(squared) : 0;
+}
+
+// Divides every component by s, then reports s snapped to exactly 1 when
+// it lies within 0.001 of it (small drifts read as no scale).
+float normaliseAxis(Vector4& v, float s)
+{
+    v = { v.x / s, v.y / s, v.z / s, v.w / s };
+    return std::fabs(s - 1) < 0.001f ? 1.0f : s;
+}
+
+float det3(float a, float b, float c, float d, float e, float f, float g, float h, float i)
+{
+    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+}
+
+} // namespace
+
+// --- Construction ------------------------------------------------------------------------
+
+Matrix3D Matrix3D::fromMatrix(const MATRIX& matrix, float zScale)
+{
+    Matrix3D r;
+    r.m[0] = float(matrix.getA());
+    r.m[1] = float(matrix.getB());
+    r.m[4] = float(matrix.getC());
+    r.m[5] = float(matrix.getD());
+    r.m[10] = zScale;
+    r.m[12] = float(matrix.tx);
+    r.m[13] = float(matrix.ty);
+    return r;
+}
+
+Matrix3D Matrix3D::translation(float x, float y, float z)
+{
+    Matrix3D r;
+    r.m[12] = x;
+    r.m[13] = y;
+    r.m[14] = z;
+    return r;
+}
+
+Matrix3D Matrix3D::scaling(float x, float y, float z)
+{
+    Matrix3D r;
+    r.m[0] = x;
+    r.m[5] = y;
+    r.m[10] = z;
+    return r;
+}
+
+Matrix3D Matrix3D::rotationX(float radians)
+{
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    Matrix3D r;
+    r.m[5] = c;
+    r.m[6] = s;
+    r.m[9] = -s;
+    r.m[10] = c;
+    return r;
+}
+
+Matrix3D Matrix3D::rotationY(float radians)
+{
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    Matrix3D r;
+    r.m[0] = c;
+    r.m[2] = -s;
+    r.m[8] = s;
+    r.m[10] = c;
+    return r;
+}
+
+Matrix3D Matrix3D::rotationZ(float radians)
+{
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    Matrix3D r;
+    r.m[0] = c;
+    r.m[1] = s;
+    r.m[4] = -s;
+    r.m[5] = c;
+    return r;
+}
+
+Matrix3D Matrix3D::axisRotation(float radians, float x, float y, float z)
+{
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    const float C = 1 - c;
+    Matrix3D r;
+    // Rows of the rotation, stored by column.
+    r.at(0, 0) = c + x * x * C;
+    r.at(0, 1) = x * y * C - z * s;
+    r.at(0, 2) = x * z * C + y * s;
+    r.at(1, 0) = y * x * C + z * s;
+    r.at(1, 1) = c + y * y * C;
+    r.at(1, 2) = y * z * C - x * s;
+    r.at(2, 0) = z * x * C - y * s;
+    r.at(2, 1) = z * y * C + x * s;
+    r.at(2, 2) = c + z * z * C;
+    return r;
+}
+
+Matrix3D Matrix3D::fromQuaternion(const Vector4& q)
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    Matrix3D r;
+    r.at(0, 0) = 1 - 2 * (y * y + z * z);
+    r.at(0, 1) = 2 * x * y - 2 * z * w;
+    r.at(0, 2) = 2 * x * z + 2 * y * w;
+    r.at(1, 0) = 2 * x * y + 2 * z * w;
+    r.at(1, 1) = 1 - 2 * (x * x + z * z);
+    r.at(1, 2) = 2 * y * z - 2 * x * w;
+    r.at(2, 0) = 2 * x * z - 2 * y * w;
+    r.at(2, 1) = 2 * y * z + 2 * x * w;
+    r.at(2, 2) = 1 - 2 * (x * x + y * y);
+    return r;
+}
+
+// --- Products ---------------------------------------------------------------------------
+
+Matrix3D Matrix3D::multiply(const Matrix3D& a, const Matrix3D& b)
+{
+    // Column by column, each element summed over k in order: the four rows
+    // of a column are independent, so the compiler can work on them at once.
+    Matrix3D r;
+    for (int32_t c = 0; c < 4; ++c) {
+        float column[4];
+        for (int32_t row = 0; row < 4; ++row)
+            column[row] = a.m[row] * b.m[4 * c];
+        for (int32_t k = 1; k < 4; ++k)
+            for (int32_t row = 0; row < 4; ++row)
+                column[row] += a.m[4 * k + row] * b.m[4 * c + k];
+        for (int32_t row = 0; row < 4; ++row)
+            r.m[4 * c + row] = column[row];
+    }
+    return r;
+}
+
+void Matrix3D::scaleColumns(float x, float y, float z)
+{
+    const float s[3] = { x, y, z };
+    for (int32_t c = 0; c < 3; ++c)
+        for (int32_t row = 0; row < 4; ++row)
+            m[4 * c + row] *= s[c];
+}
+
+void Matrix3D::scaleRows(float x, float y, float z)
+{
+    const float s[3] = { x, y, z };
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t row = 0; row < 3; ++row)
+            m[4 * c + row] *= s[row];
+}
+
+void Matrix3D::transpose()
+{
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t c = row + 1; c < 4; ++c)
+            std::swap(m[4 * c + row], m[4 * row + c]);
+}
+
+Vector4 Matrix3D::transform(float x, float y, float z, float w) const
+{
+    return { m[0] * x + m[4] * y + m[8] * z + m[12] * w, m[1] * x + m[5] * y + m[9] * z + m[13] * w,
+        m[2] * x + m[6] * y + m[10] * z + m[14] * w, m[3] * x + m[7] * y + m[11] * z + m[15] * w };
+}
+
+// --- Inversion and determinant ----------------------------------------------------------
+
+bool Matrix3D::invert()
+{
+    // [M | I] by rows; the right half becomes the inverse.
+    float a[4][8];
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t c = 0; c < 4; ++c) {
+            a[row][c] = at(row, c);
+            a[row][c + 4] = row == c ? 1.0f : 0.0f;
+        }
+    for (int32_t col = 0; col < 4; ++col) {
+        int32_t pivot = col;
+        for (int32_t row = col + 1; row < 4; ++row)
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+                pivot = row;
+        if (a[pivot][col] == 0)
+            return false; // singular: m stays as it was
+        if (pivot != col)
+            std::swap(a[pivot], a[col]);
+        const float p = a[col][col];
+        for (int32_t k = 0; k < 8; ++k)
+            a[col][k] /= p;
+        for (int32_t row = 0; row < 4; ++row) {
+            const float factor = a[row][col];
+            if (row == col || factor == 0)
+                continue;
+            for (int32_t k = 0; k < 8; ++k)
+                a[row][k] -= factor * a[col][k];
+        }
+    }
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t c = 0; c < 4; ++c)
+            at(row, c) = a[row][c + 4];
+    return true;
+}
+
+float Matrix3D::determinant3x3() const
+{
+    return det3(at(0, 0), at(0, 1), at(0, 2), at(1, 0), at(1, 1), at(1, 2), at(2, 0), at(2, 1), at(2, 2));
+}
+
+float Matrix3D::determinant(bool currentRule) const
+{
+    if (currentRule) {
+        if (m[3] == 0 && m[7] == 0 && m[11] == 0)
+            return m[15] * determinant3x3();
+        // Cofactor expansion along the last row.
+        float sum = 0;
+        for (int32_t i = 0; i < 4; ++i) {
+            int32_t cols[3];
+            for (int32_t k = 0, n = 0; k < 4; ++k)
+                if (k != i)
+                    cols[n++] = k;
+            const float minor = det3(at(0, cols[0]), at(0, cols[1]), at(0, cols[2]), at(1, cols[0]),
+                at(1, cols[1]), at(1, cols[2]), at(2, cols[0]), at(2, cols[1]), at(2, cols[2]));
+            const float sign = (3 + i) % 2 == 0 ? 1.0f : -1.0f;
+            sum += sign * at(3, i) * minor;
+        }
+        return sum;
+    }
+    // The older expansion, kept term for term: content written against it
+    // relies on its result (the negated determinant of an affine matrix).
+    float sum = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const float si = i % 2 == 0 ? 1.0f : -1.0f;
+        if (at(3, i) == 0)
+            continue;
+        float di = 0;
+        int32_t position = 0;
+        for (int32_t j = 0; j < 4; ++j) {
+            if (j == i)
+                continue;
+            const float tj = position++ % 2 == 0 ? 1.0f : -1.0f;
+            if (at(2, j) == 0)
+                continue;
+            int32_t p = -1, q = -1;
+            for (int32_t k = 0; k < 4; ++k)
+                if (k != i && k != j)
+                    (p < 0 ? p : q) = k;
+            if (i == 2 && j == 3) {
+                p = 0;
+                q = 2;
+            }
+            di += tj * at(2, j) * (at(0, p) * at(1, q) - at(1, p) * at(0, q));
+        }
+        sum += si * at(3, i) * di;
+    }
+    return sum;
+}
+
+// --- Decomposition -----------------------------------------------------------------------
+
+bool Matrix3D::decompose(Decomposition& out) const
+{
+    if (determinant3x3() == 0)
+        return false;
+    out.translation = { m[12], m[13], m[14], 0 };
+    const Vector4 c0 = column(*this, 0);
+    const Vector4 c1 = column(*this, 1);
+    const Vector4 c2 = column(*this, 2);
+
+    Vector4 r0 = c0;
+    out.scale[0] = normaliseAxis(r0, length3(r0));
+
+    Vector4 r1 = minus(c1, scaled(r0, dot4(r0, c1)));
+    out.scale[1] = normaliseAxis(r1, length3(r1));
+
+    Vector4 r2 = minus(minus(c2, scaled(r0, dot4(r0, c2))), scaled(r1, dot4(r1, c2)));
+    out.scale[2] = normaliseAxis(r2, length3(r2));
+
+    // A left-handed basis is a mirror: it goes into the z scale.
+    if (std::fabs(dot3(r0, cross(r1, r2)) + 1) <= 1e-5f) {
+        out.scale[2] = -out.scale[2];
+        r2 = { -r2.x, -r2.y, -r2.z, 1 };
+    }
+    out.basis[0] = r0;
+    out.basis[1] = r1;
+    out.basis[2] = r2;
+    return true;
+}
+
+Vector4 Matrix3D::eulerAngles(const Decomposition& d)
+{
+    const Vector4& r0 = d.basis[0];
+    const Vector4& r1 = d.basis[1];
+    const Vector4& r2 = d.basis[2];
+    const float ry = -std::asin(std::clamp(r0.z, -1.0f, 1.0f));
+    if (std::fabs(std::cos(ry)) >= 1e-5f)
+        return { std::atan2(r1.z, r2.z), ry, std::atan2(r0.y, r0.x), 0 };
+    // Gimbal lock: the z angle folds into x.
+    return { std::atan2(r1.x, r1.y), ry, 0, 0 };
+}
+
+Matrix3D Matrix3D::basisMatrix(const Decomposition& d)
+{
+    Matrix3D r;
+    for (int32_t c = 0; c < 3; ++c)
+        setColumn(r, c, d.basis[c]);
+    return r;
+}
+
+Vector4 Matrix3D::quaternion(bool normalise) const
+{
+    Vector4 q;
+    const float t = m[0] + m[5] + m[10];
+    if (t > 0) {
+        const float s = std::sqrt(t + 1);
+        const float f = 0.5f / s;
+        q = { f * (m[6] - m[9]), f * (m[8] - m[2]), f * (m[1] - m[4]), s / 2 };
+    } else {
+        const float diagonal[3] = { m[0], m[5], m[10] };
+        int32_t i = m[5] > m[0] ? 1 : 0;
+        if (m[10] > diagonal[i])
+            i = 2;
+        const int32_t j = (i + 1) % 3;
+        const int32_t k = (j + 1) % 3;
+        const float s = std::sqrt(diagonal[i] - (diagonal[j] + diagonal[k]) + 1);
+        const float g = s == 0 ? 0.0f : 0.5f / s;
+        float v[3];
+        v[i] = s / 2;
+        v[j] = (m[4 * i + j] + m[4 * j + i]) * g;
+        v[k] = (m[4 * i + k] + m[4 * k + i]) * g;
+        q = { v[0], v[1], v[2], (m[4 * j + k] - m[4 * k + j]) * g };
+    }
+    if (normalise) {
+        const float squared = dot4(q, q);
+        if (squared != 0 && squared != 1)
+            q = scaled(q, 1 / std::sqrt(squared));
+    }
+    return q;
+}
+
+Matrix3D Matrix3D::interpolate(const Matrix3D& a, const Matrix3D& b, double p)
+{
+    const Vector4 qa = a.quaternion(true);
+    Vector4 qb = b.quaternion(true);
+    const double c = dot4(qa, qb);
+    double wa = 1 - p;
+    double wb = p;
+    if (1 - std::fabs(c) > 0.01) {
+        const double angle = std::acos(std::fabs(c));
+        wa = std::sin((1 - p) * angle) / std::sin(angle);
+        wb = std::sin(p * angle) / std::sin(angle);
+    }
+    if (c < 0)
+        qb = scaled(qb, -1);
+    const Vector4 q { float(wa * qa.x + wb * qb.x), float(wa * qa.y + wb * qb.y),
+        float(wa * qa.z + wb * qb.z), float(wa * qa.w + wb * qb.w) };
+    Matrix3D r = fromQuaternion(q);
+    for (int32_t k = 12; k < 15; ++k)
+        r.m[k] = float((1 - p) * a.m[k] + p * b.m[k]);
+    r.m[3] = r.m[7] = r.m[11] = 0;
+    r.m[15] = 1;
+    return r;
+}
+
+bool Matrix3D::pointFrame(Matrix3D& matrix, const Vector4& target, const Vector4& up)
+{
+    Decomposition d;
+    if (!matrix.decompose(d))
+        return false;
+    const Vector4 t = d.translation;
+    if (t.x == target.x && t.y == target.y && t.z == target.z)
+        return false;
+    const Vector4 c1 = column(matrix, 1);
+    const Vector4 c2 = column(matrix, 2);
+    const Vector4& r0 = d.basis[0];
+    const Vector4& r1 = d.basis[1];
+    const Vector4& r2 = d.basis[2];
+    const float sy = d.scale[1];
+    const float sz = d.scale[2];
+
+    // The two shears that Gram-Schmidt took out of columns 1 and 2.
+    Matrix3D k1;
+    const float v = dot3(c1, r0) / sy;
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t c = 0; c < 3; ++c)
+            k1.at(row, c) += v * component(r0, row) * component(r1, c);
+    Matrix3D k2;
+    const float h = dot3(c2, r0);
+    const float l = dot3(c2, r1);
+    const float n = std::sqrt(h * h + l * l) / sz;
+    if (n != 0) {
+        const Vector4 w
+            = scaled({ h * r0.x + l * r1.x, h * r0.y + l * r1.y, h * r0.z + l * r1.z, 0 }, 1 / (sz * n));
+        for (int32_t row = 0; row < 3; ++row)
+            for (int32_t c = 0; c < 3; ++c)
+                k2.at(row, c) += n * component(w, row) * component(r2, c);
+    }
+
+    Vector4 dir = minus(t, target);
+    dir.w = 0;
+    dir = scaled(dir, 1 / length3(dir));
+    Vector4 side = cross(up, dir);
+    const float sideLength = length3(side);
+    if (sideLength == 0)
+        return false;
+    side = scaled(side, 1 / sideLength);
+    if (dot3(side, side) < 1e-5f)
+        return false;
+    const Vector4 u = cross(dir, side);
+
+    Matrix3D rotation;
+    setColumn(rotation, 0, side);
+    setColumn(rotation, 1, u);
+    setColumn(rotation, 2, dir);
+    Matrix3D result = translation(t.x, t.y, t.z);
+    result.prepend(k2);
+    result.prepend(k1);
+    result.prepend(rotation);
+    result.prepend(scaling(d.scale[0], d.scale[1], d.scale[2]));
+    matrix = result;
+    return true;
+}

@@ -1,0 +1,117 @@
+// render/software/surfaces/Surfaces3D.cpp: the least form of the 3D surface
+// helpers: enough for nodes to become three-dimensional, for the chains
+// between 3D nodes to stay unbroken and for world matrices to be computed
+// headless. The 3D layout pass and the drawing of projected surfaces into
+// the raster wait for the cached-surface passes (docs/waits.md).
+#include "render/software/surfaces/Surfaces3D.h"
+
+#include "player/display/DisplayList.h"
+#include "player/display/PerspectiveProjection.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/Surface3DHooks.h"
+#include "player/display/SurfaceTransform3D.h"
+
+namespace {
+
+void ensure3DSurface(SObject* node, CorePlayer* player)
+{
+    if (node->is3DActive())
+        return;
+    RenderTarget* target = node->ensureOwnTarget(player);
+    SurfaceTransform3D* record = target->ensureTransform3D();
+    target->requestedReasons |= RenderTarget::k3DMode;
+    target->stateFlags |= RenderTarget::kTargetChanged;
+    node->invalidate(SObject::kContentChanged);
+    // The 3D matrix starts as the 2D one; the 2D matrix becomes the
+    // identity so that the transform is not applied twice.
+    record->setLocal(Matrix3D::fromMatrix(node->matrix, 1));
+    node->matrix.setIdentity(player);
+}
+
+// Below node: every node that is not 3D, lies under a 3D node and has a 3D
+// descendant becomes 3D. Answers whether the subtree holds a 3D node.
+bool promoteDownward(SObject* node, bool under3D, CorePlayer* player)
+{
+    const bool self3D = node->is3DActive();
+    bool below = false;
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        below = promoteDownward(child, under3D || self3D, player) || below;
+    if (!self3D && under3D && below)
+        ensure3DSurface(node, player);
+    return self3D || below;
+}
+
+void promote3DSurfaces(SObject* node, SObject* ancestor, CorePlayer* player)
+{
+    promoteDownward(node, ancestor != nullptr, player);
+    if (!node->is3DActive() || !ancestor)
+        return;
+    for (SObject* at = node->parent(); at && at != ancestor; at = at->parent())
+        if (!at->is3DActive())
+            ensure3DSurface(at, player);
+}
+
+bool getConcatenatedMatrix3D(const SObject* node, Matrix3D& m, const PerspectiveProjection* projection)
+{
+    const int32_t factor = node->rasterFactor3D();
+    if (node->is3DActive()) {
+        const SObject* parent = node->parent();
+        if (!parent)
+            return false;
+        if (!getConcatenatedMatrix3D(parent, m, projection))
+            return false;
+        m = Matrix3D::multiply(m, node->transform3D()->local);
+        return true;
+    }
+    const MATRIX placement = rasterPlacement(node);
+    if (projection) {
+        // The projection serves the raster the 3D node is drawn into.
+        m = SurfaceTransform3D::chainBase(placement, projection->rasterFactor, *projection);
+    } else {
+        m = Matrix3D::fromMatrix(placement, float(factor) / 20);
+    }
+    return true;
+}
+
+bool getMatrix3D(const SObject* node, Matrix3D& out, const PerspectiveProjection* projection)
+{
+    out = Matrix3D::identity();
+    if (node->parent())
+        return getConcatenatedMatrix3D(node, out, projection);
+    if (!node->is3DActive())
+        return false;
+    out = node->transform3D()->local;
+    const float s = float(node->rasterFactor3D()) / 20;
+    out.scaleColumns(s, s, s);
+    return true;
+}
+
+const Surface3DHooks kHooks {
+    .ensure3DSurface = ensure3DSurface,
+    .promote3DSurfaces = promote3DSurfaces,
+    .getMatrix3D = getMatrix3D,
+};
+
+} // namespace
+
+MATRIX rasterPlacement(const SObject* node)
+{
+    MATRIX composed = node->matrix;
+    const SObject* top = node;
+    for (const SObject* parent = node->parent(); parent; parent = parent->parent()) {
+        MATRIX outer = parent->matrix;
+        MATRIX::concat(composed, outer, &composed);
+        top = parent;
+    }
+    MATRIX stage = top->stageMatrix;
+    if (DisplayList* list = node->displayList())
+        stage = list->getStageMatrix();
+    MATRIX::concat(composed, stage, &composed);
+    return composed;
+}
+
+void installSurfaces3D()
+{
+    Surface3DHooks::install(&kHooks);
+}
