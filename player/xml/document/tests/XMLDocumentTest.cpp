@@ -21,11 +21,6 @@ namespace {
 using platformlib::XMLDocumentDispatch;
 using platformlib::XMLNodeDispatch;
 
-constexpr int32_t kXMLNode = 375;
-constexpr int32_t kXMLDocument = 376;
-constexpr int32_t kXMLParser = 378;
-constexpr int32_t kXMLTag = 379;
-
 class XMLDocumentTest : public PlayerCoreFixture {
 protected:
     XMLDocumentTest()
@@ -57,8 +52,11 @@ protected:
         const Atom made = toplevel->platformClass(number)->construct(int32_t(args.size()), argv.data());
         return static_cast<XMLNodeObject*>(atomPointer<ScriptObject>(made));
     }
-    XMLNodeObject* document() { return construct(kXMLDocument, {}); }
-    XMLNodeObject* element(const char* name) { return construct(kXMLNode, { intToAtom(1), atom(name) }); }
+    XMLNodeObject* document() { return construct(platformlib::classes::XMLDocument, {}); }
+    XMLNodeObject* element(const char* name)
+    {
+        return construct(platformlib::classes::XMLNode, { intToAtom(1), atom(name) });
+    }
     void parse(XMLNodeObject* doc, const char* source)
     {
         callByDispatchId(toplevel, doc, XMLDocumentDispatch::parseXML, atom(source));
@@ -116,7 +114,8 @@ TEST_F(XMLDocumentTest, ANewDocumentIsAnEmptyNamelessElement)
     EXPECT_EQ(fields(doc).nodeName(), nullptr);
     EXPECT_EQ(fields(doc).firstChild(), nullptr);
     EXPECT_EQ(print(doc), "<>");
-    EXPECT_EQ(textOf(toplevel->platformClass(kXMLDocument)->ivtable()->traits()->name()), "XMLDocument");
+    EXPECT_EQ(textOf(toplevel->platformClass(platformlib::classes::XMLDocument)->ivtable()->traits()->name()),
+        "XMLDocument");
 }
 
 TEST_F(XMLDocumentTest, DocumentsPrintAsTheyParse)
@@ -275,7 +274,7 @@ TEST_F(XMLDocumentTest, ANamelessElementPrintsWithoutBrackets)
 
 TEST_F(XMLDocumentTest, EscapeXMLReplacesTheFiveCharacters)
 {
-    ClassClosure* nodeClass = toplevel->platformClass(kXMLNode);
+    ClassClosure* nodeClass = toplevel->platformClass(platformlib::classes::XMLNode);
     auto escape = [&](Atom value) {
         return text(callByDispatchId(toplevel, nodeClass, XMLNodeDispatch::class_escapeXML, value));
     };
@@ -287,10 +286,12 @@ TEST_F(XMLDocumentTest, EscapeXMLReplacesTheFiveCharacters)
 
 TEST_F(XMLDocumentTest, TheTokenizerWrappers)
 {
-    auto* parser = static_cast<XMLParserObject*>(atomPointer<ScriptObject>(
-        toplevel->platformClass(kXMLParser)->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
-    auto* tag = static_cast<XMLTagObject*>(atomPointer<ScriptObject>(
-        toplevel->platformClass(kXMLTag)->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
+    auto* parser = static_cast<XMLParserObject*>(
+        atomPointer<ScriptObject>(toplevel->platformClass(platformlib::classes::XMLParser)
+                                      ->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
+    auto* tag = static_cast<XMLTagObject*>(
+        atomPointer<ScriptObject>(toplevel->platformClass(platformlib::classes::XMLTag)
+                                      ->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
     const Raised early = raised([&] { parser->getNext(tag); });
     EXPECT_EQ(early.className, "TypeError");
     EXPECT_EQ(early.id, 2007);
@@ -314,10 +315,12 @@ TEST_F(XMLDocumentTest, TheTokenizerWrappers)
 // parser reads (freed items are cleared and reused at once).
 TEST_F(XMLDocumentTest, TheTextCutAtANulOutlivesACollectionMidParse)
 {
-    auto* parser = static_cast<XMLParserObject*>(atomPointer<ScriptObject>(
-        toplevel->platformClass(kXMLParser)->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
-    auto* tag = static_cast<XMLTagObject*>(atomPointer<ScriptObject>(
-        toplevel->platformClass(kXMLTag)->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
+    auto* parser = static_cast<XMLParserObject*>(
+        atomPointer<ScriptObject>(toplevel->platformClass(platformlib::classes::XMLParser)
+                                      ->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
+    auto* tag = static_cast<XMLTagObject*>(
+        atomPointer<ScriptObject>(toplevel->platformClass(platformlib::classes::XMLTag)
+                                      ->construct(0, std::vector<Atom> { kNullObjectAtom }.data())));
     static const char16_t kSource[] = u"<!--note--><a x=\"1\"/>\0<b/>";
     // Compatibility bit 7 clear: the parser reads only up to the NUL.
     const uint32_t bits = core()->currentCompatibilityFlags();

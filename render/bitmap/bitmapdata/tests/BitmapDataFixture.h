@@ -21,8 +21,6 @@
 
 namespace tvmplus::player_vm_test {
 
-inline constexpr int32_t kBitmapDataClass = 568;
-
 // Makes CPU surfaces only, as a context without GPU does.
 class MemorySurfaceClient final : public ViewClient {
 public:
@@ -51,7 +49,7 @@ protected:
     BitmapDataObject* bitmap(
         int32_t width, int32_t height, bool transparent = true, uint32_t fill = 0xFFFFFFFF)
     {
-        ClassClosure* type = platformClass(kBitmapDataClass);
+        ClassClosure* type = platformClass(platformlib::classes::BitmapData);
         Atom argv[5] = { type->toAtom(), intToAtom(width), intToAtom(height),
             transparent ? kTrueAtom : kFalseAtom, core()->uintToAtom(fill) };
         return hold(static_cast<BitmapDataObject*>(atomPointer<ScriptObject>(type->construct(4, argv))));

@@ -66,7 +66,7 @@ TEST_F(BitmapDataObjectTest, CloneCopiesPixelsIntoAPlainBitmapData)
     EXPECT_EQ(copy->getHeight(), 2);
     EXPECT_EQ(copy->getPixel32(2, 1), 0xFF00FF00u);
     EXPECT_EQ(copy->getPixel32(0, 0), 0x80FF0000u);
-    EXPECT_EQ(copy->vtable(), platformClass(kBitmapDataClass)->ivtable());
+    EXPECT_EQ(copy->vtable(), platformClass(platformlib::classes::BitmapData)->ivtable());
     // Writing the copy leaves the original alone.
     copy->setPixel32(0, 0, 0);
     EXPECT_EQ(original->getPixel32(0, 0), 0x80FF0000u);
@@ -292,7 +292,8 @@ try {
     tile->setPixel32(0, 0, 0x80FF0000);
     BitmapDataObject* copy = hold(tile->clone());
     EXPECT_NE(copy->traits(), tile->traits());
-    EXPECT_EQ(copy->traits(), platformClass(kBitmapDataClass)->ivtable()->traits()) << "a plain BitmapData";
+    EXPECT_EQ(copy->traits(), platformClass(platformlib::classes::BitmapData)->ivtable()->traits())
+        << "a plain BitmapData";
     EXPECT_EQ(copy->getPixel32(0, 0), 0x80FF0000u);
 } catch (const ScriptException& e) {
     FAIL() << messageOf(e);

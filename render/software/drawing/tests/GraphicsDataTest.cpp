@@ -25,12 +25,6 @@ using platformlib::GraphicsPathSlotsAccess;
 using platformlib::GraphicsStrokeDispatch;
 using platformlib::GraphicsStrokeSlotsAccess;
 
-constexpr int32_t kGraphicsPathCommand = 636;
-constexpr int32_t kGraphicsGradientFill = 639;
-constexpr int32_t kGraphicsPath = 642;
-constexpr int32_t kGraphicsTrianglePath = 643;
-constexpr int32_t kGraphicsStroke = 644;
-
 class GraphicsDataTest : public PlayerCoreFixture {
 protected:
     GraphicsDataTest()
@@ -82,7 +76,7 @@ protected:
 
 TEST_F(GraphicsDataTest, DefaultsOfStrokesAndGradients)
 {
-    GraphicsStrokeSlotsAccess<> stroke(construct(kGraphicsStroke, {}));
+    GraphicsStrokeSlotsAccess<> stroke(construct(platformlib::classes::GraphicsStroke, {}));
     EXPECT_TRUE(std::isnan(stroke.thickness()));
     EXPECT_FALSE(stroke.pixelHinting());
     EXPECT_EQ(textOf(stroke.caps_()), "none");
@@ -91,7 +85,7 @@ TEST_F(GraphicsDataTest, DefaultsOfStrokesAndGradients)
     EXPECT_EQ(stroke.miterLimit(), 3);
     EXPECT_EQ(stroke.fill(), nullptr);
 
-    GraphicsGradientFillSlotsAccess<> gradient(construct(kGraphicsGradientFill, {}));
+    GraphicsGradientFillSlotsAccess<> gradient(construct(platformlib::classes::GraphicsGradientFill, {}));
     EXPECT_EQ(textOf(gradient.type_()), "linear");
     EXPECT_EQ(textOf(gradient.spreadMethod_()), "pad");
     EXPECT_EQ(textOf(gradient.interpolationMethod_()), "rgb");
@@ -109,24 +103,31 @@ TEST_F(GraphicsDataTest, ValidatingPropertiesAcceptTheirWordsAndNameThemselvesOt
         const char* property; // null: accepted
     };
     const Case cases[] = {
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set, "none", nullptr },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set, "reflect", nullptr },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set, "mirror", "spreadMethod" },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set, nullptr, "spreadMethod" },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::type_set, "radial", nullptr },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::type_set, "conic", "type" },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::interpolationMethod_set, "linearRGB",
+        { platformlib::classes::GraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set, "none",
             nullptr },
-        { kGraphicsGradientFill, GraphicsGradientFillDispatch::interpolationMethod_set, "RGB",
-            "interpolationMethod" },
-        { kGraphicsPath, GraphicsPathDispatch::winding_set, "nonZero", nullptr },
-        { kGraphicsPath, GraphicsPathDispatch::winding_set, "odd", "winding" },
-        { kGraphicsStroke, GraphicsStrokeDispatch::caps_set, "square", nullptr },
-        { kGraphicsStroke, GraphicsStrokeDispatch::caps_set, "butt", "caps" },
-        { kGraphicsStroke, GraphicsStrokeDispatch::joints_set, "miter", nullptr },
-        { kGraphicsStroke, GraphicsStrokeDispatch::joints_set, "sharp", "joints" },
-        { kGraphicsStroke, GraphicsStrokeDispatch::scaleMode_set, "horizontal", nullptr },
-        { kGraphicsStroke, GraphicsStrokeDispatch::scaleMode_set, "both", "scaleMode" },
+        { platformlib::classes::GraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set,
+            "reflect", nullptr },
+        { platformlib::classes::GraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set,
+            "mirror", "spreadMethod" },
+        { platformlib::classes::GraphicsGradientFill, GraphicsGradientFillDispatch::spreadMethod_set, nullptr,
+            "spreadMethod" },
+        { platformlib::classes::GraphicsGradientFill, GraphicsGradientFillDispatch::type_set, "radial",
+            nullptr },
+        { platformlib::classes::GraphicsGradientFill, GraphicsGradientFillDispatch::type_set, "conic",
+            "type" },
+        { platformlib::classes::GraphicsGradientFill, GraphicsGradientFillDispatch::interpolationMethod_set,
+            "linearRGB", nullptr },
+        { platformlib::classes::GraphicsGradientFill, GraphicsGradientFillDispatch::interpolationMethod_set,
+            "RGB", "interpolationMethod" },
+        { platformlib::classes::GraphicsPath, GraphicsPathDispatch::winding_set, "nonZero", nullptr },
+        { platformlib::classes::GraphicsPath, GraphicsPathDispatch::winding_set, "odd", "winding" },
+        { platformlib::classes::GraphicsStroke, GraphicsStrokeDispatch::caps_set, "square", nullptr },
+        { platformlib::classes::GraphicsStroke, GraphicsStrokeDispatch::caps_set, "butt", "caps" },
+        { platformlib::classes::GraphicsStroke, GraphicsStrokeDispatch::joints_set, "miter", nullptr },
+        { platformlib::classes::GraphicsStroke, GraphicsStrokeDispatch::joints_set, "sharp", "joints" },
+        { platformlib::classes::GraphicsStroke, GraphicsStrokeDispatch::scaleMode_set, "horizontal",
+            nullptr },
+        { platformlib::classes::GraphicsStroke, GraphicsStrokeDispatch::scaleMode_set, "both", "scaleMode" },
     };
     for (const Case& c : cases) {
         ScriptObject* object = construct(c.cls, {});
@@ -140,7 +141,7 @@ TEST_F(GraphicsDataTest, ValidatingPropertiesAcceptTheirWordsAndNameThemselvesOt
             std::string("Error #2008: Parameter ") + c.property + " must be one of the accepted values.");
     }
     // A refused value leaves the property as it was.
-    ScriptObject* fill = construct(kGraphicsGradientFill, {});
+    ScriptObject* fill = construct(platformlib::classes::GraphicsGradientFill, {});
     raised(
         [&] { callByDispatchId(toplevel, fill, GraphicsGradientFillDispatch::spreadMethod_set, atom("x")); });
     EXPECT_EQ(textOf(GraphicsGradientFillSlotsAccess<>(fill).spreadMethod_()), "pad");
@@ -150,34 +151,37 @@ TEST_F(GraphicsDataTest, ConstructorsRefuseWordsInTheirOrder)
 {
     // Scale mode is checked before caps, caps before joints.
     Raised r = raised([&] {
-        construct(kGraphicsStroke,
+        construct(platformlib::classes::GraphicsStroke,
             { core()->nanAtom(), kFalseAtom, atom("sideways"), atom("butt"), atom("sharp") });
     });
     EXPECT_EQ(r.id, 2008);
     EXPECT_NE(r.message.find("scaleMode"), std::string::npos);
     r = raised([&] {
-        construct(kGraphicsStroke, { core()->nanAtom(), kFalseAtom, atom("none"), atom("butt") });
+        construct(platformlib::classes::GraphicsStroke,
+            { core()->nanAtom(), kFalseAtom, atom("none"), atom("butt") });
     });
     EXPECT_NE(r.message.find("caps"), std::string::npos);
     r = raised([&] {
-        construct(kGraphicsGradientFill,
+        construct(platformlib::classes::GraphicsGradientFill,
             { atom("linear"), kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
                 atom("wrap") });
     });
     EXPECT_NE(r.message.find("spreadMethod"), std::string::npos);
     r = raised([&] {
-        construct(
-            kGraphicsTrianglePath, { kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, atom("front") });
+        construct(platformlib::classes::GraphicsTrianglePath,
+            { kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, atom("front") });
     });
     EXPECT_EQ(r.id, 2008);
     EXPECT_NE(r.message.find("culling"), std::string::npos);
-    r = raised([&] { construct(kGraphicsPath, { kNullObjectAtom, kNullObjectAtom, atom("inside") }); });
+    r = raised([&] {
+        construct(platformlib::classes::GraphicsPath, { kNullObjectAtom, kNullObjectAtom, atom("inside") });
+    });
     EXPECT_NE(r.message.find("winding"), std::string::npos);
 }
 
 TEST_F(GraphicsDataTest, PathBuildersMakeTheirVectorsAndPushCodesAndNumbers)
 {
-    ScriptObject* path = construct(kGraphicsPath, {});
+    ScriptObject* path = construct(platformlib::classes::GraphicsPath, {});
     EXPECT_EQ(GraphicsPathSlotsAccess<>(path).commands(), nullptr);
     callByDispatchId(
         toplevel, path, GraphicsPathDispatch::wideLineTo, core()->doubleToAtom(5), core()->doubleToAtom(6));
@@ -188,7 +192,7 @@ TEST_F(GraphicsDataTest, PathBuildersMakeTheirVectorsAndPushCodesAndNumbers)
     EXPECT_EQ(ints(GraphicsPathSlotsAccess<>(path).commands()), (std::vector<int32_t> { 5, 2 }));
     EXPECT_EQ(numbers(GraphicsPathSlotsAccess<>(path).data()), (std::vector<double> { 0, 0, 5, 6, 1, 2 }));
     // Every builder, and NaN pushed as it is.
-    ScriptObject* all = construct(kGraphicsPath, {});
+    ScriptObject* all = construct(platformlib::classes::GraphicsPath, {});
     const Atom n = core()->doubleToAtom(1);
     callByDispatchId(toplevel, all, GraphicsPathDispatch::moveTo, core()->nanAtom(), n);
     callByDispatchId(toplevel, all, GraphicsPathDispatch::curveTo, n, n, n, n);
@@ -203,7 +207,7 @@ TEST_F(GraphicsDataTest, PathBuildersMakeTheirVectorsAndPushCodesAndNumbers)
 TEST_F(GraphicsDataTest, PathCommandCodes)
 {
     using Codes = platformlib::GraphicsPathCommandClassSlotsAccess<>;
-    Codes codes(toplevel->platformClass(kGraphicsPathCommand));
+    Codes codes(toplevel->platformClass(platformlib::classes::GraphicsPathCommand));
     EXPECT_EQ(codes.NO_OP(), 0);
     EXPECT_EQ(codes.MOVE_TO(), 1);
     EXPECT_EQ(codes.WIDE_LINE_TO(), 5);
