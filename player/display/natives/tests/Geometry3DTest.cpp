@@ -9,6 +9,8 @@
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Point.h"
 #include "gen/platform/Vector3D.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/display/natives/ContainerObject.h"
@@ -21,6 +23,7 @@
 #include "render/software/surfaces/Surfaces3D.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -225,6 +228,27 @@ TEST_F(Geometry3DTest, PerspectiveAndRelativeMatrices)
 }
 
 // --- Matrix3D -------------------------------------------------------------------------------
+
+// The determinant follows the running content's compatibility record: the
+// current rule from content level 10 (its switch set), the older rule below.
+// A row swap, the same in either storage order, tells them apart.
+TEST_F(Geometry3DTest, TheDeterminantRuleFollowsTheCompatibilitySwitch)
+{
+    Matrix3DObject* swap = matrix3D({ 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0 });
+    const struct {
+        int32_t level;
+        double determinant;
+    } cases[] = { { 9, 1 }, { 10, -1 }, { 29, -1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        auto* context = SecurityContext::create(core()->gc(), this, 10);
+        keep(context);
+        PlayerToplevel* content = core()->newToplevel(context, c.level);
+        keep(content);
+        CodeContextFrameGuard running(core(), content->codeContext());
+        EXPECT_NEAR(swap->getDeterminant(), c.determinant, 1e-6);
+    }
+}
 
 TEST_F(Geometry3DTest, Matrix3DRawDataLengths)
 {
