@@ -10,6 +10,7 @@
 #include "gen/platform/Matrix.h"
 #include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/Vector3D.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/AotArithmetic.h"
@@ -392,6 +393,77 @@ void Matrix_setTo(ScriptObject* self, double p_aa, double p_ba, double p_ca, dou
 {
     MethodFrameGuard frame(env);
     setMatrixFields(self, p_aa, p_ba, p_ca, p_da, p_txa, p_tya);
+}
+
+// The row and column copies treat the matrix as the 3 x 3 affine matrix
+// (a c tx / b d ty / 0 0 1). An index outside it changes nothing and never
+// looks at the vector; a null vector raises 1009 only where it is used.
+
+void Matrix_copyRowTo(ScriptObject* self, uint32_t p_row, ScriptObject* p_vector3D, MethodEnv* env)
+{
+    MethodFrameGuard frame(env);
+    if (p_row > 2)
+        return;
+    requireObject(p_vector3D, env);
+    MatrixSlotsAccess<> m(self);
+    Vector3DSlotsAccess<> v(p_vector3D);
+    const double rows[3][3] = { { m.a(), m.c(), m.tx() }, { m.b(), m.d(), m.ty() }, { 0, 0, 1 } };
+    v.setX(rows[p_row][0]);
+    v.setY(rows[p_row][1]);
+    v.setZ(rows[p_row][2]);
+}
+
+void Matrix_copyColumnTo(ScriptObject* self, uint32_t p_column, ScriptObject* p_vector3D, MethodEnv* env)
+{
+    MethodFrameGuard frame(env);
+    if (p_column > 2)
+        return;
+    requireObject(p_vector3D, env);
+    MatrixSlotsAccess<> m(self);
+    Vector3DSlotsAccess<> v(p_vector3D);
+    const double columns[3][3] = { { m.a(), m.b(), 0 }, { m.c(), m.d(), 0 }, { m.tx(), m.ty(), 1 } };
+    v.setX(columns[p_column][0]);
+    v.setY(columns[p_column][1]);
+    v.setZ(columns[p_column][2]);
+}
+
+void Matrix_copyRowFrom(ScriptObject* self, uint32_t p_row, ScriptObject* p_vector3D, MethodEnv* env)
+{
+    MethodFrameGuard frame(env);
+    if (p_row > 1)
+        return; // the fixed row 2 included
+    requireObject(p_vector3D, env);
+    MatrixSlotsAccess<> m(self);
+    Vector3DSlotsAccess<> v(p_vector3D);
+    if (p_row == 0) {
+        m.setA(v.x());
+        m.setC(v.y());
+        m.setTx(v.z());
+    } else {
+        m.setB(v.x());
+        m.setD(v.y());
+        m.setTy(v.z());
+    }
+}
+
+void Matrix_copyColumnFrom(ScriptObject* self, uint32_t p_column, ScriptObject* p_vector3D, MethodEnv* env)
+{
+    MethodFrameGuard frame(env);
+    if (p_column > 2)
+        return;
+    requireObject(p_vector3D, env);
+    MatrixSlotsAccess<> m(self);
+    Vector3DSlotsAccess<> v(p_vector3D);
+    if (p_column == 0) {
+        m.setA(v.x());
+        m.setB(v.y());
+    } else if (p_column == 1) {
+        m.setC(v.x());
+        m.setD(v.y());
+    } else {
+        m.setTx(v.x());
+        m.setTy(v.y());
+    }
 }
 
 // --- Point -----------------------------------------------------------------------------------

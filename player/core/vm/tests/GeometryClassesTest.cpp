@@ -12,6 +12,7 @@
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/Vector3D.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 
@@ -182,6 +183,55 @@ TEST_F(GeometryClassesTest, MatrixInversionConcatenationAndBoxes)
     EXPECT_EQ(text(call(m, MatrixDispatch::toString)), "(a=0, b=2, c=-2, d=0, tx=-6, ty=5)");
     EXPECT_EQ(errorOf([&] { call(m, MatrixDispatch::concat, kNullObjectAtom); }), 1009);
     EXPECT_EQ(text(call(m, MatrixDispatch::toString)), "(a=0, b=2, c=-2, d=0, tx=-6, ty=5)");
+}
+
+// The row and column copies see (a c tx / b d ty / 0 0 1); w is never
+// touched, an index outside the matrix changes nothing and never looks at
+// the vector, and a null vector raises 1009 only where it is used.
+TEST_F(GeometryClassesTest, MatrixRowsAndColumnsCopyThroughVector3D)
+{
+    using platformlib::Vector3DSlotsAccess;
+    ScriptObject* m = matrix({ 1, 2, 3, 4, 5, 6 });
+    ScriptObject* v = make(classes::Vector3D, { 7, 7, 7, 9 });
+    auto read = [&] {
+        Vector3DSlotsAccess<> f(v);
+        return std::vector<double> { f.x(), f.y(), f.z(), f.w() };
+    };
+    const struct {
+        uint32_t id;
+        uint32_t index;
+        std::vector<double> expected;
+    } reads[] = {
+        { MatrixDispatch::copyRowTo, 0, { 1, 3, 5, 9 } },
+        { MatrixDispatch::copyRowTo, 1, { 2, 4, 6, 9 } },
+        { MatrixDispatch::copyRowTo, 2, { 0, 0, 1, 9 } },
+        { MatrixDispatch::copyColumnTo, 0, { 1, 2, 0, 9 } },
+        { MatrixDispatch::copyColumnTo, 1, { 3, 4, 0, 9 } },
+        { MatrixDispatch::copyColumnTo, 2, { 5, 6, 1, 9 } },
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.index);
+        call(m, c.id, core()->uintToAtom(c.index), v->toAtom());
+        EXPECT_EQ(read(), c.expected);
+    }
+    call(m, MatrixDispatch::copyRowTo, core()->uintToAtom(3), v->toAtom());
+    EXPECT_EQ(read(), (std::vector<double> { 5, 6, 1, 9 })) << "row 3 changes nothing";
+
+    Vector3DSlotsAccess<>(v).setX(10);
+    Vector3DSlotsAccess<>(v).setY(20);
+    Vector3DSlotsAccess<>(v).setZ(30);
+    call(m, MatrixDispatch::copyRowFrom, core()->uintToAtom(1), v->toAtom());
+    EXPECT_EQ(text(call(m, MatrixDispatch::toString)), "(a=1, b=10, c=3, d=20, tx=5, ty=30)");
+    call(m, MatrixDispatch::copyRowFrom, core()->uintToAtom(2), v->toAtom());
+    EXPECT_EQ(text(call(m, MatrixDispatch::toString)), "(a=1, b=10, c=3, d=20, tx=5, ty=30)")
+        << "the fixed row";
+    call(m, MatrixDispatch::copyColumnFrom, core()->uintToAtom(2), v->toAtom());
+    EXPECT_EQ(text(call(m, MatrixDispatch::toString)), "(a=1, b=10, c=3, d=20, tx=10, ty=20)");
+
+    EXPECT_EQ(
+        errorOf([&] { call(m, MatrixDispatch::copyRowTo, core()->uintToAtom(0), kNullObjectAtom); }), 1009);
+    EXPECT_EQ(
+        errorOf([&] { call(m, MatrixDispatch::copyColumnFrom, core()->uintToAtom(5), kNullObjectAtom); }), 0);
 }
 
 TEST_F(GeometryClassesTest, ColorTransformColourAndConcatenation)
