@@ -30,6 +30,7 @@ using platformlib::PointDispatch;
 using platformlib::PointSlotsAccess;
 using platformlib::RectangleDispatch;
 using platformlib::RectangleSlotsAccess;
+using platformlib::Vector3DSlotsAccess;
 
 namespace {
 
