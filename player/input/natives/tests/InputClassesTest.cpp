@@ -172,6 +172,9 @@ TEST_F(InputClassesTest, ConstantClasses)
         { platformlib::classes::KeyboardType, "KEYPAD", "keypad" },
         { platformlib::classes::GesturePhase, "ALL", "all" },
         { platformlib::classes::TouchEventIntent, "ERASER", "eraser" },
+        { platformlib::classes::MouseCursor, "IBEAM", "ibeam" },
+        { platformlib::classes::SoftKeyboardTrigger, "USER_TRIGGERED", "userTriggered" },
+        { platformlib::classes::ThrottleType, "RESUME", "resume" },
     };
     for (const auto& c : texts)
         EXPECT_EQ(text(staticOf(c.index, c.name)), c.value) << c.name;
