@@ -51,6 +51,7 @@ TEST_F(OtherTextClassesTest, EnumerationConstants)
     for (const auto& c : strings)
         EXPECT_EQ(text(staticOf(c.classNumber, c.name)), c.value) << c.name;
     EXPECT_EQ(numberOf(staticOf(classes::HTMLQMVCapability, "ERROR_INSTALLED_PLAYER_TOO_OLD")), 3222);
+    EXPECT_EQ(numberOf(staticOf(classes::HTMLPDFCapability, "ERROR_CANNOT_LOAD_READER")), 3204);
 }
 
 TEST_F(OtherTextClassesTest, ValueClassesHoldTheirArguments)
@@ -157,6 +158,22 @@ TEST_F(OtherTextClassesTest, AnUncaughtPageExceptionCopiesItsStackTraceOnce)
     const Atom plain = make(classes::HTMLUncaughtScriptExceptionEvent, { number(3) });
     EXPECT_TRUE(atomIsNull(get(plain, "stackTrace")));
     EXPECT_EQ(numberOf(get(call(plain, "clone"), "exceptionValue")), 3);
+}
+
+// Without the device-font services a font knows nothing, the device lists
+// no fonts, and registering a font class only checks its argument.
+TEST_F(OtherTextClassesTest, FontsAnswerNothingWithoutDeviceFonts)
+{
+    const Atom font = make(classes::Font);
+    EXPECT_TRUE(atomIsNull(get(font, "fontName")));
+    EXPECT_TRUE(atomIsNull(get(font, "fontType")));
+    EXPECT_EQ(call(font, "hasGlyphs", { str("a")->toAtom() }), kFalseAtom);
+    const Atom fontClass = type(classes::Font)->toAtom();
+    const Atom list = call(fontClass, "enumerateFonts", { kTrueAtom });
+    ASSERT_TRUE(atomIsObject(list));
+    EXPECT_EQ(numberOf(get(list, "length")), 0);
+    EXPECT_EQ(raised([&] { call(fontClass, "registerFont", { fontClass }); }), 0) << lastMessage;
+    EXPECT_EQ(raised([&] { call(fontClass, "registerFont", { kNullObjectAtom }); }), 2007);
 }
 
 TEST_F(OtherTextClassesTest, ScriptCannotMakeAStaticText)
