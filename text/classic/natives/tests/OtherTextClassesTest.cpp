@@ -164,12 +164,16 @@ TEST_F(OtherTextClassesTest, AnUncaughtPageExceptionCopiesItsStackTraceOnce)
 // no fonts, and registering a font class only checks its argument.
 TEST_F(OtherTextClassesTest, FontsAnswerNothingWithoutDeviceFonts)
 {
-    const Atom font = make(classes::Font);
+    Atom font = kNullObjectAtom;
+    ASSERT_EQ(raised([&] { font = make(classes::Font); }), 0) << lastMessage;
     EXPECT_TRUE(atomIsNull(get(font, "fontName")));
     EXPECT_TRUE(atomIsNull(get(font, "fontType")));
-    EXPECT_EQ(call(font, "hasGlyphs", { str("a")->toAtom() }), kFalseAtom);
+    Atom glyphs = kTrueAtom;
+    EXPECT_EQ(raised([&] { glyphs = call(font, "hasGlyphs", { str("a")->toAtom() }); }), 0) << lastMessage;
+    EXPECT_EQ(glyphs, kFalseAtom);
     const Atom fontClass = type(classes::Font)->toAtom();
-    const Atom list = call(fontClass, "enumerateFonts", { kTrueAtom });
+    Atom list = kNullObjectAtom;
+    EXPECT_EQ(raised([&] { list = call(fontClass, "enumerateFonts", { kTrueAtom }); }), 0) << lastMessage;
     ASSERT_TRUE(atomIsObject(list));
     EXPECT_EQ(numberOf(get(list, "length")), 0);
     EXPECT_EQ(raised([&] { call(fontClass, "registerFont", { fontClass }); }), 0) << lastMessage;
