@@ -13,7 +13,8 @@ GraphicsObject* GraphicsObject::graphicsOf(DisplayObjectObject* owner, GraphicsO
     if (slot)
         return slot;
     Atom argv[1] = { kNullObjectAtom };
-    ClassClosure* graphicsClass = static_cast<PlayerToplevel*>(owner->toplevel())->platformClass(platformlib::classes::Graphics);
+    ClassClosure* graphicsClass
+        = static_cast<PlayerToplevel*>(owner->toplevel())->platformClass(platformlib::classes::Graphics);
     auto* made = atomPointer<GraphicsObject>(graphicsClass->construct(0, argv));
     owner->gc()->writeBarrier(made, &made->m_owner, owner);
     owner->gc()->writeBarrier(owner, &slot, made);

@@ -72,7 +72,8 @@ public:
     void cubicCurveTo(double controlX1, double controlY1, double controlX2, double controlY2, double anchorX,
         double anchorY);
     void drawRect(double x, double y, double width, double height);
-    void drawRoundRect(double x, double y, double width, double height, double ellipseWidth, double ellipseHeight);
+    void drawRoundRect(
+        double x, double y, double width, double height, double ellipseWidth, double ellipseHeight);
     void drawRoundRectComplex(double x, double y, double width, double height, double topLeftRadius,
         double topRightRadius, double bottomLeftRadius, double bottomRightRadius);
     void endFill();

@@ -4,6 +4,7 @@
 // as the accepted literal, "" for any other word, or null for null.
 #include "player/display/natives/GraphicsObject.h"
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/GraphicsEndFill.h"
 #include "gen/platform/GraphicsPath.h"
 #include "gen/platform/GraphicsSolidFill.h"
@@ -17,7 +18,6 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
-#include "gen/builtin/BuiltinBlock.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -90,8 +90,7 @@ ScriptObject* newVectorOf(PlayerToplevel* toplevel, uint32_t elementClass, uint3
     return vectors->newTypedVector(toplevel->getBuiltinClass(elementClass), length);
 }
 
-template <typename T>
-const T* pointerTo(const std::optional<T>& value)
+template <typename T> const T* pointerTo(const std::optional<T>& value)
 {
     return value ? &*value : nullptr;
 }
@@ -152,14 +151,16 @@ void GraphicsObject::gradient(bool isLine, String* type, ArrayObject* colors, Ar
             wordOf(interpolationMethod), focalPointRatio));
 }
 
-void GraphicsObject::beginGradientFill(String* type, ArrayObject* colors, ArrayObject* alphas, ArrayObject* ratios,
-    ScriptObject* matrix, String* spreadMethod, String* interpolationMethod, double focalPointRatio)
+void GraphicsObject::beginGradientFill(String* type, ArrayObject* colors, ArrayObject* alphas,
+    ArrayObject* ratios, ScriptObject* matrix, String* spreadMethod, String* interpolationMethod,
+    double focalPointRatio)
 {
     gradient(false, type, colors, alphas, ratios, matrix, spreadMethod, interpolationMethod, focalPointRatio);
 }
 
-void GraphicsObject::lineGradientStyle(String* type, ArrayObject* colors, ArrayObject* alphas, ArrayObject* ratios,
-    ScriptObject* matrix, String* spreadMethod, String* interpolationMethod, double focalPointRatio)
+void GraphicsObject::lineGradientStyle(String* type, ArrayObject* colors, ArrayObject* alphas,
+    ArrayObject* ratios, ScriptObject* matrix, String* spreadMethod, String* interpolationMethod,
+    double focalPointRatio)
 {
     gradient(true, type, colors, alphas, ratios, matrix, spreadMethod, interpolationMethod, focalPointRatio);
 }
@@ -219,11 +220,12 @@ void GraphicsObject::drawRect(double x, double y, double width, double height)
 void GraphicsObject::drawRoundRect(
     double x, double y, double width, double height, double ellipseWidth, double ellipseHeight)
 {
-    raise(toplevel(), graphics::drawRoundRect(drawingNode(), x, y, width, height, ellipseWidth, ellipseHeight));
+    raise(
+        toplevel(), graphics::drawRoundRect(drawingNode(), x, y, width, height, ellipseWidth, ellipseHeight));
 }
 
-void GraphicsObject::drawRoundRectComplex(double x, double y, double width, double height, double topLeftRadius,
-    double topRightRadius, double bottomLeftRadius, double bottomRightRadius)
+void GraphicsObject::drawRoundRectComplex(double x, double y, double width, double height,
+    double topLeftRadius, double topRightRadius, double bottomLeftRadius, double bottomRightRadius)
 {
     raise(toplevel(),
         graphics::drawRoundRectComplex(drawingNode(), x, y, width, height, topLeftRadius, topRightRadius,
@@ -239,16 +241,19 @@ void GraphicsObject::drawPath(ScriptObject* commands, ScriptObject* data, String
 {
     const auto codes = intsOf(commands);
     const auto numbers = numbersOf(data);
-    raise(toplevel(), graphics::drawPath(drawingNode(), pointerTo(codes), pointerTo(numbers), wordOf(winding)));
+    raise(
+        toplevel(), graphics::drawPath(drawingNode(), pointerTo(codes), pointerTo(numbers), wordOf(winding)));
 }
 
-void GraphicsObject::drawTriangles(ScriptObject* vertices, ScriptObject* indices, ScriptObject* uvtData, String* culling)
+void GraphicsObject::drawTriangles(
+    ScriptObject* vertices, ScriptObject* indices, ScriptObject* uvtData, String* culling)
 {
     const auto points = numbersOf(vertices);
     const auto order = intsOf(indices);
     const auto uvt = numbersOf(uvtData);
     raise(toplevel(),
-        graphics::drawTriangles(drawingNode(), pointerTo(points), pointerTo(order), pointerTo(uvt), wordOf(culling)));
+        graphics::drawTriangles(
+            drawingNode(), pointerTo(points), pointerTo(order), pointerTo(uvt), wordOf(culling)));
 }
 
 void GraphicsObject::copyFrom(GraphicsObject* sourceGraphics)
@@ -268,7 +273,8 @@ void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
         return top->platformClass(cls)->construct(int32_t(args.size() - 1), args.data());
     };
     auto append = [&](Atom value) { result->setUintProperty(result->getLengthProperty(), value); };
-    for (const graphics::GraphicsDataItem& item : graphics::readGraphicsData(drawingNode(), player(), recurse)) {
+    for (const graphics::GraphicsDataItem& item :
+        graphics::readGraphicsData(drawingNode(), player(), recurse)) {
         switch (item.kind) {
         case graphics::GraphicsDataItem::kSolidFill:
             append(make(platformlib::classes::GraphicsSolidFill,
@@ -291,10 +297,13 @@ void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
         }
         case graphics::GraphicsDataItem::kPath: {
             const Atom winding = core()->newStringLatin1(item.winding.c_str())->toAtom();
-            const Atom path = make(platformlib::classes::GraphicsPath, { kNullObjectAtom, kNullObjectAtom, winding });
+            const Atom path
+                = make(platformlib::classes::GraphicsPath, { kNullObjectAtom, kNullObjectAtom, winding });
             platformlib::GraphicsPathSlotsAccess<> access(atomPointer<ScriptObject>(path));
-            auto* codes = static_cast<IntVectorObject*>(newVectorOf(top, builtinlib::classes::int_, uint32_t(item.commands.size())));
-            auto* numbers = static_cast<DoubleVectorObject*>(newVectorOf(top, builtinlib::classes::Number, uint32_t(item.data.size())));
+            auto* codes = static_cast<IntVectorObject*>(
+                newVectorOf(top, builtinlib::classes::int_, uint32_t(item.commands.size())));
+            auto* numbers = static_cast<DoubleVectorObject*>(
+                newVectorOf(top, builtinlib::classes::Number, uint32_t(item.data.size())));
             for (size_t i = 0; i < item.commands.size(); ++i)
                 codes->store(uint32_t(i), item.commands[i]);
             for (size_t i = 0; i < item.data.size(); ++i)
