@@ -18,6 +18,8 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -54,26 +56,27 @@ std::optional<std::vector<double>> numbersOf(TvmCore* core, ArrayObject* array)
     return out;
 }
 
-std::optional<std::vector<double>> numbersOf(ScriptObject* vector)
+// A script vector's elements (the binding checked its type), none for null.
+template <typename Vector, typename Element>
+std::optional<std::vector<Element>> elementsOf(ScriptObject* vector)
 {
     if (!vector)
         return std::nullopt;
-    auto* v = static_cast<DoubleVectorObject*>(vector);
-    std::vector<double> out(v->getLength());
+    auto* v = static_cast<Vector*>(vector);
+    std::vector<Element> out(v->getLength());
     for (uint32_t i = 0; i < out.size(); ++i)
         out[i] = v->element(i);
     return out;
 }
 
+std::optional<std::vector<double>> numbersOf(ScriptObject* vector)
+{
+    return elementsOf<DoubleVectorObject, double>(vector);
+}
+
 std::optional<std::vector<int32_t>> intsOf(ScriptObject* vector)
 {
-    if (!vector)
-        return std::nullopt;
-    auto* v = static_cast<IntVectorObject*>(vector);
-    std::vector<int32_t> out(v->getLength());
-    for (uint32_t i = 0; i < out.size(); ++i)
-        out[i] = v->element(i);
-    return out;
+    return elementsOf<IntVectorObject, int32_t>(vector);
 }
 
 std::optional<graphics::ScriptMatrix> matrixOf(ScriptObject* matrix)
@@ -267,6 +270,7 @@ void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
 {
     if (!result)
         return;
+    VHgc::TelemetrySpan span(gc()->telemetry(), ".tx.readGraphicsData");
     PlayerToplevel* top = static_cast<PlayerToplevel*>(toplevel());
     auto make = [&](int32_t cls, std::vector<Atom> args) {
         args.insert(args.begin(), kNullObjectAtom);

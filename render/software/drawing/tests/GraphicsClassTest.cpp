@@ -332,6 +332,22 @@ TEST_F(GraphicsClassTest, ErrorsComeBeforeAnythingIsRecorded)
     }
 }
 
+TEST_F(GraphicsClassTest, CopyFromTakesTheSourceDrawingOrNone)
+{
+    ScriptObject* other = construct(classes::Shape, {});
+    keep(other);
+    ScriptObject* otherGraphics = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, other, platformlib::ShapeDispatch::graphics_get));
+    callByDispatchId(toplevel, otherGraphics, GraphicsDispatch::drawRect, n(0), n(0), n(5), n(5));
+    EXPECT_EQ(call(GraphicsDispatch::copyFrom, otherGraphics->toAtom()), 0);
+    EXPECT_EQ(kinds(), (std::vector<uint8_t> { kDrawMove, kDrawLine, kDrawLine, kDrawLine, kDrawLine }));
+    // A deep copy: clearing the source leaves the copy.
+    callByDispatchId(toplevel, otherGraphics, GraphicsDispatch::clear);
+    EXPECT_EQ(records().size(), 5u);
+    EXPECT_EQ(call(GraphicsDispatch::copyFrom, kNullObjectAtom), 0);
+    EXPECT_EQ(node()->vectorDrawing(), nullptr);
+}
+
 TEST_F(GraphicsClassTest, AGraphicsWithoutOwnerIgnoresEveryCommand)
 {
     ScriptObject* loose = construct(classes::Graphics, {});
