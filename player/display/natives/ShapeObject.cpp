@@ -10,6 +10,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
+#include "player/display/natives/GraphicsObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -48,6 +49,18 @@ ShapeObject::ShapeObject(VTable* vtable, ScriptObject* delegate)
     // No movie to take the placeholder from: a node without a character.
     if (!node())
         attachDetachedNode();
+}
+
+bool ShapeObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    DisplayObjectObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_graphics);
+    return false;
+}
+
+GraphicsObject* ShapeObject::getGraphics()
+{
+    return GraphicsObject::graphicsOf(this, m_graphics);
 }
 
 void ShapeObject::raiseIfPlaceholderRefused()

@@ -11,6 +11,7 @@
 
 namespace tvmplus {
 
+class GraphicsObject;
 class ShapeObject;
 
 class ShapeClass final : public ClassClosure {
@@ -25,6 +26,12 @@ public:
 class ShapeObject : public DisplayObjectObject {
 public:
     ShapeObject(VTable* vtable, ScriptObject* delegate);
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    // The shape's Graphics, made on first use; it draws into the node's
+    // drawing buffer.
+    GraphicsObject* getGraphics();
 
     // The calling movie defined the placeholder's id as a character of
     // another kind: the object has no node, and its script constructor
@@ -39,6 +46,7 @@ public:
 
 private:
     bool m_placeholderRefused = false;
+    GraphicsObject* m_graphics = nullptr;
 };
 
 } // namespace tvmplus

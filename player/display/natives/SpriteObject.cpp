@@ -12,6 +12,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
 #include "player/display/SObjectScriptQueries.h"
+#include "player/display/natives/GraphicsObject.h"
 #include "player/display/natives/SpriteDrag.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
@@ -65,7 +66,13 @@ bool SpriteObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     ContainerObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_hitArea);
+    gc->traceObjectPointer(m_graphics);
     return false;
+}
+
+GraphicsObject* SpriteObject::getGraphics()
+{
+    return GraphicsObject::graphicsOf(this, m_graphics);
 }
 
 void SpriteObject::setButtonMode(bool value)

@@ -18,6 +18,7 @@ struct SObjectScriptQueries;
 
 namespace tvmplus {
 
+class GraphicsObject;
 class SpriteObject;
 
 // The class object of Sprite, and the base of its subclasses' (MovieClip).
@@ -47,6 +48,9 @@ public:
     void startTouchDrag(int32_t touchPointID, bool lockCenter, ScriptObject* bounds);
     void stopTouchDrag(int32_t touchPointID);
     DisplayObjectObject* getDropTarget();
+    // The sprite's Graphics, made on first use; it draws into the node's
+    // drawing buffer.
+    GraphicsObject* getGraphics();
     // Gives every child without a script object its object and, unless the
     // player made its name up, the property of its instance name.
     void constructChildren();
@@ -67,6 +71,7 @@ private:
     uint32_t m_spriteFlags = 0;
     bool m_useHandCursor = true;
     SpriteObject* m_hitArea = nullptr;
+    GraphicsObject* m_graphics = nullptr;
 };
 
 } // namespace tvmplus
