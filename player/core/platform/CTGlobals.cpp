@@ -72,7 +72,8 @@ CTGlobals::~CTGlobals()
 
 void CTGlobals::setSettingsHost(const char* host)
 {
-    m_settingsRoot = std::string("https://") + host;
+    m_settingsHost = host;
+    m_settingsRoot = "https://" + m_settingsHost;
     m_settingsUrl = m_settingsRoot + "/vexaplayer/";
 }
 

@@ -120,6 +120,8 @@ public:
     void setHeapHardLimit(uint64_t pages) { m_heapHardLimit = pages; }
     const std::string& settingsUrl() const { return m_settingsUrl; }
     const std::string& settingsRoot() const { return m_settingsRoot; }
+    // The settings server's host: the runtime maker's web host.
+    const std::string& settingsHost() const { return m_settingsHost; }
     // Makes host the settings server: "https://<host>/vexaplayer/" and
     // "https://<host>".
     void setSettingsHost(const char* host);
@@ -257,6 +259,7 @@ private:
     uint64_t m_heapHardLimit = 0;
     std::string m_settingsUrl;
     std::string m_settingsRoot;
+    std::string m_settingsHost;
     uint32_t m_capabilityValue = 40;
     TRandomFast m_random;
     double m_startTime = 0;

@@ -399,33 +399,53 @@ void Matrix_setTo(ScriptObject* self, double p_aa, double p_ba, double p_ca, dou
 // The row and column copies treat the matrix as the 3 x 3 affine matrix
 // (a c tx / b d ty / 0 0 1). An index outside it changes nothing and never
 // looks at the vector; a null vector raises 1009 only where it is used.
+namespace {
+
+using AffineSetter = void (MatrixSlotsAccess<>::*)(double);
+// The writable entries: the first two rows (row 2 is fixed).
+constexpr AffineSetter kAffineSetters[2][3] = {
+    { &MatrixSlotsAccess<>::setA, &MatrixSlotsAccess<>::setC, &MatrixSlotsAccess<>::setTx },
+    { &MatrixSlotsAccess<>::setB, &MatrixSlotsAccess<>::setD, &MatrixSlotsAccess<>::setTy },
+};
+
+double affineAt(MatrixSlotsAccess<>& m, uint32_t row, uint32_t column)
+{
+    const double rows[3][3] = { { m.a(), m.c(), m.tx() }, { m.b(), m.d(), m.ty() }, { 0, 0, 1 } };
+    return rows[row][column];
+}
+
+// Vector components 0 to 2 (x, y, z).
+double componentOf(Vector3DSlotsAccess<>& v, uint32_t i)
+{
+    return i == 0 ? v.x() : i == 1 ? v.y() : v.z();
+}
+
+// v.x, v.y, v.z from entries (row, column) of a row (byRow) or a column.
+void copyLineTo(ScriptObject* self, uint32_t index, bool byRow, ScriptObject* vector, MethodEnv* env)
+{
+    if (index > 2)
+        return;
+    requireObject(vector, env);
+    MatrixSlotsAccess<> m(self);
+    Vector3DSlotsAccess<> v(vector);
+    auto at = [&](uint32_t i) { return byRow ? affineAt(m, index, i) : affineAt(m, i, index); };
+    v.setX(at(0));
+    v.setY(at(1));
+    v.setZ(at(2));
+}
+
+} // namespace
 
 void Matrix_copyRowTo(ScriptObject* self, uint32_t p_row, ScriptObject* p_vector3D, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    if (p_row > 2)
-        return;
-    requireObject(p_vector3D, env);
-    MatrixSlotsAccess<> m(self);
-    Vector3DSlotsAccess<> v(p_vector3D);
-    const double rows[3][3] = { { m.a(), m.c(), m.tx() }, { m.b(), m.d(), m.ty() }, { 0, 0, 1 } };
-    v.setX(rows[p_row][0]);
-    v.setY(rows[p_row][1]);
-    v.setZ(rows[p_row][2]);
+    copyLineTo(self, p_row, true, p_vector3D, env);
 }
 
 void Matrix_copyColumnTo(ScriptObject* self, uint32_t p_column, ScriptObject* p_vector3D, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
-    if (p_column > 2)
-        return;
-    requireObject(p_vector3D, env);
-    MatrixSlotsAccess<> m(self);
-    Vector3DSlotsAccess<> v(p_vector3D);
-    const double columns[3][3] = { { m.a(), m.b(), 0 }, { m.c(), m.d(), 0 }, { m.tx(), m.ty(), 1 } };
-    v.setX(columns[p_column][0]);
-    v.setY(columns[p_column][1]);
-    v.setZ(columns[p_column][2]);
+    copyLineTo(self, p_column, false, p_vector3D, env);
 }
 
 void Matrix_copyRowFrom(ScriptObject* self, uint32_t p_row, ScriptObject* p_vector3D, MethodEnv* env)
@@ -436,15 +456,8 @@ void Matrix_copyRowFrom(ScriptObject* self, uint32_t p_row, ScriptObject* p_vect
     requireObject(p_vector3D, env);
     MatrixSlotsAccess<> m(self);
     Vector3DSlotsAccess<> v(p_vector3D);
-    if (p_row == 0) {
-        m.setA(v.x());
-        m.setC(v.y());
-        m.setTx(v.z());
-    } else {
-        m.setB(v.x());
-        m.setD(v.y());
-        m.setTy(v.z());
-    }
+    for (uint32_t column = 0; column < 3; ++column)
+        (m.*kAffineSetters[p_row][column])(componentOf(v, column));
 }
 
 void Matrix_copyColumnFrom(ScriptObject* self, uint32_t p_column, ScriptObject* p_vector3D, MethodEnv* env)
@@ -455,16 +468,8 @@ void Matrix_copyColumnFrom(ScriptObject* self, uint32_t p_column, ScriptObject* 
     requireObject(p_vector3D, env);
     MatrixSlotsAccess<> m(self);
     Vector3DSlotsAccess<> v(p_vector3D);
-    if (p_column == 0) {
-        m.setA(v.x());
-        m.setB(v.y());
-    } else if (p_column == 1) {
-        m.setC(v.x());
-        m.setD(v.y());
-    } else {
-        m.setTx(v.x());
-        m.setTy(v.y());
-    }
+    for (uint32_t row = 0; row < 2; ++row)
+        (m.*kAffineSetters[row][p_column])(componentOf(v, row));
 }
 
 // --- Point -----------------------------------------------------------------------------------

@@ -54,13 +54,12 @@ graphics::BitmapLookup resolveBitmapFill(tvmplus::ScriptObject* object)
 {
     if (!object)
         return { graphics::BitmapLookup::kNull, nullptr };
-    bool hasPixels = false;
-    SBitmapCore* core = bitmapOf(object, &hasPixels);
-    if (!asBitmapData(object))
+    tvmplus::BitmapDataObject* bitmapData = asBitmapData(object);
+    if (!bitmapData)
         return { graphics::BitmapLookup::kNotBitmapData, nullptr };
-    if (!hasPixels || !core)
+    if (bitmapData->isDisposed() || !bitmapData->bitmapCore())
         return { graphics::BitmapLookup::kDisposed, nullptr };
-    return { graphics::BitmapLookup::kFound, core };
+    return { graphics::BitmapLookup::kFound, bitmapData->bitmapCore() };
 }
 
 } // namespace

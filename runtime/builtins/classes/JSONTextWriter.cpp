@@ -149,11 +149,11 @@ JSONTextWriter::FixedMember JSONTextWriter::fixedMember(const Traits* traits, co
 const JSONTextWriter::ClassToJSON& JSONTextWriter::classToJSON(const Traits* traits)
 {
     ClassToJSON& entry = m_classToJSON[(reinterpret_cast<uintptr_t>(traits) >> 4) % m_classToJSON.size()];
-    if (entry.traits != traits || entry.tx3 == FixedMember::Unknown) {
+    if (entry.traits != traits) {
         // Filled only once both lookups are done: an ambiguous binding
         // raises from the lookup, and the next value asks again.
-        ClassToJSON fresh { traits, fixedMember(traits, &m_toJSONTx3), fixedMember(traits, &m_toJSONPublic) };
-        entry = fresh;
+        entry
+            = ClassToJSON { traits, fixedMember(traits, &m_toJSONTx3), fixedMember(traits, &m_toJSONPublic) };
     }
     return entry;
 }

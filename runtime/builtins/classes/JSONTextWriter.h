@@ -61,13 +61,13 @@ private:
     // What a class's fixed members say of a toJSON name: a readable member,
     // none that may be read (a binding that names nothing readable, or a
     // name no dynamic property can have), or "ask the dynamic properties".
-    enum class FixedMember : uint8_t { Unknown, Readable, None, Dynamic };
+    enum class FixedMember : uint8_t { Readable, None, Dynamic };
     // Fixed bindings never change once a class is built, so the writer
     // looks each class up once per name (a small direct-mapped cache).
     struct ClassToJSON {
-        const Traits* traits = nullptr;
-        FixedMember tx3 = FixedMember::Unknown;
-        FixedMember publicName = FixedMember::Unknown;
+        const Traits* traits = nullptr; // null: an empty slot
+        FixedMember tx3 = FixedMember::None;
+        FixedMember publicName = FixedMember::None;
     };
 
     struct Block;

@@ -38,11 +38,7 @@ constexpr SharedObjectFolder kFolders[]
 std::string makerHostOf(CorePlayer* player)
 {
     CTGlobals* globals = player ? player->globals() : nullptr;
-    if (!globals)
-        return {};
-    const std::string& root = globals->settingsRoot();
-    const size_t scheme = root.find("://");
-    return scheme == std::string::npos ? root : root.substr(scheme + 3);
+    return globals ? globals->settingsHost() : std::string();
 }
 
 bool startsWithHttps(const char* url)
