@@ -116,6 +116,11 @@ struct RasterRecordHooks {
     // it was.
     void (*setGradient)(RColor* color, const GradientFill& gradient, bool translucent);
     void (*setBitmap)(RColor* color, const BitmapFill& bitmap, bool translucent);
+    // A gradient or bitmap fill read back as what set it (type, spread,
+    // interpolation, focal point, matrix and stops; core, type and matrix):
+    // false when the fill is not of that kind.
+    bool (*readGradient)(const RColor* color, GradientFill* gradient);
+    bool (*readBitmap)(const RColor* color, BitmapFill* bitmap);
     // The mask kind: covers, paints nothing, translucent.
     void (*setMask)(RColor* color);
     void (*buildCache)(RColor* color, ScanlineRasterizer* raster);

@@ -7,10 +7,12 @@
 #pragma once
 
 class BitmapDataCore;
+class CorePlayer;
 class SBitmapCore;
 
 namespace tvmplus {
 
+class PlayerToplevel;
 class ScriptObject;
 
 struct BitmapDataHooks {
@@ -20,6 +22,9 @@ struct BitmapDataHooks {
     // The core of a BitmapData as the bitmap display nodes draw it, and
     // whether it still has pixels; null when the object is no BitmapData.
     SBitmapCore* (*bitmapOf)(ScriptObject* object, bool* hasPixels);
+    // A new BitmapData showing the pixels of bitmap (a library bitmap or
+    // another BitmapData's core), as a drawing's bitmap fill reads back.
+    ScriptObject* (*newBitmapDataOver)(PlayerToplevel* toplevel, CorePlayer* player, SBitmapCore* bitmap);
 
     static const BitmapDataHooks* get();
     static void install(const BitmapDataHooks* hooks);

@@ -18,6 +18,10 @@
 class CorePlayer;
 class SObject;
 
+namespace graphics {
+struct GraphicsFillData;
+} // namespace graphics
+
 namespace tvmplus {
 
 class ArrayObject;
@@ -84,6 +88,9 @@ public:
 
 private:
     SObject* drawingNode() const;
+    // The script object of a fill read back (null when a bitmap fill's
+    // pixels cannot be shown by a BitmapData).
+    Atom newFillObject(const graphics::GraphicsFillData& fill);
     CorePlayer* player() const;
     void gradient(bool isLine, String* type, ArrayObject* colors, ArrayObject* alphas, ArrayObject* ratios,
         ScriptObject* matrix, String* spreadMethod, String* interpolationMethod, double focalPointRatio);

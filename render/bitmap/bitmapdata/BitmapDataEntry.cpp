@@ -48,6 +48,17 @@ SBitmapCore* bitmapOf(tvmplus::ScriptObject* object, bool* hasPixels)
     return bitmapData ? bitmapData->bitmapCore() : nullptr;
 }
 
+tvmplus::ScriptObject* newBitmapDataOver(
+    tvmplus::PlayerToplevel* toplevel, CorePlayer* player, SBitmapCore* bitmap)
+{
+    auto* source = dynamic_cast<BitmapDataCore*>(bitmap);
+    auto* core = source ? new BitmapDataCore(player, source, true) : new BitmapDataCore(player, bitmap);
+    tvmplus::BitmapDataObject* object = tvmplus::BitmapDataObject::wrapCore(toplevel, core);
+    // The construction's own reference goes; the object's stays.
+    core->removeUser(nullptr);
+    return object;
+}
+
 // A drawing's bitmap fill: null, not a BitmapData (a Bitmap is not one
 // here), disposed, or its core.
 graphics::BitmapLookup resolveBitmapFill(tvmplus::ScriptObject* object)
@@ -68,7 +79,7 @@ void installBitmapData()
 {
     static const BitmapUserHooks users { countsUsers, addUser, removeUser };
     BitmapUserHooks::install(&users);
-    static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf };
+    static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf, newBitmapDataOver };
     tvmplus::BitmapDataHooks::install(&objects);
     graphics::setBitmapResolver(resolveBitmapFill);
 }

@@ -55,13 +55,6 @@ VectorDrawing* drawingOf(SObject* node)
     return node->ensureVectorDrawing();
 }
 
-GraphicsDataItem item(GraphicsDataItem::Kind kind)
-{
-    GraphicsDataItem out;
-    out.kind = kind;
-    return out;
-}
-
 } // namespace
 
 int32_t toTwips(double pixels)
@@ -281,93 +274,6 @@ void copyFrom(SObject* node, SObject* source)
         return;
     VectorDrawing* from = source ? source->vectorDrawing() : nullptr;
     node->installVectorDrawing(from ? from->clone(node) : nullptr);
-}
-
-std::vector<GraphicsDataItem> readGraphicsData(SObject* node, CorePlayer* player, bool recurse)
-{
-    std::vector<GraphicsDataItem> out;
-    if (!node)
-        return out;
-    const RasterRecordHooks* hooks = rasterRecordHooks();
-    if (!hooks)
-        return out;
-    GraphicsDataCapture capture;
-    TransformState identity;
-    identity.matrix.setIdentity(player);
-    collectGraphicsData(node, player, identity, recurse, &capture);
-    size_t style = 0;
-    size_t point = 0;
-    bool stroke = false;
-    bool hasFill = false;
-    // The path item of the current run in out, if it has a fill.
-    size_t path = SIZE_MAX;
-    auto endRun = [&]() {
-        if (stroke)
-            out.push_back(item(GraphicsDataItem::kStroke));
-        else if (hasFill)
-            out.push_back(item(GraphicsDataItem::kEndFill));
-    };
-    size_t command = 0;
-    while (point < capture.points.size()) {
-        const SPOINT p = capture.points[point];
-        if (p.x == GraphicsDataCapture::kRunMarker && point + 1 < capture.points.size()) {
-            endRun();
-            const SPOINT rule = capture.points[point + 1];
-            point += 2;
-            stroke = false;
-            hasFill = false;
-            path = SIZE_MAX;
-            if (style >= capture.styles.size())
-                break;
-            ColorFields fields;
-            hooks->readColor(capture.styles[style++], &fields);
-            if (fields.kind != kFillSolid)
-                continue; // the run of a fill this reading does not describe is skipped
-            GraphicsDataItem fill;
-            const uint32_t alpha = fields.channels.alpha;
-            auto straight = [&](uint32_t c) {
-                return alpha && alpha < 255 ? std::min<uint32_t>(c * 255 / alpha, 255) : c;
-            };
-            fill.color = straight(fields.channels.red) << 16 | straight(fields.channels.green) << 8
-                | straight(fields.channels.blue);
-            fill.alpha = alpha / 255.0;
-            hasFill = true;
-            if (rule.y != 0) {
-                GraphicsDataItem strokeItem = item(GraphicsDataItem::kStroke);
-                strokeItem.thickness = rule.y / 20.0;
-                strokeItem.hasFill = true;
-                strokeItem.color = fill.color;
-                strokeItem.alpha = fill.alpha;
-                out.push_back(strokeItem);
-                stroke = true;
-            } else {
-                out.push_back(fill);
-            }
-            GraphicsDataItem pathItem = item(GraphicsDataItem::kPath);
-            pathItem.winding = rule.x == 1 ? "evenOdd" : "nonZero";
-            out.push_back(pathItem);
-            path = out.size() - 1;
-            continue;
-        }
-        if (command >= capture.commands.size())
-            break;
-        const uint8_t code = capture.commands[command++];
-        const size_t points = code == GraphicsDataCapture::kCurveTo ? 2 : 1;
-        for (size_t k = 0; k < points && point < capture.points.size(); ++k, ++point) {
-            if (path == SIZE_MAX)
-                continue;
-            out[path].data.push_back(capture.points[point].x / 20.0);
-            out[path].data.push_back(capture.points[point].y / 20.0);
-        }
-        if (path != SIZE_MAX)
-            out[path].commands.push_back(code);
-    }
-    if (stroke)
-        out.push_back(item(GraphicsDataItem::kStroke));
-    if (hasFill)
-        out.push_back(item(GraphicsDataItem::kEndFill));
-    endGraphicsDataCapture(node, player, recurse);
-    return out;
 }
 
 } // namespace graphics

@@ -84,15 +84,36 @@ GraphicsError drawTriangles(SObject* node, const std::vector<double>* vertices,
 // or has none).
 void copyFrom(SObject* node, SObject* source);
 
-// One element of what readGraphicsData yields, in order.
-struct GraphicsDataItem {
-    enum Kind : uint8_t { kSolidFill, kPath, kStroke, kEndFill };
-    Kind kind = kSolidFill;
-    // Solid fill: non-premultiplied 0xRRGGBB and alpha 0..1.
+// A fill as readGraphicsData describes it.
+struct GraphicsFillData {
+    enum Kind : uint8_t { kSolid, kGradient, kBitmap };
+    Kind kind = kSolid;
+    // Solid: non-premultiplied 0xRRGGBB and alpha 0..1.
     uint32_t color = 0;
     double alpha = 1;
+    // Gradient: "linear" or "radial", "pad", "reflect" or "repeat", "rgb"
+    // or "linearRGB"; per stop 0xAARRGGBB, alpha 0..1 and ratio.
+    const char* type = "linear";
+    const char* spreadMethod = "pad";
+    const char* interpolationMethod = "rgb";
+    double focalPointRatio = 0;
+    std::vector<uint32_t> colors;
+    std::vector<double> alphas;
+    std::vector<int32_t> ratios;
+    // Gradient and bitmap: the fill's matrix in pixels (a, b, c, d, tx, ty).
+    double matrix[6] = { 1, 0, 0, 1, 0, 0 };
+    // Bitmap: the pixels the fill draws.
+    SBitmapCore* bitmap = nullptr;
+};
+
+// One element of what readGraphicsData yields, in order.
+struct GraphicsDataItem {
+    enum Kind : uint8_t { kFill, kPath, kStroke, kEndFill };
+    Kind kind = kFill;
+    // A fill, or the fill of a stroke that carries one (hasFill).
+    GraphicsFillData fill;
     // Stroke: thickness in pixels (0 for a default stroke that ends one)
-    // and whether it carries the fill before it.
+    // and whether it carries the fill.
     double thickness = 0;
     bool hasFill = false;
     // Path: "evenOdd" or "nonZero", commands 1 move, 2 line, 3 curve, data

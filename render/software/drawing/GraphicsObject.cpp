@@ -5,16 +5,20 @@
 #include "player/display/natives/GraphicsObject.h"
 
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/GraphicsBitmapFill.h"
 #include "gen/platform/GraphicsEndFill.h"
+#include "gen/platform/GraphicsGradientFill.h"
 #include "gen/platform/GraphicsPath.h"
 #include "gen/platform/GraphicsSolidFill.h"
 #include "gen/platform/GraphicsStroke.h"
 #include "gen/platform/Matrix.h"
+#include "player/core/vm/BitmapDataHooks.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "render/software/drawing/BitmapSource.h"
 #include "render/software/drawing/GraphicsNatives.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
@@ -266,6 +270,53 @@ void GraphicsObject::copyFrom(GraphicsObject* sourceGraphics)
     graphics::copyFrom(drawingNode(), source);
 }
 
+Atom GraphicsObject::newFillObject(const graphics::GraphicsFillData& fill)
+{
+    PlayerToplevel* top = static_cast<PlayerToplevel*>(toplevel());
+    TvmCore* vm = core();
+    auto make = [&](int32_t cls, std::vector<Atom> args) {
+        args.insert(args.begin(), kNullObjectAtom);
+        return top->platformClass(cls)->construct(int32_t(args.size() - 1), args.data());
+    };
+    auto matrix = [&]() {
+        std::vector<Atom> args;
+        for (double element : fill.matrix)
+            args.push_back(vm->doubleToAtom(element));
+        return make(platformlib::classes::Matrix, args);
+    };
+    switch (fill.kind) {
+    case graphics::GraphicsFillData::kSolid:
+        return make(platformlib::classes::GraphicsSolidFill,
+            { vm->uintToAtom(fill.color), vm->doubleToAtom(fill.alpha) });
+    case graphics::GraphicsFillData::kGradient: {
+        ArrayObject* colors = arrayClassOf(top)->newArray();
+        ArrayObject* alphas = arrayClassOf(top)->newArray();
+        ArrayObject* ratios = arrayClassOf(top)->newArray();
+        for (size_t i = 0; i < fill.colors.size(); ++i) {
+            colors->push(vm->uintToAtom(fill.colors[i]));
+            alphas->push(vm->doubleToAtom(fill.alphas[i]));
+            ratios->push(intToAtom(fill.ratios[i]));
+        }
+        auto word = [&](const char* text) { return vm->newStringLatin1(text)->toAtom(); };
+        return make(platformlib::classes::GraphicsGradientFill,
+            { word(fill.type), colors->toAtom(), alphas->toAtom(), ratios->toAtom(), matrix(),
+                word(fill.spreadMethod), word(fill.interpolationMethod),
+                vm->doubleToAtom(fill.focalPointRatio) });
+    }
+    case graphics::GraphicsFillData::kBitmap: {
+        const BitmapDataHooks* hooks = BitmapDataHooks::get();
+        ScriptObject* pixels = hooks && hooks->newBitmapDataOver
+            ? hooks->newBitmapDataOver(top, player(), fill.bitmap)
+            : nullptr;
+        if (!pixels)
+            return kNullObjectAtom;
+        // repeat and smooth keep their defaults.
+        return make(platformlib::classes::GraphicsBitmapFill, { pixels->toAtom(), matrix() });
+    }
+    }
+    return kNullObjectAtom;
+}
+
 void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
 {
     if (!result)
@@ -280,9 +331,9 @@ void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
     for (const graphics::GraphicsDataItem& item :
         graphics::readGraphicsData(drawingNode(), player(), recurse)) {
         switch (item.kind) {
-        case graphics::GraphicsDataItem::kSolidFill:
-            append(make(platformlib::classes::GraphicsSolidFill,
-                { core()->uintToAtom(item.color), core()->doubleToAtom(item.alpha) }));
+        case graphics::GraphicsDataItem::kFill:
+            if (const Atom fill = newFillObject(item.fill); atomIsObject(fill))
+                append(fill);
             break;
         case graphics::GraphicsDataItem::kEndFill:
             append(make(platformlib::classes::GraphicsEndFill, {}));
@@ -292,9 +343,8 @@ void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
             if (item.hasFill) {
                 platformlib::GraphicsStrokeSlotsAccess<> access(atomPointer<ScriptObject>(stroke));
                 access.setThickness(item.thickness);
-                const Atom fill = make(platformlib::classes::GraphicsSolidFill,
-                    { core()->uintToAtom(item.color), core()->doubleToAtom(item.alpha) });
-                access.setFill(atomPointer<ScriptObject>(fill));
+                const Atom fill = newFillObject(item.fill);
+                access.setFill(atomIsObject(fill) ? atomPointer<ScriptObject>(fill) : nullptr);
             }
             append(stroke);
             break;

@@ -65,6 +65,10 @@ struct BitmapFillData : BitmapFillSource {
     // after mip selection).
     SBitmapCore* original = nullptr;
     BitmapMatrix given;
+    // The fill style's own matrix (bitmap pixels to the shape's twips) and
+    // type, kept for reading the drawing back.
+    MATRIX style;
+    uint8_t styleType = 0x40;
     BitmapMatrix matrix;
     BitmapDirectSampler direct = nullptr;
     BitmapSampler sampler = nullptr;

@@ -220,8 +220,41 @@ void setBitmap(RColor* color, const BitmapFill& b, bool translucent)
     const uint8_t flags = (b.type & 1) ? BitmapFillData::kClamp : 0;
     const bool smoothing = (b.type & 2) == 0;
     color->setBitmap(b.colorTransform.flags ? &b.colorTransform : nullptr, core, m, flags, smoothing);
+    if (BitmapFillData* data = color->bitmapData()) {
+        data->style = b.matrix;
+        data->styleType = b.type;
+    }
     if (translucent)
         color->compositing = 1;
+}
+
+bool readGradient(const RColor* color, GradientFill* out)
+{
+    const GradientData* g = color->gradientData();
+    if (!g)
+        return false;
+    out->type = uint8_t(g->code);
+    out->spread = g->spread();
+    out->interpolation = g->interpolation();
+    out->focalPoint = g->focal;
+    out->matrix = g->matrix;
+    out->count = g->stops.count;
+    for (int i = 0; i < g->stops.count; ++i) {
+        out->ratios[i] = g->stops.ratios[i];
+        out->colors[i] = g->stops.colours[i];
+    }
+    return true;
+}
+
+bool readBitmap(const RColor* color, BitmapFill* out)
+{
+    const BitmapFillData* b = color->bitmapData();
+    if (!b || !b->original)
+        return false;
+    out->type = b->styleType;
+    out->core = b->original;
+    out->matrix = b->style;
+    return true;
 }
 
 void setMask(RColor* color)
@@ -255,7 +288,7 @@ bool addShape(ScanlineRasterizer* raster, REdge* edges, RColor* fills)
 void installDisplayRecords()
 {
     static const RasterRecordHooks hooks { newEdge, readEdge, freeEdges, linkEdge, newColor, readColor,
-        freeColors, setLayerOrder, setSolid, setGradient, setBitmap, setMask, buildCache, fillBounds,
-        unscaleMatrix, addShape };
+        freeColors, setLayerOrder, setSolid, setGradient, setBitmap, readGradient, readBitmap, setMask,
+        buildCache, fillBounds, unscaleMatrix, addShape };
     setRasterRecordHooks(&hooks);
 }

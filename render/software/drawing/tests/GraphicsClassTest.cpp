@@ -5,8 +5,11 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/BitmapData.h"
 #include "gen/platform/Graphics.h"
+#include "gen/platform/GraphicsBitmapFill.h"
+#include "gen/platform/GraphicsGradientFill.h"
 #include "gen/platform/GraphicsPath.h"
 #include "gen/platform/GraphicsStroke.h"
+#include "gen/platform/Matrix.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Shape.h"
 #include "gen/platform/Sprite.h"
@@ -432,6 +435,73 @@ TEST_F(GraphicsClassTest, ReadGraphicsDataMakesGraphicsDataObjects)
     EXPECT_TRUE(toplevel->platformClass(classes::GraphicsEndFill)
                     ->isInstance(items->getUintProperty(items->getLength() - 1)));
     EXPECT_EQ(codes->getLength() > 0 ? codes->element(0) : -1, 1); // the run starts with a move
+}
+
+TEST_F(GraphicsClassTest, ReadGraphicsDataDescribesGradientAndBitmapFills)
+{
+    installSoftwareRaster();
+    node()->setFlag(SObject::kVisible, true);
+    // A 100 x 50 gradient box at (10, 20).
+    ScriptObject* box
+        = construct(classes::Matrix, { n(100 / 1638.4), n(0), n(0), n(50 / 1638.4), n(60), n(45) });
+    ASSERT_EQ(call(GraphicsDispatch::beginGradientFill, s("linear"), array({ 0xFF0000, 0x0000FF }),
+                  array({ 1, 0.5 }), array({ 0, 255 }), box->toAtom(), s("reflect"), s("linearRGB"), n(0)),
+        0)
+        << message;
+    call(GraphicsDispatch::drawRect, n(10), n(20), n(100), n(50));
+    call(GraphicsDispatch::endFill);
+    ScriptObject* pixels
+        = construct(classes::BitmapData, { n(4), n(2), kFalseAtom, core()->uintToAtom(0xFF336699) });
+    ScriptObject* place = construct(classes::Matrix, { n(1), n(0), n(0), n(1), n(200), n(30) });
+    ASSERT_EQ(call(GraphicsDispatch::beginBitmapFill, pixels->toAtom(), place->toAtom()), 0) << message;
+    call(GraphicsDispatch::drawRect, n(200), n(30), n(4), n(2));
+    call(GraphicsDispatch::endFill);
+
+    const Atom read = callByDispatchId(toplevel, graphics, GraphicsDispatch::readGraphicsData);
+    auto* items = static_cast<ObjectVectorObject*>(atomPointer<ScriptObject>(read));
+    auto item = [&](uint32_t i) { return atomPointer<ScriptObject>(items->getUintProperty(i)); };
+    // Each fill, its path, its end.
+    ASSERT_EQ(items->getLength(), 6u);
+    ASSERT_TRUE(toplevel->platformClass(classes::GraphicsGradientFill)->isInstance(item(0)->toAtom()));
+    ASSERT_TRUE(toplevel->platformClass(classes::GraphicsBitmapFill)->isInstance(item(3)->toAtom()));
+
+    platformlib::GraphicsGradientFillSlotsAccess<> gradient(item(0));
+    EXPECT_EQ(textOf(gradient.type_()), "linear");
+    EXPECT_EQ(textOf(gradient.spreadMethod_()), "reflect");
+    EXPECT_EQ(textOf(gradient.interpolationMethod_()), "linearRGB");
+    EXPECT_EQ(gradient.focalPointRatio(), 0);
+    auto element
+        = [&](ArrayObject* list, uint32_t i) { return core()->atomToNumber(list->getUintProperty(i)); };
+    // Each colour keeps its stop's alpha in the top byte.
+    EXPECT_EQ(uint32_t(element(gradient.colors(), 0)), 0xFFFF0000u);
+    EXPECT_EQ(uint32_t(element(gradient.colors(), 1)) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_NEAR(element(gradient.alphas(), 1), 0.5, 0.01);
+    EXPECT_EQ(element(gradient.alphas(), 1) * 255, double(uint32_t(element(gradient.colors(), 1)) >> 24));
+    EXPECT_EQ(element(gradient.ratios(), 1), 255);
+    platformlib::MatrixSlotsAccess<> gradientBox(gradient.matrix());
+    EXPECT_NEAR(gradientBox.a(), 100 / 1638.4, 1e-4);
+    EXPECT_NEAR(gradientBox.d(), 50 / 1638.4, 1e-4);
+    EXPECT_EQ(gradientBox.tx(), 60);
+    EXPECT_EQ(gradientBox.ty(), 45);
+
+    // A new BitmapData over the same pixels, placed where the fill was.
+    platformlib::GraphicsBitmapFillSlotsAccess<> bitmap(item(3));
+    ASSERT_TRUE(atomIsObject(bitmap.bitmapData()));
+    ScriptObject* shown = atomPointer<ScriptObject>(bitmap.bitmapData());
+    EXPECT_NE(shown, pixels);
+    EXPECT_EQ(
+        core()->atomToNumber(callByDispatchId(toplevel, shown, platformlib::BitmapDataDispatch::width_get)),
+        4);
+    EXPECT_EQ(uint32_t(core()->atomToNumber(callByDispatchId(
+                  toplevel, shown, platformlib::BitmapDataDispatch::getPixel32, intToAtom(3), intToAtom(1)))),
+        0xFF336699u);
+    platformlib::MatrixSlotsAccess<> placed(bitmap.matrix());
+    EXPECT_NEAR(placed.a(), 1, 1e-4);
+    EXPECT_NEAR(placed.b(), 0, 1e-4);
+    EXPECT_EQ(placed.tx(), 200);
+    EXPECT_EQ(placed.ty(), 30);
+    EXPECT_TRUE(bitmap.repeat());
+    EXPECT_FALSE(bitmap.smooth());
 }
 
 } // namespace

@@ -208,10 +208,10 @@ TEST_F(GraphicsNativesTest, ReadGraphicsDataGivesEachFillItsPath)
     graphics::endFill(node);
     const std::vector<graphics::GraphicsDataItem> items = graphics::readGraphicsData(node, player(), true);
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].kind, graphics::GraphicsDataItem::kSolidFill);
-    EXPECT_NEAR(items[0].alpha, 0.5, 0.01);
-    EXPECT_NEAR(double((items[0].color >> 16) & 0xFF), 0x33, 2);
-    EXPECT_NEAR(double(items[0].color & 0xFF), 0x99, 2);
+    EXPECT_EQ(items[0].kind, graphics::GraphicsDataItem::kFill);
+    EXPECT_NEAR(items[0].fill.alpha, 0.5, 0.01);
+    EXPECT_NEAR(double((items[0].fill.color >> 16) & 0xFF), 0x33, 2);
+    EXPECT_NEAR(double(items[0].fill.color & 0xFF), 0x99, 2);
     EXPECT_EQ(items[1].kind, graphics::GraphicsDataItem::kPath);
     EXPECT_EQ(items[1].winding, "evenOdd");
     EXPECT_EQ(items[1].commands, (std::vector<int32_t> { 1, 2, 2, 2 }));
