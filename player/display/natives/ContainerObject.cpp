@@ -29,6 +29,8 @@ constexpr int32_t kNotAChild = 2025;
 constexpr int32_t kChildOfDescendant = 2150;
 constexpr int32_t kLegacyMovieMoved = 2180;
 constexpr int32_t kStageAsChild = 3783;
+// The sandbox verdict of a caller that may not reach a child: plain refusal.
+constexpr int32_t kSandboxAccess = 2;
 // Content from this version on may not move a placed legacy movie.
 constexpr int kLegacyMoviesPinnedFrom = 10;
 
@@ -103,11 +105,32 @@ SObject* ContainerObject::childNodeAt(int32_t index)
 DisplayObjectObject* ContainerObject::removeChildAt(int32_t index)
 {
     SObject* child = childNodeAt(index);
-    DisplayObjectObject* object = child ? DisplayObjectObject::of(child->scriptObject()) : nullptr;
+    DisplayObjectObject* object = childForCaller(child, "removeChildAt", true);
     if (!object)
         return nullptr;
     corePlayer()->removeChild(child, true);
     child->freeSubtreeEdges();
+    return object;
+}
+
+DisplayObjectObject* ContainerObject::childObjectAt(int32_t index)
+{
+    SObject* child = childNodeAt(index);
+    return child ? DisplayObjectObject::of(child->scriptObject()) : nullptr;
+}
+
+DisplayObjectObject* ContainerObject::childForCaller(SObject* child, const char* api, bool needsContext)
+{
+    // SecurityError 2000 when no script code is running.
+    const SecurityContext* caller = playerToplevel()->currentSecurityContext();
+    DisplayObjectObject* object = child ? DisplayObjectObject::of(child->scriptObject()) : nullptr;
+    if (!caller || !object)
+        return nullptr;
+    const SecurityContext* own = object->securityContext();
+    if (!own)
+        return needsContext ? nullptr : object;
+    if (!object->accessibleTo(caller))
+        playerToplevel()->throwSandboxViolation(kSandboxAccess, api, caller->getUrl(), own->getUrl());
     return object;
 }
 
@@ -145,8 +168,9 @@ int32_t ContainerObject::getNumChildren()
 
 DisplayObjectObject* ContainerObject::getChildAt(int32_t index)
 {
-    SObject* child = childNodeAt(index);
-    return child ? DisplayObjectObject::of(child->scriptObject()) : nullptr;
+    if (!playerToplevel()->currentSecurityContext())
+        return nullptr;
+    return childForCaller(childNodeAt(index), "getChildAt", false);
 }
 
 int32_t ContainerObject::chainIndexOf(SObject* child)
@@ -204,7 +228,7 @@ DisplayObjectObject* ContainerObject::getChildByName(String* name)
     const std::string_view text(wanted.c_str());
     for (SObject* child = node()->firstChild(); child; child = child->nextSibling())
         if (child->hasTextName() && child->name().resolved().stringValue()->utf8() == text)
-            return DisplayObjectObject::of(child->scriptObject());
+            return childForCaller(child, "getChildByName", true);
     return nullptr;
 }
 
@@ -297,7 +321,7 @@ void ContainerObject::stopAllMovieClips()
         }
         positions.push_back(p + 1);
         // Subtrees of content the caller may not reach are left running.
-        auto* child = dynamic_cast<ContainerObject*>(current->getChildAt(p));
+        auto* child = dynamic_cast<ContainerObject*>(current->childObjectAt(p));
         if (child && child->accessibleTo(caller)) {
             positions.push_back(0);
             current = child;

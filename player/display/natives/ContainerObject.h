@@ -42,6 +42,9 @@ public:
     // Stops every MovieClip of the subtree, this one included, each after
     // its children.
     void stopAllMovieClips();
+    // The script object at index without a security check, for the
+    // player's own walks; RangeError 2006 outside the children.
+    DisplayObjectObject* childObjectAt(int32_t index);
     bool getMouseChildren() const { return (m_flags & kMouseChildren) != 0; }
     void setMouseChildren(bool value);
 
@@ -50,6 +53,12 @@ private:
     // first four and the ancestor check when withIndex.
     void checkAddable(DisplayObjectObject* child, bool withIndex, int32_t index);
     SObject* childNodeAt(int32_t index);
+    // The script object of child as a method named api hands it out:
+    // SecurityError 2000 when no script code runs; null when the caller has
+    // no security context, or without a script object (or, when needsContext,
+    // the object's own context); a sandbox violation naming api when the
+    // caller may not reach it.
+    DisplayObjectObject* childForCaller(SObject* child, const char* api, bool needsContext);
     int32_t chainIndexOf(SObject* child);
     void moveChild(SObject* child, int32_t index);
     // The display objects whose shapes lie under point, in hit order.

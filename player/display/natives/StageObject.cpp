@@ -679,9 +679,8 @@ DisplayObjectObject* StageObject::addChildAt(DisplayObjectObject* child, int32_t
 
 DisplayObjectObject* StageObject::removeChildAt(int32_t index)
 {
-    DisplayObjectObject* child = index >= 0 && index < ContainerObject::getNumChildren()
-        ? ContainerObject::getChildAt(index)
-        : nullptr;
+    DisplayObjectObject* child
+        = index >= 0 && index < ContainerObject::getNumChildren() ? childObjectAt(index) : nullptr;
     if (child)
         checkChildAccess(child, "Stage.removeChildAt");
     return ContainerObject::removeChildAt(index);
@@ -692,8 +691,8 @@ void StageObject::swapChildrenAt(int32_t index1, int32_t index2)
     const int32_t count = ContainerObject::getNumChildren();
     if (index1 < 0 || index1 >= count || index2 < 0 || index2 >= count)
         return;
-    checkChildAccess(ContainerObject::getChildAt(index1), "Stage.swapChildrenAt");
-    checkChildAccess(ContainerObject::getChildAt(index2), "Stage.swapChildrenAt");
+    checkChildAccess(childObjectAt(index1), "Stage.swapChildrenAt");
+    checkChildAccess(childObjectAt(index2), "Stage.swapChildrenAt");
     ContainerObject::swapChildrenAt(index1, index2);
 }
 

@@ -8,17 +8,25 @@
 #include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"
 #include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
 
 class DisplayNativesTest : public DisplayObjectsFixture {
 protected:
+    // The calls run as code of the test's content: the child getters hand
+    // out nothing to a caller without a security context.
+    DisplayNativesTest()
+        : m_asContent(core(), toplevel->codeContext())
+    {
+    }
     ContainerObject* sprite() { return make<ContainerObject>(platformlib::classes::Sprite); }
     DisplayObjectObject* shape() { return make(platformlib::classes::Shape); }
     static std::string names(ContainerObject* container)
@@ -40,6 +48,9 @@ protected:
         object->setName(str(name));
         return object;
     }
+
+private:
+    CodeContextFrameGuard m_asContent;
 };
 
 TEST_F(DisplayNativesTest, ConstructionBindsANodeBothWays)
@@ -281,6 +292,63 @@ TEST_F(DisplayNativesTest, RemovalsFollowTheIndices)
     EXPECT_EQ(container->getNumChildren(), 0);
 }
 
+TEST_F(DisplayNativesTest, ChildGettersCheckTheCallersAccess)
+{
+    ContainerObject* container = sprite();
+    container->addChild(named("mine"));
+    // A child made by content of another domain.
+    const int otherDomain = 0;
+    auto* context = SecurityContext::create(core()->gc(), &otherDomain, 10);
+    keep(context);
+    context->setUrl("http://stranger.example/x.qmv");
+    PlayerToplevel* stranger = core()->newToplevel(context, 100);
+    keep(stranger);
+    ContainerObject* theirs = nullptr;
+    {
+        CodeContextFrameGuard asStranger(core(), stranger->codeContext());
+        theirs = sprite();
+    }
+    theirs->setName(str("theirs"));
+    container->addChild(theirs);
+
+    std::string message;
+    const struct {
+        const char* api;
+        std::function<void()> call;
+    } refused[] = {
+        { "getChildAt", [&] { container->getChildAt(1); } },
+        { "getChildByName", [&] { container->getChildByName(str("theirs")); } },
+        { "removeChildAt", [&] { container->removeChildAt(1); } },
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(raised(c.call, &message), 2193) << c.api;
+        EXPECT_NE(message.find(c.api), std::string::npos) << message;
+        EXPECT_NE(message.find("http://stranger.example/x.qmv"), std::string::npos) << message;
+    }
+    EXPECT_EQ(container->getNumChildren(), 2) << "a refused removal removes nothing";
+    // The stranger reaches its own child, and the walks of the player reach every child.
+    {
+        CodeContextFrameGuard asStranger(core(), stranger->codeContext());
+        EXPECT_EQ(container->getChildAt(1), theirs);
+    }
+    EXPECT_EQ(container->childObjectAt(1), theirs);
+    EXPECT_EQ(textOf(container->getChildAt(0)->getName()), "mine");
+}
+
+TEST_F(DisplayNativesTest, ChildGettersNeedRunningCode)
+{
+    ContainerObject* container = sprite();
+    container->addChild(named("A"));
+    // Above the fixture's content frame: no code is running.
+    CodeContextFrameGuard noCode(core(), nullptr);
+    EXPECT_EQ(raised([&] { container->getChildAt(0); }), 2000);
+    EXPECT_EQ(raised([&] { container->getChildByName(str("A")); }), 2000);
+    EXPECT_EQ(raised([&] { container->removeChildAt(0); }), 2000);
+    EXPECT_EQ(container->getNumChildren(), 1);
+    // The removal checks its index first.
+    EXPECT_EQ(raised([&] { container->removeChildAt(1); }), 2006);
+}
+
 TEST_F(DisplayNativesTest, HitTestsByBoundsIncludeTheEdges)
 {
     ContainerObject* a = sprite();
@@ -422,7 +490,11 @@ TEST_F(DisplayNativesTest, ObjectsOfOtherContentAreOutOfReach)
     SecurityContext* here = SecurityContext::create(core()->gc(), &kHere, 10);
     SecurityContext* sameDomain = SecurityContext::create(core()->gc(), &kHere, 10);
     SecurityContext* there = SecurityContext::create(core()->gc(), &kThere, 10);
-    DisplayObjectObject* object = shape();
+    DisplayObjectObject* object = nullptr;
+    {
+        CodeContextFrameGuard noCode(core(), nullptr);
+        object = shape();
+    }
     EXPECT_EQ(object->securityContext(), nullptr) << "made outside script code";
     const struct {
         SecurityContext* owner;

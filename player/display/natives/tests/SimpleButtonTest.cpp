@@ -83,8 +83,8 @@ TEST_F(SimpleButtonTest, StatesFromTheRecords)
     auto* over = static_cast<ContainerObject*>(button->getOverState());
     ASSERT_TRUE(isSprite(over));
     ASSERT_EQ(over->getNumChildren(), 2);
-    EXPECT_EQ(over->getChildAt(0)->node()->character()->id, 2);
-    EXPECT_EQ(over->getChildAt(1)->node()->character()->id, 3);
+    EXPECT_EQ(over->childObjectAt(0)->node()->character()->id, 2);
+    EXPECT_EQ(over->childObjectAt(1)->node()->character()->id, 3);
 
     for (DisplayObjectObject* empty : { button->getDownState(), button->getHitTestState() }) {
         ASSERT_TRUE(isSprite(empty));

@@ -284,7 +284,10 @@ TEST_F(StageTest, StrangersMeetTheOwnerCheck)
     EXPECT_EQ(stage->getChildIndex(owned), index);
     EXPECT_EQ(raisedAsStranger([&] { stage->swapChildrenAt(0, 99); }), 0) << "no child: nothing";
     EXPECT_EQ(raisedAsStranger([&] { stage->removeChildAt(99); }), 2006);
+    // The owner's content takes it off.
+    CodeContextFrameGuard asOwner(core(), toplevel->codeContext());
     EXPECT_EQ(raised([&] { stage->removeChildAt(index); }), 0);
+    EXPECT_EQ(stage->getNumChildren(), index);
 }
 
 TEST_F(StageTest, InvalidateSendsRenderToListenersOnTheStage)
