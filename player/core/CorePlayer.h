@@ -914,6 +914,8 @@ public:
         // May throw a script error (ScriptException).
         virtual void flushAll() = 0;
         virtual void destroyAll() = 0;
+        // The per-frame pass (flags 2); may throw a script error.
+        virtual void service(uint32_t /*flags*/) { }
     };
     void setSharedObjectList(SharedObjectList* list) { m_sharedObjects = list; }
     SharedObjectList* sharedObjectList() const { return m_sharedObjects; }

@@ -265,9 +265,17 @@ void CorePlayer::runFrameStep(FrameStep step)
         notifyLoadedMovies();
         break;
     case FrameStep::SharedObjects:
+        if (m_sharedObjects) {
+            auto service = [this] { m_sharedObjects->service(2); };
+            if (m_vmBinding)
+                m_vmBinding->runReportingErrors(service, true);
+            else
+                service();
+        }
+        break;
     case FrameStep::PolicyFiles:
-        // The shared-object pass and the policy files are served by their
-        // owners' per-frame operations, which run here in this order.
+        // The policy files are served by their manager's per-frame
+        // operation.
         break;
     case FrameStep::Buttons:
         // Buttons and roll targets follow content that moves under a still

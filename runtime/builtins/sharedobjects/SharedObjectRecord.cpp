@@ -29,6 +29,11 @@ SharedObject::SharedObject(SharedObjectList& list, SharedObjectPaths paths, std:
 {
     if (!m_name.empty() && m_name[0] == '/')
         m_name.erase(0, 1);
+    // A remote object sends at most once a frame of the root movie at first.
+    if (CorePlayer* player = list.player()) {
+        m_updateInterval = player->frameInterval();
+        m_lastSendTime = player->clock();
+    }
 }
 
 SharedObject::~SharedObject()
@@ -129,6 +134,10 @@ bool SharedObject::clear()
 
 void SharedObject::close()
 {
+    if (m_inHandler) {
+        m_closeDeferred = true;
+        return;
+    }
     if (isPersistent())
         flush(false, 0);
     if (!isRemote() || !m_connection)
@@ -244,12 +253,25 @@ void SharedObjectList::markDirtyIn(const std::string& secondRootDomainDirectory)
 
 void SharedObjectList::flushAll()
 {
-    // A flush may not change the list, but copy it: a script error leaves
-    // the walk midway and the records as they were.
+    service(1);
+}
+
+void SharedObjectList::service(uint32_t flags)
+{
+    // Copied: a script error leaves the walk midway and the records as they
+    // were, and a member's getter may run code that lets a record go.
     const std::vector<SharedObject*> records = m_records;
-    for (SharedObject* record : records)
-        if (record->isPersistent())
+    auto live = [this](SharedObject* record) {
+        return std::find(m_records.begin(), m_records.end(), record) != m_records.end();
+    };
+    for (SharedObject* record : records) {
+        if (live(record) && record->isRemote())
+            record->sendChanges(false);
+        if (live(record) && (flags & 1) && record->isPersistent())
             record->flush(false, 0);
+        if (live(record) && std::exchange(record->m_closeDeferred, false))
+            record->close();
+    }
 }
 
 void SharedObjectList::destroyAll()

@@ -75,7 +75,9 @@ public:
     // Empties the data and deletes the file at once; false when the file
     // could not be deleted.
     bool clear();
-    // Writes a dirty persistent record.
+    // Writes a dirty persistent record; a remote one sends what is pending
+    // and lets go of its connection. Inside a handler the close waits for
+    // the next service pass.
     void close();
     // Leaves the list (the player's reset, or the list going).
     void detach();
@@ -96,6 +98,17 @@ public:
     void noteChangeToSend() { m_changesToSend = true; }
     // Milliseconds between unforced sends; infinity sends only when forced.
     void setUpdateInterval(double milliseconds) { m_updateInterval = milliseconds; }
+    double updateInterval() const { return m_updateInterval; }
+    // Updates per second: below 0 once a frame of the root movie, 0 (or
+    // NaN) only when forced, else every 1000 / fps ms; pending changes go at
+    // once.
+    void setFps(double fps);
+    // A call of the subscribers' handler: arguments are the handler's name
+    // and its arguments, each a ZMF0 value. Nothing unless connected and no
+    // close waits for the handler running now.
+    void sendHandlerCall(const uint8_t* arguments, size_t length);
+    // A handler that a send-message event called is running.
+    bool inHandler() const { return m_inHandler; }
 
     // Asks the server for the object (the use event, with params after a
     // '?' in the name when given). A connection to another application
@@ -124,6 +137,9 @@ protected:
     virtual void endSync(bool /*notify*/) { }
     // Sent members go back to "changed here".
     virtual void resendAll() { }
+    // A send-message event: the handler's name and arguments as ZMF0
+    // values, for the subclass to call.
+    virtual void callHandler(BigEndianWriter& /*body*/) { }
     // A status the server sent; one of level "error" that nothing took goes
     // to the connection's report.
     virtual void onStatus(const std::string& code, const std::string& level);
@@ -146,7 +162,10 @@ private:
     MediaServerConnection* m_connection = nullptr;
     uint32_t m_version = 0;
     double m_updateInterval = 0;
+    double m_lastSendTime = 0;
     bool m_useSent = false;
+    bool m_inHandler = false;
+    bool m_closeDeferred = false;
     bool m_awaitingFirstSync = true;
     bool m_changesToSend = false;
 };
@@ -178,6 +197,10 @@ public:
 
     // Flushes every persistent record; a script error of a member passes.
     void flushAll() override;
+    // Each frame (flags 2) and at a reset (flags 1): remote records send
+    // what is pending when their interval has passed, with bit 0 persistent
+    // records are flushed, and deferred closes run.
+    void service(uint32_t flags) override;
     void destroyAll() override;
 
     // One line to the console and the player's log.

@@ -1,6 +1,8 @@
 // runtime/builtins/sharedobjects/SharedObjectRemote.cpp: remote shared
 // objects' exchange with their media server.
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/sharedobjects/MediaServerConnection.h"
@@ -81,8 +83,14 @@ void SharedObject::sendChanges(bool force)
 {
     if (!m_changesToSend || !m_connection || m_useSent)
         return;
-    if (!force && std::isinf(m_updateInterval))
-        return;
+    if (!force) {
+        if (std::isinf(m_updateInterval))
+            return;
+        const double now = m_list && m_list->player() ? double(m_list->player()->clock()) : 0;
+        if (m_lastSendTime + m_updateInterval > now)
+            return;
+        m_lastSendTime = now;
+    }
     BigEndianWriter out;
     const int32_t type = messageType();
     writeHeader(out, type, Header { m_name, m_version, m_flags, m_extraWord });
@@ -92,6 +100,33 @@ void SharedObject::sendChanges(bool force)
         return;
     m_connection->sendSharedObjectMessage(type, out.data(), size_t(out.size()));
     m_useSent = true;
+}
+
+void SharedObject::setFps(double fps)
+{
+    if (fps < 0) {
+        CorePlayer* player = m_list ? m_list->player() : nullptr;
+        m_updateInterval = player ? player->frameInterval() : 0;
+    } else if (fps > 0) {
+        m_updateInterval = 1000 / fps;
+    } else {
+        m_updateInterval = std::numeric_limits<double>::infinity();
+    }
+    sendChanges(true);
+}
+
+void SharedObject::sendHandlerCall(const uint8_t* arguments, size_t length)
+{
+    if (!m_connection || m_closeDeferred || length > size_t(BigEndianWriter::kMaxCapacity))
+        return;
+    BigEndianWriter out;
+    const int32_t type = messageType();
+    writeHeader(out, type, Header { m_name, m_version, m_flags, m_extraWord });
+    const int64_t start = beginEvent(out, kSendMessage);
+    out.writeBytes(arguments, int32_t(length));
+    endEvent(out, start);
+    if (!out.error())
+        m_connection->sendSharedObjectMessage(type, out.data(), size_t(out.size()));
 }
 
 void SharedObject::processMessage(BigEndianWriter& in, int32_t type)
@@ -144,6 +179,13 @@ void SharedObject::processMessage(BigEndianWriter& in, int32_t type)
                 m_useSent = false;
             m_dirty = true;
             break;
+        case kSendMessage: {
+            // A close the handler asks for waits for the next service pass.
+            const bool outer = std::exchange(m_inHandler, true);
+            callHandler(body);
+            m_inHandler = outer;
+            break;
+        }
         default:
             break;
         }

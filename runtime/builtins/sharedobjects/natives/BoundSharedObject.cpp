@@ -9,6 +9,7 @@
 #include "net/mediaserver/ZmfReaderHandle.h"
 #include "net/mediaserver/ZmfWriterHandle.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
@@ -20,6 +21,8 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/ObjectCreators.h"
+
+#include <vector>
 
 namespace tvmplus {
 
@@ -359,6 +362,58 @@ void BoundSharedObject::resendAll()
     for (auto& entry : m_sync)
         if (entry.second & 2)
             entry.second = 1;
+}
+
+void BoundSharedObject::sendCall(const Atom* argv, uint32_t argc)
+{
+    CorePlayer* player = isRegistered() ? list().player() : nullptr;
+    if (!player || !connection())
+        return;
+    ZmfWriterHandle handle(m_object, player, false);
+    ScriptBridgedZmf0Writer* writer = handle.bridged();
+    for (uint32_t i = 0; i < argc; ++i)
+        writer->scriptWriter().writeValue(argv[i]);
+    const BigEndianWriter& out = writer->buffer();
+    if (!out.error())
+        sendHandlerCall(out.data(), size_t(out.size()));
+}
+
+void BoundSharedObject::callHandler(BigEndianWriter& body)
+{
+    CorePlayer* player = isRegistered() ? list().player() : nullptr;
+    if (!player)
+        return;
+    Toplevel* toplevel = m_object->toplevel();
+    TvmCore* core = toplevel->core();
+    const int64_t start = body.position();
+    ZmfReaderHandle handle(m_object, body.data() + start, int32_t(body.limit() - start), player, false);
+    ScriptBridgedZmf0Reader* reader = handle.bridged();
+    BigEndianWriter& in = reader->buffer();
+    // The values stay reachable through the array on this stack.
+    ArrayObject* values = arrayClassOf(toplevel)->newArray();
+    ExceptionFrame frame;
+    frame.beginTry(core, ExceptionFrame::kScriptTry);
+    try {
+        while (in.remaining() > 0 && !in.error())
+            values->push(reader->scriptReader().readValue());
+        if (values->getLength() > 0 && atomIsString(values->getUintProperty(0))) {
+            const Atom target = m_object->getClient();
+            const Atom handler
+                = toplevel->getPublicProperty(target, atomPointer<String>(values->getUintProperty(0)));
+            if (isFunction(handler)) {
+                std::vector<Atom> argv { target };
+                for (uint32_t i = 1; i < values->getLength(); ++i)
+                    argv.push_back(values->getUintProperty(i));
+                atomPointer<ScriptObject>(handler)->call(int32_t(argv.size() - 1), argv.data());
+            }
+        }
+        frame.endTry();
+    } catch (const ScriptException& e) {
+        frame.beginCatch();
+        if (e.isUncatchable())
+            throw;
+        zmfReportUncaught(toplevel, m_object, e);
+    }
 }
 
 } // namespace tvmplus

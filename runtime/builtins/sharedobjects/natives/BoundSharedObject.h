@@ -43,6 +43,9 @@ public:
 
     // A member to be written and, for a remote object, sent.
     void setSyncFlag(const std::string& name);
+    // The arguments, each as an encoding-0 value, as a call of the
+    // subscribers' handler (the first argument names it).
+    void sendCall(const Atom* argv, uint32_t argc);
     int32_t messageType() const override;
 
 protected:
@@ -54,6 +57,9 @@ protected:
     bool removeMember(const std::string& name) override;
     void endSync(bool notify) override;
     void resendAll() override;
+    // The client's (else the object's) function of the name the event
+    // gives, called with the event's arguments; its errors are reported.
+    void callHandler(BigEndianWriter& body) override;
 
 private:
     void addChange(const std::string& name, const char* code, const Atom* oldValue);

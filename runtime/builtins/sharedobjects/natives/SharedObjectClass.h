@@ -61,6 +61,10 @@ public:
     void setDirty(String* propertyName);
     void setProperty(String* propertyName, Atom value);
     void connect(NetConnectionObject* myConnection, String* params);
+    // A call of the handler named by the first argument, on every
+    // subscriber of a connected remote object.
+    void send(const Atom* argv, uint32_t argc);
+    void setFps(double updatesPerSecond);
 
     // The encoding members are written in, without the record check: a
     // remote object's is its connection's, or NetConnection's default

@@ -170,4 +170,14 @@ void SharedObjectObject::connect(NetConnectionObject* myConnection, String* para
     record.connect(*link, utf8Text(params));
 }
 
+void SharedObjectObject::send(const Atom* argv, uint32_t argc)
+{
+    requireRecord().sendCall(argv, argc);
+}
+
+void SharedObjectObject::setFps(double updatesPerSecond)
+{
+    requireRecord().setFps(updatesPerSecond);
+}
+
 } // namespace tvmplus

@@ -9,10 +9,17 @@
 #include "player/events/tests/EventTestObjects.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/sharedobjects/SharedObjectMessage.h"
 #include "runtime/builtins/sharedobjects/natives/BoundSharedObject.h"
 #include "runtime/builtins/sharedobjects/natives/tests/SaveRun.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
 
 namespace tvmplus::sharedobjects_test {
 namespace {
@@ -135,6 +142,54 @@ protected:
 
 const std::vector<uint8_t> kNumber2 = { 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0 };
 
+// An encoding-0 string value.
+std::vector<uint8_t> zmf0String(const char* text)
+{
+    std::vector<uint8_t> value = { 0x02, 0, uint8_t(strlen(text)) };
+    value.insert(value.end(), text, text + strlen(text));
+    return value;
+}
+
+// The body of a message's first event.
+std::vector<uint8_t> firstEventBody(const Sent& message)
+{
+    BigEndianWriter in(message.bytes.data(), int32_t(message.bytes.size()));
+    Header header;
+    uint8_t type = 0;
+    int64_t start = 0, end = 0;
+    if (!readHeader(in, message.type, header) || !nextEvent(in, type, start, end))
+        return {};
+    return std::vector<uint8_t>(message.bytes.begin() + start, message.bytes.begin() + end);
+}
+
+// A function that runs a C++ callback with the texts of its arguments.
+class HandlerFunction final : public FunctionObject {
+public:
+    using Callback = std::function<void(const std::vector<std::string>&)>;
+    HandlerFunction(VTable* functionVTable, Callback callback)
+        : FunctionObject(functionVTable, nullptr, &HandlerFunction::callThrough)
+    {
+        callbacks()[this] = std::move(callback);
+    }
+    ~HandlerFunction() override { callbacks().erase(this); }
+
+private:
+    static std::map<const void*, Callback>& callbacks()
+    {
+        static std::map<const void*, Callback> all;
+        return all;
+    }
+    static Atom callThrough(FunctionObject* function, int32_t argc, Atom* argv)
+    {
+        std::vector<std::string> texts;
+        for (int32_t i = 1; i <= argc; ++i)
+            texts.push_back(textOf(function->core()->atomToString(argv[i])));
+        Callback callback = callbacks()[function];
+        callback(texts);
+        return kUndefinedAtom;
+    }
+};
+
 TEST_F(RemoteSharedObjectsTest, ChangesSyncRejectAndSucceed)
 {
     SaveRun& r = *run;
@@ -229,6 +284,108 @@ TEST_F(RemoteSharedObjectsTest, APersistentRemoteObjectKeepsItsDataInASorFile)
         next.str("room"), next.str("rtmp://h.example/app"), next.str("/")->toAtom(), false);
     next.keep(room);
     EXPECT_EQ(next.member(room, "a"), intToAtom(1));
+}
+
+TEST_F(RemoteSharedObjectsTest, SendCallsTheSubscribersHandlers)
+{
+    SaveRun& r = *run;
+    SharedObjectObject* room
+        = r.type()->getRemote(r.str("room"), r.str("rtmp://h.example/app"), kFalseAtom, false);
+    r.keep(room);
+    Atom args[] = { r.str("chat")->toAtom(), r.str("hi")->toAtom() };
+    room->send(args, 2);
+    EXPECT_TRUE(sent.empty()) << "not connected: nothing goes";
+    room->connect(connect(), nullptr);
+    deliver("room", { { kUseSuccess, {} } });
+    room->send(args, 2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(eventTypes(sent[1]), std::vector<uint8_t> { kSendMessage });
+    std::vector<uint8_t> expected = zmf0String("chat");
+    const std::vector<uint8_t> hi = zmf0String("hi");
+    expected.insert(expected.end(), hi.begin(), hi.end());
+    EXPECT_EQ(firstEventBody(sent[1]), expected);
+
+    // The server's send-message event calls the client's function; a close
+    // it asks for waits for the next service pass.
+    std::vector<std::string> calls;
+    VTable* functionVTable = r.toplevel()->builtinClass(builtinlib::classes::Function)->ivtable();
+    auto* chat = new (r.core()->gc(), ScriptObject::kObjectFlags,
+        functionVTable->traits()->totalSize() > sizeof(HandlerFunction)
+            ? functionVTable->traits()->totalSize() - sizeof(HandlerFunction)
+            : 0) HandlerFunction(functionVTable, [&](const std::vector<std::string>& texts) {
+        calls.push_back(texts.empty() ? "" : texts[0]);
+        EXPECT_TRUE(room->record()->inHandler());
+        room->close();
+    });
+    r.keep(chat);
+    ScriptObject* client = ObjectCreators::current()->newObject(r.toplevel());
+    r.keep(client);
+    r.toplevel()->setPublicProperty(client->toAtom(), r.str("chat"), chat->toAtom());
+    room->setClient(client->toAtom());
+    std::vector<uint8_t> call = zmf0String("chat");
+    const std::vector<uint8_t> text = zmf0String("hello");
+    call.insert(call.end(), text.begin(), text.end());
+    deliver("room", { { kSendMessage, call } });
+    EXPECT_EQ(calls, std::vector<std::string> { "hello" });
+    EXPECT_FALSE(room->record()->inHandler());
+    EXPECT_NE(room->record()->connection(), nullptr) << "the close waits";
+    // An unknown handler and a name that is no string call nothing.
+    deliver("room", { { kSendMessage, zmf0String("nothing") }, { kSendMessage, kNumber2 } });
+    EXPECT_EQ(calls.size(), 1u);
+
+    sharedObjectListOf(r.player()).service(2);
+    EXPECT_EQ(room->record()->connection(), nullptr);
+    EXPECT_EQ(eventTypes(sent.back()), std::vector<uint8_t> { kRelease });
+}
+
+TEST_F(RemoteSharedObjectsTest, FpsPacesTheServicePassesSends)
+{
+    SaveRun& r = *run;
+    SharedObjectObject* room
+        = r.type()->getRemote(r.str("room"), r.str("rtmp://h.example/app"), kFalseAtom, false);
+    r.keep(room);
+    room->connect(connect(), nullptr);
+    deliver("room", { { kUseSuccess, {} } });
+    SharedObjectList& list = sharedObjectListOf(r.player());
+    // The server answers the last send, which lets the next change go.
+    auto answerAndChange = [&](int32_t value) {
+        deliver("room", { { kSuccess, named("a") } });
+        room->setProperty(r.str("a"), intToAtom(value));
+    };
+    auto nextMillisecond = [&] {
+        for (const int32_t now = r.player()->clock(); r.player()->clock() == now;)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+
+    // 0: pending changes go once, then only forced sends.
+    room->setProperty(r.str("a"), intToAtom(1));
+    room->setFps(0);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(eventTypes(sent[1]), std::vector<uint8_t> { kRequestChange });
+    answerAndChange(2);
+    nextMillisecond();
+    list.service(2);
+    EXPECT_EQ(sent.size(), 2u) << "no unforced send at fps 0";
+
+    // A rate resumes them: what is pending goes at once, the next change
+    // when its interval has passed.
+    room->setFps(1000000);
+    EXPECT_EQ(sent.size(), 3u);
+    answerAndChange(3);
+    nextMillisecond();
+    list.service(2);
+    EXPECT_EQ(sent.size(), 4u);
+
+    // One update in 1000 seconds: a change waits.
+    room->setFps(0.001);
+    answerAndChange(4);
+    nextMillisecond();
+    list.service(2);
+    EXPECT_EQ(sent.size(), 4u);
+    EXPECT_DOUBLE_EQ(room->record()->updateInterval(), 1000000);
+    room->setFps(-1);
+    EXPECT_DOUBLE_EQ(room->record()->updateInterval(), r.player()->frameInterval());
+    EXPECT_EQ(sent.size(), 5u) << "a new rate sends what is pending";
 }
 
 } // namespace
