@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "gen/platform/TextEvent.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/events/natives/TextEventObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/TextRenderSettings.h"
 #include "text/classic/natives/tests/TextClassFixture.h"
 
 namespace tvmplus::player_vm_test {
@@ -184,6 +188,72 @@ TEST_F(OtherTextClassesTest, ScriptCannotMakeAStaticText)
 {
     EXPECT_EQ(raised([&] { make(classes::StaticText); }), 2012);
     EXPECT_EQ(lastMessage, "StaticText class cannot be instantiated.");
+}
+
+TEST_F(OtherTextClassesTest, TextRendererTunesTheRootMoviesRenderer)
+{
+    const Atom renderer = type(classes::TextRenderer)->toAtom();
+    auto word = [&](const char* name) { return textOf(core()->atomToString(get(renderer, name))); };
+    EXPECT_EQ(word("antiAliasType"), "default");
+    const struct {
+        const char* given;
+        const char* read;
+    } words[] = { { "on", "on" }, { "advanced", "off" }, { "default", "default" }, { "off", "off" } };
+    for (const auto& w : words) {
+        set(renderer, "antiAliasType", string(w.given));
+        EXPECT_EQ(word("antiAliasType"), w.read) << w.given;
+    }
+    EXPECT_EQ(raised([&] { set(renderer, "antiAliasType", kNullObjectAtom); }), 2007);
+    EXPECT_NE(lastMessage.find("antialiasType"), std::string::npos) << lastMessage;
+
+    EXPECT_EQ(numberOf(get(renderer, "maxLevel")), 4);
+    set(renderer, "maxLevel", intToAtom(5));
+    EXPECT_EQ(numberOf(get(renderer, "maxLevel")), 4) << "only 3, 4 and 7 are stored";
+    set(renderer, "maxLevel", intToAtom(7));
+    EXPECT_EQ(numberOf(get(renderer, "maxLevel")), 7);
+    set(renderer, "displayMode", string("lcd"));
+    EXPECT_EQ(word("displayMode"), "crt");
+
+    // A font's table, set by the root movie's code: every element a
+    // CSMSettings, else nothing changes.
+    ScriptPlayer* movie = player()->rootMovie();
+    core()->setMovieToplevel(movie, toplevel);
+    CodeContextFrameGuard asMovie(core(), toplevel->codeContext());
+    const CSMTable& table = movieTextSettings(*movie).table;
+    const Atom settings = make(classes::CSMSettings, { number(12), number(0.75), number(-0.25) });
+    EXPECT_EQ(raised([&] {
+        call(renderer, "setAdvancedAntiAliasingTable",
+            { string("Tile"), string("bold"), string("light"), array({ settings, intToAtom(1) }) });
+    }),
+        2005);
+    EXPECT_EQ(table.find("Tile", CSMFontEntry::kBold), nullptr);
+    ASSERT_EQ(raised([&] {
+        call(renderer, "setAdvancedAntiAliasingTable",
+            { string("Tile"), string("bold"), string("light"), array({ settings }) });
+    }),
+        0)
+        << lastMessage;
+    const CSMFontEntry* bold = table.find("Tile", CSMFontEntry::kBold);
+    ASSERT_NE(bold, nullptr);
+    ASSERT_EQ(bold->records.size(), 1u);
+    EXPECT_EQ(bold->records[0].fontSize, 12.0f);
+    EXPECT_EQ(bold->records[0].insideCutoff, 0.75f);
+    EXPECT_EQ(bold->records[0].colorType, CSMRecord::kLight);
+    // "regular" and "dark" are style 0 and dark; an empty table empties it.
+    EXPECT_EQ(raised([&] {
+        call(renderer, "setAdvancedAntiAliasingTable",
+            { string("Tile"), string("regular"), string("dark"), array({}) });
+    }),
+        0)
+        << lastMessage;
+    ASSERT_NE(table.find("Tile", CSMFontEntry::kNormal), nullptr);
+    EXPECT_TRUE(table.find("Tile", CSMFontEntry::kNormal)->records.empty());
+    EXPECT_EQ(raised([&] {
+        call(renderer, "setAdvancedAntiAliasingTable",
+            { kNullObjectAtom, string("bold"), string("dark"), array({}) });
+    }),
+        2007);
+    core()->setMovieToplevel(movie, nullptr);
 }
 
 } // namespace
