@@ -22,6 +22,7 @@
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
+#include <functional>
 #include <vector>
 
 namespace tvmplus {
@@ -251,40 +252,27 @@ void BoundSharedObject::addChange(const std::string& name, const char* code, con
 
 bool BoundSharedObject::changeMember(BigEndianWriter& body, int32_t type)
 {
-    CorePlayer* player = isRegistered() ? list().player() : nullptr;
-    if (!player)
-        return false;
     const std::string name = body.readString(BigEndianWriter::kShortString);
     if (body.error())
         return false;
-    Toplevel* toplevel = m_object->toplevel();
-    TvmCore* core = toplevel->core();
-    const int64_t start = body.position();
-    ZmfReaderHandle handle(m_object, body.data() + start, int32_t(body.limit() - start), player, false);
-    ScriptBridgedZmf0Reader* reader = handle.bridged();
-    BigEndianWriter& in = reader->buffer();
     Atom value = kUndefinedAtom;
-    ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kScriptTry);
-    try {
+    bool readable = false;
+    const bool read = readReporting(body, [&](ScriptBridgedZmf0Reader& reader) {
+        BigEndianWriter& in = reader.buffer();
         const bool zmf3 = in.remaining() > 0 && in.data()[0] == kZmf3Switch
             && SharedObjectMessage::hasZmf3Prefix(type) && m_object->encoding() == 3;
         if (zmf3) {
             in.readU8();
-            value = reader->zmf3Reader().readAtom();
+            value = reader.zmf3Reader().readAtom();
         } else {
-            value = reader->scriptReader().readValue();
+            value = reader.scriptReader().readValue();
         }
-        frame.endTry();
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-        zmfReportUncaught(toplevel, m_object, e);
+        readable = !in.error();
+    });
+    if (!read || !readable)
         return false;
-    }
-    if (in.error())
-        return false;
+    Toplevel* toplevel = m_object->toplevel();
+    TvmCore* core = toplevel->core();
     String* key = memberName(core, name);
     ScriptObject* data = m_object->data();
     const uint8_t flag = takeFlag(name);
@@ -378,42 +366,51 @@ void BoundSharedObject::sendCall(const Atom* argv, uint32_t argc)
         sendHandlerCall(out.data(), size_t(out.size()));
 }
 
-void BoundSharedObject::callHandler(BigEndianWriter& body)
+bool BoundSharedObject::readReporting(
+    BigEndianWriter& body, const std::function<void(ScriptBridgedZmf0Reader&)>& work)
 {
     CorePlayer* player = isRegistered() ? list().player() : nullptr;
     if (!player)
-        return;
+        return false;
     Toplevel* toplevel = m_object->toplevel();
-    TvmCore* core = toplevel->core();
     const int64_t start = body.position();
     ZmfReaderHandle handle(m_object, body.data() + start, int32_t(body.limit() - start), player, false);
-    ScriptBridgedZmf0Reader* reader = handle.bridged();
-    BigEndianWriter& in = reader->buffer();
-    // The values stay reachable through the array on this stack.
-    ArrayObject* values = arrayClassOf(toplevel)->newArray();
     ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kScriptTry);
+    frame.beginTry(toplevel->core(), ExceptionFrame::kScriptTry);
     try {
-        while (in.remaining() > 0 && !in.error())
-            values->push(reader->scriptReader().readValue());
-        if (values->getLength() > 0 && atomIsString(values->getUintProperty(0))) {
-            const Atom target = m_object->getClient();
-            const Atom handler
-                = toplevel->getPublicProperty(target, atomPointer<String>(values->getUintProperty(0)));
-            if (isFunction(handler)) {
-                std::vector<Atom> argv { target };
-                for (uint32_t i = 1; i < values->getLength(); ++i)
-                    argv.push_back(values->getUintProperty(i));
-                atomPointer<ScriptObject>(handler)->call(int32_t(argv.size() - 1), argv.data());
-            }
-        }
+        work(*handle.bridged());
         frame.endTry();
     } catch (const ScriptException& e) {
         frame.beginCatch();
         if (e.isUncatchable())
             throw;
         zmfReportUncaught(toplevel, m_object, e);
+        return false;
     }
+    return true;
+}
+
+void BoundSharedObject::callHandler(BigEndianWriter& body)
+{
+    Toplevel* toplevel = m_object->toplevel();
+    readReporting(body, [&](ScriptBridgedZmf0Reader& reader) {
+        // The values stay reachable through the array on this stack.
+        ArrayObject* values = arrayClassOf(toplevel)->newArray();
+        BigEndianWriter& in = reader.buffer();
+        while (in.remaining() > 0 && !in.error())
+            values->push(reader.scriptReader().readValue());
+        if (values->getLength() == 0 || !atomIsString(values->getUintProperty(0)))
+            return;
+        const Atom target = m_object->getClient();
+        const Atom handler
+            = toplevel->getPublicProperty(target, atomPointer<String>(values->getUintProperty(0)));
+        if (!isFunction(handler))
+            return;
+        std::vector<Atom> argv { target };
+        for (uint32_t i = 1; i < values->getLength(); ++i)
+            argv.push_back(values->getUintProperty(i));
+        atomPointer<ScriptObject>(handler)->call(int32_t(argv.size() - 1), argv.data());
+    });
 }
 
 } // namespace tvmplus

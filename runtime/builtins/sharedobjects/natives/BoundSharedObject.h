@@ -22,6 +22,7 @@
 // with a change not yet confirmed is "reject".
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
@@ -29,6 +30,7 @@
 
 namespace tvmplus {
 
+class ScriptBridgedZmf0Reader;
 class SharedObjectObject;
 
 class BoundSharedObject final : public SharedObject {
@@ -62,6 +64,10 @@ protected:
     void callHandler(BigEndianWriter& body) override;
 
 private:
+    // Runs work over a reader of the rest of body; a script error it raises
+    // is reported as uncaught and answers false, as does a record that left
+    // its player.
+    bool readReporting(BigEndianWriter& body, const std::function<void(ScriptBridgedZmf0Reader&)>& work);
     void addChange(const std::string& name, const char* code, const Atom* oldValue);
     uint8_t takeFlag(const std::string& name);
 
