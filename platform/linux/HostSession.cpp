@@ -2,6 +2,7 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostKeys.h"
 
+#include "net/access/SecurityContext.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -14,6 +15,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "render/software/raster/RasterEntry.h"
@@ -35,6 +37,10 @@ namespace {
 // A movie without a stage size still gets a window.
 constexpr int32_t kDefaultWidth = 550;
 constexpr int32_t kDefaultHeight = 400;
+// The content version the runtime allows, and the sandbox of the
+// application's own content (SecurityContext::sandboxType).
+constexpr int kMaxContentVersion = 43;
+constexpr int32_t kApplicationSandbox = 5;
 
 } // namespace
 
@@ -61,6 +67,8 @@ HostSession::HostSession()
     installBitmapDefinitions();
     Saffron::install();
     HostStageServices::install();
+    // A movie's script makes the player's VM core when it first needs it.
+    tvmplus::installScriptSupport();
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);
 }
@@ -106,11 +114,24 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         return false;
     }
     m_player->setTestClock(&m_clock);
+    // The root movie's security context, made before it loads as the
+    // application runtime makes the packaged content's: application
+    // content, trusted, at the newest content version. Its URL text lives
+    // as long as the session.
+    m_contentUrl = "file://" + absolute.string();
+    enterPlayer(m_player, [&] {
+        ScriptPlayer* root = m_player->rootMovie();
+        SecurityContext* context = SecurityContext::create(m_gc.get(), root, kMaxContentVersion);
+        context->setUrl(m_contentUrl.c_str());
+        context->setSandboxType(kApplicationSandbox);
+        context->setTrusted(true);
+        root->setSecurityContext(context);
+    });
     m_sink = std::make_unique<ViewPointerSink>(m_player);
     m_touches.setSink(m_sink.get());
     bool loaded = false;
     enterPlayer(m_player, [&] {
-        URLStream* stream = m_player->loadMovie(("file://" + absolute.string()).c_str(), true);
+        URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
         loaded = stream && m_player->runFileTransport(stream, 0);
     });
     ScriptPlayer* movie = m_player->rootMovie();

@@ -76,6 +76,7 @@ public:
 
 private:
     std::string m_hostRoot;
+    std::string m_contentUrl;
     VHgc::GCHeap* m_heap = nullptr;
     std::unique_ptr<VHgc::GC> m_gc;
     CTGlobals m_globals;

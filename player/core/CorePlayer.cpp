@@ -299,6 +299,23 @@ void CorePlayer::setVMBinding(std::unique_ptr<VMBinding> binding)
     m_vmBinding = std::move(binding);
 }
 
+namespace {
+std::atomic<CorePlayer::VMBindingMaker> g_vmBindingMaker { nullptr };
+} // namespace
+
+void CorePlayer::setVMBindingMaker(VMBindingMaker maker)
+{
+    g_vmBindingMaker.store(maker);
+}
+
+CorePlayer::VMBinding* CorePlayer::ensureVMBinding()
+{
+    if (!m_vmBinding && !m_cleanedUp)
+        if (VMBindingMaker maker = g_vmBindingMaker.load())
+            maker(this);
+    return m_vmBinding.get();
+}
+
 double CorePlayer::frameInterval() const
 {
     return m_rootMovie ? m_rootMovie->frameInterval() : 1000.0;

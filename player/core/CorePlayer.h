@@ -809,6 +809,16 @@ public:
     void setUncompiledCodeNotice(UncompiledCodeNotice notice) { m_uncompiledCodeNotice = notice; }
     // The player owns its binding and deletes it in cleanup.
     void setVMBinding(std::unique_ptr<VMBinding> binding);
+    // The binding, made when content first needs script support (a TX3
+    // movie's first bytecode or scene tag) and the player has none: the
+    // registered maker stores it in the player. Null without a maker (a
+    // program without script support), or once cleanup has begun, since a
+    // binding made then would outlive the teardown step that ends it.
+    VMBinding* ensureVMBinding();
+    using VMBindingMaker = void (*)(CorePlayer* player);
+    // Process-wide; registered at start-up by the layer that links the
+    // VM core and what serves it (null: none).
+    static void setVMBindingMaker(VMBindingMaker maker);
 
     // --- The root movie ------------------------------------------------------------------
     ScriptPlayer* rootMovie() const { return m_rootMovie.get(); }

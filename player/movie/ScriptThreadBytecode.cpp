@@ -44,7 +44,8 @@ void ScriptThread::decodeBytecodeBlocks()
     ScriptPlayer* owner = movie();
     if (m_pendingCodePosition == -1 || !owner || !owner->isTX3())
         return;
-    CorePlayer::VMBinding* binding = m_player ? m_player->vmBinding() : nullptr;
+    // 2. The player's VM core is made when it has none yet.
+    CorePlayer::VMBinding* binding = m_player ? m_player->ensureVMBinding() : nullptr;
     const int32_t start = m_pendingCodePosition;
     m_pendingCodePosition = -1;
     if (!binding || !m_reader.buffer())

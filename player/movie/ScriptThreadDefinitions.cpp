@@ -265,7 +265,10 @@ void ThreadTagHandlers::freeCharacter(ScriptThread& thread, uint16_t)
 void ThreadTagHandlers::sceneAndFrameLabelData(ScriptThread& thread, uint16_t)
 {
     // Every movie here runs its TX3 declaration (no movie is loaded into a
-    // numbered level), so the scene data is always read.
+    // numbered level), so the scene data is always read, and the MovieClip
+    // that reads it needs the player's VM core, made when missing.
+    if (CorePlayer* player = thread.player())
+        player->ensureVMBinding();
     BitReader& r = thread.reader();
     auto data = std::make_unique<SceneData>();
     // Each record takes at least two bytes (a count byte and a NUL), so a

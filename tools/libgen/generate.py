@@ -105,10 +105,17 @@ class Generated:
 
 
 def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT_HEADER, classes_header=None,
-             dependencies=(), source_root=None, manifest=None):
+             dependencies=(), source_root=None, manifest=None, upper_imports=(), upper_manifest=None):
     imported = []
     if imports:
         imported.append(Library("import", [parse_script(path) for path in imports]))
+    # A library over the imported one (the platform library over the builtin
+    # one), for content that names both: its classes are resolved in its
+    # manifest's order, as when it was generated.
+    if upper_imports:
+        upper = Library("upper", [parse_script(path) for path in upper_imports], imported,
+                        read_manifest(upper_manifest) if upper_manifest else None)
+        imported = [upper] + imported
     lib = Library(name, [parse_script(path) for path in decls], imported,
                   read_manifest(manifest) if manifest else None)
     lib.written_shared = find_written_shared(lib, sources)
@@ -137,6 +144,9 @@ def main(argv=None):
     ap.add_argument("--decls", nargs="+", required=True, help="declaration files, entry script first")
     ap.add_argument("--import", dest="imports", nargs="*", default=[],
                     help="declaration files of libraries this one names")
+    ap.add_argument("--upper-import", dest="upper_imports", nargs="*", default=[],
+                    help="declaration files of a library over the --import one, which this one names too")
+    ap.add_argument("--upper-manifest", help="the class manifest of the --upper-import library")
     ap.add_argument("--sources", nargs="*", default=[], help="C++ sources that hold bodies and natives")
     ap.add_argument("--source-root", help="the folder includes are written from (the shells header includes "
                     "the headers that define native classes)")
@@ -153,7 +163,8 @@ def main(argv=None):
     args = ap.parse_args(argv)
     try:
         gen = generate(args.name, args.decls, args.imports, args.sources, args.support_header,
-                       args.classes_header, args.dependencies, args.source_root, args.manifest)
+                       args.classes_header, args.dependencies, args.source_root, args.manifest,
+                       args.upper_imports, args.upper_manifest)
     except DeclError as e:
         print(str(e), file=sys.stderr)
         return 1

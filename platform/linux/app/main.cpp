@@ -8,6 +8,8 @@
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include <SDL.h>
 
@@ -179,6 +181,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    // The stubs of movies name the content libraries compiled in.
+    tvmplus::installCompiledBlockTable(programBlocks());
     HostWindow window;
     HostSession session;
     if (options.window && !window.open("Ice-cream parlour", 320, 240)) {

@@ -20,12 +20,12 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs the program with arguments (trusted test text), output and errors
-// together.
-ProgramRun runProgram(const std::string& arguments)
+// Runs the program (the main one unless given) with arguments (trusted
+// test text), output and errors together.
+ProgramRun runProgram(const std::string& arguments, const char* program = VH_PARLOUR)
 {
     ProgramRun run;
-    const std::string command = std::string(VH_PARLOUR) + " " + arguments + " 2>&1";
+    const std::string command = std::string(program) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return run;
@@ -114,6 +114,31 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
         EXPECT_EQ(rgb(160, 100), 0xF2779Au) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames/frame-0004.png"));
+}
+
+// The game's road through the main program, built with the test script
+// compiled in: a writer movie whose script selects touch points and listens
+// for "touchBegin" hears a scripted tap as touch and mouse events, and two
+// fingers as two ids, the first primary.
+TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
+{
+    std::ofstream(m_dir + "/input.txt") << "2 tap 20 30\n"
+                                           "3 down 50 50 finger 0\n"
+                                           "3 down 150 50 finger 1\n"
+                                           "4 up 150 50 finger 1\n"
+                                           "4 up 50 50 finger 0\n";
+    const ProgramRun run = runProgram(
+        "--frames 4 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_SCRIPT_MOVIE,
+        VH_PARLOUR_SCRIPTED);
+    ASSERT_EQ(run.status, 0) << run.output;
+    size_t at = 0;
+    for (const char* line : { "HostMain constructed\n", "inputMode touchPoint\n", "mouseDown 20 30\n",
+             "touchBegin 1 true 20 30\n", "touchTap 1 true 20 30\n", "touchBegin 1 true 50 50\n",
+             "touchBegin 2 false 150 50\n", "touchEnd 2 false 150 50\n", "touchEnd 1 true 50 50\n" }) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
+        at = found;
+    }
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 // On screen (run under a virtual X display by CTest): the window shows,
 // as the X server has it, the same pixels as the headless PNG of the
-// same frame, and a resize of the window resizes the surface, the layer
-// and what the window shows.
+// same frame, a resize of the window resizes the surface, the layer and
+// what the window shows, and a left click reaches the main view and a
+// movie's script.
 #include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/app/ProgramBlocks.h"
 #include "player/display/DisplayList.h"
 #include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -141,6 +144,46 @@ TEST_F(WindowTest, ALeftClickReachesTheMainView)
     session.view().removeInputListener(&witness);
     EXPECT_EQ(witness.log, "move(160,130) down(160,130) up(160,130)");
     EXPECT_FALSE(session.player()->mouse().mouseDown);
+}
+
+// A left click on the sprite a writer movie's script put in button mode
+// runs the script's listener: SDL2's button events through the host's touch
+// glue, the view and the player's mouse events.
+TEST(ScriptWindowTest, ALeftClickRunsTheButtonsListener)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    tvmplus::installCompiledBlockTable(programBlocks());
+    testing::internal::CaptureStderr();
+    {
+        HostWindow window;
+        HostSession session;
+        ASSERT_TRUE(window.open("parlour script test", 200, 150)) << window.error();
+        ASSERT_TRUE(session.open(VH_SCRIPT_MOVIE, &window)) << session.error();
+        session.runFrame();
+        // The button's middle, at (140, 110) on the stage, as a window pixel.
+        int32_t x = 140;
+        int32_t y = 110;
+        session.stageToView(x, y);
+        const Uint32 id = SDL_GetWindowID(window.window());
+        for (Uint32 type : { Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP) }) {
+            SDL_Event event {};
+            event.type = type;
+            event.button.windowID = id;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            feedPointerEvent(session, event);
+    }
+    const std::string trace = testing::internal::GetCapturedStderr();
+    tvmplus::installCompiledBlockTable(nullptr);
+    EXPECT_NE(trace.find("button click button\n"), std::string::npos) << trace;
 }
 
 } // namespace

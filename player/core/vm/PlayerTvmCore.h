@@ -524,6 +524,11 @@ private:
     void constructAllQueued(GCList<SObject*>& newRoots);
     void runFrameScriptQueue(GCList<SObject*>& newRoots);
     void constructQueued(SObject* node, GCList<SObject*>& newRoots);
+    // The movie-root character (id 0xFFFE, kind 98) of movie, created or
+    // found, given to its root node when the node has none: the level root
+    // the player made for its root movie before content arrived, which the
+    // movie's own timeline would otherwise have placed with that character.
+    static CharacterDefinition* giveRootCharacter(SObject* root, ScriptPlayer* movie);
     void announceNewRoot(SObject* root);
     enum class FrameEvent { Enter, Constructed, Exit };
     void broadcastToDisplayLists(FrameEvent event);

@@ -10,6 +10,7 @@
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/core/vm/ScriptTimeoutScope.h"
 #include "player/core/vm/SymbolClassTable.h"
+#include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -204,6 +205,11 @@ bool PlayerTvmCore::bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* ch
                 toplevel->raiseBuiltinError(kClassTypeError, kRootNotSprite, toplevel->traitsText(traits));
             }
             table->setRootClass(classObject);
+            // The root display object, when there is one, is constructed
+            // as the class.
+            if (SObject* root = movie->rootObject())
+                if (CharacterDefinition* rootCharacter = giveRootCharacter(root, movie))
+                    table->bindCharacter(rootCharacter, classObject);
         }
         bound = true;
     });

@@ -100,9 +100,26 @@ void PlayerTvmCore::queueFrameScript(SObject* node)
         m_frameScriptQueue.add(node);
 }
 
+CharacterDefinition* PlayerTvmCore::giveRootCharacter(SObject* root, ScriptPlayer* movie)
+{
+    if (root->character())
+        return root->character();
+    CharacterDefinition* character = movie->createCharacter(CharacterDefinition::kMovieRootId);
+    if (character)
+        character->kind = CharacterDefinition::kMovieRoot;
+    else
+        character = movie->findCharacter(CharacterDefinition::kMovieRootId);
+    if (character)
+        root->setCharacter(character);
+    return character;
+}
+
 ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatchAdded)
 {
     CharacterDefinition* character = node ? node->character() : nullptr;
+    if (!character && node)
+        if (ScriptPlayer* movie = movieRootedAt(node))
+            character = giveRootCharacter(node, movie);
     PlayerToplevel* toplevel = character ? getToplevel(character->movie) : nullptr;
     if (!toplevel)
         return nullptr;

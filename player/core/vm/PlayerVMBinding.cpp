@@ -22,7 +22,12 @@ PlayerVMBinding::PlayerVMBinding(std::unique_ptr<PlayerTvmCore> core)
 {
 }
 
-PlayerVMBinding::~PlayerVMBinding() = default;
+PlayerVMBinding::~PlayerVMBinding()
+{
+    while (!m_attached.empty())
+        m_attached.pop_back();
+    m_owned.reset();
+}
 
 TvmCore* PlayerVMBinding::vmCore() const
 {

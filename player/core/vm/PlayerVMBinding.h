@@ -11,11 +11,13 @@
 //
 // The binding made by PlayerTvmCore::create owns its core: the player owns
 // the binding and deletes it in cleanup, so no core outlives its player.
+// The services attached to it end before the core.
 #pragma once
 
 #include "player/core/CorePlayer.h"
 
 #include <memory>
+#include <vector>
 
 namespace tvmplus {
 
@@ -33,6 +35,15 @@ public:
     ~PlayerVMBinding() override;
     PlayerTvmCore* core() const { return m_core; }
     TvmCore* vmCore() const override;
+    // A service made for the core by a subsystem above it (event dispatch,
+    // input delivery), owned by the binding and ended, last attached
+    // first, before the core it serves.
+    template <class T> T* attach(std::unique_ptr<T> service)
+    {
+        T* held = service.get();
+        m_attached.emplace_back(service.release(), [](void* p) { delete static_cast<T*>(p); });
+        return held;
+    }
 
     void dispatchThrottleEvent(const char* state, double rate) override;
     void dispatchEnterFrame() override;
@@ -59,6 +70,7 @@ public:
 private:
     PlayerTvmCore* m_core;
     std::unique_ptr<PlayerTvmCore> m_owned;
+    std::vector<std::unique_ptr<void, void (*)(void*)>> m_attached;
 };
 
 } // namespace tvmplus

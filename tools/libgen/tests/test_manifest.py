@@ -74,6 +74,40 @@ class ManifestTest(unittest.TestCase):
                     self.generate(manifest)
                 self.assertIn(message, str(caught.exception))
 
+    def test_content_over_a_placed_library_sees_both_layers(self):
+        # Uses extends Big, declared after it: only the manifest's order
+        # resolves the upper library, as when it was generated.
+        upper = """
+package ext {
+    public class Uses extends Big {
+        public function Uses();
+    }
+    public dynamic class Big extends vexa.utils.Dictionary {
+        public function Big(weakKeys:Boolean = false);
+    }
+}
+"""
+        content = """
+package {
+    public class Game extends Uses {
+        public function Game();
+    }
+}
+"""
+        with tempfile.TemporaryDirectory() as tmp:
+            paths = {}
+            for name, text in (("ext.decl", upper), ("game.decl", content), ("classes.txt", "count 2\n0 ext.Big\n1 ext.Uses\n")):
+                paths[name] = os.path.join(tmp, name)
+                with open(paths[name], "w") as f:
+                    f.write(text)
+            with self.assertRaises(DeclError):
+                generate("game", [paths["game.decl"]], IMPORTS + [paths["ext.decl"]])
+            gen = generate("game", [paths["game.decl"]], IMPORTS, upper_imports=[paths["ext.decl"]],
+                           upper_manifest=paths["classes.txt"])
+        game = gen.lib.classes[0]
+        self.assertEqual(game.base.decl.dotted(), "ext.Uses")
+        self.assertIn("class DictionaryObject;", gen.files()["GameCommon.h"])
+
     def test_a_fault_names_its_line(self):
         with self.assertRaises(DeclError) as caught:
             parse_manifest_text("count 2\n\n1 a.B\n1 a.C\n", "m.txt")

@@ -1,0 +1,143 @@
+// platform/linux/tests/HostScriptTest.cpp: a writer movie's script on the
+// host. The movie's first bytecode tag makes the player's VM core; its
+// document class (tests/script/HostScript.decl) is constructed, its frame
+// scripts run, and scripted input reaches its listeners as the game's
+// would: touches as touch and mouse events, keys and text.
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// What the document class traces before any input: its constructor, then
+// the scripts of its two frames (the second stops the timeline, so no
+// frame script follows).
+const std::string kStart = "HostMain constructed\n"
+                           "inputMode touchPoint\n"
+                           "frame 1\n"
+                           "frame 2\n";
+
+class HostScriptTest : public ::testing::Test {
+protected:
+    HostScriptTest() { tvmplus::installCompiledBlockTable(programBlocks()); }
+    ~HostScriptTest() override { tvmplus::installCompiledBlockTable(nullptr); }
+
+    // The script's trace over frames frames of the script movie, with the
+    // scripted input when given.
+    std::string run(int frames, const std::string& input = "")
+    {
+        testing::internal::CaptureStderr();
+        {
+            HostSession session;
+            EXPECT_TRUE(session.open(VH_SCRIPT_MOVIE, nullptr)) << session.error();
+            if (!input.empty()) {
+                const std::string path = "/tmp/vh-host-script-" + std::to_string(getpid()) + ".txt";
+                std::ofstream(path) << input;
+                EXPECT_TRUE(session.loadInput(path)) << session.error();
+                std::remove(path.c_str());
+            }
+            for (int i = 0; i < frames; ++i)
+                session.runFrame();
+        }
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+// Only content with script makes a core: a timeline-only movie plays
+// without one.
+TEST_F(HostScriptTest, TheFirstBytecodeTagMakesTheVMCore)
+{
+    const struct {
+        const char* movie;
+        bool core;
+    } cases[] = { { VH_SCRIPT_MOVIE, true }, { VH_TWO_FRAMES_MOVIE, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        testing::internal::CaptureStderr();
+        HostSession session;
+        ASSERT_TRUE(session.open(c.movie, nullptr)) << session.error();
+        session.runFrame();
+        testing::internal::GetCapturedStderr();
+        CorePlayer::VMBinding* binding = session.player()->vmBinding();
+        EXPECT_EQ(binding && binding->vmCore(), c.core);
+    }
+}
+
+TEST_F(HostScriptTest, TheDocumentClassIsConstructedAndItsFrameScriptsRun)
+{
+    EXPECT_EQ(run(4), kStart);
+}
+
+// The game's road: a tap is the primary touch point and the mouse; on the
+// sprite the movie bound to HostButton it runs the button's listener before
+// the stage's. The same trace every run.
+TEST_F(HostScriptTest, AScriptedTapRunsTheListenersTheSameWayEveryRun)
+{
+    const std::string input = "3 tap 130 100\n";
+    const std::string first = run(4, input);
+    EXPECT_EQ(first,
+        kStart
+            + "mouseDown 130 100\n"
+              "touchBegin 1 true 130 100\n"
+              "mouseUp 130 100\n"
+              "button click button\n"
+              "click 130 100\n"
+              "touchEnd 1 true 130 100\n"
+              "touchTap 1 true 130 100\n");
+    EXPECT_EQ(run(4, input), first);
+}
+
+// Two fingers are two touch points, the first primary; only the first is
+// the mouse.
+TEST_F(HostScriptTest, TwoFingersAreTwoIdsWithOnePrimary)
+{
+    EXPECT_EQ(run(4,
+                  "3 down 50 50 finger 0\n"
+                  "3 down 150 50 finger 1\n"
+                  "4 up 150 50 finger 1\n"
+                  "4 up 50 50 finger 0\n"),
+        kStart
+            + "mouseDown 50 50\n"
+              "touchBegin 1 true 50 50\n"
+              "touchBegin 2 false 150 50\n"
+              "touchEnd 2 false 150 50\n"
+              "touchTap 2 false 150 50\n"
+              "mouseUp 50 50\n"
+              "click 50 50\n"
+              "touchEnd 1 true 50 50\n"
+              "touchTap 1 true 50 50\n");
+}
+
+// Keys reach the stage with their script codes, and their characters, as
+// typed text, reach the focused document class one at a time and bubble
+// to the stage.
+TEST_F(HostScriptTest, KeysAndTextReachTheStage)
+{
+    EXPECT_EQ(run(4,
+                  "3 key a\n"
+                  "3 key ?\n"
+                  "3 key enter\n"
+                  "4 text h\xC3\xA9\n"),
+        kStart
+            + "keyDown 65 97\n"
+              "textInput a\n"
+              "keyUp 65 97\n"
+              "keyDown 191 63\n"
+              "textInput ?\n"
+              "keyUp 191 63\n"
+              "keyDown 13 13\n"
+              "textInput \r\n"
+              "keyUp 13 13\n"
+              "textInput h\n"
+              "textInput \xC3\xA9\n");
+}
+
+} // namespace

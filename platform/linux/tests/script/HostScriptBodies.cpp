@@ -1,0 +1,169 @@
+// platform/linux/tests/script/HostScriptBodies.cpp: the bodies of the host's
+// test script (HostScript.decl), written as its compiled code would run:
+// every call to the platform goes through the VM's dispatch, so listeners
+// and frame scripts are the script's own method closures.
+#include "gen/hostscript/HostscriptEntries.h"
+#include "gen/platform/DisplayObject.h"
+#include "gen/platform/Event.h"
+#include "gen/platform/EventDispatcher.h"
+#include "gen/platform/KeyboardEvent.h"
+#include "gen/platform/MouseEvent.h"
+#include "gen/platform/MovieClip.h"
+#include "gen/platform/Multitouch.h"
+#include "gen/platform/Sprite.h"
+#include "gen/platform/Stage.h"
+#include "gen/platform/TouchEvent.h"
+#include "player/core/vm/PackageFunctions.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "player/events/natives/TextEventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+#include <initializer_list>
+
+namespace tvmplus {
+
+namespace {
+
+using platformlib::DisplayObjectDispatch;
+using platformlib::EventDispatch;
+using platformlib::EventDispatcherDispatch;
+using platformlib::KeyboardEventDispatch;
+using platformlib::MouseEventDispatch;
+using platformlib::MovieClipDispatch;
+using platformlib::MultitouchDispatch;
+using platformlib::SpriteDispatch;
+using platformlib::TouchEventDispatch;
+
+Atom text(ScriptObject* self, const char* value)
+{
+    return self->core()->internStringLatin1(value)->toAtom();
+}
+
+// self.name as a bound method closure, as script reads a method to pass it.
+Atom method(ScriptObject* self, const char* name)
+{
+    return self->toplevel()->getPublicProperty(self->toAtom(), self->core()->internStringLatin1(name));
+}
+
+// The values stay on the stack, where the collector sees them.
+void trace(ScriptObject* self, std::initializer_list<Atom> values)
+{
+    PackageFunctions::trace(self->toplevel(), values.begin(), uint32_t(values.size()));
+}
+
+void listen(ScriptObject* target, const char* type, Atom listener)
+{
+    callByDispatchId(
+        target->toplevel(), target, EventDispatcherDispatch::addEventListener, text(target, type), listener);
+}
+
+Atom typeOf(ScriptObject* event)
+{
+    return callByDispatchId(event->toplevel(), event, EventDispatch::type_get);
+}
+
+} // namespace
+
+// public function HostMain()
+void HostMain_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    trace(self, { text(self, "HostMain constructed") });
+    // As the game: touch points when the device has touch events.
+    ScriptObject* multitouch = platformlib::Multitouch_class<ClassClosure>(toplevel);
+    if (callByDispatchId(toplevel, multitouch, MultitouchDispatch::class_supportsTouchEvents_get)
+        == kTrueAtom)
+        callByDispatchId(
+            toplevel, multitouch, MultitouchDispatch::class_inputMode_set, text(self, "touchPoint"));
+    trace(self,
+        { text(self, "inputMode"),
+            callByDispatchId(toplevel, multitouch, MultitouchDispatch::class_inputMode_get) });
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    for (const char* type : { "touchBegin", "touchEnd", "touchTap" })
+        listen(stage, type, method(self, "onTouch"));
+    for (const char* type : { "mouseDown", "mouseUp", "click" })
+        listen(stage, type, method(self, "onMouse"));
+    for (const char* type : { "keyDown", "keyUp" })
+        listen(stage, type, method(self, "onKey"));
+    listen(stage, "textInput", method(self, "onText"));
+    // Typed text goes to the focused object and bubbles up to the stage.
+    callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, self->toAtom());
+    // Frames count from 0 here, as addFrameScript takes them.
+    callByDispatchId(toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(0),
+        method(self, "firstFrame"), intToAtom(1), method(self, "secondFrame"));
+}
+
+// public function firstFrame():void
+void HostMain_firstFrame(MovieClipObject* self, MethodEnv*)
+{
+    trace(self, { text(self, "frame 1") });
+}
+
+// public function secondFrame():void
+void HostMain_secondFrame(MovieClipObject* self, MethodEnv*)
+{
+    trace(self, { text(self, "frame 2") });
+    callByDispatchId(self->toplevel(), self, MovieClipDispatch::stop);
+}
+
+// public function onTouch(e:TouchEvent):void
+void HostMain_onTouch(MovieClipObject* self, TouchEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, p_e, TouchEventDispatch::touchPointID_get),
+            callByDispatchId(toplevel, p_e, TouchEventDispatch::isPrimaryTouchPoint_get),
+            callByDispatchId(toplevel, p_e, TouchEventDispatch::stageX_get),
+            callByDispatchId(toplevel, p_e, TouchEventDispatch::stageY_get) });
+}
+
+// public function onMouse(e:MouseEvent):void
+void HostMain_onMouse(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, p_e, MouseEventDispatch::stageX_get),
+            callByDispatchId(toplevel, p_e, MouseEventDispatch::stageY_get) });
+}
+
+// public function onKey(e:KeyboardEvent):void
+void HostMain_onKey(MovieClipObject* self, KeyboardEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get),
+            callByDispatchId(toplevel, p_e, KeyboardEventDispatch::charCode_get) });
+}
+
+// public function onText(e:TextEvent):void
+void HostMain_onText(MovieClipObject* self, TextEventObject* p_e, MethodEnv*)
+{
+    Atom text = self->toplevel()->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("text"));
+    trace(self, { typeOf(p_e), text });
+}
+
+// public function HostButton()
+void HostButton_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    callByDispatchId(self->toplevel(), self, SpriteDispatch::buttonMode_set, kTrueAtom);
+    listen(self, "click", method(self, "onClick"));
+}
+
+// public function onClick(e:MouseEvent):void
+void HostButton_onClick(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { text(self, "button"), typeOf(p_e),
+            callByDispatchId(toplevel, self, DisplayObjectDispatch::name_get) });
+}
+
+} // namespace tvmplus

@@ -1,0 +1,35 @@
+// player/platformlib/ScriptSupport.cpp
+#include "player/platformlib/ScriptSupport.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/PlayerVMBinding.h"
+#include "player/events/EventDispatch.h"
+#include "player/input/natives/MouseEventDelivery.h"
+#include "player/platformlib/PlatformLibraries.h"
+
+#include <memory>
+
+namespace tvmplus {
+
+namespace {
+
+void makeScriptSupport(CorePlayer* player)
+{
+    // The core content makes on demand carries the debugger, which gives
+    // error messages their texts, and joins no other core's isolate group.
+    PlayerTvmCore* core = PlayerTvmCore::create(player, true);
+    auto* binding = static_cast<PlayerVMBinding*>(player->vmBinding());
+    binding->attach(std::make_unique<EventDispatch>(core));
+    binding->attach(std::make_unique<MouseEventDelivery>(core));
+}
+
+} // namespace
+
+void installScriptSupport()
+{
+    installPlatformLibraries();
+    CorePlayer::setVMBindingMaker(&makeScriptSupport);
+}
+
+} // namespace tvmplus
