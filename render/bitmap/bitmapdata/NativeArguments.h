@@ -67,7 +67,7 @@ inline uint32_t preparedColour(uint32_t colour, bool transparent)
 // subclass of it.
 inline bool isPlatformInstance(PlayerToplevel* toplevel, ScriptObject* object, int32_t classNumber)
 {
-    return object && object->traits()->subtypeOf(toplevel->platformClass(classNumber)->ivtable()->traits());
+    return object && object->traits()->isSubtype(toplevel->platformClass(classNumber)->ivtable()->traits());
 }
 
 } // namespace tvmplus

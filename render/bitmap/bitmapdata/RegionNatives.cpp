@@ -38,16 +38,19 @@ BackgroundThreadManager* threadsOf(CorePlayer* player)
 }
 
 // Whether a copy of rect within one bitmap to `to` must read from a
-// temporary copy: the destination starts inside the rectangle after its
-// corner in reading order (a forward row-by-row copy would read what it
-// wrote), or workers would share rows of overlapping areas.
+// temporary copy: the destination lies after the rectangle's corner in
+// reading order and starts inside it, or overlaps it from a lower row (a
+// forward row-by-row copy would read rows it wrote), or workers would
+// share rows of overlapping areas.
 bool copyNeedsTemporary(const SRECT& rect, SPOINT to, BackgroundThreadManager* threads)
 {
+    const int64_t w = int64_t(rect.xmax) - rect.xmin, h = int64_t(rect.ymax) - rect.ymin;
     const bool inside = to.x >= rect.xmin && to.x <= rect.xmax && to.y >= rect.ymin && to.y <= rect.ymax;
     const bool after = to.y > rect.ymin || (to.y == rect.ymin && to.x > rect.xmin);
-    if (inside && after)
+    const bool overlapsBelow
+        = to.y > rect.ymin && to.y < rect.ymax && to.x < rect.xmax && int64_t(to.x) + w > rect.xmin;
+    if ((inside && after) || overlapsBelow)
         return true;
-    const int64_t w = int64_t(rect.xmax) - rect.xmin, h = int64_t(rect.ymax) - rect.ymin;
     const bool parallel = threads && !threads->isDisabled() && threads->threadCount() >= 2;
     if (!blitWantsWorkers(w, h) || !parallel)
         return false;

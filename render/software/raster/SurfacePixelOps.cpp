@@ -169,8 +169,11 @@ public:
                 while (px <= s.right && !isSeed(px, row))
                     ++px;
                 runStart = px;
+                if (px > s.right)
+                    continue;
             }
-            while (px <= s.right) {
+            // Each run may reach past the segment's right end.
+            do {
                 while (isSeed(px, row)) {
                     fill(px, row);
                     ++px;
@@ -184,7 +187,7 @@ public:
                 while (px <= s.right && !isSeed(px, row))
                     ++px;
                 runStart = px;
-            }
+            } while (px <= s.right);
         }
     }
 
