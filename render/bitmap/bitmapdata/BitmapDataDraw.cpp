@@ -105,13 +105,13 @@ void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const Bitm
         drawBitmapCoreToSurface(
             receiver->player(), receiver->surface(), backing, state, clip, smoothing, rasterScale);
     } else if (source->pixelsValid()) {
+        // A temporary core over the source's pixels; it builds no half-size
+        // levels.
         SBitmapCore wrapper;
-        if (source->surface()->describeInto(wrapper)) {
-            drawBitmapCoreToSurface(
-                receiver->player(), receiver->surface(), &wrapper, state, clip, smoothing, rasterScale);
-            wrapper.destroyLevels();
-            source->surface()->unlock();
-        }
+        wrapper.initFromSurface(source->surface(), source->getWidth(), source->getHeight());
+        drawBitmapCoreToSurface(
+            receiver->player(), receiver->surface(), &wrapper, state, clip, smoothing, rasterScale);
+        wrapper.destroyLevels();
     }
     // 4.
     if (!area.isEmpty())
@@ -166,6 +166,8 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         ScanlineRasterizer raster(player ? player->globals() : nullptr, player);
         raster.attach(receiver->surface(), &clip, scale);
         raster.reset();
+        // The receiver's pixels are the backdrop, not white.
+        raster.setKeepDestination(true);
         const uint32_t mode = rasterScale < 0 ? list->rasterFlags : scale == 1 ? 0 : best ? 5 : 1;
         raster.setQualityFlags(mode);
         raster.setLinearLight(linear);

@@ -80,6 +80,11 @@ void drawBitmapCoreToSurface(CorePlayer* player, PixelSurface* surface, SBitmapC
     ScanlineRasterizer raster(nullptr, player, nullptr);
     raster.attach(surface, &clip, scale);
     raster.reset();
+    // What the bitmap's pixels already hold is the backdrop, not white.
+    raster.setKeepDestination(true);
+    // The raster's smoothing setting (quality bit 1) is what lets a
+    // bitmap fill sample between pixels.
+    raster.setQualityFlags(smoothing ? 1 : 0);
 
     // The fill maps surface pixels back to bitmap pixels (the inverse).
     MATRIX inverse;
