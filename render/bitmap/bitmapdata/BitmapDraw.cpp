@@ -6,6 +6,7 @@
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/Blit.h"
+#include "render/software/raster/Compositing.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -131,7 +132,14 @@ void drawBitmapCoreToSurface(CorePlayer* player, PixelSurface* surface, SBitmapC
     for (int32_t i = 0; i + 1 < count; ++i)
         edges[size_t(i)].next = &edges[size_t(i + 1)];
     if (count > 0) {
-        raster.addShape(&edges[0], &fill, 0, nullptr);
+        // A blend mode other than normal puts the shape in a group of that
+        // mode.
+        BlendStack group;
+        if (state.blendMode > 1) {
+            group.depth = 1;
+            group.modes[0] = uint8_t(state.blendMode);
+        }
+        raster.addShape(&edges[0], &fill, 0, state.blendMode > 1 ? &group : nullptr);
         raster.paint();
     }
     fill.freeCache();

@@ -134,6 +134,26 @@ TEST_F(DrawTest, AnUntransformedBitmapOfTheSameSizeIsCompositedDirectly)
     EXPECT_EQ(changes->pendingChange, (SRECT { -1, 4, -1, 3 }));
 }
 
+TEST_F(DrawTest, ABlendModeGoesToTheRaster)
+{
+    struct Case {
+        const char* mode;
+        uint32_t source, dest, expected;
+    };
+    const Case cases[] = {
+        { "difference", 0xFF336699, 0xFF336699, 0xFF000000 },
+        { "multiply", 0xFFFFFFFF, 0xFF336699, 0xFF336699 },
+        { "normal", 0xFF336699, 0xFFFFFFFF, 0xFF336699 },
+        { "add", 0xFF202020, 0xFF101010, 0xFF303030 },
+    };
+    for (const Case& c : cases) {
+        BitmapDataObject* source = bitmap(4, 4, false, c.source);
+        BitmapDataObject* b = bitmap(4, 4, false, c.dest);
+        b->draw(source, nullptr, nullptr, str(c.mode), nullptr, false);
+        EXPECT_EQ(b->getPixel32(2, 2), c.expected) << c.mode;
+    }
+}
+
 TEST_F(DrawTest, ADisplayObjectOnNoListDrawsThroughTheMainList)
 {
     CodeContextFrameGuard frame(core(), toplevel->codeContext());
