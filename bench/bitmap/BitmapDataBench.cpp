@@ -42,7 +42,8 @@ void paintPhotoWords(PixelSurface& surface, uint32_t alpha)
         auto* row = reinterpret_cast<uint32_t*>(surface.getPixels() + int64_t(y) * surface.getRowBytes());
         for (int32_t x = 0; x < surface.width(); ++x) {
             auto channel = [&](int k) {
-                return (uint32_t((x * (k + 1)) / 4 + (y * (3 - k)) / 3 + int(random() % 6)) & 0xFF) * alpha / 255;
+                return (uint32_t((x * (k + 1)) / 4 + (y * (3 - k)) / 3 + int(random() % 6)) & 0xFF) * alpha
+                    / 255;
             };
             row[x] = alpha << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
         }
@@ -144,8 +145,8 @@ void BM_CopyPixels(benchmark::State& state)
         [&] {
             BlitSource from;
             from.initFromSurface(&source.surface);
-            benchmark::DoNotOptimize(blitPixels(
-                from, &dest.surface, { 0, w, 0, h }, SPOINT { 0, 0 }, nullptr, nullptr, !blend, nullptr, nullptr));
+            benchmark::DoNotOptimize(blitPixels(from, &dest.surface, { 0, w, 0, h }, SPOINT { 0, 0 }, nullptr,
+                nullptr, !blend, nullptr, nullptr));
             from.release();
         },
         [&] {
@@ -173,8 +174,8 @@ void BM_FillRect(benchmark::State& state)
             benchmark::DoNotOptimize(dest.surface.getPixels());
         },
         [&] {
-            pixman_fill(reinterpret_cast<uint32_t*>(peerDest.surface.getPixels()), peerDest.surface.getRowBytes() / 4,
-                32, 0, 0, w, h, colour);
+            pixman_fill(reinterpret_cast<uint32_t*>(peerDest.surface.getPixels()),
+                peerDest.surface.getRowBytes() / 4, 32, 0, 0, w, h, colour);
             benchmark::DoNotOptimize(peerDest.surface.getPixels());
         });
 }

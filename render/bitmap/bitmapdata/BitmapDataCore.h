@@ -120,7 +120,8 @@ public:
         uint32_t secondThreshold) const;
     // Independent random channel values per pixel of rect (inside the
     // bitmap); low <= high <= 255.
-    void noise(const SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channels, bool grayscale);
+    void noise(
+        const SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channels, bool grayscale);
     // Gradient noise over octaves; offsets hold octaves values each. False
     // when the surface could not be written.
     bool perlinNoise(const SRECT& rect, uint32_t octaves, int32_t seed, bool stitch, bool fractalNoise,

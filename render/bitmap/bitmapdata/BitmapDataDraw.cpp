@@ -39,8 +39,9 @@ MATRIX toRasterUnits(const MATRIX& m, int32_t scale)
 {
     MATRIX out = m;
     const double k = scale * 0.05;
-    out.set(saturateDoubleToInt32(double(m.tx) * scale / 20.0), saturateDoubleToInt32(double(m.ty) * scale / 20.0),
-        m.getA() * k, m.getB() * k, m.getC() * k, m.getD() * k);
+    out.set(saturateDoubleToInt32(double(m.tx) * scale / 20.0),
+        saturateDoubleToInt32(double(m.ty) * scale / 20.0), m.getA() * k, m.getB() * k, m.getC() * k,
+        m.getD() * k);
     return out;
 }
 
@@ -54,7 +55,8 @@ struct NodeState {
 
 NodeState takeNodeState(SObject* node)
 {
-    NodeState saved { node->matrix, node->colorTransform(), node->blendMode(), node->hasFlag(SObject::kVisible) };
+    NodeState saved { node->matrix, node->colorTransform(), node->blendMode(),
+        node->hasFlag(SObject::kVisible) };
     node->matrix = MATRIX {};
     node->setColorTransform(ColorTransform {});
     node->setBlendMode(1);
@@ -119,8 +121,8 @@ void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const Bitm
 }
 
 int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SObject* node,
-    const BitmapDrawState& state, const SRECT& clip, DrawAccessError* violation, int32_t rasterScale, bool best,
-    bool linear)
+    const BitmapDrawState& state, const SRECT& clip, DrawAccessError* violation, int32_t rasterScale,
+    bool best, bool linear)
 {
     // 1.
     const int32_t count = checkDrawAccess(context, node, violation);

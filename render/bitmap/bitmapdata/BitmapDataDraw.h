@@ -31,8 +31,8 @@ void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const Bitm
 // matrix, colour transform, blend mode and visibility are back as they
 // were in every case.
 int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SObject* node,
-    const BitmapDrawState& state, const SRECT& clip, DrawAccessError* violation, int32_t rasterScale, bool best,
-    bool linear);
+    const BitmapDrawState& state, const SRECT& clip, DrawAccessError* violation, int32_t rasterScale,
+    bool best, bool linear);
 
 // Where a display node's filters are kept: their owner registers the
 // lookup. Without one no node has filters.

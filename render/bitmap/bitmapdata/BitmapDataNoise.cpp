@@ -242,6 +242,7 @@ bool BitmapDataCore::perlinNoise(const SRECT& rect, uint32_t octaves, int32_t se
         const int32_t alpha = std::clamp(value[3], 0, 255);
         for (int32_t c = 0; c < 3; ++c)
             value[c] = std::clamp(value[c], 0, alpha);
-        return uint32_t(alpha) << 24 | uint32_t(value[0]) << 16 | uint32_t(value[1]) << 8 | uint32_t(value[2]);
+        return uint32_t(alpha) << 24 | uint32_t(value[0]) << 16 | uint32_t(value[1]) << 8
+            | uint32_t(value[2]);
     });
 }

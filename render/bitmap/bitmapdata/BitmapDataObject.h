@@ -83,8 +83,8 @@ public:
     void floodFill(int32_t x, int32_t y, uint32_t color);
     void scroll(int32_t x, int32_t y);
     ScriptObject* getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
-    int32_t pixelDissolve(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
-        int32_t randomSeed, int32_t numPixels, uint32_t fillColor);
+    int32_t pixelDissolve(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+        ScriptObject* destPoint, int32_t randomSeed, int32_t numPixels, uint32_t fillColor);
     bool hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThreshold, Atom secondObject,
         ScriptObject* secondBitmapDataPoint, uint32_t secondAlphaThreshold);
     void noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale);
@@ -119,8 +119,8 @@ private:
     // setPixel keeps the stored alpha, setPixel32 takes the colour's.
     void storeScriptPixel(int32_t x, int32_t y, uint32_t color, bool keepAlpha);
     // draw and drawWithQuality: quality null for draw.
-    void drawSource(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform, String* blendMode,
-        ScriptObject* clipRect, bool smoothing, String* quality, bool withQuality);
+    void drawSource(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform,
+        String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality, bool withQuality);
 
     BitmapDataCore* m_core = nullptr;
     int32_t m_telemetryId = 0;

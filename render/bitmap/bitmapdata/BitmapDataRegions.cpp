@@ -76,8 +76,8 @@ bool BitmapDataCore::hitTestPoint(SPOINT at, uint32_t threshold, SPOINT point) c
     return unpremultiplyPixel(*pixelAt(point.x - at.x, point.y - at.y)) > (threshold << 24);
 }
 
-bool BitmapDataCore::hitTestBitmap(
-    SPOINT at, uint32_t threshold, const BitmapDataCore* second, SPOINT secondAt, uint32_t secondThreshold) const
+bool BitmapDataCore::hitTestBitmap(SPOINT at, uint32_t threshold, const BitmapDataCore* second,
+    SPOINT secondAt, uint32_t secondThreshold) const
 {
     const auto placed = placedArea(at, getWidth(), getHeight());
     const auto secondPlaced = placedArea(secondAt, second->getWidth(), second->getHeight());

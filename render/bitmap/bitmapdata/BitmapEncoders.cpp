@@ -123,7 +123,8 @@ bool compressRows(JpegJob* job, JpegBlockDestination* destination, const uint8_t
 bool encodeJpeg(EncodedByteSink* output, PixelSurface* surface, const SurfaceRect& rect, int32_t quality)
 {
     // 1.
-    if (!surface || uint32_t(surface->width()) > kJpegMaxSide || uint32_t(surface->height()) > kJpegMaxSide || rect.isEmpty())
+    if (!surface || uint32_t(surface->width()) > kJpegMaxSide || uint32_t(surface->height()) > kJpegMaxSide
+        || rect.isEmpty())
         return false;
     if (surface->format() == kSurface16Opaque)
         return false;

@@ -40,8 +40,8 @@ constexpr DrawQuality kQualities[] = {
 };
 
 // Blend-mode strings by their index.
-constexpr const char* kBlendModes[] = { "opaque", "normal", "layer", "multiply", "screen", "lighten", "darken",
-    "difference", "add", "subtract", "invert", "alpha", "erase", "overlay", "hardlight", "shader" };
+constexpr const char* kBlendModes[] = { "opaque", "normal", "layer", "multiply", "screen", "lighten",
+    "darken", "difference", "add", "subtract", "invert", "alpha", "erase", "overlay", "hardlight", "shader" };
 
 // The smoothing bit "best" adds.
 constexpr uint32_t kBestSmoothing = 4;
@@ -64,8 +64,8 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
     drawSource(source, matrix, colorTransform, blendMode, clipRect, smoothing, nullptr, false);
 }
 
-void BitmapDataObject::drawWithQuality(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform,
-    String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality)
+void BitmapDataObject::drawWithQuality(ScriptObject* source, ScriptObject* matrix,
+    ScriptObject* colorTransform, String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality)
 {
     drawSource(source, matrix, colorTransform, blendMode, clipRect, smoothing, quality, true);
 }
@@ -82,14 +82,14 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
     SObject* node = nullptr;
     if (auto* data = dynamic_cast<BitmapDataObject*>(source)) {
         if (data->isDisposed())
-            toplevel->throwArgumentError(
-                kIncorrectTypeError, core()->internStringLatin1("0"), core()->internStringLatin1("BitmapData"));
+            toplevel->throwArgumentError(kIncorrectTypeError, core()->internStringLatin1("0"),
+                core()->internStringLatin1("BitmapData"));
         sourceCore = data->requireCore(true);
     } else if (auto* display = dynamic_cast<DisplayObjectObject*>(source)) {
         node = display->node();
     } else {
-        toplevel->throwArgumentError(
-            kIncorrectTypeError, core()->internStringLatin1("0"), core()->internStringLatin1("IBitmapDrawable"));
+        toplevel->throwArgumentError(kIncorrectTypeError, core()->internStringLatin1("0"),
+            core()->internStringLatin1("IBitmapDrawable"));
     }
     // 4.
     BitmapDrawState state;
@@ -129,7 +129,8 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
         state.blendMode = index == 1 ? 0 : index;
     }
     // 6.
-    const SRECT clip = clipRect ? rectangleToIntegerRect(clipRect) : SRECT { 0, receiver->getWidth(), 0, receiver->getHeight() };
+    const SRECT clip = clipRect ? rectangleToIntegerRect(clipRect)
+                                : SRECT { 0, receiver->getWidth(), 0, receiver->getHeight() };
     // 7.
     if (sourceCore) {
         drawBitmapData(receiver, sourceCore, state, clip, smoothingFlags != 0, rasterScale);
@@ -138,12 +139,13 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
     if (!node)
         return;
     DrawAccessError violation;
-    if (drawDisplayObject(receiver, toplevel->currentSecurityContext(), node, state, clip, &violation, rasterScale,
-            best, linear)
+    if (drawDisplayObject(receiver, toplevel->currentSecurityContext(), node, state, clip, &violation,
+            rasterScale, best, linear)
         == kDrawSandboxViolation) {
         const char* caller = violation.requester ? violation.requester->getUrl() : "";
-        toplevel->throwSandboxViolation(violation.code, withQuality ? "BitmapData.drawWithQuality" : "BitmapData.draw",
-            caller, violation.url ? violation.url : "");
+        toplevel->throwSandboxViolation(violation.code,
+            withQuality ? "BitmapData.drawWithQuality" : "BitmapData.draw", caller,
+            violation.url ? violation.url : "");
     }
 }
 

@@ -118,8 +118,8 @@ ByteArrayObject* BitmapDataObject::encode(ScriptObject* rect, Atom compressor, B
             toplevel->throwArgumentError(kInvalidParameterError);
         if (fields.trimFlexBits() > 255)
             toplevel->throwRangeError(kIndexOutOfBoundsError);
-        encoded = encodeJpegXR(&output, surface, r, receiver->transparent(), fields.quantization(), colourFormat,
-            fields.trimFlexBits());
+        encoded = encodeJpegXR(&output, surface, r, receiver->transparent(), fields.quantization(),
+            colourFormat, fields.trimFlexBits());
     } else {
         // 7.
         toplevel->throwArgumentError(kInvalidParameterError);

@@ -11,7 +11,8 @@
 
 namespace tvmplus {
 
-void BitmapDataObject::noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale)
+void BitmapDataObject::noise(
+    int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale)
 {
     BitmapDataCore* receiver = requireCore(true);
     // high is raised to low, both kept to a byte.
@@ -42,8 +43,8 @@ void BitmapDataObject::perlinNoise(double baseX, double baseY, uint32_t numOctav
         }
     }
     const SRECT whole { 0, receiver->getWidth(), 0, receiver->getHeight() };
-    if (receiver->perlinNoise(whole, octaves, randomSeed, stitch, fractalNoise, channelOptions, grayScale, baseX,
-            baseY, offsetX.data(), offsetY.data()))
+    if (receiver->perlinNoise(whole, octaves, randomSeed, stitch, fractalNoise, channelOptions, grayScale,
+            baseX, baseY, offsetX.data(), offsetY.data()))
         receiver->markChanged(whole, true);
 }
 

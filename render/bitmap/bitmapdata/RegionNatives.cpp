@@ -76,7 +76,8 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObje
     const SPOINT alphaAt = alphaPoint ? toPoint(alphaPoint) : SPOINT { 0, 0 };
     // 2. Only a transparent alpha bitmap with pixels masks anything.
     if (alpha
-        && (alpha->getWidth() <= 0 || alpha->getHeight() <= 0 || !alpha->pixelsValid() || !alpha->transparent()))
+        && (alpha->getWidth() <= 0 || alpha->getHeight() <= 0 || !alpha->pixelsValid()
+            || !alpha->transparent()))
         alpha = nullptr;
     if (!receiver->pixelsValid() || !source->pixelsValid())
         return;
@@ -98,10 +99,11 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObje
         const int32_t w = from.xmax - from.xmin, h = from.ymax - from.ymin;
         View* view = viewOf(player);
         temporary.reset(view ? view->createPixelSurface(
-                                   w, h, int32_t(source->surface()->format()), PixelSurface::kCpuAccessible)
+                            w, h, int32_t(source->surface()->format()), PixelSurface::kCpuAccessible)
                              : nullptr);
         if (!temporary || !temporary->hasPixels()
-            || !blitPixels(blit, temporary.get(), from, SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr, nullptr))
+            || !blitPixels(
+                blit, temporary.get(), from, SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr, nullptr))
             return;
         blit.release();
         blit = BlitSource {};
@@ -138,7 +140,8 @@ void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color)
         return;
     const SurfaceRect whole { 0, receiver->getWidth(), 0, receiver->getHeight() };
     SurfaceRect changed;
-    if (::floodFill(receiver->surface(), whole, x, y, preparedColour(color, receiver->transparent()), &changed))
+    if (::floodFill(
+            receiver->surface(), whole, x, y, preparedColour(color, receiver->transparent()), &changed))
         receiver->markChanged(SRECT { changed.xmin, changed.xmax, changed.ymin, changed.ymax }, true);
 }
 
@@ -154,8 +157,8 @@ ScriptObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t color
     BitmapDataCore* receiver = requireCore(true);
     const SurfaceRect whole { 0, receiver->getWidth(), 0, receiver->getHeight() };
     SurfaceRect found;
-    if (!::getColorBoundsRect(receiver->surface(), whole, mask, preparedColour(color, receiver->transparent()),
-            &found, findColor))
+    if (!::getColorBoundsRect(receiver->surface(), whole, mask,
+            preparedColour(color, receiver->transparent()), &found, findColor))
         return nullptr;
     return atomPointer<ScriptObject>(playerToplevel()->newRectangle(
         found.xmin, found.ymin, found.xmax - found.xmin, found.ymax - found.ymin));
@@ -201,7 +204,8 @@ bool BitmapDataObject::hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThre
     const uint32_t threshold = std::min<uint32_t>(firstAlphaThreshold, 255);
     const uint32_t secondThreshold = std::min<uint32_t>(secondAlphaThreshold, 255);
     auto checkPlacement = [&](SPOINT placed, const BitmapDataCore* bitmap, const char* name) {
-        if (int64_t(placed.x) + bitmap->getWidth() > INT32_MAX || int64_t(placed.y) + bitmap->getHeight() > INT32_MAX)
+        if (int64_t(placed.x) + bitmap->getWidth() > INT32_MAX
+            || int64_t(placed.y) + bitmap->getHeight() > INT32_MAX)
             toplevel->throwArgumentError(kInvalidArgumentValueError, core()->internStringLatin1(name));
     };
     // 2. A Rectangle, a Point, else a bitmap.
@@ -217,7 +221,8 @@ bool BitmapDataObject::hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThre
     BitmapDataObject* data = dynamic_cast<BitmapDataObject*>(second);
     if (auto* shown = dynamic_cast<BitmapObject*>(second)) {
         const Atom value = shown->getBitmapData();
-        data = atomIsObject(value) ? dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(value)) : nullptr;
+        data = atomIsObject(value) ? dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(value))
+                                   : nullptr;
     }
     if (!data || data->isDisposed())
         toplevel->throwArgumentError(

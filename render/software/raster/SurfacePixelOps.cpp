@@ -77,12 +77,13 @@ void scrollPixels(PixelSurface* surface, int32_t dx, int32_t dy, int32_t height,
         // Upwards: from the top, so that no source row is overwritten
         // before it is read.
         for (int64_t k = 0; k < rows; ++k)
-            std::memmove(rowAt(k) + destColumn * pixelSize, rowAt(k - dy) + sourceColumn * pixelSize, rowBytes);
+            std::memmove(
+                rowAt(k) + destColumn * pixelSize, rowAt(k - dy) + sourceColumn * pixelSize, rowBytes);
     } else {
         for (int64_t k = 0; k < rows; ++k) {
             const int64_t dest = height - 1 - k;
-            std::memmove(rowAt(dest) + destColumn * pixelSize, rowAt(dest - dy) + sourceColumn * pixelSize,
-                rowBytes);
+            std::memmove(
+                rowAt(dest) + destColumn * pixelSize, rowAt(dest - dy) + sourceColumn * pixelSize, rowBytes);
         }
     }
 }
@@ -233,17 +234,19 @@ bool floodFill(PixelSurface* surface, const SurfaceRect& bounds, int32_t x, int3
         if (!any)
             *changed = before;
         else
-            *changed = SurfaceRect { std::min(before.xmin, changed->xmin), std::max(before.xmax, changed->xmax),
-                std::min(before.ymin, changed->ymin), std::max(before.ymax, changed->ymax) };
+            *changed
+                = SurfaceRect { std::min(before.xmin, changed->xmin), std::max(before.xmax, changed->xmax),
+                      std::min(before.ymin, changed->ymin), std::max(before.ymax, changed->ymax) };
     }
     return any;
 }
 
 uint32_t dissolveTapMask(int32_t bits)
 {
-    static constexpr uint32_t kMasks[33] = { 0, 0, 0x3, 0x6, 0xC, 0x14, 0x30, 0x60, 0xB8, 0x110, 0x240, 0x500,
-        0xCA0, 0x1B00, 0x3500, 0x6000, 0xB400, 0x12000, 0x20400, 0x72000, 0x90000, 0x140000, 0x300000, 0x420000,
-        0xD80000, 0x1200000, 0x3880000, 0x7200000, 0x9000000, 0x14000000, 0x32800000, 0x48000000, 0xA3000000 };
+    static constexpr uint32_t kMasks[33]
+        = { 0, 0, 0x3, 0x6, 0xC, 0x14, 0x30, 0x60, 0xB8, 0x110, 0x240, 0x500, 0xCA0, 0x1B00, 0x3500, 0x6000,
+              0xB400, 0x12000, 0x20400, 0x72000, 0x90000, 0x140000, 0x300000, 0x420000, 0xD80000, 0x1200000,
+              0x3880000, 0x7200000, 0x9000000, 0x14000000, 0x32800000, 0x48000000, 0xA3000000 };
     return bits >= 2 && bits <= 32 ? kMasks[bits] : 0;
 }
 
@@ -254,8 +257,8 @@ uint32_t pixelDissolve(PixelSurface* source, const SurfaceRect& sourceRect, Pixe
         return seed;
     // 1.
     SurfaceRect src, dst;
-    if (!clipBlitRects(source->width(), source->height(), dest->width(), dest->height(), sourceRect, destPoint,
-            &src, &dst))
+    if (!clipBlitRects(source->width(), source->height(), dest->width(), dest->height(), sourceRect,
+            destPoint, &src, &dst))
         return seed;
     // 2.
     const uint32_t format = dest->format();
@@ -273,8 +276,8 @@ uint32_t pixelDissolve(PixelSurface* source, const SurfaceRect& sourceRect, Pixe
             return seed;
         BlitSource blit;
         blit.initFromSurface(source);
-        const bool copied
-            = blitPixels(blit, converted.get(), src, SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr, nullptr);
+        const bool copied = blitPixels(
+            blit, converted.get(), src, SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr, nullptr);
         blit.release();
         if (!copied)
             return seed;

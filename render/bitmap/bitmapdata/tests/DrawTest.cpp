@@ -27,16 +27,17 @@ protected:
     ScriptObject* matrix(double a, double b, double c, double d, double tx, double ty)
     {
         ClassClosure* type = platformClass(platformlib::classes::Matrix);
-        Atom argv[7] = { type->toAtom(), core()->doubleToAtom(a), core()->doubleToAtom(b), core()->doubleToAtom(c),
-            core()->doubleToAtom(d), core()->doubleToAtom(tx), core()->doubleToAtom(ty) };
+        Atom argv[7]
+            = { type->toAtom(), core()->doubleToAtom(a), core()->doubleToAtom(b), core()->doubleToAtom(c),
+                  core()->doubleToAtom(d), core()->doubleToAtom(tx), core()->doubleToAtom(ty) };
         return hold(atomPointer<ScriptObject>(type->construct(6, argv)));
     }
     ScriptObject* alphaTransform(double alpha)
     {
         ClassClosure* type = platformClass(platformlib::classes::ColorTransform);
-        Atom argv[9] = { type->toAtom(), core()->doubleToAtom(1), core()->doubleToAtom(1), core()->doubleToAtom(1),
-            core()->doubleToAtom(alpha), core()->doubleToAtom(0), core()->doubleToAtom(0), core()->doubleToAtom(0),
-            core()->doubleToAtom(0) };
+        Atom argv[9] = { type->toAtom(), core()->doubleToAtom(1), core()->doubleToAtom(1),
+            core()->doubleToAtom(1), core()->doubleToAtom(alpha), core()->doubleToAtom(0),
+            core()->doubleToAtom(0), core()->doubleToAtom(0), core()->doubleToAtom(0) };
         return hold(atomPointer<ScriptObject>(type->construct(8, argv)));
     }
     // A Shape on no display list with a filled rectangle (pixels).
@@ -44,7 +45,8 @@ protected:
     {
         ClassClosure* type = platformClass(platformlib::classes::Shape);
         Atom argv[1] = { type->toAtom() };
-        auto* made = hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        auto* made
+            = hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
         graphics::beginFill(made->node(), colour, 1);
         graphics::drawRect(made->node(), x, y, w, h);
         graphics::endFill(made->node());
@@ -81,15 +83,19 @@ TEST_F(DrawTest, QualityAndBlendModeStrings)
         const char* quality;
         int32_t error;
     };
-    for (const Case& c : { Case { "LOW", 2004 }, Case { "ultra", 2004 }, Case { "low", 0 }, Case { "16x16linear", 0 },
-             Case { "8x8", 0 }, Case { "best", 0 } })
-        EXPECT_EQ(raised([&] { b->drawWithQuality(source, nullptr, nullptr, nullptr, nullptr, false, str(c.quality)); }),
+    for (const Case& c : { Case { "LOW", 2004 }, Case { "ultra", 2004 }, Case { "low", 0 },
+             Case { "16x16linear", 0 }, Case { "8x8", 0 }, Case { "best", 0 } })
+        EXPECT_EQ(raised([&] {
+            b->drawWithQuality(source, nullptr, nullptr, nullptr, nullptr, false, str(c.quality));
+        }),
             c.error)
             << c.quality;
-    EXPECT_EQ(raised([&] { b->draw(source, nullptr, nullptr, str("glow"), nullptr, false); }, &message), 2008);
+    EXPECT_EQ(
+        raised([&] { b->draw(source, nullptr, nullptr, str("glow"), nullptr, false); }, &message), 2008);
     EXPECT_EQ(message, "Error #2008: Parameter blendMode must be one of the accepted values.");
     EXPECT_EQ(raised([&] { b->draw(source, nullptr, nullptr, str("multiply"), nullptr, false); }), 0);
-    EXPECT_EQ(raised([&] { b->draw(point(0, 0), nullptr, nullptr, nullptr, nullptr, false); }, &message), 2005);
+    EXPECT_EQ(
+        raised([&] { b->draw(point(0, 0), nullptr, nullptr, nullptr, nullptr, false); }, &message), 2005);
     EXPECT_EQ(message, "Error #2005: Parameter 0 is of the incorrect type. Should be type IBitmapDrawable.");
     source->dispose();
     EXPECT_EQ(raised([&] { b->draw(source, nullptr, nullptr, nullptr, nullptr, false); }, &message), 2005);
@@ -176,7 +182,8 @@ public:
     int32_t classNumber() const override { return 29; }
     int32_t filterType() const override { return kBlurFilter; }
     const char* className() const override { return "boundless"; }
-    bool generateRect(const SurfaceRect&, const SurfaceRect&, SurfaceRect*, int32_t, const FilterScale&) const override
+    bool generateRect(
+        const SurfaceRect&, const SurfaceRect&, SurfaceRect*, int32_t, const FilterScale&) const override
     {
         return false;
     }
@@ -241,7 +248,8 @@ TEST_F(DrawTest, ContentTheCallerMayNotReadRaisesTheSandboxError)
     std::string message;
     EXPECT_EQ(raised([&] { b->draw(square, nullptr, nullptr, nullptr, nullptr, false); }, &message), 2193);
     EXPECT_NE(message.find("BitmapData.draw"), std::string::npos) << message;
-    EXPECT_EQ(raised([&] { b->drawWithQuality(square, nullptr, nullptr, nullptr, nullptr, false, nullptr); }, &message),
+    EXPECT_EQ(raised([&] { b->drawWithQuality(square, nullptr, nullptr, nullptr, nullptr, false, nullptr); },
+                  &message),
         2193);
     EXPECT_NE(message.find("BitmapData.drawWithQuality"), std::string::npos) << message;
     EXPECT_EQ(b->getPixel32(2, 2), 0xFFFFFFFFu);

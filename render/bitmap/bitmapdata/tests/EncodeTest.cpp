@@ -39,10 +39,17 @@ protected:
         ClassClosure* type = platformClass(classNumber);
         std::vector<Atom> argv { type->toAtom() };
         argv.insert(argv.end(), arguments);
-        return hold(atomPointer<ScriptObject>(type->construct(int32_t(arguments.size()), argv.data())))->toAtom();
+        return hold(atomPointer<ScriptObject>(type->construct(int32_t(arguments.size()), argv.data())))
+            ->toAtom();
     }
-    Atom png(bool fast = false) { return options(platformlib::classes::PNGEncoderOptions, { fast ? kTrueAtom : kFalseAtom }); }
-    Atom jpeg(uint32_t quality) { return options(platformlib::classes::JPEGEncoderOptions, { core()->uintToAtom(quality) }); }
+    Atom png(bool fast = false)
+    {
+        return options(platformlib::classes::PNGEncoderOptions, { fast ? kTrueAtom : kFalseAtom });
+    }
+    Atom jpeg(uint32_t quality)
+    {
+        return options(platformlib::classes::JPEGEncoderOptions, { core()->uintToAtom(quality) });
+    }
     Atom jpegXR(uint32_t quantization, const char* space, uint32_t trim)
     {
         return options(platformlib::classes::JPEGXREncoderOptions,
@@ -78,7 +85,8 @@ TEST_F(EncodeTest, ArgumentErrors)
         { "rectangle outside", [&] { b->encode(rect(10, 10, 4, 4), png(), nullptr); }, 2006 },
         { "quality 101", [&] { b->encode(rect(0, 0, 4, 4), jpeg(101), nullptr); }, 2006 },
         { "quantization 101", [&] { b->encode(rect(0, 0, 4, 4), jpegXR(101, "auto", 0), nullptr); }, 2006 },
-        { "unknown colour space", [&] { b->encode(rect(0, 0, 4, 4), jpegXR(20, "4:1:1", 0), nullptr); }, 2004 },
+        { "unknown colour space", [&] { b->encode(rect(0, 0, 4, 4), jpegXR(20, "4:1:1", 0), nullptr); },
+            2004 },
         { "trimFlexBits 256", [&] { b->encode(rect(0, 0, 4, 4), jpegXR(20, "auto", 256), nullptr); }, 2006 },
         { "another object", [&] { b->encode(rect(0, 0, 4, 4), point(0, 0)->toAtom(), nullptr); }, 2004 },
         { "no JPEG XR codec", [&] { b->encode(rect(0, 0, 4, 4), jpegXR(20, "auto", 0), nullptr); }, 3699 },
@@ -101,7 +109,8 @@ TEST_F(EncodeTest, OutputGoesAtThePositionOfTheGivenArray)
     ByteArrayObject* result = b->encode(rect(0, 0, 16, 8), png(), target);
     EXPECT_EQ(result, target);
     const std::vector<uint8_t> all = contents(target);
-    EXPECT_EQ(std::vector<uint8_t>(all.begin(), all.begin() + 10), (std::vector<uint8_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    EXPECT_EQ(std::vector<uint8_t>(all.begin(), all.begin() + 10),
+        (std::vector<uint8_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
     EXPECT_EQ(target->getPosition(), target->getLength());
     const OracleImage read = readPngWithOracle(contents(target, 10));
     ASSERT_TRUE(read.ok);
@@ -120,10 +129,12 @@ TEST_F(EncodeTest, PngAndJpegDecodeWithTheReferenceLibraries)
             for (int32_t x = 0; x < 16; ++x) {
                 const uint32_t expected = b->getPixel32(x, y);
                 const uint8_t* px = &image.rgba[size_t(y * 16 + x) * 4];
-                const uint32_t got = uint32_t(px[3]) << 24 | uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
+                const uint32_t got
+                    = uint32_t(px[3]) << 24 | uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
                 ASSERT_EQ(got, expected) << transparent << " at " << x << "," << y;
             }
-        const OracleJpeg photo = readJpegWithOracle(contents(b->encode(rect(0, 0, 16, 8), jpeg(95), nullptr)), 1);
+        const OracleJpeg photo
+            = readJpegWithOracle(contents(b->encode(rect(0, 0, 16, 8), jpeg(95), nullptr)), 1);
         ASSERT_TRUE(photo.ok);
         EXPECT_EQ(photo.width, 16u);
         EXPECT_EQ(photo.height, 8u);
@@ -141,7 +152,8 @@ TEST_F(EncodeTest, ATransparentBitmapsJpegCarriesPremultipliedColours)
     // Clear white stores 0; half-transparent white stores 0x80808080.
     BitmapDataObject* b = bitmap(16, 16, true, 0x00FFFFFF);
     b->fillRect(rect(8, 0, 8, 16), 0x80FFFFFF);
-    const OracleJpeg photo = readJpegWithOracle(contents(b->encode(rect(0, 0, 16, 16), jpeg(100), nullptr)), 1);
+    const OracleJpeg photo
+        = readJpegWithOracle(contents(b->encode(rect(0, 0, 16, 16), jpeg(100), nullptr)), 1);
     ASSERT_TRUE(photo.ok);
     const uint32_t clear = photo.argb[size_t(8 * 16 + 2)], half = photo.argb[size_t(8 * 16 + 13)];
     EXPECT_LT(clear & 0xFF, 0x08u);

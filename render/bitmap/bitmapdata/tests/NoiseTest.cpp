@@ -53,8 +53,10 @@ struct Turbulence {
             for (i = 0; i < kBSize; i++) {
                 uLatticeSelector[i] = i;
                 for (j = 0; j < 2; j++)
-                    fGradient[k][i][j] = double(((lSeed = random(lSeed)) % (kBSize + kBSize)) - kBSize) / kBSize;
-                s = std::sqrt(fGradient[k][i][0] * fGradient[k][i][0] + fGradient[k][i][1] * fGradient[k][i][1]);
+                    fGradient[k][i][j]
+                        = double(((lSeed = random(lSeed)) % (kBSize + kBSize)) - kBSize) / kBSize;
+                s = std::sqrt(
+                    fGradient[k][i][0] * fGradient[k][i][0] + fGradient[k][i][1] * fGradient[k][i][1]);
                 fGradient[k][i][0] /= s;
                 fGradient[k][i][1] /= s;
             }
@@ -129,9 +131,9 @@ struct Turbulence {
     }
     // Changed: per-octave offsets, sums scaled by 255, the stitch size
     // rounded to even and the tile at (0, 0).
-    double turbulence(int nColorChannel, const double* point, double fBaseFreqX, double fBaseFreqY, int nNumOctaves,
-        bool bFractalSum, bool bDoStitching, double fTileWidth, double fTileHeight, const double* offX,
-        const double* offY) const
+    double turbulence(int nColorChannel, const double* point, double fBaseFreqX, double fBaseFreqY,
+        int nNumOctaves, bool bFractalSum, bool bDoStitching, double fTileWidth, double fTileHeight,
+        const double* offX, const double* offY) const
     {
         StitchInfo stitch {};
         StitchInfo* pStitchInfo = nullptr;
@@ -308,13 +310,16 @@ TEST_F(NoiseTest, StitchedFractalMatchesTheReferenceCode)
                 for (int32_t channel = 0; channel < 4; ++channel) {
                     if (!(c.channels & (1u << channel)) || (channel == 3 && !c.transparent))
                         continue;
-                    const double sum = generator.turbulence(table++, at, fx, fy, int(c.octaves), c.fractal, c.stitch,
-                        c.w, c.h, zeros.data(), zeros.data());
-                    value[channel] = c.fractal ? int32_t(std::nearbyint(sum + 255)) >> 1 : int32_t(std::nearbyint(sum));
+                    const double sum = generator.turbulence(table++, at, fx, fy, int(c.octaves), c.fractal,
+                        c.stitch, c.w, c.h, zeros.data(), zeros.data());
+                    value[channel]
+                        = c.fractal ? int32_t(std::nearbyint(sum + 255)) >> 1 : int32_t(std::nearbyint(sum));
                 }
                 const int32_t alpha = std::clamp(value[3], 0, 255);
-                const uint32_t expected = uint32_t(alpha) << 24 | uint32_t(std::clamp(value[0], 0, alpha)) << 16
-                    | uint32_t(std::clamp(value[1], 0, alpha)) << 8 | uint32_t(std::clamp(value[2], 0, alpha));
+                const uint32_t expected = uint32_t(alpha) << 24
+                    | uint32_t(std::clamp(value[0], 0, alpha)) << 16
+                    | uint32_t(std::clamp(value[1], 0, alpha)) << 8
+                    | uint32_t(std::clamp(value[2], 0, alpha));
                 ASSERT_EQ(stored(b, x, y), expected) << c.w << "x" << c.h << " at " << x << "," << y;
             }
     }

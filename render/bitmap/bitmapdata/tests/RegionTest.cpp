@@ -46,8 +46,8 @@ TEST_F(RegionTest, CopyWithinOneBitmapMatchesACopyFromAnother)
     };
     // A destination after the rectangle's corner in reading order reads
     // from a temporary copy; before it, directly.
-    const Case cases[] = { { 1, 0, true }, { -1, 0, false }, { 0, 1, true }, { 0, -1, false }, { 3, -2, false },
-        { -2, 2, true } };
+    const Case cases[] = { { 1, 0, true }, { -1, 0, false }, { 0, 1, true }, { 0, -1, false },
+        { 3, -2, false }, { -2, 2, true } };
     for (const Case& c : cases) {
         BitmapDataObject* self = numberedBitmap(8, 6);
         BitmapDataObject* other = numberedBitmap(8, 6);
@@ -173,7 +173,8 @@ TEST_F(RegionTest, ColourBoundsOfTheOnlyOpaquePixel)
     EXPECT_EQ(rectangleToIntegerRect(found), (SRECT { 3, 4, 7, 8 }));
     // The colour is prepared for the bitmap: 0x80FFFFFF is stored 0x80808080.
     b->setPixel32(9, 1, 0x80FFFFFF);
-    EXPECT_EQ(rectangleToIntegerRect(b->getColorBoundsRect(0xFFFFFFFF, 0x80FFFFFF, true)), (SRECT { 9, 10, 1, 2 }));
+    EXPECT_EQ(
+        rectangleToIntegerRect(b->getColorBoundsRect(0xFFFFFFFF, 0x80FFFFFF, true)), (SRECT { 9, 10, 1, 2 }));
 }
 
 TEST_F(RegionTest, HitTests)
@@ -220,13 +221,14 @@ TEST_F(RegionTest, HitTestErrors)
     EXPECT_EQ(raised([&] { b->hitTest(nullptr, 1, point(0, 0)->toAtom(), nullptr, 1); }), 2007);
     EXPECT_EQ(raised([&] { b->hitTest(point(0, 0), 1, bytes()->toAtom(), nullptr, 1); }, &message), 2005);
     EXPECT_EQ(message, "Error #2005: Parameter 0 is of the incorrect type. Should be type BitmapData.");
-    EXPECT_EQ(raised([&] { b->hitTest(point(2147483640.0, 0), 1, point(0, 0)->toAtom(), nullptr, 1); }, &message),
+    EXPECT_EQ(
+        raised([&] { b->hitTest(point(2147483640.0, 0), 1, point(0, 0)->toAtom(), nullptr, 1); }, &message),
         1508);
     EXPECT_EQ(message, "Error #1508: The value specified for argument firstPoint is invalid.");
     EXPECT_EQ(raised([&] { b->hitTest(point(0, 0), 1, b->toAtom(), nullptr, 1); }), 2007);
-    EXPECT_EQ(raised([&] { b->hitTest(point(0, 0), 1, b->toAtom(), point(0, 2147483640.0), 1); }, &message), 1508);
     EXPECT_EQ(
-        message, "Error #1508: The value specified for argument secondBitmapDataPoint is invalid.");
+        raised([&] { b->hitTest(point(0, 0), 1, b->toAtom(), point(0, 2147483640.0), 1); }, &message), 1508);
+    EXPECT_EQ(message, "Error #1508: The value specified for argument secondBitmapDataPoint is invalid.");
 }
 
 } // namespace

@@ -180,7 +180,8 @@ TEST(SurfacePixelOps, DissolveTapMasksAndTheFirstState)
     // 4 x 4, seed 0: (0, 0) first, then state 0xC is column 0, row 3.
     Pixels p(4, 4);
     p.surface.fillRect({ 0, 4, 0, 4 }, 0);
-    const uint32_t next = pixelDissolve(&p.surface, { 0, 4, 0, 4 }, &p.surface, { 0, 0 }, 0, 1, 0xFFFFFFFF, nullptr);
+    const uint32_t next
+        = pixelDissolve(&p.surface, { 0, 4, 0, 4 }, &p.surface, { 0, 0 }, 0, 1, 0xFFFFFFFF, nullptr);
     EXPECT_EQ(p.at(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(p.at(0, 3), 0xFFFFFFFFu);
     int32_t written = 0;
@@ -204,7 +205,8 @@ TEST(SurfacePixelOps, DissolveAskedForMoreThanTheRectangleEndsAfterOnePeriod)
         pixelDissolve(&source.surface, { 0, c.w, 0, c.h }, &dest.surface, { 0, 0 }, 0, 1000000, 0, nullptr);
         for (int32_t y = 0; y < c.h; ++y)
             for (int32_t x = 0; x < c.w; ++x)
-                ASSERT_EQ(dest.at(x, y), Pixels::numbered(x, y)) << c.w << "x" << c.h << " at " << x << "," << y;
+                ASSERT_EQ(dest.at(x, y), Pixels::numbered(x, y))
+                    << c.w << "x" << c.h << " at " << x << "," << y;
     }
 }
 
@@ -212,7 +214,8 @@ TEST(SurfacePixelOps, DissolveOfOneColumnChangesNothing)
 {
     Pixels p(1, 100);
     p.surface.fillRect({ 0, 1, 0, 100 }, 0);
-    EXPECT_EQ(pixelDissolve(&p.surface, { 0, 1, 0, 100 }, &p.surface, { 0, 0 }, 77, 50, 0xFFFFFFFF, nullptr), 77u);
+    EXPECT_EQ(
+        pixelDissolve(&p.surface, { 0, 1, 0, 100 }, &p.surface, { 0, 0 }, 77, 50, 0xFFFFFFFF, nullptr), 77u);
     for (int32_t y = 0; y < 100; ++y)
         EXPECT_EQ(p.at(0, y), 0u);
 }
