@@ -9,6 +9,7 @@
 
 #include "render/bitmap/codecs/JpegBlockDestination.h"
 #include "render/bitmap/codecs/JpegDecoder.h"
+#include "render/software/raster/SurfacePixelOps.h"
 
 #include <atomic>
 #include <csetjmp>
@@ -20,28 +21,6 @@
 namespace {
 
 std::atomic<JpegXrEncodeFunction> g_jpegXrEncoder { nullptr };
-
-// Locks rect of surface for the scope.
-class RectLock {
-public:
-    RectLock(PixelSurface* surface, const SurfaceRect& rect)
-        : m_surface(surface)
-        , m_locked(surface->lock(&rect))
-    {
-    }
-    ~RectLock()
-    {
-        if (m_locked)
-            m_surface->unlock();
-    }
-    RectLock(const RectLock&) = delete;
-    RectLock& operator=(const RectLock&) = delete;
-    bool ok() const { return m_locked; }
-
-private:
-    PixelSurface* m_surface;
-    bool m_locked;
-};
 
 // Everything the libjpeg calls touch, so that nothing changes in the
 // calling frame between setjmp and longjmp.
@@ -129,7 +108,7 @@ bool encodeJpeg(EncodedByteSink* output, PixelSurface* surface, const SurfaceRec
     if (surface->format() == kSurface16Opaque)
         return false;
     // 2.
-    RectLock lock(surface, rect);
+    ScopedSurfaceLock lock(surface, rect);
     if (!lock.ok())
         return false;
     int32_t stride = 0;
@@ -175,7 +154,7 @@ bool encodeJpegXR(EncodedByteSink* output, PixelSurface* surface, const SurfaceR
     if (!encoder || !surface || rect.isEmpty())
         return false;
     // 1.
-    RectLock lock(surface, rect);
+    ScopedSurfaceLock lock(surface, rect);
     if (!lock.ok())
         return false;
     JpegXrEncodeRequest request;

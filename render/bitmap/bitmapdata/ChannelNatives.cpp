@@ -10,6 +10,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/bitmapdata/ChannelOps.h"
 #include "render/bitmap/bitmapdata/NativeArguments.h"
+#include "render/bitmap/bitmapdata/SourceArguments.h"
 #include "render/software/raster/Blit.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/IntegerConversion.h"
@@ -20,37 +21,6 @@
 #include <vector>
 
 namespace tvmplus {
-
-namespace {
-
-// The receiver's checks come first, then the null arguments in their
-// order, then the source's own validity.
-struct SourceArguments {
-    BitmapDataCore* receiver;
-    BitmapDataCore* source;
-    SRECT sourceRect;
-    SPOINT destPoint;
-};
-
-} // namespace
-
-// Shared by the four members with a source; operationStr only for
-// threshold.
-static SourceArguments takeSource(BitmapDataObject* self, PlayerToplevel* toplevel, BitmapDataObject* source,
-    ScriptObject* sourceRect, ScriptObject* destPoint, String* const* operationStr = nullptr)
-{
-    SourceArguments a;
-    a.receiver = self->requireCore(true);
-    toplevel->checkNull(source, "sourceBitmapData");
-    toplevel->checkNull(sourceRect, "sourceRect");
-    toplevel->checkNull(destPoint, "destPoint");
-    if (operationStr)
-        toplevel->checkNull(*operationStr, "operationStr");
-    a.source = source->requireCore(true);
-    a.sourceRect = rectangleToIntegerRect(sourceRect);
-    a.destPoint = toPoint(destPoint);
-    return a;
-}
 
 void BitmapDataObject::copyChannel(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
     ScriptObject* destPoint, uint32_t sourceChannel, uint32_t destChannel)

@@ -15,6 +15,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataErrors.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/bitmapdata/NativeArguments.h"
+#include "render/bitmap/bitmapdata/SourceArguments.h"
 #include "render/software/raster/Blit.h"
 #include "render/software/raster/SurfacePixelOps.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -63,16 +64,13 @@ bool copyNeedsTemporary(const SRECT& rect, SPOINT to, BackgroundThreadManager* t
 void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
     ScriptObject* destPoint, BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha)
 {
-    BitmapDataCore* receiver = requireCore(true);
-    PlayerToplevel* toplevel = playerToplevel();
-    toplevel->checkNull(sourceBitmapData, "sourceBitmapData");
-    toplevel->checkNull(sourceRect, "sourceRect");
-    toplevel->checkNull(destPoint, "destPoint");
-    BitmapDataCore* source = sourceBitmapData->requireCore(true);
+    const SourceArguments a = takeSource(this, playerToplevel(), sourceBitmapData, sourceRect, destPoint);
+    BitmapDataCore* receiver = a.receiver;
+    BitmapDataCore* source = a.source;
     BitmapDataCore* alpha = alphaBitmapData ? alphaBitmapData->requireCore(true) : nullptr;
     // 1.
-    const SRECT given = rectangleToIntegerRect(sourceRect);
-    const SPOINT to = toPoint(destPoint);
+    const SRECT given = a.sourceRect;
+    const SPOINT to = a.destPoint;
     const SPOINT alphaAt = alphaPoint ? toPoint(alphaPoint) : SPOINT { 0, 0 };
     // 2. Only a transparent alpha bitmap with pixels masks anything.
     if (alpha
@@ -167,12 +165,10 @@ ScriptObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t color
 int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
     ScriptObject* destPoint, int32_t randomSeed, int32_t numPixels, uint32_t fillColor)
 {
-    BitmapDataCore* receiver = requireCore(true);
     PlayerToplevel* toplevel = playerToplevel();
-    toplevel->checkNull(sourceBitmapData, "sourceBitmapData");
-    toplevel->checkNull(sourceRect, "sourceRect");
-    toplevel->checkNull(destPoint, "destPoint");
-    BitmapDataCore* source = sourceBitmapData->requireCore(true);
+    const SourceArguments a = takeSource(this, toplevel, sourceBitmapData, sourceRect, destPoint);
+    BitmapDataCore* receiver = a.receiver;
+    BitmapDataCore* source = a.source;
     // 1.
     if (numPixels < 0)
         toplevel->throwRangeError(
@@ -182,8 +178,8 @@ int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, Scri
     if (player && player->currentQMVVersion() > 9)
         fillColor = preparedColour(fillColor, true);
     // 3.
-    const SRECT r = rectangleToIntegerRect(sourceRect);
-    const SPOINT to = toPoint(destPoint);
+    const SRECT& r = a.sourceRect;
+    const SPOINT to = a.destPoint;
     uint32_t next = uint32_t(randomSeed);
     if (receiver->pixelsValid() && source->pixelsValid())
         next = ::pixelDissolve(source->surface(), SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax },

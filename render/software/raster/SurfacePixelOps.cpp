@@ -11,28 +11,6 @@
 
 namespace {
 
-// Locks rect of surface for the scope; ok() false when the lock failed.
-class SurfaceLock {
-public:
-    SurfaceLock(PixelSurface* surface, const SurfaceRect& rect)
-        : m_surface(surface)
-        , m_locked(surface && surface->lock(&rect))
-    {
-    }
-    ~SurfaceLock()
-    {
-        if (m_locked)
-            m_surface->unlock();
-    }
-    SurfaceLock(const SurfaceLock&) = delete;
-    SurfaceLock& operator=(const SurfaceLock&) = delete;
-    bool ok() const { return m_locked; }
-
-private:
-    PixelSurface* m_surface;
-    bool m_locked;
-};
-
 bool is32Bit(uint32_t format)
 {
     return format == kSurface32Opaque || format == kSurface32Premultiplied;
@@ -61,7 +39,7 @@ void scrollPixels(PixelSurface* surface, int32_t dx, int32_t dy, int32_t height,
     if (format > kSurface32Premultiplied || !surface->hasPixels())
         return;
     const SurfaceRect whole { 0, width, 0, height };
-    SurfaceLock lock(surface, whole);
+    ScopedSurfaceLock lock(surface, whole);
     if (!lock.ok())
         return;
     int32_t stride = 0;
@@ -213,7 +191,7 @@ bool floodFill(PixelSurface* surface, const SurfaceRect& bounds, int32_t x, int3
         return false;
     if (surface->format() == kSurface32Opaque)
         argb |= 0xFF000000u;
-    SurfaceLock lock(surface, bounds);
+    ScopedSurfaceLock lock(surface, bounds);
     if (!lock.ok())
         return false;
     int32_t stride = 0;
@@ -295,10 +273,10 @@ uint32_t pixelDissolve(PixelSurface* source, const SurfaceRect& sourceRect, Pixe
     if (format == kSurface32Opaque)
         fill |= 0xFF000000u;
 
-    SurfaceLock destLock(dest, dst);
+    ScopedSurfaceLock destLock(dest, dst);
     if (!destLock.ok())
         return seed;
-    SurfaceLock sourceLock(sameSurface ? nullptr : from, src);
+    ScopedSurfaceLock sourceLock(sameSurface ? nullptr : from, src);
     if (!sameSurface && !sourceLock.ok())
         return seed;
     int32_t destStride = 0, sourceStride = 0;
@@ -343,7 +321,7 @@ bool getColorBoundsRect(PixelSurface* surface, const SurfaceRect& bounds, uint32
         mask |= 0xFF000000u;
         argb |= 0xFF000000u;
     }
-    SurfaceLock lock(surface, bounds);
+    ScopedSurfaceLock lock(surface, bounds);
     if (!lock.ok())
         return false;
     int32_t stride = 0;

@@ -17,6 +17,29 @@
 
 class View;
 
+// Locks rect of surface for the scope; ok() is false when the lock failed
+// (or surface is null), and then nothing is unlocked.
+class ScopedSurfaceLock {
+public:
+    ScopedSurfaceLock(PixelSurface* surface, const SurfaceRect& rect)
+        : m_surface(surface)
+        , m_locked(surface && surface->lock(&rect))
+    {
+    }
+    ~ScopedSurfaceLock()
+    {
+        if (m_locked)
+            m_surface->unlock();
+    }
+    ScopedSurfaceLock(const ScopedSurfaceLock&) = delete;
+    ScopedSurfaceLock& operator=(const ScopedSurfaceLock&) = delete;
+    bool ok() const { return m_locked; }
+
+private:
+    PixelSurface* m_surface;
+    bool m_locked;
+};
+
 // Moves the content by (dx, dy) whole pixels; pixels the moved area does
 // not cover keep their old values. Nothing for a 0 move, a move of the
 // whole size or more, or a format without a byte size.

@@ -52,26 +52,6 @@ protected:
         graphics::endFill(made->node());
         return made;
     }
-    BitmapReference* watch(BitmapDataObject* b)
-    {
-        m_shows.kind = CharacterDefinition::kBitmapShape;
-        SObject* node = SObject::create(core()->gc(), &m_shows);
-        keep(node);
-        m_references.push_back(std::make_unique<BitmapReference>(b->bitmapCore(), node, nullptr));
-        return m_references.back().get();
-    }
-    static bool sameImage(BitmapDataObject* a, BitmapDataObject* b)
-    {
-        for (int32_t y = 0; y < a->getHeight(); ++y)
-            for (int32_t x = 0; x < a->getWidth(); ++x)
-                if (stored(a, x, y) != stored(b, x, y))
-                    return false;
-        return true;
-    }
-
-private:
-    CharacterDefinition m_shows;
-    std::vector<std::unique_ptr<BitmapReference>> m_references;
 };
 
 TEST_F(DrawTest, QualityAndBlendModeStrings)
@@ -114,8 +94,8 @@ TEST_F(DrawTest, BestDrawsAsHighWithSmoothing)
     best->drawWithQuality(source, grow, nullptr, nullptr, nullptr, false, str("best"));
     smoothHigh->drawWithQuality(source, grow, nullptr, nullptr, nullptr, true, str("high"));
     plainHigh->drawWithQuality(source, grow, nullptr, nullptr, nullptr, false, str("high"));
-    EXPECT_TRUE(sameImage(best, smoothHigh));
-    EXPECT_FALSE(sameImage(best, plainHigh));
+    EXPECT_TRUE(sameStoredPixels(best, smoothHigh));
+    EXPECT_FALSE(sameStoredPixels(best, plainHigh));
 }
 
 TEST_F(DrawTest, AnUntransformedBitmapOfTheSameSizeIsCompositedDirectly)
@@ -127,12 +107,12 @@ TEST_F(DrawTest, AnUntransformedBitmapOfTheSameSizeIsCompositedDirectly)
     BitmapDataObject* blended = bitmap(3, 2, false, 0xFF00FF00);
     direct->draw(source, nullptr, nullptr, nullptr, nullptr, false);
     blended->copyPixels(source, rect(0, 0, 3, 2), point(0, 0), nullptr, nullptr, true);
-    EXPECT_TRUE(sameImage(direct, blended));
+    EXPECT_TRUE(sameStoredPixels(direct, blended));
     // Half alpha goes through the raster: an opaque red source mixes half
     // and half with the green.
     BitmapDataObject* red = bitmap(3, 2, false, 0xFFFF0000);
     BitmapDataObject* halved = bitmap(3, 2, false, 0xFF00FF00);
-    BitmapReference* changes = watch(halved);
+    BitmapReference* changes = watchChanges(halved);
     halved->draw(red, nullptr, alphaTransform(0.5), nullptr, nullptr, false);
     const uint32_t mixed = halved->getPixel32(1, 1);
     EXPECT_NEAR(int32_t((mixed >> 16) & 0xFF), 0x80, 2) << std::hex << mixed;
@@ -166,7 +146,7 @@ TEST_F(DrawTest, ADisplayObjectOnNoListDrawsThroughTheMainList)
     DisplayObjectObject* square = shape(0xFF0000, 2, 1, 4, 3);
     ASSERT_EQ(square->node()->displayList(), nullptr);
     BitmapDataObject* b = bitmap(10, 8, false, 0xFFFFFFFF);
-    BitmapReference* changes = watch(b);
+    BitmapReference* changes = watchChanges(b);
     b->draw(square, matrix(1, 0, 0, 1, 1, 2), nullptr, nullptr, nullptr, false);
     EXPECT_EQ(b->getPixel32(4, 4), 0xFFFF0000u);
     EXPECT_EQ(b->getPixel32(2, 4), 0xFFFFFFFFu);
@@ -219,7 +199,7 @@ TEST_F(DrawTest, ANodeWhoseFilterGivesNoBoundsIsDrawnNotMarkedAndRestored)
     node->setBlendMode(3);
     node->setFlag(SObject::kVisible, false);
     BitmapDataObject* b = bitmap(8, 8, false, 0xFFFFFFFF);
-    BitmapReference* changes = watch(b);
+    BitmapReference* changes = watchChanges(b);
     b->draw(square, nullptr, nullptr, nullptr, nullptr, false);
     EXPECT_EQ(b->getPixel32(2, 2), 0xFF0000FFu);
     EXPECT_TRUE(changes->pendingChange.isEmpty());

@@ -177,14 +177,6 @@ struct Turbulence {
 
 class NoiseTest : public BitmapDataFixture {
 protected:
-    static bool sameImage(BitmapDataObject* a, BitmapDataObject* b)
-    {
-        for (int32_t y = 0; y < a->getHeight(); ++y)
-            for (int32_t x = 0; x < a->getWidth(); ++x)
-                if (stored(a, x, y) != stored(b, x, y))
-                    return false;
-        return true;
-    }
     ArrayObject* offsets(std::initializer_list<std::pair<double, double>> points)
     {
         ClassClosure* type = toplevel->getBuiltinClass(builtinlib::classes::Array);
@@ -207,13 +199,13 @@ TEST_F(NoiseTest, SeedsFoldIntoTheGeneratorsRange)
         BitmapDataObject* second = bitmap(8, 4, true);
         first->noise(c.a, 0, 255, 15, false);
         second->noise(c.b, 0, 255, 15, false);
-        EXPECT_TRUE(sameImage(first, second)) << c.a << " and " << c.b;
+        EXPECT_TRUE(sameStoredPixels(first, second)) << c.a << " and " << c.b;
     }
     BitmapDataObject* first = bitmap(8, 4, true);
     BitmapDataObject* second = bitmap(8, 4, true);
     first->noise(7, 0, 255, 7, false);
     second->noise(8, 0, 255, 7, false);
-    EXPECT_FALSE(sameImage(first, second));
+    EXPECT_FALSE(sameStoredPixels(first, second));
 }
 
 TEST_F(NoiseTest, ChannelsAndRange)
@@ -268,7 +260,7 @@ TEST_F(NoiseTest, PerlinProperties)
     // moves that octave's pattern.
     BitmapDataObject* again = bitmap(8, 8, true, 0);
     again->perlinNoise(5, 5, 2, 3, false, false, 7, false, nullptr);
-    EXPECT_TRUE(sameImage(t, again));
+    EXPECT_TRUE(sameStoredPixels(t, again));
     BitmapDataObject* shifted = bitmap(8, 8, true, 0);
     shifted->perlinNoise(5, 5, 1, 3, false, false, 7, false, offsets({ { 2, 1 } }));
     BitmapDataObject* plain = bitmap(10, 9, true, 0);

@@ -22,20 +22,6 @@ protected:
                 b->setPixel32(x, y, numbered(x, y));
         return b;
     }
-    // A display node showing b, whose reference collects what is marked
-    // changed (grown by a pixel).
-    BitmapReference* watch(BitmapDataObject* b)
-    {
-        m_shows.kind = CharacterDefinition::kBitmapShape;
-        SObject* node = SObject::create(core()->gc(), &m_shows);
-        keep(node);
-        m_references.push_back(std::make_unique<BitmapReference>(b->bitmapCore(), node, nullptr));
-        return m_references.back().get();
-    }
-
-private:
-    CharacterDefinition m_shows;
-    std::vector<std::unique_ptr<BitmapReference>> m_references;
 };
 
 TEST_F(RegionTest, CopyWithinOneBitmapMatchesACopyFromAnother)
@@ -66,7 +52,7 @@ TEST_F(RegionTest, CopyWithinOneBitmapMatchesACopyFromAnother)
 TEST_F(RegionTest, CopyMarksWhatItWroteAndANoSurfaceTemporaryDoesNothing)
 {
     BitmapDataObject* self = numberedBitmap(8, 6);
-    BitmapReference* changes = watch(self);
+    BitmapReference* changes = watchChanges(self);
     // Cut by the bitmap: columns 6 and 7 of the destination only.
     self->copyPixels(self, rect(0, 0, 4, 2), point(6, 0), nullptr, nullptr, false);
     EXPECT_EQ(changes->pendingChange, (SRECT { 5, 9, -1, 3 }));
@@ -105,7 +91,7 @@ TEST_F(RegionTest, FillRect)
     };
     for (const Case& c : cases) {
         BitmapDataObject* b = bitmap(5, 4, c.transparent, 0xFF00FF00);
-        BitmapReference* changes = watch(b);
+        BitmapReference* changes = watchChanges(b);
         b->fillRect(rect(-10, -10, 100, 100), c.colour);
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 5; ++x)
@@ -119,7 +105,7 @@ TEST_F(RegionTest, FloodFillMarksTheFilledBounds)
 {
     BitmapDataObject* b = bitmap(6, 6, false, 0xFFFFFFFF);
     b->fillRect(rect(0, 2, 6, 1), 0xFF000000);
-    BitmapReference* changes = watch(b);
+    BitmapReference* changes = watchChanges(b);
     b->floodFill(-1, 0, 0xFF00FF00);
     EXPECT_TRUE(changes->pendingChange.isEmpty());
     EXPECT_EQ(b->getPixel32(0, 0), 0xFFFFFFFFu);
@@ -132,7 +118,7 @@ TEST_F(RegionTest, FloodFillMarksTheFilledBounds)
 TEST_F(RegionTest, ScrollByTheWidthChangesNoPixelButMarksAll)
 {
     BitmapDataObject* b = numberedBitmap(6, 4);
-    BitmapReference* changes = watch(b);
+    BitmapReference* changes = watchChanges(b);
     b->scroll(6, 0);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x)
@@ -156,7 +142,7 @@ TEST_F(RegionTest, PixelDissolve)
     // More than the rectangle holds: every pixel, then it stops.
     BitmapDataObject* source = numberedBitmap(5, 3);
     BitmapDataObject* dest = bitmap(5, 3, false, 0xFF000000);
-    BitmapReference* changes = watch(dest);
+    BitmapReference* changes = watchChanges(dest);
     dest->pixelDissolve(source, rect(0, 0, 5, 3), point(0, 0), 0, 1000, 0);
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 5; ++x)
