@@ -139,6 +139,12 @@ TEST_F(RegionTest, PixelDissolve)
     // next seed is one register step on, 6.
     EXPECT_EQ(b->pixelDissolve(b, rect(0, 0, 4, 4), point(0, 0), 0, 1, 0xFFFFFFFF), 6);
     EXPECT_EQ(b->getPixel32(0, 3), 0xFFFFFFFFu);
+    // Content above version 9 hands the fill premultiplied whatever the
+    // format: on an opaque bitmap half-transparent white stores half grey.
+    ASSERT_GT(player()->currentQMVVersion(), 9);
+    BitmapDataObject* opaque = bitmap(2, 2, false, 0xFF000000);
+    opaque->pixelDissolve(opaque, rect(0, 0, 2, 2), point(0, 0), 0, 0, 0x80FFFFFF);
+    EXPECT_EQ(opaque->getPixel32(0, 0), 0xFF808080u);
     // More than the rectangle holds: every pixel, then it stops.
     BitmapDataObject* source = numberedBitmap(5, 3);
     BitmapDataObject* dest = bitmap(5, 3, false, 0xFF000000);
