@@ -2,6 +2,7 @@
 // floodFill, scroll, pixelDissolve, getColorBoundsRect and hitTest through
 // their natives.
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
+#include "render/software/raster/SurfacePixelOps.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,27 @@ TEST_F(RegionTest, PixelDissolve)
         for (int32_t x = 0; x < 5; ++x)
             ASSERT_EQ(dest->getPixel32(x, y), numbered(x, y));
     EXPECT_EQ(changes->pendingChange, (SRECT { -1, 6, -1, 4 }));
+}
+
+TEST_F(RegionTest, ADissolveFromA16BitSourceReadsAConvertedCopy)
+{
+    MemoryPixelSurface source(nullptr, nullptr, 4, 4, kSurface16Opaque);
+    source.lock(nullptr);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            reinterpret_cast<uint16_t*>(source.getPixels() + y * source.getRowBytes())[x] = 0x7C00; // red
+    source.unlock();
+    BitmapDataObject* dest = bitmap(4, 4, false, 0xFF000000);
+    const int32_t before = surfaces->made;
+    pixelDissolve(&source, { 0, 4, 0, 4 }, dest->bitmapCore()->surface(), { 0, 0 }, 0, 100, 0,
+        &player()->mainDisplayList()->view());
+    EXPECT_EQ(surfaces->made - before, 1);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint32_t p = dest->getPixel32(x, y);
+            ASSERT_GE((p >> 16) & 0xFF, 0xF8u) << x << "," << y;
+            ASSERT_EQ(p & 0xFFFF, 0u) << x << "," << y;
+        }
 }
 
 TEST_F(RegionTest, ColourBoundsOfTheOnlyOpaquePixel)
