@@ -108,6 +108,26 @@ public:
     }
     bool pixelsValid() const { return m_surface && m_surface->hasPixels() && m_pixelBase.get(); }
 
+    // --- Area operations (BitmapDataRegions.cpp, BitmapDataNoise.cpp) ---------------
+    // Moves the pixels in place; uncovered pixels keep their values.
+    void scroll(int32_t dx, int32_t dy);
+    // Alpha-coverage tests with the receiver placed at `at` (its area
+    // at..at + size, half-open; false when that leaves 32 bits). Thresholds
+    // are 0-255 and compare with stored alpha, as each test describes.
+    bool hitTestRect(SPOINT at, uint32_t threshold, const SRECT& rect) const;
+    bool hitTestPoint(SPOINT at, uint32_t threshold, SPOINT point) const;
+    bool hitTestBitmap(SPOINT at, uint32_t threshold, const BitmapDataCore* second, SPOINT secondAt,
+        uint32_t secondThreshold) const;
+    // Independent random channel values per pixel of rect (inside the
+    // bitmap); low <= high <= 255.
+    void noise(
+        const SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channels, bool grayscale);
+    // Gradient noise over octaves; offsets hold octaves values each. False
+    // when the surface could not be written.
+    bool perlinNoise(const SRECT& rect, uint32_t octaves, int32_t seed, bool stitch, bool fractalNoise,
+        uint32_t channels, bool grayscale, double baseX, double baseY, const double* offsetX,
+        const double* offsetY);
+
     CorePlayer* player() const { return m_player; }
     PixelSurface* surface() const { return m_surface; }
     PixelSurface* scaledSurface() const { return m_scaledSurface; }

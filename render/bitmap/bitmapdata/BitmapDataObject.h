@@ -77,6 +77,24 @@ public:
     void lock();
     void unlock(ScriptObject* changeRect);
     ScriptObject* histogram(ScriptObject* hRect);
+    void copyPixels(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+        BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha);
+    void fillRect(ScriptObject* rect, uint32_t color);
+    void floodFill(int32_t x, int32_t y, uint32_t color);
+    void scroll(int32_t x, int32_t y);
+    ScriptObject* getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
+    int32_t pixelDissolve(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+        ScriptObject* destPoint, int32_t randomSeed, int32_t numPixels, uint32_t fillColor);
+    bool hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThreshold, Atom secondObject,
+        ScriptObject* secondBitmapDataPoint, uint32_t secondAlphaThreshold);
+    void noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale);
+    void perlinNoise(double baseX, double baseY, uint32_t numOctaves, int32_t randomSeed, bool stitch,
+        bool fractalNoise, uint32_t channelOptions, bool grayScale, ArrayObject* offsets);
+    void draw(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform, String* blendMode,
+        ScriptObject* clipRect, bool smoothing);
+    void drawWithQuality(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform,
+        String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality);
+    ByteArrayObject* encode(ScriptObject* rect, Atom compressor, ByteArrayObject* byteArray);
 
     // --- For other subsystems -----------------------------------------------------
     // A new script BitmapData over core, holding one more reference of it.
@@ -100,6 +118,9 @@ private:
     PlayerToplevel* playerToplevel();
     // setPixel keeps the stored alpha, setPixel32 takes the colour's.
     void storeScriptPixel(int32_t x, int32_t y, uint32_t color, bool keepAlpha);
+    // draw and drawWithQuality: quality null for draw.
+    void drawSource(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform,
+        String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality, bool withQuality);
 
     BitmapDataCore* m_core = nullptr;
     int32_t m_telemetryId = 0;

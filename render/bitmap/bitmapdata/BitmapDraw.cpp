@@ -6,6 +6,7 @@
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/Blit.h"
+#include "render/software/raster/Compositing.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -80,6 +81,11 @@ void drawBitmapCoreToSurface(CorePlayer* player, PixelSurface* surface, SBitmapC
     ScanlineRasterizer raster(nullptr, player, nullptr);
     raster.attach(surface, &clip, scale);
     raster.reset();
+    // What the bitmap's pixels already hold is the backdrop, not white.
+    raster.setKeepDestination(true);
+    // The raster's smoothing setting (quality bit 1) is what lets a
+    // bitmap fill sample between pixels.
+    raster.setQualityFlags(smoothing ? 1 : 0);
 
     // The fill maps surface pixels back to bitmap pixels (the inverse).
     MATRIX inverse;
@@ -126,7 +132,14 @@ void drawBitmapCoreToSurface(CorePlayer* player, PixelSurface* surface, SBitmapC
     for (int32_t i = 0; i + 1 < count; ++i)
         edges[size_t(i)].next = &edges[size_t(i + 1)];
     if (count > 0) {
-        raster.addShape(&edges[0], &fill, 0, nullptr);
+        // A blend mode other than normal puts the shape in a group of that
+        // mode.
+        BlendStack group;
+        if (state.blendMode > 1) {
+            group.depth = 1;
+            group.modes[0] = uint8_t(state.blendMode);
+        }
+        raster.addShape(&edges[0], &fill, 0, state.blendMode > 1 ? &group : nullptr);
         raster.paint();
     }
     fill.freeCache();

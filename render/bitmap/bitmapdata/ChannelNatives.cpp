@@ -9,6 +9,8 @@
 #include "render/bitmap/bitmapdata/BitmapDataErrors.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/bitmapdata/ChannelOps.h"
+#include "render/bitmap/bitmapdata/NativeArguments.h"
+#include "render/bitmap/bitmapdata/SourceArguments.h"
 #include "render/software/raster/Blit.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/IntegerConversion.h"
@@ -19,56 +21,6 @@
 #include <vector>
 
 namespace tvmplus {
-
-namespace {
-
-// The receiver's checks come first, then the null arguments in their
-// order, then the source's own validity.
-struct SourceArguments {
-    BitmapDataCore* receiver;
-    BitmapDataCore* source;
-    SRECT sourceRect;
-    SPOINT destPoint;
-};
-
-SPOINT toPoint(ScriptObject* point)
-{
-    platformlib::PointSlotsAccess<> fields(point);
-    return SPOINT { doubleToInt32(fields.x()), doubleToInt32(fields.y()) };
-}
-
-// The rectangle marked changed: the source rectangle's size placed at the
-// point, extending in the direction of each size's sign.
-SRECT changedArea(const SRECT& sourceRect, SPOINT at)
-{
-    if (sourceRect.isEmpty())
-        return sourceRect;
-    const int64_t w = int64_t(sourceRect.xmax) - sourceRect.xmin,
-                  h = int64_t(sourceRect.ymax) - sourceRect.ymin;
-    const int64_t x0 = std::min<int64_t>(at.x, at.x + w), x1 = std::max<int64_t>(at.x, at.x + w);
-    const int64_t y0 = std::min<int64_t>(at.y, at.y + h), y1 = std::max<int64_t>(at.y, at.y + h);
-    return SRECT { saturateInt32(x0), saturateInt32(x1), saturateInt32(y0), saturateInt32(y1) };
-}
-
-} // namespace
-
-// Shared by the four members with a source; operationStr only for
-// threshold.
-static SourceArguments takeSource(BitmapDataObject* self, PlayerToplevel* toplevel, BitmapDataObject* source,
-    ScriptObject* sourceRect, ScriptObject* destPoint, String* const* operationStr = nullptr)
-{
-    SourceArguments a;
-    a.receiver = self->requireCore(true);
-    toplevel->checkNull(source, "sourceBitmapData");
-    toplevel->checkNull(sourceRect, "sourceRect");
-    toplevel->checkNull(destPoint, "destPoint");
-    if (operationStr)
-        toplevel->checkNull(*operationStr, "operationStr");
-    a.source = source->requireCore(true);
-    a.sourceRect = rectangleToIntegerRect(sourceRect);
-    a.destPoint = toPoint(destPoint);
-    return a;
-}
 
 void BitmapDataObject::copyChannel(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
     ScriptObject* destPoint, uint32_t sourceChannel, uint32_t destChannel)
@@ -143,19 +95,7 @@ void BitmapDataObject::colorTransform(ScriptObject* rect, ScriptObject* colorTra
     toplevel->checkNull(rect, "rect");
     toplevel->checkNull(colorTransform, "colorTransform");
     const SRECT r = rectangleToIntegerRect(rect);
-    platformlib::ColorTransformSlotsAccess<> fields(colorTransform);
-    ColorTransform cx;
-    auto scaled = [](double v) { return int16_t(uint16_t(uint32_t(doubleToInt32(v * 256)))); };
-    auto offset = [](double v) { return int16_t(uint16_t(uint32_t(doubleToInt32(v)))); };
-    cx.redMultiplier = scaled(fields.redMultiplier());
-    cx.greenMultiplier = scaled(fields.greenMultiplier());
-    cx.blueMultiplier = scaled(fields.blueMultiplier());
-    cx.alphaMultiplier = scaled(fields.alphaMultiplier());
-    cx.redOffset = offset(fields.redOffset());
-    cx.greenOffset = offset(fields.greenOffset());
-    cx.blueOffset = offset(fields.blueOffset());
-    cx.alphaOffset = offset(fields.alphaOffset());
-    cx.updateFlags();
+    const ColorTransform cx = toColorTransform(colorTransform);
     // Clipped to the surface here; the unclipped rectangle is marked.
     const SurfaceRect inside { std::max(r.xmin, 0), std::min(r.xmax, receiver->getWidth()),
         std::max(r.ymin, 0), std::min(r.ymax, receiver->getHeight()) };

@@ -42,6 +42,21 @@ void silentReset(j_common_ptr)
     std::longjmp(error->jump, 1);
 }
 
+} // namespace
+
+jpeg_error_mgr* silentJumpingErrors(JpegErrorManager* manager)
+{
+    jpeg_error_mgr* base = jpeg_std_error(&manager->base);
+    base->error_exit = jumpOut;
+    base->emit_message = silentEmit;
+    base->output_message = silentOutput;
+    base->format_message = silentFormat;
+    base->reset_error_mgr = silentReset;
+    return base;
+}
+
+namespace {
+
 // --- Source manager over the StreamReader ------------------------------------------------
 
 JpegDecoder* decoderOf(j_decompress_ptr info)
@@ -326,12 +341,7 @@ void JpegDecoder::clear(JpegDecoder* decoder)
 bool jpegOpen(JpegDecoder* d, StreamReader* reader, bool* badHuffman)
 {
     jpeg_decompress_struct& info = d->decompress;
-    info.err = jpeg_std_error(&d->error.base);
-    d->error.base.error_exit = jumpOut;
-    d->error.base.emit_message = silentEmit;
-    d->error.base.output_message = silentOutput;
-    d->error.base.format_message = silentFormat;
-    d->error.base.reset_error_mgr = silentReset;
+    info.err = silentJumpingErrors(&d->error);
     if (!callCreate(d))
         return false;
     d->source.init_source = initSource;

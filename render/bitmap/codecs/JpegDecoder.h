@@ -36,6 +36,11 @@ struct JpegErrorManager {
     jmp_buf jump;
 };
 
+// Makes manager silent (nothing printed, no message text) with an exit
+// that longjmps to manager->jump; the codec's err pointer. Shared by the
+// decoder and the encoder.
+jpeg_error_mgr* silentJumpingErrors(JpegErrorManager* manager);
+
 struct JpegDecoder {
     jpeg_decompress_struct decompress;
     JpegErrorManager error;

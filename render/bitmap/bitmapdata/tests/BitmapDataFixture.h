@@ -19,6 +19,9 @@
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 
+#include <memory>
+#include <vector>
+
 namespace tvmplus::player_vm_test {
 
 // Makes CPU surfaces only, as a context without GPU does.
@@ -90,7 +93,30 @@ protected:
         return *b->bitmapCore()->pixelAt(x, y);
     }
 
+    // A bitmap display node showing b, whose reference collects what is
+    // marked changed (grown by a pixel).
+    BitmapReference* watchChanges(BitmapDataObject* b)
+    {
+        m_showsBitmap.kind = CharacterDefinition::kBitmapShape;
+        SObject* node = SObject::create(core()->gc(), &m_showsBitmap);
+        keep(node);
+        m_watches.push_back(std::make_unique<BitmapReference>(b->bitmapCore(), node, nullptr));
+        return m_watches.back().get();
+    }
+    static bool sameStoredPixels(BitmapDataObject* a, BitmapDataObject* b)
+    {
+        for (int32_t y = 0; y < a->getHeight(); ++y)
+            for (int32_t x = 0; x < a->getWidth(); ++x)
+                if (stored(a, x, y) != stored(b, x, y))
+                    return false;
+        return true;
+    }
+
     MemorySurfaceClient* surfaces = nullptr;
+
+private:
+    CharacterDefinition m_showsBitmap;
+    std::vector<std::unique_ptr<BitmapReference>> m_watches;
 };
 
 } // namespace tvmplus::player_vm_test

@@ -1,0 +1,204 @@
+// render/bitmap/bitmapdata/BitmapDataDraw.cpp
+#include "render/bitmap/bitmapdata/BitmapDataDraw.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
+#include "render/bitmap/bitmapdata/DrawAccess.h"
+#include "render/bitmap/filters/FilterList.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+#include "runtime/gc/FatalErrors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::atomic<NodeFilterLookup> g_filterLookup { nullptr };
+
+// Twips to pixels, outward.
+SRECT twipsToPixels(const SRECT& r)
+{
+    auto down = [](int32_t v) { return int32_t(std::floor(v / 20.0)); };
+    auto up = [](int32_t v) { return int32_t(std::ceil(v / 20.0)); };
+    return SRECT { down(r.xmin), up(r.xmax), down(r.ymin), up(r.ymax) };
+}
+
+SRECT intersect(const SRECT& a, const SRECT& b)
+{
+    const SRECT r { std::max(a.xmin, b.xmin), std::min(a.xmax, b.xmax), std::max(a.ymin, b.ymin),
+        std::min(a.ymax, b.ymax) };
+    return r.xmin < r.xmax && r.ymin < r.ymax ? r : SRECT {};
+}
+
+// The drawing matrix (twips to twips) as twips to raster units at scale.
+MATRIX toRasterUnits(const MATRIX& m, int32_t scale)
+{
+    MATRIX out = m;
+    const double k = scale * 0.05;
+    out.set(saturateDoubleToInt32(double(m.tx) * scale / 20.0),
+        saturateDoubleToInt32(double(m.ty) * scale / 20.0), m.getA() * k, m.getB() * k, m.getC() * k,
+        m.getD() * k);
+    return out;
+}
+
+// What drawDisplayObject changes on the node for the duration.
+struct NodeState {
+    MATRIX matrix;
+    ColorTransform colorTransform;
+    uint8_t blendMode;
+    bool visible;
+};
+
+NodeState takeNodeState(SObject* node)
+{
+    NodeState saved { node->matrix, node->colorTransform(), node->blendMode(),
+        node->hasFlag(SObject::kVisible) };
+    node->matrix = MATRIX {};
+    node->setColorTransform(ColorTransform {});
+    node->setBlendMode(1);
+    node->setFlag(SObject::kVisible, true);
+    return saved;
+}
+
+void putNodeState(SObject* node, const NodeState& saved)
+{
+    node->matrix = saved.matrix;
+    node->setColorTransform(saved.colorTransform);
+    node->setBlendMode(saved.blendMode);
+    node->setFlag(SObject::kVisible, saved.visible);
+}
+
+// Grows area (pixels) by each filter's outward extent; false when one
+// cannot say.
+bool growByFilters(const FilterList* filters, SRECT* area)
+{
+    for (SBitmapFilter* filter = filters ? filters->first() : nullptr; filter; filter = filter->nextFilter) {
+        SurfaceRect in { area->xmin, area->xmax, area->ymin, area->ymax }, out;
+        if (!filter->generateRect(in, in, &out, 1, FilterScale {}))
+            return false;
+        *area = SRECT { out.xmin, out.xmax, out.ymin, out.ymax };
+    }
+    return true;
+}
+
+} // namespace
+
+void registerNodeFilterLookup(NodeFilterLookup lookup)
+{
+    g_filterLookup.store(lookup);
+}
+
+void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const BitmapDrawState& state,
+    const SRECT& clip, bool smoothing, int32_t rasterScale)
+{
+    if (!receiver->pixelsValid())
+        return;
+    // 1. The source's bounds in twips under the drawing matrix.
+    SRECT bounds { 0, source->getWidth() * 20, 0, source->getHeight() * 20 };
+    SRECT moved;
+    state.matrix.transformRect(bounds, &moved);
+    const SRECT area = intersect(twipsToPixels(moved), clip);
+    // 2, 3.
+    if (SBitmapCore* backing = source->backing()) {
+        drawBitmapCoreToSurface(
+            receiver->player(), receiver->surface(), backing, state, clip, smoothing, rasterScale);
+    } else if (source->pixelsValid()) {
+        // A temporary core over the source's pixels; it builds no half-size
+        // levels.
+        SBitmapCore wrapper;
+        wrapper.initFromSurface(source->surface(), source->getWidth(), source->getHeight());
+        drawBitmapCoreToSurface(
+            receiver->player(), receiver->surface(), &wrapper, state, clip, smoothing, rasterScale);
+        wrapper.destroyLevels();
+    }
+    // 4.
+    if (!area.isEmpty())
+        receiver->markChanged(area, true);
+}
+
+int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SObject* node,
+    const BitmapDrawState& state, const SRECT& clip, DrawAccessError* violation, int32_t rasterScale,
+    bool best, bool linear)
+{
+    // 1.
+    const int32_t count = checkDrawAccess(context, node, violation);
+    if (count < 0)
+        return kDrawSandboxViolation;
+    if (count > kMaxDrawNodes)
+        VHgc::abortTooLargeAllocation();
+    CorePlayer* player = receiver->player();
+    // 2.
+    struct BusySection {
+        CorePlayer* player;
+        explicit BusySection(CorePlayer* p)
+            : player(p)
+        {
+            if (player)
+                player->adjustBusyNesting(false);
+        }
+        ~BusySection()
+        {
+            if (player)
+                player->adjustBusyNesting(true);
+        }
+    } busy(player);
+    // 3.
+    DisplayList* list = node->displayList();
+    if (!list && player)
+        list = player->mainDisplayList();
+    if (!list || !receiver->pixelsValid())
+        return 0;
+    // 4.
+    const int32_t scale = rasterScale > 0 ? rasterScale : DisplayList::getRasterScale(list, player);
+    const MATRIX drawing = toRasterUnits(state.matrix, scale);
+    // 5.
+    list->calculate();
+    // 6.
+    const NodeState saved = takeNodeState(node);
+    // 7.
+    const SRECT bounds = node->getTreeBounds(MATRIX {}, true);
+    if (!bounds.isEmpty()) {
+        // 8.
+        auto records = std::vector<SavedDrawState>(size_t(count));
+        saveDrawState(node, records.data());
+        ScanlineRasterizer raster(player ? player->globals() : nullptr, player);
+        raster.attach(receiver->surface(), &clip, scale);
+        raster.reset();
+        // The receiver's pixels are the backdrop, not white.
+        raster.setKeepDestination(true);
+        const uint32_t mode = rasterScale < 0 ? list->rasterFlags : scale == 1 ? 0 : best ? 5 : 1;
+        raster.setQualityFlags(mode);
+        raster.setLinearLight(linear);
+        // 10. The subtree is drawn from the drawing matrix instead of its
+        // parent's; every node is recomputed for it.
+        TransformState top;
+        top.matrix = drawing;
+        top.colorTransform = state.colorTransform;
+        node->calcTree(top, SObject::kContentChanged);
+        node->renderTree(&raster, top, 0, nullptr, false);
+        raster.paint();
+        raster.attach(nullptr, nullptr, 0);
+        // 11. Render data built here is in the bitmap's units: the stage
+        // builds its own afresh.
+        restoreDrawState(node, records.data());
+        node->freeSubtreeEdges();
+        SRECT moved;
+        drawing.transformRect(bounds, &moved);
+        SRECT area { moved.xmin / scale, (moved.xmax + scale - 1) / scale, moved.ymin / scale,
+            (moved.ymax + scale - 1) / scale };
+        const FilterList* filters = g_filterLookup.load() ? g_filterLookup.load()(node) : nullptr;
+        if (growByFilters(filters, &area)) {
+            area = intersect(area, clip);
+            if (!area.isEmpty())
+                receiver->markChanged(area, true);
+        }
+    }
+    // 12.
+    putNodeState(node, saved);
+    node->invalidate(SObject::kContentChanged);
+    return 0;
+}

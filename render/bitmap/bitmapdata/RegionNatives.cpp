@@ -1,0 +1,236 @@
+// render/bitmap/bitmapdata/RegionNatives.cpp: the natives that move or
+// fill whole areas (copyPixels, fillRect, floodFill, scroll,
+// pixelDissolve), find one (getColorBoundsRect) and test alpha coverage
+// (hitTest).
+#include "gen/platform/BitmapData.h"
+#include "player/core/BackgroundThreadManager.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/RectangleConversion.h"
+#include "player/display/DisplayList.h"
+#include "player/display/natives/BitmapObject.h"
+#include "player/input/View.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
+#include "render/bitmap/bitmapdata/BitmapDataErrors.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/bitmapdata/NativeArguments.h"
+#include "render/bitmap/bitmapdata/SourceArguments.h"
+#include "render/software/raster/Blit.h"
+#include "render/software/raster/SurfacePixelOps.h"
+#include "runtime/vm/core/TvmCore.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace tvmplus {
+
+namespace {
+
+View* viewOf(CorePlayer* player)
+{
+    DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    return list ? &list->view() : nullptr;
+}
+
+BackgroundThreadManager* threadsOf(CorePlayer* player)
+{
+    return player && player->globals() ? player->globals()->backgroundThreads() : nullptr;
+}
+
+// Whether a copy of rect within one bitmap to `to` must read from a
+// temporary copy: the destination lies after the rectangle's corner in
+// reading order and starts inside it, or overlaps it from a lower row (a
+// forward row-by-row copy would read rows it wrote), or workers would
+// share rows of overlapping areas.
+bool copyNeedsTemporary(const SRECT& rect, SPOINT to, BackgroundThreadManager* threads)
+{
+    const int64_t w = int64_t(rect.xmax) - rect.xmin, h = int64_t(rect.ymax) - rect.ymin;
+    const bool inside = to.x >= rect.xmin && to.x <= rect.xmax && to.y >= rect.ymin && to.y <= rect.ymax;
+    const bool after = to.y > rect.ymin || (to.y == rect.ymin && to.x > rect.xmin);
+    const bool overlapsBelow
+        = to.y > rect.ymin && to.y < rect.ymax && to.x < rect.xmax && int64_t(to.x) + w > rect.xmin;
+    if ((inside && after) || overlapsBelow)
+        return true;
+    const bool parallel = threads && !threads->isDisabled() && threads->threadCount() >= 2;
+    if (!blitWantsWorkers(w, h) || !parallel)
+        return false;
+    // Touching edges count as overlapping.
+    return to.x <= rect.xmax && to.x + w >= rect.xmin && to.y <= rect.ymax && to.y + h >= rect.ymin;
+}
+
+} // namespace
+
+void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+    ScriptObject* destPoint, BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha)
+{
+    const SourceArguments a = takeSource(this, playerToplevel(), sourceBitmapData, sourceRect, destPoint);
+    BitmapDataCore* receiver = a.receiver;
+    BitmapDataCore* source = a.source;
+    BitmapDataCore* alpha = alphaBitmapData ? alphaBitmapData->requireCore(true) : nullptr;
+    // 1.
+    const SRECT given = a.sourceRect;
+    const SPOINT to = a.destPoint;
+    const SPOINT alphaAt = alphaPoint ? toPoint(alphaPoint) : SPOINT { 0, 0 };
+    // 2. Only a transparent alpha bitmap with pixels masks anything.
+    if (alpha
+        && (alpha->getWidth() <= 0 || alpha->getHeight() <= 0 || !alpha->pixelsValid()
+            || !alpha->transparent()))
+        alpha = nullptr;
+    if (!receiver->pixelsValid() || !source->pixelsValid())
+        return;
+    CorePlayer* player = receiver->player();
+    BackgroundThreadManager* threads = threadsOf(player);
+    // 3. The copy's own clip, done first, so that a temporary holds only
+    // pixels that exist.
+    SurfaceRect from, onto;
+    if (!clipBlitRects(source->getWidth(), source->getHeight(), receiver->getWidth(), receiver->getHeight(),
+            SurfaceRect { given.xmin, given.xmax, given.ymin, given.ymax }, to, &from, &onto))
+        return;
+    SPOINT at { onto.xmin, onto.ymin };
+    SPOINT alphaFrom { int32_t(int64_t(alphaAt.x) + from.xmin - std::min(given.xmin, given.xmax)),
+        int32_t(int64_t(alphaAt.y) + from.ymin - std::min(given.ymin, given.ymax)) };
+    std::unique_ptr<PixelSurface> temporary;
+    BlitSource blit;
+    blit.initFromSurface(source->surface());
+    if (source == receiver && copyNeedsTemporary(given, to, threads)) {
+        const int32_t w = from.xmax - from.xmin, h = from.ymax - from.ymin;
+        View* view = viewOf(player);
+        temporary.reset(view ? view->createPixelSurface(
+                            w, h, int32_t(source->surface()->format()), PixelSurface::kCpuAccessible)
+                             : nullptr);
+        if (!temporary || !temporary->hasPixels()
+            || !blitPixels(
+                blit, temporary.get(), from, SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr, nullptr))
+            return;
+        blit.release();
+        blit = BlitSource {};
+        blit.initFromSurface(temporary.get());
+        from = SurfaceRect { 0, w, 0, h };
+    }
+    // 4.
+    SurfaceRect written;
+    const bool copied = blitPixels(blit, receiver->surface(), from, at, alpha ? alpha->surface() : nullptr,
+        alpha ? &alphaFrom : nullptr, !mergeAlpha, &written, threads);
+    blit.release();
+    // 5.
+    if (copied && !written.isEmpty())
+        receiver->markChanged(SRECT { written.xmin, written.xmax, written.ymin, written.ymax }, true);
+}
+
+void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color)
+{
+    BitmapDataCore* receiver = requireCore(true);
+    playerToplevel()->checkNull(rect, "rect");
+    const SRECT r = rectangleToIntegerRect(rect);
+    const bool transparent = receiver->transparent();
+    // The fill clips to the surface; the rectangle is marked as given.
+    if (receiver->pixelsValid() && !r.isEmpty())
+        receiver->surface()->fillRect(SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax },
+            transparent ? preparedColour(color, true) : color | 0xFF000000u);
+    receiver->markChanged(r, true);
+}
+
+void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color)
+{
+    BitmapDataCore* receiver = requireCore(true);
+    if (!receiver->pixelsValid())
+        return;
+    const SurfaceRect whole { 0, receiver->getWidth(), 0, receiver->getHeight() };
+    SurfaceRect changed;
+    if (::floodFill(
+            receiver->surface(), whole, x, y, preparedColour(color, receiver->transparent()), &changed))
+        receiver->markChanged(SRECT { changed.xmin, changed.xmax, changed.ymin, changed.ymax }, true);
+}
+
+void BitmapDataObject::scroll(int32_t x, int32_t y)
+{
+    BitmapDataCore* receiver = requireCore(true);
+    receiver->scroll(x, y);
+    receiver->markWholeChanged(true);
+}
+
+ScriptObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor)
+{
+    BitmapDataCore* receiver = requireCore(true);
+    const SurfaceRect whole { 0, receiver->getWidth(), 0, receiver->getHeight() };
+    SurfaceRect found;
+    if (!::getColorBoundsRect(receiver->surface(), whole, mask,
+            preparedColour(color, receiver->transparent()), &found, findColor))
+        return nullptr;
+    return atomPointer<ScriptObject>(playerToplevel()->newRectangle(
+        found.xmin, found.ymin, found.xmax - found.xmin, found.ymax - found.ymin));
+}
+
+int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+    ScriptObject* destPoint, int32_t randomSeed, int32_t numPixels, uint32_t fillColor)
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    const SourceArguments a = takeSource(this, toplevel, sourceBitmapData, sourceRect, destPoint);
+    BitmapDataCore* receiver = a.receiver;
+    BitmapDataCore* source = a.source;
+    // 1.
+    if (numPixels < 0)
+        toplevel->throwRangeError(
+            kNegativeParameterError, core()->internStringLatin1("numPixels"), core()->internInt(numPixels));
+    // 2. Later content hands the fill premultiplied whatever the format.
+    CorePlayer* player = receiver->player();
+    if (player && player->currentQMVVersion() > 9)
+        fillColor = preparedColour(fillColor, true);
+    // 3.
+    const SRECT& r = a.sourceRect;
+    const SPOINT to = a.destPoint;
+    uint32_t next = uint32_t(randomSeed);
+    if (receiver->pixelsValid() && source->pixelsValid())
+        next = ::pixelDissolve(source->surface(), SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax },
+            receiver->surface(), to, uint32_t(randomSeed), uint32_t(numPixels), fillColor, viewOf(player));
+    // 4.
+    receiver->markChanged(changedArea(r, to), true);
+    return int32_t(next);
+}
+
+bool BitmapDataObject::hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThreshold, Atom secondObject,
+    ScriptObject* secondBitmapDataPoint, uint32_t secondAlphaThreshold)
+{
+    BitmapDataCore* receiver = requireCore(true);
+    PlayerToplevel* toplevel = playerToplevel();
+    // 1.
+    toplevel->checkNull(firstPoint, "firstPoint");
+    const SPOINT at = toPoint(firstPoint);
+    const uint32_t threshold = std::min<uint32_t>(firstAlphaThreshold, 255);
+    const uint32_t secondThreshold = std::min<uint32_t>(secondAlphaThreshold, 255);
+    auto checkPlacement = [&](SPOINT placed, const BitmapDataCore* bitmap, const char* name) {
+        if (int64_t(placed.x) + bitmap->getWidth() > INT32_MAX
+            || int64_t(placed.y) + bitmap->getHeight() > INT32_MAX)
+            toplevel->throwArgumentError(kInvalidArgumentValueError, core()->internStringLatin1(name));
+    };
+    // 2. A Rectangle, a Point, else a bitmap.
+    ScriptObject* second = atomIsObject(secondObject) ? atomPointer<ScriptObject>(secondObject) : nullptr;
+    if (isPlatformInstance(toplevel, second, platformlib::classes::Rectangle)) {
+        checkPlacement(at, receiver, "firstPoint");
+        return receiver->hitTestRect(at, threshold, rectangleToIntegerRect(second));
+    }
+    if (isPlatformInstance(toplevel, second, platformlib::classes::Point)) {
+        checkPlacement(at, receiver, "firstPoint");
+        return receiver->hitTestPoint(at, threshold, toPoint(second));
+    }
+    BitmapDataObject* data = dynamic_cast<BitmapDataObject*>(second);
+    if (auto* shown = dynamic_cast<BitmapObject*>(second)) {
+        const Atom value = shown->getBitmapData();
+        data = atomIsObject(value) ? dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(value))
+                                   : nullptr;
+    }
+    if (!data || data->isDisposed())
+        toplevel->throwArgumentError(
+            kIncorrectTypeError, core()->internStringLatin1("0"), core()->internStringLatin1("BitmapData"));
+    // 3.
+    checkPlacement(at, receiver, "firstPoint");
+    toplevel->checkNull(secondBitmapDataPoint, "secondBitmapDataPoint");
+    BitmapDataCore* secondCore = data->requireCore(true);
+    const SPOINT secondAt = toPoint(secondBitmapDataPoint);
+    checkPlacement(secondAt, secondCore, "secondBitmapDataPoint");
+    // 6.
+    return receiver->hitTestBitmap(at, threshold, secondCore, secondAt, secondThreshold);
+}
+
+} // namespace tvmplus

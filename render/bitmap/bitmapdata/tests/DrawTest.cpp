@@ -1,0 +1,240 @@
+// render/bitmap/bitmapdata/tests/DrawTest.cpp: draw and drawWithQuality
+// of BitmapData sources and display objects.
+#include "render/bitmap/bitmapdata/BitmapDataDraw.h"
+#include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
+
+#include "gen/platform/Shape.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/natives/DisplayObjectObject.h"
+#include "render/bitmap/filters/FilterList.h"
+#include "render/software/drawing/GraphicsNatives.h"
+#include "render/software/raster/RasterEntry.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <gtest/gtest.h>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class DrawTest : public BitmapDataFixture {
+protected:
+    // The host installs the software raster into the display list at
+    // start-up.
+    DrawTest() { installSoftwareRaster(); }
+    ~DrawTest() override { registerNodeFilterLookup(nullptr); }
+
+    ScriptObject* matrix(double a, double b, double c, double d, double tx, double ty)
+    {
+        ClassClosure* type = platformClass(platformlib::classes::Matrix);
+        Atom argv[7]
+            = { type->toAtom(), core()->doubleToAtom(a), core()->doubleToAtom(b), core()->doubleToAtom(c),
+                  core()->doubleToAtom(d), core()->doubleToAtom(tx), core()->doubleToAtom(ty) };
+        return hold(atomPointer<ScriptObject>(type->construct(6, argv)));
+    }
+    ScriptObject* alphaTransform(double alpha)
+    {
+        ClassClosure* type = platformClass(platformlib::classes::ColorTransform);
+        Atom argv[9] = { type->toAtom(), core()->doubleToAtom(1), core()->doubleToAtom(1),
+            core()->doubleToAtom(1), core()->doubleToAtom(alpha), core()->doubleToAtom(0),
+            core()->doubleToAtom(0), core()->doubleToAtom(0), core()->doubleToAtom(0) };
+        return hold(atomPointer<ScriptObject>(type->construct(8, argv)));
+    }
+    // A Shape on no display list with a filled rectangle (pixels).
+    DisplayObjectObject* shape(uint32_t colour, double x, double y, double w, double h)
+    {
+        ClassClosure* type = platformClass(platformlib::classes::Shape);
+        Atom argv[1] = { type->toAtom() };
+        auto* made
+            = hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        graphics::beginFill(made->node(), colour, 1);
+        graphics::drawRect(made->node(), x, y, w, h);
+        graphics::endFill(made->node());
+        return made;
+    }
+};
+
+TEST_F(DrawTest, QualityAndBlendModeStrings)
+{
+    BitmapDataObject* source = bitmap(2, 2, false, 0xFF00FF00);
+    BitmapDataObject* b = bitmap(4, 4);
+    std::string message;
+    struct Case {
+        const char* quality;
+        int32_t error;
+    };
+    for (const Case& c : { Case { "LOW", 2004 }, Case { "ultra", 2004 }, Case { "low", 0 },
+             Case { "16x16linear", 0 }, Case { "8x8", 0 }, Case { "best", 0 } })
+        EXPECT_EQ(raised([&] {
+            b->drawWithQuality(source, nullptr, nullptr, nullptr, nullptr, false, str(c.quality));
+        }),
+            c.error)
+            << c.quality;
+    EXPECT_EQ(
+        raised([&] { b->draw(source, nullptr, nullptr, str("glow"), nullptr, false); }, &message), 2008);
+    EXPECT_EQ(message, "Error #2008: Parameter blendMode must be one of the accepted values.");
+    EXPECT_EQ(raised([&] { b->draw(source, nullptr, nullptr, str("multiply"), nullptr, false); }), 0);
+    EXPECT_EQ(
+        raised([&] { b->draw(point(0, 0), nullptr, nullptr, nullptr, nullptr, false); }, &message), 2005);
+    EXPECT_EQ(message, "Error #2005: Parameter 0 is of the incorrect type. Should be type IBitmapDrawable.");
+    source->dispose();
+    EXPECT_EQ(raised([&] { b->draw(source, nullptr, nullptr, nullptr, nullptr, false); }, &message), 2005);
+    EXPECT_EQ(message, "Error #2005: Parameter 0 is of the incorrect type. Should be type BitmapData.");
+}
+
+TEST_F(DrawTest, BestDrawsAsHighWithSmoothing)
+{
+    BitmapDataObject* source = bitmap(2, 2, false, 0xFF000000);
+    source->setPixel32(0, 0, 0xFFFFFFFF);
+    source->setPixel32(1, 1, 0xFFFF0000);
+    ScriptObject* grow = matrix(3.5, 0, 0, 3.5, 0, 0);
+    BitmapDataObject* best = bitmap(8, 8, false, 0xFF0000FF);
+    BitmapDataObject* smoothHigh = bitmap(8, 8, false, 0xFF0000FF);
+    BitmapDataObject* plainHigh = bitmap(8, 8, false, 0xFF0000FF);
+    best->drawWithQuality(source, grow, nullptr, nullptr, nullptr, false, str("best"));
+    smoothHigh->drawWithQuality(source, grow, nullptr, nullptr, nullptr, true, str("high"));
+    plainHigh->drawWithQuality(source, grow, nullptr, nullptr, nullptr, false, str("high"));
+    EXPECT_TRUE(sameStoredPixels(best, smoothHigh));
+    EXPECT_FALSE(sameStoredPixels(best, plainHigh));
+}
+
+TEST_F(DrawTest, AnUntransformedBitmapOfTheSameSizeIsCompositedDirectly)
+{
+    // Straight 0x80FF0000 is stored 0x80800000; over opaque green the
+    // composite is 0xFF807F00 exactly as the copier blends it.
+    BitmapDataObject* source = bitmap(3, 2, true, 0x80FF0000);
+    BitmapDataObject* direct = bitmap(3, 2, false, 0xFF00FF00);
+    BitmapDataObject* blended = bitmap(3, 2, false, 0xFF00FF00);
+    direct->draw(source, nullptr, nullptr, nullptr, nullptr, false);
+    blended->copyPixels(source, rect(0, 0, 3, 2), point(0, 0), nullptr, nullptr, true);
+    EXPECT_TRUE(sameStoredPixels(direct, blended));
+    // Half alpha goes through the raster: an opaque red source mixes half
+    // and half with the green.
+    BitmapDataObject* red = bitmap(3, 2, false, 0xFFFF0000);
+    BitmapDataObject* halved = bitmap(3, 2, false, 0xFF00FF00);
+    BitmapReference* changes = watchChanges(halved);
+    halved->draw(red, nullptr, alphaTransform(0.5), nullptr, nullptr, false);
+    const uint32_t mixed = halved->getPixel32(1, 1);
+    EXPECT_NEAR(int32_t((mixed >> 16) & 0xFF), 0x80, 2) << std::hex << mixed;
+    EXPECT_NEAR(int32_t((mixed >> 8) & 0xFF), 0x7F, 2) << std::hex << mixed;
+    EXPECT_EQ(changes->pendingChange, (SRECT { -1, 4, -1, 3 }));
+}
+
+TEST_F(DrawTest, ABlendModeGoesToTheRaster)
+{
+    struct Case {
+        const char* mode;
+        uint32_t source, dest, expected;
+    };
+    const Case cases[] = {
+        { "difference", 0xFF336699, 0xFF336699, 0xFF000000 },
+        { "multiply", 0xFFFFFFFF, 0xFF336699, 0xFF336699 },
+        { "normal", 0xFF336699, 0xFFFFFFFF, 0xFF336699 },
+        { "add", 0xFF202020, 0xFF101010, 0xFF303030 },
+    };
+    for (const Case& c : cases) {
+        BitmapDataObject* source = bitmap(4, 4, false, c.source);
+        BitmapDataObject* b = bitmap(4, 4, false, c.dest);
+        b->draw(source, nullptr, nullptr, str(c.mode), nullptr, false);
+        EXPECT_EQ(b->getPixel32(2, 2), c.expected) << c.mode;
+    }
+}
+
+TEST_F(DrawTest, ADisplayObjectOnNoListDrawsThroughTheMainList)
+{
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    DisplayObjectObject* square = shape(0xFF0000, 2, 1, 4, 3);
+    ASSERT_EQ(square->node()->displayList(), nullptr);
+    BitmapDataObject* b = bitmap(10, 8, false, 0xFFFFFFFF);
+    BitmapReference* changes = watchChanges(b);
+    b->draw(square, matrix(1, 0, 0, 1, 1, 2), nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(b->getPixel32(4, 4), 0xFFFF0000u);
+    EXPECT_EQ(b->getPixel32(2, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(b->getPixel32(4, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(changes->pendingChange, (SRECT { 2, 8, 2, 7 }));
+    // The node's own state is as it was.
+    EXPECT_TRUE(square->node()->matrix.isIdentity());
+}
+
+// A filter that cannot say what rectangle it covers.
+class BoundlessFilter final : public SBitmapFilter {
+public:
+    int32_t classNumber() const override { return 29; }
+    int32_t filterType() const override { return kBlurFilter; }
+    const char* className() const override { return "boundless"; }
+    bool generateRect(
+        const SurfaceRect&, const SurfaceRect&, SurfaceRect*, int32_t, const FilterScale&) const override
+    {
+        return false;
+    }
+    bool apply(PixelSurface*, const SurfaceRect&, PixelSurface*, const SurfaceRect&, const SurfaceRect&,
+        const FilterScale&, const FilterEnvironment&) const override
+    {
+        return false;
+    }
+    bool applyBand(const FilterBandJob&) const override { return false; }
+    SBitmapFilter* clone() const override { return new BoundlessFilter(); }
+    bool equals(const SBitmapFilter&) const override { return false; }
+};
+
+const FilterList* boundlessFilters(SObject*)
+{
+    static FilterList list;
+    if (!list.first())
+        list.append(new BoundlessFilter());
+    return &list;
+}
+
+TEST_F(DrawTest, ANodeWhoseFilterGivesNoBoundsIsDrawnNotMarkedAndRestored)
+{
+    registerNodeFilterLookup(boundlessFilters);
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    DisplayObjectObject* square = shape(0x0000FF, 0, 0, 5, 5);
+    SObject* node = square->node();
+    node->matrix.set(100, 60, 2, 0, 0, 2);
+    ColorTransform tint;
+    tint.redOffset = 20;
+    tint.updateFlags();
+    node->setColorTransform(tint);
+    node->setBlendMode(3);
+    node->setFlag(SObject::kVisible, false);
+    BitmapDataObject* b = bitmap(8, 8, false, 0xFFFFFFFF);
+    BitmapReference* changes = watchChanges(b);
+    b->draw(square, nullptr, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(b->getPixel32(2, 2), 0xFF0000FFu);
+    EXPECT_TRUE(changes->pendingChange.isEmpty());
+    EXPECT_EQ(node->matrix.tx, 100);
+    EXPECT_EQ(node->matrix.ty, 60);
+    EXPECT_EQ(node->colorTransform(), tint);
+    EXPECT_EQ(node->blendMode(), 3);
+    EXPECT_FALSE(node->hasFlag(SObject::kVisible));
+}
+
+// Refuses everything.
+class Refusing final : public SecurityPolicy {
+public:
+    int32_t answer(const char*, int32_t) const override { return 2; }
+};
+
+TEST_F(DrawTest, ContentTheCallerMayNotReadRaisesTheSandboxError)
+{
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    DisplayObjectObject* square = shape(0x00FF00, 0, 0, 5, 5);
+    SecurityContext* caller = toplevel->currentSecurityContext();
+    ASSERT_NE(caller, nullptr);
+    static Refusing refusing;
+    caller->setPolicyObject(&refusing);
+    BitmapDataObject* b = bitmap(8, 8, false, 0xFFFFFFFF);
+    std::string message;
+    EXPECT_EQ(raised([&] { b->draw(square, nullptr, nullptr, nullptr, nullptr, false); }, &message), 2193);
+    EXPECT_NE(message.find("BitmapData.draw"), std::string::npos) << message;
+    EXPECT_EQ(raised([&] { b->drawWithQuality(square, nullptr, nullptr, nullptr, nullptr, false, nullptr); },
+                  &message),
+        2193);
+    EXPECT_NE(message.find("BitmapData.drawWithQuality"), std::string::npos) << message;
+    EXPECT_EQ(b->getPixel32(2, 2), 0xFFFFFFFFu);
+    caller->setPolicyObject(nullptr);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test

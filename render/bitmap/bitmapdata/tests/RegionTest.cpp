@@ -1,0 +1,249 @@
+// render/bitmap/bitmapdata/tests/RegionTest.cpp: copyPixels, fillRect,
+// floodFill, scroll, pixelDissolve, getColorBoundsRect and hitTest through
+// their natives.
+#include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
+#include "render/software/raster/SurfacePixelOps.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class RegionTest : public BitmapDataFixture {
+protected:
+    // Every pixel a distinct opaque word from its position.
+    static uint32_t numbered(int32_t x, int32_t y) { return 0xFF000000u | uint32_t(y) << 8 | uint32_t(x); }
+    BitmapDataObject* numberedBitmap(int32_t w, int32_t h, bool transparent = false)
+    {
+        BitmapDataObject* b = bitmap(w, h, transparent, 0);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                b->setPixel32(x, y, numbered(x, y));
+        return b;
+    }
+};
+
+TEST_F(RegionTest, CopyWithinOneBitmapMatchesACopyFromAnother)
+{
+    struct Case {
+        int32_t dx, dy;
+        bool temporary;
+    };
+    // A destination after the rectangle's corner in reading order reads
+    // from a temporary copy; before it, directly.
+    const Case cases[] = { { 1, 0, true }, { -1, 0, false }, { 0, 1, true }, { 0, -1, false },
+        { 3, -2, false }, { -2, 2, true } };
+    for (const Case& c : cases) {
+        BitmapDataObject* self = numberedBitmap(8, 6);
+        BitmapDataObject* other = numberedBitmap(8, 6);
+        BitmapDataObject* expected = numberedBitmap(8, 6);
+        expected->copyPixels(other, rect(1, 1, 5, 4), point(1 + c.dx, 1 + c.dy), nullptr, nullptr, false);
+        const int32_t before = surfaces->made;
+        self->copyPixels(self, rect(1, 1, 5, 4), point(1 + c.dx, 1 + c.dy), nullptr, nullptr, false);
+        EXPECT_EQ(surfaces->made - before, c.temporary ? 1 : 0) << c.dx << "," << c.dy;
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+                ASSERT_EQ(self->getPixel32(x, y), expected->getPixel32(x, y))
+                    << c.dx << "," << c.dy << " at " << x << "," << y;
+    }
+}
+
+TEST_F(RegionTest, CopyMarksWhatItWroteAndANoSurfaceTemporaryDoesNothing)
+{
+    BitmapDataObject* self = numberedBitmap(8, 6);
+    BitmapReference* changes = watchChanges(self);
+    // Cut by the bitmap: columns 6 and 7 of the destination only.
+    self->copyPixels(self, rect(0, 0, 4, 2), point(6, 0), nullptr, nullptr, false);
+    EXPECT_EQ(changes->pendingChange, (SRECT { 5, 9, -1, 3 }));
+    EXPECT_EQ(self->getPixel32(7, 1), numbered(1, 1));
+    surfaces->refuse = true;
+    self->copyPixels(self, rect(0, 0, 4, 2), point(1, 1), nullptr, nullptr, false);
+    EXPECT_EQ(self->getPixel32(1, 1), numbered(1, 1));
+}
+
+TEST_F(RegionTest, AnOpaqueAlphaBitmapActsAsNone)
+{
+    BitmapDataObject* source = bitmap(4, 4, true, 0x80FF0000);
+    BitmapDataObject* plain = bitmap(4, 4, true, 0xFF0000FF);
+    BitmapDataObject* masked = bitmap(4, 4, true, 0xFF0000FF);
+    BitmapDataObject* opaqueMask = bitmap(4, 4, false, 0xFF000000);
+    plain->copyPixels(source, rect(0, 0, 4, 4), point(0, 0), nullptr, nullptr, true);
+    masked->copyPixels(source, rect(0, 0, 4, 4), point(0, 0), opaqueMask, point(0, 0), true);
+    EXPECT_EQ(masked->getPixel32(2, 2), plain->getPixel32(2, 2));
+    // A transparent mask of alpha 0 does mask.
+    BitmapDataObject* clearMask = bitmap(4, 4, true, 0);
+    BitmapDataObject* cleared = bitmap(4, 4, true, 0xFF0000FF);
+    cleared->copyPixels(source, rect(0, 0, 4, 4), point(0, 0), clearMask, point(0, 0), true);
+    EXPECT_EQ(cleared->getPixel32(2, 2), 0xFF0000FFu);
+}
+
+TEST_F(RegionTest, FillRect)
+{
+    struct Case {
+        bool transparent;
+        uint32_t colour, expectedStored;
+    };
+    const Case cases[] = {
+        { true, 0x00FFFFFF, 0 },
+        { true, 0x80FF0000, 0x80800000 },
+        { false, 0x00123456, 0xFF123456 },
+    };
+    for (const Case& c : cases) {
+        BitmapDataObject* b = bitmap(5, 4, c.transparent, 0xFF00FF00);
+        BitmapReference* changes = watchChanges(b);
+        b->fillRect(rect(-10, -10, 100, 100), c.colour);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                ASSERT_EQ(stored(b, x, y), c.expectedStored) << std::hex << c.colour;
+        // The rectangle as given, not clipped.
+        EXPECT_EQ(changes->pendingChange, (SRECT { -11, 91, -11, 91 }));
+    }
+}
+
+TEST_F(RegionTest, FloodFillMarksTheFilledBounds)
+{
+    BitmapDataObject* b = bitmap(6, 6, false, 0xFFFFFFFF);
+    b->fillRect(rect(0, 2, 6, 1), 0xFF000000);
+    BitmapReference* changes = watchChanges(b);
+    b->floodFill(-1, 0, 0xFF00FF00);
+    EXPECT_TRUE(changes->pendingChange.isEmpty());
+    EXPECT_EQ(b->getPixel32(0, 0), 0xFFFFFFFFu);
+    b->floodFill(3, 0, 0x0000FF00);
+    EXPECT_EQ(b->getPixel32(5, 1), 0xFF00FF00u);
+    EXPECT_EQ(b->getPixel32(5, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(changes->pendingChange, (SRECT { -1, 7, -1, 3 }));
+}
+
+TEST_F(RegionTest, ScrollByTheWidthChangesNoPixelButMarksAll)
+{
+    BitmapDataObject* b = numberedBitmap(6, 4);
+    BitmapReference* changes = watchChanges(b);
+    b->scroll(6, 0);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            ASSERT_EQ(b->getPixel32(x, y), numbered(x, y));
+    EXPECT_EQ(changes->pendingChange, (SRECT { -1, 7, -1, 5 }));
+    b->scroll(2, 1);
+    EXPECT_EQ(b->getPixel32(2, 1), numbered(0, 0));
+    EXPECT_EQ(b->getPixel32(1, 1), numbered(1, 1));
+}
+
+TEST_F(RegionTest, PixelDissolve)
+{
+    BitmapDataObject* b = bitmap(4, 4, true, 0);
+    std::string message;
+    EXPECT_EQ(raised([&] { b->pixelDissolve(b, rect(0, 0, 4, 4), point(0, 0), 0, -1, 0); }, &message), 2027);
+    EXPECT_EQ(message, "Error #2027: Parameter numPixels must be a non-negative number; got -1.");
+    // One pixel after the first, from state 0xC (column 0, row 3): the
+    // next seed is one register step on, 6.
+    EXPECT_EQ(b->pixelDissolve(b, rect(0, 0, 4, 4), point(0, 0), 0, 1, 0xFFFFFFFF), 6);
+    EXPECT_EQ(b->getPixel32(0, 3), 0xFFFFFFFFu);
+    // Content above version 9 hands the fill premultiplied whatever the
+    // format: on an opaque bitmap half-transparent white stores half grey.
+    ASSERT_GT(player()->currentQMVVersion(), 9);
+    BitmapDataObject* opaque = bitmap(2, 2, false, 0xFF000000);
+    opaque->pixelDissolve(opaque, rect(0, 0, 2, 2), point(0, 0), 0, 0, 0x80FFFFFF);
+    EXPECT_EQ(opaque->getPixel32(0, 0), 0xFF808080u);
+    // More than the rectangle holds: every pixel, then it stops.
+    BitmapDataObject* source = numberedBitmap(5, 3);
+    BitmapDataObject* dest = bitmap(5, 3, false, 0xFF000000);
+    BitmapReference* changes = watchChanges(dest);
+    dest->pixelDissolve(source, rect(0, 0, 5, 3), point(0, 0), 0, 1000, 0);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            ASSERT_EQ(dest->getPixel32(x, y), numbered(x, y));
+    EXPECT_EQ(changes->pendingChange, (SRECT { -1, 6, -1, 4 }));
+}
+
+TEST_F(RegionTest, ADissolveFromA16BitSourceReadsAConvertedCopy)
+{
+    MemoryPixelSurface source(nullptr, nullptr, 4, 4, kSurface16Opaque);
+    source.lock(nullptr);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            reinterpret_cast<uint16_t*>(source.getPixels() + y * source.getRowBytes())[x] = 0x7C00; // red
+    source.unlock();
+    BitmapDataObject* dest = bitmap(4, 4, false, 0xFF000000);
+    const int32_t before = surfaces->made;
+    pixelDissolve(&source, { 0, 4, 0, 4 }, dest->bitmapCore()->surface(), { 0, 0 }, 0, 100, 0,
+        &player()->mainDisplayList()->view());
+    EXPECT_EQ(surfaces->made - before, 1);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint32_t p = dest->getPixel32(x, y);
+            ASSERT_GE((p >> 16) & 0xFF, 0xF8u) << x << "," << y;
+            ASSERT_EQ(p & 0xFFFF, 0u) << x << "," << y;
+        }
+}
+
+TEST_F(RegionTest, ColourBoundsOfTheOnlyOpaquePixel)
+{
+    BitmapDataObject* b = bitmap(12, 10, true, 0);
+    b->setPixel32(3, 7, 0xFF102030);
+    ScriptObject* found = b->getColorBoundsRect(0xFF000000, 0, false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(rectangleToIntegerRect(found), (SRECT { 3, 4, 7, 8 }));
+    // The colour is prepared for the bitmap: 0x80FFFFFF is stored 0x80808080.
+    b->setPixel32(9, 1, 0x80FFFFFF);
+    EXPECT_EQ(
+        rectangleToIntegerRect(b->getColorBoundsRect(0xFFFFFFFF, 0x80FFFFFF, true)), (SRECT { 9, 10, 1, 2 }));
+}
+
+TEST_F(RegionTest, HitTests)
+{
+    BitmapDataObject* opaque = bitmap(10, 10, false, 0xFF000000);
+    BitmapDataObject* opaque2 = bitmap(10, 10, false, 0xFF000000);
+    struct Case {
+        const char* what;
+        Atom second;
+        ScriptObject* secondAt;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "point on the edge", point(10, 5)->toAtom(), nullptr, false },
+        { "point inside", point(9, 5)->toAtom(), nullptr, true },
+        { "touching bitmaps", opaque2->toAtom(), point(10, 0), false },
+        { "overlapping bitmaps", opaque2->toAtom(), point(9, 9), true },
+        { "rectangle touching", rect(10, 0, 5, 5)->toAtom(), nullptr, false },
+        { "rectangle overlapping", rect(9, 0, 5, 5)->toAtom(), nullptr, true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(opaque->hitTest(point(0, 0), 1, c.second, c.secondAt, 1), c.expected) << c.what;
+}
+
+TEST_F(RegionTest, HitTestsAtTheAlphaThreshold)
+{
+    // Alpha 0x80 with threshold 0x80: the rectangle test asks for at least
+    // the threshold, the point test for more than it, which colour gives.
+    BitmapDataObject* grey = bitmap(1, 1, true, 0x80000000);
+    BitmapDataObject* red = bitmap(1, 1, true, 0x80FF0000);
+    EXPECT_TRUE(grey->hitTest(point(0, 0), 0x80, rect(0, 0, 1, 1)->toAtom(), nullptr, 1));
+    EXPECT_FALSE(grey->hitTest(point(0, 0), 0x80, point(0, 0)->toAtom(), nullptr, 1));
+    EXPECT_TRUE(red->hitTest(point(0, 0), 0x80, point(0, 0)->toAtom(), nullptr, 1));
+    EXPECT_FALSE(red->hitTest(point(0, 0), 0x81, rect(0, 0, 1, 1)->toAtom(), nullptr, 1));
+    // Two transparent bitmaps need both thresholds at one position.
+    EXPECT_TRUE(grey->hitTest(point(0, 0), 0x80, red->toAtom(), point(0, 0), 0x80));
+    EXPECT_FALSE(grey->hitTest(point(0, 0), 0x80, red->toAtom(), point(0, 0), 0x81));
+}
+
+TEST_F(RegionTest, HitTestErrors)
+{
+    BitmapDataObject* b = bitmap(10, 10, false);
+    std::string message;
+    EXPECT_EQ(raised([&] { b->hitTest(nullptr, 1, point(0, 0)->toAtom(), nullptr, 1); }), 2007);
+    EXPECT_EQ(raised([&] { b->hitTest(point(0, 0), 1, bytes()->toAtom(), nullptr, 1); }, &message), 2005);
+    EXPECT_EQ(message, "Error #2005: Parameter 0 is of the incorrect type. Should be type BitmapData.");
+    EXPECT_EQ(
+        raised([&] { b->hitTest(point(2147483640.0, 0), 1, point(0, 0)->toAtom(), nullptr, 1); }, &message),
+        1508);
+    EXPECT_EQ(message, "Error #1508: The value specified for argument firstPoint is invalid.");
+    EXPECT_EQ(raised([&] { b->hitTest(point(0, 0), 1, b->toAtom(), nullptr, 1); }), 2007);
+    EXPECT_EQ(
+        raised([&] { b->hitTest(point(0, 0), 1, b->toAtom(), point(0, 2147483640.0), 1); }, &message), 1508);
+    EXPECT_EQ(message, "Error #1508: The value specified for argument secondBitmapDataPoint is invalid.");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
