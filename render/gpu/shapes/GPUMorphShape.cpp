@@ -18,15 +18,17 @@ template <class T> bool storeInTable(PointerTable<T>& table, uint64_t index, std
     return true;
 }
 
-// Truncated toward zero; NaN gives 0 and the rest saturate.
+// Truncated toward zero; NaN gives 0 and the rest saturate well inside
+// 64 bits (the sum with a start coordinate saturates to 32 bits after).
 int64_t truncatedProduct(float value)
 {
+    constexpr float kLimit = 4611686018427387904.0f; // 2^62
     if (std::isnan(value))
         return 0;
-    if (value >= 2147483647.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
+    if (value >= kLimit)
+        return int64_t(1) << 62;
+    if (value <= -kLimit)
+        return -(int64_t(1) << 62);
     return int64_t(value);
 }
 

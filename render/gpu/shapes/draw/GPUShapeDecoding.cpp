@@ -275,8 +275,11 @@ std::unique_ptr<GPUShape> decodeShapeEdges(ShapeStyleDecoder& decoder, BitReader
     int32_t x = 0, y = 0;
     last = true;
     while (!reader.error()) {
-        if (reader.getBit() == 0) {
-            const uint32_t flags = reader.getBits(5);
+        // Bit 5: an edge; for a non-edge the five flags, for an edge bit 4
+        // tells a line and bits 0-3 the coordinate width less 2.
+        const uint32_t head = reader.getBits(6);
+        if ((head & 0x20) == 0) {
+            const uint32_t flags = head & 0x1F;
             if (flags == 0) {
                 reader.syncToByte();
                 return sink.end();
@@ -308,8 +311,8 @@ std::unique_ptr<GPUShape> decodeShapeEdges(ShapeStyleDecoder& decoder, BitReader
             }
             continue;
         }
-        const int32_t n = int32_t(reader.getBits(4)) + 2;
-        if (reader.getBit() == 0) {
+        const int32_t n = int32_t(head & 0x0F) + 2;
+        if ((head & 0x10) == 0) {
             const int32_t cx = advance(x, reader.getSBits(n));
             const int32_t cy = advance(y, reader.getSBits(n));
             const int32_t ax = advance(cx, reader.getSBits(n));
@@ -356,8 +359,10 @@ template <class Part> bool giveStyles(Part& part, ShapeStyleDecoder& decoder)
 // edge's control is the midpoint of its ends); whether it was curved.
 bool readMorphEdge(BitReader& reader, MorphPoint& position, MorphPoint& control)
 {
+    // After the edge bit: the line flag, then the coordinate width less 2.
+    const bool straight = reader.getBit() != 0;
     const int32_t n = int32_t(reader.getBits(4)) + 2;
-    if (reader.getBit() == 0) {
+    if (!straight) {
         control = { advance(position.x, reader.getSBits(n)), advance(position.y, reader.getSBits(n)) };
         position = { advance(control.x, reader.getSBits(n)), advance(control.y, reader.getSBits(n)) };
         return true;
