@@ -55,8 +55,8 @@ void GPUMorphRecorder::lineTo(MorphPoint start, MorphPoint end)
 
 void GPUMorphRecorder::curveTo(const MorphPoint start[2], const MorphPoint end[2])
 {
-    const int32_t coords[8] = { start[0].x, start[0].y, start[1].x, start[1].y, end[0].x, end[0].y, end[1].x,
-        end[1].y };
+    const int32_t coords[8]
+        = { start[0].x, start[0].y, start[1].x, start[1].y, end[0].x, end[0].y, end[1].x, end[1].y };
     if (m_current)
         m_current->appendPath(GPUMorphShape::kCurveTo, coords, 8);
 }

@@ -214,7 +214,8 @@ void GPUMorphShape::replay(float ratio)
     }
 }
 
-bool GPUMorphShape::draw(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice, float ratio)
+bool GPUMorphShape::draw(
+    GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice, float ratio)
 {
     if (!prepare(ratio))
         return false;

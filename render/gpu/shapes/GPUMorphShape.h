@@ -49,7 +49,8 @@ public:
 
     // Builds at ratio (when it differs from the last) and draws the built
     // shape; false when no shape came of the replay or it drew nothing.
-    virtual bool draw(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice, float ratio);
+    virtual bool draw(
+        GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice, float ratio);
     virtual uint64_t getFillSlotCount() const { return m_fillObjects.count(); }
     virtual uint64_t getLineSlotCount() const { return m_lineObjects.count(); }
     // Plain stores into the prepared tables (a replaced object is deleted);

@@ -46,8 +46,8 @@ public:
     // when given, replaces every fill's own style and drops the strokes.
     // False when the shape cannot draw (no renderer, a failed flatten, a
     // buffer upload out of memory); true when it drew or had nothing to.
-    virtual bool draw(
-        GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice, GPUFillStyle* override);
+    virtual bool draw(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice,
+        GPUFillStyle* override);
     virtual bool drawDefault(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
     {
         return draw(renderer, state, nineSlice, nullptr);

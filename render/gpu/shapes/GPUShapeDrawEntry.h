@@ -14,8 +14,8 @@ struct NineSlice;
 struct TransformState;
 
 struct GPUShapeDrawEntry {
-    bool (*draw)(GPUShape& shape, GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice,
-        GPUFillStyle* override);
+    bool (*draw)(GPUShape& shape, GPURenderer2D* renderer, const TransformState& state,
+        const NineSlice* nineSlice, GPUFillStyle* override);
     void (*deleteBuffer)(GPUBufferObject* buffer);
 };
 

@@ -64,7 +64,8 @@ int gradientSpread(uint8_t header)
     }
 }
 
-std::unique_ptr<GPUFillStyle> readGradient(BitReader& reader, const GPUShapeDecodeContext& context, uint8_t type)
+std::unique_ptr<GPUFillStyle> readGradient(
+    BitReader& reader, const GPUShapeDecodeContext& context, uint8_t type)
 {
     const int gradientType = type == kLinearType ? GPUGradientFill::kLinear
         : type == kRadialType                    ? GPUGradientFill::kRadial
@@ -195,7 +196,8 @@ bool readLineStyle2(BitReader& reader, GPULineStyle& line, ReadFill readFill, Re
     return true;
 }
 
-std::unique_ptr<GPULineStyle> readLineStyle(BitReader& reader, const GPUShapeDecodeContext& context, bool lineStyle2)
+std::unique_ptr<GPULineStyle> readLineStyle(
+    BitReader& reader, const GPUShapeDecodeContext& context, bool lineStyle2)
 {
     auto line = std::make_unique<GPULineStyle>();
     line->setWidth(reader.readU16());
@@ -208,7 +210,8 @@ std::unique_ptr<GPULineStyle> readLineStyle(BitReader& reader, const GPUShapeDec
         line->setFill(colour());
         return line;
     }
-    if (!readLineStyle2(reader, *line, [&] { return readFillStyle(reader, context); }, colour))
+    if (!readLineStyle2(
+            reader, *line, [&] { return readFillStyle(reader, context); }, colour))
         return nullptr;
     return line;
 }
@@ -232,7 +235,8 @@ std::unique_ptr<GPULineStyle> readMorphLineStyle(
         line->setFill(colours());
         return line;
     }
-    if (!readLineStyle2(reader, *line, [&] { return readMorphFillStyle(reader, context); }, colours))
+    if (!readLineStyle2(
+            reader, *line, [&] { return readMorphFillStyle(reader, context); }, colours))
         return nullptr;
     return line;
 }
@@ -262,7 +266,8 @@ int32_t advance(int32_t position, int32_t delta)
 // One part's edges into the shape builder. last tells whether the records
 // ended (the end record, or the data ran out) rather than brought new
 // styles.
-std::unique_ptr<GPUShape> decodeShapeEdges(ShapeStyleDecoder& decoder, BitReader& reader, bool wideSplit, bool& last)
+std::unique_ptr<GPUShape> decodeShapeEdges(
+    ShapeStyleDecoder& decoder, BitReader& reader, bool wideSplit, bool& last)
 {
     GPUShapeBuilder& sink = *decoder.sink;
     sink.setWideSplit(wideSplit);
@@ -497,7 +502,8 @@ bool readMorphFillStyles(ShapeStyleDecoder& decoder, GPUShapeDecodeContext& cont
 bool readMorphLineStyles(ShapeStyleDecoder& decoder, GPUShapeDecodeContext& context, bool lineStyle2)
 {
     BitReader& reader = *context.reader;
-    return readStyleArray(reader, decoder.lines, [&] { return readMorphLineStyle(reader, context, lineStyle2); });
+    return readStyleArray(
+        reader, decoder.lines, [&] { return readMorphLineStyle(reader, context, lineStyle2); });
 }
 
 std::unique_ptr<ShapeRenderGroup> decodeShapeForGPU(ShapeStyleDecoder& decoder, GPUShapeBuilder& builder,
@@ -540,8 +546,8 @@ std::unique_ptr<GPUShape> decodeGlyphForGPU(
     return glyph;
 }
 
-std::unique_ptr<MorphRenderGroup> decodeMorphShapeForGPU(ShapeStyleDecoder& decoder, GPUMorphRecorder& recorder,
-    GPUShapeDecodeContext& context, bool lineStyle2, bool wideSplit)
+std::unique_ptr<MorphRenderGroup> decodeMorphShapeForGPU(ShapeStyleDecoder& decoder,
+    GPUMorphRecorder& recorder, GPUShapeDecodeContext& context, bool lineStyle2, bool wideSplit)
 {
     BitReader& reader = *context.reader;
     decoder.morphSink = &recorder;

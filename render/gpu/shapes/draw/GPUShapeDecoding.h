@@ -67,5 +67,5 @@ std::unique_ptr<ShapeRenderGroup> decodeShapeForGPU(ShapeStyleDecoder& decoder, 
 // One fill style, no line styles, the nonzero rule; no style arrays read.
 std::unique_ptr<GPUShape> decodeGlyphForGPU(
     ShapeStyleDecoder& decoder, GPUShapeBuilder& builder, BitReader& reader, bool wideSplit);
-std::unique_ptr<MorphRenderGroup> decodeMorphShapeForGPU(ShapeStyleDecoder& decoder, GPUMorphRecorder& recorder,
-    GPUShapeDecodeContext& context, bool lineStyle2, bool wideSplit);
+std::unique_ptr<MorphRenderGroup> decodeMorphShapeForGPU(ShapeStyleDecoder& decoder,
+    GPUMorphRecorder& recorder, GPUShapeDecodeContext& context, bool lineStyle2, bool wideSplit);

@@ -108,7 +108,8 @@ std::unique_ptr<GPUTriangleMesh> buildTriangleMesh(TriangleMeshInput& input)
     return mesh;
 }
 
-bool GPUTriangleMesh::drawDefault(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
+bool GPUTriangleMesh::drawDefault(
+    GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
 {
     if (!renderer || !m_fill || m_vertices.isEmpty())
         return false;
@@ -116,6 +117,6 @@ bool GPUTriangleMesh::drawDefault(GPURenderer2D* renderer, const TransformState&
         return false;
     static_assert(sizeof(MeshVertex) == 5 * sizeof(float));
     return renderer->drawTrianglesUVT(reinterpret_cast<const float*>(m_vertices.items()),
-        int32_t(m_vertices.count()), m_indices.isEmpty() ? nullptr : m_indices.items(), int32_t(m_indices.count()),
-        m_culling);
+        int32_t(m_vertices.count()), m_indices.isEmpty() ? nullptr : m_indices.items(),
+        int32_t(m_indices.count()), m_culling);
 }

@@ -59,8 +59,12 @@ static_assert(sizeof(MeshVertex) == 20);
 
 class GPUTriangleMesh : public GPUShape {
 public:
-    bool drawDefault(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice) override;
-    bool draw(GPURenderer2D*, const TransformState&, const NineSlice*, GPUFillStyle*) override { return false; }
+    bool drawDefault(
+        GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice) override;
+    bool draw(GPURenderer2D*, const TransformState&, const NineSlice*, GPUFillStyle*) override
+    {
+        return false;
+    }
     uint64_t getFillSlotCount() const override { return m_fill ? 1 : 0; }
     uint64_t getLineSlotCount() const override { return 0; }
     bool setFillObject(uint64_t, std::unique_ptr<GPUFillStyle>) override { return false; }

@@ -77,8 +77,8 @@ bool uploadVertices(GPUShape& shape, GPURenderer2D& renderer, bool rebuilt)
     return true;
 }
 
-void drawFills(GPUShape& shape, GPURenderer2D& renderer, const TransformState& state, const NineSlice* nineSlice,
-    GPUFillStyle* override, bool rebuilt)
+void drawFills(GPUShape& shape, GPURenderer2D& renderer, const TransformState& state,
+    const NineSlice* nineSlice, GPUFillStyle* override, bool rebuilt)
 {
     for (GPUFillTessellator* fill : shape.fillTessellators()) {
         GPUFillStyle* style = override ? override : shape.fillObjects().at(uint64_t(fill->fillIndex()));
@@ -105,7 +105,8 @@ void drawFills(GPUShape& shape, GPURenderer2D& renderer, const TransformState& s
         if (!renderer.setupFill(state, nullptr, nineSlice, 0, style, nullptr, 0, nullptr))
             continue;
         if (shape.noBuffers() || !fill->indexBuffer() || !shape.pointBuffer())
-            renderer.drawIndexedTriangles(floats(shape.points()), nullptr, triangles.items(), int32_t(triangles.count()));
+            renderer.drawIndexedTriangles(
+                floats(shape.points()), nullptr, triangles.items(), int32_t(triangles.count()));
         else
             renderer.drawBufferedMesh(shape.pointBuffer(), nullptr, nullptr, fill->indexBuffer());
     }
@@ -141,8 +142,8 @@ bool strokesTransparent(GPUShape& shape, const TransformState& state)
     return false;
 }
 
-void drawStrokes(GPUShape& shape, GPURenderer2D& renderer, const TransformState& state, const NineSlice* nineSlice,
-    const StrokeMatrix& m, int32_t tolerance, bool rebuilt)
+void drawStrokes(GPUShape& shape, GPURenderer2D& renderer, const TransformState& state,
+    const NineSlice* nineSlice, const StrokeMatrix& m, int32_t tolerance, bool rebuilt)
 {
     // Overlapping stroke triangles of a translucent stroke must blend once.
     const bool layered
@@ -173,10 +174,11 @@ void drawStrokes(GPUShape& shape, GPURenderer2D& renderer, const TransformState&
             if (thin) {
                 renderer.drawIndexedLines(floats(shape.points()), indices.items(), int32_t(indices.count()));
             } else {
-                renderer.drawIndexedTriangles(
-                    floats(shape.points()), floats(shape.normals()), indices.items(), int32_t(indices.count()));
+                renderer.drawIndexedTriangles(floats(shape.points()), floats(shape.normals()),
+                    indices.items(), int32_t(indices.count()));
                 StrokeDrawGeometry pieces;
-                if (stroke->addDrawTimeGeometry(*line, m, inverse, pieces, scale) && !pieces.indices.isEmpty())
+                if (stroke->addDrawTimeGeometry(*line, m, inverse, pieces, scale)
+                    && !pieces.indices.isEmpty())
                     renderer.drawIndexedTriangles(floats(pieces.points), floats(pieces.normals),
                         pieces.indices.items(), int32_t(pieces.indices.count()));
             }
@@ -209,8 +211,8 @@ int32_t squaredTolerance(const MATRIX& matrix, int32_t aa)
     return int32_t(t);
 }
 
-bool drawGPUShape(GPUShape& shape, GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice,
-    GPUFillStyle* override)
+bool drawGPUShape(GPUShape& shape, GPURenderer2D* renderer, const TransformState& state,
+    const NineSlice* nineSlice, GPUFillStyle* override)
 {
     // 1. Nothing to draw with, or a shape disabled by a failed flatten.
     if (!renderer || shape.minTolerance() < 1)
@@ -242,6 +244,7 @@ bool drawGPUShape(GPUShape& shape, GPURenderer2D* renderer, const TransformState
     if (fills)
         drawFills(shape, *renderer, state, nineSlice, override, rebuilt);
     if (strokes)
-        drawStrokes(shape, *renderer, state, nineSlice, StrokeMatrix { f.a, f.b, f.c, f.d }, tolerance, rebuilt);
+        drawStrokes(
+            shape, *renderer, state, nineSlice, StrokeMatrix { f.a, f.b, f.c, f.d }, tolerance, rebuilt);
     return true;
 }

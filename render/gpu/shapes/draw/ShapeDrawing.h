@@ -26,5 +26,5 @@ void installGPUShapeDrawing();
 int32_t squaredTolerance(const MATRIX& matrix, int32_t aa);
 
 // What the entry's draw runs.
-bool drawGPUShape(GPUShape& shape, GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice,
-    GPUFillStyle* override);
+bool drawGPUShape(GPUShape& shape, GPURenderer2D* renderer, const TransformState& state,
+    const NineSlice* nineSlice, GPUFillStyle* override);

@@ -22,7 +22,8 @@ std::vector<uint8_t> opBytes(const GPUMorphShape& morph)
 
 // A square outline filled with fill 1, corner i moving from start[i] to
 // end[i].
-std::unique_ptr<GPUMorphShape> recordSquare(GPUMorphRecorder& recorder, const MorphPoint start[4], const MorphPoint end[4])
+std::unique_ptr<GPUMorphShape> recordSquare(
+    GPUMorphRecorder& recorder, const MorphPoint start[4], const MorphPoint end[4])
 {
     recorder.begin(1, 0);
     recorder.setFill0(1);
@@ -96,10 +97,28 @@ TEST(MorphRecorderTest, CommandsAndStyleIndicesAreRecordedInTheirForms)
     EXPECT_EQ(morph->getFillSlotCount(), 301u);
     EXPECT_EQ(morph->getLineSlotCount(), 3u);
     const std::vector<uint8_t> expected = {
-        6, 0x2C, 0x01, 0x00, 0x00, //
-        7, 0x2C, 0x01, 0x00, 0x00, //
-        8, 0x2C, 0x01, 0x00, 0x00, //
-        3, 7, 5, 2, 0, 1, 2,
+        6,
+        0x2C,
+        0x01,
+        0x00,
+        0x00, //
+        7,
+        0x2C,
+        0x01,
+        0x00,
+        0x00, //
+        8,
+        0x2C,
+        0x01,
+        0x00,
+        0x00, //
+        3,
+        7,
+        5,
+        2,
+        0,
+        1,
+        2,
     };
     EXPECT_EQ(opBytes(*morph), expected);
     const std::vector<int32_t> coords(morph->coords().begin(), morph->coords().end());

@@ -33,7 +33,8 @@ struct Records {
     GPUShapeDecodeContext context;
 };
 
-qw::ShapeRecord styleChange(std::optional<uint32_t> fill0, std::optional<std::pair<int32_t, int32_t>> move = {})
+qw::ShapeRecord styleChange(
+    std::optional<uint32_t> fill0, std::optional<std::pair<int32_t, int32_t>> move = {})
 {
     qw::ShapeRecord r;
     r.fill0 = fill0;

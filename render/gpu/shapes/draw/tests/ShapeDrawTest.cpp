@@ -209,7 +209,8 @@ TEST_F(ShapeDrawTest, StrokesAreLeftOutOfMaskContentAndUnderASingularMatrix)
         if (c.mask)
             renderer->beginMask(SRECT { 0, 100, 0, 50 });
         GLCallLog log;
-        ASSERT_TRUE(shape->draw(renderer.get(), stateWith(c.matrix), nullptr, c.override ? &override : nullptr))
+        ASSERT_TRUE(
+            shape->draw(renderer.get(), stateWith(c.matrix), nullptr, c.override ? &override : nullptr))
             << c.name;
         const int32_t count = draws(log);
         if (c.mask) {

@@ -120,7 +120,8 @@ bool awayFromOutlines(const std::vector<uint32_t>& software, int32_t x, int32_t 
 
 // Within 2 per channel wherever the software picture is away from its
 // outlines, over most of the picture, with the shape covering some of it.
-void expectAgreement(const std::vector<uint32_t>& gpu, const std::vector<uint32_t>& software, const char* name)
+void expectAgreement(
+    const std::vector<uint32_t>& gpu, const std::vector<uint32_t>& software, const char* name)
 {
     int worst = 0;
     int32_t compared = 0, covered = 0;
@@ -264,8 +265,8 @@ TEST_F(ShapePicturesTest, ThickStrokesCoverTheirOutlines)
         select.moveY = c.path[0].y * k;
         shape.records.push_back(select);
         for (size_t i = 1; i < c.path.size(); ++i)
-            shape.records.push_back(
-                qw::ShapeRecord::lineBy((c.path[i].x - c.path[i - 1].x) * k, (c.path[i].y - c.path[i - 1].y) * k));
+            shape.records.push_back(qw::ShapeRecord::lineBy(
+                (c.path[i].x - c.path[i - 1].x) * k, (c.path[i].y - c.path[i - 1].y) * k));
         qw::BitWriter out;
         qw::writeShapeWithStyle(out, shape, qw::ShapeForm { true, true });
         const Scene outline { c.name, { c.outline }, true, 0xFF2040A0 };
