@@ -263,6 +263,20 @@ int32_t advance(int32_t position, int32_t delta)
     return int32_t(uint32_t(position) + uint32_t(delta));
 }
 
+// One line edge's deltas of n bits: both (a general line), else the one
+// on the axis its vertical flag names.
+void readLineDelta(BitReader& reader, int32_t n, int32_t& dx, int32_t& dy)
+{
+    if (reader.getBit()) {
+        dx = reader.getSBits(n);
+        dy = reader.getSBits(n);
+    } else if (reader.getBit()) {
+        dy = reader.getSBits(n);
+    } else {
+        dx = reader.getSBits(n);
+    }
+}
+
 // One part's edges into the shape builder. last tells whether the records
 // ended (the end record, or the data ran out) rather than brought new
 // styles.
@@ -329,14 +343,7 @@ std::unique_ptr<GPUShape> decodeShapeEdges(
             continue;
         }
         int32_t dx = 0, dy = 0;
-        if (reader.getBit()) {
-            dx = reader.getSBits(n);
-            dy = reader.getSBits(n);
-        } else if (reader.getBit()) {
-            dy = reader.getSBits(n);
-        } else {
-            dx = reader.getSBits(n);
-        }
+        readLineDelta(reader, n, dx, dy);
         x = advance(x, dx);
         y = advance(y, dy);
         if (bitsByte != 0)
@@ -373,19 +380,46 @@ bool readMorphEdge(BitReader& reader, MorphPoint& position, MorphPoint& control)
         return true;
     }
     int32_t dx = 0, dy = 0;
-    if (reader.getBit()) {
-        dx = reader.getSBits(n);
-        dy = reader.getSBits(n);
-    } else if (reader.getBit()) {
-        dy = reader.getSBits(n);
-    } else {
-        dx = reader.getSBits(n);
-    }
+    readLineDelta(reader, n, dx, dy);
     const MorphPoint from = position;
     position = { advance(from.x, dx), advance(from.y, dy) };
     // Integer halves by arithmetic shift, in 64 bits so that the sum cannot wrap.
     control = { int32_t((int64_t(from.x) + position.x) >> 1), int32_t((int64_t(from.y) + position.y) >> 1) };
     return false;
+}
+
+// The non-edge records of one morph half up to its next edge (whose edge
+// bit is then read): a move sets position and moved, style indices go to
+// sink (none: read and dropped). False when the half ends the shape (the
+// end record or new styles).
+bool readMorphStyleChanges(BitReader& reader, int32_t fillBits, int32_t lineBits, MorphPoint& position,
+    bool& moved, GPUMorphRecorder* sink)
+{
+    while (!reader.error() && reader.getBit() == 0) {
+        const uint32_t flags = reader.getBits(5);
+        if (flags == 0 || (flags & ShapeParser::kNewStyles)) {
+            reader.syncToByte();
+            return false;
+        }
+        if (flags & ShapeParser::kMoveTo) {
+            const int32_t n = int32_t(reader.getBits(5));
+            position.x = reader.getSBits(n);
+            position.y = reader.getSBits(n);
+            moved = true;
+        }
+        const uint32_t fill0 = (flags & ShapeParser::kFill0) ? reader.getBits(fillBits) : 0;
+        const uint32_t fill1 = (flags & ShapeParser::kFill1) ? reader.getBits(fillBits) : 0;
+        const uint32_t line = (flags & ShapeParser::kLineStyle) ? reader.getBits(lineBits) : 0;
+        if (!sink)
+            continue;
+        if (flags & ShapeParser::kFill0)
+            sink->setFill0(fill0);
+        if (flags & ShapeParser::kFill1)
+            sink->setFill1(fill1);
+        if (flags & ShapeParser::kLineStyle)
+            sink->setLineStyle(line);
+    }
+    return true;
 }
 
 // Both shapes' edges, in step, into the morph recorder: start records from
@@ -410,51 +444,11 @@ std::unique_ptr<GPUMorphShape> decodeMorphEdges(
     sink.moveTo(start, end);
     bool moved = false;
     while (!s.error() && !e.error()) {
-        // The start shape's style changes and moves, up to its next edge.
-        bool edge = s.getBit() != 0;
-        while (!edge && !s.error()) {
-            const uint32_t flags = s.getBits(5);
-            if (flags == 0 || (flags & ShapeParser::kNewStyles)) {
-                s.syncToByte();
-                return sink.end();
-            }
-            if (flags & ShapeParser::kMoveTo) {
-                const int32_t n = int32_t(s.getBits(5));
-                start.x = s.getSBits(n);
-                start.y = s.getSBits(n);
-                moved = true;
-            }
-            if (flags & ShapeParser::kFill0)
-                sink.setFill0(s.getBits(fillBits));
-            if (flags & ShapeParser::kFill1)
-                sink.setFill1(s.getBits(fillBits));
-            if (flags & ShapeParser::kLineStyle)
-                sink.setLineStyle(s.getBits(lineBits));
-            edge = s.getBit() != 0;
-        }
-        // The end shape's moves (its style indices are the start's), up to
-        // the edge that pairs with the start's.
-        bool endEdge = e.getBit() != 0;
-        while (!endEdge && !e.error()) {
-            const uint32_t flags = e.getBits(5);
-            if (flags == 0 || (flags & ShapeParser::kNewStyles)) {
-                e.syncToByte();
-                return sink.end();
-            }
-            if (flags & ShapeParser::kMoveTo) {
-                const int32_t n = int32_t(e.getBits(5));
-                end.x = e.getSBits(n);
-                end.y = e.getSBits(n);
-                moved = true;
-            }
-            if (flags & ShapeParser::kFill0)
-                e.getBits(endFillBits);
-            if (flags & ShapeParser::kFill1)
-                e.getBits(endFillBits);
-            if (flags & ShapeParser::kLineStyle)
-                e.getBits(endLineBits);
-            endEdge = e.getBit() != 0;
-        }
+        // Each half's style changes and moves up to the edges that pair;
+        // only the start half's style indices count.
+        if (!readMorphStyleChanges(s, fillBits, lineBits, start, moved, &sink)
+            || !readMorphStyleChanges(e, endFillBits, endLineBits, end, moved, nullptr))
+            return sink.end();
         if (s.error() || e.error())
             break;
         if (moved) {

@@ -23,9 +23,17 @@ MeshVertex copyVertex(const TriangleMeshInput& in, int32_t a)
     return v;
 }
 
-bool inRange(int32_t index, int32_t count)
+// Hands each index (position, vertex) to store while it names a vertex;
+// the count kept: all, or the whole triangles before the first that does not.
+template <class Store> uint64_t copyIndices(const TriangleMeshInput& in, int32_t count, Store store)
 {
-    return index >= 0 && index < count;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t a = in.indices[i];
+        if (a < 0 || a >= in.vertexCount)
+            return uint64_t(i - i % 3);
+        store(i, a);
+    }
+    return uint64_t(count);
 }
 
 // The mesh's own copy of the drawing's bitmap fill.
@@ -63,38 +71,21 @@ std::unique_ptr<GPUTriangleMesh> buildTriangleMesh(TriangleMeshInput& input)
 
     auto mesh = std::make_unique<GPUTriangleMesh>();
     const int32_t indexCount = in.indices ? in.indexCount : 0;
-    // Each list is allocated at its exact length and written in place; an
-    // index out of range ends it at the last whole triangle before it.
+    // Each list is allocated at its exact length and written in place.
     if (in.vertexCount >= kMaxIndexedVertices && indexCount > 0) {
         // Expanded: one vertex per index.
         if (!mesh->m_vertices.reserve(uint64_t(indexCount)))
             return nullptr;
         MeshVertex* out = mesh->m_vertices.tail();
-        int32_t kept = indexCount;
-        for (int32_t i = 0; i < indexCount; ++i) {
-            const int32_t a = in.indices[i];
-            if (!inRange(a, in.vertexCount)) {
-                kept = i - i % 3;
-                break;
-            }
-            out[i] = copyVertex(in, a);
-        }
-        mesh->m_vertices.commit(uint64_t(kept));
+        mesh->m_vertices.commit(
+            copyIndices(in, indexCount, [&](int32_t i, int32_t a) { out[i] = copyVertex(in, a); }));
     } else {
         if (indexCount > 0) {
             if (!mesh->m_indices.reserve(uint64_t(indexCount)))
                 return nullptr;
             uint16_t* out = mesh->m_indices.tail();
-            int32_t kept = indexCount;
-            for (int32_t i = 0; i < indexCount; ++i) {
-                const int32_t a = in.indices[i];
-                if (!inRange(a, in.vertexCount)) {
-                    kept = i - i % 3;
-                    break;
-                }
-                out[i] = uint16_t(a);
-            }
-            mesh->m_indices.commit(uint64_t(kept));
+            mesh->m_indices.commit(
+                copyIndices(in, indexCount, [&](int32_t i, int32_t a) { out[i] = uint16_t(a); }));
         }
         if (!mesh->m_vertices.reserve(uint64_t(in.vertexCount)))
             return nullptr;
