@@ -5,6 +5,7 @@
 #include "render/gpu/shapes/GPUMorphRecorder.h"
 #include "render/gpu/shapes/GPUShapeBuilder.h"
 #include "render/gpu/shapes/ShapeRenderGroup.h"
+#include "render/gpu/shapes/tests/EdgeMaking.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,6 @@ std::unique_ptr<GPUMorphShape> recordSquare(
     for (int i = 1; i <= 4; ++i)
         recorder.lineTo(start[i % 4], end[i % 4]);
     return recorder.end();
-}
-
-// The end points of every edge of a built shape.
-std::vector<std::pair<int32_t, int32_t>> edgePoints(GPUShape& shape)
-{
-    std::vector<std::pair<int32_t, int32_t>> points;
-    for (const GPUEdge& e : shape.edges()) {
-        points.emplace_back(e.x0, e.y0);
-        points.emplace_back(e.x1, e.y1);
-    }
-    std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-    return points;
 }
 
 TEST(MorphCoordinateTest, RatiosInterpolateInSinglePrecisionTruncated)
@@ -136,7 +124,7 @@ TEST(MorphShapeTest, RatiosZeroAndOneGiveTheStartAndEndShapesExactly)
 
     struct Case {
         float ratio;
-        std::vector<std::pair<int32_t, int32_t>> corners;
+        std::set<std::pair<int32_t, int32_t>> corners;
     };
     const Case cases[] = {
         { 0.0f, { { 0, 0 }, { 0, 1000 }, { 1000, 0 }, { 1000, 1000 } } },
@@ -148,7 +136,7 @@ TEST(MorphShapeTest, RatiosZeroAndOneGiveTheStartAndEndShapesExactly)
     for (const Case& c : cases) {
         ASSERT_TRUE(morph->prepare(c.ratio));
         EXPECT_EQ(morph->builtRatio(), c.ratio);
-        EXPECT_EQ(edgePoints(*morph->built()), c.corners) << c.ratio;
+        EXPECT_EQ(edgemaking::edgeEnds(*morph->built()), c.corners) << c.ratio;
         // Rebuilt shapes stay in client memory.
         EXPECT_TRUE(morph->built()->noBuffers());
     }

@@ -6,6 +6,8 @@
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/draw/GPUTriangleMesh.h"
 
+#include "render/gpu/shapes/tests/EdgeMaking.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -70,11 +72,7 @@ TEST(GPUDrawingBuilderTest, BatchesBecomeShapesAndBitmapTrianglesMeshes)
     ASSERT_EQ(drawables.size(), 2u);
 
     GPUShape& shape = *drawables[0];
-    std::set<std::pair<int32_t, int32_t>> ends;
-    for (const GPUEdge& e : shape.edges()) {
-        ends.emplace(e.x0, e.y0);
-        ends.emplace(e.x1, e.y1);
-    }
+    const auto ends = edgemaking::edgeEnds(shape);
     EXPECT_TRUE(ends.count({ 10, 11 }));
     EXPECT_TRUE(ends.count({ 400, 400 }));
     ASSERT_EQ(shape.fillTessellators().count(), 1u);
@@ -121,11 +119,7 @@ TEST(GPUDrawingBuilderTest, CoordinatesBeyondThirtyTwoBitsSaturate)
     batch.fills.push_back(GpuFillStyle {});
     auto drawables = builder.build({ batch });
     ASSERT_EQ(drawables.size(), 1u);
-    std::set<std::pair<int32_t, int32_t>> ends;
-    for (const GPUEdge& e : drawables[0]->edges()) {
-        ends.emplace(e.x0, e.y0);
-        ends.emplace(e.x1, e.y1);
-    }
+    const auto ends = edgemaking::edgeEnds(*drawables[0]);
     EXPECT_TRUE(ends.count({ 0, INT32_MAX }));
     EXPECT_TRUE(ends.count({ INT32_MIN, 100 }));
 }

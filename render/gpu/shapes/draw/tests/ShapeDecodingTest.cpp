@@ -7,6 +7,8 @@
 #include "tools/movie/BitWriter.h"
 #include "tools/movie/Shapes.h"
 
+#include "render/gpu/shapes/tests/EdgeMaking.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,16 +68,6 @@ std::vector<uint8_t> shapeBytes(const qw::Shape& shape, qw::ShapeForm form = {})
     return out.take();
 }
 
-std::set<std::pair<int32_t, int32_t>> edgeEnds(GPUShape& shape)
-{
-    std::set<std::pair<int32_t, int32_t>> ends;
-    for (const GPUEdge& e : shape.edges()) {
-        ends.emplace(e.x0, e.y0);
-        ends.emplace(e.x1, e.y1);
-    }
-    return ends;
-}
-
 uint32_t solidColour(const GPUFillStyle* fill)
 {
     EXPECT_NE(fill, nullptr);
@@ -128,11 +120,11 @@ TEST(ShapeDecodingTest, NewStylesStartASecondPartAtTheOrigin)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second, group->lastPart());
 
-    EXPECT_TRUE(edgeEnds(*first).count({ 100, 100 }));
-    EXPECT_TRUE(edgeEnds(*second).count({ 0, 0 }));
-    EXPECT_TRUE(edgeEnds(*second).count({ 1000, 1000 }));
+    EXPECT_TRUE(edgemaking::edgeEnds(*first).count({ 100, 100 }));
+    EXPECT_TRUE(edgemaking::edgeEnds(*second).count({ 0, 0 }));
+    EXPECT_TRUE(edgemaking::edgeEnds(*second).count({ 1000, 1000 }));
     for (GPUShape* part : { first, second })
-        EXPECT_FALSE(edgeEnds(*part).count({ 5000, 5000 }));
+        EXPECT_FALSE(edgemaking::edgeEnds(*part).count({ 5000, 5000 }));
     // Each part has its own styles, 1-based, and uses the fill selected
     // after the new styles.
     EXPECT_EQ(solidColour(first->fillObjects().at(1)), 0xFFFF0000u);
@@ -274,7 +266,7 @@ TEST(ShapeDecodingTest, GlyphsHaveOneNonzeroFillAndNoStyleArrays)
     ASSERT_NE(shape, nullptr);
     ASSERT_EQ(shape->fillTessellators().count(), 1u);
     EXPECT_FALSE(shape->fillTessellators()[0]->evenOdd());
-    EXPECT_TRUE(edgeEnds(*shape).count({ 1010, 1020 }));
+    EXPECT_TRUE(edgemaking::edgeEnds(*shape).count({ 1010, 1020 }));
     EXPECT_FALSE(shape->hasLineStyles());
 }
 
@@ -320,11 +312,11 @@ TEST(MorphDecodingTest, BothShapesAreRecordedInStep)
 
     // Start: the square; its first straight edge pairs with the end's curve.
     ASSERT_TRUE(morph->prepare(0.0f));
-    const auto startEnds = edgeEnds(*morph->built());
+    const auto startEnds = edgemaking::edgeEnds(*morph->built());
     EXPECT_TRUE(startEnds.count({ 1000, 1000 }));
     EXPECT_TRUE(startEnds.count({ 0, 1000 }));
     ASSERT_TRUE(morph->prepare(1.0f));
-    const auto endEnds = edgeEnds(*morph->built());
+    const auto endEnds = edgemaking::edgeEnds(*morph->built());
     EXPECT_TRUE(endEnds.count({ -500, 300 }));
     EXPECT_TRUE(endEnds.count({ 1500, 1300 }));
     EXPECT_FALSE(endEnds.count({ 1000, 1000 }));
