@@ -1,5 +1,5 @@
-// Pictures: shape records decoded for the GPU and drawn on the system's
-// driver beside the software rasteriser's fill of the same outlines, within
+// Pictures: shape and morph records decoded for the GPU and drawn on the
+// system's driver beside the software rasteriser's fill of the same outlines, within
 // 2 per channel away from the outlines (the two anti-alias edges apart),
 // over a white background.
 #include "player/display/SObject.h"
@@ -159,6 +159,16 @@ Figure polygon(std::initializer_list<Quarter> points)
     return f;
 }
 
+// Twips to the renderer's device pixels (anti-alias factor 1).
+TransformState twipsToPixels()
+{
+    TransformState state;
+    state.matrix.form = MATRIX::kFloat;
+    state.matrix.a = state.matrix.d = MATRIX::floatWord(1.0f / kTwips);
+    state.matrix.b = state.matrix.c = 0;
+    return state;
+}
+
 class ShapePicturesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -192,12 +202,8 @@ protected:
         EXPECT_NE(group, nullptr);
         const SRECT all { 0, kWidth, 0, kHeight };
         EXPECT_TRUE(renderer->beginFrame(nullptr, &all, 1, 0xFFFFFFFF));
-        TransformState state;
-        state.matrix.form = MATRIX::kFloat;
-        state.matrix.a = state.matrix.d = MATRIX::floatWord(1.0f / kTwips);
-        state.matrix.b = state.matrix.c = 0;
         if (group)
-            group->draw(renderer.get(), state, nullptr);
+            group->draw(renderer.get(), twipsToPixels(), nullptr);
         renderer->endFrame(nullptr);
         return target->pixels();
     }
@@ -271,6 +277,71 @@ TEST_F(ShapePicturesTest, ThickStrokesCoverTheirOutlines)
         qw::writeShapeWithStyle(out, shape, qw::ShapeForm { true, true });
         const Scene outline { c.name, { c.outline }, true, 0xFF2040A0 };
         expectAgreement(drawGPU(out.take(), false, true), paintSoftware(outline), c.name);
+    }
+}
+
+} // namespace
+} // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// A morph drawn at a ratio covers the outline between its start and end
+// shapes: squares whose corners move, at 0, 0.5 and 1.
+TEST_F(ShapePicturesTest, MorphsAtARatioAgreeWithTheirInterpolatedOutline)
+{
+    const int32_t k = kTwips / kSubPixels;
+    const Quarter start[4] = { { 40, 40 }, { 200, 40 }, { 200, 200 }, { 40, 200 } };
+    const Quarter end[4] = { { 160, 24 }, { 360, 24 }, { 360, 232 }, { 160, 232 } };
+    qw::MorphShape morph;
+    qw::MorphFillStyle fill;
+    fill.start.color = qw::Rgba { 0xFF, 0x00, 0x00, 0xFF };
+    fill.end.color = qw::Rgba { 0x00, 0x00, 0xFF, 0xFF };
+    morph.fills = { fill };
+    auto outline = [&](const Quarter* corners, std::vector<qw::ShapeRecord>& records, bool select) {
+        qw::ShapeRecord move;
+        if (select)
+            move.fill0 = 1u;
+        move.moveX = corners[0].x * k;
+        move.moveY = corners[0].y * k;
+        records.push_back(move);
+        for (int i = 1; i <= 4; ++i)
+            records.push_back(qw::ShapeRecord::lineBy(
+                (corners[i % 4].x - corners[i - 1].x) * k, (corners[i % 4].y - corners[i - 1].y) * k));
+    };
+    outline(start, morph.startRecords, true);
+    outline(end, morph.endRecords, false);
+    qw::BitWriter out;
+    qw::writeMorphBody(out, morph, false);
+    const std::vector<uint8_t> bytes = out.take();
+
+    struct Case {
+        float ratio;
+        uint32_t colour;
+    };
+    for (const Case& c :
+        { Case { 0.0f, 0xFFFF0000 }, Case { 0.5f, 0xFF800080 }, Case { 1.0f, 0xFF0000FF } }) {
+        BitReader reader;
+        reader.init(bytes.data(), 0, int32_t(bytes.size()));
+        GPUShapeDecodeContext decode;
+        decode.reader = &reader;
+        decode.rgba = true;
+        ShapeStyleDecoder decoder;
+        auto group = decodeMorphShapeForGPU(decoder, *renderer->getMorphRecorder(), decode, false, false);
+        ASSERT_NE(group, nullptr);
+        const SRECT all { 0, kWidth, 0, kHeight };
+        ASSERT_TRUE(renderer->beginFrame(nullptr, &all, 1, 0xFFFFFFFF));
+        group->draw(renderer.get(), twipsToPixels(), nullptr, c.ratio);
+        renderer->endFrame(nullptr);
+
+        Figure between;
+        auto at = [&](int i) {
+            return Quarter { start[i].x + int32_t(c.ratio * float(end[i].x - start[i].x)),
+                start[i].y + int32_t(c.ratio * float(end[i].y - start[i].y)) };
+        };
+        between = polygon({ at(0), at(1), at(2), at(3) });
+        const Scene scene { "morph", { between }, false, c.colour };
+        expectAgreement(target->pixels(), paintSoftware(scene), "morph");
     }
 }
 
