@@ -294,15 +294,30 @@ qw::MorphShape movingSquare()
     return morph;
 }
 
-TEST(MorphDecodingTest, BothShapesAreRecordedInStep)
-{
-    qw::BitWriter out;
-    qw::writeMorphBody(out, movingSquare(), false);
-    Records records(out.take(), true);
+// A morph body decoded with a builder and recorder of its own.
+struct DecodedMorph {
+    explicit DecodedMorph(const qw::MorphShape& morph)
+        : records(bytesOf(morph), true)
+    {
+        group = decodeMorphShapeForGPU(decoder, recorder, records.context, false, false);
+    }
+    static std::vector<uint8_t> bytesOf(const qw::MorphShape& morph)
+    {
+        qw::BitWriter out;
+        qw::writeMorphBody(out, morph, false);
+        return out.take();
+    }
+    Records records;
     ShapeStyleDecoder decoder;
     GPUShapeBuilder builder;
-    GPUMorphRecorder recorder(&builder);
-    auto group = decodeMorphShapeForGPU(decoder, recorder, records.context, false, false);
+    GPUMorphRecorder recorder { &builder };
+    std::unique_ptr<MorphRenderGroup> group;
+};
+
+TEST(MorphDecodingTest, BothShapesAreRecordedInStep)
+{
+    DecodedMorph decoded(movingSquare());
+    const std::unique_ptr<MorphRenderGroup>& group = decoded.group;
     ASSERT_NE(group, nullptr);
     GPUMorphShape* morph = group->firstPart();
     ASSERT_NE(morph, nullptr);
@@ -332,23 +347,20 @@ TEST(MorphDecodingTest, MissingBitmapsAreOpaqueRedAndFocalGradientsFail)
     morph.fills[0].start.kind = qw::FillKind::Bitmap;
     morph.fills[0].start.bitmapId = 4;
     morph.fills[0].end = morph.fills[0].start;
-    qw::BitWriter out;
-    qw::writeMorphBody(out, morph, false);
-    Records records(out.take(), true);
-    ShapeStyleDecoder decoder;
-    GPUShapeBuilder builder;
-    GPUMorphRecorder recorder(&builder);
-    auto group = decodeMorphShapeForGPU(decoder, recorder, records.context, false, false);
+    DecodedMorph decoded(morph);
+    const std::unique_ptr<MorphRenderGroup>& group = decoded.group;
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(group->firstPart()->prepare(0.5f));
     EXPECT_EQ(solidColour(group->firstPart()->built()->fillObjects().at(1)), 0xFFFF0000u);
 
     // Offset, one fill of type 0x13: no morph form of the focal gradient.
     Records focal({ 0x10, 0, 0, 0, 0x01, 0x13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, true);
-    EXPECT_EQ(decodeMorphShapeForGPU(decoder, recorder, focal.context, false, false), nullptr);
+    EXPECT_EQ(
+        decodeMorphShapeForGPU(decoded.decoder, decoded.recorder, focal.context, false, false), nullptr);
     // An offset past the data.
     Records beyond({ 0xFF, 0, 0, 0, 0x00, 0x00 }, true);
-    EXPECT_EQ(decodeMorphShapeForGPU(decoder, recorder, beyond.context, false, false), nullptr);
+    EXPECT_EQ(
+        decodeMorphShapeForGPU(decoded.decoder, decoded.recorder, beyond.context, false, false), nullptr);
 }
 
 } // namespace
