@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include "bench/BenchSmoke.h"
+#include "bench/RasterFrameScene.h"
 #include "platform/ios/ProcessorCount.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/platform/CTGlobals.h"
@@ -31,49 +32,35 @@ namespace {
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
-struct Point {
-    int32_t x, y;
-};
-
-// A closed outline in pixels; a segment with a control is a quadratic.
-struct Segment {
-    Point a, c, b;
-    bool line;
-};
-
-struct Shape {
-    std::vector<Segment> segments;
-    uint32_t argb;
-};
-
-std::vector<Shape> smallPolygons(size_t count)
+std::vector<vhbench::Shape> smallPolygons(size_t count)
 {
-    std::vector<Shape> shapes;
+    std::vector<vhbench::Shape> shapes;
     std::mt19937 random(5);
     for (size_t i = 0; i < count; ++i) {
         const int32_t x = int32_t(random() % (kWidth - 20)), y = int32_t(random() % (kHeight - 20));
-        Shape s;
+        vhbench::Shape s;
         const int sides = 3 + int(random() % 3);
-        std::vector<Point> p;
+        std::vector<vhbench::Point> p;
         for (int k = 0; k < sides; ++k)
-            p.push_back(Point { x + int32_t(random() % 20), y + int32_t(random() % 20) });
+            p.push_back(vhbench::Point { x + int32_t(random() % 20), y + int32_t(random() % 20) });
         for (int k = 0; k < sides; ++k)
-            s.segments.push_back(Segment { p[k], {}, p[(k + 1) % sides], true });
+            s.segments.push_back(vhbench::Segment { p[k], {}, p[(k + 1) % sides], true });
         s.argb = (i % 2 ? 0xFF000000u : 0x80000000u) | (random() & 0xFFFFFF);
         shapes.push_back(s);
     }
     return shapes;
 }
 
-std::vector<Shape> largeCurvedShapes(size_t count)
+std::vector<vhbench::Shape> largeCurvedShapes(size_t count)
 {
-    std::vector<Shape> shapes;
+    std::vector<vhbench::Shape> shapes;
     std::mt19937 random(7);
     for (size_t i = 0; i < count; ++i) {
         const int32_t cx = int32_t(random() % kWidth), cy = int32_t(random() % kHeight);
         const int32_t rx = 60 + int32_t(random() % 200), ry = 60 + int32_t(random() % 200);
-        const Point left { cx - rx, cy }, top { cx, cy - ry }, right { cx + rx, cy }, bottom { cx, cy + ry };
-        Shape s;
+        const vhbench::Point left { cx - rx, cy }, top { cx, cy - ry }, right { cx + rx, cy },
+            bottom { cx, cy + ry };
+        vhbench::Shape s;
         s.segments = { { left, { cx - rx, cy - ry }, top, false },
             { top, { cx + rx, cy - ry }, right, false }, { right, { cx + rx, cy + ry }, bottom, false },
             { bottom, { cx - rx, cy + ry }, left, false } };
@@ -85,16 +72,16 @@ std::vector<Shape> largeCurvedShapes(size_t count)
 
 // Rectangles on whole pixels (panels, bars and buttons): the rows between
 // their tops and bottoms paint once per pixel row at any scale.
-std::vector<Shape> alignedRectangles(size_t count)
+std::vector<vhbench::Shape> alignedRectangles(size_t count)
 {
-    std::vector<Shape> shapes;
+    std::vector<vhbench::Shape> shapes;
     std::mt19937 random(9);
     for (size_t i = 0; i < count; ++i) {
         const int32_t x0 = int32_t(random() % (kWidth - 40)), y0 = int32_t(random() % (kHeight - 40));
         const int32_t x1 = x0 + 8 + int32_t(random() % 200), y1 = y0 + 8 + int32_t(random() % 120);
-        const Point a { x0, y0 }, b { std::min(x1, kWidth), y0 },
+        const vhbench::Point a { x0, y0 }, b { std::min(x1, kWidth), y0 },
             c { std::min(x1, kWidth), std::min(y1, kHeight) }, d { x0, std::min(y1, kHeight) };
-        Shape s;
+        vhbench::Shape s;
         s.segments = { { a, {}, b, true }, { b, {}, c, true }, { c, {}, d, true }, { d, {}, a, true } };
         s.argb = (i % 3 ? 0xFF000000u : 0x80000000u) | (random() & 0xFFFFFF);
         shapes.push_back(s);
@@ -102,84 +89,10 @@ std::vector<Shape> alignedRectangles(size_t count)
     return shapes;
 }
 
-// One frame of shapes as the raster's edges and fills, for one scale.
-struct RasterScene {
-    std::deque<REdge> edges;
-    std::vector<std::unique_ptr<RColor>> fills;
-    std::vector<REdge*> heads;
-};
-
-void buildScene(const std::vector<Shape>& shapes, int32_t scale, RasterScene* scene)
-{
-    for (const Shape& shape : shapes) {
-        auto fill = std::make_unique<RColor>();
-        fill->setSolid(nullptr, (shape.argb >> 16) & 0xff, (shape.argb >> 8) & 0xff, shape.argb & 0xff,
-            shape.argb >> 24);
-        REdge* head = nullptr;
-        REdge* last = nullptr;
-        for (const Segment& s : shape.segments) {
-            if (s.a.y == s.b.y)
-                continue;
-            REdge& e = scene->edges.emplace_back();
-            const bool down = s.a.y < s.b.y;
-            const Point top = down ? s.a : s.b, bottom = down ? s.b : s.a;
-            e.x0 = top.x * scale;
-            e.y0 = top.y * scale;
-            e.x1 = bottom.x * scale;
-            e.y1 = bottom.y * scale;
-            e.cx = s.line ? (e.x0 + e.x1) / 2 : s.c.x * scale;
-            e.cy = s.line ? (e.y0 + e.y1) / 2 : s.c.y * scale;
-            e.isLine = s.line;
-            e.fill1 = fill.get();
-            e.setRuleAndDirection(down ? 0x0102 : 0xFF02);
-            if (last)
-                last->next = &e;
-            else
-                head = &e;
-            last = &e;
-        }
-        scene->heads.push_back(head);
-        scene->fills.push_back(std::move(fill));
-    }
-}
-
-void paintRaster(ScanlineRasterizer& raster, MemoryPixelSurface& surface, RasterScene& scene, int32_t scale)
-{
-    raster.attach(&surface, nullptr, scale);
-    raster.reset();
-    raster.setBackground(0xFFFFFF, false, nullptr, 0);
-    for (size_t i = 0; i < scene.fills.size(); ++i) {
-        scene.fills[i]->freeCache();
-        scene.fills[i]->buildCache(&raster);
-        raster.addShape(scene.heads[i], scene.fills[i].get(), 0, nullptr);
-    }
-    raster.paint();
-}
-
-void paintCairo(cairo_t* cr, const std::vector<Shape>& shapes, bool antialias)
-{
-    cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    for (const Shape& shape : shapes) {
-        cairo_move_to(cr, shape.segments.front().a.x, shape.segments.front().a.y);
-        for (const Segment& s : shape.segments) {
-            if (s.line)
-                cairo_line_to(cr, s.b.x, s.b.y);
-            else
-                cairo_curve_to(cr, s.a.x + 2.0 / 3 * (s.c.x - s.a.x), s.a.y + 2.0 / 3 * (s.c.y - s.a.y),
-                    s.b.x + 2.0 / 3 * (s.c.x - s.b.x), s.b.y + 2.0 / 3 * (s.c.y - s.b.y), s.b.x, s.b.y);
-        }
-        cairo_close_path(cr);
-        cairo_set_source_rgba(cr, ((shape.argb >> 16) & 0xff) / 255.0, ((shape.argb >> 8) & 0xff) / 255.0,
-            (shape.argb & 0xff) / 255.0, (shape.argb >> 24) / 255.0);
-        cairo_fill(cr);
-    }
-}
-
 using Clock = std::chrono::steady_clock;
 
-void compareFrames(benchmark::State& state, const std::vector<Shape>& shapes, int32_t scale, bool banded)
+void compareFrames(
+    benchmark::State& state, const std::vector<vhbench::Shape>& shapes, int32_t scale, bool banded)
 {
     static CTGlobals globals;
     std::unique_ptr<BackgroundThreadManager> threads;
@@ -188,13 +101,13 @@ void compareFrames(benchmark::State& state, const std::vector<Shape>& shapes, in
     MemoryPixelSurface surface(nullptr, nullptr, kWidth, kHeight, kSurface32Premultiplied);
     surface.lock(nullptr);
     ScanlineRasterizer raster(nullptr, nullptr, threads.get());
-    RasterScene scene;
-    buildScene(shapes, scale, &scene);
+    vhbench::RasterScene scene;
+    vhbench::buildScene(shapes, scale, &scene);
 
     int64_t frames = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
-        paintRaster(raster, surface, scene, scale);
+        vhbench::paintRaster(raster, surface, scene, scale);
         benchmark::DoNotOptimize(surface.getPixels());
         ++frames;
     }
@@ -204,7 +117,7 @@ void compareFrames(benchmark::State& state, const std::vector<Shape>& shapes, in
     cairo_t* cr = cairo_create(target);
     const auto peerStart = Clock::now();
     for (int64_t f = 0; f < frames; ++f) {
-        paintCairo(cr, shapes, scale > 1);
+        vhbench::paintCairo(cr, shapes, scale > 1);
         cairo_surface_flush(target);
     }
     const double peerSeconds = std::chrono::duration<double>(Clock::now() - peerStart).count();
@@ -215,21 +128,21 @@ void compareFrames(benchmark::State& state, const std::vector<Shape>& shapes, in
     state.counters["ratio"] = peerSeconds > 0 ? ourSeconds / peerSeconds : 0;
 }
 
-const std::vector<Shape>& polygons()
+const std::vector<vhbench::Shape>& polygons()
 {
-    static const std::vector<Shape> shapes = smallPolygons(size_t(vhbench::smokeOr(10000, 200)));
+    static const std::vector<vhbench::Shape> shapes = smallPolygons(size_t(vhbench::smokeOr(10000, 200)));
     return shapes;
 }
 
-const std::vector<Shape>& curves()
+const std::vector<vhbench::Shape>& curves()
 {
-    static const std::vector<Shape> shapes = largeCurvedShapes(size_t(vhbench::smokeOr(200, 10)));
+    static const std::vector<vhbench::Shape> shapes = largeCurvedShapes(size_t(vhbench::smokeOr(200, 10)));
     return shapes;
 }
 
-const std::vector<Shape>& rectangles()
+const std::vector<vhbench::Shape>& rectangles()
 {
-    static const std::vector<Shape> shapes = alignedRectangles(size_t(vhbench::smokeOr(2000, 50)));
+    static const std::vector<vhbench::Shape> shapes = alignedRectangles(size_t(vhbench::smokeOr(2000, 50)));
     return shapes;
 }
 

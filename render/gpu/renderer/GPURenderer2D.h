@@ -24,6 +24,8 @@
 #include "render/gpu/renderer/RendererDeviceCaps.h"
 #include "render/gpu/renderer/TextureFormats.h"
 #include "render/gpu/renderer/VertexAttributes.h"
+#include "render/gpu/shapes/GPUMorphRecorder.h"
+#include "render/gpu/shapes/GPUShapeBuilder.h"
 #include "render/gpu/shapes/RenderDataCache.h"
 #include "render/software/surfaces/RenderResourceList.h"
 
@@ -91,6 +93,9 @@ public:
     virtual RenderResourceList* getResourceOwner() { return &m_resources; }
     // What nodes keep between frames; cleared with the GPU resources.
     virtual RenderDataCache* getRenderDataCache() { return &m_renderDataCache; }
+    // The path sinks every shape and morph of this renderer is decoded into.
+    virtual GPUShapeBuilder* getShapeBuilder() { return &m_shapeBuilder; }
+    virtual GPUMorphRecorder* getMorphRecorder() { return &m_morphRecorder; }
     virtual int32_t getFrameRectCount() { return m_frameRectCount; }
     virtual const SRECT* getFrameRects() { return m_frameRects; }
     virtual bool isInFrame() { return m_inFrame; }
@@ -315,5 +320,7 @@ private:
     TextureFormatTable m_formats = baseTextureFormats();
     GPUGradientRamp* m_ramps[kRampBuckets] = {};
     RenderDataCache m_renderDataCache;
+    GPUShapeBuilder m_shapeBuilder;
+    GPUMorphRecorder m_morphRecorder { &m_shapeBuilder };
     bool m_frameLockHeld = false;
 };

@@ -4,6 +4,8 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <cstddef>
+
 const TextureFormatTable& baseTextureFormats()
 {
     static const TextureFormatTable table = { {

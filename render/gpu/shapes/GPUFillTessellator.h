@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class GPUBufferObject;
 class GPUShape;
 
 // A trapezoid between edge A (upper, smaller y) and edge B (lower) over
@@ -58,6 +59,10 @@ public:
     void compact();
     uint64_t memorySize() const;
 
+    // The GL buffer of triangleIndices, owned by the shape (which deletes
+    // it through the draw entry).
+    GPUBufferObject*& indexBuffer() { return m_indexBuffer; }
+
     GeometryArray<uint16_t>& edgeIndices() { return m_edgeIndices; }
     GeometryArray<uint16_t>& triangleIndices() { return m_triangleIndices; }
     GeometryArray<FillTrapezoid>& trapezoids() { return m_trapezoids; }
@@ -71,4 +76,5 @@ private:
     GeometryArray<uint16_t> m_edgeIndices;
     GeometryArray<uint16_t> m_triangleIndices;
     GeometryArray<FillTrapezoid> m_trapezoids;
+    GPUBufferObject* m_indexBuffer = nullptr;
 };

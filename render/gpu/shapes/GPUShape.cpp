@@ -1,6 +1,8 @@
 // render/gpu/shapes/GPUShape.cpp
 #include "render/gpu/shapes/GPUShape.h"
 
+#include "render/gpu/shapes/GPUShapeDrawEntry.h"
+
 namespace {
 
 template <class T> void deleteAll(PointerTable<T>& table)
@@ -23,10 +25,43 @@ template <class T> bool storeOwned(PointerTable<T>& table, uint64_t index, std::
     return true;
 }
 
+template <class T> T* takeBack(PointerTable<T>& table, uint64_t index)
+{
+    if (index >= table.count())
+        return nullptr;
+    T* object = table[index];
+    table[index] = nullptr;
+    return object;
+}
+
+const GPUShapeDrawEntry* s_drawEntry = nullptr;
+
+void deleteBuffer(GPUBufferObject*& buffer)
+{
+    // Only the registered entry makes buffers, so it is there to delete them.
+    if (buffer && s_drawEntry)
+        s_drawEntry->deleteBuffer(buffer);
+    buffer = nullptr;
+}
+
 } // namespace
+
+void setGPUShapeDrawEntry(const GPUShapeDrawEntry* entry)
+{
+    s_drawEntry = entry;
+}
+
+const GPUShapeDrawEntry* gpuShapeDrawEntry()
+{
+    return s_drawEntry;
+}
 
 GPUShape::~GPUShape()
 {
+    deleteBuffer(m_pointBuffer);
+    deleteBuffer(m_normalBuffer);
+    for (GPUFillTessellator* fill : m_fillTessellators)
+        deleteBuffer(fill->indexBuffer());
     deleteAll(m_fillObjects);
     deleteAll(m_lineObjects);
     deleteAll(m_fillTessellators);
@@ -41,6 +76,22 @@ bool GPUShape::setFillObject(uint64_t index, std::unique_ptr<GPUFillStyle> objec
 bool GPUShape::setLineObject(uint64_t index, std::unique_ptr<GPULineStyle> object)
 {
     return storeOwned(m_lineObjects, index, std::move(object));
+}
+
+bool GPUShape::draw(
+    GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice, GPUFillStyle* override)
+{
+    return s_drawEntry && s_drawEntry->draw(*this, renderer, state, nineSlice, override);
+}
+
+GPUFillStyle* GPUShape::releaseFillObject(uint64_t index)
+{
+    return takeBack(m_fillObjects, index);
+}
+
+GPULineStyle* GPUShape::releaseLineObject(uint64_t index)
+{
+    return takeBack(m_lineObjects, index);
 }
 
 void GPUShape::prepareStyles(int32_t fillCount, int32_t lineCount)

@@ -12,6 +12,9 @@
 //     the fills and strokes derive (corner vertices, firstPoint + 2 x
 //     pointCount for stroked edges) is below it: 16-bit indices never wrap.
 //  3. normals is parallel to points whenever the shape has line styles.
+//  4. The point, normal and index buffer objects, when present, hold the
+//     arrays of the last flatten and triangulation (the draw re-uploads
+//     whenever it rebuilds them).
 #pragma once
 
 #include "render/gpu/shapes/GPUEdge.h"
@@ -24,6 +27,11 @@
 #include <cstdint>
 #include <memory>
 
+class GPUBufferObject;
+class GPURenderer2D;
+struct NineSlice;
+struct TransformState;
+
 class GPUShape {
 public:
     // Vertex indices are 16-bit; the flattener stops before passing this.
@@ -34,6 +42,16 @@ public:
     GPUShape(const GPUShape&) = delete;
     GPUShape& operator=(const GPUShape&) = delete;
 
+    // Draws through the renderer's side (GPUShapeDrawEntry.h): override,
+    // when given, replaces every fill's own style and drops the strokes.
+    // False when the shape cannot draw (no renderer, a failed flatten, a
+    // buffer upload out of memory); true when it drew or had nothing to.
+    virtual bool draw(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice,
+        GPUFillStyle* override);
+    virtual bool drawDefault(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
+    {
+        return draw(renderer, state, nineSlice, nullptr);
+    }
     virtual uint64_t getFillSlotCount() const { return m_fillObjects.count(); }
     virtual uint64_t getLineSlotCount() const { return m_lineObjects.count(); }
     // The shape takes the style object; an index past the table's end is
@@ -44,6 +62,12 @@ public:
     virtual void compact();
     virtual uint64_t memorySize() const;
     virtual void disableBuffers() { m_noBuffers = true; }
+
+    // Takes a style object back without deleting it (null when the slot is
+    // empty or past the table): a morph shape lends its objects to the
+    // shape it built and takes them back before deleting it.
+    GPUFillStyle* releaseFillObject(uint64_t index);
+    GPULineStyle* releaseLineObject(uint64_t index);
 
     // Tables for n fill styles and m line styles (slot 0 stays empty).
     void prepareStyles(int32_t fillCount, int32_t lineCount);
@@ -68,10 +92,22 @@ public:
     int32_t flattenedTolerance() const { return m_flattenedTolerance; }
     void setFlattenedTolerance(int32_t t) { m_flattenedTolerance = t; }
     int32_t minTolerance() const { return m_minTolerance; }
+    // 0 disables the shape for good (its vertices could not be built).
+    void setMinTolerance(int32_t t) { m_minTolerance = t; }
+
+    // GL buffers of the points and normals, owned; deleted through the
+    // draw entry, which made them.
+    GPUBufferObject*& pointBuffer() { return m_pointBuffer; }
+    GPUBufferObject*& normalBuffer() { return m_normalBuffer; }
+
+    // The next part of the render group that owns this shape.
+    GPUShape* nextInGroup() const { return m_nextInGroup; }
+    void setNextInGroup(GPUShape* next) { m_nextInGroup = next; }
 
 private:
     void addCornerVertices(GPUFillTessellator& fill, bool& ok);
 
+    GPUShape* m_nextInGroup = nullptr; // not owned: the group owns its parts
     PointerTable<GPUFillStyle> m_fillObjects; // owned
     PointerTable<GPULineStyle> m_lineObjects; // owned
     GeometryArray<GPUEdge> m_edges;
@@ -79,6 +115,8 @@ private:
     PointerTable<GPUStrokeBuilder> m_strokeBuilders; // owned, slot = line index
     GeometryArray<ShapePoint> m_points;
     GeometryArray<ShapePoint> m_normals;
+    GPUBufferObject* m_pointBuffer = nullptr;
+    GPUBufferObject* m_normalBuffer = nullptr;
     bool m_noBuffers = false;
     int32_t m_flattenedTolerance = -1; // -1: vertices must be rebuilt
     int32_t m_minTolerance = 1;

@@ -23,50 +23,13 @@ namespace {
 constexpr int32_t kWidth = 96;
 constexpr int32_t kHeight = 64;
 
-// A target over an RGBA8 renderbuffer that the tests read back.
-class FramebufferTarget : public TestTarget {
+// The target the tests read back, the size of the pictures.
+class FramebufferTarget : public PixelTarget {
 public:
     FramebufferTarget()
-        : TestTarget(kWidth, kHeight, true)
+        : PixelTarget(kWidth, kHeight)
     {
-        gl().glGenFramebuffers(1, &m_framebuffer);
-        gl().glGenRenderbuffers(1, &m_renderbuffer);
-        gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
-        gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffer);
-        complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    ~FramebufferTarget() override
-    {
-        gl().glDeleteFramebuffers(1, &m_framebuffer);
-        gl().glDeleteRenderbuffers(1, &m_renderbuffer);
-    }
-    bool bind(GPURenderer2D& renderer) override
-    {
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl().glViewport(0, 0, kWidth, kHeight);
-        return TestTarget::bind(renderer);
-    }
-    // Premultiplied 0xAARRGGBB words, top row first (the renderer flips y).
-    std::vector<uint32_t> pixels()
-    {
-        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl().glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        std::vector<uint32_t> out;
-        for (int32_t y = kHeight - 1; y >= 0; --y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const uint8_t* p = &rgba[(size_t(y) * kWidth + x) * 4];
-                out.push_back(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-            }
-        return out;
-    }
-    bool complete = false;
-
-private:
-    GLuint m_framebuffer = 0;
-    GLuint m_renderbuffer = 0;
 };
 
 // The worst channel difference, skipping pixels the caller excludes.

@@ -1,6 +1,8 @@
 // render/gpu/renderer/tests/RendererTestSupport.cpp
 #include "render/gpu/renderer/tests/RendererTestSupport.h"
 
+#include <GLES2/gl2ext.h>
+
 #include <type_traits>
 
 namespace rendertest {
@@ -169,6 +171,48 @@ bool TestDisplayContext::lockHeld()
     for (int32_t i = 0; i < taken; ++i)
         m_lock.leave();
     return taken < DisplayGPULock::kMaxDepth;
+}
+
+PixelTarget::PixelTarget(int32_t width, int32_t height)
+    : TestTarget(width, height, true)
+    , m_width(width)
+    , m_height(height)
+{
+    gl().glGenFramebuffers(1, &m_framebuffer);
+    gl().glGenRenderbuffers(1, &m_renderbuffer);
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
+    gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffer);
+    complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+PixelTarget::~PixelTarget()
+{
+    gl().glDeleteFramebuffers(1, &m_framebuffer);
+    gl().glDeleteRenderbuffers(1, &m_renderbuffer);
+}
+
+bool PixelTarget::bind(GPURenderer2D& renderer)
+{
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl().glViewport(0, 0, m_width, m_height);
+    return TestTarget::bind(renderer);
+}
+
+std::vector<uint32_t> PixelTarget::pixels()
+{
+    std::vector<uint8_t> rgba(size_t(m_width) * size_t(m_height) * 4);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl().glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<uint32_t> out;
+    out.reserve(size_t(m_width) * size_t(m_height));
+    for (int32_t y = m_height - 1; y >= 0; --y)
+        for (int32_t x = 0; x < m_width; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * size_t(m_width) + size_t(x)) * 4];
+            out.push_back(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    return out;
 }
 
 void RendererFixture::SetUp()

@@ -89,6 +89,25 @@ private:
     bool m_covers;
 };
 
+// A target over an RGBA8 renderbuffer of the system's driver that the
+// tests read back.
+class PixelTarget : public TestTarget {
+public:
+    PixelTarget(int32_t width, int32_t height);
+    ~PixelTarget() override;
+    bool bind(GPURenderer2D& renderer) override;
+    // Premultiplied 0xAARRGGBB words, top row first (the renderer flips y).
+    std::vector<uint32_t> pixels();
+
+    bool complete = false;
+
+private:
+    int32_t m_width;
+    int32_t m_height;
+    GLuint m_framebuffer = 0;
+    GLuint m_renderbuffer = 0;
+};
+
 class TestDisplayContext : public RendererDisplayContext {
 public:
     TestDisplayContext();

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "render/gpu/shapes/GPUEdge.h"
+#include "render/gpu/shapes/GPUShape.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 namespace edgemaking {
 
@@ -26,6 +29,17 @@ inline bool monotone(const GPUEdge& e)
     if (e.straight())
         return true;
     return e.x0 <= e.cx && e.cx <= e.x1 && std::min(e.y0, e.y1) <= e.cy && e.cy <= std::max(e.y0, e.y1);
+}
+
+// The distinct end points of a shape's stored edges, in order.
+inline std::set<std::pair<int32_t, int32_t>> edgeEnds(const GPUShape& shape)
+{
+    std::set<std::pair<int32_t, int32_t>> ends;
+    for (const GPUEdge& e : shape.edges()) {
+        ends.emplace(e.x0, e.y0);
+        ends.emplace(e.x1, e.y1);
+    }
+    return ends;
 }
 
 } // namespace edgemaking
