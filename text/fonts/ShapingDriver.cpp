@@ -75,21 +75,6 @@ bool sdEndsLine(uint32_t c)
     return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// The rotated edges of a graphic's box: left, right, bottom, top.
-GlyphGraphicBox rotatedBox(const GlyphGraphicBox& box, uint32_t rotation)
-{
-    switch (rotation) {
-    case 1:
-        return GlyphGraphicBox { -box.bottom, -box.top, box.right, box.left };
-    case 2:
-        return GlyphGraphicBox { -box.right, -box.left, -box.top, -box.bottom };
-    case 3:
-        return GlyphGraphicBox { box.top, box.bottom, -box.left, -box.right };
-    default:
-        return box;
-    }
-}
-
 int32_t mapSingle(GlyphBuffer* b, int32_t i, FontInstance* font)
 {
     FontStatus status = 0;
@@ -122,6 +107,20 @@ int32_t mapSingle(GlyphBuffer* b, int32_t i, FontInstance* font)
 }
 
 } // namespace
+
+GlyphGraphicBox rotatedGraphicBox(const GlyphGraphicBox& box, uint32_t rotation)
+{
+    switch (rotation) {
+    case 1:
+        return GlyphGraphicBox { -box.bottom, -box.top, box.right, box.left };
+    case 2:
+        return GlyphGraphicBox { -box.right, -box.left, -box.top, -box.bottom };
+    case 3:
+        return GlyphGraphicBox { box.top, box.bottom, -box.left, -box.right };
+    default:
+        return box;
+    }
+}
 
 int32_t groupAdvance(GlyphBuffer* buffer, int32_t first, int32_t end)
 {
@@ -471,7 +470,7 @@ void placeGraphic(GlyphBuffer* b, int32_t i)
     const auto* box = static_cast<const GlyphGraphicBox*>(sdAt(b, i).payload);
     if (!box)
         return;
-    const GlyphGraphicBox r = rotatedBox(*box, glyphBitsGet(sdAt(b, i).attributes, kGlyphRotation));
+    const GlyphGraphicBox r = rotatedGraphicBox(*box, glyphBitsGet(sdAt(b, i).attributes, kGlyphRotation));
     glyphBufferSetExtra(b, i, &GlyphExtra::xOffset, -r.left);
     sdAt(b, i).advance = r.right - r.left;
     setExtents(b, i, -r.left, r.right);
@@ -551,12 +550,12 @@ int32_t shapeRange(GlyphBuffer* b, int32_t first, int32_t end, FallbackRegistry*
 }
 
 // Groups nest sdAt most this deep; deeper ones are left unshaped.
-constexpr int32_t kMaxGroupDepth = 32;
+constexpr int32_t kMaxGroupNesting = 32;
 
 void placeGroup(GlyphBuffer* b, int32_t i, FallbackRegistry* registry, int32_t deviceResolution, int32_t depth)
 {
     GlyphBuffer* nested = glyphBufferGroup(b, i);
-    if (!nested || depth >= kMaxGroupDepth)
+    if (!nested || depth >= kMaxGroupNesting)
         return;
     shapeRange(nested, 0, nested->count, registry, deviceResolution, depth + 1);
     if (nested->error)

@@ -18,6 +18,14 @@ namespace fontengine {
 struct FallbackRegistry;
 struct FontInstance;
 struct GlyphBuffer;
+struct GlyphGraphicBox;
+
+// Groups nest at most this deep; deeper ones are left as they are.
+constexpr int32_t kMaxGroupNesting = 32;
+
+// A graphic's box turned by its rotation (1: 90 degrees clockwise, 2: 180,
+// 3: 270).
+GlyphGraphicBox rotatedGraphicBox(const GlyphGraphicBox& box, uint32_t rotation);
 
 using ShaperPrepare = int32_t (*)(GlyphBuffer* buffer, int32_t first, int32_t end);
 using ShaperShape = int32_t (*)(GlyphBuffer* buffer, int32_t first, int32_t end, int32_t deviceResolution);
@@ -59,5 +67,16 @@ int32_t hebrewPrepare(GlyphBuffer* buffer, int32_t first, int32_t end);
 // The sum of space before, advance and space after of every record whose
 // break class is not 2.
 int32_t groupAdvance(GlyphBuffer* buffer, int32_t first, int32_t end);
+
+// Steps the caller drives around shaping. Before it: symbol fonts' private
+// codes, the typographic case transform (1 upper, 2 lower, 3 small
+// capitals from lower case) and automatic rotation (atoms of rotation 4).
+// After line composition: the cross-axis offsets of every record from the
+// line's six baseline positions.
+void remapSymbolFont(GlyphBuffer* buffer, int32_t first, int32_t end);
+int32_t applyTypographicCase(GlyphBuffer* buffer, int32_t first, int32_t end, uint32_t transform);
+void resolveAutoRotation(
+    GlyphBuffer* buffer, int32_t first, int32_t end, uint32_t wideRotation, uint32_t otherRotation);
+void applyBaselineOffsets(GlyphBuffer* buffer, int32_t first, int32_t end, const int32_t* baselinePositions);
 
 } // namespace fontengine

@@ -272,3 +272,58 @@ TEST(ShapingDriver, AnAtomNoFontMapsKeepsThePrimaryMissingGlyph)
 
 } // namespace
 } // namespace fontengine::test
+
+namespace fontengine::test {
+namespace {
+
+TEST(TextTransforms, TypographicCaseMapsAndClassesCharacters)
+{
+    struct Case {
+        uint32_t transform;
+        std::vector<int32_t> text;
+        std::vector<uint32_t> result;
+        std::vector<uint32_t> classes;
+    };
+    const Case cases[] = {
+        { 1, { 0xDF, 'a' }, { 'S', 'S', 'A' }, { 2, 2, 2 } }, // one to many expands the record
+        { 2, { 'A', 'b' }, { 'a', 'b' }, { 0, 0 } },
+        { 3, { 'a', 'B', '1' }, { 'A', 'B', '1' }, { 3, 0, 0 } }, // small capitals only where it changed
+    };
+    for (const Case& c : cases) {
+        Paragraph p(nullptr, c.text);
+        EXPECT_EQ(applyTypographicCase(p.buffer, 0, p.count(), c.transform), int32_t(c.result.size()));
+        EXPECT_EQ(p.glyphs(), c.result) << c.transform;
+        std::vector<uint32_t> classes;
+        for (int32_t i = 0; i < p.count(); ++i)
+            classes.push_back(glyphBufferAttribute2(p.buffer, i, kGlyphCaseClass));
+        EXPECT_EQ(classes, c.classes) << c.transform;
+    }
+}
+
+TEST(TextTransforms, AutomaticRotationFollowsTheEastAsianWidth)
+{
+    Paragraph p(nullptr, { 0x3042, 'a', 0xFF21 });
+    for (int32_t i = 0; i < p.count(); ++i)
+        glyphBufferSetAttribute(p.buffer, i, kGlyphRotation, 4);
+    resolveAutoRotation(p.buffer, 0, p.count(), 0, 1);
+    EXPECT_EQ(glyphBufferAttribute(p.buffer, 0, kGlyphRotation), 0u);
+    EXPECT_EQ(glyphBufferAttribute(p.buffer, 1, kGlyphRotation), 1u);
+    EXPECT_EQ(glyphBufferAttribute(p.buffer, 2, kGlyphRotation), 0u);
+}
+
+TEST(TextTransforms, BaselineOffsetsOfGlyphsAndGraphics)
+{
+    OpenFont f(readFile(fixturePath("shaping-driver.ttf")));
+    const int32_t positions[6] = { 10, 20, 30, 40, 50, 60 };
+    Paragraph p(f.font, { 'e' });
+    glyphBufferSetExtra(p.buffer, 0, &GlyphExtra::dominantBaseline, uint8_t(3));
+    glyphBufferSetExtra(p.buffer, 0, &GlyphExtra::alignmentBaseline, uint8_t(3));
+    glyphBufferSetExtra(p.buffer, 0, &GlyphExtra::baselineShift, 5);
+    applyBaselineOffsets(p.buffer, 0, 1, positions);
+    FontStatus status = 0;
+    // Shift plus the dominant baseline's position less the font's roman baseline.
+    EXPECT_EQ(p.buffer->glyphs[0].extra->baselineOffset, 5 + 40 - fontGetBaseline(&status, f.font, 3, 0));
+}
+
+} // namespace
+} // namespace fontengine::test
