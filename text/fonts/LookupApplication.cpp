@@ -12,6 +12,10 @@
 
 namespace fontengine {
 
+// The two halves of otApplySubtable, which the walk over a lookup calls apart.
+static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType);
+static bool resolveExtension(OtLookupContext* c, uint32_t* lookupType);
+
 namespace {
 
 constexpr uint32_t kLookupGsub = fontTag("GSUB");
@@ -688,6 +692,68 @@ void readLookupHeader(OtLookupContext* c, uint32_t lookup, uint32_t* type, uint3
     c->markFilteringSet = (c->lookupFlag & 0x10) ? lkU16(c, lookup + 6 + 2 * int64_t(*subtableCount)) : 0xFFFF;
 }
 
+// A lookup's subtables with extensions followed, read once per lookup
+// rather than once per glyph.
+struct ResolvedSubtable {
+    uint32_t type;
+    uint32_t offset;
+};
+
+struct SubtableList {
+    ResolvedSubtable local[16];
+    ResolvedSubtable* items = local;
+    uint32_t count = 0;
+    FontAllocator* allocator = nullptr;
+    ~SubtableList()
+    {
+        if (allocator)
+            fontFree(allocator, items);
+    }
+};
+
+// False when the list could not be allocated.
+bool resolveSubtables(OtLookupContext* c, uint32_t lookup, uint32_t type, uint32_t subtableCount, SubtableList* list)
+{
+    if (subtableCount > 16) {
+        list->items = static_cast<ResolvedSubtable*>(
+            fontAlloc(c->allocator, c->status, subtableCount * sizeof(ResolvedSubtable), FontModuleLookups));
+        if (!list->items) {
+            list->items = list->local;
+            return false;
+        }
+        list->allocator = c->allocator;
+    }
+    for (uint32_t i = 0; i < subtableCount; ++i) {
+        const uint32_t offset = lkU16(c, lookup + 6 + 2 * int64_t(i));
+        if (offset == 0)
+            continue;
+        c->subtable = lookup + offset;
+        uint32_t real = type;
+        if (resolveExtension(c, &real))
+            list->items[list->count++] = ResolvedSubtable { real, c->subtable };
+    }
+    return true;
+}
+
+OtSubtableResult applyListAt(OtLookupContext* c, const SubtableList& list, bool* failed)
+{
+    FontStatus* outer = c->status;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        FontStatus local = 0;
+        c->subtable = list.items[i].offset;
+        c->status = &local;
+        const OtSubtableResult result = applyResolved(c, list.items[i].type);
+        c->status = outer;
+        if (local) {
+            fontSetError(outer, local);
+            *failed = true;
+        }
+        if (result.applied)
+            return result;
+    }
+    return kNotApplied;
+}
+
 // Tries the lookup's subtables at the context's position until one applies.
 // Each subtable reads on a status word of its own, so that one unsupported
 // or broken subtable does not stop the others; the first error still
@@ -820,26 +886,41 @@ int32_t otIsSkipped(OtLookupContext* c, int32_t position)
     return 0;
 }
 
+// Follows an extension subtable to the one it names: the real type and the
+// context's subtable; false (with the error) when it names none.
+static bool resolveExtension(OtLookupContext* c, uint32_t* lookupType)
+{
+    const bool gsub = c->tableTag == kLookupGsub;
+    if (!((gsub && *lookupType == 7) || (!gsub && *lookupType == 9)))
+        return true;
+    if (lkU16(c, c->subtable) != 1) {
+        lkFail(c, FontErrorUnsupported, __LINE__);
+        return false;
+    }
+    const uint32_t type = lkU16(c, c->subtable + 2);
+    const uint64_t moved = uint64_t(c->subtable) + lkU32(c, c->subtable + 4);
+    // An extension naming an extension, or a subtable past 4 GiB, is no
+    // subtable.
+    if (moved > 0xFFFFFFFFu || (gsub && type == 7) || (!gsub && type == 9)) {
+        lkFail(c, FontErrorBadData, __LINE__);
+        return false;
+    }
+    *lookupType = type;
+    c->subtable = uint32_t(moved);
+    return !fontFailed(c->status);
+}
+
 OtSubtableResult otApplySubtable(OtLookupContext* c, uint32_t lookupType)
 {
-    uint32_t format = lkU16(c, c->subtable);
+    if (!resolveExtension(c, &lookupType))
+        return kNotApplied;
+    return applyResolved(c, lookupType);
+}
+
+static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType)
+{
+    const uint32_t format = lkU16(c, c->subtable);
     const bool gsub = c->tableTag == kLookupGsub;
-    if ((gsub && lookupType == 7) || (!gsub && lookupType == 9)) {
-        if (format != 1) {
-            lkFail(c, FontErrorUnsupported, __LINE__);
-            return kNotApplied;
-        }
-        lookupType = lkU16(c, c->subtable + 2);
-        const uint64_t moved = uint64_t(c->subtable) + lkU32(c, c->subtable + 4);
-        // An extension naming an extension, or a subtable past 4 GiB, is no
-        // subtable.
-        if (moved > 0xFFFFFFFFu || (gsub && lookupType == 7) || (!gsub && lookupType == 9)) {
-            lkFail(c, FontErrorBadData, __LINE__);
-            return kNotApplied;
-        }
-        c->subtable = uint32_t(moved);
-        format = lkU16(c, c->subtable);
-    }
     if (fontFailed(c->status))
         return kNotApplied;
     bool supported;
@@ -945,13 +1026,16 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
                 continue;
         }
         const uint32_t flag = c.lookupFlag, markSet = c.markFilteringSet;
+        SubtableList list;
+        if (!resolveSubtables(&c, lookup, type, subtableCount, &list))
+            continue;
         for (c.position = c.rangeStart; c.position < c.rangeEnd;) {
-            if (subtableCount == 0 || otIsSkipped(&c, c.position)) {
+            if (list.count == 0 || otIsSkipped(&c, c.position)) {
                 ++c.position;
                 continue;
             }
             bool failed = false;
-            const OtSubtableResult result = applyLookupAt(&c, lookup, type, subtableCount, &failed);
+            const OtSubtableResult result = applyListAt(&c, list, &failed);
             c.lookupFlag = flag;
             c.markFilteringSet = markSet;
             if (!result.applied) {
