@@ -117,7 +117,8 @@ void BM_ShapeArabic(benchmark::State& state)
 {
     compareShaping(state, "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
         u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062d\u0645\u0646 "
-        u"\u0627\u0644\u0631\u062d\u064a\u0645 \u0643\u062a\u0628\u064e \u0627\u0644\u0648\u064e\u0644\u064e\u062f\u064f "
+        u"\u0627\u0644\u0631\u062d\u064a\u0645 \u0643\u062a\u0628\u064e "
+        u"\u0627\u0644\u0648\u064e\u0644\u064e\u062f\u064f "
         u"\u0644\u0627 \u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645. ");
 }
 BENCHMARK(BM_ShapeArabic);
@@ -125,8 +126,10 @@ BENCHMARK(BM_ShapeArabic);
 void BM_ShapeDevanagari(benchmark::State& state)
 {
     compareShaping(state, "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
-        u"\u0915\u093f\u0924\u093e\u092c \u0939\u093f\u0928\u094d\u0926\u0940 \u0930\u093e\u0937\u094d\u091f\u094d\u0930 "
-        u"\u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f \u0927\u0930\u094d\u092e \u0935\u093f\u0926\u094d\u092f\u093e\u0932\u092f. ");
+        u"\u0915\u093f\u0924\u093e\u092c \u0939\u093f\u0928\u094d\u0926\u0940 "
+        u"\u0930\u093e\u0937\u094d\u091f\u094d\u0930 "
+        u"\u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f \u0927\u0930\u094d\u092e "
+        u"\u0935\u093f\u0926\u094d\u092f\u093e\u0932\u092f. ");
 }
 BENCHMARK(BM_ShapeDevanagari);
 

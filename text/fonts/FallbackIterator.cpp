@@ -93,8 +93,8 @@ uint32_t fallbackBlockGroup(uint32_t character)
     return next == std::begin(kBlockGroups) ? 0 : (next - 1)->group;
 }
 
-FallbackIterator* fallbackIteratorCreate(FallbackRegistry* registry, uint32_t scriptClass,
-    uint32_t character, const LocaleRecord* locale, void* clientData, uint32_t* error)
+FallbackIterator* fallbackIteratorCreate(FallbackRegistry* registry, uint32_t scriptClass, uint32_t character,
+    const LocaleRecord* locale, void* clientData, uint32_t* error)
 {
     if (!registry)
         return nullptr;

@@ -34,8 +34,8 @@ struct FallbackIterator {
 // The block group of a character in the registry's block-group lists.
 uint32_t fallbackBlockGroup(uint32_t character);
 
-FallbackIterator* fallbackIteratorCreate(FallbackRegistry* registry, uint32_t scriptClass,
-    uint32_t character, const LocaleRecord* locale, void* clientData, uint32_t* error);
+FallbackIterator* fallbackIteratorCreate(FallbackRegistry* registry, uint32_t scriptClass, uint32_t character,
+    const LocaleRecord* locale, void* clientData, uint32_t* error);
 bool fallbackIteratorHasNext(FallbackIterator* iterator);
 // The next font opened by the owner; null when it could not be opened (the
 // walk goes on) or when the walk is over.

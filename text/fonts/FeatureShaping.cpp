@@ -63,8 +63,8 @@ bool gateCaseUpperOrSmall(const GlyphBuffer* b, const int32_t* p, int32_t n, uin
 
 bool gateCaseUpperOrTitling(const GlyphBuffer* b, const int32_t* p, int32_t n, uint32_t)
 {
-    return everyInSpan(
-        b, p, n, [&](int32_t i) { return fsAttr2(b, i, kGlyphCaseClass) == 1 || fsAttr2(b, i, kGlyphTitling); });
+    return everyInSpan(b, p, n,
+        [&](int32_t i) { return fsAttr2(b, i, kGlyphCaseClass) == 1 || fsAttr2(b, i, kGlyphTitling); });
 }
 
 bool gateCaseClass(const GlyphBuffer* b, const int32_t* p, int32_t n, uint32_t a)
@@ -94,12 +94,14 @@ bool gateVertical(const GlyphBuffer* b, const int32_t* p, int32_t n, uint32_t)
 
 bool gateKanaForms(const GlyphBuffer* b, const int32_t* p, int32_t n, uint32_t a)
 {
-    return everyInSpan(b, p, n, [&](int32_t i) { return fsRotation(b, i) == a && (fsEastAsian(b, i) & 0x10); });
+    return everyInSpan(
+        b, p, n, [&](int32_t i) { return fsRotation(b, i) == a && (fsEastAsian(b, i) & 0x10); });
 }
 
 bool gateProportionalAlternates(const GlyphBuffer* b, const int32_t* p, int32_t n, uint32_t a)
 {
-    return everyInSpan(b, p, n, [&](int32_t i) { return fsRotation(b, i) == a && (fsEastAsian(b, i) & 0x200); });
+    return everyInSpan(
+        b, p, n, [&](int32_t i) { return fsRotation(b, i) == a && (fsEastAsian(b, i) & 0x200); });
 }
 
 bool gateVariantSet(const GlyphBuffer* b, const int32_t* p, int32_t n, uint32_t a)
@@ -189,8 +191,8 @@ constexpr int32_t kPositioningCount = int32_t(sizeof(kPositioning) / sizeof(kPos
 static_assert(kSubstitutionCount == 36 && kPositioningCount == 6);
 
 // Bit base of each attribute in the mask: word 0 below 32, word 1 above.
-constexpr uint8_t kAttributeBase[] = { 0, 0, 5, 7, 10, 13, 15, 19, 21, 23, 25, 32 + 0, 32 + 11, 32 + 13,
-    32 + 19, 32 + 21, 32 + 23 };
+constexpr uint8_t kAttributeBase[]
+    = { 0, 0, 5, 7, 10, 13, 15, 19, 21, 23, 25, 32 + 0, 32 + 11, 32 + 13, 32 + 19, 32 + 21, 32 + 23 };
 
 struct FeatureGate {
     OtGate base;
@@ -219,8 +221,9 @@ int32_t featureGate(OtGate* gate, GlyphBuffer* buffer, const int32_t* positions,
 }
 
 // Copies the common entries whose conditions hold, then the extras.
-int32_t buildList(FeatureEntry* out, const FeatureEntry* common, int32_t commonCount, const AttributeMask& mask,
-    bool upperOrSmall, bool upperOrTitling, const FeatureEntry* extra, int32_t extraCount, int32_t extraMax)
+int32_t buildList(FeatureEntry* out, const FeatureEntry* common, int32_t commonCount,
+    const AttributeMask& mask, bool upperOrSmall, bool upperOrTitling, const FeatureEntry* extra,
+    int32_t extraCount, int32_t extraMax)
 {
     int32_t n = 0;
     for (int32_t i = 0; i < commonCount; ++i) {
@@ -326,7 +329,8 @@ int32_t applyFeatureEntries(GlyphBuffer* buffer, uint32_t tableTag, uint32_t scr
         return end;
     auto* font = static_cast<FontInstance*>(fsGlyph(buffer, first).font);
     uint32_t tags[kSubstitutionCount + kMaxExtraSubstitution];
-    const int32_t n = count < int32_t(sizeof(tags) / sizeof(tags[0])) ? count : int32_t(sizeof(tags) / sizeof(tags[0]));
+    const int32_t n
+        = count < int32_t(sizeof(tags) / sizeof(tags[0])) ? count : int32_t(sizeof(tags) / sizeof(tags[0]));
     bool any = false;
     for (int32_t i = 0; i < n; ++i) {
         tags[i] = entries[i].tag;
@@ -358,8 +362,8 @@ int32_t shapeWithFeatures(GlyphBuffer* buffer, int32_t first, int32_t end, int32
     }
     if (fontHasGSUB(font)) {
         FeatureEntry list[kSubstitutionCount + kMaxExtraSubstitution];
-        const int32_t n = buildList(list, kSubstitution, kSubstitutionCount, mask, upperOrSmall, upperOrTitling,
-            extraSubstitution, extraSubstitutionCount, kMaxExtraSubstitution);
+        const int32_t n = buildList(list, kSubstitution, kSubstitutionCount, mask, upperOrSmall,
+            upperOrTitling, extraSubstitution, extraSubstitutionCount, kMaxExtraSubstitution);
         end = applyFeatureEntries(buffer, kShapeGsub, scriptTag, language, list, n, first, end);
     }
     setDefaultAdvances(buffer, first, end, font, deviceResolution);

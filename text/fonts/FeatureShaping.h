@@ -17,8 +17,8 @@ namespace fontengine {
 struct GlyphBuffer;
 
 // Asks whether a feature is enabled on the matched glyphs (ascending).
-using FeatureGateFunction = bool (*)(const GlyphBuffer* buffer, const int32_t* positions, int32_t count,
-    uint32_t argument);
+using FeatureGateFunction
+    = bool (*)(const GlyphBuffer* buffer, const int32_t* positions, int32_t count, uint32_t argument);
 
 // Condition attributes of the run's attribute mask.
 enum FeatureAttribute : uint8_t {

@@ -180,7 +180,8 @@ OtSubtableResult gsubMultiple(OtLookupContext* c)
     uint32_t local[kLookupStackPositions];
     uint32_t* items = local;
     if (n > kLookupStackPositions) {
-        items = static_cast<uint32_t*>(fontAlloc(c->allocator, c->status, n * sizeof(uint32_t), FontModuleLookups));
+        items = static_cast<uint32_t*>(
+            fontAlloc(c->allocator, c->status, n * sizeof(uint32_t), FontModuleLookups));
         if (!items)
             return kNotApplied;
     }
@@ -331,7 +332,8 @@ OtSubtableResult gposPair(OtLookupContext* c, uint32_t format)
     if (format == 1) {
         if (c->coverageIndex >= lkU16(c, c->subtable + 8))
             return kNotApplied;
-        const int64_t pairSet = c->subtable + int64_t(lkU16(c, c->subtable + 10 + 2 * int64_t(c->coverageIndex)));
+        const int64_t pairSet
+            = c->subtable + int64_t(lkU16(c, c->subtable + 10 + 2 * int64_t(c->coverageIndex)));
         const uint32_t count = lkU16(c, pairSet);
         const uint32_t secondGlyph = lkGlyph(c, second);
         const int64_t recordSize = 2 + size1 + size2;
@@ -689,7 +691,8 @@ void readLookupHeader(OtLookupContext* c, uint32_t lookup, uint32_t* type, uint3
     *type = lkU16(c, lookup);
     c->lookupFlag = lkU16(c, lookup + 2);
     *subtableCount = lkU16(c, lookup + 4);
-    c->markFilteringSet = (c->lookupFlag & 0x10) ? lkU16(c, lookup + 6 + 2 * int64_t(*subtableCount)) : 0xFFFF;
+    c->markFilteringSet
+        = (c->lookupFlag & 0x10) ? lkU16(c, lookup + 6 + 2 * int64_t(*subtableCount)) : 0xFFFF;
 }
 
 // A lookup's subtables with extensions followed, read once per lookup
@@ -712,7 +715,8 @@ struct SubtableList {
 };
 
 // False when the list could not be allocated.
-bool resolveSubtables(OtLookupContext* c, uint32_t lookup, uint32_t type, uint32_t subtableCount, SubtableList* list)
+bool resolveSubtables(
+    OtLookupContext* c, uint32_t lookup, uint32_t type, uint32_t subtableCount, SubtableList* list)
 {
     if (subtableCount > 16) {
         list->items = static_cast<ResolvedSubtable*>(
@@ -874,7 +878,8 @@ int32_t otIsSkipped(OtLookupContext* c, int32_t position)
             lkFail(c, FontErrorBadData, __LINE__);
             return 1;
         }
-        const int64_t coverage = int64_t(sets) + gdef->readU32(gdef, c->status, sets + 4 + 4 * int64_t(c->markFilteringSet));
+        const int64_t coverage
+            = int64_t(sets) + gdef->readU32(gdef, c->status, sets + 4 + 4 * int64_t(c->markFilteringSet));
         if (otCoverageIndex(gdef, c->status, lkGlyph(c, position), uint32_t(coverage)) == kNotCovered)
             return 1;
     }
@@ -982,9 +987,10 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
     int32_t contextStart, int32_t contextEnd, int32_t first, int32_t end, OtGate* gate, OtStampTest stampTest,
     FontInstance* font)
 {
-    if (!allocator || !status || !buffer || !table || !selection || (tableTag != kLookupGsub && tableTag != kLookupGpos)
-        || first < 0 || end > buffer->count || first > end || contextStart > first || contextEnd < end
-        || contextStart < 0 || contextEnd > buffer->count) {
+    if (!allocator || !status || !buffer || !table || !selection
+        || (tableTag != kLookupGsub && tableTag != kLookupGpos) || first < 0 || end > buffer->count
+        || first > end || contextStart > first || contextEnd < end || contextStart < 0
+        || contextEnd > buffer->count) {
         fontSetError(status, lookupError(FontErrorBadArgument, __LINE__));
         return end;
     }
@@ -1008,7 +1014,8 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
     int32_t insideCluster = -1;
     for (int32_t i = 0; i < selection->count && !buffer->error;) {
         int32_t groupEnd = i + 1;
-        while (groupEnd < selection->count && selection->lookupOffsets[groupEnd] == selection->lookupOffsets[i])
+        while (
+            groupEnd < selection->count && selection->lookupOffsets[groupEnd] == selection->lookupOffsets[i])
             ++groupEnd;
         const uint32_t lookup = selection->lookupOffsets[i];
         c.requestIndices = selection->requestIndices + i;
@@ -1068,15 +1075,17 @@ int32_t fontApplyFeatures(FontInstance* font, uint32_t tableTag, uint32_t script
     if (tableTag == kLookupGsub && font->glyphLocator)
         for (int32_t i = 0; i < featureCount; ++i)
             addVert |= featureTags[i] == fontTag("vert");
-    OtLanguageSystem* system = otOpenLanguageSystem(allocator, &status, table, scriptTag, languageTag, addVert);
+    OtLanguageSystem* system
+        = otOpenLanguageSystem(allocator, &status, table, scriptTag, languageTag, addVert);
     OtLookupSelection* selection = nullptr;
     if (!fontFailed(&status))
         selection = otCollectLookups(allocator, &status, table, system, featureTags, featureCount);
     int32_t result = end;
     if (selection && selection->count > 0 && !fontFailed(&status))
-        result = otApplyLookups(allocator, &status, buffer, tableTag == kLookupGsub ? kLookupGsub : kLookupGpos, table,
-            font->gdefTable, font->gdefSummary, selection, contextStart, contextEnd, first, end, gate,
-            tableTag == kLookupGsub ? fontIsToolchainStamped : nullptr, font);
+        result
+            = otApplyLookups(allocator, &status, buffer, tableTag == kLookupGsub ? kLookupGsub : kLookupGpos,
+                table, font->gdefTable, font->gdefSummary, selection, contextStart, contextEnd, first, end,
+                gate, tableTag == kLookupGsub ? fontIsToolchainStamped : nullptr, font);
     // An unsupported lookup leaves its glyphs alone and the run goes on; in
     // the buffer's sticky word it would stop every later step of the
     // paragraph (the buffer refuses all work once it holds an error).

@@ -128,7 +128,8 @@ int32_t groupAdvance(GlyphBuffer* buffer, int32_t first, int32_t end)
     for (int32_t i = first; i < end; ++i) {
         if (glyphBitsGet(sdAt(buffer, i).attributes, kGlyphBreakClass) == 2)
             continue;
-        sum += int64_t(sdAt(buffer, i).extra->spaceBefore) + sdAt(buffer, i).advance + sdAt(buffer, i).spaceAfter;
+        sum += int64_t(sdAt(buffer, i).extra->spaceBefore) + sdAt(buffer, i).advance
+            + sdAt(buffer, i).spaceAfter;
     }
     return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
@@ -147,8 +148,10 @@ int32_t mapCluster(GlyphBuffer* b, int32_t first, int32_t end, FontInstance* fon
     uint32_t* glyphs = localGlyphs;
     int32_t* codes = localCodes;
     if (n > kLocal) {
-        glyphs = static_cast<uint32_t*>(fontAlloc(b->allocator, &status, size_t(n) * sizeof(uint32_t), FontModuleShaping));
-        codes = static_cast<int32_t*>(fontAlloc(b->allocator, &status, size_t(n) * sizeof(int32_t), FontModuleShaping));
+        glyphs = static_cast<uint32_t*>(
+            fontAlloc(b->allocator, &status, size_t(n) * sizeof(uint32_t), FontModuleShaping));
+        codes = static_cast<int32_t*>(
+            fontAlloc(b->allocator, &status, size_t(n) * sizeof(int32_t), FontModuleShaping));
         if (!glyphs || !codes) {
             fontFree(b->allocator, glyphs);
             fontFree(b->allocator, codes);
@@ -218,8 +221,8 @@ int32_t mapWithFallback(GlyphBuffer* b, int32_t first, int32_t end, FallbackRegi
     if (!b || !registry || first >= end)
         return 0;
     GlyphRecord& r = sdAt(b, first);
-    FallbackIterator* it = fallbackIteratorCreate(registry, glyphBitsGet(r.attributes2, kGlyphScript), r.glyph,
-        static_cast<const LocaleRecord*>(r.payload), r.clientData, &b->error);
+    FallbackIterator* it = fallbackIteratorCreate(registry, glyphBitsGet(r.attributes2, kGlyphScript),
+        r.glyph, static_cast<const LocaleRecord*>(r.payload), r.clientData, &b->error);
     int32_t count = 0;
     while (fallbackIteratorHasNext(it) && !b->error) {
         FontInstance* font = fallbackIteratorNext(it);
@@ -236,7 +239,8 @@ int32_t mapWithFallback(GlyphBuffer* b, int32_t first, int32_t end, FallbackRegi
     return count;
 }
 
-void setDefaultAdvances(GlyphBuffer* b, int32_t first, int32_t end, FontInstance* font, int32_t deviceResolution)
+void setDefaultAdvances(
+    GlyphBuffer* b, int32_t first, int32_t end, FontInstance* font, int32_t deviceResolution)
 {
     if (!b || !font || first >= end)
         return;
@@ -294,7 +298,8 @@ int32_t handleControlCharacter(GlyphBuffer* b, int32_t index)
     glyphBufferSetAttribute(b, index, kGlyphControl, 1);
     glyphBufferSetAttribute(b, index, kGlyphZeroAdvance, 1);
     if (index > 0
-        && glyphBitsGet(sdAt(b, index).attributes, kGlyphLevel) == glyphBitsGet(sdAt(b, index - 1).attributes, kGlyphLevel)
+        && glyphBitsGet(sdAt(b, index).attributes, kGlyphLevel)
+            == glyphBitsGet(sdAt(b, index - 1).attributes, kGlyphLevel)
         && glyphBufferJoin(b, index, kJoinBreak) == JoinBreakNone && sdIsText(sdKind(b, index - 1))) {
         const int32_t before = b->count;
         glyphBufferLigate(b, index - 1, index + 1, sdAt(b, index - 1).glyph);
@@ -304,8 +309,8 @@ int32_t handleControlCharacter(GlyphBuffer* b, int32_t index)
     return 0;
 }
 
-int32_t prepareCharacters(
-    GlyphBuffer* b, int32_t first, int32_t end, uint32_t ligaturesAfterJoiner, uint32_t ligaturesAfterNonJoiner)
+int32_t prepareCharacters(GlyphBuffer* b, int32_t first, int32_t end, uint32_t ligaturesAfterJoiner,
+    uint32_t ligaturesAfterNonJoiner)
 {
     if (!b)
         return end;
@@ -347,7 +352,8 @@ void markNonspacingMarks(GlyphBuffer* b, int32_t first, int32_t end)
 {
     for (int32_t i = first; i < end; ++i)
         if (sdKind(b, i) == GlyphKindCharacter)
-            glyphBufferSetAttribute(b, i, kGlyphZeroAdvance, uniGeneralCategory(int32_t(sdAt(b, i).glyph)) == UniMn);
+            glyphBufferSetAttribute(
+                b, i, kGlyphZeroAdvance, uniGeneralCategory(int32_t(sdAt(b, i).glyph)) == UniMn);
 }
 
 int32_t defaultPrepare(GlyphBuffer* b, int32_t first, int32_t end)
@@ -459,9 +465,11 @@ void scaleSubRun(GlyphBuffer* b, int32_t first, int32_t end)
         }
         const int32_t size = r.fontSize;
         const GlyphExtra* e = r.extra;
-        glyphBufferSetPosition(b, i, scaleToLayout(e->xOffset, size, upem), scaleToLayout(e->yOffset, size, upem),
-            scaleToLayout(r.advance, size, upem), scaleToLayout(e->yAdvance, size, upem));
-        setExtents(b, i, scaleToLayout(r.extra->extentBefore, size, upem), scaleToLayout(r.extentAfter, size, upem));
+        glyphBufferSetPosition(b, i, scaleToLayout(e->xOffset, size, upem),
+            scaleToLayout(e->yOffset, size, upem), scaleToLayout(r.advance, size, upem),
+            scaleToLayout(e->yAdvance, size, upem));
+        setExtents(
+            b, i, scaleToLayout(r.extra->extentBefore, size, upem), scaleToLayout(r.extentAfter, size, upem));
     }
 }
 
@@ -476,10 +484,11 @@ void placeGraphic(GlyphBuffer* b, int32_t i)
     setExtents(b, i, -r.left, r.right);
 }
 
-void placeGroup(GlyphBuffer* b, int32_t i, FallbackRegistry* registry, int32_t deviceResolution, int32_t depth);
+void placeGroup(
+    GlyphBuffer* b, int32_t i, FallbackRegistry* registry, int32_t deviceResolution, int32_t depth);
 
-int32_t shapeRange(GlyphBuffer* b, int32_t first, int32_t end, FallbackRegistry* registry, int32_t deviceResolution,
-    int32_t depth)
+int32_t shapeRange(GlyphBuffer* b, int32_t first, int32_t end, FallbackRegistry* registry,
+    int32_t deviceResolution, int32_t depth)
 {
     while (first < end && !b->error) {
         const uint32_t kind = sdKind(b, first);
@@ -516,7 +525,8 @@ int32_t shapeRange(GlyphBuffer* b, int32_t first, int32_t end, FallbackRegistry*
             auto* font = static_cast<FontInstance*>(sdAt(b, atom).font);
             int32_t produced = mapCluster(b, atom, atomEnd, font);
             if (!produced && sdAt(b, atom).fallbackFonts)
-                produced = mapWithFallback(b, atom, atomEnd, static_cast<FallbackRegistry*>(sdAt(b, atom).fallbackFonts));
+                produced = mapWithFallback(
+                    b, atom, atomEnd, static_cast<FallbackRegistry*>(sdAt(b, atom).fallbackFonts));
             if (!produced && registry)
                 produced = mapWithFallback(b, atom, atomEnd, registry);
             if (!produced) {
@@ -535,7 +545,8 @@ int32_t shapeRange(GlyphBuffer* b, int32_t first, int32_t end, FallbackRegistry*
             int32_t subEnd = sub + 1;
             while (subEnd < runEnd && sameSubRun(b, sub, subEnd))
                 ++subEnd;
-            const int32_t shaped = sdAt(b, sub).font ? shaper.shape(b, sub, subEnd, deviceResolution) : subEnd;
+            const int32_t shaped
+                = sdAt(b, sub).font ? shaper.shape(b, sub, subEnd, deviceResolution) : subEnd;
             runEnd += shaped - subEnd;
             end += shaped - subEnd;
             if (sdAt(b, sub).font) {
@@ -552,7 +563,8 @@ int32_t shapeRange(GlyphBuffer* b, int32_t first, int32_t end, FallbackRegistry*
 // Groups nest sdAt most this deep; deeper ones are left unshaped.
 constexpr int32_t kMaxGroupNesting = 32;
 
-void placeGroup(GlyphBuffer* b, int32_t i, FallbackRegistry* registry, int32_t deviceResolution, int32_t depth)
+void placeGroup(
+    GlyphBuffer* b, int32_t i, FallbackRegistry* registry, int32_t deviceResolution, int32_t depth)
 {
     GlyphBuffer* nested = glyphBufferGroup(b, i);
     if (!nested || depth >= kMaxGroupNesting)
@@ -579,7 +591,8 @@ void placeGroup(GlyphBuffer* b, int32_t i, FallbackRegistry* registry, int32_t d
 
 } // namespace
 
-int32_t shapeRuns(GlyphBuffer* buffer, int32_t first, int32_t end, FallbackRegistry* registry, int32_t deviceResolution)
+int32_t shapeRuns(
+    GlyphBuffer* buffer, int32_t first, int32_t end, FallbackRegistry* registry, int32_t deviceResolution)
 {
     if (!buffer || first < 0 || end > buffer->count || first > end)
         return end;

@@ -40,16 +40,16 @@ const Shaper& shaperFor(uint32_t scriptCode);
 
 // deviceResolution: 72 * 2048 for advances that follow the font's device
 // metrics at the pixel size, else 0. Returns the new end.
-int32_t shapeRuns(GlyphBuffer* buffer, int32_t first, int32_t end, FallbackRegistry* registry,
-    int32_t deviceResolution);
+int32_t shapeRuns(
+    GlyphBuffer* buffer, int32_t first, int32_t end, FallbackRegistry* registry, int32_t deviceResolution);
 
 // Maps one atom's characters to glyphs of font: the number of records it
 // now occupies, 0 when the font cannot render it (nothing changed then).
 int32_t mapCluster(GlyphBuffer* buffer, int32_t first, int32_t end, FontInstance* font);
 int32_t mapWithFallback(GlyphBuffer* buffer, int32_t first, int32_t end, FallbackRegistry* registry);
 
-void setDefaultAdvances(GlyphBuffer* buffer, int32_t first, int32_t end, FontInstance* font,
-    int32_t deviceResolution);
+void setDefaultAdvances(
+    GlyphBuffer* buffer, int32_t first, int32_t end, FontInstance* font, int32_t deviceResolution);
 
 // Line and paragraph ends become spaces, controls are merged or become
 // spaces, joiners set the ligature bits of the join after them, and text

@@ -65,17 +65,20 @@ void baselineOffsets(GlyphBuffer* b, int32_t first, int32_t end, const int32_t* 
         } else if (auto* font = static_cast<FontInstance*>(r.font)) {
             if (vertical) {
                 FontStatus status = 0;
-                const int32_t horizontal = scaled(fontGetAdvanceWidth(&status, font, r.glyph), r.fontSize, font);
+                const int32_t horizontal
+                    = scaled(fontGetAdvanceWidth(&status, font, r.glyph), r.fontSize, font);
                 if (alignment == 1)
                     offset -= horizontal / 2;
                 else if (alignment == 0)
                     offset -= horizontal;
             } else {
                 FontStatus status = 0;
-                offset -= scaled(fontGetBaseline(&status, font, std::min<uint32_t>(alignment, 5), 0), r.fontSize, font);
+                offset -= scaled(
+                    fontGetBaseline(&status, font, std::min<uint32_t>(alignment, 5), 0), r.fontSize, font);
             }
         }
-        glyphBufferSetExtra(b, i, &GlyphExtra::baselineOffset, int32_t(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
+        glyphBufferSetExtra(
+            b, i, &GlyphExtra::baselineOffset, int32_t(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
     }
 }
 
@@ -141,7 +144,8 @@ int32_t applyTypographicCase(GlyphBuffer* b, int32_t first, int32_t end, uint32_
     return end;
 }
 
-void resolveAutoRotation(GlyphBuffer* b, int32_t first, int32_t end, uint32_t wideRotation, uint32_t otherRotation)
+void resolveAutoRotation(
+    GlyphBuffer* b, int32_t first, int32_t end, uint32_t wideRotation, uint32_t otherRotation)
 {
     if (!b)
         return;
@@ -149,7 +153,8 @@ void resolveAutoRotation(GlyphBuffer* b, int32_t first, int32_t end, uint32_t wi
     for (int32_t atom = first; atom < end;) {
         const int32_t atomEnd = glyphBufferNextAtom(b, atom, end);
         const uint32_t kind = ttKind(b, atom);
-        if (kind <= GlyphKindSynthesizedSpace && glyphBitsGet(b->glyphs[atom].attributes, kGlyphRotation) == 4) {
+        if (kind <= GlyphKindSynthesizedSpace
+            && glyphBitsGet(b->glyphs[atom].attributes, kGlyphRotation) == 4) {
             constexpr int32_t kFullwidth = 1, kWide = 5;
             const int32_t width = uniEastAsianWidth(int32_t(b->glyphs[atom].glyph));
             const uint32_t rotation = width == kWide || width == kFullwidth ? wideRotation : otherRotation;

@@ -32,16 +32,18 @@ uint32_t thaiClass(uint32_t c)
     struct Range {
         uint32_t first, last, cls;
     };
-    static constexpr Range kRanges[] = { { 0x0E01, 0x0E0C, ThaiConsonant }, { 0x0E0D, 0x0E0D, ThaiCutDescender },
-        { 0x0E0E, 0x0E0F, ThaiRemovableTail }, { 0x0E10, 0x0E10, ThaiCutDescender },
-        { 0x0E11, 0x0E1A, ThaiConsonant }, { 0x0E1B, 0x0E1B, ThaiAscender }, { 0x0E1C, 0x0E1C, ThaiConsonant },
-        { 0x0E1D, 0x0E1D, ThaiAscender }, { 0x0E1E, 0x0E1E, ThaiConsonant }, { 0x0E1F, 0x0E1F, ThaiAscender },
+    static constexpr Range kRanges[] = { { 0x0E01, 0x0E0C, ThaiConsonant },
+        { 0x0E0D, 0x0E0D, ThaiCutDescender }, { 0x0E0E, 0x0E0F, ThaiRemovableTail },
+        { 0x0E10, 0x0E10, ThaiCutDescender }, { 0x0E11, 0x0E1A, ThaiConsonant },
+        { 0x0E1B, 0x0E1B, ThaiAscender }, { 0x0E1C, 0x0E1C, ThaiConsonant }, { 0x0E1D, 0x0E1D, ThaiAscender },
+        { 0x0E1E, 0x0E1E, ThaiConsonant }, { 0x0E1F, 0x0E1F, ThaiAscender },
         { 0x0E20, 0x0E23, ThaiConsonant }, { 0x0E24, 0x0E24, ThaiRemovableTail },
         { 0x0E25, 0x0E25, ThaiConsonant }, { 0x0E26, 0x0E26, ThaiRemovableTail },
-        { 0x0E27, 0x0E2B, ThaiConsonant }, { 0x0E2C, 0x0E2C, ThaiAscender }, { 0x0E2D, 0x0E2E, ThaiConsonant },
-        { 0x0E31, 0x0E31, ThaiAboveVowel }, { 0x0E34, 0x0E37, ThaiAboveVowel }, { 0x0E38, 0x0E3A, ThaiBelowVowel },
-        { 0x0E47, 0x0E47, ThaiAboveVowel }, { 0x0E48, 0x0E4C, ThaiToneMark }, { 0x0E4D, 0x0E4D, ThaiAboveVowel },
-        { 0x0E4E, 0x0E4E, ThaiToneMark } };
+        { 0x0E27, 0x0E2B, ThaiConsonant }, { 0x0E2C, 0x0E2C, ThaiAscender },
+        { 0x0E2D, 0x0E2E, ThaiConsonant }, { 0x0E31, 0x0E31, ThaiAboveVowel },
+        { 0x0E34, 0x0E37, ThaiAboveVowel }, { 0x0E38, 0x0E3A, ThaiBelowVowel },
+        { 0x0E47, 0x0E47, ThaiAboveVowel }, { 0x0E48, 0x0E4C, ThaiToneMark },
+        { 0x0E4D, 0x0E4D, ThaiAboveVowel }, { 0x0E4E, 0x0E4E, ThaiToneMark } };
     for (const Range& r : kRanges)
         if (c >= r.first && c <= r.last)
             return r.cls;
@@ -284,8 +286,8 @@ int32_t tibetanPrepare(GlyphBuffer* b, int32_t first, int32_t end)
 
 int32_t tibetanShape(GlyphBuffer* b, int32_t first, int32_t end, int32_t deviceResolution)
 {
-    return shapeWithFeatures(b, first, end, deviceResolution, fontTag("tibt"), kTibetanSubstitution, 2,
-        kTibetanPositioning, 2);
+    return shapeWithFeatures(
+        b, first, end, deviceResolution, fontTag("tibt"), kTibetanSubstitution, 2, kTibetanPositioning, 2);
 }
 
 } // namespace fontengine

@@ -86,7 +86,8 @@ uint32_t lengthAt(const uint8_t* data, size_t size, size_t at)
 {
     if (at + 4 > size)
         return 0;
-    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8
+        | data[at + 3];
 }
 
 void shape(FontInstance* font, const uint16_t* text, int32_t units, int32_t baseLevel, int32_t sizeSeed)
@@ -100,10 +101,12 @@ void shape(FontInstance* font, const uint16_t* text, int32_t units, int32_t base
         b->glyphs[i].font = font;
         b->glyphs[i].fontSize = 2048 * (1 + sizeSeed % 24);
         // Every join setting the text engine can give.
-        b->charMap[i].high = glyphBitsSet(b->charMap[i].high, kJoinLigatures, uint32_t(i * 7 + sizeSeed) % 16);
+        b->charMap[i].high
+            = glyphBitsSet(b->charMap[i].high, kJoinLigatures, uint32_t(i * 7 + sizeSeed) % 16);
         b->charMap[i].high = glyphBitsSet(b->charMap[i].high, kJoinBreak, uint32_t(i + sizeSeed) % 4);
         b->glyphs[i].attributes2 = glyphBitsSet(b->glyphs[i].attributes2, kGlyphSqueeze, uint32_t(i) % 4);
-        b->glyphs[i].attributes2 = glyphBitsSet(b->glyphs[i].attributes2, kGlyphCaseClass, uint32_t(i + sizeSeed) % 5);
+        b->glyphs[i].attributes2
+            = glyphBitsSet(b->glyphs[i].attributes2, kGlyphCaseClass, uint32_t(i + sizeSeed) % 5);
     }
     if (b->count) {
         analyzeText(b, 0, b->count);

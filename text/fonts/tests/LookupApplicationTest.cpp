@@ -58,7 +58,8 @@ void mapAndAdvance(Paragraph& p, FontInstance* font)
     setDefaultAdvances(p.buffer, 0, p.count(), font, 0);
 }
 
-int32_t apply(Paragraph& p, FontInstance* font, uint32_t table, std::vector<uint32_t> tags, OtGate* gate = nullptr)
+int32_t apply(
+    Paragraph& p, FontInstance* font, uint32_t table, std::vector<uint32_t> tags, OtGate* gate = nullptr)
 {
     return fontApplyFeatures(font, table, kLatin, kDefault, tags.data(), int32_t(tags.size()), p.buffer, 0,
         p.count(), 0, p.count(), gate);
@@ -166,8 +167,10 @@ TEST(LookupApplication, ReverseChainingIsUnsupportedAndLeavesTheGlyphs)
     mapAndAdvance(p, font);
     FontStatus status = 0;
     const uint32_t tag = fontTag("rvch");
-    OtLanguageSystem* system = otOpenLanguageSystem(fontHeapAllocator(), &status, font->gsubTable, kLatin, kDefault, 0);
-    OtLookupSelection* selection = otCollectLookups(fontHeapAllocator(), &status, font->gsubTable, system, &tag, 1);
+    OtLanguageSystem* system
+        = otOpenLanguageSystem(fontHeapAllocator(), &status, font->gsubTable, kLatin, kDefault, 0);
+    OtLookupSelection* selection
+        = otCollectLookups(fontHeapAllocator(), &status, font->gsubTable, system, &tag, 1);
     ASSERT_EQ(status, 0u);
     ASSERT_EQ(selection->count, 1);
     EXPECT_EQ(otApplyLookups(fontHeapAllocator(), &status, p.buffer, kGsub, font->gsubTable, font->gdefTable,

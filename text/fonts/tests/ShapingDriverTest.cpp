@@ -41,7 +41,8 @@ TEST(FeatureShaping, CaseFeaturesNeedTheirCaseClass)
         uint32_t glyph;
         int32_t advance; // cpsp adds 7 for upper case and small capitals
     };
-    const Case cases[] = { { 0, C, 500 }, { 1, CCase, 507 }, { 2, CCase, 507 }, { 3, CC2sc, 500 }, { 4, CSmcp, 500 } };
+    const Case cases[]
+        = { { 0, C, 500 }, { 1, CCase, 507 }, { 2, CCase, 507 }, { 3, CC2sc, 500 }, { 4, CSmcp, 500 } };
     static_assert(CSmcp == 17);
     for (const Case& c : cases) {
         Paragraph p(f.font, { 'c' });
@@ -131,7 +132,8 @@ TEST(ShapingDriver, SpecialSpacesTheFontLacks)
         int32_t width;
     };
     // U+2009 is an eighth of the size; U+2007 as wide as the digit zero.
-    const Case cases[] = { { 0x2009, size / 8 }, { 0x2007, (556 * size + 500) / 1000 }, { 0x00A0, (250 * size + 500) / 1000 } };
+    const Case cases[] = { { 0x2009, size / 8 }, { 0x2007, (556 * size + 500) / 1000 },
+        { 0x00A0, (250 * size + 500) / 1000 } };
     for (const Case& c : cases) {
         Paragraph p(f.font, { c.character });
         p.buffer->glyphs[0].fontSize = size;
@@ -203,7 +205,8 @@ struct ManagerOwner {
     FontStatus status = 0;
     FontManager* manager = fontManagerCreate(fontHeapAllocator(), &status);
     ~ManagerOwner() { fontManagerDestroy(manager); }
-    static FontInstance* open(FallbackOwner* owner, FontAllocator*, uint32_t*, const PlatformFontName* name, void*)
+    static FontInstance* open(
+        FallbackOwner* owner, FontAllocator*, uint32_t*, const PlatformFontName* name, void*)
     {
         FontStatus s = 0;
         return fontManagerOpen(&s, reinterpret_cast<ManagerOwner*>(owner)->manager, name);
@@ -250,7 +253,8 @@ TEST(ShapingDriver, MissingCharactersComeFromTheMostSpecificFallback)
         }
         fallbackAddForBlockGroup(registry, fallbackBlockGroup(0x3B1), rootLocale, &block.record);
         Paragraph p(primary.font, { 0x3B1 });
-        p.buffer->glyphs[0].payload = const_cast<LocaleRecord*>(localeFind(c.locale, int32_t(std::strlen(c.locale))));
+        p.buffer->glyphs[0].payload
+            = const_cast<LocaleRecord*>(localeFind(c.locale, int32_t(std::strlen(c.locale))));
         ASSERT_EQ(glyphBufferAttribute2(p.buffer, 0, kGlyphScript), greekScript);
         shapeRuns(p.buffer, 0, p.count(), registry, 0);
         EXPECT_EQ(p.buffer->glyphs[0].glyph, c.glyph) << c.locale << c.scripts;

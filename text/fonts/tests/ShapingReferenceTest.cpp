@@ -49,7 +49,8 @@ const char* const kArabicOn[] = { "+cswh" };
 Shaped referenceShape(Reference& r, const std::u16string& text, bool arabic)
 {
     hb_buffer_t* b = hb_buffer_create();
-    hb_buffer_add_utf16(b, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, int(text.size()));
+    hb_buffer_add_utf16(
+        b, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, int(text.size()));
     hb_buffer_guess_segment_properties(b);
     std::vector<hb_feature_t> features;
     auto add = [&](const char* f) {
@@ -124,26 +125,34 @@ std::vector<Corpus> corpus()
     return {
         { "Latin", kDejaVuSans, true, false,
             { u"The quick brown fox jumps over the lazy dog.", u"Affine office traffic, fluffy waffles.",
-                u"WAVE Tokyo, P.O. Box 7; \"Yes\" (maybe) [1/2] {x-y} AWAY!", u"fi fl ffi ffl ff \u00e6sthetic ~ 3 \u2264 4",
-                u"AVATAR Ty Wa To LT Yo", u"Zo\u00eb's \u201cquoted\u201d text \u2014 and 12,345.67 numbers." } },
+                u"WAVE Tokyo, P.O. Box 7; \"Yes\" (maybe) [1/2] {x-y} AWAY!",
+                u"fi fl ffi ffl ff \u00e6sthetic ~ 3 \u2264 4", u"AVATAR Ty Wa To LT Yo",
+                u"Zo\u00eb's \u201cquoted\u201d text \u2014 and 12,345.67 numbers." } },
         // The reference composes a base and its marks whenever the font has
         // the composite; the engine only when a character has no glyph, so
         // these are compared without a gate.
         { "Latin decomposed", kDejaVuSans, false, false,
             { u"Cre\u0301me bru\u0302le\u0301e, na\u0131\u0308ve, n\u0303" } },
         { "Arabic", notoPath("NotoSansArabic-Regular.ttf"), true, true,
-            { u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062d\u0645\u0646 \u0627\u0644\u0631\u062d\u064a\u0645",
+            { u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062d\u0645\u0646 "
+              u"\u0627\u0644\u0631\u062d\u064a\u0645",
                 u"\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645",
-                u"\u0643\u062a\u0628\u064e \u0627\u0644\u0648\u064e\u0644\u064e\u062f\u064f \u0627\u0644\u062f\u0631\u0633\u064e",
+                u"\u0643\u062a\u0628\u064e \u0627\u0644\u0648\u064e\u0644\u064e\u062f\u064f "
+                u"\u0627\u0644\u062f\u0631\u0633\u064e",
                 u"\u0644\u0627 \u0644\u0623 \u0644\u0622 \u0644\u0625 \u0645\u0640\u0640\u0640\u0645",
-                u"\u0645\u064f\u062d\u064e\u0645\u0651\u064e\u062f\u064c \u0631\u064e\u0633\u064f\u0648\u0644\u064f \u0627\u0644\u0644\u0651\u064e\u0647\u0650\u060c \u0663\u0664\u0665",
-                u"\u0641\u064a \u0627\u0644\u0628\u064a\u062a\u061f \u0646\u0639\u0645\u060c \u0647\u0646\u0627\u0643 \u0643\u062a\u0628 \u0643\u062b\u064a\u0631\u0629." } },
+                u"\u0645\u064f\u062d\u064e\u0645\u0651\u064e\u062f\u064c "
+                u"\u0631\u064e\u0633\u064f\u0648\u0644\u064f "
+                u"\u0627\u0644\u0644\u0651\u064e\u0647\u0650\u060c \u0663\u0664\u0665",
+                u"\u0641\u064a \u0627\u0644\u0628\u064a\u062a\u061f \u0646\u0639\u0645\u060c "
+                u"\u0647\u0646\u0627\u0643 \u0643\u062a\u0628 \u0643\u062b\u064a\u0631\u0629." } },
         { "Arabic (DejaVu Sans)", kDejaVuSans, true, true,
-            { u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062d\u0645\u0646 \u0627\u0644\u0631\u062d\u064a\u0645",
+            { u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062d\u0645\u0646 "
+              u"\u0627\u0644\u0631\u062d\u064a\u0645",
                 u"\u0644\u0627 \u0644\u0623 \u0643\u062a\u0628\u064e \u0628\u0640\u0640\u0628" } },
         { "Devanagari", notoPath("NotoSansDevanagari-Regular.ttf"), false, false,
             { u"\u0915\u093f\u0924\u093e\u092c \u0939\u093f\u0928\u094d\u0926\u0940",
-                u"\u0930\u093e\u0937\u094d\u091f\u094d\u0930 \u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f \u0927\u0930\u094d\u092e" } },
+                u"\u0930\u093e\u0937\u094d\u091f\u094d\u0930 "
+                u"\u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f \u0927\u0930\u094d\u092e" } },
         { "Bengali", notoPath("NotoSansBengali-Regular.ttf"), false, false,
             { u"\u0986\u09ae\u09be\u09b0 \u09b8\u09cb\u09a8\u09be\u09b0 \u09ac\u09be\u0982\u09b2\u09be",
                 u"\u0995\u09b0\u09cd\u09ae \u0995\u09cd\u09b7\u09a4\u09bf" } },
@@ -173,16 +182,19 @@ TEST(ShapingReference, CorpusAgreesWithTheReferenceWhereTheFeaturesAgree)
             ++differences;
             if (c.gated && !same)
                 ++gatedDifferences;
-            report << "\n[" << c.script << (c.gated && !same ? ", gated" : "") << "] sentence " << sentences << "\n"
+            report << "\n[" << c.script << (c.gated && !same ? ", gated" : "") << "] sentence " << sentences
+                   << "\n"
                    << "  engine:    " << list(ours.glyphs) << " / " << list(ours.advances) << " / "
                    << list(ours.xOffsets) << " / " << list(ours.yOffsets) << "\n"
                    << "  reference: " << list(theirs.glyphs) << " / " << list(theirs.advances) << " / "
                    << list(theirs.xOffsets) << " / " << list(theirs.yOffsets) << "\n";
             if (c.gated && !same)
-                ADD_FAILURE() << c.script << " sentence " << sentences << " differs (see " << VH_SHAPING_REPORT << ")";
+                ADD_FAILURE() << c.script << " sentence " << sentences << " differs (see "
+                              << VH_SHAPING_REPORT << ")";
         }
     }
-    report << "\n" << differences << " of " << sentences << " sentences differ; " << gatedDifferences
+    report << "\n"
+           << differences << " of " << sentences << " sentences differ; " << gatedDifferences
            << " of them in gated scripts\n";
     EXPECT_EQ(gatedDifferences, 0);
 }

@@ -24,8 +24,8 @@ inline std::string notoPath(const char* name)
 
 struct Paragraph {
     GlyphBuffer* buffer = nullptr;
-    explicit Paragraph(FontInstance* font, const std::vector<int32_t>& codes, int32_t baseLevel = 0,
-        bool analyse = true)
+    explicit Paragraph(
+        FontInstance* font, const std::vector<int32_t>& codes, int32_t baseLevel = 0, bool analyse = true)
     {
         buffer = bufferOf(fontHeapAllocator(), codes, baseLevel);
         FontStatus status = 0;
