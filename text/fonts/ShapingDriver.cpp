@@ -425,6 +425,16 @@ bool sameSubRun(const GlyphBuffer* b, int32_t a, int32_t k)
         && x.extra->alignmentBaseline == y.extra->alignmentBaseline;
 }
 
+// Moves a record's y offset and vertical advance; unlike
+// glyphBufferAddPosition it leaves the chain-root flag alone, which the
+// walk below reads.
+void shiftVertically(GlyphBuffer* b, int32_t i, int32_t dy, int32_t dv)
+{
+    const GlyphRecord& r = b->glyphs[i];
+    glyphBufferSetPosition(b, i, r.extra->xOffset, int32_t(uint32_t(r.extra->yOffset) + uint32_t(dy)), r.advance,
+        int32_t(uint32_t(r.extra->yAdvance) + uint32_t(dv)));
+}
+
 // Mark and cursive attachment left y positions relative to their chain's
 // root; the chain's vertical advances move into the offsets.
 void rebaseChains(GlyphBuffer* b, int32_t first, int32_t end)
@@ -435,17 +445,17 @@ void rebaseChains(GlyphBuffer* b, int32_t first, int32_t end)
         const int32_t y = sdAt(b, i).extra->yOffset;
         const int32_t v = sdAt(b, i).extra->yAdvance;
         const bool odd = glyphBitsGet(sdAt(b, i).attributes, kGlyphLevel) & 1;
-        glyphBufferAddPosition(b, i, 0, -y, 0, -v);
+        shiftVertically(b, i, -y, -v);
         int32_t s = odd ? v - y : 0;
         for (int32_t k = i; k > first && glyphBufferJoin(b, k, kJoinChainAttached); --k) {
             const int32_t w = sdAt(b, k - 1).extra->yAdvance;
-            glyphBufferAddPosition(b, k - 1, 0, odd ? s : s + w, 0, -w);
+            shiftVertically(b, k - 1, odd ? s : s + w, -w);
             s += w;
         }
         s = odd ? 0 : v - y;
         for (int32_t k = i + 1; k < end && glyphBufferJoin(b, k, kJoinChainAttached); ++k) {
             const int32_t w = sdAt(b, k).extra->yAdvance;
-            glyphBufferAddPosition(b, k, 0, odd ? s + w : s, 0, -w);
+            shiftVertically(b, k, odd ? s + w : s, -w);
             s += w;
         }
     }

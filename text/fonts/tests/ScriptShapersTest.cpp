@@ -76,6 +76,7 @@ enum IndicGlyph : uint32_t {
     BAa,
     BE,
     BReph,
+    RaBelow,
 };
 
 TEST(IndicShaper, SyllablesAreReorderedAndTheirFormsChosen)
@@ -107,6 +108,15 @@ TEST(IndicShaper, SyllablesAreReorderedAndTheirFormsChosen)
         EXPECT_EQ(p.glyphs(), c.glyphs) << c.what;
         EXPECT_EQ(p.buffer->error, 0u) << c.what;
     }
+}
+
+TEST(IndicShaper, AFontWithOnlyTheOldTagGetsItsPairsSwapped)
+{
+    OpenFont f(readFile(fixturePath("shaping-indic-old.ttf")));
+    ASSERT_TRUE(f.font);
+    Paragraph p(f.font, { 0x915, 0x94D, 0x930 });
+    shapeRuns(p.buffer, 0, p.count(), nullptr, 0);
+    EXPECT_EQ(p.glyphs(), (std::vector<uint32_t> { Ka, RaBelow }));
 }
 
 TEST(IndicShaper, AFontWithoutGsubKeepsLogicalOrder)
