@@ -101,6 +101,7 @@ TEST(IndicShaper, SyllablesAreReorderedAndTheirFormsChosen)
         { "Bengali reph before AA", { bra, bvirama, bka, baa }, { BKa, BReph, BAa } },
         { "Bengali O splits, E first", { bka, bo }, { BE, BKa, BAa } },
         { "final virama stays", { ka, virama }, { Ka, Virama } },
+        { "sign on a dotted circle", { 0x25CC, i }, { IMatra, DottedCircle } },
     };
     for (const Case& c : cases) {
         Paragraph p(f.font, c.text);

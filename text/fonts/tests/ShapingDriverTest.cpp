@@ -114,6 +114,18 @@ TEST(FeatureShaping, KernTableOnlyWhereGposHasNoKerning)
     }
 }
 
+TEST(FeatureShaping, APairAcrossAJoinWithoutKerningIsRefused)
+{
+    OpenFont f(readFile(fixturePath("shaping-lookups.ttf")));
+    Paragraph p(f.font, { 'a', 'b', 'c' });
+    mapAll(p, f.font);
+    glyphBufferSetJoin(p.buffer, 1, kJoinKerning, 1);
+    glyphBufferSetJoin(p.buffer, 2, kJoinKerning, 0);
+    shape(p);
+    // a-b kerns (-50), b-c does not (it would be -30).
+    EXPECT_EQ(p.advances(), (std::vector<int32_t> { 450, 500, 500 }));
+}
+
 TEST(FeatureShaping, MissingScriptFallsBackToDefault)
 {
     OpenFont f(readFile(fixturePath("shaping-lookups.ttf")));
