@@ -805,6 +805,12 @@ OtSubtableResult applyNestedLookups(
         const uint32_t lookup = lookupOffset(c, lookupIndex);
         if (!lookup)
             continue;
+        // Rules that name rules again could multiply the work without end;
+        // each call has a budget in proportion to its range.
+        if (--c->nestedBudget < 0) {
+            lkFail(c, FontErrorBadData, __LINE__);
+            break;
+        }
         uint32_t type, subtableCount;
         readLookupHeader(c, lookup, &type, &subtableCount);
         c->rangeStart = positions[0];
@@ -832,6 +838,8 @@ OtSubtableResult applyNestedLookups(
         c->position = saved.position;
         c->nesting = saved.nesting;
     }
+    if (c->nestedBudget < 0)
+        c->nestedBudget = 0;
     c->rangeEnd = saved.rangeEnd;
     c->contextEnd = saved.contextEnd;
     return appliedAt(last + 1 + totalChange, totalChange);
@@ -1010,6 +1018,7 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
     c.rangeEnd = end;
     c.allocator = allocator;
     c.growthLimit = int32_t(std::min<int64_t>(INT32_MAX / 2, int64_t(end - first) * 32 + 1024 + end));
+    c.nestedBudget = std::max<int64_t>(16384, int64_t(end - first) * 64);
     // Mark attachment needs a glyph inside a grapheme cluster.
     int32_t insideCluster = -1;
     for (int32_t i = 0; i < selection->count && !buffer->error;) {

@@ -66,6 +66,7 @@ struct OtLookupContext {
     FontAllocator* allocator;
     int32_t nesting; // depth of nested lookups
     int32_t growthLimit; // the count the range may reach through substitutions
+    int64_t nestedBudget; // nested lookup applications left for this call
 };
 
 struct OtSubtableResult {

@@ -431,8 +431,8 @@ bool sameSubRun(const GlyphBuffer* b, int32_t a, int32_t k)
 void shiftVertically(GlyphBuffer* b, int32_t i, int32_t dy, int32_t dv)
 {
     const GlyphRecord& r = b->glyphs[i];
-    glyphBufferSetPosition(b, i, r.extra->xOffset, int32_t(uint32_t(r.extra->yOffset) + uint32_t(dy)), r.advance,
-        int32_t(uint32_t(r.extra->yAdvance) + uint32_t(dv)));
+    glyphBufferSetPosition(b, i, r.extra->xOffset, int32_t(uint32_t(r.extra->yOffset) + uint32_t(dy)),
+        r.advance, int32_t(uint32_t(r.extra->yAdvance) + uint32_t(dv)));
 }
 
 // Mark and cursive attachment left y positions relative to their chain's

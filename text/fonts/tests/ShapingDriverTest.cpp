@@ -343,3 +343,24 @@ TEST(TextTransforms, BaselineOffsetsOfGlyphsAndGraphics)
 
 } // namespace
 } // namespace fontengine::test
+
+namespace fontengine::test {
+namespace {
+
+int gReleased = 0;
+
+TEST(ShapingDriver, DestroyingTheRegistryReleasesEveryName)
+{
+    FontStatus status = 0;
+    FallbackRegistry* registry = fallbackCreate(fontHeapAllocator(), &status, nullptr);
+    const FontName a("A"), b("B");
+    fallbackAddForScript(registry, 20, localeFind("el", 2), &a.record);
+    fallbackAddForBlockGroup(registry, 3, localeFind("", 0), &b.record);
+    fallbackAddForBlockGroup(registry, 3, localeFind("", 0), &a.record);
+    gReleased = 0;
+    fallbackDestroy(registry, [](const PlatformFontName*) { ++gReleased; });
+    EXPECT_EQ(gReleased, 3);
+}
+
+} // namespace
+} // namespace fontengine::test
