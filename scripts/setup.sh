@@ -40,6 +40,8 @@ PACKAGES=(
     libsqlite3-dev                            # the database bench/sharedobjects commits a save beside
     libglu1-mesa-dev                          # the GLU tessellator bench/gpu sweeps and triangulates shape fills beside
     libglm-dev                                # the 4x4 matrices bench/display measures the 3D transforms' append, invert and decompose beside
+    libharfbuzz-dev                           # the font engine's shaping reference in its tests and bench/fonts' peer, never linked into it
+    fonts-noto-core                           # the Arabic, Devanagari, Bengali and Thai fonts the shaping reference test and bench/fonts shape
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

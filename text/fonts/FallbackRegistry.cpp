@@ -41,20 +41,22 @@ void add(FallbackRegistry* registry, FallbackLocale** list, const LocaleRecord* 
         record->fonts = fallbackAppendFont(registry, record->fonts, name);
 }
 
-void freeFonts(FontAllocator* allocator, FallbackFont* font)
+void freeFonts(FontAllocator* allocator, FallbackFont* font, FallbackReleaseName releaseName)
 {
     while (font) {
         FallbackFont* next = font->next;
+        if (releaseName)
+            releaseName(&font->name);
         allocator->free(allocator, font);
         font = next;
     }
 }
 
-void freeLocales(FontAllocator* allocator, FallbackLocale* record)
+void freeLocales(FontAllocator* allocator, FallbackLocale* record, FallbackReleaseName releaseName)
 {
     while (record) {
         FallbackLocale* next = record->next;
-        freeFonts(allocator, record->fonts);
+        freeFonts(allocator, record->fonts, releaseName);
         allocator->free(allocator, record);
         record = next;
     }
@@ -173,14 +175,19 @@ FallbackRegistry* fallbackCreate(FontAllocator* allocator, FontStatus* status, v
 
 void fallbackDestroy(FallbackRegistry* registry)
 {
+    fallbackDestroy(registry, nullptr);
+}
+
+void fallbackDestroy(FallbackRegistry* registry, FallbackReleaseName releaseName)
+{
     if (!registry)
         return;
     FontAllocator* allocator = registry->allocator;
-    freeFonts(allocator, registry->defaults);
+    freeFonts(allocator, registry->defaults, releaseName);
     for (FallbackLocale* list : registry->scripts)
-        freeLocales(allocator, list);
+        freeLocales(allocator, list, releaseName);
     for (FallbackLocale* list : registry->blockGroups)
-        freeLocales(allocator, list);
+        freeLocales(allocator, list, releaseName);
     allocator->free(allocator, registry);
 }
 

@@ -46,6 +46,10 @@ struct FallbackRegistry {
 
 FallbackRegistry* fallbackCreate(FontAllocator* allocator, FontStatus* status, void* owner);
 void fallbackDestroy(FallbackRegistry* registry);
+// The same, handing every registered font name to releaseName first (for
+// registrants whose name characters the registry is to give back).
+using FallbackReleaseName = void (*)(const PlatformFontName* name);
+void fallbackDestroy(FallbackRegistry* registry, FallbackReleaseName releaseName);
 // Appends a node for fontName to list and returns the list (its new head
 // when it was empty); on failure the list is unchanged and the registry's
 // status holds the code.

@@ -82,6 +82,8 @@ enum FontModule : uint32_t {
     FontModuleGlyphBuffer = 15,
     FontModuleLayoutTables = 16,
     FontModuleTextAnalysis = 17,
+    FontModuleLookups = 18,
+    FontModuleShaping = 19,
     // The platform-font modules keep the numbers their codes are known by.
     FontModuleFontManager = 0x1C,
     FontModuleFallback = 0x36,
