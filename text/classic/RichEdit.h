@@ -298,6 +298,8 @@ public:
     void bindVariable();
     void updateFromVariable();
     void setVariableName(const char* name);
+    // Writes what htmlText shows into the bound variable, when there is one.
+    void storeToVariable();
 
     // --- Members, as the field's Parts read them ------------------------------------------
     bool defaultFormatChanged = false;

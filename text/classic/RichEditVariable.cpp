@@ -100,3 +100,11 @@ void RichEdit::replaceTextShown(const char* text)
     if (setHtmlText(text, (flags & kHtml) != 0) && m_node)
         m_node->invalidate();
 }
+
+void RichEdit::storeToVariable()
+{
+    if (variablePath.empty())
+        return;
+    if (VariableBindingHost* host = VariableBindingHost::host())
+        host->writeText(*this, variablePath, getHtmlText());
+}
