@@ -398,10 +398,15 @@ bool RichEdit::setTextBounds(const SRECT& rect)
     const bool relayout = sizeChanged || (moved && movieVersion() <= 7);
     if (relayout) {
         invalidateMetrics();
+        if (images) {
+            clearLineMargins();
+            unplaceImages();
+        }
         relayoutFrom(0, 0);
     }
     scrollV = std::clamp(scrollV, 0, getMaxScrollV());
     setScrollH(scrollH);
+    repositionImages();
     return relayout;
 }
 

@@ -269,4 +269,17 @@ TEST_F(InlineImagesTest, ApplicationSandboxInsertsNoImage)
     }
 }
 
+TEST_F(InlineImagesTest, AutosizeHoldsTheImages)
+{
+    Field field(11, RichEdit::kEmbedFonts | RichEdit::kHtml | RichEdit::kMultiline | RichEdit::kAutoSizeFlag,
+        SRECT { 0, 400, 0, 400 });
+    field->setHtmlText("x<img src=\"pic\" width=\"100\" height=\"200\">", true);
+    const SRECT& bounds = field->applyAutoSize();
+    // Below the image and its space (200 + 2 × 8 pixels under its top);
+    // from version 11 a field without wordWrap is as wide as the image.
+    EXPECT_GE(bounds.ymax, field->getImageTags()->y + 4320);
+    EXPECT_EQ(bounds.xmax, 100 * 20 + 8 * 40);
+    EXPECT_TRUE(field->boundsChanged);
+}
+
 } // namespace
