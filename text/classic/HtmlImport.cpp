@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/base/NumberText.h"
 #include "player/core/base/VexaString.h"
 #include "player/movie/ScriptPlayer.h"
@@ -109,7 +110,8 @@ void HtmlImport::run(const char* text)
     // 7. The tokenizer; white space alone before a tag is dropped only for
     // movies of versions 6 and 7.
     XMLParser parser;
-    parser.setInput(text, m_version, false, true, m_version == 6 || m_version == 7);
+    const bool codePage = f.player() && f.player()->useCodePage();
+    parser.setInput(text, m_version, codePage, true, m_version == 6 || m_version == 7);
     parser.setCondenseWhite(f.condenseWhite);
     if (f.node() && (m_version <= 7 || f.hasDefinitionData())) {
         f.readDefaultFormat(f.currentCharFormat, &f.currentParaFormat);

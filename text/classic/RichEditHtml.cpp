@@ -149,7 +149,8 @@ bool RichEdit::applyStyle(const char* name, int32_t* display)
     const TextFormatRecord* style = styleSheet->findStyle(lower.c_str());
     if (!style)
         return false;
-    applyToDefault(*style, *this, TextFormatApplyRules { !sizeCapApplies() });
+    applyToFormats(*style, currentCharFormat, currentParaFormat, movieVersion(), TextFormatApplyRules { !sizeCapApplies() });
+    formatsFromCaret = false;
     if (display)
         *display = style->display;
     return true;

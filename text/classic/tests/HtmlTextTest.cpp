@@ -193,6 +193,7 @@ TEST_F(HtmlTextTest, UnknownTagsAndStyles)
     EXPECT_TRUE(formatAt(styled, 4).flags & ECharFormat::kItalic);
     EXPECT_FALSE(formatAt(styled, 5).flags & ECharFormat::kItalic);
     EXPECT_EQ(styled->getHtmlText(), "a<q>b</q>c<em>d</em>e<hide>f</hide>g") << "the styled source";
+    EXPECT_FALSE(styled->setHtmlText("a<q>b</q>c<em>d</em>e<hide>f</hide>g", true)) << "styles leave the default alone";
 }
 
 TEST_F(HtmlTextTest, SameTextTwiceChangesNothing)
