@@ -25,8 +25,29 @@ namespace {
 
 // The tags the import knows; the index picks the action.
 enum TagIndex : int {
-    kTagP, kTagEndP, kTagBr, kTagSbr, kTagA, kTagFont, kTagB, kTagI, kTagU, kTagEndB, kTagEndI, kTagEndA, kTagEndU, kTagEndFont, kTagLi, kTagEndLi,
-    kTagTextFormat, kTagEndTextFormat, kTagTab, kTagImg, kTagSpan, kTagEndSpan, kTagTagCount
+    kTagP,
+    kTagEndP,
+    kTagBr,
+    kTagSbr,
+    kTagA,
+    kTagFont,
+    kTagB,
+    kTagI,
+    kTagU,
+    kTagEndB,
+    kTagEndI,
+    kTagEndA,
+    kTagEndU,
+    kTagEndFont,
+    kTagLi,
+    kTagEndLi,
+    kTagTextFormat,
+    kTagEndTextFormat,
+    kTagTab,
+    kTagImg,
+    kTagSpan,
+    kTagEndSpan,
+    kTagTagCount
 };
 constexpr const char* kTagNames[kTagTagCount] = { "p", "/p", "br", "sbr", "a", "font", "b", "i", "u", "/b",
     "/i", "/a", "/u", "/font", "li", "/li", "textformat", "/textformat", "tab", "img", "span", "/span" };
@@ -341,7 +362,8 @@ void HtmlImport::font(XMLTag& tag)
             if (VexaString::stringsEqualNoCase(kerning, "true"))
                 format.flags |= ECharFormat::kKerning;
             else if (parseIntegerRadix(kerning, &value, 10, false))
-                format.flags = value ? format.flags | ECharFormat::kKerning : format.flags & ~ECharFormat::kKerning;
+                format.flags
+                    = value ? format.flags | ECharFormat::kKerning : format.flags & ~ECharFormat::kKerning;
         }
     }
 }
@@ -442,7 +464,8 @@ void HtmlImport::image(XMLTag& tag)
         image->hspace = number;
         attribute("HSPACE", std::to_string(number));
     }
-    if (const char* check = tag.getAttribute("checkpolicyfile"); check && VexaString::stringsEqualNoCase(check, "true")) {
+    if (const char* check = tag.getAttribute("checkpolicyfile");
+        check && VexaString::stringsEqualNoCase(check, "true")) {
         image->checkPolicyFile = true;
         attribute("CHECKPOLICYFILE", "true");
     }

@@ -123,7 +123,8 @@ bool RichEdit::setHtmlText(const char* text, bool asHtml)
     // 13.
     setScrollV(std::clamp(scrollV, 0, getMaxScrollV()));
     setScrollH(std::clamp(scrollH, 0, getMaxScrollH()));
-    setSelection(std::clamp<int64_t>(keptBegin, 0, textLength), std::clamp<int64_t>(keptEnd, 0, textLength), false);
+    setSelection(
+        std::clamp<int64_t>(keptBegin, 0, textLength), std::clamp<int64_t>(keptEnd, 0, textLength), false);
     lastSelectionBegin = std::clamp<int64_t>(lastSelectionBegin, 0, textLength);
     lastSelectionEnd = std::clamp<int64_t>(lastSelectionEnd, 0, textLength);
     settingText = false;
@@ -149,7 +150,8 @@ bool RichEdit::applyStyle(const char* name, int32_t* display)
     const TextFormatRecord* style = styleSheet->findStyle(lower.c_str());
     if (!style)
         return false;
-    applyToFormats(*style, currentCharFormat, currentParaFormat, movieVersion(), TextFormatApplyRules { !sizeCapApplies() });
+    applyToFormats(*style, currentCharFormat, currentParaFormat, movieVersion(),
+        TextFormatApplyRules { !sizeCapApplies() });
     formatsFromCaret = false;
     if (display)
         *display = style->display;
@@ -171,10 +173,17 @@ void RichEdit::readDefaultFormat(ECharFormat& charFormat, EParaFormat* paraForma
     const int version = movieVersion();
     StreamReader reader;
     const int32_t length = std::max(0, m_definitionLength - definitionOffset);
-    reader.init(m_definition ? m_definition + std::min(definitionOffset, m_definitionLength) : nullptr, 0, length);
+    reader.init(
+        m_definition ? m_definition + std::min(definitionOffset, m_definitionLength) : nullptr, 0, length);
     // Reads past the end give 0.
-    auto u16 = [&] { const uint16_t v = reader.readU16(); return reader.error() ? uint16_t(0) : v; };
-    auto u8 = [&] { const uint8_t v = reader.readU8(); return reader.error() ? uint8_t(0) : v; };
+    auto u16 = [&] {
+        const uint16_t v = reader.readU16();
+        return reader.error() ? uint16_t(0) : v;
+    };
+    auto u8 = [&] {
+        const uint8_t v = reader.readU8();
+        return reader.error() ? uint8_t(0) : v;
+    };
     // 1.
     const uint16_t definitionFlags = u16();
     uint16_t fontId = 0;

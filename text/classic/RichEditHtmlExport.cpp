@@ -20,15 +20,21 @@ struct HtmlReference {
     char16_t code;
     const char* text;
 };
-constexpr HtmlReference kHtmlReferences[] = {
-    { u'&', "&amp;" }, { u'"', "&quot;" }, { u'\'', "&apos;" }, { u'<', "&lt;" }, { u'>', "&gt;" }
-};
+constexpr HtmlReference kHtmlReferences[]
+    = { { u'&', "&amp;" }, { u'"', "&quot;" }, { u'\'', "&apos;" }, { u'<', "&lt;" }, { u'>', "&gt;" } };
 
 constexpr const char* kAlignNames[] = { "LEFT", "RIGHT", "CENTER", "JUSTIFY" };
 // More open FONT elements than this are not tracked (nor opened).
 constexpr size_t kMaxOpenFonts = 256;
 
-enum Changed : uint32_t { kChangedFace = 1, kChangedSize = 2, kChangedColor = 4, kChangedKerning = 8, kChangedSpacing = 16, kChangedAll = 31 };
+enum Changed : uint32_t {
+    kChangedFace = 1,
+    kChangedSize = 2,
+    kChangedColor = 4,
+    kChangedKerning = 8,
+    kChangedSpacing = 16,
+    kChangedAll = 31
+};
 
 void appendUtf8Bytes(std::string& out, uint32_t code)
 {
@@ -156,7 +162,8 @@ std::string RichEdit::exportHtml(int64_t begin, int64_t end)
     };
     auto changedBetween = [&](const ECharFormat& a, const ECharFormat& b) {
         uint32_t changed = 0;
-        if (!VexaString::stringsEqualNoCase(a.font->faceFor(version).c_str(), b.font->faceFor(version).c_str()))
+        if (!VexaString::stringsEqualNoCase(
+                a.font->faceFor(version).c_str(), b.font->faceFor(version).c_str()))
             changed |= kChangedFace;
         if (a.size != b.size)
             changed |= kChangedSize;
@@ -230,7 +237,8 @@ std::string RichEdit::exportHtml(int64_t begin, int64_t end)
                 }
                 if (changed & kChangedSize)
                     appendAttribute(out, "SIZE",
-                        std::to_string(format->size < 0 ? -int64_t(format->size) / 20 : int64_t(format->size) / 10));
+                        std::to_string(
+                            format->size < 0 ? -int64_t(format->size) / 20 : int64_t(format->size) / 10));
                 if (changed & kChangedColor) {
                     char color[8];
                     std::snprintf(color, sizeof color, "#%06X", format->color & 0xFFFFFFu);

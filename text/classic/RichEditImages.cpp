@@ -85,7 +85,8 @@ void RichEdit::createImage(ImageTag* image, int32_t)
     const SecurityContext* security = m_movie ? m_movie->securityContext() : nullptr;
     if (security && security->isApplicationSandbox())
         image->loadFromUrl = true;
-    SObject* clip = image->loadFromUrl ? host->loadFromUrl(*this, *image) : host->createFromLibrary(*this, *image);
+    SObject* clip
+        = image->loadFromUrl ? host->loadFromUrl(*this, *image) : host->createFromLibrary(*this, *image);
     if (!clip)
         return;
     // 3.
@@ -145,7 +146,9 @@ void RichEdit::flowAroundImages(int32_t characters, int32_t line, bool first)
     const bool stacking = movieVersion() >= kStackingVersion;
     // The vertical room of an image in layout units.
     auto extent = [&](const ImageTag& image) {
-        return toDevice(int32_t(std::clamp<int64_t>(int64_t(image.height) * 20 + int64_t(image.vspace) * 40, 0, INT32_MAX)), true);
+        return toDevice(int32_t(std::clamp<int64_t>(
+                            int64_t(image.height) * 20 + int64_t(image.vspace) * 40, 0, INT32_MAX)),
+            true);
     };
     if (first) {
         ImageTag* image = images;
@@ -219,9 +222,14 @@ void RichEdit::placeTrailingImages()
         int64_t y = total;
         if (stacking)
             for (ImageTag* other = images; other; other = other->next)
-                if (other != image && other->alignRight == image->alignRight && other->placement != ImageTag::kNotPlaced)
-                    y = std::max<int64_t>(y, int64_t(other->y)
-                            + toDevice(int32_t(std::clamp<int64_t>(int64_t(other->height) * 20 + int64_t(other->vspace) * 40, 0, INT32_MAX)), true));
+                if (other != image && other->alignRight == image->alignRight
+                    && other->placement != ImageTag::kNotPlaced)
+                    y = std::max<int64_t>(y,
+                        int64_t(other->y)
+                            + toDevice(
+                                int32_t(std::clamp<int64_t>(
+                                    int64_t(other->height) * 20 + int64_t(other->vspace) * 40, 0, INT32_MAX)),
+                                true));
         image->y = int32_t(std::min<int64_t>(y, INT32_MAX));
         createImage(image, last);
         setImageY(image, heightAboveScroll());
@@ -299,7 +307,8 @@ void RichEdit::onImageLoaded(SObject* clip, int32_t width, int32_t height)
         int32_t(std::min<int64_t>(int64_t(height) * 20, INT32_MAX)));
     // A tag that gave both sizes scales the content to them.
     if (image->width && image->height) {
-        host->setScale(clip, width ? image->width * 100.0 / width : 0, height ? image->height * 100.0 / height : 0);
+        host->setScale(
+            clip, width ? image->width * 100.0 / width : 0, height ? image->height * 100.0 / height : 0);
         return;
     }
     // Otherwise the real size takes the room and the text wraps again.

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "player/display/SObject.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/Utf8Codec.h"
-#include "player/display/SObject.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/ImageTag.h"
 #include "text/classic/RestrictSet.h"

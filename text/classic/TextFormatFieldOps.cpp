@@ -286,8 +286,8 @@ void fillFromRange(TextFormatRecord& record, RichEdit& field, int64_t begin, int
     }
 }
 
-void applyToFormats(const TextFormatRecord& record, ECharFormat& charFormat, EParaFormat& paraFormat, int version,
-    TextFormatApplyRules rules)
+void applyToFormats(const TextFormatRecord& record, ECharFormat& charFormat, EParaFormat& paraFormat,
+    int version, TextFormatApplyRules rules)
 {
     applyToCharFormat(record, charFormat, version, rules);
     applyToParaFormat(record, paraFormat);

@@ -28,8 +28,8 @@ void fillFromDefault(TextFormatRecord& record, RichEdit& field);
 void fillFromRange(TextFormatRecord& record, RichEdit& field, int64_t begin, int64_t end);
 // The specified properties applied to a pair of formats (a style the HTML
 // import applies to the formats it is reading with).
-void applyToFormats(const TextFormatRecord& record, ECharFormat& charFormat, EParaFormat& paraFormat, int version,
-    TextFormatApplyRules rules);
+void applyToFormats(const TextFormatRecord& record, ECharFormat& charFormat, EParaFormat& paraFormat,
+    int version, TextFormatApplyRules rules);
 // The specified properties applied to the formats new text gets.
 void applyToDefault(const TextFormatRecord& record, RichEdit& field, TextFormatApplyRules rules);
 // The specified properties applied to every character of [begin, end) held

@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t pick = data[0];
     const size_t definitionLength = std::min<size_t>(data[1], size - 2);
     const uint8_t* definition = data + 2;
-    const std::string text(reinterpret_cast<const char*>(definition + definitionLength),
-        size - 2 - definitionLength);
+    const std::string text(
+        reinterpret_cast<const char*>(definition + definitionLength), size - 2 - definitionLength);
 
     const int version = kVersions[pick & 7];
     uint16_t flags = RichEdit::kEmbedFonts;

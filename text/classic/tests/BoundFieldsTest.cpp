@@ -72,8 +72,8 @@ protected:
     // A field of node bound to name, with an initial text.
     std::unique_ptr<Field> boundField(const char* name, const char* initial)
     {
-        auto field = std::make_unique<Field>(10, RichEdit::kEmbedFonts, SRECT { 0, 4000, 0, 400 },
-            std::vector<uint8_t> {}, node);
+        auto field = std::make_unique<Field>(
+            10, RichEdit::kEmbedFonts, SRECT { 0, 4000, 0, 400 }, std::vector<uint8_t> {}, node);
         (*field)->initialText = initial;
         (*field)->hasInitialText = true;
         (*field)->setVariableName(name);
@@ -136,7 +136,7 @@ TEST_F(BoundFieldsTest, ARebindReadsTheNewVariable)
     EXPECT_EQ((*field)->text(), u"other");
 }
 
-class LegacyStyleSheetTest : public LegacyFixture {};
+class LegacyStyleSheetTest : public LegacyFixture { };
 
 TEST_F(LegacyStyleSheetTest, OnlyTextFormatObjectsAreStyles)
 {

@@ -193,7 +193,8 @@ TEST_F(HtmlTextTest, UnknownTagsAndStyles)
     EXPECT_TRUE(formatAt(styled, 4).flags & ECharFormat::kItalic);
     EXPECT_FALSE(formatAt(styled, 5).flags & ECharFormat::kItalic);
     EXPECT_EQ(styled->getHtmlText(), "a<q>b</q>c<em>d</em>e<hide>f</hide>g") << "the styled source";
-    EXPECT_FALSE(styled->setHtmlText("a<q>b</q>c<em>d</em>e<hide>f</hide>g", true)) << "styles leave the default alone";
+    EXPECT_FALSE(styled->setHtmlText("a<q>b</q>c<em>d</em>e<hide>f</hide>g", true))
+        << "styles leave the default alone";
 }
 
 TEST_F(HtmlTextTest, SameTextTwiceChangesNothing)
@@ -235,8 +236,9 @@ TEST_F(HtmlTextTest, ExportWritesReferencesAndUtf8)
                         "b&amp;&lt;&quot;&apos;&gt;\xF0\x9F\x98\x80"),
         std::string::npos)
         << html;
-    EXPECT_EQ(field->getPlainText(0, field->textLength, nullptr), "a\xC2\xA0"
-                                                                  "b&<\"'>\xF0\x9F\x98\x80");
+    EXPECT_EQ(field->getPlainText(0, field->textLength, nullptr),
+        "a\xC2\xA0"
+        "b&<\"'>\xF0\x9F\x98\x80");
 }
 
 TEST_F(HtmlTextTest, ExportKeepsQuotesInsideAttributeValues)
@@ -297,7 +299,8 @@ TEST_F(HtmlTextTest, DefaultFormatFromTheDefinition)
 {
     // Flags: hasFont (id 0, 20 pixels) with a colour and a layout.
     const uint16_t flags = RichEdit::kHasFont | RichEdit::kHasTextColor | RichEdit::kHasLayout;
-    const std::vector<uint8_t> record { 0, 0, 0x90, 0x01, 0x11, 0x22, 0x33, 0xFF, 2, 20, 0, 40, 0, 0xF6, 0xFF, 60, 0 };
+    const std::vector<uint8_t> record { 0, 0, 0x90, 0x01, 0x11, 0x22, 0x33, 0xFF, 2, 20, 0, 40, 0, 0xF6, 0xFF,
+        60, 0 };
     Field field(10, flags, kWide, record);
     ECharFormat format;
     EParaFormat para;

@@ -170,9 +170,10 @@ TEST_F(InlineImagesTest, TextFlowsBesideALeftImageAtTheStart)
 TEST_F(InlineImagesTest, RightImagesOfOneParagraphStack)
 {
     Field field(9, kImageFields, kBounds);
-    field->setHtmlText(("<p>" + words(2) + "<img src=\"a\" align=\"right\" width=\"50\" height=\"20\">"
-                           + "<img src=\"b\" align=\"right\" width=\"50\" height=\"20\">" + words(150) + "</p>")
-                           .c_str(),
+    field->setHtmlText(
+        ("<p>" + words(2) + "<img src=\"a\" align=\"right\" width=\"50\" height=\"20\">"
+            + "<img src=\"b\" align=\"right\" width=\"50\" height=\"20\">" + words(150) + "</p>")
+            .c_str(),
         true);
     const ImageTag* first = field->getImageTags();
     ASSERT_NE(first, nullptr);
@@ -219,7 +220,8 @@ TEST_F(InlineImagesTest, SourcesNameFilesOrLibrarySymbols)
         SCOPED_TRACE(c.src);
         host = RecordingHost {};
         Field field(10, kImageFields, kBounds);
-        field->setHtmlText((std::string("x<img src=\"") + c.src + "\" width=\"5\" height=\"5\">").c_str(), true);
+        field->setHtmlText(
+            (std::string("x<img src=\"") + c.src + "\" width=\"5\" height=\"5\">").c_str(), true);
         ASSERT_NE(field->getImageTags(), nullptr);
         EXPECT_EQ(field->getImageTags()->loadFromUrl, c.file);
         EXPECT_EQ(host.urls.size(), c.file ? 1u : 0u);
