@@ -7,8 +7,10 @@
 // text-field definition, the format tables, inserting and deleting text
 // (RichEdit.cpp, RichEditText.cpp), line layout (RichEditLayout.cpp,
 // RichEditWrap.cpp), scrolling and autosize (RichEditScroll.cpp), queries
-// (RichEditQueries.cpp), positions and hit testing (RichEditHitTest.cpp)
-// and word boundaries (RichEditWords.cpp).
+// (RichEditQueries.cpp), positions and hit testing (RichEditHitTest.cpp),
+// word boundaries (RichEditWords.cpp), HTML text (RichEditHtml.cpp with
+// HtmlImport, RichEditHtmlExport.cpp), inline images (RichEditImages.cpp)
+// and variable binding (RichEditVariable.cpp).
 //
 // Invariants:
 //  1. lineCount() >= 1, and textLength is the sum of the lines' counts.
@@ -281,7 +283,8 @@ public:
     // --- Inline images (RichEditImages.cpp) -----------------------------------------------
     ImageTag* getImageTags() const { return images; }
     void appendImage(ImageTag* image);
-    void createImage(ImageTag* image, int32_t line);
+    // Makes the image's display object (and mask) through the image host.
+    void createImage(ImageTag* image);
     void flowAroundImages(int32_t characters, int32_t line, bool first);
     void placeTrailingImages();
     void setImageX(ImageTag* image);

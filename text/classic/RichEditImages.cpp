@@ -8,6 +8,7 @@
 #include "net/access/SecurityContext.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "text/classic/EDevice.h"
 #include "text/classic/ImageTag.h"
 #include "text/classic/InlineImageHost.h"
 #include "text/classic/RichEdit.h"
@@ -76,7 +77,7 @@ void RichEdit::sumLinesBefore(int32_t line)
     layoutCharTotal = int32_t(std::min<int64_t>(characters, INT32_MAX));
 }
 
-void RichEdit::createImage(ImageTag* image, int32_t)
+void RichEdit::createImage(ImageTag* image)
 {
     InlineImageHost* host = InlineImageHost::host();
     if (!host || image->clip)
@@ -87,6 +88,11 @@ void RichEdit::createImage(ImageTag* image, int32_t)
         image->loadFromUrl = true;
     SObject* clip
         = image->loadFromUrl ? host->loadFromUrl(*this, *image) : host->createFromLibrary(*this, *image);
+    // Script code may have run (a class's constructor) and changed the
+    // field's formats: the device selects its format again when it next
+    // measures.
+    if (m_device)
+        m_device->forgetFormat();
     if (!clip)
         return;
     // 3.
@@ -157,7 +163,7 @@ void RichEdit::flowAroundImages(int32_t characters, int32_t line, bool first)
         image->y = 0;
         image->placement = ImageTag::kPlaced;
         takeParagraphMargins(*this, 0, *image);
-        createImage(image, 0);
+        createImage(image);
         reserveLineMargin(*this, 0, *image);
         return;
     }
@@ -185,7 +191,7 @@ void RichEdit::flowAroundImages(int32_t characters, int32_t line, bool first)
             }
         }
         takeParagraphMargins(*this, next, *image);
-        createImage(image, next);
+        createImage(image);
     }
     for (ImageTag* image = images; image; image = image->next) {
         if (image->placement == ImageTag::kWaiting && layoutHeightTotal >= image->y)
@@ -231,7 +237,7 @@ void RichEdit::placeTrailingImages()
                                     int64_t(other->height) * 20 + int64_t(other->vspace) * 40, 0, INT32_MAX)),
                                 true));
         image->y = int32_t(std::min<int64_t>(y, INT32_MAX));
-        createImage(image, last);
+        createImage(image);
         setImageY(image, heightAboveScroll());
     }
 }
