@@ -135,6 +135,8 @@ public:
     // The line holding character index and the offset in it; index
     // textLength gives the last line's end.
     int32_t lineOfIndex(int64_t index, int32_t* offset) const;
+    // lineOfIndex of textLength.
+    int32_t endOfText(int32_t* offset) const;
     // Code units of the whole text, for tests and queries.
     std::u16string text() const;
 

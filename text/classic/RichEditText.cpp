@@ -44,6 +44,10 @@ std::u16string patternUnits(const VexaString& pattern, int version)
 
 int32_t RichEdit::lineOfIndex(int64_t index, int32_t* offset) const
 {
+    // Appending (an import, typing at the end) asks for the end: no walk
+    // (textLength is the sum of the lines' counts).
+    if (index >= textLength && !lines.empty())
+        return endOfText(offset);
     int64_t start = 0;
     for (int32_t i = 0; i < lineCount(); ++i) {
         const int32_t count = lines[size_t(i)]->count();
@@ -53,7 +57,12 @@ int32_t RichEdit::lineOfIndex(int64_t index, int32_t* offset) const
         }
         start += count;
     }
-    // At the end: after a final line break the next (perhaps missing) line.
+    return endOfText(offset);
+}
+
+int32_t RichEdit::endOfText(int32_t* offset) const
+{
+    // After a final line break the next (perhaps missing) line.
     const ELine* last = lines.back();
     if (last->endsWithBreak()) {
         *offset = 0;
