@@ -105,8 +105,8 @@ bool ECharFormat::sameAppearance(const ECharFormat& other) const
 
 bool ECharFormat::operator==(const ECharFormat& other) const
 {
-    if (size != other.size || (flags & ~kMetricsValid) != (other.flags & ~kMetricsValid) || color != other.color
-        || letterSpacing != other.letterSpacing)
+    if (size != other.size || (flags & ~kMetricsValid) != (other.flags & ~kMetricsValid)
+        || color != other.color || letterSpacing != other.letterSpacing)
         return false;
     // Links differ most often among formats that look alike. Both texts are
     // set from C strings, so their lengths are their strlen.
