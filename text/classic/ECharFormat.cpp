@@ -95,17 +95,25 @@ void ECharFormat::set(const char* face, int32_t newSize, uint32_t newFlags, uint
     invalidateMetrics();
 }
 
+// The numbers first: interning compares a format with every entry of the
+// table, and most entries differ in one of them.
 bool ECharFormat::sameAppearance(const ECharFormat& other) const
 {
-    return font->namesEqual(*other.font) && size == other.size
-        && (flags & ~kMetricsValid) == (other.flags & ~kMetricsValid) && color == other.color
-        && letterSpacing == other.letterSpacing;
+    return size == other.size && (flags & ~kMetricsValid) == (other.flags & ~kMetricsValid)
+        && color == other.color && letterSpacing == other.letterSpacing && font->namesEqual(*other.font);
 }
 
 bool ECharFormat::operator==(const ECharFormat& other) const
 {
-    return sameAppearance(other) && VexaString::stringsEqualNoCase(target, other.target) && url == other.url
-        && imageHtml == other.imageHtml;
+    if (size != other.size || (flags & ~kMetricsValid) != (other.flags & ~kMetricsValid)
+        || color != other.color || letterSpacing != other.letterSpacing)
+        return false;
+    // Links differ most often among formats that look alike. Both texts are
+    // set from C strings, so their lengths are their strlen.
+    if (url.length() != other.url.length() || imageHtml.length() != other.imageHtml.length())
+        return false;
+    return url == other.url && imageHtml == other.imageHtml && font->namesEqual(*other.font)
+        && VexaString::stringsEqualNoCase(target, other.target);
 }
 
 void ECharFormat::updateMetrics(EDevice* device, int version)

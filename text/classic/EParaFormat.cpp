@@ -74,7 +74,9 @@ void EParaFormat::resizeLineMargins(uint32_t n)
 void EParaFormat::growLineMargins(uint32_t index)
 {
     const uint32_t count = lineMarginCount();
-    const uint32_t more = index > count + 10 ? index - count + 10 : 10;
+    // An index exactly ten beyond the count needs the larger growth too:
+    // ten more entries would end just before it.
+    const uint32_t more = index >= count + 10 ? index - count + 10 : 10;
     leftLineMargins.resize(size_t(count) + more, 0);
     rightLineMargins.resize(size_t(count) + more, 0);
 }

@@ -48,6 +48,6 @@ struct EParaFormat {
     // Both arrays to n entries, zero-filled.
     void resizeLineMargins(uint32_t n);
     // Room for index: 10 more entries, or index - count + 10 when index is
-    // more than 10 beyond the count.
+    // 10 or more beyond the count.
     void growLineMargins(uint32_t index);
 };

@@ -80,6 +80,8 @@ void RichEdit::construct(const EditTextCharacter* character)
     savedParaFormat.reset();
     m_device = EDevice::create(this);
     if (character) {
+        m_definition = character->data;
+        m_definitionLength = character->data ? character->length : 0;
         readDefinition(*character);
         textBounds = character->bounds;
         bounds = character->bounds;
@@ -97,6 +99,8 @@ void RichEdit::construct(const EditTextCharacter* character)
 
 RichEdit::~RichEdit()
 {
+    unbindVariablePath();
+    deleteImages();
     deleteLines(0, lineCount() - 1);
     delete saffron;
     delete m_device;

@@ -7,8 +7,10 @@
 // text-field definition, the format tables, inserting and deleting text
 // (RichEdit.cpp, RichEditText.cpp), line layout (RichEditLayout.cpp,
 // RichEditWrap.cpp), scrolling and autosize (RichEditScroll.cpp), queries
-// (RichEditQueries.cpp), positions and hit testing (RichEditHitTest.cpp)
-// and word boundaries (RichEditWords.cpp).
+// (RichEditQueries.cpp), positions and hit testing (RichEditHitTest.cpp),
+// word boundaries (RichEditWords.cpp), HTML text (RichEditHtml.cpp with
+// HtmlImport, RichEditHtmlExport.cpp), inline images (RichEditImages.cpp)
+// and variable binding (RichEditVariable.cpp).
 //
 // Invariants:
 //  1. lineCount() >= 1, and textLength is the sum of the lines' counts.
@@ -39,7 +41,9 @@
 
 class CorePlayer;
 class EDevice;
+class ImageTag;
 class SObject;
+class StyleSheetImpl;
 class ScriptPlayer;
 class RestrictSet;
 class SSaffronRenderer;
@@ -131,6 +135,8 @@ public:
     // The line holding character index and the offset in it; index
     // textLength gives the last line's end.
     int32_t lineOfIndex(int64_t index, int32_t* offset) const;
+    // lineOfIndex of textLength.
+    int32_t endOfText(int32_t* offset) const;
     // Code units of the whole text, for tests and queries.
     std::u16string text() const;
 
@@ -253,6 +259,53 @@ public:
     int64_t previousWordStart(int64_t index) const;
     int64_t nextWordEnd(int64_t index) const;
 
+    // --- HTML text (RichEditHtml.cpp, RichEditHtmlExport.cpp) ---------------------------
+    // Replaces all text; false when nothing had to change (the field is then
+    // untouched). asHtml: the text is HTML for an HTML field (htmlText);
+    // without it (text) it is inserted as it stands unless a style sheet is
+    // attached.
+    bool setHtmlText(const char* text, bool asHtml);
+    // What htmlText shows: the styled source, the HTML export, or plain text.
+    std::string getHtmlText();
+    std::string exportHtml(int64_t begin, int64_t end);
+    // Carriage returns left out, each line feed written as lineBreak ("\r"
+    // when null).
+    std::string getPlainText(int64_t begin, int64_t end, const char* lineBreak);
+    void readDefaultFormat(ECharFormat& charFormat, EParaFormat* paraFormat);
+    // Appends the closing tags of format's underline, italic, bold and link.
+    static void writeCloseTags(std::string& out, const ECharFormat& format);
+    // Applies the style sheet's style called name (lower-cased) to the
+    // current formats; false when there is none. display (may be null)
+    // gets the style's display value.
+    bool applyStyle(const char* name, int32_t* display);
+    // Whether the text-format size cap of 127 pixels holds for this import.
+    bool sizeCapApplies();
+    bool hasDefinitionData() const { return m_definition != nullptr; }
+
+    // --- Inline images (RichEditImages.cpp) -----------------------------------------------
+    ImageTag* getImageTags() const { return images; }
+    void appendImage(ImageTag* image);
+    // Makes the image's display object (and mask) through the image host.
+    void createImage(ImageTag* image);
+    void flowAroundImages(int32_t characters, int32_t line, bool first);
+    void placeTrailingImages();
+    void setImageX(ImageTag* image);
+    void setImageY(ImageTag* image, int32_t aboveScroll);
+    void repositionImages();
+    void unplaceImages();
+    void sumLinesBefore(int32_t line);
+    void onImageLoaded(SObject* clip, int32_t width, int32_t height);
+    void removeImagesInRange(int64_t begin, int64_t end);
+    // The room an image keeps beside the text, in twips of the line margin.
+    static int32_t imageMarginTwips(const ImageTag& image);
+
+    // --- Variable binding (RichEditVariable.cpp) ------------------------------------------
+    void bindVariable();
+    void updateFromVariable();
+    void setVariableName(const char* name);
+    // Writes what htmlText shows into the bound variable, when there is one.
+    void storeToVariable();
+
     // --- Members, as the field's Parts read them ------------------------------------------
     bool defaultFormatChanged = false;
     uint32_t flags = 0;
@@ -310,6 +363,16 @@ public:
     // Made from a movie's text-field definition (not by the measuring
     // constructor); hit points and boundaries of version 9 shift for it.
     bool fromDefinition = false;
+    // The head of the field's inline images (owned, chained through next).
+    ImageTag* images = nullptr;
+    int32_t layoutCharTotal = 0;
+    int32_t layoutHeightTotal = 0;
+    // The style sheet attached (not owned), and the HTML it styles.
+    StyleSheetImpl* styleSheet = nullptr;
+    std::string styledHtmlSource {};
+    // The resolved path of the bound variable; "" when not bound.
+    std::string variablePath {};
+    bool inVariableUpdate = false;
 
 private:
     struct LineGeometry {
@@ -357,10 +420,18 @@ private:
     int32_t lineNearY(int32_t y, int64_t* chars, int64_t* top);
     bool withinText(const FieldPoint& p);
 
+    void deleteImages();
+    void unbindVariablePath();
+    // The variable's (or the initial) text replaces the text shown.
+    void replaceTextShown(const char* text);
+
     CorePlayer* m_player;
     SObject* m_node;
     ScriptPlayer* m_movie;
     EDevice* m_device = nullptr;
     std::string m_fontClass;
     uint16_t m_fontId = 0;
+    // The definition record from the flags word on (the movie's bytes).
+    const uint8_t* m_definition = nullptr;
+    int32_t m_definitionLength = 0;
 };

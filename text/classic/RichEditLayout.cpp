@@ -79,8 +79,15 @@ RichEdit::LineGeometry RichEdit::geometryOf(int32_t line)
     const bool firstOfParagraph = line == 0 || lines[size_t(line) - 1]->endsWithBreak();
     g.offset = (firstOfParagraph ? toDevice(para.indent, false) : 0) + toDevice(para.blockIndent, false)
         + (para.bullet ? toDevice(720, false) : 0);
-    g.leftMargin = toDevice(para.leftMargin, false);
-    g.rightMargin = toDevice(para.rightMargin, false);
+    int32_t left = para.leftMargin;
+    int32_t right = para.rightMargin;
+    // Lines beside an inline image keep its room as their margin.
+    if (images && uint32_t(line) < para.lineMarginCount()) {
+        left = std::max<int32_t>(left, para.leftLineMargins[size_t(line)]);
+        right = std::max<int32_t>(right, para.rightLineMargins[size_t(line)]);
+    }
+    g.leftMargin = toDevice(left, false);
+    g.rightMargin = toDevice(right, false);
     int64_t lead = int64_t(g.offset) + g.leftMargin;
     const int version = movieVersion();
     if (version >= 8 && lead < 0)
@@ -391,10 +398,15 @@ bool RichEdit::setTextBounds(const SRECT& rect)
     const bool relayout = sizeChanged || (moved && movieVersion() <= 7);
     if (relayout) {
         invalidateMetrics();
+        if (images) {
+            clearLineMargins();
+            unplaceImages();
+        }
         relayoutFrom(0, 0);
     }
     scrollV = std::clamp(scrollV, 0, getMaxScrollV());
     setScrollH(scrollH);
+    repositionImages();
     return relayout;
 }
 

@@ -8,6 +8,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/classic/EDevice.h"
+#include "text/classic/ImageTag.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextFieldHooks.h"
@@ -267,8 +268,18 @@ const SRECT& RichEdit::applyAutoSize()
             break;
         }
     }
-    // 5. Vertically (inline images, which raise the bottom, come later).
+    // 5. Vertically; each image raises the bottom (and from version 11,
+    // without wordWrap, the right edge) to hold it.
     bounds.ymax = clampScrollValue(int64_t(bounds.ymin) + height);
+    const int32_t units = toDevice(2000, true);
+    const double s = units ? 100.0 / units : 1.0;
+    for (const ImageTag* image = images; image; image = image->next) {
+        const double bottom = (s * image->y + image->height + 2.0 * image->vspace) * 20;
+        bounds.ymax = clampScrollValue(std::max<int64_t>(bounds.ymax, int64_t(std::min(bottom, 2.0e9))));
+        if (movieVersion() >= 11 && !wordWrap())
+            bounds.xmax = clampScrollValue(
+                std::max<int64_t>(bounds.xmax, int64_t(image->width) * 20 + int64_t(image->hspace) * 40));
+    }
     // 6.
     if (bounds.ymax != oldYmax || bounds.xmax != oldXmax)
         boundsChanged = true;
@@ -285,7 +296,7 @@ void RichEdit::notifyScroll(uint32_t reason, bool* changed)
     const TextFieldHooks& hooks = textFieldHooks();
     const bool newer = usesNewerScriptVM();
     // A newer-VM field with nobody to tell skips the work of a plain redraw.
-    if (newer && reason == kPlainRedrawReason && !changed
+    if (newer && reason == kPlainRedrawReason && !changed && !images
         && !(hooks.scriptObjectListens && hooks.scriptObjectListens(this, "scroll")))
         return;
     const int32_t maxV = getMaxScrollV();
@@ -303,6 +314,7 @@ void RichEdit::notifyScroll(uint32_t reason, bool* changed)
     } else if (!scrollEventSent && hooks.queueLegacyNotification) {
         scrollEventSent = hooks.queueLegacyNotification(this, "onScroller", 20);
     }
+    repositionImages();
     if (changed)
         *changed = true;
 }

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "player/display/SObject.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/Utf8Codec.h"
 #include "text/classic/EDevice.h"
+#include "text/classic/ImageTag.h"
 #include "text/classic/RestrictSet.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/base/ConvertDoubleByteText.h"
@@ -42,6 +44,10 @@ std::u16string patternUnits(const VexaString& pattern, int version)
 
 int32_t RichEdit::lineOfIndex(int64_t index, int32_t* offset) const
 {
+    // Appending (an import, typing at the end) asks for the end: no walk
+    // (textLength is the sum of the lines' counts).
+    if (index >= textLength && !lines.empty())
+        return endOfText(offset);
     int64_t start = 0;
     for (int32_t i = 0; i < lineCount(); ++i) {
         const int32_t count = lines[size_t(i)]->count();
@@ -51,7 +57,12 @@ int32_t RichEdit::lineOfIndex(int64_t index, int32_t* offset) const
         }
         start += count;
     }
-    // At the end: after a final line break the next (perhaps missing) line.
+    return endOfText(offset);
+}
+
+int32_t RichEdit::endOfText(int32_t* offset) const
+{
+    // After a final line break the next (perhaps missing) line.
     const ELine* last = lines.back();
     if (last->endsWithBreak()) {
         *offset = 0;
@@ -216,7 +227,22 @@ void RichEdit::insertText(const uint16_t* characters, int32_t count, bool filter
     }
     // 8. Re-wrap from the insertion line (one line earlier from version 7),
     // keeping the lines after the last one inserted into.
-    if (wordWrap()) {
+    if (wordWrap() && images && version >= 9) {
+        // Version 9 lays the whole text out again around the images, whose
+        // anchors after the insertion point move with the text.
+        const int64_t inserted = caret - caretBefore;
+        for (ImageTag* image = images; image; image = image->next)
+            if (image->charIndex >= caretBefore && inserted)
+                image->charIndex += int32_t(inserted);
+        clearLineMargins();
+        unplaceImages();
+        relayoutFrom(0, 0);
+        placeTrailingImages();
+        if (m_node)
+            m_node->invalidate();
+        if (autoSize)
+            boundsChanged = true;
+    } else if (wordWrap()) {
         const int32_t keep = lineCount() - 1 - lastLine;
         const int32_t wrapFrom = version < 7 ? firstLine : std::max(0, firstLine - 1);
         relayoutFrom(wrapFrom, keep);
@@ -267,6 +293,8 @@ void RichEdit::deleteText(int64_t begin, int64_t end)
     if (begin >= end || lines.empty())
         return;
     cachesStale();
+    if (images)
+        removeImagesInRange(begin, end);
     int32_t firstOffset = 0;
     int32_t lastOffset = 0;
     const int32_t first = lineOfIndex(begin, &firstOffset);

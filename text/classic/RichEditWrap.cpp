@@ -99,12 +99,19 @@ int32_t RichEdit::columnEstimate(int32_t line)
 void RichEdit::relayoutFrom(int32_t line, int32_t keep)
 {
     line = std::max(line, 0);
+    if (images)
+        sumLinesBefore(line);
     if (line > lineCount() - keep)
         return;
     const int32_t columns = line < lineCount() ? columnEstimate(line) : 1;
     if (movieVersion() < 8) {
-        for (int32_t current = line; current < lineCount() - keep && current < lineCount(); ++current)
+        if (line == 0 && images)
+            flowAroundImages(0, 0, true);
+        for (int32_t current = line; current < lineCount() - keep && current < lineCount(); ++current) {
             wrapLinesClassic(current, columns);
+            if (images)
+                flowAroundImages(lines[size_t(current)]->count(), current, false);
+        }
         return;
     }
     for (int32_t current = line; current < lineCount() - keep && current < lineCount();)
@@ -114,6 +121,13 @@ void RichEdit::relayoutFrom(int32_t line, int32_t keep)
 int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
 {
     const int version = movieVersion();
+    // The image flow follows each line as it is finished.
+    auto finished = [&](int32_t done) {
+        if (images)
+            flowAroundImages(lines[size_t(done)]->count(), done, false);
+    };
+    if (line == 0 && images)
+        flowAroundImages(0, 0, true);
     for (int32_t current = line;;) {
         ELine& each = *lines[size_t(current)];
         const int32_t count = each.count();
@@ -208,6 +222,7 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
             // 7. The rest goes to a new line, which is processed next.
             if (splitAt + 1 < count) {
                 splitLineAfter(current, splitAt);
+                finished(current);
                 if (lineCount() > current + 1 && lines[size_t(current)]->count() <= splitAt + 1) {
                     ++current;
                     continue;
@@ -219,20 +234,24 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
         const int32_t inner = innerBreak(each);
         if (inner >= 0) {
             splitLineAfter(current, inner);
+            finished(current);
             if (lines[size_t(current)]->count() != inner + 1)
                 return current;
             ++current;
             continue;
         }
         if (each.endsWithBreak()) {
+            finished(current);
             if (current == lineCount() - 1) {
                 insertLine(current + 1);
+                finished(current + 1);
                 return current + 1;
             }
             return current;
         }
         if (current + 1 < lineCount() && mergeNextLine(current))
             continue;
+        finished(current);
         return current;
     }
 }

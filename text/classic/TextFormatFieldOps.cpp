@@ -286,6 +286,13 @@ void fillFromRange(TextFormatRecord& record, RichEdit& field, int64_t begin, int
     }
 }
 
+void applyToFormats(const TextFormatRecord& record, ECharFormat& charFormat, EParaFormat& paraFormat,
+    int version, TextFormatApplyRules rules)
+{
+    applyToCharFormat(record, charFormat, version, rules);
+    applyToParaFormat(record, paraFormat);
+}
+
 void applyToDefault(const TextFormatRecord& record, RichEdit& field, TextFormatApplyRules rules)
 {
     ECharFormat charFormat(field.currentCharFormat);

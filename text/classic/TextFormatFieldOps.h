@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class RichEdit;
+struct ECharFormat;
+struct EParaFormat;
 struct TextFormatRecord;
 
 // Sizes above 127 points are kept only for content that allows large fonts
@@ -24,6 +26,10 @@ void fillFromDefault(TextFormatRecord& record, RichEdit& field);
 // first value seen and becomes unspecified at the first different one. An
 // empty range leaves the record as it is.
 void fillFromRange(TextFormatRecord& record, RichEdit& field, int64_t begin, int64_t end);
+// The specified properties applied to a pair of formats (a style the HTML
+// import applies to the formats it is reading with).
+void applyToFormats(const TextFormatRecord& record, ECharFormat& charFormat, EParaFormat& paraFormat,
+    int version, TextFormatApplyRules rules);
 // The specified properties applied to the formats new text gets.
 void applyToDefault(const TextFormatRecord& record, RichEdit& field, TextFormatApplyRules rules);
 // The specified properties applied to every character of [begin, end) held

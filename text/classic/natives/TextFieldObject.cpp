@@ -14,6 +14,7 @@
 #include "gen/platform/TextRun.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -215,21 +216,28 @@ String* TextFieldObject::getText()
 void TextFieldObject::setText(String* value)
 {
     toplevelOf()->checkNull(value, "text");
+    replaceAllText(value, false);
+}
+
+String* TextFieldObject::getHtmlText()
+{
+    const std::string html = field().getHtmlText();
+    return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(html.data()), int32_t(html.size()));
+}
+
+void TextFieldObject::setHtmlText(String* value)
+{
+    toplevelOf()->checkNull(value, "text");
+    replaceAllText(value, true);
+}
+
+void TextFieldObject::replaceAllText(String* value, bool asHtml)
+{
     RichEdit& f = field();
-    // Plain text: a carriage return is stored as a line feed.
     const StringUtf8Copy utf8(value);
-    std::string text(utf8.c_str(), size_t(utf8.length()));
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    const int64_t begin = f.lastSelectionBegin;
-    const int64_t end = f.lastSelectionEnd;
-    f.deleteText(0, f.textLength);
-    f.insertEncodedText(text.data(), int32_t(text.size()), false);
-    // The scroll and the remembered selection are held to the new text.
-    f.setScrollV(std::clamp(f.scrollV, 0, f.getMaxScrollV()));
-    f.setScrollH(std::clamp(f.scrollH, 0, f.getMaxScrollH()));
-    f.lastSelectionBegin = std::clamp<int64_t>(begin, 0, f.textLength);
-    f.lastSelectionEnd = std::clamp<int64_t>(end, 0, f.textLength);
-    invalidate();
+    if (f.setHtmlText(utf8.c_str(), asHtml))
+        invalidate();
+    f.storeToVariable();
 }
 
 int32_t TextFieldObject::getLength()
@@ -753,6 +761,20 @@ ScriptObject* TextFieldObject::getLineMetrics(int32_t lineIndex)
         core()->doubleToAtom(m.height), core()->doubleToAtom(m.ascent), core()->doubleToAtom(m.descent),
         core()->doubleToAtom(m.leading) };
     return atomPointer<ScriptObject>(type->construct(6, argv));
+}
+
+// --- Inline images ----------------------------------------------------------------------
+
+DisplayObjectObject* TextFieldObject::getImageReference(String* id)
+{
+    toplevelOf()->checkNull(id, "name");
+    // Images are children of the field's node named by their id.
+    const StringUtf8Copy wanted(id);
+    const std::string_view text(wanted.c_str());
+    for (SObject* child = node()->firstChild(); child; child = child->nextSibling())
+        if (child->hasTextName() && child->name().resolved().stringValue()->utf8() == text)
+            return DisplayObjectObject::of(child->scriptObject());
+    return nullptr;
 }
 
 } // namespace tvmplus

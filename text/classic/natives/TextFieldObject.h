@@ -40,6 +40,9 @@ public:
     void setText(String* value);
     int32_t getLength();
     String* getRawText();
+    String* getHtmlText();
+    void setHtmlText(String* value);
+    DisplayObjectObject* getImageReference(String* id);
     void replaceText(int32_t beginIndex, int32_t endIndex, String* newText);
     void replaceSelectedText(String* value);
     String* getRestrict();
@@ -131,6 +134,9 @@ private:
     // Inserts text at the visible selection, neither restricted nor held to
     // maxChars.
     void insertScriptString(String* text);
+    // The text and htmlText setters: the whole text replaced, the node
+    // redrawn when it changed, a bound variable told.
+    void replaceAllText(String* value, bool asHtml);
     void setVisibleSelection(int64_t begin, int64_t end);
     int32_t pixelsToLayout(int32_t pixels, bool vertical);
     String* newString(const std::u16string& units);

@@ -58,6 +58,8 @@ TEST(EParaFormatTest, EqualityDefaultsAndLineMargins)
     EXPECT_EQ(a.lineMarginCount(), 11u) << "ten more entries";
     a.growLineMargins(40);
     EXPECT_EQ(a.lineMarginCount(), 11u + 39u) << "index - count + 10 when far beyond";
+    a.growLineMargins(60);
+    EXPECT_GT(a.lineMarginCount(), 60u) << "an index exactly ten beyond the count fits too";
     a.leftLineMargins[5] = 300;
     EXPECT_FALSE(a.isDefault());
     a.resizeLineMargins(1);

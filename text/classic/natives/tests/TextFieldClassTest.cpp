@@ -55,6 +55,30 @@ TEST_F(TextFieldClassTest, TextShowsLineBreaksAsReturnsAndRawTextKeepsThem)
     EXPECT_EQ(text(call(field, "getRawText")), "ab\ncd\ne!");
 }
 
+TEST_F(TextFieldClassTest, HtmlTextImportsAndExports)
+{
+    const Atom field = newField();
+    EXPECT_EQ(raised([&] { set(field, "htmlText", kNullObjectAtom); }), 2007);
+    EXPECT_EQ(lastMessage, "Parameter text must be non-null.");
+    set(field, "htmlText", string("<p align=\"right\"><b>a</b>&amp;b</p>"));
+    EXPECT_EQ(text(get(field, "text")), "a&b");
+    const std::string html = text(get(field, "htmlText"));
+    EXPECT_EQ(html.rfind("<P ALIGN=\"RIGHT\"><FONT ", 0), 0u) << html;
+    EXPECT_NE(html.find("><B>a</B>&amp;b</FONT></P>"), std::string::npos) << html;
+    // The text property inserts tags as they stand.
+    set(field, "text", string("<b>x</b>"));
+    EXPECT_EQ(text(get(field, "text")), "<b>x</b>");
+    EXPECT_NE(text(get(field, "htmlText")).find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
+}
+
+TEST_F(TextFieldClassTest, GetImageReferenceNeedsAnId)
+{
+    const Atom field = newField();
+    EXPECT_EQ(raised([&] { call(field, "getImageReference", { kNullObjectAtom }); }), 2007);
+    EXPECT_EQ(lastMessage, "Parameter name must be non-null.");
+    EXPECT_EQ(call(field, "getImageReference", { string("none") }), kNullObjectAtom);
+}
+
 TEST_F(TextFieldClassTest, ReplaceTextKeepsTheSelectionWhereItWas)
 {
     const Atom field = newField();
