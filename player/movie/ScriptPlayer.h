@@ -191,6 +191,9 @@ public:
     // --- Intake ------------------------------------------------------------------------
     int32_t declaredLength() const { return m_declaredLength; }
     int32_t loadedLength() const { return limit(); }
+    // The movie's bytes as received so far (loadedLength of them), null
+    // before the buffer exists.
+    const uint8_t* receivedData() const { return m_data; }
     bool headerParsed() const { return m_headerParsed; }
     bool headerProcessed() const { return m_headerProcessed; }
     int32_t contentKind() const { return m_contentKind; }
