@@ -63,6 +63,7 @@ public:
     // The loader context's parameters, which _getArgs answers to callers
     // above QMV 10.
     void setContextParameters(ScriptObject* parameters);
+    ScriptObject* contextParameters() const { return m_contextParameters; }
     bool ready() const { return m_ready; }
     ContainerObject* loaderObject() const { return m_loader; }
     // The content movie (below), or null.
