@@ -812,6 +812,9 @@ public:
 
     // --- The root movie ------------------------------------------------------------------
     ScriptPlayer* rootMovie() const { return m_rootMovie.get(); }
+    // Asset imports under way (started and not yet resolved).
+    int32_t nestedImportCount() const { return m_nestedImports; }
+    void setNestedImportCount(int32_t count) { m_nestedImports = count; }
     // The root movie's frame interval in ms and rate in frames per second.
     double frameInterval() const;
     double frameRate() const;
@@ -1625,6 +1628,7 @@ private:
     CorePlayer* m_primordialPlayer = this;
     std::unique_ptr<VMBinding> m_vmBinding;
     UncompiledCodeNotice m_uncompiledCodeNotice = nullptr;
+    int32_t m_nestedImports = 0;
     std::unique_ptr<ScriptPlayer> m_rootMovie;
     std::unique_ptr<VexaString> m_serverString;
     std::unique_ptr<IntervalMgr> m_intervals;
