@@ -9,6 +9,7 @@
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
+#include "player/movie/UncompiledCodeNotice.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
@@ -106,6 +107,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         return false;
     }
     m_player->setTestClock(&m_clock);
+    m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
     m_sink = std::make_unique<ViewPointerSink>(m_player);
     m_touches.setSink(m_sink.get());
     bool loaded = false;
