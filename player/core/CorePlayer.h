@@ -793,6 +793,13 @@ public:
             return true;
         }
         virtual void runPendingScriptInits() { }
+        // The character bound to the class of that name in movie's domain,
+        // or to one of its bases; null when there is none (a lookup error
+        // is reported as an uncaught error of the movie).
+        virtual CharacterDefinition* findCharacterForClass(ScriptPlayer* /*movie*/, const char* /*className*/)
+        {
+            return nullptr;
+        }
         // A placement's metadata bytes decoded in movie's domain: the object
         // for the placed node, or null (no object, or an error, reported).
         virtual tvmplus::ScriptObject* decodePlaceObjectMetadata(

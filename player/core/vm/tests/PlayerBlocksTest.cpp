@@ -4,6 +4,7 @@
 
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerVMBinding.h"
 #include "player/core/vm/SymbolClassTable.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/movie/CharacterDefinition.h"
@@ -134,6 +135,37 @@ TEST_F(PlayerBlocksTest, SymbolClassesBindByCharacterKindAndRootClass)
     }
     ASSERT_NE(table->rootClass(), nullptr);
     EXPECT_EQ(textOf(table->rootClass()->instanceTraits()->name()), "RootClip");
+}
+
+// A placement by class name finds the character bound to the class or to
+// one of its bases in the movie's domain; a class nobody bound gives none,
+// and a name that is not defined is reported.
+TEST_F(PlayerBlocksTest, PlacementClassesFindTheirBoundCharacter)
+{
+    load(playerblocks::kSymbolBlock, true);
+    core()->runDeferredInitialisers();
+    CharacterDefinition sprite;
+    sprite.kind = CharacterDefinition::kSprite;
+    sprite.movie = &movie;
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &sprite, str("Clip")));
+    PlayerVMBinding binding(core());
+    const struct {
+        const char* className;
+        CharacterDefinition* found;
+        bool reported;
+    } cases[] = {
+        { "Clip", &sprite, false },
+        { "SubClip", &sprite, false },
+        { "Plain", nullptr, false },
+        { "Missing", nullptr, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        console.text.clear();
+        EXPECT_EQ(binding.findCharacterForClass(&movie, c.className), c.found);
+        EXPECT_EQ(console.text.find("Error #1065") != std::string::npos, c.reported) << console.text;
+    }
+    core()->symbolClasses(&movie)->unbindCharacter(&sprite);
 }
 
 class UncaughtReportTest : public PlayerBlocksTest {
