@@ -38,8 +38,7 @@ constexpr Entry kTagTable[] = {
     { 35, kDef, &H::defineBits }, { 36, kDef, &H::defineBits }, { 37, kDef, &H::defineEditText },
     { 39, kDef, &H::defineSprite }, { 43, kCtl, &H::frameLabel }, { 45, kCtl, nullptr }, // SoundStreamHead2
     { 46, kDef, &H::defineMorphShape }, { 48, kDef, nullptr }, // DefineFont2
-    { 56, kDef, &H::exportAssets }, { 57, kDef, &H::importAssets },
-    { 59, kCtl, nullptr }, // DoInitAction
+    { 56, kDef, &H::exportAssets }, { 57, kDef, &H::importAssets }, { 59, kCtl, nullptr }, // DoInitAction
     { 60, kDef, nullptr }, // DefineVideoStream
     { 61, kCtl, nullptr }, // VideoFrame
     { 62, kDef, nullptr }, // DefineFontInfo2

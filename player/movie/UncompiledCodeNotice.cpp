@@ -7,8 +7,9 @@
 namespace {
 
 constexpr char kTitle[] = "Uncompiled Tessic";
-constexpr char kMessage[] = "Your application is attempting to run uncompiled Tessic, probably due to the use of "
-                            "an embedded QMV. This is unsupported on iOS. See the Pellworth website for more info.";
+constexpr char kMessage[]
+    = "Your application is attempting to run uncompiled Tessic, probably due to the use of "
+      "an embedded QMV. This is unsupported on iOS. See the Pellworth website for more info.";
 
 std::atomic<bool> g_noticeShown { false };
 

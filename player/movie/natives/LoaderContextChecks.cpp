@@ -43,7 +43,8 @@ void checkRequestedParent(Toplevel* toplevel, ScriptObject* context, int callerV
         toplevel->throwIllegalOperationError(kParentIsLoader);
 }
 
-void checkContextParameters(Toplevel* toplevel, ScriptObject* context, int callerVersion, LoaderInfoObject* info)
+void checkContextParameters(
+    Toplevel* toplevel, ScriptObject* context, int callerVersion, LoaderInfoObject* info)
 {
     if (!context || callerVersion <= kLastUncheckedVersion)
         return;

@@ -21,12 +21,14 @@ using IsLoaderTest = bool (*)(ScriptObject* object);
 
 // IllegalOperationError 2194 for a Loader as requestedContentParent when
 // the caller is above QMV 10; older callers' parents are ignored.
-void checkRequestedParent(Toplevel* toplevel, ScriptObject* context, int callerVersion, IsLoaderTest isLoader);
+void checkRequestedParent(
+    Toplevel* toplevel, ScriptObject* context, int callerVersion, IsLoaderTest isLoader);
 
 // For callers above QMV 10 and an object as parameters: every enumerable
 // value must be a String (null passes), else IllegalOperationError 2196;
 // the object then becomes the content LoaderInfo's context parameters.
-void checkContextParameters(Toplevel* toplevel, ScriptObject* context, int callerVersion, LoaderInfoObject* info);
+void checkContextParameters(
+    Toplevel* toplevel, ScriptObject* context, int callerVersion, LoaderInfoObject* info);
 
 // The checks of a load from bytes, in order: a securityDomain (2114),
 // checkPolicyFile set (2115), no applicationDomain (ArgumentError 1507),

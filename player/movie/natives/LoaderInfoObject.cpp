@@ -10,9 +10,9 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
-#include "player/events/natives/EventClassNumbers.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/DisplayObjectObject.h"
+#include "player/events/natives/EventClassNumbers.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/domains/ApplicationDomainObject.h"
 #include "player/movie/natives/LoadingErrorIds.h"
@@ -312,7 +312,8 @@ ApplicationDomainObject* LoaderInfoObject::getApplicationDomain()
     if (owner && (!caller || !caller->canAccess(owner))) {
         TvmCore* c = core();
         ownToplevel()->raiseBuiltinError(kSecurityErrorClass, kDomainNotAccessible,
-            c->newStringUTF8OrEmpty(caller ? caller->getUrl() : ""), c->newStringUTF8OrEmpty(owner->getUrl()));
+            c->newStringUTF8OrEmpty(caller ? caller->getUrl() : ""),
+            c->newStringUTF8OrEmpty(owner->getUrl()));
     }
     return m_domain;
 }
@@ -499,7 +500,8 @@ LoaderInfoObject* LoaderInfoClass::getLoaderInfoByDefinition(Atom object)
         return nullptr;
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     if (!atomIsObject(object))
-        toplevel->raiseBuiltinError(kArgumentErrorClass, kInvalidArgumentValue, core()->newStringLatin1("object"));
+        toplevel->raiseBuiltinError(
+            kArgumentErrorClass, kInvalidArgumentValue, core()->newStringLatin1("object"));
     SecurityContext* caller = callerContext(core());
     if (!caller || caller->sandboxType() != kLocalTrustedSandbox)
         toplevel->raiseBuiltinError(kSecurityErrorClass, kDomainNotAccessible,

@@ -130,7 +130,8 @@ TEST_F(BytecodeTagsTest, TheUncompiledCodeNoticeShowsOnce)
     auto movie = play(tags, 2);
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(binding->log, "init;init;") << "no block registered";
-    const size_t first = written.find("Uncompiled Tessic: Your application is attempting to run uncompiled Tessic");
+    const size_t first
+        = written.find("Uncompiled Tessic: Your application is attempting to run uncompiled Tessic");
     ASSERT_NE(first, std::string::npos) << written;
     EXPECT_EQ(written.find("Uncompiled Tessic:", first + 1), std::string::npos) << written;
 }

@@ -51,8 +51,7 @@ TEST_F(ClassPlacementTest, AClassNamePlacesItsBoundCharacter)
         bool placed;
         const char* asked;
     } cases[] = {
-        { "Ball", true, true, "Ball;" },
-        { "Unbound", true, false, "Unbound;" },
+        { "Ball", true, true, "Ball;" }, { "Unbound", true, false, "Unbound;" },
         { "Ball", false, false, "" }, // legacy movies read no class name
     };
     for (const auto& c : cases) {

@@ -74,7 +74,8 @@ TEST_F(ImportsTest, ImportAssets2LoadsOnlyWhenAsked)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loadSource);
         TagStream tags;
-        qmvwriter::appendImportAssets(tags, 2, "http://site.example/missing.qmv", { { 5, "Ball" } }, c.loadSource);
+        qmvwriter::appendImportAssets(
+            tags, 2, "http://site.example/missing.qmv", { { 5, "Ball" } }, c.loadSource);
         tags.showFrame();
         tags.showFrame();
         auto movie = std::make_unique<ScriptPlayer>(player());

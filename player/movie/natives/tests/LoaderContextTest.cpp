@@ -77,8 +77,8 @@ TEST_F(LoaderContextTest, CodeExecutionIsTheImportSlot)
     CodeContextFrameGuard running(core(), toplevel->codeContext());
     ScriptObject* context = newContext();
     for (bool value : { false, true }) {
-        callByDispatchId(toplevel, context, LoaderContextDispatch::allowLoadBytesCodeExecution_set,
-            booleanToAtom(value));
+        callByDispatchId(
+            toplevel, context, LoaderContextDispatch::allowLoadBytesCodeExecution_set, booleanToAtom(value));
         EXPECT_EQ(Slots(context).allowCodeImport(), value);
         Slots(context).setAllowCodeImport(!value);
         EXPECT_EQ(callByDispatchId(toplevel, context, LoaderContextDispatch::allowLoadBytesCodeExecution_get),
@@ -125,11 +125,13 @@ TEST_F(LoaderContextTest, NewerCallersHaveParentAndParametersChecked)
         ScriptObject* context = newContext();
         LoaderInfoObject* info = hold(LoaderInfoObject::create(toplevel));
         Slots(context).setParameters(c.parameters->toAtom());
-        EXPECT_EQ(raised([&] { checkContextParameters(toplevel, context, c.version, info); }), c.parametersError);
+        EXPECT_EQ(
+            raised([&] { checkContextParameters(toplevel, context, c.version, info); }), c.parametersError);
         EXPECT_EQ(info->contextParameters(), c.kept ? c.parameters : nullptr);
 
         Slots(context).setRequestedContentParent(static_cast<ContainerObject*>(g_loader));
-        EXPECT_EQ(raised([&] { checkRequestedParent(toplevel, context, c.version, &isTheLoader); }), c.parentError);
+        EXPECT_EQ(
+            raised([&] { checkRequestedParent(toplevel, context, c.version, &isTheLoader); }), c.parentError);
     }
     g_loader = nullptr;
 }

@@ -60,7 +60,10 @@ protected:
         CodeContextFrameGuard running(core(), caller->codeContext());
         work();
     }
-    Atom read(LoaderInfoObject* info, uint32_t dispatchId) { return callByDispatchId(toplevel, info, dispatchId); }
+    Atom read(LoaderInfoObject* info, uint32_t dispatchId)
+    {
+        return callByDispatchId(toplevel, info, dispatchId);
+    }
 
     std::vector<uint8_t> bytes;
 };
@@ -183,8 +186,9 @@ TEST_F(LoaderInfoTest, ScriptCannotMakeOrDispatchOnOne)
     EXPECT_NE(message.find("LoaderInfo class cannot be instantiated"), std::string::npos) << message;
 
     LoaderInfoObject* info = newInfo();
-    EXPECT_EQ(raised([&] { callByDispatchId(toplevel, info, LoaderInfoDispatch::dispatchEvent, kNullObjectAtom); },
-                  &message),
+    EXPECT_EQ(
+        raised([&] { callByDispatchId(toplevel, info, LoaderInfoDispatch::dispatchEvent, kNullObjectAtom); },
+            &message),
         2118);
     EXPECT_EQ(info->getSharedEvents(), info->getSharedEvents());
     EXPECT_NE(info->getSharedEvents(), nullptr);
