@@ -14,12 +14,8 @@ using namespace timelinetest;
 using qmvwriter::TagStream;
 
 // Records what the timeline asks of the binding, in order.
-class RecordingBinding final : public CorePlayer::VMBinding {
+class RecordingBinding final : public QuietBinding {
 public:
-    void dispatchThrottleEvent(const char*, double) override { }
-    void dispatchEnterFrame() override { }
-    void executeQueuedActions() override { }
-    void setHeld(bool) override { }
     void registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer*, bool runInitNow) override
     {
         log += "block:" + std::to_string(length > 4 ? bytes[4] : 0) + (runInitNow ? "" : "(lazy)") + ";";

@@ -14,12 +14,8 @@ using namespace timelinetest;
 using qmvwriter::TagStream;
 
 // Answers the characters bound to class names, as the VM binding would.
-class ClassBinding final : public CorePlayer::VMBinding {
+class ClassBinding final : public QuietBinding {
 public:
-    void dispatchThrottleEvent(const char*, double) override { }
-    void dispatchEnterFrame() override { }
-    void executeQueuedActions() override { }
-    void setHeld(bool) override { }
     CharacterDefinition* findCharacterForClass(ScriptPlayer* movie, const char* className) override
     {
         asked += std::string(className) + ";";
