@@ -300,9 +300,9 @@ public:
     void resolveImports(ScriptPlayer* exporter, bool allowed);
     // The stream has delivered the whole movie.
     bool completelyLoaded() const { return m_framesLoaded >= kAllFramesLoaded; }
-    // Moves thread's queued legacy actions out of the player's queues
-    // until the pending import resolves.
-    void holdActions(ScriptThread* thread);
+    // Moves the movie's own timeline's queued legacy actions out of the
+    // player's queues until the pending import resolves.
+    void holdActions();
     // The movies this one took characters from, while they exist.
     std::vector<ScriptPlayer*> importSources() const;
 
@@ -399,6 +399,9 @@ private:
     std::map<std::string, CharacterDefinition*> m_exports;
     uint8_t m_debugId[16] = {};
     CharacterDefinition* lookupExportWithin(const char* name, int depth) const;
+    // Ends the wait and drops the held actions and the import sources: the
+    // content they belong to is going.
+    void forgetImports();
     struct ImportState {
         int32_t source = -1;
         int32_t tagPosition = 0;
@@ -406,10 +409,10 @@ private:
         uint16_t code = 0;
     } m_import;
     std::vector<std::unique_ptr<ScriptPlayerHandle>> m_importSources;
-    // The four queues' records of the importing thread, kept from the
+    // The four queues' records of the movie's own timeline, kept from the
     // collector while held.
     struct HeldActions {
-        ScriptThread* thread = nullptr;
+        bool holding = false;
         ActionList* lists[4] = {};
     } m_heldActions;
     std::unique_ptr<VHgc::GCRoot> m_heldActionsRoot;

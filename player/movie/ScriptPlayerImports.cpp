@@ -5,7 +5,9 @@
 // Invariants:
 //  1. A movie waits for at most one source (m_import.source, a level
 //     number); its timeline does not go past the import tag until the wait
-//     ends, and the legacy actions it had queued are held meanwhile.
+//     ends, and the legacy actions it had queued are held meanwhile. A
+//     reset or the movie's end forgets the wait, the held actions and the
+//     import sources with the content.
 //  2. Resolution reads the import tag again from the movie's own buffer,
 //     within the tag's stored bounds, and defines only ids that are not
 //     defined yet.
@@ -122,15 +124,15 @@ void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool allowed)
     m_import = {};
     // The held actions run in their queues' order once more.
     CorePlayer* owner = player();
-    if (!owner || !m_heldActions.thread)
+    if (!owner || !m_heldActions.holding)
         return;
     for (int i = 0; i < kQueueCount; ++i)
         if (ActionList* held = m_heldActions.lists[i])
-            held->removeThreadActions(m_heldActions.thread, owner->actionList(i), false);
-    m_heldActions.thread = nullptr;
+            held->removeThreadActions(this, owner->actionList(i), false);
+    m_heldActions.holding = false;
 }
 
-void ScriptPlayer::holdActions(ScriptThread* thread)
+void ScriptPlayer::holdActions()
 {
     CorePlayer* owner = player();
     if (!owner)
@@ -140,10 +142,23 @@ void ScriptPlayer::holdActions(ScriptThread* thread)
             list = ActionList::create(owner->gc());
         m_heldActionsRoot = std::make_unique<VHgc::GCRoot>(owner->gc(), &m_heldActions, sizeof m_heldActions);
     }
-    m_heldActions.thread = thread;
+    m_heldActions.holding = true;
     for (int i = 0; i < kQueueCount; ++i)
         if (ActionList* queue = owner->actionList(i))
-            queue->removeThreadActions(thread, m_heldActions.lists[i], false);
+            queue->removeThreadActions(this, m_heldActions.lists[i], false);
+}
+
+void ScriptPlayer::forgetImports()
+{
+    CorePlayer* owner = player();
+    if (m_import.source != -1 && owner && owner->nestedImportCount() > 0)
+        owner->setNestedImportCount(owner->nestedImportCount() - 1);
+    m_import = {};
+    m_importSources.clear();
+    m_heldActions.holding = false;
+    for (ActionList* held : m_heldActions.lists)
+        if (held)
+            held->clear();
 }
 
 // --- The tags -----------------------------------------------------------------------
@@ -190,7 +205,8 @@ void ThreadTagHandlers::importAssets(ScriptThread& thread, uint16_t code)
     player->setNestedImportCount(player->nestedImportCount() + 1);
     if (found && found->completelyLoaded() && (found == owner || found->importsReady()))
         owner->importsReady();
-    // 5.
-    if (owner->pendingImport() != -1)
-        owner->holdActions(&thread);
+    // 5. Only the movie's own timeline holds its actions: the held lists
+    // live as long as the movie, a sprite's timeline may not.
+    if (owner->pendingImport() != -1 && &thread == owner)
+        owner->holdActions();
 }

@@ -124,4 +124,19 @@ TEST_F(ImportsTest, HeldActionsRunOnceTheImportResolves)
     EXPECT_FALSE(player()->abortFlag());
 }
 
+// Unloading forgets the wait with the content: a later load reads no
+// stale import tag, and the player's count of imports under way goes down.
+TEST_F(ImportsTest, AResetForgetsThePendingImport)
+{
+    auto movie = std::make_unique<ScriptPlayer>(player());
+    const int32_t before = player()->nestedImportCount();
+    movie->beginImport(7, 10, 20, 57);
+    player()->setNestedImportCount(before + 1);
+    EXPECT_FALSE(movie->importsReady()) << "level 7 is not there";
+    movie->reset();
+    EXPECT_EQ(movie->pendingImport(), -1);
+    EXPECT_EQ(player()->nestedImportCount(), before);
+    EXPECT_TRUE(movie->importsReady());
+}
+
 } // namespace
