@@ -77,6 +77,12 @@ public:
     // 3 allows, above 3 leaves it pending.
     int32_t domainRecordMode() const { return m_domainRecordMode; }
     void setDomainRecordMode(int32_t mode) { m_domainRecordMode = mode; }
+    // The content runs code of the current script generation.
+    bool runsTX3() const { return m_runsTX3; }
+    void setRunsTX3(bool flag) { m_runsTX3 = flag; }
+    // Made for a URL before any movie used it.
+    bool isProvisional() const { return m_provisional; }
+    void setProvisional(bool flag) { m_provisional = flag; }
     // Exact-domain access.
     bool canAccess(const SecurityContext* other) const
     {
@@ -96,4 +102,6 @@ private:
     bool m_crossCheck = false;
     bool m_localFileReadDisabled = false;
     int32_t m_domainRecordMode = 0;
+    bool m_runsTX3 = false;
+    bool m_provisional = false;
 };

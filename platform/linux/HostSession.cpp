@@ -15,6 +15,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/UncompiledCodeNotice.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
@@ -127,6 +128,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         context->setTrusted(true);
         root->setSecurityContext(context);
     });
+    m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
     m_sink = std::make_unique<ViewPointerSink>(m_player);
     m_touches.setSink(m_sink.get());
     bool loaded = false;

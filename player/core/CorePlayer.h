@@ -793,6 +793,13 @@ public:
             return true;
         }
         virtual void runPendingScriptInits() { }
+        // The character bound to the class of that name in movie's domain,
+        // or to one of its bases; null when there is none (a lookup error
+        // is reported as an uncaught error of the movie).
+        virtual CharacterDefinition* findCharacterForClass(ScriptPlayer* /*movie*/, const char* /*className*/)
+        {
+            return nullptr;
+        }
         // A placement's metadata bytes decoded in movie's domain: the object
         // for the placed node, or null (no object, or an error, reported).
         virtual tvmplus::ScriptObject* decodePlaceObjectMetadata(
@@ -822,6 +829,9 @@ public:
 
     // --- The root movie ------------------------------------------------------------------
     ScriptPlayer* rootMovie() const { return m_rootMovie.get(); }
+    // Asset imports under way (started and not yet resolved).
+    int32_t nestedImportCount() const { return m_nestedImports; }
+    void setNestedImportCount(int32_t count) { m_nestedImports = count; }
     // The root movie's frame interval in ms and rate in frames per second.
     double frameInterval() const;
     double frameRate() const;
@@ -1637,6 +1647,7 @@ private:
     CorePlayer* m_primordialPlayer = this;
     std::unique_ptr<VMBinding> m_vmBinding;
     UncompiledCodeNotice m_uncompiledCodeNotice = nullptr;
+    int32_t m_nestedImports = 0;
     std::unique_ptr<ScriptPlayer> m_rootMovie;
     std::unique_ptr<VexaString> m_serverString;
     std::unique_ptr<IntervalMgr> m_intervals;

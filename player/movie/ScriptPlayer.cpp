@@ -24,6 +24,7 @@ ScriptPlayer::ScriptPlayer(CorePlayer* player)
 
 ScriptPlayer::~ScriptPlayer()
 {
+    forgetImports();
     // The chain beyond this level goes first, then the root node leaves
     // the display list; the collector takes it from there.
     m_nextLevel.reset();
@@ -245,6 +246,7 @@ void ScriptPlayer::releaseBuffer()
 
 void ScriptPlayer::reset()
 {
+    forgetImports();
     m_decompressor.reset();
     m_textCheck.switchOff();
     // The characters of a TX3 movie belong to its script objects.

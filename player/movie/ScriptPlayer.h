@@ -31,7 +31,9 @@
 #include <string>
 #include <vector>
 
+class ActionList;
 class SObject;
+class ScriptPlayerHandle;
 class SecurityContext;
 struct CharacterDefinition;
 namespace VHgc {
@@ -191,6 +193,9 @@ public:
     // --- Intake ------------------------------------------------------------------------
     int32_t declaredLength() const { return m_declaredLength; }
     int32_t loadedLength() const { return limit(); }
+    // The movie's bytes as received so far (loadedLength of them), null
+    // before the buffer exists.
+    const uint8_t* receivedData() const { return m_data; }
     bool headerParsed() const { return m_headerParsed; }
     bool headerProcessed() const { return m_headerProcessed; }
     int32_t contentKind() const { return m_contentKind; }
@@ -264,7 +269,9 @@ public:
     ScriptThread::Handle* getScriptPlayerHandle() { return ScriptThread::getThreadHandle(this); }
 
     // --- Exports and the debug id (ScriptPlayerExports.cpp) ---------------------------
-    // The character exported under name (exact text), or null.
+    // The character exported under name (exact text): this movie's table,
+    // then for version 6 and later the import sources' (each searched the
+    // same way), then the host movie's; null when none has it.
     CharacterDefinition* lookupExport(const char* name) const;
     // Maps name to record, which takes the name as its export name; a
     // record the name mapped to before loses it. A null record drops the
@@ -273,6 +280,31 @@ public:
     // The DebugID tag's 16 bytes; all zero until one is met.
     const uint8_t* debugId() const { return m_debugId; }
     void setDebugId(const uint8_t* id);
+
+    // --- Imports (ScriptPlayerImports.cpp) -----------------------------------------------
+    // The level number of the movie whose exports this one waits for; -1
+    // when it waits for none.
+    int32_t pendingImport() const { return m_import.source; }
+    // Waits for source's exports: the ImportAssets tag (code, from
+    // tagPosition to tagEnd) is read again when they are resolved.
+    void beginImport(int32_t source, int32_t tagPosition, int32_t tagEnd, uint16_t code);
+    // Whether the movie waits for no import: a pending source that is
+    // loaded, complete and ready itself is checked and resolved here.
+    bool importsReady();
+    // Resolves the pending import from source, at once for content below
+    // version 6.
+    void checkImportSource(ScriptPlayer* source);
+    // The pending tag's characters become alias entries of exporter's
+    // exports (none when refused); the wait ends and the held legacy
+    // actions go back to the player's queues.
+    void resolveImports(ScriptPlayer* exporter, bool allowed);
+    // The stream has delivered the whole movie.
+    bool completelyLoaded() const { return m_framesLoaded >= kAllFramesLoaded; }
+    // Moves the movie's own timeline's queued legacy actions out of the
+    // player's queues until the pending import resolves.
+    void holdActions();
+    // The movies this one took characters from, while they exist.
+    std::vector<ScriptPlayer*> importSources() const;
 
     // --- Debugger tables of legacy code (ScriptPlayerDebugger.cpp) -------------------
     // A line key is (line << 16) | file index. Offsets are action-code
@@ -366,6 +398,24 @@ private:
     bool m_jpegTablesSeen = false;
     std::map<std::string, CharacterDefinition*> m_exports;
     uint8_t m_debugId[16] = {};
+    CharacterDefinition* lookupExportWithin(const char* name, int depth) const;
+    // Ends the wait and drops the held actions and the import sources: the
+    // content they belong to is going.
+    void forgetImports();
+    struct ImportState {
+        int32_t source = -1;
+        int32_t tagPosition = 0;
+        int32_t tagEnd = 0;
+        uint16_t code = 0;
+    } m_import;
+    std::vector<std::unique_ptr<ScriptPlayerHandle>> m_importSources;
+    // The four queues' records of the movie's own timeline, kept from the
+    // collector while held.
+    struct HeldActions {
+        bool holding = false;
+        ActionList* lists[4] = {};
+    } m_heldActions;
+    std::unique_ptr<VHgc::GCRoot> m_heldActionsRoot;
     struct DebugTables;
     DebugTables& debugTables();
     std::unique_ptr<DebugTables> m_debugTables;

@@ -20,7 +20,7 @@ constexpr TagGroup kCtl = TagGroup::Control;
 constexpr TagGroup kNil = TagGroup::Consumed;
 
 // One line per code. A null handler is a tag whose work belongs to a Part
-// not built yet (fonts, sounds, video, imports, DoInitAction): the tag is
+// not built yet (fonts, sounds, video, DoInitAction): the tag is
 // taken and does nothing.
 constexpr Entry kTagTable[] = {
     { 0, kDef, &H::end }, { 1, kCtl, &H::showFrame }, { 2, kDef, &H::defineShape },
@@ -38,15 +38,14 @@ constexpr Entry kTagTable[] = {
     { 35, kDef, &H::defineBits }, { 36, kDef, &H::defineBits }, { 37, kDef, &H::defineEditText },
     { 39, kDef, &H::defineSprite }, { 43, kCtl, &H::frameLabel }, { 45, kCtl, nullptr }, // SoundStreamHead2
     { 46, kDef, &H::defineMorphShape }, { 48, kDef, nullptr }, // DefineFont2
-    { 56, kDef, &H::exportAssets }, { 57, kDef, nullptr }, // ImportAssets
-    { 59, kCtl, nullptr }, // DoInitAction
+    { 56, kDef, &H::exportAssets }, { 57, kDef, &H::importAssets }, { 59, kCtl, nullptr }, // DoInitAction
     { 60, kDef, nullptr }, // DefineVideoStream
     { 61, kCtl, nullptr }, // VideoFrame
     { 62, kDef, nullptr }, // DefineFontInfo2
     { 63, kDef, &H::debugID }, { 64, kDef, &H::enableDebugger }, { 65, kDef, &H::scriptLimits },
     { 66, kCtl, &H::setTabIndex }, { 67, kNil, nullptr }, { 68, kNil, nullptr },
     // FileAttributes: the player's hold hook never holds on this platform.
-    { 69, kDef, nullptr }, { 70, kCtl, &H::placeObject2 }, { 71, kDef, nullptr }, // ImportAssets2
+    { 69, kDef, nullptr }, { 70, kCtl, &H::placeObject2 }, { 71, kDef, &H::importAssets },
     { 72, kCtl, &H::bytecode }, { 73, kDef, nullptr }, // DefineFontAlignZones
     { 74, kDef, nullptr }, // CSMTextSettings
     { 75, kDef, nullptr }, // DefineFont3
@@ -98,15 +97,20 @@ int ScriptThread::waitForData()
 
 int ScriptThread::processTag()
 {
-    // 1, 2 (no movie is ever held: the hold hook never holds), 3 (imports
-    // are always resolved until their Part is built).
+    // 1, 2 (no movie is ever held: the hold hook never holds).
     if (hasFlag(kEnded))
         return kTimelineEnded;
+    // 3.
+    ScriptPlayer* importer = movie();
+    const bool importsReady = !importer || importer->importsReady();
     // 4.
     if (m_player && m_player->abortFlag()) {
         m_status = kAborting;
         return kAborting;
     }
+    // 5.
+    if (!importsReady && !(importer->loadFlags() & ScriptPlayer::kLoadStreamedSound))
+        return waitForData();
     // 6.
     const int32_t code = m_reader.readTagHeader(m_limit);
     if (code == StreamReader::kTagCorrupt) {

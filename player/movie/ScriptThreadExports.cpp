@@ -30,12 +30,34 @@ bool isRootMovie(const ScriptThread& thread)
 
 // --- The export table ---------------------------------------------------------------------
 
+namespace {
+
+// Import sources may import from each other; a search goes no deeper than
+// the imports themselves may nest.
+constexpr int kMaxExportSearchDepth = 32;
+constexpr int kFirstVersionSearchingSources = 6;
+
+} // namespace
+
 CharacterDefinition* ScriptPlayer::lookupExport(const char* name) const
 {
-    if (!name)
+    return lookupExportWithin(name, 0);
+}
+
+CharacterDefinition* ScriptPlayer::lookupExportWithin(const char* name, int depth) const
+{
+    if (!name || depth > kMaxExportSearchDepth)
         return nullptr;
     const auto found = m_exports.find(name);
-    return found == m_exports.end() ? nullptr : found->second;
+    if (found != m_exports.end())
+        return found->second;
+    if (version() >= kFirstVersionSearchingSources)
+        for (ScriptPlayer* source : importSources())
+            if (source != this)
+                if (CharacterDefinition* exported = source->lookupExportWithin(name, depth + 1))
+                    return exported;
+    const ScriptPlayer* host = parentMovie();
+    return host && host != this ? host->lookupExportWithin(name, depth + 1) : nullptr;
 }
 
 void ScriptPlayer::exportCharacter(const std::string& name, CharacterDefinition* record)
@@ -64,6 +86,7 @@ void ScriptPlayer::setDebugId(const uint8_t* id)
 
 CharacterDefinition* ScriptThread::findExportedCharacter(const char* name) const
 {
+    // The movie's own lookup ends with its host movie.
     const ScriptPlayer* owner = movie();
     return owner ? owner->lookupExport(name) : nullptr;
 }

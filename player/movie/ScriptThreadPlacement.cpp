@@ -92,16 +92,20 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
         flags |= uint32_t(r.readU8()) << 8;
     info.flags = flags;
     info.depth = r.readU16();
-    // 2. A class name (TX3 movies only) names the character by its bound
-    // class, which the application domain of the bytecode Part resolves;
-    // until then such a tag places nothing.
-    if ((flags & PlaceInfo::kHasClassName) && movie->isTX3()) {
-        r.readString();
-        return;
-    }
-    if (flags & PlaceInfo::kHasCharacter) {
-        const uint16_t id = r.readU16();
-        CharacterDefinition* character = r.error() ? nullptr : movie->findCharacter(id);
+    // 2. A class name (TX3 movies only) names the character bound to that
+    // class, or to one of its bases, in the movie's application domain.
+    const bool byClass = (flags & PlaceInfo::kHasClassName) && movie->isTX3();
+    if (byClass || (flags & PlaceInfo::kHasCharacter)) {
+        CharacterDefinition* character = nullptr;
+        if (byClass) {
+            const char* className = r.readString();
+            CorePlayer::VMBinding* binding = player->vmBinding();
+            if (className && !r.error() && binding)
+                character = binding->findCharacterForClass(movie, className);
+        } else {
+            const uint16_t id = r.readU16();
+            character = r.error() ? nullptr : movie->findCharacter(id);
+        }
         if (!character)
             return;
         if (flags & PlaceInfo::kHasImage) {

@@ -44,6 +44,8 @@ struct ThreadTagHandlers {
 
     // --- Exports and tool tags (ScriptThreadExports.cpp) ---------------------------------
     static void exportAssets(ScriptThread& thread, uint16_t code);
+    // ImportAssets (57) and ImportAssets2 (71).
+    static void importAssets(ScriptThread& thread, uint16_t code);
     static void debugID(ScriptThread& thread, uint16_t code);
     static void enableDebugger(ScriptThread& thread, uint16_t code);
     static void scriptLimits(ScriptThread& thread, uint16_t code);

@@ -247,7 +247,7 @@ void appendPlaceObject(TagStream& out, const Placement& place)
     BitWriter body;
     if (place.version == 1) {
         if (!place.characterId || place.move || place.ratio || place.name || place.clipDepth
-            || place.blendMode || place.filters || place.metadata)
+            || place.blendMode || place.filters || place.className || place.metadata)
             throw EncodeError("PlaceObject places a character with a matrix and a colour transform only");
         body.u16(*place.characterId);
         body.u16(place.depth);
@@ -261,16 +261,20 @@ void appendPlaceObject(TagStream& out, const Placement& place)
         throw EncodeError("a blend mode needs PlaceObject3");
     if (place.filters && place.version < 3)
         throw EncodeError("a filter list needs PlaceObject3");
+    if (place.className && place.version < 3)
+        throw EncodeError("a class name needs PlaceObject3");
     if (place.metadata && place.version < 4)
         throw EncodeError("metadata needs PlaceObject4");
-    if (!place.move && !place.characterId)
+    if (!place.move && !place.characterId && !place.className)
         throw EncodeError("a placement that does not move needs a character");
     body.u8((place.clipDepth ? 0x40 : 0) | (place.name ? 0x20 : 0) | (place.ratio ? 0x10 : 0)
         | (place.colorTransform ? 0x08 : 0) | (place.matrix ? 0x04 : 0) | (place.characterId ? 0x02 : 0)
         | (place.move ? 0x01 : 0));
     if (place.version >= 3)
-        body.u8((place.blendMode ? 0x02 : 0) | (place.filters ? 0x01 : 0));
+        body.u8((place.className ? 0x08 : 0) | (place.blendMode ? 0x02 : 0) | (place.filters ? 0x01 : 0));
     body.u16(place.depth);
+    if (place.className)
+        body.string(*place.className);
     if (place.characterId)
         body.u16(*place.characterId);
     if (place.matrix)

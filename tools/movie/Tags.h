@@ -122,6 +122,8 @@ struct Placement {
     std::optional<uint16_t> clipDepth {};
     std::optional<std::vector<FilterRecord>> filters {}; // version 3 and 4
     std::optional<uint8_t> blendMode {}; // version 3 and 4
+    // Version 3 and 4: the class whose bound character is placed.
+    std::optional<std::string> className {};
     // Version 4: the rest of the tag, one encoded value (written as given).
     std::optional<std::vector<uint8_t>> metadata {};
 };

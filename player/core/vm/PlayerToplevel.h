@@ -94,6 +94,10 @@ public:
     // A byte array's text in the system code page under the player's
     // code-page setting; null (UTF-8) without it.
     String* decodeByteArrayText(const uint8_t* bytes, uint32_t length) override;
+    // A new byte array whose class a movie bound to a binary-data character
+    // starts with a copy of that data: the movie's bytes go with the movie,
+    // the byte array may outlive it.
+    void byteArrayHook(ScriptObject* byteArray) override;
     // The host's id of a character-set name (0, UTF-8, when unknown).
     int32_t encodingOfName(String* name);
     // Native text of the system code page as a String under the player's

@@ -4,6 +4,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gen/errors/ErrorIds.h"
 #include "net/access/SecurityContext.h"
@@ -12,6 +13,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/SymbolClassTable.h"
 #include "player/movie/CharacterDefinition.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/XMLListObject.h"
 #include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/core/DefinitionLookup.h"
@@ -68,6 +70,24 @@ ClassClosure* PlayerToplevel::classForCharacter(const CharacterDefinition* chara
             return bound;
     }
     return nullptr;
+}
+
+void PlayerToplevel::byteArrayHook(ScriptObject* byteArray)
+{
+    PlayerTvmCore* core = playerCore();
+    const Traits* type = byteArray->traits();
+    for (const MovieHandle& held : m_movies) {
+        const SymbolClassTable* table = core->findSymbolClasses(held.get());
+        const CharacterDefinition* asset = table ? table->characterForTraits(type) : nullptr;
+        if (!asset || asset->kind != CharacterDefinition::kBinaryData)
+            continue;
+        if (asset->data && asset->length > 0) {
+            auto* bytes = static_cast<ByteArrayObject*>(byteArray);
+            bytes->setLength(uint32_t(asset->length));
+            std::memcpy(bytes->store().getBuffer(), asset->data, size_t(asset->length));
+        }
+        return;
+    }
 }
 
 CharacterDefinition* PlayerToplevel::findCharacterForClass(const Traits* type, int32_t kind)

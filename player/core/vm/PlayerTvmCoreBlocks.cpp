@@ -7,6 +7,7 @@
 #include "player/core/vm/BytecodeBlockDescriptors.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/ScriptBuffer.h"
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/core/vm/ScriptTimeoutScope.h"
 #include "player/core/vm/SymbolClassTable.h"
@@ -131,6 +132,8 @@ void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, Sc
     if (!toplevel)
         return;
     PlayerCodeContext* context = toplevel->codeContext();
+    // The movie's bytes outlive the registration, whatever its scripts do.
+    const ScriptBuffer block(bytes, length, movie->reader().buffer());
     runReportingErrors(this, toplevel, nullptr, [&] {
         CodeContextFrameGuard frame(this, context);
         MethodEnv* entry;

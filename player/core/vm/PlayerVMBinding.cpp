@@ -2,13 +2,17 @@
 #include "player/core/vm/PlayerVMBinding.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "player/core/vm/StageHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/WorkerIsolate.h"
 
@@ -152,6 +156,23 @@ bool PlayerVMBinding::bindSymbolClass(
     return m_core->bindSymbolClass(movie, character,
         m_core->internStringUTF8(
             reinterpret_cast<const uint8_t*>(className), int32_t(std::strlen(className))));
+}
+
+CharacterDefinition* PlayerVMBinding::findCharacterForClass(ScriptPlayer* movie, const char* className)
+{
+    PlayerToplevel* toplevel = m_core->getToplevel(movie);
+    if (!toplevel || !className)
+        return nullptr;
+    CharacterDefinition* character = nullptr;
+    tvmplus::runReportingErrors(m_core, toplevel, nullptr, [&] {
+        CodeContextFrameGuard frame(m_core, toplevel->codeContext());
+        String* name = m_core->internStringUTF8(
+            reinterpret_cast<const uint8_t*>(className), int32_t(std::strlen(className)));
+        ClassClosure* type = toplevel->findSymbolClass(name);
+        if (type)
+            character = toplevel->findCharacterForClass(type->instanceTraits(), -1);
+    });
+    return character;
 }
 
 void PlayerVMBinding::runPendingScriptInits()

@@ -64,6 +64,7 @@ public:
     void registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool runInitNow) override;
     bool bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* character, const char* className) override;
     void runPendingScriptInits() override;
+    CharacterDefinition* findCharacterForClass(ScriptPlayer* movie, const char* className) override;
     ScriptObject* decodePlaceObjectMetadata(
         ScriptPlayer* movie, const uint8_t* bytes, size_t length) override;
 

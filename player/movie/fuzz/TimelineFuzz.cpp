@@ -4,7 +4,8 @@
 // rebuild of the display tree they cause. The seeds are writer movies with
 // shapes, sprites, moves, removals, labels, scenes, action blocks, bytecode
 // and symbol-class tags (handed to a binding that takes them all), exports,
-// imports, the debugging, limits and telemetry tags, and buttons (their
+// imports (with legacy actions held while they wait), placements by class
+// name, the debugging, limits and telemetry tags, and buttons (their
 // records, condition actions, colour transforms and sounds), which the run
 // takes through their states and transitions. The
 // last byte picks how the movie arrives (whole, or in pieces with frames
@@ -60,6 +61,11 @@ public:
     bool bindSymbolClass(ScriptPlayer*, CharacterDefinition*, const char* name) override
     {
         return name[0] != '!';
+    }
+    // Every class but a '!' name is bound to character 1, whatever it is.
+    CharacterDefinition* findCharacterForClass(ScriptPlayer* movie, const char* name) override
+    {
+        return name[0] != '!' ? movie->findCharacter(1) : nullptr;
     }
     uint32_t sum = 0;
 };

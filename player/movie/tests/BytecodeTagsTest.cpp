@@ -3,6 +3,7 @@
 // ShowFrame: order, no second registration after a rewind, blocks without a
 // compiled form, movies that run no bytecode, and failed bindings.
 #include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/movie/UncompiledCodeNotice.h"
 #include "player/movie/tests/TimelineSupport.h"
 
 #include <string>
@@ -13,12 +14,8 @@ using namespace timelinetest;
 using qmvwriter::TagStream;
 
 // Records what the timeline asks of the binding, in order.
-class RecordingBinding final : public CorePlayer::VMBinding {
+class RecordingBinding final : public QuietBinding {
 public:
-    void dispatchThrottleEvent(const char*, double) override { }
-    void dispatchEnterFrame() override { }
-    void executeQueuedActions() override { }
-    void setHeld(bool) override { }
     void registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer*, bool runInitNow) override
     {
         log += "block:" + std::to_string(length > 4 ? bytes[4] : 0) + (runInitNow ? "" : "(lazy)") + ";";
@@ -111,6 +108,28 @@ TEST_F(BytecodeTagsTest, UncompiledBlocksAndLegacyMoviesRegisterNothing)
         EXPECT_EQ(binding->log, c.log);
         EXPECT_EQ(g_notices, c.notices);
     }
+}
+
+// The shell's notice for uncompiled code is written once, however many
+// blocks and frames meet it.
+TEST_F(BytecodeTagsTest, TheUncompiledCodeNoticeShowsOnce)
+{
+    player()->setUncompiledCodeNotice(&showUncompiledCodeNotice);
+    TagStream tags;
+    const Bytes bytecode = { 'T', 'Q', 'B', 0x10, 0, 0, 0, 0 };
+    qmvwriter::appendBytecodeBlock(tags, bytecode);
+    qmvwriter::appendBytecodeBlock(tags, bytecode);
+    tags.showFrame();
+    qmvwriter::appendBytecodeBlock(tags, bytecode);
+    tags.showFrame();
+    testing::internal::CaptureStderr();
+    auto movie = play(tags, 2);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(binding->log, "init;init;") << "no block registered";
+    const size_t first
+        = written.find("Uncompiled Tessic: Your application is attempting to run uncompiled Tessic");
+    ASSERT_NE(first, std::string::npos) << written;
+    EXPECT_EQ(written.find("Uncompiled Tessic:", first + 1), std::string::npos) << written;
 }
 
 // A class that does not bind leaves the others bound and keeps the

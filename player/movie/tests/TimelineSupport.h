@@ -18,6 +18,16 @@ namespace timelinetest {
 
 using Bytes = std::vector<uint8_t>;
 
+// A VM binding whose frame-driver calls do nothing: tests derive from it
+// the calls they watch.
+class QuietBinding : public CorePlayer::VMBinding {
+public:
+    void dispatchThrottleEvent(const char*, double) override { }
+    void dispatchEnterFrame() override { }
+    void executeQueuedActions() override { }
+    void setHeld(bool) override { }
+};
+
 // The movie's bytes for its tags (an End tag is appended).
 inline Bytes movieBytes(const qmvwriter::TagStream& tags, uint32_t version = 10, bool tx3 = false)
 {

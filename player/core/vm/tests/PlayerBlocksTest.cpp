@@ -1,13 +1,17 @@
 // player/core/vm/tests/PlayerBlocksTest.cpp: a movie's bytecode blocks and
 // deferred initialisers, symbol classes, and the report of uncaught errors.
+#include <cstring>
 #include <string>
 
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerVMBinding.h"
 #include "player/core/vm/SymbolClassTable.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/Exception.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -134,6 +138,69 @@ TEST_F(PlayerBlocksTest, SymbolClassesBindByCharacterKindAndRootClass)
     }
     ASSERT_NE(table->rootClass(), nullptr);
     EXPECT_EQ(textOf(table->rootClass()->instanceTraits()->name()), "RootClip");
+}
+
+// A placement by class name finds the character bound to the class or to
+// one of its bases in the movie's domain; a class nobody bound gives none,
+// and a name that is not defined is reported.
+TEST_F(PlayerBlocksTest, PlacementClassesFindTheirBoundCharacter)
+{
+    load(playerblocks::kSymbolBlock, true);
+    core()->runDeferredInitialisers();
+    CharacterDefinition sprite;
+    sprite.kind = CharacterDefinition::kSprite;
+    sprite.movie = &movie;
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &sprite, str("Clip")));
+    PlayerVMBinding binding(core());
+    const struct {
+        const char* className;
+        CharacterDefinition* found;
+        bool reported;
+    } cases[] = {
+        { "Clip", &sprite, false },
+        { "SubClip", &sprite, false },
+        { "Plain", nullptr, false },
+        { "Missing", nullptr, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        console.text.clear();
+        EXPECT_EQ(binding.findCharacterForClass(&movie, c.className), c.found);
+        EXPECT_EQ(console.text.find("Error #1065") != std::string::npos, c.reported) << console.text;
+    }
+    core()->symbolClasses(&movie)->unbindCharacter(&sprite);
+}
+
+// A byte-array class bound to binary data starts with a copy of the data;
+// other byte arrays start empty.
+TEST_F(PlayerBlocksTest, ABoundByteArrayClassStartsWithItsData)
+{
+    load(playerblocks::kSymbolBlock, true);
+    core()->runDeferredInitialisers();
+    static const uint8_t data[] = { 'q', 'm', 'v', 0, 7 };
+    CharacterDefinition asset;
+    asset.kind = CharacterDefinition::kBinaryData;
+    asset.movie = &movie;
+    asset.data = data;
+    asset.length = int32_t(sizeof data);
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &asset, str("Asset")));
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    const struct {
+        const char* className;
+        uint32_t length;
+    } cases[] = { { "Asset", uint32_t(sizeof data) }, { "vexa.utils.ByteArray", 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        Atom argv[1] = { kUndefinedAtom };
+        auto* type = ClassClosure::fromAtom(definition(c.className));
+        auto* bytes = atomPointer<ByteArrayObject>(type->construct(0, argv));
+        ASSERT_EQ(bytes->getLength(), c.length);
+        if (c.length) {
+            EXPECT_EQ(std::memcmp(bytes->store().readableBuffer(), data, sizeof data), 0);
+            EXPECT_NE(bytes->store().readableBuffer(), data) << "a copy, not the movie's bytes";
+        }
+    }
+    core()->symbolClasses(&movie)->unbindCharacter(&asset);
 }
 
 class UncaughtReportTest : public PlayerBlocksTest {

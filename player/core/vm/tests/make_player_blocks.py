@@ -16,8 +16,8 @@ Blocks a movie hands over one by one, each its own script:
     `defA`, `defB` and `defC` (7);
   - kPackageBlock defines `answer` (42) in package "a.b";
   - kSymbolBlock defines RootClip and Clip (from vexa.display.MovieClip),
-    SubClip (from Clip), RootShape (from vexa.display.Shape) and Plain
-    (from Object);
+    SubClip (from Clip), RootShape (from vexa.display.Shape), Plain
+    (from Object) and Asset (from vexa.utils.ByteArray);
   - kFailingBlock's initialiser throws a RangeError;
   - kTimerBlock defines `bumps` (0) and bump(), which adds 1 to it, boom(),
     which throws a RangeError, and the class Counter, whose tick() adds 1 to
@@ -140,10 +140,11 @@ def symbol_block():
     prog = Program()
     pool = prog.b.pool
     display = pool.namespace(tqb.NS_PACKAGE, "vexa.display")
+    utils = pool.namespace(tqb.NS_PACKAGE, "vexa.utils")
     made = []
     for name, base_ns, base in (("RootClip", display, "MovieClip"), ("Clip", display, "MovieClip"),
                                 ("SubClip", prog.public, "Clip"), ("RootShape", display, "Shape"),
-                                ("Plain", prog.public, "Object")):
+                                ("Plain", prog.public, "Object"), ("Asset", utils, "ByteArray")):
         base_name = pool.qname(base_ns, pool.string(base))
         iinit = prog.method(name=name)
         prog.body(iinit, max_stack=1, build=lambda a: a.op("getlocal0").op("constructsuper", 0).op("returnvoid"))

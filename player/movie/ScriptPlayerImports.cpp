@@ -1,0 +1,212 @@
+// player/movie/ScriptPlayerImports.cpp: ImportAssets and ImportAssets2, the
+// wait of an importing movie for its source, and the resolution of the
+// imported characters into alias entries.
+//
+// Invariants:
+//  1. A movie waits for at most one source (m_import.source, a level
+//     number); its timeline does not go past the import tag until the wait
+//     ends, and the legacy actions it had queued are held meanwhile. A
+//     reset or the movie's end forgets the wait, the held actions and the
+//     import sources with the content.
+//  2. Resolution reads the import tag again from the movie's own buffer,
+//     within the tag's stored bounds, and defines only ids that are not
+//     defined yet.
+#include "legacy/objects/ActionList.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/ScriptThreadTags.h"
+#include "runtime/gc/GCRoot.h"
+
+namespace {
+
+constexpr int32_t kMaxNestedImports = 32;
+constexpr int32_t kLastImportAssetsVersion = 7;
+constexpr uint16_t kTagImportAssets2 = 71;
+// The verdict on a URL that lets the load go on.
+constexpr int32_t kURLAllowed = 1;
+constexpr int32_t kLoadRequest = 1;
+// The first content version whose imports ask the request policy.
+constexpr int kFirstCheckedVersion = 6;
+// The queues an importing thread's actions are held from.
+constexpr int kQueueCount = 4;
+
+} // namespace
+
+// --- The movie's wait -----------------------------------------------------------------
+
+void ScriptPlayer::beginImport(int32_t source, int32_t tagPosition, int32_t tagEnd, uint16_t code)
+{
+    m_import = { source, tagPosition, tagEnd, code };
+}
+
+std::vector<ScriptPlayer*> ScriptPlayer::importSources() const
+{
+    std::vector<ScriptPlayer*> sources;
+    for (const auto& handle : m_importSources)
+        if (ScriptPlayer* source = handle->movie())
+            sources.push_back(source);
+    return sources;
+}
+
+bool ScriptPlayer::importsReady()
+{
+    if (m_import.source == -1)
+        return true;
+    CorePlayer* owner = player();
+    ScriptPlayer* source = owner ? owner->levelMovie(m_import.source) : nullptr;
+    if (!source || !source->completelyLoaded())
+        return false;
+    // A movie importing from itself needs only to be complete; another
+    // source must have resolved its own imports first.
+    if (source != this && !source->importsReady())
+        return false;
+    // A level movie's own thread parses its definitions on from here at its
+    // next advance; the level-movie split of definitions and control tags
+    // waits for the Loader.
+    checkImportSource(source);
+    return m_import.source == -1;
+}
+
+void ScriptPlayer::checkImportSource(ScriptPlayer* source)
+{
+    SecurityContext* importer = securityContext();
+    SecurityContext* exporter = source ? source->securityContext() : nullptr;
+    if (!importer || !exporter || importer->qmvVersion() < kFirstCheckedVersion) {
+        // Old content: allowed only between old movies.
+        resolveImports(source, !exporter || exporter->qmvVersion() < kFirstCheckedVersion);
+        return;
+    }
+    // The cross-movie permission request waits for the request policy of
+    // the security sandbox; until then the sandbox's own rule decides, at
+    // once: one domain record may share its characters.
+    resolveImports(source, importer->canAccess(exporter));
+}
+
+void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool allowed)
+{
+    if (allowed && exporter && m_import.tagEnd > m_import.tagPosition && reader().buffer()) {
+        BitReader r;
+        r.attach(reader().buffer(), m_import.tagPosition, m_import.tagEnd);
+        r.setEnd(m_import.tagEnd);
+        r.skipString(); // the source URL
+        if (m_import.code == kTagImportAssets2)
+            r.skip(2);
+        const uint16_t count = r.readU16();
+        for (uint32_t i = 0; i < count && !r.error(); ++i) {
+            const uint16_t id = r.readU16();
+            const char* name = r.readString();
+            if (!name || r.error() || r.position() > m_import.tagEnd) {
+                if (CorePlayer* owner = player())
+                    owner->abortExecution();
+                break;
+            }
+            if (character(id))
+                continue;
+            CharacterDefinition* exported = exporter->lookupExport(name);
+            if (!exported)
+                continue;
+            CharacterDefinition* alias = defineCharacter(id, CharacterDefinition::kAlias);
+            if (alias)
+                alias->aliasTarget = exported;
+        }
+        bool known = exporter == this;
+        for (ScriptPlayer* source : importSources())
+            known = known || source == exporter;
+        if (!known)
+            m_importSources.push_back(std::make_unique<ScriptPlayerHandle>(exporter));
+    }
+    if (m_import.source != -1)
+        if (CorePlayer* owner = player())
+            owner->setNestedImportCount(owner->nestedImportCount() > 0 ? owner->nestedImportCount() - 1 : 0);
+    m_import = {};
+    // The held actions run in their queues' order once more.
+    CorePlayer* owner = player();
+    if (!owner || !m_heldActions.holding)
+        return;
+    for (int i = 0; i < kQueueCount; ++i)
+        if (ActionList* held = m_heldActions.lists[i])
+            held->removeThreadActions(this, owner->actionList(i), false);
+    m_heldActions.holding = false;
+}
+
+void ScriptPlayer::holdActions()
+{
+    CorePlayer* owner = player();
+    if (!owner)
+        return;
+    if (!m_heldActionsRoot) {
+        for (ActionList*& list : m_heldActions.lists)
+            list = ActionList::create(owner->gc());
+        m_heldActionsRoot = std::make_unique<VHgc::GCRoot>(owner->gc(), &m_heldActions, sizeof m_heldActions);
+    }
+    m_heldActions.holding = true;
+    for (int i = 0; i < kQueueCount; ++i)
+        if (ActionList* queue = owner->actionList(i))
+            queue->removeThreadActions(this, m_heldActions.lists[i], false);
+}
+
+void ScriptPlayer::forgetImports()
+{
+    CorePlayer* owner = player();
+    if (m_import.source != -1 && owner && owner->nestedImportCount() > 0)
+        owner->setNestedImportCount(owner->nestedImportCount() - 1);
+    m_import = {};
+    m_importSources.clear();
+    m_heldActions.holding = false;
+    for (ActionList* held : m_heldActions.lists)
+        if (held)
+            held->clear();
+}
+
+// --- The tags -----------------------------------------------------------------------
+
+void ThreadTagHandlers::importAssets(ScriptThread& thread, uint16_t code)
+{
+    CorePlayer* player = thread.player();
+    ScriptPlayer* owner = thread.movie();
+    if (!player || !owner)
+        return;
+    if (code != kTagImportAssets2 && owner->version() > kLastImportAssetsVersion)
+        return;
+    // 1.
+    if (player->nestedImportCount() >= kMaxNestedImports)
+        return;
+    // 2.
+    BitReader& r = thread.reader();
+    const int32_t tagPosition = r.position();
+    const int32_t tagEnd = r.end();
+    const char* url = r.readString();
+    if (!url || !*url || r.error())
+        return;
+    SecurityContext* context = owner->securityContext();
+    if (player->checkURLScheme(url, context, kLoadRequest, false) != kURLAllowed)
+        return;
+    bool loadMissing = true;
+    if (code == kTagImportAssets2) {
+        loadMissing = r.readU8() != 0;
+        r.readU8();
+    }
+    // 4.
+    int32_t source = -1;
+    ScriptPlayer* found = player->findLevelByURL(url, context);
+    if (found) {
+        source = found->levelNumber();
+    } else if (loadMissing) {
+        ScriptThread* loadOwner = owner->isTX3() ? &thread : nullptr;
+        source = player->loadIntoNewLevel(url, loadOwner, context);
+    }
+    if (source == -1)
+        return;
+    // 3.
+    owner->beginImport(source, tagPosition, tagEnd, code);
+    player->setNestedImportCount(player->nestedImportCount() + 1);
+    if (found && found->completelyLoaded() && (found == owner || found->importsReady()))
+        owner->importsReady();
+    // 5. Only the movie's own timeline holds its actions: the held lists
+    // live as long as the movie, a sprite's timeline may not.
+    if (owner->pendingImport() != -1 && &thread == owner)
+        owner->holdActions();
+}

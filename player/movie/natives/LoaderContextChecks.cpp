@@ -1,0 +1,79 @@
+// player/movie/natives/LoaderContextChecks.cpp
+#include "player/movie/natives/LoaderContextChecks.h"
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/LoaderContext.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/movie/domains/ApplicationDomainObject.h"
+#include "player/movie/natives/LoaderInfoObject.h"
+#include "player/movie/natives/LoadingErrorIds.h"
+#include "runtime/vm/core/Toplevel.h"
+
+namespace tvmplus {
+
+using namespace loadingerrors;
+
+namespace {
+
+using ContextSlots = platformlib::LoaderContextSlotsAccess<>;
+
+// From this version on a context's parent and parameters are checked.
+constexpr int kLastUncheckedVersion = 10;
+
+bool allValuesAreStrings(ScriptObject* parameters)
+{
+    for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i)) {
+        const Atom value = parameters->nextValue(i);
+        if (!atomIsString(value) && value != kNullStringAtom)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void checkRequestedParent(Toplevel* toplevel, ScriptObject* context, int callerVersion, IsLoaderTest isLoader)
+{
+    if (!context || callerVersion <= kLastUncheckedVersion)
+        return;
+    ScriptObject* parent = ContextSlots(context).requestedContentParent();
+    if (parent && isLoader && isLoader(parent))
+        toplevel->throwIllegalOperationError(kParentIsLoader);
+}
+
+void checkContextParameters(
+    Toplevel* toplevel, ScriptObject* context, int callerVersion, LoaderInfoObject* info)
+{
+    if (!context || callerVersion <= kLastUncheckedVersion)
+        return;
+    const Atom parameters = ContextSlots(context).parameters();
+    if (!atomIsObject(parameters))
+        return;
+    ScriptObject* object = atomPointer<ScriptObject>(parameters);
+    if (!allValuesAreStrings(object))
+        toplevel->throwIllegalOperationError(kParametersNotStrings);
+    if (info)
+        info->setContextParameters(object);
+}
+
+void checkBytesLoadContext(Toplevel* toplevel, ScriptObject* context, SecurityContext* caller)
+{
+    if (!context)
+        return;
+    ContextSlots slots(context);
+    if (slots.securityDomain())
+        toplevel->throwIllegalOperationError(kSecurityDomainNotNull);
+    if (slots.checkPolicyFile())
+        toplevel->throwIllegalOperationError(kCheckPolicyFileNotFalse);
+    ApplicationDomainObject* domain = slots.applicationDomain();
+    if (!domain)
+        toplevel->throwArgumentError(kNullArgument);
+    SecurityContext* owner = domain->securityContext();
+    if (owner && (!caller || owner->getDomainRecord(0) != caller->getDomainRecord(0)))
+        static_cast<PlayerToplevel*>(toplevel)->raiseBuiltinError(
+            builtinlib::classes::SecurityError, kDisallowedDomain);
+}
+
+} // namespace tvmplus

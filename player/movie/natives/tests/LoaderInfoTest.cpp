@@ -1,0 +1,198 @@
+// player/movie/natives/tests/LoaderInfoTest.cpp: LoaderInfo of content
+// loaded without a Loader: the header facts once init has come, the
+// checks before it, fresh parameter copies, the bridges across reset and
+// attach, and what script may not do with the class.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gen/platform/LoaderInfo.h"
+#include "gen/platform/Sprite.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/natives/LoaderInfoObject.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+#include "tools/movie/Container.h"
+#include "tools/movie/Tags.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+using platformlib::LoaderInfoDispatch;
+
+constexpr uint32_t kTX3Attribute = 1u << 3;
+
+class LoaderInfoTest : public RaisingFixture {
+protected:
+    LoaderInfoObject* newInfo() { return hold(LoaderInfoObject::create(toplevel)); }
+    // A whole movie of version 10 whose frame runs from (100, 0) to
+    // (12000, 8000) twips, with a FileAttributes tag of flags.
+    std::unique_ptr<ScriptPlayer> loadMovie(uint32_t flags)
+    {
+        qmvwriter::TagStream tags;
+        qmvwriter::appendFileAttributes(tags, flags);
+        tags.showFrame();
+        tags.end();
+        qmvwriter::MovieHeader header;
+        header.frame = { 100, 12000, 0, 8000 };
+        header.rate = 30 * 256;
+        header.frameCount = 1;
+        bytes = qmvwriter::writeMovie(header, tags.bytes());
+        auto made = std::make_unique<ScriptPlayer>(player());
+        made->setSecurityContext(toplevel->codeContext()->securityContext());
+        made->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+        return made;
+    }
+    // Runs work as code of content of version in another security context
+    // of the same site.
+    void asCallerOfVersion(int version, const std::function<void()>& work)
+    {
+        auto* context = SecurityContext::create(core()->gc(), this, version);
+        keep(context);
+        PlayerToplevel* caller = core()->newToplevel(context, 100);
+        keep(caller);
+        CodeContextFrameGuard running(core(), caller->codeContext());
+        work();
+    }
+    Atom read(LoaderInfoObject* info, uint32_t dispatchId)
+    {
+        return callByDispatchId(toplevel, info, dispatchId);
+    }
+
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(LoaderInfoTest, HeaderFactsAreReadAfterInit)
+{
+    const struct {
+        uint32_t flags;
+        uint32_t scriptVersion;
+    } cases[] = { { 0, 2 }, { kTX3Attribute, 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        auto movie = loadMovie(c.flags);
+        LoaderInfoObject* info = newInfo();
+        info->attach(movie.get(), nullptr, nullptr, nullptr, false);
+        CodeContextFrameGuard running(core(), toplevel->codeContext());
+        // Before init: the ready check, also inside the QMV check.
+        EXPECT_EQ(raised([&] { info->getWidth(); }), 2099);
+        EXPECT_EQ(raised([&] { info->getQmvVersion(); }), 2099);
+        EXPECT_EQ(info->getContentType(), nullptr);
+
+        info->setReady();
+        EXPECT_EQ(info->getWidth(), 600) << "xmin is not subtracted";
+        EXPECT_EQ(info->getHeight(), 400);
+        EXPECT_EQ(info->getTessicVersion(), c.scriptVersion);
+        EXPECT_EQ(info->getQmvVersion(), 10u);
+        EXPECT_DOUBLE_EQ(info->getFrameRate(), 30.0);
+        EXPECT_EQ(textOf(info->getContentType()), "application/x-pelmora-vexa");
+        EXPECT_EQ(info->getBytesLoaded(), uint32_t(bytes.size()));
+        EXPECT_TRUE(info->getSameDomain());
+        ByteArrayObject* copy = info->getBytes();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getLength(), uint32_t(movie->loadedLength()));
+        EXPECT_EQ(info->getBytes(), copy) << "one byte array, made on first use";
+    }
+}
+
+// Without a movie there is nothing to count or copy, and a total the
+// stream never gave reads as 0.
+TEST_F(LoaderInfoTest, CountsNeverGoNegative)
+{
+    LoaderInfoObject* info = newInfo();
+    CodeContextFrameGuard running(core(), toplevel->codeContext());
+    EXPECT_EQ(info->getBytesTotal(), 0u);
+    EXPECT_EQ(info->getBytes(), nullptr);
+    EXPECT_TRUE(info->getIsURLInaccessible());
+
+    ScriptPlayer movie(player());
+    movie.setBytesTotalOnly(-1);
+    info->attach(&movie, nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(info->getBytesTotal(), 0u);
+    movie.setBytesTotalOnly(5000);
+    EXPECT_EQ(info->getBytesTotal(), 5000u);
+    EXPECT_EQ(raised([&] { info->getQmvVersion(); }), 2098) << "no movie content";
+}
+
+// parameters is a new object on every read; newer callers see the loader
+// context's parameters, older ones the movie's own (none here).
+TEST_F(LoaderInfoTest, ParametersAreANewCopyOnEveryRead)
+{
+    LoaderInfoObject* info = newInfo();
+    ScriptObject* given = hold(ObjectCreators::current()->newObject(toplevel));
+    given->setAtomProperty(str("name")->toAtom(), str("value")->toAtom());
+    info->setContextParameters(given);
+
+    asCallerOfVersion(11, [&] {
+        const Atom first = read(info, LoaderInfoDispatch::parameters_get);
+        const Atom second = read(info, LoaderInfoDispatch::parameters_get);
+        ASSERT_TRUE(atomIsObject(first));
+        EXPECT_NE(first, second);
+        EXPECT_NE(first, given->toAtom());
+        atomPointer<ScriptObject>(first)->setAtomProperty(str("name")->toAtom(), str("changed")->toAtom());
+        const Atom third = read(info, LoaderInfoDispatch::parameters_get);
+        EXPECT_EQ(text(atomPointer<ScriptObject>(third)->getAtomProperty(str("name")->toAtom())), "value");
+    });
+    asCallerOfVersion(10, [&] {
+        const Atom older = read(info, LoaderInfoDispatch::parameters_get);
+        ASSERT_TRUE(atomIsObject(older));
+        EXPECT_EQ(atomPointer<ScriptObject>(older)->nextNameIndex(0), 0) << "empty";
+    });
+}
+
+// The parent bridge belongs to the loading side and survives a reset; a
+// new attach drops both bridges. Only a Loader's LoaderInfo takes a parent
+// bridge, and only objects or null.
+TEST_F(LoaderInfoTest, ParentBridgeSurvivesResetNotAttach)
+{
+    auto movie = loadMovie(kTX3Attribute);
+    Atom spriteArgs[1] = { kUndefinedAtom };
+    auto* loader = hold(static_cast<ContainerObject*>(
+        atomPointer<ScriptObject>(platformlib::Sprite_new(toplevel, 0, spriteArgs))));
+    loader->setSecurityContext(toplevel->codeContext()->securityContext());
+    ScriptObject* bridge = hold(ObjectCreators::current()->newObject(toplevel));
+    LoaderInfoObject* info = newInfo();
+    CodeContextFrameGuard running(core(), toplevel->codeContext());
+
+    EXPECT_EQ(raised([&] { info->setParentSandboxBridge(bridge->toAtom()); }), 3206) << "no Loader";
+
+    info->attach(movie.get(), loader, nullptr, nullptr, true);
+    EXPECT_EQ(raised([&] { info->setParentSandboxBridge(intToAtom(3)); }), 2004);
+    info->setParentSandboxBridge(bridge->toAtom());
+    info->setChildSandboxBridge(bridge->toAtom());
+    EXPECT_EQ(info->getLoader(), loader);
+
+    info->reset();
+    EXPECT_EQ(info->getParentSandboxBridge(), bridge->toAtom());
+    EXPECT_EQ(info->getChildSandboxBridge(), kNullObjectAtom);
+    EXPECT_FALSE(info->ready());
+
+    info->attach(movie.get(), loader, nullptr, nullptr, true);
+    EXPECT_EQ(info->getParentSandboxBridge(), kNullObjectAtom);
+}
+
+TEST_F(LoaderInfoTest, ScriptCannotMakeOrDispatchOnOne)
+{
+    std::string message;
+    CodeContextFrameGuard running(core(), toplevel->codeContext());
+    Atom argv[1] = { kUndefinedAtom };
+    EXPECT_EQ(raised([&] { platformlib::LoaderInfo_new(toplevel, 0, argv); }, &message), 2012);
+    EXPECT_NE(message.find("LoaderInfo class cannot be instantiated"), std::string::npos) << message;
+
+    LoaderInfoObject* info = newInfo();
+    EXPECT_EQ(
+        raised([&] { callByDispatchId(toplevel, info, LoaderInfoDispatch::dispatchEvent, kNullObjectAtom); },
+            &message),
+        2118);
+    EXPECT_EQ(info->getSharedEvents(), info->getSharedEvents());
+    EXPECT_NE(info->getSharedEvents(), nullptr);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
