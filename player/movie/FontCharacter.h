@@ -53,6 +53,9 @@ struct FontCharacterData {
     // The name part's length (DefineFont2 and 3: from the flags byte to the
     // glyph count).
     int32_t nameLength = 0;
+    // The name's length byte, followed by the name (inside the font tag or
+    // its information tag); null until a name was registered.
+    const uint8_t* nameRecord = nullptr;
     int32_t codeTableOffset = -1;
     uint16_t glyphCount = 0;
     uint8_t flags = 0;

@@ -127,6 +127,7 @@ void ThreadTagHandlers::registerFontName(ScriptThread& thread, CharacterDefiniti
         return;
     }
     const char* name = reinterpret_cast<const char*>(r.buffer()->data() + at);
+    f.nameRecord = r.buffer()->data() + at - 1;
     r.skip(length);
     uint32_t style;
     if (font->tagCode == kTagDefineFont2 || font->tagCode == kTagDefineFont3) {
