@@ -425,6 +425,15 @@ public:
     void addMaskEdgesToRaster(ScanlineRasterizer* raster);
     // Shape and morph characters into colors and edges (ShapeParser.h).
     bool buildShapeEdges(ShapeParser& parser, bool hasStyles, bool clip);
+    // The static-text branch of buildRenderData: glyph outlines (and
+    // selection highlights) into the node's edges and colours; false when
+    // the text or a glyph is corrupt (SObjectStaticText.cpp).
+    bool buildStaticTextEdges(CorePlayer* player, const TransformState& state, bool clip);
+    // Whether the anti-aliased glyph renderer would draw this static text:
+    // its settings ask for advanced anti-aliasing, the raster's sub-pixel
+    // scale is below 5, content of version 6 on, no mask or clipping layer
+    // at or above the node, and a text matrix without skew or zero scale.
+    bool staticTextUsesGlyphRenderer(const MATRIX& textToDevice, int32_t rasterScale) const;
     bool buildMorphEdges(ShapeParser& parser);
     // A clipping layer's fills become one mask fill and its lines none.
     void applyMaskColours(ShapeParser& parser, bool replaceFills);
