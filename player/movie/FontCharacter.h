@@ -18,11 +18,13 @@
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 struct CharacterDefinition;
+struct EngineFont;
 
 struct FontAlignZone {
     // Each value holds two 16-bit floats: the alignment coordinate (low
@@ -75,10 +77,10 @@ struct FontCharacterData {
     std::unordered_map<uint16_t, FontAlignZone> alignZones {};
     uint8_t csmTableHint = 0;
     // DefineFont4: its name (NUL-terminated, inside the movie's data) and
-    // the font engine's handle (its instance, opened on first use).
+    // the font engine's part (EngineFont.h), made on first use.
     bool font4 = false;
     const char* font4Name = nullptr;
-    void* engineHandle = nullptr;
+    std::shared_ptr<EngineFont> engine {};
 
     bool wideCodes() const { return (flags & kWideCodes) != 0; }
     bool wideOffsets() const { return (flags & kWideOffsets) != 0; }
