@@ -53,6 +53,7 @@ class SurfaceTransform3D;
 class ScriptThread;
 class SObject;
 class TextureInterface;
+struct DeviceTextTarget;
 struct StaticGlyphInfo;
 struct StaticGlyphRunInfo;
 struct TextSelection;
@@ -598,6 +599,10 @@ public:
     static bool getStaticText(SObject* node, int32_t beginIndex, int32_t endIndex,
         const std::u16string& lineSeparator, std::u16string* out, bool* hadLineBreaks);
     static uint32_t fontGlyphToCode(const CharacterDefinition* font, uint32_t glyph);
+    // Draws a DefineText node through the platform's device fonts; false
+    // when they cannot draw it (its fonts refused, or a rotated or skewed
+    // matrix), and the caller renders it as usual (SObjectDeviceText.cpp).
+    static bool drawDeviceText(SObject* node, const MATRIX& transform, const DeviceTextTarget& target);
     // Masks the node with mask (null: unmasks it). 0 when node and mask are
     // one node (nothing changes), else 1.
     int setMask(SObject* mask);

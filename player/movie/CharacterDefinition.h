@@ -132,6 +132,9 @@ struct CharacterDefinition {
     uint8_t videoFlags = 0;
     std::vector<const uint8_t*> videoFrameData {};
     std::vector<int32_t> videoFrameLength {};
+    // Static text (code 11) and fonts: whether the platform's device fonts
+    // can draw them: 0 not yet tested, 1 yes, 2 no (for good).
+    uint8_t deviceTextState = 0;
     // Static and edit text: the CSMTextSettings bytes, null when none.
     const uint8_t* textSettings = nullptr;
     int32_t textSettingsLength = 0;

@@ -2,9 +2,11 @@
 // movies: the glyph walk, selection, glyph boxes and hit tests, run
 // information and text extraction, and the text snapshot over them.
 #include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/display/DeviceText.h"
 #include "player/display/StaticTextGlyphs.h"
 #include "player/display/TextSnapshot.h"
 #include "player/movie/tests/TimelineSupport.h"
+#include "tools/movie/MediaTags.h"
 
 #include <cstring>
 
@@ -212,6 +214,113 @@ TEST_F(StaticTextTest, GlyphBoxesHitTestsAndRunInformation)
     EXPECT_DOUBLE_EQ(runs[0].tx, 30.0);
     ASSERT_TRUE(runs[0].hasCorners);
     EXPECT_NEAR(runs[0].corners[1][0] - runs[0].corners[0][0], 16000 * 400.0 / 20480 / 20, 0.1);
+}
+
+// --- Device fonts ---------------------------------------------------------------------
+
+// A device that accepts fonts as told and keeps every run it is handed.
+struct RecordingDevice {
+    bool accepts = true;
+    int tests = 0;
+    std::vector<DeviceTextRun> runs;
+    std::vector<std::vector<uint8_t>> codes;
+    DeviceTextTarget target()
+    {
+        DeviceTextTarget t;
+        t.context = this;
+        t.acceptsFont = [](void* c, const char*, int32_t, uint8_t) {
+            auto* self = static_cast<RecordingDevice*>(c);
+            ++self->tests;
+            return self->accepts;
+        };
+        t.drawRun = [](void* c, const DeviceTextRun& run) {
+            auto* self = static_cast<RecordingDevice*>(c);
+            self->runs.push_back(run);
+            self->codes.emplace_back(run.codes, run.codes + run.codeBytes);
+        };
+        return t;
+    }
+};
+
+class DeviceTextTest : public StaticTextTest {
+protected:
+    void TearDown() override
+    {
+        m_movie.reset();
+        StaticTextTest::TearDown();
+    }
+    // A DefineFont with its information (flags as given) and a DefineText
+    // of glyphCount glyphs, placed at depth 1.
+    SObject* deviceText(int glyphCount, uint8_t infoFlags = 0x10)
+    {
+        m_movie.reset();
+        TagStream tags;
+        qmvwriter::appendDefineFont(tags, kFontId, { glyph('A') });
+        qmvwriter::FontInfo info;
+        info.fontId = kFontId;
+        info.name = "Device";
+        info.flags = infoFlags;
+        info.codes = { 'A' };
+        qmvwriter::appendDefineFontInfo(tags, info);
+        qmvwriter::TextDefinition text;
+        text.id = 2;
+        qmvwriter::TextRun r = run({}, 400, true);
+        r.color = qmvwriter::Rgba { 0x11, 0x22, 0x33, 0xFF };
+        for (int i = 0; i < glyphCount; ++i)
+            r.glyphs.push_back({ 0, 100 });
+        text.runs = { r };
+        qmvwriter::appendDefineText(tags, text);
+        place(tags, 2, 1);
+        tags.showFrame();
+        m_movie = play(tags);
+        return childAtDepth(m_movie->rootObject(), 1);
+    }
+    std::unique_ptr<ScriptPlayer> m_movie;
+};
+
+TEST_F(DeviceTextTest, ARecordDrawsAtMost126Codes)
+{
+    SObject* text = deviceText(130);
+    RecordingDevice device;
+    EXPECT_TRUE(SObject::drawDeviceText(text, MATRIX {}, device.target()));
+    ASSERT_EQ(device.runs.size(), 1u);
+    EXPECT_EQ(device.runs[0].codeBytes, 126);
+    EXPECT_EQ(device.runs[0].count, 126);
+    EXPECT_EQ(device.codes[0][125], 'A');
+    EXPECT_EQ(device.runs[0].argb, 0xFF112233u);
+    EXPECT_EQ(device.runs[0].offsets[3], 300);
+    EXPECT_EQ(device.runs[0].size, 400);
+    EXPECT_EQ(device.runs[0].horizontalScale, 65536);
+    EXPECT_EQ(std::string(device.runs[0].fontName, size_t(device.runs[0].fontNameLength)), "Device");
+    // Tested once.
+    EXPECT_TRUE(SObject::drawDeviceText(text, MATRIX {}, device.target()));
+    EXPECT_EQ(device.tests, 1);
+}
+
+TEST_F(DeviceTextTest, ARefusedFontFallsBackForGood)
+{
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        bool accepts;
+    } const cases[] = { { "refused by the device", 0x10, false }, { "flags below 16", 0x04, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SObject* text = deviceText(3, c.flags);
+        RecordingDevice device;
+        device.accepts = c.accepts;
+        EXPECT_FALSE(SObject::drawDeviceText(text, MATRIX {}, device.target()));
+        device.accepts = true;
+        EXPECT_FALSE(SObject::drawDeviceText(text, MATRIX {}, device.target()));
+        EXPECT_TRUE(device.runs.empty());
+        EXPECT_EQ(text->character()->deviceTextState, 2);
+    }
+    // A rotated matrix is not drawn either.
+    SObject* text = deviceText(3);
+    RecordingDevice device;
+    MATRIX rotated;
+    rotated.setRotationFixed(30 << 16);
+    EXPECT_FALSE(SObject::drawDeviceText(text, rotated, device.target()));
 }
 
 // --- Snapshots ------------------------------------------------------------------------

@@ -119,7 +119,8 @@ void readTexts(CorePlayer* player, SObject* root, int step)
             continue;
         std::u16string text;
         SObject::getStaticText(child, step % 3, 40, u"\n", &text, nullptr);
-        SObject::walkStaticGlyphs(child, nullptr, [](const StaticGlyphInfo&, void*) { return true; }, nullptr);
+        SObject::walkStaticGlyphs(
+            child, nullptr, [](const StaticGlyphInfo&, void*) { return true; }, nullptr);
         SObject::setTextSelected(child, 8, 0, step % 8, 1);
         std::vector<StaticGlyphRunInfo> runs;
         SObject::getTextRunInfo(child, 0, 8, &runs);
