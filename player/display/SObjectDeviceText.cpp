@@ -3,7 +3,7 @@
 // text fall back to ordinary rendering for good.
 #include "player/display/DeviceText.h"
 #include "player/display/SObject.h"
-#include "player/movie/BitReader.h"
+#include "player/display/StaticTextGlyphs.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
@@ -44,62 +44,6 @@ const uint8_t* codeTable(const CharacterDefinition* font, int movieVersion, int6
     return *room >= 0 ? f.info + start : nullptr;
 }
 
-struct Record {
-    const CharacterDefinition* font = nullptr;
-    uint32_t color = 0xFF000000u;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t height = 0;
-    std::vector<std::pair<uint32_t, int32_t>> glyphs;
-};
-
-// Reads every record into visit; false when the data runs out or a bit
-// count is impossible.
-template <typename Visit> bool readRecords(const CharacterDefinition* text, MATRIX* textMatrix, Visit&& visit)
-{
-    BitReader r;
-    r.init(text->data, 0, text->length);
-    r.readMatrix(textMatrix);
-    const int32_t glyphBits = r.readU8();
-    const int32_t advanceBits = r.readU8();
-    if (r.error() || glyphBits > 32 || advanceBits > 32)
-        return false;
-    Record record;
-    for (;;) {
-        const uint8_t flags = r.readU8();
-        if (r.error())
-            return false;
-        if (flags == 0)
-            return true;
-        if (flags & 0x08) {
-            const uint16_t id = r.readU16();
-            record.font = text->movie ? text->movie->findCharacter(id) : nullptr;
-        }
-        if (flags & 0x04)
-            record.color = r.readColorARGB(false);
-        if (flags & 0x01)
-            record.x = int16_t(r.readU16());
-        if (flags & 0x02)
-            record.y = int16_t(r.readU16());
-        if (flags & 0x08)
-            record.height = r.readU16();
-        const int32_t count = r.readU8();
-        record.glyphs.clear();
-        r.reset();
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t glyph = r.getBits(glyphBits);
-            record.glyphs.emplace_back(glyph, r.getSBits(advanceBits));
-        }
-        r.syncToByte();
-        if (r.error())
-            return false;
-        if (!visit(record))
-            return false;
-        for (const auto& glyph : record.glyphs)
-            record.x += glyph.second;
-    }
-}
-
 } // namespace
 
 bool SObject::drawDeviceText(SObject* node, const MATRIX& transform, const DeviceTextTarget& target)
@@ -112,18 +56,19 @@ bool SObject::drawDeviceText(SObject* node, const MATRIX& transform, const Devic
     if (text->deviceTextState == kNotDrawable)
         return false;
     // 2.
-    MATRIX textMatrix;
-    if (!readRecords(text, &textMatrix, [](const Record&) { return true; }))
+    StaticTextHeader header;
+    if (forEachTextRecord(text, &header, [](const StaticTextRecord&) { return true; })
+        != StaticTextWalk::Done)
         return false;
     MATRIX placed = transform;
     MATRIX device;
-    MATRIX::concat(textMatrix, placed, &device);
+    MATRIX::concat(header.textMatrix, placed, &device);
     if (device.isRotatedOrSkewed())
         return false;
     // 3. Every font is tested once.
     if (text->deviceTextState == kUntested) {
         bool drawable = true;
-        readRecords(text, &textMatrix, [&](const Record& record) {
+        forEachTextRecord(text, &header, [&](const StaticTextRecord& record) {
             CharacterDefinition* font = const_cast<CharacterDefinition*>(record.font);
             const char* name = nullptr;
             int32_t length = 0;
@@ -147,7 +92,7 @@ bool SObject::drawDeviceText(SObject* node, const MATRIX& transform, const Devic
     }
     // 4.
     const int movieVersion = text->movie ? text->movie->version() : 10;
-    readRecords(text, &textMatrix, [&](const Record& record) {
+    forEachTextRecord(text, &header, [&](const StaticTextRecord& record) {
         const char* name = nullptr;
         int32_t length = 0;
         uint8_t flags = 0;

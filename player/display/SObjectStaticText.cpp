@@ -17,9 +17,7 @@
 
 namespace {
 
-constexpr uint16_t kTagDefineText2 = 33;
 constexpr uint16_t kTagDefineFont3 = 75;
-constexpr int32_t kMostBits = 32;
 // A highlight reaches this far past its glyph's box on every side, in
 // twips of the text's own space.
 constexpr int32_t kHighlightMargin = 32;
@@ -85,19 +83,14 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
     const int32_t rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 4;
     ScanlineRasterizer* raster
         = renderTarget() && renderTarget()->pixelSurface() ? renderTarget()->raster() : nullptr;
-    BitReader r;
-    r.init(text->data, 0, text->length);
-    // 1. Text space to device.
-    MATRIX textMatrix;
-    r.readMatrix(&textMatrix);
+    // 1, 2. Text space to device; the bit counts are checked by the reader.
+    StaticTextHeader header;
+    if (forEachTextRecord(text, &header, [](const StaticTextRecord&) { return true; })
+        != StaticTextWalk::Done)
+        return false;
     MATRIX device = state.matrix;
     MATRIX textToDevice;
-    MATRIX::concat(textMatrix, device, &textToDevice);
-    // 2.
-    const int32_t glyphBits = r.readU8();
-    const int32_t advanceBits = r.readU8();
-    if (r.error() || glyphBits > kMostBits || advanceBits > kMostBits)
-        return false;
+    MATRIX::concat(header.textMatrix, device, &textToDevice);
     uint32_t layer = 1;
     const auto newColor = [&](uint32_t argb) {
         RColor* color = hooks->newColor(raster, colors);
@@ -123,92 +116,83 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
     // 6. Records.
     const CharacterDefinition* font = nullptr;
     RColor* fill = nullptr;
-    uint32_t color = 0xFF000000u;
-    int32_t x = 0;
-    int32_t y = 0;
     MATRIX scale;
     int32_t em = 1024;
-    int32_t height = 0;
     int32_t glyphIndex = 0;
-    for (;;) {
-        const uint8_t flags = r.readU8();
-        if (r.error())
-            return false;
-        if (flags == 0)
-            return true;
-        if (flags & 0x08) {
-            const CharacterDefinition* named = movie ? movie->findCharacter(r.readU16()) : nullptr;
+    // The pen: glyphs the font lacks do not move it, so it runs apart from
+    // the reader's.
+    int32_t x = 0;
+    bool ok = true;
+    forEachTextRecord(text, &header, [&](const StaticTextRecord& record) {
+        if (record.namesFont) {
             // A missing font, or one the font engine draws, skips its glyphs.
+            const CharacterDefinition* named = record.font;
             font = named && named->kind == CharacterDefinition::kFont && named->font && !named->font->font4
                 ? named
                 : nullptr;
-        }
-        if (flags & 0x04) {
-            color = r.readColorARGB(text->tagCode == kTagDefineText2);
-            fill = nullptr;
-        }
-        if (flags & 0x01)
-            x = int16_t(r.readU16());
-        if (flags & 0x02)
-            y = int16_t(r.readU16());
-        if (flags & 0x08) {
-            height = r.readU16();
             em = font && font->tagCode == kTagDefineFont3 ? 20480 : 1024;
             scale = MATRIX {};
             if (floatForm) {
                 scale.form = MATRIX::kFloat;
-                scale.a = scale.d = MATRIX::floatWord(float(height) / float(em));
+                scale.a = scale.d = MATRIX::floatWord(float(record.height) / float(em));
                 scale.b = scale.c = MATRIX::floatWord(0.0f);
             } else {
-                scale.a = scale.d = int32_t(int64_t(height) * 65536 / em);
+                scale.a = scale.d = int32_t(int64_t(record.height) * 65536 / em);
             }
         }
-        const int32_t count = r.readU8();
-        r.reset();
-        for (int32_t i = 0; i < count; ++i, ++glyphIndex) {
-            const uint32_t glyph = r.getBits(glyphBits);
-            const int32_t advance = r.getSBits(advanceBits);
-            // 7.
-            if (r.error() || r.position() > text->length + 4)
-                return false;
+        if (record.setsColor)
+            fill = nullptr;
+        if (record.setsX)
+            x = record.x;
+        for (const auto& [glyph, advance] : record.glyphs) {
+            const int32_t index = glyphIndex++;
             // 8. A glyph the font lacks draws nothing and takes no room.
-            if (!font || glyph >= font->font->glyphCount) {
-                if (font)
-                    continue;
+            if (!font) {
                 x += advance;
                 continue;
             }
+            if (glyph >= font->font->glyphCount)
+                continue;
             MATRIX placed = scale;
             placed.tx = x;
-            placed.ty = y;
+            placed.ty = record.y;
             MATRIX glyphMatrix;
             MATRIX::concat(placed, textToDevice, &glyphMatrix);
-            const bool selected = highlight && size_t(glyphIndex) < selection->bytes.size()
-                && selection->bytes[size_t(glyphIndex)] != 0;
+            const bool selected = highlight && size_t(index) < selection->bytes.size()
+                && selection->bytes[size_t(index)] != 0;
             SRECT box;
             if (selected && fontGlyphBox(font, glyph, &box)) {
                 // The margin in font units: the glyph matrix scales them.
-                rectOutset(&box, height > 0 ? int32_t(int64_t(kHighlightMargin) * em / height) : 0);
+                rectOutset(
+                    &box, record.height > 0 ? int32_t(int64_t(kHighlightMargin) * em / record.height) : 0);
                 addTransformedRectEdges(box, glyphMatrix, rasterScale, highlight, nullptr,
                     getContentVersion(), list, player, &edges);
             }
             const int64_t offset = glyphShapeOffset(font, glyph);
-            if (offset < 0 || !buffer)
+            if (offset < 0 || !buffer) {
+                ok = false;
                 return false;
+            }
             if (!maskColor && !fill)
-                fill = newColor(color);
+                fill = newColor(record.color);
             const int64_t start = int64_t(font->data - buffer->data()) + offset;
             const int64_t end = int64_t(font->data - buffer->data()) + font->length;
             ShapeParser parser(player, list, buffer, int32_t(start), int32_t(end), glyphMatrix);
-            if (parser.error())
+            if (parser.error()) {
+                ok = false;
                 return false;
+            }
             parser.movieVersion = movie->version();
             parser.fillCount = 1;
             parser.fills[1] = maskColor ? maskColor : fill;
-            if (!buildShapeEdges(parser, false, clip))
+            // 9.
+            if (!buildShapeEdges(parser, false, clip)) {
+                ok = false;
                 return false;
+            }
             x += advance;
         }
-        r.syncToByte();
-    }
+        return true;
+    });
+    return ok;
 }

@@ -34,82 +34,9 @@ bool isOutlineFont(const CharacterDefinition* font)
     return font && font->font && font->font->font4;
 }
 
-// One text record as read: its state after the record's fields, and its
-// glyphs (index, advance).
-struct TextRecord {
-    const CharacterDefinition* font = nullptr;
-    uint32_t color = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t height = 0;
-    bool namedFont = false;
-    std::vector<std::pair<uint32_t, int32_t>> glyphs;
-};
-
-struct TextHeader {
-    MATRIX textMatrix;
-    int32_t glyphBits = 0;
-    int32_t advanceBits = 0;
-};
-
-enum class RecordWalk { Done, Stopped, Failed };
-
-// Reads the records of node's character one by one into visit (false
-// stops). Failed for bad bit counts, data that runs out, or a named font
-// that is missing, no font or the outline-font type.
-RecordWalk forEachTextRecord(
-    const SObject* node, TextHeader* header, const std::function<bool(const TextRecord&)>& visit)
+bool isUsableFont(const CharacterDefinition* font)
 {
-    const CharacterDefinition* text = node->character();
-    const ScriptPlayer* movie = text->movie;
-    BitReader r;
-    r.init(text->data, 0, text->length);
-    r.readMatrix(&header->textMatrix);
-    header->glyphBits = r.readU8();
-    header->advanceBits = r.readU8();
-    if (r.error() || header->glyphBits > kMostBits || header->advanceBits > kMostBits)
-        return RecordWalk::Failed;
-    TextRecord record;
-    for (;;) {
-        const uint8_t flags = r.readU8();
-        if (r.error())
-            return RecordWalk::Failed;
-        if (flags == 0)
-            return RecordWalk::Done;
-        uint16_t fontId = 0;
-        if (flags & 0x08)
-            fontId = r.readU16();
-        if (flags & 0x04)
-            record.color = r.readColorARGB(text->tagCode == kTagDefineText2);
-        if (flags & 0x01)
-            record.x = int16_t(r.readU16());
-        if (flags & 0x02)
-            record.y = int16_t(r.readU16());
-        record.namedFont = (flags & 0x08) != 0;
-        if (flags & 0x08) {
-            record.height = r.readU16();
-            const CharacterDefinition* font = movie ? movie->findCharacter(fontId) : nullptr;
-            if (!font || font->kind != CharacterDefinition::kFont || !font->font || isOutlineFont(font))
-                return RecordWalk::Failed;
-            record.font = font;
-        }
-        const int32_t count = r.readU8();
-        record.glyphs.clear();
-        r.reset();
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t glyph = r.getBits(header->glyphBits);
-            const int32_t advance = r.getSBits(header->advanceBits);
-            record.glyphs.emplace_back(glyph, advance);
-        }
-        r.syncToByte();
-        if (r.error() || r.position() > text->length)
-            return RecordWalk::Failed;
-        if (!visit(record))
-            return RecordWalk::Stopped;
-        // The pen moves on by the record's advances.
-        for (const auto& glyph : record.glyphs)
-            record.x += glyph.second;
-    }
+    return font && font->kind == CharacterDefinition::kFont && font->font && !isOutlineFont(font);
 }
 
 int32_t emOf(const CharacterDefinition* font)
@@ -188,6 +115,58 @@ void redraw(SObject* node)
 
 } // namespace
 
+StaticTextWalk readTextRecords(const CharacterDefinition* text, StaticTextHeader* header,
+    bool (*visit)(const StaticTextRecord& record, void* data), void* data)
+{
+    const ScriptPlayer* movie = text->movie;
+    BitReader r;
+    r.init(text->data, 0, text->length);
+    r.readMatrix(&header->textMatrix);
+    header->glyphBits = r.readU8();
+    header->advanceBits = r.readU8();
+    if (r.error() || header->glyphBits > kMostBits || header->advanceBits > kMostBits)
+        return StaticTextWalk::Failed;
+    StaticTextRecord record;
+    for (;;) {
+        const uint8_t flags = r.readU8();
+        if (r.error())
+            return StaticTextWalk::Failed;
+        if (flags == 0)
+            return StaticTextWalk::Done;
+        record.namesFont = (flags & 0x08) != 0;
+        record.setsColor = (flags & 0x04) != 0;
+        if (record.namesFont) {
+            const uint16_t id = r.readU16();
+            record.font = movie ? movie->findCharacter(id) : nullptr;
+        }
+        if (record.setsColor)
+            record.color = r.readColorARGB(text->tagCode == kTagDefineText2);
+        record.setsX = (flags & 0x01) != 0;
+        if (record.setsX)
+            record.x = int16_t(r.readU16());
+        if (flags & 0x02)
+            record.y = int16_t(r.readU16());
+        if (record.namesFont)
+            record.height = r.readU16();
+        const int32_t count = r.readU8();
+        record.glyphs.clear();
+        r.reset();
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t glyph = r.getBits(header->glyphBits);
+            const int32_t advance = r.getSBits(header->advanceBits);
+            record.glyphs.emplace_back(glyph, advance);
+        }
+        r.syncToByte();
+        // Bits read past the character's data fail the text.
+        if (r.error() || r.position() > text->length)
+            return StaticTextWalk::Failed;
+        if (!visit(record, data))
+            return StaticTextWalk::Stopped;
+        for (const auto& glyph : record.glyphs)
+            record.x += glyph.second;
+    }
+}
+
 bool fontGlyphBox(const CharacterDefinition* font, uint32_t glyph, SRECT* out)
 {
     if (!font || !font->font || isOutlineFont(font) || !font->font->hasLayout)
@@ -211,35 +190,42 @@ bool SObject::walkStaticGlyphs(
     const TextSelection* selection = node->aux().textSelection;
     StaticGlyphInfo info;
     info.node = node;
-    TextHeader header;
-    const RecordWalk walk = forEachTextRecord(node, &header, [&](const TextRecord& record) {
-        info.font = record.font;
-        info.color = record.color;
-        info.height = record.height;
-        info.indexInRun = 0;
-        int32_t x = record.x;
-        for (const auto& [glyph, advance] : record.glyphs) {
-            MATRIX scale = glyphScale(record.font, record.height, x, record.y, floatForm);
-            MATRIX text = header.textMatrix;
-            if (floatForm)
-                text.toFloat();
-            MATRIX inText;
-            MATRIX::concat(scale, text, &inText);
-            MATRIX::concat(inText, base, &info.matrix);
-            info.glyph = glyph;
-            info.advance = advance;
-            info.selected = selection && size_t(info.indexInNode) < selection->bytes.size()
-                ? selection->bytes[size_t(info.indexInNode)]
-                : 0;
-            if (!callback(info, userData))
-                return false;
-            x += advance;
-            ++info.indexInNode;
-            ++info.indexInRun;
-        }
-        return true;
-    });
-    return walk == RecordWalk::Done;
+    StaticTextHeader header;
+    bool badFont = false;
+    const StaticTextWalk walk
+        = forEachTextRecord(node->character(), &header, [&](const StaticTextRecord& record) {
+              // A named font must be a font with a glyph table.
+              if (record.namesFont && !isUsableFont(record.font)) {
+                  badFont = true;
+                  return false;
+              }
+              info.font = record.font;
+              info.color = record.color;
+              info.height = record.height;
+              info.indexInRun = 0;
+              int32_t x = record.x;
+              for (const auto& [glyph, advance] : record.glyphs) {
+                  MATRIX scale = glyphScale(record.font, record.height, x, record.y, floatForm);
+                  MATRIX text = header.textMatrix;
+                  if (floatForm)
+                      text.toFloat();
+                  MATRIX inText;
+                  MATRIX::concat(scale, text, &inText);
+                  MATRIX::concat(inText, base, &info.matrix);
+                  info.glyph = glyph;
+                  info.advance = advance;
+                  info.selected = selection && size_t(info.indexInNode) < selection->bytes.size()
+                      ? selection->bytes[size_t(info.indexInNode)]
+                      : 0;
+                  if (!callback(info, userData))
+                      return false;
+                  x += advance;
+                  ++info.indexInNode;
+                  ++info.indexInRun;
+              }
+              return true;
+          });
+    return walk == StaticTextWalk::Done && !badFont;
 }
 
 bool SObject::ensureTextSelection(SObject* node, int32_t glyphCount)
@@ -455,27 +441,33 @@ bool SObject::getStaticText(SObject* node, int32_t beginIndex, int32_t endIndex,
     int32_t lastY = 0;
     int32_t lastHeight = 0;
     const CharacterDefinition* font = nullptr;
-    TextHeader header;
-    const RecordWalk walk = forEachTextRecord(node, &header, [&](const TextRecord& record) {
-        if (record.font)
-            font = record.font;
-        Run run { font, false, {} };
-        if (!lineSeparator.empty() && haveLine && record.y > lastY + lastHeight) {
-            run.lineStart = true;
-            total += int64_t(lineSeparator.size());
-            if (hadLineBreaks)
-                *hadLineBreaks = true;
-        }
-        haveLine = true;
-        lastY = record.y;
-        lastHeight = record.height;
-        for (const auto& glyph : record.glyphs)
-            run.glyphs.push_back(glyph.first);
-        total += int64_t(run.glyphs.size());
-        runs.push_back(std::move(run));
-        return true;
-    });
-    if (walk != RecordWalk::Done)
+    StaticTextHeader header;
+    bool badFont = false;
+    const StaticTextWalk walk
+        = forEachTextRecord(node->character(), &header, [&](const StaticTextRecord& record) {
+              if (record.namesFont && !isUsableFont(record.font)) {
+                  badFont = true;
+                  return false;
+              }
+              if (record.namesFont)
+                  font = record.font;
+              Run run { font, false, {} };
+              if (!lineSeparator.empty() && haveLine && record.y > lastY + lastHeight) {
+                  run.lineStart = true;
+                  total += int64_t(lineSeparator.size());
+                  if (hadLineBreaks)
+                      *hadLineBreaks = true;
+              }
+              haveLine = true;
+              lastY = record.y;
+              lastHeight = record.height;
+              for (const auto& glyph : record.glyphs)
+                  run.glyphs.push_back(glyph.first);
+              total += int64_t(run.glyphs.size());
+              runs.push_back(std::move(run));
+              return true;
+          });
+    if (walk != StaticTextWalk::Done || badFont)
         return false;
     int64_t glyphTotal = 0;
     for (const Run& run : runs)

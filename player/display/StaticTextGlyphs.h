@@ -58,6 +58,42 @@ struct StaticGlyphRunInfo {
     double corners[4][2] = {};
 };
 
+// One text record of a static-text character as read: the state after its
+// fields (font, colour, pen, height) and its glyphs (index, advance). font
+// is the record the last font id names (any kind, null when missing).
+struct StaticTextRecord {
+    bool namesFont = false;
+    bool setsColor = false;
+    bool setsX = false;
+    const CharacterDefinition* font = nullptr;
+    uint32_t color = 0xFF000000u;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t height = 0;
+    std::vector<std::pair<uint32_t, int32_t>> glyphs;
+};
+struct StaticTextHeader {
+    MATRIX textMatrix;
+    int32_t glyphBits = 0;
+    int32_t advanceBits = 0;
+};
+enum class StaticTextWalk { Done, Stopped, Failed };
+// Reads text's records one by one into visit (false stops); the pen moves
+// on by each record's advances. Failed for bit counts above 32 and data
+// that runs out.
+template <typename Visit>
+StaticTextWalk forEachTextRecord(const CharacterDefinition* text, StaticTextHeader* header, Visit&& visit);
+StaticTextWalk readTextRecords(const CharacterDefinition* text, StaticTextHeader* header,
+    bool (*visit)(const StaticTextRecord& record, void* data), void* data);
+template <typename Visit>
+StaticTextWalk forEachTextRecord(const CharacterDefinition* text, StaticTextHeader* header, Visit&& visit)
+{
+    return readTextRecords(
+        text, header,
+        [](const StaticTextRecord& record, void* data) { return (*static_cast<Visit*>(data))(record); },
+        &visit);
+}
+
 // The glyph box of glyph of font in font units: x from 0 to its advance, y
 // from -ascent to descent; false without a layout table.
 bool fontGlyphBox(const CharacterDefinition* font, uint32_t glyph, SRECT* out);
