@@ -127,6 +127,10 @@ void readTexts(CorePlayer* player, SObject* root, int step)
         int32_t nearest = -1;
         int64_t distance = INT64_MAX;
         SObject::hitTestGlyphs(child, 100, 100, 0, &nearest, &distance);
+        // A node's selection goes with the node when the collector
+        // finalizes it, which no run waits for: it is cleared here, as a
+        // snapshot's release clears what it selected.
+        SObject::clearTextSelection(child);
     }
     if (root && root->parent())
         if (auto snapshot = TextSnapshotRecord::create(player, root, step & 1, root->parent())) {
