@@ -38,4 +38,26 @@ struct SoundChannel {
     uint8_t envelopeCount = 0;
     uint8_t envelopeDeclared = 0;
     SoundEnvelopePoint envelope[kMostEnvelopePoints] {};
+
+    // --- Stream sound ---------------------------------------------------------------
+    // A timeline's stream sound is fed by its timeline: the mixer asks
+    // feed(feedContext) for data whenever it has played what it holds; each
+    // true answer hands one frame's blocks (or the stream's end), false
+    // says nothing more is ready now. The timeline owns such a channel.
+    bool (*feed)(void* context) = nullptr;
+    void* feedContext = nullptr;
+    // Where the stream starts and how long one frame of it lasts, in
+    // samples at 44.1 kHz.
+    uint32_t startSample = 0;
+    uint32_t samplesPerFrame44 = 0;
+    // The block the feeder handed last: its bytes, its sample count and
+    // (MP3) the samples to skip; blocksTaken counts them.
+    const uint8_t* blockData = nullptr;
+    int32_t blockLength = 0;
+    uint32_t blockSampleCount = 0;
+    int32_t blockSeekSamples = 0;
+    uint32_t blocksTaken = 0;
+    // Samples played since the start and those the feeder has covered.
+    uint64_t playedSamples = 0;
+    uint64_t fedSamples = 0;
 };

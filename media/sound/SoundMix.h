@@ -25,10 +25,28 @@ public:
     {
         return index < m_playing.size() ? m_playing[index].get() : nullptr;
     }
-    void clear() { m_playing.clear(); }
+    void clear()
+    {
+        m_playing.clear();
+        m_streams.clear();
+    }
+
+    // --- Stream sound ---------------------------------------------------------------
+    // Plays channel (not taken: its timeline owns it) until stopStream;
+    // false for a channel without a feeder.
+    bool startStream(SoundChannel* channel);
+    void stopStream(SoundChannel* channel);
+    bool isStreaming(const SoundChannel* channel) const;
+    size_t streamCount() const { return m_streams.size(); }
+    // The mixer's clock: every stream plays samples44 more samples (at
+    // 44.1 kHz), asking its feeder for frames until it covers them.
+    void advanceStreams(uint32_t samples44);
+    // The frame a stream has reached: its position over its frame length.
+    static int32_t reachedFrame(const SoundChannel& channel);
 
 private:
     std::vector<std::unique_ptr<SoundChannel>> m_playing;
+    std::vector<SoundChannel*> m_streams;
 };
 
 // The process's mixer, made on first use; every player's event sounds go

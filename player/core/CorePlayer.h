@@ -996,6 +996,12 @@ public:
     // not registered.
     void registerThread(ScriptThread* thread);
     void unregisterThread(ScriptThread* thread);
+    // The timeline threads whose stream sound plays; a thread joins when its
+    // stream starts and leaves when it stops (ScriptThread::stopStreamSound)
+    // or leaves the registry.
+    std::vector<ScriptThread*>& streamSoundThreads() { return m_streamSoundThreads; }
+    // Every thread of that list stops its stream sound.
+    void stopStreamSounds();
     int32_t threadCount() const { return m_threadCount; }
     // One past the last slot (slot 0 included).
     uint32_t threadSlots() const;
@@ -1679,6 +1685,8 @@ private:
 
     // Timeline threads: slot 0 stays null; the length is kept a second
     // time, mixed with a process cookie.
+    // Declared before the registry so that it outlives it.
+    std::vector<ScriptThread*> m_streamSoundThreads;
     std::vector<ScriptThread*> m_threads;
     uint32_t m_threadLengthCheck = 0;
     int32_t m_threadCount = 0;

@@ -219,7 +219,10 @@ void CorePlayer::runFrameStep(FrameStep step)
             ThreadWalk walk(this);
             for (size_t slot = 1; slot < m_threads.size(); ++slot)
                 if (ScriptThread* thread = m_threads[slot])
-                    thread->advanceFrame();
+                    // A live stream sound holds its timeline until the
+                    // sound has reached the timeline's frame.
+                    if (thread->streamSoundAllowsAdvance())
+                        thread->advanceFrame();
             break;
         }
     case FrameStep::ClipEvents:

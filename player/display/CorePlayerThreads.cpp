@@ -10,6 +10,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptThread.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -58,6 +59,17 @@ void CorePlayer::unregisterThread(ScriptThread* thread)
     m_threads[index] = nullptr;
     thread->setRegistryIndex(0);
     --m_threadCount;
+    std::erase(m_streamSoundThreads, thread);
+}
+
+void CorePlayer::stopStreamSounds()
+{
+    // Each stop takes its thread out of the list.
+    while (!m_streamSoundThreads.empty()) {
+        ScriptThread* thread = m_streamSoundThreads.back();
+        thread->stopStreamSound();
+        std::erase(m_streamSoundThreads, thread);
+    }
 }
 
 void CorePlayer::compactThreads()

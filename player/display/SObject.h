@@ -53,6 +53,10 @@ class SurfaceTransform3D;
 class ScriptThread;
 class SObject;
 class TextureInterface;
+struct DeviceTextTarget;
+struct StaticGlyphInfo;
+struct StaticGlyphRunInfo;
+struct TextSelection;
 struct TouchCandidate;
 struct TouchSearch;
 class VectorDrawing;
@@ -107,6 +111,8 @@ public:
     // first field it attaches.
     RichEdit* editText = nullptr;
     static inline void (*deleteEditText)(RichEdit* field) = nullptr;
+    // The glyph selection of a static-text node (owned), or none.
+    TextSelection* textSelection = nullptr;
     // The node's own perspective projection (owned), or none.
     PerspectiveProjection* perspective = nullptr;
     // The script Matrix3D bound to the node's 3D matrix (traced), or none:
@@ -420,6 +426,15 @@ public:
     void addMaskEdgesToRaster(ScanlineRasterizer* raster);
     // Shape and morph characters into colors and edges (ShapeParser.h).
     bool buildShapeEdges(ShapeParser& parser, bool hasStyles, bool clip);
+    // The static-text branch of buildRenderData: glyph outlines (and
+    // selection highlights) into the node's edges and colours; false when
+    // the text or a glyph is corrupt (SObjectStaticText.cpp).
+    bool buildStaticTextEdges(CorePlayer* player, const TransformState& state, bool clip);
+    // Whether the anti-aliased glyph renderer would draw this static text:
+    // its settings ask for advanced anti-aliasing, the raster's sub-pixel
+    // scale is below 5, content of version 6 on, no mask or clipping layer
+    // at or above the node, and a text matrix without skew or zero scale.
+    bool staticTextUsesGlyphRenderer(const MATRIX& textToDevice, int32_t rasterScale) const;
     bool buildMorphEdges(ShapeParser& parser);
     // A clipping layer's fills become one mask fill and its lines none.
     void applyMaskColours(ShapeParser& parser, bool replaceFills);
@@ -555,6 +570,39 @@ public:
     // The node shows field from now on (owned), the previous one deleted.
     void setEditText(RichEdit* field);
     void setSmoothBitmapFills(bool on);
+
+    // --- Static text (StaticTextGlyphs.cpp) ------------------------------------------
+    // Calls callback once per glyph in text order; false for a node that is
+    // no static text, a missing font or one without a glyph table, or when
+    // a callback answered false. The glyph matrix ends in matrix's space
+    // when given, else in the node's parent's.
+    using StaticGlyphCallback = bool (*)(const StaticGlyphInfo& glyph, void* userData);
+    static bool walkStaticGlyphs(
+        SObject* node, const MATRIX* matrix, StaticGlyphCallback callback, void* userData);
+    const TextSelection* textSelection() const { return aux().textSelection; }
+    static bool ensureTextSelection(SObject* node, int32_t glyphCount);
+    static void clearTextSelection(SObject* node);
+    static void setTextSelectColor(SObject* node, int32_t glyphCount, uint32_t color);
+    static void setTextSelected(
+        SObject* node, int32_t glyphCount, int32_t first, int32_t last, uint8_t value);
+    static bool isTextSelected(SObject* node, int32_t first, int32_t last);
+    static bool staticGlyphBox(SObject* node, const CharacterDefinition* font, uint32_t glyph, SRECT* out);
+    static int32_t hitTestGlyphs(SObject* node, int32_t x, int32_t y, int32_t runOffset,
+        int32_t* nearestIndex, int64_t* nearestDistanceSq);
+    // One record per glyph with beginIndex <= index <= endIndex, appended to
+    // out; false when a font name cannot be read (the player aborts).
+    static bool getTextRunInfo(
+        SObject* node, int32_t beginIndex, int32_t endIndex, std::vector<StaticGlyphRunInfo>* out);
+    // The node's characters beginIndex..endIndex (clamped to the last),
+    // lineSeparator (when not empty) between text lines; false when the
+    // text cannot be read.
+    static bool getStaticText(SObject* node, int32_t beginIndex, int32_t endIndex,
+        const std::u16string& lineSeparator, std::u16string* out, bool* hadLineBreaks);
+    static uint32_t fontGlyphToCode(const CharacterDefinition* font, uint32_t glyph);
+    // Draws a DefineText node through the platform's device fonts; false
+    // when they cannot draw it (its fonts refused, or a rotated or skewed
+    // matrix), and the caller renders it as usual (SObjectDeviceText.cpp).
+    static bool drawDeviceText(SObject* node, const MATRIX& transform, const DeviceTextTarget& target);
     // Masks the node with mask (null: unmasks it). 0 when node and mask are
     // one node (nothing changes), else 1.
     int setMask(SObject* mask);

@@ -69,6 +69,12 @@ void SObject::buildRenderData(
     }
     // 5. By character type.
     const int32_t type = characterType();
+    if (type == CharacterDefinition::kStaticText) {
+        outlineOnlyData = outlineOnly;
+        if (!buildStaticTextEdges(player, state, clip) && player)
+            player->abortExecution();
+        return;
+    }
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return;
     const CharacterRecordSource source = characterRecordSource();

@@ -1,6 +1,7 @@
 // player/display/VectorDrawing.cpp: the command buffer, its appends, its
 // running bounds, clearing and cloning.
 #include "player/display/VectorDrawing.h"
+#include "player/display/StaticTextGlyphs.h"
 
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SObject.h"
@@ -667,6 +668,7 @@ void VectorDrawing::dropGpuGeometry()
 SObjectAuxiliaryData::~SObjectAuxiliaryData()
 {
     delete drawing;
+    delete textSelection;
     if (editText && deleteEditText)
         deleteEditText(editText);
     delete perspective;

@@ -24,8 +24,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ScriptPlayer;
+struct FontCharacterData;
 
 struct CharacterDefinition {
     // Kinds of character.
@@ -112,6 +114,30 @@ struct CharacterDefinition {
     std::shared_ptr<SBitmapCore> bitmapCore {};
     // Static and edit text: their cached layout words, zeroed.
     uint32_t textLayout[2] = { 0, 0 };
+    // Font: what the font tags read and the font engine's part; made by
+    // the font tags (FontCharacter.h), null for other kinds.
+    std::shared_ptr<FontCharacterData> font {};
+    // Sound: the format byte (compression in the high nibble, then rate,
+    // size and type bits), the sample count, MP3's seek samples, and
+    // whether the raw-audio tag defined it. The sound data is data and
+    // length.
+    uint8_t soundFormat = 0;
+    uint32_t sampleCount = 0;
+    uint16_t seekSamples = 0;
+    bool rawAudio = false;
+    // Video stream: the frame count, codec and flags (without smoothing),
+    // and where each frame's data lies (null and 0 until its VideoFrame).
+    uint16_t videoFrameCount = 0;
+    uint8_t videoCodec = 0;
+    uint8_t videoFlags = 0;
+    std::vector<const uint8_t*> videoFrameData {};
+    std::vector<int32_t> videoFrameLength {};
+    // Static text (code 11) and fonts: whether the platform's device fonts
+    // can draw them: 0 not yet tested, 1 yes, 2 no (for good).
+    uint8_t deviceTextState = 0;
+    // Static and edit text: the CSMTextSettings bytes, null when none.
+    const uint8_t* textSettings = nullptr;
+    int32_t textSettingsLength = 0;
     // Alias: the real record.
     CharacterDefinition* aliasTarget = nullptr;
     // A bitmap shape: the bitmap it shows.

@@ -144,6 +144,8 @@ void ScriptPlayer::clearCharacters()
         bucket = nullptr;
     // The export table names records that go with the dictionary.
     m_exports.clear();
+    // So do the font tables.
+    m_fontTables.reset();
     m_records.clear();
     m_freedCount = 0;
     m_jpegTables = nullptr;

@@ -36,6 +36,7 @@ class SObject;
 class ScriptPlayerHandle;
 class SecurityContext;
 struct CharacterDefinition;
+struct MovieFontTables;
 namespace VHgc {
 class GCRoot;
 class RCObject;
@@ -344,6 +345,20 @@ public:
     // deleter they were made with).
     std::shared_ptr<void>& textRenderState() { return m_textRenderState; }
 
+    // --- Fonts (ScriptPlayerFonts.cpp) ----------------------------------------------------
+    // The movie's font tables, made on first use.
+    MovieFontTables& fontTables();
+    // The font registered under name with style (bit 0 bold, bit 1 italic,
+    // bit 6 kept as given) in the DefineFont4 table or the classic one;
+    // with tryOtherStyles, in movies of version 9 and later, the other
+    // styles in the order of the requested one. Null when none.
+    static CharacterDefinition* findFont(
+        ScriptPlayer* movie, const char* name, uint32_t style, bool useFont4Table, bool tryOtherStyles);
+    // Whether the movie's sounds are muted: StartSound and stream sound
+    // play nothing while they are.
+    bool soundsMuted() const { return m_soundsMuted; }
+    void setSoundsMuted(bool muted) { m_soundsMuted = muted; }
+
 protected:
     // The raw data of a load that is not (yet) a movie.
     std::vector<uint8_t>& rawBuffer() { return m_rawBuffer; }
@@ -462,6 +477,8 @@ private:
     bool m_loadStateWaiting = false;
     std::unique_ptr<VHgc::GCRoot> m_loadTargetRoot;
     std::shared_ptr<void> m_textRenderState;
+    std::shared_ptr<MovieFontTables> m_fontTables;
+    bool m_soundsMuted = false;
 };
 
 // Holds a movie's counted handle for a scope: movie() is null once the

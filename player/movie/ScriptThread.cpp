@@ -4,6 +4,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
+#include "player/movie/StreamSoundState.h"
 #include "runtime/gc/GCRoot.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ ScriptThread::~ScriptThread()
         releaseThreadHandle(m_handle);
     }
     unlinkNodes();
+    stopStreamSound();
     // The object outlives the clip: it no longer stands for one.
     if (m_scriptObject && m_scriptObject->getScriptThread() == this)
         m_scriptObject->detachClip();
@@ -47,6 +49,8 @@ void ScriptThread::reset()
     m_reader.attach(nullptr, 0, -1);
     m_reader.clearError();
     stopStreamSound();
+    if (m_streamSound)
+        m_streamSound->playbackFormat = 11;
     m_totalFrames = 0;
     m_status = 0;
     m_flags |= kLoop | kPlaying | kPlayRequested;

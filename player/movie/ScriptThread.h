@@ -44,6 +44,7 @@ class LegacyScriptObject;
 class SObject;
 class ScriptPlayer;
 struct CharacterDefinition;
+struct StreamSoundState;
 
 // The scenes and frame labels of a timeline (DefineSceneAndFrameLabelData).
 struct SceneData {
@@ -120,9 +121,25 @@ public:
     int runTagsToFrame(int32_t frame);
     // Processes exactly one tag (ScriptThreadDispatch.cpp).
     int processTag();
-    // Stops the thread's stream sound (none are played yet).
-    void stopStreamSound() { }
+    // Stops and releases the thread's stream sound when one plays; the
+    // thread leaves its player's list of stream-sound threads
+    // (ScriptThreadSound.cpp).
+    void stopStreamSound();
     void notifyVideoPlayState(bool /*playing*/) { }
+    // The stream-sound state, made with its defaults on first use; the
+    // reading form answers null when none was made.
+    StreamSoundState& getSoundStreamState();
+    StreamSoundState* soundStreamState() const { return m_streamSound.get(); }
+    // The stream channel's data callback: hands the channel the next
+    // frame's blocks; false when nothing more is ready or the stream ended.
+    bool feedStreamSound();
+    // Whether the frame driver advances the thread now: a live stream
+    // sound holds it until the sound reaches its current frame.
+    bool streamSoundAllowsAdvance() const;
+    // The font named name with style (bit 0 bold, bit 1 italic) in the
+    // thread's movie, then in the movie it is placed in, other styles
+    // allowed.
+    CharacterDefinition* findFont(const char* name, uint32_t style, bool useFont4Table) const;
     // Frame labels: the 0-based frame of the first FrameLabel named name
     // after at least firstFrame frames (case-insensitive unless
     // caseSensitive), -1 when none has arrived; the label of exactly frame,
@@ -235,6 +252,7 @@ private:
     uint32_t m_firedClipEvents = 0;
     const char* m_currentLabel = nullptr;
     SortedIntMap m_decodedCodeTags { 0 };
+    std::unique_ptr<StreamSoundState> m_streamSound;
 };
 
 // Holds a thread's counted handle for a scope; thread() is null once the

@@ -84,6 +84,16 @@ std::string readTagString(BitReader& r)
 
 } // namespace
 
+CharacterDefinition* ThreadTagHandlers::newCharacter(ScriptThread& thread, int32_t kind, uint16_t code)
+{
+    return newRecord(thread, kind, code);
+}
+
+void ThreadTagHandlers::takeDefinitionRest(ScriptThread& thread, CharacterDefinition* record)
+{
+    takeRest(thread, record);
+}
+
 void ThreadTagHandlers::defineShape(ScriptThread& thread, uint16_t code)
 {
     CharacterDefinition* record = newRecord(thread, CharacterDefinition::kShape, code);

@@ -20,43 +20,82 @@ constexpr TagGroup kCtl = TagGroup::Control;
 constexpr TagGroup kNil = TagGroup::Consumed;
 
 // One line per code. A null handler is a tag whose work belongs to a Part
-// not built yet (fonts, sounds, video, DoInitAction): the tag is
+// not built yet (DoInitAction): the tag is
 // taken and does nothing.
 constexpr Entry kTagTable[] = {
-    { 0, kDef, &H::end }, { 1, kCtl, &H::showFrame }, { 2, kDef, &H::defineShape },
-    { 3, kDef, &H::freeCharacter }, { 4, kCtl, &H::placeObject }, { 5, kCtl, &H::removeObject },
-    { 6, kDef, &H::defineBits }, { 7, kDef, &H::defineButton }, { 8, kDef, &H::jpegTables },
-    { 9, kCtl, &H::setBackgroundColor }, { 10, kDef, nullptr }, // DefineFont
-    { 11, kDef, &H::defineText }, { 12, kCtl, &H::doAction }, { 13, kDef, nullptr }, // DefineFontInfo
-    { 14, kDef, nullptr }, // DefineSound
-    { 15, kCtl, nullptr }, // StartSound
-    { 17, kDef, &H::defineButtonExtra }, { 18, kCtl, nullptr }, // SoundStreamHead
-    { 19, kCtl, nullptr }, // SoundStreamBlock
-    { 20, kDef, &H::defineBits }, { 21, kDef, &H::defineBits }, { 22, kDef, &H::defineShape },
-    { 23, kDef, &H::defineButtonExtra }, { 26, kCtl, &H::placeObject2 }, { 28, kCtl, &H::removeObject },
-    { 32, kDef, &H::defineShape }, { 33, kDef, &H::defineText }, { 34, kDef, &H::defineButton },
-    { 35, kDef, &H::defineBits }, { 36, kDef, &H::defineBits }, { 37, kDef, &H::defineEditText },
-    { 39, kDef, &H::defineSprite }, { 43, kCtl, &H::frameLabel }, { 45, kCtl, nullptr }, // SoundStreamHead2
-    { 46, kDef, &H::defineMorphShape }, { 48, kDef, nullptr }, // DefineFont2
-    { 56, kDef, &H::exportAssets }, { 57, kDef, &H::importAssets }, { 59, kCtl, nullptr }, // DoInitAction
-    { 60, kDef, nullptr }, // DefineVideoStream
-    { 61, kCtl, nullptr }, // VideoFrame
-    { 62, kDef, nullptr }, // DefineFontInfo2
-    { 63, kDef, &H::debugID }, { 64, kDef, &H::enableDebugger }, { 65, kDef, &H::scriptLimits },
-    { 66, kCtl, &H::setTabIndex }, { 67, kNil, nullptr }, { 68, kNil, nullptr },
+    { 0, kDef, &H::end },
+    { 1, kCtl, &H::showFrame },
+    { 2, kDef, &H::defineShape },
+    { 3, kDef, &H::freeCharacter },
+    { 4, kCtl, &H::placeObject },
+    { 5, kCtl, &H::removeObject },
+    { 6, kDef, &H::defineBits },
+    { 7, kDef, &H::defineButton },
+    { 8, kDef, &H::jpegTables },
+    { 9, kCtl, &H::setBackgroundColor },
+    { 10, kDef, &H::defineFont },
+    { 11, kDef, &H::defineText },
+    { 12, kCtl, &H::doAction },
+    { 13, kDef, &H::defineFontInfo },
+    { 14, kDef, &H::defineSound },
+    { 15, kCtl, &H::startSound },
+    { 17, kDef, &H::defineButtonExtra },
+    { 18, kCtl, &H::soundStreamHead },
+    { 19, kCtl, &H::soundStreamBlock },
+    { 20, kDef, &H::defineBits },
+    { 21, kDef, &H::defineBits },
+    { 22, kDef, &H::defineShape },
+    { 23, kDef, &H::defineButtonExtra },
+    { 26, kCtl, &H::placeObject2 },
+    { 28, kCtl, &H::removeObject },
+    { 32, kDef, &H::defineShape },
+    { 33, kDef, &H::defineText },
+    { 34, kDef, &H::defineButton },
+    { 35, kDef, &H::defineBits },
+    { 36, kDef, &H::defineBits },
+    { 37, kDef, &H::defineEditText },
+    { 39, kDef, &H::defineSprite },
+    { 43, kCtl, &H::frameLabel },
+    { 45, kCtl, &H::soundStreamHead },
+    { 46, kDef, &H::defineMorphShape },
+    { 48, kDef, &H::defineFont2 },
+    { 56, kDef, &H::exportAssets },
+    { 57, kDef, &H::importAssets },
+    { 59, kCtl, nullptr }, // DoInitAction
+    { 60, kDef, &H::defineVideoStream },
+    { 61, kCtl, &H::videoFrame },
+    { 62, kDef, &H::defineFontInfo },
+    { 63, kDef, &H::debugID },
+    { 64, kDef, &H::enableDebugger },
+    { 65, kDef, &H::scriptLimits },
+    { 66, kCtl, &H::setTabIndex },
+    { 67, kNil, nullptr },
+    { 68, kNil, nullptr },
     // FileAttributes: the player's hold hook never holds on this platform.
-    { 69, kDef, nullptr }, { 70, kCtl, &H::placeObject2 }, { 71, kDef, &H::importAssets },
-    { 72, kCtl, &H::bytecode }, { 73, kDef, nullptr }, // DefineFontAlignZones
-    { 74, kDef, nullptr }, // CSMTextSettings
-    { 75, kDef, nullptr }, // DefineFont3
-    { 76, kCtl, &H::bytecode }, { 78, kDef, &H::defineScalingGrid }, { 80, kNil, nullptr },
-    { 81, kNil, nullptr }, { 82, kCtl, &H::bytecode }, { 83, kDef, &H::defineShape },
-    { 84, kDef, &H::defineMorphShape }, { 85, kDef, &H::placeBitmap },
-    { 86, kDef, &H::sceneAndFrameLabelData }, { 87, kDef, &H::defineBinaryData },
-    { 89, kCtl, nullptr }, // StartSound2
-    { 90, kDef, &H::defineBits }, { 91, kDef, nullptr }, // DefineFont4
-    { 93, kDef, &H::enableTelemetry }, { 94, kCtl, &H::placeObject2 }, { 254, kNil, nullptr },
-    { 1022, kDef, nullptr }, // raw audio
+    { 69, kDef, nullptr },
+    { 70, kCtl, &H::placeObject2 },
+    { 71, kDef, &H::importAssets },
+    { 72, kCtl, &H::bytecode },
+    { 73, kDef, &H::defineFontAlignZones },
+    { 74, kDef, &H::csmTextSettings },
+    { 75, kDef, &H::defineFont2 },
+    { 76, kCtl, &H::bytecode },
+    { 78, kDef, &H::defineScalingGrid },
+    { 80, kNil, nullptr },
+    { 81, kNil, nullptr },
+    { 82, kCtl, &H::bytecode },
+    { 83, kDef, &H::defineShape },
+    { 84, kDef, &H::defineMorphShape },
+    { 85, kDef, &H::placeBitmap },
+    { 86, kDef, &H::sceneAndFrameLabelData },
+    { 87, kDef, &H::defineBinaryData },
+    { 89, kCtl, &H::startSound2 },
+    { 90, kDef, &H::defineBits },
+    { 91, kDef, &H::defineFont4 },
+    { 93, kDef, &H::enableTelemetry },
+    { 94, kCtl, &H::placeObject2 },
+    { 254, kNil, nullptr },
+    { 1022, kDef, &H::defineSound },
 };
 
 // The table indexed by code, built once from the list above.

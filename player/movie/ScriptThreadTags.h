@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class ScriptThread;
+struct CharacterDefinition;
 
 // How the dispatcher treats a tag code.
 enum class TagGroup : uint8_t {
@@ -73,6 +74,31 @@ struct ThreadTagHandlers {
     static void setTabIndex(ScriptThread& thread, uint16_t code);
     static void placeBitmap(ScriptThread& thread, uint16_t code);
 
+    // --- Fonts (ScriptThreadFonts.cpp) ------------------------------------------------
+    static void defineFont(ScriptThread& thread, uint16_t code);
+    static void defineFontInfo(ScriptThread& thread, uint16_t code);
+    static void defineFont2(ScriptThread& thread, uint16_t code);
+    static void defineFont4(ScriptThread& thread, uint16_t code);
+    static void defineFontAlignZones(ScriptThread& thread, uint16_t code);
+    static void csmTextSettings(ScriptThread& thread, uint16_t code);
+    // Reads the name and style fields at the reader's position and enters
+    // font in the movie's classic table; a shortage aborts the player.
+    static void registerFontName(ScriptThread& thread, CharacterDefinition* font);
+
+    // --- Sounds and video (ScriptThreadSound.cpp) --------------------------------------
+    static void defineSound(ScriptThread& thread, uint16_t code);
+    static void startSound(ScriptThread& thread, uint16_t code);
+    static void startSound2(ScriptThread& thread, uint16_t code);
+    static void soundStreamHead(ScriptThread& thread, uint16_t code);
+    static void soundStreamBlock(ScriptThread& thread, uint16_t code);
+    static void defineVideoStream(ScriptThread& thread, uint16_t code);
+    static void videoFrame(ScriptThread& thread, uint16_t code);
+
     // What handlers share of the thread.
     static void abortPlayer(ScriptThread& thread);
+    // The new record of the tag's character id (read here) with kind and
+    // the tag's code, or null when the id is taken (ScriptThreadDefinitions.cpp).
+    static CharacterDefinition* newCharacter(ScriptThread& thread, int32_t kind, uint16_t code);
+    // The record's data: from the reader's position to the tag's end.
+    static void takeDefinitionRest(ScriptThread& thread, CharacterDefinition* record);
 };

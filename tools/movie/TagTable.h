@@ -26,10 +26,14 @@ namespace qmvwriter {
     X(DefineButton, 7, Short)                                                                                \
     X(JPEGTables, 8, Short)                                                                                  \
     X(SetBackgroundColor, 9, Short)                                                                          \
+    X(DefineFont, 10, Short)                                                                                 \
     X(DefineText, 11, Short)                                                                                 \
     X(DoAction, 12, Short)                                                                                   \
+    X(DefineFontInfo, 13, Short)                                                                             \
     X(DefineSound, 14, Short)                                                                                \
+    X(StartSound, 15, Short)                                                                                 \
     X(DefineButtonSound, 17, Short)                                                                          \
+    X(SoundStreamHead, 18, Short)                                                                            \
     X(SoundStreamBlock, 19, Long)                                                                            \
     X(DefineBitsLossless, 20, Long)                                                                          \
     X(DefineBitsJPEG2, 21, Long)                                                                             \
@@ -45,10 +49,14 @@ namespace qmvwriter {
     X(DefineEditText, 37, Short)                                                                             \
     X(DefineSprite, 39, Short)                                                                               \
     X(FrameLabel, 43, Short)                                                                                 \
+    X(SoundStreamHead2, 45, Short)                                                                           \
     X(DefineMorphShape, 46, Short)                                                                           \
     X(DefineFont2, 48, Short)                                                                                \
     X(ExportAssets, 56, Short)                                                                               \
     X(ImportAssets, 57, Short)                                                                               \
+    X(DefineVideoStream, 60, Short)                                                                          \
+    X(VideoFrame, 61, Short)                                                                                 \
+    X(DefineFontInfo2, 62, Short)                                                                            \
     X(DebugID, 63, Short)                                                                                    \
     X(EnableDebugger2, 64, Short)                                                                            \
     X(ScriptLimits, 65, Short)                                                                               \
@@ -57,6 +65,8 @@ namespace qmvwriter {
     X(PlaceObject3, 70, Short)                                                                               \
     X(ImportAssets2, 71, Short)                                                                              \
     X(BytecodeBlock, 72, Short)                                                                              \
+    X(DefineFontAlignZones, 73, Short)                                                                       \
+    X(CSMTextSettings, 74, Short)                                                                            \
     X(DefineFont3, 75, Short)                                                                                \
     X(SymbolClass, 76, Short)                                                                                \
     X(DefineScalingGrid, 78, Short)                                                                          \
@@ -65,6 +75,7 @@ namespace qmvwriter {
     X(DefineMorphShape2, 84, Short)                                                                          \
     X(DefineSceneAndFrameLabelData, 86, Short)                                                               \
     X(DefineBinaryData, 87, Short)                                                                           \
+    X(StartSound2, 89, Short)                                                                                \
     X(DefineBitsJPEG4, 90, Long)                                                                             \
     X(DefineFont4, 91, Short)                                                                                \
     X(EnableTelemetry, 93, Short)                                                                            \

@@ -65,6 +65,7 @@ void CorePlayer::stopMovieClock()
         m_movieClockStarted = false;
         if (logCategoryMask() & 1u)
             reportRunStatistics(1);
+        stopStreamSounds();
         stopSounds();
     }
     clearRunStatistics();

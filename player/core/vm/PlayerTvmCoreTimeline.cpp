@@ -40,8 +40,7 @@ constexpr int32_t kAddedToStage = 8;
 constexpr int32_t kNotADisplayObject = 2022;
 
 // The platform class a character of kind becomes without a class of its
-// own; -1: none. Static text and video take theirs once their classes
-// exist.
+// own; -1: none. Video takes its class once it exists.
 int32_t defaultClassOfKind(int32_t kind)
 {
     switch (kind) {
@@ -57,6 +56,8 @@ int32_t defaultClassOfKind(int32_t kind)
         return classes::MovieClip;
     case CharacterDefinition::kEditText:
         return classes::TextField;
+    case CharacterDefinition::kStaticText:
+        return classes::StaticText;
     case CharacterDefinition::kButton:
         return classes::SimpleButton;
     default:

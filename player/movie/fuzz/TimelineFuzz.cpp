@@ -5,9 +5,11 @@
 // shapes, sprites, moves, removals, labels, scenes, action blocks, bytecode
 // and symbol-class tags (handed to a binding that takes them all), exports,
 // imports (with legacy actions held while they wait), placements by class
-// name, the debugging, limits and telemetry tags, and buttons (their
+// name, the debugging, limits and telemetry tags, buttons (their
 // records, condition actions, colour transforms and sounds), which the run
-// takes through their states and transitions. The
+// takes through their states and transitions, fonts and static text (whose
+// glyphs, text and snapshot the run reads), and sounds, streams and video
+// frames (the mixer's clock runs the stream feeder). The
 // last byte picks how the movie arrives (whole, or in pieces with frames
 // played between them) and which frames the player seeks to.
 //
@@ -18,6 +20,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/StaticTextGlyphs.h"
+#include "player/display/TextSnapshot.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/EnterFrame.h"
@@ -112,6 +116,37 @@ void driveButtons(CorePlayer* player, SObject* root, int step)
         }
 }
 
+// The static texts among root's children read as the text services and a
+// snapshot read them.
+void readTexts(CorePlayer* player, SObject* root, int step)
+{
+    for (SObject* child = root ? root->firstChild() : nullptr; child; child = child->nextSibling()) {
+        if (child->characterType() != CharacterDefinition::kStaticText)
+            continue;
+        std::u16string text;
+        SObject::getStaticText(child, step % 3, 40, u"\n", &text, nullptr);
+        SObject::walkStaticGlyphs(
+            child, nullptr, [](const StaticGlyphInfo&, void*) { return true; }, nullptr);
+        SObject::setTextSelected(child, 8, 0, step % 8, 1);
+        std::vector<StaticGlyphRunInfo> runs;
+        SObject::getTextRunInfo(child, 0, 8, &runs);
+        int32_t nearest = -1;
+        int64_t distance = INT64_MAX;
+        SObject::hitTestGlyphs(child, 100, 100, 0, &nearest, &distance);
+        // A node's selection goes with the node when the collector
+        // finalizes it, which no run waits for: it is cleared here, as a
+        // snapshot's release clears what it selected.
+        SObject::clearTextSelection(child);
+    }
+    if (root && root->parent())
+        if (auto snapshot = TextSnapshotRecord::create(player, root, step & 1, root->parent())) {
+            snapshot->getText(0, 50, true);
+            snapshot->setSelected(1, 4, true);
+            snapshot->getSelectedText(true);
+            snapshot->hitTestTextNearPos(5, 5, 100);
+        }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -136,8 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (i == 30 && first < fileSize)
                 movie.streamReceived(data + first, int32_t(fileSize - first), false);
             advanceAll(player);
+            // The mixer's clock feeds the stream a frame or two at a time.
+            processSoundMix().advanceStreams(uint32_t(500 + 700 * (i % 3)));
             if (i % 5 == 4 && !player->abortFlag())
                 driveButtons(player, movie.rootObject(), i / 5);
+            if (i % 7 == 6 && !player->abortFlag())
+                readTexts(player, movie.rootObject(), i / 7);
             // Mode bits 1 to 7: a seek now and then, back or forth.
             if ((mode & 2) && i % 17 == 16)
                 movie.seekToFrame((mode >> 2) % 8);

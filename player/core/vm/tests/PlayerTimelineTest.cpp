@@ -208,6 +208,7 @@ TEST_F(PlayerTimelineTest, ClassesByBindingAndByKind)
     constexpr int32_t kShape = 471;
     constexpr int32_t kTextField = 483;
     constexpr int32_t kMovieClip = 512;
+    constexpr int32_t kStaticText = 593;
     const struct {
         const char* what;
         int32_t kind;
@@ -217,6 +218,7 @@ TEST_F(PlayerTimelineTest, ClassesByBindingAndByKind)
     } cases[] = {
         { "text field", CharacterDefinition::kEditText, nullptr, kTextField, "" },
         { "shape", CharacterDefinition::kShape, nullptr, kShape, "" },
+        { "static text", CharacterDefinition::kStaticText, nullptr, kStaticText, "" },
         { "sprite", CharacterDefinition::kSprite, nullptr, kMovieClip, "" },
         { "kind 11", 11, nullptr, -1, "" },
         { "bound clip", CharacterDefinition::kSprite, "Clip", kMovieClip, "" },

@@ -1,0 +1,37 @@
+// player/display/DeviceText.h
+//
+// What a render target that draws text with the platform's device fonts
+// offers static text: a test of a font (its information record's name and
+// flags) and the drawing of one run of codes at per-glyph offsets.
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+
+#include <cstdint>
+
+struct DeviceTextRun {
+    // The font: its name (not NUL-terminated) and information flags.
+    const char* fontName = nullptr;
+    int32_t fontNameLength = 0;
+    uint8_t fontFlags = 0;
+    // Pixel size times 1024 / 1024: the glyph matrix's vertical scale
+    // times 1024, and the horizontal scale over the vertical in 16.16.
+    int32_t size = 0;
+    int32_t horizontalScale = 0;
+    SPOINT pen {};
+    uint32_t argb = 0;
+    // At most kMostCodeBytes bytes of codes (two a code with wide codes)
+    // and one device offset (x) per code from the pen.
+    const uint8_t* codes = nullptr;
+    int32_t codeBytes = 0;
+    bool wideCodes = false;
+    const int32_t* offsets = nullptr;
+    int32_t count = 0;
+};
+
+struct DeviceTextTarget {
+    static constexpr int32_t kMostCodeBytes = 126;
+    void* context = nullptr;
+    bool (*acceptsFont)(void* context, const char* name, int32_t nameLength, uint8_t flags) = nullptr;
+    void (*drawRun)(void* context, const DeviceTextRun& run) = nullptr;
+};

@@ -1,0 +1,198 @@
+// player/display/SObjectStaticText.cpp: static text drawn as glyph
+// outlines. Each glyph's shape is decoded from its font's data with the
+// glyph matrix and the current colour as its one fill; selected glyphs get
+// a highlight rectangle below them.
+#include "player/core/CorePlayer.h"
+#include "player/display/BitmapQuad.h"
+#include "player/display/DisplayList.h"
+#include "player/display/EdgeBuilder.h"
+#include "player/display/RasterRecordHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/ShapeParser.h"
+#include "player/display/StaticTextGlyphs.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace {
+
+constexpr uint16_t kTagDefineFont3 = 75;
+// A highlight reaches this far past its glyph's box on every side, in
+// twips of the text's own space.
+constexpr int32_t kHighlightMargin = 32;
+// CSMTextSettings: the top two bits of the first byte select the renderer.
+constexpr uint8_t kAdvancedAntiAliasing = 1;
+
+ColorChannels channelsOf(uint32_t argb)
+{
+    ColorChannels c;
+    c.alpha = uint16_t(argb >> 24);
+    c.red = uint16_t((argb >> 16) & 0xFF);
+    c.green = uint16_t((argb >> 8) & 0xFF);
+    c.blue = uint16_t(argb & 0xFF);
+    return c;
+}
+
+// The glyph's shape offset inside the font's data; -1 when the offset
+// table cannot give one.
+int64_t glyphShapeOffset(const CharacterDefinition* font, uint32_t glyph)
+{
+    const FontCharacterData& f = *font->font;
+    const int width = f.wideOffsets() ? 4 : 2;
+    const int64_t at = int64_t(glyph) * width;
+    if (!font->data || at + width > font->length)
+        return -1;
+    const uint8_t* p = font->data + at;
+    if (width == 4) {
+        const int32_t offset
+            = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        return offset < 0 ? -1 : offset;
+    }
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+} // namespace
+
+bool SObject::staticTextUsesGlyphRenderer(const MATRIX& textToDevice, int32_t rasterScale) const
+{
+    const CharacterDefinition* text = character();
+    const bool advanced = text && text->textSettings && text->textSettingsLength > 0
+        && (text->textSettings[0] >> 6) == kAdvancedAntiAliasing;
+    if (!advanced || rasterScale >= 5 || getContentVersion() < 6)
+        return false;
+    for (const SObject* at = this; at; at = at->parent())
+        if (at->hasFlag(kMask) || at->clipDepth() != 0)
+            return false;
+    int32_t scale[2];
+    int32_t angle = 0;
+    int32_t skew = 0;
+    textToDevice.decompose(scale, &angle, &skew, getContentVersion());
+    return scale[0] != 0 && scale[1] != 0 && skew == 0;
+}
+
+bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& state, bool clip)
+{
+    const CharacterDefinition* text = character();
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (!text || !text->data || !hooks)
+        return true;
+    const ScriptPlayer* movie = text->movie;
+    SharedDataBuffer* buffer = movie ? movie->reader().buffer() : nullptr;
+    DisplayList* list = displayList();
+    const int32_t rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 4;
+    ScanlineRasterizer* raster
+        = renderTarget() && renderTarget()->pixelSurface() ? renderTarget()->raster() : nullptr;
+    // 1, 2. Text space to device; the bit counts are checked by the reader.
+    StaticTextHeader header;
+    if (forEachTextRecord(text, &header, [](const StaticTextRecord&) { return true; })
+        != StaticTextWalk::Done)
+        return false;
+    MATRIX device = state.matrix;
+    MATRIX textToDevice;
+    MATRIX::concat(header.textMatrix, device, &textToDevice);
+    uint32_t layer = 1;
+    const auto newColor = [&](uint32_t argb) {
+        RColor* color = hooks->newColor(raster, colors);
+        colors = color;
+        hooks->setLayerOrder(color, layer++);
+        hooks->setSolid(
+            color, state.colorTransform.flags ? &state.colorTransform : nullptr, channelsOf(argb));
+        return color;
+    };
+    // 3. A clipping layer fills every glyph with one mask colour.
+    RColor* maskColor = nullptr;
+    if (clip) {
+        maskColor = hooks->newColor(raster, colors);
+        colors = maskColor;
+        hooks->setMask(maskColor);
+    }
+    // 4. The highlight colour, below every glyph colour.
+    const TextSelection* selection = aux().textSelection;
+    RColor* highlight = nullptr;
+    if (selection && selection->selectedCount > 0 && !clip && !isExtractingGraphics(list, player))
+        highlight = newColor(selection->color);
+    const bool floatForm = player ? player->isVersion8Context() : getContentVersion() >= 8;
+    // 6. Records.
+    const CharacterDefinition* font = nullptr;
+    RColor* fill = nullptr;
+    MATRIX scale;
+    int32_t em = 1024;
+    int32_t glyphIndex = 0;
+    // The pen: glyphs the font lacks do not move it, so it runs apart from
+    // the reader's.
+    int32_t x = 0;
+    bool ok = true;
+    forEachTextRecord(text, &header, [&](const StaticTextRecord& record) {
+        if (record.namesFont) {
+            // A missing font, or one the font engine draws, skips its glyphs.
+            const CharacterDefinition* named = record.font;
+            font = named && named->kind == CharacterDefinition::kFont && named->font && !named->font->font4
+                ? named
+                : nullptr;
+            em = font && font->tagCode == kTagDefineFont3 ? 20480 : 1024;
+            scale = MATRIX {};
+            if (floatForm) {
+                scale.form = MATRIX::kFloat;
+                scale.a = scale.d = MATRIX::floatWord(float(record.height) / float(em));
+                scale.b = scale.c = MATRIX::floatWord(0.0f);
+            } else {
+                scale.a = scale.d = int32_t(int64_t(record.height) * 65536 / em);
+            }
+        }
+        if (record.setsColor)
+            fill = nullptr;
+        if (record.setsX)
+            x = record.x;
+        for (const auto& [glyph, advance] : record.glyphs) {
+            const int32_t index = glyphIndex++;
+            // 8. A glyph the font lacks draws nothing and takes no room.
+            if (!font) {
+                x += advance;
+                continue;
+            }
+            if (glyph >= font->font->glyphCount)
+                continue;
+            MATRIX placed = scale;
+            placed.tx = x;
+            placed.ty = record.y;
+            MATRIX glyphMatrix;
+            MATRIX::concat(placed, textToDevice, &glyphMatrix);
+            const bool selected = highlight && size_t(index) < selection->bytes.size()
+                && selection->bytes[size_t(index)] != 0;
+            SRECT box;
+            if (selected && fontGlyphBox(font, glyph, &box)) {
+                // The margin in font units: the glyph matrix scales them.
+                rectOutset(
+                    &box, record.height > 0 ? int32_t(int64_t(kHighlightMargin) * em / record.height) : 0);
+                addTransformedRectEdges(box, glyphMatrix, rasterScale, highlight, nullptr,
+                    getContentVersion(), list, player, &edges);
+            }
+            const int64_t offset = glyphShapeOffset(font, glyph);
+            if (offset < 0 || !buffer) {
+                ok = false;
+                return false;
+            }
+            if (!maskColor && !fill)
+                fill = newColor(record.color);
+            const int64_t start = int64_t(font->data - buffer->data()) + offset;
+            const int64_t end = int64_t(font->data - buffer->data()) + font->length;
+            ShapeParser parser(player, list, buffer, int32_t(start), int32_t(end), glyphMatrix);
+            if (parser.error()) {
+                ok = false;
+                return false;
+            }
+            parser.movieVersion = movie->version();
+            parser.fillCount = 1;
+            parser.fills[1] = maskColor ? maskColor : fill;
+            // 9.
+            if (!buildShapeEdges(parser, false, clip)) {
+                ok = false;
+                return false;
+            }
+            x += advance;
+        }
+        return true;
+    });
+    return ok;
+}

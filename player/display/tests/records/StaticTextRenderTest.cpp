@@ -1,0 +1,217 @@
+// player/display/tests/records/StaticTextRenderTest.cpp: static text of a
+// writer movie drawn as glyph outlines into a surface: the glyph beside
+// cairo filling the same outline, selection highlights under their glyph,
+// glyphs the font lacks, corrupt bit counts, and the choice of outlines
+// inside masks.
+#include "player/display/tests/records/CairoReference.h"
+#include "player/display/tests/records/FrameFixture.h"
+#include "player/movie/tests/TimelineSupport.h"
+#include "tools/movie/MediaTags.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cairoreference::QuadOutline;
+using qmvwriter::ShapeRecord;
+using qmvwriter::TagStream;
+
+constexpr uint32_t kBackground = 0x336699;
+constexpr uint32_t kPurple = 0xFF8822CC;
+constexpr uint32_t kYellow = 0xFFFFEE00;
+constexpr uint16_t kFontId = 1;
+constexpr uint16_t kTextId = 2;
+// DefineFont3 units at text height 2048 twips: a tenth of a twip each.
+constexpr int32_t kTextHeight = 2048;
+constexpr int32_t kPenX = 200;
+constexpr int32_t kPenY = 1000;
+
+// The glyph in twips once placed at the pen: a straight bottom and side,
+// and a curve over the top.
+const QuadOutline kGlyph { kPenX, kPenY,
+    { { kPenX + 300, kPenY, kPenX + 600, kPenY }, { kPenX + 600, kPenY - 600, kPenX, kPenY - 600 },
+        { kPenX, kPenY - 300, kPenX, kPenY } } };
+
+qmvwriter::FontDefinition blobFont()
+{
+    qmvwriter::Glyph g;
+    g.code = 'A';
+    g.advance = 8000;
+    g.bounds = { 0, 6000, -6000, 0 };
+    ShapeRecord start = ShapeRecord::moveTo(0, 0);
+    start.fill1 = 1;
+    g.outline = { start, ShapeRecord::lineBy(6000, 0), ShapeRecord::curveBy(0, -6000, -6000, 0),
+        ShapeRecord::lineBy(0, 6000) };
+    qmvwriter::FontDefinition font;
+    font.id = kFontId;
+    font.name = "Blob";
+    font.glyphs = { g };
+    font.ascent = 8000;
+    font.descent = 1000;
+    return font;
+}
+
+qmvwriter::TextDefinition textOf(std::vector<uint32_t> glyphs)
+{
+    qmvwriter::TextRun run;
+    run.fontId = kFontId;
+    run.height = kTextHeight;
+    run.color = qmvwriter::Rgba { 0x88, 0x22, 0xCC, 0xFF };
+    run.x = kPenX;
+    run.y = kPenY;
+    for (uint32_t g : glyphs)
+        run.glyphs.push_back({ g, 800 });
+    qmvwriter::TextDefinition text;
+    text.id = kTextId;
+    text.bounds = { 0, 1900, 0, 1280 };
+    text.runs = { run };
+    return text;
+}
+
+class StaticTextRenderTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        setRasterScale(4);
+        list->setBackgroundColor(kBackground, -1);
+    }
+    void TearDown() override
+    {
+        if (m_node)
+            m_node->freeEdges();
+        m_movie.reset();
+        FrameFixture::TearDown();
+    }
+    // The movie's text placed straight under the stage's top.
+    SObject* showText(const TagStream& definitions)
+    {
+        TagStream tags = definitions;
+        tags.showFrame();
+        m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags));
+        m_movie->advanceFrame();
+        CharacterDefinition* text = m_movie->character(kTextId);
+        EXPECT_NE(text, nullptr);
+        m_node = SObject::create(gc(), text);
+        m_node->depth = 1;
+        m_node->bounds = { 0, kWidth * 20, 0, kHeight * 20 };
+        m_node->setFlag(SObject::kVisible, true);
+        top->appendChild(m_node);
+        m_node->invalidate();
+        return m_node;
+    }
+    SObject* showGlyphs(std::vector<uint32_t> glyphs)
+    {
+        TagStream tags;
+        qmvwriter::appendDefineFont3(tags, blobFont());
+        qmvwriter::appendDefineText(tags, textOf(std::move(glyphs)));
+        return showText(tags);
+    }
+    // The glyph as cairo fills it over the background, shifted by dx twips.
+    static std::vector<uint32_t> cairoGlyph()
+    {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+        cairo_t* cr = cairo_create(image);
+        cairo_set_source_rgb(cr, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0);
+        cairo_paint(cr);
+        cairoreference::addOutlinePath(cr, kGlyph);
+        cairo_set_source_rgb(cr, 0x88 / 255.0, 0x22 / 255.0, 0xCC / 255.0);
+        cairo_fill(cr);
+        std::vector<uint32_t> out = cairoreference::pixelsOf(image);
+        cairo_destroy(cr);
+        cairo_surface_destroy(image);
+        return out;
+    }
+    void expectGlyphLikeCairo()
+    {
+        const std::vector<uint32_t> reference = cairoGlyph();
+        const cairoreference::ChannelDistance distance = cairoreference::channelDistance(
+            kPenX / 20 - 1, (kPenX + 600) / 20 + 1, (kPenY - 600) / 20 - 1, kPenY / 20 + 1,
+            [this](int32_t x, int32_t y) { return pixel(x, y); },
+            [&](int32_t x, int32_t y) { return reference[size_t(y * kWidth + x)]; });
+        EXPECT_LE(distance.worst, 40);
+        EXPECT_LT(distance.mean, 1.0);
+    }
+
+    std::unique_ptr<ScriptPlayer> m_movie;
+    SObject* m_node = nullptr;
+};
+
+TEST_F(StaticTextRenderTest, AGlyphAgreesWithCairoFillingItsOutline)
+{
+    showGlyphs({ 0 });
+    list->render();
+    EXPECT_FALSE(player()->abortFlag());
+    EXPECT_EQ(pixel(20, 45), kPurple);
+    EXPECT_EQ(pixel(45, 45), 0xFF000000 | kBackground);
+    expectGlyphLikeCairo();
+}
+
+// Glyph 1 of a one-glyph font is skipped without moving the pen: glyph 0
+// after it lands where it would alone.
+TEST_F(StaticTextRenderTest, AGlyphTheFontLacksTakesNoRoom)
+{
+    showGlyphs({ 1, 0 });
+    list->render();
+    EXPECT_FALSE(player()->abortFlag());
+    expectGlyphLikeCairo();
+    EXPECT_EQ(pixel(60, 45), 0xFF000000 | kBackground);
+}
+
+// The highlight is the glyph's box (advance by ascent and descent) grown
+// by 32 twips, drawn under the glyph.
+TEST_F(StaticTextRenderTest, ASelectedGlyphHasAHighlightUnderIt)
+{
+    SObject* text = showGlyphs({ 0 });
+    SObject::setTextSelectColor(text, 1, kYellow);
+    SObject::setTextSelected(text, 1, 0, 0, 1);
+    list->render();
+    // The box spans x 200..1000 and y 200..1100 twips.
+    EXPECT_EQ(pixel(20, 45), kPurple);
+    EXPECT_EQ(pixel(45, 15), kYellow);
+    // Inside the 32-twip margin right of the box, and past it.
+    EXPECT_EQ(pixel(50, 30), kYellow);
+    EXPECT_EQ(pixel(52, 30), 0xFF000000 | kBackground);
+    // Above: the box's top at 200 twips less 32 (row 8 is 160..180).
+    EXPECT_EQ(pixel(30, 9), kYellow);
+    EXPECT_EQ(pixel(30, 7), 0xFF000000 | kBackground);
+    // Left: the margin from 168 twips, the glyph from 200.
+    EXPECT_EQ(pixel(9, 30), kYellow);
+    EXPECT_EQ(pixel(7, 30), 0xFF000000 | kBackground);
+}
+
+TEST_F(StaticTextRenderTest, GlyphBitsAbove32AbortThePlayer)
+{
+    TagStream tags;
+    qmvwriter::appendDefineFont3(tags, blobFont());
+    // Id, an empty rectangle, an identity matrix, 33 glyph bits, 8 advance
+    // bits, no records.
+    const uint8_t body[] = { uint8_t(kTextId), 0, 0, 0, 33, 8, 0 };
+    tags.appendRaw(11, body);
+    showText(tags);
+    EXPECT_FALSE(player()->abortFlag());
+    list->render();
+    EXPECT_TRUE(player()->abortFlag());
+}
+
+TEST_F(StaticTextRenderTest, TextInsideAMaskIsDrawnAsOutlines)
+{
+    TagStream tags;
+    qmvwriter::appendDefineFont3(tags, blobFont());
+    qmvwriter::appendDefineText(tags, textOf({ 0 }));
+    // Advanced anti-aliasing asked for.
+    const uint8_t settings[] = { 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    qmvwriter::appendCSMTextSettings(tags, kTextId, settings);
+    SObject* text = showText(tags);
+    const MATRIX identity;
+    EXPECT_TRUE(text->staticTextUsesGlyphRenderer(identity, 4));
+    EXPECT_FALSE(text->staticTextUsesGlyphRenderer(identity, 8));
+    text->setFlag(SObject::kMask, true);
+    EXPECT_FALSE(text->staticTextUsesGlyphRenderer(identity, 4));
+    text->setFlag(SObject::kMask, false);
+    top->setFlag(SObject::kMask, true);
+    EXPECT_FALSE(text->staticTextUsesGlyphRenderer(identity, 4));
+    top->setFlag(SObject::kMask, false);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// player/movie/EngineFont.h
+//
+// The font engine's part of a font character: DefineFont4 characters,
+// whose embedded font file the engine opens on first use, and characters
+// made around a font instance that is already open (which they never
+// close). The outline of one glyph is read segment by segment in twips.
+//
+// Invariants:
+//  1. instance is null until opened; ownsInstance says whether this record
+//     closes it; the accessor, when made here, outlives the instance.
+//  2. The outline words lie in outline (the engine's buffer), read from
+//     readPosition to outline.wordCount.
+#pragma once
+
+#include "player/display/DisplayGeometry.h"
+#include "player/display/EdgeBuilder.h"
+#include "text/fonts/GlyphScaler.h"
+#include "text/fonts/Outline.h"
+
+#include <cstdint>
+
+struct CharacterDefinition;
+
+namespace fontengine {
+struct FontFileAccessor;
+struct FontInstance;
+} // namespace fontengine
+
+struct EngineFont {
+    // nextOutlineSegment's answers besides a curve (0).
+    static constexpr int kMoveTo = 1;
+    static constexpr int kEnd = 128;
+
+    EngineFont() = default;
+    ~EngineFont();
+    EngineFont(const EngineFont&) = delete;
+    EngineFont& operator=(const EngineFont&) = delete;
+
+    fontengine::FontFileAccessor* accessor = nullptr;
+    fontengine::FontInstance* instance = nullptr;
+    bool ownsInstance = false;
+    fontengine::GlyphScaler* scaler = nullptr;
+    int32_t unitsPerEm = 0;
+    fontengine::GlyphOutline outline {};
+    uint32_t readPosition = 0;
+    SPOINT pen {};
+    // Flags word of the font area: 4 for a record around an open instance.
+    uint32_t flags = 0;
+    // A 24-bit key made from the instance's address.
+    uint32_t fontKey = 0;
+};
+
+// A font character (kind 3, tag 91) around an open instance it does not own.
+void initEngineFont(CharacterDefinition* record, fontengine::FontInstance* instance);
+// The record's instance, opened on first use from a DefineFont4 record's
+// embedded font (its client data set to the record); null when none.
+fontengine::FontInstance* openFont(CharacterDefinition* record);
+// The glyph of code, 0xFFFF without an instance, on an engine error or for
+// glyph 0.
+uint32_t glyphForChar(CharacterDefinition* record, uint32_t code);
+fontengine::GlyphScaler* getGlyphScaler(CharacterDefinition* record);
+// Outlines glyph under matrix (y flipped) into the record's buffer; false
+// on an engine error.
+bool beginGlyphOutline(CharacterDefinition* record, uint32_t glyph, const MATRIX& matrix);
+// The next command of the outline: kMoveTo (curve->anchor2 the point), 0
+// for a segment from the pen (a line or a quadratic), kEnd at the end.
+// Points become twips, then go through matrix when given.
+int nextOutlineSegment(CharacterDefinition* record, const MATRIX* matrix, ShapeCurve* curve);
+// The 24-bit key of an instance address (a 64-bit integer hash).
+uint32_t engineFontKey(const void* instance);

@@ -1,0 +1,57 @@
+// player/movie/ScriptPlayerFonts.cpp: the movie's font tables and the
+// lookup of a font by name and style.
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
+#include "player/movie/ScriptPlayer.h"
+
+#include <cstring>
+
+namespace {
+
+// The styles tried for each requested style (bit 0 bold, bit 1 italic):
+// the style itself, then regular, then the nearest others.
+constexpr uint8_t kStyleOrder[4][4] = {
+    { 0, 1, 2, 3 }, // regular
+    { 1, 0, 3, 2 }, // bold
+    { 2, 0, 3, 1 }, // italic
+    { 3, 0, 1, 2 }, // bold italic
+};
+
+} // namespace
+
+MovieFontTables& ScriptPlayer::fontTables()
+{
+    if (!m_fontTables)
+        m_fontTables = std::make_shared<MovieFontTables>();
+    return *m_fontTables;
+}
+
+CharacterDefinition* ScriptPlayer::findFont(
+    ScriptPlayer* movie, const char* name, uint32_t style, bool useFont4Table, bool tryOtherStyles)
+{
+    if (!movie || !name)
+        return nullptr;
+    // Content before version 9 asks for exactly the style it names.
+    const int tries = tryOtherStyles && movie->version() >= 9 ? 4 : 1;
+    if (movie->m_fontTables) {
+        const auto& table = useFont4Table ? movie->m_fontTables->font4 : movie->m_fontTables->classic;
+        const size_t length = std::strlen(name);
+        for (int i = 0; i < tries; ++i) {
+            const uint32_t tried = kStyleOrder[style & 3][i] | (style & 0x40);
+            const auto found = table.find(MovieFontTables::key(tried, name, length));
+            if (found != table.end())
+                return found->second;
+        }
+    }
+    // The movies registered with this one and the toplevel's registered
+    // font classes are searched once they exist (docs/waits.md).
+    return nullptr;
+}
+
+CharacterDefinition* ScriptThread::findFont(const char* name, uint32_t style, bool useFont4Table) const
+{
+    if (CharacterDefinition* font = ScriptPlayer::findFont(movie(), name, style, useFont4Table, true))
+        return font;
+    return movie() ? ScriptPlayer::findFont(movie()->parentMovie(), name, style, useFont4Table, true)
+                   : nullptr;
+}

@@ -1,0 +1,364 @@
+// player/movie/ScriptThreadSound.cpp: the timeline's sound and video tags:
+// sound definitions, event sounds started on the mixer, the stream sound
+// fed from the timeline's own tags and pacing it, and the frame index of
+// video streams.
+#include "media/sound/SoundMix.h"
+#include "player/core/CorePlayer.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/ScriptThreadTags.h"
+#include "player/movie/SoundClassLookup.h"
+#include "player/movie/SoundInfoReader.h"
+#include "player/movie/StreamSoundState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kTagDefineSound = 14;
+constexpr uint16_t kTagStartSound = 15;
+constexpr uint16_t kTagSoundStreamBlock = 19;
+constexpr uint16_t kTagStartSound2 = 89;
+constexpr uint16_t kTagRawAudio = 1022;
+constexpr int kCompressionMp3 = 2;
+// The load-request bit of a sound loaded as a movie.
+constexpr uint32_t kLoadedAsSound = 1u << 11;
+
+SoundClassLookup g_soundClassLookup = nullptr;
+
+bool soundsMuted(const ScriptThread& thread)
+{
+    const ScriptPlayer* movie = thread.movie();
+    return !movie || movie->soundsMuted();
+}
+
+// Starts sound as an event sound with the sound-info record at the
+// reader; nothing for a record that is no sound or in a muted movie.
+void playEventSound(ScriptThread& thread, CharacterDefinition* sound)
+{
+    if (!sound || sound->kind != CharacterDefinition::kSound || soundsMuted(thread))
+        return;
+    ScriptPlayer* movie = thread.movie();
+    auto channel = std::make_unique<SoundChannel>();
+    channel->sound = sound;
+    channel->securityContext = movie->securityContext();
+    // A short record sets the reader's error; the dispatcher aborts.
+    if (!readSoundInfo(thread.reader(), channel.get()))
+        return;
+    processSoundMix().start(std::move(channel), movie->version());
+}
+
+bool feedThread(void* context)
+{
+    return static_cast<ScriptThread*>(context)->feedStreamSound();
+}
+
+} // namespace
+
+void setSoundClassLookup(SoundClassLookup lookup)
+{
+    g_soundClassLookup = lookup;
+}
+
+SoundClassLookup soundClassLookup()
+{
+    return g_soundClassLookup;
+}
+
+void ThreadTagHandlers::defineSound(ScriptThread& thread, uint16_t code)
+{
+    CharacterDefinition* record = newCharacter(thread, CharacterDefinition::kSound, code);
+    if (!record)
+        return;
+    BitReader& r = thread.reader();
+    record->soundFormat = r.readU8();
+    record->sampleCount = r.readU32();
+    const int compression = record->soundFormat >> 4;
+    // Compressions the mixer cannot play take the definition away.
+    if (compression > 11 || compression == 9 || compression == 10) {
+        thread.movie()->freeCharacter(record->id, true);
+        return;
+    }
+    if (compression == kCompressionMp3)
+        record->seekSamples = r.readU16();
+    if (r.error() || r.end() < r.position()) {
+        r.setError();
+        abortPlayer(thread);
+        return;
+    }
+    takeDefinitionRest(thread, record);
+    record->rawAudio = code == kTagRawAudio;
+}
+
+void ThreadTagHandlers::startSound(ScriptThread& thread, uint16_t)
+{
+    const StreamSoundState* state = thread.soundStreamState();
+    if (thread.hasFlag(ScriptThread::kSilent) || (state && state->channel))
+        return;
+    const uint16_t id = thread.reader().readU16();
+    ScriptPlayer* movie = thread.movie();
+    if (!movie || thread.reader().error())
+        return;
+    playEventSound(thread, movie->findCharacter(id));
+}
+
+void ThreadTagHandlers::startSound2(ScriptThread& thread, uint16_t)
+{
+    const StreamSoundState* state = thread.soundStreamState();
+    ScriptPlayer* movie = thread.movie();
+    if (thread.hasFlag(ScriptThread::kSilent) || (state && state->channel) || !movie || !movie->isTX3())
+        return;
+    BitReader& r = thread.reader();
+    const char* name = r.readString();
+    if (!name || r.position() > r.end()) {
+        r.setError();
+        return;
+    }
+    CharacterDefinition* sound = g_soundClassLookup ? g_soundClassLookup(thread, name) : nullptr;
+    playEventSound(thread, sound);
+}
+
+void ThreadTagHandlers::soundStreamHead(ScriptThread& thread, uint16_t)
+{
+    StreamSoundState& state = thread.getSoundStreamState();
+    BitReader& r = thread.reader();
+    state.playbackFormat = r.readU8();
+    state.streamFormat = r.readU8();
+    state.samplesPerFrame = r.readU16();
+    const ScriptPlayer* movie = thread.movie();
+    state.loadedAsMovie = movie && (movie->loadFlags() & kLoadedAsSound);
+    state.samplesPerFrameForSync = state.loadedAsMovie ? 0 : state.samplesPerFrame;
+    if (state.compression() == kCompressionMp3)
+        state.latencySeek = int16_t(r.readU16());
+}
+
+void ThreadTagHandlers::soundStreamBlock(ScriptThread& thread, uint16_t)
+{
+    const StreamSoundState* playing = thread.soundStreamState();
+    if (thread.hasFlag(ScriptThread::kSilent) || (playing && playing->channel))
+        return;
+    CorePlayer* player = thread.player();
+    ScriptPlayer* movie = thread.movie();
+    StreamSoundState& state = thread.getSoundStreamState();
+    if (!player || !movie || !thread.isPlaying() || movie->soundsMuted()
+        || state.compression() > StreamSoundState::kMostStreamCompression)
+        return;
+    auto channel = std::make_unique<SoundChannel>();
+    channel->securityContext = movie->securityContext();
+    const int shift = state.rateShift();
+    // Before the first ShowFrame the timeline stands at -1; its sound
+    // starts at the stream's beginning.
+    const int64_t frame = std::max(thread.currentFrame(), 0);
+    channel->startSample = uint32_t(frame * (int64_t(state.samplesPerFrameForSync) << shift));
+    channel->samplesPerFrame44 = uint32_t(state.samplesPerFrame) << shift;
+    channel->feed = &feedThread;
+    channel->feedContext = &thread;
+    state.ended = false;
+    state.waiting = false;
+    state.framesFed = thread.currentFrame();
+    // The feeder starts at this block's own header, whichever form it has.
+    state.readPosition = thread.reader().tagStart();
+    state.restarted = true;
+    state.pendingSkip = 0;
+    state.ownThread = movie == &thread;
+    state.channel = std::move(channel);
+    player->streamSoundThreads().push_back(&thread);
+    if (!processSoundMix().startStream(state.channel.get())) {
+        state.channel.reset();
+        std::erase(player->streamSoundThreads(), &thread);
+    }
+}
+
+void ThreadTagHandlers::defineVideoStream(ScriptThread& thread, uint16_t code)
+{
+    CharacterDefinition* record = newCharacter(thread, CharacterDefinition::kVideo, code);
+    if (!record)
+        return;
+    BitReader& r = thread.reader();
+    record->videoFrameCount = r.readU16();
+    const int32_t width = r.readU16();
+    const int32_t height = r.readU16();
+    // The smoothing bit is the node's choice, not the stream's.
+    record->videoFlags = uint8_t(r.readU8() & ~0x01);
+    record->videoCodec = r.readU8();
+    record->bounds = { 0, width * 20, 0, height * 20 };
+    record->edgeBounds = record->bounds;
+    if (record->videoFrameCount == 0)
+        return;
+    record->videoFrameData.assign(record->videoFrameCount, nullptr);
+    record->videoFrameLength.assign(record->videoFrameCount, 0);
+}
+
+void ThreadTagHandlers::videoFrame(ScriptThread& thread, uint16_t)
+{
+    ScriptPlayer* movie = thread.movie();
+    BitReader& r = thread.reader();
+    const uint16_t id = r.readU16();
+    CharacterDefinition* stream = movie && !r.error() ? movie->findCharacter(id) : nullptr;
+    if (!stream || stream->kind != CharacterDefinition::kVideo || stream->videoFrameCount == 0
+        || stream->videoFrameData.size() != stream->videoFrameCount)
+        return;
+    const uint16_t frame = r.readU16();
+    if (r.error() || r.position() > r.end() || !r.buffer()->covers(r.position(), r.end())) {
+        r.setError();
+        return;
+    }
+    const size_t entry = frame % stream->videoFrameCount;
+    stream->videoFrameData[entry] = r.buffer()->data() + r.position();
+    stream->videoFrameLength[entry] = r.end() - r.position();
+}
+
+// --- The thread's stream sound --------------------------------------------------------
+
+StreamSoundState& ScriptThread::getSoundStreamState()
+{
+    if (!m_streamSound)
+        m_streamSound = std::make_unique<StreamSoundState>();
+    return *m_streamSound;
+}
+
+void ScriptThread::stopStreamSound()
+{
+    if (!m_streamSound)
+        return;
+    if (m_streamSound->channel) {
+        processSoundMix().stopStream(m_streamSound->channel.get());
+        m_streamSound->channel.reset();
+        if (m_player)
+            std::erase(m_player->streamSoundThreads(), this);
+    }
+    m_streamSound->ownThread = movie() == this;
+}
+
+bool ScriptThread::streamSoundAllowsAdvance() const
+{
+    const StreamSoundState* state = m_streamSound.get();
+    if (!state || !state->channel || state->ended)
+        return true;
+    // A sound loaded as a movie plays on without pacing frames.
+    if (state->loadedAsMovie || state->channel->samplesPerFrame44 == 0)
+        return true;
+    return SoundMix::reachedFrame(*state->channel) >= m_currentFrame;
+}
+
+bool ScriptThread::feedStreamSound()
+{
+    StreamSoundState* state = m_streamSound.get();
+    if (!state || !state->channel || state->ended)
+        return false;
+    const double now = m_player ? m_player->frameClock() : 0;
+    if (state->waiting) {
+        const double bufferMs = m_player ? m_player->soundBufferTime() * 1000.0 : 5000.0;
+        if (!state->loadedAsMovie) {
+            const ScriptPlayer* owner = movie();
+            const double interval = owner ? owner->frameInterval() : 0;
+            const int64_t ahead = interval > 0 ? std::llround(bufferMs / interval) : 100;
+            const int64_t loaded = owner ? owner->framesLoaded() : 0;
+            if (loaded < int64_t(state->framesFed) + ahead)
+                return false;
+        } else if (now - state->dryTime < bufferMs) {
+            return false;
+        }
+        state->waiting = false;
+    }
+    // The feeder reads with the thread's reader, put back where the
+    // timeline left it; handlers it runs see the tag as the dispatcher
+    // would show it.
+    BitReader& r = m_reader;
+    const int32_t resume = r.position();
+    const bool hadError = r.error();
+    struct Restore {
+        BitReader& r;
+        int32_t position;
+        bool error;
+        ~Restore()
+        {
+            r.reset();
+            r.setPosition(position);
+            if (!error)
+                r.clearError();
+        }
+    } restore { r, resume, hadError };
+    r.clearError();
+    r.reset();
+    r.setPosition(state->readPosition);
+    for (;;) {
+        const int32_t code = r.readTagHeader(m_limit);
+        if (code == StreamReader::kTagIncomplete) {
+            state->dryTime = now;
+            state->waiting = true;
+            const ScriptPlayer* owner = movie();
+            return owner && owner->completeReported();
+        }
+        if (code == StreamReader::kTagCorrupt) {
+            if (m_player)
+                m_player->abortExecution();
+            return false;
+        }
+        const int32_t tagEnd = r.end();
+        switch (code) {
+        case 0:
+            state->readPosition = tagEnd;
+            state->ended = true;
+            return true;
+        case 1:
+            state->readPosition = tagEnd;
+            ++state->framesFed;
+            return true;
+        case kTagDefineSound:
+        case kTagRawAudio:
+            ThreadTagHandlers::defineSound(*this, uint16_t(code));
+            break;
+        case kTagStartSound:
+        case kTagStartSound2: {
+            // Event sounds of the frames ahead start with their blocks: the
+            // timeline skips them while its stream plays.
+            if (code == kTagStartSound) {
+                const uint16_t id = r.readU16();
+                if (ScriptPlayer* owner = movie(); owner && !r.error())
+                    playEventSound(*this, owner->findCharacter(id));
+            } else if (movie() && movie()->isTX3()) {
+                const char* name = r.readString();
+                if (name && r.position() <= tagEnd && g_soundClassLookup)
+                    playEventSound(*this, g_soundClassLookup(*this, name));
+            }
+            break;
+        }
+        case kTagSoundStreamBlock: {
+            SoundChannel& channel = *state->channel;
+            state->blockLength = tagEnd - r.position();
+            const int compression = state->compression();
+            if (compression == kCompressionMp3) {
+                channel.blockSampleCount = r.readU16();
+                channel.blockSeekSamples = int16_t(r.readU16());
+            } else if (compression >= 4 && compression <= 6) {
+                channel.blockSampleCount = uint32_t(state->blockLength) * 4;
+            } else {
+                channel.blockSampleCount = state->samplesPerFrame;
+            }
+            if (!r.error() && r.position() <= tagEnd && r.buffer()->covers(r.position(), tagEnd)) {
+                channel.blockData = r.buffer()->data() + r.position();
+                channel.blockLength = tagEnd - r.position();
+                ++channel.blocksTaken;
+            }
+            // The first block fed after a start or a seek clears started.
+            setFlag(kStarted, false);
+            state->restarted = false;
+            break;
+        }
+        default:
+            break;
+        }
+        if (r.error() || r.position() > tagEnd) {
+            if (m_player)
+                m_player->abortExecution();
+            return false;
+        }
+        state->readPosition = tagEnd;
+        r.reset();
+        r.setPosition(tagEnd);
+    }
+}
