@@ -167,6 +167,7 @@ SBitmapFilter* readColorMatrix(FilterRecordBytes& bytes)
     auto f = std::make_unique<SColorMatrixFilter>();
     for (float& entry : f->matrix)
         entry = bytes.f32();
+    f->prepareColorMatrix();
     return f.release();
 }
 
