@@ -26,7 +26,7 @@
 #pragma once
 
 #include "render/bitmap/core/PixelSurface.h"
-#include "render/software/surfaces/RenderResourceList.h"
+#include "render/software/filters/ListedFilter.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,9 +88,9 @@ public:
     virtual ~FilterGPUObject() = default;
 };
 
-// A filter is a render resource: its GPU side is released with the GPU
-// context that made it.
-class SBitmapFilter : public RenderResourceNode {
+// A filter is a render resource (its GPU side is released with the GPU
+// context that made it) and a filter list's entry.
+class SBitmapFilter : public ListedFilter {
 public:
     SBitmapFilter(const SBitmapFilter&) = delete;
     SBitmapFilter& operator=(const SBitmapFilter&) = delete;
@@ -104,9 +104,6 @@ public:
     void release() override { gpuObject.reset(); }
     bool ready() override { return false; }
 
-    virtual int32_t classNumber() const = 0;
-    virtual int32_t filterType() const = 0;
-    virtual const char* className() const = 0;
     // The rectangle the output covers for in: direction +1 grows, -1 moves
     // every edge back by the same amounts. False when an edge would leave
     // the 32-bit range (out is then unspecified).
@@ -120,20 +117,19 @@ public:
     virtual bool applyBand(const FilterBandJob& band) const = 0;
     // A filter of the same kind and parameters, without list links or a
     // GPU side.
-    virtual SBitmapFilter* clone() const = 0;
+    SBitmapFilter* clone() const override = 0;
     virtual bool equals(const SBitmapFilter& other) const = 0;
+    // Lists hold bitmap filters only.
+    bool sameAs(const ListedFilter& other) const final
+    {
+        return equals(static_cast<const SBitmapFilter&>(other));
+    }
 
-    // Links of the FilterList that owns the filter.
-    SBitmapFilter* nextFilter = nullptr;
-    SBitmapFilter* prevFilter = nullptr;
     // Owned; made by the GPU renderer.
     std::unique_ptr<FilterGPUObject> gpuObject;
 
 protected:
-    SBitmapFilter()
-        : RenderResourceNode(nullptr)
-    {
-    }
+    SBitmapFilter() = default;
 };
 
 // The shadow family's record: drop shadow, and the glow, bevel and
