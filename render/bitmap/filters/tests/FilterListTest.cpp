@@ -114,6 +114,21 @@ TEST(FilterListTest, RecordsKeepTheWrittenValues)
     expectWrittenValues(read->list);
 }
 
+// Blur amounts above 255 are capped; a colour matrix record picks its kernel.
+TEST(FilterListTest, RecordsCapBlurAndPrepareTheMatrix)
+{
+    const BlurFilterRecord wide { .blurX = 0x1000000, .blurY = 0xFFFFFFFF, .quality = 1 };
+    const std::vector<uint8_t> bytes = listBytes({ wide, colourMatrix() });
+    const auto read = readList(bytes, bytes.size());
+    const auto* blur = filterAt<SBlurFilter>(read->list, 0);
+    const auto* matrix = filterAt<SColorMatrixFilter>(read->list, 1);
+    ASSERT_TRUE(blur && matrix);
+    EXPECT_EQ(blur->blurX, 255.0);
+    EXPECT_EQ(blur->blurY, 255.0);
+    EXPECT_EQ(matrix->fixedReady, 1);
+    EXPECT_EQ(matrix->fixedMatrix[4], 20 * 2048);
+}
+
 // Glow, bevel and the gradient kinds keep their own defaults for what their
 // records lack; a gradient keeps at most 16 stops; a kernel its entries.
 TEST(FilterListTest, TheOtherKindsRecords)
