@@ -36,8 +36,8 @@ void BM_ColorMatrix(benchmark::State& state)
     auto src = surfaceOf(px, w, h);
     auto dst = surfaceOf(px, w, h);
     SColorMatrixFilter f;
-    const float sepia[20] = { 0.393f, 0.769f, 0.189f, 0, 0, 0.349f, 0.686f, 0.168f, 0, 0, 0.272f, 0.534f, 0.131f,
-        0, 0, 0, 0, 0, 1, 0 };
+    const float sepia[20] = { 0.393f, 0.769f, 0.189f, 0, 0, 0.349f, 0.686f, 0.168f, 0, 0, 0.272f, 0.534f,
+        0.131f, 0, 0, 0, 0, 0, 1, 0 };
     if (state.range(0) == kAlphaOnly)
         f.matrix[18] = 0.5f;
     else

@@ -65,7 +65,8 @@ void SColorMatrixFilter::prepareColorMatrix()
             neg += std::min(w, 0.0f) * 2048;
         }
         const float offset = m[row * 5 + 4];
-        if (!(pos + std::max(offset, 0.0f) * 4 <= kFixedLimit) || !(neg + std::min(offset, 0.0f) * 4 >= -kFixedLimit))
+        if (!(pos + std::max(offset, 0.0f) * 4 <= kFixedLimit)
+            || !(neg + std::min(offset, 0.0f) * 4 >= -kFixedLimit))
             return;
     }
     // 4.
@@ -151,15 +152,17 @@ bool SColorMatrixFilter::applyBand(const FilterBandJob& band) const
                     r * f[10] + g * f[11] + b * f[12] + a * f[13] + f[14],
                     r * f[15] + g * f[16] + b * f[17] + a * f[18] + f[19],
                 };
-                const uint32_t q = opaque(fixedChannel(sums[0]), fixedChannel(sums[1]), fixedChannel(sums[2]));
-                out[x] = sums[3] < 522240 && premultipliedOut ? scalePixelByAlpha(q, fixedChannel(sums[3])) : q;
+                const uint32_t q
+                    = opaque(fixedChannel(sums[0]), fixedChannel(sums[1]), fixedChannel(sums[2]));
+                out[x]
+                    = sums[3] < 522240 && premultipliedOut ? scalePixelByAlpha(q, fixedChannel(sums[3])) : q;
                 continue;
             }
             uint32_t channel[4];
             for (int32_t row = 0; row < 4; ++row) {
                 const float* w = m + row * 5;
-                channel[row] = roundToChannel(r * double(w[0]) + g * double(w[1]) + b * double(w[2])
-                    + a * double(w[3]) + double(w[4]));
+                channel[row] = roundToChannel(
+                    r * double(w[0]) + g * double(w[1]) + b * double(w[2]) + a * double(w[3]) + double(w[4]));
             }
             const uint32_t q = opaque(channel[0], channel[1], channel[2]);
             out[x] = channel[3] < 255 && premultipliedOut ? scalePixelByAlpha(q, channel[3]) : q;

@@ -56,7 +56,8 @@ bool SConvolutionFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pi
     const int64_t d[4] = { int64_t(dstRect.xmin) + hx, int64_t(dstRect.xmax) + hx, int64_t(dstRect.ymin) + hy,
         int64_t(dstRect.ymax) + hy };
     const SurfaceRect c { int32_t(std::clamp<int64_t>(d[0], 0, dst->width())),
-        int32_t(std::clamp<int64_t>(d[1], 0, dst->width())), int32_t(std::clamp<int64_t>(d[2], 0, dst->height())),
+        int32_t(std::clamp<int64_t>(d[1], 0, dst->width())),
+        int32_t(std::clamp<int64_t>(d[2], 0, dst->height())),
         int32_t(std::clamp<int64_t>(d[3], 0, dst->height())) };
     if (c.isEmpty())
         return true;
@@ -82,7 +83,8 @@ bool SConvolutionFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pi
     job.srcBounds = srcBounds;
     job.scale = &scale;
     job.environment = &environment;
-    return runLockedFilterBands(job, surfaceBounds(*src), c, {}, filterWantsWorkers(rectWidth(c), rectHeight(c)));
+    return runLockedFilterBands(
+        job, surfaceBounds(*src), c, {}, filterWantsWorkers(rectWidth(c), rectHeight(c)));
 }
 
 bool SConvolutionFilter::applyBand(const FilterBandJob& band) const
@@ -167,7 +169,8 @@ bool SConvolutionFilter::applyBand(const FilterBandJob& band) const
                 continue;
             }
             // 4.
-            const uint32_t alpha = preserveAlpha ? sample(x, y) >> 24 : roundFloatToChannel(base + scale * sumA);
+            const uint32_t alpha
+                = preserveAlpha ? sample(x, y) >> 24 : roundFloatToChannel(base + scale * sumA);
             out[j] = alpha != 255 ? scalePixelByAlpha(pixel, alpha) : pixel;
         }
     }

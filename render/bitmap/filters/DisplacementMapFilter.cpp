@@ -56,7 +56,8 @@ int64_t axisFactor(double surfaceScale, float mapScale)
 // The colour mode's growth of one axis.
 int64_t colorGrowth(double surfaceScale, float mapScale, int32_t maxDisp)
 {
-    return std::abs(truncateWide(finiteOrZero(surfaceScale) * double(finiteOrZero(mapScale)) * maxDisp * 0.00390625));
+    return std::abs(
+        truncateWide(finiteOrZero(surfaceScale) * double(finiteOrZero(mapScale)) * maxDisp * 0.00390625));
 }
 
 bool storeRect(int64_t xmin, int64_t xmax, int64_t ymin, int64_t ymax, SurfaceRect* out)
@@ -120,7 +121,8 @@ bool SDisplacementMapFilter::generateRect(const SurfaceRect& srcBounds, const Su
         findMapExtremes();
     const int64_t gx = colorGrowth(scale.sx, scaleX, maxDispX) * direction;
     const int64_t gy = colorGrowth(scale.sy, scaleY, maxDispY) * direction;
-    if (!storeRect(int64_t(in.xmin) - gx, int64_t(in.xmax) + gx, int64_t(in.ymin) - gy, int64_t(in.ymax) + gy, out))
+    if (!storeRect(
+            int64_t(in.xmin) - gx, int64_t(in.xmax) + gx, int64_t(in.ymin) - gy, int64_t(in.ymax) + gy, out))
         return false;
     if (mode != kColor)
         *out = intersectRects(*out, srcBounds);

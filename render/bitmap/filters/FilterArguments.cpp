@@ -76,7 +76,10 @@ public:
     int32_t strength() const { return int32_t(truncateWithin(number() * 256, 0, 65280)); }
     int32_t quality() const { return std::clamp(integer(), 0, 15); }
     // The colour's low 24 bits, alpha kept.
-    uint32_t colorInto(uint32_t color) const { return (color & 0xFF000000) | (uint32_t(integer()) & 0xFFFFFF); }
+    uint32_t colorInto(uint32_t color) const
+    {
+        return (color & 0xFF000000) | (uint32_t(integer()) & 0xFFFFFF);
+    }
     uint32_t withAlpha(uint32_t color) const { return (color & 0xFFFFFF) | alphaByte() << 24; }
 
 private:
@@ -203,7 +206,8 @@ void readGradient(ArgumentCursor& a, SGradientFilter& f)
     CorePlayer* player = a.player();
     if (a.next()) {
         if (LegacyScriptObject* colors = objectOf(a.value())) {
-            f.gradientCount = uint8_t(std::clamp(colors->getLength(), 0, int32_t(SGradientFilter::kMostStops)));
+            f.gradientCount
+                = uint8_t(std::clamp(colors->getLength(), 0, int32_t(SGradientFilter::kMostStops)));
             for (int32_t i = 0; i < f.gradientCount; ++i)
                 f.gradientColors[i] = uint32_t(player->valueToInteger(elementAt(colors, i))) & 0xFFFFFF;
         }
@@ -212,9 +216,9 @@ void readGradient(ArgumentCursor& a, SGradientFilter& f)
         if (LegacyScriptObject* alphas = objectOf(a.value())) {
             const int32_t length = alphas->getLength();
             for (int32_t i = 0; i < f.gradientCount; ++i) {
-                const uint32_t alpha = i < length
-                    ? uint32_t(truncateWithin(player->toNumber(elementAt(alphas, i), false) * 255 + 0.5, 0, 255))
-                    : 255;
+                const uint32_t alpha = i < length ? uint32_t(truncateWithin(
+                                           player->toNumber(elementAt(alphas, i), false) * 255 + 0.5, 0, 255))
+                                                  : 255;
                 f.gradientColors[i] = (f.gradientColors[i] & 0xFFFFFF) | alpha << 24;
             }
         }
@@ -310,7 +314,7 @@ void readDisplacementMap(ArgumentCursor& a, SDisplacementMapFilter& f)
 }
 
 // Makes the kind's default filter and reads list into it.
-template<typename Filter, typename Reader, typename... Made>
+template <typename Filter, typename Reader, typename... Made>
 std::unique_ptr<SBitmapFilter> build(const FilterArguments* list, Reader read, Made... made)
 {
     auto f = std::make_unique<Filter>(made...);

@@ -40,5 +40,6 @@ int32_t displacementModeFromName(const char* name);
 // The map of a displacement filter behind a legacy value (a legacy
 // BitmapData), found by the bitmap data side once it registers; none
 // until then.
-using LegacyDisplacementMapReader = std::shared_ptr<DisplacementMap> (*)(CorePlayer* player, ScriptAtom value);
+using LegacyDisplacementMapReader
+    = std::shared_ptr<DisplacementMap> (*)(CorePlayer* player, ScriptAtom value);
 void setLegacyDisplacementMapReader(LegacyDisplacementMapReader reader);

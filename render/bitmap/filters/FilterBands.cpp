@@ -103,7 +103,8 @@ std::unique_ptr<PixelSurface> borderedCopy(PixelSurface& src)
     if (!copy->hasPixels())
         return nullptr;
     const int32_t cw = int32_t(w), ch = int32_t(h);
-    const SurfaceRect ring[4] = { { 0, cw, 0, 1 }, { 0, 1, 0, ch }, { 0, cw, ch - 1, ch }, { cw - 1, cw, 0, ch } };
+    const SurfaceRect ring[4]
+        = { { 0, cw, 0, 1 }, { 0, 1, 0, ch }, { 0, cw, ch - 1, ch }, { cw - 1, cw, 0, ch } };
     for (const SurfaceRect& edge : ring)
         copy->fillRect(edge, 0);
     copySurfaceRect(&src, surfaceBounds(src), copy.get(), 1, 1, true);

@@ -138,21 +138,26 @@ SurfaceRect intersectRects(const SurfaceRect& a, const SurfaceRect& b)
         std::min(a.ymax, b.ymax) };
 }
 
-bool clipRectPair(int32_t srcWidth, int32_t srcHeight, const PixelSurface& dst, SurfaceRect* s, SurfaceRect* d)
+bool clipRectPair(
+    int32_t srcWidth, int32_t srcHeight, const PixelSurface& dst, SurfaceRect* s, SurfaceRect* d)
 {
     // How far each edge moves inward: the larger of the source's and the
     // destination's cut, in 64 bits so no edge wraps.
     const int64_t left = std::max({ int64_t(0), -int64_t(s->xmin), -int64_t(d->xmin) });
     const int64_t top = std::max({ int64_t(0), -int64_t(s->ymin), -int64_t(d->ymin) });
-    const int64_t right = std::max({ int64_t(0), int64_t(s->xmax) - srcWidth, int64_t(d->xmax) - dst.width() });
+    const int64_t right
+        = std::max({ int64_t(0), int64_t(s->xmax) - srcWidth, int64_t(d->xmax) - dst.width() });
     const int64_t bottom
         = std::max({ int64_t(0), int64_t(s->ymax) - srcHeight, int64_t(d->ymax) - dst.height() });
-    const int64_t w = int64_t(s->xmax) - s->xmin - left - right, h = int64_t(s->ymax) - s->ymin - top - bottom;
+    const int64_t w = int64_t(s->xmax) - s->xmin - left - right,
+                  h = int64_t(s->ymax) - s->ymin - top - bottom;
     if (w <= 0 || h <= 0 || int64_t(s->xmax) - s->xmin != int64_t(d->xmax) - d->xmin
         || int64_t(s->ymax) - s->ymin != int64_t(d->ymax) - d->ymin)
         return false;
-    *s = { int32_t(s->xmin + left), int32_t(s->xmax - right), int32_t(s->ymin + top), int32_t(s->ymax - bottom) };
-    *d = { int32_t(d->xmin + left), int32_t(d->xmax - right), int32_t(d->ymin + top), int32_t(d->ymax - bottom) };
+    *s = { int32_t(s->xmin + left), int32_t(s->xmax - right), int32_t(s->ymin + top),
+        int32_t(s->ymax - bottom) };
+    *d = { int32_t(d->xmin + left), int32_t(d->xmax - right), int32_t(d->ymin + top),
+        int32_t(d->ymax - bottom) };
     return true;
 }
 

@@ -75,7 +75,8 @@ inline SurfaceRect surfaceBounds(const PixelSurface& s)
 // Clips s to a source of srcWidth × srcHeight and the same-sized d to dst,
 // moving each edge of both by the same amounts, so the two stay the same
 // size and corresponding. False when nothing remains.
-bool clipRectPair(int32_t srcWidth, int32_t srcHeight, const PixelSurface& dst, SurfaceRect* s, SurfaceRect* d);
+bool clipRectPair(
+    int32_t srcWidth, int32_t srcHeight, const PixelSurface& dst, SurfaceRect* s, SurfaceRect* d);
 
 // The parts of b outside a, as at most four rectangles (left, right, top,
 // bottom strips); b itself when b is empty or does not meet a (touching

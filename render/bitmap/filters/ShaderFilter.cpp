@@ -31,8 +31,10 @@ bool imageOf(const PixelSurface& surface, ShaderImage* image)
 SurfaceRect movedWithin(const SurfaceRect& r, int32_t dx, int32_t dy, const SurfaceRect& bounds)
 {
     auto edge = [](int64_t v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(v, lo, hi)); };
-    return { edge(int64_t(r.xmin) + dx, bounds.xmin, bounds.xmax), edge(int64_t(r.xmax) + dx, bounds.xmin, bounds.xmax),
-        edge(int64_t(r.ymin) + dy, bounds.ymin, bounds.ymax), edge(int64_t(r.ymax) + dy, bounds.ymin, bounds.ymax) };
+    return { edge(int64_t(r.xmin) + dx, bounds.xmin, bounds.xmax),
+        edge(int64_t(r.xmax) + dx, bounds.xmin, bounds.xmax),
+        edge(int64_t(r.ymin) + dy, bounds.ymin, bounds.ymax),
+        edge(int64_t(r.ymax) + dy, bounds.ymin, bounds.ymax) };
 }
 
 } // namespace

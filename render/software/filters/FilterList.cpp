@@ -73,7 +73,8 @@ int32_t FilterList::readFromTag(BitReader& reader)
     reader.syncToByte();
     const int32_t block = reader.blockLength();
     const FilterRecordReaders* readers = filterRecordReaders();
-    if (!readers || reader.error() || !reader.buffer() || reader.position() < 0 || reader.position() >= block) {
+    if (!readers || reader.error() || !reader.buffer() || reader.position() < 0
+        || reader.position() >= block) {
         reader.setError();
         return 0;
     }

@@ -104,8 +104,8 @@ TEST(ColorMatrixFilter, TransparentSourcePixelTakesConstant)
     filterref::writeSurface(*src, { 2, 1, { 0, 0x80402010 } });
     // The offsets give T; a matrix that would make any real pixel white
     // never sees the transparent one.
-    const auto f = prepared({ { 0, 9 }, { 6, 9 }, { 12, 9 }, { 4, 10 }, { 9, 20 }, { 14, 30 },
-        { 18, 0 }, { 19, 255 } }, false);
+    const auto f = prepared(
+        { { 0, 9 }, { 6, 9 }, { 12, 9 }, { 4, 10 }, { 9, 20 }, { 14, 30 }, { 18, 0 }, { 19, 255 } }, false);
     const filterref::Image out = applied(*f, *src, kSurface32Premultiplied);
     EXPECT_EQ(out.px[0], 0xFF0A141Eu);
     EXPECT_EQ(out.px[1], 0xFFFFFFFFu);
@@ -128,7 +128,8 @@ TEST(ColorMatrixFilter, FixedKernelFollowsFloatingKernel)
         fixed.prepareColorMatrix();
         ASSERT_EQ(kernelOf(fixed), Kernel::Fixed);
         for (uint32_t dstFormat : { kSurface32Premultiplied, kSurface32Opaque }) {
-            const filterref::Image a = applied(floating, *src, dstFormat), b = applied(fixed, *src, dstFormat);
+            const filterref::Image a = applied(floating, *src, dstFormat),
+                                   b = applied(fixed, *src, dstFormat);
             for (size_t i = 0; i < a.px.size(); ++i)
                 for (int shift = 0; shift < 32; shift += 8)
                     ASSERT_LE(std::abs(int((a.px[i] >> shift) & 0xFF) - int((b.px[i] >> shift) & 0xFF)), 2)

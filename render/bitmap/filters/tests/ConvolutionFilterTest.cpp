@@ -31,7 +31,8 @@ std::unique_ptr<SConvolutionFilter> kernel(
 
 // The filter's output for the whole of src, in a surface of exactly the
 // generated size (pixel (0, 0) is the generated rectangle's corner).
-filterref::Image convolved(const SConvolutionFilter& f, PixelSurface& src, uint32_t dstFormat = kSurface32Premultiplied)
+filterref::Image convolved(
+    const SConvolutionFilter& f, PixelSurface& src, uint32_t dstFormat = kSurface32Premultiplied)
 {
     const SurfaceRect all { 0, src.width(), 0, src.height() };
     const filtertest::OutputPlacement p = placeOutput(f, all, all);
@@ -64,7 +65,8 @@ TEST(ConvolutionFilter, BoxOfOnesInSinglePrecision)
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
                         sum += 1.0f
-                            * float(channel(in.at(std::clamp(x - 1 + dx, 0, 12), std::clamp(y - 1 + dy, 0, 10)), shift));
+                            * float(channel(
+                                in.at(std::clamp(x - 1 + dx, 0, 12), std::clamp(y - 1 + dy, 0, 10)), shift));
                 const float v = -0.499f + (1.0f / 9.0f) * sum;
                 expected |= uint32_t(std::clamp<long>(std::lrintf(v), 0, 255)) << shift;
             }

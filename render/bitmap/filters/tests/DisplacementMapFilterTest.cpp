@@ -48,8 +48,8 @@ std::unique_ptr<MemoryPixelSurface> rampRow(int32_t w)
     return s;
 }
 
-std::unique_ptr<SDisplacementMapFilter> mapFilter(std::shared_ptr<DisplacementMap> map, int32_t componentX,
-    float scaleX, int32_t mode)
+std::unique_ptr<SDisplacementMapFilter> mapFilter(
+    std::shared_ptr<DisplacementMap> map, int32_t componentX, float scaleX, int32_t mode)
 {
     auto f = std::make_unique<SDisplacementMapFilter>();
     f->mapBitmap = std::move(map);
@@ -97,7 +97,8 @@ TEST(DisplacementMapFilter, MapValuesMoveSamples)
         EXPECT_EQ(out.at(0, 0), c.expectedAt0);
     }
     // The quarter pixel mixes the next column in, weights not renormalised.
-    auto quarter = mapFilter(std::make_shared<MemoryMap>(200, 1, 0xFFC00000), 1, 1, SDisplacementMapFilter::kClamp);
+    auto quarter
+        = mapFilter(std::make_shared<MemoryMap>(200, 1, 0xFFC00000), 1, 1, SDisplacementMapFilter::kClamp);
     const filterref::Image out = displaced(*quarter, *src);
     // Blue of x = 100: (192 × 100 + 64 × 101) >> 8 = 100; alpha (256 × 255) >> 8.
     EXPECT_EQ(out.at(100, 0), 0xFF000064u);
@@ -138,7 +139,8 @@ TEST(DisplacementMapFilter, IgnoreKeepsOnlyTheUndisplacedAxis)
             image.at(x, y) = 0xFF000000 | uint32_t(y) << 8 | uint32_t(x);
     filterref::writeSurface(*src, image);
     // At t = 129, (t - 128) × 256 × 768 >> 8 = 768/256: 3 pixels.
-    auto f = mapFilter(std::make_shared<MemoryMap>(6, 4, 0xFF818100), 1, 3 * 256, SDisplacementMapFilter::kIgnore);
+    auto f = mapFilter(
+        std::make_shared<MemoryMap>(6, 4, 0xFF818100), 1, 3 * 256, SDisplacementMapFilter::kIgnore);
     f->componentY = 2;
     f->scaleY = 1 * 256;
     const filterref::Image out = displaced(*f, *src);
@@ -207,7 +209,8 @@ TEST(DisplacementMapFilter, LargeScalesStayInRange)
     auto src = rampRow(50);
     for (float scale : { 65535.0f, -65535.0f }) {
         SCOPED_TRACE(scale);
-        auto f = mapFilter(std::make_shared<MemoryMap>(50, 1, 0xFFFF0000), 1, scale, SDisplacementMapFilter::kClamp);
+        auto f = mapFilter(
+            std::make_shared<MemoryMap>(50, 1, 0xFFFF0000), 1, scale, SDisplacementMapFilter::kClamp);
         const filterref::Image out = displaced(*f, *src);
         EXPECT_EQ(out.at(10, 0), scale > 0 ? 0xFF000031u : 0xFF000000u);
     }

@@ -13,8 +13,7 @@ namespace {
 class FilterArgumentsTest : public LegacyPlayerFixture {
 protected:
     // The filter of kind type from args.
-    template<typename Filter>
-    std::unique_ptr<Filter> make(int32_t type, std::vector<ScriptAtom> args)
+    template <typename Filter> std::unique_ptr<Filter> make(int32_t type, std::vector<ScriptAtom> args)
     {
         const FilterArguments list { player(), int32_t(args.size()), args.data() };
         std::unique_ptr<SBitmapFilter> f = filterFromArguments(type, &list);
@@ -49,9 +48,9 @@ TEST_F(FilterArgumentsTest, DropShadowAngleAndDefaults)
     EXPECT_EQ(f->showObject, 1);
     EXPECT_EQ(make<SDropShadowFilter>(kDropShadowFilter, { number(5), number(450) })->angle, f->angle);
     // hideObject is showObject's negation.
-    auto hidden = make<SDropShadowFilter>(kDropShadowFilter, { number(1), number(0), number(0x123456), number(1),
-        number(2), number(3), number(1), number(2), ScriptAtom::boolean(true), ScriptAtom::boolean(false),
-        ScriptAtom::boolean(true) });
+    auto hidden = make<SDropShadowFilter>(kDropShadowFilter,
+        { number(1), number(0), number(0x123456), number(1), number(2), number(3), number(1), number(2),
+            ScriptAtom::boolean(true), ScriptAtom::boolean(false), ScriptAtom::boolean(true) });
     EXPECT_EQ(hidden->color, 0xFF123456u);
     EXPECT_EQ(hidden->inner, 1);
     EXPECT_EQ(hidden->showObject, 0);
@@ -75,7 +74,8 @@ TEST_F(FilterArgumentsTest, CommonConversionsClamp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.alpha);
         auto glow = make<SGlowFilter>(kGlowFilter,
-            { number(0x00FF00), number(c.alpha), number(8), number(9), number(c.strength), number(c.quality) });
+            { number(0x00FF00), number(c.alpha), number(8), number(9), number(c.strength),
+                number(c.quality) });
         EXPECT_EQ(glow->color >> 24, c.alphaByte);
         EXPECT_EQ(glow->color & 0xFFFFFF, 0x00FF00u);
         EXPECT_EQ(glow->strength, c.fixedStrength);
@@ -94,15 +94,14 @@ TEST_F(FilterArgumentsTest, BevelTypes)
         const char* type;
         uint8_t inner, full;
     } cases[] = {
-        { "inner", 1, 0 },
-        { "outer", 0, 0 },
-        { "full", 0, 1 },
+        { "inner", 1, 0 }, { "outer", 0, 0 }, { "full", 0, 1 },
         { "INNER", 0, 1 }, // compared case-sensitively
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        auto f = make<SBevelFilter>(kBevelFilter, { number(4), number(45), number(0xFFFFFF), number(1),
-            number(0x000000), number(0.5), number(4), number(4), number(1), number(1), string(c.type) });
+        auto f = make<SBevelFilter>(kBevelFilter,
+            { number(4), number(45), number(0xFFFFFF), number(1), number(0x000000), number(0.5), number(4),
+                number(4), number(1), number(1), string(c.type) });
         EXPECT_EQ(f->inner, c.inner);
         EXPECT_EQ(f->full, c.full);
         EXPECT_EQ(f->secondColor, 0x7F000000u);
@@ -112,8 +111,9 @@ TEST_F(FilterArgumentsTest, BevelTypes)
 
 TEST_F(FilterArgumentsTest, GradientStops)
 {
-    auto f = make<SGradientFilter>(kGradientBevelFilter, { number(4), number(45),
-        numbers({ 0xFF0000, 0x00FF00, 0x0000FF }), numbers({ 1 }), numbers({ 0, 255 }) });
+    auto f = make<SGradientFilter>(kGradientBevelFilter,
+        { number(4), number(45), numbers({ 0xFF0000, 0x00FF00, 0x0000FF }), numbers({ 1 }),
+            numbers({ 0, 255 }) });
     EXPECT_EQ(f->gradientCount, 2);
     EXPECT_EQ(f->gradientColors[0], 0xFFFF0000u);
     EXPECT_EQ(f->gradientColors[1], 0xFF00FF00u); // no element: 255
@@ -123,7 +123,8 @@ TEST_F(FilterArgumentsTest, GradientStops)
     EXPECT_EQ(f->ramp[0], 0xFFFF0000u);
     EXPECT_EQ(f->ramp[256], 0xFF00FF00u);
     // Alphas that are not an object stay 0; no list leaves the ramp empty.
-    auto clear = make<SGradientFilter>(kGradientGlowFilter, { number(4), number(45), numbers({ 0xFF }), number(1) });
+    auto clear
+        = make<SGradientFilter>(kGradientGlowFilter, { number(4), number(45), numbers({ 0xFF }), number(1) });
     EXPECT_EQ(clear->gradientColors[0], 0x000000FFu);
     auto none = make<SGradientFilter>(kGradientGlowFilter, { number(4) });
     EXPECT_EQ(none->gradientCount, 0);
@@ -138,8 +139,9 @@ TEST_F(FilterArgumentsTest, ConvolutionDivisorAndColour)
     EXPECT_EQ(f->matrixCount(), 9);
     EXPECT_EQ(f->matrix[4], 4);
     // Sizes clamp to 15; a short matrix leaves zeros; colour then alpha.
-    auto g = make<SConvolutionFilter>(kConvolutionFilter, { number(40), number(2), numbers({ 7 }), number(2),
-        number(0.5), ScriptAtom::boolean(false), ScriptAtom::boolean(false), number(0x112233), number(0.5) });
+    auto g = make<SConvolutionFilter>(kConvolutionFilter,
+        { number(40), number(2), numbers({ 7 }), number(2), number(0.5), ScriptAtom::boolean(false),
+            ScriptAtom::boolean(false), number(0x112233), number(0.5) });
     EXPECT_EQ(g->matrixX, 15);
     EXPECT_EQ(g->matrixCount(), 30);
     EXPECT_EQ(g->matrix[0], 7);
@@ -175,14 +177,16 @@ TEST_F(FilterArgumentsTest, DisplacementModesAndPoint)
     const struct {
         const char* mode;
         int32_t number;
-    } cases[] = { { "clamp", 1 }, { "CLAMP", 1 }, { "Color", 3 }, { "ignore", 2 }, { "wrap", 0 }, { "other", 0 } };
+    } cases[]
+        = { { "clamp", 1 }, { "CLAMP", 1 }, { "Color", 3 }, { "ignore", 2 }, { "wrap", 0 }, { "other", 0 } };
     LegacyScriptObject* point = newObject();
     point->setNumberByName("x", 3.9);
     point->setNumberByName("y", -2.5);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        auto f = make<SDisplacementMapFilter>(kDisplacementMapFilter, { ScriptAtom::null(), object(point), number(1),
-            number(2), number(70000), number(-1.5), string(c.mode), number(0x123456), number(0.5) });
+        auto f = make<SDisplacementMapFilter>(kDisplacementMapFilter,
+            { ScriptAtom::null(), object(point), number(1), number(2), number(70000), number(-1.5),
+                string(c.mode), number(0x123456), number(0.5) });
         EXPECT_EQ(f->mode, c.number);
         EXPECT_EQ(f->mapPointX, 3);
         EXPECT_EQ(f->mapPointY, -2);
@@ -195,7 +199,8 @@ TEST_F(FilterArgumentsTest, DisplacementModesAndPoint)
     const struct {
         int32_t mode;
         const char* name;
-    } names[] = { { 0, "wrap" }, { 1, "clamp" }, { 2, "ignore" }, { 3, "color" }, { 7, "unknown" }, { -1, "unknown" } };
+    } names[] = { { 0, "wrap" }, { 1, "clamp" }, { 2, "ignore" }, { 3, "color" }, { 7, "unknown" },
+        { -1, "unknown" } };
     for (const auto& n : names)
         EXPECT_STREQ(displacementModeName(n.mode), n.name);
 }
@@ -205,7 +210,8 @@ TEST_F(FilterArgumentsTest, NumberListReadsObjectsOnly)
     float floats[4] = { 9, 9, 9, 9 };
     EXPECT_FALSE(readNumberList(player(), number(3), floats, 4));
     EXPECT_EQ(floats[0], 9);
-    EXPECT_TRUE(readNumberList(player(), array({ number(1.5), string("2"), ScriptAtom::undefined() }), floats, 4));
+    EXPECT_TRUE(
+        readNumberList(player(), array({ number(1.5), string("2"), ScriptAtom::undefined() }), floats, 4));
     EXPECT_EQ(floats[0], 1.5f);
     EXPECT_EQ(floats[1], 2);
     EXPECT_TRUE(std::isnan(floats[2]));

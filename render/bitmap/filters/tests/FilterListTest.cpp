@@ -291,7 +291,7 @@ TEST(FilterListTest, WithoutRecordReadersNothingIsRead)
     installFilterListReader();
 }
 
-class LegacyFilterArrayTest : public LegacyPlayerFixture {};
+class LegacyFilterArrayTest : public LegacyPlayerFixture { };
 
 // Filters wrapped as legacy objects come back as equal clones; without the
 // script classes in the global object the wrappers are plain objects,
