@@ -87,20 +87,9 @@ bool SColorMatrixFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pi
     // The kernel works in place, but a band moved against its source would
     // read rows another band has already written.
     std::unique_ptr<PixelSurface> snapshot;
-    if (src == dst && (s.xmin != d.xmin || s.ymin != d.ymin)) {
-        if (!(snapshot = snapshotSurface(*src)))
-            return false;
-        src = snapshot.get();
-    }
-    FilterBandJob job;
-    job.filter = this;
-    job.src = src;
-    job.srcBand = s;
-    job.dst = dst;
-    job.dstBand = d;
-    job.srcBounds = srcBounds;
-    job.scale = &scale;
-    job.environment = &environment;
+    if (!readFromSnapshot(src == dst && (s.xmin != d.xmin || s.ymin != d.ymin), src, snapshot))
+        return false;
+    FilterBandJob job = filterBandJob(this, src, s, dst, d, srcBounds, scale, environment);
     return runLockedFilterBands(job, s, d, {}, filterWantsWorkers(rectWidth(d), rectHeight(d)));
 }
 

@@ -46,11 +46,8 @@ bool SConvolutionFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pi
         return false;
     // 2. Bands read around their rows, which other bands write.
     std::unique_ptr<PixelSurface> snapshot;
-    if (src == dst) {
-        if (!(snapshot = snapshotSurface(*src)))
-            return false;
-        src = snapshot.get();
-    }
+    if (!readFromSnapshot(src == dst, src, snapshot))
+        return false;
     // 3.
     const int32_t hx = matrixX >> 1, hy = matrixY >> 1;
     const int64_t d[4] = { int64_t(dstRect.xmin) + hx, int64_t(dstRect.xmax) + hx, int64_t(dstRect.ymin) + hy,
@@ -74,15 +71,7 @@ bool SConvolutionFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pi
         return true;
     }
     // 6.
-    FilterBandJob job;
-    job.filter = this;
-    job.src = src;
-    job.srcBand = s;
-    job.dst = dst;
-    job.dstBand = c;
-    job.srcBounds = srcBounds;
-    job.scale = &scale;
-    job.environment = &environment;
+    FilterBandJob job = filterBandJob(this, src, s, dst, c, srcBounds, scale, environment);
     return runLockedFilterBands(
         job, surfaceBounds(*src), c, {}, filterWantsWorkers(rectWidth(c), rectHeight(c)));
 }

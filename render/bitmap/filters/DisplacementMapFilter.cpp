@@ -172,11 +172,8 @@ bool SDisplacementMapFilter::apply(PixelSurface* src, const SurfaceRect& srcRect
     // 6. Under every version: bands sample anywhere in the source, which
     // other bands may be writing.
     std::unique_ptr<PixelSurface> snapshot;
-    if (src == dst) {
-        if (!(snapshot = snapshotSurface(*src)))
-            return false;
-        src = snapshot.get();
-    }
+    if (!readFromSnapshot(src == dst, src, snapshot))
+        return false;
     // 7.
     SurfaceRect parts[4];
     const int32_t beyond = rectDifference(b, d, parts);
@@ -204,17 +201,9 @@ bool SDisplacementMapFilter::apply(PixelSurface* src, const SurfaceRect& srcRect
     const SurfaceRect a = intersectRects(intersectRects(d, m), surfaceBounds(*dst));
     if (a.isEmpty())
         return true;
-    FilterBandJob job;
-    job.filter = this;
-    job.src = src;
-    job.srcBand = moveBack(a, tx, ty);
-    job.dst = dst;
-    job.dstBand = a;
-    job.srcBounds = srcBounds;
-    job.scale = &scale;
+    FilterBandJob job = filterBandJob(this, src, moveBack(a, tx, ty), dst, a, srcBounds, scale, environment);
     job.extra = map;
     job.extraBand = moveBack(a, m.xmin, m.ymin);
-    job.environment = &environment;
     return runLockedFilterBands(job, surfaceBounds(*src), a, job.extraBand, true);
 }
 

@@ -98,16 +98,27 @@ void readBevelType(const ArgumentCursor& a, SDropShadowFilter& f)
     f.full = std::strcmp(name, "inner") != 0 && std::strcmp(name, "outer") != 0;
 }
 
-void readDropShadow(ArgumentCursor& a, SDropShadowFilter& f)
+// Distance and angle, the offset the shadow kinds start with.
+void readOffset(ArgumentCursor& a, SDropShadowFilter& f)
 {
     if (a.next())
         f.distance = a.number();
     if (a.next())
         f.angle = a.angle();
+}
+
+// A colour's low 24 bits, then its alpha.
+void readColor(ArgumentCursor& a, uint32_t& color)
+{
     if (a.next())
-        f.color = a.colorInto(f.color);
+        color = a.colorInto(color);
     if (a.next())
-        f.color = a.withAlpha(f.color);
+        color = a.withAlpha(color);
+}
+
+// Blur amounts, strength and quality, in that order.
+void readBlurAndStrength(ArgumentCursor& a, SDropShadowFilter& f)
+{
     if (a.next())
         f.blurX = a.blurAmount();
     if (a.next())
@@ -116,32 +127,25 @@ void readDropShadow(ArgumentCursor& a, SDropShadowFilter& f)
         f.strength = a.strength();
     if (a.next())
         f.quality = a.quality();
-    if (a.next())
-        f.inner = a.boolean();
-    if (a.next())
-        f.knockout = a.boolean();
-    if (a.next())
-        f.showObject = !a.boolean();
 }
 
 void readGlow(ArgumentCursor& a, SDropShadowFilter& f)
 {
-    if (a.next())
-        f.color = a.colorInto(f.color);
-    if (a.next())
-        f.color = a.withAlpha(f.color);
-    if (a.next())
-        f.blurX = a.blurAmount();
-    if (a.next())
-        f.blurY = a.blurAmount();
-    if (a.next())
-        f.strength = a.strength();
-    if (a.next())
-        f.quality = a.quality();
+    readColor(a, f.color);
+    readBlurAndStrength(a, f);
     if (a.next())
         f.inner = a.boolean();
     if (a.next())
         f.knockout = a.boolean();
+}
+
+// The glow's list after the shadow's offset, then hideObject.
+void readDropShadow(ArgumentCursor& a, SDropShadowFilter& f)
+{
+    readOffset(a, f);
+    readGlow(a, f);
+    if (a.next())
+        f.showObject = !a.boolean();
 }
 
 void readBlur(ArgumentCursor& a, SBlurFilter& f)
@@ -154,18 +158,10 @@ void readBlur(ArgumentCursor& a, SBlurFilter& f)
         f.quality = a.quality();
 }
 
-// Blur amounts, strength, quality, type and knockout: the tail the bevel
-// and gradient lists share.
+// The tail the bevel and gradient lists share.
 void readBevelTail(ArgumentCursor& a, SDropShadowFilter& f)
 {
-    if (a.next())
-        f.blurX = a.blurAmount();
-    if (a.next())
-        f.blurY = a.blurAmount();
-    if (a.next())
-        f.strength = a.strength();
-    if (a.next())
-        f.quality = a.quality();
+    readBlurAndStrength(a, f);
     if (a.next())
         readBevelType(a, f);
     if (a.next())
@@ -174,18 +170,9 @@ void readBevelTail(ArgumentCursor& a, SDropShadowFilter& f)
 
 void readBevel(ArgumentCursor& a, SDropShadowFilter& f)
 {
-    if (a.next())
-        f.distance = a.number();
-    if (a.next())
-        f.angle = a.angle();
-    if (a.next())
-        f.color = a.colorInto(f.color);
-    if (a.next())
-        f.color = a.withAlpha(f.color);
-    if (a.next())
-        f.secondColor = a.colorInto(f.secondColor);
-    if (a.next())
-        f.secondColor = a.withAlpha(f.secondColor);
+    readOffset(a, f);
+    readColor(a, f.color);
+    readColor(a, f.secondColor);
     readBevelTail(a, f);
 }
 
@@ -199,10 +186,7 @@ ScriptAtom elementAt(LegacyScriptObject* object, int32_t i)
 
 void readGradient(ArgumentCursor& a, SGradientFilter& f)
 {
-    if (a.next())
-        f.distance = a.number();
-    if (a.next())
-        f.angle = a.angle();
+    readOffset(a, f);
     CorePlayer* player = a.player();
     if (a.next()) {
         if (LegacyScriptObject* colors = objectOf(a.value())) {

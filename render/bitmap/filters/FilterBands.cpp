@@ -110,3 +110,29 @@ std::unique_ptr<PixelSurface> borderedCopy(PixelSurface& src)
     copySurfaceRect(&src, surfaceBounds(src), copy.get(), 1, 1, true);
     return copy;
 }
+
+bool readFromSnapshot(bool take, PixelSurface*& src, std::unique_ptr<PixelSurface>& holder)
+{
+    if (!take)
+        return true;
+    if (!(holder = snapshotSurface(*src)))
+        return false;
+    src = holder.get();
+    return true;
+}
+
+FilterBandJob filterBandJob(const SBitmapFilter* filter, PixelSurface* src, const SurfaceRect& srcBand,
+    PixelSurface* dst, const SurfaceRect& dstBand, const SurfaceRect& srcBounds, const FilterScale& scale,
+    const FilterEnvironment& environment)
+{
+    FilterBandJob job;
+    job.filter = filter;
+    job.src = src;
+    job.srcBand = srcBand;
+    job.dst = dst;
+    job.dstBand = dstBand;
+    job.srcBounds = srcBounds;
+    job.scale = &scale;
+    job.environment = &environment;
+    return job;
+}

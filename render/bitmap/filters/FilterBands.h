@@ -52,3 +52,12 @@ std::unique_ptr<PixelSurface> snapshotSurface(PixelSurface& src);
 // A copy of src one pixel larger on every side in its format: src at
 // (1, 1), the outer ring transparent; null when it cannot be made.
 std::unique_ptr<PixelSurface> borderedCopy(PixelSurface& src);
+
+// When take, src is read from a new snapshot of itself from here on, held
+// in holder; false when the snapshot cannot be made.
+bool readFromSnapshot(bool take, PixelSurface*& src, std::unique_ptr<PixelSurface>& holder);
+
+// The job of one apply over the whole area, before the bands split it.
+FilterBandJob filterBandJob(const SBitmapFilter* filter, PixelSurface* src, const SurfaceRect& srcBand,
+    PixelSurface* dst, const SurfaceRect& dstBand, const SurfaceRect& srcBounds, const FilterScale& scale,
+    const FilterEnvironment& environment);

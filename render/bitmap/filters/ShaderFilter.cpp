@@ -60,15 +60,7 @@ bool SShaderFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSu
     const SurfaceRect written = movedWithin(dstRect, leftExtension, topExtension, surfaceBounds(*dst));
     if (written.isEmpty())
         return true;
-    FilterBandJob job;
-    job.filter = this;
-    job.src = copy.get();
-    job.srcBand = srcRect;
-    job.dst = dst;
-    job.dstBand = dstRect;
-    job.srcBounds = srcBounds;
-    job.scale = &scale;
-    job.environment = &environment;
+    FilterBandJob job = filterBandJob(this, copy.get(), srcRect, dst, dstRect, srcBounds, scale, environment);
     return runLockedFilterBands(
         job, surfaceBounds(*copy), written, {}, filterWantsWorkers(rectWidth(dstRect), rectHeight(dstRect)));
 }
