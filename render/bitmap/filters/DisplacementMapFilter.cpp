@@ -232,18 +232,31 @@ bool SDisplacementMapFilter::applyBand(const FilterBandJob& band) const
     const int32_t shiftX = componentShift(componentX), shiftY = componentShift(componentY);
     const bool premultipliedMap = map->format() == kSurface32Premultiplied;
     const uint32_t fill = premultipliedColor;
-    auto fetch = [&](int64_t x, int64_t y) -> uint32_t {
+    // The two columns (or rows) a target samples and whether each lies on
+    // the source, by mode; an unknown mode samples nothing.
+    struct Pair {
+        int64_t a, b;
+        bool onA, onB;
+    };
+    auto pairOf = [&](int64_t t, int64_t size) -> Pair {
         switch (mode) {
-        case kWrap:
-            return in[wrapCoordinate(y, h) * inStride + wrapCoordinate(x, w)];
+        case kWrap: {
+            const int64_t a = wrapCoordinate(t, size);
+            return { a, a + 1 == size ? 0 : a + 1, true, true };
+        }
         case kClamp:
         case kIgnore:
-            return in[std::clamp<int64_t>(y, 0, h - 1) * inStride + std::clamp<int64_t>(x, 0, w - 1)];
+            return { std::clamp<int64_t>(t, 0, size - 1), std::clamp<int64_t>(t + 1, 0, size - 1), true, true };
         case kColor:
-            return x < 0 || x >= w || y < 0 || y >= h ? fill : in[y * inStride + x];
+            return { t, t + 1, t >= 0 && t < size, t + 1 >= 0 && t + 1 < size };
         default:
-            return 0;
+            return { 0, 0, false, false };
         }
+    };
+    const uint32_t outside = mode == kColor ? fill : 0;
+    auto fetch = [&](const Pair& x, bool second, const Pair& y, bool below) -> uint32_t {
+        const bool on = (second ? x.onB : x.onA) && (below ? y.onB : y.onA);
+        return on ? in[(below ? y.b : y.a) * inStride + (second ? x.b : x.a)] : outside;
     };
     for (int32_t i = 0; i < rectHeight(d); ++i, out += outStride, mapRow += mapStride) {
         const int64_t y0 = int64_t(s.ymin) + i;
@@ -263,23 +276,25 @@ bool SDisplacementMapFilter::applyBand(const FilterBandJob& band) const
                     v = y0;
             }
             // 4.
-            const uint32_t c00 = fetch(u, v), c10 = fetch(u + 1, v), c01 = fetch(u, v + 1),
-                           c11 = fetch(u + 1, v + 1);
-            // 5. The weights are not renormalised.
+            const Pair columns = pairOf(u, w), rows = pairOf(v, h);
+            const uint32_t c00 = fetch(columns, false, rows, false);
+            // 5. The weights are not renormalised; a channel's sum stays
+            // below 2^16, so red with blue and alpha with green share a
+            // word.
             const uint32_t fx = uint32_t(ox & 255), fy = uint32_t(oy & 255);
             if (fx == 0 && fy == 0) {
                 out[j] = c00;
                 continue;
             }
+            const uint32_t c10 = fetch(columns, true, rows, false), c01 = fetch(columns, false, rows, true),
+                           c11 = fetch(columns, true, rows, true);
             const uint32_t w00 = ((256 - fy) * (256 - fx)) >> 8, w10 = ((256 - fy) * fx) >> 8,
                            w01 = (fy * (256 - fx)) >> 8, w11 = (fy * fx) >> 8;
-            uint32_t p = 0;
-            for (int32_t shift = 0; shift < 32; shift += 8) {
-                const uint32_t sum = w00 * ((c00 >> shift) & 0xFF) + w10 * ((c10 >> shift) & 0xFF)
-                    + w01 * ((c01 >> shift) & 0xFF) + w11 * ((c11 >> shift) & 0xFF);
-                p |= (sum >> 8) << shift;
-            }
-            out[j] = p;
+            const uint32_t rb = w00 * (c00 & 0x00FF00FF) + w10 * (c10 & 0x00FF00FF) + w01 * (c01 & 0x00FF00FF)
+                + w11 * (c11 & 0x00FF00FF);
+            const uint32_t ag = w00 * ((c00 >> 8) & 0x00FF00FF) + w10 * ((c10 >> 8) & 0x00FF00FF)
+                + w01 * ((c01 >> 8) & 0x00FF00FF) + w11 * ((c11 >> 8) & 0x00FF00FF);
+            out[j] = ((rb >> 8) & 0x00FF00FF) | (ag & 0xFF00FF00);
         }
     }
     return true;
