@@ -246,7 +246,8 @@ bool SDisplacementMapFilter::applyBand(const FilterBandJob& band) const
         }
         case kClamp:
         case kIgnore:
-            return { std::clamp<int64_t>(t, 0, size - 1), std::clamp<int64_t>(t + 1, 0, size - 1), true, true };
+            return { std::clamp<int64_t>(t, 0, size - 1), std::clamp<int64_t>(t + 1, 0, size - 1), true,
+                true };
         case kColor:
             return { t, t + 1, t >= 0 && t < size, t + 1 >= 0 && t + 1 < size };
         default:

@@ -340,6 +340,8 @@ protected:
     {
         LegacyPlayerFixture::SetUp();
         freed().clear();
+        // The records' readers, then a display-list table that keeps lists.
+        installFilterListReader();
         static const FilterListHooks keeping { [] { return new FilterList; },
             [](FilterList* list) { freed().emplace_back(list); },
             [](FilterList* list, BitReader& r) { return list->readFromTag(r); } };
