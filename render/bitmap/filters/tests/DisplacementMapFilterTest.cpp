@@ -4,9 +4,11 @@
 #include "render/bitmap/filters/tests/FilterFixture.h"
 
 #include "render/bitmap/filters/DisplacementMap.h"
+#include "render/software/raster/PixelOps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -200,6 +202,55 @@ TEST(DisplacementMapFilter, OutsideTheMapCopiesTheSource)
     // Without a map the source is copied unchanged.
     f->mapBitmap.reset();
     EXPECT_EQ(displaced(*f, *src).px, in.px);
+}
+
+// The sampling of every mode against the formulas, channel by channel, on
+// random sources and maps.
+TEST(DisplacementMapFilter, SamplingFollowsTheFormulas)
+{
+    std::mt19937 random(21);
+    const int32_t w = 23, h = 17;
+    auto src = surface(w, h);
+    fillRandom(*src, random);
+    const filterref::Image in = filterref::readSurface(*src);
+    auto map = std::make_shared<MemoryMap>(w, h, 0);
+    fillRandom(*map->surface(), random);
+    const filterref::Image mapImage = filterref::readSurface(*map->surface());
+    for (int32_t mode : { 0, 1, 2 }) {
+        SCOPED_TRACE(mode);
+        auto f = mapFilter(map, 1, 37.5f, mode);
+        f->componentY = 8;
+        f->scaleY = -12.25f;
+        const filterref::Image out = displaced(*f, *src);
+        const int64_t kx = int64_t(37.5 * 256), ky = int64_t(-12.25 * 256);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t n = unpremultiplyPixel(mapImage.at(x, y));
+                const int64_t ox = ((int64_t((n >> 16) & 0xFF) - 128) * kx) >> 8;
+                const int64_t oy = ((int64_t(n >> 24) - 128) * ky) >> 8;
+                int64_t u = x + (ox >> 8), v = y + (oy >> 8);
+                if (mode == 2) {
+                    u = u < 0 || u >= w ? x : u;
+                    v = v < 0 || v >= h ? y : v;
+                }
+                auto at = [&](int64_t px, int64_t py) {
+                    if (mode == 0)
+                        return in.at(int32_t(((px % w) + w) % w), int32_t(((py % h) + h) % h));
+                    return in.at(int32_t(std::clamp<int64_t>(px, 0, w - 1)),
+                        int32_t(std::clamp<int64_t>(py, 0, h - 1)));
+                };
+                const int64_t fx = ox & 255, fy = oy & 255;
+                uint32_t expected = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    auto c = [&](int64_t px, int64_t py) { return int64_t((at(px, py) >> shift) & 0xFF); };
+                    const int64_t sum = (((256 - fy) * (256 - fx)) >> 8) * c(u, v)
+                        + (((256 - fy) * fx) >> 8) * c(u + 1, v) + ((fy * (256 - fx)) >> 8) * c(u, v + 1)
+                        + ((fy * fx) >> 8) * c(u + 1, v + 1);
+                    expected |= uint32_t(fx == 0 && fy == 0 ? c(u, v) : sum >> 8) << shift;
+                }
+                ASSERT_EQ(out.at(x, y), expected) << x << "," << y;
+            }
+    }
 }
 
 // Scales near the limit form offsets beyond 32 bits; they clamp to the
