@@ -114,7 +114,8 @@ bool SColorMatrixFilter::applyBand(const FilterBandJob& band) const
     if (premultipliedOut)
         transparent = scalePixelByAlpha(transparent, roundToChannel(m[19]));
     const int32_t width = rectWidth(s);
-    const int32_t alphaScale = int32_t(std::trunc(m[18] * 256));
+    // Only the alpha-only kernel scales, and only then is m[18] in 0..1.
+    const int32_t alphaScale = alphaOnly ? int32_t(std::trunc(m[18] * 256)) : 0;
     const int32_t* f = fixedMatrix;
     for (int32_t y = 0; y < rectHeight(s); ++y, in += inStride, out += outStride) {
         for (int32_t x = 0; x < width; ++x) {
