@@ -26,14 +26,15 @@
 #pragma once
 
 #include "render/bitmap/core/PixelSurface.h"
-#include "render/software/surfaces/RenderResourceList.h"
+#include "render/software/filters/ListedFilter.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class BackgroundThreadManager;
-class SBitmapCore;
+class DisplacementMap;
+struct ShaderProgram;
 
 // Kind numbers; 0 to 7 are also the filter identifiers of movie records.
 enum FilterType : int32_t {
@@ -87,9 +88,9 @@ public:
     virtual ~FilterGPUObject() = default;
 };
 
-// A filter is a render resource: its GPU side is released with the GPU
-// context that made it.
-class SBitmapFilter : public RenderResourceNode {
+// A filter is a render resource (its GPU side is released with the GPU
+// context that made it) and a filter list's entry.
+class SBitmapFilter : public ListedFilter {
 public:
     SBitmapFilter(const SBitmapFilter&) = delete;
     SBitmapFilter& operator=(const SBitmapFilter&) = delete;
@@ -103,9 +104,6 @@ public:
     void release() override { gpuObject.reset(); }
     bool ready() override { return false; }
 
-    virtual int32_t classNumber() const = 0;
-    virtual int32_t filterType() const = 0;
-    virtual const char* className() const = 0;
     // The rectangle the output covers for in: direction +1 grows, -1 moves
     // every edge back by the same amounts. False when an edge would leave
     // the 32-bit range (out is then unspecified).
@@ -119,20 +117,19 @@ public:
     virtual bool applyBand(const FilterBandJob& band) const = 0;
     // A filter of the same kind and parameters, without list links or a
     // GPU side.
-    virtual SBitmapFilter* clone() const = 0;
+    SBitmapFilter* clone() const override = 0;
     virtual bool equals(const SBitmapFilter& other) const = 0;
+    // Lists hold bitmap filters only.
+    bool sameAs(const ListedFilter& other) const final
+    {
+        return equals(static_cast<const SBitmapFilter&>(other));
+    }
 
-    // Links of the FilterList that owns the filter.
-    SBitmapFilter* nextFilter = nullptr;
-    SBitmapFilter* prevFilter = nullptr;
     // Owned; made by the GPU renderer.
     std::unique_ptr<FilterGPUObject> gpuObject;
 
 protected:
-    SBitmapFilter()
-        : RenderResourceNode(nullptr)
-    {
-    }
+    SBitmapFilter() = default;
 };
 
 // The shadow family's record: drop shadow, and the glow, bevel and
@@ -266,19 +263,7 @@ public:
     int32_t quality = 1;
 };
 
-// The kinds below carry their records; their pixel work is not built yet,
-// so apply and applyBand report failure.
-class SPendingKernelFilter : public SBitmapFilter {
-public:
-    bool apply(PixelSurface*, const SurfaceRect&, PixelSurface*, const SurfaceRect&, const SurfaceRect&,
-        const FilterScale&, const FilterEnvironment&) const override
-    {
-        return false;
-    }
-    bool applyBand(const FilterBandJob&) const override { return false; }
-};
-
-class SColorMatrixFilter final : public SPendingKernelFilter {
+class SColorMatrixFilter final : public SBitmapFilter {
 public:
     static constexpr int32_t kEntries = 20;
     SColorMatrixFilter() = default;
@@ -287,8 +272,19 @@ public:
     const char* className() const override { return "vexa.filters.ColorMatrixFilter"; }
     bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
         int32_t direction, const FilterScale& scale) const override;
+    bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
+        const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const override;
+    bool applyBand(const FilterBandJob& band) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
+
+    // Chooses the kernel for the matrix as it stands: alpha-only (the
+    // identity but for an alpha weight in 0..1), fixed point with 2048 = 1.0
+    // when no row's sums can leave ±32000, else floating point. Run
+    // whenever the matrix is set; a filter never prepared uses floating
+    // point.
+    void prepareColorMatrix();
 
     // Rows red, green, blue, alpha; columns multiply red, green, blue and
     // alpha, the fifth adds (0..255 units). Identity by default.
@@ -299,7 +295,7 @@ public:
     int32_t fixedMatrix[kEntries] = {};
 };
 
-class SConvolutionFilter final : public SPendingKernelFilter {
+class SConvolutionFilter final : public SBitmapFilter {
 public:
     SConvolutionFilter() = default;
     int32_t classNumber() const override { return 34; }
@@ -307,13 +303,22 @@ public:
     const char* className() const override { return "vexa.filters.ConvolutionFilter"; }
     bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
         int32_t direction, const FilterScale& scale) const override;
+    bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
+        const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const override;
+    bool applyBand(const FilterBandJob& band) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
+
+    // New sizes: a larger product grows the storage (old entries kept in
+    // index order, the rest 0); a smaller one keeps it and its count.
+    void resizeConvolutionMatrix(int32_t columns, int32_t rows);
+    int32_t matrixCount() const { return int32_t(matrix.size()); }
 
     int32_t matrixX = 0;
     int32_t matrixY = 0;
     // The kernel, row-major: its first matrixX × matrixY entries; the
-    // allocated count may exceed that.
+    // allocated count (matrixCount) may exceed that.
     std::vector<float> matrix {};
     float divisor = 1.0f;
     float bias = 0;
@@ -322,7 +327,7 @@ public:
     uint32_t color = 0;
 };
 
-class SDisplacementMapFilter final : public SPendingKernelFilter {
+class SDisplacementMapFilter final : public SBitmapFilter {
 public:
     enum Mode : int32_t { kWrap = 0, kClamp = 1, kIgnore = 2, kColor = 3 };
     SDisplacementMapFilter() = default;
@@ -331,11 +336,20 @@ public:
     const char* className() const override { return "vexa.filters.DisplacementMapFilter"; }
     bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
         int32_t direction, const FilterScale& scale) const override;
+    bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
+        const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const override;
+    bool applyBand(const FilterBandJob& band) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
 
+    // The largest displacements the map can give along each axis (a
+    // channel byte's distance from 128), kept until extremesReady is
+    // cleared; nothing without a map or its surface.
+    void findMapExtremes() const;
+
     // Shared between clones.
-    std::shared_ptr<SBitmapCore> mapBitmap;
+    std::shared_ptr<DisplacementMap> mapBitmap;
     int32_t mapPointX = 0;
     int32_t mapPointY = 0;
     int32_t componentX = 0; // channel bits: 1 red, 2 green, 4 blue, 8 alpha
@@ -344,14 +358,16 @@ public:
     float scaleY = 0;
     int32_t mode = kWrap;
     uint32_t color = 0;
-    // Derived from the map and the colour.
-    uint32_t premultipliedColor = 0;
-    int32_t maxDispX = 0;
-    int32_t maxDispY = 0;
-    uint8_t extremesReady = 0;
+    // Derived from the map and the colour, before any band runs (bands
+    // only read them): generateRect measures the extremes, apply refreshes
+    // the colour.
+    mutable uint32_t premultipliedColor = 0;
+    mutable int32_t maxDispX = 0;
+    mutable int32_t maxDispY = 0;
+    mutable uint8_t extremesReady = 0;
 };
 
-class SShaderFilter final : public SPendingKernelFilter {
+class SShaderFilter final : public SBitmapFilter {
 public:
     explicit SShaderFilter(void* runtimeContext)
         : runtimeContext(runtimeContext)
@@ -362,8 +378,15 @@ public:
     const char* className() const override { return "vexa.filters.ShaderFilter"; }
     bool generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in, SurfaceRect* out,
         int32_t direction, const FilterScale& scale) const override;
+    bool apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, const SurfaceRect& dstRect,
+        const SurfaceRect& srcBounds, const FilterScale& scale,
+        const FilterEnvironment& environment) const override;
+    bool applyBand(const FilterBandJob& band) const override;
     SBitmapFilter* clone() const override;
     bool equals(const SBitmapFilter& other) const override;
+
+    // The script shader and its compiled program (shared with clones).
+    void setShader(const void* script, std::shared_ptr<const ShaderProgram> compiled);
 
     // The script shader object, held for identity only.
     const void* shader = nullptr;
@@ -372,6 +395,6 @@ public:
     int32_t topExtension = 0;
     int32_t bottomExtension = 0;
     // The compiled program with its parameters, shared between clones.
-    std::shared_ptr<const void> program;
+    std::shared_ptr<const ShaderProgram> program;
     void* runtimeContext = nullptr;
 };

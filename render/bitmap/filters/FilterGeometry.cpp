@@ -138,6 +138,29 @@ SurfaceRect intersectRects(const SurfaceRect& a, const SurfaceRect& b)
         std::min(a.ymax, b.ymax) };
 }
 
+bool clipRectPair(
+    int32_t srcWidth, int32_t srcHeight, const PixelSurface& dst, SurfaceRect* s, SurfaceRect* d)
+{
+    // How far each edge moves inward: the larger of the source's and the
+    // destination's cut, in 64 bits so no edge wraps.
+    const int64_t left = std::max({ int64_t(0), -int64_t(s->xmin), -int64_t(d->xmin) });
+    const int64_t top = std::max({ int64_t(0), -int64_t(s->ymin), -int64_t(d->ymin) });
+    const int64_t right
+        = std::max({ int64_t(0), int64_t(s->xmax) - srcWidth, int64_t(d->xmax) - dst.width() });
+    const int64_t bottom
+        = std::max({ int64_t(0), int64_t(s->ymax) - srcHeight, int64_t(d->ymax) - dst.height() });
+    const int64_t w = int64_t(s->xmax) - s->xmin - left - right,
+                  h = int64_t(s->ymax) - s->ymin - top - bottom;
+    if (w <= 0 || h <= 0 || int64_t(s->xmax) - s->xmin != int64_t(d->xmax) - d->xmin
+        || int64_t(s->ymax) - s->ymin != int64_t(d->ymax) - d->ymin)
+        return false;
+    *s = { int32_t(s->xmin + left), int32_t(s->xmax - right), int32_t(s->ymin + top),
+        int32_t(s->ymax - bottom) };
+    *d = { int32_t(d->xmin + left), int32_t(d->xmax - right), int32_t(d->ymin + top),
+        int32_t(d->ymax - bottom) };
+    return true;
+}
+
 int32_t rectDifference(const SurfaceRect& a, const SurfaceRect& b, SurfaceRect out[4])
 {
     if (b.isEmpty() || b.xmax < a.xmin || b.xmin > a.xmax || b.ymax < a.ymin || b.ymin > a.ymax) {
@@ -212,30 +235,6 @@ bool SConvolutionFilter::generateRect(
     WideRect r(in);
     r.grow(int64_t(matrixX >> 1) * direction, int64_t(matrixY >> 1) * direction);
     return r.store(out);
-}
-
-bool SDisplacementMapFilter::generateRect(const SurfaceRect& srcBounds, const SurfaceRect& in,
-    SurfaceRect* out, int32_t direction, const FilterScale& scale) const
-{
-    if (mode != kColor && srcBounds.xmin == in.xmin && srcBounds.xmax == in.xmax && srcBounds.ymin == in.ymin
-        && srcBounds.ymax == in.ymax) {
-        *out = in;
-        return true;
-    }
-    // The map's extremes are measured with the map's pixel work.
-    if (!extremesReady)
-        return false;
-    const double gx = std::trunc(scale.sx * double(scaleX) * maxDispX * 0.00390625);
-    const double gy = std::trunc(scale.sy * double(scaleY) * maxDispY * 0.00390625);
-    if (!(std::fabs(gx) < 0x1p40) || !(std::fabs(gy) < 0x1p40))
-        return false;
-    WideRect r(in);
-    r.grow(int64_t(std::fabs(gx)) * direction, int64_t(std::fabs(gy)) * direction);
-    if (!r.store(out))
-        return false;
-    if (mode != kColor)
-        *out = intersectRects(*out, srcBounds);
-    return true;
 }
 
 bool SShaderFilter::generateRect(const SurfaceRect& srcBounds, const SurfaceRect&, SurfaceRect* out,

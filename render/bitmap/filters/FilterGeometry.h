@@ -43,6 +43,11 @@ ShadowGeometry shadowGeometry(const SDropShadowFilter& filter, const FilterScale
 // Blur filter margins: lrint(max(b, 1) × qf + 1) >> 1 per axis.
 bool blurMargins(const SBlurFilter& filter, const FilterScale& scale, int32_t* ex, int32_t* ey);
 
+inline bool fitsInt32(int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
 inline int32_t rectWidth(const SurfaceRect& r)
 {
     return r.xmax - r.xmin;
@@ -66,6 +71,12 @@ inline SurfaceRect surfaceBounds(const PixelSurface& s)
 {
     return { 0, s.width(), 0, s.height() };
 }
+
+// Clips s to a source of srcWidth × srcHeight and the same-sized d to dst,
+// moving each edge of both by the same amounts, so the two stay the same
+// size and corresponding. False when nothing remains.
+bool clipRectPair(
+    int32_t srcWidth, int32_t srcHeight, const PixelSurface& dst, SurfaceRect* s, SurfaceRect* d);
 
 // The parts of b outside a, as at most four rectangles (left, right, top,
 // bottom strips); b itself when b is empty or does not meet a (touching

@@ -1,9 +1,11 @@
-// render/bitmap/filters/FilterListEntry.cpp: the display list's filter-list
-// table, filled with this folder's list.
+// render/bitmap/filters/FilterListEntry.cpp: the filter list's record
+// readers and the display list's filter-list table, filled with this
+// folder's records and the software renderer's list.
 #include "render/bitmap/filters/FilterListEntry.h"
 
 #include "player/display/FilterListHooks.h"
-#include "render/bitmap/filters/FilterList.h"
+#include "render/bitmap/filters/FilterRecords.h"
+#include "render/software/filters/FilterList.h"
 
 namespace {
 
@@ -17,15 +19,22 @@ void destroy(FilterList* list)
     delete list;
 }
 
-int32_t readFromMovie(FilterList* list, BitReader& reader)
+int32_t readFromTag(FilterList* list, BitReader& reader)
 {
-    return list->readFromMovie(reader);
+    return list->readFromTag(reader);
+}
+
+ListedFilter* readRecord(uint32_t type, FilterRecordBytes& bytes)
+{
+    return readFilterRecord(type, bytes);
 }
 
 } // namespace
 
 void installFilterListReader()
 {
-    static const FilterListHooks hooks { create, destroy, readFromMovie };
+    static const FilterRecordReaders readers { readRecord };
+    setFilterRecordReaders(&readers);
+    static const FilterListHooks hooks { create, destroy, readFromTag };
     setFilterListHooks(&hooks);
 }

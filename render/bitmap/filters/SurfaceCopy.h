@@ -17,3 +17,10 @@ void copySurfaceRect(
 // Pixel (rect.xmin, rect.ymin) of a locked 32-bit surface and its row
 // stride in pixels; null when unlocked or not a 32-bit format.
 uint32_t* surfacePixels(const PixelSurface& surface, const SurfaceRect& rect, ptrdiff_t* stride);
+
+// The formats the pixel kernels read and write: 32-bit, opaque or
+// premultiplied.
+inline bool isFilterFormat(uint32_t format)
+{
+    return format == kSurface32Opaque || format == kSurface32Premultiplied;
+}

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr uint32_t kKinds[] = { kDropShadowFilter, kBlurFilter, kGlowFilter, kBevelFilter,
-    kGradientGlowFilter, kGradientBevelFilter };
+    kGradientGlowFilter, kGradientBevelFilter, kConvolutionFilter, kColorMatrixFilter };
 constexpr size_t kHeader = 10;
 constexpr int32_t kLargestSide = 160;
 
@@ -46,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         shadow->quality %= 4;
     if (auto* blur = dynamic_cast<SBlurFilter*>(filter.get()))
         blur->quality %= 4;
+    // Records may hold 255 × 255 kernels; each sample costs the same, so a
+    // small one finds what a large one would.
+    if (auto* convolution = dynamic_cast<SConvolutionFilter*>(filter.get())) {
+        if (convolution->matrixX > 15 || convolution->matrixY > 15)
+            return 0;
+    }
 
     auto src = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, w, h, format);
     src->lock(nullptr);

@@ -1,6 +1,6 @@
 // render/bitmap/filters/tests/FilterListTest.cpp: movie filter lists read
 // from tag bytes, alone and inside writer-made placement tags.
-#include "render/bitmap/filters/FilterList.h"
+#include "render/software/filters/FilterList.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/FilterListHooks.h"
 #include "player/movie/BitReader.h"
@@ -34,11 +34,12 @@ struct Read {
 };
 std::unique_ptr<Read> readList(const std::vector<uint8_t>& bytes, size_t tagLength)
 {
+    installFilterListReader();
     auto read = std::make_unique<Read>();
     BitReader r;
     r.init(bytes.data(), 0, int32_t(bytes.size()));
     r.setEnd(int32_t(tagLength));
-    read->result = read->list.readFromMovie(r);
+    read->result = read->list.readFromTag(r);
     read->position = r.position();
     read->error = r.error();
     return read;
@@ -46,7 +47,7 @@ std::unique_ptr<Read> readList(const std::vector<uint8_t>& bytes, size_t tagLeng
 
 template <class T> const T* filterAt(const FilterList& list, int index)
 {
-    SBitmapFilter* f = list.first();
+    const ListedFilter* f = list.first();
     for (int i = 0; f && i < index; ++i)
         f = f->nextFilter;
     return dynamic_cast<const T*>(f);
@@ -111,6 +112,21 @@ TEST(FilterListTest, RecordsKeepTheWrittenValues)
     EXPECT_EQ(read->result, int32_t(bytes.size()));
     EXPECT_FALSE(read->error);
     expectWrittenValues(read->list);
+}
+
+// Blur amounts above 255 are capped; a colour matrix record picks its kernel.
+TEST(FilterListTest, RecordsCapBlurAndPrepareTheMatrix)
+{
+    const BlurFilterRecord wide { .blurX = 0x1000000, .blurY = 0xFFFFFFFF, .quality = 1 };
+    const std::vector<uint8_t> bytes = listBytes({ wide, colourMatrix() });
+    const auto read = readList(bytes, bytes.size());
+    const auto* blur = filterAt<SBlurFilter>(read->list, 0);
+    const auto* matrix = filterAt<SColorMatrixFilter>(read->list, 1);
+    ASSERT_TRUE(blur && matrix);
+    EXPECT_EQ(blur->blurX, 255.0);
+    EXPECT_EQ(blur->blurY, 255.0);
+    EXPECT_EQ(matrix->fixedReady, 1);
+    EXPECT_EQ(matrix->fixedMatrix[4], 20 * 2048);
 }
 
 // Glow, bevel and the gradient kinds keep their own defaults for what their
@@ -221,6 +237,101 @@ TEST(FilterListTest, ListsThatEndEarlyOrSkip)
     EXPECT_EQ(b->quality, 0);
 }
 
+SBitmapFilter* blurOf(double amount)
+{
+    auto* f = new SBlurFilter;
+    f->blurX = amount;
+    return f;
+}
+
+SBitmapFilter* glowOf(uint32_t color)
+{
+    auto* f = new SGlowFilter;
+    f->color = color;
+    return f;
+}
+
+TEST(FilterListTest, EqualityFollowsOrderAndAssignCopies)
+{
+    FilterList a, b;
+    a.append(blurOf(3));
+    a.append(glowOf(0xFF00FF00));
+    b.append(glowOf(0xFF00FF00));
+    b.append(blurOf(3));
+    EXPECT_TRUE(a.equals(a));
+    EXPECT_FALSE(a.equals(b)) << "the same filters in another order differ";
+    FilterList c;
+    c.assign(a);
+    EXPECT_TRUE(c.equals(a));
+    EXPECT_NE(c.first(), a.first()) << "assign links clones";
+    static_cast<SBlurFilter*>(c.first())->blurX = 4;
+    EXPECT_FALSE(c.equals(a));
+    c.assign(c);
+    EXPECT_EQ(c.count(), 2);
+    c.append(blurOf(1));
+    EXPECT_FALSE(c.equals(a)) << "counts differ";
+    FilterList empty;
+    c.assign(empty);
+    EXPECT_EQ(c.count(), 0);
+    EXPECT_EQ(c.first(), nullptr);
+    EXPECT_EQ(c.last(), nullptr);
+}
+
+TEST(FilterListTest, WithoutRecordReadersNothingIsRead)
+{
+    setFilterRecordReaders(nullptr);
+    const std::vector<uint8_t> bytes = listBytes({ kBlur });
+    BitReader r;
+    r.init(bytes.data(), 0, int32_t(bytes.size()));
+    r.setEnd(int32_t(bytes.size()));
+    FilterList list;
+    EXPECT_EQ(list.readFromTag(r), 0);
+    EXPECT_TRUE(r.error());
+    EXPECT_EQ(list.count(), 0);
+    installFilterListReader();
+}
+
+class LegacyFilterArrayTest : public LegacyPlayerFixture { };
+
+// Filters wrapped as legacy objects come back as equal clones; without the
+// script classes in the global object the wrappers are plain objects,
+// which carry no filter.
+TEST_F(LegacyFilterArrayTest, ArraysRoundTripThroughFilterClasses)
+{
+    FilterList list;
+    list.append(blurOf(6));
+    list.append(glowOf(0xFF123456));
+    const ScriptAtom plain = list.toLegacyArray(player());
+    ASSERT_TRUE(plain.isObject());
+    EXPECT_EQ(plain.objectValue()->getLength(), 2);
+    FilterList back;
+    back.fromLegacyArray(plain);
+    EXPECT_EQ(back.count(), 0);
+
+    // vexa.filters.BlurFilter and GlowFilter with prototypes.
+    LegacyScriptObject* global = player()->getGlobalObject(true);
+    LegacyScriptObject* vexa = newObject();
+    LegacyScriptObject* filters = newObject();
+    global->setMemberByName("vexa", object(vexa), 0);
+    vexa->setMemberByName("filters", object(filters), 0);
+    for (const char* name : { "BlurFilter", "GlowFilter" }) {
+        LegacyScriptObject* classObject = newObject();
+        classObject->setMemberByName("prototype", object(newObject()), 0);
+        filters->setMemberByName(name, object(classObject), 0);
+    }
+    const ScriptAtom wrapped = list.toLegacyArray(player());
+    ScriptAtom first;
+    wrapped.objectValue()->getElementAt(0, &first);
+    EXPECT_EQ(first.objectValue()->kind(), 29);
+    EXPECT_NE(legacyNativeFilter(first), list.first()) << "the wrapper holds its own clone";
+    // Other elements are skipped.
+    wrapped.objectValue()->push(number(4), 0);
+    back.fromLegacyArray(wrapped);
+    EXPECT_TRUE(back.equals(list));
+    back.fromLegacyArray(number(1));
+    EXPECT_EQ(back.count(), 0);
+}
+
 // Placement tags of writer movies through the registered reader; the
 // lists the placements free are kept here to be looked at.
 class FilterPlacementTest : public LegacyPlayerFixture {
@@ -229,9 +340,11 @@ protected:
     {
         LegacyPlayerFixture::SetUp();
         freed().clear();
+        // The records' readers, then a display-list table that keeps lists.
+        installFilterListReader();
         static const FilterListHooks keeping { [] { return new FilterList; },
             [](FilterList* list) { freed().emplace_back(list); },
-            [](FilterList* list, BitReader& r) { return list->readFromMovie(r); } };
+            [](FilterList* list, BitReader& r) { return list->readFromTag(r); } };
         setFilterListHooks(&keeping);
     }
     void TearDown() override
