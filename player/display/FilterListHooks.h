@@ -1,8 +1,8 @@
 // player/display/FilterListHooks.h
 //
-// A node's filter list as the display list reaches it. FilterList and its
-// filter records belong to the bitmap filters (render/bitmap/filters), which
-// sit above the display list, so the placement tags hold a list as a
+// A node's filter list as the display list reaches it. FilterList
+// (render/software/filters) and the filter records it reads (the bitmap
+// filters, render/bitmap/filters) sit above the display list, so the placement tags hold a list as a
 // forward-declared pointer and make, read and free it through this table,
 // which the filters register at start-up. Without it no list is read: the
 // fields a placement carries after its filter list cannot be found.

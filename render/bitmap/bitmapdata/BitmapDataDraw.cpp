@@ -6,7 +6,7 @@
 #include "player/display/SObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/DrawAccess.h"
-#include "render/bitmap/filters/FilterList.h"
+#include "render/software/filters/FilterList.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "runtime/gc/FatalErrors.h"
 
@@ -76,7 +76,9 @@ void putNodeState(SObject* node, const NodeState& saved)
 // cannot say.
 bool growByFilters(const FilterList* filters, SRECT* area)
 {
-    for (SBitmapFilter* filter = filters ? filters->first() : nullptr; filter; filter = filter->nextFilter) {
+    // Every filter a list holds is a bitmap filter.
+    for (ListedFilter* listed = filters ? filters->first() : nullptr; listed; listed = listed->nextFilter) {
+        const auto* filter = static_cast<const SBitmapFilter*>(listed);
         SurfaceRect in { area->xmin, area->xmax, area->ymin, area->ymax }, out;
         if (!filter->generateRect(in, in, &out, 1, FilterScale {}))
             return false;

@@ -7,7 +7,7 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/DisplayObjectObject.h"
-#include "render/bitmap/filters/FilterList.h"
+#include "render/software/filters/FilterList.h"
 #include "render/software/drawing/GraphicsNatives.h"
 #include "render/software/raster/RasterEntry.h"
 #include "runtime/vm/exec/MethodFrame.h"
