@@ -6,6 +6,7 @@
 #include "player/display/SObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/DrawAccess.h"
+#include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/filters/FilterList.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "runtime/gc/FatalErrors.h"
