@@ -7,8 +7,9 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/DisplayObjectObject.h"
-#include "render/software/filters/FilterList.h"
+#include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/drawing/GraphicsNatives.h"
+#include "render/software/filters/FilterList.h"
 #include "render/software/raster/RasterEntry.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
