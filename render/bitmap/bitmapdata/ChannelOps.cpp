@@ -4,6 +4,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/Blit.h"
+#include "render/software/raster/Pixel.h"
 #include "render/software/raster/PixelOps.h"
 
 #include <algorithm>
@@ -104,23 +105,6 @@ uint32_t stored(uint32_t value, bool transparent)
     return transparent ? scalePixelByAlpha(value | 0xFF000000u, value >> 24) : value | 0xFF000000u;
 }
 
-// The byte of a selector's channel: 1 red, 2 green, 4 blue, 8 alpha.
-int channelShift(uint32_t selector)
-{
-    switch (selector) {
-    case 1:
-        return 16;
-    case 2:
-        return 8;
-    case 4:
-        return 0;
-    case 8:
-        return 24;
-    default:
-        return -1;
-    }
-}
-
 // ((m x s + (256 - m) x d) mod 65536) >> 8 in 32-bit arithmetic: larger
 // multipliers wrap.
 uint32_t blend(uint32_t m, uint32_t s, uint32_t d)
@@ -171,7 +155,7 @@ bool clipSourceAndDest(const SRECT& sourceRect, SPOINT destPoint, int32_t source
 void copyChannel(BitmapDataCore* dest, PixelSurface* source, const SRECT& sourceRect, SPOINT destPoint,
     uint32_t sourceChannel, uint32_t destChannel)
 {
-    const int from = channelShift(sourceChannel), to = channelShift(destChannel);
+    const int from = argbChannelShift(sourceChannel), to = argbChannelShift(destChannel);
     walkPairs(source, dest->surface(), sourceRect, destPoint, [&](PixelPair& pair) {
         const bool st = pair.sourceTransparent(), dt = pair.destTransparent();
         pair.forEach([&](uint32_t s, uint32_t& d) {

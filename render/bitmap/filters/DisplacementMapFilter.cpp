@@ -12,6 +12,7 @@
 #include "render/bitmap/filters/FilterBands.h"
 #include "render/bitmap/filters/FilterGeometry.h"
 #include "render/bitmap/filters/SurfaceCopy.h"
+#include "render/software/raster/Pixel.h"
 #include "render/software/raster/PixelOps.h"
 
 #include <algorithm>
@@ -19,24 +20,6 @@
 #include <memory>
 
 namespace {
-
-// The bit shift of a channel bit within an ARGB word; -1 for anything but
-// a single channel.
-int32_t componentShift(int32_t component)
-{
-    switch (component) {
-    case 1:
-        return 16;
-    case 2:
-        return 8;
-    case 4:
-        return 0;
-    case 8:
-        return 24;
-    default:
-        return -1;
-    }
-}
 
 // Truncates a finite value toward zero into 64 bits, saturating far
 // beyond any edge; NaN gives 0.
@@ -93,7 +76,7 @@ void SDisplacementMapFilter::findMapExtremes() const
     if (map->hasPixels() && map->lock(nullptr)) {
         ptrdiff_t stride = 0;
         const uint32_t* row = surfacePixels(*map, surfaceBounds(*map), &stride);
-        const int32_t shiftX = componentShift(componentX), shiftY = componentShift(componentY);
+        const int32_t shiftX = argbChannelShift(componentX), shiftY = argbChannelShift(componentY);
         const bool premultiplied = map->format() == kSurface32Premultiplied;
         for (int32_t y = 0; row && y < map->height(); ++y, row += stride) {
             for (int32_t x = 0; x < map->width(); ++x) {
@@ -229,7 +212,7 @@ bool SDisplacementMapFilter::applyBand(const FilterBandJob& band) const
         return true;
     const FilterScale scale = band.scale ? *band.scale : FilterScale {};
     const int64_t kx = axisFactor(scale.sx, scaleX), ky = axisFactor(scale.sy, scaleY);
-    const int32_t shiftX = componentShift(componentX), shiftY = componentShift(componentY);
+    const int32_t shiftX = argbChannelShift(componentX), shiftY = argbChannelShift(componentY);
     const bool premultipliedMap = map->format() == kSurface32Premultiplied;
     const uint32_t fill = premultipliedColor;
     // The two columns (or rows) a target samples and whether each lies on

@@ -64,5 +64,23 @@ inline int32_t div255(int32_t x)
     return (x + (x >> 8) + 1) >> 8;
 }
 
+// The bit shift of a channel selector's byte in an ARGB word (1 red, 2 green,
+// 4 blue, 8 alpha); -1 for anything but a single channel.
+inline int32_t argbChannelShift(uint32_t selector)
+{
+    switch (selector) {
+    case 1:
+        return 16;
+    case 2:
+        return 8;
+    case 4:
+        return 0;
+    case 8:
+        return 24;
+    default:
+        return -1;
+    }
+}
+
 void unpackPixels(const uint32_t* src, IPixel* dst, int32_t count);
 void packPixels(const IPixel* src, uint32_t* dst, int32_t count);
