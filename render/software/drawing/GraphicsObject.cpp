@@ -29,6 +29,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tvmplus {
@@ -39,6 +40,13 @@ namespace {
 constexpr std::initializer_list<const char*> kWords = { "linear", "radial", "pad", "reflect", "repeat",
     "linearRGB", "rgb", "normal", "vertical", "horizontal", "none", "round", "square", "bevel", "miter",
     "evenOdd", "nonZero", "positive", "negative" };
+
+// A new instance of the platform class numbered cls, made with args.
+Atom newPlatformObject(PlayerToplevel* top, int32_t cls, std::vector<Atom> args)
+{
+    args.insert(args.begin(), kNullObjectAtom);
+    return top->platformClass(cls)->construct(int32_t(args.size() - 1), args.data());
+}
 
 const char* wordOf(String* value)
 {
@@ -274,19 +282,15 @@ Atom GraphicsObject::newFillObject(const graphics::GraphicsFillData& fill)
 {
     PlayerToplevel* top = static_cast<PlayerToplevel*>(toplevel());
     TvmCore* vm = core();
-    auto make = [&](int32_t cls, std::vector<Atom> args) {
-        args.insert(args.begin(), kNullObjectAtom);
-        return top->platformClass(cls)->construct(int32_t(args.size() - 1), args.data());
-    };
     auto matrix = [&]() {
         std::vector<Atom> args;
         for (double element : fill.matrix)
             args.push_back(vm->doubleToAtom(element));
-        return make(platformlib::classes::Matrix, args);
+        return newPlatformObject(top, platformlib::classes::Matrix, args);
     };
     switch (fill.kind) {
     case graphics::GraphicsFillData::kSolid:
-        return make(platformlib::classes::GraphicsSolidFill,
+        return newPlatformObject(top, platformlib::classes::GraphicsSolidFill,
             { vm->uintToAtom(fill.color), vm->doubleToAtom(fill.alpha) });
     case graphics::GraphicsFillData::kGradient: {
         ArrayObject* colors = arrayClassOf(top)->newArray();
@@ -298,7 +302,7 @@ Atom GraphicsObject::newFillObject(const graphics::GraphicsFillData& fill)
             ratios->push(intToAtom(fill.ratios[i]));
         }
         auto word = [&](const char* text) { return vm->newStringLatin1(text)->toAtom(); };
-        return make(platformlib::classes::GraphicsGradientFill,
+        return newPlatformObject(top, platformlib::classes::GraphicsGradientFill,
             { word(fill.type), colors->toAtom(), alphas->toAtom(), ratios->toAtom(), matrix(),
                 word(fill.spreadMethod), word(fill.interpolationMethod),
                 vm->doubleToAtom(fill.focalPointRatio) });
@@ -311,7 +315,8 @@ Atom GraphicsObject::newFillObject(const graphics::GraphicsFillData& fill)
         if (!pixels)
             return kNullObjectAtom;
         // repeat and smooth keep their defaults.
-        return make(platformlib::classes::GraphicsBitmapFill, { pixels->toAtom(), matrix() });
+        return newPlatformObject(
+            top, platformlib::classes::GraphicsBitmapFill, { pixels->toAtom(), matrix() });
     }
     }
     return kNullObjectAtom;
@@ -323,10 +328,6 @@ void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
         return;
     VHgc::TelemetrySpan span(gc()->telemetry(), ".tx.readGraphicsData");
     PlayerToplevel* top = static_cast<PlayerToplevel*>(toplevel());
-    auto make = [&](int32_t cls, std::vector<Atom> args) {
-        args.insert(args.begin(), kNullObjectAtom);
-        return top->platformClass(cls)->construct(int32_t(args.size() - 1), args.data());
-    };
     auto append = [&](Atom value) { result->setUintProperty(result->getLengthProperty(), value); };
     for (const graphics::GraphicsDataItem& item :
         graphics::readGraphicsData(drawingNode(), player(), recurse)) {
@@ -336,10 +337,10 @@ void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
                 append(fill);
             break;
         case graphics::GraphicsDataItem::kEndFill:
-            append(make(platformlib::classes::GraphicsEndFill, {}));
+            append(newPlatformObject(top, platformlib::classes::GraphicsEndFill, {}));
             break;
         case graphics::GraphicsDataItem::kStroke: {
-            const Atom stroke = make(platformlib::classes::GraphicsStroke, {});
+            const Atom stroke = newPlatformObject(top, platformlib::classes::GraphicsStroke, {});
             if (item.hasFill) {
                 platformlib::GraphicsStrokeSlotsAccess<> access(atomPointer<ScriptObject>(stroke));
                 access.setThickness(item.thickness);
@@ -351,8 +352,8 @@ void GraphicsObject::nativeGetGraphicsData(ScriptObject* result, bool recurse)
         }
         case graphics::GraphicsDataItem::kPath: {
             const Atom winding = core()->newStringLatin1(item.winding.c_str())->toAtom();
-            const Atom path
-                = make(platformlib::classes::GraphicsPath, { kNullObjectAtom, kNullObjectAtom, winding });
+            const Atom path = newPlatformObject(
+                top, platformlib::classes::GraphicsPath, { kNullObjectAtom, kNullObjectAtom, winding });
             platformlib::GraphicsPathSlotsAccess<> access(atomPointer<ScriptObject>(path));
             auto* codes = static_cast<IntVectorObject*>(
                 newVectorOf(top, builtinlib::classes::int_, uint32_t(item.commands.size())));

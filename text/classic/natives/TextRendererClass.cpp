@@ -28,7 +28,7 @@ constexpr int32_t kWrongArgumentType = 2005;
 
 bool is(String* text, const char* word)
 {
-    return text && std::string(StringUtf8Copy(text).c_str()) == word;
+    return text && text->equalsLatin1(word);
 }
 
 } // namespace
