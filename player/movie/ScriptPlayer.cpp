@@ -29,19 +29,28 @@ ScriptPlayer::~ScriptPlayer()
     // the display list; the collector takes it from there.
     m_nextLevel.reset();
     // A root node the timeline made leaves the tree with its movie, and no
-    // node keeps naming the movie's timeline.
-    // The timelines of its placed sprites end with it.
-    SObject* made = hasFlag(kRootCreated) && rootObject() != m_rootNode ? rootObject() : nullptr;
+    // node keeps naming the movie's timeline; the timelines of its placed
+    // sprites end with it.
+    removeMadeRoot();
     unlinkNodes();
-    if (made && player())
-        player()->removeChildNode(made);
-    else if (made && made->parent())
-        made->parent()->removeChild(made);
     setRootNode(nullptr);
     VHgc::RCObject::releaseField(&m_loadTarget.object);
     VHgc::RCObject::releaseField(&m_loadTarget.listener);
     if (player())
         player()->forgetStreamConsumer(this);
+}
+
+void ScriptPlayer::removeMadeRoot()
+{
+    SObject* made = hasFlag(kRootCreated) && rootObject() != m_rootNode ? rootObject() : nullptr;
+    if (!made)
+        return;
+    unlinkNodes();
+    setFlag(kRootCreated, false);
+    if (player())
+        player()->removeChildNode(made);
+    else if (made->parent())
+        made->parent()->removeChild(made);
 }
 
 SObject* ScriptPlayer::setRootNode(SObject* node)
@@ -251,9 +260,13 @@ void ScriptPlayer::reset()
     forgetImports();
     m_decompressor.reset();
     m_textCheck.switchOff();
-    // The characters of a TX3 movie belong to its script objects.
-    if (!m_tx3)
+    // The characters of a TX3 movie belong to its script objects. Nodes
+    // name their records: the root the timeline made leaves the tree
+    // before the records go.
+    if (!m_tx3) {
+        removeMadeRoot();
         clearCharacters();
+    }
     releaseBuffer();
     ScriptThread::reset();
     reader().clearError();

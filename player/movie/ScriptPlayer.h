@@ -404,6 +404,8 @@ private:
     std::unique_ptr<VHgc::GCRoot> m_securityContextRoot;
     std::unique_ptr<ScriptPlayer> m_nextLevel;
     void clearCharacters();
+    // Takes the root node this movie's timeline made out of the tree.
+    void removeMadeRoot();
     CharacterDefinition* m_buckets[128] = {};
     // Every record the movie made, listed or not (freed, unlisted copies).
     std::vector<std::unique_ptr<CharacterDefinition>> m_records;

@@ -356,4 +356,22 @@ TEST_F(MovieIntakeTest, ResetEmptiesTheMovieForANewLoad)
     EXPECT_EQ(movie->framesLoaded(), ScriptPlayer::kAllFramesLoaded);
 }
 
+TEST_F(MovieIntakeTest, ResetAfterPlayingLeavesNoNodeOnAFreedRecord)
+{
+    // The root node names the movie's root record; resetting frees the
+    // records, so the node must go first, and the movie can still end or
+    // load again.
+    const std::vector<uint8_t> bytes = makeMovie({});
+    auto movie = newMovie();
+    movie->streamData(bytes.data(), int32_t(bytes.size()));
+    movie->advanceFrame();
+    ASSERT_NE(movie->rootObject(), nullptr);
+    movie->reset();
+    EXPECT_EQ(movie->rootObject(), nullptr);
+    movie->streamData(bytes.data(), int32_t(bytes.size()));
+    movie->advanceFrame();
+    EXPECT_NE(movie->rootObject(), nullptr);
+    movie.reset();
+}
+
 } // namespace
