@@ -15,6 +15,8 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/display/natives/TextSnapshotObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -281,6 +283,37 @@ std::vector<DisplayObjectObject*> ContainerObject::objectsUnderPoint(ScriptObjec
         if (DisplayObjectObject* object = DisplayObjectObject::of(hit->scriptObject()))
             objects.push_back(object);
     return objects;
+}
+
+namespace {
+
+// A snapshot finds its container again from above its movie's root, so the
+// root is the first level of its path; a container outside its movie's
+// root is found from the top of its own tree.
+SObject* snapshotRoot(SObject* container)
+{
+    const ScriptThread* thread = container->thread();
+    const ScriptPlayer* movie = thread ? thread->movie() : nullptr;
+    SObject* movieRoot = movie ? movie->rootObject() : nullptr;
+    if (movieRoot && movieRoot->parent() && movieRoot->contains(container))
+        return movieRoot->parent();
+    SObject* top = container;
+    while (top->parent())
+        top = top->parent();
+    return top == container ? nullptr : top;
+}
+
+} // namespace
+
+TextSnapshotObject* ContainerObject::getTextSnapshot()
+{
+    SObject* container = node();
+    CorePlayer* player = corePlayer();
+    if (!container || !player)
+        return nullptr;
+    std::unique_ptr<TextSnapshotRecord> record
+        = TextSnapshotRecord::create(player, container, false, snapshotRoot(container));
+    return record ? TextSnapshotObject::create(toplevel(), std::move(record)) : nullptr;
 }
 
 ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point)

@@ -15,6 +15,7 @@
 namespace tvmplus {
 
 class ArrayObject;
+class TextSnapshotObject;
 
 class ContainerObject : public InteractiveObject {
 public:
@@ -37,6 +38,9 @@ public:
     // The display objects below this one whose shapes lie under point
     // (stage pixels, truncated), in hit order.
     ArrayObject* getObjectsUnderPoint(ScriptObject* point);
+    // The static texts of the container's timeline as one text; null when
+    // the container has none it can read.
+    TextSnapshotObject* getTextSnapshot();
     // Whether the same search meets objects the caller may not reach.
     bool areInaccessibleObjectsUnderPoint(ScriptObject* point);
     // Stops every MovieClip of the subtree, this one included, each after

@@ -14,6 +14,10 @@ namespace tvmplus {
 class StaticTextObject final : public DisplayObjectObject {
 public:
     using DisplayObjectObject::DisplayObjectObject;
+
+    // The node's characters; content of version 10 and later has "\n"
+    // between its text lines. Null when they cannot be read.
+    String* getText();
 };
 
 class StaticTextClass final : public ClassClosure {
