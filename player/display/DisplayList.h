@@ -139,6 +139,9 @@ public:
     // Whether a node takes part in tab order; tabIndex its index (-1 for
     // the list's top or a node without one).
     bool isTabEnabled(SObject* node, int32_t* tabIndex) const;
+    // False when a parent of node keeps its children out of focus (its
+    // "tabChildren" is false).
+    bool parentsLetChildrenFocus(SObject* node) const;
     int32_t collectTabbable(
         SObject* node, bool* explicitIndex, bool rootMoviesOnly, std::vector<SObject*>& out) const;
     // The sorted tab order; empty when nothing is tabbable.

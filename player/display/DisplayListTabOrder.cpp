@@ -73,6 +73,14 @@ bool DisplayList::legacyBoolean(SObject* node, const char* name, bool fallback) 
     return m_player->valueToBoolean(value);
 }
 
+bool DisplayList::parentsLetChildrenFocus(SObject* node) const
+{
+    for (SObject* parent = node ? node->parent() : nullptr; parent; parent = parent->parent())
+        if (!legacyBoolean(parent, "tabChildren", true))
+            return false;
+    return true;
+}
+
 bool DisplayList::actsAsButton(SObject* node) const
 {
     if (!isClip(node->characterType()) || !node->thread())

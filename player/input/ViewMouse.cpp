@@ -288,7 +288,7 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
         // 4. Focus on click, in content of the current script VM.
         if (firstPress && !taken && isTX3Content(node, list, version)) {
             list.focusRect = SRECT();
-            if (node && list.isTabEnabled(node, nullptr)) {
+            if (node && list.parentsLetChildrenFocus(node) && list.isTabEnabled(node, nullptr)) {
                 list.setFocus(node, true);
                 list.focusRect = list.surfaceBounds(node);
             } else {

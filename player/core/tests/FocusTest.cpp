@@ -99,8 +99,12 @@ TEST_F(FocusTest, ClipsTakePartByTabEnabledAndTabChildren)
     LegacyScriptObject* clipObject = this->clip(clip);
     clipObject->setMemberByName("tabEnabled", ScriptAtom::boolean(true), 0);
     EXPECT_EQ(nodes(list().buildTabOrder()), (std::vector<SObject*> { clip, inner }));
+    EXPECT_TRUE(list().parentsLetChildrenFocus(inner));
     clipObject->setMemberByName("tabChildren", ScriptAtom::boolean(false), 0);
     EXPECT_EQ(nodes(list().buildTabOrder()), std::vector<SObject*> { clip });
+    // Nor does a click focus what lies inside it.
+    EXPECT_FALSE(list().parentsLetChildrenFocus(inner));
+    EXPECT_TRUE(list().parentsLetChildrenFocus(clip));
     // A clip with a button handler acts as a button.
     SObject* handler = place(level0(), CharacterDefinition::kSprite, 400, 0);
     this->clip(handler)->setMemberByName("onRelease", object(newObject()), 0);

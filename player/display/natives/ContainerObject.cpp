@@ -13,7 +13,9 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayScriptHooks.h"
 #include "player/display/SObject.h"
+#include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/TextSnapshotObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -314,6 +316,23 @@ TextSnapshotObject* ContainerObject::getTextSnapshot()
     std::unique_ptr<TextSnapshotRecord> record
         = TextSnapshotRecord::create(player, container, false, snapshotRoot(container));
     return record ? TextSnapshotObject::create(toplevel(), std::move(record)) : nullptr;
+}
+
+bool ContainerObject::getTabChildren()
+{
+    return readLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::TabChildren)
+        != LegacyBoolean::False;
+}
+
+void ContainerObject::setTabChildren(bool value)
+{
+    const bool before = getTabChildren();
+    writeLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::TabChildren, value);
+    if (before == value)
+        return;
+    if (CorePlayer* player = corePlayer())
+        if (DisplayScriptHooks* hooks = player->displayScriptHooks())
+            hooks->dispatchEventOfType(node(), "tabChildrenChange", true, false);
 }
 
 ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point)

@@ -41,6 +41,10 @@ public:
     // The static texts of the container's timeline as one text; null when
     // the container has none it can read.
     TextSnapshotObject* getTextSnapshot();
+    // The legacy property "tabChildren" of the container's timeline, true
+    // while unset; a change dispatches "tabChildrenChange".
+    bool getTabChildren();
+    void setTabChildren(bool value);
     // Whether the same search meets objects the caller may not reach.
     bool areInaccessibleObjectsUnderPoint(ScriptObject* point);
     // Stops every MovieClip of the subtree, this one included, each after

@@ -9,7 +9,7 @@ namespace tvmplus {
 
 namespace {
 
-constexpr const char* kNames[] = { "useHandCursor", "enabled", "trackAsMenu", "tabEnabled" };
+constexpr const char* kNames[] = { "useHandCursor", "enabled", "trackAsMenu", "tabEnabled", "tabChildren" };
 
 const char* nameOf(LegacyDisplayProperty which)
 {

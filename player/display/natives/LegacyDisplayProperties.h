@@ -2,7 +2,7 @@
 //
 // The legacy boolean properties of a display node that the newer classes
 // share with the older script generation ("useHandCursor", "enabled",
-// "trackAsMenu", "tabEnabled"): they live on the legacy object of the
+// "trackAsMenu", "tabEnabled", "tabChildren"): they live on the legacy object of the
 // node's timeline, so both generations see one value.
 #pragma once
 
@@ -11,7 +11,13 @@ class SObject;
 
 namespace tvmplus {
 
-enum class LegacyDisplayProperty { UseHandCursor = 0, Enabled = 1, TrackAsMenu = 2, TabEnabled = 3 };
+enum class LegacyDisplayProperty {
+    UseHandCursor = 0,
+    Enabled = 1,
+    TrackAsMenu = 2,
+    TabEnabled = 3,
+    TabChildren = 4
+};
 enum class LegacyBoolean { Undefined, False, True };
 
 // The property by the legacy boolean rules; Undefined when the node, its

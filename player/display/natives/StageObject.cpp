@@ -720,6 +720,18 @@ void StageObject::setMouseChildren(bool value)
     ContainerObject::setMouseChildren(value);
 }
 
+bool StageObject::getTabChildren()
+{
+    requireOwnerPermissions();
+    return ContainerObject::getTabChildren();
+}
+
+void StageObject::setTabChildren(bool value)
+{
+    requireOwnerPermissions();
+    ContainerObject::setTabChildren(value);
+}
+
 void StageObject::addEventListener(
     String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference)
 {

@@ -132,6 +132,7 @@ public:
     void setRotationY(double) { refuse(); }
     void setRotationZ(double) { refuse(); }
     void setTransform(TransformObject*) { refuse(); }
+    TextSnapshotObject* getTextSnapshot() { refuse(); }
 
     // Inherited members behind the owner check.
     double getWidth();
@@ -144,6 +145,8 @@ public:
     int32_t getNumChildren();
     bool getMouseChildren();
     void setMouseChildren(bool value);
+    bool getTabChildren();
+    void setTabChildren(bool value);
     void addEventListener(
         String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference);
     bool hasEventListener(String* type);

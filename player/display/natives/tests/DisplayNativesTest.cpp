@@ -11,6 +11,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -138,6 +139,24 @@ TEST_F(DisplayNativesTest, NamesOfTimelineObjectsAreLocked)
     object->node()->clearFlags(SObject::kScriptCreated); // as the timeline places it
     EXPECT_EQ(raised([&] { object->setName(str("second")); }), 2078);
     EXPECT_EQ(textOf(object->getName()), "first");
+}
+
+// tabChildren is the timeline's legacy "tabChildren", true while unset, so
+// the older script generation and the tab order read the same value; only
+// a change is announced.
+TEST_F(DisplayNativesTest, TabChildrenIsTheLegacyPropertyAndAnnouncesAChange)
+{
+    ContainerObject* object = sprite();
+    EXPECT_TRUE(object->getTabChildren());
+    object->addEventListener(str("tabChildrenChange"), logging("children"), false, 0, false);
+    object->setTabChildren(true);
+    EXPECT_EQ(log, "");
+    object->setTabChildren(false);
+    object->setTabChildren(false);
+    EXPECT_FALSE(object->getTabChildren());
+    EXPECT_EQ(log, "children;");
+    EXPECT_EQ(readLegacyDisplayBoolean(player(), object->node(), LegacyDisplayProperty::TabChildren),
+        LegacyBoolean::False);
 }
 
 TEST_F(DisplayNativesTest, BoundsOfAnEmptySpriteAreZero)

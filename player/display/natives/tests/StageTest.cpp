@@ -252,6 +252,7 @@ TEST_F(StageTest, StrangersMeetTheOwnerCheck)
         { "numChildren", [&] { stage->getNumChildren(); } },
         { "width", [&] { stage->getWidth(); } },
         { "mouseChildren", [&] { stage->setMouseChildren(false); } },
+        { "tabChildren", [&] { stage->getTabChildren(); } },
         { "addEventListener", [&] { stage->addEventListener(str("x"), logging("x"), false, 0, false); } },
         { "willTrigger", [&] { stage->willTrigger(str("x")); } },
         { "requireOwnerPermissions", [&] { stage->requireOwnerPermissions(); } },
@@ -338,6 +339,7 @@ TEST_F(StageTest, TheStageRefusesWhatAStageCannotHave)
         { "visible", [&] { stage->setVisible(true); } },
         { "name", [&] { stage->setName(str("stage")); } },
         { "scrollRect", [&] { stage->setScrollRect(nullptr); } },
+        { "textSnapshot", [&] { stage->getTextSnapshot(); } },
     };
     for (const auto& c : refused) {
         EXPECT_EQ(raised(c.call), 2071) << c.what;
