@@ -777,6 +777,9 @@ public:
         virtual void enqueueFrameScripts(SObject* /*node*/) { }
         // Whether node's script object has frame scripts to run.
         virtual bool hasFrameScripts(SObject* /*node*/) { return false; }
+        // A removed subtree that is destroyed: its nodes leave the
+        // construction and frame-script queues.
+        virtual void forgetQueuedNodes(SObject* /*subtree*/) { }
         // A timeline's bytecode work at ShowFrame, in this order: each
         // block (its bytes live in the movie's data, which outlives the
         // registration), then each symbol class, then, when every binding

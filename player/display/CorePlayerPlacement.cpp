@@ -312,11 +312,25 @@ bool CorePlayer::removeChildNode(SObject* child)
     // 1. The instance's timeline stops for good; its queued actions go.
     ScriptThread* thread = child->thread();
     const bool ownsTimeline = thread && thread->rootObject() == child && thread->movie() != thread;
-    if (ownsTimeline) {
-        if (thread->hasFlag(ScriptThread::kRemovingThread))
+    if (ownsTimeline && thread->hasFlag(ScriptThread::kRemovingThread))
+        return false;
+    const ScriptPlayer* movie = child->character() ? child->character()->movie : nullptr;
+    const bool tx3 = movie && movie->isTX3();
+    // TX3 content hears of the removal while it is still in the tree, so
+    // "removed" bubbles through the parents it leaves. A movie's own root
+    // goes with its movie and hears nothing. A listener that took the child
+    // elsewhere ends this removal.
+    const bool movieRoot = thread && thread->movie() == thread && thread->rootObject() == child;
+    if (tx3 && !movieRoot && child->scriptObject() && m_displayHooks && !isClosing()) {
+        const bool onStage = m_displayLists.listShowing(child) != nullptr;
+        m_displayHooks->dispatchEventOfType(child, "removed", true, false);
+        if (onStage && child->parent() == parent && !isClosing())
+            m_displayHooks->dispatchEventOfTypeToSubtree(child, "removedFromStage");
+        if (child->parent() != parent)
             return false;
-        thread->setFlag(ScriptThread::kRemovingThread, true);
     }
+    if (ownsTimeline)
+        thread->setFlag(ScriptThread::kRemovingThread, true);
     // 2.
     if (DisplayList* list = m_displayLists.listShowing(child))
         list->forgetNodesInside(child);
@@ -329,13 +343,15 @@ bool CorePlayer::removeChildNode(SObject* child)
     child->addFlags(SObject::kDetached);
     child->freeSubtreeEdges();
     // 3. A node script still holds lives on detached; its timeline stays
-    // stopped.
-    const ScriptPlayer* movie = child->character() ? child->character()->movie : nullptr;
-    if (movie && movie->isTX3() && child->scriptObject()) {
+    // stopped. Nodes that go leave the script binding's queues: none is
+    // constructed or runs a frame script once it is gone.
+    if (tx3 && child->scriptObject()) {
         if (ownsTimeline)
             thread->stop();
         return false;
     }
+    if (m_vmBinding)
+        m_vmBinding->forgetQueuedNodes(child);
     // 4. The subtree's timelines end with it. A node below that only
     // follows a timeline (its parent's) forgets it: the timeline ends with
     // this subtree, or outlives it, and the node must not name it once the

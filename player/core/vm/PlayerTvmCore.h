@@ -232,6 +232,8 @@ public:
     void queueConstruction(SObject* node);
     // Queues a node whose frame script is due.
     void queueFrameScript(SObject* node);
+    // Takes subtree and every node below it out of both queues.
+    void forgetQueuedNodes(SObject* subtree);
     // The script object of a node with a character: of the class bound to
     // it, else of its kind's default class (none for kinds without one),
     // constructed under the movie's code context with the node recorded as

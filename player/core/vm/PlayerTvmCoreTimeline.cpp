@@ -101,6 +101,16 @@ void PlayerTvmCore::queueFrameScript(SObject* node)
         m_frameScriptQueue.add(node);
 }
 
+void PlayerTvmCore::forgetQueuedNodes(SObject* subtree)
+{
+    for (GCList<SObject*>* queue : { &m_constructionQueue, &m_frameScriptQueue })
+        for (uint32_t i = queue->length(); i-- > 0;)
+            if (SObject* node = queue->get(i); subtree->contains(node)) {
+                node->setFlag(SObject::kConstructionPending, false);
+                queue->removeAt(i);
+            }
+}
+
 CharacterDefinition* PlayerTvmCore::giveRootCharacter(SObject* root, ScriptPlayer* movie)
 {
     if (root->character())

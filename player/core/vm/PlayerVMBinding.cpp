@@ -143,6 +143,11 @@ bool PlayerVMBinding::hasFrameScripts(SObject* node)
     return m_core->hasDueFrameScript(node);
 }
 
+void PlayerVMBinding::forgetQueuedNodes(SObject* subtree)
+{
+    m_core->forgetQueuedNodes(subtree);
+}
+
 void PlayerVMBinding::registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool runInitNow)
 {
     // A block registered to run now has its entry script initialised by

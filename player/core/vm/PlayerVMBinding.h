@@ -61,6 +61,7 @@ public:
     void enqueueConstruct(SObject* node) override;
     void enqueueFrameScripts(SObject* node) override;
     bool hasFrameScripts(SObject* node) override;
+    void forgetQueuedNodes(SObject* subtree) override;
     void registerBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool runInitNow) override;
     bool bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* character, const char* className) override;
     void runPendingScriptInits() override;

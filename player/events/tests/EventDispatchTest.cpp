@@ -279,6 +279,21 @@ TEST_F(EventDispatchTest, TheChildPrimitivesThrowTheirScriptErrors)
     EXPECT_EQ(a->displayNode()->parent(), stageNode);
 }
 
+// A timeline's removal of TX3 content is heard while the child is still in
+// the tree: "removed" bubbles through the parents it leaves, and
+// "removedFromStage" reaches the subtree; then the child is gone.
+TEST_F(EventDispatchTest, ATimelineRemovalIsHeardBeforeTheChildLeaves)
+{
+    NodeDispatcher* d = displayObject(c->displayNode());
+    add(a, "removed", tracing("removed@a"));
+    add(b, "removed", tracing("removed@b"));
+    add(d, "removedFromStage", tracing("offStage@d"));
+    EXPECT_FALSE(player()->removeChildNode(b->displayNode())) << "script holds it: it lives on detached";
+    EXPECT_EQ(log, "removed@b:2;removed@a:3;offStage@d:2;");
+    EXPECT_EQ(b->displayNode()->parent(), nullptr);
+    EXPECT_EQ(a->displayNode()->firstChild(), nullptr);
+}
+
 TEST_F(EventDispatchTest, AnUnloadedMoviesListenersLeaveEveryBroadcastList)
 {
     ScriptPlayer other(player());

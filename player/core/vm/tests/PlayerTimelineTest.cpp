@@ -174,6 +174,22 @@ TEST_F(PlayerTimelineTest, AParentQueuedAfterItsChildIsConstructedFirst)
     EXPECT_EQ(console.text, "");
 }
 
+// A queued node that its timeline removes before the queue runs is never
+// constructed, nor is anything below it.
+TEST_F(PlayerTimelineTest, ARemovedNodeLeavesTheConstructionQueue)
+{
+    SObject* parent = node(CharacterDefinition::kSprite, player()->displayTop());
+    SObject* child = node(CharacterDefinition::kSprite, parent);
+    parent->depth = 7;
+    core()->queueConstruction(parent);
+    core()->queueConstruction(child);
+    EXPECT_EQ(player()->removeObjectAtDepth(player()->displayTop(), 7, nullptr), parent);
+    core()->executeQueuedActions();
+    EXPECT_EQ(parent->scriptObject(), nullptr);
+    EXPECT_EQ(child->scriptObject(), nullptr);
+    EXPECT_FALSE(child->hasFlag(SObject::kConstructionPending));
+}
+
 TEST_F(PlayerTimelineTest, AClipMadeByAFrameScriptIsConstructedBeforeTheNextScript)
 {
     SObject* root = node(CharacterDefinition::kSprite);
