@@ -62,4 +62,15 @@ inline qmvwriter::TextDefinition twoLines(uint16_t id)
     return text;
 }
 
+// The two-line text as character 2 and "CA" as character 3 (one record).
+inline void defineTwoTexts(qmvwriter::TagStream& tags)
+{
+    defineFont(tags);
+    qmvwriter::appendDefineText(tags, twoLines(2));
+    qmvwriter::TextDefinition second;
+    second.id = 3;
+    second.runs = { run({ 2, 0 }, 400, true) };
+    qmvwriter::appendDefineText(tags, second);
+}
+
 } // namespace statictextmovie

@@ -283,12 +283,7 @@ protected:
     std::unique_ptr<ScriptPlayer> twoTexts(int32_t firstTab = -1, int32_t secondTab = -1)
     {
         TagStream tags;
-        defineFont(tags);
-        qmvwriter::appendDefineText(tags, twoLines(2));
-        qmvwriter::TextDefinition second;
-        second.id = 3;
-        second.runs = { run({ 2, 0 }, 400, true) };
-        qmvwriter::appendDefineText(tags, second);
+        defineTwoTexts(tags);
         defineShape(tags, 4);
         place(tags, 2, 1);
         place(tags, 4, 2);

@@ -22,12 +22,7 @@ protected:
     void play(uint32_t version)
     {
         qmvwriter::TagStream tags;
-        defineFont(tags);
-        qmvwriter::appendDefineText(tags, twoLines(2));
-        qmvwriter::TextDefinition second;
-        second.id = 3;
-        second.runs = { run({ 2, 0 }, 400, true) };
-        qmvwriter::appendDefineText(tags, second);
+        defineTwoTexts(tags);
         place(tags, 2, 1);
         place(tags, 3, 3);
         tags.showFrame();
