@@ -6,8 +6,11 @@
 
 #include "gen/platform/SimpleButton.h"
 #include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SimpleButtonObject.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "player/input/MouseState.h"
+#include "player/movie/ScriptThread.h"
 #include "player/movie/TagCodes.h"
 
 namespace tvmplus::player_vm_test {
@@ -52,6 +55,12 @@ protected:
     bool isSprite(DisplayObjectObject* object)
     {
         return object && platformClass(classes::Sprite)->isInstance(object->toAtom());
+    }
+    template <typename Object> Object* make(int32_t classNumber)
+    {
+        ClassClosure* type = platformClass(classNumber);
+        Atom argv[1] = { type->toAtom() };
+        return hold(static_cast<Object*>(atomPointer<ScriptObject>(type->construct(0, argv))));
     }
     // The button node's children: only the shown state's node.
     std::vector<SObject*> shown(SimpleButtonObject* button) { return button->node()->childList(); }
@@ -139,6 +148,44 @@ TEST_F(SimpleButtonTest, AButtonMadeByScriptShowsAnEmptyUpState)
     EXPECT_TRUE(button->getTabEnabled());
     button->setEnabled(false);
     EXPECT_FALSE(button->getEnabled());
+}
+
+// Showing a state starts its clips over: a stopped clip that is the state,
+// and one inside a sprite that is, play again; a clip of a state not shown
+// stays stopped.
+TEST_F(SimpleButtonTest, ShowingAStateRestartsItsClips)
+{
+    SimpleButtonObject* button = newButton();
+    auto* overClip = make<MovieClipObject>(classes::MovieClip);
+    auto* downSprite = make<ContainerObject>(classes::Sprite);
+    auto* downClip = make<MovieClipObject>(classes::MovieClip);
+    downSprite->addChild(downClip);
+    for (MovieClipObject* clip : { overClip, downClip }) {
+        ASSERT_TRUE(clip->node() && clip->node()->thread());
+        clip->stop();
+    }
+    const auto playing = [](MovieClipObject* clip) { return clip->node()->thread()->isPlaying(); };
+    button->setOverState(overClip);
+    button->setDownState(downSprite);
+    EXPECT_FALSE(playing(overClip)) << "set while up is shown";
+
+    player()->setButtonState(button->node(), 2, false);
+    EXPECT_TRUE(playing(overClip));
+    EXPECT_FALSE(playing(downClip));
+    player()->setButtonState(button->node(), 3, false);
+    EXPECT_TRUE(playing(downClip));
+    EXPECT_EQ(shown(button), std::vector<SObject*> { downSprite->node() });
+}
+
+// Writing useHandCursor makes the pointer ask the button again.
+TEST_F(SimpleButtonTest, UseHandCursorForgetsThePointersAnswer)
+{
+    SimpleButtonObject* button = newButton();
+    MouseState& mouse = player()->mouse();
+    mouse.handCursorNode = button->node();
+    button->setUseHandCursor(false);
+    EXPECT_EQ(mouse.handCursorNode, nullptr);
+    EXPECT_FALSE(button->getUseHandCursor());
 }
 
 // Records that run past the button's data raise VerifyError 1107.
