@@ -10,6 +10,7 @@
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Sprite.h"
+#include "media/sound/natives/SoundTransformObject.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -340,6 +341,22 @@ bool SimpleButtonObject::getTrackAsMenu()
 void SimpleButtonObject::setTrackAsMenu(bool value)
 {
     writeLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::TrackAsMenu, value);
+}
+
+// A copy: changing the object handed out changes no button until it is
+// set back.
+SoundTransformObject* SimpleButtonObject::getSoundTransform()
+{
+    CorePlayer* player = corePlayer();
+    return SoundTransformObject::create(
+        playerToplevel(), player ? player->buttonSoundTransform() : SoundXform());
+}
+
+void SimpleButtonObject::setSoundTransform(SoundTransformObject* sndTransform)
+{
+    playerToplevel()->checkNull(sndTransform, "sndTransform");
+    if (CorePlayer* player = corePlayer())
+        player->buttonSoundTransform() = sndTransform->toXform();
 }
 
 void SimpleButtonObject::removeStateChild(uint32_t fromLast)

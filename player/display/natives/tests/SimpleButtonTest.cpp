@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gen/platform/SimpleButton.h"
+#include "media/sound/natives/SoundTransformObject.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SimpleButtonObject.h"
@@ -186,6 +187,37 @@ TEST_F(SimpleButtonTest, UseHandCursorForgetsThePointersAnswer)
     button->setUseHandCursor(false);
     EXPECT_EQ(mouse.handCursorNode, nullptr);
     EXPECT_FALSE(button->getUseHandCursor());
+}
+
+// The buttons of a player share one sound transform: what one button is
+// given every button hands out, each time as a new copy.
+TEST_F(SimpleButtonTest, EveryButtonSharesThePlayersSoundTransform)
+{
+    SimpleButtonObject* first = newButton();
+    SimpleButtonObject* second = newButton();
+    SoundTransformObject* initial = hold(second->getSoundTransform());
+    EXPECT_EQ(initial->getVolume(), 1);
+    EXPECT_EQ(initial->getLeftToLeft(), 1);
+    EXPECT_EQ(initial->getLeftToRight(), 0);
+
+    ClassClosure* type = platformClass(classes::SoundTransform);
+    Atom argv[2] = { type->toAtom(), core()->doubleToAtom(0.5) };
+    auto* half = hold(atomPointer<SoundTransformObject>(type->construct(1, argv)));
+    EXPECT_EQ(half->getVolume(), 0.5);
+    half->setRightToLeft(0.25);
+    first->setSoundTransform(half);
+    SoundTransformObject* seen = hold(second->getSoundTransform());
+    EXPECT_NE(seen, half);
+    EXPECT_EQ(seen->getVolume(), 0.5);
+    EXPECT_EQ(seen->getRightToLeft(), 0.25);
+    seen->setVolume(0);
+    EXPECT_EQ(hold(first->getSoundTransform())->getVolume(), 0.5)
+        << "the copy handed out is not the player's";
+    EXPECT_EQ(player()->buttonSoundTransform().volume, 50);
+
+    std::string message;
+    EXPECT_EQ(raised([&] { first->setSoundTransform(nullptr); }, &message), 2007);
+    EXPECT_NE(message.find("sndTransform"), std::string::npos) << message;
 }
 
 // Records that run past the button's data raise VerifyError 1107.
