@@ -208,6 +208,34 @@ TEST_F(ButtonStatesTest, PressDragOffAndReleaseOutsideRunNoReleaseActions)
     EXPECT_EQ(stateOf(m_button), 1);
 }
 
+// A button whose legacy "enabled" is false shows up and runs nothing when
+// the pointer enters and presses; enabled again, the same entry runs.
+TEST_F(ButtonStatesTest, ADisabledButtonShowsUpAndRunsNothing)
+{
+    auto movie = playButton([](TagStream& tags) {
+        qmvwriter::appendDefineButton2(tags, kButtonId, false, { { kUp, 1, 1 }, { kOver | kDown, 2, 2 } },
+            {
+                { 1u << 0, actionsOfLength(2) }, // enter
+                { 1u << 2, actionsOfLength(3) }, // press
+            });
+    });
+    ASSERT_TRUE(m_button);
+    LegacyScriptObject* legacy = player()->clipObject(m_button);
+    ASSERT_TRUE(legacy);
+    legacy->setBooleanByName("enabled", false);
+    list()->trackButton(m_button, false, 0);
+    list()->trackButton(m_button, true, 0);
+    EXPECT_TRUE(queuedLengths().empty());
+    EXPECT_EQ(stateOf(m_button), 1);
+    EXPECT_EQ(shown(), (std::vector<int32_t> { 11 }));
+    EXPECT_EQ(list()->trackedButton(0), nullptr);
+
+    legacy->setBooleanByName("enabled", true);
+    list()->trackButton(m_button, false, 0);
+    EXPECT_EQ(queuedLengths(), (std::vector<int32_t> { 2 }));
+    EXPECT_EQ(stateOf(m_button), 2);
+}
+
 // DefineButton runs its one action list on release (event 3) only.
 TEST_F(ButtonStatesTest, DefineButtonRunsItsActionsOnReleaseOnly)
 {
