@@ -28,6 +28,7 @@
 #include "runtime/gc/GCCallback.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include "media/sound/SoundXform.h"
 #include "net/access/URLStream.h"
 #include "net/access/URLStreamConsumer.h"
 #include "net/access/URLStreamQueue.h"
@@ -1551,6 +1552,9 @@ public:
     // none or gone).
     void* contextMenuOwner() const;
     void setContextMenuOwner(const void* object);
+    // One transform for the sounds of every button of the player
+    // (SimpleButton.soundTransform reads and writes it).
+    SoundXform& buttonSoundTransform() { return m_buttonSoundTransform; }
     void setKeyTarget(const void* object);
     // A nesting count of busy work: entering counts up, leaving down while
     // above 0.
@@ -1731,6 +1735,7 @@ private:
     bool m_allowFullScreenInteractive = true;
     int32_t m_busyNesting = 0;
     VHgc::GCWeakRef* m_contextMenuOwner = nullptr;
+    SoundXform m_buttonSoundTransform;
     VHgc::GCWeakRef* m_keyTarget = nullptr;
     bool m_movieClockStarted = false;
     bool m_paused = false;

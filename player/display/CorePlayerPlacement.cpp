@@ -183,14 +183,18 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (movie && movie->isTX3())
             initPlacedNode(node);
         break;
-    case CharacterDefinition::kButton:
-        // Legacy buttons show their up records at once; a button of the
-        // current script generation gets its states from its script object.
+    case CharacterDefinition::kButton: {
+        // A button placed again where the pointer tracks one keeps the
+        // tracked state; otherwise it starts up. Legacy buttons show that
+        // state's records at once; a button of the current script
+        // generation gets its states from its script object.
+        const int32_t state = list ? list->adoptTrackedButton(node) : 1;
         if (!(movie && movie->isTX3())) {
-            setButtonState(node, 1, false);
+            setButtonState(node, state, false);
             if (abortFlag())
                 return nullptr;
         }
+    }
         [[fallthrough]];
     case CharacterDefinition::kEditText:
     case CharacterDefinition::kVideo:

@@ -5,9 +5,11 @@
 // object, own timeline position), timeline instances the rewound frame
 // does not have go, and children script inserted stay.
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "runtime/gc/GCRoot.h"
 
 #include <vector>
@@ -79,6 +81,9 @@ void CorePlayer::endRebuild()
         ? nullptr
         : std::make_unique<VHgc::GCRoot>(m_gc, m_rebuilds.data(), m_rebuilds.size() * sizeof(Rebuild));
 
+    // The list the timeline's buttons are tracked in, as placement finds it.
+    DisplayList* list
+        = node->thread() && node->thread()->displayList() ? node->thread()->displayList() : mainDisplayList();
     const std::vector<SObject*> fresh = childrenOf(node);
     std::vector<SObject*> merged;
     std::vector<SObject*> gone;
@@ -121,6 +126,10 @@ void CorePlayer::endRebuild()
             old->setBlendMode(counterpart->blendMode());
             old->invalidate(SObject::kContentChanged);
         }
+        // The new instance may have taken the pointer's record over; the
+        // instance that stays takes it back.
+        if (list)
+            list->moveButtonTracking(counterpart, old);
         gone.push_back(counterpart);
         merged.push_back(old);
     }

@@ -186,6 +186,15 @@ public:
     void setTrackedButtonState(SObject* node, int event, bool second);
     // A node leaving the tree: records that name it track nothing.
     void forgetButtonNode(SObject* node);
+    // A button placed where a record tracked one of the same parent,
+    // character, depth and ratio takes the record over (a timeline that
+    // places its button again keeps the pointer's state); the state the
+    // record holds, or 1 (up) when none matches.
+    int32_t adoptTrackedButton(SObject* node);
+    // Records that name from name to instead: a rebuild that keeps the old
+    // instance of a re-placed button hands it back the record the new
+    // instance took.
+    void moveButtonTracking(SObject* from, SObject* to);
     // The button-like node under a view point (pixels) for pointer input,
     // a nearby one standing in for a small target; cached per point and
     // kind until clearHitCache.

@@ -165,6 +165,33 @@ void DisplayList::forgetButtonNode(SObject* node)
         m_hitCache = HitCache();
 }
 
+int32_t DisplayList::adoptTrackedButton(SObject* node)
+{
+    int32_t state = kUp;
+    if (!node || !node->parent())
+        return state;
+    for (ButtonTrack& record : m_buttonTracks) {
+        // A record in state up tracks nothing; its identity is stale.
+        if (record.state == kUp || !record.parent || weakTarget(record.parent) != node->parent()
+            || record.character != node->character() || record.depth != node->depth
+            || record.ratio != node->ratio())
+            continue;
+        setWeak(record.node, node);
+        if (state == kUp)
+            state = record.state;
+    }
+    return state;
+}
+
+void DisplayList::moveButtonTracking(SObject* from, SObject* to)
+{
+    if (!from || !to)
+        return;
+    for (ButtonTrack& record : m_buttonTracks)
+        if (weakTarget(record.node) == from)
+            setWeak(record.node, to);
+}
+
 void DisplayList::resetMouseTracking()
 {
     for (ButtonTrack& record : m_buttonTracks)

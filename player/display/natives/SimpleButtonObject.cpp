@@ -7,8 +7,10 @@
 
 #include "gen/errors/ErrorIds.h"
 #include "gen/platform/DisplayObjectContainer.h"
+#include "gen/platform/MovieClip.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Sprite.h"
+#include "media/sound/natives/SoundTransformObject.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -19,7 +21,9 @@
 #include "player/display/SObject.h"
 #include "player/display/buttons/ButtonRecords.h"
 #include "player/display/buttons/ScriptButtonHooks.h"
+#include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/LegacyDisplayProperties.h"
+#include "player/input/MouseState.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -69,6 +73,29 @@ SimpleButtonObject* buttonOf(SObject* node)
     if (!toplevel || !toplevel->platformClass(classes::SimpleButton)->isInstance(object->toAtom()))
         return nullptr;
     return static_cast<SimpleButtonObject*>(object);
+}
+
+bool isOfClass(PlayerToplevel* toplevel, uint32_t classNumber, ScriptObject* object)
+{
+    return toplevel->platformClass(classNumber)->isInstance(object->toAtom());
+}
+
+// A state object shown again starts its clips over: a MovieClip goes to
+// frame 1 and plays, then each child container does the same, depth first.
+// The children are taken before the calls, which run script.
+void restartMovieClips(PlayerToplevel* toplevel, DisplayObjectObject* object)
+{
+    if (isOfClass(toplevel, classes::MovieClip, object))
+        callByDispatchId(toplevel, object, platformlib::MovieClipDispatch::gotoAndPlay,
+            toplevel->core()->newStringLatin1("1")->toAtom());
+    auto* container = static_cast<ContainerObject*>(object);
+    std::vector<DisplayObjectObject*> children;
+    for (int32_t i = 0, count = container->getNumChildren(); i < count; ++i)
+        if (DisplayObjectObject* child = container->childObjectAt(i);
+            child && isOfClass(toplevel, classes::DisplayObjectContainer, child))
+            children.push_back(child);
+    for (DisplayObjectObject* child : children)
+        restartMovieClips(toplevel, child);
 }
 
 } // namespace
@@ -287,6 +314,10 @@ bool SimpleButtonObject::getUseHandCursor()
 
 void SimpleButtonObject::setUseHandCursor(bool value)
 {
+    // The pointer asks a button once whether it shows the hand; a new
+    // answer must be asked for again.
+    if (CorePlayer* player = corePlayer())
+        player->mouse().handCursorNode = nullptr;
     writeLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::UseHandCursor, value);
 }
 
@@ -310,6 +341,22 @@ bool SimpleButtonObject::getTrackAsMenu()
 void SimpleButtonObject::setTrackAsMenu(bool value)
 {
     writeLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::TrackAsMenu, value);
+}
+
+// A copy: changing the object handed out changes no button until it is
+// set back.
+SoundTransformObject* SimpleButtonObject::getSoundTransform()
+{
+    CorePlayer* player = corePlayer();
+    return SoundTransformObject::create(
+        playerToplevel(), player ? player->buttonSoundTransform() : SoundXform());
+}
+
+void SimpleButtonObject::setSoundTransform(SoundTransformObject* sndTransform)
+{
+    playerToplevel()->checkNull(sndTransform, "sndTransform");
+    if (CorePlayer* player = corePlayer())
+        player->buttonSoundTransform() = sndTransform->toXform();
 }
 
 void SimpleButtonObject::removeStateChild(uint32_t fromLast)
@@ -357,8 +404,14 @@ void SimpleButtonObject::showState(SObject* node, int state)
         if (node->childList().size() >= before)
             break; // a refused removal would repeat forever
     }
-    if (DisplayObjectObject* object = button->stateObject(state))
-        button->showStateObject(object);
+    DisplayObjectObject* object = button->stateObject(state);
+    if (!object)
+        return;
+    button->showStateObject(object);
+    PlayerToplevel* toplevel = button->playerToplevel();
+    if (PlayerTvmCore* core = button->playerCore();
+        core && toplevel && isOfClass(toplevel, classes::DisplayObjectContainer, object))
+        runReportingErrors(core, toplevel, button, [&] { restartMovieClips(toplevel, object); });
 }
 
 void SimpleButtonObject::installHooks()

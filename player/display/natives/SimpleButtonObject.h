@@ -45,6 +45,8 @@ public:
     void setEnabled(bool value);
     bool getTrackAsMenu();
     void setTrackAsMenu(bool value);
+    SoundTransformObject* getSoundTransform();
+    void setSoundTransform(SoundTransformObject* sndTransform);
 
     // Registers the state display of buttons of this script generation
     // with the player's button states (start-up).

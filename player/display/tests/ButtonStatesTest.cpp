@@ -5,6 +5,7 @@
 #include "media/sound/SoundMix.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PlaceInfo.h"
 #include "player/display/buttons/ButtonRecords.h"
 #include "player/input/VexaKey.h"
 #include "player/input/View.h"
@@ -207,6 +208,34 @@ TEST_F(ButtonStatesTest, PressDragOffAndReleaseOutsideRunNoReleaseActions)
     EXPECT_EQ(stateOf(m_button), 1);
 }
 
+// A button whose legacy "enabled" is false shows up and runs nothing when
+// the pointer enters and presses; enabled again, the same entry runs.
+TEST_F(ButtonStatesTest, ADisabledButtonShowsUpAndRunsNothing)
+{
+    auto movie = playButton([](TagStream& tags) {
+        qmvwriter::appendDefineButton2(tags, kButtonId, false, { { kUp, 1, 1 }, { kOver | kDown, 2, 2 } },
+            {
+                { 1u << 0, actionsOfLength(2) }, // enter
+                { 1u << 2, actionsOfLength(3) }, // press
+            });
+    });
+    ASSERT_TRUE(m_button);
+    LegacyScriptObject* legacy = player()->clipObject(m_button);
+    ASSERT_TRUE(legacy);
+    legacy->setBooleanByName("enabled", false);
+    list()->trackButton(m_button, false, 0);
+    list()->trackButton(m_button, true, 0);
+    EXPECT_TRUE(queuedLengths().empty());
+    EXPECT_EQ(stateOf(m_button), 1);
+    EXPECT_EQ(shown(), (std::vector<int32_t> { 11 }));
+    EXPECT_EQ(list()->trackedButton(0), nullptr);
+
+    legacy->setBooleanByName("enabled", true);
+    list()->trackButton(m_button, false, 0);
+    EXPECT_EQ(queuedLengths(), (std::vector<int32_t> { 2 }));
+    EXPECT_EQ(stateOf(m_button), 2);
+}
+
 // DefineButton runs its one action list on release (event 3) only.
 TEST_F(ButtonStatesTest, DefineButtonRunsItsActionsOnReleaseOnly)
 {
@@ -384,6 +413,66 @@ namespace {
 
 using namespace timelinetest;
 using qmvwriter::TagStream;
+
+// The pointer is over a button when its timeline goes back and places it
+// again. Content of version 6 and later keeps the old instance, older
+// content the new one (the rewind moves it): either way the instance that
+// stays is the one tracked, and it shows over.
+TEST_F(ButtonStatesTest, AButtonPlacedAgainByARewindKeepsThePointersState)
+{
+    struct Case {
+        uint32_t version;
+        bool keepsOldInstance;
+    };
+    for (const Case c : { Case { 5, false }, Case { 7, true } }) {
+        SCOPED_TRACE(c.version);
+        TagStream tags;
+        defineShape(tags, 1);
+        defineShape(tags, 2);
+        qmvwriter::appendDefineButton2(tags, kButtonId, false, { { kUp, 1, 1 }, { kOver, 2, 2 } }, {});
+        place(tags, kButtonId, kButtonDepth);
+        tags.showFrame();
+        qmvwriter::Placement moved;
+        moved.depth = kButtonDepth;
+        moved.move = true;
+        moved.matrix = qmvwriter::Matrix { 0x10000, 0, 0, 0x10000, 400, 0 };
+        qmvwriter::appendPlaceObject(tags, moved);
+        tags.showFrame();
+        auto movie = playMovie(player(), tags, 2, c.version);
+        SObject* before = childAtDepth(movie->rootObject(), kButtonDepth);
+        ASSERT_TRUE(before);
+        list()->setTrackedButtonState(before, 0, false);
+        ASSERT_EQ(stateOf(before), 2);
+
+        movie->seekToFrame(0);
+        SObject* after = childAtDepth(movie->rootObject(), kButtonDepth);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after == before, c.keepsOldInstance);
+        EXPECT_EQ(list()->trackedButton(0), after);
+        EXPECT_EQ(list()->buttonTrack(0).state, 2);
+        EXPECT_EQ(stateOf(after), 2);
+        EXPECT_EQ(childDepths(after), (std::vector<int32_t> { 12 })) << "the over record only";
+        list()->resetMouseTracking();
+    }
+}
+
+// A button placed at another depth than the tracked one starts up.
+TEST_F(ButtonStatesTest, AButtonPlacedElsewhereStartsUp)
+{
+    auto movie = playButton([](TagStream& tags) {
+        qmvwriter::appendDefineButton2(tags, kButtonId, false, { { kUp, 1, 1 }, { kOver, 2, 2 } }, {});
+    });
+    ASSERT_TRUE(m_button);
+    list()->setTrackedButtonState(m_button, 0, false);
+    PlaceInfo info;
+    info.character = m_button->character();
+    info.depth = kButtonDepth + 1;
+    info.flags = PlaceInfo::kHasCharacter;
+    SObject* other = player()->placeObject(movie->rootObject(), info);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(stateOf(other), 1);
+    EXPECT_EQ(list()->trackedButton(0), m_button);
+}
 
 // A record's button removed by a state change takes its own records out of
 // the tree with it: they no longer name the timeline they followed (the

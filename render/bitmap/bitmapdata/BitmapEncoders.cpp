@@ -11,9 +11,11 @@
 #include "render/bitmap/codecs/JpegDecoder.h"
 #include "render/software/raster/SurfacePixelOps.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <jpeglib.h>
@@ -145,6 +147,37 @@ uint32_t jpegXrQuality(uint32_t quantization)
     if (quantization > 48)
         return (quantization + 20) & 0xFF;
     return (quantization + 18) & 0xFF;
+}
+
+void readJpegXrBlock(
+    const JpegXrEncodeRequest& request, int32_t blockColumn, int32_t blockRow, JpegXrInputBlock* out)
+{
+    constexpr int kSide = JpegXrInputBlock::kSide;
+    std::fill(std::begin(out->colour), std::end(out->colour), 0);
+    std::fill(std::begin(out->alpha), std::end(out->alpha), uint8_t(0));
+    if (!request.pixels)
+        return;
+    // In 64 bits: block numbers come from the codec.
+    const int64_t left = int64_t(blockColumn) * kSide;
+    const int64_t top = int64_t(blockRow) * kSide;
+    for (int row = 0; row < kSide; ++row) {
+        const int64_t y = top + row;
+        if (y < 0 || y >= request.height)
+            continue;
+        const uint8_t* line = request.pixels + y * request.rowStep;
+        for (int column = 0; column < kSide; ++column) {
+            const int64_t x = left + column;
+            if (x < 0 || x >= request.width)
+                continue;
+            const uint8_t* pixel = line + x * 4;
+            const int at = row * kSide + column;
+            out->colour[at * 3] = pixel[2];
+            out->colour[at * 3 + 1] = pixel[1];
+            out->colour[at * 3 + 2] = pixel[0];
+            if (request.hasAlpha)
+                out->alpha[at] = pixel[3];
+        }
+    }
 }
 
 bool encodeJpegXR(EncodedByteSink* output, PixelSurface* surface, const SurfaceRect& rect, bool transparent,

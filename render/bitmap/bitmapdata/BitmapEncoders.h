@@ -43,6 +43,21 @@ struct JpegXrEncodeRequest {
     uint32_t trimFlexBits = 0;
     bool hasAlpha = false;
 };
+// One 16 x 16 pixel block of the JPEG XR codec's input, pixels row by row:
+// each pixel's colour as three integers (red, green, blue) and its alpha in
+// the alpha plane.
+struct JpegXrInputBlock {
+    static constexpr int kSide = 16;
+    static constexpr int kPixels = kSide * kSide;
+    int32_t colour[kPixels * 3];
+    uint8_t alpha[kPixels];
+};
+// The block at blockColumn, blockRow (in blocks) of request's pixels, whose
+// words are stored blue, green, red, alpha in memory. Pixels right of the
+// width or below the height are zero in every channel; the alpha plane is
+// filled only for a request with alpha (zero otherwise).
+void readJpegXrBlock(
+    const JpegXrEncodeRequest& request, int32_t blockColumn, int32_t blockRow, JpegXrInputBlock* out);
 // Encodes request into out; false on a codec failure.
 using JpegXrEncodeFunction = bool (*)(const JpegXrEncodeRequest& request, std::vector<uint8_t>* out);
 // Null unregisters.

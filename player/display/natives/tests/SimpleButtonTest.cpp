@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "gen/platform/SimpleButton.h"
+#include "media/sound/natives/SoundTransformObject.h"
 #include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SimpleButtonObject.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "player/input/MouseState.h"
+#include "player/movie/ScriptThread.h"
 #include "player/movie/TagCodes.h"
 
 namespace tvmplus::player_vm_test {
@@ -52,6 +56,12 @@ protected:
     bool isSprite(DisplayObjectObject* object)
     {
         return object && platformClass(classes::Sprite)->isInstance(object->toAtom());
+    }
+    template <typename Object> Object* make(int32_t classNumber)
+    {
+        ClassClosure* type = platformClass(classNumber);
+        Atom argv[1] = { type->toAtom() };
+        return hold(static_cast<Object*>(atomPointer<ScriptObject>(type->construct(0, argv))));
     }
     // The button node's children: only the shown state's node.
     std::vector<SObject*> shown(SimpleButtonObject* button) { return button->node()->childList(); }
@@ -139,6 +149,75 @@ TEST_F(SimpleButtonTest, AButtonMadeByScriptShowsAnEmptyUpState)
     EXPECT_TRUE(button->getTabEnabled());
     button->setEnabled(false);
     EXPECT_FALSE(button->getEnabled());
+}
+
+// Showing a state starts its clips over: a stopped clip that is the state,
+// and one inside a sprite that is, play again; a clip of a state not shown
+// stays stopped.
+TEST_F(SimpleButtonTest, ShowingAStateRestartsItsClips)
+{
+    SimpleButtonObject* button = newButton();
+    auto* overClip = make<MovieClipObject>(classes::MovieClip);
+    auto* downSprite = make<ContainerObject>(classes::Sprite);
+    auto* downClip = make<MovieClipObject>(classes::MovieClip);
+    downSprite->addChild(downClip);
+    for (MovieClipObject* clip : { overClip, downClip }) {
+        ASSERT_TRUE(clip->node() && clip->node()->thread());
+        clip->stop();
+    }
+    const auto playing = [](MovieClipObject* clip) { return clip->node()->thread()->isPlaying(); };
+    button->setOverState(overClip);
+    button->setDownState(downSprite);
+    EXPECT_FALSE(playing(overClip)) << "set while up is shown";
+
+    player()->setButtonState(button->node(), 2, false);
+    EXPECT_TRUE(playing(overClip));
+    EXPECT_FALSE(playing(downClip));
+    player()->setButtonState(button->node(), 3, false);
+    EXPECT_TRUE(playing(downClip));
+    EXPECT_EQ(shown(button), std::vector<SObject*> { downSprite->node() });
+}
+
+// Writing useHandCursor makes the pointer ask the button again.
+TEST_F(SimpleButtonTest, UseHandCursorForgetsThePointersAnswer)
+{
+    SimpleButtonObject* button = newButton();
+    MouseState& mouse = player()->mouse();
+    mouse.handCursorNode = button->node();
+    button->setUseHandCursor(false);
+    EXPECT_EQ(mouse.handCursorNode, nullptr);
+    EXPECT_FALSE(button->getUseHandCursor());
+}
+
+// The buttons of a player share one sound transform: what one button is
+// given every button hands out, each time as a new copy.
+TEST_F(SimpleButtonTest, EveryButtonSharesThePlayersSoundTransform)
+{
+    SimpleButtonObject* first = newButton();
+    SimpleButtonObject* second = newButton();
+    SoundTransformObject* initial = hold(second->getSoundTransform());
+    EXPECT_EQ(initial->getVolume(), 1);
+    EXPECT_EQ(initial->getLeftToLeft(), 1);
+    EXPECT_EQ(initial->getLeftToRight(), 0);
+
+    ClassClosure* type = platformClass(classes::SoundTransform);
+    Atom argv[2] = { type->toAtom(), core()->doubleToAtom(0.5) };
+    auto* half = hold(atomPointer<SoundTransformObject>(type->construct(1, argv)));
+    EXPECT_EQ(half->getVolume(), 0.5);
+    half->setRightToLeft(0.25);
+    first->setSoundTransform(half);
+    SoundTransformObject* seen = hold(second->getSoundTransform());
+    EXPECT_NE(seen, half);
+    EXPECT_EQ(seen->getVolume(), 0.5);
+    EXPECT_EQ(seen->getRightToLeft(), 0.25);
+    seen->setVolume(0);
+    EXPECT_EQ(hold(first->getSoundTransform())->getVolume(), 0.5)
+        << "the copy handed out is not the player's";
+    EXPECT_EQ(player()->buttonSoundTransform().volume, 50);
+
+    std::string message;
+    EXPECT_EQ(raised([&] { first->setSoundTransform(nullptr); }, &message), 2007);
+    EXPECT_NE(message.find("sndTransform"), std::string::npos) << message;
 }
 
 // Records that run past the button's data raise VerifyError 1107.

@@ -238,5 +238,55 @@ TEST(JpegXrQuality, QuantizationMapsToTheCodecsQuality)
         EXPECT_EQ(jpegXrQuality(c.quantization), c.quality) << c.quantization;
 }
 
+// A 17 x 17 image is four blocks; in the three that reach past its edge
+// the pixels outside are zero in every channel. Each pixel's stored bytes
+// (blue, green, red, alpha) come out as red, green, blue and the alpha
+// plane, which only a request with alpha fills.
+TEST(JpegXrInputBlock, BlocksPastTheImageEdgeReadZero)
+{
+    constexpr int kSize = 17;
+    constexpr int kRowStep = kSize * 4 + 8; // rows may be padded
+    std::vector<uint8_t> pixels(size_t(kRowStep) * kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            uint8_t* p = &pixels[size_t(y) * kRowStep + size_t(x) * 4];
+            p[0] = 3; // blue
+            p[1] = 2; // green
+            p[2] = uint8_t(1 + x); // red
+            p[3] = 200; // alpha
+        }
+    JpegXrEncodeRequest request;
+    request.pixels = pixels.data();
+    request.rowStep = kRowStep;
+    request.width = request.height = kSize;
+    request.hasAlpha = true;
+    struct Case {
+        int32_t column, row;
+        int inside; // pixels of the block inside the image
+    };
+    JpegXrInputBlock block;
+    for (const Case& c : { Case { 0, 0, 256 }, Case { 1, 0, 16 }, Case { 0, 1, 16 }, Case { 1, 1, 1 },
+             Case { 2, 0, 0 }, Case { -1, 0, 0 } }) {
+        SCOPED_TRACE(testing::Message() << c.column << ", " << c.row);
+        readJpegXrBlock(request, c.column, c.row, &block);
+        int inside = 0;
+        for (int at = 0; at < JpegXrInputBlock::kPixels; ++at) {
+            const int x = c.column * 16 + at % 16;
+            const bool in = x >= 0 && x < kSize && c.row * 16 + at / 16 < kSize;
+            inside += in;
+            const int32_t* rgb = &block.colour[at * 3];
+            EXPECT_EQ(rgb[0], in ? 1 + x : 0);
+            EXPECT_EQ(rgb[1], in ? 2 : 0);
+            EXPECT_EQ(rgb[2], in ? 3 : 0);
+            EXPECT_EQ(block.alpha[at], in ? 200 : 0);
+        }
+        EXPECT_EQ(inside, c.inside);
+    }
+    request.hasAlpha = false;
+    readJpegXrBlock(request, 0, 0, &block);
+    EXPECT_EQ(block.alpha[0], 0);
+    EXPECT_EQ(block.colour[0], 1);
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
