@@ -46,7 +46,9 @@ void DisplayObjectObject::setFilters(ArrayObject* value)
         return;
     FilterList* list = g_hooks.fromArray(playerToplevel(), value);
     const bool hasFilters = g_hooks.count(list) > 0;
-    RenderTarget* target = !m_node ? nullptr : hasFilters ? m_node->ensureOwnTarget(corePlayer()) : m_node->ownTarget();
+    RenderTarget* target = !m_node ? nullptr
+        : hasFilters               ? m_node->ensureOwnTarget(corePlayer())
+                                   : m_node->ownTarget();
     if (!target) {
         lists->destroy(list);
         return;

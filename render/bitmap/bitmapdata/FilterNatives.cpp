@@ -28,8 +28,8 @@ const SBitmapFilter* recordOf(PlayerToplevel* toplevel, BitmapFilterObject* filt
     const SBitmapFilter* filter = filterObject->getFilter();
     if (!filter) {
         TvmCore* core = toplevel->core();
-        toplevel->throwArgumentError(
-            kIncorrectTypeError, core->internStringLatin1("filterObject"), core->internStringLatin1("Filter"));
+        toplevel->throwArgumentError(kIncorrectTypeError, core->internStringLatin1("filterObject"),
+            core->internStringLatin1("Filter"));
     }
     return filter;
 }

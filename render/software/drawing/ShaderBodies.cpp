@@ -22,7 +22,8 @@ void Shader_construct(ShaderObject* self, ByteArrayObject* p_byteCode, MethodEnv
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     if (p_byteCode)
-        callByDispatchId(s.toplevel(), self, platformlib::ShaderDispatch::byteCode_set, s.atom(p_byteCode->toAtom()));
+        callByDispatchId(
+            s.toplevel(), self, platformlib::ShaderDispatch::byteCode_set, s.atom(p_byteCode->toAtom()));
 }
 
 void Shader_set_byteCode(ShaderObject* self, ByteArrayObject* p_code, MethodEnv* env)
@@ -57,8 +58,8 @@ void ShaderParameter_construct(ShaderParameterObject* self, MethodEnv* env)
 
 // --- ShaderJob ----------------------------------------------------------------------------
 
-void ShaderJob_construct(
-    ShaderJobObject* self, ShaderObject* p_shader, Atom p_target, int32_t p_width, int32_t p_height, MethodEnv* env)
+void ShaderJob_construct(ShaderJobObject* self, ShaderObject* p_shader, Atom p_target, int32_t p_width,
+    int32_t p_height, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* toplevel = s.toplevel();
@@ -104,9 +105,9 @@ EventObject* ShaderEvent_clone(EventObject* self, MethodEnv* env)
 String* ShaderEvent_toString(EventObject* self, MethodEnv* env)
 {
     BodyScope s(env);
-    Atom argv[9] = { self->toAtom(), s.atom("ShaderEvent"), s.atom("type"), s.atom("bubbles"),
-        s.atom("cancelable"), s.atom("eventPhase"), s.atom("bitmapData"), s.atom("byteArray"),
-        s.atom("vector") };
+    Atom argv[9]
+        = { self->toAtom(), s.atom("ShaderEvent"), s.atom("type"), s.atom("bubbles"), s.atom("cancelable"),
+              s.atom("eventPhase"), s.atom("bitmapData"), s.atom("byteArray"), s.atom("vector") };
     const Atom result = callDispatchedMethod(self->vtable(), EventDispatch::formatToString, 8, argv);
     return atomIsString(result) ? atomPointer<String>(result) : nullptr;
 }

@@ -57,7 +57,9 @@ void ShaderJobObject::setTarget(Atom value)
     TvmCore::atomWriteBarrier(gc(), this, &m_target, value);
 }
 
-void prepareShaderByteCode(ShaderDataObject*) { }
+void prepareShaderByteCode(ShaderDataObject*)
+{
+}
 
 std::shared_ptr<const ShaderProgram> createShaderProgram(ShaderDataObject*, int32_t, uint8_t)
 {

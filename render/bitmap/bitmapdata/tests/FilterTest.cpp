@@ -22,8 +22,8 @@ public:
         *out = SurfaceRect { in.xmin - d, in.xmax + d, in.ymin - d, in.ymax + d };
         return true;
     }
-    bool apply(PixelSurface*, const SurfaceRect&, PixelSurface*, const SurfaceRect& dstRect, const SurfaceRect&,
-        const FilterScale&, const FilterEnvironment&) const override
+    bool apply(PixelSurface*, const SurfaceRect&, PixelSurface*, const SurfaceRect& dstRect,
+        const SurfaceRect&, const FilterScale&, const FilterEnvironment&) const override
     {
         handed = dstRect;
         ++applied;
@@ -54,7 +54,8 @@ protected:
         VTable* vtable = platformClass(classes::BitmapFilter)->ivtable();
         const uint32_t size = vtable->traits()->totalSize();
         const size_t extra = size > sizeof(GrowingFilterObject) ? size - sizeof(GrowingFilterObject) : 0;
-        return hold(new (core()->gc(), ScriptObject::kObjectFlags, extra) GrowingFilterObject(vtable, nullptr));
+        return hold(
+            new (core()->gc(), ScriptObject::kObjectFlags, extra) GrowingFilterObject(vtable, nullptr));
     }
     BitmapFilterObject* filter(uint32_t classNumber, std::initializer_list<Atom> args = {})
     {
@@ -70,7 +71,8 @@ TEST_F(BitmapDataFilterTest, AColourMatrixLandsAtThePointAndMarksItsArea)
     BitmapReference* changes = watchChanges(target);
     // Red and blue swapped.
     ArrayObject* swap = numbers({ 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0 });
-    target->applyFilter(source, rect(0, 0, 10, 10), point(5, 5), filter(classes::ColorMatrixFilter, { swap->toAtom() }));
+    target->applyFilter(
+        source, rect(0, 0, 10, 10), point(5, 5), filter(classes::ColorMatrixFilter, { swap->toAtom() }));
     EXPECT_EQ(target->getPixel32(5, 5), 0xFF0000FFu);
     EXPECT_EQ(target->getPixel32(14, 14), 0xFF0000FFu);
     EXPECT_EQ(target->getPixel32(4, 4), 0u);
@@ -112,19 +114,24 @@ TEST_F(BitmapDataFilterTest, Errors)
         { "null source", [&] { target->applyFilter(nullptr, rect(0, 0, 1, 1), point(0, 0), grows); }, 2007 },
         { "null filter", [&] { target->applyFilter(source, rect(0, 0, 1, 1), point(0, 0), nullptr); }, 2007 },
         { "a plain BitmapFilter",
-            [&] { target->applyFilter(source, rect(0, 0, 1, 1), point(0, 0), filter(classes::BitmapFilter)); },
+            [&] {
+                target->applyFilter(source, rect(0, 0, 1, 1), point(0, 0), filter(classes::BitmapFilter));
+            },
             2005 },
         { "a shader filter without a shader",
-            [&] { target->applyFilter(source, rect(0, 0, 1, 1), point(0, 0), filter(classes::ShaderFilter)); },
+            [&] {
+                target->applyFilter(source, rect(0, 0, 1, 1), point(0, 0), filter(classes::ShaderFilter));
+            },
             2171 },
         { "a shader filter with byte code",
             [&] {
                 ScriptObject* coded = make(classes::Shader, { bytes({ 1 })->toAtom() });
-                target->applyFilter(
-                    source, rect(0, 0, 1, 1), point(0, 0), filter(classes::ShaderFilter, { coded->toAtom() }));
+                target->applyFilter(source, rect(0, 0, 1, 1), point(0, 0),
+                    filter(classes::ShaderFilter, { coded->toAtom() }));
             },
             2004 },
-        { "null rectangle for generateFilterRect", [&] { target->generateFilterRect(nullptr, grows); }, 2007 },
+        { "null rectangle for generateFilterRect", [&] { target->generateFilterRect(nullptr, grows); },
+            2007 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(raised(c.work), c.error) << c.what;
@@ -132,7 +139,8 @@ TEST_F(BitmapDataFilterTest, Errors)
 
     grows->record.succeed = false;
     std::string message;
-    EXPECT_EQ(raised([&] { target->applyFilter(source, rect(0, 0, 10, 10), point(0, 0), grows); }, &message), 2077);
+    EXPECT_EQ(
+        raised([&] { target->applyFilter(source, rect(0, 0, 10, 10), point(0, 0), grows); }, &message), 2077);
     EXPECT_NE(message.find("This filter operation cannot be performed"), std::string::npos) << message;
 }
 

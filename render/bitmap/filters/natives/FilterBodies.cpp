@@ -68,18 +68,19 @@ BitmapFilterObject* BitmapFilter_clone(BitmapFilterObject*, MethodEnv* env)
 
 // --- DropShadowFilter -------------------------------------------------------------------------
 
-void DropShadowFilter_construct(DropShadowFilterObject* self, double p_distance, double p_angle, uint32_t p_color,
-    double p_alpha, double p_blurX, double p_blurY, double p_strength, int32_t p_quality, bool p_inner,
-    bool p_knockout, bool p_hideObject, MethodEnv* env)
+void DropShadowFilter_construct(DropShadowFilterObject* self, double p_distance, double p_angle,
+    uint32_t p_color, double p_alpha, double p_blurX, double p_blurY, double p_strength, int32_t p_quality,
+    bool p_inner, bool p_knockout, bool p_hideObject, MethodEnv* env)
 {
     BodyScope s(env);
     using D = platformlib::DropShadowFilterDispatch;
     construct(s, self,
         { { D::distance_set, s.atom(p_distance) }, { D::angle_set, s.atom(p_angle) },
-            { D::color_set, s.atom(p_color) }, { D::alpha_set, s.atom(p_alpha) }, { D::blurX_set, s.atom(p_blurX) },
-            { D::blurY_set, s.atom(p_blurY) }, { D::quality_set, s.atom(p_quality) },
-            { D::strength_set, s.atom(p_strength) }, { D::inner_set, s.atom(p_inner) },
-            { D::knockout_set, s.atom(p_knockout) }, { D::hideObject_set, s.atom(p_hideObject) } });
+            { D::color_set, s.atom(p_color) }, { D::alpha_set, s.atom(p_alpha) },
+            { D::blurX_set, s.atom(p_blurX) }, { D::blurY_set, s.atom(p_blurY) },
+            { D::quality_set, s.atom(p_quality) }, { D::strength_set, s.atom(p_strength) },
+            { D::inner_set, s.atom(p_inner) }, { D::knockout_set, s.atom(p_knockout) },
+            { D::hideObject_set, s.atom(p_hideObject) } });
 }
 
 BitmapFilterObject* DropShadowFilter_clone(DropShadowFilterObject* self, MethodEnv* env)
@@ -87,22 +88,22 @@ BitmapFilterObject* DropShadowFilter_clone(DropShadowFilterObject* self, MethodE
     BodyScope s(env);
     using D = platformlib::DropShadowFilterDispatch;
     return cloneThrough(s, self, platformlib::DropShadowFilter_class(s.toplevel()),
-        { D::distance_get, D::angle_get, D::color_get, D::alpha_get, D::blurX_get, D::blurY_get, D::strength_get,
-            D::quality_get, D::inner_get, D::knockout_get, D::hideObject_get });
+        { D::distance_get, D::angle_get, D::color_get, D::alpha_get, D::blurX_get, D::blurY_get,
+            D::strength_get, D::quality_get, D::inner_get, D::knockout_get, D::hideObject_get });
 }
 
 // --- GlowFilter -------------------------------------------------------------------------------
 
-void GlowFilter_construct(GlowFilterObject* self, uint32_t p_color, double p_alpha, double p_blurX, double p_blurY,
-    double p_strength, int32_t p_quality, bool p_inner, bool p_knockout, MethodEnv* env)
+void GlowFilter_construct(GlowFilterObject* self, uint32_t p_color, double p_alpha, double p_blurX,
+    double p_blurY, double p_strength, int32_t p_quality, bool p_inner, bool p_knockout, MethodEnv* env)
 {
     BodyScope s(env);
     using D = platformlib::GlowFilterDispatch;
     construct(s, self,
-        { { D::color_set, s.atom(p_color) }, { D::alpha_set, s.atom(p_alpha) }, { D::blurX_set, s.atom(p_blurX) },
-            { D::blurY_set, s.atom(p_blurY) }, { D::quality_set, s.atom(p_quality) },
-            { D::strength_set, s.atom(p_strength) }, { D::inner_set, s.atom(p_inner) },
-            { D::knockout_set, s.atom(p_knockout) } });
+        { { D::color_set, s.atom(p_color) }, { D::alpha_set, s.atom(p_alpha) },
+            { D::blurX_set, s.atom(p_blurX) }, { D::blurY_set, s.atom(p_blurY) },
+            { D::quality_set, s.atom(p_quality) }, { D::strength_set, s.atom(p_strength) },
+            { D::inner_set, s.atom(p_inner) }, { D::knockout_set, s.atom(p_knockout) } });
 }
 
 BitmapFilterObject* GlowFilter_clone(GlowFilterObject* self, MethodEnv* env)
@@ -110,26 +111,27 @@ BitmapFilterObject* GlowFilter_clone(GlowFilterObject* self, MethodEnv* env)
     BodyScope s(env);
     using D = platformlib::GlowFilterDispatch;
     return cloneThrough(s, self, platformlib::GlowFilter_class(s.toplevel()),
-        { D::color_get, D::alpha_get, D::blurX_get, D::blurY_get, D::strength_get, D::quality_get, D::inner_get,
-            D::knockout_get });
+        { D::color_get, D::alpha_get, D::blurX_get, D::blurY_get, D::strength_get, D::quality_get,
+            D::inner_get, D::knockout_get });
 }
 
 // --- BevelFilter ------------------------------------------------------------------------------
 
-void BevelFilter_construct(BevelFilterObject* self, double p_distance, double p_angle, uint32_t p_highlightColor,
-    double p_highlightAlpha, uint32_t p_shadowColor, double p_shadowAlpha, double p_blurX, double p_blurY,
-    double p_strength, int32_t p_quality, String* p_type, bool p_knockout, MethodEnv* env)
+void BevelFilter_construct(BevelFilterObject* self, double p_distance, double p_angle,
+    uint32_t p_highlightColor, double p_highlightAlpha, uint32_t p_shadowColor, double p_shadowAlpha,
+    double p_blurX, double p_blurY, double p_strength, int32_t p_quality, String* p_type, bool p_knockout,
+    MethodEnv* env)
 {
     BodyScope s(env);
     using D = platformlib::BevelFilterDispatch;
     construct(s, self,
         { { D::distance_set, s.atom(p_distance) }, { D::angle_set, s.atom(p_angle) },
             { D::highlightColor_set, s.atom(p_highlightColor) },
-            { D::highlightAlpha_set, s.atom(p_highlightAlpha) }, { D::shadowColor_set, s.atom(p_shadowColor) },
-            { D::shadowAlpha_set, s.atom(p_shadowAlpha) }, { D::blurX_set, s.atom(p_blurX) },
-            { D::blurY_set, s.atom(p_blurY) }, { D::quality_set, s.atom(p_quality) },
-            { D::strength_set, s.atom(p_strength) }, { D::type_set, s.atom(p_type) },
-            { D::knockout_set, s.atom(p_knockout) } });
+            { D::highlightAlpha_set, s.atom(p_highlightAlpha) },
+            { D::shadowColor_set, s.atom(p_shadowColor) }, { D::shadowAlpha_set, s.atom(p_shadowAlpha) },
+            { D::blurX_set, s.atom(p_blurX) }, { D::blurY_set, s.atom(p_blurY) },
+            { D::quality_set, s.atom(p_quality) }, { D::strength_set, s.atom(p_strength) },
+            { D::type_set, s.atom(p_type) }, { D::knockout_set, s.atom(p_knockout) } });
 }
 
 BitmapFilterObject* BevelFilter_clone(BevelFilterObject* self, MethodEnv* env)
@@ -162,18 +164,17 @@ void constructGradient(BodyScope& s, ScriptObject* self, double distance, double
     if (ratios)
         callByDispatchId(toplevel, self, D::ratios_set, ratios->toAtom());
     const Assignment rest[] = { { D::blurX_set, s.atom(blurX) }, { D::blurY_set, s.atom(blurY) },
-        { D::quality_set, s.atom(quality) }, { D::strength_set, s.atom(strength) }, { D::type_set, s.atom(type) },
-        { D::knockout_set, s.atom(knockout) } };
+        { D::quality_set, s.atom(quality) }, { D::strength_set, s.atom(strength) },
+        { D::type_set, s.atom(type) }, { D::knockout_set, s.atom(knockout) } };
     for (const Assignment& a : rest)
         callByDispatchId(toplevel, self, a.first, a.second);
 }
 
-template <class D>
-BitmapFilterObject* cloneGradient(BodyScope& s, ScriptObject* self, ClassClosure* type)
+template <class D> BitmapFilterObject* cloneGradient(BodyScope& s, ScriptObject* self, ClassClosure* type)
 {
     return cloneThrough(s, self, type,
-        { D::distance_get, D::angle_get, D::colors_get, D::alphas_get, D::ratios_get, D::blurX_get, D::blurY_get,
-            D::strength_get, D::quality_get, D::type_get, D::knockout_get });
+        { D::distance_get, D::angle_get, D::colors_get, D::alphas_get, D::ratios_get, D::blurX_get,
+            D::blurY_get, D::strength_get, D::quality_get, D::type_get, D::knockout_get });
 }
 
 } // namespace
@@ -183,8 +184,8 @@ void GradientBevelFilter_construct(GradientBevelFilterObject* self, double p_dis
     double p_strength, int32_t p_quality, String* p_type, bool p_knockout, MethodEnv* env)
 {
     BodyScope s(env);
-    constructGradient<platformlib::GradientBevelFilterDispatch>(s, self, p_distance, p_angle, p_colors, p_alphas,
-        p_ratios, p_blurX, p_blurY, p_strength, p_quality, p_type, p_knockout);
+    constructGradient<platformlib::GradientBevelFilterDispatch>(s, self, p_distance, p_angle, p_colors,
+        p_alphas, p_ratios, p_blurX, p_blurY, p_strength, p_quality, p_type, p_knockout);
 }
 
 BitmapFilterObject* GradientBevelFilter_clone(GradientBevelFilterObject* self, MethodEnv* env)
@@ -199,8 +200,8 @@ void GradientGlowFilter_construct(GradientGlowFilterObject* self, double p_dista
     double p_strength, int32_t p_quality, String* p_type, bool p_knockout, MethodEnv* env)
 {
     BodyScope s(env);
-    constructGradient<platformlib::GradientGlowFilterDispatch>(s, self, p_distance, p_angle, p_colors, p_alphas,
-        p_ratios, p_blurX, p_blurY, p_strength, p_quality, p_type, p_knockout);
+    constructGradient<platformlib::GradientGlowFilterDispatch>(s, self, p_distance, p_angle, p_colors,
+        p_alphas, p_ratios, p_blurX, p_blurY, p_strength, p_quality, p_type, p_knockout);
 }
 
 BitmapFilterObject* GradientGlowFilter_clone(GradientGlowFilterObject* self, MethodEnv* env)
@@ -212,7 +213,8 @@ BitmapFilterObject* GradientGlowFilter_clone(GradientGlowFilterObject* self, Met
 
 // --- BlurFilter -------------------------------------------------------------------------------
 
-void BlurFilter_construct(BlurFilterObject* self, double p_blurX, double p_blurY, int32_t p_quality, MethodEnv* env)
+void BlurFilter_construct(
+    BlurFilterObject* self, double p_blurX, double p_blurY, int32_t p_quality, MethodEnv* env)
 {
     BodyScope s(env);
     using D = platformlib::BlurFilterDispatch;
@@ -237,7 +239,8 @@ void ColorMatrixFilter_construct(ColorMatrixFilterObject* self, ArrayObject* p_m
     construct(s, self, {});
     // Without a matrix the record keeps its identity.
     if (p_matrix)
-        callByDispatchId(s.toplevel(), self, platformlib::ColorMatrixFilterDispatch::matrix_set, p_matrix->toAtom());
+        callByDispatchId(
+            s.toplevel(), self, platformlib::ColorMatrixFilterDispatch::matrix_set, p_matrix->toAtom());
 }
 
 BitmapFilterObject* ColorMatrixFilter_clone(ColorMatrixFilterObject* self, MethodEnv* env)
@@ -250,8 +253,8 @@ BitmapFilterObject* ColorMatrixFilter_clone(ColorMatrixFilterObject* self, Metho
 // --- ConvolutionFilter ------------------------------------------------------------------------
 
 void ConvolutionFilter_construct(ConvolutionFilterObject* self, double p_matrixX, double p_matrixY,
-    ArrayObject* p_matrix, double p_divisor, double p_bias, bool p_preserveAlpha, bool p_clamp, uint32_t p_color,
-    double p_alpha, MethodEnv* env)
+    ArrayObject* p_matrix, double p_divisor, double p_bias, bool p_preserveAlpha, bool p_clamp,
+    uint32_t p_color, double p_alpha, MethodEnv* env)
 {
     BodyScope s(env);
     using D = platformlib::ConvolutionFilterDispatch;
@@ -291,8 +294,8 @@ void DisplacementMapFilter_construct(DisplacementMapFilterObject* self, BitmapDa
         callByDispatchId(toplevel, self, D::mapPoint_set, p_mapPoint->toAtom());
     const Assignment rest[] = { { D::componentX_set, s.atom(p_componentX) },
         { D::componentY_set, s.atom(p_componentY) }, { D::scaleX_set, s.atom(p_scaleX) },
-        { D::scaleY_set, s.atom(p_scaleY) }, { D::mode_set, s.atom(p_mode) }, { D::color_set, s.atom(p_color) },
-        { D::alpha_set, s.atom(p_alpha) } };
+        { D::scaleY_set, s.atom(p_scaleY) }, { D::mode_set, s.atom(p_mode) },
+        { D::color_set, s.atom(p_color) }, { D::alpha_set, s.atom(p_alpha) } };
     for (const Assignment& a : rest)
         callByDispatchId(toplevel, self, a.first, a.second);
 }
@@ -302,8 +305,8 @@ BitmapFilterObject* DisplacementMapFilter_clone(DisplacementMapFilterObject* sel
     BodyScope s(env);
     using D = platformlib::DisplacementMapFilterDispatch;
     return cloneThrough(s, self, platformlib::DisplacementMapFilter_class(s.toplevel()),
-        { D::mapBitmap_get, D::mapPoint_get, D::componentX_get, D::componentY_get, D::scaleX_get, D::scaleY_get,
-            D::mode_get, D::color_get, D::alpha_get });
+        { D::mapBitmap_get, D::mapPoint_get, D::componentX_get, D::componentY_get, D::scaleX_get,
+            D::scaleY_get, D::mode_get, D::color_get, D::alpha_get });
 }
 
 // --- ShaderFilter -----------------------------------------------------------------------------
@@ -313,8 +316,8 @@ void ShaderFilter_construct(ShaderFilterObject* self, ShaderObject* p_shader, Me
     BodyScope s(env);
     construct(s, self, {});
     if (p_shader)
-        callByDispatchId(s.toplevel(), self, platformlib::ShaderFilterDispatch::shader_set,
-            p_shader->toAtom());
+        callByDispatchId(
+            s.toplevel(), self, platformlib::ShaderFilterDispatch::shader_set, p_shader->toAtom());
 }
 
 namespace {

@@ -204,7 +204,8 @@ void DisplacementMapFilterObject::setMapBitmap(BitmapDataObject* value)
 
 ScriptObject* DisplacementMapFilterObject::getMapPoint()
 {
-    return atomPointer<ScriptObject>(playerToplevel()->newPoint(m_displacement.mapPointX, m_displacement.mapPointY));
+    return atomPointer<ScriptObject>(
+        playerToplevel()->newPoint(m_displacement.mapPointX, m_displacement.mapPointY));
 }
 
 void DisplacementMapFilterObject::setMapPoint(ScriptObject* value)

@@ -18,8 +18,8 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr int32_t kMostStrength = 255 * 256;
 
-ArrayObject* numberArray(PlayerToplevel* toplevel, int32_t count, double (*value)(const SGradientFilter&, int32_t),
-    const SGradientFilter& record)
+ArrayObject* numberArray(PlayerToplevel* toplevel, int32_t count,
+    double (*value)(const SGradientFilter&, int32_t), const SGradientFilter& record)
 {
     ArrayObject* out = arrayClassOf(toplevel)->newArray(uint32_t(count));
     TvmCore* core = toplevel->core();
@@ -119,8 +119,8 @@ ArrayObject* gradientAlphas(PlayerToplevel* toplevel, const SGradientFilter& rec
 ArrayObject* gradientRatios(PlayerToplevel* toplevel, const SGradientFilter& record)
 {
     return numberArray(
-        toplevel, record.gradientCount, [](const SGradientFilter& r, int32_t i) { return double(r.ratios[i]); },
-        record);
+        toplevel, record.gradientCount,
+        [](const SGradientFilter& r, int32_t i) { return double(r.ratios[i]); }, record);
 }
 
 // Element conversions may run script code that assigns the stops again;
@@ -130,7 +130,8 @@ void setGradientColors(PlayerToplevel* toplevel, SGradientFilter& record, ArrayO
 {
     toplevel->checkNull(value, "colors Array");
     TvmCore* core = toplevel->core();
-    const int32_t count = int32_t(std::min<uint32_t>(value->getLengthProperty(), SGradientFilter::kMostStops));
+    const int32_t count
+        = int32_t(std::min<uint32_t>(value->getLengthProperty(), SGradientFilter::kMostStops));
     record.gradientCount = uint8_t(count);
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t rgb = uint32_t(core->atomToInt32(value->getUintProperty(uint32_t(i))));
@@ -146,8 +147,9 @@ void setGradientAlphas(PlayerToplevel* toplevel, SGradientFilter& record, ArrayO
     const uint32_t length = value->getLengthProperty();
     const int32_t count = record.gradientCount;
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t alpha
-            = uint32_t(i) < length ? alphaByte(core->atomToNumber(value->getUintProperty(uint32_t(i))) * 255) : 255;
+        const uint32_t alpha = uint32_t(i) < length
+            ? alphaByte(core->atomToNumber(value->getUintProperty(uint32_t(i))) * 255)
+            : 255;
         record.gradientColors[i] = (record.gradientColors[i] & 0xFFFFFFu) | alpha << 24;
     }
     record.buildRamp();
@@ -160,7 +162,8 @@ void setGradientRatios(PlayerToplevel* toplevel, SGradientFilter& record, ArrayO
     const int32_t count = int32_t(std::min<uint32_t>(value->getLengthProperty(), record.gradientCount));
     record.gradientCount = uint8_t(count);
     for (int32_t i = 0; i < count; ++i)
-        record.ratios[i] = uint8_t(std::clamp(core->atomToInt32(value->getUintProperty(uint32_t(i))), 0, 255));
+        record.ratios[i]
+            = uint8_t(std::clamp(core->atomToInt32(value->getUintProperty(uint32_t(i))), 0, 255));
     record.buildRamp();
 }
 

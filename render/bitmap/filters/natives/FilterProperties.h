@@ -66,8 +66,14 @@ public:
         self->record()->quality = filterconv::clampQuality(value);
     }
     template <class Self> static double getDistance(Self* self) { return self->record()->distance; }
-    template <class Self> static void setDistance(Self* self, double value) { self->record()->distance = value; }
-    template <class Self> static double getAngle(Self* self) { return filterconv::degrees(self->record()->angle); }
+    template <class Self> static void setDistance(Self* self, double value)
+    {
+        self->record()->distance = value;
+    }
+    template <class Self> static double getAngle(Self* self)
+    {
+        return filterconv::degrees(self->record()->angle);
+    }
     template <class Self> static void setAngle(Self* self, double value)
     {
         self->record()->angle = filterconv::radians(value);
@@ -77,7 +83,10 @@ public:
     {
         self->record()->color = filterconv::withRgb(self->record()->color, value);
     }
-    template <class Self> static double getAlpha(Self* self) { return filterconv::alphaOf(self->record()->color); }
+    template <class Self> static double getAlpha(Self* self)
+    {
+        return filterconv::alphaOf(self->record()->color);
+    }
     template <class Self> static void setAlpha(Self* self, double value)
     {
         self->record()->color = filterconv::withAlpha(self->record()->color, value);
@@ -91,7 +100,10 @@ public:
         self->record()->strength = filterconv::fixedStrength(value);
     }
     template <class Self> static bool getInner(Self* self) { return self->record()->inner != 0; }
-    template <class Self> static void setInner(Self* self, bool value) { self->record()->inner = value ? 1 : 0; }
+    template <class Self> static void setInner(Self* self, bool value)
+    {
+        self->record()->inner = value ? 1 : 0;
+    }
     template <class Self> static bool getKnockout(Self* self) { return self->record()->knockout != 0; }
     template <class Self> static void setKnockout(Self* self, bool value)
     {

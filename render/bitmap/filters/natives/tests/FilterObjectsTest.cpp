@@ -17,12 +17,16 @@ class FilterObjectsTest : public FilterObjectsFixture { };
 
 TEST_F(FilterObjectsTest, ConstantsAndThePlainBase)
 {
-    EXPECT_EQ(platformlib::BitmapFilterQualityClassSlotsAccess<>(platformClass(classes::BitmapFilterQuality)).HIGH(), 3);
-    EXPECT_EQ(textOf(platformlib::BitmapFilterTypeClassSlotsAccess<>(platformClass(classes::BitmapFilterType)).FULL()),
+    EXPECT_EQ(platformlib::BitmapFilterQualityClassSlotsAccess<>(platformClass(classes::BitmapFilterQuality))
+                  .HIGH(),
+        3);
+    EXPECT_EQ(
+        textOf(
+            platformlib::BitmapFilterTypeClassSlotsAccess<>(platformClass(classes::BitmapFilterType)).FULL()),
         "full");
     EXPECT_EQ(textOf(platformlib::DisplacementMapFilterModeClassSlotsAccess<>(
                   platformClass(classes::DisplacementMapFilterMode))
-                  .IGNORE()),
+                         .IGNORE()),
         "ignore");
     auto* plain = make<BitmapFilterObject>(classes::BitmapFilter);
     EXPECT_EQ(cloneOf(plain), nullptr);
@@ -313,9 +317,8 @@ TEST_F(FilterObjectsTest, ShaderJobAndEvent)
     ScriptObject* vector = numbers({});
     auto* vectors = static_cast<VectorClass*>(toplevel->getBuiltinClass(builtinlib::classes::Vector));
     vector = hold(vectors->newTypedVector(toplevel->getBuiltinClass(builtinlib::classes::Number), 2));
-    ScriptObject* event
-        = make(classes::ShaderEvent, { s("complete"), kFalseAtom, kFalseAtom, kNullObjectAtom, kNullObjectAtom,
-                                         vector->toAtom() });
+    ScriptObject* event = make(classes::ShaderEvent,
+        { s("complete"), kFalseAtom, kFalseAtom, kNullObjectAtom, kNullObjectAtom, vector->toAtom() });
     const Atom copy = callByDispatchId(toplevel, event, platformlib::EventDispatch::clone);
     ASSERT_TRUE(atomIsObject(copy));
     ScriptObject* copied = atomPointer<ScriptObject>(copy);
@@ -354,7 +357,8 @@ TEST_F(DisplayFiltersTest, ReadingGivesNewObjectsEqualToTheRecords)
     DisplayObjectObject* node = shape();
     EXPECT_TRUE(filtersOf(node).empty());
     ScriptObject* shadow = make(classes::DropShadowFilter, { n(9), n(90) });
-    ScriptObject* glow = make(classes::GradientGlowFilter, { n(2), n(0), numbers({ 0xFF, 0xFF00 })->toAtom() });
+    ScriptObject* glow
+        = make(classes::GradientGlowFilter, { n(2), n(0), numbers({ 0xFF, 0xFF00 })->toAtom() });
     set(glow, "type", s("full"));
     set(node, "filters", list({ shadow, glow })->toAtom());
     EXPECT_TRUE(node->node()->ownTarget()->requestedReasons & RenderTarget::kHasFilters);
@@ -404,7 +408,10 @@ TEST_F(DisplayFiltersTest, RefusedElementsLeaveTheFiltersAsTheyWere)
     };
     for (const Case& c : cases) {
         std::string message;
-        EXPECT_EQ(raised([&] { set(node, "filters", list({ make(classes::GlowFilter), c.element })->toAtom()); },
+        EXPECT_EQ(raised(
+                      [&] {
+                          set(node, "filters", list({ make(classes::GlowFilter), c.element })->toAtom());
+                      },
                       &message),
             c.error)
             << c.what;
