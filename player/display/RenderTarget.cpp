@@ -4,6 +4,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/FilterListHooks.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/core/PixelSurface.h"
 
@@ -77,6 +78,9 @@ RenderTarget::RenderTarget(DisplayList* owner, CorePlayer* player)
 RenderTarget::~RenderTarget()
 {
     destroyTransform3D();
+    if (filters)
+        if (const FilterListHooks* hooks = filterListHooks())
+            hooks->destroy(filters);
     if (m_surface && !m_borrowed)
         delete m_surface;
     if (m_raster)

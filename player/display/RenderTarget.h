@@ -27,6 +27,7 @@
 
 class CorePlayer;
 class DisplayList;
+class FilterList;
 class PixelSurface;
 class ScanlineRasterizer;
 class SurfaceTransform3D;
@@ -138,6 +139,10 @@ public:
     // The node's 3D record (owned), present while the node is
     // three-dimensional; made on demand, destroyed with the target or when
     // the node goes back to 2D.
+    // The node's filters (owned; made and freed through the filter-list
+    // hooks), in force while requestedReasons has kHasFilters; null until
+    // script assigns filters.
+    FilterList* filters = nullptr;
     SurfaceTransform3D* transform3D() const { return m_transform3D; }
     SurfaceTransform3D* ensureTransform3D();
     void destroyTransform3D();

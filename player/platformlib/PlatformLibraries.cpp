@@ -12,6 +12,7 @@
 #include "player/display/natives/StageObject.h"
 #include "player/movie/natives/TVM1MovieObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataEntry.h"
+#include "render/bitmap/filters/natives/FilterObjectsEntry.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
@@ -38,6 +39,7 @@ void installPlatformLibraries()
     SimpleButtonObject::installHooks();
     TVM1MovieObject::installHooks();
     installBitmapData();
+    installFilterObjects();
 }
 
 } // namespace tvmplus

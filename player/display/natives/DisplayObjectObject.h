@@ -24,6 +24,7 @@ class SurfaceTransform3D;
 
 namespace tvmplus {
 
+class ArrayObject;
 class ContainerObject;
 class PlayerToplevel;
 class StageObject;
@@ -77,6 +78,8 @@ public:
     void setCacheAsBitmap(bool value);
     Atom getOpaqueBackground();
     void setOpaqueBackground(Atom value);
+    ArrayObject* getFilters();
+    void setFilters(ArrayObject* value);
     String* getBlendMode();
     void setBlendMode(String* value);
     ScriptObject* getScale9Grid();

@@ -2,10 +2,15 @@
 #include "render/bitmap/bitmapdata/BitmapDataEntry.h"
 
 #include "player/core/vm/BitmapDataHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
 #include "player/display/natives/BitmapObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
+#include "render/bitmap/bitmapdata/BitmapDataDraw.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/filters/DisplacementMap.h"
+#include "render/bitmap/filters/natives/FilterBitmapHooks.h"
 #include "render/software/drawing/BitmapSource.h"
 
 namespace {
@@ -73,6 +78,52 @@ graphics::BitmapLookup resolveBitmapFill(tvmplus::ScriptObject* object)
     return { graphics::BitmapLookup::kFound, bitmapData->bitmapCore() };
 }
 
+// A displacement filter's map: one use of the core for as long as a
+// record shares the map.
+class BitmapDataMap final : public DisplacementMap {
+public:
+    explicit BitmapDataMap(BitmapDataCore* core)
+        : m_core(core)
+    {
+        core->addUser(nullptr);
+    }
+    BitmapDataMap(const BitmapDataMap&) = delete;
+    BitmapDataMap& operator=(const BitmapDataMap&) = delete;
+    ~BitmapDataMap() override { m_core->removeUser(nullptr); }
+
+    void commitChanges() override { m_core->commitChanges(); }
+    int32_t width() const override { return m_core->getWidth(); }
+    int32_t height() const override { return m_core->getHeight(); }
+    PixelSurface* surface() override { return m_core->surface(); }
+    PixelSurface* scaledSurface(int32_t width, int32_t height, int32_t rasterScale) override
+    {
+        return m_core->getScaledSurface(width, height, rasterScale);
+    }
+    BitmapDataCore* core() const { return m_core; }
+
+private:
+    BitmapDataCore* m_core;
+};
+
+std::shared_ptr<DisplacementMap> mapOf(tvmplus::BitmapDataObject* bitmap)
+{
+    BitmapDataCore* core = bitmap->bitmapCore();
+    return core ? std::make_shared<BitmapDataMap>(core) : nullptr;
+}
+
+tvmplus::BitmapDataObject* wrapMap(tvmplus::PlayerToplevel* toplevel, DisplacementMap& map)
+{
+    auto* ours = dynamic_cast<BitmapDataMap*>(&map);
+    return ours ? tvmplus::BitmapDataObject::wrapCore(toplevel, ours->core()) : nullptr;
+}
+
+// A node's filters are the list its own render target keeps.
+const FilterList* nodeFilters(SObject* node)
+{
+    RenderTarget* target = node->ownTarget();
+    return target ? target->filters : nullptr;
+}
+
 } // namespace
 
 void installBitmapData()
@@ -82,4 +133,9 @@ void installBitmapData()
     static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf, newBitmapDataOver };
     tvmplus::BitmapDataHooks::install(&objects);
     graphics::setBitmapResolver(resolveBitmapFill);
+    tvmplus::FilterBitmapHooks maps;
+    maps.mapOf = mapOf;
+    maps.wrapMap = wrapMap;
+    tvmplus::setFilterBitmapHooks(maps);
+    registerNodeFilterLookup(nodeFilters);
 }

@@ -27,6 +27,7 @@ namespace tvmplus {
 
 class ArrayObject;
 class BitmapDataObject;
+class BitmapFilterObject;
 class ByteArrayObject;
 class PlayerToplevel;
 class UIntVectorObject;
@@ -94,6 +95,9 @@ public:
         ScriptObject* clipRect, bool smoothing);
     void drawWithQuality(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform,
         String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality);
+    void applyFilter(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+        BitmapFilterObject* filterObject);
+    ScriptObject* generateFilterRect(ScriptObject* sourceRect, BitmapFilterObject* filterObject);
     ByteArrayObject* encode(ScriptObject* rect, Atom compressor, ByteArrayObject* byteArray);
 
     // --- For other subsystems -----------------------------------------------------

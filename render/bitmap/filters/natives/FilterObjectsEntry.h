@@ -1,0 +1,8 @@
+// render/bitmap/filters/natives/FilterObjectsEntry.h
+//
+// installFilterObjects: lets display objects' filters reach the filter
+// objects (DisplayFilterHooks), and the records' reader that makes and
+// frees nodes' lists. The platform library calls it at start-up.
+#pragma once
+
+void installFilterObjects();
