@@ -126,8 +126,12 @@ void GLDeviceBase::chooseForKind(int32_t kind, const SampleConfig& c)
         row[c.qualityClass] = c;
     // Fill the gaps upward, so that every class names the best mode at or
     // below it; the fallback turns a copied-up entry into supersampling.
+    // An entry copied up earlier (its class is below its place) follows
+    // the class below it again, so a higher class never keeps fewer
+    // samples than a lower one took since.
     for (int32_t q = 1; q < kQualityClasses; ++q) {
-        if (!row[q].isEmpty())
+        const bool copiedUp = !row[q].isEmpty() && row[q].qualityClass < q && row[q].supersampleFactor <= 1;
+        if (!row[q].isEmpty() && !copiedUp)
             continue;
         row[q] = row[q - 1];
         if (m_options.supersampleFallback && q <= m_maxQuality && row[q].supersampleFactor == 0) {
