@@ -160,6 +160,7 @@ void BlitProgramSet::resetCaches()
         std::fill(std::begin(row), std::end(row), 0.0f);
     for (auto& row : cachedMatrices)
         std::fill(std::begin(row), std::end(row), 0.0f);
+    std::fill(std::begin(cachedLumaOffsets), std::end(cachedLumaOffsets), 0.0f);
 }
 
 void BlitProgramSet::resetKind(int32_t kind)
@@ -169,6 +170,7 @@ void BlitProgramSet::resetKind(int32_t kind)
     std::fill(std::begin(samplerLocations[kind]), std::end(samplerLocations[kind]), kNotLookedUp);
     std::fill(std::begin(cachedProjections[kind]), std::end(cachedProjections[kind]), 0.0f);
     std::fill(std::begin(cachedMatrices[kind]), std::end(cachedMatrices[kind]), 0.0f);
+    cachedLumaOffsets[kind] = 0.0f;
 }
 
 void BlitProgramSet::releaseGL()

@@ -52,6 +52,9 @@ public:
     float cachedProjections[kKinds][4] = {};
     GLint lastSamplerValues[kKinds];
     float cachedMatrices[kKinds][16] = {};
+    // The luma offset uploaded with the cached matrix: a new offset alone
+    // changes the uploaded matrix too.
+    float cachedLumaOffsets[kKinds] = {};
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
     // Draw from GL buffers; nothing sets it, so every draw uses memory.

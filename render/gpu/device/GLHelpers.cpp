@@ -81,8 +81,10 @@ void drawBlitQuad(BlitProgramSet& set, const float projection[4], const BlitVert
     // 5. The colour matrix, when it changed: columns (m0, m3, m6, 0),
     // (m1, m4, m7, 0), (m2, m5, m8, 0), then the offsets added first.
     if (matrix && set.matLocations[kind] >= 0
-        && std::memcmp(set.cachedMatrices[kind], matrix->values, sizeof(matrix->values)) != 0) {
+        && (std::memcmp(set.cachedMatrices[kind], matrix->values, sizeof(matrix->values)) != 0
+            || set.cachedLumaOffsets[kind] != lumaOffset)) {
         std::memcpy(set.cachedMatrices[kind], matrix->values, sizeof(matrix->values));
+        set.cachedLumaOffsets[kind] = lumaOffset;
         const float* m = matrix->values;
         const GLfloat columns[16] = { m[0], m[3], m[6], 0, m[1], m[4], m[7], 0, m[2], m[5], m[8], 0,
             -lumaOffset / 256.0f, -0.5f, -0.5f, 0 };
