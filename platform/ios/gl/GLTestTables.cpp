@@ -48,6 +48,8 @@ struct GLFakeEntries {
 
     static void gen(GLsizei n, GLuint* names)
     {
+        if (d().genError != GL_NO_ERROR)
+            d().errors.push_back(d().genError);
         for (GLsizei i = 0; i < n; ++i) {
             names[i] = d().m_nextName++;
             d().m_live[names[i]] = true;

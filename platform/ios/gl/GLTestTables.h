@@ -64,6 +64,8 @@ public:
     // What glCheckFramebufferStatus and GL_LINK_STATUS answer.
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
     GLint linkStatus = GL_TRUE;
+    // Raised by every glGen* call while set (a device out of names).
+    GLenum genError = GL_NO_ERROR;
 
     // A texture image allocation or a sub-image upload.
     struct TextureImage {

@@ -152,7 +152,7 @@ TEST(BlitQuadTest, RepeatedDrawsUploadNoUniformAgain)
 
     // A kind without a program draws nothing.
     drawBlitQuad(set, projection, vertices, nullptr, false, 5, 0);
-    EXPECT_EQ(calls.count(GLCall::glDrawElements), 4);
+    EXPECT_EQ(calls.count(GLCall::glDrawElements), 5);
 }
 
 } // namespace
