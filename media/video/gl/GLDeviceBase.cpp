@@ -45,8 +45,7 @@ Choice choose(const SampleConfig& e, const SampleConfig& c, int32_t qualityClass
 
 void clearGLErrors()
 {
-    for (int i = 0; i < 64 && gl().glGetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 64 && gl().glGetError() != GL_NO_ERROR; ++i) { }
 }
 
 const char* glSuffixText(int32_t suffix)
@@ -144,14 +143,16 @@ void GLDeviceBase::chooseForKind(int32_t kind, const SampleConfig& c)
 const SampleConfig& GLDeviceBase::aaConfig(int32_t qualityClass, int32_t targetKind) const
 {
     static const SampleConfig kNone;
-    if (qualityClass < 0 || qualityClass >= kQualityClasses || (targetKind != kOffscreen && targetKind != kMain))
+    if (qualityClass < 0 || qualityClass >= kQualityClasses
+        || (targetKind != kOffscreen && targetKind != kMain))
         return kNone;
     return m_aaTable[targetKind][qualityClass];
 }
 
 void GLDeviceBase::setAaSamples(int32_t qualityClass, int32_t targetKind, int32_t samples)
 {
-    if (qualityClass < 0 || qualityClass >= kQualityClasses || (targetKind != kOffscreen && targetKind != kMain))
+    if (qualityClass < 0 || qualityClass >= kQualityClasses
+        || (targetKind != kOffscreen && targetKind != kMain))
         return;
     m_aaTable[targetKind][qualityClass].colourSamples = samples;
 }
@@ -179,8 +180,9 @@ uint32_t GLDeviceBase::updateSurface(GLSurfaceDescription& description)
     bool formats = false;
     for (int i = 0; i < 4; ++i)
         formats = formats || description.formats[i] != old.formats[i];
-    if (formats || description.optionC != old.optionC || description.multisampleRequest != old.multisampleRequest
-        || description.optionE != old.optionE || description.mainCoverageRequest != old.mainCoverageRequest)
+    if (formats || description.optionC != old.optionC
+        || description.multisampleRequest != old.multisampleRequest || description.optionE != old.optionE
+        || description.mainCoverageRequest != old.mainCoverageRequest)
         m_changeMask |= 0x08;
     if (description.width != old.width || description.height != old.height)
         m_changeMask |= 0x20;
@@ -188,20 +190,21 @@ uint32_t GLDeviceBase::updateSurface(GLSurfaceDescription& description)
     return m_changeMask;
 }
 
-void GLDeviceBase::renderbufferStorage(GLenum format, int32_t width, int32_t height, int32_t colourSamples,
-    int32_t coverageSamples) const
+void GLDeviceBase::renderbufferStorage(
+    GLenum format, int32_t width, int32_t height, int32_t colourSamples, int32_t coverageSamples) const
 {
     const GLEntryPoints& table = gl();
     if (coverageSamples > 0 && m_entries.coverageStorage)
-        (table.*m_entries.coverageStorage)(GL_RENDERBUFFER, coverageSamples, colourSamples, format, width, height);
+        (table.*m_entries.coverageStorage)(
+            GL_RENDERBUFFER, coverageSamples, colourSamples, format, width, height);
     else if ((colourSamples > 0 || coverageSamples > 0) && m_entries.multisampleStorage)
         (table.*m_entries.multisampleStorage)(GL_RENDERBUFFER, colourSamples, format, width, height);
     else
         table.glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
 }
 
-void GLDeviceBase::blitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1,
-    GLint dy1, GLbitfield mask, GLenum filter) const
+void GLDeviceBase::blitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0,
+    GLint dx1, GLint dy1, GLbitfield mask, GLenum filter) const
 {
     if (m_entries.blit)
         (gl().*m_entries.blit)(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);

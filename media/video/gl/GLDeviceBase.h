@@ -72,8 +72,13 @@ public:
     static constexpr int32_t kQualityClasses = 4;
 
     // Vendor classes from GL_VENDOR.
-    enum Vendor : uint8_t { kVendorOther = 1, kVendorNVIDIA = 2, kVendorQualcomm = 3, kVendorImagination = 4,
-        kVendorARM = 5 };
+    enum Vendor : uint8_t {
+        kVendorOther = 1,
+        kVendorNVIDIA = 2,
+        kVendorQualcomm = 3,
+        kVendorImagination = 4,
+        kVendorARM = 5
+    };
 
     struct Extensions {
         int32_t unpackSubimage = 0;
@@ -178,13 +183,13 @@ public:
     // Storage for the bound renderbuffer: the coverage form when coverage
     // samples are asked and present, else the multisample form with the
     // colour samples, else plain storage.
-    void renderbufferStorage(GLenum format, int32_t width, int32_t height, int32_t colourSamples,
-        int32_t coverageSamples) const;
+    void renderbufferStorage(
+        GLenum format, int32_t width, int32_t height, int32_t colourSamples, int32_t coverageSamples) const;
     bool hasBlit() const { return m_entries.blit != nullptr; }
     bool hasResolveAPPLE() const { return m_entries.resolveAPPLE != nullptr; }
     bool hasDiscard() const { return m_entries.discard != nullptr; }
-    void blitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
-        GLbitfield mask, GLenum filter) const;
+    void blitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1,
+        GLint dy1, GLbitfield mask, GLenum filter) const;
     void resolveMultisampleAPPLE() const;
     void discardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) const;
 

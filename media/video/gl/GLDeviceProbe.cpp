@@ -33,7 +33,8 @@ const NamedEntry<GLDeviceBase::StorageEntry> kStorageEntries[] = {
     { "glRenderbufferStorageMultisampleAPPLE", &GLEntryPoints::glRenderbufferStorageMultisampleAPPLE },
 };
 const NamedEntry<GLDeviceBase::CoverageStorageEntry> kCoverageEntries[] = {
-    { "glRenderbufferStorageMultisampleCoverageNV", &GLEntryPoints::glRenderbufferStorageMultisampleCoverageNV },
+    { "glRenderbufferStorageMultisampleCoverageNV",
+        &GLEntryPoints::glRenderbufferStorageMultisampleCoverageNV },
 };
 const NamedEntry<GLDeviceBase::BlitEntry> kBlitEntries[] = {
     { "glBlitFramebuffer", &GLEntryPoints::glBlitFramebuffer },
@@ -57,7 +58,6 @@ GLint glInteger(GLenum name)
     gl().glGetIntegerv(name, &value);
     return value;
 }
-
 
 } // namespace
 
@@ -142,14 +142,16 @@ bool GLDeviceBase::probe()
     x.framebufferSuffix = x.framebufferObject == kSuffixOES || x.framebufferObject == kSuffixCore
         ? kSuffixAbsent
         : x.framebufferObject;
-    x.framebufferFetch = findExtension(list, "shader_framebuffer_fetch") == kSuffixNV ? kSuffixNV : kSuffixAbsent;
+    x.framebufferFetch
+        = findExtension(list, "shader_framebuffer_fetch") == kSuffixNV ? kSuffixNV : kSuffixAbsent;
     x.bgra = findExtension(list, "bgra");
     if (!x.bgra)
         x.bgra8888 = findExtension(list, "texture_format_BGRA8888");
     x.multisample = version3 ? kSuffixCore : findExtension(list, "framebuffer_multisample");
     x.multisampleCoverage = findExtension(list, "framebuffer_multisample_coverage");
     if (x.multisample)
-        m_entries.multisampleStorage = lookUp(kStorageEntries, "glRenderbufferStorageMultisample", x.multisample);
+        m_entries.multisampleStorage
+            = lookUp(kStorageEntries, "glRenderbufferStorageMultisample", x.multisample);
     if (x.multisampleCoverage)
         m_entries.coverageStorage
             = lookUp(kCoverageEntries, "glRenderbufferStorageMultisampleCoverage", x.multisampleCoverage);
@@ -184,7 +186,8 @@ void GLDeviceBase::probeSampleConfigs()
     // Every candidate is counted first, so the list is sized once.
     GLint coverageModes = 0;
     if (m_extensions.multisampleCoverage)
-        coverageModes = std::clamp<GLint>(glInteger(0x8E11 /* GL_NUM_MULTISAMPLE_COVERAGE_MODES_NV */), 0, 64);
+        coverageModes
+            = std::clamp<GLint>(glInteger(0x8E11 /* GL_NUM_MULTISAMPLE_COVERAGE_MODES_NV */), 0, 64);
     GLint maxSamples = 0;
     if (m_extensions.multisample)
         maxSamples = std::clamp<GLint>(glInteger(GL_MAX_SAMPLES), 0, 64);

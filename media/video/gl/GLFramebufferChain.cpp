@@ -52,7 +52,6 @@ FormatList formatsOf(int32_t kind, bool sixteenBit)
     }
 }
 
-
 } // namespace
 
 GLFramebufferChain::GLFramebufferChain(GLRenderSurface* surface)
@@ -171,8 +170,8 @@ bool GLFramebufferChain::buildObjects()
     std::fill(std::begin(m_framebufferTexture), std::end(m_framebufferTexture), -1);
 
     // 1. The configuration.
-    const SampleConfig cfg = device.aaConfig(m_plainRequested ? 0 : m_qualityRequested,
-        m_isMain ? GLDeviceBase::kMain : GLDeviceBase::kOffscreen);
+    const SampleConfig cfg = device.aaConfig(
+        m_plainRequested ? 0 : m_qualityRequested, m_isMain ? GLDeviceBase::kMain : GLDeviceBase::kOffscreen);
     int32_t samples = cfg.colourSamples;
     int32_t coverage = cfg.coverageSamples;
 
@@ -284,7 +283,8 @@ bool GLFramebufferChain::buildObjects()
         renderHeight *= v;
         m_scale = float(v);
     }
-    if (renderWidth > std::numeric_limits<int32_t>::max() / 2 || renderHeight > std::numeric_limits<int32_t>::max() / 2)
+    if (renderWidth > std::numeric_limits<int32_t>::max() / 2
+        || renderHeight > std::numeric_limits<int32_t>::max() / 2)
         return false;
     m_renderWidth = int32_t(renderWidth);
     m_renderHeight = int32_t(renderHeight);
@@ -393,7 +393,8 @@ bool GLFramebufferChain::buildObjects()
         gl().glFramebufferRenderbuffer(
             GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[kDepth24Stencil8]);
     } else if (wanted[kDepth16]) {
-        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[kDepth16]);
+        gl().glFramebufferRenderbuffer(
+            GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[kDepth16]);
         gl().glFramebufferRenderbuffer(
             GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[kStencil8]);
     }
@@ -401,7 +402,8 @@ bool GLFramebufferChain::buildObjects()
         gl().glFramebufferRenderbuffer(
             GL_FRAMEBUFFER, GL_COVERAGE_ATTACHMENT_NV, GL_RENDERBUFFER, m_renderbuffers[kCoverage]);
     if (wanted[kColour])
-        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffers[kColour]);
+        gl().glFramebufferRenderbuffer(
+            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffers[kColour]);
     if (!attachColours())
         return false;
 
@@ -415,7 +417,8 @@ bool GLFramebufferChain::buildObjects()
         resolved = { m_renderbufferSizes[kColour].width, m_renderbufferSizes[kColour].height };
     else
         resolved = { m_renderWidth, m_renderHeight };
-    const bool lastStepSamples = m_resolveStepCount > 0 && m_resolveSteps[m_resolveStepCount - 1].kind == kStepDraw;
+    const bool lastStepSamples
+        = m_resolveStepCount > 0 && m_resolveSteps[m_resolveStepCount - 1].kind == kStepDraw;
     if (supersampled && !lastStepSamples && m_scale > 1.0f) {
         resolved.width = int32_t(float(resolved.width) / m_scale);
         resolved.height = int32_t(float(resolved.height) / m_scale);
@@ -429,12 +432,13 @@ bool GLFramebufferChain::buildObjects()
     return true;
 }
 
-bool GLFramebufferChain::ensureRenderbuffer(int32_t kind, int32_t colourSamples, int32_t coverageSamples,
-    bool exactFit)
+bool GLFramebufferChain::ensureRenderbuffer(
+    int32_t kind, int32_t colourSamples, int32_t coverageSamples, bool exactFit)
 {
     RenderbufferSize& have = m_renderbufferSizes[kind];
     if (m_renderbuffers[kind]) {
-        const bool samplesMatch = have.colourSamples == colourSamples && have.coverageSamples == coverageSamples;
+        const bool samplesMatch
+            = have.colourSamples == colourSamples && have.coverageSamples == coverageSamples;
         const bool fits = exactFit ? have.width == m_renderWidth && have.height == m_renderHeight
                                    : have.width >= m_renderWidth && have.height >= m_renderHeight;
         if (samplesMatch && fits) {
@@ -454,7 +458,8 @@ bool GLFramebufferChain::ensureRenderbuffer(int32_t kind, int32_t colourSamples,
     const FormatList list = formatsOf(kind, m_device->options().sixteenBitColour);
     bool accepted = false;
     for (int32_t i = 0; i < list.count && !accepted; ++i) {
-        m_device->renderbufferStorage(list.formats[i], m_renderWidth, m_renderHeight, colourSamples, coverageSamples);
+        m_device->renderbufferStorage(
+            list.formats[i], m_renderWidth, m_renderHeight, colourSamples, coverageSamples);
         accepted = gl().glGetError() == GL_NO_ERROR;
         clearGLErrors();
     }
@@ -510,7 +515,8 @@ GLuint GLFramebufferChain::textureAt(int32_t index) const
 // chain; then every framebuffer that has a colour must be complete.
 bool GLFramebufferChain::attachColours()
 {
-    const GLuint platform = m_platformRenderbufferProvided ? m_providedRenderbuffer : m_renderbuffers[kPlatformColour];
+    const GLuint platform
+        = m_platformRenderbufferProvided ? m_providedRenderbuffer : m_renderbuffers[kPlatformColour];
     m_platformAttached = false;
     for (int32_t i = 0; i < m_framebufferCount; ++i) {
         const int32_t slot = m_framebufferTexture[i];
@@ -521,7 +527,8 @@ bool GLFramebufferChain::attachColours()
                 GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffers[kSingleColour]);
             hasColour = true;
         } else if (slot >= 0 && textureAt(slot)) {
-            gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureAt(slot), 0);
+            gl().glFramebufferTexture2D(
+                GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureAt(slot), 0);
             hasColour = true;
         }
         if (m_isMain && platform && i == m_framebufferCount - 1 && !hasColour) {

@@ -173,8 +173,8 @@ private:
     bool m_platformRenderbufferProvided = false;
 
     // What the build plan decided, kept for bind and resolve.
-    bool m_firstIsTexture = false;    // the first framebuffer's colour is a texture slot
+    bool m_firstIsTexture = false; // the first framebuffer's colour is a texture slot
     bool m_externalViaColour = false; // the external slot is drawn through kind 6
     GLuint m_providedRenderbuffer = 0;
-    bool m_platformAttached = false;   // the last build attached the platform's colour
+    bool m_platformAttached = false; // the last build attached the platform's colour
 };

@@ -218,8 +218,8 @@ void GLFramebufferChain::drawStep(const SRECT& r, const SRECT& rs, int32_t textu
     const float h = float(m_height);
     const float tw = float(std::max(sampled.width, 1));
     const float th = float(std::max(sampled.height, 1));
-    const GLfloat positions[8] = { r.xmin / w, r.ymin / h, r.xmax / w, r.ymin / h, r.xmin / w, r.ymax / h,
-        r.xmax / w, r.ymax / h };
+    const GLfloat positions[8]
+        = { r.xmin / w, r.ymin / h, r.xmax / w, r.ymin / h, r.xmin / w, r.ymax / h, r.xmax / w, r.ymax / h };
     const GLfloat coordinates[8] = { rs.xmin / tw, rs.ymin / th, rs.xmax / tw, rs.ymin / th, rs.xmin / tw,
         rs.ymax / th, rs.xmax / tw, rs.ymax / th };
     gl().glDisable(GL_BLEND);

@@ -143,7 +143,7 @@
     X(void, glVertexAttribPointer,                                                                           \
         (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer),  \
         (index, size, type, normalized, stride, pointer))                                                    \
-    X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height)) \
+    X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))            \
     X(void, glFlush, (), ())                                                                                 \
     X(void, glFramebufferTexture2D,                                                                          \
         (GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture, GLint level),               \

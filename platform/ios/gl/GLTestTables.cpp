@@ -70,7 +70,8 @@ struct GLFakeEntries {
         }
         d().m_rbWidth = width;
         d().m_rbHeight = height;
-        d().m_renderbufferImages.push_back({ d().m_boundRenderbuffer, width, height, samples, coverage, format });
+        d().m_renderbufferImages.push_back(
+            { d().m_boundRenderbuffer, width, height, samples, coverage, format });
     }
     static void remove(GLsizei n, const GLuint* names)
     {
@@ -98,8 +99,10 @@ struct GLFakeEntries {
         t.glRenderbufferStorage = [](GLenum, GLenum format, GLsizei width, GLsizei height) {
             storage(format, width, height, 0, 0);
         };
-        t.glRenderbufferStorageMultisample = [](GLenum, GLsizei samples, GLenum format, GLsizei width,
-                                                 GLsizei height) { storage(format, width, height, samples, 0); };
+        t.glRenderbufferStorageMultisample
+            = [](GLenum, GLsizei samples, GLenum format, GLsizei width, GLsizei height) {
+                  storage(format, width, height, samples, 0);
+              };
         t.glRenderbufferStorageMultisampleAPPLE = t.glRenderbufferStorageMultisample;
         t.glRenderbufferStorageMultisampleCoverageNV
             = [](GLenum, GLsizei coverage, GLsizei samples, GLenum format, GLsizei width, GLsizei height) {

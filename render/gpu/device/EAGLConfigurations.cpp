@@ -40,8 +40,8 @@ std::array<EAGLPlatformContext::Configuration, EAGLPlatformContext::kConfigurati
     int32_t id = 0;
     for (const Group& g : kGroups) {
         for (int32_t i = 0; i < g.count; ++i, ++id) {
-            table[size_t(id)] = { g.red, g.green, g.blue, g.alpha, g.colourBits, g.variants[i][0], g.variants[i][1],
-                g.variants[i][2], 0, g.retained, g.rgb565Layer, id };
+            table[size_t(id)] = { g.red, g.green, g.blue, g.alpha, g.colourBits, g.variants[i][0],
+                g.variants[i][1], g.variants[i][2], 0, g.retained, g.rgb565Layer, id };
         }
     }
     return table;

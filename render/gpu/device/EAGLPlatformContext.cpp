@@ -31,8 +31,8 @@ GLint boundRenderbuffer()
 
 } // namespace
 
-EAGLPlatformContext::EAGLPlatformContext(GLDeviceOwner* owner, CorePlayer* player, EAGLContext* context,
-    EAGLLayer* layer)
+EAGLPlatformContext::EAGLPlatformContext(
+    GLDeviceOwner* owner, CorePlayer* player, EAGLContext* context, EAGLLayer* layer)
     : GLDeviceBase(owner)
     , m_player(player)
     , m_context(context)
@@ -69,14 +69,16 @@ bool EAGLPlatformContext::adjustCapabilities()
     if (m_majorVersion > 1 || findExtension(list, "texture_2D_limited_npot") == kSuffixAPPLE)
         m_options.limitedNPOT = false;
     else
-        m_options.limitedNPOT = renderer && (std::strstr(renderer, "PowerVR") || std::strstr(renderer, "Apple Software"));
+        m_options.limitedNPOT
+            = renderer && (std::strstr(renderer, "PowerVR") || std::strstr(renderer, "Apple Software"));
     // 3.
     m_packedDepthStencil = true;
     m_options.retainedBackingAllowed = false;
     m_extensions.bgra = m_extensions.bgra8888 = kSuffixAbsent;
     // 4.
     m_discardOnPresent = m_entries.discard
-        && (m_extensions.discard == kSuffixEXT || (m_extensions.discard == kSuffixCore && m_majorVersion >= 3));
+        && (m_extensions.discard == kSuffixEXT
+            || (m_extensions.discard == kSuffixCore && m_majorVersion >= 3));
     // 5.
     const double systemVersion = std::strtod(PlatformCapabilities::device().systemVersion.c_str(), nullptr);
     m_options.projectiveTextureLookup = systemVersion < 6.0;
@@ -161,10 +163,12 @@ bool EAGLPlatformContext::ensureStorage()
             gl().glBindFramebuffer(GL_FRAMEBUFFER, m_multisampleFramebuffer);
             gl().glBindRenderbuffer(GL_RENDERBUFFER, m_multisampleColour);
             renderbufferStorage(GL_RGBA8_OES, m_drawableWidth, m_drawableHeight, m_sampleCount, 0);
-            gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_multisampleColour);
+            gl().glFramebufferRenderbuffer(
+                GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_multisampleColour);
             if (m_packedDepthStencil) {
                 gl().glBindRenderbuffer(GL_RENDERBUFFER, m_multisampleDepthStencil);
-                renderbufferStorage(GL_DEPTH24_STENCIL8_OES, m_drawableWidth, m_drawableHeight, m_sampleCount, 0);
+                renderbufferStorage(
+                    GL_DEPTH24_STENCIL8_OES, m_drawableWidth, m_drawableHeight, m_sampleCount, 0);
                 gl().glFramebufferRenderbuffer(
                     GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_multisampleDepthStencil);
                 gl().glFramebufferRenderbuffer(
@@ -248,11 +252,13 @@ bool EAGLPlatformContext::presentDrawable()
     if (m_sampleCount > 0 && m_multisampleFramebuffer) {
         previous = boundRenderbuffer();
         gl().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFramebuffer);
-        gl().glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colourRenderbuffer);
+        gl().glFramebufferRenderbuffer(
+            GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colourRenderbuffer);
         gl().glBindFramebuffer(GL_FRAMEBUFFER, m_resolveFramebuffer);
         gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, m_multisampleFramebuffer);
-        gl().glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_multisampleColour);
+        gl().glFramebufferRenderbuffer(
+            GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_multisampleColour);
         gl().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFramebuffer);
         gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, m_multisampleFramebuffer);
         clearGLErrors();
@@ -261,8 +267,8 @@ bool EAGLPlatformContext::presentDrawable()
         if (gl().glGetError() != GL_NO_ERROR || major < 3)
             gl().glResolveMultisampleFramebufferAPPLE();
         else
-            gl().glBlitFramebuffer(0, 0, m_drawableWidth, m_drawableHeight, 0, 0, m_drawableWidth, m_drawableHeight,
-                GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            gl().glBlitFramebuffer(0, 0, m_drawableWidth, m_drawableHeight, 0, 0, m_drawableWidth,
+                m_drawableHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         gl().glBindFramebuffer(GL_FRAMEBUFFER, m_resolveFramebuffer);
     }
     // 2.

@@ -29,8 +29,8 @@ void GLRenderTexture::releaseGL()
         programs->releaseGL();
 }
 
-bool drawIntoTexture(GLRenderTexture& t, const BlitColourMatrix* matrix, int32_t width, int32_t height, int32_t kind,
-    GLRenderSurface* surface, float lumaOffset, float uScale, float vScale)
+bool drawIntoTexture(GLRenderTexture& t, const BlitColourMatrix* matrix, int32_t width, int32_t height,
+    int32_t kind, GLRenderSurface* surface, float lumaOffset, float uScale, float vScale)
 {
     // 1.
     if (!t.dirty)
@@ -60,8 +60,8 @@ bool drawIntoTexture(GLRenderTexture& t, const BlitColourMatrix* matrix, int32_t
         gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.alignedWidth, t.alignedHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-            nullptr);
+        gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.alignedWidth, t.alignedHeight, 0, GL_RGBA,
+            GL_UNSIGNED_BYTE, nullptr);
         gl().glBindTexture(GL_TEXTURE_2D, 0);
         // A framebuffer made for the old texture takes the new one below.
         if (t.framebuffer)

@@ -26,8 +26,8 @@ public:
     GLRenderTexture& operator=(const GLRenderTexture&) = delete;
 
     // Binds what the program samples (textures on units 0...).
-    virtual void prepareSource(BlitProgramSet& set) {}
-    virtual void finishSource() {}
+    virtual void prepareSource(BlitProgramSet& set) { }
+    virtual void finishSource() { }
     // Deletes the texture and framebuffer; the next draw makes them anew.
     virtual void releaseGL();
 

@@ -85,8 +85,9 @@ TEST_F(GLDeviceBaseTest, WithoutVersionOrFramebufferObjectsProbingFails)
 TEST_F(GLDeviceBaseTest, ExtensionsTakeTheFirstSuffixInOrder)
 {
     fake.version = "OpenGL ES 2.0";
-    fake.extensions = "GL_APPLE_framebuffer_multisample GL_EXT_framebuffer_multisample GL_EXT_shader_framebuffer_fetch "
-                      "GL_OES_packed_depth_stencil GL_EXT_discard_framebuffer GL_APPLE_texture_format_BGRA8888";
+    fake.extensions
+        = "GL_APPLE_framebuffer_multisample GL_EXT_framebuffer_multisample GL_EXT_shader_framebuffer_fetch "
+          "GL_OES_packed_depth_stencil GL_EXT_discard_framebuffer GL_APPLE_texture_format_BGRA8888";
     ASSERT_TRUE(initialise());
     const GLDeviceBase::Extensions& x = device.extensions();
     EXPECT_EQ(x.multisample, kSuffixEXT);
@@ -202,8 +203,16 @@ TEST(SampleQualityClassTest, ClassesByColourAndCoverageSamples)
     const struct {
         int32_t s, v, expected;
     } cases[] = {
-        { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 1 }, { 4, 0, 2 }, { 8, 0, 3 }, { 0, 4, 1 },
-        { 4, 8, 2 }, { 8, 8, 3 }, { 0, 16, 3 }, { 1, 5, 2 },
+        { 0, 0, 0 },
+        { 1, 1, 0 },
+        { 2, 0, 1 },
+        { 4, 0, 2 },
+        { 8, 0, 3 },
+        { 0, 4, 1 },
+        { 4, 8, 2 },
+        { 8, 8, 3 },
+        { 0, 16, 3 },
+        { 1, 5, 2 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(sampleQualityClass(c.s, c.v), c.expected) << c.s << " " << c.v;

@@ -36,9 +36,9 @@ public:
         : GLDeviceBase(owner)
     {
     }
-    void makeCurrent() override {}
+    void makeCurrent() override { }
     bool presentDrawable() override { return true; }
-    void attachTarget(GLFramebufferChain*) override {}
+    void attachTarget(GLFramebufferChain*) override { }
     bool ensureStorage() override { return true; }
     void releaseStorage() override { ++releases; }
     bool getDrawableSize(int32_t& width, int32_t& height) override

@@ -123,7 +123,8 @@ TEST_F(GLFramebufferChainTest, ResolvePlanFollowsTheDevice)
     const PlanCase cases[] = {
         { "offscreen 4x, blit", kES3, false, msaa, false, false, 2, 1, { { Chain::kStepBlit, 0, 1, 0 } } },
         { "main 4x, blit", kES3, true, msaa, false, false, 1, 0, { { Chain::kStepBlit, 0, 1, -1 } } },
-        { "offscreen 4x, APPLE", kES2, false, msaa, true, false, 2, 1, { { Chain::kStepResolveAPPLE, 0, 1, 0 } } },
+        { "offscreen 4x, APPLE", kES2, false, msaa, true, false, 2, 1,
+            { { Chain::kStepResolveAPPLE, 0, 1, 0 } } },
         // The first framebuffer draws into texture 0; the copy and the
         // downsampling draw each make one more.
         { "offscreen supersampled, copy and draw", kES3, false, supersample, true, true, 2, 3,
@@ -160,12 +161,14 @@ TEST_F(GLFramebufferChainTest, ResolvePlanFollowsTheDevice)
         GLCallRecorder calls;
         ASSERT_TRUE(chain.resolve(nullptr));
         EXPECT_EQ(calls.count(GLCall::glBlitFramebuffer), c.noBlit ? 0 : 1);
-        EXPECT_EQ(calls.count(GLCall::glResolveMultisampleFramebufferAPPLE), !c.noBlit || c.noResolve ? 0 : 1);
+        EXPECT_EQ(
+            calls.count(GLCall::glResolveMultisampleFramebufferAPPLE), !c.noBlit || c.noResolve ? 0 : 1);
         const bool copies = c.noBlit && c.noResolve;
         EXPECT_EQ(calls.count(GLCall::glCopyTexSubImage2D), copies ? 1 : 0);
         EXPECT_EQ(calls.count(GLCall::glDrawArrays), copies ? 1 : 0);
         EXPECT_EQ(calls.count(GLCall::glLinkProgram), copies ? 1 : 0);
-        EXPECT_EQ(surface.flags & GLRenderSurface::kDrawingStateChanged, GLRenderSurface::kDrawingStateChanged);
+        EXPECT_EQ(
+            surface.flags & GLRenderSurface::kDrawingStateChanged, GLRenderSurface::kDrawingStateChanged);
         // A multisampled main chain's read framebuffer is discarded after.
         EXPECT_EQ(calls.count(GLCall::glInvalidateFramebuffer), c.main ? 1 : 0);
     }

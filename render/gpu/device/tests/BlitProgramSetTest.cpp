@@ -1,9 +1,9 @@
 // Blit programs: which kinds have programs, the shared sampler counts,
 // the caches after forgetGL and releaseGL (on the faked table), and the
 // pixels each family of programs draws (on the system's driver).
+#include "render/gpu/device/BlitProgramSet.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/GLTestTables.h"
-#include "render/gpu/device/BlitProgramSet.h"
 #include "render/gpu/device/GLHelpers.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,15 @@ namespace {
 bool hasText(int32_t kind)
 {
     switch (kind) {
-    case 0: case 1: case 2: case 3: case 4: case 9: case 12: case 13: case 14:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 9:
+    case 12:
+    case 13:
+    case 14:
         return true;
     default:
         return false;
@@ -165,7 +173,8 @@ protected:
     static void expectNear(const std::vector<int>& got, const std::vector<int>& expected)
     {
         for (size_t i = 0; i < 4; ++i)
-            EXPECT_LE(std::abs(got[i] - expected[i]), 3) << "channel " << i << ": " << got[i] << " vs " << expected[i];
+            EXPECT_LE(std::abs(got[i] - expected[i]), 3)
+                << "channel " << i << ": " << got[i] << " vs " << expected[i];
     }
 
     BlitProgramSet m_set;
@@ -203,8 +212,8 @@ TEST_F(BlitProgramDriverTest, QuadsDrawTheExpectedPixels)
     // -0.5, -0.5) weighted by the rows of the matrix; alpha becomes 0.
     source(0, GL_RGBA, { 204, 191, 64, 255 });
     BlitColourMatrix swap;
-    swap.values[0] = 1;  // red   = r
-    swap.values[5] = 2;  // green = 2 (g - 0.5)
+    swap.values[0] = 1; // red   = r
+    swap.values[5] = 2; // green = 2 (g - 0.5)
     swap.values[7] = -2; // blue  = -2 (b - 0.5)
     expectNear(draw(13, &swap, 0), { 204, 128, 128, 0 });
     expectNear(draw(13, &swap, 51.2f), { 153, 128, 128, 0 }); // red less 0.2

@@ -2,12 +2,12 @@
 // lookup, the capability adjustments (on the faked table), storage
 // failures, and presenting with and without multisampling (on the
 // system's driver, into a headless layer).
+#include "render/gpu/device/EAGLPlatformContext.h"
 #include "media/video/gl/tests/GLDeviceTestSupport.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/gl/GLTestTables.h"
 #include "player/core/CorePlayer.h"
-#include "render/gpu/device/EAGLPlatformContext.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "runtime/gc/tests/CollectorHost.h"
 
@@ -86,7 +86,8 @@ TEST(EAGLPlatformContextTest, AdjustmentsLimitNPOTOnlyOnOldSoftwareAndPowerVR)
         GLFakeDevice fake;
         fake.version = c.version;
         fake.renderer = c.renderer;
-        fake.extensions = std::string("GL_OES_framebuffer_object GL_EXT_discard_framebuffer GL_EXT_bgra") + c.extensions;
+        fake.extensions
+            = std::string("GL_OES_framebuffer_object GL_EXT_discard_framebuffer GL_EXT_bgra") + c.extensions;
         TestOwner owner;
         EAGLPlatformContext context(&owner, nullptr, nullptr, nullptr);
         ASSERT_TRUE(context.probe());
@@ -211,7 +212,8 @@ TEST_F(EAGLPresentTest, SampleChangesApplyAfterTheNextPresent)
     EXPECT_GE(multisampleSamples(), 4);
     EXPECT_EQ(chain.renderbufferSize(GLFramebufferChain::kColour).colourSamples, 4);
     EXPECT_EQ(context->aaConfig(0, GLDeviceBase::kMain).colourSamples, 4);
-    EXPECT_EQ(chain.renderbuffer(GLFramebufferChain::kPlatformColour), context->multisampleColourRenderbuffer());
+    EXPECT_EQ(
+        chain.renderbuffer(GLFramebufferChain::kPlatformColour), context->multisampleColourRenderbuffer());
     {
         GLCallRecorder calls;
         ASSERT_TRUE(context->presentDrawable());

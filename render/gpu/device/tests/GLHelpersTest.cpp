@@ -1,9 +1,9 @@
 // The GL helpers: the extension match, the error drain's one report per
 // player, the render texture's sizes and the quad draw's uniform caches.
+#include "render/gpu/device/GLHelpers.h"
 #include "platform/ios/gl/GLTestTables.h"
 #include "player/core/CorePlayer.h"
 #include "render/gpu/device/BlitProgramSet.h"
-#include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/GLRenderTexture.h"
 #include "runtime/gc/tests/CollectorHost.h"
 
@@ -21,16 +21,14 @@ TEST(GLHelpersTest, ExtensionNamesMatchOnTheirEnd)
         const char* name;
         bool found;
     } cases[] = {
-        { list, "GL_EXT_blend_minmax", true },         // followed by a blank
-        { list, "GL_EXT_discard_framebuffer", true },  // ends the list
-        { list, "GL_OES_depth", false },               // the start of a longer entry
-        { list, "GL_OES_depth24 GL", false },          // runs into the next entry
-        { list, "depth24", true },                     // the start is not examined
-        { list, "", true },                            // the list has a blank
-        { "GL_OES_depth24", "", true },                // the empty name ends the list
-        { "", "GL_OES_depth24", false },
-        { nullptr, "GL_OES_depth24", false },
-        { list, nullptr, false },
+        { list, "GL_EXT_blend_minmax", true }, // followed by a blank
+        { list, "GL_EXT_discard_framebuffer", true }, // ends the list
+        { list, "GL_OES_depth", false }, // the start of a longer entry
+        { list, "GL_OES_depth24 GL", false }, // runs into the next entry
+        { list, "depth24", true }, // the start is not examined
+        { list, "", true }, // the list has a blank
+        { "GL_OES_depth24", "", true }, // the empty name ends the list
+        { "", "GL_OES_depth24", false }, { nullptr, "GL_OES_depth24", false }, { list, nullptr, false },
         { "GL_OES_depth GL_OES_depth24", "GL_OES_depth24", true },
         { "GL_OES_depth24x GL_OES_depth24", "GL_OES_depth24", true }, // a later occurrence counts
     };
