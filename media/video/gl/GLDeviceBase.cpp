@@ -48,6 +48,16 @@ void clearGLErrors()
     for (int i = 0; i < 64 && gl().glGetError() != GL_NO_ERROR; ++i) { }
 }
 
+GLuint compileGLShader(GLenum type, const char* text)
+{
+    const GLuint shader = gl().glCreateShader(type);
+    if (!shader)
+        return 0;
+    gl().glShaderSource(shader, 1, &text, nullptr);
+    gl().glCompileShader(shader);
+    return shader;
+}
+
 const char* glSuffixText(int32_t suffix)
 {
     return suffix >= 0 && suffix < int32_t(std::size(kSuffixTexts)) ? kSuffixTexts[suffix] : "";

@@ -243,6 +243,11 @@ private:
 // answer errors for ever), so that the next read belongs to the next call.
 void clearGLErrors();
 
+// A shader of type from text, compiled; 0 when it cannot be made. The
+// compile status is not asked: a shader that failed makes its program's
+// link fail, which is.
+GLuint compileGLShader(GLenum type, const char* text);
+
 // The version numbers of a GL_VERSION text: the first '.' with a digit on
 // both sides; the digits before it (read backwards) and after it. 0.0
 // when there is none.

@@ -69,11 +69,12 @@ GLFramebufferChain::~GLFramebufferChain()
 
 // --- Setters ---------------------------------------------------------------------------
 
-void GLFramebufferChain::setMainSize(int32_t width, int32_t height)
+void GLFramebufferChain::setTargetSize(bool main, int32_t width, int32_t height)
 {
-    if (!m_isMain || m_externalTexture) {
+    // A change of kind, or leaving an external texture, rebuilds.
+    if (m_isMain != main || m_externalTexture) {
         m_dirty = true;
-        m_isMain = true;
+        m_isMain = main;
         m_externalTexture = 0;
         m_externalIsTexture = false;
     }
@@ -83,18 +84,14 @@ void GLFramebufferChain::setMainSize(int32_t width, int32_t height)
     m_height = height;
 }
 
+void GLFramebufferChain::setMainSize(int32_t width, int32_t height)
+{
+    setTargetSize(true, width, height);
+}
+
 void GLFramebufferChain::setOffscreenSize(int32_t width, int32_t height)
 {
-    if (m_isMain || m_externalTexture) {
-        m_dirty = true;
-        m_isMain = false;
-        m_externalTexture = 0;
-        m_externalIsTexture = false;
-    }
-    if (width != m_width || height != m_height)
-        m_dirty = true;
-    m_width = width;
-    m_height = height;
+    setTargetSize(false, width, height);
 }
 
 void GLFramebufferChain::setExternalTexture(GLuint texture, int32_t width, int32_t height, bool direct)

@@ -118,6 +118,7 @@ public:
     GLRenderSurface* renderSurface() const { return m_renderSurface; }
 
 private:
+    void setTargetSize(bool main, int32_t width, int32_t height);
     bool rebuild();
     bool buildObjects();
     bool ensureRenderbuffer(int32_t kind, int32_t colourSamples, int32_t coverageSamples, bool exactFit);

@@ -30,16 +30,6 @@ SRECT scaled(const SRECT& r, float scale)
     return s;
 }
 
-GLuint compile(GLenum type, const char* text)
-{
-    const GLuint shader = gl().glCreateShader(type);
-    if (!shader)
-        return 0;
-    gl().glShaderSource(shader, 1, &text, nullptr);
-    gl().glCompileShader(shader);
-    return shader;
-}
-
 } // namespace
 
 bool GLFramebufferChain::bind(const SRECT* rect, bool setViewport)
@@ -183,8 +173,8 @@ bool GLFramebufferChain::buildBlitProgram()
 {
     if (m_blitProgram)
         return true;
-    m_blitVertexShader = compile(GL_VERTEX_SHADER, kBlitVertexText);
-    m_blitFragmentShader = compile(GL_FRAGMENT_SHADER, kBlitFragmentText);
+    m_blitVertexShader = compileGLShader(GL_VERTEX_SHADER, kBlitVertexText);
+    m_blitFragmentShader = compileGLShader(GL_FRAGMENT_SHADER, kBlitFragmentText);
     m_blitProgram = gl().glCreateProgram();
     if (!m_blitVertexShader || !m_blitFragmentShader || !m_blitProgram)
         return false;

@@ -1,6 +1,8 @@
 // render/gpu/device/BlitProgramSet.cpp
 #include "render/gpu/device/BlitProgramSet.h"
 
+#include "media/video/gl/GLDeviceBase.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -126,18 +128,6 @@ const KindRow kKindRows[BlitProgramSet::kKinds] = {
     /* 15 */ { nullptr, 0, { kNone, kNone, kNone } },
 };
 
-GLuint compileShader(GLenum type, const char* text)
-{
-    const GLuint shader = gl().glCreateShader(type);
-    if (!shader)
-        return 0;
-    gl().glShaderSource(shader, 1, &text, nullptr);
-    // The compile status is not asked: a shader that failed makes the link
-    // fail, which is asked.
-    gl().glCompileShader(shader);
-    return shader;
-}
-
 } // namespace
 
 BlitProgramSet::BlitProgramSet()
@@ -208,8 +198,8 @@ GLuint BlitProgramSet::ensureProgram(int32_t kind)
         if (shared != kNone)
             samplerCounts[shared] = row.samplers;
 
-    const GLuint vertex = compileShader(GL_VERTEX_SHADER, kVertexText);
-    const GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, row.fragment) : 0;
+    const GLuint vertex = compileGLShader(GL_VERTEX_SHADER, kVertexText);
+    const GLuint fragment = vertex ? compileGLShader(GL_FRAGMENT_SHADER, row.fragment) : 0;
     if (!vertex || !fragment) {
         if (vertex)
             gl().glDeleteShader(vertex);

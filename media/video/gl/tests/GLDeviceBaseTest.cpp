@@ -11,13 +11,7 @@ namespace {
 
 class GLDeviceBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        fake.version = "OpenGL ES 3.0 test";
-        fake.extensions = "GL_EXT_texture_format_BGRA8888";
-        fake.integers[GL_MAX_TEXTURE_SIZE] = 4096;
-        fake.integers[GL_MAX_RENDERBUFFER_SIZE] = 8192;
-    }
+    void SetUp() override { makeES3Device(fake, 8192); }
     bool initialise()
     {
         GLSurfaceDescription description;

@@ -10,10 +10,20 @@
 #include "media/video/gl/GLDeviceBase.h"
 #include "media/video/gl/GLFramebufferChain.h"
 #include "media/video/gl/GLRenderSurface.h"
+#include "platform/ios/gl/GLTestTables.h"
 
 #include <vector>
 
 namespace gldevicetest {
+
+// A faked ES 3.0 device with 4096 texture limits and the BGRA format.
+inline void makeES3Device(GLFakeDevice& fake, GLint maxRenderbufferSize = 4096)
+{
+    fake.version = "OpenGL ES 3.0 test";
+    fake.extensions = "GL_EXT_texture_format_BGRA8888";
+    fake.integers[GL_MAX_TEXTURE_SIZE] = 4096;
+    fake.integers[GL_MAX_RENDERBUFFER_SIZE] = maxRenderbufferSize;
+}
 
 class TestOwner : public GLDeviceOwner {
 public:

@@ -15,13 +15,7 @@ const char* const kES3 = "OpenGL ES 3.0 test";
 
 class GLFramebufferChainTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        fake.version = "OpenGL ES 3.0 test";
-        fake.extensions = "GL_EXT_texture_format_BGRA8888";
-        fake.integers[GL_MAX_TEXTURE_SIZE] = 4096;
-        fake.integers[GL_MAX_RENDERBUFFER_SIZE] = 4096;
-    }
+    void SetUp() override { makeES3Device(fake); }
     void initialise()
     {
         GLSurfaceDescription description;
