@@ -473,8 +473,14 @@ bool GLFramebufferChain::ensureTexture(int32_t index, Size wanted, bool exact)
     if (m_textures[index]) {
         const bool fits = exact ? have.width == wanted.width && have.height == wanted.height
                                 : have.width >= wanted.width && have.height >= wanted.height;
-        if (fits)
+        if (fits) {
+            // The filter cache speaks of the texture made last; a kept
+            // result texture's filter is not known, so the next
+            // bindResultTexture sets it.
+            if (index == m_textureCount - 1)
+                m_textureFilter = 0;
             return true;
+        }
         gl().glDeleteTextures(1, &m_textures[index]);
         m_textures[index] = 0;
         have = {};
