@@ -30,7 +30,7 @@ TEST(GLVersionTest, FirstDigitDotDigitGivesTheVersion)
         int32_t major, minor;
     } cases[] = {
         { "OpenGL ES 2.0", 2, 0 },
-        { "OpenGL ES 3.2 Mesa 22.3.6", 3, 2 },
+        { "OpenGL ES 3.2 build 22.3.6", 3, 2 },
         { "OpenGL ES-CM 1.1", 1, 1 },
         { "v.2 x. .5 10.25", 10, 25 },
         { "no version here", 0, 0 },
@@ -132,7 +132,7 @@ TEST_F(GLDeviceBaseTest, VendorClassBySubstringInOrder)
         { "QNX Software Systems", 4 },
         { "ARM", 5 },
         { "ARM and NVIDIA", 2 },
-        { "Mesa", 1 },
+        { "Some other vendor", 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.vendor);
