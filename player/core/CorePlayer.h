@@ -162,6 +162,12 @@ public:
     void requestOutOfMemoryAbort() { m_outOfMemoryAbortRequested = true; }
     bool outOfMemoryAbortRequested() const { return m_outOfMemoryAbortRequested; }
     bool outOfMemoryAbortDone() const { return m_outOfMemoryAbortDone; }
+    // The GPU ran out of memory (a GL error drain, no drawable, no storage).
+    // Callers test and set the flag first, so the report runs at most once
+    // per player; it becomes the player's out-of-memory abort.
+    bool gpuOutOfMemoryFlag() const { return m_gpuOutOfMemory; }
+    void setGPUOutOfMemoryFlag() { m_gpuOutOfMemory = true; }
+    void reportGPUOutOfMemory();
     // Deletes the player with everything it owns.
     virtual void destroy() { delete this; }
 
@@ -1932,6 +1938,7 @@ private:
     bool m_suppressNotifications = false;
     bool m_abort = false;
     bool m_outOfMemoryAbortRequested = false;
+    bool m_gpuOutOfMemory = false;
     bool m_outOfMemoryAbortDone = false;
 
     // Interned strings: slot 0 empty, 1 deleted, else the string.

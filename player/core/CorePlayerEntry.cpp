@@ -34,6 +34,13 @@ bool CorePlayer::mustAbortForOutOfMemory(CorePlayer* player)
     return player->m_outOfMemoryAbortRequested;
 }
 
+void CorePlayer::reportGPUOutOfMemory()
+{
+    // The entry that next reaches the player destroys it, as after the
+    // heap's own abort.
+    requestOutOfMemoryAbort();
+}
+
 void CorePlayer::abortAfterOutOfMemory(CorePlayer* player)
 {
     if (player->m_outOfMemoryAbortDone)

@@ -3,6 +3,7 @@
 
 #include <EGL/egl.h>
 
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
@@ -45,6 +46,18 @@ const char* GLEntryPoints::nameOf(GLCall call)
 {
     const auto index = size_t(call);
     return index < std::size(kNames) ? kNames[index] : "";
+}
+
+const void* GLEntryPoints::entryNamed(const GLEntryPoints& table, const char* name)
+{
+    if (!name)
+        return nullptr;
+#define VH_GL_NAMED(result, entry, params, args)                                                             \
+    if (std::strcmp(name, #entry) == 0)                                                                      \
+        return reinterpret_cast<const void*>(table.entry);
+    VH_GL_ENTRY_POINTS(VH_GL_NAMED)
+#undef VH_GL_NAMED
+    return nullptr;
 }
 
 const GLEntryPoints& GLEntryPoints::inert()

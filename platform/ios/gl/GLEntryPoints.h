@@ -143,7 +143,25 @@
     X(void, glVertexAttribPointer,                                                                           \
         (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer),  \
         (index, size, type, normalized, stride, pointer))                                                    \
-    X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+    X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))            \
+    X(void, glFlush, (), ())                                                                                 \
+    X(void, glFramebufferTexture2D,                                                                          \
+        (GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture, GLint level),               \
+        (target, attachment, textureTarget, texture, level))                                                 \
+    X(GLint, glGetAttribLocation, (GLuint program, const GLchar* name), (program, name))                     \
+    X(void, glInvalidateFramebuffer, (GLenum target, GLsizei count, const GLenum* attachments),              \
+        (target, count, attachments))                                                                        \
+    X(void, glRenderbufferStorageMultisample,                                                                \
+        (GLenum target, GLsizei samples, GLenum format, GLsizei width, GLsizei height),                      \
+        (target, samples, format, width, height))                                                            \
+    X(void, glRenderbufferStorageMultisampleAPPLE,                                                           \
+        (GLenum target, GLsizei samples, GLenum format, GLsizei width, GLsizei height),                      \
+        (target, samples, format, width, height))                                                            \
+    X(void, glRenderbufferStorageMultisampleCoverageNV,                                                      \
+        (GLenum target, GLsizei coverageSamples, GLsizei colorSamples, GLenum format, GLsizei width,         \
+            GLsizei height),                                                                                 \
+        (target, coverageSamples, colorSamples, format, width, height))                                      \
+    X(void, glResolveMultisampleFramebufferAPPLE, (), ())
 
 // The index of each entry, for the call counters.
 enum class GLCall : int32_t {
@@ -160,6 +178,9 @@ struct GLEntryPoints {
 
     // The name of an entry ("glBindTexture").
     static const char* nameOf(GLCall call);
+    // The entry called name in table ("glBlitFramebuffer"), as an opaque
+    // pointer; null for a name the table does not have.
+    static const void* entryNamed(const GLEntryPoints& table, const char* name);
     // The table whose calls do nothing and answer 0.
     static const GLEntryPoints& inert();
     // Fills every null field of table from fallback, so a partial table

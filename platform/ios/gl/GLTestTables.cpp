@@ -48,10 +48,30 @@ struct GLFakeEntries {
 
     static void gen(GLsizei n, GLuint* names)
     {
+        if (d().genError != GL_NO_ERROR)
+            d().errors.push_back(d().genError);
         for (GLsizei i = 0; i < n; ++i) {
             names[i] = d().m_nextName++;
             d().m_live[names[i]] = true;
         }
+    }
+    static GLuint create()
+    {
+        GLuint name = 0;
+        gen(1, &name);
+        return name;
+    }
+    static void storage(GLenum format, GLsizei width, GLsizei height, GLsizei samples, GLsizei coverage)
+    {
+        const std::set<GLsizei>& accepted = d().acceptedSamples;
+        if (samples > 0 && !accepted.empty() && !accepted.count(samples)) {
+            d().errors.push_back(GL_INVALID_OPERATION);
+            return;
+        }
+        d().m_rbWidth = width;
+        d().m_rbHeight = height;
+        d().m_renderbufferImages.push_back(
+            { d().m_boundRenderbuffer, width, height, samples, coverage, format });
     }
     static void remove(GLsizei n, const GLuint* names)
     {
@@ -76,17 +96,39 @@ struct GLFakeEntries {
         t.glBindTexture = [](GLenum, GLuint name) { d().m_boundTexture = name; };
         t.glBindFramebuffer = [](GLenum, GLuint name) { d().m_boundFramebuffer = name; };
         t.glBindRenderbuffer = [](GLenum, GLuint name) { d().m_boundRenderbuffer = name; };
-        t.glRenderbufferStorage = [](GLenum, GLenum, GLsizei width, GLsizei height) {
-            d().m_rbWidth = width;
-            d().m_rbHeight = height;
+        t.glRenderbufferStorage = [](GLenum, GLenum format, GLsizei width, GLsizei height) {
+            storage(format, width, height, 0, 0);
         };
+        t.glRenderbufferStorageMultisample
+            = [](GLenum, GLsizei samples, GLenum format, GLsizei width, GLsizei height) {
+                  storage(format, width, height, samples, 0);
+              };
+        t.glRenderbufferStorageMultisampleAPPLE = t.glRenderbufferStorageMultisample;
+        t.glRenderbufferStorageMultisampleCoverageNV
+            = [](GLenum, GLsizei coverage, GLsizei samples, GLenum format, GLsizei width, GLsizei height) {
+                  storage(format, width, height, samples, coverage);
+              };
+        t.glCreateShader = [](GLenum) -> GLuint { return create(); };
+        t.glCreateProgram = []() -> GLuint { return create(); };
+        t.glDeleteShader = [](GLuint name) { remove(1, &name); };
+        t.glDeleteProgram = [](GLuint name) { remove(1, &name); };
+        t.glGetProgramiv = [](GLuint, GLenum name, GLint* value) {
+            if (name == GL_LINK_STATUS)
+                *value = d().linkStatus;
+        };
+        t.glGetShaderiv = [](GLuint, GLenum name, GLint* value) {
+            if (name == GL_COMPILE_STATUS)
+                *value = GL_TRUE;
+        };
+        t.glGetUniformLocation = [](GLuint, const GLchar* name) -> GLint { return d().locationOf(name); };
+        t.glGetAttribLocation = t.glGetUniformLocation;
         t.glGetRenderbufferParameteriv = [](GLenum, GLenum name, GLint* value) {
             if (name == GL_RENDERBUFFER_WIDTH)
                 *value = d().m_rbWidth;
             else if (name == GL_RENDERBUFFER_HEIGHT)
                 *value = d().m_rbHeight;
         };
-        t.glCheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; };
+        t.glCheckFramebufferStatus = [](GLenum) -> GLenum { return d().framebufferStatus; };
         t.glGetString = [](GLenum name) -> const GLubyte* {
             const std::string* text = name == GL_VERSION ? &d().version
                 : name == GL_VENDOR                      ? &d().vendor
@@ -130,6 +172,14 @@ const GLEntryPoints& GLFakeDevice::table()
 {
     static const GLEntryPoints fake = GLFakeEntries::make();
     return fake;
+}
+
+GLint GLFakeDevice::locationOf(const std::string& name)
+{
+    auto found = m_locations.find(name);
+    if (found == m_locations.end())
+        found = m_locations.emplace(name, GLint(m_locations.size())).first;
+    return found->second;
 }
 
 GLFakeDevice::GLFakeDevice()

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,14 @@ public:
     std::map<GLenum, GLint> integers;
     // Answered by glGetError in order, then GL_NO_ERROR.
     std::deque<GLenum> errors;
+    // Multisample storage with a colour sample count not in this set
+    // raises GL_INVALID_OPERATION (empty: every count is accepted).
+    std::set<GLsizei> acceptedSamples;
+    // What glCheckFramebufferStatus and GL_LINK_STATUS answer.
+    GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
+    GLint linkStatus = GL_TRUE;
+    // Raised by every glGen* call while set (a device out of names).
+    GLenum genError = GL_NO_ERROR;
 
     // A texture image allocation or a sub-image upload.
     struct TextureImage {
@@ -68,6 +77,16 @@ public:
     };
     const std::vector<TextureImage>& textureImages() const { return m_images; }
     const std::vector<TextureImage>& textureUploads() const { return m_uploads; }
+    // A renderbuffer storage, plain (samples 0) or multisampled.
+    struct RenderbufferImage {
+        GLuint renderbuffer;
+        GLsizei width, height;
+        GLsizei samples, coverageSamples;
+        GLenum format;
+    };
+    const std::vector<RenderbufferImage>& renderbufferImages() const { return m_renderbufferImages; }
+    // Locations are handed out per name, the same in every program.
+    GLint locationOf(const std::string& name);
     // The size of the last renderbuffer storage.
     GLsizei renderbufferWidth() const { return m_rbWidth; }
     GLsizei renderbufferHeight() const { return m_rbHeight; }
@@ -90,6 +109,8 @@ private:
     std::map<GLuint, bool> m_live;
     std::vector<TextureImage> m_images;
     std::vector<TextureImage> m_uploads;
+    std::vector<RenderbufferImage> m_renderbufferImages;
+    std::map<std::string, GLint> m_locations;
     GLsizei m_rbWidth = 0;
     GLsizei m_rbHeight = 0;
     GLuint m_boundTexture = 0;
