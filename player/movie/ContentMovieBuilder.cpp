@@ -71,8 +71,12 @@ bool buildImageMovie(ContentMovieWriter& out, int32_t type, const uint8_t* data,
     out.clear();
     int32_t width = 0;
     int32_t height = 0;
-    if (!g_sizeReader || !data || !g_sizeReader(type, data, length, &width, &height) || width < 0 || height < 0)
+    if (!g_sizeReader || !data || !g_sizeReader(options.player, type, data, length, &width, &height) || width < 0 || height < 0)
         return false;
+    if (type == kTypeJpeg) {
+        width = std::min(width, options.maxJpegDimension);
+        height = std::min(height, options.maxJpegDimension);
+    }
     // Twips in 64 bits: a size past the rectangle's reach builds nothing.
     const int64_t twipsWide = int64_t(width) * 20;
     const int64_t twipsHigh = int64_t(height) * 20;

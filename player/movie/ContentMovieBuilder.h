@@ -12,24 +12,31 @@
 
 #include "player/movie/ContentMovieWriter.h"
 
+#include <climits>
 #include <cstdint>
+
+class CorePlayer;
 
 namespace content {
 
 // Width and height in pixels of image data of a content type (1 JPEG,
 // 2 PNG, 3 GIF, 4 JPEG XR, 5 texture); false when the header cannot be
-// read. A JPEG's size is already limited to the player's largest bitmap.
-using ImageSizeReader = bool (*)(int32_t type, const uint8_t* data, uint32_t length, int32_t* width,
-    int32_t* height);
+// read.
+// player (may be null) is the loading player, whose version limits sizes.
+using ImageSizeReader = bool (*)(CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length,
+    int32_t* width, int32_t* height);
 void setImageSizeReader(ImageSizeReader reader);
 ImageSizeReader imageSizeReader();
 
 struct ImageMovieOptions {
+    CorePlayer* player = nullptr;
     bool forLoader = false;
     // The loading movie's version: the header's version and the fill type.
     int movieVersion = 10;
     // The Loader's context's deblocking filter.
     double deblockingFilter = 0;
+    // A JPEG's width and height are limited to the player's largest bitmap.
+    int32_t maxJpegDimension = INT32_MAX;
 };
 
 // Writes the whole image movie into out (cleared first); false, with

@@ -39,9 +39,11 @@ bool ScriptPlayer::buildContentMovie(const uint8_t* data, int32_t length, int32_
         built = content::buildEventSoundMovie(out, data, uint32_t(length), getQMVVersion());
     else {
         content::ImageMovieOptions options;
+        options.player = player();
         options.forLoader = m_loader != nullptr;
         options.movieVersion = getQMVVersion();
         options.deblockingFilter = m_loader ? m_loader->deblockingFilter() : 0;
+        options.maxJpegDimension = CorePlayer::maxBitmapDimension(options.movieVersion);
         built = content::buildImageMovie(out, type, data, uint32_t(length), options);
     }
     // An unreadable header builds nothing: the load ends without content.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+class CorePlayer;
+
 namespace contenttest {
 
 // A PNG's signature and IHDR chunk (enough for a header read; the CRC is
@@ -23,7 +25,7 @@ inline std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height)
 }
 
 // A size reader for PNG data only, standing in for the bitmap codecs.
-inline bool readPngSize(int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
+inline bool readPngSize(CorePlayer*, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
 {
     if (type != 2 || length < 24)
         return false;
