@@ -58,6 +58,15 @@ void ContentMovieWriter::writeBytes(const uint8_t* bytes, size_t count)
     m_length += count;
 }
 
+void ContentMovieWriter::writeZeros(size_t count)
+{
+    flushBits();
+    if (!count || !reserve(count))
+        return;
+    std::memset(m_bytes.data() + m_length, 0, count);
+    m_length += count;
+}
+
 void ContentMovieWriter::write8(uint8_t value)
 {
     writeBytes(&value, 1);

@@ -24,6 +24,7 @@ public:
     void write16(uint16_t value);
     void write32(uint32_t value);
     void writeBytes(const uint8_t* bytes, size_t count);
+    void writeZeros(size_t count);
     void writeBits(uint32_t value, int width);
     void flushBits();
 

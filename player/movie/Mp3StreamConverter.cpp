@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -26,18 +25,27 @@ bool Mp3StreamConverter::write(const uint8_t* bytes, int32_t count)
     // A slice that does not fit is dropped whole.
     if (count >= kRingSize - m_count)
         return false;
-    for (int32_t i = 0; i < count; ++i) {
-        m_ring[m_write] = bytes[i];
-        m_write = (m_write + 1) % kRingSize;
-    }
+    const int32_t first = std::min(count, kRingSize - m_write);
+    std::memcpy(m_ring + m_write, bytes, size_t(first));
+    std::memcpy(m_ring, bytes + first, size_t(count - first));
+    m_write = (m_write + count) % kRingSize;
     m_count += count;
     return true;
 }
 
 void Mp3StreamConverter::peek(int32_t offset, uint8_t* dest, int32_t count) const
 {
-    for (int32_t i = 0; i < count; ++i)
-        dest[i] = m_ring[(m_read + offset + i) % kRingSize];
+    const int32_t from = (m_read + offset) % kRingSize;
+    const int32_t first = std::min(count, kRingSize - from);
+    std::memcpy(dest, m_ring + from, size_t(first));
+    std::memcpy(dest + first, m_ring, size_t(count - first));
+}
+
+void Mp3StreamConverter::copyOut(int32_t count, ContentMovieWriter& out) const
+{
+    const int32_t first = std::min(count, kRingSize - m_read);
+    out.writeBytes(m_ring + m_read, size_t(first));
+    out.writeBytes(m_ring, size_t(count - first));
 }
 
 void Mp3StreamConverter::consume(int32_t count)
@@ -135,17 +143,14 @@ void Mp3StreamConverter::writeFrame(ContentMovieWriter& out, int32_t length, int
         out.beginTag(kTagSoundStreamBlock, true);
         out.write16(uint16_t(samples));
         out.write16(uint16_t(samples));
-        const std::vector<uint8_t> zeros(size_t(length), 0);
-        out.writeBytes(zeros.data(), zeros.size());
+        out.writeZeros(size_t(length));
         out.endTag();
     }
     out.beginTag(kTagSoundStreamBlock, true);
     out.write16(uint16_t(samples));
     out.write16(uint16_t(samples));
-    std::vector<uint8_t> frame(static_cast<size_t>(length));
-    peek(0, frame.data(), length);
+    copyOut(length, out);
     consume(length);
-    out.writeBytes(frame.data(), frame.size());
     out.endTag();
 }
 

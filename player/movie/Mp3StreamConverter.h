@@ -45,6 +45,8 @@ private:
     bool write(const uint8_t* bytes, int32_t count);
     void peek(int32_t offset, uint8_t* dest, int32_t count) const;
     void consume(int32_t count);
+    // The next count bytes of the ring, appended to out.
+    void copyOut(int32_t count, ContentMovieWriter& out) const;
     // One slice through the ring into out; moreInput: slices follow in
     // this delivery.
     void convertSlice(const uint8_t* bytes, int32_t count, bool moreInput, ContentMovieWriter& out, int movieVersion,
