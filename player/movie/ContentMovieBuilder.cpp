@@ -150,12 +150,18 @@ bool buildImageMovie(ContentMovieWriter& out, int32_t type, const uint8_t* data,
         out.write8(0x02);
         out.write16(1);
         out.write16(2);
-        // Matrix: no scale, no rotation, 16-bit translation.
+        // Matrix: no scale, no rotation, a translation of 16 bits, or more
+        // for an image whose half size does not fit them (16 bits would
+        // wrap it to the other side).
         out.writeBits(0, 1);
         out.writeBits(0, 1);
-        out.writeBits(16, 5);
-        out.writeBits(uint32_t(-w / 2), 16);
-        out.writeBits(uint32_t(-h / 2), 16);
+        int translateBits = 1;
+        for (uint32_t half = uint32_t(std::max(w, h) / 2); half; half >>= 1)
+            ++translateBits;
+        translateBits = std::max(translateBits, 16);
+        out.writeBits(uint32_t(translateBits), 5);
+        out.writeBits(uint32_t(-w / 2), translateBits);
+        out.writeBits(uint32_t(-h / 2), translateBits);
         out.flushBits();
         out.endTag();
     }

@@ -233,6 +233,23 @@ TEST_F(ContentMovieTest, WithoutALoaderTheImageIsABitmapShapeCentredOnTheOrigin)
     }
 }
 
+// Half of 4000 pixels is 40000 twips: 16 bits would wrap the translation.
+TEST_F(ContentMovieTest, AWideImagesPlacementTakesTheBitsItNeeds)
+{
+    const std::vector<uint8_t> png = pngHeader(4000, 10);
+    ContentMovieWriter out;
+    ASSERT_TRUE(buildImageMovie(out, 2, png.data(), uint32_t(png.size()), {}));
+    const auto movie = parseMovie(bytes(out));
+    ASSERT_EQ(movie.tags.size(), 4u);
+    const uint8_t* place = out.data() + movie.tags[2].start;
+    contenttest::Bits matrix { place + 5, movie.tags[2].length - 5 };
+    EXPECT_EQ(matrix.read(2), 0u);
+    const int bits = int(matrix.read(5));
+    EXPECT_EQ(bits, 17);
+    EXPECT_EQ(matrix.readSigned(bits), -40000);
+    EXPECT_EQ(matrix.readSigned(bits), -100);
+}
+
 TEST_F(ContentMovieTest, AnImageWithoutAReadableHeaderBuildsNothing)
 {
     const std::vector<uint8_t> png = pngHeader(100, 50);
