@@ -223,6 +223,8 @@ public:
     // the growing movie buffer through the raw-data path; images and MP3
     // files become content movies once the data may be used.
     void classifyRawBuffer();
+    // The response's "nosniff" refuses the content as a movie.
+    bool refusedByNoSniff() const;
     bool buildContentMovie(const uint8_t* data, int32_t length, int32_t type);
     void buildStreamSoundMovie(const uint8_t* data, int32_t length);
     void intakeStreamSound(const uint8_t* bytes, int32_t count);

@@ -193,6 +193,12 @@ void ScriptPlayer::finishDelivery()
         return;
     const bool counted = m_framesLoaded >= 0 || (m_declaredLength > 0 && limit() >= m_declaredLength);
     const bool root = owner->rootMovie() == this;
+    // A root movie its server says is not one (nosniff with another type)
+    // never starts.
+    if (root && !owner->movieReady() && refusedByNoSniff()) {
+        abortPlayer();
+        return;
+    }
     if ((root && !owner->movieReady()) || (m_loadFlags & kLoadPreloadMovie)) {
         startWhenReady(counted);
         return;
@@ -200,6 +206,16 @@ void ScriptPlayer::finishDelivery()
     // A movie's load event waits until its frames are counted.
     if (!m_loadEventFired && !root && counted)
         m_loadEventFired = true;
+}
+
+bool ScriptPlayer::refusedByNoSniff() const
+{
+    std::string options;
+    std::string type;
+    if (!responseHeader("X-Content-Type-Options", &options))
+        return false;
+    const bool typed = responseHeader("Content-Type", &type);
+    return content::isNoSniffRefusal(options.c_str(), typed ? type.c_str() : nullptr);
 }
 
 void ScriptPlayer::startWhenReady(bool counted)

@@ -104,6 +104,26 @@ TEST_F(ContentIntakeTest, AMovieServedAsANamedAttachmentIsRefusedWith2190)
     EXPECT_EQ(loader.events, std::vector<std::string> { "2190 http://example.test/content" });
 }
 
+TEST_F(ContentIntakeTest, ARootMovieRefusedByNoSniffAbortsThePlayer)
+{
+    for (const auto& [headers, refused] : {
+             std::pair { "X-Content-Type-Options: nosniff\r\nContent-Type: text/html\r\n", true },
+             std::pair { "X-Content-Type-Options: nosniff\r\nContent-Type: application/x-pelmora-vexa\r\n", false },
+             std::pair { "X-Content-Type-Options: nosniff\r\n", false },
+         }) {
+        SCOPED_TRACE(headers);
+        player()->setAbortFlag(false);
+        ASSERT_NE(player()->loadMovie("file:///nowhere/root.qmv", true), nullptr);
+        ScriptPlayer* root = player()->rootMovie();
+        player()->setMovieReady(false);
+        root->setResponseHeaders(headers);
+        receive(*root, makeMovie({}));
+        EXPECT_EQ(player()->abortFlag(), refused);
+        EXPECT_EQ(player()->movieReady(), !refused);
+    }
+    player()->setAbortFlag(false);
+}
+
 TEST_F(ContentIntakeTest, AStreamedMp3GrowsAMovieFrameByFrame)
 {
     auto movie = newMovie(nullptr, 9);
