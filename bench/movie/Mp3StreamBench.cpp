@@ -60,7 +60,8 @@ void BM_Mp3StreamBesideLibmadHeaderWalk(benchmark::State& state)
         [&] {
             Mp3StreamConverter converter;
             for (size_t at = 0; at < stream.size(); at += kMp3Delivery)
-                converter.convert(stream.data() + at, int64_t(std::min(kMp3Delivery, stream.size() - at)), out, 9, 0);
+                converter.convert(
+                    stream.data() + at, int64_t(std::min(kMp3Delivery, stream.size() - at)), out, 9, 0);
             if (size_t(converter.frameCount()) != frames)
                 std::abort();
             benchmark::DoNotOptimize(out.data());

@@ -46,8 +46,8 @@ public:
     virtual void abandon() = 0;
 };
 // Null when a decode of core has started already or core has no image.
-using ImageDecodeWorkFactory = std::unique_ptr<ImageDecodeWork> (*)(SBitmapCore* core, CorePlayer* player,
-    ScriptPlayer* movie);
+using ImageDecodeWorkFactory
+    = std::unique_ptr<ImageDecodeWork> (*)(SBitmapCore* core, CorePlayer* player, ScriptPlayer* movie);
 void setImageDecodeWorkFactory(ImageDecodeWorkFactory factory);
 
 class ImageDecodeJob final : public BackgroundTask, public std::enable_shared_from_this<ImageDecodeJob> {

@@ -6,8 +6,8 @@
 #include "player/movie/TagCodes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 namespace content {
 
@@ -71,7 +71,8 @@ bool buildImageMovie(ContentMovieWriter& out, int32_t type, const uint8_t* data,
     out.clear();
     int32_t width = 0;
     int32_t height = 0;
-    if (!g_sizeReader || !data || !g_sizeReader(options.player, type, data, length, &width, &height) || width < 0 || height < 0)
+    if (!g_sizeReader || !data || !g_sizeReader(options.player, type, data, length, &width, &height)
+        || width < 0 || height < 0)
         return false;
     if (type == kTypeJpeg) {
         width = std::min(width, options.maxJpegDimension);
@@ -85,7 +86,8 @@ bool buildImageMovie(ContentMovieWriter& out, int32_t type, const uint8_t* data,
     const int32_t w = int32_t(twipsWide);
     const int32_t h = int32_t(twipsHigh);
     const bool jpeg = type == kTypeJpeg;
-    const int version = options.forLoader ? std::max(options.movieVersion, 9) : contentMovieVersion(options.movieVersion);
+    const int version
+        = options.forLoader ? std::max(options.movieVersion, 9) : contentMovieVersion(options.movieVersion);
     writeHeader(out, version, w, h);
 
     if (options.forLoader) {
@@ -128,12 +130,7 @@ bool buildImageMovie(ContentMovieWriter& out, int32_t type, const uint8_t* data,
         // Style change: fill style 1 and a move to (width, height).
         out.writeBits(0, 1);
         out.writeBits(0x05, 5);
-        uint32_t largest = uint32_t(std::max(w, h));
-        int moveBits = 1;
-        while (largest) {
-            ++moveBits;
-            largest >>= 1;
-        }
+        const int moveBits = 1 + ContentMovieWriter::bitLength(uint32_t(std::max(w, h)));
         out.writeBits(uint32_t(moveBits), 5);
         out.writeBits(uint32_t(w), moveBits);
         out.writeBits(uint32_t(h), moveBits);
@@ -155,10 +152,8 @@ bool buildImageMovie(ContentMovieWriter& out, int32_t type, const uint8_t* data,
         // wrap it to the other side).
         out.writeBits(0, 1);
         out.writeBits(0, 1);
-        int translateBits = 1;
-        for (uint32_t half = uint32_t(std::max(w, h) / 2); half; half >>= 1)
-            ++translateBits;
-        translateBits = std::max(translateBits, 16);
+        const int translateBits
+            = std::max(16, 1 + ContentMovieWriter::bitLength(uint32_t(std::max(w, h) / 2)));
         out.writeBits(uint32_t(translateBits), 5);
         out.writeBits(uint32_t(-w / 2), translateBits);
         out.writeBits(uint32_t(-h / 2), translateBits);

@@ -23,8 +23,8 @@ namespace content {
 // 2 PNG, 3 GIF, 4 JPEG XR, 5 texture); false when the header cannot be
 // read.
 // player (may be null) is the loading player, whose version limits sizes.
-using ImageSizeReader = bool (*)(CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length,
-    int32_t* width, int32_t* height);
+using ImageSizeReader = bool (*)(
+    CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
 void setImageSizeReader(ImageSizeReader reader);
 ImageSizeReader imageSizeReader();
 

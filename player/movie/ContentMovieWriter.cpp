@@ -9,7 +9,14 @@ const uint8_t kContentBitmapFillMatrix[7] = { 0xD9, 0x40, 0x00, 0x05, 0x00, 0x00
 
 namespace {
 
-int bitLength(uint32_t value)
+uint32_t magnitude(int32_t value)
+{
+    return value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+}
+
+} // namespace
+
+int ContentMovieWriter::bitLength(uint32_t value)
 {
     int n = 0;
     while (value) {
@@ -18,13 +25,6 @@ int bitLength(uint32_t value)
     }
     return n;
 }
-
-uint32_t magnitude(int32_t value)
-{
-    return value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-}
-
-} // namespace
 
 size_t ContentMovieWriter::grownCapacity(size_t capacity, size_t length, size_t n)
 {
@@ -80,7 +80,8 @@ void ContentMovieWriter::write16(uint16_t value)
 
 void ContentMovieWriter::write32(uint32_t value)
 {
-    const uint8_t bytes[4] = { uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24) };
+    const uint8_t bytes[4]
+        = { uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24) };
     writeBytes(bytes, 4);
 }
 

@@ -37,6 +37,8 @@ public:
     void beginTag(uint16_t code, bool longForm);
     void endTag();
 
+    // The count of significant bits of value (0 for 0).
+    static int bitLength(uint32_t value);
     // The buffer's growth for n more bytes (twice below 65537 bytes, else
     // 65536 more; at least 256; else exactly enough and 1024 more).
     static size_t grownCapacity(size_t capacity, size_t length, size_t n);

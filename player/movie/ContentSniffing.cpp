@@ -83,7 +83,8 @@ bool isTextureSignature(const uint8_t* bytes, int64_t length)
     return startsWith(bytes, length, "KTF", 3);
 }
 
-int32_t classifyBuffer(const uint8_t* bytes, int64_t length, int loaderVersion, bool soundLoad, bool streaming)
+int32_t classifyBuffer(
+    const uint8_t* bytes, int64_t length, int loaderVersion, bool soundLoad, bool streaming)
 {
     if (isJpegSignature(bytes, length))
         return kJpeg;
@@ -127,7 +128,8 @@ bool isAttachment(const char* contentDisposition)
 
 bool isNoSniffRefusal(const char* contentTypeOptions, const char* contentType)
 {
-    if (!contentTypeOptions || !contentType || lowered(contentTypeOptions).find("nosniff") == std::string::npos)
+    if (!contentTypeOptions || !contentType
+        || lowered(contentTypeOptions).find("nosniff") == std::string::npos)
         return false;
     static constexpr const char kMovieType[] = "application/x-pelmora-vexa";
     return std::strncmp(contentType, kMovieType, sizeof kMovieType - 1) != 0;

@@ -40,7 +40,8 @@ bool isTextureSignature(const uint8_t* bytes, int64_t length);
 // JPEG, then (for loading content of version 8 or more) PNG, GIF, JPEG XR
 // and the texture container, then MP3 for sound loads (streamed with the
 // streaming bit). kNone while nothing matches (yet).
-int32_t classifyBuffer(const uint8_t* bytes, int64_t length, int loaderVersion, bool soundLoad, bool streaming);
+int32_t classifyBuffer(
+    const uint8_t* bytes, int64_t length, int loaderVersion, bool soundLoad, bool streaming);
 
 // The offset of the first MP3 frame: more than 3 bytes, not "RIFF"; from
 // each offset while 5 bytes remain, a valid header whose frame ends at the

@@ -73,8 +73,8 @@ void Mp3StreamConverter::convert(
     }
 }
 
-void Mp3StreamConverter::convertSlice(const uint8_t* bytes, int32_t count, bool moreInput, ContentMovieWriter& out,
-    int movieVersion, double clockMs)
+void Mp3StreamConverter::convertSlice(const uint8_t* bytes, int32_t count, bool moreInput,
+    ContentMovieWriter& out, int movieVersion, double clockMs)
 {
     if (!write(bytes, count))
         return;
@@ -115,7 +115,8 @@ void Mp3StreamConverter::convertSlice(const uint8_t* bytes, int32_t count, bool 
     }
 }
 
-void Mp3StreamConverter::writeHead(ContentMovieWriter& out, int movieVersion, int32_t samplesPerFrame, double clockMs)
+void Mp3StreamConverter::writeHead(
+    ContentMovieWriter& out, int movieVersion, int32_t samplesPerFrame, double clockMs)
 {
     m_headWritten = true;
     m_startTime = clockMs;

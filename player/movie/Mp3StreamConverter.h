@@ -29,7 +29,8 @@ public:
     // Converts one delivery into out (cleared first): the movie bytes it
     // adds. movieVersion chooses the header's version; clockMs is the
     // player's clock, kept as the stream's start.
-    void convert(const uint8_t* bytes, int64_t length, ContentMovieWriter& out, int movieVersion, double clockMs);
+    void convert(
+        const uint8_t* bytes, int64_t length, ContentMovieWriter& out, int movieVersion, double clockMs);
     // The End tag that completes the movie.
     static void writeEnd(ContentMovieWriter& out);
 
@@ -49,8 +50,8 @@ private:
     void copyOut(int32_t count, ContentMovieWriter& out) const;
     // One slice through the ring into out; moreInput: slices follow in
     // this delivery.
-    void convertSlice(const uint8_t* bytes, int32_t count, bool moreInput, ContentMovieWriter& out, int movieVersion,
-        double clockMs);
+    void convertSlice(const uint8_t* bytes, int32_t count, bool moreInput, ContentMovieWriter& out,
+        int movieVersion, double clockMs);
     void writeHead(ContentMovieWriter& out, int movieVersion, int32_t samplesPerFrame, double clockMs);
     void writeFrame(ContentMovieWriter& out, int32_t length, int32_t samples);
 

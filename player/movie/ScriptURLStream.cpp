@@ -132,7 +132,8 @@ bool ScriptURLStream::redirect(const std::string& newUrl)
         const std::string from = withoutQuery(request.url);
         const std::string to = withoutQuery(request.responseUrl);
         const bool redirected = !request.url.empty() && !request.responseUrl.empty() && from != to;
-        m_owner->notifyRedirectStatus(request.status, redirected, request.responseUrl, request.responseHeaderText);
+        m_owner->notifyRedirectStatus(
+            request.status, redirected, request.responseUrl, request.responseHeaderText);
     }
     return !request.closed;
 }

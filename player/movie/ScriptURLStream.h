@@ -76,7 +76,8 @@ public:
         virtual void onFailed() = 0;
         virtual void dispatchHttpStatus() = 0;
         // A SecurityErrorEvent of the id with the two texts.
-        virtual void dispatchSecurityError(int32_t id, const std::string& first, const std::string& second) = 0;
+        virtual void dispatchSecurityError(int32_t id, const std::string& first, const std::string& second)
+            = 0;
         // Holds the data buffer until the check answers.
         virtual void holdData() = 0;
         virtual void notifyRedirectStatus(int32_t status, bool redirected, const std::string& responseUrl,

@@ -90,7 +90,8 @@ TEST_F(ContentIntakeTest, UnrecognisedOrUnreadableContentEndsAsAnUnknownType)
         movie->streamSecurityReady();
         EXPECT_FALSE(movie->headerParsed());
         movie->streamComplete(true, 10);
-        EXPECT_EQ(loader.events, (std::vector<std::string> { "complete", "2124 Loaded file is an unknown type." }));
+        EXPECT_EQ(
+            loader.events, (std::vector<std::string> { "complete", "2124 Loaded file is an unknown type." }));
     }
 }
 
@@ -108,7 +109,8 @@ TEST_F(ContentIntakeTest, ARootMovieRefusedByNoSniffAbortsThePlayer)
 {
     for (const auto& [headers, refused] : {
              std::pair { "X-Content-Type-Options: nosniff\r\nContent-Type: text/html\r\n", true },
-             std::pair { "X-Content-Type-Options: nosniff\r\nContent-Type: application/x-pelmora-vexa\r\n", false },
+             std::pair {
+                 "X-Content-Type-Options: nosniff\r\nContent-Type: application/x-pelmora-vexa\r\n", false },
              std::pair { "X-Content-Type-Options: nosniff\r\n", false },
          }) {
         SCOPED_TRACE(headers);

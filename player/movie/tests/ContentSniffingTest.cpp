@@ -1,8 +1,8 @@
 // player/movie/tests/ContentSniffingTest.cpp: what content kinds the
 // signatures and MP3 frames give, the response headers that refuse
 // content, and the movies made of images, MP3 files and MP3 streams.
-#include "player/movie/ContentMovieBuilder.h"
 #include "player/movie/ContentSniffing.h"
+#include "player/movie/ContentMovieBuilder.h"
 #include "player/movie/Mp3StreamConverter.h"
 #include "player/movie/tests/ContentSupport.h"
 
@@ -278,8 +278,8 @@ TEST_F(ContentMovieTest, AnMp3FileBecomesOneRawAudioDefinition)
 }
 
 // The converted movie of every delivery, concatenated.
-std::vector<uint8_t> convertInPieces(const std::vector<uint8_t>& mp3, const std::vector<size_t>& sizes,
-    Mp3StreamConverter& converter)
+std::vector<uint8_t> convertInPieces(
+    const std::vector<uint8_t>& mp3, const std::vector<size_t>& sizes, Mp3StreamConverter& converter)
 {
     std::vector<uint8_t> movie;
     ContentMovieWriter out;

@@ -15,7 +15,8 @@ namespace contenttest {
 // left zero, the size reader does not check it).
 inline std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height)
 {
-    std::vector<uint8_t> out = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R' };
+    std::vector<uint8_t> out
+        = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R' };
     for (uint32_t v : { width, height })
         for (int s = 24; s >= 0; s -= 8)
             out.push_back(uint8_t(v >> s));
@@ -25,7 +26,8 @@ inline std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height)
 }
 
 // A size reader for PNG data only, standing in for the bitmap codecs.
-inline bool readPngSize(CorePlayer*, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
+inline bool readPngSize(
+    CorePlayer*, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
 {
     if (type != 2 || length < 24)
         return false;

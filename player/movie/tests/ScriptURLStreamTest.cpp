@@ -27,9 +27,11 @@ public:
         log.push_back("securityError " + std::to_string(id) + " " + first + " " + second);
     }
     void holdData() override { log.push_back("hold"); }
-    void notifyRedirectStatus(int32_t status, bool redirected, const std::string& url, const std::string&) override
+    void notifyRedirectStatus(
+        int32_t status, bool redirected, const std::string& url, const std::string&) override
     {
-        log.push_back("redirectStatus " + std::to_string(status) + (redirected ? " redirected " : " same ") + url);
+        log.push_back(
+            "redirectStatus " + std::to_string(status) + (redirected ? " redirected " : " same ") + url);
     }
     void streamUnlinked(ScriptURLStream*) override { log.push_back("unlinked"); }
     std::vector<std::string> log;

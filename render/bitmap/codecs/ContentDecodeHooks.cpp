@@ -38,7 +38,8 @@ bool readJpegSize(const uint8_t* data, uint32_t length, int32_t* width, int32_t*
         const uint32_t segment = uint32_t(data[at + 2]) << 8 | data[at + 3];
         if (segment < 2)
             return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame
+            = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (at + 9 > length)
                 return false;

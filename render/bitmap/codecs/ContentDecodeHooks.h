@@ -14,6 +14,7 @@
 // A PNG needs the player: its version limits the size.
 class CorePlayer;
 
-bool readContentImageSize(CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
+bool readContentImageSize(
+    CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
 
 void installContentDecodeHooks();

@@ -31,7 +31,8 @@ TEST_F(ContentImageSize, HeadersOfEachFormatGiveTheirSize)
         SCOPED_TRACE(c.name);
         int32_t width = 0;
         int32_t height = 0;
-        ASSERT_TRUE(readContentImageSize(player(), c.type, c.bytes.data(), uint32_t(c.bytes.size()), &width, &height));
+        ASSERT_TRUE(readContentImageSize(
+            player(), c.type, c.bytes.data(), uint32_t(c.bytes.size()), &width, &height));
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         // Cut inside the header: unreadable, never a read past the end.
@@ -41,7 +42,8 @@ TEST_F(ContentImageSize, HeadersOfEachFormatGiveTheirSize)
     const std::vector<uint8_t> png = pngFile(4, 4, false);
     int32_t width = 0;
     int32_t height = 0;
-    EXPECT_FALSE(readContentImageSize(player(), 1, png.data(), uint32_t(png.size()), &width, &height)) << "not a JPEG";
+    EXPECT_FALSE(readContentImageSize(player(), 1, png.data(), uint32_t(png.size()), &width, &height))
+        << "not a JPEG";
     EXPECT_FALSE(readContentImageSize(player(), 4, png.data(), uint32_t(png.size()), &width, &height))
         << "no JPEG XR decoder registered";
 }
