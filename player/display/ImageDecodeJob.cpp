@@ -60,9 +60,17 @@ ImageDecodeJob::~ImageDecodeJob()
 
 void ImageDecodeJob::run()
 {
-    // Always handed on: the work marks its run on the core (which wakes
-    // waiters) and skips the decode itself once cancelled.
+    {
+        std::lock_guard<std::mutex> hold(m_stateLock);
+        if (cancelled())
+            return;
+        m_running = true;
+    }
     m_work->run();
+    std::lock_guard<std::mutex> hold(m_stateLock);
+    m_running = false;
+    m_ran = true;
+    m_runEnded.notify_all();
 }
 
 void ImageDecodeJob::complete()
@@ -94,10 +102,21 @@ void ImageDecodeJob::cancel()
 {
     if (m_finished)
         return;
-    m_cancelled.store(1);
     m_finished = true;
     m_listener = nullptr;
-    m_work->cancel();
+    bool ran = false;
+    {
+        std::unique_lock<std::mutex> hold(m_stateLock);
+        m_cancelled.store(1);
+        m_runEnded.wait(hold, [this] { return !m_running; });
+        ran = m_ran;
+    }
+    // A decode that ran is finished; one that never will is abandoned,
+    // which ends the core's wait for it.
+    if (ran)
+        m_work->cancel();
+    else
+        m_work->abandon();
     dropReferences();
 }
 

@@ -13,17 +13,21 @@
 //  1. At most one job per core: a core whose decode has started (queued or
 //     running) gets no second job; the factory answers null for it.
 //  2. cancel returns only once no decode runs: it waits for a running one
-//     on the core's condition, then finishes it and drops the references,
-//     so the Loader may forget its content right after.
+//     to end, then finishes it and drops the references, so the Loader may
+//     forget its content right after. A job cancelled before its run never
+//     touches the core again: the run finds it cancelled under the job's
+//     lock and returns, and the cancel has already ended the core's wait.
 //  3. complete and cancel run on the main thread; only run is on the worker,
-//     and it touches nothing but the decode work and the cancelled word.
+//     and it touches nothing but the decode work and the job's state.
 #pragma once
 
 #include "player/display/BackgroundTasks.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class CorePlayer;
 class SBitmapCore;
@@ -94,4 +98,9 @@ private:
     std::unique_ptr<VHgc::GCRoot> m_root;
     std::atomic<int32_t> m_cancelled { 0 };
     bool m_finished = false;
+    // Guards the run's state; the condition is broadcast when a run ends.
+    std::mutex m_stateLock;
+    std::condition_variable m_runEnded;
+    bool m_running = false;
+    bool m_ran = false;
 };

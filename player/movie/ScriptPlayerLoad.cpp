@@ -8,6 +8,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/movie/ContentSniffing.h"
+#include "player/movie/Mp3StreamConverter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/workers/VMSafepointScope.h"
@@ -258,7 +259,7 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
         return;
     }
     m_decompressor.reset();
-    if (success && m_contentKind == content::kStreamedMp3 && m_mp3Converter)
+    if (success && m_contentKind == content::kStreamedMp3 && m_mp3Converter && m_mp3Converter->headWritten())
         buildStreamSoundMovie(nullptr, 0);
     // A "movie" that stayed text to its end is no movie.
     if (m_textCheck.active()) {

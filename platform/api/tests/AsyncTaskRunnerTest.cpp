@@ -217,6 +217,25 @@ TEST_F(ImageDecodeJobTest, CancelBlocksUntilTheRunningDecodeEnds)
     EXPECT_FALSE(core.decodeQueued());
 }
 
+// The worker is busy with another task: the job is cancelled before it
+// runs, and its run later leaves the core alone.
+TEST_F(ImageDecodeJobTest, AJobCancelledBeforeItsRunNeverTouchesTheCore)
+{
+    auto busy = std::make_shared<GateTask>();
+    runner.submit(busy);
+    busy->started.get_future().wait();
+    auto job = ImageDecodeJob::start(&core, nullptr, nullptr, &loader, {});
+    ASSERT_NE(job, nullptr);
+    job->cancel();
+    EXPECT_EQ(log.steps, std::vector<std::string> { "abandon" });
+    EXPECT_FALSE(core.decodeQueued()) << "no waiter is left for a run that will not come";
+    busy->gate.set_value();
+    waitUntil([&] { return runner.runCompletions() > 0; });
+    runner.stop();
+    EXPECT_FALSE(log.runEnded) << "the run returned at once";
+    EXPECT_EQ(loader.told, 0);
+}
+
 TEST_F(ImageDecodeJobTest, WithoutARunnerOrFactoryNothingStarts)
 {
     AsyncTaskRunner::install(nullptr);
