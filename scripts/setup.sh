@@ -39,6 +39,7 @@ PACKAGES=(
     libsecret-1-dev                           # the Secret Service client the encrypted local store keeps its items with (platform/ios)
     libsqlite3-dev                            # the database bench/sharedobjects commits a save beside
     libglu1-mesa-dev                          # the GLU tessellator bench/gpu sweeps and triangulates shape fills beside
+    libmad0-dev                               # the MP3 decoder whose frame-header walk bench/movie measures the MP3 stream converter beside
     libopencv-imgproc-dev                     # cv::transform and cv::remap, beside which bench/bitmap measures the colour matrix and displacement map filters
     libglm-dev                                # the 4x4 matrices bench/display measures the 3D transforms' append, invert and decompose beside
     libharfbuzz-dev                           # the font engine's shaping reference in its tests and bench/fonts' peer, never linked into it

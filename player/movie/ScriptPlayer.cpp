@@ -1,6 +1,7 @@
 // player/movie/ScriptPlayer.cpp
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/MovieDebugTables.h"
+#include "player/movie/Mp3StreamConverter.h"
 
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
@@ -282,6 +283,7 @@ void ScriptPlayer::reset()
     if (!player() || (!player()->isClosing() && !player()->abortFlag()))
         decodedCodeTags().clear();
     m_rawBuffer = {};
+    m_mp3Converter.reset();
     m_sideBuffer = {};
     m_pendingCheckMode = 0;
     m_completionDeferred = false;

@@ -32,6 +32,7 @@
 #include <vector>
 
 class ActionList;
+class Mp3StreamConverter;
 class SObject;
 class ScriptPlayerHandle;
 class SecurityContext;
@@ -83,6 +84,10 @@ public:
         virtual bool reloadRequested() const { return false; }
         virtual void bytesTotal(int32_t /*count*/) { }
         virtual void progress(int32_t /*count*/) { }
+        // A movie served as an attachment was refused (2190 with the URL).
+        virtual void attachmentRefused(const std::string& /*url*/) { }
+        // The deblocking filter of the load's context, for image content.
+        virtual double deblockingFilter() const { return 0; }
     };
 
     // The allocation of a movie's buffer (null: refused); tests and the
@@ -213,6 +218,16 @@ public:
     bool responseHeader(const char* name, std::string* value) const;
     // Parses the body header once and counts the frames that have arrived.
     void parseHeader();
+    // Content that is no movie (ScriptPlayerContent.cpp): the raw buffer is
+    // classified; a streamed MP3 is converted as it arrives and reaches
+    // the growing movie buffer through the raw-data path; images and MP3
+    // files become content movies once the data may be used.
+    void classifyRawBuffer();
+    // The response's "nosniff" refuses the content as a movie.
+    bool refusedByNoSniff() const;
+    bool buildContentMovie(const uint8_t* data, int32_t length, int32_t type);
+    void buildStreamSoundMovie(const uint8_t* data, int32_t length);
+    void intakeStreamSound(const uint8_t* bytes, int32_t count);
 
     // --- The consumer interface ----------------------------------------------------------
     bool deliversToNetStream() override { return false; }
@@ -462,6 +477,7 @@ private:
     int64_t m_bytesReceived = 0;
     std::string m_responseHeaders;
     std::vector<uint8_t> m_rawBuffer;
+    std::unique_ptr<Mp3StreamConverter> m_mp3Converter;
     int32_t m_pendingCheckMode = 0;
     std::vector<uint8_t> m_sideBuffer;
     bool m_completionDeferred = false;

@@ -7,6 +7,8 @@
 #include "player/core/net/LegacyMemberCall.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
+#include "player/movie/ContentSniffing.h"
+#include "player/movie/Mp3StreamConverter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/workers/VMSafepointScope.h"
@@ -17,22 +19,6 @@
 #include <optional>
 
 namespace {
-
-bool hasMovieSignature(const uint8_t* bytes, int32_t count)
-{
-    return count >= 3 && (bytes[0] == 'V' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'M'
-        && bytes[2] == 'Q';
-}
-
-bool equalsNoCase(const std::string& text, const char* word)
-{
-    if (text.size() != std::strlen(word))
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (std::tolower(uint8_t(text[i])) != std::tolower(uint8_t(word[i])))
-            return false;
-    return true;
-}
 
 // Received text as UTF-8: a byte-order mark selects UTF-16 of its order or
 // UTF-8 (the mark skipped); without one the bytes are UTF-8, or text of the
@@ -72,16 +58,19 @@ void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool prel
     if (!bytes || count <= 0)
         return;
     m_bytesReceived += count;
-    const bool signature = hasMovieSignature(bytes, count);
+    const bool signature = content::isQMVSignature(bytes, count);
     if (m_rawBuffer.empty()
         && (signature || (count >= 2 && bytes[0] == '<' && bytes[1] == '?') || m_loadTarget.object))
         m_contentKind = kKindMovie;
-    // Content served as a download is never played.
+    // Content served as a download is never played; the value may carry a
+    // file name after the word.
     std::string disposition;
     if (signature && responseHeader("Content-Disposition", &disposition)
-        && equalsNoCase(disposition, "attachment")) {
+        && content::isAttachment(disposition.c_str())) {
         setStatus(kStreamRefused);
         m_refused = true;
+        if (m_loader)
+            m_loader->attachmentRefused(m_url);
         return;
     }
     if (m_contentKind == kKindMovie) {
@@ -100,16 +89,33 @@ void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool prel
         }
         return;
     }
+    if (m_contentKind == content::kStreamedMp3) {
+        buildStreamSoundMovie(bytes, count);
+        finishDelivery();
+        reportProgress(count);
+        return;
+    }
     // Other content waits in the raw buffer for its classification.
     if (int64_t(m_rawBuffer.size()) + count <= INT32_MAX)
         m_rawBuffer.insert(m_rawBuffer.end(), bytes, bytes + count);
     else
         setStatus(kStreamOutOfMemory);
+    if (m_contentKind == kKindNone)
+        classifyRawBuffer();
     reportProgress(count);
 }
 
 void ScriptPlayer::streamSecurityReady()
 {
+    // Images and MP3 files become movies of their own making.
+    const int32_t type = content::contentMovieType(m_contentKind);
+    if (type >= 0 && !m_rawBuffer.empty()) {
+        std::vector<uint8_t> raw;
+        raw.swap(m_rawBuffer);
+        buildContentMovie(raw.data(), int32_t(raw.size()), type);
+        finishDelivery();
+        return;
+    }
     // A variables load's text stays where it is until completion.
     if (!(m_loadFlags & kLoadSound) && !m_loadTarget.object && !m_rawBuffer.empty()) {
         std::vector<uint8_t> raw;
@@ -188,6 +194,12 @@ void ScriptPlayer::finishDelivery()
         return;
     const bool counted = m_framesLoaded >= 0 || (m_declaredLength > 0 && limit() >= m_declaredLength);
     const bool root = owner->rootMovie() == this;
+    // A root movie its server says is not one (nosniff with another type)
+    // never starts.
+    if (root && !owner->movieReady() && refusedByNoSniff()) {
+        abortPlayer();
+        return;
+    }
     if ((root && !owner->movieReady()) || (m_loadFlags & kLoadPreloadMovie)) {
         startWhenReady(counted);
         return;
@@ -195,6 +207,16 @@ void ScriptPlayer::finishDelivery()
     // A movie's load event waits until its frames are counted.
     if (!m_loadEventFired && !root && counted)
         m_loadEventFired = true;
+}
+
+bool ScriptPlayer::refusedByNoSniff() const
+{
+    std::string options;
+    std::string type;
+    if (!responseHeader("X-Content-Type-Options", &options))
+        return false;
+    const bool typed = responseHeader("Content-Type", &type);
+    return content::isNoSniffRefusal(options.c_str(), typed ? type.c_str() : nullptr);
 }
 
 void ScriptPlayer::startWhenReady(bool counted)
@@ -237,6 +259,8 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
         return;
     }
     m_decompressor.reset();
+    if (success && m_contentKind == content::kStreamedMp3 && m_mp3Converter && m_mp3Converter->headWritten())
+        buildStreamSoundMovie(nullptr, 0);
     // A "movie" that stayed text to its end is no movie.
     if (m_textCheck.active()) {
         m_textCheck.switchOff();

@@ -11,6 +11,7 @@
 #include "player/movie/SoundClassLookup.h"
 #include "player/movie/SoundInfoReader.h"
 #include "player/movie/StreamSoundState.h"
+#include "player/movie/TagCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,7 @@ namespace {
 
 constexpr uint16_t kTagDefineSound = 14;
 constexpr uint16_t kTagStartSound = 15;
-constexpr uint16_t kTagSoundStreamBlock = 19;
 constexpr uint16_t kTagStartSound2 = 89;
-constexpr uint16_t kTagRawAudio = 1022;
 constexpr int kCompressionMp3 = 2;
 // The load-request bit of a sound loaded as a movie.
 constexpr uint32_t kLoadedAsSound = 1u << 11;

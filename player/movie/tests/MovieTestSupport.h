@@ -70,9 +70,12 @@ public:
     bool reloadRequested() const override { return reload; }
     void bytesTotal(int32_t count) override { total = count; }
     void progress(int32_t count) override { progressBytes += count; }
+    void attachmentRefused(const std::string& url) override { events.push_back("2190 " + url); }
+    double deblockingFilter() const override { return deblocking; }
 
     std::vector<std::string> events;
     bool reload = false;
+    double deblocking = 0;
     int32_t total = -1;
     int64_t progressBytes = 0;
 };

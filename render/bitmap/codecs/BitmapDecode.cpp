@@ -1,5 +1,6 @@
 // render/bitmap/codecs/BitmapDecode.cpp
 #include "render/bitmap/codecs/BitmapDecode.h"
+#include "render/bitmap/codecs/ContentDecodeHooks.h"
 
 #include "player/core/CorePlayer.h"
 #include "player/movie/BitmapCoreFactory.h"
@@ -449,6 +450,13 @@ void buildBits(SBitmapCore* core, CorePlayer* player, bool headerOnly)
 void installBitmapDefinitions()
 {
     setBitmapCoreFactory(&newDefinitionCore);
+    installContentDecodeHooks();
+}
+
+bool externalImageHeaderSize(BitmapDecoderKind kind, const uint8_t* data, uint32_t length, SBitmapCore* core)
+{
+    const ExternalImageDecoder* decoder = externalDecoder(kind);
+    return decoder && decoder->readHeader && decoder->readHeader(data, length, core);
 }
 
 SBitmapCore* newDefinitionCore(

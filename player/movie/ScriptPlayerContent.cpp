@@ -1,0 +1,90 @@
+// player/movie/ScriptPlayerContent.cpp: the movie object's handling of
+// content that is no movie: classifying the raw buffer, building the
+// content movie of an image or MP3 file, and the streamed MP3 whose
+// converted movie grows in the movie buffer through the raw-data path.
+#include "player/core/CorePlayer.h"
+#include "player/movie/ContentMovieBuilder.h"
+#include "player/movie/ContentSniffing.h"
+#include "player/movie/Mp3StreamConverter.h"
+#include "player/movie/ScriptPlayer.h"
+
+#include <climits>
+
+namespace {
+
+constexpr int32_t kHeaderSize = 8;
+
+} // namespace
+
+void ScriptPlayer::classifyRawBuffer()
+{
+    const bool sound = (m_loadFlags & kLoadSound) != 0;
+    const bool streaming = (m_loadFlags & kLoadStreamedSound) != 0;
+    m_contentKind = content::classifyBuffer(
+        m_rawBuffer.data(), int64_t(m_rawBuffer.size()), getQMVVersion(), sound, streaming);
+    if (m_contentKind == content::kStreamedMp3) {
+        // Converted at once; later deliveries go straight to the converter.
+        std::vector<uint8_t> raw;
+        raw.swap(m_rawBuffer);
+        buildStreamSoundMovie(raw.data(), int32_t(raw.size()));
+        finishDelivery();
+    }
+}
+
+bool ScriptPlayer::buildContentMovie(const uint8_t* data, int32_t length, int32_t type)
+{
+    ContentMovieWriter out;
+    bool built = false;
+    if (type == 0)
+        built = content::buildEventSoundMovie(out, data, uint32_t(length), getQMVVersion());
+    else {
+        content::ImageMovieOptions options;
+        options.player = player();
+        options.forLoader = m_loader != nullptr;
+        options.movieVersion = getQMVVersion();
+        options.deblockingFilter = m_loader ? m_loader->deblockingFilter() : 0;
+        options.maxJpegDimension = CorePlayer::maxBitmapDimension(options.movieVersion);
+        built = content::buildImageMovie(out, type, data, uint32_t(length), options);
+    }
+    // An unreadable header builds nothing: the load ends without content.
+    if (!built || out.length() > size_t(INT32_MAX))
+        return false;
+    streamData(out.data(), int32_t(out.length()));
+    return true;
+}
+
+void ScriptPlayer::buildStreamSoundMovie(const uint8_t* data, int32_t length)
+{
+    if (!m_mp3Converter)
+        m_mp3Converter = std::make_unique<Mp3StreamConverter>();
+    ContentMovieWriter out;
+    if (data)
+        m_mp3Converter->convert(data, length, out, getQMVVersion(), player() ? player()->frameClock() : 0);
+    else
+        Mp3StreamConverter::writeEnd(out);
+    if (m_mp3Converter->frameCount() > 0)
+        m_frameInterval = m_mp3Converter->frameIntervalMs();
+    if (out.length() && out.length() <= size_t(INT32_MAX))
+        intakeStreamSound(out.data(), int32_t(out.length()));
+}
+
+void ScriptPlayer::intakeStreamSound(const uint8_t* bytes, int32_t count)
+{
+    if (status() == kStreamOutOfMemory || count <= 0)
+        return;
+    // The movie grows without a declared end (the buffer grows with it):
+    // its frames are counted as they arrive.
+    if (m_declaredLength < 0) {
+        m_declaredLength = INT32_MAX;
+        if (count >= 4)
+            setVersion(bytes[3]);
+        m_caseSensitive = version() > 6;
+    }
+    appendToBuffer(bytes, count);
+    if (status() != 0)
+        return;
+    if (reader().position() == 0)
+        reader().setPosition(kHeaderSize);
+    m_headerCount = kHeaderSize;
+    parseHeader();
+}

@@ -1,0 +1,159 @@
+// player/movie/ScriptURLStream.cpp
+#include "player/movie/ScriptURLStream.h"
+
+#include "net/access/DotDotSegment.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr int32_t kHeadersRefused = 2170;
+
+// The text before the first "?" (all of it without one).
+std::string withoutQuery(const std::string& url)
+{
+    return url.substr(0, url.find('?'));
+}
+
+// The text after "mhtml:" (case-insensitive, after leading white space) up
+// to the first "!"; false when url has no such prefix.
+bool mhtmlPart(const std::string& url, std::string* part)
+{
+    size_t at = 0;
+    while (at < url.size() && std::isspace(static_cast<unsigned char>(url[at])))
+        ++at;
+    static constexpr char kScheme[] = "mhtml:";
+    for (size_t i = 0; i < sizeof kScheme - 1; ++i)
+        if (at + i >= url.size() || std::tolower(static_cast<unsigned char>(url[at + i])) != kScheme[i])
+            return false;
+    const size_t start = at + sizeof kScheme - 1;
+    const size_t bang = url.find('!', start);
+    *part = url.substr(start, bang == std::string::npos ? std::string::npos : bang - start);
+    return true;
+}
+
+} // namespace
+
+ScriptURLStream::ScriptURLStream(CorePlayer* player, Owner* owner)
+    : m_player(player)
+    , m_owner(owner)
+{
+}
+
+ScriptURLStream::~ScriptURLStream()
+{
+    unlink();
+}
+
+bool ScriptURLStream::opened()
+{
+    if (!request.closed && m_owner)
+        m_owner->onOpen();
+    return true;
+}
+
+void ScriptURLStream::dataReceived(const uint8_t* bytes, int32_t length)
+{
+    if (!request.closed && m_owner)
+        m_owner->onData(bytes, length);
+}
+
+void ScriptURLStream::contentLengthKnown(int64_t length)
+{
+    if (!request.closed && m_owner)
+        m_owner->onContentLength(length == -1 ? 0 : length);
+}
+
+void ScriptURLStream::completed()
+{
+    if (request.closed || busy)
+        return;
+    busy = true;
+    // A digest load's cached copy was read and dropped at the start.
+    if (!digest.empty())
+        cachedPath.clear();
+    if (m_owner)
+        m_owner->onComplete();
+    request.closed = true;
+    busy = false;
+}
+
+void ScriptURLStream::failed()
+{
+    if (request.closed || busy)
+        return;
+    busy = true;
+    const bool stopping = m_shuttingDown && m_shuttingDown();
+    if (!stopping && m_owner)
+        m_owner->onFailed();
+    request.closed = true;
+    busy = false;
+}
+
+ScriptURLStream::RedirectURLs ScriptURLStream::redirectURLs(const std::string& newUrl) const
+{
+    RedirectURLs urls { newUrl, newUrl };
+    // The target is tested with the request's own query.
+    const size_t query = request.url.find('?');
+    if (query != std::string::npos) {
+        urls.test = withoutQuery(newUrl);
+        urls.last = urls.test;
+        urls.test += request.url.substr(query);
+    }
+    std::string part;
+    if (mhtmlPart(newUrl, &part))
+        urls.test = urls.last = part;
+    if (!firstUrl.empty())
+        urls.test = firstUrl;
+    return urls;
+}
+
+bool ScriptURLStream::redirect(const std::string& newUrl)
+{
+    if (request.closed)
+        return true;
+    const RedirectURLs urls = redirectURLs(newUrl);
+    if (containsDotDotSegment(urls.test, true)) {
+        if (m_player)
+            m_player->traceSecurityMessage(urls.test.c_str(), request.requesterIdentityUrl.c_str(), 0);
+        failed();
+        return false;
+    }
+    if (!request.requesterRecord)
+        return true;
+    auto check = std::make_unique<UrlStreamSecurity>(request.requesterRecord, urls.last, urls.test);
+    if (m_owner)
+        m_owner->holdData();
+    if (m_policyCheck)
+        m_policyCheck(std::move(check), true);
+    if (request.applicationContent && m_owner && request.status > 0) {
+        const std::string from = withoutQuery(request.url);
+        const std::string to = withoutQuery(request.responseUrl);
+        const bool redirected = !request.url.empty() && !request.responseUrl.empty() && from != to;
+        m_owner->notifyRedirectStatus(
+            request.status, redirected, request.responseUrl, request.responseHeaderText);
+    }
+    return !request.closed;
+}
+
+void ScriptURLStream::headersRefused(const std::string& headerName)
+{
+    if (request.closed || !m_owner)
+        return;
+    m_owner->dispatchHttpStatus();
+    m_owner->dispatchSecurityError(kHeadersRefused, request.requesterIdentityUrl, headerName);
+    unlink();
+}
+
+void ScriptURLStream::unlink()
+{
+    if (m_owner) {
+        Owner* owner = m_owner;
+        m_owner = nullptr;
+        owner->streamUnlinked(this);
+    }
+    if (!busy)
+        request.closed = true;
+}
