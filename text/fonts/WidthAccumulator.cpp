@@ -121,22 +121,24 @@ GlueSolution accumulatorSolve(const WidthAccumulator* a, int32_t target, bool sk
     s.direction = need > 0 ? 1 : -1;
     const int64_t* list = need > 0 ? a->stretch : a->shrink;
     int64_t left = need > 0 ? need : -need;
-    int64_t position = 0;
+    constexpr int64_t kFineLevel = int64_t(1) << 32;
+    int64_t fine = 0;
     for (int32_t level = 0; level < kGlueLevels && left > 0; ++level) {
         const int64_t capacity = list[level] > 0 ? list[level] : 0;
         if ((skipOddLevels && (level & 1)) || capacity == 0) {
-            position = int64_t(level + 1) * kLevelSpan;
+            fine = int64_t(level + 1) * kFineLevel;
             continue;
         }
         if (left <= capacity) {
-            position = int64_t(level) * kLevelSpan + left * kLevelSpan / capacity;
+            fine = int64_t(level) * kFineLevel + int64_t((__int128(left) << 32) / capacity);
             left = 0;
         } else {
             left -= capacity;
-            position = int64_t(level + 1) * kLevelSpan;
+            fine = int64_t(level + 1) * kFineLevel;
         }
     }
-    s.position = left > 0 ? int64_t(kGlueLevels) * kLevelSpan : position;
+    s.fine = left > 0 ? int64_t(kGlueLevels) * kFineLevel : fine;
+    s.position = s.fine >> 21; // 2048 to a level
     if (left > 0 && need > 0 && a->lowestPriority != kNoPriority && a->lowestAmount > 0) {
         s.remainder = left * 2048 / a->lowestAmount;
         left -= s.remainder * a->lowestAmount / 2048;
@@ -180,11 +182,11 @@ int32_t glueSpacing(const GlueSolution& s, const SpacingRule* rule, int32_t amou
                                           : int64_t(amount) * (rule->optimum - rule->minimum);
     int64_t moved = 0;
     if (level >= 0 && range != 0) {
-        const int64_t start = int64_t(levelSlot(level)) * kLevelSpan;
-        if (s.position >= start + kLevelSpan)
+        const int64_t start = int64_t(levelSlot(level)) << 32;
+        if (s.fine >= start + (int64_t(1) << 32))
             moved = range;
-        else if (s.position > start)
-            moved = range * (s.position - start) / kLevelSpan;
+        else if (s.fine > start)
+            moved = int64_t(__int128(range) * (s.fine - start) >> 32);
     }
     if (s.direction > 0 && s.remainder > 0 && rule->priority == s.lowestPriority)
         moved += s.remainder * amount / 2048;

@@ -47,6 +47,7 @@ struct WidthAccumulator {
 struct GlueSolution {
     int32_t direction; // 1 stretch, -1 shrink, 0 natural
     int64_t position;
+    int64_t fine; // the same position in 1/2^32 of a level, for spacing
     int64_t remainder; // x 2048 x 2048 per unit amount
     int32_t lowestPriority;
     int64_t missed; // what could not be given (x 2048), 0 when met
