@@ -284,12 +284,14 @@ void measureOrdinary(Composer& c, int32_t first, int32_t end)
     const int32_t n = c.st.atomCount + 1;
     c.atoms[n - 1] = describe(c.b, first, end);
     const MeasuredAtom& e = c.atoms[n - 1];
-    const MeasuredAtom* left = nullptr;
-    const MeasuredAtom* right = nullptr;
-    neighboursOfLast(c, n, &left, &right);
-    boundaryGlue(c, left, right, -1);
-    boundaryGlue(c, left, &e, 1);
-    boundaryGlue(c, &e, right, 1);
+    if (c.boundarySpacing) {
+        const MeasuredAtom* left = nullptr;
+        const MeasuredAtom* right = nullptr;
+        neighboursOfLast(c, n, &left, &right);
+        boundaryGlue(c, left, right, -1);
+        boundaryGlue(c, left, &e, 1);
+        boundaryGlue(c, &e, right, 1);
+    }
     const int32_t advance = clamp32(advanceSum(c.b, first, end));
     const SpacingRule* rule = c.policy->ruleForClass ? c.policy->ruleForClass(c.policy, e.klass) : nullptr;
     if (rule)
@@ -583,7 +585,12 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
         setSpaceBefore(b, k, 0);
     }
     const int32_t n = committed.state.atomCount;
-    visualOrder(c.atoms, n, c.order);
+    // Without boundary spacing only the class rules apply: no neighbours.
+    if (c.boundarySpacing)
+        visualOrder(c.atoms, n, c.order);
+    else
+        for (int32_t i = 0; i < n; ++i)
+            c.order[i] = i;
     for (int32_t v = 0; v < n; ++v) {
         const MeasuredAtom& e = c.atoms[c.order[v]];
         if (e.klass == BreakClassTab)

@@ -10,8 +10,6 @@ namespace fontengine {
 
 namespace {
 
-constexpr uint32_t kAccumulatorNoMemory = fontErrorCode(FontErrorNoMemory, FontModuleTextAnalysis, 0x0ACC);
-
 int32_t levelSlot(int32_t level)
 {
     return level < kGlueLevels ? level : kGlueLevels - 1;
