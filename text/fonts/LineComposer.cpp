@@ -35,11 +35,6 @@ uint32_t composeError(uint32_t line, FontErrorKind kind = FontErrorNoMemory)
     return fontErrorCode(kind, FontModuleTextAnalysis, line);
 }
 
-int32_t clamp32(int64_t v)
-{
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 struct MeasuredAtom {
     int32_t first;
     int32_t end;
@@ -153,7 +148,7 @@ int64_t advanceSum(const GlyphBuffer* b, int32_t first, int32_t end)
 
 int32_t trackingAmount(int32_t ratio, int32_t size)
 {
-    return clamp32(int64_t(ratio) * size / 2048);
+    return fontSaturate32(int64_t(ratio) * size / 2048);
 }
 
 MeasuredAtom describe(const GlyphBuffer* b, int32_t first, int32_t end)
@@ -292,7 +287,7 @@ void measureOrdinary(Composer& c, int32_t first, int32_t end)
         boundaryGlue(c, left, &e, 1);
         boundaryGlue(c, &e, right, 1);
     }
-    const int32_t advance = clamp32(advanceSum(c.b, first, end));
+    const int32_t advance = fontSaturate32(advanceSum(c.b, first, end));
     const SpacingRule* rule = c.policy->ruleForClass ? c.policy->ruleForClass(c.policy, e.klass) : nullptr;
     if (rule)
         accumulatorAddGlue(&c.acc, *rule, advance);
@@ -381,7 +376,7 @@ void measureTab(Composer& c, int32_t first, int32_t end)
         if (space <= 0)
             space = c.tabs && c.tabs->allowBeyondWidth && c.tabs->allowBeyondWidth(c.tabs) ? 2048 : 0;
     }
-    const int32_t tabSpace = clamp32(space);
+    const int32_t tabSpace = fontSaturate32(space);
     accumulatorAddWidth(&c.acc, tabSpace);
     accumulatorClearGlue(&c.acc);
     b->glyphs[first].advance = tabSpace;
@@ -598,7 +593,7 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
         const MeasuredAtom* left = v > 0 ? &c.atoms[c.order[v - 1]] : nullptr;
         const MeasuredAtom* right = v + 1 < n ? &c.atoms[c.order[v + 1]] : nullptr;
         const bool natural = e.first < committed.state.lastTab;
-        const int32_t advance = clamp32(advanceSum(b, e.first, e.end));
+        const int32_t advance = fontSaturate32(advanceSum(b, e.first, e.end));
         const SpacingRule* rule = p->ruleForClass ? p->ruleForClass(p, e.klass) : nullptr;
         int64_t after = rule ? int64_t(glueSpacing(solution, rule, advance, natural)) - advance : 0;
         int64_t before = 0;
@@ -619,8 +614,8 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
                     after += e.trackRight;
             }
         }
-        setSpaceBefore(b, e.first, clamp32(before));
-        b->glyphs[e.end - 1].spaceAfter = clamp32(after);
+        setSpaceBefore(b, e.first, fontSaturate32(before));
+        b->glyphs[e.end - 1].spaceAfter = fontSaturate32(after);
     }
 }
 

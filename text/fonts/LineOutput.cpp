@@ -29,11 +29,6 @@ uint32_t outputError(uint32_t line, FontErrorKind kind = FontErrorNoMemory)
     return fontErrorCode(kind, FontModuleTextAnalysis, line);
 }
 
-int32_t clampOut(int64_t v)
-{
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 struct ClusterEdges {
     int32_t left;
     int32_t right;
@@ -158,17 +153,17 @@ void openCluster(Walk& w, int32_t offsetLeft, int32_t wordLeft, int32_t level, i
 void mergeExtent(Walk& w, int64_t left, int64_t right)
 {
     if (!w.open)
-        openCluster(w, 0, 0, 0, clampOut(left));
+        openCluster(w, 0, 0, 0, fontSaturate32(left));
     if (right <= left)
         return;
     if (!w.inked) {
-        w.current.left = clampOut(left);
-        w.current.right = clampOut(right);
+        w.current.left = fontSaturate32(left);
+        w.current.right = fontSaturate32(right);
         w.inked = true;
         return;
     }
-    w.current.left = std::min(w.current.left, clampOut(left));
-    w.current.right = std::max(w.current.right, clampOut(right));
+    w.current.left = std::min(w.current.left, fontSaturate32(left));
+    w.current.right = std::max(w.current.right, fontSaturate32(right));
 }
 
 void flush(Walk& w)
@@ -228,7 +223,8 @@ void splitLigature(Walk& w, int32_t k, int64_t inkLeft, int64_t inkRight, bool o
         closeCluster(w, offsetOf(boundary), wordOf(boundary));
         if (w.v->marker)
             w.v->marker(w.v, 1);
-        openCluster(w, offsetOf(boundary), wordOf(boundary), int32_t(effectiveLevel(w, k)), clampOut(x));
+        openCluster(
+            w, offsetOf(boundary), wordOf(boundary), int32_t(effectiveLevel(w, k)), fontSaturate32(x));
         segmentStart = x;
     }
     mergeExtent(w, segmentStart, inkRight);
@@ -244,10 +240,10 @@ void emitRecord(Walk& w, int32_t k, uint32_t level)
     const CharMapEntry& trailing = b->charMap[odd ? k : k + 1];
     if (leading.low & kMapAtomBoundary) {
         closeCluster(w, offsetOf(leading), wordOf(leading));
-        openCluster(w, offsetOf(leading), wordOf(leading), int32_t(level), clampOut(w.pen));
+        openCluster(w, offsetOf(leading), wordOf(leading), int32_t(level), fontSaturate32(w.pen));
     }
     const int64_t x = w.pen + e.spaceBefore + e.xOffset;
-    const int32_t y = clampOut(w.penY + e.yOffset + e.baselineOffset);
+    const int32_t y = fontSaturate32(w.penY + e.yOffset + e.baselineOffset);
     const uint32_t rotation = recordAttr(b, k, kGlyphRotation);
     const int64_t inkLeft = x - e.extentBefore - e.spaceBefore;
     const int64_t inkRight = x + r.extentAfter + r.spaceAfter;
@@ -259,7 +255,7 @@ void emitRecord(Walk& w, int32_t k, uint32_t level)
         break;
     case GlyphKindGraphic:
         if (w.v->graphic)
-            w.v->graphic(w.v, r.glyph, r.clientData, clampOut(x), y, rotation);
+            w.v->graphic(w.v, r.glyph, r.clientData, fontSaturate32(x), y, rotation);
         break;
     case GlyphKindGroup:
         if (GlyphBuffer* nested = glyphBufferGroup(b, k)) {
@@ -267,7 +263,7 @@ void emitRecord(Walk& w, int32_t k, uint32_t level)
             const int32_t ascent = geometry ? geometry[4] : 0;
             const int32_t descent = geometry ? geometry[5] : 0;
             const int64_t value
-                = w.v->runBegin ? w.v->runBegin(w.v, 0, clampOut(x), y, rotation, ascent, descent) : 0;
+                = w.v->runBegin ? w.v->runBegin(w.v, 0, fontSaturate32(x), y, rotation, ascent, descent) : 0;
             if (w.depth < kMaxGroupNesting)
                 emitNested(w, nested, x);
             if (w.v->runEnd)
@@ -277,7 +273,7 @@ void emitRecord(Walk& w, int32_t k, uint32_t level)
     case GlyphKindGlyph:
     case GlyphKindSynthesizedSpace:
         if (w.v->glyph)
-            w.v->glyph(w.v, r.font, r.glyph, r.fontSize, r.clientData, clampOut(x), y, rotation);
+            w.v->glyph(w.v, r.font, r.glyph, r.fontSize, r.clientData, fontSaturate32(x), y, rotation);
         split = e.componentMap && e.componentMap->words[0] > 0;
         break;
     default:

@@ -53,6 +53,49 @@ void advanceCluster(ReplayState& s)
     s.words = (s.words & 0xFF00FFFF) | right << 16;
 }
 
+// A state opcode's operand into the replay state.
+void setState(ReplayState& s, uint8_t op, uint64_t value)
+{
+    switch (op) {
+    case LineOpFont:
+        s.font = value;
+        break;
+    case LineOpFontSize:
+        s.fontSize = int32_t(value);
+        break;
+    case LineOpY:
+        s.y = int32_t(value);
+        break;
+    case LineOpRotation:
+        s.rotation = uint32_t(value);
+        break;
+    case LineOpClientData:
+        s.clientData = reinterpret_cast<const uint8_t*>(uintptr_t(value));
+        break;
+    case LineOpClusterLeft:
+        s.left = int32_t(value);
+        break;
+    case LineOpClusterCentre:
+        s.centre = int32_t(value);
+        break;
+    case LineOpClusterRight:
+        s.right = int32_t(value);
+        s.centre = int32_t((int64_t(s.left) + s.right) / 2);
+        break;
+    case LineOpOffsetLeft:
+        s.offsetLeft = int32_t(value);
+        break;
+    case LineOpOffsetRight:
+        s.offsetRight = int32_t(value);
+        break;
+    case LineOpClusterWords:
+        s.words = uint32_t(value);
+        break;
+    default:
+        break;
+    }
+}
+
 struct Recorder {
     LineVisitor visitor;
     LineStream* stream;
@@ -119,12 +162,15 @@ void putOperand(Recorder& r, uint64_t value)
     r.stream->operands[r.stream->operandCount++] = value;
 }
 
+// Writes a state opcode and moves the recorder's copy of the replay state
+// the way the replay will move.
 void putState(Recorder& r, uint8_t op, uint64_t value)
 {
     if (reserveRoom(r, 1, 1)) {
         putOp(r, op);
         putOperand(r, value);
     }
+    setState(r.state, op, value);
 }
 
 uint64_t operandOf(int32_t v)
@@ -134,18 +180,14 @@ uint64_t operandOf(int32_t v)
 
 void setY(Recorder& r, int32_t y)
 {
-    if (y != r.state.y) {
+    if (y != r.state.y)
         putState(r, LineOpY, operandOf(y));
-        r.state.y = y;
-    }
 }
 
 void setRotation(Recorder& r, uint32_t rotation)
 {
-    if (rotation != r.state.rotation) {
+    if (rotation != r.state.rotation)
         putState(r, LineOpRotation, rotation);
-        r.state.rotation = rotation;
-    }
 }
 
 void setClientData(Recorder& r, const void* clientData)
@@ -171,14 +213,10 @@ void recordGlyph(LineVisitor* v, void* font, uint32_t glyphIndex, int32_t fontSi
 {
     Recorder& r = *recorderOf(v);
     const uint64_t fontValue = uint64_t(reinterpret_cast<uintptr_t>(font));
-    if (fontValue != r.state.font) {
+    if (fontValue != r.state.font)
         putState(r, LineOpFont, fontValue);
-        r.state.font = fontValue;
-    }
-    if (fontSize != r.state.fontSize) {
+    if (fontSize != r.state.fontSize)
         putState(r, LineOpFontSize, operandOf(fontSize));
-        r.state.fontSize = fontSize;
-    }
     setClientData(r, clientData);
     setY(r, y);
     setRotation(r, rotation);
@@ -243,33 +281,20 @@ void recordCluster(LineVisitor* v, int32_t xLeft, int32_t xCenter, int32_t xRigh
 {
     Recorder& r = *recorderOf(v);
     ReplayState& s = r.state;
-    if (xLeft != s.left) {
+    if (xLeft != s.left)
         putState(r, LineOpClusterLeft, operandOf(xLeft));
-        s.left = xLeft;
-    }
-    if (xRight != s.right) {
+    if (xRight != s.right)
         putState(r, LineOpClusterRight, operandOf(xRight));
-        s.right = xRight;
-        s.centre = int32_t((int64_t(s.left) + s.right) / 2);
-    }
-    if (xCenter != s.centre) {
+    if (xCenter != s.centre)
         putState(r, LineOpClusterCentre, operandOf(xCenter));
-        s.centre = xCenter;
-    }
-    if (offsetLeft != s.offsetLeft) {
+    if (offsetLeft != s.offsetLeft)
         putState(r, LineOpOffsetLeft, operandOf(offsetLeft));
-        s.offsetLeft = offsetLeft;
-    }
-    if (offsetRight != s.offsetRight) {
+    if (offsetRight != s.offsetRight)
         putState(r, LineOpOffsetRight, operandOf(offsetRight));
-        s.offsetRight = offsetRight;
-    }
     const uint32_t words
         = (uint32_t(wordLeft) & 0xFF) << 16 | (uint32_t(wordRight) & 0xFF) << 8 | (uint32_t(level) & 0xFF);
-    if (words != s.words) {
+    if (words != s.words)
         putState(r, LineOpClusterWords, words);
-        s.words = words;
-    }
     if (reserveRoom(r, 1, 0))
         putOp(r, LineOpCluster);
     advanceCluster(s);
@@ -329,60 +354,19 @@ void replayLine(const LineStream* stream, LineVisitor* v)
         case LineOpEnd:
             return;
         case LineOpFont:
-            if (!take(&a))
-                return;
-            s.font = a;
-            break;
         case LineOpFontSize:
-            if (!take(&a))
-                return;
-            s.fontSize = int32_t(a);
-            break;
         case LineOpY:
-            if (!take(&a))
-                return;
-            s.y = int32_t(a);
-            break;
         case LineOpRotation:
-            if (!take(&a))
-                return;
-            s.rotation = uint32_t(a);
-            break;
         case LineOpClientData:
-            if (!take(&a))
-                return;
-            s.clientData = reinterpret_cast<const uint8_t*>(uintptr_t(a));
-            break;
         case LineOpClusterLeft:
-            if (!take(&a))
-                return;
-            s.left = int32_t(a);
-            break;
         case LineOpClusterCentre:
-            if (!take(&a))
-                return;
-            s.centre = int32_t(a);
-            break;
         case LineOpClusterRight:
-            if (!take(&a))
-                return;
-            s.right = int32_t(a);
-            s.centre = int32_t((int64_t(s.left) + s.right) / 2);
-            break;
         case LineOpOffsetLeft:
-            if (!take(&a))
-                return;
-            s.offsetLeft = int32_t(a);
-            break;
         case LineOpOffsetRight:
-            if (!take(&a))
-                return;
-            s.offsetRight = int32_t(a);
-            break;
         case LineOpClusterWords:
             if (!take(&a))
                 return;
-            s.words = uint32_t(a);
+            setState(s, op, a);
             break;
         case LineOpGraphic:
             if (!take(&a) || !take(&b))

@@ -15,15 +15,10 @@ int32_t levelSlot(int32_t level)
     return level < kGlueLevels ? level : kGlueLevels - 1;
 }
 
-int32_t clampToInt32(int64_t v)
-{
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // Layout units of a value x 2048, rounded half up.
 int32_t unscale(int64_t v)
 {
-    return clampToInt32((v + 1024) >> 11);
+    return fontSaturate32((v + 1024) >> 11);
 }
 
 bool skipOddOption(const WidthAccumulator* a)
@@ -161,11 +156,11 @@ void accumulatorBadness(const WidthAccumulator* a, int32_t target, int32_t* firs
     // the stretch leaves at most that much.
     if (s.missed < 2048) {
         *first = s.remainder > 0 ? s.lowestPriority + 1 : 0;
-        *second = clampToInt32(s.position);
+        *second = fontSaturate32(s.position);
         return;
     }
     *first = INT32_MAX;
-    *second = s.direction > 0 ? clampToInt32((s.missed + 2047) >> 11) : INT32_MAX;
+    *second = s.direction > 0 ? fontSaturate32((s.missed + 2047) >> 11) : INT32_MAX;
 }
 
 int32_t glueSpacing(const GlueSolution& s, const SpacingRule* rule, int32_t amount, bool natural)
