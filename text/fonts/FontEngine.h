@@ -136,6 +136,12 @@ int32_t fix11Mul(int32_t a, int32_t b);
 int32_t fix11Div(int32_t a, int32_t b);
 int32_t fix11MulDiv(int32_t a, int32_t b, int32_t c);
 
+// v saturated to the signed 32-bit range.
+constexpr int32_t fontSaturate32(int64_t v)
+{
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
+
 // The metric of a font that lacks the table giving it:
 // round(unitsPerEm * k / 2048), ties toward positive infinity.
 int32_t fontDefaultMetric(int32_t unitsPerEm, int32_t k);

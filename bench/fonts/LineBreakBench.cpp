@@ -1,0 +1,189 @@
+// bench/fonts/LineBreakBench.cpp
+//
+// Line breaking beside ICU's line BreakIterator on one long mixed paragraph
+// (Latin, Hebrew, Arabic, digits, punctuation; about 9000 code units):
+//  - break opportunities: analyzeLineBreaks with the space policy beside
+//    the iterator walking every line boundary;
+//  - composition: every line of the paragraph composed at 300 points with
+//    justification (composeLine) beside the iterator's boundaries filled
+//    greedily into lines of the same width with the same advances.
+// The buffers are made, analysed and given advances before timing; the
+// counter "ratio" is our time / the peer's. Items are code units.
+#include <benchmark/benchmark.h>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchPeer.h"
+#include "bench/BenchSmoke.h"
+#include "text/fonts/BreakPolicy.h"
+#include "text/fonts/GlyphBuffer.h"
+#include "text/fonts/LineComposer.h"
+#include "text/fonts/Locale.h"
+#include "text/fonts/ParagraphAnalysis.h"
+#include "text/fonts/TextBoundaries.h"
+
+namespace {
+
+using namespace fontengine;
+
+constexpr int32_t kPoint = 2048;
+constexpr int32_t kWidth = 300 * kPoint;
+
+std::u16string paragraph()
+{
+    const std::u16string pieces[] = {
+        u"The quick brown fox (jumps) over 12 lazy dogs, and then some more words follow here. ",
+        u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD 2024 [\u05D0\u05D1\u05D2] ",
+        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0661\u0662\u0663 ",
+        u"caf\u00E9 na\u0308ive \u201Cquoted\u201D text; well-known self-evident co-operation! ",
+    };
+    std::u16string text;
+    const long rounds = vhbench::smokeOr(40, 2);
+    for (long i = 0; i < rounds; ++i)
+        for (const std::u16string& p : pieces)
+            text += p;
+    return text;
+}
+
+int32_t advanceOf(char16_t c)
+{
+    if (c == u' ')
+        return 3 * kPoint;
+    if (c >= 0x300 && c < 0x370)
+        return 0;
+    return int32_t(5 + c % 5) * kPoint;
+}
+
+struct Paragraph {
+    std::u16string text = paragraph();
+    BreakPolicy* policy = nullptr;
+    GlyphBuffer* buffer = nullptr;
+
+    Paragraph()
+    {
+        FontStatus status = 0;
+        policy = spacePolicyCreate(fontHeapAllocator(), &status, localeFind("en", 2));
+        uint32_t error = 0;
+        buffer = glyphBufferCreate(fontHeapAllocator(), &error, -1);
+        glyphBufferAppendText(buffer, reinterpret_cast<const uint16_t*>(text.data()), 0, int32_t(text.size()),
+            glyphDecodeUtf16, 0);
+        analyzeText(buffer, 0, buffer->count);
+    }
+    ~Paragraph()
+    {
+        glyphBufferDestroy(buffer);
+        policyDestroy(policy);
+    }
+    int64_t units() const { return int64_t(text.size()); }
+    // Glyph records with the advances of their characters (all in the BMP).
+    void giveAdvances()
+    {
+        for (int32_t k = 0; k < buffer->count; ++k) {
+            GlyphRecord& r = buffer->glyphs[k];
+            const int32_t w = advanceOf(char16_t(r.glyph));
+            r.attributes = glyphBitsSet(r.attributes, kGlyphKind, GlyphKindGlyph);
+            r.advance = r.extentAfter = w;
+            r.fontSize = 12 * kPoint;
+        }
+    }
+};
+
+std::unique_ptr<icu::BreakIterator> lineIterator(benchmark::State& state, const icu::UnicodeString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        state.SkipWithError("no ICU line break iterator");
+        return nullptr;
+    }
+    it->setText(text);
+    return it;
+}
+
+void BM_LineBreakOpportunities(benchmark::State& state)
+{
+    Paragraph p;
+    const icu::UnicodeString text(false, p.text.data(), int32_t(p.text.size()));
+    std::unique_ptr<icu::BreakIterator> it = lineIterator(state, text);
+    if (!it)
+        return;
+    vhbench::compareWithPeer(
+        state, p.units(),
+        [&] {
+            // The opportunities the format did not set are found anew each time.
+            for (int32_t k = 0; k <= p.buffer->count; ++k)
+                p.buffer->charMap[k].high
+                    = glyphBitsSet(p.buffer->charMap[k].high, kJoinBreak, JoinBreakUnresolved);
+            analyzeLineBreaks(p.buffer, 0, p.buffer->count, p.policy);
+        },
+        [&] {
+            int64_t n = 0;
+            for (int32_t at = it->first(); at != icu::BreakIterator::DONE; at = it->next())
+                ++n;
+            benchmark::DoNotOptimize(n);
+        });
+}
+BENCHMARK(BM_LineBreakOpportunities);
+
+void BM_LineComposition(benchmark::State& state)
+{
+    Paragraph p;
+    analyzeLineBreaks(p.buffer, 0, p.buffer->count, p.policy);
+    p.giveAdvances();
+    const icu::UnicodeString text(false, p.text.data(), int32_t(p.text.size()));
+    std::unique_ptr<icu::BreakIterator> it = lineIterator(state, text);
+    if (!it)
+        return;
+    std::vector<int32_t> advances(p.text.size());
+    for (size_t i = 0; i < p.text.size(); ++i)
+        advances[i] = advanceOf(p.text[i]);
+    vhbench::compareWithPeer(
+        state, p.units(),
+        [&] {
+            int32_t start = 0;
+            int32_t lines = 0;
+            while (start < p.buffer->count) {
+                LineResult r {};
+                composeLine(
+                    p.buffer, start, p.buffer->count, kWidth, 1, 0, p.policy, nullptr, nullptr, nullptr, &r);
+                start = r.lineEnd;
+                ++lines;
+            }
+            benchmark::DoNotOptimize(lines);
+        },
+        [&] {
+            // Greedy: the last boundary whose text (trailing spaces left out) fits.
+            int32_t lines = 0;
+            int32_t lineStart = 0;
+            int32_t lastFit = -1;
+            int64_t width = 0;
+            int32_t at = it->first();
+            for (int32_t next = it->next(); next != icu::BreakIterator::DONE; next = it->next()) {
+                for (int32_t i = at; i < next; ++i)
+                    width += advances[size_t(i)];
+                int64_t visible = width;
+                for (int32_t i = next - 1; i >= at && p.text[size_t(i)] == u' '; --i)
+                    visible -= advances[size_t(i)];
+                if (visible > kWidth && lastFit > lineStart) {
+                    ++lines;
+                    lineStart = lastFit;
+                    width = 0;
+                    for (int32_t i = lineStart; i < next; ++i)
+                        width += advances[size_t(i)];
+                }
+                lastFit = next;
+                at = next;
+            }
+            benchmark::DoNotOptimize(lines + 1);
+        });
+}
+BENCHMARK(BM_LineComposition);
+
+} // namespace

@@ -1,0 +1,755 @@
+// text/fonts/LineComposer.cpp
+//
+// A pass measures atoms from the line start in logical order. Each
+// measured atom carries the glue of its own advance (its class rule) and of
+// its two visual boundaries: the policy's pair rule on each side and the
+// tracking where the policy allows it. A boundary with no atom on one side
+// is a line edge (class 2). When an atom is measured between two visually
+// adjacent atoms, the glue of their boundary is taken out (glue added with
+// the negated amount) and that of the two new boundaries put in, so the
+// accumulator always holds the measured atoms' glue in their visual order.
+//
+// Candidates (the last fitting position before any break opportunity, the
+// last fitting opportunity, the first overflowing one) are copies of the
+// accumulator and the line state; the measured-atom list is only appended
+// to, so a candidate keeps its length. What is committed is written back
+// into the buffer once: the join flags, the spacing of every atom and the
+// advance of a pending tab.
+#include "text/fonts/LineComposer.h"
+
+#include "text/fonts/BreakPolicy.h"
+#include "text/fonts/GlyphBuffer.h"
+#include "text/fonts/ShapingDriver.h"
+#include "text/fonts/WidthAccumulator.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace fontengine {
+
+namespace {
+
+uint32_t composeError(uint32_t line, FontErrorKind kind = FontErrorNoMemory)
+{
+    return fontErrorCode(kind, FontModuleTextAnalysis, line);
+}
+
+struct MeasuredAtom {
+    int32_t first;
+    int32_t end;
+    int32_t level;
+    int32_t klass;
+    int32_t size;
+    int32_t trackLeft; // layout units
+    int32_t trackRight;
+    int32_t trackingRight; // the record's ratio, compared between neighbours
+};
+
+struct PendingTab {
+    int32_t alignment; // 0 when none is pending
+    int32_t index;
+    int32_t remaining;
+};
+
+struct LineState {
+    PendingTab tab;
+    int32_t measuredEnd;
+    int32_t deferredEnd;
+    int32_t atomCount;
+    int32_t lastTab; // index of the last tab record measured, -1 when none
+    int32_t uniformLevel; // the level every measured atom has, -1 when mixed, -2 when none
+};
+
+struct Candidate {
+    bool valid;
+    int32_t position;
+    LineState state;
+    WidthAccumulator acc;
+};
+
+struct Composer {
+    GlyphBuffer* b;
+    int32_t start;
+    int32_t end;
+    int32_t width;
+    bool fitSomething;
+    int32_t mode;
+    BreakPolicy* policy;
+    TabService* tabs;
+    DecimalService* decimals;
+    bool boundarySpacing;
+    LineState st;
+    WidthAccumulator acc;
+    MeasuredAtom* atoms;
+    int32_t atomCapacity;
+    int32_t* order; // scratch of atomCapacity visual positions
+    bool failed;
+};
+
+uint32_t attr(const GlyphBuffer* b, int32_t k, GlyphBits f)
+{
+    return glyphBitsGet(b->glyphs[k].attributes, f);
+}
+
+uint32_t joinBreak(const GlyphBuffer* b, int32_t k)
+{
+    return glyphBitsGet(b->charMap[k].high, kJoinBreak);
+}
+
+int32_t textOffset(const GlyphBuffer* b, int32_t k)
+{
+    return int32_t(b->charMap[k].low & kMapTextOffset);
+}
+
+int32_t classOf(const GlyphBuffer* b, int32_t k)
+{
+    return int32_t(attr(b, k, kGlyphBreakClass));
+}
+
+int32_t nextAtom(const GlyphBuffer* b, int32_t k, int32_t end)
+{
+    return glyphBufferNextAtom(b, k, end);
+}
+
+bool reserveAtoms(Composer& c, int32_t n)
+{
+    if (n <= c.atomCapacity)
+        return true;
+    const int64_t capacity = std::max<int64_t>(int64_t(n), int64_t(c.atomCapacity) * 2 + 16);
+    if (capacity > INT32_MAX / int64_t(sizeof(MeasuredAtom))) {
+        glyphBufferSetError(c.b, composeError(__LINE__));
+        return false;
+    }
+    FontAllocator* a = c.b->allocator;
+    auto* atoms = static_cast<MeasuredAtom*>(a->realloc(a, c.atoms, size_t(capacity) * sizeof(MeasuredAtom)));
+    if (!atoms) {
+        glyphBufferSetError(c.b, composeError(__LINE__));
+        return false;
+    }
+    c.atoms = atoms;
+    auto* order = static_cast<int32_t*>(a->realloc(a, c.order, size_t(capacity) * sizeof(int32_t)));
+    if (!order) {
+        glyphBufferSetError(c.b, composeError(__LINE__));
+        return false;
+    }
+    c.order = order;
+    c.atomCapacity = int32_t(capacity);
+    return true;
+}
+
+int64_t advanceSum(const GlyphBuffer* b, int32_t first, int32_t end)
+{
+    int64_t sum = 0;
+    for (int32_t k = first; k < end; ++k)
+        sum += b->glyphs[k].advance;
+    return sum;
+}
+
+int32_t trackingAmount(int32_t ratio, int32_t size)
+{
+    return fontSaturate32(int64_t(ratio) * size / 2048);
+}
+
+MeasuredAtom describe(const GlyphBuffer* b, int32_t first, int32_t end)
+{
+    const GlyphRecord& head = b->glyphs[first];
+    const GlyphRecord& tail = b->glyphs[end - 1];
+    MeasuredAtom m {};
+    m.first = first;
+    m.end = end;
+    m.level = int32_t(attr(b, first, kGlyphLevel));
+    m.klass = classOf(b, first);
+    m.size = head.fontSize;
+    m.trackLeft = trackingAmount(head.extra->trackingLeft, head.fontSize);
+    m.trackRight = trackingAmount(tail.extra->trackingRight, tail.fontSize);
+    m.trackingRight = tail.extra->trackingRight;
+    return m;
+}
+
+// Tracking is measured only where neighbouring atoms differ in right
+// tracking, class or size.
+bool sameFormat(const MeasuredAtom* x, const MeasuredAtom* y)
+{
+    return x && y && x->trackingRight == y->trackingRight && x->klass == y->klass && x->size == y->size;
+}
+
+// Adds (sign 1) or takes out (sign -1) the glue of the boundary between x
+// on the left and y on the right; a null side is a line edge.
+void boundaryGlue(Composer& c, const MeasuredAtom* x, const MeasuredAtom* y, int32_t sign)
+{
+    if (!c.boundarySpacing)
+        return;
+    BreakPolicy* p = c.policy;
+    const int32_t xc = x ? x->klass : BreakClassLineEdge;
+    const int32_t yc = y ? y->klass : BreakClassLineEdge;
+    if (x && p->ruleBetween)
+        if (const SpacingRule* rule = p->ruleBetween(p, xc, yc, BoundaryRight))
+            accumulatorAddGlue(&c.acc, *rule, sign * x->size);
+    if (y && p->ruleBetween)
+        if (const SpacingRule* rule = p->ruleBetween(p, yc, xc, BoundaryLeft))
+            accumulatorAddGlue(&c.acc, *rule, sign * y->size);
+    if (sameFormat(x, y) || !p->canSpaceBetween)
+        return;
+    if (x && x->trackRight && p->canSpaceBetween(p, xc, yc, BoundaryRight))
+        accumulatorAddWidth(&c.acc, sign * x->trackRight);
+    if (y && y->trackLeft && p->canSpaceBetween(p, yc, xc, BoundaryLeft))
+        accumulatorAddWidth(&c.acc, sign * y->trackLeft);
+}
+
+// The visual order of atoms[0..n): order[v] is the atom at visual position v.
+void visualOrder(const MeasuredAtom* atoms, int32_t n, int32_t* order)
+{
+    int32_t highest = 0;
+    int32_t lowestOdd = INT32_MAX;
+    for (int32_t i = 0; i < n; ++i) {
+        order[i] = i;
+        highest = std::max(highest, atoms[i].level);
+        if (atoms[i].level & 1)
+            lowestOdd = std::min(lowestOdd, atoms[i].level);
+    }
+    for (int32_t level = highest; level >= lowestOdd && level > 0; --level) {
+        int32_t i = 0;
+        while (i < n) {
+            if (atoms[order[i]].level < level) {
+                ++i;
+                continue;
+            }
+            int32_t j = i;
+            while (j < n && atoms[order[j]].level >= level)
+                ++j;
+            std::reverse(order + i, order + j);
+            i = j;
+        }
+    }
+}
+
+// The visual neighbours of the atom just appended (index n - 1).
+void neighboursOfLast(Composer& c, int32_t n, const MeasuredAtom** left, const MeasuredAtom** right)
+{
+    *left = *right = nullptr;
+    if (n < 2)
+        return;
+    const MeasuredAtom& e = c.atoms[n - 1];
+    if (c.st.uniformLevel == e.level) {
+        (e.level & 1 ? *right : *left) = &c.atoms[n - 2];
+        return;
+    }
+    visualOrder(c.atoms, n, c.order);
+    for (int32_t v = 0; v < n; ++v) {
+        if (c.order[v] != n - 1)
+            continue;
+        if (v > 0)
+            *left = &c.atoms[c.order[v - 1]];
+        if (v + 1 < n)
+            *right = &c.atoms[c.order[v + 1]];
+        return;
+    }
+}
+
+// How much of an atom's added width a pending tab gives up: 2 full, 1 half.
+int32_t tabShare(const Composer& c, int32_t first)
+{
+    switch (c.st.tab.alignment) {
+    case TabCentre:
+        return 1;
+    case TabEnd:
+        return 2;
+    case TabDecimal:
+        switch (attr(c.b, first, kGlyphJustifyRole)) {
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        default:
+            return 0;
+        }
+    default:
+        return 0;
+    }
+}
+
+void measureOrdinary(Composer& c, int32_t first, int32_t end)
+{
+    if (!reserveAtoms(c, c.st.atomCount + 1)) {
+        c.failed = true;
+        return;
+    }
+    const int32_t before = accumulatorWidth(&c.acc);
+    const int32_t n = c.st.atomCount + 1;
+    c.atoms[n - 1] = describe(c.b, first, end);
+    const MeasuredAtom& e = c.atoms[n - 1];
+    if (c.boundarySpacing) {
+        const MeasuredAtom* left = nullptr;
+        const MeasuredAtom* right = nullptr;
+        neighboursOfLast(c, n, &left, &right);
+        boundaryGlue(c, left, right, -1);
+        boundaryGlue(c, left, &e, 1);
+        boundaryGlue(c, &e, right, 1);
+    }
+    const int32_t advance = fontSaturate32(advanceSum(c.b, first, end));
+    const SpacingRule* rule = c.policy->ruleForClass ? c.policy->ruleForClass(c.policy, e.klass) : nullptr;
+    if (rule)
+        accumulatorAddGlue(&c.acc, *rule, advance);
+    else
+        accumulatorAddWidth(&c.acc, advance);
+    c.st.uniformLevel = c.st.uniformLevel == -2 || c.st.uniformLevel == e.level ? e.level : -1;
+    c.st.atomCount = n;
+    c.st.measuredEnd = end;
+    if (c.st.deferredEnd < end)
+        c.st.deferredEnd = end;
+    // A centre, end or decimal tab gives up the width after it.
+    const int32_t share = tabShare(c, first);
+    const int32_t added = accumulatorWidth(&c.acc) - before;
+    if (share && added > 0) {
+        const int32_t give = std::min(c.st.tab.remaining, share == 2 ? added : added / 2);
+        c.st.tab.remaining -= give;
+        accumulatorAddWidth(&c.acc, -give);
+    }
+}
+
+void measureDeferred(Composer& c)
+{
+    int32_t k = c.st.measuredEnd;
+    const int32_t deferredEnd = c.st.deferredEnd;
+    while (k < deferredEnd && !c.failed) {
+        const int32_t next = nextAtom(c.b, k, deferredEnd);
+        measureOrdinary(c, k, next);
+        k = next;
+    }
+}
+
+// Marks the justify roles of the atoms after a decimal tab at index;
+// false when no decimal character follows before the next tab.
+bool markDecimalRoles(Composer& c, int32_t index, int32_t token)
+{
+    GlyphBuffer* b = c.b;
+    int32_t decimal = -1;
+    int32_t stop = index + 1;
+    for (; stop < c.end; ++stop) {
+        const int32_t klass = classOf(b, stop);
+        if (klass == BreakClassTab || klass == BreakClassLineEdge)
+            break;
+        if (decimal < 0 && c.decimals && c.decimals->isDecimal
+            && c.decimals->isDecimal(c.decimals, textOffset(b, stop), token))
+            decimal = stop;
+    }
+    if (decimal < 0)
+        return false;
+    // Before the decimal character in the tab's direction: full; the
+    // character itself: half; after it: nothing.
+    const bool tabOdd = attr(b, index, kGlyphLevel) & 1;
+    for (int32_t k = index + 1; k < stop; ++k) {
+        uint32_t role = 2;
+        if (k != decimal) {
+            const bool sameDirection = bool(attr(b, k, kGlyphLevel) & 1) == tabOdd;
+            role = (k < decimal) == sameDirection ? 1 : 0;
+        }
+        glyphBufferSetAttribute(b, k, kGlyphJustifyRole, role);
+    }
+    return true;
+}
+
+void measureTab(Composer& c, int32_t first, int32_t end)
+{
+    GlyphBuffer* b = c.b;
+    measureDeferred(c);
+    for (int32_t k = first; k < end; ++k)
+        b->glyphs[k].advance = 0;
+    measureOrdinary(c, first, end);
+    if (c.failed)
+        return;
+    const int32_t x = accumulatorWidth(&c.acc);
+    TabStop stop {};
+    const bool found = c.tabs && c.tabs->nextTab && c.tabs->nextTab(c.tabs, x, &stop);
+    int64_t space = 0;
+    int32_t alignment = TabStart;
+    if (found && stop.position > x && stop.position <= c.width) {
+        alignment = stop.alignment;
+        space = int64_t(stop.position) - x;
+    } else {
+        // No stop within the line: a start tab to the line's end, which the
+        // line may break before.
+        space = int64_t(c.width) - x;
+        if (joinBreak(b, first) == JoinBreakNone)
+            glyphBufferSetJoin(b, first, kJoinBreak, JoinBreakAllowed);
+        if (space <= 0)
+            space = c.tabs && c.tabs->allowBeyondWidth && c.tabs->allowBeyondWidth(c.tabs) ? 2048 : 0;
+    }
+    const int32_t tabSpace = fontSaturate32(space);
+    accumulatorAddWidth(&c.acc, tabSpace);
+    accumulatorClearGlue(&c.acc);
+    b->glyphs[first].advance = tabSpace;
+    b->glyphs[first].extentAfter = tabSpace;
+    c.st.lastTab = first;
+    if (alignment == TabDecimal && !markDecimalRoles(c, first, stop.decimalToken))
+        alignment = TabEnd;
+    if (alignment == TabCentre || alignment == TabEnd || alignment == TabDecimal)
+        c.st.tab = { alignment, first, tabSpace };
+    else
+        c.st.tab = {};
+}
+
+void measureAtom(Composer& c, int32_t first, int32_t end)
+{
+    const int32_t klass = classOf(c.b, first);
+    if (klass == BreakClassTab) {
+        measureTab(c, first, end);
+        return;
+    }
+    if (c.policy->isAdjustable && c.policy->isAdjustable(c.policy, klass)) {
+        c.st.deferredEnd = end;
+        return;
+    }
+    measureDeferred(c);
+    if (!c.failed)
+        measureOrdinary(c, first, end);
+}
+
+void resetPass(Composer& c, bool boundarySpacing)
+{
+    c.boundarySpacing = boundarySpacing;
+    accumulatorReset(&c.acc);
+    c.st = {};
+    c.st.measuredEnd = c.st.deferredEnd = c.start;
+    c.st.lastTab = -1;
+    c.st.uniformLevel = -2;
+    c.failed = false;
+}
+
+Candidate snapshot(const Composer& c, int32_t position)
+{
+    Candidate k {};
+    k.valid = true;
+    k.position = position;
+    k.state = c.st;
+    accumulatorAssign(&k.acc, &c.acc);
+    return k;
+}
+
+void resume(Composer& c, const Candidate& k)
+{
+    c.st = k.state;
+    accumulatorAssign(&c.acc, &k.acc);
+    c.failed = false;
+}
+
+struct PassResult {
+    Candidate fit;
+    Candidate opportunity;
+    Candidate overflow;
+};
+
+bool isClusterStart(const GlyphBuffer* b, int32_t k)
+{
+    return b->charMap[k].low & kMapClusterStart;
+}
+
+PassResult runPass(Composer& c, bool boundarySpacing)
+{
+    resetPass(c, boundarySpacing);
+    PassResult r {};
+    const bool limited = c.width != INT32_MAX;
+    bool seenOpportunity = false;
+    int32_t p = c.start;
+    while (p < c.end && !(p > c.start && joinBreak(c.b, p) == JoinBreakMandatory)) {
+        const int32_t next = nextAtom(c.b, p, c.end);
+        measureAtom(c, p, next);
+        p = next;
+        if (c.failed) {
+            // Out of memory: the line ends at the state reached.
+            r.opportunity = snapshot(c, p);
+            return r;
+        }
+        if (p < c.end && !isClusterStart(c.b, p))
+            continue;
+        const bool overflow = limited && accumulatorWidth(&c.acc) > c.width;
+        if (!seenOpportunity && limited && (!overflow || (c.fitSomething && !r.fit.valid)))
+            r.fit = snapshot(c, p);
+        if (p == c.end || joinBreak(c.b, p) >= JoinBreakAllowed) {
+            seenOpportunity = true;
+            if (!overflow) {
+                r.opportunity = snapshot(c, p);
+            } else {
+                r.overflow = snapshot(c, p);
+                break;
+            }
+        }
+    }
+    return r;
+}
+
+const Candidate& chosenOf(const PassResult& r)
+{
+    if (r.opportunity.valid)
+        return r.opportunity;
+    if (r.fit.valid && r.overflow.valid)
+        return accumulatorWidth(&r.fit.acc) <= accumulatorWidth(&r.overflow.acc) ? r.fit : r.overflow;
+    return r.fit.valid ? r.fit : r.overflow;
+}
+
+// Mode 0, the last line under mode 1 and a line ending in a mandatory
+// break under mode 3 keep their natural width.
+bool keepsNaturalWidth(const Composer& c, int32_t lineEnd)
+{
+    return c.mode == JustifyNone || (c.mode == JustifyAllButLast && lineEnd >= c.end)
+        || (c.mode == JustifyAllButMandatoryBreak && joinBreak(c.b, lineEnd) == JoinBreakMandatory);
+}
+
+bool accepts(const Composer& c, const Candidate& k)
+{
+    return !c.policy->acceptsLevel || c.policy->acceptsLevel(c.policy, &k.acc);
+}
+
+// Measures from the committed candidate on, through a substituted form, up
+// to the first position whose break opportunity is not "no break".
+Candidate measureTrial(Composer& c, const Candidate& from)
+{
+    resume(c, from);
+    int32_t p = from.position;
+    while (p < c.end) {
+        const int32_t next = nextAtom(c.b, p, c.end);
+        measureAtom(c, p, next);
+        p = next;
+        if (c.failed)
+            break;
+        if (p == c.end || (isClusterStart(c.b, p) && joinBreak(c.b, p) != JoinBreakNone))
+            break;
+    }
+    return snapshot(c, p);
+}
+
+// Offers the word between the committed end and the overflow position to
+// the hyphenator; a form that the policy prefers and that fits replaces the
+// committed line, every other form is undone.
+void tryHyphenation(Composer& c, Candidate& committed, const Candidate& overflow, Hyphenator* h)
+{
+    GlyphBuffer* b = c.b;
+    const int32_t wordFirst = committed.position;
+    const int32_t wordEnd = overflow.state.measuredEnd;
+    if (wordEnd <= wordFirst || !h->hyphenate)
+        return;
+    uint32_t error = 0;
+    HyphenCandidates* forms = h->hyphenate(h, &error, textOffset(b, wordFirst), textOffset(b, wordEnd));
+    while (forms && !error && !b->error && forms->hasNext && forms->hasNext(forms)) {
+        int32_t from = 0;
+        int32_t to = 0;
+        GlyphBuffer* source = forms->replacement ? forms->replacement(forms, &from, &to) : nullptr;
+        if (source && from >= 0 && from < to && to <= source->count) {
+            const int32_t change = glyphBufferSubstitute(b, wordFirst, wordEnd, source, from, to);
+            if (forms->release)
+                forms->release(forms, source);
+            if (b->error)
+                break;
+            c.end += change;
+            const Candidate trial = measureTrial(c, committed);
+            int32_t choice = 1;
+            int32_t level = 0;
+            c.policy->chooseBreak(c.policy, &committed.acc, committed.position, &trial.acc, trial.position,
+                c.width, b, &choice, &level);
+            if (choice == 0 && accumulatorFits(&trial.acc, c.width) && trial.position > committed.position) {
+                committed = trial;
+                break;
+            }
+            c.end += glyphBufferRestore(b, wordFirst, 1);
+        } else if (source && forms->release) {
+            forms->release(forms, source);
+        }
+        if (forms->advance)
+            forms->advance(forms);
+    }
+    if (forms && h->finish)
+        h->finish(h, &error, forms);
+    if (error)
+        glyphBufferSetError(b, error);
+}
+
+void setSpaceBefore(GlyphBuffer* b, int32_t k, int32_t value)
+{
+    glyphBufferSetExtra(b, k, &GlyphExtra::spaceBefore, value);
+}
+
+// Writes the committed spacing: every atom's pair rules and tracking at
+// its visual boundaries and the stretch or shrink of its class rule.
+void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& solution)
+{
+    GlyphBuffer* b = c.b;
+    BreakPolicy* p = c.policy;
+    for (int32_t k = c.start; k < committed.position; ++k) {
+        b->glyphs[k].spaceAfter = 0;
+        setSpaceBefore(b, k, 0);
+    }
+    const int32_t n = committed.state.atomCount;
+    // Without boundary spacing only the class rules apply: no neighbours.
+    if (c.boundarySpacing)
+        visualOrder(c.atoms, n, c.order);
+    else
+        for (int32_t i = 0; i < n; ++i)
+            c.order[i] = i;
+    for (int32_t v = 0; v < n; ++v) {
+        const MeasuredAtom& e = c.atoms[c.order[v]];
+        if (e.klass == BreakClassTab)
+            continue;
+        const MeasuredAtom* left = v > 0 ? &c.atoms[c.order[v - 1]] : nullptr;
+        const MeasuredAtom* right = v + 1 < n ? &c.atoms[c.order[v + 1]] : nullptr;
+        const bool natural = e.first < committed.state.lastTab;
+        const int32_t advance = fontSaturate32(advanceSum(b, e.first, e.end));
+        const SpacingRule* rule = p->ruleForClass ? p->ruleForClass(p, e.klass) : nullptr;
+        int64_t after = rule ? int64_t(glueSpacing(solution, rule, advance, natural)) - advance : 0;
+        int64_t before = 0;
+        if (c.boundarySpacing) {
+            const int32_t lc = left ? left->klass : BreakClassLineEdge;
+            const int32_t rc = right ? right->klass : BreakClassLineEdge;
+            if (p->ruleBetween) {
+                before
+                    += glueSpacing(solution, p->ruleBetween(p, e.klass, lc, BoundaryLeft), e.size, natural);
+                after
+                    += glueSpacing(solution, p->ruleBetween(p, e.klass, rc, BoundaryRight), e.size, natural);
+            }
+            if (p->canSpaceBetween) {
+                if (e.trackLeft && !sameFormat(left, &e) && p->canSpaceBetween(p, e.klass, lc, BoundaryLeft))
+                    before += e.trackLeft;
+                if (e.trackRight && !sameFormat(&e, right)
+                    && p->canSpaceBetween(p, e.klass, rc, BoundaryRight))
+                    after += e.trackRight;
+            }
+        }
+        setSpaceBefore(b, e.first, fontSaturate32(before));
+        b->glyphs[e.end - 1].spaceAfter = fontSaturate32(after);
+    }
+}
+
+int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t width, bool fitSomething,
+    bool onRequest, BreakPolicy* policy, int32_t mode, TabService* tabs, DecimalService* decimals,
+    Hyphenator* hyphenator, LineResult* result, int32_t depth);
+
+void composeGroups(Composer& c, int32_t first, int32_t end, int32_t depth)
+{
+    if (depth >= kMaxGroupNesting)
+        return;
+    for (int32_t k = first; k < end; ++k) {
+        GlyphBuffer* nested = glyphBufferGroup(c.b, k);
+        if (!nested || !nested->count)
+            continue;
+        LineResult inner {};
+        composeRange(nested, 0, nested->count, INT32_MAX, true, false, c.policy, JustifyNone, c.tabs,
+            c.decimals, nullptr, &inner, depth + 1);
+        if (nested->error)
+            glyphBufferSetError(c.b, nested->error);
+    }
+}
+
+void fillResult(LineResult* result, int32_t contentEnd, int32_t lineEnd, int32_t natural, int32_t final,
+    int32_t breakKind)
+{
+    if (result)
+        *result = { contentEnd, lineEnd, natural, final, breakKind, 0 };
+}
+
+int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t width, bool fitSomething,
+    bool onRequest, BreakPolicy* policy, int32_t mode, TabService* tabs, DecimalService* decimals,
+    Hyphenator* hyphenator, LineResult* result, int32_t depth)
+{
+    if (!buffer || !policy || start < 0 || start > end || end > buffer->count || width < 0) {
+        if (buffer)
+            glyphBufferSetError(buffer, composeError(__LINE__, FontErrorBadArgument));
+        fillResult(result, end, end, 0, 0, 0);
+        return end;
+    }
+    // 1. Forms substituted for an earlier trial of this line go back.
+    end += glyphBufferRestoreFrom(buffer, start);
+    if (end > buffer->count)
+        end = buffer->count;
+    if (buffer->error || start == end) {
+        // A buffer in error is given as one line, so that a caller's loop
+        // over the lines still ends.
+        fillResult(result, end, end, 0, 0, end < buffer->count ? int32_t(joinBreak(buffer, end)) : 0);
+        return end;
+    }
+    Composer c {};
+    c.b = buffer;
+    c.start = start;
+    c.end = end;
+    c.width = width;
+    c.fitSomething = fitSomething;
+    c.mode = mode;
+    c.policy = policy;
+    c.tabs = tabs;
+    c.decimals = decimals;
+    c.acc.allocator = buffer->allocator;
+    // 2-4. A pass without boundary spacing first when the policy asks for
+    // it and nothing is tracked; a second pass with it when justification
+    // may need it.
+    const bool spacingOff
+        = policy->letterSpacingOff && policy->letterSpacingOff(policy) && !buffer->hasTracking;
+    PassResult pass = runPass(c, !spacingOff);
+    if (spacingOff && !c.failed) {
+        const Candidate& chosen = chosenOf(pass);
+        bool again = false;
+        if (mode != JustifyNone && pass.overflow.valid)
+            again = accepts(c, chosen) || accepts(c, pass.overflow);
+        else
+            again = chosen.valid && accepts(c, chosen) && !keepsNaturalWidth(c, chosen.position);
+        if (again)
+            pass = runPass(c, true);
+    }
+    Candidate committed = chosenOf(pass);
+    if (!committed.valid) {
+        // Nothing measured (a failure before the first atom).
+        committed = snapshot(c, nextAtom(buffer, start, end));
+    }
+    // 5. Justification weighs the fitting line against the overflowing one.
+    int32_t level = 0;
+    const bool overflowDistinct = pass.overflow.valid && pass.overflow.position != committed.position;
+    if (mode != JustifyNone && overflowDistinct && policy->chooseBreak) {
+        int32_t choice = 1;
+        policy->chooseBreak(policy, &committed.acc, committed.position, &pass.overflow.acc,
+            pass.overflow.position, width, buffer, &choice, &level);
+        if (!choice)
+            committed = pass.overflow;
+    }
+    // 6. Hyphenated forms of the word that did not fit.
+    if (pass.overflow.valid && pass.overflow.position > committed.position && hyphenator
+        && policy->chooseBreak && (!onRequest || level != 0) && !c.failed)
+        tryHyphenation(c, committed, pass.overflow, hyphenator);
+    end = c.end;
+    // 7. Commit.
+    const int32_t lineEnd = committed.position;
+    for (int32_t k = start + 1; k < lineEnd; ++k)
+        glyphBufferSetJoin(buffer, k, kJoinLineEnd, 0);
+    glyphBufferSetJoin(buffer, lineEnd, kJoinLineEnd, 1);
+    const int32_t natural = accumulatorWidth(&committed.acc);
+    int32_t target = width;
+    if (keepsNaturalWidth(c, lineEnd))
+        target = std::min(width, natural);
+    const GlueSolution solution = accumulatorSolve(&committed.acc, target, false);
+    // 8. Spacing of the measured content.
+    if (reserveAtoms(c, committed.state.atomCount))
+        writeSpacing(c, committed, solution);
+    // 9. A tab still pending takes what is left of its space.
+    if (committed.state.tab.alignment) {
+        GlyphRecord& tab = buffer->glyphs[committed.state.tab.index];
+        tab.advance = committed.state.tab.remaining;
+        tab.extentAfter = committed.state.tab.remaining;
+    }
+    composeGroups(c, start, committed.state.measuredEnd, depth);
+    fillResult(result, committed.state.measuredEnd, lineEnd, natural, solution.width,
+        int32_t(joinBreak(buffer, lineEnd)));
+    FontAllocator* a = buffer->allocator;
+    a->free(a, c.atoms);
+    a->free(a, c.order);
+    return end;
+}
+
+} // namespace
+
+int32_t composeLine(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t width, int32_t fitSomething,
+    int32_t hyphenationOnRequest, BreakPolicy* policy, TabService* tabs, DecimalService* decimals,
+    Hyphenator* hyphenator, LineResult* result)
+{
+    const int32_t mode = policy ? policy->lineJustification : JustifyNone;
+    return composeRange(buffer, start, end, width, fitSomething != 0, hyphenationOnRequest != 0, policy, mode,
+        tabs, decimals, hyphenator, result, 0);
+}
+
+} // namespace fontengine

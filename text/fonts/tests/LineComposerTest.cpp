@@ -1,0 +1,311 @@
+// text/fonts/tests/LineComposerTest.cpp
+#include "text/fonts/LineComposer.h"
+#include "text/fonts/WidthAccumulator.h"
+#include "text/fonts/tests/LineLayoutTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace fontengine {
+namespace {
+
+using namespace test;
+
+TEST(WidthAccumulator, StretchUsesLowerLevelsFirstThenTheLowestPriority)
+{
+    uint32_t error = 0;
+    WidthAccumulator* a = accumulatorCreate(fontHeapAllocator(), &error);
+    const SpacingRule word { 0, 1536, 2048, 3072, 0, 0 }; // +-50%... of 100: +50, -25
+    const SpacingRule letters { 2, 0, 0, 2048, 2, 2 }; // 0 to +100
+    accumulatorAddWidth(a, 1000);
+    accumulatorAddGlue(a, word, 100);
+    accumulatorAddGlue(a, letters, 100);
+    EXPECT_EQ(accumulatorWidth(a), 1100);
+    struct Case {
+        int32_t target;
+        int32_t wordSpace;
+        int32_t letterSpace;
+    };
+    const Case cases[] = {
+        { 1100, 100, 0 }, // natural
+        { 1125, 125, 0 }, // half of level 0
+        { 1150, 150, 0 }, // all of level 0
+        { 1200, 150, 50 }, // level 0 full, half of level 2
+        { 1350, 250, 100 }, // every level full: the rest to priority 0
+        { 1075, 75, 0 }, // shrinking: only the word space can
+    };
+    for (const Case& c : cases) {
+        const GlueSolution s = accumulatorSolve(a, c.target, false);
+        EXPECT_EQ(s.width, c.target) << c.target;
+        EXPECT_EQ(glueSpacing(s, &word, 100, false), c.wordSpace) << c.target;
+        EXPECT_EQ(glueSpacing(s, &letters, 100, false), c.letterSpace) << c.target;
+        EXPECT_EQ(glueSpacing(s, &word, 100, true), 100) << "natural";
+    }
+    EXPECT_TRUE(accumulatorFits(a, 1075));
+    EXPECT_FALSE(accumulatorFits(a, 1074)) << "shrinks no further";
+    int32_t first = 0, second = 0;
+    accumulatorBadness(a, 1350, &first, &second);
+    EXPECT_EQ(first, 1) << "the lowest priority had to stretch without limit";
+    accumulatorBadness(a, 1150, &first, &second);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2048) << "level 0 used up";
+    accumulatorBadness(a, 1000, &first, &second);
+    EXPECT_EQ(first, INT32_MAX);
+    EXPECT_EQ(second, INT32_MAX) << "too wide";
+    accumulatorClearGlue(a);
+    accumulatorBadness(a, 1200, &first, &second);
+    EXPECT_EQ(first, INT32_MAX);
+    EXPECT_EQ(second, 100) << "short by 100";
+    accumulatorDestroy(a);
+}
+
+TEST(LineComposer, AWordWiderThanTheLine)
+{
+    SpacePolicyOf en("en", JustifyNone);
+    struct Case {
+        const char* name;
+        int32_t width;
+        bool fitSomething;
+        int32_t lineEnd;
+        int32_t contentEnd;
+    };
+    const Case cases[] = {
+        { "no atom fits; fitSomething takes the first", 5 * kPoint, true, 1, 1 },
+        { "no atom fits; else the first break opportunity", 5 * kPoint, false, 9, 8 },
+        { "atoms fit: the line ends after the last that does", 35 * kPoint, true, 3, 3 },
+        { "the word and its space fit", 80 * kPoint, true, 9, 8 },
+    };
+    for (const Case& c : cases) {
+        TestParagraph p(fontHeapAllocator(), u"abcdefgh ij", en.policy, plainWidth);
+        LineResult r {};
+        composeLine(p.buffer, 0, p.buffer->count, c.width, c.fitSomething, 0, en.policy, nullptr, nullptr,
+            nullptr, &r);
+        EXPECT_EQ(r.lineEnd, c.lineEnd) << c.name;
+        EXPECT_EQ(r.contentEnd, c.contentEnd) << c.name;
+        EXPECT_EQ(glyphBufferJoin(p.buffer, r.lineEnd, kJoinLineEnd), 1u) << c.name;
+    }
+}
+
+TEST(LineComposer, TrailingSpacesHang)
+{
+    SpacePolicyOf en("en", JustifyNone);
+    TestParagraph p(fontHeapAllocator(), u"ab   cd", en.policy, plainWidth);
+    const std::vector<Line> lines = composeAll(p.buffer, 25 * kPoint, en.policy);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].result.lineEnd, 5) << "the spaces stay on the line though they do not fit";
+    EXPECT_EQ(lines[0].result.contentEnd, 2);
+    EXPECT_EQ(lines[0].result.naturalWidth, 20 * kPoint);
+    EXPECT_EQ(lines[1].result.lineEnd, 7);
+}
+
+// The spacing composition wrote into the records first..end-1.
+int64_t addedSpace(const GlyphBuffer* b, int32_t first, int32_t end)
+{
+    int64_t sum = 0;
+    for (int32_t k = first; k < end; ++k)
+        sum += int64_t(b->glyphs[k].extra->spaceBefore) + b->glyphs[k].spaceAfter;
+    return sum;
+}
+
+TEST(LineComposer, AllButLastStretchesWordSpacesBeforeLetters)
+{
+    SpacePolicyOf en("en", JustifyAllButLast);
+    spacePolicySetLetterSpacing(en.policy, 0, 0, 2048); // the justifier's letterSpacing
+    struct Case {
+        int32_t width; // the natural line "aa bb" is 45 points
+        int32_t spaceAfter; // of the space, points x 2048: at least this
+        bool lettersSpaced;
+    };
+    const Case cases[] = {
+        { 46 * kPoint, 1 * kPoint, false }, // within the space's own stretch (2.5 points)
+        { 55 * kPoint, 5 * kPoint / 2, true }, // beyond it: letters take the rest
+    };
+    for (const Case& c : cases) {
+        TestParagraph p(fontHeapAllocator(), u"aa bb cc dd", en.policy, plainWidth);
+        const std::vector<Line> lines = composeAll(p.buffer, c.width, en.policy);
+        ASSERT_GE(lines.size(), 2u);
+        const LineResult& first = lines[0].result;
+        ASSERT_EQ(first.lineEnd, 6) << c.width;
+        EXPECT_EQ(first.naturalWidth, 45 * kPoint);
+        EXPECT_EQ(first.finalWidth, c.width);
+        if (c.lettersSpaced)
+            EXPECT_GT(p.buffer->glyphs[2].spaceAfter, c.spaceAfter) << "its stretch and its letter spacing";
+        else
+            EXPECT_EQ(p.buffer->glyphs[2].spaceAfter, c.spaceAfter);
+        EXPECT_EQ(addedSpace(p.buffer, 0, 1) != 0 || p.buffer->glyphs[0].spaceAfter != 0, c.lettersSpaced);
+        EXPECT_NEAR(double(addedSpace(p.buffer, 0, 5)), double(c.width - 45 * kPoint), 8.0) << c.width;
+        const LineResult& last = lines.back().result;
+        EXPECT_EQ(last.lineEnd, p.buffer->count);
+        EXPECT_EQ(last.finalWidth, last.naturalWidth) << "the last line keeps its natural width";
+        EXPECT_EQ(addedSpace(p.buffer, lines.back().start, p.buffer->count), 0);
+    }
+}
+
+TEST(LineComposer, ModesThatKeepTheNaturalWidth)
+{
+    struct Case {
+        int32_t mode;
+        const char16_t* text;
+        bool justified; // the first line
+    };
+    const Case cases[] = {
+        { JustifyNone, u"aa bb cc", false },
+        { JustifyAll, u"aa bb", true }, // the last line too
+        { JustifyAllButMandatoryBreak, u"aa bb\ncc", false },
+        { JustifyAllButMandatoryBreak, u"aa bb cc", true },
+    };
+    for (const Case& c : cases) {
+        SpacePolicyOf en("en", c.mode);
+        TestParagraph p(fontHeapAllocator(), c.text, en.policy, plainWidth);
+        const std::vector<Line> lines = composeAll(p.buffer, 60 * kPoint, en.policy);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].result.finalWidth != lines[0].result.naturalWidth, c.justified) << c.mode;
+    }
+}
+
+TEST(LineComposer, TabStops)
+{
+    SpacePolicyOf en("en", JustifyNone);
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        std::vector<TabStop> stops;
+        int32_t index; // a record whose position is checked
+        bool atItsEnd; // its end (else its origin, or its centre for a full stop)
+        int32_t position;
+    };
+    const Case cases[] = {
+        { "no stops: the next multiple of 48 points", u"a\tb", {}, 2, false, 48 * kPoint },
+        { "and again after 48", u"aaaaa\tb", {}, 6, false, 96 * kPoint },
+        { "an end tab ends 123 at its stop", u"\t123", { { 100 * kPoint, TabEnd, 0 } }, 3, true,
+            100 * kPoint },
+        { "a centre tab centres 12", u"\t12", { { 100 * kPoint, TabCentre, 0 } }, 1, false, 92 * kPoint },
+        { "a decimal tab aligns 12.5 on its full stop", u"\t12.5", { { 100 * kPoint, TabDecimal, 0 } }, 3,
+            false, 100 * kPoint },
+        { "and ends 125 like an end tab", u"\t125", { { 100 * kPoint, TabDecimal, 0 } }, 3, true,
+            100 * kPoint },
+    };
+    for (const Case& c : cases) {
+        TestParagraph p(fontHeapAllocator(), c.text, en.policy, plainWidth);
+        TestTabs tabs;
+        tabs.stops = c.stops;
+        TestDecimals decimals;
+        decimals.text = c.text;
+        LineResult r {};
+        composeLine(p.buffer, 0, p.buffer->count, 300 * kPoint, 1, 0, en.policy, &tabs.base, &decimals.base,
+            nullptr, &r);
+        ASSERT_EQ(r.lineEnd, p.buffer->count) << c.name;
+        const std::vector<int32_t> pen = penPositions(p.buffer, 0, p.buffer->count);
+        int32_t at = c.atItsEnd ? pen[size_t(c.index) + 1] : pen[size_t(c.index)];
+        if (!c.atItsEnd && p.buffer->glyphs[c.index].glyph == u'.')
+            at += p.buffer->glyphs[c.index].advance / 2;
+        EXPECT_EQ(at, c.position) << c.name;
+        EXPECT_EQ(r.naturalWidth, pen.back()) << c.name;
+    }
+}
+
+TEST(LineComposer, ATabWithoutAStopInTheLineGoesToItsEnd)
+{
+    SpacePolicyOf en("en", JustifyNone);
+    TestParagraph p(fontHeapAllocator(), u"aaaaa\tb", en.policy, plainWidth);
+    TestTabs tabs;
+    tabs.stops = { { 20 * kPoint, TabStart, 0 } };
+    LineResult r {};
+    composeLine(p.buffer, 0, p.buffer->count, 80 * kPoint, 1, 0, en.policy, &tabs.base, nullptr, nullptr, &r);
+    EXPECT_EQ(r.lineEnd, 6) << "the tab reaches the line's end";
+    EXPECT_EQ(p.buffer->glyphs[5].advance, 30 * kPoint);
+    EXPECT_EQ(glyphBufferJoin(p.buffer, 5, kJoinBreak), uint32_t(JoinBreakAllowed))
+        << "and allows a break before itself from now on";
+}
+
+// Every field of the records and map entries from first on, the lineEnd
+// flag of the joins left out.
+std::vector<uint64_t> recordsFrom(const GlyphBuffer* b, int32_t first)
+{
+    std::vector<uint64_t> out { uint64_t(b->count) };
+    for (int32_t k = first; k < b->count; ++k) {
+        const GlyphRecord& r = b->glyphs[k];
+        out.insert(out.end(),
+            { r.glyph, r.attributes, uint64_t(r.advance), uint64_t(r.extentAfter), uint64_t(r.fontSize),
+                uint64_t(reinterpret_cast<uintptr_t>(r.extra)), r.attributes2, b->charMap[k].low,
+                glyphBitsSet(b->charMap[k].high, kJoinLineEnd, 0) });
+    }
+    return out;
+}
+
+TEST(LineComposer, HyphenatedFormsThatDoNotFitAreUndone)
+{
+    SpacePolicyOf en("en", JustifyNone);
+    const std::u16string text = u"aaaa hyphen";
+    struct Case {
+        int32_t width;
+        int32_t lineEnd;
+        bool hyphenated;
+    };
+    // "aaaa " is 45 points, "aaaa hy-" 73 with the hyphen of 8, "aaaa hyphen" 105.
+    const Case cases[] = { { 60 * kPoint, 5, false }, { 80 * kPoint, 8, true } };
+    for (const Case& c : cases) {
+        TestParagraph p(fontHeapAllocator(), text, en.policy, plainWidth);
+        TestHyphenator hyphenator;
+        hyphenator.text = text;
+        hyphenator.words = { u"hy-phen" };
+        const std::vector<uint64_t> before = recordsFrom(p.buffer, 5);
+        LineResult r {};
+        const int32_t end = composeLine(
+            p.buffer, 0, p.buffer->count, c.width, 1, 0, en.policy, nullptr, nullptr, &hyphenator.base, &r);
+        EXPECT_EQ(hyphenator.asked, 1);
+        EXPECT_EQ(r.lineEnd, c.lineEnd) << c.width;
+        EXPECT_EQ(end, p.buffer->count);
+        if (c.hyphenated) {
+            EXPECT_EQ(p.buffer->count, 12);
+            EXPECT_EQ(p.buffer->glyphs[7].glyph, uint32_t('-'));
+            EXPECT_EQ(r.naturalWidth, 73 * kPoint);
+            // The next line starts after the hyphen and keeps the form.
+            LineResult next {};
+            composeLine(p.buffer, r.lineEnd, end, c.width, 1, 0, en.policy, nullptr, nullptr, nullptr, &next);
+            EXPECT_EQ(next.lineEnd, 12);
+            EXPECT_EQ(p.buffer->count, 12);
+            // Composing the paragraph again from its start puts the word back.
+            composeLine(p.buffer, 0, p.buffer->count, 300 * kPoint, 1, 0, en.policy, nullptr, nullptr,
+                nullptr, &next);
+            EXPECT_EQ(recordsFrom(p.buffer, 5), before);
+        } else {
+            EXPECT_EQ(recordsFrom(p.buffer, 5), before) << "the buffer is exactly as before";
+        }
+    }
+}
+
+TEST(LineComposer, BadArgumentsEndTheText)
+{
+    SpacePolicyOf en("en");
+    TestParagraph p(fontHeapAllocator(), u"ab cd", en.policy, plainWidth);
+    LineResult r {};
+    EXPECT_EQ(composeLine(p.buffer, 3, 2, 100, 1, 0, en.policy, nullptr, nullptr, nullptr, &r), 2);
+    EXPECT_EQ(r.lineEnd, 2);
+    EXPECT_EQ(fontErrorKind(glyphBufferError(p.buffer)), FontErrorBadArgument);
+    // A buffer in error is one line, so that a loop over its lines ends.
+    EXPECT_EQ(
+        composeLine(p.buffer, 1, p.buffer->count, kPoint, 1, 0, en.policy, nullptr, nullptr, nullptr, &r),
+        p.buffer->count);
+    EXPECT_EQ(r.lineEnd, p.buffer->count);
+}
+
+TEST(LineComposer, OutOfMemoryEndsTheLineWhereItWas)
+{
+    SpacePolicyOf en("en", JustifyNone);
+    for (int64_t failAfter = 0; failAfter < 4; ++failAfter) {
+        TestAllocator heap;
+        TestParagraph p(heap.get(), u"ab cd ef", en.policy, plainWidth);
+        heap.failAfter = heap.allocations + failAfter;
+        LineResult r {};
+        composeLine(
+            p.buffer, 0, p.buffer->count, 15 * kPoint, 1, 0, en.policy, nullptr, nullptr, nullptr, &r);
+        EXPECT_GT(r.lineEnd, 0);
+        EXPECT_LE(r.lineEnd, p.buffer->count);
+        heap.failAfter = -1;
+    }
+}
+
+} // namespace
+} // namespace fontengine
