@@ -76,6 +76,7 @@ RenderTarget::RenderTarget(DisplayList* owner, CorePlayer* player)
 
 RenderTarget::~RenderTarget()
 {
+    m_extension.reset();
     destroyTransform3D();
     if (m_surface && !m_borrowed)
         delete m_surface;
@@ -129,6 +130,15 @@ void RenderTarget::setPixelSurface(PixelSurface* surface)
     m_active = surface != nullptr;
     updateBounds();
     invalidateAll();
+}
+
+void RenderTarget::setOwnedSurface(PixelSurface* surface)
+{
+    if (m_surface && m_surface != surface && !m_borrowed)
+        delete m_surface;
+    m_surface = surface;
+    m_borrowed = false;
+    m_surfaceFormat = surface ? surface->format() : kNoSurfaceFormat;
 }
 
 void RenderTarget::clearDirty()
