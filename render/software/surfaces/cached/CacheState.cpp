@@ -408,10 +408,15 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     // 2.3
     const SRECT& cb = state.contentBounds;
     const SRECT& fb = state.filteredBounds;
-    state.width = int32_t((int64_t(scale) - 1 + cb.xmax - cb.xmin) >> shift);
-    state.height = int32_t((int64_t(scale) - 1 + cb.ymax - cb.ymin) >> shift);
-    state.filterWidth = int32_t((int64_t(scale) - 1 + fb.xmax - fb.xmin) >> shift);
-    state.filterHeight = int32_t((int64_t(scale) - 1 + fb.ymax - fb.ymin) >> shift);
+    // The surface starts on the whole pixel at or left of the content, so
+    // the content keeps its sub-pixel phase inside it; the size counts that
+    // phase too, or the far edge's last partial pixel would be cut off.
+    const int64_t phaseX = (int64_t(cb.xmin) + ts.matrix.tx) & (scale - 1);
+    const int64_t phaseY = (int64_t(cb.ymin) + ts.matrix.ty) & (scale - 1);
+    state.width = int32_t((int64_t(scale) - 1 + phaseX + cb.xmax - cb.xmin) >> shift);
+    state.height = int32_t((int64_t(scale) - 1 + phaseY + cb.ymax - cb.ymin) >> shift);
+    state.filterWidth = int32_t((int64_t(scale) - 1 + phaseX + fb.xmax - fb.xmin) >> shift);
+    state.filterHeight = int32_t((int64_t(scale) - 1 + phaseY + fb.ymax - fb.ymin) >> shift);
     target->setBounds(pixelsToUnits(0, state.filterWidth, 0, state.filterHeight, shift));
     // 2.4 Whole pixels of the parent.
     state.surfaceOffsetX = int32_t(uint32_t((int64_t(cb.xmin) + ts.matrix.tx) >> shift) << shift);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class SurfacePaintingTest : public CachedFixture {
@@ -165,6 +167,72 @@ TEST_F(SurfacePaintingTest, QuadrilateralEdgesSkipHorizontalSides)
     const SPOINT far[4] = { { -100000, 0 }, { 100000, 0 }, { 100000, 5 }, { -100000, 5 } };
     ASSERT_EQ(buildQuadEdges(far, nullptr, edges), 2);
     EXPECT_EQ(edges[0].x0, 0x7fff) << "coordinates clamped";
+}
+
+} // namespace
+
+namespace {
+
+class CachedAgainstVectorsTest : public SurfacePaintingTest {
+protected:
+    // The frame of the scene with the sprite cached (reasons) or not, alpha
+    // applied to the sprite; the sprite at a sub-pixel place.
+    std::vector<uint8_t> frameOf(uint32_t reasons, int16_t alpha)
+    {
+        SObject* node = sprite(reasons);
+        node->ownTarget()->opaqueColor = 0xFFFFFF; // the stage's colour
+        node->matrix.tx = 13 * 20 + 7;
+        node->matrix.ty = 9 * 20 + 3;
+        box(node, 0, 20, 0, 12, kRed, 1);
+        box(node, 24, 50, 3, 30, kBlue, 2);
+        box(node, 5, 18, 20, 40, kGreen, 3);
+        ColorTransform cx;
+        cx.alphaMultiplier = alpha;
+        node->setColorTransform(cx);
+        list->invalidateAll();
+        list->render();
+        std::vector<uint8_t> out = bytes();
+        top->removeChild(node);
+        list->render();
+        return out;
+    }
+    static int32_t largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        int32_t most = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            most = std::max(most, std::abs(int32_t(a[i]) - int32_t(b[i])));
+        return most;
+    }
+};
+
+// The node's children do not overlap, so fading them one by one is the
+// same picture as fading the surface.
+TEST_F(CachedAgainstVectorsTest, ACachedNodeLooksAsItsVectors)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+        int16_t alpha;
+        int32_t tolerance;
+    };
+    const Case cases[] = {
+        // Edges are anti-aliased over the same white in the surface.
+        { "copied, opaque background", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, 256, 0 },
+        // Edge pixels pass through premultiplied transparent pixels first.
+        { "copied, transparent", RenderTarget::kCacheAsBitmap, 256, 1 },
+        { "faded: a bitmap quadrilateral", RenderTarget::kCacheAsBitmap, 128, 2 },
+    };
+    for (const int32_t scale : { 1, 4 }) {
+        setRasterScale(scale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at raster scale " + std::to_string(scale));
+            const std::vector<uint8_t> cached = frameOf(c.reasons, c.alpha);
+            const std::vector<uint8_t> vectors = frameOf(0, c.alpha);
+            ASSERT_EQ(cached.size(), vectors.size());
+            EXPECT_LE(largestDifference(cached, vectors), c.tolerance);
+            EXPECT_NE(largestDifference(cached, std::vector<uint8_t>(cached.size(), 0xFF)), 0) << "drawn at all";
+        }
+    }
 }
 
 } // namespace
