@@ -25,6 +25,7 @@
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceEntry.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
@@ -36,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -187,7 +189,7 @@ void setUpOnce()
 
 void fade(Stage& s, int32_t step)
 {
-    ColorTransform cx;
+    ::ColorTransform cx;
     cx.alphaMultiplier = int16_t(step & 1 ? 128 : 256);
     s.sprite->setColorTransform(cx);
 }
