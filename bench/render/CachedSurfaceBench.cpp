@@ -9,6 +9,7 @@
 // premultiplied pixels OVER the stage: "ratio" is ours / pixman's.
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "bench/ShapeCharacters.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
@@ -70,9 +71,8 @@ std::vector<uint8_t> rectangleTag(int32_t w, int32_t h, Rgba colour)
     def.shape.styles.fills = { fill };
     ShapeRecord start = ShapeRecord::moveTo(0, 0);
     start.fill1 = 1;
-    def.shape.records
-        = { start, ShapeRecord::lineBy(w, 0), ShapeRecord::lineBy(0, h), ShapeRecord::lineBy(-w, 0),
-              ShapeRecord::lineBy(0, -h) };
+    def.shape.records = { start, ShapeRecord::lineBy(w, 0), ShapeRecord::lineBy(0, h),
+        ShapeRecord::lineBy(-w, 0), ShapeRecord::lineBy(0, -h) };
     TagStream stream;
     appendDefineShape(stream, def);
     const std::vector<uint8_t>& bytes = stream.bytes();
@@ -89,8 +89,7 @@ struct Stage {
         settings.mode = VHgc::GCMode::NonIncremental;
         gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
         player = std::make_unique<BenchPlayer>(gc.get());
-        s_stage = this;
-        setCharacterRecordSource(&recordOf);
+        shapes = std::make_unique<vhbench::ShapeCharacters>();
         top = SObject::create(gc.get(), nullptr);
         list = std::make_unique<DisplayList>(player.get(), top);
         surface = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, kWidth, kHeight, kSurface32Opaque);
@@ -111,12 +110,9 @@ struct Stage {
         const int32_t count = int32_t(vhbench::smokeOr(400, 10));
         for (int32_t i = 0; i < count; ++i) {
             const int32_t w = 400 + int32_t(random() % 1600), h = 400 + int32_t(random() % 1600);
-            characters.push_back(std::make_unique<CharacterDefinition>());
-            bodies.push_back(rectangleTag(w, h,
-                Rgba { uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(128 + random() % 128) }));
-            buffers.push_back(
-                SharedDataBuffer::create(bodies.back().data(), int32_t(bodies.back().size()), false, nullptr));
-            SObject* node = SObject::create(gc.get(), characters.back().get());
+            const Rgba colour { uint8_t(random()), uint8_t(random()), uint8_t(random()),
+                uint8_t(128 + random() % 128) };
+            SObject* node = SObject::create(gc.get(), shapes->add(rectangleTag(w, h, colour)));
             node->bounds = SRECT { 0, w, 0, h };
             node->matrix.tx = int32_t(random() % uint32_t((kSide + 40) * 20));
             node->matrix.ty = int32_t(random() % uint32_t((kSide + 40) * 20));
@@ -136,9 +132,7 @@ struct Stage {
             node->freeEdges();
         list->rootTarget()->setPixelSurface(nullptr);
         list.reset();
-        setCharacterRecordSource(nullptr);
-        for (SharedDataBuffer* buffer : buffers)
-            SharedDataBuffer::release(buffer);
+        shapes.reset();
         player.reset();
         gc.reset();
         frame.reset();
@@ -149,19 +143,6 @@ struct Stage {
         list->render();
         list->resetPresentRects();
     }
-    static bool recordOf(const CharacterDefinition* character, ShapeDrawRequest* request)
-    {
-        for (size_t i = 0; i < s_stage->characters.size(); ++i)
-            if (s_stage->characters[i].get() == character) {
-                request->tagCode = 32;
-                request->data = s_stage->buffers[i];
-                request->movieVersion = 10;
-                return true;
-            }
-        return false;
-    }
-
-    static inline Stage* s_stage = nullptr;
     std::unique_ptr<VHgc::EnterFrame> frame;
     std::unique_ptr<VHgc::GC> gc;
     std::unique_ptr<BenchPlayer> player;
@@ -170,9 +151,7 @@ struct Stage {
     CharacterDefinition spriteCharacter;
     std::unique_ptr<DisplayList> list;
     std::unique_ptr<MemoryPixelSurface> surface;
-    std::vector<std::unique_ptr<CharacterDefinition>> characters;
-    std::vector<std::vector<uint8_t>> bodies;
-    std::vector<SharedDataBuffer*> buffers;
+    std::unique_ptr<vhbench::ShapeCharacters> shapes;
     std::vector<SObject*> nodes;
 };
 
@@ -253,7 +232,8 @@ void fillSource(PixelSurface& source)
 {
     source.lock(nullptr);
     for (int32_t y = 0; y < kSide; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(source.getPixels() + size_t(y) * size_t(source.getRowBytes()));
+        auto* row
+            = reinterpret_cast<uint32_t*>(source.getPixels() + size_t(y) * size_t(source.getRowBytes()));
         for (int32_t x = 0; x < kSide; ++x) {
             const uint32_t a = uint32_t(64 + (x + y) % 192);
             row[x] = a << 24 | ((a * uint32_t(x & 255)) / 255) << 16 | ((a * uint32_t(y & 255)) / 255) << 8;
@@ -302,8 +282,8 @@ void BM_SurfaceCopiedToParent(benchmark::State& state)
     vhbench::compareWithPeer(
         state, int64_t(kSide) * kSide,
         [&] {
-            blitPixels(from, &c.parent, SurfaceRect { 0, kSide, 0, kSide }, SPOINT { 100, 60 }, nullptr, nullptr,
-                false, nullptr, nullptr);
+            blitPixels(from, &c.parent, SurfaceRect { 0, kSide, 0, kSide }, SPOINT { 100, 60 }, nullptr,
+                nullptr, false, nullptr, nullptr);
         },
         [&] { pixmanOver(c.src, c.dst); });
     from.release();

@@ -32,7 +32,8 @@ struct CachedSurfaceHooks {
     void (*afterChildren)(SObject* node);
     // Draws node (and its subtree) through its surface; false when it is
     // drawn from its vectors.
-    bool (*drawNode)(SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t* clipChain);
+    bool (*drawNode)(
+        SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t* clipChain);
 
     static void install(const CachedSurfaceHooks* hooks);
     static const CachedSurfaceHooks* installed();

@@ -158,7 +158,10 @@ public:
     void destroyTransform3D();
 
     RenderTargetExtension* extension() const { return m_extension.get(); }
-    void setExtension(std::unique_ptr<RenderTargetExtension> extension) { m_extension = std::move(extension); }
+    void setExtension(std::unique_ptr<RenderTargetExtension> extension)
+    {
+        m_extension = std::move(extension);
+    }
 
 private:
     ~RenderTarget();

@@ -31,7 +31,8 @@ bool snapBitmapTranslation(MATRIX* m, int32_t scale, int32_t pixelSnapping)
 {
     if (scale <= 1)
         return false;
-    const bool snap = pixelSnapping == kSnapAlways || (pixelSnapping == kSnapAuto && bitmapUnscaledBoth(*m, scale));
+    const bool snap
+        = pixelSnapping == kSnapAlways || (pixelSnapping == kSnapAuto && bitmapUnscaledBoth(*m, scale));
     if (!snap)
         return false;
     // Half a pixel up, then down to the pixel: the nearest whole pixel.

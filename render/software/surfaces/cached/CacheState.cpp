@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr uint32_t kPixelReasons = RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters | RenderTarget::k3DMode;
+constexpr uint32_t kPixelReasons
+    = RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters | RenderTarget::k3DMode;
 // Warning texts of the debugger: a 3D surface, a filtered surface too large.
 constexpr int kWarning3DSurface = 98;
 constexpr int kWarningFilteredSurface = 99;
-
 
 int contentVersion(const RenderTarget* target)
 {
@@ -49,7 +49,6 @@ bool sameLinearPart(const MATRIX& a, const MATRIX& b)
 {
     return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.form == b.form;
 }
-
 
 SRECT offsetRect(const SRECT& r, int32_t dx, int32_t dy)
 {
@@ -90,7 +89,8 @@ void sendSizeWarning(CachedSurfaceState& state, RenderTarget* target, bool three
     if (CorePlayer* player = target->player()) {
         const std::string w = std::to_string(state.filterWidth);
         const std::string h = std::to_string(state.filterHeight);
-        player->sendDebuggerWarning(threeD ? kWarning3DSurface : kWarningFilteredSurface, w.c_str(), h.c_str());
+        player->sendDebuggerWarning(
+            threeD ? kWarning3DSurface : kWarningFilteredSurface, w.c_str(), h.c_str());
     }
     state.stateFlags |= CachedSurfaceState::kSizeWarningSent;
 }
@@ -114,8 +114,8 @@ bool bitmapSizeFits(int32_t w, int32_t h, int version)
 
 // The whole-pixel scroll of a scroll window whose surface stays: the
 // pixels move by the change and only the uncovered strips repaint.
-void scrollSurface(CachedSurfaceState& state, RenderTarget* target, SObject* node, const MATRIX& m, int32_t shift,
-    SPOINT oldScroll, SPOINT newScroll)
+void scrollSurface(CachedSurfaceState& state, RenderTarget* target, SObject* node, const MATRIX& m,
+    int32_t shift, SPOINT oldScroll, SPOINT newScroll)
 {
     const int32_t dx = (oldScroll.x - newScroll.x) >> shift;
     const int32_t dy = (oldScroll.y - newScroll.y) >> shift;
@@ -229,7 +229,8 @@ uint32_t wantedSurfaceFormat(RenderTarget* target, RenderTarget* parentTarget, b
 
 namespace {
 
-bool needsRealloc(PixelSurface* surface, int32_t w, int32_t h, uint32_t format, int32_t* allocW, int32_t* allocH)
+bool needsRealloc(
+    PixelSurface* surface, int32_t w, int32_t h, uint32_t format, int32_t* allocW, int32_t* allocH)
 {
     if (w <= 0 || h <= 0)
         return false;
@@ -273,8 +274,8 @@ bool allocateSurfaces(RenderTarget* target, RenderTarget* parentTarget, int32_t 
         state.allocWidth = std::max(state.allocWidth, state.width);
         state.allocHeight = std::max(state.allocHeight, state.height);
         state.setMainSurface(nullptr);
-        PixelSurface* surface
-            = createCachedSurface(target, state.allocWidth, state.allocHeight, format, surfaceCreationFlags(target, false));
+        PixelSurface* surface = createCachedSurface(
+            target, state.allocWidth, state.allocHeight, format, surfaceCreationFlags(target, false));
         if (!surface) {
             state.stateFlags |= CachedSurfaceState::kAllocationFailed;
             return false;
@@ -421,8 +422,9 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     // 2.4 Whole pixels of the parent.
     state.surfaceOffsetX = int32_t(uint32_t((int64_t(cb.xmin) + ts.matrix.tx) >> shift) << shift);
     state.surfaceOffsetY = int32_t(uint32_t((int64_t(cb.ymin) + ts.matrix.ty) >> shift) << shift);
-    state.parentRect = SRECT { state.surfaceOffsetX, saturateInt32(state.surfaceOffsetX + int64_t(state.width) * scale),
-        state.surfaceOffsetY, saturateInt32(state.surfaceOffsetY + int64_t(state.height) * scale) };
+    state.parentRect
+        = SRECT { state.surfaceOffsetX, saturateInt32(state.surfaceOffsetX + int64_t(state.width) * scale),
+              state.surfaceOffsetY, saturateInt32(state.surfaceOffsetY + int64_t(state.height) * scale) };
     state.filteredOffsetX = state.surfaceOffsetX;
     state.filteredOffsetY = state.surfaceOffsetY;
     // 2.5 The filter output starts left of and above the content by the
@@ -436,12 +438,13 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
         state.filteredOffsetX += int32_t(uint32_t(std::min(probe.xmin, 0)) << shift);
         state.filteredOffsetY += int32_t(uint32_t(std::min(probe.ymin, 0)) << shift);
     }
-    state.surfaceRectInParent
-        = SRECT { state.filteredOffsetX, saturateInt32(state.filteredOffsetX + int64_t(state.filterWidth) * scale),
-              state.filteredOffsetY, saturateInt32(state.filteredOffsetY + int64_t(state.filterHeight) * scale) };
+    state.surfaceRectInParent = SRECT { state.filteredOffsetX,
+        saturateInt32(state.filteredOffsetX + int64_t(state.filterWidth) * scale), state.filteredOffsetY,
+        saturateInt32(state.filteredOffsetY + int64_t(state.filterHeight) * scale) };
     const SPOINT scroll = scrolls ? scrollInUnits(target->scrollRect, ts.matrix, shift) : SPOINT { 0, 0 };
     state.scrollMatrix = translation(scroll.x, scroll.y, player);
-    state.childMatrix = translation(-state.surfaceOffsetX - scroll.x, -state.surfaceOffsetY - scroll.y, player);
+    state.childMatrix
+        = translation(-state.surfaceOffsetX - scroll.x, -state.surfaceOffsetY - scroll.y, player);
 
     // 3. Keep or drop.
     DisplayList* list = target->owner();
@@ -482,7 +485,8 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
         } else {
             invalidateParents();
             const bool sized = before.isEmpty() || now.isEmpty()
-                || now.xmax - now.xmin != before.xmax - before.xmin || now.ymax - now.ymin != before.ymax - before.ymin;
+                || now.xmax - now.xmin != before.xmax - before.xmin
+                || now.ymax - now.ymin != before.ymax - before.ymin;
             const int32_t moveX = now.xmin - before.xmin, moveY = now.ymin - before.ymin;
             const int32_t tMoveX = state.contentMatrix.tx - state.previousContentMatrix.tx;
             const int32_t tMoveY = state.contentMatrix.ty - state.previousContentMatrix.ty;
@@ -500,12 +504,13 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     }
     const RenderTargetOptions nowOptions { requested, target->scrollRect, target->opaqueColor };
     const RenderTargetOptions& inForce = state.flagsInForce;
-    const bool scrollChanged = nowOptions.scroll.x != inForce.scroll.x || nowOptions.scroll.y != inForce.scroll.y;
+    const bool scrollChanged
+        = nowOptions.scroll.x != inForce.scroll.x || nowOptions.scroll.y != inForce.scroll.y;
     // A scroll position alone moves pixels (8.), unless the matrix rotates
     // them; any other change of the options paints the surface again.
     if (nowOptions.reasons != inForce.reasons || nowOptions.backgroundColour != inForce.backgroundColour
-        || nowOptions.scroll.width != inForce.scroll.width || nowOptions.scroll.height != inForce.scroll.height
-        || (scrollChanged && rotated))
+        || nowOptions.scroll.width != inForce.scroll.width
+        || nowOptions.scroll.height != inForce.scroll.height || (scrollChanged && rotated))
         repaint = true;
     // The colours painted into the surface changed: a tint repaints.
     if (!(state.bakedColourTransform == state.previousBakedColourTransform))

@@ -37,7 +37,7 @@ CachedSurfaceHooks::CalcResult calcNode(SObject* node, TransformState& state, bo
             own->setRasterScale(parent->rasterScale());
     }
     return updateCacheState(own, node, state, visible) ? CachedSurfaceHooks::kChildrenChanged
-                                                        : CachedSurfaceHooks::kSurfaceKept;
+                                                       : CachedSurfaceHooks::kSurfaceKept;
 }
 
 void afterChildren(SObject* node)

@@ -16,8 +16,7 @@ BitmapCache* cacheOf(RenderTarget* target)
     return player ? &player->bitmapCache() : nullptr;
 }
 
-std::unique_ptr<RenderTargetCacheItem> itemFor(
-    int32_t kind, CachedSurfaceState* state, PixelSurface* surface)
+std::unique_ptr<RenderTargetCacheItem> itemFor(int32_t kind, CachedSurfaceState* state, PixelSurface* surface)
 {
     if (!surface)
         return nullptr;

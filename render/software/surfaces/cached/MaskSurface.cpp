@@ -20,7 +20,6 @@ SurfaceRect placed(int32_t x, int32_t y, int32_t w, int32_t h)
     return SurfaceRect { x0, x0 + std::abs(w), y0, y0 + std::abs(h) };
 }
 
-
 void clearOutside(PixelSurface* surface, const SurfaceRect& it, int32_t width, int32_t height, bool overlap)
 {
     if (!overlap) {

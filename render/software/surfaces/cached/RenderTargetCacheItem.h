@@ -19,8 +19,8 @@ public:
     // Usage codes whose surfaces are never purged.
     static constexpr int32_t kPinnedUsages[] = { 4, 9, 14 };
 
-    RenderTargetCacheItem(int32_t kind, CachedSurfaceState* state, PixelSurface* surface, int32_t usage,
-        BitmapCache* cache);
+    RenderTargetCacheItem(
+        int32_t kind, CachedSurfaceState* state, PixelSurface* surface, int32_t usage, BitmapCache* cache);
 
     PixelSurface* surface() const { return m_surface; }
     int32_t usage() const { return m_usage; }

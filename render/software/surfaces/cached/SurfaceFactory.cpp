@@ -35,8 +35,8 @@ uint32_t surfaceCreationFlags(RenderTarget*, bool filterSurface)
     return filterSurface ? 0x2101 : 0x4101;
 }
 
-PixelSurface* createCachedSurface(RenderTarget* target, int32_t width, int32_t height, uint32_t format,
-    uint32_t flags)
+PixelSurface* createCachedSurface(
+    RenderTarget* target, int32_t width, int32_t height, uint32_t format, uint32_t flags)
 {
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMostPixels)
         return nullptr;

@@ -15,10 +15,10 @@ class RenderTarget;
 uint32_t surfaceCreationFlags(RenderTarget* target, bool filterSurface);
 // A surface of width x height (checked in 64 bits) in format; null when
 // the size is refused or the allocation fails.
-PixelSurface* createCachedSurface(RenderTarget* target, int32_t width, int32_t height, uint32_t format,
-    uint32_t flags);
+PixelSurface* createCachedSurface(
+    RenderTarget* target, int32_t width, int32_t height, uint32_t format, uint32_t flags);
 
-using CachedSurfaceMaker = PixelSurface* (*)(RenderTarget* target, int32_t width, int32_t height,
-    uint32_t format, uint32_t flags);
+using CachedSurfaceMaker
+    = PixelSurface* (*)(RenderTarget* target, int32_t width, int32_t height, uint32_t format, uint32_t flags);
 // Replaces the maker (null restores the view's); the previous one.
 CachedSurfaceMaker setCachedSurfaceMaker(CachedSurfaceMaker maker);

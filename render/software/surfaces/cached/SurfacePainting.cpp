@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // Sets painting for a scope: the bitmap cache keeps the surfaces.
 class PaintingScope {
 public:
@@ -42,10 +41,6 @@ private:
     CachedSurfaceState& m_state;
     bool m_was;
 };
-
-
-
-
 
 void touch(RenderTargetCacheItem* item)
 {
@@ -90,7 +85,8 @@ void applyBakedTransform(CachedSurfaceState& state, const SurfaceRect& area)
 // The subtree drawn into the raster attached to the surface, over one
 // rectangle (pixels); the node's own bounds moved into the surface's space
 // for the duration, so its in-view test sees the surface's clip.
-void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* raster, const TransformState& ts)
+void paintSubtree(
+    SObject* node, CachedSurfaceState& state, ScanlineRasterizer* raster, const TransformState& ts)
 {
     const SRECT saved = node->deviceBounds;
     if (!saved.isEmpty()) {
@@ -212,7 +208,8 @@ void applyFilterToDirtyRects(RenderTarget* target, const double viewScale[2])
         SurfaceRect generated;
         if (input.isEmpty() || !filter->generateRect(whole, input, &generated, 1, scale))
             continue;
-        const int64_t w = int64_t(generated.xmax) - generated.xmin, h = int64_t(generated.ymax) - generated.ymin;
+        const int64_t w = int64_t(generated.xmax) - generated.xmin,
+                      h = int64_t(generated.ymax) - generated.ymin;
         if (w <= 0 || h <= 0 || w * h > (int64_t(1) << 29))
             continue;
         // Filtered aside, so only the reached area of the output changes:
@@ -220,7 +217,8 @@ void applyFilterToDirtyRects(RenderTarget* target, const double viewScale[2])
         MemoryPixelSurface scratch(target, nullptr, int32_t(w), int32_t(h), kSurface32Premultiplied, 0x2100);
         if (!scratch.hasPixels())
             continue;
-        const SurfaceRect landing { -reach.left, int32_t(w) - reach.left, -reach.top, int32_t(h) - reach.top };
+        const SurfaceRect landing { -reach.left, int32_t(w) - reach.left, -reach.top,
+            int32_t(h) - reach.top };
         (void)landing;
         // The placement rule: the filter writes at dstRect moved by its left
         // and top growth; dstRect chosen so the output starts at 0, 0.
@@ -253,7 +251,8 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     // 3.
     if (!state || !target->active())
         return false;
-    if (!(target->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters | RenderTarget::k3DMode))
+    if (!(target->requestedReasons
+            & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters | RenderTarget::k3DMode))
         || state->width <= 0 || state->height <= 0)
         return false;
     if (parentRaster && !node->hasFlag(SObject::kMask)
@@ -268,8 +267,9 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     // 6.
     const bool dirty = target->dirtyCount() > 0;
     const bool scroll = state->pendingScrollX != 0 || state->pendingScrollY != 0;
-    const bool wantMain = !hasFilters || scroll || dirty || (state->stateFlags & CachedSurfaceState::kFilterOutputDirty)
-        || !target->pixelSurface() || !state->filterSurface();
+    const bool wantMain = !hasFilters || scroll || dirty
+        || (state->stateFlags & CachedSurfaceState::kFilterOutputDirty) || !target->pixelSurface()
+        || !state->filterSurface();
     if (!allocateSurfaces(target, node->renderTarget(), node->characterType(), rotated, wantMain, hasFilters)
         || !target->pixelSurface()) {
         // Drawn from its vectors from now on (cannotCache sees the flag).
@@ -306,7 +306,8 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
         const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
         const int32_t parentScale = parentRaster ? parentRaster->scale() : scale;
         for (int32_t i = 0; i < target->dirtyCount(); ++i) {
-            const SurfaceRect area = intersectSurfaceRects(unitsToPixels(target->dirtyRect(i), shift), content);
+            const SurfaceRect area
+                = intersectSurfaceRects(unitsToPixels(target->dirtyRect(i), shift), content);
             if (area.isEmpty())
                 continue;
             ScopedSurfaceLock lock(main, area);
@@ -329,12 +330,14 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     }
     // 20. Filters.
     if (hasFilters && state->filterSurface()
-        && ((state->stateFlags & CachedSurfaceState::kFilterOutputDirty) || target->dirtyCount() > 0 || scroll)) {
+        && ((state->stateFlags & CachedSurfaceState::kFilterOutputDirty) || target->dirtyCount() > 0
+            || scroll)) {
         touch(state->mainItem());
         touch(state->filterItem());
         double s[2];
         getViewScale(target, s);
-        if (state->filterCount() == 1 && !scroll && !(state->stateFlags & CachedSurfaceState::kFilterOutputDirty))
+        if (state->filterCount() == 1 && !scroll
+            && !(state->stateFlags & CachedSurfaceState::kFilterOutputDirty))
             applyFilterToDirtyRects(target, s);
         else
             applyFilterChain(target, s);
@@ -347,8 +350,8 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     return painted;
 }
 
-bool canBlitSurface(
-    RenderTarget* target, SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t clipChain)
+bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* raster, const TransformState& ts,
+    uintptr_t clipChain)
 {
     CachedSurfaceState& state = cachedState(target);
     PixelSurface* parent = raster ? raster->surface() : nullptr;
@@ -385,8 +388,9 @@ bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT&
         return false;
     const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
     // 2. In pixels of the parent.
-    const SurfaceRect placed { state.filteredOffsetX >> shift, (state.filteredOffsetX >> shift) + state.filterWidth,
-        state.filteredOffsetY >> shift, (state.filteredOffsetY >> shift) + state.filterHeight };
+    const SurfaceRect placed { state.filteredOffsetX >> shift,
+        (state.filteredOffsetX >> shift) + state.filterWidth, state.filteredOffsetY >> shift,
+        (state.filteredOffsetY >> shift) + state.filterHeight };
     const SurfaceRect area = intersectSurfaceRects(placed, unitsToPixels(clip, shift));
     if (area.isEmpty())
         return true;
@@ -402,7 +406,8 @@ bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT&
         area.ymax - placed.ymin };
     ScopedSurfaceLock lock(parent, area);
     if (lock.ok())
-        blitPixels(source, parent, from, SPOINT { area.xmin, area.ymin }, nullptr, nullptr, false, nullptr, nullptr);
+        blitPixels(
+            source, parent, from, SPOINT { area.xmin, area.ymin }, nullptr, nullptr, false, nullptr, nullptr);
     source.release();
     ++state.blits;
     return true;
@@ -437,12 +442,14 @@ bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintp
     sampler.tx = int32_t(uint32_t(-(r.xmin >> shift)) << 16);
     sampler.ty = int32_t(uint32_t(-(r.ymin >> shift)) << 16);
     const ColorTransform& cx = state.drawColourTransform;
-    state.fillColour->setBitmap(cx.flags ? &cx : nullptr, state.fillCore, sampler, BitmapFillData::kClamp, true);
+    state.fillColour->setBitmap(
+        cx.flags ? &cx : nullptr, state.fillCore, sampler, BitmapFillData::kClamp, true);
     // 6.
     if (surface->format() == kSurface32Premultiplied)
         state.fillColour->compositing = 1;
     state.fillColour->buildCache(raster);
-    const SPOINT corners[4] = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmax, r.ymax }, { r.xmin, r.ymax } };
+    const SPOINT corners[4]
+        = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmax, r.ymax }, { r.xmin, r.ymax } };
     if (buildQuadEdges(corners, state.fillColour, state.fillEdges) == 0)
         return true;
     raster->addShape(state.fillEdges, state.fillColour, clipChain, nullptr);
@@ -450,7 +457,8 @@ bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintp
     return true;
 }
 
-bool drawCachedSurface(SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t* clipChain)
+bool drawCachedSurface(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t* clipChain)
 {
     RenderTarget* target = node->ownTarget();
     CachedSurfaceState* state = findCachedState(target);

@@ -23,11 +23,11 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
 // Draws the node through its surface into the parent raster (after
 // bringing it up to date); false when the node is not drawn through one
 // and must be drawn from its vectors.
-bool drawCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const TransformState& state,
-    uintptr_t* clipChain);
+bool drawCachedSurface(
+    SObject* node, ScanlineRasterizer* parentRaster, const TransformState& state, uintptr_t* clipChain);
 // Whether the surface may be copied straight into the parent surface.
-bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* raster, const TransformState& state,
-    uintptr_t clipChain);
+bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* raster,
+    const TransformState& state, uintptr_t clipChain);
 // Copies the surface into the parent raster's surface within clip (raster
 // units); true when finished.
 bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT& clip);

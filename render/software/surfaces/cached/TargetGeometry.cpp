@@ -13,8 +13,6 @@
 
 namespace {
 
-
-
 int contentVersionOfTarget(const RenderTarget* target)
 {
     CorePlayer* player = target->player();

@@ -1,10 +1,10 @@
 // render/software/surfaces/cached/tests/BitmapNodeDrawingTest.cpp: a Bitmap
 // node's translation snapped by its pixelSnapping setting, and the raster
 // brought up to date before pixels are copied over it.
+#include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
-#include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
@@ -71,7 +71,8 @@ TEST_F(BitmapNodeDrawingTest, AnOpaqueBitmapCoveringTheClipDiscardsWhatLiesBelow
         raster.addShape(edges, &red, 0, nullptr);
         prepareRasterForBitmapCopy(&raster, c.dest, c.opaque);
         EXPECT_FALSE(raster.hasEdges());
-        EXPECT_EQ(reinterpret_cast<const uint32_t*>(target.getPixels() + 2 * target.getRowBytes())[2], c.below);
+        EXPECT_EQ(
+            reinterpret_cast<const uint32_t*>(target.getPixels() + 2 * target.getRowBytes())[2], c.below);
         raster.attach(nullptr, nullptr, 0);
         red.freeCache();
         target.unlock();

@@ -24,7 +24,8 @@ TEST_F(CacheStateTest, OnlyReasonsThatNeedPixelsMakeASurface)
         { "opaque background alone", RenderTarget::kOpaqueBackground, false },
         { "scroll window alone", RenderTarget::kScrollRect, false },
         { "cache as bitmap", RenderTarget::kCacheAsBitmap, true },
-        { "cache as bitmap with a background", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, true },
+        { "cache as bitmap with a background", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground,
+            true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +60,8 @@ TEST_F(CacheStateTest, TheBitmapSizeLimitFollowsTheContentVersion)
     RenderTarget* own = node->ownTarget();
     CachedSurfaceState& state = stateOf(node);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.version) + ": " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        SCOPED_TRACE(
+            std::to_string(c.version) + ": " + std::to_string(c.width) + " x " + std::to_string(c.height));
         player()->setRootMovieVersion(c.version);
         state.width = state.filterWidth = c.width;
         state.height = state.filterHeight = c.height;

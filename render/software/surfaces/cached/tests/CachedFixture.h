@@ -45,7 +45,8 @@ protected:
         return node;
     }
     // A solid rectangle child of parent, in pixels.
-    SObject* box(SObject* parent, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t argb, int32_t depth = 1)
+    SObject* box(
+        SObject* parent, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t argb, int32_t depth = 1)
     {
         return place(rectangle(x0 * 20, x1 * 20, y0 * 20, y1 * 20, argb), depth,
             SRECT { x0 * 20, x1 * 20, y0 * 20, y1 * 20 }, parent);

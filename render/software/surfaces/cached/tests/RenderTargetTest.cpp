@@ -38,7 +38,8 @@ protected:
     static uint32_t at(PixelSurface* s, int32_t x, int32_t y)
     {
         s->lock(nullptr);
-        const uint32_t v = reinterpret_cast<const uint32_t*>(s->getPixels() + size_t(y) * s->getRowBytes())[x];
+        const uint32_t v
+            = reinterpret_cast<const uint32_t*>(s->getPixels() + size_t(y) * s->getRowBytes())[x];
         s->unlock();
         return v;
     }

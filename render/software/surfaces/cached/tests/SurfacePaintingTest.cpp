@@ -2,9 +2,9 @@
 // cached surface reaches its parent (copied when its pixels line up, else
 // drawn as a quadrilateral), what its filters re-run over, and a surface
 // rebuilt after the bitmap cache took it.
+#include "render/software/surfaces/cached/SurfacePainting.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/raster/ScanlineRasterizer.h"
-#include "render/software/surfaces/cached/SurfacePainting.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +217,8 @@ TEST_F(CachedAgainstVectorsTest, ACachedNodeLooksAsItsVectors)
     };
     const Case cases[] = {
         // Edges are anti-aliased over the same white in the surface.
-        { "copied, opaque background", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, 256, 0 },
+        { "copied, opaque background", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, 256,
+            0 },
         // Edge pixels pass through premultiplied transparent pixels first.
         { "copied, transparent", RenderTarget::kCacheAsBitmap, 256, 1 },
         { "faded: a bitmap quadrilateral", RenderTarget::kCacheAsBitmap, 128, 2 },
@@ -230,7 +231,8 @@ TEST_F(CachedAgainstVectorsTest, ACachedNodeLooksAsItsVectors)
             const std::vector<uint8_t> vectors = frameOf(0, c.alpha);
             ASSERT_EQ(cached.size(), vectors.size());
             EXPECT_LE(largestDifference(cached, vectors), c.tolerance);
-            EXPECT_NE(largestDifference(cached, std::vector<uint8_t>(cached.size(), 0xFF)), 0) << "drawn at all";
+            EXPECT_NE(largestDifference(cached, std::vector<uint8_t>(cached.size(), 0xFF)), 0)
+                << "drawn at all";
         }
     }
 }
