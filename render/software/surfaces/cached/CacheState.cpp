@@ -151,6 +151,13 @@ void scrollSurface(CachedSurfaceState& state, RenderTarget* target, SObject* nod
 
 } // namespace
 
+SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m)
+{
+    if (!(target->requestedReasons & RenderTarget::kScrollRect))
+        return SPOINT { 0, 0 };
+    return scrollInUnits(target->scrollRect, m, rasterShift(std::max(target->rasterScale(), 1)));
+}
+
 bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds)
 {
     SRECT bounds;
@@ -562,6 +569,10 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
         ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) + state.childMatrix.tx);
         ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state.childMatrix.ty);
         ts.colorTransform = state.bakedColourTransform;
+    } else {
+        // Drawn from vectors: only the scroll position moves the children.
+        ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - scroll.x);
+        ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - scroll.y);
     }
     return repaint || reallocated || !inUse;
 }

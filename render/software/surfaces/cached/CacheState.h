@@ -23,6 +23,9 @@ class RenderTarget;
 // refuses.
 bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds);
 
+// The scroll position of the node's scroll window in raster units of the
+// state's matrix (whole raster pixels); 0, 0 without one.
+SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m);
 // The calc step of one cached node (its own target, requested reasons
 // set). state is the node's world transform into its parent target; on
 // return it is the transform its children draw into the node's surface

@@ -27,8 +27,15 @@ CachedSurfaceHooks::CalcResult calcNode(SObject* node, TransformState& state, bo
     }
     // An opaque background or a scroll window alone never makes pixels;
     // their surface-less drawing is the display list's.
-    if (!(own->requestedReasons & kReasonsWithPixels) && !inForce)
+    if (!(own->requestedReasons & kReasonsWithPixels) && !inForce) {
+        // The window's scroll position moves the children; the state made
+        // here lets the render pass draw the background and the clip.
+        cachedState(own);
+        const SPOINT scroll = scrollOffsetOf(own, state.matrix);
+        state.matrix.tx = saturateInt32(int64_t(state.matrix.tx) - scroll.x);
+        state.matrix.ty = saturateInt32(int64_t(state.matrix.ty) - scroll.y);
         return CachedSurfaceHooks::kNoSurface;
+    }
     // The surface is drawn in its parent's units, by the list showing it.
     if (RenderTarget* parent = node->renderTarget()) {
         if (!own->owner())

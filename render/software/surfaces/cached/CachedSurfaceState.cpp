@@ -44,11 +44,14 @@ CachedSurfaceState::CachedSurfaceState(RenderTarget* target)
 
 CachedSurfaceState::~CachedSurfaceState()
 {
+    for (RColor* colour : { fillColour, backgroundColour, clipColour })
+        if (colour) {
+            colour->freeCache();
+            delete colour;
+        }
     delete[] fillEdges;
-    if (fillColour) {
-        fillColour->freeCache();
-        delete fillColour;
-    }
+    delete[] backgroundEdges;
+    delete[] clipEdges;
     delete fillCore;
     setFilterSurface(nullptr);
     // The target deletes an owned main surface itself; only its item goes.

@@ -144,6 +144,12 @@ public:
     RColor* fillColour = nullptr;
     SBitmapCore* fillCore = nullptr;
     REdge* fillEdges = nullptr;
+    // The opaque background's fill and the scroll window's clip fill of a
+    // node drawn without a surface, with their edges; kept like the fill.
+    RColor* backgroundColour = nullptr;
+    REdge* backgroundEdges = nullptr;
+    RColor* clipColour = nullptr;
+    REdge* clipEdges = nullptr;
 
     // Rectangles painted into the main surface, and filter passes run,
     // since the target was made: what a frame's repaint cost.

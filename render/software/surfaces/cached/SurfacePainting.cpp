@@ -350,6 +350,83 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     return painted;
 }
 
+namespace {
+
+// The four corners of rect (twips) under m.
+void cornersUnder(const MATRIX& m, const SRECT& rect, SPOINT out[4])
+{
+    const SPOINT local[4] = { { rect.xmin, rect.ymin }, { rect.xmax, rect.ymin }, { rect.xmax, rect.ymax },
+        { rect.xmin, rect.ymax } };
+    for (int32_t i = 0; i < 4; ++i)
+        m.transformPoint(local[i], &out[i]);
+}
+
+void fileQuad(
+    ScanlineRasterizer* raster, RColor*& colour, REdge*& edges, const SPOINT corners[4], uintptr_t clipChain)
+{
+    if (!edges)
+        edges = new REdge[4];
+    if (buildQuadEdges(corners, colour, edges) > 0)
+        raster->addShape(edges, colour, clipChain, nullptr);
+}
+
+} // namespace
+
+bool drawWithoutSurface(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t clipChain)
+{
+    RenderTarget* own = node->ownTarget();
+    const uint32_t reasons = own->requestedReasons;
+    const bool opaque = (reasons & RenderTarget::kOpaqueBackground) != 0;
+    const bool scrolls = (reasons & RenderTarget::kScrollRect) != 0;
+    if ((!opaque && !scrolls) || !raster)
+        return false;
+    CachedSurfaceState& state = cachedState(own);
+    // The window in the node's space, or its subtree's bounds.
+    SRECT window;
+    if (scrolls) {
+        window = SRECT { 0, own->scrollRect.width, 0, own->scrollRect.height };
+    } else {
+        window = node->getTreeBounds(MATRIX::identity(), true);
+        if (window.isEmpty())
+            return false;
+    }
+    SPOINT corners[4];
+    cornersUnder(ts.matrix, window, corners);
+    uintptr_t chain = clipChain;
+    if (opaque && node->hasFlag(SObject::kVisible)) {
+        if (!state.backgroundColour)
+            state.backgroundColour = new RColor();
+        RColor* fill = state.backgroundColour;
+        fill->freeCache();
+        const uint32_t rgb = own->opaqueColor;
+        fill->setSolid(nullptr, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
+        fill->layerOrder = 0;
+        fill->buildCache(raster);
+        fileQuad(raster, state.backgroundColour, state.backgroundEdges, corners, chain);
+        node->addFlags(SObject::kDrawn);
+    }
+    TransformState inner = ts;
+    if (scrolls) {
+        // A clip fill: what the children file under it shows only inside.
+        if (!state.clipColour)
+            state.clipColour = new RColor();
+        RColor* clip = state.clipColour;
+        clip->freeCache();
+        clip->setType(RColor::kClip);
+        clip->compositing = 1;
+        clip->layerOrder = 0;
+        clip->buildCache(raster);
+        fileQuad(raster, state.clipColour, state.clipEdges, corners, chain);
+        chain = reinterpret_cast<uintptr_t>(clip);
+        const SPOINT scroll = scrollOffsetOf(own, ts.matrix);
+        inner.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - scroll.x);
+        inner.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - scroll.y);
+    }
+    node->updateRender(raster, inner, chain, nullptr, false);
+    return true;
+}
+
 bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* raster, const TransformState& ts,
     uintptr_t clipChain)
 {
@@ -462,16 +539,20 @@ bool drawCachedSurface(
 {
     RenderTarget* target = node->ownTarget();
     CachedSurfaceState* state = findCachedState(target);
-    if (!state || state->painting || !hasActiveCacheFlags(node) || node->is3DActive())
+    if (!state || state->painting || node->is3DActive())
         return false;
+    if (!hasActiveCacheFlags(node)
+        || !(target->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters)))
+        return drawWithoutSurface(node, raster, ts, clipChain ? *clipChain : 0);
     // 1.
     if (state->gpuFailed)
         return true;
     // 2.
     updateCachedSurface(node, raster, ts);
-    // 5. Without a surface the vectors are drawn.
+    // 5. Without a surface the vectors are drawn, with the background and
+    // the window a surface would have had.
     if (!target->active() || !target->pixelSurface())
-        return false;
+        return drawWithoutSurface(node, raster, ts, clipChain ? *clipChain : 0);
     // 3.
     if (!node->hasFlag(SObject::kVisible) || node->hasFlag(SObject::kMask))
         return true;

@@ -25,6 +25,12 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
 // and must be drawn from its vectors.
 bool drawCachedSurface(
     SObject* node, ScanlineRasterizer* parentRaster, const TransformState& state, uintptr_t* clipChain);
+// A node whose only reasons are an opaque background and a scroll window
+// (or whose surface is not in use): the background filled under the node's
+// window or bounds, its subtree drawn shifted by the scroll position and
+// clipped to the window. False when there is neither.
+bool drawWithoutSurface(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain);
 // Whether the surface may be copied straight into the parent surface.
 bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* raster,
     const TransformState& state, uintptr_t clipChain);

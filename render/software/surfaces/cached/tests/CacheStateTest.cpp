@@ -172,3 +172,39 @@ TEST_F(SizeWarningTest, ATooLargeSurfaceWarnsADebuggerOnceUntilASizeFits)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CacheStateTest, AScrollWindowWithoutASurfaceClipsAndShiftsItsChildren)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+        uint32_t uncovered; // pixel (16, 12): in the window, right of the child
+    };
+    const Case cases[] = {
+        { "scroll window", RenderTarget::kScrollRect, 0xFFFFFFFF },
+        { "with an opaque background", RenderTarget::kScrollRect | RenderTarget::kOpaqueBackground, kBlue },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* node = sprite(c.reasons);
+        RenderTarget* own = node->ownTarget();
+        own->scrollRect = RenderTarget::ScrollRect { 5 * 20, 0, 20 * 20, 20 * 20 };
+        own->opaqueColor = kBlue & 0xFFFFFF;
+        node->matrix.tx = 10 * 20;
+        node->matrix.ty = 10 * 20;
+        box(node, 0, 8, 0, 60, kRed);
+        list->invalidateAll();
+        list->render();
+        EXPECT_EQ(own->pixelSurface(), nullptr);
+        EXPECT_EQ(pixel(11, 12), kRed) << "the child's pixels 5 to 8 at the window's left";
+        EXPECT_EQ(pixel(16, 12), c.uncovered);
+        EXPECT_EQ(pixel(11, 35), 0xFFFFFFFFu) << "below the window: clipped";
+        top->removeChild(node);
+        list->invalidateAll();
+        list->render();
+    }
+}
+
+} // namespace
