@@ -114,8 +114,8 @@ bool bitmapSizeFits(int32_t w, int32_t h, int version)
 
 // The whole-pixel scroll of a scroll window whose surface stays: the
 // pixels move by the change and only the uncovered strips repaint.
-void scrollSurface(CachedSurfaceState& state, RenderTarget* target, SObject* node, const MATRIX& m,
-    int32_t shift, SPOINT oldScroll, SPOINT newScroll)
+void scrollSurface(CachedSurfaceState& state, RenderTarget* target, SObject* node, int32_t shift,
+    SPOINT oldScroll, SPOINT newScroll)
 {
     const int32_t dx = (oldScroll.x - newScroll.x) >> shift;
     const int32_t dy = (oldScroll.y - newScroll.y) >> shift;
@@ -146,7 +146,6 @@ void scrollSurface(CachedSurfaceState& state, RenderTarget* target, SObject* nod
     // Content other than a sprite's children may not follow the pixels.
     if (!isSprite(node) || node->vectorDrawing())
         target->invalidateAll();
-    (void)m;
 }
 
 } // namespace
@@ -536,7 +535,7 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     // 8. Whole-pixel scroll.
     if (!repaint && inUse && wasInUse && scrolls && scrollChanged) {
         const SPOINT before = scrollInUnits(state.flagsInForce.scroll, ts.matrix, shift);
-        scrollSurface(state, target, node, ts.matrix, shift, before, scroll);
+        scrollSurface(state, target, node, shift, before, scroll);
         invalidateParents();
     }
     // 9. Visibility alone.

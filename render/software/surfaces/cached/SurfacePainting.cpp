@@ -217,9 +217,6 @@ void applyFilterToDirtyRects(RenderTarget* target, const double viewScale[2])
         MemoryPixelSurface scratch(target, nullptr, int32_t(w), int32_t(h), kSurface32Premultiplied, 0x2100);
         if (!scratch.hasPixels())
             continue;
-        const SurfaceRect landing { -reach.left, int32_t(w) - reach.left, -reach.top,
-            int32_t(h) - reach.top };
-        (void)landing;
         // The placement rule: the filter writes at dstRect moved by its left
         // and top growth; dstRect chosen so the output starts at 0, 0.
         SurfaceRect grown0;
