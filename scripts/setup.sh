@@ -30,7 +30,7 @@ PACKAGES=(
     libfribidi-dev                            # the bidi levels bench/fonts measures paragraph analysis beside (with ICU's break iterators)
     libjpeg62-turbo-dev                       # the JPEG decoder the codecs' front end drives and BitmapData's JPEG encoder; bench/bitmap compresses beside it
     libgif-dev libspng-dev                    # the codecs' references in their tests and bench/bitmap (with libpng), never linked into them
-    libpixman-1-dev libcairo2-dev             # 16.16 and float matrices bench/display measures the geometry beside; the raster's reference rasteriser and blend modes in its tests, bench/software paints frames beside, bench/gpu flattens curved paths beside, and bench/gpu converts and scales texture rows beside, bench/bitmap copies and fills beside
+    libpixman-1-dev libcairo2-dev             # 16.16 and float matrices bench/display measures the geometry beside; the raster's reference rasteriser and blend modes in its tests, bench/software paints frames beside, bench/gpu flattens curved paths beside, and bench/gpu converts and scales texture rows beside, bench/bitmap copies and fills beside, bench/render composites cached surfaces beside
     libsdl2-dev                               # the Linux host's window (platform/linux)
     libpng-dev                                # the host's PNG screenshots of the stage
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri  # the host's GL layer: EGL contexts of GL ES 1, 2 and 3 through the system's software driver (platform/ios/gl)

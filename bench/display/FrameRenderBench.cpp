@@ -9,6 +9,7 @@
 // counter "ratio" is our time / cairo's.
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "bench/ShapeCharacters.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
@@ -93,8 +94,7 @@ struct Stage {
         gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
         player = std::make_unique<FramePlayer>(gc.get());
         installSoftwareRaster();
-        s_stage = this;
-        setCharacterRecordSource(&recordOf);
+        shapes = std::make_unique<vhbench::ShapeCharacters>();
         top = SObject::create(gc.get(), nullptr);
         list = std::make_unique<DisplayList>(player.get(), top);
         surface = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, kWidth, kHeight, kSurface32Opaque);
@@ -108,11 +108,7 @@ struct Stage {
             Placed p { int32_t(random() % uint32_t(kWidth * 20)), int32_t(random() % uint32_t(kHeight * 20)),
                 Rgba { uint8_t(random()), uint8_t(random()), uint8_t(random()), 255 } };
             placed.push_back(p);
-            characters.push_back(std::make_unique<CharacterDefinition>());
-            bodies.push_back(blobTag(p.colour));
-            buffers.push_back(SharedDataBuffer::create(
-                bodies.back().data(), int32_t(bodies.back().size()), false, nullptr));
-            SObject* node = SObject::create(gc.get(), characters.back().get());
+            SObject* node = SObject::create(gc.get(), shapes->add(blobTag(p.colour)));
             node->bounds = SRECT { -500, 500, -400, 400 };
             node->matrix.tx = p.tx;
             node->matrix.ty = p.ty;
@@ -130,28 +126,12 @@ struct Stage {
             node->freeEdges();
         list->rootTarget()->setPixelSurface(nullptr);
         list.reset();
-        setCharacterRecordSource(nullptr);
-        for (SharedDataBuffer* buffer : buffers)
-            SharedDataBuffer::release(buffer);
+        shapes.reset();
         player.reset();
         gc.reset();
         frame.reset();
         VHgc::GCHeap::destroy();
     }
-    static bool recordOf(const CharacterDefinition* character, ShapeDrawRequest* request)
-    {
-        for (size_t i = 0; i < s_stage->characters.size(); ++i) {
-            if (s_stage->characters[i].get() == character) {
-                request->tagCode = 32;
-                request->data = s_stage->buffers[i];
-                request->movieVersion = 10;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static inline Stage* s_stage = nullptr;
     std::unique_ptr<VHgc::EnterFrame> frame;
     std::unique_ptr<VHgc::GC> gc;
     std::unique_ptr<FramePlayer> player;
@@ -159,9 +139,7 @@ struct Stage {
     std::unique_ptr<DisplayList> list;
     std::unique_ptr<MemoryPixelSurface> surface;
     std::vector<Placed> placed;
-    std::vector<std::unique_ptr<CharacterDefinition>> characters;
-    std::vector<std::vector<uint8_t>> bodies;
-    std::vector<SharedDataBuffer*> buffers;
+    std::unique_ptr<vhbench::ShapeCharacters> shapes;
     std::vector<SObject*> nodes;
 };
 

@@ -21,6 +21,7 @@
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
+#include "render/software/surfaces/cached/CachedSurfaceEntry.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
@@ -64,6 +65,7 @@ HostSession::HostSession()
     // reach the contexts their clients make.
     installDisplayContexts();
     installSoftwareRaster();
+    installCachedSurfaces();
     installFilterListReader();
     installBitmapDefinitions();
     Saffron::install();

@@ -1381,6 +1381,10 @@ public:
         const char* b = nullptr, const char* c = nullptr, const char* d = nullptr);
     std::string formatLocalizedMessage(
         int messageId, const char* a, const char* b, const char* c, const char* d);
+    // With a debugger connected, the localized text of messageId with the
+    // two texts substituted goes to it as a trace message; nothing without
+    // one, or for an id without a text.
+    void sendDebuggerWarning(int messageId, const char* text1, const char* text2);
     void hold();
     void release();
     int32_t holdCount() const { return m_holdCount; }

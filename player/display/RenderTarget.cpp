@@ -77,6 +77,7 @@ RenderTarget::RenderTarget(DisplayList* owner, CorePlayer* player)
 
 RenderTarget::~RenderTarget()
 {
+    m_extension.reset();
     destroyTransform3D();
     if (filters)
         if (const FilterListHooks* hooks = filterListHooks())
@@ -133,6 +134,15 @@ void RenderTarget::setPixelSurface(PixelSurface* surface)
     m_active = surface != nullptr;
     updateBounds();
     invalidateAll();
+}
+
+void RenderTarget::setOwnedSurface(PixelSurface* surface)
+{
+    if (m_surface && m_surface != surface && !m_borrowed)
+        delete m_surface;
+    m_surface = surface;
+    m_borrowed = false;
+    m_surfaceFormat = surface ? surface->format() : kNoSurfaceFormat;
 }
 
 void RenderTarget::clearDirty()

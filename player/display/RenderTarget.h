@@ -24,6 +24,7 @@
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
+#include <memory>
 
 class CorePlayer;
 class DisplayList;
@@ -31,6 +32,14 @@ class FilterList;
 class PixelSurface;
 class ScanlineRasterizer;
 class SurfaceTransform3D;
+
+// What the cached-surface passes keep on a target beyond the base part
+// (render/software/surfaces/cached makes it). The target owns it and
+// destroys it first, before its own surface and raster go.
+class RenderTargetExtension {
+public:
+    virtual ~RenderTargetExtension() = default;
+};
 
 class RenderTarget {
 public:
@@ -91,6 +100,12 @@ public:
     // target has a surface.
     void setPixelSurface(PixelSurface* surface);
     void updateBounds();
+    // A cached node's own surface, owned from now on (none deletes the
+    // owned one). Bounds and dirty list are left alone: the cached-surface
+    // passes set them (setBounds) from the content, not from the surface,
+    // which may be larger.
+    void setOwnedSurface(PixelSurface* surface);
+    void setBounds(const SRECT& bounds) { m_bounds = bounds; }
 
     bool active() const { return m_active; }
     void setActive(bool active) { m_active = active; }
@@ -147,6 +162,12 @@ public:
     SurfaceTransform3D* ensureTransform3D();
     void destroyTransform3D();
 
+    RenderTargetExtension* extension() const { return m_extension.get(); }
+    void setExtension(std::unique_ptr<RenderTargetExtension> extension)
+    {
+        m_extension = std::move(extension);
+    }
+
 private:
     ~RenderTarget();
 
@@ -161,6 +182,7 @@ private:
     bool m_frozen = false;
     uint32_t m_surfaceFormat = kNoSurfaceFormat;
     SurfaceTransform3D* m_transform3D = nullptr;
+    std::unique_ptr<RenderTargetExtension> m_extension;
     SRECT m_bounds;
     SRECT m_dirtyUnion;
     int32_t m_dirtyCount = 0;

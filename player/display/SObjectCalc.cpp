@@ -5,6 +5,7 @@
 // whether a surface's texture interface can draw a whole subtree.
 #include "player/core/CorePlayer.h"
 #include "player/display/BlendMode.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/RenderTarget.h"
@@ -83,9 +84,9 @@ bool SObject::rendersThroughOwnSurface() const
 
 RenderTarget* SObject::effectiveTarget() const
 {
-    // Until the cached-surface code paints own surfaces, a surface without
-    // pixels must not swallow what the children invalidate.
-    if (rendersThroughOwnSurface() && m_ownTarget->pixelSurface())
+    // Only a surface in use takes what the children invalidate; the
+    // cached-surface calc step sets it (the pixels come later, at paint).
+    if (rendersThroughOwnSurface() && m_ownTarget->active())
         return m_ownTarget;
     return m_renderTarget;
 }
@@ -139,8 +140,29 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
     } else {
         clearFlags(kDescendantChanged | kRefreshArea);
     }
+    // A node drawn through its own surface: its children draw into the
+    // surface, and what changed above it reaches them only when the
+    // surface must be painted again (a fade or a whole-pixel move does not).
+    const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
+    const bool cachedNode = cached && m_ownTarget && !is3DActive()
+        && ((m_ownTarget->requestedReasons & RenderTarget::kOwnSurfaceReasons) || m_ownTarget->extension());
+    if (cachedNode) {
+        const bool visible = hasFlag(kVisible) && !(inherited & kInheritHidden);
+        switch (cached->calcNode(this, world, visible)) {
+        case CachedSurfaceHooks::kChildrenChanged:
+            childFlags |= kContentChanged;
+            break;
+        case CachedSurfaceHooks::kSurfaceKept:
+            childFlags &= ~kChangeBits;
+            break;
+        case CachedSurfaceHooks::kNoSurface:
+            break;
+        }
+    }
     for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
         child->calcTree(world, childFlags);
+    if (cachedNode)
+        cached->afterChildren(this);
 }
 
 bool SObject::canCompositeTree(

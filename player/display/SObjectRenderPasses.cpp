@@ -3,6 +3,7 @@
 // display order, clip layers bracketing the siblings they clip, and masks
 // filed as clip fills under which the masked node draws.
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/NodeState.h"
 #include "player/display/RasterFrameHooks.h"
@@ -71,6 +72,10 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
             pushMask(raster, mask, &clipChain, nullptr);
     // 6.
     const TransformState state = nodeStateUnder(this, parent);
+    // A node with a cached surface draws from it.
+    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && m_ownTarget
+        && m_ownTarget->extension() && cached->drawNode(this, raster, state, &clipChain))
+        return;
     Scale9Mapping own;
     Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
     // 9.

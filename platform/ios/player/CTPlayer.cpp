@@ -1,5 +1,6 @@
 // platform/ios/player/CTPlayer.cpp
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTLocalizedTexts.h"
 
 #include "player/core/net/URLRequest.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
@@ -97,5 +98,8 @@ void CTPlayer::reportRunStatistics(int kind)
 const char* CTPlayer::localizedText(int id)
 {
     auto found = m_localizedTexts.find(id);
-    return found == m_localizedTexts.end() ? "" : found->second.c_str();
+    if (found != m_localizedTexts.end())
+        return found->second.c_str();
+    const char* own = shellLocalizedText(id);
+    return own ? own : "";
 }

@@ -62,6 +62,20 @@ std::string CorePlayer::formatLocalizedMessage(
     return std::string(formatted.c_str() ? formatted.c_str() : "", size_t(formatted.length()));
 }
 
+void CorePlayer::sendDebuggerWarning(int messageId, const char* text1, const char* text2)
+{
+    if (!m_debugger.isSessionActive())
+        return;
+    const std::string message = formatLocalizedMessage(messageId, text1, text2, nullptr, nullptr);
+    if (message.empty())
+        return;
+    // The wire protocol's trace message: one text.
+    constexpr uint32_t kTraceMessage = 5;
+    DebuggerMessage trace(kTraceMessage);
+    trace.appendString(message.c_str());
+    m_debugger.send(trace);
+}
+
 void CorePlayer::logPolicyFileMessage(
     int kind, int messageId, bool toFile, const char* a, const char* b, const char* c, const char* d)
 {

@@ -105,6 +105,7 @@ public:
     // The render target's test-and-set claim.
     bool claim();
     void unclaim() { m_claimed = false; }
+    bool claimed() const { return m_claimed; }
 
     // Owner settings.
     // The content version a raster without a player paints for (by default

@@ -1,0 +1,40 @@
+// player/display/CachedSurfaceHooks.h
+//
+// What the display list's passes need of the cached surfaces, which live
+// above it (render/software/surfaces/cached) and fill this table at
+// start-up: the calc step of a node drawn through its own surface, the
+// propagation of its surface's changes after its children, and drawing it
+// from its surface. Without the table every node is drawn from its vectors.
+#pragma once
+
+#include <cstdint>
+
+class ScanlineRasterizer;
+class SObject;
+struct TransformState;
+
+struct CachedSurfaceHooks {
+    // What the calc step decided for the children.
+    enum CalcResult : int {
+        // Not drawn through a surface: the children's flags stand.
+        kNoSurface = 0,
+        // Treated as changed: they recompute and invalidate their areas.
+        kChildrenChanged = 1,
+        // The surface keeps its pixels: changes above the node do not
+        // reach them.
+        kSurfaceKept = 2,
+    };
+    // The calc step of node, whose own target asks for a surface reason or
+    // still has one in force. state is the node's world transform on entry
+    // and what its children draw with on return.
+    CalcResult (*calcNode)(SObject* node, TransformState& state, bool visible);
+    // After the node's children: its surface's changes reach its parent.
+    void (*afterChildren)(SObject* node);
+    // Draws node (and its subtree) through its surface; false when it is
+    // drawn from its vectors.
+    bool (*drawNode)(
+        SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t* clipChain);
+
+    static void install(const CachedSurfaceHooks* hooks);
+    static const CachedSurfaceHooks* installed();
+};

@@ -1,0 +1,67 @@
+// render/software/surfaces/cached/CacheState.h
+//
+// The calc step of a cached node: where its surface lies and how large it
+// is, whether it may exist (size limit, on-screen test), which surfaces
+// must be made again, when its pixels stay, move or are thrown away, and
+// which rectangles of it and of its parent become dirty.
+//
+// Fading and moving a cached node by whole pixels change only where and
+// how its surface is drawn, never its pixels; scrolling a scroll window by
+// whole pixels moves the pixels and repaints only the uncovered strips.
+#pragma once
+
+#include "player/display/SObject.h"
+
+#include <cstdint>
+
+class CachedSurfaceState;
+class RenderTarget;
+
+// The node's bounds under matrix (raster units of its parent target),
+// its subtree's united in, stored with the content matrix through
+// setContentMatrix; the bounds grown by the filters. False when a filter
+// refuses.
+bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds);
+
+// The scroll position of the node's scroll window in raster units of the
+// state's matrix (whole raster pixels); 0, 0 without one.
+SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m);
+// The calc step of one cached node (its own target, requested reasons
+// set). state is the node's world transform into its parent target; on
+// return it is the transform its children draw into the node's surface
+// with. True when the surface or its place changed so that the children
+// must be treated as changed.
+bool updateCacheState(RenderTarget* target, SObject* node, TransformState& state, bool visible);
+
+// The surface may not be cached: no reason that needs pixels, a failed
+// allocation, a size above the content version's bitmap limit or below 1.
+bool cannotCache(RenderTarget* target);
+// Whether the node's surface (or that of its outermost ancestor drawn
+// through a surface) lies at least partly inside the view.
+bool isOnScreen(RenderTarget* target, SObject* node, int32_t shift);
+// The format the main surface is wanted in (0 16-bit, 1 32-bit opaque, 2
+// 32-bit with alpha).
+uint32_t wantedSurfaceFormat(RenderTarget* target, RenderTarget* parentTarget, bool rotated);
+bool surfaceNeedsRealloc(RenderTarget* target, RenderTarget* parentTarget, bool rotated);
+bool filterSurfaceNeedsRealloc(RenderTarget* target);
+// Makes the surfaces asked for (software: the allocation only grows). A
+// failed allocation sets kAllocationFailed for good; false then.
+bool allocateSurfaces(RenderTarget* target, RenderTarget* parentTarget, int32_t characterKind, bool rotated,
+    bool wantMain, bool wantFilter);
+// Drops the surfaces whose size or format no longer fits; true when the
+// main surface was dropped.
+bool trimSurfaces(RenderTarget* target, RenderTarget* parentTarget, bool rotated);
+// Both surfaces go (the main one unless borrowed); with reset the
+// allocation sizes and format are forgotten, the flags in force take the
+// requested ones and the surface is no longer in use.
+void releaseSurfaces(RenderTarget* target, bool reset);
+// After the node's children: the surface's dirty rectangles, grown by the
+// filters, invalidated where they land in the parent.
+void propagateDirtyRects(RenderTarget* target, RenderTarget* parentTarget);
+// The node stopped asking for a surface: its last area in the parent is
+// invalidated and both surfaces are freed.
+void turnCachingOff(RenderTarget* target, SObject* node);
+// Moves the target's cached rectangles and offsets by (dx, dy) raster
+// units, and those of every descendant that draws into the surface.
+void offsetSurfaceRects(RenderTarget* target, int32_t dx, int32_t dy);
+void offsetCachedDescendants(SObject* node, RenderTarget* target, int32_t dx, int32_t dy);

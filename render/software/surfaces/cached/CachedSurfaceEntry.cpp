@@ -1,0 +1,84 @@
+// render/software/surfaces/cached/CachedSurfaceEntry.cpp
+#include "render/software/surfaces/cached/CachedSurfaceEntry.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "render/software/surfaces/cached/CacheState.h"
+#include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/SurfacePainting.h"
+
+namespace {
+
+constexpr uint32_t kReasonsWithPixels = RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters;
+
+CachedSurfaceHooks::CalcResult calcNode(SObject* node, TransformState& state, bool visible)
+{
+    RenderTarget* own = node->ownTarget();
+    const bool requested = (own->requestedReasons & RenderTarget::kOwnSurfaceReasons) != 0;
+    CachedSurfaceState* cached = findCachedState(own);
+    const bool inForce = cached && (cached->flagsInForce.reasons & RenderTarget::kOwnSurfaceReasons) != 0;
+    if (!requested) {
+        if (!inForce)
+            return CachedSurfaceHooks::kNoSurface;
+        turnCachingOff(own, node);
+        return CachedSurfaceHooks::kChildrenChanged;
+    }
+    // An opaque background or a scroll window alone never makes pixels;
+    // their surface-less drawing is the display list's.
+    if (!(own->requestedReasons & kReasonsWithPixels) && !inForce) {
+        // The window's scroll position moves the children; the state made
+        // here lets the render pass draw the background and the clip.
+        cachedState(own);
+        const SPOINT scroll = scrollOffsetOf(own, state.matrix);
+        state.matrix.tx = saturateInt32(int64_t(state.matrix.tx) - scroll.x);
+        state.matrix.ty = saturateInt32(int64_t(state.matrix.ty) - scroll.y);
+        return CachedSurfaceHooks::kNoSurface;
+    }
+    // The surface is drawn in its parent's units, by the list showing it.
+    if (RenderTarget* parent = node->renderTarget()) {
+        if (!own->owner())
+            own->setOwner(parent->owner());
+        if (own->rasterScale() != parent->rasterScale())
+            own->setRasterScale(parent->rasterScale());
+    }
+    return updateCacheState(own, node, state, visible) ? CachedSurfaceHooks::kChildrenChanged
+                                                       : CachedSurfaceHooks::kSurfaceKept;
+}
+
+void afterChildren(SObject* node)
+{
+    RenderTarget* own = node->ownTarget();
+    if (own && own->active() && node->hasFlag(SObject::kVisible))
+        propagateDirtyRects(own, node->renderTarget());
+}
+
+const CachedSurfaceHooks kHooks {
+    .calcNode = calcNode,
+    .afterChildren = afterChildren,
+    .drawNode = drawCachedSurface,
+};
+
+} // namespace
+
+void installCachedSurfaces()
+{
+    CachedSurfaceHooks::install(&kHooks);
+}
+
+void setNodeFilters(SObject* node, CorePlayer* player, const FilterList& list)
+{
+    RenderTarget* own = node->ensureOwnTarget(player);
+    CachedSurfaceState& state = cachedState(own);
+    state.filters.assign(list);
+    if (list.count() > 0)
+        own->requestedReasons |= RenderTarget::kHasFilters;
+    else
+        own->requestedReasons &= ~RenderTarget::kHasFilters;
+    state.stateFlags |= CachedSurfaceState::kFilterOutputDirty;
+    own->stateFlags |= RenderTarget::kTargetChanged;
+    node->invalidate(SObject::kContentChanged);
+    if (player)
+        player->raiseCachedSurfaces();
+}

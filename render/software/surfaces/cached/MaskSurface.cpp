@@ -1,0 +1,113 @@
+// render/software/surfaces/cached/MaskSurface.cpp
+#include "render/software/surfaces/cached/MaskSurface.h"
+
+#include "player/display/RenderTarget.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/PixelOps.h"
+#include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/SurfaceUnits.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+SurfaceRect placed(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    // A negative size spans to the left or upward of the corner.
+    const int32_t x0 = std::min(x, x + w), y0 = std::min(y, y + h);
+    return SurfaceRect { x0, x0 + std::abs(w), y0, y0 + std::abs(h) };
+}
+
+void clearOutside(PixelSurface* surface, const SurfaceRect& it, int32_t width, int32_t height, bool overlap)
+{
+    if (!overlap) {
+        surface->fillRect(SurfaceRect { 0, width, 0, height }, 0);
+        return;
+    }
+    const SurfaceRect strips[] = {
+        { 0, it.xmax, 0, it.ymin },
+        { 0, width, it.ymax, height },
+        { 0, it.xmin, it.ymin, it.ymax },
+        { it.xmax, width, 0, it.ymax },
+    };
+    for (const SurfaceRect& strip : strips)
+        if (!strip.isEmpty())
+            surface->fillRect(strip, 0);
+}
+
+// The mask's alpha over the overlap, row by row; false when a row cannot
+// be addressed (the surface is then left as it is).
+bool maskRows(PixelSurface* dst, const SurfaceRect& dstRect, PixelSurface* src, const SurfaceRect& srcRect)
+{
+    ScopedSurfaceLock srcLock(src, srcRect);
+    if (!srcLock.ok())
+        return false;
+    int32_t dstStride = 0, srcStride = 0;
+    uint8_t* d = dst->pixelAddress(dstRect, &dstStride);
+    uint8_t* s = src->pixelAddress(srcRect, &srcStride);
+    if (!d || !s)
+        return false;
+    const int32_t w = dstRect.xmax - dstRect.xmin;
+    for (int32_t y = dstRect.ymin; y < dstRect.ymax; ++y) {
+        maskSpanByAlpha(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), w);
+        d += dstStride;
+        s += srcStride;
+    }
+    return true;
+}
+
+} // namespace
+
+void applyMaskSurface(RenderTarget* masked, RenderTarget* mask, uint32_t flags)
+{
+    CachedSurfaceState* t = findCachedState(masked);
+    CachedSurfaceState* m = findCachedState(mask);
+    PixelSurface* surface = masked->pixelSurface();
+    // 1.
+    if (!t || !m || !surface || !surface->hasPixels())
+        return;
+    // 2.
+    PixelSurface* src = m->filterCount() > 0 ? m->filterSurface() : mask->pixelSurface();
+    // Masking multiplies 32-bit words; a 16-bit surface has no alpha to
+    // take or keep.
+    if (bytesPerSurfacePixel(surface->format()) != 4 || (src && bytesPerSurfacePixel(src->format()) != 4))
+        return;
+    // 3.
+    const SurfaceRect whole { 0, surface->width(), 0, surface->height() };
+    ScopedSurfaceLock lock(surface, whole);
+    if (!lock.ok())
+        return;
+    // 4.
+    const int32_t scale = std::max(masked->rasterScale(), 1);
+    const int32_t ox = (flags & 1) ? 0 : t->surfaceOffsetX / scale;
+    const int32_t oy = (flags & 1) ? 0 : t->surfaceOffsetY / scale;
+    const SurfaceRect tRect = placed(ox, oy, t->width, t->height);
+    const SurfaceRect mRect
+        = placed(m->filteredOffsetX / scale, m->filteredOffsetY / scale, m->filterWidth, m->filterHeight);
+    // 5.
+    const SurfaceRect overlap = intersectSurfaceRects(tRect, mRect);
+    const bool meets = src && !tRect.isEmpty() && !mRect.isEmpty() && !overlap.isEmpty();
+    SurfaceRect it {};
+    if (meets) {
+        it = SurfaceRect { overlap.xmin - tRect.xmin, overlap.xmax - tRect.xmin, overlap.ymin - tRect.ymin,
+            overlap.ymax - tRect.ymin };
+        SurfaceRect im { overlap.xmin - mRect.xmin, overlap.xmax - mRect.xmin, overlap.ymin - mRect.ymin,
+            overlap.ymax - mRect.ymin };
+        // Both rectangles must lie inside their surfaces; a grown filter
+        // surface may be smaller than its recorded size after an eviction.
+        it = intersectSurfaceRects(it, whole);
+        im.xmax = im.xmin + (it.xmax - it.xmin);
+        im.ymax = im.ymin + (it.ymax - it.ymin);
+        const SurfaceRect srcWhole { 0, src->width(), 0, src->height() };
+        const SurfaceRect imInside = intersectSurfaceRects(im, srcWhole);
+        if (it.isEmpty() || imInside.xmin != im.xmin || imInside.xmax != im.xmax || imInside.ymin != im.ymin
+            || imInside.ymax != im.ymax)
+            return;
+        if (!maskRows(surface, it, src, im))
+            return;
+    }
+    // 6.
+    clearOutside(surface, it, surface->width(), surface->height(), meets);
+}

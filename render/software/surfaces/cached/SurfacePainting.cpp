@@ -1,0 +1,580 @@
+// render/software/surfaces/cached/SurfacePainting.cpp
+#include "render/software/surfaces/cached/SurfacePainting.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "render/bitmap/filters/BitmapFilter.h"
+#include "render/software/raster/BitmapFill.h"
+#include "render/software/raster/Blit.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/REdge.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/CacheState.h"
+#include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/RenderTargetCacheItem.h"
+#include "render/software/surfaces/cached/SurfaceUnits.h"
+#include "render/software/surfaces/cached/TargetGeometry.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Sets painting for a scope: the bitmap cache keeps the surfaces.
+class PaintingScope {
+public:
+    explicit PaintingScope(CachedSurfaceState& state)
+        : m_state(state)
+        , m_was(state.painting)
+    {
+        state.painting = true;
+    }
+    ~PaintingScope() { m_state.painting = m_was; }
+    PaintingScope(const PaintingScope&) = delete;
+    PaintingScope& operator=(const PaintingScope&) = delete;
+
+private:
+    CachedSurfaceState& m_state;
+    bool m_was;
+};
+
+void touch(RenderTargetCacheItem* item)
+{
+    if (item)
+        item->touch();
+}
+
+// The filters' reach left of and above the content at scale 1 (pixels, at
+// least 0), and the most they grow any side.
+struct FilterReach {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t most = 0;
+};
+
+FilterReach filterReach(const CachedSurfaceState& state, const double viewScale[2])
+{
+    FilterReach reach;
+    SRECT probe { 0, 100, 0, 100 };
+    if (!growByFilters(state.filters, &probe, viewScale[0], viewScale[1]))
+        return reach;
+    reach.left = std::max(0, -probe.xmin);
+    reach.top = std::max(0, -probe.ymin);
+    reach.most = std::max({ reach.left, reach.top, probe.xmax - 100, probe.ymax - 100, 0 });
+    return reach;
+}
+
+FilterEnvironment environmentOf(RenderTarget* target)
+{
+    FilterEnvironment environment;
+    if (CorePlayer* player = target->player())
+        environment.movieVersion = player->currentQMVVersion();
+    return environment;
+}
+
+void applyBakedTransform(CachedSurfaceState& state, const SurfaceRect& area)
+{
+    if (state.bakedColourTransform.flags != 0 && state.filterSurface())
+        applyColorTransformToSurface(state.filterSurface(), area, state.bakedColourTransform, nullptr);
+}
+
+// The subtree drawn into the raster attached to the surface, over one
+// rectangle (pixels); the node's own bounds moved into the surface's space
+// for the duration, so its in-view test sees the surface's clip.
+void paintSubtree(
+    SObject* node, CachedSurfaceState& state, ScanlineRasterizer* raster, const TransformState& ts)
+{
+    const SRECT saved = node->deviceBounds;
+    if (!saved.isEmpty()) {
+        node->deviceBounds.xmin -= state.surfaceOffsetX;
+        node->deviceBounds.xmax -= state.surfaceOffsetX;
+        node->deviceBounds.ymin -= state.surfaceOffsetY;
+        node->deviceBounds.ymax -= state.surfaceOffsetY;
+    }
+    node->updateRender(raster, ts, 0, nullptr, false);
+    node->deviceBounds = saved;
+}
+
+} // namespace
+
+int32_t buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge* edges)
+{
+    int32_t count = 0;
+    REdge* previous = nullptr;
+    for (int32_t side = 0; side < 4; ++side) {
+        SPOINT a = corners[side];
+        SPOINT b = corners[(side + 1) & 3];
+        if (a.y == b.y)
+            continue;
+        int8_t direction = 1;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            direction = -1;
+        }
+        REdge& e = edges[count];
+        e = REdge();
+        e.fill1 = colour;
+        e.fill2 = colour;
+        e.x0 = std::clamp(a.x, -0x7fff, 0x7fff);
+        e.y0 = std::clamp(a.y, -0x7fff, 0x7fff);
+        e.x1 = std::clamp(b.x, -0x7fff, 0x7fff);
+        e.y1 = std::clamp(b.y, -0x7fff, 0x7fff);
+        e.cx = (e.x0 + e.x1) / 2;
+        e.cy = (e.y0 + e.y1) / 2;
+        e.isLine = 1;
+        e.rule = 1;
+        e.direction = direction;
+        if (previous)
+            previous->next = &e;
+        previous = &e;
+        ++count;
+    }
+    return count;
+}
+
+void applyFilterChain(RenderTarget* target, const double viewScale[2])
+{
+    CachedSurfaceState& state = cachedState(target);
+    PixelSurface* main = target->pixelSurface();
+    PixelSurface* out = state.filterSurface();
+    if (!main || !out || state.filterCount() == 0)
+        return;
+    const FilterScale scale { viewScale[0], viewScale[1] };
+    const FilterEnvironment environment = environmentOf(target);
+    PixelSurface* source = main;
+    std::unique_ptr<PixelSurface> intermediate;
+    SurfaceRect srcRect { 0, state.width, 0, state.height };
+    for (ListedFilter* f = state.filters.first(); f; f = f->nextFilter) {
+        const auto* filter = static_cast<const SBitmapFilter*>(f);
+        SurfaceRect grown;
+        if (!filter->generateRect(srcRect, srcRect, &grown, 1, scale))
+            break;
+        const bool last = f->nextFilter == nullptr;
+        std::unique_ptr<PixelSurface> next;
+        PixelSurface* dst = out;
+        if (!last) {
+            const int64_t w = int64_t(grown.xmax) - grown.xmin, h = int64_t(grown.ymax) - grown.ymin;
+            if (w <= 0 || h <= 0 || w * h > (int64_t(1) << 29))
+                break;
+            next = std::make_unique<MemoryPixelSurface>(
+                target, nullptr, int32_t(w), int32_t(h), kSurface32Premultiplied, 0x2100);
+            if (!next->hasPixels())
+                break;
+            dst = next.get();
+        } else {
+            dst->fillRect(SurfaceRect { 0, dst->width(), 0, dst->height() }, 0);
+        }
+        filter->apply(source, srcRect, dst, grown, srcRect, scale, environment);
+        ++state.filterRuns;
+        srcRect = SurfaceRect { 0, dst->width(), 0, dst->height() };
+        if (last)
+            break;
+        intermediate = std::move(next);
+        source = intermediate.get();
+    }
+    state.lastFilteredArea = SRECT { 0, state.filterWidth, 0, state.filterHeight };
+    applyBakedTransform(state, SurfaceRect { 0, state.filterWidth, 0, state.filterHeight });
+}
+
+void applyFilterToDirtyRects(RenderTarget* target, const double viewScale[2])
+{
+    CachedSurfaceState& state = cachedState(target);
+    PixelSurface* main = target->pixelSurface();
+    PixelSurface* out = state.filterSurface();
+    const auto* filter = static_cast<const SBitmapFilter*>(state.filters.first());
+    if (!main || !out || !filter)
+        return;
+    const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
+    const FilterScale scale { viewScale[0], viewScale[1] };
+    const FilterEnvironment environment = environmentOf(target);
+    const FilterReach reach = filterReach(state, viewScale);
+    const SurfaceRect whole { 0, state.width, 0, state.height };
+    state.lastFilteredArea.setEmpty();
+    for (int32_t i = 0; i < target->dirtyCount(); ++i) {
+        const SurfaceRect changed = intersectSurfaceRects(unitsToPixels(target->dirtyRect(i), shift), whole);
+        if (changed.isEmpty())
+            continue;
+        // The output the change reaches, and the input that output reads.
+        SurfaceRect reached;
+        if (!filter->generateRect(whole, changed, &reached, 1, scale))
+            return;
+        const int32_t r = reach.most;
+        const SurfaceRect input = intersectSurfaceRects(
+            SurfaceRect { reached.xmin - r, reached.xmax + r, reached.ymin - r, reached.ymax + r }, whole);
+        SurfaceRect generated;
+        if (input.isEmpty() || !filter->generateRect(whole, input, &generated, 1, scale))
+            continue;
+        const int64_t w = int64_t(generated.xmax) - generated.xmin,
+                      h = int64_t(generated.ymax) - generated.ymin;
+        if (w <= 0 || h <= 0 || w * h > (int64_t(1) << 29))
+            continue;
+        // Filtered aside, so only the reached area of the output changes:
+        // the margins of a partial run read less than the whole surface.
+        MemoryPixelSurface scratch(target, nullptr, int32_t(w), int32_t(h), kSurface32Premultiplied, 0x2100);
+        if (!scratch.hasPixels())
+            continue;
+        // The placement rule: the filter writes at dstRect moved by its left
+        // and top growth; dstRect chosen so the output starts at 0, 0.
+        SurfaceRect grown0;
+        SurfaceRect probe { 0, 100, 0, 100 };
+        filter->generateRect(probe, probe, &grown0, 1, scale);
+        const int32_t gl = std::max(0, -grown0.xmin), gt = std::max(0, -grown0.ymin);
+        const SurfaceRect dstRect { -gl, int32_t(w) - gl, -gt, int32_t(h) - gt };
+        filter->apply(main, input, &scratch, dstRect, whole, scale, environment);
+        ++state.filterRuns;
+        // Back into the filter surface, content point x at x + reach.
+        BlitSource source;
+        source.initFromSurface(&scratch);
+        const SurfaceRect from { reached.xmin - generated.xmin, reached.xmax - generated.xmin,
+            reached.ymin - generated.ymin, reached.ymax - generated.ymin };
+        const SPOINT to { reached.xmin + reach.left, reached.ymin + reach.top };
+        blitPixels(source, out, from, to, nullptr, nullptr, true, nullptr, nullptr);
+        source.release();
+        const SurfaceRect area { to.x, to.x + (from.xmax - from.xmin), to.y, to.y + (from.ymax - from.ymin) };
+        applyBakedTransform(state, area);
+        SRECT areaRect = toSRECT(area);
+        rectUnion(&state.lastFilteredArea, state.lastFilteredArea, areaRect);
+    }
+}
+
+bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const TransformState& ts)
+{
+    RenderTarget* target = node->ownTarget();
+    CachedSurfaceState* state = findCachedState(target);
+    // 3.
+    if (!state || !target->active())
+        return false;
+    if (!(target->requestedReasons
+            & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters | RenderTarget::k3DMode))
+        || state->width <= 0 || state->height <= 0)
+        return false;
+    if (parentRaster && !node->hasFlag(SObject::kMask)
+        && !parentRaster->touchesClipRects(state->previousSurfaceRectInParent))
+        return false;
+    // 4.
+    PaintingScope painting(*state);
+    const int32_t scale = std::max(target->rasterScale(), 1);
+    const int32_t shift = rasterShift(scale);
+    const bool hasFilters = state->filterCount() > 0;
+    const bool rotated = ts.matrix.isRotatedOrSkewed();
+    // 6.
+    const bool dirty = target->dirtyCount() > 0;
+    const bool scroll = state->pendingScrollX != 0 || state->pendingScrollY != 0;
+    const bool wantMain = !hasFilters || scroll || dirty
+        || (state->stateFlags & CachedSurfaceState::kFilterOutputDirty) || !target->pixelSurface()
+        || !state->filterSurface();
+    if (!allocateSurfaces(target, node->renderTarget(), node->characterType(), rotated, wantMain, hasFilters)
+        || !target->pixelSurface()) {
+        // Drawn from its vectors from now on (cannotCache sees the flag).
+        target->setActive(false);
+        return false;
+    }
+    PixelSurface* main = target->pixelSurface();
+    // 9. Whole-pixel scroll.
+    if (scroll) {
+        scrollPixels(main, state->pendingScrollX, state->pendingScrollY, state->height, state->width);
+        state->pendingScrollX = state->pendingScrollY = 0;
+    }
+    bool painted = false;
+    ScanlineRasterizer* raster = target->raster();
+    if (target->dirtyCount() > 0 && raster && main->hasPixels()) {
+        // 10.
+        touch(state->mainItem());
+        TransformState surface = ts;
+        surface.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) + state->childMatrix.tx);
+        surface.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state->childMatrix.ty);
+        surface.colorTransform = hasFilters ? ColorTransform {} : state->bakedColourTransform;
+        // 11. A surface rebuilt after an eviction keeps the phase it had.
+        const int32_t mask = ~(scale - 1);
+        if (state->evicted) {
+            surface.matrix.tx = (surface.matrix.tx & mask) + state->subpixelPhase[0];
+            surface.matrix.ty = (surface.matrix.ty & mask) + state->subpixelPhase[1];
+        } else {
+            state->subpixelPhase[0] = surface.matrix.tx & (scale - 1);
+            state->subpixelPhase[1] = surface.matrix.ty & (scale - 1);
+        }
+        // 14. One rectangle at a time; a lock that fails skips it.
+        const SurfaceRect content { 0, state->width, 0, state->height };
+        const uint32_t background = target->opaqueColor & 0xFFFFFF;
+        const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
+        const int32_t parentScale = parentRaster ? parentRaster->scale() : scale;
+        for (int32_t i = 0; i < target->dirtyCount(); ++i) {
+            const SurfaceRect area
+                = intersectSurfaceRects(unitsToPixels(target->dirtyRect(i), shift), content);
+            if (area.isEmpty())
+                continue;
+            ScopedSurfaceLock lock(main, area);
+            if (!lock.ok())
+                continue;
+            const SRECT clip = toSRECT(area);
+            raster->attach(main, &clip, parentScale);
+            raster->reset();
+            raster->setKeepDestination(false);
+            // 15. The opaque colour, or transparent black, under everything.
+            raster->setBackground(opaque ? background : 0, !opaque, nullptr, 0);
+            paintSubtree(node, *state, raster, surface);
+            raster->paint();
+            raster->releaseBackground();
+            raster->attach(nullptr, nullptr, 0);
+            ++state->paintedRects;
+            rectUnion(&state->lastPaintedArea, state->lastPaintedArea, clip);
+            painted = true;
+        }
+    }
+    // 20. Filters.
+    if (hasFilters && state->filterSurface()
+        && ((state->stateFlags & CachedSurfaceState::kFilterOutputDirty) || target->dirtyCount() > 0
+            || scroll)) {
+        touch(state->mainItem());
+        touch(state->filterItem());
+        double s[2];
+        getViewScale(target, s);
+        if (state->filterCount() == 1 && !scroll
+            && !(state->stateFlags & CachedSurfaceState::kFilterOutputDirty))
+            applyFilterToDirtyRects(target, s);
+        else
+            applyFilterChain(target, s);
+    }
+    // 21.
+    target->clearDirty();
+    state->stateFlags &= ~CachedSurfaceState::kFilterOutputDirty;
+    if (raster)
+        raster->unclaim();
+    return painted;
+}
+
+namespace {
+
+// The four corners of rect (twips) under m.
+void cornersUnder(const MATRIX& m, const SRECT& rect, SPOINT out[4])
+{
+    const SPOINT local[4] = { { rect.xmin, rect.ymin }, { rect.xmax, rect.ymin }, { rect.xmax, rect.ymax },
+        { rect.xmin, rect.ymax } };
+    for (int32_t i = 0; i < 4; ++i)
+        m.transformPoint(local[i], &out[i]);
+}
+
+void fileQuad(
+    ScanlineRasterizer* raster, RColor*& colour, REdge*& edges, const SPOINT corners[4], uintptr_t clipChain)
+{
+    if (!edges)
+        edges = new REdge[4];
+    if (buildQuadEdges(corners, colour, edges) > 0)
+        raster->addShape(edges, colour, clipChain, nullptr);
+}
+
+} // namespace
+
+bool drawWithoutSurface(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t clipChain)
+{
+    RenderTarget* own = node->ownTarget();
+    const uint32_t reasons = own->requestedReasons;
+    const bool opaque = (reasons & RenderTarget::kOpaqueBackground) != 0;
+    const bool scrolls = (reasons & RenderTarget::kScrollRect) != 0;
+    if ((!opaque && !scrolls) || !raster)
+        return false;
+    CachedSurfaceState& state = cachedState(own);
+    // The window in the node's space, or its subtree's bounds.
+    SRECT window;
+    if (scrolls) {
+        window = SRECT { 0, own->scrollRect.width, 0, own->scrollRect.height };
+    } else {
+        window = node->getTreeBounds(MATRIX::identity(), true);
+        if (window.isEmpty())
+            return false;
+    }
+    SPOINT corners[4];
+    cornersUnder(ts.matrix, window, corners);
+    uintptr_t chain = clipChain;
+    if (opaque && node->hasFlag(SObject::kVisible)) {
+        if (!state.backgroundColour)
+            state.backgroundColour = new RColor();
+        RColor* fill = state.backgroundColour;
+        fill->freeCache();
+        const uint32_t rgb = own->opaqueColor;
+        fill->setSolid(nullptr, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
+        fill->layerOrder = 0;
+        fill->buildCache(raster);
+        fileQuad(raster, state.backgroundColour, state.backgroundEdges, corners, chain);
+        node->addFlags(SObject::kDrawn);
+    }
+    TransformState inner = ts;
+    if (scrolls) {
+        // A clip fill: what the children file under it shows only inside.
+        if (!state.clipColour)
+            state.clipColour = new RColor();
+        RColor* clip = state.clipColour;
+        clip->freeCache();
+        clip->setType(RColor::kClip);
+        clip->compositing = 1;
+        clip->layerOrder = 0;
+        clip->buildCache(raster);
+        fileQuad(raster, state.clipColour, state.clipEdges, corners, chain);
+        chain = reinterpret_cast<uintptr_t>(clip);
+        const SPOINT scroll = scrollOffsetOf(own, ts.matrix);
+        inner.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - scroll.x);
+        inner.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - scroll.y);
+    }
+    node->updateRender(raster, inner, chain, nullptr, false);
+    return true;
+}
+
+bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* raster, const TransformState& ts,
+    uintptr_t clipChain)
+{
+    CachedSurfaceState& state = cachedState(target);
+    PixelSurface* parent = raster ? raster->surface() : nullptr;
+    const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
+    if (clipChain != 0)
+        return false;
+    // A 16-bit parent has no alpha to blend a transparent surface with.
+    if (parent && parent->format() == kSurface16Opaque && !opaque)
+        return false;
+    if (node->blendMode() > 1)
+        return false;
+    // Rendered at this very scale and rotation; the translation is whole
+    // pixels by construction.
+    const MATRIX& m = ts.matrix;
+    const MATRIX& c = state.contentMatrix;
+    if (m.a != c.a || m.b != c.b || m.c != c.c || m.d != c.d || m.form != c.form)
+        return false;
+    if (state.drawColourTransform.flags != 0)
+        return false;
+    const SRECT& r = state.surfaceRectInParent;
+    const int32_t scale = std::max(target->rasterScale(), 1);
+    if (int64_t(scale) * state.filterWidth != int64_t(r.xmax) - r.xmin
+        || int64_t(scale) * state.filterHeight != int64_t(r.ymax) - r.ymin)
+        return false;
+    // Memory surfaces never refuse a direct copy.
+    return true;
+}
+
+bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT& clip)
+{
+    CachedSurfaceState& state = cachedState(target);
+    PixelSurface* parent = raster ? raster->surface() : nullptr;
+    if (!parent)
+        return false;
+    const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
+    // 2. In pixels of the parent.
+    const SurfaceRect placed { state.filteredOffsetX >> shift,
+        (state.filteredOffsetX >> shift) + state.filterWidth, state.filteredOffsetY >> shift,
+        (state.filteredOffsetY >> shift) + state.filterHeight };
+    const SurfaceRect area = intersectSurfaceRects(placed, unitsToPixels(clip, shift));
+    if (area.isEmpty())
+        return true;
+    // 4.
+    const bool hasFilters = state.filterCount() > 0;
+    PixelSurface* surface = hasFilters ? state.filterSurface() : target->pixelSurface();
+    if (!surface)
+        return true;
+    touch(hasFilters ? state.filterItem() : state.mainItem());
+    BlitSource source;
+    source.initFromSurface(surface);
+    const SurfaceRect from { area.xmin - placed.xmin, area.xmax - placed.xmin, area.ymin - placed.ymin,
+        area.ymax - placed.ymin };
+    ScopedSurfaceLock lock(parent, area);
+    if (lock.ok())
+        blitPixels(
+            source, parent, from, SPOINT { area.xmin, area.ymin }, nullptr, nullptr, false, nullptr, nullptr);
+    source.release();
+    ++state.blits;
+    return true;
+}
+
+bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintptr_t clipChain)
+{
+    CachedSurfaceState& state = cachedState(target);
+    // 1.
+    if (!state.fillColour)
+        state.fillColour = new RColor();
+    if (!state.fillCore)
+        state.fillCore = new SBitmapCore();
+    if (!state.fillEdges)
+        state.fillEdges = new REdge[4];
+    state.fillColour->freeCache();
+    // 2.
+    const bool hasFilters = state.filterCount() > 0;
+    PixelSurface* surface = hasFilters ? state.filterSurface() : target->pixelSurface();
+    const int32_t w = hasFilters ? state.filterWidth : state.width;
+    const int32_t h = hasFilters ? state.filterHeight : state.height;
+    if (!surface)
+        return false;
+    // 3.
+    state.fillCore->initFromSurface(surface, w, h);
+    const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
+    const SRECT& r = state.surfaceRectInParent;
+    // 4.-5. Destination pixels back onto surface pixels.
+    MATRIX sampler;
+    sampler.a = sampler.d = 0x10000;
+    sampler.b = sampler.c = 0;
+    sampler.tx = int32_t(uint32_t(-(r.xmin >> shift)) << 16);
+    sampler.ty = int32_t(uint32_t(-(r.ymin >> shift)) << 16);
+    const ColorTransform& cx = state.drawColourTransform;
+    state.fillColour->setBitmap(
+        cx.flags ? &cx : nullptr, state.fillCore, sampler, BitmapFillData::kClamp, true);
+    // 6.
+    if (surface->format() == kSurface32Premultiplied)
+        state.fillColour->compositing = 1;
+    state.fillColour->buildCache(raster);
+    const SPOINT corners[4]
+        = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmax, r.ymax }, { r.xmin, r.ymax } };
+    if (buildQuadEdges(corners, state.fillColour, state.fillEdges) == 0)
+        return true;
+    raster->addShape(state.fillEdges, state.fillColour, clipChain, nullptr);
+    ++state.quadDraws;
+    return true;
+}
+
+bool drawCachedSurface(
+    SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t* clipChain)
+{
+    RenderTarget* target = node->ownTarget();
+    CachedSurfaceState* state = findCachedState(target);
+    if (!state || state->painting || node->is3DActive())
+        return false;
+    if (!hasActiveCacheFlags(node)
+        || !(target->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters)))
+        return drawWithoutSurface(node, raster, ts, clipChain ? *clipChain : 0);
+    // 1.
+    if (state->gpuFailed)
+        return true;
+    // 2.
+    updateCachedSurface(node, raster, ts);
+    // 5. Without a surface the vectors are drawn, with the background and
+    // the window a surface would have had.
+    if (!target->active() || !target->pixelSurface())
+        return drawWithoutSurface(node, raster, ts, clipChain ? *clipChain : 0);
+    // 3.
+    if (!node->hasFlag(SObject::kVisible) || node->hasFlag(SObject::kMask))
+        return true;
+    // 6.
+    if (!raster || !raster->touchesClipRects(state->previousSurfaceRectInParent) || state->width <= 0
+        || state->height <= 0)
+        return true;
+    CorePlayer* player = target->player();
+    if (player && player->abortFlag())
+        return true;
+    // 7.
+    PaintingScope painting(*state);
+    node->addFlags(SObject::kDrawn);
+    // 9.
+    const uintptr_t clip = clipChain ? *clipChain : 0;
+    if (canBlitSurface(target, node, raster, ts, clip)) {
+        // What was filed before lies under the copy.
+        raster->flush();
+        if (!raster->keepsDestination()) {
+            raster->paint();
+            raster->setKeepDestination(true);
+        }
+        if (blitToParent(target, raster, raster->clip()))
+            return true;
+    }
+    drawSurfaceAsBitmap(target, raster, clip);
+    return true;
+}

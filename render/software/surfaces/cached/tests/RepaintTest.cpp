@@ -1,0 +1,126 @@
+// render/software/surfaces/cached/tests/RepaintTest.cpp: which changes
+// paint a cached surface again, counted in rectangles painted into it:
+// fades and whole-pixel moves never do, tints do, a scroll repaints only
+// the uncovered strip, and a surface off the view is dropped and rebuilt.
+#include "render/bitmap/filters/BitmapFilter.h"
+#include "render/software/surfaces/cached/tests/CachedFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RepaintTest : public CachedFixture {
+protected:
+    uint64_t painted(SObject* node) { return stateOf(node).paintedRects; }
+};
+
+TEST_F(RepaintTest, AFadeRepaintsNothingATintRepaints)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 4, 30, 4, 30, kRed);
+    list->render();
+    const uint64_t first = painted(node);
+    ASSERT_GT(first, 0u);
+
+    ColorTransform half;
+    half.alphaMultiplier = 128;
+    node->setColorTransform(half);
+    list->render();
+    EXPECT_EQ(painted(node), first) << "alpha 1.0 to 0.5";
+    EXPECT_EQ(stateOf(node).drawColourTransform.alphaMultiplier, 128);
+    EXPECT_EQ(stateOf(node).bakedColourTransform.flags, 0);
+
+    ColorTransform tint = half;
+    tint.redMultiplier = 128;
+    node->setColorTransform(tint);
+    list->render();
+    EXPECT_GT(painted(node), first) << "a tint is painted into the pixels";
+    EXPECT_EQ(stateOf(node).drawColourTransform.flags, 0);
+}
+
+TEST_F(RepaintTest, AWholePixelMoveRepaintsNothing)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 4, 30, 4, 30, kRed);
+    list->render();
+    const uint64_t first = painted(node);
+    const int32_t x = stateOf(node).surfaceOffsetX;
+    moveBy(node, 7, 3);
+    EXPECT_EQ(painted(node), first);
+    EXPECT_EQ(stateOf(node).surfaceOffsetX, x + 7);
+    EXPECT_EQ(pixel(4 + 7 + 1, 4 + 3 + 1), kRed) << "the surface is drawn at the new place";
+    EXPECT_EQ(pixel(5, 5), 0xFFFFFFFFu) << "the old place shows the background";
+}
+
+TEST_F(RepaintTest, ScrollingByWholePixelsRepaintsOnlyTheUncoveredStrip)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap | RenderTarget::kScrollRect);
+    RenderTarget* own = node->ownTarget();
+    own->scrollRect = RenderTarget::ScrollRect { 0, 0, 300 * 20, 200 * 20 };
+    box(node, 0, 600, 0, 400, kRed);
+    list->render();
+    ASSERT_EQ(stateOf(node).width, 300);
+    ASSERT_EQ(stateOf(node).height, 200);
+    const uint64_t first = painted(node);
+
+    own->scrollRect.x += 7 * 20;
+    node->invalidate();
+    list->calculate();
+    EXPECT_EQ(stateOf(node).pendingScrollX, -7) << "the pixels move left";
+    EXPECT_EQ(stateOf(node).pendingScrollY, 0);
+    ASSERT_EQ(own->dirtyCount(), 1);
+    EXPECT_EQ(own->dirtyRect(0), (SRECT { 293, 300, 0, 200 }));
+
+    stateOf(node).lastPaintedArea.setEmpty();
+    list->render();
+    EXPECT_EQ(painted(node), first + 1);
+    EXPECT_EQ(stateOf(node).lastPaintedArea, (SRECT { 293, 300, 0, 200 }));
+    EXPECT_EQ(stateOf(node).pendingScrollX, 0) << "applied to the pixels";
+}
+
+TEST_F(RepaintTest, ANodeLeavingTheViewLosesItsSurfaceAndRebuildsItOnReturn)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 4, 30, 4, 30, kRed);
+    list->render();
+    ASSERT_NE(node->ownTarget()->pixelSurface(), nullptr);
+    const uint64_t first = painted(node);
+    moveBy(node, 200, 0);
+    EXPECT_EQ(node->ownTarget()->pixelSurface(), nullptr);
+    EXPECT_FALSE(node->ownTarget()->active());
+    moveBy(node, -200, 0);
+    EXPECT_NE(node->ownTarget()->pixelSurface(), nullptr);
+    EXPECT_GT(painted(node), first) << "rebuilt";
+    EXPECT_EQ(pixel(10, 10), kRed);
+}
+
+TEST_F(RepaintTest, ClearingFiltersAndCacheAsBitmapFreesBothSurfaces)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 10, 40, 10, 30, kRed);
+    FilterList filters;
+    filters.append(new SBlurFilter());
+    setNodeFilters(node, player(), filters);
+    list->render();
+    ASSERT_NE(node->ownTarget()->pixelSurface(), nullptr);
+    ASSERT_NE(stateOf(node).filterSurface(), nullptr);
+    const SRECT last = stateOf(node).previousSurfaceRectInParent;
+
+    setNodeFilters(node, player(), FilterList());
+    node->ownTarget()->requestedReasons &= ~RenderTarget::kCacheAsBitmap;
+    node->invalidate();
+    list->rootTarget()->clearDirty();
+    list->calculate();
+    EXPECT_EQ(node->ownTarget()->pixelSurface(), nullptr);
+    EXPECT_EQ(stateOf(node).filterSurface(), nullptr);
+    EXPECT_EQ(stateOf(node).allocWidth, -1);
+    const SRECT& dirty = list->rootTarget()->dirtyUnion();
+    EXPECT_LE(dirty.xmin, last.xmin);
+    EXPECT_GE(dirty.xmax, last.xmax);
+    EXPECT_LE(dirty.ymin, last.ymin);
+    EXPECT_GE(dirty.ymax, last.ymax);
+    list->render();
+    EXPECT_EQ(pixel(20, 20), kRed) << "drawn from vectors again";
+}
+
+} // namespace

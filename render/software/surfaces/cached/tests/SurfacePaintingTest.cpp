@@ -1,0 +1,240 @@
+// render/software/surfaces/cached/tests/SurfacePaintingTest.cpp: how a
+// cached surface reaches its parent (copied when its pixels line up, else
+// drawn as a quadrilateral), what its filters re-run over, and a surface
+// rebuilt after the bitmap cache took it.
+#include "render/software/surfaces/cached/SurfacePainting.h"
+#include "render/bitmap/filters/BitmapFilter.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/surfaces/cached/tests/CachedFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class SurfacePaintingTest : public CachedFixture {
+protected:
+    static std::vector<uint8_t> surfaceBytes(PixelSurface* s, int32_t w, int32_t h)
+    {
+        std::vector<uint8_t> out;
+        s->lock(nullptr);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* row = s->getPixels() + size_t(y) * s->getRowBytes();
+            out.insert(out.end(), row, row + size_t(w) * 4);
+        }
+        s->unlock();
+        return out;
+    }
+};
+
+TEST_F(SurfacePaintingTest, AlignedSurfacesAreCopiedOthersDrawnAsQuadrilaterals)
+{
+    struct Case {
+        const char* name;
+        int16_t redMultiplier;
+        int16_t alphaMultiplier;
+        uint8_t blendMode;
+        bool copied;
+    };
+    const Case cases[] = {
+        { "identity transform", 256, 256, 1, true },
+        { "a colour transform", 256, 128, 1, false },
+        { "a blend mode", 256, 256, 3, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+        box(node, 4, 30, 4, 30, kRed);
+        ColorTransform cx;
+        cx.redMultiplier = c.redMultiplier;
+        cx.alphaMultiplier = c.alphaMultiplier;
+        node->setColorTransform(cx);
+        node->setBlendMode(c.blendMode);
+        list->render();
+        const CachedSurfaceState& state = stateOf(node);
+        EXPECT_EQ(state.blits, c.copied ? 1u : 0u);
+        EXPECT_EQ(state.quadDraws, c.copied ? 0u : 1u);
+        if (c.copied) {
+            EXPECT_EQ(pixel(10, 10), kRed);
+        }
+        top->removeChild(node);
+        list->render();
+    }
+}
+
+TEST_F(SurfacePaintingTest, ATransparentSurfaceIsNeverCopiedOntoSixteenBits)
+{
+    MemoryPixelSurface sixteen(nullptr, nullptr, kWidth, kHeight, kSurface16Opaque);
+    for (const bool opaque : { false, true }) {
+        SCOPED_TRACE(opaque ? "opaque background" : "transparent");
+        SObject* node = sprite(RenderTarget::kCacheAsBitmap | (opaque ? RenderTarget::kOpaqueBackground : 0));
+        box(node, 4, 30, 4, 30, kRed);
+        list->render();
+        ScanlineRasterizer raster(player()->globals(), player());
+        sixteen.lock(nullptr);
+        raster.attach(&sixteen, nullptr, 1);
+        TransformState state;
+        state.matrix = stateOf(node).contentMatrix;
+        EXPECT_EQ(canBlitSurface(node->ownTarget(), node, &raster, state, 0), opaque);
+        raster.attach(nullptr, nullptr, 0);
+        sixteen.unlock();
+        top->removeChild(node);
+        list->render();
+    }
+}
+
+TEST_F(SurfacePaintingTest, OneFilterRefiltersTheChangeTwoFiltersTheWholeSurface)
+{
+    for (const int filterCount : { 1, 2 }) {
+        SCOPED_TRACE(filterCount);
+        SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+        box(node, 2, 60, 2, 50, kBlue, 1);
+        SObject* changing = box(node, 20, 30, 20, 30, kRed, 2);
+        FilterList filters;
+        filters.append(new SGlowFilter());
+        if (filterCount == 2)
+            filters.append(new SBlurFilter());
+        setNodeFilters(node, player(), filters);
+        list->render();
+        CachedSurfaceState& state = stateOf(node);
+        const uint64_t runs = state.filterRuns;
+
+        // A 10 x 10 change: its area in the surface, grown by the 2 pixels
+        // every invalidation adds.
+        changing->invalidate();
+        list->calculate();
+        RenderTarget* own = node->ownTarget();
+        ASSERT_EQ(own->dirtyCount(), 1);
+        const SRECT changed = own->dirtyRect(0);
+        EXPECT_EQ(changed, (SRECT { 16, 31, 16, 31 })) << "pixels 18 to 28 of the surface";
+        list->render();
+        EXPECT_EQ(state.filterRuns, runs + uint64_t(filterCount));
+        if (filterCount == 1) {
+            // The change grown by the glow's reach, in the filter surface
+            // (where the content lies moved by the reach).
+            const auto* glow = static_cast<const SBitmapFilter*>(state.filters.first());
+            SurfaceRect grown;
+            const SurfaceRect whole { 0, state.width, 0, state.height };
+            const SurfaceRect area { changed.xmin, changed.xmax, changed.ymin, changed.ymax };
+            ASSERT_TRUE(glow->generateRect(whole, area, &grown, 1, FilterScale {}));
+            const int32_t reach = stateOf(node).surfaceOffsetX - stateOf(node).filteredOffsetX;
+            EXPECT_EQ(state.lastFilteredArea,
+                (SRECT { grown.xmin + reach, grown.xmax + reach, grown.ymin + reach, grown.ymax + reach }));
+        } else {
+            EXPECT_EQ(state.lastFilteredArea, (SRECT { 0, state.filterWidth, 0, state.filterHeight }));
+        }
+        top->removeChild(node);
+        list->render();
+    }
+}
+
+TEST_F(SurfacePaintingTest, ASurfaceRebuiltAfterAnEvictionEqualsTheLostOne)
+{
+    setRasterScale(4);
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 3, 40, 5, 30, kRed);
+    // A sub-pixel position: the phase matters to the anti-aliased edges.
+    node->matrix.tx = 7;
+    node->matrix.ty = 3;
+    node->invalidate();
+    list->render();
+    const CachedSurfaceState& state = stateOf(node);
+    PixelSurface* lost = node->ownTarget()->pixelSurface();
+    ASSERT_NE(lost, nullptr);
+    const std::vector<uint8_t> before = surfaceBytes(lost, state.width, state.height);
+    const std::vector<uint8_t> frame = bytes();
+
+    player()->bitmapCache().purgeOlderThan(BitmapCache::kPurgeAll);
+    EXPECT_TRUE(state.evicted);
+    EXPECT_EQ(node->ownTarget()->pixelSurface(), nullptr);
+    list->render();
+    PixelSurface* rebuilt = node->ownTarget()->pixelSurface();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(surfaceBytes(rebuilt, state.width, state.height), before);
+    EXPECT_EQ(bytes(), frame);
+}
+
+TEST_F(SurfacePaintingTest, QuadrilateralEdgesSkipHorizontalSides)
+{
+    REdge edges[4];
+    const SPOINT square[4] = { { 0, 0 }, { 8, 0 }, { 8, 8 }, { 0, 8 } };
+    EXPECT_EQ(buildQuadEdges(square, nullptr, edges), 2);
+    EXPECT_EQ(edges[0].next, &edges[1]);
+    EXPECT_EQ(edges[1].direction, -1) << "the left side runs upward";
+    const SPOINT flat[4] = { { 0, 3 }, { 8, 3 }, { 9, 3 }, { 1, 3 } };
+    EXPECT_EQ(buildQuadEdges(flat, nullptr, edges), 0);
+    const SPOINT far[4] = { { -100000, 0 }, { 100000, 0 }, { 100000, 5 }, { -100000, 5 } };
+    ASSERT_EQ(buildQuadEdges(far, nullptr, edges), 2);
+    EXPECT_EQ(edges[0].x0, 0x7fff) << "coordinates clamped";
+}
+
+} // namespace
+
+namespace {
+
+class CachedAgainstVectorsTest : public SurfacePaintingTest {
+protected:
+    // The frame of the scene with the sprite cached (reasons) or not, alpha
+    // applied to the sprite; the sprite at a sub-pixel place.
+    std::vector<uint8_t> frameOf(uint32_t reasons, int16_t alpha)
+    {
+        SObject* node = sprite(reasons);
+        node->ownTarget()->opaqueColor = 0xFFFFFF; // the stage's colour
+        node->matrix.tx = 13 * 20 + 7;
+        node->matrix.ty = 9 * 20 + 3;
+        box(node, 0, 20, 0, 12, kRed, 1);
+        box(node, 24, 50, 3, 30, kBlue, 2);
+        box(node, 5, 18, 20, 40, kGreen, 3);
+        ColorTransform cx;
+        cx.alphaMultiplier = alpha;
+        node->setColorTransform(cx);
+        list->invalidateAll();
+        list->render();
+        std::vector<uint8_t> out = bytes();
+        top->removeChild(node);
+        list->render();
+        return out;
+    }
+    static int32_t largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        int32_t most = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            most = std::max(most, std::abs(int32_t(a[i]) - int32_t(b[i])));
+        return most;
+    }
+};
+
+// The node's children do not overlap, so fading them one by one is the
+// same picture as fading the surface.
+TEST_F(CachedAgainstVectorsTest, ACachedNodeLooksAsItsVectors)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+        int16_t alpha;
+        int32_t tolerance;
+    };
+    const Case cases[] = {
+        // Edges are anti-aliased over the same white in the surface.
+        { "copied, opaque background", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, 256,
+            0 },
+        // Edge pixels pass through premultiplied transparent pixels first.
+        { "copied, transparent", RenderTarget::kCacheAsBitmap, 256, 1 },
+        { "faded: a bitmap quadrilateral", RenderTarget::kCacheAsBitmap, 128, 2 },
+    };
+    for (const int32_t scale : { 1, 4 }) {
+        setRasterScale(scale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at raster scale " + std::to_string(scale));
+            const std::vector<uint8_t> cached = frameOf(c.reasons, c.alpha);
+            const std::vector<uint8_t> vectors = frameOf(0, c.alpha);
+            ASSERT_EQ(cached.size(), vectors.size());
+            EXPECT_LE(largestDifference(cached, vectors), c.tolerance);
+            EXPECT_NE(largestDifference(cached, std::vector<uint8_t>(cached.size(), 0xFF)), 0)
+                << "drawn at all";
+        }
+    }
+}
+
+} // namespace
