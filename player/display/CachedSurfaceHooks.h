@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CorePlayer;
 class ScanlineRasterizer;
 class SObject;
 struct TransformState;
@@ -34,6 +35,9 @@ struct CachedSurfaceHooks {
     // drawn from its vectors.
     bool (*drawNode)(
         SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t* clipChain);
+    // The filter list on node's own target changed (script assigned it):
+    // the surface follows it.
+    void (*filtersChanged)(SObject* node, CorePlayer* player);
 
     static void install(const CachedSurfaceHooks* hooks);
     static const CachedSurfaceHooks* installed();

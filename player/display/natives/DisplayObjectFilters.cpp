@@ -3,6 +3,7 @@
 // so a filter object changed after the assignment changes nothing until
 // filters is assigned again; reading gives new filter objects.
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -63,6 +64,9 @@ void DisplayObjectObject::setFilters(ArrayObject* value)
     target->stateFlags |= RenderTarget::kTargetChanged;
     m_node->invalidate(SObject::kContentChanged);
     m_node->addFlags(SObject::kScriptTransform);
+    // The node's cached surface keeps its own copies, which it redraws from.
+    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->filtersChanged)
+        cached->filtersChanged(m_node, corePlayer());
 }
 
 } // namespace tvmplus

@@ -54,10 +54,22 @@ void afterChildren(SObject* node)
         propagateDirtyRects(own, node->renderTarget());
 }
 
+void filtersChanged(SObject* node, CorePlayer* player)
+{
+    RenderTarget* own = node->ownTarget();
+    if (!own)
+        return;
+    if (own->filters)
+        setNodeFilters(node, player, *own->filters);
+    else if (findCachedState(own))
+        setNodeFilters(node, player, FilterList());
+}
+
 const CachedSurfaceHooks kHooks {
     .calcNode = calcNode,
     .afterChildren = afterChildren,
     .drawNode = drawCachedSurface,
+    .filtersChanged = filtersChanged,
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "gen/platform/BitmapFilterQuality.h"
 #include "gen/platform/BitmapFilterType.h"
 #include "gen/platform/DisplacementMapFilterMode.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "player/events/tests/EventTestObjects.h"
@@ -386,6 +387,24 @@ TEST_F(DisplayFiltersTest, AFilterChangedAfterTheAssignmentChangesNothing)
     set(node, "filters", kNullObjectAtom);
     EXPECT_TRUE(filtersOf(node).empty());
     EXPECT_FALSE(node->node()->ownTarget()->requestedReasons & RenderTarget::kHasFilters);
+}
+
+// The cached surface draws from copies of its own; every assignment tells
+// it, the clearing one too.
+TEST_F(DisplayFiltersTest, AnAssignmentReachesTheCachedSurface)
+{
+    static std::vector<int32_t> told;
+    told.clear();
+    const CachedSurfaceHooks recording { .filtersChanged = [](SObject* node, CorePlayer*) {
+        const FilterList* list = node->ownTarget()->filters;
+        told.push_back(list ? list->count() : 0);
+    } };
+    CachedSurfaceHooks::install(&recording);
+    DisplayObjectObject* node = shape();
+    set(node, "filters", list({ make(classes::BlurFilter), make(classes::GlowFilter) })->toAtom());
+    set(node, "filters", kNullObjectAtom);
+    CachedSurfaceHooks::install(nullptr);
+    EXPECT_EQ(told, (std::vector<int32_t> { 2, 0 }));
 }
 
 TEST_F(DisplayFiltersTest, RefusedElementsLeaveTheFiltersAsTheyWere)
