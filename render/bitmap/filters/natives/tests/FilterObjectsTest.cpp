@@ -395,10 +395,13 @@ TEST_F(DisplayFiltersTest, AnAssignmentReachesTheCachedSurface)
 {
     static std::vector<int32_t> told;
     told.clear();
-    const CachedSurfaceHooks recording { .filtersChanged = [](SObject* node, CorePlayer*) {
-        const FilterList* list = node->ownTarget()->filters;
-        told.push_back(list ? list->count() : 0);
-    } };
+    const CachedSurfaceHooks recording { .calcNode = nullptr,
+        .afterChildren = nullptr,
+        .drawNode = nullptr,
+        .filtersChanged = [](SObject* node, CorePlayer*) {
+            const FilterList* list = node->ownTarget()->filters;
+            told.push_back(list ? list->count() : 0);
+        } };
     CachedSurfaceHooks::install(&recording);
     DisplayObjectObject* node = shape();
     set(node, "filters", list({ make(classes::BlurFilter), make(classes::GlowFilter) })->toAtom());
