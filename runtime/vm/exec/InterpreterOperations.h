@@ -29,6 +29,7 @@
 #include "runtime/vm/exec/Interpreter.h"
 #include "runtime/vm/exec/InterpreterValues.h"
 #include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/PoolEnv.h"
 #include "runtime/vm/exec/VTable.h"
 
@@ -255,7 +256,7 @@ inline MethodEnv* plainStaticCallee(
 [[gnu::always_inline]] inline Atom callPlain(
     MethodEnv* target, TvmCore* core, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
-    if (entersStandardInterpreter(target)) [[likely]] {
+    if (entersStandardInterpreter(target->method()->atomEntry())) [[likely]] {
         checkAndCoerceArguments(target, core, argc, argv, s);
         return Interpreter::run(target, argc, argv, s);
     }
