@@ -462,10 +462,7 @@ void TvmCore::atomWriteBarrier(VHgc::GC* gc, const void* container, Atom* slot, 
 
 void TvmCore::atomWriteBarrierNoRelease(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom)
 {
-    // Only pointer kinds (objects, strings, namespaces, boxed numbers) can
-    // hide an object from incremental marking.
-    const AtomKind kind = atomKind(newAtom);
-    if (atomIsNull(newAtom) || (kind > kNamespaceKind && kind != kNumberKind)) {
+    if (atomHoldsNoPointer(newAtom)) {
         *slot = newAtom;
         return;
     }

@@ -933,10 +933,19 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
                 handler_findpropstrict:
                 case OP_findpropstrict:
                 handler_findproperty:
-                case OP_findproperty:
-                    sp = findProperty(ctx, site(), readU30(pc), sp,
-                        ScopeStack { scopes, scopeDepth, withBase }, *insn == OP_findpropstrict);
+                case OP_findproperty: {
+                    // The site's remembered answer first: only a name known
+                    // from the bytecode fills it, so a hit has no name parts
+                    // on the stack.
+                    const uint32_t at = site();
+                    const uint32_t index = readU30(pc);
+                    const ScopeStack stack { scopes, scopeDepth, withBase };
+                    if (const Atom cached = cachedScopeAnswer(ctx, at, stack))
+                        *++sp = cached;
+                    else
+                        sp = findProperty(ctx, at, index, sp, stack, *insn == OP_findpropstrict);
                     TVM_NEXT();
+                }
                 handler_getlex:
                 case OP_getlex:
                     sp = getLex(ctx, site(), readU30(pc), sp, ScopeStack { scopes, scopeDepth, withBase });
