@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -227,6 +228,69 @@ void BM_FromChars(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FromChars)->Arg(0)->Arg(1)->Arg(2);
+
+// The pairs the number-text work is held to, each reported as one ratio
+// of one run: every text (or value) of the set through ours, then through
+// the peer, in turns, so that the machine's drift falls on both alike.
+// "vs_peer" is our time divided by the peer's.
+using Clock = std::chrono::steady_clock;
+
+template <class Ours, class Peer> void compareRounds(benchmark::State& state, Ours&& ours, Peer&& peer)
+{
+    double ourSeconds = 0;
+    double peerSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (size_t i = 0; i < kSetSize; ++i)
+            ours(i);
+        const auto middle = Clock::now();
+        for (size_t i = 0; i < kSetSize; ++i)
+            peer(i);
+        const auto end = Clock::now();
+        ourSeconds += std::chrono::duration<double>(middle - start).count();
+        peerSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["vs_peer"] = peerSeconds > 0 ? ourSeconds / peerSeconds : 0;
+}
+
+// Text to number: parseDecimal beside std::from_chars, per set.
+void BM_ParseDecimalVsFromChars(benchmark::State& state)
+{
+    const std::vector<std::string>& values = texts(state.range(0));
+    compareRounds(
+        state,
+        [&](size_t i) {
+            double out = 0;
+            parseDecimal(std::string_view(values[i]), out, true, kCompatibility);
+            benchmark::DoNotOptimize(out);
+        },
+        [&](size_t i) {
+            double out = 0;
+            std::from_chars(values[i].data(), values[i].data() + values[i].size(), out);
+            benchmark::DoNotOptimize(out);
+        });
+}
+BENCHMARK(BM_ParseDecimalVsFromChars)->Arg(0)->Arg(1)->Arg(2);
+
+// toFixed(2)'s text beside std::to_chars' fixed form with two digits.
+void BM_FixedVsToChars(benchmark::State& state)
+{
+    const std::vector<double>& values = doubles(1);
+    NumberText text;
+    char buffer[64];
+    compareRounds(
+        state,
+        [&](size_t i) {
+            numberToText(DTOSTR_FIXED, 2, values[i], kCompatibility, text);
+            benchmark::DoNotOptimize(text.length);
+        },
+        [&](size_t i) {
+            const auto end
+                = std::to_chars(buffer, buffer + sizeof(buffer), values[i], std::chars_format::fixed, 2);
+            benchmark::DoNotOptimize(end.ptr);
+        });
+}
+BENCHMARK(BM_FixedVsToChars);
 
 } // namespace
 } // namespace tvmplus

@@ -165,5 +165,40 @@ TEST_F(InterpretedProgramsTest, LateDeleteByAQNameOrAnXMLList)
     EXPECT_EQ(errorOf("deleteByXMLList"), 1119);
 }
 
+// Each binding is called twice at one site, so that the second call
+// answers through the site's inline cache: the cache must follow the name to
+// its new binding, whether a script variable holds the function or a class's
+// prototype does, across a collection too.
+TEST_F(InterpretedProgramsTest, ACachedCallSiteFollowsItsNamesNewBinding)
+{
+    const Atom plusOne = global("plusOne");
+    const Atom timesTen = global("timesTen");
+    const Atom dog = call("newDog"); // Dog declares no step: Animal's prototype answers
+    const struct {
+        Atom bound;
+        const char* result; // null: TypeError 1006, the value is no function
+    } kBindings[] = {
+        { plusOne, "4" },
+        { timesTen, "30" },
+        { intToAtom(1), nullptr },
+        { plusOne, "4" },
+    };
+    for (const auto& b : kBindings) {
+        call("bindAction", { b.bound });
+        call("bindStep", { b.bound });
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(std::string(b.result ? b.result : "no function") + " run " + std::to_string(run));
+            if (b.result) {
+                EXPECT_EQ(text(call("runAction", { intToAtom(3) })), b.result);
+                EXPECT_EQ(text(call("stepOf", { dog, intToAtom(3) })), b.result);
+            } else {
+                EXPECT_EQ(errorOf("runAction", { intToAtom(3) }), 1006);
+                EXPECT_EQ(errorOf("stepOf", { dog, intToAtom(3) }), 1006);
+            }
+        }
+        core()->gc()->collect();
+    }
+}
+
 } // namespace
 } // namespace tvmplus::library_boot_test

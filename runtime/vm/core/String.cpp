@@ -143,6 +143,8 @@ size_t String::memorySize() const
     size_t size = sizeof(String);
     if (isDynamic() && m_buffer)
         size += VHgc::GC::size(reinterpret_cast<const void*>(m_buffer));
+    else if (hasCompactText())
+        size += size_t(m_length);
     return size;
 }
 

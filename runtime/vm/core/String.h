@@ -10,7 +10,9 @@
 //   dynamic    owns a collected, pointer-free character buffer; may have
 //              spare room after its characters
 //   static     characters in memory it does not own that outlives it
-//              (pool bytecode, literal text, a caller's buffer)
+//              (pool bytecode, literal text, a caller's buffer), or in its
+//              own allocation right after the object (a short text made in
+//              one allocation: createCompactLatin1)
 //   dependent  characters inside its master's characters: substrings and
 //              in-place appends share the master's buffer
 //
@@ -90,6 +92,11 @@ public:
     // otherwise the string is 8-bit, static over the text when isStatic.
     static String* createLatin1(TvmCore* core, const char* text, int32_t length = -1,
         int32_t width = kWidthAuto, bool isStatic = false);
+    // A short 8-bit text (seven-bit when sevenBit: every unit below 0x80)
+    // copied into the string's own allocation, so that making it takes one
+    // allocation; texts over kMaxCompactLength units become dynamic.
+    static constexpr int32_t kMaxCompactLength = 64;
+    static String* createCompactLatin1(TvmCore* core, const char* text, int32_t length, bool sevenBit);
     // From UTF-16 units (length < 0: zero-terminated). Null when width 0 is
     // required but a unit needs 16 bits, or when strict refuses a high
     // surrogate without its low half.
@@ -246,6 +253,8 @@ private:
     void setSpare(int64_t spare);
     bool parseIndex(uint32_t maximum, uint32_t& value) const;
     void storeBuffer(const void* buffer);
+    // Whether the characters lie in this string's own allocation.
+    bool hasCompactText() const { return isStatic() && m_buffer == reinterpret_cast<uintptr_t>(this + 1); }
 
     // Address (dynamic, static) or byte offset into the master's characters
     // (dependent).

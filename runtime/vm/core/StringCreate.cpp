@@ -1,6 +1,8 @@
 // runtime/vm/core/StringCreate.cpp: strings from Latin-1, UTF-16 and UTF-8.
 #include "runtime/vm/core/String.h"
 
+#include <cstring>
+
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/vm/core/StringWidthScan.h"
 #include "runtime/vm/core/TextLength.h"
@@ -40,6 +42,22 @@ String* String::createLatin1(TvmCore* core, const char* text, int32_t length, in
     if (isStatic || noText)
         return new (gc, kObjectFlags) String(text, length, kStaticKind);
     return createDynamic(gc, text, length, kWidth8, false);
+}
+
+String* String::createCompactLatin1(TvmCore* core, const char* text, int32_t length, bool sevenBit)
+{
+    if (String* canonical = canonicalFor(core, length, length ? uint8_t(text[0]) : 0))
+        return canonical;
+    VHgc::GC* gc = core->gc();
+    if (length > kMaxCompactLength)
+        return createDynamic(gc, text, length, kWidth8, sevenBit);
+    const uint32_t flags = kStaticKind | (sevenBit ? uint32_t(kSevenBitFlag) : 0u);
+    String* s = new (gc, kObjectFlags, size_t(length)) String(nullptr, length, flags);
+    // The object and its characters die together; nothing frees the tail.
+    char* tail = reinterpret_cast<char*>(s + 1);
+    std::memcpy(tail, text, size_t(length));
+    s->m_buffer = reinterpret_cast<uintptr_t>(tail);
+    return s;
 }
 
 String* String::createUTF16(

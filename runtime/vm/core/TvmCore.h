@@ -403,6 +403,13 @@ public:
 
     // Write barriers for atoms stored in collected objects.
     static void atomWriteBarrier(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom);
+    // Whether a store of a over a value of the same rule needs no barrier:
+    // only pointer kinds (objects, strings, namespaces, boxed numbers) are
+    // counted or can hide an object from incremental marking.
+    static bool atomHoldsNoPointer(Atom a)
+    {
+        return atomIsNull(a) || (atomKind(a) > kNamespaceKind && atomKind(a) != kNumberKind);
+    }
     static void atomWriteBarrierNoRelease(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom);
     static void releaseAtomField(Atom* slot);
     static void releaseAtomRangeToZero(Atom* slots, int32_t n);

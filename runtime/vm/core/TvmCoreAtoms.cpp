@@ -81,14 +81,14 @@ String* TvmCore::integerToString(int64_t value)
     char buffer[65];
     int32_t length = sizeof buffer;
     const char* digits = math::integerToDigits(value, buffer, length, 10, false);
-    return newStringLatin1Len(digits, length);
+    return String::createCompactLatin1(this, digits, length, true);
 }
 
 String* TvmCore::numberToString(double x)
 {
     NumberText text;
     numberToText(DTOSTR_NORMAL, 15, x, currentCompatibilityFlags(), text);
-    return newStringLatin1Len(text.chars + text.start, text.length);
+    return String::createCompactLatin1(this, text.chars + text.start, text.length, true);
 }
 
 String* TvmCore::numberToString(int32_t mode, int32_t precision, double x)
@@ -96,7 +96,7 @@ String* TvmCore::numberToString(int32_t mode, int32_t precision, double x)
     NumberText text;
     if (!numberToText(DtostrMode(mode), precision, x, currentCompatibilityFlags(), text))
         return nullptr;
-    return newStringLatin1Len(text.chars + text.start, text.length);
+    return String::createCompactLatin1(this, text.chars + text.start, text.length, true);
 }
 
 String* TvmCore::doubleToRadixString(int32_t radix, double x)
@@ -462,10 +462,7 @@ void TvmCore::atomWriteBarrier(VHgc::GC* gc, const void* container, Atom* slot, 
 
 void TvmCore::atomWriteBarrierNoRelease(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom)
 {
-    // Only pointer kinds (objects, strings, namespaces, boxed numbers) can
-    // hide an object from incremental marking.
-    const AtomKind kind = atomKind(newAtom);
-    if (atomIsNull(newAtom) || (kind > kNamespaceKind && kind != kNumberKind)) {
+    if (atomHoldsNoPointer(newAtom)) {
         *slot = newAtom;
         return;
     }

@@ -32,6 +32,9 @@ namespace {
 BytecodeEngine* gEngine = BytecodeEngine::standard();
 // Its address is the copy-on-first-call mark of a MethodEnv's entry word.
 char gCopyEntryMark;
+// Its address is no method's atom entry (gStandardInterpreterEntry while
+// another engine runs bytecode).
+char gNoEntryMark;
 
 template <class F> void* entryWord(F* function)
 {
@@ -281,6 +284,9 @@ void assignOsrThreshold(MethodInfo* method)
 
 } // namespace
 
+// The standard engine is the interpreter until another is installed.
+const void* gStandardInterpreterEntry = entryWord(&interpretAtoms);
+
 // --- ExecutionPolicy -----------------------------------------------------------------
 
 void ExecutionPolicy::methodCreated(MethodInfo* method)
@@ -401,6 +407,8 @@ BytecodeEngine* ExecutionPolicy::installBytecodeEngine(BytecodeEngine* engine)
 {
     BytecodeEngine* previous = gEngine;
     gEngine = engine ? engine : BytecodeEngine::standard();
+    gStandardInterpreterEntry
+        = gEngine == Interpreter::instance() ? entryWord(&interpretAtoms) : &gNoEntryMark;
     return previous;
 }
 
@@ -465,7 +473,7 @@ Atom callPlainWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const Reso
 
 bool entersStandardInterpreter(const MethodEnv* env)
 {
-    return env->method()->atomEntry() == entryWord(&interpretAtoms) && gEngine == Interpreter::instance();
+    return entersStandardInterpreter(env->method()->atomEntry());
 }
 
 // --- The Toplevel's call path -------------------------------------------------------------

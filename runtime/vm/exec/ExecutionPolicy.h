@@ -110,6 +110,14 @@ Atom callPlainWithSignature(MethodEnv* env, int32_t argc, Atom* argv, const Reso
 // make the entry's argument steps (interp::checkAndCoerceArguments) and
 // call Interpreter::run itself, as callPlainWithSignature does.
 bool entersStandardInterpreter(const MethodEnv* env);
+// The word that test compares a method's atom entry with: the standard
+// interpreter's entry while it is the bytecode engine, otherwise a word no
+// method's entry ever holds. Inline for the dispatch loop's calls.
+extern const void* gStandardInterpreterEntry;
+inline bool entersStandardInterpreter(const void* atomEntry)
+{
+    return atomEntry == gStandardInterpreterEntry;
+}
 // Whether env's calls go through the policy (its invoke is callAtoms), so
 // that a caller may call callAtoms or callAtomsWithSignature itself.
 bool callsThroughPolicy(MethodEnv* env);

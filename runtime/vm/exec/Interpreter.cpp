@@ -3,6 +3,8 @@
 #include "runtime/vm/exec/Interpreter.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/DomainEnv.h"
@@ -57,7 +59,16 @@ inline uint32_t readU30(const uint8_t*& pc)
 }
 inline int32_t readS24(const uint8_t* p)
 {
-    const uint32_t raw = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    // The low two bytes in one load where the host is little-endian.
+    uint32_t low;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t pair;
+        std::memcpy(&pair, p, sizeof pair);
+        low = pair;
+    } else {
+        low = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+    }
+    const uint32_t raw = low | (uint32_t(p[2]) << 16);
     return int32_t(raw ^ 0x800000u) - 0x800000;
 }
 
@@ -136,6 +147,20 @@ Atom defaultOf(const ResolvedSignature* s, int32_t p)
     return s->defaultValue(p - 1 - s->requiredParamCount());
 }
 
+// The registers of a call given fewer than its declared arguments: the
+// receiver and those given, then each missing optional one's default and
+// undefined for the rest.
+[[gnu::noinline]] void fillMissingArguments(
+    const ResolvedSignature* s, uint32_t methodFlags, int32_t argc, const Atom* argv, Atom* regs)
+{
+    const int32_t params = s->paramCount();
+    for (int32_t i = 0; i <= argc; ++i)
+        regs[i] = argv[i];
+    const bool hasOptional = (methodFlags & MethodInfo::kHasOptional) != 0;
+    for (int32_t p = argc + 1; p <= params; ++p)
+        regs[p] = hasOptional && p > s->requiredParamCount() ? defaultOf(s, p) : kUndefinedAtom;
+}
+
 } // namespace
 
 Interpreter* Interpreter::instance()
@@ -153,15 +178,26 @@ Atom Interpreter::interpret(MethodEnv* env, int32_t argc, Atom* argv)
     return run(env, argc, argv, env->method()->getSignature());
 }
 
-Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s)
+namespace {
+
+// One interpreted call. Two instances: the plain one, whose dispatch table
+// is a constant of its own code (no register holds it), and the traced one,
+// which the plain one hands a call to when the "interp" verbose word selects
+// its method, and whose table sends every opcode through the trace first.
+template <bool kTracing>
+Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s)
 {
     // 1. What the call runs in.
     MethodInfo* const method = env->method();
     PoolObject* const pool = method->pool();
     TvmCore* const core = pool->core();
-    const bool tracing = core->isVerbose(kVerboseInterp, method);
-    if (tracing)
+    constexpr bool tracing = kTracing;
+    if constexpr (tracing) {
         traceInterpreterMethod(core, "interp ", method);
+    } else {
+        if (core->isVerbose(kVerboseInterp, method)) [[unlikely]]
+            return runCall<true>(env, argc, argv, s);
+    }
 
     // 2. The frame: the record here (its method frame checks the stack
     // first), the registers beside it or in scratch.
@@ -179,20 +215,19 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
     // 3. Arguments: the receiver and the declared ones given, defaults for
     // missing optional ones; extra arguments are not copied.
     const int32_t params = s->paramCount();
-    const int32_t given = argc < params ? argc : params;
-    for (int32_t i = 0; i <= given; ++i)
-        regs[i] = argv[i];
-    for (int32_t p = given + 1; p <= params; ++p)
-        regs[p] = method->hasFlag(MethodInfo::kHasOptional) && p > s->requiredParamCount() ? defaultOf(s, p)
-                                                                                           : kUndefinedAtom;
+    const uint32_t methodFlags = method->flags();
+    if (argc >= params) [[likely]] {
+        for (int32_t i = 0; i <= params; ++i)
+            regs[i] = argv[i];
+    } else {
+        fillMissingArguments(s, methodFlags, argc, argv, regs);
+    }
     for (int32_t i = params + 1; i < localCount; ++i)
         regs[i] = kUndefinedAtom;
-    if (method->hasFlag(MethodInfo::kNeedRest)) {
-        ScriptObject* rest = env->createRest(argv, argc);
-        regs[params + 1] = rest ? pointerToAtom(rest, kObjectKind) : kNullObjectAtom;
-    } else if (method->hasFlag(MethodInfo::kNeedArguments)) {
-        ScriptObject* arguments = env->createArguments(argv, argc);
-        regs[params + 1] = arguments ? pointerToAtom(arguments, kObjectKind) : kNullObjectAtom;
+    if (methodFlags & (MethodInfo::kNeedRest | MethodInfo::kNeedArguments)) [[unlikely]] {
+        ScriptObject* made = (methodFlags & MethodInfo::kNeedRest) ? env->createRest(argv, argc)
+                                                                   : env->createArguments(argv, argc);
+        regs[params + 1] = made ? pointerToAtom(made, kObjectKind) : kNullObjectAtom;
     }
     for (int32_t i = 0; i < maxScope; ++i)
         scopes[i] = kNullObjectAtom;
@@ -278,8 +313,9 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
     } while (0)
 #define TVM_INT_BINARY(expression)                                                                           \
     do {                                                                                                     \
-        const int32_t b = toInt32(core, sp[0]);                                                              \
-        const int32_t a = toInt32(core, sp[-1]);                                                             \
+        const bool ints = bothInt(sp[0], sp[-1]);                                                            \
+        const int32_t b = ints ? lowInt32(sp[0]) : toInt32(core, sp[0]);                                     \
+        const int32_t a = ints ? lowInt32(sp[-1]) : toInt32(core, sp[-1]);                                   \
         --sp;                                                                                                \
         sp[0] = intToAtom(expression);                                                                       \
     } while (0)
@@ -897,10 +933,19 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
                 handler_findpropstrict:
                 case OP_findpropstrict:
                 handler_findproperty:
-                case OP_findproperty:
-                    sp = findProperty(ctx, site(), readU30(pc), sp,
-                        ScopeStack { scopes, scopeDepth, withBase }, *insn == OP_findpropstrict);
+                case OP_findproperty: {
+                    // The site's remembered answer first: only a name known
+                    // from the bytecode fills it, so a hit has no name parts
+                    // on the stack.
+                    const uint32_t at = site();
+                    const uint32_t index = readU30(pc);
+                    const ScopeStack stack { scopes, scopeDepth, withBase };
+                    if (const Atom cached = cachedScopeAnswer(ctx, at, stack))
+                        *++sp = cached;
+                    else
+                        sp = findProperty(ctx, at, index, sp, stack, *insn == OP_findpropstrict);
                     TVM_NEXT();
+                }
                 handler_getlex:
                 case OP_getlex:
                     sp = getLex(ctx, site(), readU30(pc), sp, ScopeStack { scopes, scopeDepth, withBase });
@@ -1168,11 +1213,18 @@ Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSi
 exit:
     if (CallStackEntry* entry = frame.callStackEntry())
         env->debugExit(*entry);
-    if (tracing)
+    if constexpr (tracing)
         traceInterpreterMethod(core, "exit ", method);
     if (handlers) // only then armed
         frame.exceptionFrame.endTry();
     return result;
+}
+
+} // namespace
+
+Atom Interpreter::run(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* const s)
+{
+    return runCall<false>(env, argc, argv, s);
 }
 
 } // namespace tvmplus

@@ -406,23 +406,6 @@ Atom* getDescendants(const CallContext& c, uint32_t index, Atom* sp)
 
 namespace {
 
-// The Traits of the bottom local scope entry, which the scope search may
-// read (null for none); false when the search's answer may depend on more
-// than the scope chain and this type: a with-scope, a deeper stack, a scope
-// that is not an object of a class.
-bool globalSearchKey(const ScopeStack& scopes, const Traits*& bottom)
-{
-    bottom = nullptr;
-    if (scopes.withBase >= 0 || scopes.depth > 1)
-        return false;
-    if (scopes.depth == 0)
-        return true;
-    const Atom scope = scopes.scopes[0];
-    VTable* v = atomIsObject(scope) ? objectOf(scope)->vtable() : nullptr;
-    bottom = v ? v->traits() : nullptr;
-    return bottom != nullptr;
-}
-
 bool capturesWithScope(MethodEnv* env)
 {
     const ScopeChain* chain = env->scope();
@@ -432,45 +415,6 @@ bool capturesWithScope(MethodEnv* env)
         if (types && types->isWithScope(k))
             return true;
     return false;
-}
-
-// A remembered answer of the scope search (the entry's value): the
-// environment of the script whose global answered, or a scope position
-// tagged in the low bits (environments are 8-byte aligned).
-constexpr uintptr_t kLocalScopeTag = 1;
-constexpr uintptr_t kCapturedScopeTag = 2;
-constexpr uintptr_t kGlobalScopeTag = 3;
-constexpr uintptr_t kScopeTagMask = 7;
-
-// The answer of the scope search for m when the site's entry holds it (0
-// on a miss). The entry's key is the method's scope chain, key2 the bottom
-// local scope's Traits, hint the scope depth: with no with-scope and at
-// most one local entry they decide every step before the definitions.
-Atom cachedScopeAnswer(const CallContext& c, uint32_t site, const ScopeStack& scopes)
-{
-    const Traits* bottom;
-    if (!globalSearchKey(scopes, bottom))
-        return 0;
-    const SiteCacheEntry& e = c.caches->entryFor(site);
-    if (!hits(e, site, c.env->scope()) || e.key2 != bottom || e.hint != uint32_t(scopes.depth))
-        return 0;
-    const ScopeChain* chain = c.env->scope();
-    const uint32_t position = uint32_t(e.value >> 3);
-    switch (e.value & kScopeTagMask) {
-    case 0: {
-        // The script's global once made stays its global.
-        ScriptObject* definer = reinterpret_cast<MethodEnv*>(e.value)->functionObject();
-        return definer ? pointerToAtom(definer, kObjectKind) : 0;
-    }
-    case kLocalScopeTag:
-        return scopes.scopes[position];
-    case kCapturedScopeTag:
-        return chain->getScope(position);
-    default:
-        // The global scope as the search takes it: the outermost captured
-        // scope, else the bottom local entry.
-        return chain && chain->getSize() > 0 ? chain->getScope(0) : scopes.scopes[0];
-    }
 }
 
 // The full scope search; an answer by a Traits' binding or by a defining

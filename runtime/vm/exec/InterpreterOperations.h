@@ -29,7 +29,9 @@
 #include "runtime/vm/exec/Interpreter.h"
 #include "runtime/vm/exec/InterpreterValues.h"
 #include "runtime/vm/exec/MethodEnv.h"
+#include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/PoolEnv.h"
+#include "runtime/vm/exec/ScopeChain.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
@@ -128,7 +130,7 @@ inline AtomHashtable* cachedPairTable(const SiteCacheEntry& e, ScriptObject* o)
     return table && holdsKeyAt(table, e.hint - 1, reinterpret_cast<Atom>(e.key2)) ? table : nullptr;
 }
 
-inline bool readCachedSlot(const CallContext& c, uint32_t site, Atom& top)
+[[gnu::always_inline]] inline bool readCachedSlot(const CallContext& c, uint32_t site, Atom& top)
 {
     const SiteCacheEntry* e = cachedEntry(c, site, top);
     if (!e)
@@ -155,7 +157,8 @@ inline bool readCachedSlot(const CallContext& c, uint32_t site, Atom& top)
     }
 }
 
-inline bool storeCachedSlot(const CallContext& c, uint32_t site, Atom receiver, Atom value)
+[[gnu::always_inline]] inline bool storeCachedSlot(
+    const CallContext& c, uint32_t site, Atom receiver, Atom value)
 {
     const SiteCacheEntry* e = cachedEntry(c, site, receiver);
     if (!e)
@@ -168,7 +171,11 @@ inline bool storeCachedSlot(const CallContext& c, uint32_t site, Atom receiver, 
         // The pair exists: the value alone changes, as a put of an
         // existing key does.
         AtomArray* pairs = table->array();
-        TvmCore::atomWriteBarrier(VHgc::GC::getGC(pairs), pairs, &pairs->atoms()[e->hint], value);
+        Atom* cell = &pairs->atoms()[e->hint];
+        if (TvmCore::atomHoldsNoPointer(*cell) && TvmCore::atomHoldsNoPointer(value))
+            *cell = value; // nothing to release, retain or mark
+        else
+            TvmCore::atomWriteBarrier(VHgc::GC::getGC(pairs), pairs, cell, value);
         return true;
     }
     const uint32_t word = uint32_t(e->value2);
@@ -187,6 +194,65 @@ Atom* deleteProperty(const CallContext& c, uint32_t index, Atom* sp);
 Atom* getSuper(const CallContext& c, uint32_t site, uint32_t index, Atom* sp);
 Atom* setSuper(const CallContext& c, uint32_t index, Atom* sp);
 Atom* getDescendants(const CallContext& c, uint32_t index, Atom* sp);
+
+// --- The scope search's remembered answers (findpropstrict, findproperty, getlex) ---
+
+// The Traits of the bottom local scope entry, which the scope search may
+// read (null for none); false when the search's answer may depend on more
+// than the scope chain and this type: a with-scope, a deeper stack, a scope
+// that is not an object of a class.
+inline bool globalSearchKey(const ScopeStack& scopes, const Traits*& bottom)
+{
+    bottom = nullptr;
+    if (scopes.withBase >= 0 || scopes.depth > 1)
+        return false;
+    if (scopes.depth == 0)
+        return true;
+    const Atom scope = scopes.scopes[0];
+    VTable* v = atomIsObject(scope) ? atomPointer<ScriptObject>(scope)->vtable() : nullptr;
+    bottom = v ? v->traits() : nullptr;
+    return bottom != nullptr;
+}
+
+// A remembered answer of the scope search (the entry's value): the
+// environment of the script whose global answered, or a scope position
+// tagged in the low bits (environments are 8-byte aligned).
+constexpr uintptr_t kLocalScopeTag = 1;
+constexpr uintptr_t kCapturedScopeTag = 2;
+constexpr uintptr_t kGlobalScopeTag = 3;
+constexpr uintptr_t kScopeTagMask = 7;
+
+// The answer of the scope search for m when the site's entry holds it (0
+// on a miss). The entry's key is the method's scope chain, key2 the bottom
+// local scope's Traits, hint the scope depth: with no with-scope and at
+// most one local entry they decide every step before the definitions.
+inline Atom cachedScopeAnswer(const CallContext& c, uint32_t site, const ScopeStack& scopes)
+{
+    const Traits* bottom;
+    if (!globalSearchKey(scopes, bottom))
+        return 0;
+    const SiteCacheEntry& e = c.caches->entryFor(site);
+    if (e.site != site + 1 || e.key != c.env->scope() || e.epoch != lookup_epoch::current()
+        || e.key2 != bottom || e.hint != uint32_t(scopes.depth))
+        return 0;
+    const ScopeChain* chain = c.env->scope();
+    const uint32_t position = uint32_t(e.value >> 3);
+    switch (e.value & kScopeTagMask) {
+    case 0: {
+        // The script's global once made stays its global.
+        ScriptObject* definer = reinterpret_cast<MethodEnv*>(e.value)->functionObject();
+        return definer ? pointerToAtom(definer, kObjectKind) : 0;
+    }
+    case kLocalScopeTag:
+        return scopes.scopes[position];
+    case kCapturedScopeTag:
+        return chain->getScope(position);
+    default:
+        // The global scope as the search takes it: the outermost captured
+        // scope, else the bottom local entry.
+        return chain && chain->getSize() > 0 ? chain->getScope(0) : scopes.scopes[0];
+    }
+}
 
 // findpropstrict / findproperty, getlex, finddef.
 Atom* findProperty(
@@ -255,7 +321,7 @@ inline MethodEnv* plainStaticCallee(
 [[gnu::always_inline]] inline Atom callPlain(
     MethodEnv* target, TvmCore* core, int32_t argc, Atom* argv, const ResolvedSignature* s)
 {
-    if (entersStandardInterpreter(target)) [[likely]] {
+    if (entersStandardInterpreter(target->method()->atomEntry())) [[likely]] {
         checkAndCoerceArguments(target, core, argc, argv, s);
         return Interpreter::run(target, argc, argv, s);
     }

@@ -36,6 +36,11 @@ inline int32_t lowInt32(Atom a)
 {
     return int32_t(uint32_t(uint64_t(atomIntValue(a))));
 }
+// Whether a and b are both int atoms, in one test of their kind bits.
+constexpr bool bothInt(Atom a, Atom b)
+{
+    return (((a ^ kIntegerKind) | (b ^ kIntegerKind)) & kAtomKindMask) == 0;
+}
 inline int32_t toInt32(TvmCore* core, Atom a)
 {
     return atomIsInt(a) ? lowInt32(a) : core->atomToInt32(a);
@@ -89,6 +94,11 @@ Atom coerceString(TvmCore* core, Atom a);
 // coerceAtomToType does; a value that already has the type stays without
 // the call: an int atom in range for int, a number for Number, an object
 // of exactly class t (t not one of the types whose coercion converts).
+// The types whose coercion converts an object of their own class.
+constexpr uint32_t kConvertingTypes = 1u << kBuiltinBoolean | 1u << kBuiltinInt | 1u << kBuiltinUint
+    | 1u << kBuiltinNumber | 1u << kBuiltinString | 1u << kBuiltinVoid;
+static_assert(kBuiltinNone < 32, "builtin types index a 32-bit mask");
+
 inline Atom coerceArgument(TvmCore* core, Atom a, const Traits* t)
 {
     if (!t)
@@ -100,8 +110,7 @@ inline Atom coerceArgument(TvmCore* core, Atom a, const Traits* t)
             return a;
     } else if (atomIsObject(a)) {
         const VTable* v = atomPointer<ScriptObject>(a)->vtable();
-        if (v && v->traits() == t && type != kBuiltinBoolean && type != kBuiltinInt && type != kBuiltinUint
-            && type != kBuiltinNumber && type != kBuiltinString && type != kBuiltinVoid)
+        if (v && v->traits() == t && !((kConvertingTypes >> uint32_t(type)) & 1u))
             return a;
     }
     return coerceAtomToType(core, a, t);
@@ -138,7 +147,7 @@ Atom addSlow(TvmCore* core, Atom a, Atom b);
 inline Atom add(TvmCore* core, Atom a, Atom b)
 {
     Atom out;
-    if (atomIsInt(a) && atomIsInt(b)) {
+    if (bothInt(a, b)) {
         if (tryIntAtomAddAtoms(a, b, out))
             return out;
         return core->doubleToAtom(double(atomIntValue(a) + atomIntValue(b)));
@@ -149,7 +158,7 @@ inline Atom add(TvmCore* core, Atom a, Atom b)
 inline Atom subtract(TvmCore* core, Atom a, Atom b)
 {
     Atom out;
-    if (atomIsInt(a) && atomIsInt(b)) {
+    if (bothInt(a, b)) {
         if (tryIntAtomSubtract(a, b, out))
             return out;
         return core->doubleToAtom(double(atomIntValue(a) - atomIntValue(b)));
@@ -203,7 +212,7 @@ template <Relation R, typename T> inline bool relate(T x, T y)
 
 template <Relation R> inline bool compare(TvmCore* core, Atom a, Atom b)
 {
-    if (atomIsInt(a) && atomIsInt(b))
+    if (bothInt(a, b))
         return relate<R>(atomIntValue(a), atomIntValue(b));
     if (atomIsDouble(a) && atomIsDouble(b))
         return relate<R>(atomDoubleValue(a), atomDoubleValue(b));
@@ -213,7 +222,7 @@ template <Relation R> inline bool compare(TvmCore* core, Atom a, Atom b)
 // Abstract (==) and strict (===) equality.
 inline bool equals(TvmCore* core, Atom a, Atom b)
 {
-    if (atomIsInt(a) && atomIsInt(b))
+    if (bothInt(a, b))
         return a == b;
     if (atomIsDouble(a) && atomIsDouble(b))
         return atomDoubleValue(a) == atomDoubleValue(b);
@@ -221,7 +230,7 @@ inline bool equals(TvmCore* core, Atom a, Atom b)
 }
 inline bool strictEquals(TvmCore* core, Atom a, Atom b)
 {
-    if (atomIsInt(a) && atomIsInt(b))
+    if (bothInt(a, b))
         return a == b;
     if (atomIsDouble(a) && atomIsDouble(b))
         return atomDoubleValue(a) == atomDoubleValue(b);

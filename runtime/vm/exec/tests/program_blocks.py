@@ -15,7 +15,10 @@ two classes and defines the functions the tests call by name on its global:
     (through a function's prototype); keysOf(o) enumerates "name=value;";
   - pairsOfOneName() and applyToPlainObject(): creation on real objects;
   - deleteByQName() and deleteByXMLList(): a late delete named by a QName
-    and by an XMLList.
+    and by an XMLList;
+  - runAction(k) calls the function in the script variable `action`
+    (bindAction(f) sets it), stepOf(o, k) calls o.step (bindStep(f) puts it
+    on Animal's prototype): plusOne and timesTen to bind, newDog() to call.
 """
 
 import os
@@ -254,6 +257,31 @@ def creation(prog):
       .op("constructprop", "XMLList", 0).op("deleteproperty", late_name).op("returnvalue"))
 
 
+def rebinding(prog):
+    """One call site each for a function held by a script variable and for a
+    method found on a class's prototype, so that a test can rebind either
+    between two runs of the same site."""
+    prog.script_traits.append(tqb.Trait.slot(prog.q("action")))
+    f = prog.function
+    f("plusOne", [None], max_stack=2, build=lambda a: a.op("getlocal1").op("pushbyte", 1).op("add")
+      .op("returnvalue"))
+    f("timesTen", [None], max_stack=2, build=lambda a: a.op("getlocal1").op("pushbyte", 10).op("multiply")
+      .op("returnvalue"))
+    # action = fn; action(k), found by name on the scope and called by name.
+    f("bindAction", [None], max_stack=2, max_scope=1, build=lambda a: a.op("getlocal0").op("pushscope")
+      .op("findproperty", "action").op("getlocal1").op("setproperty", "action").op("returnvoid"))
+    f("runAction", [None], max_stack=2, max_scope=1, build=lambda a: a.op("getlocal0").op("pushscope")
+      .op("findpropstrict", "action").op("getlocal1").op("callproperty", "action", 1).op("returnvalue"))
+    # Animal.prototype.step = fn; o.step(k) on an object whose class declares no step.
+    f("bindStep", [None], max_stack=2, max_scope=1, build=lambda a: a.op("getlocal0").op("pushscope")
+      .op("getlex", "Animal").op("getproperty", "prototype").op("getlocal1").op("setproperty", "step")
+      .op("returnvoid"))
+    f("stepOf", [None, None], max_stack=2, build=lambda a: a.op("getlocal1").op("getlocal2")
+      .op("callproperty", "step", 1).op("returnvalue"))
+    f("newDog", max_stack=1, build=lambda a: a.op("findpropstrict", "Dog").op("constructprop", "Dog", 0)
+      .op("returnvalue"))
+
+
 @block
 def library_programs():
     prog = Program()
@@ -262,6 +290,7 @@ def library_programs():
     guarded(prog)
     enumeration(prog)
     creation(prog)
+    rebinding(prog)
     return prog.finish(create_classes(animal, dog), max_stack=3, max_scope=3)
 
 
