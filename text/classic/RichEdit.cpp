@@ -99,6 +99,7 @@ void RichEdit::construct(const EditTextCharacter* character)
 
 RichEdit::~RichEdit()
 {
+    anchorStyle.reset();
     unbindVariablePath();
     deleteImages();
     deleteLines(0, lineCount() - 1);
