@@ -18,7 +18,7 @@ using namespace fieldtest;
 
 constexpr uint16_t kInput = RichEdit::kEmbedFonts;
 constexpr uint16_t kMultilineInput = RichEdit::kEmbedFonts | RichEdit::kMultiline;
-const SRECT kWide { 0, 40000, 0, 4000 };
+const SRECT kEditWide { 0, 40000, 0, 4000 };
 
 FieldKeyEvent special(uint32_t code, bool shift = false, bool alt = false)
 {
@@ -73,7 +73,7 @@ TEST_F(EditingTest, EveryBindingNamesACommandOfTheTable)
 
 TEST_F(EditingTest, CharacterMovesCollapseOrExtend)
 {
-    Field field(10, kInput, kWide);
+    Field field(10, kInput, kEditWide);
     field.set(u"xyz");
     struct Case {
         const char* name;
@@ -100,7 +100,7 @@ TEST_F(EditingTest, CharacterMovesCollapseOrExtend)
 
 TEST_F(EditingTest, CaretMovesStepOverSurrogatePairs)
 {
-    Field field(10, kInput, kWide);
+    Field field(10, kInput, kEditWide);
     field.set(u"a\U0001F600b");
     select(field, 1, 1);
     field->moveRight(false, false);
@@ -111,7 +111,7 @@ TEST_F(EditingTest, CaretMovesStepOverSurrogatePairs)
 
 TEST_F(EditingTest, VerticalMovesKeepTheRememberedX)
 {
-    Field field(10, kMultilineInput, kWide);
+    Field field(10, kMultilineInput, kEditWide);
     field.set(u"abcdef\nab\nabcdef");
     select(field, 5, 5);
     field->moveUp(false);
@@ -126,7 +126,7 @@ TEST_F(EditingTest, VerticalMovesKeepTheRememberedX)
 
 TEST_F(EditingTest, DocumentMovesSelectFromTheOldCaret)
 {
-    Field field(10, kInput, kWide);
+    Field field(10, kInput, kEditWide);
     field.set(u"hello");
     select(field, 3, 3);
     EXPECT_TRUE(field->performCommand("MoveToBeginningOfDocumentAndModifySelection"));
@@ -155,7 +155,7 @@ TEST_F(EditingTest, DeletionRemovesWholeSurrogatePairs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Field field(10, kInput, kWide);
+        Field field(10, kInput, kEditWide);
         field.set(c.text);
         select(field, c.caret, c.caret);
         EXPECT_TRUE(field->handleKey(special(c.key)));
@@ -166,13 +166,13 @@ TEST_F(EditingTest, DeletionRemovesWholeSurrogatePairs)
 
 TEST_F(EditingTest, EnterInsertsANewlineOnlyInMultilineFields)
 {
-    Field single(10, kInput, kWide);
+    Field single(10, kInput, kEditWide);
     single.set(u"ab");
     select(single, 1, 1);
     EXPECT_TRUE(single->handleKey(special(13)));
     EXPECT_EQ(single->text(), u"ab");
 
-    Field multi(10, kMultilineInput, kWide);
+    Field multi(10, kMultilineInput, kEditWide);
     multi.set(u"ab");
     select(multi, 1, 1);
     EXPECT_TRUE(multi->handleKey(special(13)));
@@ -181,7 +181,7 @@ TEST_F(EditingTest, EnterInsertsANewlineOnlyInMultilineFields)
 
 TEST_F(EditingTest, TypingDispatchesTextInputThatMayCancelIt)
 {
-    Field field(10, kInput, kWide);
+    Field field(10, kInput, kEditWide);
     EXPECT_TRUE(field->handleKey(character('a')));
     EXPECT_TRUE(field->insertTypedChar(0xA0));
     EXPECT_EQ(field->text(), u"a\u00A0");
@@ -213,20 +213,20 @@ TEST_F(EditingTest, PastedLineBreaksFollowTheField)
     clipboard.putText("a\rb\r\nc\nd");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Field field(c.version, c.flags, kWide);
+        Field field(c.version, c.flags, kEditWide);
         EXPECT_TRUE(field->canPaste());
         EXPECT_TRUE(field->performCommand("Paste"));
         EXPECT_EQ(field->text(), c.want);
     }
     script.cancelTextInput = true;
-    Field cancelled(13, kInput, kWide);
+    Field cancelled(13, kInput, kEditWide);
     EXPECT_FALSE(cancelled->paste());
     EXPECT_EQ(cancelled->text(), u"");
 }
 
 TEST_F(EditingTest, ClipboardCommandsFollowTheirTests)
 {
-    Field field(10, kInput, kWide);
+    Field field(10, kInput, kEditWide);
     field.set(u"secret");
     select(field, 1, 4);
     EXPECT_TRUE(field->performCommand("Copy"));
@@ -253,7 +253,7 @@ TEST_F(EditingTest, FocusLossCollapsesUnlessTheSelectionShowsAlways)
 {
     for (bool always : { false, true }) {
         SCOPED_TRACE(always ? "always shown" : "hidden");
-        Field field(10, kInput, kWide);
+        Field field(10, kInput, kEditWide);
         field.set(u"abcdef");
         field->alwaysShowSelection = always;
         select(field, 1, 3);
@@ -271,7 +271,7 @@ TEST_F(EditingTest, AStyleSheetOrReadOnlyFieldRefusesUserEdits)
         const TextFormatRecord* findStyle(const char*) override { return nullptr; }
     } sheet;
     clipboard.putText("pasted");
-    Field field(10, kInput | RichEdit::kHtml, kWide);
+    Field field(10, kInput | RichEdit::kHtml, kEditWide);
     field.set(u"text");
     field->styleSheet = &sheet;
     select(field, 1, 3);
@@ -287,7 +287,7 @@ TEST_F(EditingTest, AStyleSheetOrReadOnlyFieldRefusesUserEdits)
 TEST_F(EditingTest, InsertTogglesThePlayersOverwriteMode)
 {
     ClockedPlayerHost host;
-    Field field(10, kInput, kWide, {}, nullptr, host.player.get());
+    Field field(10, kInput, kEditWide, {}, nullptr, host.player.get());
     field.set(u"abc");
     select(field, 0, 0);
     EXPECT_TRUE(field->handleKey(special(5)));
