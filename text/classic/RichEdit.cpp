@@ -1,6 +1,7 @@
 // text/classic/RichEdit.cpp: construction, the movie version, the format
 // tables.
 #include "text/classic/RichEdit.h"
+#include "text/classic/StyleSheetImpl.h"
 #include "text/classic/SSaffronRenderer.h"
 
 #include "player/core/CorePlayer.h"

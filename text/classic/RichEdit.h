@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -477,6 +478,9 @@ public:
     int32_t layoutHeightTotal = 0;
     // The style sheet attached (not owned), and the HTML it styles.
     StyleSheetImpl* styleSheet = nullptr;
+    // The field's own reference to a script style sheet, reused when
+    // another sheet is assigned (owned; null until the first).
+    std::unique_ptr<StyleSheetImpl> scriptStyleSheetRef;
     std::string styledHtmlSource {};
     // The resolved path of the bound variable; "" when not bound.
     std::string variablePath {};
