@@ -23,6 +23,8 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/input/TextFieldKeys.h"
+#include "player/input/VexaKey.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -151,6 +153,27 @@ bool pasteRichText(RichEdit* field, const char* richText)
         && result != kFalseAtom;
 }
 
+// A key press for the field node shows: shortcut is the command modifier
+// (control or the system key on this host), the two other modifiers
+// control and alt.
+bool focusedFieldKey(SObject* node, const VexaKey& key)
+{
+    RichEdit* field = node ? node->editText() : nullptr;
+    if (!field)
+        return false;
+    FieldKeyEvent event;
+    event.code = uint32_t(key.code);
+    event.isSpecial = key.isSpecial;
+    event.control = key.modifier2;
+    event.alt = key.modifier3;
+    event.shift = key.shift;
+    event.command = key.shortcut;
+    const bool handled = field->handleKey(event);
+    if (handled)
+        node->invalidate(SObject::kContentChanged);
+    return handled;
+}
+
 // The field's ways to its script object and to its node's deleter, set
 // before the first field is attached; the other hooks stay as they are.
 void installFieldHooks()
@@ -168,6 +191,7 @@ void installFieldHooks()
     hooks.copyRichText = &copyRichText;
     hooks.pasteRichText = &pasteRichText;
     setTextFieldHooks(hooks);
+    setTextFieldKeyHandler(&focusedFieldKey);
 }
 
 } // namespace
