@@ -540,10 +540,33 @@ void TextFieldObject::setMouseWheelEnabled(bool)
 {
 }
 
+bool TextFieldObject::getAlwaysShowSelection()
+{
+    return field().alwaysShowSelection;
+}
+
+void TextFieldObject::setAlwaysShowSelection(bool value)
+{
+    RichEdit& f = field();
+    if (value == f.alwaysShowSelection)
+        return;
+    // A field without the focus shows the remembered selection only while
+    // it always shows its selection; the focused field keeps what it shows.
+    if (!f.player() || !isFocused()) {
+        if (value) {
+            f.restoreSelection();
+        } else {
+            f.saveSelection();
+            f.setSelection(0, 0, true, false, true, true);
+        }
+        invalidate();
+    }
+    f.alwaysShowSelection = value;
+}
+
 String* TextFieldObject::getTextInteractionMode()
 {
-    // Fields are always in the normal mode until selection mode is kept.
-    return core()->internStringLatin1("normal");
+    return core()->internStringLatin1(field().interactionMode == 1 ? "selection" : "normal");
 }
 
 // --- Colours ---------------------------------------------------------------------------------

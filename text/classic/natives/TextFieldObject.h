@@ -71,6 +71,8 @@ public:
     void setBackground(bool value);
     bool getBorder();
     void setBorder(bool value);
+    bool getAlwaysShowSelection();
+    void setAlwaysShowSelection(bool value);
     bool getMouseWheelEnabled();
     void setMouseWheelEnabled(bool value);
     String* getTextInteractionMode();

@@ -1,6 +1,6 @@
 // text/classic/natives/tests/EditCommandsTest.cpp: the application's edit
 // commands reach the focused text field as special keys through the key
-// dispatch.
+// dispatch; the selection a field without the focus shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,6 +86,34 @@ TEST_F(EditCommandsTest, CommandsReachTheFocusedFieldAsSpecialKeys)
     edit.setSelection(0, 1, true, false, true, true);
     commands->run(player, 6); // clear
     EXPECT_EQ(text(get(field, "text")), "ello");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// A field without the focus shows its remembered selection only while it
+// always shows its selection.
+class SelectionShownTest : public TextClassFixture { };
+
+TEST_F(SelectionShownTest, AlwaysShowSelectionShowsTheRememberedRange)
+{
+    const Atom field = make(platformlib::classes::TextField);
+    set(field, "text", string("hello"));
+    RichEdit& edit = atomPointer<TextFieldObject>(field)->field();
+    call(field, "setSelection", { number(1), number(3) });
+    EXPECT_EQ(edit.selectionEnd, 0) << "hidden while the field has no focus";
+    set(field, "alwaysShowSelection", kTrueAtom);
+    EXPECT_EQ(get(field, "alwaysShowSelection"), kTrueAtom);
+    EXPECT_EQ(edit.selectionBegin, 1);
+    EXPECT_EQ(edit.selectionEnd, 3);
+    set(field, "alwaysShowSelection", kFalseAtom);
+    EXPECT_EQ(edit.selectionEnd, 0);
+    EXPECT_EQ(edit.lastSelectionBegin, 1);
+    EXPECT_EQ(edit.lastSelectionEnd, 3);
+    EXPECT_EQ(text(get(field, "textInteractionMode")), "normal");
 }
 
 } // namespace
