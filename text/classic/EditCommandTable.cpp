@@ -92,8 +92,7 @@ bool selectable(const RichEdit& f)
 }
 
 // Every action reports the command handled.
-template <void (*Action)(RichEdit&)>
-bool handled(RichEdit& f)
+template <void (*Action)(RichEdit&)> bool handled(RichEdit& f)
 {
     Action(f);
     return true;
@@ -114,13 +113,13 @@ constexpr EditCommand kCommands[] = {
     { "InsertSpace", editable, handled<[](RichEdit& f) { typeCode(f, 0x20); }> },
     { "InsertNonBreakingSpace", editable, handled<[](RichEdit& f) { typeCode(f, 0xA0); }> },
     { "InsertNewline", editable, handled<[](RichEdit& f) {
-          if (f.flags & RichEdit::kMultiline)
-              typeCode(f, 0x0A);
-      }> },
+         if (f.flags & RichEdit::kMultiline)
+             typeCode(f, 0x0A);
+     }> },
     { "Clear", clearable, handled<[](RichEdit& f) {
-          f.deleteSelection(true);
-          f.scrollToCaret();
-      }> },
+         f.deleteSelection(true);
+         f.scrollToCaret();
+     }> },
     { "ToggleInsert", editable, [](RichEdit& f) { return RichEdit::toggleOverwriteMode(f.player()); } },
     { "Copy", copyable, handled<[](RichEdit& f) { f.copySelection(); }> },
     { "Cut", cuttable, handled<[](RichEdit& f) { f.cut(); }> },
@@ -152,21 +151,21 @@ constexpr EditCommand kCommands[] = {
     { "MoveDownByPageAndModifyCaret", selectable, handled<[](RichEdit& f) { f.pageDown(false); }> },
     { "MovePageDownAndModifySelection", selectable, handled<[](RichEdit& f) { f.pageDown(true); }> },
     { "MoveBackwardAndToBeginningOfParagraph", selectable, handled<[](RichEdit& f) {
-          f.moveLeft(false, false);
-          f.toParagraphStart();
-      }> },
+         f.moveLeft(false, false);
+         f.toParagraphStart();
+     }> },
     { "MoveBackwardAndToBeginningOfParagraphAndModifySelection", selectable, handled<[](RichEdit& f) {
-          f.moveLeft(false, false);
-          f.extendToParagraphStart();
-      }> },
+         f.moveLeft(false, false);
+         f.extendToParagraphStart();
+     }> },
     { "MoveForwardAndToEndOfParagraph", selectable, handled<[](RichEdit& f) {
-          f.moveRight(false, false);
-          f.toParagraphEnd();
-      }> },
+         f.moveRight(false, false);
+         f.toParagraphEnd();
+     }> },
     { "MoveForwardAndToEndOfParagraphAndModifySelection", selectable, handled<[](RichEdit& f) {
-          f.moveRight(false, false);
-          f.extendToParagraphEnd();
-      }> },
+         f.moveRight(false, false);
+         f.extendToParagraphEnd();
+     }> },
     { "MoveToBeginningOfParagraph", selectable, handled<[](RichEdit& f) { f.toParagraphStart(); }> },
     { "MoveToBeginningOfParagraphAndModifySelection", selectable,
         handled<[](RichEdit& f) { f.extendToParagraphStart(); }> },
@@ -176,8 +175,10 @@ constexpr EditCommand kCommands[] = {
     { "MoveToBeginningOfDocument", selectable, handled<[](RichEdit& f) { selectTo(f, 0, 0); }> },
     { "MoveToBeginningOfDocumentAndModifySelection", selectable,
         handled<[](RichEdit& f) { selectTo(f, 0, f.selectionEnd); }> },
-    { "MoveToEndOfDocument", selectable, handled<[](RichEdit& f) { selectTo(f, f.textLength, f.textLength); }> },
-    { "MoveToEndOfDocumentAndModifySelection", selectable, handled<[](RichEdit& f) { f.extendToDocumentEnd(); }> },
+    { "MoveToEndOfDocument", selectable,
+        handled<[](RichEdit& f) { selectTo(f, f.textLength, f.textLength); }> },
+    { "MoveToEndOfDocumentAndModifySelection", selectable,
+        handled<[](RichEdit& f) { f.extendToDocumentEnd(); }> },
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 // text/classic/RichEdit.cpp: construction, the movie version, the format
 // tables.
 #include "text/classic/RichEdit.h"
-#include "text/classic/StyleSheetImpl.h"
 #include "text/classic/SSaffronRenderer.h"
+#include "text/classic/StyleSheetImpl.h"
 
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"

@@ -342,7 +342,8 @@ public:
     // The full form: both clamped to the text; the caret's formats become
     // the current ones with takeFormats; nothing happens for an unchanged
     // range unless force.
-    void setSelection(int64_t begin, int64_t end, bool noScroll, bool keepAsLast, bool takeFormats, bool force);
+    void setSelection(
+        int64_t begin, int64_t end, bool noScroll, bool keepAsLast, bool takeFormats, bool force);
     void reportCaret(bool noScroll);
     bool handleKey(const FieldKeyEvent& event);
     bool performCommand(const char* name);

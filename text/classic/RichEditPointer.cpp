@@ -144,7 +144,8 @@ bool RichEdit::press(int32_t x, int32_t y, int32_t rawX, int32_t rawY, int32_t c
             return false;
         }
         // 3.
-        if (isEditable() && m_node && !compositionUpdate && compositionBegin != compositionEnd && controller) {
+        if (isEditable() && m_node && !compositionUpdate && compositionBegin != compositionEnd
+            && controller) {
             if (c < compositionBegin || c > compositionEnd)
                 controller->endComposition();
             else

@@ -18,7 +18,8 @@ bool isCaretSpace(uint16_t code)
 
 } // namespace
 
-void RichEdit::setSelection(int64_t begin, int64_t end, bool noScroll, bool keepAsLast, bool takeFormats, bool force)
+void RichEdit::setSelection(
+    int64_t begin, int64_t end, bool noScroll, bool keepAsLast, bool takeFormats, bool force)
 {
     // 1.
     const int64_t cappedBegin = std::min(begin, textLength);

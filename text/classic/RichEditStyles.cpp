@@ -75,7 +75,8 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
     int32_t state = AnchorStyleInfo::kNone;
     int64_t begin = -1;
     int64_t end = -1;
-    const bool inside = x >= textBounds.xmin && x <= textBounds.xmax && y >= textBounds.ymin && y <= textBounds.ymax;
+    const bool inside
+        = x >= textBounds.xmin && x <= textBounds.xmax && y >= textBounds.ymin && y <= textBounds.ymax;
     if (inside && !imageAt(x, y, false) && !lines.empty()) {
         int32_t line = 0;
         int32_t offset = 0;
@@ -102,7 +103,7 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
                 while (end < textLength && sameLink(end))
                     ++end;
                 state = m_player && m_player->mouse().buttonDown ? AnchorStyleInfo::kActive
-                                                                  : AnchorStyleInfo::kHover;
+                                                                 : AnchorStyleInfo::kHover;
             }
         }
     }

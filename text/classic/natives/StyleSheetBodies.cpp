@@ -166,8 +166,8 @@ TextFormatObject* StyleSheet_transform(StyleSheetObject*, Atom p_formatObject, M
         // false.
         const Atom v = read("kerning");
         const Atom kerning = looselyEqualsText(s, v, "true") ? s.atom(int32_t(1))
-            : looselyEqualsText(s, v, "false")                ? s.atom(int32_t(0))
-                                                          : parseInt(v);
+            : looselyEqualsText(s, v, "false")               ? s.atom(int32_t(0))
+                                                             : parseInt(v);
         s.set(format, "kerning", kerning);
     }
     if (Atom v = read("letterSpacing"); truthy(v))

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,11 +30,11 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/ScriptException.h"
-#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextFieldHooks.h"
 #include "text/classic/TextFormatFieldOps.h"
@@ -99,14 +99,16 @@ bool dispatchTextInput(RichEdit* field, const char* utf8)
     if (!object)
         return true;
     TvmCore* core = object->core();
-    return !object->dispatchTextEvent(core->internStringLatin1("textInput"), true, true, utf8Text(core, utf8), nullptr);
+    return !object->dispatchTextEvent(
+        core->internStringLatin1("textInput"), true, true, utf8Text(core, utf8), nullptr);
 }
 
 void dispatchLink(RichEdit* field, const char* text)
 {
     if (EventDispatcherObject* object = scriptObjectOf(field)) {
         TvmCore* core = object->core();
-        object->dispatchTextEvent(core->internStringLatin1("link"), true, false, utf8Text(core, text), nullptr);
+        object->dispatchTextEvent(
+            core->internStringLatin1("link"), true, false, utf8Text(core, text), nullptr);
     }
 }
 
@@ -122,8 +124,9 @@ bool callRichTextMethod(RichEdit* field, uint32_t dispatchId, const char* argume
     ExceptionFrame frame;
     frame.beginTry(core, ExceptionFrame::kInternalCatch);
     try {
-        *result = argument ? callByDispatchId(object->toplevel(), object, dispatchId, utf8Text(core, argument)->toAtom())
-                           : callByDispatchId(object->toplevel(), object, dispatchId);
+        *result = argument
+            ? callByDispatchId(object->toplevel(), object, dispatchId, utf8Text(core, argument)->toAtom())
+            : callByDispatchId(object->toplevel(), object, dispatchId);
         frame.endTry();
         return true;
     } catch (const ScriptException& e) {

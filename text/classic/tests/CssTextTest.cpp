@@ -34,10 +34,12 @@ TEST(CssText, RulesAndDeclarations)
             { { "h1", { { "fontSize", "12px" } } } } },
         { "a value keeps its trailing space", "p { text-align: center ; }",
             { { "p", { { "textAlign", "center " } } } } },
-        { "a name keeps the space before its colon", "p { color : red; }", { { "p", { { "color ", "red" } } } } },
+        { "a name keeps the space before its colon", "p { color : red; }",
+            { { "p", { { "color ", "red" } } } } },
         { "a line break ends a value", "p {\n color: red\n margin-left: 2\n}",
             { { "p", { { "color", "red" }, { "marginLeft", "2" } } } } },
-        { "comments are space", "/* a */ p /* b */ { /* c */ color: red; }", { { "p", { { "color", "red" } } } } },
+        { "comments are space", "/* a */ p /* b */ { /* c */ color: red; }",
+            { { "p", { { "color", "red" } } } } },
         { "a trailing dash stays", "p { x-: 1; }", { { "p", { { "x-", "1" } } } } },
         { "a later rule replaces the style", "p { a: 1; } p { b: 2; }", { { "p", { { "b", "2" } } } } },
         { "the end right after a brace", "p {", { { "p", {} } } },
@@ -120,8 +122,8 @@ TEST(CssText, Colours)
         const char* text;
         uint32_t want;
     };
-    const Case cases[] = { { "#FF0000", 0xFF0000 }, { "#ff00aa  ", 0xFF00AA }, { "#FF00001", 0 }, { "#F00", 0x000F00 },
-        { "red", 0 }, { "#12 x", 0 }, { "#", 0 }, { " #FF0000", 0 } };
+    const Case cases[] = { { "#FF0000", 0xFF0000 }, { "#ff00aa  ", 0xFF00AA }, { "#FF00001", 0 },
+        { "#F00", 0x000F00 }, { "red", 0 }, { "#12 x", 0 }, { "#", 0 }, { " #FF0000", 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(csstext::parseColor(c.text, strlen(c.text)), c.want);

@@ -72,8 +72,8 @@ struct ScriptSide {
 
 class EditingHooksScope {
 public:
-    explicit EditingHooksScope(ScriptSide* script, ClipboardDouble* clipboard = nullptr,
-        ControllerDouble* controller = nullptr)
+    explicit EditingHooksScope(
+        ScriptSide* script, ClipboardDouble* clipboard = nullptr, ControllerDouble* controller = nullptr)
         : m_saved(textFieldHooks())
     {
         s_script = script;

@@ -48,10 +48,7 @@ protected:
         field->setSelection(begin, end, true, false, true, true);
     }
     using Range = std::pair<int64_t, int64_t>;
-    static Range selection(Field& field)
-    {
-        return { field->selectionBegin, field->selectionEnd };
-    }
+    static Range selection(Field& field) { return { field->selectionBegin, field->selectionEnd }; }
 };
 
 TEST_F(EditingTest, EveryBindingNamesACommandOfTheTable)

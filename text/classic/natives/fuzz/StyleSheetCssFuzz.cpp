@@ -38,8 +38,9 @@ namespace {
 
 using namespace tvmplus;
 
-constexpr const char* kHtml = "<p class=\"Title\">Head</p><p>body <a href=\"event:x\">link</a> <span class=\"em\">"
-                              "em</span><b>b</b></p><li class=\"item\">one</li><font face=\"F\">f</font><h1>h</h1>";
+constexpr const char* kHtml
+    = "<p class=\"Title\">Head</p><p>body <a href=\"event:x\">link</a> <span class=\"em\">"
+      "em</span><b>b</b></p><li class=\"item\">one</li><font face=\"F\">f</font><h1>h</h1>";
 
 struct Host : tvmplus::fuzz::PlayerFuzzCore {
     Host()
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string html(kHtml);
     if (nul)
         html.append(reinterpret_cast<const char*>(nul + 1), size - cssLength - 1);
-    String* htmlText = core->newStringUTF8(reinterpret_cast<const uint8_t*>(html.data()), int32_t(html.size()));
+    String* htmlText
+        = core->newStringUTF8(reinterpret_cast<const uint8_t*>(html.data()), int32_t(html.size()));
 
     ExceptionFrame frame;
     frame.beginTry(core, ExceptionFrame::kInternalCatch);

@@ -81,8 +81,8 @@ TEST_F(StyleSheetClassTest, TransformReadsOnlyItsProperties)
     const Atom sheet = make(classes::StyleSheet);
     const Atom empty = call(sheet, "transform", { make(builtinlib::classes::Object) });
     EXPECT_EQ(get(empty, "kerning"), kFalseAtom) << "kerning is always assigned";
-    for (const char* property : { "font", "size", "color", "bold", "italic", "underline", "align", "leftMargin",
-             "rightMargin", "indent", "leading", "letterSpacing" })
+    for (const char* property : { "font", "size", "color", "bold", "italic", "underline", "align",
+             "leftMargin", "rightMargin", "indent", "leading", "letterSpacing" })
         EXPECT_TRUE(atomIsNull(get(empty, property))) << property;
     EXPECT_EQ(call(sheet, "transform", { kNullObjectAtom }), kNullObjectAtom);
 
@@ -145,7 +145,9 @@ TEST_F(StyleSheetClassTest, AFieldShowsItsHtmlThroughTheSheet)
     EXPECT_FALSE(edit.charFormatAt(c.charFormat)->flags & ECharFormat::kBold);
     // A field with a sheet refuses the format and replacement methods.
     for (auto work : std::initializer_list<std::function<void()>> {
-             [&] { call(field, "replaceText", { number(0), number(0), string("x") }); },
+             [&] {
+                 call(field, "replaceText", { number(0), number(0), string("x") });
+             },
              [&] { call(field, "replaceSelectedText", { string("x") }); },
              [&] { call(field, "setTextFormat", { make(classes::TextFormat) }); },
              [&] { set(field, "defaultTextFormat", make(classes::TextFormat)); } })
