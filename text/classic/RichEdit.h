@@ -569,6 +569,8 @@ private:
     bool textInputAllowed(const std::string& utf8);
     // The caret moved by lines, its offset in the line kept.
     int64_t indexLinesAway(int64_t index, int32_t lines);
+    // moveUp (-1) and moveDown (+1).
+    void moveByLine(int32_t step, bool extend);
     int64_t nearestBoundary(int32_t x, int32_t y);
     bool press(int32_t x, int32_t y, int32_t rawX, int32_t rawY, int32_t clicks);
     void move(int32_t x, int32_t y);

@@ -121,33 +121,27 @@ void RichEdit::moveLeft(bool byWord, bool extend)
 
 void RichEdit::moveUp(bool extend)
 {
-    if (!isSelectable())
-        return;
-    int32_t offset = 0;
-    const int32_t line = lineOfIndex(selectionEnd, &offset);
-    int64_t caret = selectionEnd;
-    if (line > 0) {
-        keepCaretX = true;
-        caret = charIndexOf(line - 1, getOffsetNearX(line - 1, caretX, 0));
-        if (splitsSurrogatePair(caret))
-            ++caret;
-    }
-    const bool keepAnchor = extend || interactionMode == 1;
-    setSelection(keepAnchor ? selectionBegin : caret, caret, false, false, true, false);
-    keepCaretX = false;
-    scrollToCaret();
+    moveByLine(-1, extend);
 }
 
 void RichEdit::moveDown(bool extend)
+{
+    moveByLine(1, extend);
+}
+
+void RichEdit::moveByLine(int32_t step, bool extend)
 {
     if (!isSelectable())
         return;
     int32_t offset = 0;
     const int32_t line = lineOfIndex(selectionEnd, &offset);
+    const int64_t target = int64_t(line) + step;
     int64_t caret = selectionEnd;
-    if (line < lineCount() - 1) {
+    // The first and the last line keep the caret; otherwise it goes to the
+    // remembered x on the next line.
+    if (target >= 0 && target < lineCount()) {
         keepCaretX = true;
-        caret = charIndexOf(line + 1, getOffsetNearX(line + 1, caretX, 0));
+        caret = charIndexOf(int32_t(target), getOffsetNearX(int32_t(target), caretX, 0));
         if (splitsSurrogatePair(caret))
             ++caret;
     }

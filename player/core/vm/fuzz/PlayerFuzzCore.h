@@ -10,10 +10,13 @@
 #include <memory>
 
 #include "player/core/CorePlayer.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/fuzz/FuzzHost.h"
 
@@ -39,6 +42,25 @@ struct PlayerFuzzCore {
     std::unique_ptr<VHgc::GC> gc;
     std::unique_ptr<CorePlayer> player;
     std::unique_ptr<PlayerTvmCore> core;
+};
+
+// The same with one toplevel of a local security context, rooted for the
+// whole run, for targets that construct script objects.
+struct PlayerFuzzToplevel : PlayerFuzzCore {
+    explicit PlayerFuzzToplevel(void (*installLibraries)())
+        : PlayerFuzzCore(installLibraries)
+    {
+        root = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
+        kept.context = SecurityContext::create(gc.get(), this, 10);
+        kept.toplevel = core->newToplevel(kept.context, 100);
+        core->setStackLimitFromThread();
+    }
+
+    struct Kept {
+        SecurityContext* context = nullptr;
+        PlayerToplevel* toplevel = nullptr;
+    } kept;
+    std::unique_ptr<VHgc::GCRoot> root;
 };
 
 } // namespace tvmplus::fuzz

@@ -42,21 +42,11 @@ constexpr const char* kHtml
     = "<p class=\"Title\">Head</p><p>body <a href=\"event:x\">link</a> <span class=\"em\">"
       "em</span><b>b</b></p><li class=\"item\">one</li><font face=\"F\">f</font><h1>h</h1>";
 
-struct Host : tvmplus::fuzz::PlayerFuzzCore {
+struct Host : tvmplus::fuzz::PlayerFuzzToplevel {
     Host()
-        : PlayerFuzzCore(installPlatformLibraries)
+        : PlayerFuzzToplevel(installPlatformLibraries)
     {
-        root = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
-        kept.context = SecurityContext::create(gc.get(), this, 10);
-        kept.toplevel = core->newToplevel(kept.context, 100);
-        core->setStackLimitFromThread();
     }
-
-    struct Kept {
-        SecurityContext* context = nullptr;
-        PlayerToplevel* toplevel = nullptr;
-    } kept;
-    std::unique_ptr<VHgc::GCRoot> root;
 };
 
 int32_t errorIdOf(const ScriptException& e)
