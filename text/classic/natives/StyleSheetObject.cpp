@@ -49,8 +49,10 @@ StyleSheetObject* sheetOfField(RichEdit* field)
     return ref ? ref->sheet() : nullptr;
 }
 
-// Children before the node itself, every child subtree in sibling order.
-void reapplyBelow(SObject* node, StyleSheetObject* sheet)
+// The nodes below node (node included) whose field uses sheet: children
+// before the node itself, every child subtree in sibling order. Gathering
+// runs no script, so the tree cannot change under the walk.
+void gatherUsers(SObject* node, StyleSheetObject* sheet, std::vector<SObject*>& out)
 {
     struct Step {
         SObject* node;
@@ -74,11 +76,8 @@ void reapplyBelow(SObject* node, StyleSheetObject* sheet)
         }
         SObject* done = step.node;
         pending.pop_back();
-        RichEdit* field = done->editText();
-        if (field && sheetOfField(field) == sheet) {
-            field->reapplyStyleSheet();
-            done->invalidate(1);
-        }
+        if (sheetOfField(done->editText()) == sheet)
+            out.push_back(done);
     }
 }
 
@@ -153,9 +152,23 @@ void StyleSheetObject::_update()
     CorePlayer* player = core ? core->player() : nullptr;
     if (!player)
         return;
-    DisplayListIterator lists(player->displayListManager());
-    while (DisplayList* list = lists.next())
-        reapplyBelow(list->top(), this);
+    std::vector<SObject*> users;
+    {
+        DisplayListIterator lists(player->displayListManager());
+        while (DisplayList* list = lists.next())
+            gatherUsers(list->top(), this, users);
+    }
+    if (users.empty())
+        return;
+    // An import may run script that removes a node; the root keeps every
+    // gathered node alive until all are done.
+    VHgc::GCRoot keep(gc(), users.data(), users.size() * sizeof(SObject*));
+    for (SObject* node : users) {
+        if (RichEdit* field = node->editText(); field && sheetOfField(field) == this) {
+            field->reapplyStyleSheet();
+            node->invalidate(1);
+        }
+    }
 }
 
 Atom StyleSheetObject::_parseCSSInternal(String* text)

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "player/core/CorePlayer.h"
 #include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/gc/EnterFrame.h"
