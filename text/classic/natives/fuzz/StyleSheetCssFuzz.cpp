@@ -127,5 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         frame.beginCatch();
         __builtin_trap();
     }
+    // The field's engine, its listeners and the formats' texts live in
+    // system memory that their objects free when collected: collect now
+    // (nothing of this input is needed any more), so that the leak checker
+    // sees nothing left.
+    host.gc->collect(false, true);
     return 0;
 }
