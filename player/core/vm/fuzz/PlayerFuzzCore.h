@@ -13,10 +13,12 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/fuzz/FuzzHost.h"
 
@@ -62,5 +64,15 @@ struct PlayerFuzzToplevel : PlayerFuzzCore {
     } kept;
     std::unique_ptr<VHgc::GCRoot> root;
 };
+
+// The id of the Error a script exception threw; 0 for any other value.
+inline int32_t thrownErrorId(const ScriptException& e)
+{
+    const Atom thrown = e.atom();
+    if (!atomIsObject(thrown) || atomIsNull(thrown))
+        return 0;
+    auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown));
+    return error ? error->errorID() : 0;
+}
 
 } // namespace tvmplus::fuzz

@@ -49,15 +49,6 @@ struct Host : tvmplus::fuzz::PlayerFuzzToplevel {
     }
 };
 
-int32_t errorIdOf(const ScriptException& e)
-{
-    const Atom thrown = e.atom();
-    if (!atomIsObject(thrown) || atomIsNull(thrown))
-        return 0;
-    auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown));
-    return error ? error->errorID() : 0;
-}
-
 Atom construct(PlayerToplevel* toplevel, uint32_t classNumber)
 {
     Atom argv[] = { kNullObjectAtom };
@@ -111,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const ScriptException& e) {
             parsing.beginCatch();
             // Only a refused text-align value may stop the parse.
-            if (errorIdOf(e) != 2008)
+            if (tvmplus::fuzz::thrownErrorId(e) != 2008)
                 __builtin_trap();
         }
         toplevel->setPublicProperty(field, core->internStringLatin1("htmlText"), htmlText->toAtom());
