@@ -3,7 +3,10 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/DisplayList.h"
 #include "player/display/EditCommandHooks.h"
+#include "player/input/VexaKey.h"
+#include "player/input/View.h"
 
 namespace editcommands {
 
@@ -18,6 +21,11 @@ void run(CorePlayer* player, int code)
     if (!core || !core->isMainPlayer())
         return;
     g_lastCommand = code;
+    // The command is a special key without modifiers through the key
+    // dispatch of the player's window, which hands it to the focused text
+    // field.
+    if (DisplayList* list = player->mainDisplayList())
+        list->view().onKeyPress(VexaKey::special(code), true, nullptr);
 }
 
 bool clipboardHasText()

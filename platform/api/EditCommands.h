@@ -2,9 +2,9 @@
 //
 // The application's edit commands (cut, copy, paste, clear, select all) as
 // the application object runs them: only for the process's main player, on
-// the focused object of its active window. The text fields that carry them
-// out are the classic text's; until they take commands, a command is only
-// recorded. The clipboard of this platform never offers text to paste.
+// the focused object of its active window, as special keys through the
+// window's key dispatch, which hands them to the focused text field. The
+// clipboard of this platform never offers text to paste.
 #pragma once
 
 class CorePlayer;

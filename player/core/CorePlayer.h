@@ -1171,6 +1171,10 @@ public:
     bool cursorHidePending() const { return m_cursorHidePending; }
     // The key the view's key paths handle now.
     VexaKey& currentKey() { return m_currentKey; }
+    // While set, text typed into a field overwrites (a field's insert key
+    // toggles it).
+    bool textOverwriteMode() const { return m_textOverwriteMode; }
+    void setTextOverwriteMode(bool on) { m_textOverwriteMode = on; }
 
     // --- Children (player/display/CorePlayerChildren.cpp) ---------------------------
     // What the script side of the display list does (events, errors, the
@@ -1717,6 +1721,7 @@ private:
     std::unique_ptr<MouseState> m_mouse;
     std::unique_ptr<TouchState> m_touch;
     VexaKey m_currentKey;
+    bool m_textOverwriteMode = false;
     bool m_cursorHidePending = false;
     bool m_constructingPlacedNode = false;
     // In collector memory, scanned (reached from the player's root).

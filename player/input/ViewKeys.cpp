@@ -14,6 +14,7 @@
 #include "player/display/buttons/ButtonRecords.h"
 #include "player/input/ClipEvents.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/TextFieldKeys.h"
 #include "player/input/VexaKey.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
@@ -249,8 +250,13 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
             result = true;
             return;
         }
-        // 7. and 8. Native text input and the focused text field's editing
-        // take no keys yet (classic text editing).
+        // 7. and 8. The focused text field edits with the key (the edit
+        // commands included); the native text input takes none here.
+        if (SObject* text = m_list->textFocus();
+            text && textFieldKeyHandler() && textFieldKeyHandler()(text, current)) {
+            result = true;
+            return;
+        }
         if (editCommand)
             return;
         // 9.

@@ -2,6 +2,7 @@
 // tables.
 #include "text/classic/RichEdit.h"
 #include "text/classic/SSaffronRenderer.h"
+#include "text/classic/StyleSheetImpl.h"
 
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
@@ -99,6 +100,7 @@ void RichEdit::construct(const EditTextCharacter* character)
 
 RichEdit::~RichEdit()
 {
+    anchorStyle.reset();
     unbindVariablePath();
     deleteImages();
     deleteLines(0, lineCount() - 1);

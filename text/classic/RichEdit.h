@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +48,38 @@ class StyleSheetImpl;
 class ScriptPlayer;
 class RestrictSet;
 class SSaffronRenderer;
+class TextInputController;
 struct SurfaceClip;
+struct TextFormatRecord;
+
+// A key as the player hands it to the focused field: a character code, or
+// a special-key identifier when isSpecial, with its modifiers.
+struct FieldKeyEvent {
+    uint32_t code = 0;
+    bool isSpecial = false;
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+    bool command = false;
+};
+
+// The link shown with a pointer style (hover or active) and the link's own
+// characters as they were before the style was applied.
+struct AnchorStyleInfo {
+    enum State : int32_t { kNone = 0, kHover = 1, kActive = 2 };
+    int32_t state = kNone;
+    int32_t begin = -1;
+    int32_t end = -1;
+    // Ended by an EChar of zeros; empty when nothing is saved.
+    std::vector<EChar> savedChars;
+    void reset()
+    {
+        state = kNone;
+        begin = -1;
+        end = -1;
+        savedChars.clear();
+    }
+};
 
 // What the run cache of a line reports with it.
 struct LineLayoutInfo {
@@ -306,6 +338,84 @@ public:
     // Writes what htmlText shows into the bound variable, when there is one.
     void storeToVariable();
 
+    // --- Selection, caret and editing (RichEditSelection.cpp, RichEditEditing.cpp) --------
+    // The full form: both clamped to the text; the caret's formats become
+    // the current ones with takeFormats; nothing happens for an unchanged
+    // range unless force.
+    void setSelection(
+        int64_t begin, int64_t end, bool noScroll, bool keepAsLast, bool takeFormats, bool force);
+    void reportCaret(bool noScroll);
+    bool handleKey(const FieldKeyEvent& event);
+    bool performCommand(const char* name);
+    bool insertTypedChar(uint32_t code);
+    void moveLeft(bool byWord, bool extend);
+    void moveRight(bool byWord, bool extend);
+    void moveUp(bool extend);
+    void moveDown(bool extend);
+    void pageUp(bool extend);
+    void pageDown(bool extend);
+    void moveToLineStart(bool extend);
+    void moveToLineEnd(bool extend);
+    void toParagraphStart();
+    void extendToParagraphStart();
+    void toParagraphEnd();
+    void extendToParagraphEnd();
+    void extendToDocumentEnd();
+    void forwardDelete();
+    void backwardDelete();
+    void deleteWordForward();
+    void deleteWordBackward();
+    void selectAll(bool noScroll);
+    void copySelection();
+    void cut();
+    bool paste();
+    bool canCut() const;
+    bool canCopy() const;
+    bool canPaste() const;
+    bool canClear() const;
+    bool isSelectable() const { return !(flags & kNoSelect); }
+    // Not read-only and no style sheet.
+    bool isEditable() const { return !isReadOnly(); }
+    bool isNotPassword() const { return !(flags & kPassword); }
+    void setComposition(const uint16_t* text, int32_t length, int32_t caretBegin, int32_t caretEnd);
+    void confirmComposition(const uint16_t* text, int32_t length);
+    void commitComposition(const uint16_t* text, int32_t length);
+    void getCompositionRange(int64_t* begin, int64_t* end) const
+    {
+        *begin = compositionBegin;
+        *end = compositionEnd;
+    }
+    void selectComposition();
+    void setFocus(bool focused);
+    void saveSelection();
+    void restoreSelection();
+    void setInteractionMode(int32_t mode);
+    // Flips the player's overwrite mode (ToggleInsert); true (handled).
+    static bool toggleOverwriteMode(CorePlayer* player);
+
+    // --- Pointer input and links (RichEditPointer.cpp) -------------------------------------
+    enum PointerType : int32_t { kPress = 0, kMove = 1, kRelease = 2, kHover = 3, kTick = 4 };
+    bool mouseEvent(int32_t x, int32_t y, int32_t type, int32_t value);
+    // The link URL under a point (empty: none) and its target (empty: none).
+    std::string linkAt(int32_t x, int32_t y, std::string* outTarget, bool mapPoint);
+    ImageTag* imageAt(int32_t x, int32_t y, bool mapPoint);
+    void selectByMode(int32_t mode, int64_t begin, int64_t end);
+    void openLink(const char* url, const char* target);
+    void dragAutoScroll();
+    void reportEditBounds();
+
+    // --- Style sheets (RichEditStyles.cpp) -------------------------------------------------
+    void setStyleSheet(StyleSheetImpl* sheet);
+    void reapplyStyleSheet();
+    StyleSheetImpl* getStyleSheet() const { return styleSheet; }
+    bool hasStyleSheet() const { return styleSheet != nullptr; }
+    bool isReadOnly() const { return (flags & kReadOnly) || styleSheet; }
+    // A point in the field's node (pixels of the node's space mapped as
+    // the player maps pointer input).
+    void updateLinkHover(int32_t x, int32_t y);
+    std::vector<EChar> saveChars(int64_t begin, int64_t end) const;
+    void restoreChars(int64_t begin, const std::vector<EChar>& saved);
+
     // --- Members, as the field's Parts read them ------------------------------------------
     bool defaultFormatChanged = false;
     uint32_t flags = 0;
@@ -369,10 +479,43 @@ public:
     int32_t layoutHeightTotal = 0;
     // The style sheet attached (not owned), and the HTML it styles.
     StyleSheetImpl* styleSheet = nullptr;
+    // The field's own reference to a script style sheet, reused when
+    // another sheet is assigned (owned; null until the first).
+    std::unique_ptr<StyleSheetImpl> scriptStyleSheetRef;
     std::string styledHtmlSource {};
     // The resolved path of the bound variable; "" when not bound.
     std::string variablePath {};
     bool inVariableUpdate = false;
+    AnchorStyleInfo anchorStyle {};
+
+    // Selection and editing state.
+    int32_t selectionMode = 0; // 0 characters, 1 words, 2 paragraphs
+    bool selecting = false;
+    int32_t interactionMode = 0; // 0 normal, 1 selection
+    int64_t compositionBegin = 0;
+    int64_t compositionEnd = 0;
+    bool compositionUpdate = false;
+    bool alwaysShowSelection = false;
+
+    // Pointer state (layout units unless said otherwise).
+    int32_t lastMouseX = 0;
+    int32_t lastMouseY = 0;
+    int32_t pressX = 0;
+    int32_t pressY = 0;
+    int32_t pressRawX = 0; // as delivered
+    int32_t pressRawY = 0;
+    int32_t pressTime = 0;
+    int32_t dragX = 0;
+    int32_t dragY = 0;
+    bool pointerDown = false;
+    bool pressActive = false;
+    bool downInSelection = false;
+    bool pendingClick = false;
+    int64_t dragAnchor = 0;
+    int64_t dragCaret = 0;
+    bool needsRedraw = false;
+    int32_t lastAutoScrollTime = 0;
+    SRECT reportedEditBounds {}; // empty: nothing reported
 
 private:
     struct LineGeometry {
@@ -419,6 +562,25 @@ private:
     // top its top relative to textBounds.ymin.
     int32_t lineNearY(int32_t y, int64_t* chars, int64_t* top);
     bool withinText(const FieldPoint& p);
+
+    // Editing helpers (RichEditEditing.cpp, RichEditPointer.cpp).
+    void typeText(const uint16_t* characters, int32_t count);
+    // Whether a text-input event for utf8 may go on (not cancelled).
+    bool textInputAllowed(const std::string& utf8);
+    // The caret moved by lines, its offset in the line kept.
+    int64_t indexLinesAway(int64_t index, int32_t lines);
+    // moveUp (-1) and moveDown (+1).
+    void moveByLine(int32_t step, bool extend);
+    int64_t nearestBoundary(int32_t x, int32_t y);
+    bool press(int32_t x, int32_t y, int32_t rawX, int32_t rawY, int32_t clicks);
+    void move(int32_t x, int32_t y);
+    bool release(int32_t x, int32_t y, int32_t rawX, int32_t rawY);
+    void extendToPoint(int32_t x, int32_t y);
+    void touchScroll(int32_t x, int32_t y);
+    void mapPointer(int32_t* x, int32_t* y);
+    int32_t now() const;
+    TextInputController* inputController() const;
+    bool nativeEditingActive() const;
 
     void deleteImages();
     void unbindVariablePath();

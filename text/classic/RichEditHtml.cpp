@@ -88,8 +88,11 @@ bool RichEdit::setHtmlText(const char* text, bool asHtml)
     }
     // 4.
     defaultFormatChanged = false;
-    if (styleSheet)
+    if (styleSheet) {
         styledHtmlSource = text;
+        // The saved link characters belong to the text being replaced.
+        anchorStyle.reset();
+    }
     if (!deviceUpdated)
         updateDeviceMatrix();
     const int64_t keptBegin = selectionBegin;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -84,8 +85,7 @@ void RichEdit::setSelection(int64_t begin, int64_t end, bool)
 
 bool RichEdit::overwriteMode() const
 {
-    // The player's insert-mode switch is not kept yet: typing inserts.
-    return false;
+    return m_player && m_player->textOverwriteMode();
 }
 
 bool RichEdit::fillInsertBuffer(const uint16_t* characters, int32_t count, bool filtered,

@@ -7,8 +7,13 @@
 // listens", "nothing queued" and "no advanced rendering".
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 class RichEdit;
 class Saffron;
+class TextClipboard;
+class TextInputController;
 
 struct TextFieldHooks {
     // The field's script object has a listener for type (willTrigger).
@@ -30,6 +35,23 @@ struct TextFieldHooks {
     // The glyph renderer fields draw with; without this entry, the
     // player's (CorePlayer::getSaffron).
     Saffron* (*glyphRenderer)(RichEdit* field) = nullptr;
+
+    // The field's node has a script object.
+    bool (*hasScriptObject)(RichEdit* field) = nullptr;
+    // Dispatches a cancelable, bubbling "textInput" TextEvent with the UTF-8
+    // text on the field's script object; false when it was cancelled.
+    bool (*dispatchTextInput)(RichEdit* field, const char* utf8) = nullptr;
+    // Dispatches a bubbling, non-cancelable "link" TextEvent with the text.
+    void (*dispatchLink)(RichEdit* field, const char* text) = nullptr;
+    // Calls the script method copyRichText of the field; true with the
+    // string it returned.
+    bool (*copyRichText)(RichEdit* field, std::string* out) = nullptr;
+    // Calls the script method pasteRichText; false when it returned false.
+    bool (*pasteRichText)(RichEdit* field, const char* richText) = nullptr;
+    // The platform clipboard (null: one that holds nothing).
+    TextClipboard* (*clipboard)() = nullptr;
+    // The display list's text-input controller for the field (null: none).
+    TextInputController* (*textInputController)(RichEdit* field) = nullptr;
 };
 
 // Installs hooks (copied); a default table uninstalls.

@@ -8,6 +8,7 @@
 #include "gen/platform/Vector3D.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/TypedVectorClasses.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"

@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint32_t kSecurityErrorClass = builtinlib::classes::SecurityError;
 constexpr uint32_t kArgumentErrorClass = builtinlib::classes::ArgumentError;
-constexpr uint32_t kIllegalOperationErrorClass = builtinlib::classes::IllegalOperationError;
 constexpr int32_t kLocalTrustedSandbox = 3;
 // The access verdict that lets one context reach another.
 constexpr int32_t kAllowed = 1;

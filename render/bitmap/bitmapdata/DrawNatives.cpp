@@ -2,6 +2,7 @@
 // which render a BitmapData or a display object into the receiver.
 #include "gen/platform/BitmapData.h"
 #include "gen/platform/Matrix.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/RectangleConversion.h"

@@ -3,7 +3,9 @@
 #include "text/classic/natives/TextFieldObject.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,16 +23,22 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/input/TextFieldKeys.h"
+#include "player/input/VexaKey.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextFieldHooks.h"
 #include "text/classic/TextFormatFieldOps.h"
+#include "text/classic/natives/StyleSheetObject.h"
 #include "text/classic/natives/TextFormatObject.h"
 
 namespace tvmplus {
@@ -38,6 +46,7 @@ namespace tvmplus {
 namespace {
 
 constexpr int32_t kIndexOutOfBounds = 2006;
+constexpr int32_t kStyleSheetAttached = 2009;
 constexpr int32_t kIncorrectType = 2005;
 constexpr int32_t kInvalidQMV = 2136;
 // A field script makes shows 100 by 100 pixels.
@@ -74,6 +83,100 @@ void dispatchScriptEvent(RichEdit* field, const char* type, const char*)
         object->dispatchEventOfType(object->core()->internStringLatin1(type), false, false);
 }
 
+bool hasScriptObject(RichEdit* field)
+{
+    return scriptObjectOf(field) != nullptr;
+}
+
+String* utf8Text(TvmCore* core, const char* text)
+{
+    return core->newStringUTF8(reinterpret_cast<const uint8_t*>(text), int32_t(strlen(text)));
+}
+
+bool dispatchTextInput(RichEdit* field, const char* utf8)
+{
+    EventDispatcherObject* object = scriptObjectOf(field);
+    if (!object)
+        return true;
+    TvmCore* core = object->core();
+    return !object->dispatchTextEvent(
+        core->internStringLatin1("textInput"), true, true, utf8Text(core, utf8), nullptr);
+}
+
+void dispatchLink(RichEdit* field, const char* text)
+{
+    if (EventDispatcherObject* object = scriptObjectOf(field)) {
+        TvmCore* core = object->core();
+        object->dispatchTextEvent(
+            core->internStringLatin1("link"), true, false, utf8Text(core, text), nullptr);
+    }
+}
+
+// The rich-text script methods of the field, through the method table (a
+// subclass may override them); an error they raise is reported and counts
+// as no result.
+bool callRichTextMethod(RichEdit* field, uint32_t dispatchId, const char* argument, Atom* result)
+{
+    auto* object = dynamic_cast<TextFieldObject*>(scriptObjectOf(field));
+    if (!object)
+        return false;
+    TvmCore* core = object->core();
+    ExceptionFrame frame;
+    frame.beginTry(core, ExceptionFrame::kInternalCatch);
+    try {
+        *result = argument
+            ? callByDispatchId(object->toplevel(), object, dispatchId, utf8Text(core, argument)->toAtom())
+            : callByDispatchId(object->toplevel(), object, dispatchId);
+        frame.endTry();
+        return true;
+    } catch (const ScriptException& e) {
+        frame.beginCatch();
+        if (e.isUncatchable())
+            throw;
+        if (PlayerTvmCore* player = static_cast<PlayerToplevel*>(object->toplevel())->playerCore())
+            player->reportUncaughtError(e.exception(), object);
+        return false;
+    }
+}
+
+bool copyRichText(RichEdit* field, std::string* out)
+{
+    Atom result = kUndefinedAtom;
+    if (!callRichTextMethod(field, platformlib::TextFieldDispatch::copyRichText, nullptr, &result)
+        || !atomIsString(result))
+        return false;
+    *out = StringUtf8Copy(atomPointer<String>(result)).c_str();
+    return true;
+}
+
+bool pasteRichText(RichEdit* field, const char* richText)
+{
+    Atom result = kUndefinedAtom;
+    return callRichTextMethod(field, platformlib::TextFieldDispatch::pasteRichText, richText, &result)
+        && result != kFalseAtom;
+}
+
+// A key press for the field node shows: shortcut is the command modifier
+// (control or the system key on this host), the two other modifiers
+// control and alt.
+bool focusedFieldKey(SObject* node, const VexaKey& key)
+{
+    RichEdit* field = node ? node->editText() : nullptr;
+    if (!field)
+        return false;
+    FieldKeyEvent event;
+    event.code = uint32_t(key.code);
+    event.isSpecial = key.isSpecial;
+    event.control = key.modifier2;
+    event.alt = key.modifier3;
+    event.shift = key.shift;
+    event.command = key.shortcut;
+    const bool handled = field->handleKey(event);
+    if (handled)
+        node->invalidate(SObject::kContentChanged);
+    return handled;
+}
+
 // The field's ways to its script object and to its node's deleter, set
 // before the first field is attached; the other hooks stay as they are.
 void installFieldHooks()
@@ -85,7 +188,13 @@ void installFieldHooks()
     TextFieldHooks hooks = installed;
     hooks.scriptObjectListens = &scriptObjectListens;
     hooks.dispatchScriptEvent = &dispatchScriptEvent;
+    hooks.hasScriptObject = &hasScriptObject;
+    hooks.dispatchTextInput = &dispatchTextInput;
+    hooks.dispatchLink = &dispatchLink;
+    hooks.copyRichText = &copyRichText;
+    hooks.pasteRichText = &pasteRichText;
     setTextFieldHooks(hooks);
+    setTextFieldKeyHandler(&focusedFieldKey);
 }
 
 } // namespace
@@ -125,6 +234,12 @@ bool TextFieldObject::isFocused()
 {
     DisplayList* list = node()->displayList();
     return list && list->focusNode() == node();
+}
+
+void TextFieldObject::refuseWithStyleSheet()
+{
+    if (field().hasStyleSheet())
+        toplevelOf()->throwIllegalOperationError(kStyleSheetAttached);
 }
 
 bool TextFieldObject::writeFlag(uint32_t bit, bool on)
@@ -254,6 +369,7 @@ String* TextFieldObject::getRawText()
 void TextFieldObject::replaceText(int32_t beginIndex, int32_t endIndex, String* newText)
 {
     toplevelOf()->checkNull(newText, "text");
+    refuseWithStyleSheet();
     if (endIndex < beginIndex || beginIndex < 0 || endIndex < 0)
         return;
     RichEdit& f = field();
@@ -269,6 +385,7 @@ void TextFieldObject::replaceText(int32_t beginIndex, int32_t endIndex, String* 
 void TextFieldObject::replaceSelectedText(String* value)
 {
     toplevelOf()->checkNull(value, "text");
+    refuseWithStyleSheet();
     insertScriptString(value);
     invalidate();
 }
@@ -426,10 +543,33 @@ void TextFieldObject::setMouseWheelEnabled(bool)
 {
 }
 
+bool TextFieldObject::getAlwaysShowSelection()
+{
+    return field().alwaysShowSelection;
+}
+
+void TextFieldObject::setAlwaysShowSelection(bool value)
+{
+    RichEdit& f = field();
+    if (value == f.alwaysShowSelection)
+        return;
+    // A field without the focus shows the remembered selection only while
+    // it always shows its selection; the focused field keeps what it shows.
+    if (!f.player() || !isFocused()) {
+        if (value) {
+            f.restoreSelection();
+        } else {
+            f.saveSelection();
+            f.setSelection(0, 0, true, false, true, true);
+        }
+        invalidate();
+    }
+    f.alwaysShowSelection = value;
+}
+
 String* TextFieldObject::getTextInteractionMode()
 {
-    // Fields are always in the normal mode until selection mode is kept.
-    return core()->internStringLatin1("normal");
+    return core()->internStringLatin1(field().interactionMode == 1 ? "selection" : "normal");
 }
 
 // --- Colours ---------------------------------------------------------------------------------
@@ -599,6 +739,7 @@ TextFormatObject* TextFieldObject::getDefaultTextFormat()
 void TextFieldObject::setDefaultTextFormat(TextFormatObject* format)
 {
     toplevelOf()->checkNull(format, "format");
+    refuseWithStyleSheet();
     PlayerTvmCore* player = toplevelOf()->playerCore();
     applyToDefault(format->record(), field(), { player && player->hasPlayerBit(kLargeFontsBit) });
     invalidate();
@@ -639,6 +780,7 @@ TextFormatObject* TextFieldObject::getTextFormat(int32_t beginIndex, int32_t end
 void TextFieldObject::setTextFormat(TextFormatObject* format, int32_t beginIndex, int32_t endIndex)
 {
     toplevelOf()->checkNull(format, "format");
+    refuseWithStyleSheet();
     int64_t begin = 0;
     int64_t end = 0;
     checkedRange(beginIndex, endIndex, 1, &begin, &end);
@@ -671,6 +813,39 @@ ArrayObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex)
         result->setUintProperty(uint32_t(i), runType->construct(3, argv));
     }
     return result;
+}
+
+StyleSheetObject* TextFieldObject::getStyleSheet()
+{
+    auto* ref = dynamic_cast<ScriptStyleSheetRef*>(field().styleSheet);
+    return ref ? ref->sheet() : nullptr;
+}
+
+void TextFieldObject::setStyleSheet(StyleSheetObject* sheet)
+{
+    RichEdit& f = field();
+    if (!sheet) {
+        f.setStyleSheet(nullptr);
+        if (auto* ref = dynamic_cast<ScriptStyleSheetRef*>(f.scriptStyleSheetRef.get()))
+            ref->setSheet(nullptr);
+        invalidate();
+        return;
+    }
+    auto* ref = dynamic_cast<ScriptStyleSheetRef*>(f.scriptStyleSheetRef.get());
+    if (!ref) {
+        // A reference that cannot be made detains no sheet: the field is
+        // left without one.
+        try {
+            f.scriptStyleSheetRef = std::make_unique<ScriptStyleSheetRef>(gc());
+        } catch (const std::bad_alloc&) {
+            f.setStyleSheet(nullptr);
+            return;
+        }
+        ref = static_cast<ScriptStyleSheetRef*>(f.scriptStyleSheetRef.get());
+    }
+    ref->setSheet(sheet);
+    f.setStyleSheet(ref);
+    invalidate();
 }
 
 // --- Line and character queries --------------------------------------------------------------

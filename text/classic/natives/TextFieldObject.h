@@ -25,6 +25,7 @@ namespace tvmplus {
 class ArrayObject;
 class PlayerToplevel;
 class String;
+class StyleSheetObject;
 class TextFormatObject;
 
 class TextFieldObject final : public InteractiveObject {
@@ -70,6 +71,8 @@ public:
     void setBackground(bool value);
     bool getBorder();
     void setBorder(bool value);
+    bool getAlwaysShowSelection();
+    void setAlwaysShowSelection(bool value);
     bool getMouseWheelEnabled();
     void setMouseWheelEnabled(bool value);
     String* getTextInteractionMode();
@@ -104,6 +107,8 @@ public:
     TextFormatObject* getTextFormat(int32_t beginIndex, int32_t endIndex);
     void setTextFormat(TextFormatObject* format, int32_t beginIndex, int32_t endIndex);
     ArrayObject* getTextRuns(int32_t beginIndex, int32_t endIndex);
+    StyleSheetObject* getStyleSheet();
+    void setStyleSheet(StyleSheetObject* sheet);
 
     ScriptObject* getCharBoundaries(int32_t charIndex);
     int32_t getCharIndexAtPoint(double x, double y);
@@ -126,6 +131,8 @@ private:
     // Sets or clears bit of the field's flags; true when it changed, and
     // then the node is invalidated.
     bool writeFlag(uint32_t bit, bool on);
+    // IllegalOperationError 2009 for a field with a style sheet.
+    void refuseWithStyleSheet();
     // A new TextFormat with nothing specified.
     TextFormatObject* newFormat();
     // The range of getTextFormat and setTextFormat after their checks

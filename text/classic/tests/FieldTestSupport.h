@@ -98,7 +98,8 @@ struct Field {
     std::vector<uint8_t> record;
     std::unique_ptr<RichEdit> edit;
 
-    Field(int version, uint16_t flags, SRECT bounds, std::vector<uint8_t> extra = {}, SObject* node = nullptr)
+    Field(int version, uint16_t flags, SRECT bounds, std::vector<uint8_t> extra = {}, SObject* node = nullptr,
+        CorePlayer* player = nullptr)
     {
         movie.setVersion(version);
         record = { uint8_t(flags), uint8_t(flags >> 8) };
@@ -109,7 +110,7 @@ struct Field {
         character.data = record.data();
         character.length = int32_t(record.size());
         character.movie = &movie;
-        edit = std::make_unique<RichEdit>(nullptr, node, character);
+        edit = std::make_unique<RichEdit>(player, node, character);
         edit->currentCharFormat.size = -240;
         edit->savedCharFormat.size = -240;
         edit->setTextBounds(bounds);

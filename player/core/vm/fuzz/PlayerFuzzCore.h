@@ -9,11 +9,16 @@
 
 #include <memory>
 
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/fuzz/FuzzHost.h"
 
@@ -40,5 +45,34 @@ struct PlayerFuzzCore {
     std::unique_ptr<CorePlayer> player;
     std::unique_ptr<PlayerTvmCore> core;
 };
+
+// The same with one toplevel of a local security context, rooted for the
+// whole run, for targets that construct script objects.
+struct PlayerFuzzToplevel : PlayerFuzzCore {
+    explicit PlayerFuzzToplevel(void (*installLibraries)())
+        : PlayerFuzzCore(installLibraries)
+    {
+        root = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
+        kept.context = SecurityContext::create(gc.get(), this, 10);
+        kept.toplevel = core->newToplevel(kept.context, 100);
+        core->setStackLimitFromThread();
+    }
+
+    struct Kept {
+        SecurityContext* context = nullptr;
+        PlayerToplevel* toplevel = nullptr;
+    } kept;
+    std::unique_ptr<VHgc::GCRoot> root;
+};
+
+// The id of the Error a script exception threw; 0 for any other value.
+inline int32_t thrownErrorId(const ScriptException& e)
+{
+    const Atom thrown = e.atom();
+    if (!atomIsObject(thrown) || atomIsNull(thrown))
+        return 0;
+    auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown));
+    return error ? error->errorID() : 0;
+}
 
 } // namespace tvmplus::fuzz

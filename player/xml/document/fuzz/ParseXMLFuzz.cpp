@@ -41,32 +41,13 @@ using namespace tvmplus;
 
 constexpr int32_t kXMLDocumentClass = 376;
 
-// A player's core with the program's libraries, made once.
-struct Host : tvmplus::fuzz::PlayerFuzzCore {
+// A player's core with the program's libraries and a toplevel, made once.
+struct Host : tvmplus::fuzz::PlayerFuzzToplevel {
     Host()
-        : PlayerFuzzCore(installPlatformLibraries)
+        : PlayerFuzzToplevel(installPlatformLibraries)
     {
-        root = std::make_unique<VHgc::GCRoot>(gc.get(), &kept, sizeof kept);
-        kept.context = SecurityContext::create(gc.get(), this, 10);
-        kept.toplevel = core->newToplevel(kept.context, 100);
-        core->setStackLimitFromThread();
     }
-
-    struct Kept {
-        SecurityContext* context = nullptr;
-        PlayerToplevel* toplevel = nullptr;
-    } kept;
-    std::unique_ptr<VHgc::GCRoot> root;
 };
-
-int32_t errorIdOf(const ScriptException& e)
-{
-    const Atom thrown = e.atom();
-    if (!atomIsObject(thrown) || atomIsNull(thrown))
-        return 0;
-    auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown));
-    return error ? error->errorID() : 0;
-}
 
 bool isParseFailure(int32_t id)
 {
@@ -118,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         frame.endTry();
     } catch (const ScriptException& e) {
         frame.beginCatch();
-        const int32_t id = errorIdOf(e);
+        const int32_t id = tvmplus::fuzz::thrownErrorId(e);
         if (parsed ? id != 1023 : !(isParseFailure(id) && isReset(document)))
             __builtin_trap();
     }

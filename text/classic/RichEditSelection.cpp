@@ -1,0 +1,296 @@
+// text/classic/RichEditSelection.cpp: the selection, caret movement by
+// character, word, line, page and paragraph, and focus changes.
+#include <algorithm>
+
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "text/classic/RichEdit.h"
+#include "text/classic/TextFieldHooks.h"
+#include "text/classic/TextInputController.h"
+
+namespace {
+
+bool isCaretSpace(uint16_t code)
+{
+    return code == '\t' || code == '\n' || code == '\r' || code == ' ';
+}
+
+} // namespace
+
+void RichEdit::setSelection(
+    int64_t begin, int64_t end, bool noScroll, bool keepAsLast, bool takeFormats, bool force)
+{
+    // 1.
+    const int64_t cappedBegin = std::min(begin, textLength);
+    const int64_t cappedEnd = std::min(end, textLength);
+    begin = std::clamp<int64_t>(begin, 0, textLength);
+    end = std::clamp<int64_t>(end, 0, textLength);
+    const bool changed = begin != selectionBegin || end != selectionEnd;
+    if (!changed && !force)
+        return;
+    // 2.
+    selectionBegin = begin;
+    selectionEnd = end;
+    if (cappedBegin > 0 || cappedEnd > 0 || keepAsLast) {
+        lastSelectionBegin = begin;
+        lastSelectionEnd = end;
+    }
+    // 3. The character whose formats the caret takes.
+    const int version = movieVersion();
+    int32_t caretOffset = 0;
+    const int32_t caretLine = lineOfIndex(end, &caretOffset);
+    int64_t m = end;
+    if (version == 8) {
+        m = selecting ? end - 1 : end;
+    } else if (version >= 9) {
+        if (begin == end)
+            m = caretOffset == 0 ? end : end - 1;
+        else
+            m = selecting ? end - 1 : end;
+    }
+    // 4.
+    if (!keepCaretX)
+        caretX = int32_t(getCharX(caretLine, caretOffset));
+    keepCaretX = false;
+    // 5.
+    EChar at {};
+    if (takeFormats && (!force || changed) && getCharAt(std::max<int64_t>(m, 0), &at)) {
+        if (!formatsFromCaret) {
+            savedCharFormat = currentCharFormat;
+            savedParaFormat = currentParaFormat;
+        }
+        currentCharFormat = *charFormatAt(at.charFormat);
+        if (version >= 9)
+            currentParaFormat = *paraFormatAt(at.paraFormat);
+        formatsFromCaret = true;
+    }
+    // 6.
+    reportCaret(noScroll);
+    if (!noScroll) {
+        updateDeviceMatrix();
+        scrollToCaret();
+    }
+}
+
+void RichEdit::reportCaret(bool)
+{
+    // The platform's caret rectangle has no effect on this system; only a
+    // focused field would report one.
+}
+
+void RichEdit::moveRight(bool byWord, bool extend)
+{
+    if (!isSelectable())
+        return;
+    int64_t caret = selectionEnd;
+    if (byWord) {
+        caret = nextWordEnd(selectionEnd);
+        EChar c {};
+        while (caret < textLength && getCharAt(caret, &c) && isCaretSpace(c.code))
+            ++caret;
+    } else if (selectionBegin == selectionEnd || extend || interactionMode == 1) {
+        caret = std::min(selectionEnd + 1, textLength);
+    } else {
+        caret = std::max(selectionBegin, selectionEnd);
+    }
+    if (splitsSurrogatePair(caret))
+        ++caret;
+    const bool keepAnchor = extend || interactionMode == 1;
+    setSelection(keepAnchor ? selectionBegin : caret, caret, false, false, true, false);
+    scrollToCaret();
+}
+
+void RichEdit::moveLeft(bool byWord, bool extend)
+{
+    if (!isSelectable())
+        return;
+    int64_t caret = selectionEnd;
+    if (byWord)
+        caret = previousWordStart(selectionEnd);
+    else if (selectionBegin == selectionEnd || extend || interactionMode == 1)
+        caret = std::max<int64_t>(selectionEnd - 1, 0);
+    else
+        caret = std::min(selectionBegin, selectionEnd);
+    if (splitsSurrogatePair(caret))
+        --caret;
+    const bool keepAnchor = extend || interactionMode == 1;
+    setSelection(keepAnchor ? selectionBegin : caret, caret, false, false, true, false);
+    scrollToCaret();
+}
+
+void RichEdit::moveUp(bool extend)
+{
+    moveByLine(-1, extend);
+}
+
+void RichEdit::moveDown(bool extend)
+{
+    moveByLine(1, extend);
+}
+
+void RichEdit::moveByLine(int32_t step, bool extend)
+{
+    if (!isSelectable())
+        return;
+    int32_t offset = 0;
+    const int32_t line = lineOfIndex(selectionEnd, &offset);
+    const int64_t target = int64_t(line) + step;
+    int64_t caret = selectionEnd;
+    // The first and the last line keep the caret; otherwise it goes to the
+    // remembered x on the next line.
+    if (target >= 0 && target < lineCount()) {
+        keepCaretX = true;
+        caret = charIndexOf(int32_t(target), getOffsetNearX(int32_t(target), caretX, 0));
+        if (splitsSurrogatePair(caret))
+            ++caret;
+    }
+    const bool keepAnchor = extend || interactionMode == 1;
+    setSelection(keepAnchor ? selectionBegin : caret, caret, false, false, true, false);
+    keepCaretX = false;
+    scrollToCaret();
+}
+
+int64_t RichEdit::indexLinesAway(int64_t index, int32_t step)
+{
+    int32_t offset = 0;
+    const int32_t line = lineOfIndex(index, &offset);
+    const int64_t target = int64_t(line) + step;
+    if (target < 0)
+        return 0;
+    if (target > lineCount() - 1)
+        return textLength;
+    const auto to = int32_t(target);
+    return charIndexOf(to, std::min(offset, lineCharCount(to)));
+}
+
+void RichEdit::pageUp(bool extend)
+{
+    if (!isSelectable())
+        return;
+    const int32_t page = visibleLineCount();
+    scrollV = std::max(0, int32_t(std::min<int64_t>(int64_t(scrollV) - page, getMaxScrollV())));
+    const int64_t caret = indexLinesAway(selectionEnd, -page);
+    setSelection(extend ? selectionBegin : caret, caret, false, false, true, false);
+    scrollToCaret();
+}
+
+void RichEdit::pageDown(bool extend)
+{
+    if (!isSelectable())
+        return;
+    const int32_t page = visibleLineCount();
+    scrollV = std::max(0, int32_t(std::min<int64_t>(int64_t(scrollV) + page, getMaxScrollV())));
+    const int64_t caret = indexLinesAway(selectionEnd, page);
+    setSelection(extend ? selectionBegin : caret, caret, false, false, true, false);
+    scrollToCaret();
+}
+
+void RichEdit::moveToLineStart(bool extend)
+{
+    int32_t offset = 0;
+    const int32_t line = lineOfIndex(selectionEnd, &offset);
+    const int64_t caret = charIndexOf(line, 0);
+    setSelection(extend ? selectionBegin : caret, caret, false, false, true, false);
+}
+
+void RichEdit::moveToLineEnd(bool extend)
+{
+    int32_t offset = 0;
+    const int32_t line = lineOfIndex(selectionEnd, &offset);
+    int32_t end = lineCharCount(line);
+    const ELine* each = lines.empty() ? nullptr : lines[size_t(line)];
+    if (each && end > 0 && ((*each)[end - 1].code == '\n' || (*each)[end - 1].code == '\r'))
+        --end;
+    const int64_t caret = charIndexOf(line, end);
+    setSelection(extend ? selectionBegin : caret, caret, false, false, true, false);
+}
+
+void RichEdit::toParagraphStart()
+{
+    const int64_t p = getFirstCharInParagraph(selectionEnd);
+    setSelection(p, p, false, false, true, false);
+}
+
+void RichEdit::extendToParagraphStart()
+{
+    setSelection(getFirstCharInParagraph(selectionBegin), selectionEnd, false, false, true, false);
+}
+
+void RichEdit::toParagraphEnd()
+{
+    const int64_t q = getParagraphEnd(selectionEnd);
+    setSelection(q, q, false, false, true, false);
+}
+
+void RichEdit::extendToParagraphEnd()
+{
+    setSelection(selectionBegin, getParagraphEnd(selectionEnd), false, false, true, false);
+}
+
+void RichEdit::extendToDocumentEnd()
+{
+    setSelection(selectionBegin, textLength, false, false, true, false);
+}
+
+void RichEdit::selectAll(bool noScroll)
+{
+    if (!isSelectable())
+        return;
+    setSelection(0, textLength, noScroll, false, true, false);
+    if (!noScroll)
+        scrollH = 0;
+    if (TextInputController* controller = inputController(); controller && controller->acceptsSelectAll())
+        selecting = true;
+}
+
+void RichEdit::setFocus(bool focused)
+{
+    const TextFieldHooks& hooks = textFieldHooks();
+    if (focused) {
+        reportCaret(false);
+    } else {
+        if (hooks.hasScriptObject && hooks.hasScriptObject(this))
+            saveSelection();
+        if (!alwaysShowSelection)
+            setSelection(0, 0, true, false, true, true);
+    }
+    setInteractionMode(0);
+}
+
+void RichEdit::saveSelection()
+{
+    lastSelectionBegin = selectionBegin;
+    lastSelectionEnd = selectionEnd;
+}
+
+void RichEdit::restoreSelection()
+{
+    if (lastSelectionBegin < 0 && lastSelectionEnd < 0)
+        setSelection(0, textLength, false, false, true, false);
+    else
+        setSelection(lastSelectionBegin, lastSelectionEnd, false, true, true, false);
+}
+
+void RichEdit::setInteractionMode(int32_t mode)
+{
+    if (mode == interactionMode)
+        return;
+    interactionMode = mode;
+    const TextFieldHooks& hooks = textFieldHooks();
+    if (hooks.dispatchScriptEvent)
+        hooks.dispatchScriptEvent(this, "textInteractionModeChange", nullptr);
+    selecting = mode == 1;
+}
+
+TextInputController* RichEdit::inputController() const
+{
+    const TextFieldHooks& hooks = textFieldHooks();
+    return hooks.textInputController ? hooks.textInputController(const_cast<RichEdit*>(this)) : nullptr;
+}
+
+bool RichEdit::nativeEditingActive() const
+{
+    TextInputController* controller = inputController();
+    return controller && controller->nativeEditing();
+}

@@ -1,0 +1,191 @@
+// text/classic/tests/PointerInputTest.cpp: clicks and taps, links under the
+// pointer, touch scrolling and auto-scroll while the pointer is held
+// outside a selecting field.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "player/core/net/URLRequest.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "text/classic/tests/EditingSupport.h"
+#include "text/classic/tests/FieldTestSupport.h"
+
+namespace {
+
+using namespace fieldtest;
+
+constexpr uint16_t kHtmlField = RichEdit::kEmbedFonts | RichEdit::kHtml | RichEdit::kMultiline;
+constexpr int32_t kLine = 240; // the fixture font at 12 points
+const SRECT kPointerWide { 0, 40000, 0, 4000 };
+
+class PointerInputTest : public FixtureFontTest {
+protected:
+    ScriptSide script;
+    ClockedPlayerHost players;
+    CharacterDefinition character {};
+    SObject* node = nullptr;
+
+    void SetUp() override
+    {
+        character.kind = CharacterDefinition::kEditText;
+        node = SObject::create(players.host.gc(), &character);
+    }
+    void tap(Field& field, int32_t x, int32_t y, int32_t dx, int32_t dy)
+    {
+        field->mouseEvent(x, y, RichEdit::kPress, 1);
+        field->mouseEvent(x + dx, y + dy, RichEdit::kRelease, 0);
+    }
+};
+
+TEST_F(PointerInputTest, ATapOpensALinkOnlyWhenItBarelyMoved)
+{
+    EditingHooksScope hooks(&script);
+    struct Case {
+        int32_t dx, dy;
+        bool opens;
+    };
+    const Case cases[] = { { 4, 4, true }, { -4, 0, true }, { 5, 0, false }, { 0, -5, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        Field field(10, kHtmlField, kPointerWide, {}, node, players.player.get());
+        field->setHtmlText("<a href=\"event:foo\">link</a>", true);
+        script.links.clear();
+        // The node's points are pixels, mapped to twips: (10, 5) lies on
+        // the link, and so does every release point tried.
+        tap(field, 10, 5, c.dx, c.dy);
+        EXPECT_EQ(script.links.size(), c.opens ? 1u : 0u);
+    }
+}
+
+TEST_F(PointerInputTest, EventLinksDispatchAndQueueNoRequest)
+{
+    EditingHooksScope hooks(&script);
+    for (const char* url : { "event:foo", "  EVENT:foo", "\tEvEnT:foo" }) {
+        SCOPED_TRACE(url);
+        Field field(10, kHtmlField, kPointerWide, {}, node, players.player.get());
+        script.links.clear();
+        field->openLink(url, "");
+        EXPECT_EQ(script.links, (std::vector<std::string> { "foo" }));
+        EXPECT_EQ(players.player->firstQueuedURLRequest(), nullptr);
+    }
+    // Without a script object an event link is an ordinary link; other
+    // links are queued as requests.
+    script.hasScriptObject = false;
+    Field field(10, kHtmlField, kPointerWide, {}, node, players.player.get());
+    field->openLink("event:foo", "");
+    EXPECT_EQ(script.links.size(), 1u) << "no second link event";
+    script.hasScriptObject = true;
+    field->openLink("http://example.test/page", "");
+    // (The queue itself refuses the unknown "event" scheme.)
+    URLRequest* queued = players.player->firstQueuedURLRequest();
+    ASSERT_NE(queued, nullptr);
+    EXPECT_STREQ(queued->url(), "http://example.test/page");
+    EXPECT_STREQ(queued->target(), "_self");
+    EXPECT_TRUE(queued->userInitiated);
+}
+
+TEST_F(PointerInputTest, OnlyHtmlFieldsHaveLinks)
+{
+    EditingHooksScope hooks(&script);
+    Field html(10, kHtmlField, kPointerWide);
+    html->setHtmlText("<a href=\"u\" target=\"t\">link</a> plain", true);
+    std::string target;
+    EXPECT_EQ(html->linkAt(60, 100, &target, false), "u");
+    EXPECT_EQ(target, "t");
+    EXPECT_EQ(html->linkAt(6 * 120 + 60, 100, &target, false), "") << "plain text after the link";
+    EXPECT_EQ(html->linkAt(60, 4001, &target, false), "") << "outside the text bounds";
+
+    Field plain(10, RichEdit::kEmbedFonts | RichEdit::kMultiline, kPointerWide);
+    plain->setHtmlText("<a href=\"u\">link</a>", true);
+    plain->flags |= RichEdit::kHtml;
+    plain->flags &= ~RichEdit::kHtml;
+    EXPECT_EQ(plain->linkAt(60, 100, &target, false), "");
+    // Even a formatted link is not found once the field is no HTML field.
+    Field wasHtml(10, kHtmlField, kPointerWide);
+    wasHtml->setHtmlText("<a href=\"u\">link</a>", true);
+    wasHtml->flags &= ~RichEdit::kHtml;
+    EXPECT_EQ(wasHtml->linkAt(60, 100, &target, false), "");
+}
+
+TEST_F(PointerInputTest, DraggingATouchDownScrollsUpALineAndMovesTheCaret)
+{
+    ControllerDouble controller;
+    EditingHooksScope hooks(&script, nullptr, &controller);
+    Field field(10, RichEdit::kEmbedFonts | RichEdit::kMultiline, SRECT { 0, 40000, 0, 2 * kLine + 60 });
+    field.set(u"l0\nl1\nl2\nl3\nl4\nl5");
+    field->scrollV = 2;
+    field->setSelection(field->charIndexOf(3, 1), field->charIndexOf(3, 1), true, false, true, true);
+    LineMetrics first;
+    field->getLineMetrics(0, &first);
+    const int32_t h = first.height;
+    field->mouseEvent(100, 300, RichEdit::kPress, 1);
+    field->mouseEvent(100, 300 + h, RichEdit::kMove, 0);
+    EXPECT_EQ(field->scrollV, 2) << "exactly a line height does not scroll";
+    field->mouseEvent(100, 300 + h + 1, RichEdit::kMove, 0);
+    EXPECT_EQ(field->scrollV, 1);
+    EXPECT_EQ(field->selectionEnd, field->charIndexOf(2, 1));
+    EXPECT_EQ(field->selectionBegin, field->selectionEnd);
+    field->mouseEvent(100, 300 + 1, RichEdit::kMove, 0);
+    EXPECT_EQ(field->scrollV, 1) << "measured from the last scrolling point";
+    field->mouseEvent(100, 300 - 1, RichEdit::kMove, 0);
+    EXPECT_EQ(field->scrollV, 2);
+    field->mouseEvent(100, 300, RichEdit::kRelease, 0);
+    field->mouseEvent(100, 300 + 3 * h, RichEdit::kMove, 0);
+    EXPECT_EQ(field->scrollV, 2) << "only while the pointer is down";
+}
+
+TEST_F(PointerInputTest, AutoScrollStepsAtMostTenLinesASecond)
+{
+    EditingHooksScope hooks(&script);
+    Field field(10, RichEdit::kEmbedFonts | RichEdit::kMultiline, SRECT { 0, 40000, 0, 2 * kLine + 60 }, {},
+        nullptr, players.player.get());
+    std::u16string text;
+    for (int i = 0; i < 40; ++i)
+        text += u"line\n";
+    field.set(text);
+    field->scrollV = 0;
+    field->setSelection(0, 0, true, false, true, true);
+    field->selecting = true;
+    field->lastMouseX = 100;
+    field->lastMouseY = 2 * kLine + 500;
+    int32_t steps = 0;
+    for (int32_t t = 0; t <= 1000; t += 5) {
+        players.player->now = t;
+        const int32_t before = field->scrollV;
+        field->dragAutoScroll();
+        steps += field->scrollV - before;
+    }
+    EXPECT_EQ(steps, 10);
+    field->selecting = false;
+    players.player->now = 5000;
+    field->dragAutoScroll();
+    EXPECT_EQ(field->scrollV, 10) << "a field that is not selecting stays";
+}
+
+TEST_F(PointerInputTest, ClicksSelectCharactersWordsAndParagraphs)
+{
+    EditingHooksScope hooks(&script);
+    Field field(10, RichEdit::kEmbedFonts | RichEdit::kMultiline, kPointerWide);
+    field.set(u"one two\nthree");
+    const int32_t inTwo = 5 * 120 + 10;
+    field->mouseEvent(inTwo, 100, RichEdit::kPress, 1);
+    field->mouseEvent(inTwo, 100, RichEdit::kRelease, 0);
+    EXPECT_EQ(field->selectionBegin, 5);
+    EXPECT_EQ(field->selectionEnd, 5);
+    field->mouseEvent(inTwo, 100, RichEdit::kPress, 2);
+    // The word ends after the line break that follows it.
+    EXPECT_EQ(field->selectionBegin, 4);
+    EXPECT_EQ(field->selectionEnd, 8);
+    field->mouseEvent(inTwo, 100, RichEdit::kRelease, 0);
+    field->mouseEvent(inTwo, 100, RichEdit::kPress, 2);
+    EXPECT_EQ(field->selectionBegin, 4) << "a double click inside the selection keeps it";
+    EXPECT_EQ(field->selectionEnd, 8);
+    field->mouseEvent(inTwo, 100, RichEdit::kRelease, 0);
+    field->setSelection(0, 0, true, false, true, true);
+    field->mouseEvent(inTwo, 100, RichEdit::kPress, 3);
+    EXPECT_EQ(field->selectionBegin, 0);
+    EXPECT_EQ(field->selectionEnd, 7) << "the paragraph without its break";
+}
+
+} // namespace
