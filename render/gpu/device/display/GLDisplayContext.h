@@ -103,6 +103,8 @@ public:
     bool bindDisplayTarget(bool sizeChanged, const SRECT* viewport, bool setViewport);
     void updateDrawableSize();
     void markDirty(uint32_t bits) { m_dirty |= bits; }
+    // Another GL user touched the state: nothing cached is trusted.
+    void invalidateGLStateCache() { m_dirty |= kAllDirty; }
     uint32_t dirtyBits() const { return m_dirty; }
     GLuint boundFramebuffer() const { return m_boundFramebuffer; }
     float viewportScale() const { return m_viewportScale; }

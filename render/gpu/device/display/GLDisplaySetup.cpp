@@ -200,8 +200,13 @@ bool GLDisplayContext::applyLevel()
 
 bool GLDisplayContext::reconfigure(bool choose, bool releaseFirst)
 {
+    // A release forgets the configuration mode; applying the current
+    // choice again (choose false) needs it, or nothing would be applied.
+    const int32_t mode = m_configurationMode;
     if (releaseFirst)
         releaseGPUResources();
+    if (!choose)
+        m_configurationMode = mode;
     DisplayGPULock::Holder lock(gpuLock(), DisplayGPULock::kConfigure, nullptr);
     if (!m_platform)
         return false;

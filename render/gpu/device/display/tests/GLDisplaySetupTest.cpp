@@ -48,6 +48,9 @@ TEST_F(GLDisplaySetupTest, TheFramebufferCacheBindsOnce)
     context.bindFramebuffer(GL_READ_FRAMEBUFFER, 9u, false);
     context.bindFramebuffer(5u);
     EXPECT_EQ(calls.count(GLCall::glBindFramebuffer), 5) << "a read binding makes the cache unsure";
+    context.invalidateGLStateCache();
+    context.bindFramebuffer(5u);
+    EXPECT_EQ(calls.count(GLCall::glBindFramebuffer), 6);
 }
 
 // Three identical scissor calls: how many reach GL.
@@ -216,6 +219,38 @@ TEST_F(GLDisplaySetupTest, APlatformAnswerAppliesChoosesOrReplacesEverything)
         EXPECT_EQ(context.drawableWidth(), 64);
         player()->removeGPUListener(&listener);
     }
+}
+
+// A platform that always draws offscreen: the level goes to the offscreen
+// target with the fallback record, and a new level applied at once keeps
+// the chosen configuration.
+TEST_F(GLDisplaySetupTest, AnOffscreenPlatformDrawsEveryLevelThroughTheTarget)
+{
+    GLFakeDevice fake;
+    auto* platform = new TestPlatform;
+    platform->offscreen = true;
+    platform->descriptionLevels[1] = 1;
+    platform->descriptionLevels[2] = 2;
+    platform->table = { config(0, 24, 8), config(1, 0, 0, 4) };
+    TestContext context(&view(), platform);
+    ASSERT_TRUE(context.initialize());
+    EXPECT_TRUE(context.offscreenActive());
+    ASSERT_NE(context.offscreenTarget(), nullptr);
+    EXPECT_EQ(context.appliedLevel(), 0);
+    ASSERT_FALSE(platform->selections.empty());
+    EXPECT_EQ(platform->selections.back(), std::make_pair(0, 1)) << "mode 0, the fallback record";
+
+    const int32_t choices = platform->tableQueries;
+    const size_t selections = platform->selections.size();
+    ASSERT_TRUE(context.setAntiAliasLevel(3, true));
+    EXPECT_EQ(platform->selections.size(), selections + 1) << "applied at once";
+    EXPECT_EQ(context.appliedLevel(), 2);
+    EXPECT_EQ(context.configurationMode(), 0);
+    EXPECT_EQ(platform->selections.back(), std::make_pair(0, 1));
+    EXPECT_EQ(platform->tableQueries, choices) << "applied without choosing again";
+
+    platform->table.pop_back();
+    EXPECT_FALSE(context.chooseConfigurations()) << "no fallback record for a platform that draws offscreen";
 }
 
 TEST_F(GLDisplaySetupTest, AnUndescribableSurfaceRefusesResizeAndInitialize)
