@@ -116,7 +116,8 @@ void setWantedDepthStencil(ConfigurationWants& wants, bool depthAndStencil, bool
     }
 }
 
-int32_t pickConfiguration(const DrawableConfig* table, int32_t count, int32_t type, const ConfigurationWants& wants)
+int32_t pickConfiguration(
+    const DrawableConfig* table, int32_t count, int32_t type, const ConfigurationWants& wants)
 {
     Best best;
     best.scores.fill(kUnscored);

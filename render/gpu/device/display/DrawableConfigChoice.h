@@ -30,7 +30,8 @@ void setWantedDepthStencil(ConfigurationWants& wants, bool depthAndStencil, bool
 // The index of the best record for type (0 no multisampling, 1 light,
 // 2 heavy; other types take any samples); -1 when no record passes. The
 // first record wins ties.
-int32_t pickConfiguration(const DrawableConfig* table, int32_t count, int32_t type, const ConfigurationWants& wants);
+int32_t pickConfiguration(
+    const DrawableConfig* table, int32_t count, int32_t type, const ConfigurationWants& wants);
 
 // Quality below 2 gives level 0, 2 gives 1, more gives 2; never above
 // the platform's AA kind count.

@@ -114,8 +114,8 @@ public:
     bool scissorEmpty() const { return m_scissorEmpty; }
 
     // --- Frame helpers -----------------------------------------------------------------------
-    void clearBuffers(bool depth, bool stencil, int32_t stencilValue, float r, float g, float b, float a,
-        float depthValue);
+    void clearBuffers(
+        bool depth, bool stencil, int32_t stencilValue, float r, float g, float b, float a, float depthValue);
     void resetGLState();
     // The shared resize step of the concrete contexts.
     bool resizeDisplay(const int32_t viewSize[2]);

@@ -123,7 +123,8 @@ void GLDisplayContext::clear()
     const float alpha = transparent ? 0.0f : 1.0f;
     // 2.
     gl().glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl().glClearColor(channel(colour, 16, alpha), channel(colour, 8, alpha), channel(colour, 0, alpha), alpha);
+    gl().glClearColor(
+        channel(colour, 16, alpha), channel(colour, 8, alpha), channel(colour, 0, alpha), alpha);
     gl().glClear(GL_COLOR_BUFFER_BIT);
     // 3. The direct mode's video holes wait for the view's stage-video
     // planes.

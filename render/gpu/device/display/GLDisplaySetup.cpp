@@ -82,7 +82,8 @@ bool GLDisplayContext::needsResize(const int32_t viewSize[2], const int32_t scre
     return DisplayContext::needsResize(viewSize, screenSize);
 }
 
-PixelSurface* GLDisplayContext::createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags)
+PixelSurface* GLDisplayContext::createPixelSurface(
+    int32_t width, int32_t height, int32_t format, uint32_t flags)
 {
     if (!(flags & PixelSurface::kCpuAccessible))
         return nullptr;

@@ -181,5 +181,6 @@ void GLDisplayContext::removeChain(GLFramebufferChain* chain)
     m_singleSample.erase(chain);
     if (m_offscreenTarget == chain)
         m_offscreenTarget = nullptr;
-    std::erase_if(m_chainNodes, [chain](const std::unique_ptr<ChainNode>& node) { return node->chain == chain; });
+    std::erase_if(
+        m_chainNodes, [chain](const std::unique_ptr<ChainNode>& node) { return node->chain == chain; });
 }

@@ -65,7 +65,8 @@ GLFramebufferChain* GLDisplayContext::takeOffscreenTarget(bool singleSample, int
 
 void GLDisplayContext::returnOffscreenTarget(GLFramebufferChain* target)
 {
-    if (!target || target == m_offscreenTarget || std::find(m_pool.begin(), m_pool.end(), target) != m_pool.end())
+    if (!target || target == m_offscreenTarget
+        || std::find(m_pool.begin(), m_pool.end(), target) != m_pool.end())
         return;
     if (m_pool.size() >= m_poolCapacity) {
         m_poolCapacity = std::max({ kPoolMinimumCapacity, m_pool.size() + 1, 2 * m_poolCapacity });

@@ -38,8 +38,8 @@ public:
     virtual ~FrameConverter() = default;
     // Negative: failed; 0: nothing to draw; positive: textureProvider()
     // is ready. May rewrite the colour matrix.
-    virtual int32_t prepareFrame(const SRECT& destination, PlaneColourMatrix& colour, const float offsets[4],
-        float lumaOffset)
+    virtual int32_t prepareFrame(
+        const SRECT& destination, PlaneColourMatrix& colour, const float offsets[4], float lumaOffset)
         = 0;
     virtual TextureProvider* textureProvider() = 0;
 };

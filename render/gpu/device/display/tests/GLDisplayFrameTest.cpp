@@ -67,7 +67,8 @@ TEST_F(GLDisplayFrameTest, OnlyAPresentAfterAnotherGLUserResetsState)
             DisplayGPULock::Holder held(context.gpuLock(), DisplayGPULock::kPresent, &context);
             context.present(0);
         }
-        EXPECT_EQ(calls.count(GLCall::glCullFace), 2) << "this context presented last: state is as it left it";
+        EXPECT_EQ(calls.count(GLCall::glCullFace), 2)
+            << "this context presented last: state is as it left it";
         EXPECT_EQ(context.contentPresents, 3);
         EXPECT_EQ(platform->presents, 3);
         EXPECT_EQ(context.gpuLock().lastUser(), &context);
@@ -102,7 +103,8 @@ TEST_F(GLDisplayFrameTest, PresentRecordsItsSpansAndLeavesTheLockOnEveryPath)
     platform->current = true;
     context.setStage3DDirect(true);
     context.present(0);
-    EXPECT_EQ(log.names, (std::vector<std::string> { ".rend.screen" })) << "the Stage3D plane presents itself";
+    EXPECT_EQ(log.names, (std::vector<std::string> { ".rend.screen" }))
+        << "the Stage3D plane presents itself";
     EXPECT_EQ(platform->presents, 1);
     player()->gc()->setTelemetry(nullptr);
 }
@@ -219,7 +221,8 @@ TEST_F(GLDisplayFrameTest, ThePoolReusesTheCheapestTargetAndGrowsByDoubling)
     GLFramebufferChain* taken = context.takeOffscreenTarget(false, 256, 256);
     EXPECT_EQ(taken, medium) << "196608 against 24464";
     EXPECT_EQ(taken->width(), 256);
-    EXPECT_EQ(context.takeOffscreenTarget(true, 1, 1), plain) << "the first single-sample target whatever its size";
+    EXPECT_EQ(context.takeOffscreenTarget(true, 1, 1), plain)
+        << "the first single-sample target whatever its size";
     EXPECT_EQ(context.poolSize(), 1u);
     context.returnOffscreenTarget(taken);
     context.returnOffscreenTarget(plain);
@@ -250,8 +253,8 @@ public:
         if (!readable)
             return false;
         for (int32_t y = 0; y < height(); ++y)
-            std::memcpy(copy.getPixels() + size_t(y) * size_t(copy.getRowBytes()), &pixels[size_t(y) * width()],
-                size_t(width()) * 4);
+            std::memcpy(copy.getPixels() + size_t(y) * size_t(copy.getRowBytes()),
+                &pixels[size_t(y) * width()], size_t(width()) * 4);
         return true;
     }
     std::vector<uint32_t> pixels;
@@ -279,7 +282,9 @@ TEST_F(GLDisplayFrameTest, ASnapshotCopiesWhatWasDrawnOrShowsTheRoot)
     EXPECT_EQ(copy->format(), uint32_t(kSurface32Premultiplied));
     ASSERT_TRUE(copy->lock(nullptr));
     for (int32_t y = 0; y < 3; ++y)
-        EXPECT_EQ(std::memcmp(copy->getPixels() + y * copy->getRowBytes(), &root.pixels[size_t(y) * 5], 20), 0) << y;
+        EXPECT_EQ(
+            std::memcmp(copy->getPixels() + y * copy->getRowBytes(), &root.pixels[size_t(y) * 5], 20), 0)
+            << y;
     copy->unlock();
     EXPECT_EQ(root.lockCount(), 0);
 

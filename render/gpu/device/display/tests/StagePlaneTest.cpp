@@ -1,7 +1,7 @@
 // Stage planes: the source rectangle from crop, zoom and pan, the stage
 // rectangle against the window, the colour spaces, and the buffer ring.
-#include "render/gpu/device/display/MediaPlaneHooks.h"
 #include "render/gpu/device/display/StagePlane.h"
+#include "render/gpu/device/display/MediaPlaneHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ TEST(StagePlaneTest, GeometryFollowsZoomPanDepthAndTheWindow)
         SRECT source, stage;
     } cases[] = {
         { "no zoom", 1, 0, 0, 0, { 10, 110, 20, 120 }, 1, { 0, 100, 0, 100 }, { 10, 110, 20, 120 } },
-        { "zoom 0.5 acts as 1", 0.5, 0, 0, 0, { 10, 110, 20, 120 }, 1, { 0, 100, 0, 100 }, { 10, 110, 20, 120 } },
+        { "zoom 0.5 acts as 1", 0.5, 0, 0, 0, { 10, 110, 20, 120 }, 1, { 0, 100, 0, 100 },
+            { 10, 110, 20, 120 } },
         { "zoom 16 acts as 8", 16, 0, 0, 0, { 0, 10, 0, 10 }, 1, { 43, 56, 43, 56 }, { 0, 10, 0, 10 } },
         { "zoom 8", 8, 0, 0, 0, { 0, 10, 0, 10 }, 1, { 43, 56, 43, 56 }, { 0, 10, 0, 10 } },
         { "zoom 2, pan 1", 2, 1, 0, 0, { 0, 10, 0, 10 }, 1, { 50, 100, 50, 100 }, { 0, 10, 0, 10 } },
