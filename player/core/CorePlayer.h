@@ -168,6 +168,19 @@ public:
     bool gpuOutOfMemoryFlag() const { return m_gpuOutOfMemory; }
     void setGPUOutOfMemoryFlag() { m_gpuOutOfMemory = true; }
     void reportGPUOutOfMemory();
+    // Objects keeping GPU data hear when a GL display context is about to
+    // release its GPU resources and when a replaced GL context was
+    // restored. Listeners remove themselves before they go.
+    class GPUListener {
+    public:
+        virtual ~GPUListener() = default;
+        virtual void gpuReleased() = 0;
+        virtual void gpuRebuilt() = 0;
+    };
+    void addGPUListener(GPUListener* listener);
+    void removeGPUListener(GPUListener* listener);
+    void notifyGPUReleased();
+    void notifyGPURebuilt();
     // Deletes the player with everything it owns.
     virtual void destroy() { delete this; }
 
@@ -1693,6 +1706,7 @@ private:
     bool m_renderModeRead = false;
     bool m_gpuCompositingDisabled = false;
     bool m_cachedSurfaces = false;
+    std::vector<GPUListener*> m_gpuListeners;
     bool m_depthAndStencil = false;
     bool m_depthAndStencilSet = false;
     bool m_timersOn60HzGrid = true;

@@ -3,6 +3,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -39,6 +40,34 @@ void CorePlayer::reportGPUOutOfMemory()
     // The entry that next reaches the player destroys it, as after the
     // heap's own abort.
     requestOutOfMemoryAbort();
+}
+
+void CorePlayer::addGPUListener(GPUListener* listener)
+{
+    if (listener && std::find(m_gpuListeners.begin(), m_gpuListeners.end(), listener) == m_gpuListeners.end())
+        m_gpuListeners.push_back(listener);
+}
+
+void CorePlayer::removeGPUListener(GPUListener* listener)
+{
+    std::erase(m_gpuListeners, listener);
+}
+
+// Over a copy: a listener may remove itself (or another) while it hears.
+void CorePlayer::notifyGPUReleased()
+{
+    const std::vector<GPUListener*> listeners = m_gpuListeners;
+    for (GPUListener* listener : listeners)
+        if (std::find(m_gpuListeners.begin(), m_gpuListeners.end(), listener) != m_gpuListeners.end())
+            listener->gpuReleased();
+}
+
+void CorePlayer::notifyGPURebuilt()
+{
+    const std::vector<GPUListener*> listeners = m_gpuListeners;
+    for (GPUListener* listener : listeners)
+        if (std::find(m_gpuListeners.begin(), m_gpuListeners.end(), listener) != m_gpuListeners.end())
+            listener->gpuRebuilt();
 }
 
 void CorePlayer::abortAfterOutOfMemory(CorePlayer* player)

@@ -152,13 +152,5 @@ bool SoftwareDisplayContext::resize(const int32_t viewSize[2], const int32_t[2])
 PixelSurface* SoftwareDisplayContext::createPixelSurface(
     int32_t width, int32_t height, int32_t format, uint32_t flags)
 {
-    if (!(flags & PixelSurface::kCpuAccessible))
-        return nullptr;
-    if (format < int32_t(kSurface16Opaque) || format > int32_t(kSurface32Premultiplied))
-        return nullptr;
-    auto surface
-        = std::make_unique<CGMemoryPixelSurface>(this, width, height, uint32_t(format), flags, nullptr);
-    if (!surface->createBitmapContext())
-        return nullptr;
-    return surface.release();
+    return createCpuPixelSurface(this, width, height, format, flags);
 }

@@ -4,6 +4,7 @@
 #include "platform/ios/gl/EAGLContext.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -132,4 +133,18 @@ void CGMemoryPixelSurface::commit(uint32_t discard)
     const int32_t stride = getRowBytes();
     gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, locked.ymin, width(), locked.ymax - locked.ymin, GL_BGRA_EXT,
         GL_UNSIGNED_BYTE, pixels + ptrdiff_t(stride) * locked.ymin);
+}
+
+PixelSurface* createCpuPixelSurface(
+    const void* owner, int32_t width, int32_t height, int32_t format, uint32_t flags)
+{
+    if (!(flags & PixelSurface::kCpuAccessible))
+        return nullptr;
+    if (format < int32_t(kSurface16Opaque) || format > int32_t(kSurface32Premultiplied))
+        return nullptr;
+    auto surface
+        = std::make_unique<CGMemoryPixelSurface>(owner, width, height, uint32_t(format), flags, nullptr);
+    if (!surface->createBitmapContext())
+        return nullptr;
+    return surface.release();
 }

@@ -101,3 +101,9 @@ private:
     uint8_t* m_allocation = nullptr;
     CGSurfaceOwner* m_screenOwner;
 };
+
+// The free-standing CPU-memory surface a display context hands its view:
+// only with the CPU-access flag and a format 0..2, and only when its
+// pixels could be allocated; null otherwise.
+PixelSurface* createCpuPixelSurface(
+    const void* owner, int32_t width, int32_t height, int32_t format, uint32_t flags);
