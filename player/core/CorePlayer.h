@@ -690,6 +690,8 @@ public:
     // whether it may run in the background.
     virtual bool keepsRunningWhileInactive() { return true; }
     virtual bool allowsBackgroundExecution() { return true; }
+    // The shortest poll interval a sensor object may request, in ms.
+    virtual uint32_t minimumSensorInterval() { return 0; }
     // The application descriptor, null when there is none.
     virtual const CTAppDescriptor* applicationDescriptor() { return nullptr; }
     // The platform frame timer; start answers whether a timer runs.

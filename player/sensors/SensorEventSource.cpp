@@ -2,6 +2,7 @@
 #include "player/sensors/SensorEventSource.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "player/sensors/DeviceServices.h"
 #include "player/sensors/SensorObject.h"
@@ -28,12 +29,12 @@ bool SensorEventSource::isListed(SensorObject* listener) const
     return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
 }
 
-void SensorEventSource::addListener(SensorObject* listener)
+void SensorEventSource::addListener(SensorObject* listener, const char* type)
 {
     if (!listener || isListed(listener))
         return;
     m_listeners.push_back(listener);
-    if (m_listeners.size() == 1)
+    if (m_listeners.size() == 1 && !(type && std::strcmp(type, "permissionStatus") == 0))
         start();
     recomputeInterval();
 }
