@@ -22,7 +22,14 @@ SensorEventSource::SensorEventSource(DeviceServices* hub, std::unique_ptr<Sensor
     m_reading->reset();
 }
 
-SensorEventSource::~SensorEventSource() = default;
+SensorEventSource::~SensorEventSource()
+{
+    // Listed objects outlive a source whose hub is torn down first.
+    const std::vector<SensorObject*> listed = m_listeners;
+    m_listeners.clear();
+    for (SensorObject* listener : listed)
+        listener->sourceDeleted(this);
+}
 
 bool SensorEventSource::isListed(SensorObject* listener) const
 {

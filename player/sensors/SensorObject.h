@@ -9,6 +9,7 @@
 #pragma once
 
 class CorePlayer;
+class SensorEventSource;
 
 class SensorObject {
 public:
@@ -31,6 +32,9 @@ public:
     // the notification still reaches it afterwards. Collected objects pin
     // themselves here; plain ones need nothing.
     virtual void holdDuringNotification(bool /*hold*/) { }
+    // The source the object is listed in is being deleted (its hub went
+    // with the runtime's globals): the object must not call it again.
+    virtual void sourceDeleted(SensorEventSource* /*source*/) { }
 
 private:
     // No request yet: the source's idle interval.

@@ -3,16 +3,27 @@
 
 #include "platform/ios/sensors/LocationManager.h"
 
+#include <cstring>
+
 PermissionManager& PermissionManager::getInstance()
 {
     static PermissionManager manager;
     return manager;
 }
 
-const char* PermissionManager::status(int type) const
+namespace {
+
+// Content below this version never asks for the location permission.
+constexpr int32_t kFirstAskingVersion = 21;
+
+} // namespace
+
+const char* PermissionManager::status(int type, int32_t contentVersion) const
 {
     if (type != Location)
         return "unknown";
+    if (contentVersion < kFirstAskingVersion)
+        return "granted";
     switch (LocationManager::authorizationStatus()) {
     case LocationManager::kNotDetermined:
         return "unknown";
@@ -26,8 +37,8 @@ const char* PermissionManager::status(int type) const
     }
 }
 
-bool PermissionManager::allowsLocation() const
+bool PermissionManager::allowsLocation(int32_t contentVersion) const
 {
-    const int status = LocationManager::authorizationStatus();
-    return status == LocationManager::kAuthorizedAlways || status == LocationManager::kAuthorizedWhenInUse;
+    const char* answer = status(Location, contentVersion);
+    return std::strcmp(answer, "granted") == 0 || std::strcmp(answer, "onlyWhenInUse") == 0;
 }

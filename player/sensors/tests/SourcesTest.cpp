@@ -158,10 +158,10 @@ public:
 
 TEST(Sources, ANotificationHoldsEveryListedObjectToItsEnd)
 {
-    NotifyingSource source(nullptr);
     HoldingListener first;
     HoldingListener second;
     HoldingListener late;
+    NotifyingSource source(nullptr);
     source.addListener(&first);
     source.addListener(&second);
     first.onStatus = [&] {
@@ -175,6 +175,29 @@ TEST(Sources, ANotificationHoldsEveryListedObjectToItsEnd)
     EXPECT_TRUE(second.heardWhileHeld);
     EXPECT_EQ(late.heard, 0) << "added meanwhile";
     EXPECT_EQ(first.holds + second.holds + late.holds, 0) << "every hold released";
+}
+
+} // namespace
+
+namespace {
+
+class ForgettingListener : public SensorObject {
+public:
+    void sourceDeleted(SensorEventSource* source) override { deleted = source; }
+    SensorEventSource* deleted = nullptr;
+};
+
+TEST(Sources, ADeletedSourceTellsTheObjectsStillListed)
+{
+    ForgettingListener listener;
+    SensorEventSource* gone = nullptr;
+    {
+        DeviceServices hub;
+        hub.setGeolocationSupported(true);
+        gone = hub.geolocationSource();
+        gone->addListener(&listener);
+    }
+    EXPECT_EQ(listener.deleted, gone);
 }
 
 } // namespace
