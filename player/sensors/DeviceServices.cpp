@@ -6,6 +6,11 @@
 #include "player/sensors/GeolocationEventSource.h"
 #include "player/sensors/SensorEventSource.h"
 
+DeviceServices::DeviceServices(CTGlobals* owner)
+    : m_owner(owner)
+{
+}
+
 DeviceServices::~DeviceServices() = default;
 
 void DeviceServices::install()
@@ -14,6 +19,21 @@ void DeviceServices::install()
     hooks.create = [](CTGlobals* globals) { return new DeviceServices(globals); };
     hooks.destroy = [](DeviceServices* hub) { delete hub; };
     CTGlobals::setDeviceServicesHooks(hooks);
+}
+
+std::unique_ptr<AccelerometerEventSource> DeviceServices::createAccelerometerSource()
+{
+    return nullptr;
+}
+
+std::unique_ptr<GeolocationEventSource> DeviceServices::createGeolocationSource()
+{
+    return nullptr;
+}
+
+std::unique_ptr<SensorEventSource> DeviceServices::createDeviceRotationSource()
+{
+    return nullptr;
 }
 
 void DeviceServices::releaseSource(SensorEventSource* source)

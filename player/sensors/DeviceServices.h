@@ -18,10 +18,8 @@ class GeolocationEventSource;
 
 class DeviceServices {
 public:
-    explicit DeviceServices(CTGlobals* owner = nullptr)
-        : m_owner(owner)
-    {
-    }
+    // Out of line: the sources are complete only there.
+    explicit DeviceServices(CTGlobals* owner = nullptr);
     virtual ~DeviceServices();
     DeviceServices(const DeviceServices&) = delete;
     DeviceServices& operator=(const DeviceServices&) = delete;
@@ -39,9 +37,10 @@ public:
     // Clears whichever cached pointer holds the source (accelerometer, then
     // geolocation, else rotation) and deletes the source.
     virtual void releaseSource(SensorEventSource* source);
-    virtual std::unique_ptr<AccelerometerEventSource> createAccelerometerSource() { return nullptr; }
-    virtual std::unique_ptr<GeolocationEventSource> createGeolocationSource() { return nullptr; }
-    virtual std::unique_ptr<SensorEventSource> createDeviceRotationSource() { return nullptr; }
+    // The platform's sources; the base hub has none.
+    virtual std::unique_ptr<AccelerometerEventSource> createAccelerometerSource();
+    virtual std::unique_ptr<GeolocationEventSource> createGeolocationSource();
+    virtual std::unique_ptr<SensorEventSource> createDeviceRotationSource();
 
     // The cached source of a kind, made on first request: the platform's,
     // else the generic one when the sensor is supported, else null.

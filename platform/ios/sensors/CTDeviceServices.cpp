@@ -5,6 +5,13 @@
 #include "platform/ios/sensors/CTGeolocationEventSource.h"
 #include "player/core/platform/CTGlobals.h"
 
+CTDeviceServices::CTDeviceServices(CTGlobals* owner)
+    : DeviceServices(owner)
+{
+    // The generic rotation source serves the device's rotation.
+    setDeviceRotationSupported(true);
+}
+
 void CTDeviceServices::install()
 {
     CTGlobals::DeviceServicesHooks hooks;

@@ -11,12 +11,7 @@
 
 class CTDeviceServices : public DeviceServices {
 public:
-    explicit CTDeviceServices(CTGlobals* owner = nullptr)
-        : DeviceServices(owner)
-    {
-        // The generic rotation source serves the device's rotation.
-        setDeviceRotationSupported(true);
-    }
+    explicit CTDeviceServices(CTGlobals* owner = nullptr);
 
     // Makes the globals create hubs of this class.
     static void install();

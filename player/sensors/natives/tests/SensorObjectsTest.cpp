@@ -11,7 +11,7 @@
 #include "player/core/IntervalMgr.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerCodeContext.h"
-#include "player/events/tests/EventsFixture.h"
+#include "player/display/natives/tests/RaisedError.h"
 #include "player/sensors/AccelerometerEventSource.h"
 #include "player/sensors/GeolocationEventSource.h"
 #include "player/sensors/SensorEventSource.h"
@@ -43,10 +43,10 @@ CorePlayer* makeDevicePlayer(VHgc::GC* gc)
     return new DevicePacedPlayer(&testGlobals(), gc);
 }
 
-class SensorObjectsTest : public EventsFixture {
+class SensorObjectsTest : public RaisingFixture {
 protected:
     SensorObjectsTest()
-        : EventsFixture(&makeDevicePlayer)
+        : RaisingFixture(&makeDevicePlayer)
         , frame(core(), toplevel->codeContext())
     {
         toplevel->codeContext()->securityContext()->setSandboxType(5);
@@ -79,18 +79,6 @@ protected:
     GeolocationObject* geolocation() { return make<GeolocationObject>(platformlib::classes::Geolocation); }
 
     DeviceServices& hub() { return *testGlobals().deviceServices(); }
-    // The id of the error work raised, 0 when none; its message in message.
-    template <class Work> int32_t raised(Work&& work, std::string* message = nullptr)
-    {
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            if (message)
-                *message = messageOf(e);
-            return errorIdOf(e);
-        }
-        return 0;
-    }
     // A listener that keeps each event's timestamp.
     TestListener* stamping(std::vector<double>& stamps)
     {
