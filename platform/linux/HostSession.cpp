@@ -7,6 +7,10 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/ViewPointerSink.h"
+#include "platform/ios/sensors/CTDeviceServices.h"
+#include "platform/ios/sensors/LocationManager.h"
+#include "platform/ios/sensors/MainQueue.h"
+#include "platform/ios/sensors/MotionManager.h"
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
@@ -70,6 +74,9 @@ HostSession::HostSession()
     installBitmapDefinitions();
     Saffron::install();
     HostStageServices::install();
+    // The device's sensor hub, over the motion and location services that
+    // the scripted input feeds.
+    CTDeviceServices::install();
     // A movie's script makes the player's VM core when it first needs it.
     tvmplus::installScriptSupport();
     m_globals.prepare();
@@ -170,6 +177,8 @@ void HostSession::runFrame()
     m_clock.advance(int32_t(target - m_clockTime));
     m_clockTime = target;
     runScriptedInput(m_ticks);
+    // The services' callbacks, posted since the last frame.
+    MainQueue::shared().drain();
     m_player->doPlay(true);
 }
 
@@ -206,6 +215,16 @@ void HostSession::runScriptedInput(int64_t frame)
             typeText(step.text);
             continue;
         }
+        if (step.action == ScriptedInput::Action::Accelerometer) {
+            // Stamped with the virtual clock, in seconds of uptime.
+            MotionManager::deliverAccelerometerSample(
+                { m_clockTime / 1000, step.acceleration[0], step.acceleration[1], step.acceleration[2] });
+            continue;
+        }
+        if (step.action == ScriptedInput::Action::Authorization) {
+            LocationManager::setAuthorizationStatus(step.x);
+            continue;
+        }
         // The fingers' own ids: finger N is touch N + 1.
         const int64_t kFinger = int64_t(step.finger) + 1;
         if (!step.viewPixels)
@@ -226,6 +245,8 @@ void HostSession::runScriptedInput(int64_t frame)
             break;
         case ScriptedInput::Action::Key:
         case ScriptedInput::Action::Text:
+        case ScriptedInput::Action::Accelerometer:
+        case ScriptedInput::Action::Authorization:
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/linux/HostKeys.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -27,6 +28,23 @@ bool wholeNumber(const std::string& word, long low, long high, long* out)
     *out = value;
     return true;
 }
+
+// A finite decimal number.
+bool decimalNumber(const std::string& word, double* out)
+{
+    if (word.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (errno || *end || !std::isfinite(value))
+        return false;
+    *out = value;
+    return true;
+}
+
+// The location service's authorisation statuses.
+constexpr long kMostAuthorization = 4;
 
 } // namespace
 
@@ -80,6 +98,24 @@ bool ScriptedInput::parse(const std::string& text)
                 step.text.erase(0, 1);
             if (step.text.empty())
                 return fail("expected FRAME text TEXT");
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "accelerometer") {
+            step.action = Action::Accelerometer;
+            if (words.size() != 5 || !decimalNumber(words[2], &step.acceleration[0])
+                || !decimalNumber(words[3], &step.acceleration[1])
+                || !decimalNumber(words[4], &step.acceleration[2]))
+                return fail("expected FRAME accelerometer X Y Z with finite numbers");
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "authorization") {
+            long status = 0;
+            if (words.size() != 3 || !wholeNumber(words[2], 0, kMostAuthorization, &status))
+                return fail("expected FRAME authorization STATUS with STATUS from 0 to 4");
+            step.action = Action::Authorization;
+            step.x = int32_t(status);
             steps.push_back(step);
             continue;
         }

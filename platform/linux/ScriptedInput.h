@@ -6,12 +6,17 @@
 //     FRAME ACTION X Y [stage|view] [finger N]
 //     FRAME key NAME
 //     FRAME text TEXT
+//     FRAME accelerometer X Y Z
+//     FRAME authorization STATUS
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), down, move or up; X and Y are whole pixels of the
 // stage (the default) or of the view; N (0 to 9, default 0) tells fingers
 // apart. key presses and releases one key (its NAME as keyByName takes
-// it); text types the rest of the line, one key press a character. Blank
+// it); text types the rest of the line, one key press a character;
+// accelerometer hands the device's motion service a sample (X, Y, Z in g);
+// authorization is the user's answer to the location question (the
+// service's status, 0 to 4). Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back.
 #pragma once
@@ -22,7 +27,7 @@
 
 class ScriptedInput {
 public:
-    enum class Action { Tap, Down, Move, Up, Key, Text };
+    enum class Action { Tap, Down, Move, Up, Key, Text, Accelerometer, Authorization };
     struct Step {
         int64_t frame = 0;
         Action action = Action::Tap;
@@ -32,6 +37,8 @@ public:
         int32_t finger = 0;
         // The key's name (Key) or the text (Text).
         std::string text;
+        // The sample (Accelerometer); the status is x (Authorization).
+        double acceleration[3] = { 0, 0, 0 };
     };
     static constexpr int32_t kMostFinger = 9;
 

@@ -175,6 +175,11 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
     setupTelemetry();
 }
 
+void CorePlayer::setGameInput(std::unique_ptr<GameInput> gameInput)
+{
+    m_gameInput = std::move(gameInput);
+}
+
 CorePlayer::~CorePlayer()
 {
     m_playDepth = 0;

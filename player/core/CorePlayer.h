@@ -33,6 +33,7 @@
 #include "net/access/URLStreamConsumer.h"
 #include "net/access/URLStreamQueue.h"
 #include "net/access/UrlResolution.h"
+#include "player/core/GameInput.h"
 #include "player/core/GradRampHashTable.h"
 #include "player/core/RunningAverage.h"
 #include "player/core/platform/ChunkAllocator.h"
@@ -710,6 +711,8 @@ public:
     // whether it may run in the background.
     virtual bool keepsRunningWhileInactive() { return true; }
     virtual bool allowsBackgroundExecution() { return true; }
+    // The shortest poll interval a sensor object may request, in ms.
+    virtual uint32_t minimumSensorInterval() { return 0; }
     // The application descriptor, null when there is none.
     virtual const CTAppDescriptor* applicationDescriptor() { return nullptr; }
     // The platform frame timer; start answers whether a timer runs.
@@ -832,6 +835,10 @@ public:
         }
     };
     VMBinding* vmBinding() const { return m_vmBinding.get(); }
+    // The platform's game-input object, whose pass is the GameInput frame
+    // step; null until the platform gives one.
+    GameInput* gameInput() const { return m_gameInput.get(); }
+    void setGameInput(std::unique_ptr<GameInput> gameInput);
     // The shell's notice for bytecode that is not compiled into the program;
     // null (the default) shows nothing.
     using UncompiledCodeNotice = void (*)();
@@ -1686,6 +1693,7 @@ private:
     // Platform and memory.
     CorePlayer* m_primordialPlayer = this;
     std::unique_ptr<VMBinding> m_vmBinding;
+    std::unique_ptr<GameInput> m_gameInput;
     UncompiledCodeNotice m_uncompiledCodeNotice = nullptr;
     int32_t m_nestedImports = 0;
     std::unique_ptr<ScriptPlayer> m_rootMovie;

@@ -235,8 +235,8 @@ void CorePlayer::runFrameStep(FrameStep step)
         }
         break;
     case FrameStep::GameInput:
-        // The game-input object's per-frame operation, once the shell gives
-        // the player one.
+        if (m_gameInput)
+            m_gameInput->update();
         break;
     case FrameStep::EnterFrame:
         if (m_vmBinding)

@@ -2,6 +2,7 @@
 #include "player/sensors/SensorEventSource.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "player/sensors/DeviceServices.h"
 #include "player/sensors/SensorObject.h"
@@ -21,19 +22,26 @@ SensorEventSource::SensorEventSource(DeviceServices* hub, std::unique_ptr<Sensor
     m_reading->reset();
 }
 
-SensorEventSource::~SensorEventSource() = default;
+SensorEventSource::~SensorEventSource()
+{
+    // Listed objects outlive a source whose hub is torn down first.
+    const std::vector<SensorObject*> listed = m_listeners;
+    m_listeners.clear();
+    for (SensorObject* listener : listed)
+        listener->sourceDeleted(this);
+}
 
 bool SensorEventSource::isListed(SensorObject* listener) const
 {
     return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
 }
 
-void SensorEventSource::addListener(SensorObject* listener)
+void SensorEventSource::addListener(SensorObject* listener, const char* type)
 {
     if (!listener || isListed(listener))
         return;
     m_listeners.push_back(listener);
-    if (m_listeners.size() == 1)
+    if (m_listeners.size() == 1 && !(type && std::strcmp(type, "permissionStatus") == 0))
         start();
     recomputeInterval();
 }

@@ -4,8 +4,10 @@
 // sensor object of its kind. It keeps the objects that listen to it (in
 // registration order, not owned), the platform update interval they need
 // (the smallest one asked for, one day with no listener) and the latest
-// reading. It turns the platform sensor on with its first listener and off
-// when the last one leaves, handing itself back to its hub.
+// reading. It turns the platform sensor on with its first listener (unless
+// that one only listens for "permissionStatus") and off when the last one
+// leaves, handing itself back to its hub. A source never delivers updates:
+// the sensor objects poll its reading on their own timers.
 //
 // DeviceRotationEventSource is the generic rotation source: it reads no
 // hardware, so its reading stays NaN.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "player/sensors/SensorEventInfo.h"
+#include "player/sensors/SensorObject.h"
 
 class CoreGlobals;
 class DeviceServices;
@@ -31,8 +34,9 @@ public:
     SensorEventSource(const SensorEventSource&) = delete;
     SensorEventSource& operator=(const SensorEventSource&) = delete;
 
-    // The first listener starts the source.
-    virtual void addListener(SensorObject* listener);
+    // The first listener starts the source, unless its type is
+    // "permissionStatus" (type may be null: no type).
+    virtual void addListener(SensorObject* listener, const char* type = nullptr);
     virtual bool isMuted() { return isSuspended() || isUnavailable(); }
     virtual const SensorEventInfo& reading() const { return *m_reading; }
     // Removing the last listener stops the source and hands it to the hub,
@@ -51,10 +55,19 @@ public:
 
     double interval() const { return m_interval; }
     size_t listenerCount() const { return m_listeners.size(); }
+    DeviceServices* hub() const { return m_hub; }
+    // The first listed object, whose player a platform callback enters; null
+    // with no listener.
+    SensorObject* firstListener() const { return m_listeners.empty() ? nullptr : m_listeners.front(); }
 
 protected:
-    DeviceServices* hub() const { return m_hub; }
     bool isListed(SensorObject* listener) const;
+    SensorEventInfo& mutableReading() { return *m_reading; }
+    // Calls notify on each object listed when the call starts, once each,
+    // whatever its handlers add or remove meanwhile; every one of them is
+    // held until the last call returns, so one removed (and unreferenced)
+    // by an earlier handler is still alive for its turn.
+    template <class Notify> void notifyListeners(Notify&& notify);
 
 private:
     DeviceServices* m_hub;
@@ -62,6 +75,27 @@ private:
     double m_interval = kIdleInterval;
     std::unique_ptr<SensorEventInfo> m_reading;
 };
+
+template <class Notify> void SensorEventSource::notifyListeners(Notify&& notify)
+{
+    const std::vector<SensorObject*> listed = m_listeners;
+    struct Hold {
+        explicit Hold(const std::vector<SensorObject*>& objects)
+            : objects(objects)
+        {
+            for (SensorObject* object : objects)
+                object->holdDuringNotification(true);
+        }
+        ~Hold()
+        {
+            for (SensorObject* object : objects)
+                object->holdDuringNotification(false);
+        }
+        const std::vector<SensorObject*>& objects;
+    } hold(listed);
+    for (SensorObject* object : listed)
+        notify(object);
+}
 
 class DeviceRotationEventSource : public SensorEventSource {
 public:

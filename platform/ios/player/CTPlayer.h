@@ -48,6 +48,8 @@ public:
     void setTestClock(CTTestClock* clock) { m_testClock = clock; }
 
     bool keepsRunningWhileInactive() override { return m_keepRunning; }
+    // The device's motion sensors deliver no faster than this.
+    uint32_t minimumSensorInterval() override { return 15; }
     void setKeepRunningWhileInactive(bool flag) { m_keepRunning = flag; }
     bool allowsBackgroundExecution() override;
     // The application's "UIBackgroundModes".

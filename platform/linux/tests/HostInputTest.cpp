@@ -64,6 +64,11 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1 key f16", "1: expected FRAME key NAME with a known key name" },
         { "1 key a b", "1: expected FRAME key NAME with a known key name" },
         { "1 text", "1: expected FRAME text TEXT" },
+        { "1 accelerometer 1 2", "1: expected FRAME accelerometer X Y Z with finite numbers" },
+        { "1 accelerometer 1 2 nan", "1: expected FRAME accelerometer X Y Z with finite numbers" },
+        { "1 accelerometer 1 2 3g", "1: expected FRAME accelerometer X Y Z with finite numbers" },
+        { "1 authorization 5", "1: expected FRAME authorization STATUS with STATUS from 0 to 4" },
+        { "1 authorization", "1: expected FRAME authorization STATUS with STATUS from 0 to 4" },
     };
     for (const Case& c : cases) {
         ScriptedInput input;
@@ -224,6 +229,21 @@ TEST(HostInputTest, AScriptedTapReachesTheMainViewAtItsFrameEveryRun)
     EXPECT_EQ(first, "move(160,120)@2 down(160,120)@2 up(160,120)@2");
     EXPECT_EQ(tapRun(path), first);
     std::remove(path.c_str());
+}
+
+TEST(ScriptedInputTest, SensorLines)
+{
+    ScriptedInput input;
+    ASSERT_TRUE(input.parse("2 accelerometer 0.5 -0.25 1e0\n3 authorization 4\n"));
+    ASSERT_EQ(input.steps().size(), 2u);
+    const ScriptedInput::Step& sample = input.steps()[0];
+    EXPECT_EQ(sample.action, ScriptedInput::Action::Accelerometer);
+    EXPECT_EQ(sample.frame, 2);
+    EXPECT_EQ(sample.acceleration[0], 0.5);
+    EXPECT_EQ(sample.acceleration[1], -0.25);
+    EXPECT_EQ(sample.acceleration[2], 1.0);
+    EXPECT_EQ(input.steps()[1].action, ScriptedInput::Action::Authorization);
+    EXPECT_EQ(input.steps()[1].x, 4);
 }
 
 } // namespace

@@ -68,6 +68,8 @@ CTGlobals::~CTGlobals()
         m_initCount = 1;
         release();
     }
+    // A hub asked for outside init()..release().
+    releaseDeviceServices();
 }
 
 void CTGlobals::setSettingsHost(const char* host)
@@ -200,8 +202,34 @@ void CTGlobals::releaseSaffron()
         g_glyphRendererHooks.destroy(saffron);
 }
 
+namespace {
+CTGlobals::DeviceServicesHooks g_deviceServicesHooks;
+} // namespace
+
+void CTGlobals::setDeviceServicesHooks(const DeviceServicesHooks& hooks)
+{
+    g_deviceServicesHooks = hooks;
+}
+
+DeviceServices* CTGlobals::deviceServices()
+{
+    if (!m_deviceServices && g_deviceServicesHooks.create)
+        m_deviceServices = g_deviceServicesHooks.create(this);
+    return m_deviceServices;
+}
+
+void CTGlobals::releaseDeviceServices()
+{
+    DeviceServices* hub = m_deviceServices;
+    m_deviceServices = nullptr;
+    if (hub && g_deviceServicesHooks.destroy)
+        g_deviceServicesHooks.destroy(hub);
+}
+
 void CTGlobals::releaseAll()
 {
+    // The sensor hub's sources are stopped and deleted with it.
+    releaseDeviceServices();
     // Glyph renderer first: its caches hold nothing of the rest.
     releaseSaffron();
     // The extension storage first: the extension host's slots point at it.

@@ -43,6 +43,7 @@ class SoundMix;
 class BackgroundThreadManager;
 class HashTable;
 class CorePlayer;
+class DeviceServices;
 class PlatformCriticalSection;
 class PlayerRegistry;
 class Saffron;
@@ -201,6 +202,17 @@ public:
     // The frame step: entries unused for more than 30 seconds go.
     void ageGlyphRenderer(int32_t frameTime);
     void releaseSaffron();
+    void releaseDeviceServices();
+    // --- Sensor hub -----------------------------------------------------------------------
+    // The runtime's sensor hub lives here; player/sensors (or the platform's
+    // hub above it) makes and deletes it through the hooks it registers.
+    struct DeviceServicesHooks {
+        DeviceServices* (*create)(CTGlobals* globals) = nullptr;
+        void (*destroy)(DeviceServices* hub) = nullptr;
+    };
+    static void setDeviceServicesHooks(const DeviceServicesHooks& hooks);
+    // Made on first use; null without hooks. Deleted by teardown.
+    DeviceServices* deviceServices();
     PlayerRegistry* registry() { return m_registry.get(); }
     BackgroundThreadManager* backgroundThreads() { return m_backgroundThreads.get(); }
     // Gives the job threads the "DisableMulticoreRenderer" setting.
@@ -240,6 +252,7 @@ private:
     std::unique_ptr<PlatformCriticalSection> m_mainLock;
     std::unique_ptr<PlatformCriticalSection> m_settingsLock;
     std::atomic<Saffron*> m_saffron { nullptr };
+    DeviceServices* m_deviceServices = nullptr;
     std::unique_ptr<PlayerRegistry> m_registry;
     std::unique_ptr<OutOfMemoryListener> m_outOfMemoryListener;
     std::unique_ptr<BackgroundThreadManager> m_backgroundThreads;

@@ -453,6 +453,52 @@ bool EventDispatcherObject::dispatchTimerEvent(String* type, bool bubbles, bool 
     return prevented;
 }
 
+bool EventDispatcherObject::dispatchPermissionEvent(
+    String* type, bool bubbles, bool cancelable, String* status)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        return newEventOf(this, kPermissionEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), stringAtom(status) });
+    });
+}
+
+bool EventDispatcherObject::dispatchAccelerometerEvent(
+    String* type, bool bubbles, bool cancelable, double x, double y, double z, double timestamp)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        TvmCore* c = core();
+        return newEventOf(this, kAccelerometerEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(timestamp),
+                c->doubleToAtom(x), c->doubleToAtom(y), c->doubleToAtom(z) });
+    });
+}
+
+bool EventDispatcherObject::dispatchGeolocationEvent(String* type, bool bubbles, bool cancelable,
+    double latitude, double longitude, double altitude, double horizontalAccuracy, double verticalAccuracy,
+    double speed, double heading, double timestamp)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        TvmCore* c = core();
+        return newEventOf(this, kGeolocationEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(latitude),
+                c->doubleToAtom(longitude), c->doubleToAtom(altitude), c->doubleToAtom(horizontalAccuracy),
+                c->doubleToAtom(verticalAccuracy), c->doubleToAtom(speed), c->doubleToAtom(heading),
+                c->doubleToAtom(timestamp) });
+    });
+}
+
+bool EventDispatcherObject::dispatchDeviceRotationEvent(String* type, bool bubbles, bool cancelable,
+    ScriptObject* quaternion, double roll, double pitch, double yaw, double timestamp)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        TvmCore* c = core();
+        return newEventOf(this, kDeviceRotationEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(timestamp),
+                c->doubleToAtom(roll), c->doubleToAtom(pitch), c->doubleToAtom(yaw),
+                objectAtom(quaternion) });
+    });
+}
+
 bool EventDispatcherObject::dispatchProgressEvent(
     String* type, bool bubbles, bool cancelable, uint64_t loaded, uint64_t total)
 {

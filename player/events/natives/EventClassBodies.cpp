@@ -1,17 +1,20 @@
 // player/events/natives/EventClassBodies.cpp: the script halves of the
 // platform's event classes (pointer, touch, gesture, key, focus, soft
-// keyboard, progress, status, throttle, vsync, text, data and error
+// keyboard, progress, status, throttle, vsync, text, data, error and sensor
 // events), in declaration order. Constructors take their arguments in the
 // order native code passes them. Values a subclass may override are read
 // and written through their properties, as script code reads them; the
 // plain accessors over fields are generated.
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/AccelerometerEvent.h"
 #include "gen/platform/ActivityEvent.h"
 #include "gen/platform/AsyncErrorEvent.h"
 #include "gen/platform/DataEvent.h"
+#include "gen/platform/DeviceRotationEvent.h"
 #include "gen/platform/ErrorEvent.h"
 #include "gen/platform/FocusEvent.h"
 #include "gen/platform/FullScreenEvent.h"
+#include "gen/platform/GeolocationEvent.h"
 #include "gen/platform/GestureEvent.h"
 #include "gen/platform/IOErrorEvent.h"
 #include "gen/platform/KeyboardEvent.h"
@@ -826,6 +829,119 @@ String* VsyncStateChangeAvailabilityEvent_toString(EventObject* self, MethodEnv*
     BodyScope s(env);
     return formatEvent(
         s, self, "VsyncStateChangeAvailabilityEvent", { "type", "bubbles", "cancelable", "available" });
+}
+
+} // namespace tvmplus
+
+// --- Sensor events -------------------------------------------------------------------------
+// Each value is NaN until the Event constructor has run, then the argument.
+
+namespace tvmplus {
+
+void AccelerometerEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    double p_timestamp, double p_accelerationX, double p_accelerationY, double p_accelerationZ,
+    MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::AccelerometerEventSlotsAccess<> fields(self);
+    for (auto set : { &decltype(fields)::setM_timestamp, &decltype(fields)::setM_accelerationX,
+             &decltype(fields)::setM_accelerationY, &decltype(fields)::setM_accelerationZ })
+        (fields.*set)(kNumberNaN);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    fields.setM_timestamp(p_timestamp);
+    fields.setM_accelerationX(p_accelerationX);
+    fields.setM_accelerationY(p_accelerationY);
+    fields.setM_accelerationZ(p_accelerationZ);
+}
+
+EventObject* AccelerometerEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::AccelerometerEvent_class(s.toplevel()), self,
+        { "timestamp", "accelerationX", "accelerationY", "accelerationZ" });
+}
+
+String* AccelerometerEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "AccelerometerEvent",
+        { "type", "bubbles", "cancelable", "timestamp", "accelerationX", "accelerationY", "accelerationZ" });
+}
+
+void DeviceRotationEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    double p_timestamp, double p_roll, double p_pitch, double p_yaw, ArrayObject* p_quaternion,
+    MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::DeviceRotationEventSlotsAccess<> fields(self);
+    for (auto set : { &decltype(fields)::setM_timestamp, &decltype(fields)::setM_roll,
+             &decltype(fields)::setM_pitch, &decltype(fields)::setM_yaw })
+        (fields.*set)(kNumberNaN);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    fields.setM_timestamp(p_timestamp);
+    fields.setM_roll(p_roll);
+    fields.setM_pitch(p_pitch);
+    fields.setM_yaw(p_yaw);
+    // The array itself, not a copy.
+    fields.setM_quaternion(p_quaternion);
+}
+
+EventObject* DeviceRotationEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::DeviceRotationEvent_class(s.toplevel()), self,
+        { "timestamp", "roll", "pitch", "yaw", "quaternion" });
+}
+
+String* DeviceRotationEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "DeviceRotationEvent",
+        { "type", "bubbles", "cancelable", "timestamp", "roll", "pitch", "yaw", "quaternion" });
+}
+
+void GeolocationEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    double p_latitude, double p_longitude, double p_altitude, double p_horizontalAccuracy,
+    double p_verticalAccuracy, double p_speed, double p_heading, double p_timestamp, MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::GeolocationEventSlotsAccess<> fields(self);
+    using Fields = decltype(fields);
+    struct Value {
+        void (Fields::*set)(double);
+        double argument;
+    };
+    const Value values[] = {
+        { &Fields::setM_latitude, p_latitude },
+        { &Fields::setM_longitude, p_longitude },
+        { &Fields::setM_altitude, p_altitude },
+        { &Fields::setM_horizontalAccuracy, p_horizontalAccuracy },
+        { &Fields::setM_verticalAccuracy, p_verticalAccuracy },
+        { &Fields::setM_speed, p_speed },
+        { &Fields::setM_heading, p_heading },
+        { &Fields::setM_timestamp, p_timestamp },
+    };
+    for (const Value& value : values)
+        (fields.*value.set)(kNumberNaN);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    for (const Value& value : values)
+        (fields.*value.set)(value.argument);
+}
+
+EventObject* GeolocationEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::GeolocationEvent_class(s.toplevel()), self,
+        { "latitude", "longitude", "altitude", "horizontalAccuracy", "verticalAccuracy", "speed", "heading",
+            "timestamp" });
+}
+
+String* GeolocationEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "GeolocationEvent",
+        { "type", "bubbles", "cancelable", "latitude", "longitude", "altitude", "horizontalAccuracy",
+            "verticalAccuracy", "speed", "heading", "timestamp" });
 }
 
 } // namespace tvmplus

@@ -58,6 +58,10 @@ inline constexpr int32_t kThrottleType = 502;
 inline constexpr int32_t kUnhandledEventError = 2044;
 inline constexpr int32_t kDispatchRecursionError = 2094;
 inline constexpr int32_t kFrameLabelNotAllowedError = 3722;
+inline constexpr int32_t kPermissionEventClass = 481;
+inline constexpr int32_t kAccelerometerEventClass = 725;
+inline constexpr int32_t kDeviceRotationEventClass = 726;
+inline constexpr int32_t kGeolocationEventClass = 727;
 
 // Whether object is an instance of the platform class of that number, as
 // object's own toplevel sees it.

@@ -144,6 +144,16 @@ public:
     bool dispatchTimerEvent(String* type, bool bubbles, bool cancelable);
     bool dispatchProgressEvent(String* type, bool bubbles, bool cancelable, uint64_t loaded, uint64_t total);
     bool dispatchStatusEvent(String* type, bool bubbles, bool cancelable, String* code, String* level);
+    bool dispatchPermissionEvent(String* type, bool bubbles, bool cancelable, String* status);
+    // The sensors' readings, in the builders' own argument orders: the
+    // event classes' constructors take the timestamp first.
+    bool dispatchAccelerometerEvent(
+        String* type, bool bubbles, bool cancelable, double x, double y, double z, double timestamp);
+    bool dispatchGeolocationEvent(String* type, bool bubbles, bool cancelable, double latitude,
+        double longitude, double altitude, double horizontalAccuracy, double verticalAccuracy, double speed,
+        double heading, double timestamp);
+    bool dispatchDeviceRotationEvent(String* type, bool bubbles, bool cancelable, ScriptObject* quaternion,
+        double roll, double pitch, double yaw, double timestamp);
     bool dispatchDataEvent(String* type, bool bubbles, bool cancelable, String* data);
     bool dispatchVsyncAvailabilityEvent(String* type, bool bubbles, bool cancelable, bool available);
     // Gated only by the player's state and delivered directly.

@@ -12,6 +12,7 @@ namespace tvmplus::player_vm_test {
 
 class RaisingFixture : public EventsFixture {
 protected:
+    using EventsFixture::EventsFixture;
     // The id of the script error work raised (0 for none), with its
     // message when asked for.
     int32_t raised(const std::function<void()>& work, std::string* message = nullptr)

@@ -1,0 +1,25 @@
+// platform/ios/sensors/CTDeviceServices.h
+//
+// CTDeviceServices: the device's sensor hub. The device has all three
+// sensors; the accelerometer and geolocation sources are the device's own,
+// the rotation source the generic one. Only the accelerometer source is
+// deleted when its last listener leaves; the other two stay cached,
+// stopped, until the globals go.
+#pragma once
+
+#include "player/sensors/DeviceServices.h"
+
+class CTDeviceServices : public DeviceServices {
+public:
+    explicit CTDeviceServices(CTGlobals* owner = nullptr);
+
+    // Makes the globals create hubs of this class.
+    static void install();
+
+    bool accelerometerSupported() const override { return true; }
+    bool geolocationSupported() const override { return true; }
+    bool deviceRotationSupported() const override { return true; }
+    void releaseSource(SensorEventSource* source) override;
+    std::unique_ptr<AccelerometerEventSource> createAccelerometerSource() override;
+    std::unique_ptr<GeolocationEventSource> createGeolocationSource() override;
+};

@@ -1,0 +1,42 @@
+// platform/ios/sensors/MotionManager.h
+//
+// MotionManager: the device's motion service as the accelerometer source
+// sees it. A manager started with a handler receives every accelerometer
+// sample of the device; the handler runs on the thread that delivers the
+// sample (the motion service's own thread), so it may only post work to the
+// main queue. This host has no motion hardware: samples come from tests and
+// from the scripted input, through deliverAccelerometerSample.
+#pragma once
+
+#include <functional>
+
+class MotionManager {
+public:
+    // One sample: seconds of device uptime, acceleration in g.
+    struct AccelerometerData {
+        double timestamp = 0;
+        double x = 0;
+        double y = 0;
+        double z = 0;
+    };
+    using Handler = std::function<void(const AccelerometerData&)>;
+
+    MotionManager();
+    ~MotionManager();
+    MotionManager(const MotionManager&) = delete;
+    MotionManager& operator=(const MotionManager&) = delete;
+
+    void setAccelerometerUpdateInterval(double seconds);
+    double accelerometerUpdateInterval() const;
+    void startAccelerometerUpdates(Handler handler);
+    void stopAccelerometerUpdates();
+    bool isAccelerometerActive() const;
+
+    // The device: hands a sample to every started manager, on the calling
+    // thread. Answers how many managers took it.
+    static int deliverAccelerometerSample(const AccelerometerData& sample);
+
+private:
+    Handler m_handler;
+    double m_interval = 0.01;
+};
