@@ -1,0 +1,394 @@
+// player/movie/natives/tests/LoaderTest.cpp: the Loader's loads as its
+// contentLoaderInfo reports them: the event order of URL and bytes loads,
+// failures by stage, close after completion, the refused child methods,
+// the domain, reload and code-import rules, a requested parent that
+// throws, and what unloadAndStop stops that unload leaves running.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gen/builtin/ByteArray.h"
+#include "gen/platform/ApplicationDomain.h"
+#include "gen/platform/Loader.h"
+#include "gen/platform/LoaderContext.h"
+#include "gen/platform/TVM1Movie.h"
+#include "gen/platform/URLRequest.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/natives/LoaderInfoObject.h"
+#include "player/movie/natives/LoaderObject.h"
+#include "player/movie/natives/LoaderStream.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "tools/movie/Container.h"
+#include "tools/movie/Tags.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+namespace classes = platformlib::classes;
+using platformlib::LoaderDispatch;
+
+constexpr uint32_t kNoReload = 1u << 24;
+
+class LoaderTest : public RaisingFixture {
+protected:
+    LoaderTest()
+    {
+        caller = SecurityContext::create(core()->gc(), this, 19);
+        keep(caller);
+        callerToplevel = core()->newToplevel(caller, 100);
+        keep(callerToplevel);
+    }
+    // Runs work as code of content of version (the caller's context).
+    void asCaller(int version, const std::function<void()>& work)
+    {
+        auto* context = SecurityContext::create(core()->gc(), this, version);
+        keep(context);
+        PlayerToplevel* top = core()->newToplevel(context, 100);
+        keep(top);
+        CodeContextFrameGuard running(core(), top->codeContext());
+        work();
+    }
+    LoaderObject* newLoader()
+    {
+        ClassClosure* type = platformClass(classes::Loader);
+        Atom argv[1] = { type->toAtom() };
+        auto* made = hold(static_cast<LoaderObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        listenTo(made);
+        return made;
+    }
+    // Every event of the Loader's LoaderInfo, in order: the type, with the
+    // error id of error events and the counts of progress events.
+    void listenTo(LoaderObject* loader)
+    {
+        auto* record = hold(listener([this](EventObject* e) {
+            // Plain events have no error id: reading one raises.
+            auto number = [&](const char* name) -> std::string {
+                try {
+                    const Atom value = toplevel->getPublicProperty(e->toAtom(), str(name));
+                    return std::to_string(int64_t(core()->atomToNumber(value)));
+                } catch (const ScriptException&) {
+                    return std::string();
+                }
+            };
+            std::string entry = textOf(e->getType());
+            if (entry == "progress")
+                entry += " " + number("bytesLoaded") + "/" + number("bytesTotal");
+            else if (const std::string id = number("errorID"); !id.empty())
+                entry += " " + id;
+            log += entry + ";";
+        }));
+        for (const char* type : { "open", "progress", "init", "httpStatus", "complete", "ioError",
+                 "securityError", "asyncError", "unload" })
+            loader->getContentLoaderInfo()->addEventListener(str(type), record, false, 0, false);
+    }
+    ScriptObject* request(const char* url)
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        auto* made = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, argv));
+        platformlib::URLRequestSlotsAccess<>(made).setUrl(str(url));
+        return hold(made);
+    }
+    // A context of the caller's current domain (or a child domain) with
+    // allowCodeImport as given.
+    ScriptObject* context(bool currentDomain = true, bool allowCodeImport = true)
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        auto* made = atomPointer<ScriptObject>(platformlib::LoaderContext_new(toplevel, 0, argv));
+        platformlib::LoaderContextSlotsAccess<> slots(made);
+        Atom domain = callByDispatchId(toplevel, platformlib::ApplicationDomain_class(toplevel),
+            platformlib::ApplicationDomainDispatch::class_currentDomain_get);
+        if (!currentDomain) {
+            Atom args[2] = { kUndefinedAtom, domain };
+            domain = platformlib::ApplicationDomain_new(toplevel, 1, args);
+        }
+        slots.setApplicationDomain(atomPointer<ApplicationDomainObject>(domain));
+        slots.setAllowCodeImport(allowCodeImport);
+        return hold(made);
+    }
+    ByteArrayObject* byteArray(const std::vector<uint8_t>& bytes)
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        auto* made = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel, 0, argv));
+        for (uint8_t b : bytes)
+            made->writeByte(b);
+        return hold(made);
+    }
+    static std::vector<uint8_t> movieBytes(uint32_t flags = 0)
+    {
+        qmvwriter::TagStream tags;
+        qmvwriter::appendFileAttributes(tags, flags);
+        tags.showFrame();
+        tags.end();
+        qmvwriter::MovieHeader header;
+        header.frame = { 0, 2000, 0, 1000 };
+        header.frameCount = 1;
+        return qmvwriter::writeMovie(header, tags.bytes());
+    }
+    void load(LoaderObject* loader, const char* url, ScriptObject* with = nullptr)
+    {
+        callByDispatchId(toplevel, loader, LoaderDispatch::load, request(url)->toAtom(),
+            with ? with->toAtom() : kNullObjectAtom);
+    }
+    void loadBytes(LoaderObject* loader, const std::vector<uint8_t>& bytes, ScriptObject* with = nullptr)
+    {
+        callByDispatchId(toplevel, loader, LoaderDispatch::loadBytes, byteArray(bytes)->toAtom(),
+            with ? with->toAtom() : kNullObjectAtom);
+    }
+    // The content's first frame: its root object arrives and initialises.
+    void showFirstFrame(LoaderObject* loader)
+    {
+        loader->contentReady(newSprite());
+        loader->init();
+    }
+    DisplayObjectObject* newSprite()
+    {
+        ClassClosure* type = platformClass(classes::Sprite);
+        Atom argv[1] = { type->toAtom() };
+        return hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+    }
+
+    SecurityContext* caller = nullptr;
+    PlayerToplevel* callerToplevel = nullptr;
+};
+
+TEST_F(LoaderTest, AURLLoadReportsOpenProgressInitStatusAndComplete)
+{
+    const std::vector<uint8_t> bytes = movieBytes();
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        load(loader, "http://a.example/m.qmv");
+        LoaderStream* stream = loader->loadStream();
+        ASSERT_NE(stream, nullptr);
+        stream->opened();
+        stream->contentLengthKnown(int64_t(bytes.size()));
+        stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+        stream->request.status = 200;
+        stream->completed(10);
+        const std::string n = std::to_string(bytes.size());
+        EXPECT_EQ(log, "open;progress 0/" + n + ";progress " + n + "/" + n + ";");
+        log.clear();
+        showFirstFrame(loader);
+        EXPECT_EQ(log, "init;httpStatus;complete;");
+        EXPECT_EQ(loader->loadStream(), nullptr);
+        EXPECT_EQ(raised([&] { callByDispatchId(toplevel, loader, LoaderDispatch::close); }), 2029)
+            << "a completed load has no stream to close";
+    });
+}
+
+TEST_F(LoaderTest, ABytesLoadReportsBothProgressEventsInsideTheCall)
+{
+    const std::vector<uint8_t> bytes = movieBytes();
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        loadBytes(loader, bytes, context());
+        const std::string n = std::to_string(bytes.size());
+        EXPECT_EQ(log, "progress 0/" + n + ";progress " + n + "/" + n + ";");
+        EXPECT_EQ(loader->loadState(), LoaderObject::kDataEnded);
+        log.clear();
+        showFirstFrame(loader);
+        EXPECT_EQ(log, "init;complete;") << "no status is known, no stream opened";
+        EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+    });
+}
+
+TEST_F(LoaderTest, FailuresEndTheLoadByStage)
+{
+    const std::vector<uint8_t> garbage(64, 0x41);
+    const struct {
+        const char* name;
+        bool open;
+        bool complete;
+        std::string heard;
+    } cases[] = {
+        { "fails after open", true, false, "open;ioError 2036;" },
+        { "fails before open", false, false, "ioError 2035;" },
+        { "completes with unknown content", true, true, "open;progress 64/0;ioError 2124;" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            load(loader, "http://a.example/page");
+            LoaderStream* stream = loader->loadStream();
+            if (c.open)
+                stream->opened();
+            if (c.complete) {
+                stream->dataReceived(garbage.data(), int32_t(garbage.size()));
+                stream->completed(10);
+            } else
+                stream->failed();
+            EXPECT_EQ(log, c.heard);
+            EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+            EXPECT_EQ(loader->loadStream(), nullptr);
+        });
+        log.clear();
+    }
+}
+
+TEST_F(LoaderTest, TheChildMethodsAreRefused)
+{
+    LoaderObject* loader = newLoader();
+    DisplayObjectObject* child = newSprite();
+    const Atom object = child->toAtom();
+    const struct {
+        const char* name;
+        std::function<Atom()> call;
+    } methods[] = {
+        { "addChild", [&] { return callByDispatchId(toplevel, loader, LoaderDispatch::addChild, object); } },
+        { "addChildAt",
+            [&] {
+                return callByDispatchId(toplevel, loader, LoaderDispatch::addChildAt, object, intToAtom(0));
+            } },
+        { "removeChild",
+            [&] { return callByDispatchId(toplevel, loader, LoaderDispatch::removeChild, object); } },
+        { "removeChildAt",
+            [&] { return callByDispatchId(toplevel, loader, LoaderDispatch::removeChildAt, intToAtom(0)); } },
+        { "setChildIndex",
+            [&] {
+                return callByDispatchId(
+                    toplevel, loader, LoaderDispatch::setChildIndex, object, intToAtom(0));
+            } },
+    };
+    for (const auto& method : methods) {
+        SCOPED_TRACE(method.name);
+        EXPECT_EQ(raised([&] { method.call(); }), 2069);
+    }
+    EXPECT_EQ(loader->getNumChildren(), 0);
+}
+
+TEST_F(LoaderTest, MovieURLsLoadOnlyIntoTheCurrentDomainWhateverTheirCase)
+{
+    const struct {
+        const char* url;
+        bool currentDomain;
+        int version;
+        int32_t raisedId;
+    } cases[] = {
+        { "http://a.example/m.QMV", false, 19, 3747 },
+        { "http://a.example/m.qmv", false, 19, 3747 },
+        { "http://a.example/m.qmv", true, 19, 0 },
+        { "http://a.example/m.qmv", false, 18, 0 },
+        { "http://a.example/m.png", false, 19, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " " + std::to_string(c.version));
+        asCaller(c.version, [&] {
+            LoaderObject* loader = newLoader();
+            EXPECT_EQ(raised([&] { load(loader, c.url, context(c.currentDomain)); }), c.raisedId);
+        });
+    }
+}
+
+TEST_F(LoaderTest, AReloadOfAMovieThatForbidsItFails)
+{
+    const std::vector<uint8_t> bytes = movieBytes(kNoReload);
+    const char* url = "http://a.example/once-only.qmv";
+    asCaller(19, [&] {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            LoaderObject* loader = newLoader();
+            load(loader, url, context());
+            LoaderStream* stream = loader->loadStream();
+            stream->opened();
+            stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+        }
+    });
+    EXPECT_NE(log.find("ioError 3764;"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ioError 3764;"), log.rfind("ioError 3764;")) << "only the second load fails: " << log;
+}
+
+TEST_F(LoaderTest, AnAttachmentIsASecurityErrorAndNoIOError)
+{
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        load(loader, "http://a.example/m.qmv");
+        loader->loadStream()->opened();
+        loader->attachmentRefused("http://a.example/m.qmv");
+        loader->loadStream()->failed();
+    });
+    EXPECT_EQ(log, "open;securityError 2190;");
+}
+
+TEST_F(LoaderTest, MovieBytesWithoutCodeImportAreRefused)
+{
+    const std::vector<uint8_t> bytes = movieBytes();
+    const struct {
+        int32_t apiVersion;
+        int32_t raisedId;
+    } cases[] = { { 8, 3226 }, { 7, 3015 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.apiVersion);
+        core()->setApiVersion(c.apiVersion);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            EXPECT_EQ(raised([&] { loadBytes(loader, bytes, context(true, false)); }), c.raisedId);
+            EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+        });
+    }
+}
+
+TEST_F(LoaderTest, ARequestedParentThatThrowsLeavesTheContentToTheLoader)
+{
+    asCaller(11, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptObject* with = context();
+        platformlib::LoaderContextSlotsAccess<>(with).setRequestedContentParent(
+            static_cast<ContainerObject*>(newSprite()));
+        loadBytes(loader, movieBytes(), with);
+        log.clear();
+        // Legacy content may not move to another parent: 2180, caught.
+        ClassClosure* type = platformClass(classes::TVM1Movie);
+        Atom argv[1] = { type->toAtom() };
+        auto* legacy
+            = hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        loader->contentReady(legacy);
+        // The event carries the caught error (2180); its text is 2195's.
+        EXPECT_EQ(log, "asyncError 2180;");
+        EXPECT_EQ(loader->getNumChildren(), 1);
+        EXPECT_EQ(loader->getContent(), legacy);
+    });
+}
+
+TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
+{
+    for (bool stop : { false, true }) {
+        SCOPED_TRACE(stop);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            loadBytes(loader, movieBytes(), context());
+            ScriptPlayer* movie = loader->contentMovie();
+            ASSERT_NE(movie, nullptr);
+            SObject* root = movie->rootObject();
+            ASSERT_NE(root, nullptr);
+            DisplayObjectObject* content = newSprite();
+            content->node()->appendChild(root);
+            movie->play();
+            std::string message;
+            ASSERT_EQ(raised([&] { loader->contentReady(content); }, &message), 0) << message;
+            ASSERT_EQ(raised([&] { loader->init(); }, &message), 0) << message;
+            ASSERT_TRUE(movie->isPlaying());
+            log.clear();
+            ASSERT_EQ(raised(
+                          [&] {
+                              if (stop)
+                                  callByDispatchId(
+                                      toplevel, loader, LoaderDispatch::unloadAndStop, kFalseAtom);
+                              else
+                                  callByDispatchId(toplevel, loader, LoaderDispatch::unload);
+                          },
+                          &message),
+                0)
+                << message;
+            EXPECT_EQ(log, "unload;");
+            EXPECT_EQ(movie->isPlaying(), !stop);
+            EXPECT_EQ(loader->getNumChildren(), 0);
+            EXPECT_EQ(loader->getContent(), nullptr);
+        });
+    }
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
