@@ -29,6 +29,24 @@ namespace tvmplus::player_vm_test {
 namespace {
 
 namespace classes = platformlib::classes;
+
+// A script function whose body is the test's.
+class ScriptFunction final : public FunctionObject {
+public:
+    using Body = std::function<Atom(int32_t argc, Atom* argv)>;
+    ScriptFunction(VTable* functionVTable, Body body)
+        : FunctionObject(functionVTable, nullptr, &ScriptFunction::callThrough)
+        , m_body(std::move(body))
+    {
+    }
+
+private:
+    static Atom callThrough(FunctionObject* function, int32_t argc, Atom* argv)
+    {
+        return static_cast<ScriptFunction*>(function)->m_body(argc, argv);
+    }
+    Body m_body;
+};
 using platformlib::LoaderDispatch;
 
 constexpr uint32_t kNoReload = 1u << 24;
@@ -149,6 +167,79 @@ protected:
         ClassClosure* type = platformClass(classes::Sprite);
         Atom argv[1] = { type->toAtom() };
         return hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+    }
+
+    ScriptFunction* function(ScriptFunction::Body body)
+    {
+        VTable* functionVTable = toplevel->builtinClass(builtinlib::classes::Function)->ivtable();
+        const uint32_t size = functionVTable->traits()->totalSize();
+        const size_t extra = size > sizeof(ScriptFunction) ? size - sizeof(ScriptFunction) : 0;
+        return hold(new (core()->gc(), ScriptObject::kObjectFlags, extra)
+                ScriptFunction(functionVTable, std::move(body)));
+    }
+    void set(ScriptObject* object, const char* name, Atom value)
+    {
+        toplevel->setPublicProperty(object->toAtom(), str(name), value);
+    }
+
+    // A file promise's stream: bytesAvailable, and readBytes, which records
+    // each block it hands out.
+    struct PromiseStream {
+        ScriptObject* object = nullptr;
+        uint32_t available = 0;
+        std::vector<uint32_t> blocks;
+    };
+    void makeStream(PromiseStream& stream)
+    {
+        ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Object);
+        Atom argv[1] = { type->toAtom() };
+        stream.object = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
+        set(stream.object, "bytesAvailable", uintToAtom(stream.available));
+        set(stream.object, "readBytes", function([this, &stream](int32_t argc, Atom* argv) {
+            auto* into = atomPointer<ByteArrayObject>(argv[1]);
+            uint32_t count = uint32_t(core()->atomToInt32(argv[3]));
+            if (count == 0)
+                count = stream.available;
+            into->setPosition(uint32_t(core()->atomToInt32(argv[2])));
+            for (uint32_t i = 0; i < count; ++i)
+                into->writeByte(0x41);
+            stream.available -= count;
+            stream.blocks.push_back(count);
+            set(stream.object, "bytesAvailable", uintToAtom(stream.available));
+            return kUndefinedAtom;
+        })->toAtom());
+    }
+    // A promise whose open gives stream; asynchronous promises are event
+    // dispatchers (a MovieClip, which takes dynamic properties).
+    ScriptObject* promise(PromiseStream& stream, bool async)
+    {
+        makeStream(stream);
+        ScriptObject* made;
+        if (async) {
+            ClassClosure* type = platformClass(classes::MovieClip);
+            Atom argv[1] = { type->toAtom() };
+            made = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
+        } else {
+            ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Object);
+            Atom argv[1] = { type->toAtom() };
+            made = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
+        }
+        set(made, "isAsync", async ? kTrueAtom : kFalseAtom);
+        set(made, "open", function([&stream](int32_t, Atom*) { return stream.object->toAtom(); })->toAtom());
+        set(made, "close", function([this](int32_t, Atom*) {
+            log += "promise closed;";
+            return kUndefinedAtom;
+        })->toAtom());
+        return made;
+    }
+    void loadFilePromise(LoaderObject* loader, ScriptObject* from)
+    {
+        callByDispatchId(
+            toplevel, loader, LoaderDispatch::loadFilePromise, from->toAtom(), context()->toAtom());
+    }
+    void promiseEvent(ScriptObject* from, const char* type)
+    {
+        dispatchEvent(static_cast<EventDispatcherObject*>(from), newEvent(type));
     }
 
     SecurityContext* caller = nullptr;
@@ -388,6 +479,66 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
             EXPECT_EQ(loader->getContent(), nullptr);
         });
     }
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+TEST_F(LoaderTest, ASynchronousPromiseArrivesInBlocksOf200000Bytes)
+{
+    PromiseStream stream;
+    stream.available = 450000;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        loadFilePromise(loader, promise(stream, false));
+    });
+    EXPECT_EQ(stream.blocks, (std::vector<uint32_t> { 200000, 200000, 50000 }));
+    EXPECT_EQ(log, "open;progress 200000/0;progress 400000/0;progress 450000/0;ioError 2124;")
+        << "the data is no content the intake knows";
+}
+
+TEST_F(LoaderTest, AnAsynchronousPromiseTakesNoBlockAfterItCloses)
+{
+    PromiseStream stream;
+    stream.available = 1000;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptObject* from = promise(stream, true);
+        loadFilePromise(loader, from);
+        EXPECT_TRUE(stream.blocks.empty()) << "an asynchronous promise waits for its events";
+        promiseEvent(from, "progress");
+        stream.available = 500;
+        promiseEvent(from, "socketData");
+        promiseEvent(from, "close");
+        stream.available = 700;
+        promiseEvent(from, "progress");
+        promiseEvent(from, "complete");
+    });
+    EXPECT_EQ(stream.blocks, (std::vector<uint32_t> { 1000, 500 }));
+    EXPECT_EQ(log, "open;progress 1000/0;progress 1500/0;ioError 2124;");
+}
+
+TEST_F(LoaderTest, UnloadDuringAnAsynchronousPromiseLoadRemovesItsListeners)
+{
+    PromiseStream stream;
+    stream.available = 1000;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptObject* from = promise(stream, true);
+        loadFilePromise(loader, from);
+        auto* dispatcher = static_cast<EventDispatcherObject*>(from);
+        EXPECT_TRUE(dispatcher->hasEventListener(str("complete")));
+        callByDispatchId(toplevel, loader, LoaderDispatch::unload);
+        for (const char* type : { "complete", "progress", "socketData", "close", "ioError" })
+            EXPECT_FALSE(dispatcher->hasEventListener(str(type))) << type;
+        promiseEvent(from, "progress");
+        promiseEvent(from, "complete");
+    });
+    EXPECT_TRUE(stream.blocks.empty());
+    EXPECT_EQ(log, "open;promise closed;");
 }
 
 } // namespace
