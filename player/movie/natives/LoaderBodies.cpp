@@ -7,11 +7,11 @@
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/Loader.h"
 #include "gen/platform/LoaderContext.h"
-#include "gen/platform/UncaughtErrorEvents.h"
 #include "player/core/vm/BoundMethod.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/ScriptObjectCopy.h"
+#include "player/movie/natives/UncaughtErrorEventsOnDemand.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -109,13 +109,7 @@ void Loader_construct(LoaderObject* self, MethodEnv* env)
 EventDispatcherObject* Loader_get_uncaughtErrorEvents(LoaderObject* self, MethodEnv* env)
 {
     BodyScope s(env);
-    if (EventDispatcherObject* events = self->_getUncaughtErrorEvents())
-        return events;
-    Atom argv[1] = { kUndefinedAtom };
-    auto* made = static_cast<EventDispatcherObject*>(
-        atomPointer<ScriptObject>(platformlib::UncaughtErrorEvents_new(s.toplevel(), 0, argv)));
-    self->_setUncaughtErrorEvents(made);
-    return made;
+    return uncaughtErrorEventsOf(s.toplevel(), self);
 }
 
 void Loader_load(LoaderObject* self, ScriptObject* p_request, ScriptObject* p_context, MethodEnv* env)
