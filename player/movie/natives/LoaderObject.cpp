@@ -167,7 +167,9 @@ LoaderObject* LoaderObject::loaderOf(ScriptPlayer* movie)
 
 std::vector<std::string>& LoaderObject::reloadList()
 {
-    static std::vector<std::string> list;
+    // One list per VM thread: a worker's player keeps its own, and no two
+    // threads share it.
+    thread_local std::vector<std::string> list;
     return list;
 }
 

@@ -99,7 +99,8 @@ public:
         LoaderObject* m_loader;
     };
 
-    // The list of every movie URL loaded by a URL load since start-up.
+    // The list of every movie URL loaded by a URL load since start-up (of
+    // the calling thread's player).
     static std::vector<std::string>& reloadList();
 
     // --- Natives (declaration order) ----------------------------------------------
