@@ -15,11 +15,15 @@
 #include "gen/platform/URLRequest.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/BackgroundTasks.h"
+#include "player/display/ImageDecodeJob.h"
+#include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/LoaderStream.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "tools/movie/Container.h"
@@ -539,6 +543,67 @@ TEST_F(LoaderTest, UnloadDuringAnAsynchronousPromiseLoadRemovesItsListeners)
     });
     EXPECT_TRUE(stream.blocks.empty());
     EXPECT_EQ(log, "open;promise closed;");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// A runner that keeps its tasks until the test runs and completes them.
+class HeldTasks final : public BackgroundTaskRunner {
+public:
+    bool submit(std::shared_ptr<BackgroundTask> task) override
+    {
+        tasks.push_back(std::move(task));
+        return true;
+    }
+    std::vector<std::shared_ptr<BackgroundTask>> tasks;
+};
+
+class InstantWork final : public ImageDecodeWork {
+public:
+    void run() override { }
+    void complete() override { }
+    void cancel() override { }
+    void abandon() override { }
+};
+
+std::unique_ptr<ImageDecodeWork> instantWork(SBitmapCore*, CorePlayer*, ScriptPlayer*)
+{
+    return std::make_unique<InstantWork>();
+}
+
+TEST_F(LoaderTest, DecodingOnLoadHoldsTheContentBackThenInitAndCompleteFollowAtOnce)
+{
+    HeldTasks runner;
+    setBackgroundTaskRunner(&runner);
+    setImageDecodeWorkFactory(instantWork);
+    SBitmapCore core;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptObject* with = context();
+        platformlib::LoaderContextSlotsAccess<>(with).setImageDecodingPolicy(str("onLoad"));
+        loadBytes(loader, movieBytes(), with);
+        ClassClosure* type = platformClass(classes::Bitmap);
+        Atom argv[1] = { type->toAtom() };
+        auto* bitmap = hold(static_cast<BitmapObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        bitmap->showBitmap(&core, nullptr);
+        log.clear();
+        loader->contentReady(bitmap);
+        loader->init();
+        EXPECT_EQ(loader->loadState(), LoaderObject::kDecoding);
+        EXPECT_EQ(loader->getContent(), nullptr) << "not before the decode ends";
+        EXPECT_EQ(log, "") << "init waits for the decode";
+        ASSERT_EQ(runner.tasks.size(), 1u);
+        runner.tasks[0]->run();
+        runner.tasks[0]->complete();
+        EXPECT_EQ(log, "init;complete;");
+        EXPECT_EQ(loader->getContent(), bitmap);
+    });
+    setImageDecodeWorkFactory(nullptr);
+    setBackgroundTaskRunner(nullptr);
 }
 
 } // namespace
