@@ -36,9 +36,16 @@ bool allValuesAreStrings(ScriptObject* parameters)
 
 void checkRequestedParent(Toplevel* toplevel, ScriptObject* context, int callerVersion, IsLoaderTest isLoader)
 {
-    if (!context || callerVersion <= kLastUncheckedVersion)
+    if (context)
+        checkRequestedParentValue(
+            toplevel, ContextSlots(context).requestedContentParent(), callerVersion, isLoader);
+}
+
+void checkRequestedParentValue(
+    Toplevel* toplevel, ScriptObject* parent, int callerVersion, IsLoaderTest isLoader)
+{
+    if (callerVersion <= kLastUncheckedVersion)
         return;
-    ScriptObject* parent = ContextSlots(context).requestedContentParent();
     if (parent && isLoader && isLoader(parent))
         toplevel->throwIllegalOperationError(kParentIsLoader);
 }
@@ -46,10 +53,13 @@ void checkRequestedParent(Toplevel* toplevel, ScriptObject* context, int callerV
 void checkContextParameters(
     Toplevel* toplevel, ScriptObject* context, int callerVersion, LoaderInfoObject* info)
 {
-    if (!context || callerVersion <= kLastUncheckedVersion)
-        return;
-    const Atom parameters = ContextSlots(context).parameters();
-    if (!atomIsObject(parameters))
+    if (context)
+        checkParametersValue(toplevel, ContextSlots(context).parameters(), callerVersion, info);
+}
+
+void checkParametersValue(Toplevel* toplevel, Atom parameters, int callerVersion, LoaderInfoObject* info)
+{
+    if (callerVersion <= kLastUncheckedVersion || !atomIsObject(parameters))
         return;
     ScriptObject* object = atomPointer<ScriptObject>(parameters);
     if (!allValuesAreStrings(object))
@@ -63,11 +73,17 @@ void checkBytesLoadContext(Toplevel* toplevel, ScriptObject* context, SecurityCo
     if (!context)
         return;
     ContextSlots slots(context);
-    if (slots.securityDomain())
+    checkBytesLoadValues(
+        toplevel, slots.securityDomain(), slots.checkPolicyFile(), slots.applicationDomain(), caller);
+}
+
+void checkBytesLoadValues(Toplevel* toplevel, ScriptObject* securityDomain, bool checkPolicyFile,
+    ApplicationDomainObject* domain, SecurityContext* caller)
+{
+    if (securityDomain)
         toplevel->throwIllegalOperationError(kSecurityDomainNotNull);
-    if (slots.checkPolicyFile())
+    if (checkPolicyFile)
         toplevel->throwIllegalOperationError(kCheckPolicyFileNotFalse);
-    ApplicationDomainObject* domain = slots.applicationDomain();
     if (!domain)
         toplevel->throwArgumentError(kNullArgument);
     SecurityContext* owner = domain->securityContext();

@@ -8,10 +8,13 @@
 
 #include <cstdint>
 
+#include "runtime/vm/core/Atom.h"
+
 class SecurityContext;
 
 namespace tvmplus {
 
+class ApplicationDomainObject;
 class LoaderInfoObject;
 class ScriptObject;
 class Toplevel;
@@ -34,5 +37,12 @@ void checkContextParameters(
 // checkPolicyFile set (2115), no applicationDomain (ArgumentError 1507),
 // an applicationDomain of another security domain than caller's (2112).
 void checkBytesLoadContext(Toplevel* toplevel, ScriptObject* context, SecurityContext* caller);
+
+// The same checks of the values a load native receives one by one.
+void checkRequestedParentValue(
+    Toplevel* toplevel, ScriptObject* parent, int callerVersion, IsLoaderTest isLoader);
+void checkParametersValue(Toplevel* toplevel, Atom parameters, int callerVersion, LoaderInfoObject* info);
+void checkBytesLoadValues(Toplevel* toplevel, ScriptObject* securityDomain, bool checkPolicyFile,
+    ApplicationDomainObject* domain, SecurityContext* caller);
 
 } // namespace tvmplus

@@ -3,11 +3,11 @@
 // object made on first use, and dispatchEvent, which script may not call.
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/LoaderInfo.h"
-#include "gen/platform/UncaughtErrorEvents.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/LoadingErrorIds.h"
 #include "player/movie/natives/ScriptObjectCopy.h"
+#include "player/movie/natives/UncaughtErrorEventsOnDemand.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/BodyScope.h"
 
@@ -24,13 +24,7 @@ Atom LoaderInfo_get_parameters(LoaderInfoObject* self, MethodEnv* env)
 EventDispatcherObject* LoaderInfo_get_uncaughtErrorEvents(LoaderInfoObject* self, MethodEnv* env)
 {
     BodyScope s(env);
-    if (EventDispatcherObject* events = self->_getUncaughtErrorEvents())
-        return events;
-    Atom argv[1] = { kUndefinedAtom };
-    auto* made = static_cast<EventDispatcherObject*>(
-        atomPointer<ScriptObject>(platformlib::UncaughtErrorEvents_new(s.toplevel(), 0, argv)));
-    self->_setUncaughtErrorEvents(made);
-    return made;
+    return uncaughtErrorEventsOf(s.toplevel(), self);
 }
 
 bool LoaderInfo_dispatchEvent(LoaderInfoObject*, EventObject*, MethodEnv* env)

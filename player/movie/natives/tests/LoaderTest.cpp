@@ -1,0 +1,610 @@
+// player/movie/natives/tests/LoaderTest.cpp: the Loader's loads as its
+// contentLoaderInfo reports them: the event order of URL and bytes loads,
+// failures by stage, close after completion, the refused child methods,
+// the domain, reload and code-import rules, a requested parent that
+// throws, and what unloadAndStop stops that unload leaves running.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gen/builtin/ByteArray.h"
+#include "gen/platform/ApplicationDomain.h"
+#include "gen/platform/Loader.h"
+#include "gen/platform/LoaderContext.h"
+#include "gen/platform/TVM1Movie.h"
+#include "gen/platform/URLRequest.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/BackgroundTasks.h"
+#include "player/display/ImageDecodeJob.h"
+#include "player/display/natives/BitmapObject.h"
+#include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/natives/LoaderInfoObject.h"
+#include "player/movie/natives/LoaderObject.h"
+#include "player/movie/natives/LoaderStream.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "tools/movie/Container.h"
+#include "tools/movie/Tags.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+namespace classes = platformlib::classes;
+
+// A script function whose body is the test's.
+class ScriptFunction final : public FunctionObject {
+public:
+    using Body = std::function<Atom(int32_t argc, Atom* argv)>;
+    ScriptFunction(VTable* functionVTable, Body body)
+        : FunctionObject(functionVTable, nullptr, &ScriptFunction::callThrough)
+        , m_body(std::move(body))
+    {
+    }
+
+private:
+    static Atom callThrough(FunctionObject* function, int32_t argc, Atom* argv)
+    {
+        return static_cast<ScriptFunction*>(function)->m_body(argc, argv);
+    }
+    Body m_body;
+};
+using platformlib::LoaderDispatch;
+
+constexpr uint32_t kNoReload = 1u << 24;
+
+class LoaderTest : public RaisingFixture {
+protected:
+    LoaderTest()
+    {
+        caller = SecurityContext::create(core()->gc(), this, 19);
+        keep(caller);
+        callerToplevel = core()->newToplevel(caller, 100);
+        keep(callerToplevel);
+    }
+    // Runs work as code of content of version (the caller's context).
+    void asCaller(int version, const std::function<void()>& work)
+    {
+        auto* context = SecurityContext::create(core()->gc(), this, version);
+        keep(context);
+        PlayerToplevel* top = core()->newToplevel(context, 100);
+        keep(top);
+        CodeContextFrameGuard running(core(), top->codeContext());
+        work();
+    }
+    LoaderObject* newLoader()
+    {
+        ClassClosure* type = platformClass(classes::Loader);
+        Atom argv[1] = { type->toAtom() };
+        auto* made = hold(static_cast<LoaderObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        listenTo(made);
+        return made;
+    }
+    // Every event of the Loader's LoaderInfo, in order: the type, with the
+    // error id of error events and the counts of progress events.
+    void listenTo(LoaderObject* loader)
+    {
+        auto* record = hold(listener([this](EventObject* e) {
+            // Plain events have no error id: reading one raises.
+            auto number = [&](const char* name) -> std::string {
+                try {
+                    const Atom value = toplevel->getPublicProperty(e->toAtom(), str(name));
+                    return std::to_string(int64_t(core()->atomToNumber(value)));
+                } catch (const ScriptException&) {
+                    return std::string();
+                }
+            };
+            std::string entry = textOf(e->getType());
+            if (entry == "progress")
+                entry += " " + number("bytesLoaded") + "/" + number("bytesTotal");
+            else if (const std::string id = number("errorID"); !id.empty())
+                entry += " " + id;
+            log += entry + ";";
+        }));
+        for (const char* type : { "open", "progress", "init", "httpStatus", "complete", "ioError",
+                 "securityError", "asyncError", "unload" })
+            loader->getContentLoaderInfo()->addEventListener(str(type), record, false, 0, false);
+    }
+    ScriptObject* request(const char* url)
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        auto* made = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, argv));
+        platformlib::URLRequestSlotsAccess<>(made).setUrl(str(url));
+        return hold(made);
+    }
+    // A context of the caller's current domain (or a child domain) with
+    // allowCodeImport as given.
+    ScriptObject* context(bool currentDomain = true, bool allowCodeImport = true)
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        auto* made = atomPointer<ScriptObject>(platformlib::LoaderContext_new(toplevel, 0, argv));
+        platformlib::LoaderContextSlotsAccess<> slots(made);
+        Atom domain = callByDispatchId(toplevel, platformlib::ApplicationDomain_class(toplevel),
+            platformlib::ApplicationDomainDispatch::class_currentDomain_get);
+        if (!currentDomain) {
+            Atom args[2] = { kUndefinedAtom, domain };
+            domain = platformlib::ApplicationDomain_new(toplevel, 1, args);
+        }
+        slots.setApplicationDomain(atomPointer<ApplicationDomainObject>(domain));
+        slots.setAllowCodeImport(allowCodeImport);
+        return hold(made);
+    }
+    ByteArrayObject* byteArray(const std::vector<uint8_t>& bytes)
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        auto* made = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel, 0, argv));
+        for (uint8_t b : bytes)
+            made->writeByte(b);
+        return hold(made);
+    }
+    static std::vector<uint8_t> movieBytes(uint32_t flags = 0)
+    {
+        qmvwriter::TagStream tags;
+        qmvwriter::appendFileAttributes(tags, flags);
+        tags.showFrame();
+        tags.end();
+        qmvwriter::MovieHeader header;
+        header.frame = { 0, 2000, 0, 1000 };
+        header.frameCount = 1;
+        return qmvwriter::writeMovie(header, tags.bytes());
+    }
+    void load(LoaderObject* loader, const char* url, ScriptObject* with = nullptr)
+    {
+        callByDispatchId(toplevel, loader, LoaderDispatch::load, request(url)->toAtom(),
+            with ? with->toAtom() : kNullObjectAtom);
+    }
+    void loadBytes(LoaderObject* loader, const std::vector<uint8_t>& bytes, ScriptObject* with = nullptr)
+    {
+        callByDispatchId(toplevel, loader, LoaderDispatch::loadBytes, byteArray(bytes)->toAtom(),
+            with ? with->toAtom() : kNullObjectAtom);
+    }
+    // The content's first frame: its root object arrives and initialises.
+    void showFirstFrame(LoaderObject* loader)
+    {
+        loader->contentReady(newSprite());
+        loader->init();
+    }
+    DisplayObjectObject* newSprite()
+    {
+        ClassClosure* type = platformClass(classes::Sprite);
+        Atom argv[1] = { type->toAtom() };
+        return hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+    }
+
+    ScriptFunction* function(ScriptFunction::Body body)
+    {
+        VTable* functionVTable = toplevel->builtinClass(builtinlib::classes::Function)->ivtable();
+        const uint32_t size = functionVTable->traits()->totalSize();
+        const size_t extra = size > sizeof(ScriptFunction) ? size - sizeof(ScriptFunction) : 0;
+        return hold(new (core()->gc(), ScriptObject::kObjectFlags, extra)
+                ScriptFunction(functionVTable, std::move(body)));
+    }
+    void set(ScriptObject* object, const char* name, Atom value)
+    {
+        toplevel->setPublicProperty(object->toAtom(), str(name), value);
+    }
+
+    // A file promise's stream: bytesAvailable, and readBytes, which records
+    // each block it hands out.
+    struct PromiseStream {
+        ScriptObject* object = nullptr;
+        uint32_t available = 0;
+        std::vector<uint32_t> blocks;
+    };
+    void makeStream(PromiseStream& stream)
+    {
+        ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Object);
+        Atom argv[1] = { type->toAtom() };
+        stream.object = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
+        set(stream.object, "bytesAvailable", uintToAtom(stream.available));
+        set(stream.object, "readBytes", function([this, &stream](int32_t argc, Atom* argv) {
+            auto* into = atomPointer<ByteArrayObject>(argv[1]);
+            uint32_t count = uint32_t(core()->atomToInt32(argv[3]));
+            if (count == 0)
+                count = stream.available;
+            into->setPosition(uint32_t(core()->atomToInt32(argv[2])));
+            for (uint32_t i = 0; i < count; ++i)
+                into->writeByte(0x41);
+            stream.available -= count;
+            stream.blocks.push_back(count);
+            set(stream.object, "bytesAvailable", uintToAtom(stream.available));
+            return kUndefinedAtom;
+        })->toAtom());
+    }
+    // A promise whose open gives stream; asynchronous promises are event
+    // dispatchers (a MovieClip, which takes dynamic properties).
+    ScriptObject* promise(PromiseStream& stream, bool async)
+    {
+        makeStream(stream);
+        ScriptObject* made;
+        if (async) {
+            ClassClosure* type = platformClass(classes::MovieClip);
+            Atom argv[1] = { type->toAtom() };
+            made = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
+        } else {
+            ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Object);
+            Atom argv[1] = { type->toAtom() };
+            made = hold(atomPointer<ScriptObject>(type->construct(0, argv)));
+        }
+        set(made, "isAsync", async ? kTrueAtom : kFalseAtom);
+        set(made, "open", function([&stream](int32_t, Atom*) { return stream.object->toAtom(); })->toAtom());
+        set(made, "close", function([this](int32_t, Atom*) {
+            log += "promise closed;";
+            return kUndefinedAtom;
+        })->toAtom());
+        return made;
+    }
+    void loadFilePromise(LoaderObject* loader, ScriptObject* from)
+    {
+        callByDispatchId(
+            toplevel, loader, LoaderDispatch::loadFilePromise, from->toAtom(), context()->toAtom());
+    }
+    void promiseEvent(ScriptObject* from, const char* type)
+    {
+        dispatchEvent(static_cast<EventDispatcherObject*>(from), newEvent(type));
+    }
+
+    SecurityContext* caller = nullptr;
+    PlayerToplevel* callerToplevel = nullptr;
+};
+
+TEST_F(LoaderTest, AURLLoadReportsOpenProgressInitStatusAndComplete)
+{
+    const std::vector<uint8_t> bytes = movieBytes();
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        load(loader, "http://a.example/m.qmv");
+        LoaderStream* stream = loader->loadStream();
+        ASSERT_NE(stream, nullptr);
+        stream->opened();
+        stream->contentLengthKnown(int64_t(bytes.size()));
+        stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+        stream->request.status = 200;
+        stream->completed(10);
+        const std::string n = std::to_string(bytes.size());
+        EXPECT_EQ(log, "open;progress 0/" + n + ";progress " + n + "/" + n + ";");
+        log.clear();
+        showFirstFrame(loader);
+        EXPECT_EQ(log, "init;httpStatus;complete;");
+        EXPECT_EQ(loader->loadStream(), nullptr);
+        EXPECT_EQ(raised([&] { callByDispatchId(toplevel, loader, LoaderDispatch::close); }), 2029)
+            << "a completed load has no stream to close";
+    });
+}
+
+TEST_F(LoaderTest, ABytesLoadReportsBothProgressEventsInsideTheCall)
+{
+    const std::vector<uint8_t> bytes = movieBytes();
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        loadBytes(loader, bytes, context());
+        const std::string n = std::to_string(bytes.size());
+        EXPECT_EQ(log, "progress 0/" + n + ";progress " + n + "/" + n + ";");
+        EXPECT_EQ(loader->loadState(), LoaderObject::kDataEnded);
+        log.clear();
+        showFirstFrame(loader);
+        EXPECT_EQ(log, "init;complete;") << "no status is known, no stream opened";
+        EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+    });
+}
+
+TEST_F(LoaderTest, FailuresEndTheLoadByStage)
+{
+    const std::vector<uint8_t> garbage(64, 0x41);
+    const struct {
+        const char* name;
+        bool open;
+        bool complete;
+        std::string heard;
+    } cases[] = {
+        { "fails after open", true, false, "open;ioError 2036;" },
+        { "fails before open", false, false, "ioError 2035;" },
+        { "completes with unknown content", true, true, "open;progress 64/0;ioError 2124;" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            load(loader, "http://a.example/page");
+            LoaderStream* stream = loader->loadStream();
+            if (c.open)
+                stream->opened();
+            if (c.complete) {
+                stream->dataReceived(garbage.data(), int32_t(garbage.size()));
+                stream->completed(10);
+            } else
+                stream->failed();
+            EXPECT_EQ(log, c.heard);
+            EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+            EXPECT_EQ(loader->loadStream(), nullptr);
+        });
+        log.clear();
+    }
+}
+
+TEST_F(LoaderTest, TheChildMethodsAreRefused)
+{
+    LoaderObject* loader = newLoader();
+    DisplayObjectObject* child = newSprite();
+    const Atom object = child->toAtom();
+    const struct {
+        const char* name;
+        std::function<Atom()> call;
+    } methods[] = {
+        { "addChild", [&] { return callByDispatchId(toplevel, loader, LoaderDispatch::addChild, object); } },
+        { "addChildAt",
+            [&] {
+                return callByDispatchId(toplevel, loader, LoaderDispatch::addChildAt, object, intToAtom(0));
+            } },
+        { "removeChild",
+            [&] { return callByDispatchId(toplevel, loader, LoaderDispatch::removeChild, object); } },
+        { "removeChildAt",
+            [&] { return callByDispatchId(toplevel, loader, LoaderDispatch::removeChildAt, intToAtom(0)); } },
+        { "setChildIndex",
+            [&] {
+                return callByDispatchId(
+                    toplevel, loader, LoaderDispatch::setChildIndex, object, intToAtom(0));
+            } },
+    };
+    for (const auto& method : methods) {
+        SCOPED_TRACE(method.name);
+        EXPECT_EQ(raised([&] { method.call(); }), 2069);
+    }
+    EXPECT_EQ(loader->getNumChildren(), 0);
+}
+
+TEST_F(LoaderTest, MovieURLsLoadOnlyIntoTheCurrentDomainWhateverTheirCase)
+{
+    const struct {
+        const char* url;
+        bool currentDomain;
+        int version;
+        int32_t raisedId;
+    } cases[] = {
+        { "http://a.example/m.QMV", false, 19, 3747 },
+        { "http://a.example/m.qmv", false, 19, 3747 },
+        { "http://a.example/m.qmv", true, 19, 0 },
+        { "http://a.example/m.qmv", false, 18, 0 },
+        { "http://a.example/m.png", false, 19, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " " + std::to_string(c.version));
+        asCaller(c.version, [&] {
+            LoaderObject* loader = newLoader();
+            EXPECT_EQ(raised([&] { load(loader, c.url, context(c.currentDomain)); }), c.raisedId);
+        });
+    }
+}
+
+TEST_F(LoaderTest, AReloadOfAMovieThatForbidsItFails)
+{
+    const std::vector<uint8_t> bytes = movieBytes(kNoReload);
+    const char* url = "http://a.example/once-only.qmv";
+    asCaller(19, [&] {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            LoaderObject* loader = newLoader();
+            load(loader, url, context());
+            LoaderStream* stream = loader->loadStream();
+            stream->opened();
+            stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+        }
+    });
+    EXPECT_NE(log.find("ioError 3764;"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ioError 3764;"), log.rfind("ioError 3764;")) << "only the second load fails: " << log;
+}
+
+TEST_F(LoaderTest, AnAttachmentIsASecurityErrorAndNoIOError)
+{
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        load(loader, "http://a.example/m.qmv");
+        loader->loadStream()->opened();
+        loader->attachmentRefused("http://a.example/m.qmv");
+        loader->loadStream()->failed();
+    });
+    EXPECT_EQ(log, "open;securityError 2190;");
+}
+
+TEST_F(LoaderTest, MovieBytesWithoutCodeImportAreRefused)
+{
+    const std::vector<uint8_t> bytes = movieBytes();
+    const struct {
+        int32_t apiVersion;
+        int32_t raisedId;
+    } cases[] = { { 8, 3226 }, { 7, 3015 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.apiVersion);
+        core()->setApiVersion(c.apiVersion);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            EXPECT_EQ(raised([&] { loadBytes(loader, bytes, context(true, false)); }), c.raisedId);
+            EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+        });
+    }
+}
+
+TEST_F(LoaderTest, ARequestedParentThatThrowsLeavesTheContentToTheLoader)
+{
+    asCaller(11, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptObject* with = context();
+        platformlib::LoaderContextSlotsAccess<>(with).setRequestedContentParent(
+            static_cast<ContainerObject*>(newSprite()));
+        loadBytes(loader, movieBytes(), with);
+        log.clear();
+        // Legacy content may not move to another parent: 2180, caught.
+        ClassClosure* type = platformClass(classes::TVM1Movie);
+        Atom argv[1] = { type->toAtom() };
+        auto* legacy
+            = hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        loader->contentReady(legacy);
+        // The event carries the caught error (2180); its text is 2195's.
+        EXPECT_EQ(log, "asyncError 2180;");
+        EXPECT_EQ(loader->getNumChildren(), 1);
+        EXPECT_EQ(loader->getContent(), legacy);
+    });
+}
+
+TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
+{
+    for (bool stop : { false, true }) {
+        SCOPED_TRACE(stop);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            loadBytes(loader, movieBytes(), context());
+            ScriptPlayer* movie = loader->contentMovie();
+            ASSERT_NE(movie, nullptr);
+            SObject* root = movie->rootObject();
+            ASSERT_NE(root, nullptr);
+            DisplayObjectObject* content = newSprite();
+            content->node()->appendChild(root);
+            movie->play();
+            std::string message;
+            ASSERT_EQ(raised([&] { loader->contentReady(content); }, &message), 0) << message;
+            ASSERT_EQ(raised([&] { loader->init(); }, &message), 0) << message;
+            ASSERT_TRUE(movie->isPlaying());
+            log.clear();
+            ASSERT_EQ(raised(
+                          [&] {
+                              if (stop)
+                                  callByDispatchId(
+                                      toplevel, loader, LoaderDispatch::unloadAndStop, kFalseAtom);
+                              else
+                                  callByDispatchId(toplevel, loader, LoaderDispatch::unload);
+                          },
+                          &message),
+                0)
+                << message;
+            EXPECT_EQ(log, "unload;");
+            EXPECT_EQ(movie->isPlaying(), !stop);
+            EXPECT_EQ(loader->getNumChildren(), 0);
+            EXPECT_EQ(loader->getContent(), nullptr);
+        });
+    }
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+TEST_F(LoaderTest, ASynchronousPromiseArrivesInBlocksOf200000Bytes)
+{
+    PromiseStream stream;
+    stream.available = 450000;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        loadFilePromise(loader, promise(stream, false));
+    });
+    EXPECT_EQ(stream.blocks, (std::vector<uint32_t> { 200000, 200000, 50000 }));
+    EXPECT_EQ(log, "open;progress 200000/0;progress 400000/0;progress 450000/0;ioError 2124;")
+        << "the data is no content the intake knows";
+}
+
+TEST_F(LoaderTest, AnAsynchronousPromiseTakesNoBlockAfterItCloses)
+{
+    PromiseStream stream;
+    stream.available = 1000;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptObject* from = promise(stream, true);
+        loadFilePromise(loader, from);
+        EXPECT_TRUE(stream.blocks.empty()) << "an asynchronous promise waits for its events";
+        promiseEvent(from, "progress");
+        stream.available = 500;
+        promiseEvent(from, "socketData");
+        promiseEvent(from, "close");
+        stream.available = 700;
+        promiseEvent(from, "progress");
+        promiseEvent(from, "complete");
+    });
+    EXPECT_EQ(stream.blocks, (std::vector<uint32_t> { 1000, 500 }));
+    EXPECT_EQ(log, "open;progress 1000/0;progress 1500/0;ioError 2124;");
+}
+
+TEST_F(LoaderTest, UnloadDuringAnAsynchronousPromiseLoadRemovesItsListeners)
+{
+    PromiseStream stream;
+    stream.available = 1000;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptObject* from = promise(stream, true);
+        loadFilePromise(loader, from);
+        auto* dispatcher = static_cast<EventDispatcherObject*>(from);
+        EXPECT_TRUE(dispatcher->hasEventListener(str("complete")));
+        callByDispatchId(toplevel, loader, LoaderDispatch::unload);
+        for (const char* type : { "complete", "progress", "socketData", "close", "ioError" })
+            EXPECT_FALSE(dispatcher->hasEventListener(str(type))) << type;
+        promiseEvent(from, "progress");
+        promiseEvent(from, "complete");
+    });
+    EXPECT_TRUE(stream.blocks.empty());
+    EXPECT_EQ(log, "open;promise closed;");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// A runner that keeps its tasks until the test runs and completes them.
+class HeldTasks final : public BackgroundTaskRunner {
+public:
+    bool submit(std::shared_ptr<BackgroundTask> task) override
+    {
+        tasks.push_back(std::move(task));
+        return true;
+    }
+    std::vector<std::shared_ptr<BackgroundTask>> tasks;
+};
+
+class InstantWork final : public ImageDecodeWork {
+public:
+    void run() override { }
+    void complete() override { }
+    void cancel() override { }
+    void abandon() override { }
+};
+
+std::unique_ptr<ImageDecodeWork> instantWork(SBitmapCore*, CorePlayer*, ScriptPlayer*)
+{
+    return std::make_unique<InstantWork>();
+}
+
+TEST_F(LoaderTest, DecodingOnLoadHoldsTheContentBackThenInitAndCompleteFollowAtOnce)
+{
+    HeldTasks runner;
+    setBackgroundTaskRunner(&runner);
+    setImageDecodeWorkFactory(instantWork);
+    SBitmapCore core;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptObject* with = context();
+        platformlib::LoaderContextSlotsAccess<>(with).setImageDecodingPolicy(str("onLoad"));
+        loadBytes(loader, movieBytes(), with);
+        ClassClosure* type = platformClass(classes::Bitmap);
+        Atom argv[1] = { type->toAtom() };
+        auto* bitmap = hold(static_cast<BitmapObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        bitmap->showBitmap(&core, nullptr);
+        log.clear();
+        loader->contentReady(bitmap);
+        loader->init();
+        EXPECT_EQ(loader->loadState(), LoaderObject::kDecoding);
+        EXPECT_EQ(loader->getContent(), nullptr) << "not before the decode ends";
+        EXPECT_EQ(log, "") << "init waits for the decode";
+        ASSERT_EQ(runner.tasks.size(), 1u);
+        runner.tasks[0]->run();
+        runner.tasks[0]->complete();
+        EXPECT_EQ(log, "init;complete;");
+        EXPECT_EQ(loader->getContent(), bitmap);
+    });
+    setImageDecodeWorkFactory(nullptr);
+    setBackgroundTaskRunner(nullptr);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
