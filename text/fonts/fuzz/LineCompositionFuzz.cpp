@@ -23,6 +23,7 @@
 #include "text/fonts/Locale.h"
 #include "text/fonts/ParagraphAnalysis.h"
 #include "text/fonts/TextBoundaries.h"
+#include "text/fonts/fuzz/FuzzAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,25 +36,6 @@ namespace {
 using namespace fontengine;
 
 constexpr int32_t kPoint = 2048;
-
-struct FuzzAllocator {
-    FontAllocator base;
-    bool option;
-};
-
-FuzzAllocator makeAllocator(bool option)
-{
-    FuzzAllocator a {};
-    a.base.alloc = [](FontAllocator*, size_t size) { return std::malloc(size ? size : 1); };
-    a.base.realloc
-        = [](FontAllocator*, void* block, size_t size) { return std::realloc(block, size ? size : 1); };
-    a.base.free = [](FontAllocator*, void* block) { std::free(block); };
-    a.base.queryOption = [](FontAllocator* allocator, int32_t option) -> int32_t {
-        return option == 1 && reinterpret_cast<FuzzAllocator*>(allocator)->option ? 1 : 0;
-    };
-    a.option = option;
-    return a;
-}
 
 struct Tabs {
     TabService base;
@@ -219,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (high)
             ++i;
     }
-    FuzzAllocator heap = makeAllocator(flags & 0x40);
+    fuzz::FuzzAllocator heap = fuzz::makeAllocator(1, flags & 0x40);
     FontStatus status = 0;
     const LocaleRecord* locale = localeFind(kLocales[(data[1] & 0x7F) % 6], 2);
     BreakPolicy* policy = flags & 1 ? eaPolicyCreate(&heap.base, &status, locale)

@@ -22,6 +22,7 @@
 #include "text/fonts/ParagraphAnalysis.h"
 #include "text/fonts/TextBoundaries.h"
 #include "text/fonts/UnicodeData.h"
+#include "text/fonts/fuzz/FuzzAllocator.h"
 #include "text/fonts/fuzz/FuzzFontTables.h"
 
 #include <cstddef>
@@ -32,26 +33,6 @@
 namespace {
 
 using namespace fontengine;
-
-// The heap, answering option 3 as the input asks.
-struct FuzzAllocator {
-    FontAllocator base;
-    bool oneParagraph;
-};
-
-FuzzAllocator makeAllocator(bool oneParagraph)
-{
-    FuzzAllocator a {};
-    a.base.alloc = [](FontAllocator*, size_t size) { return std::malloc(size ? size : 1); };
-    a.base.realloc
-        = [](FontAllocator*, void* block, size_t size) { return std::realloc(block, size ? size : 1); };
-    a.base.free = [](FontAllocator*, void* block) { std::free(block); };
-    a.base.queryOption = [](FontAllocator* allocator, int32_t option) -> int32_t {
-        return option == 3 && reinterpret_cast<FuzzAllocator*>(allocator)->oneParagraph ? 1 : 0;
-    };
-    a.oneParagraph = oneParagraph;
-    return a;
-}
 
 uint32_t wordAt(const uint8_t* data, size_t size, size_t at)
 {
@@ -113,7 +94,7 @@ void analyseText(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return;
-    FuzzAllocator allocator = makeAllocator(data[0] & 4);
+    fuzz::FuzzAllocator allocator = fuzz::makeAllocator(3, data[0] & 4);
     const int32_t baseLevel = int32_t(data[0] % 3) - 1;
     std::vector<uint16_t> units;
     for (size_t at = 1; at + 1 < size && units.size() < 4096; at += 2)
