@@ -54,6 +54,27 @@ inline std::vector<uint32_t> pixelsOf(cairo_surface_t* image)
     return out;
 }
 
+// The outline filled, anti-aliased, in fill over a width × height picture
+// of background (both 0xRRGGBB), as pixelsOf gives it.
+inline std::vector<uint32_t> filledOutline(
+    const QuadOutline& outline, int32_t width, int32_t height, uint32_t background, uint32_t fill)
+{
+    const auto source = [](cairo_t* cr, uint32_t rgb) {
+        cairo_set_source_rgb(cr, (rgb >> 16 & 0xFF) / 255.0, (rgb >> 8 & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    };
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(image);
+    source(cr, background);
+    cairo_paint(cr);
+    addOutlinePath(cr, outline);
+    source(cr, fill);
+    cairo_fill(cr);
+    std::vector<uint32_t> out = pixelsOf(image);
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+    return out;
+}
+
 struct ChannelDistance {
     int32_t worst = 0;
     double mean = 0;

@@ -67,17 +67,7 @@ protected:
     // The curve as cairo fills it, anti-aliased, over the background.
     std::vector<uint32_t> cairoBlob()
     {
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-        cairo_t* cr = cairo_create(image);
-        cairo_set_source_rgb(cr, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0);
-        cairo_paint(cr);
-        cairoreference::addOutlinePath(cr, kBlob);
-        cairo_set_source_rgb(cr, 0x88 / 255.0, 0x22 / 255.0, 0xCC / 255.0);
-        cairo_fill(cr);
-        std::vector<uint32_t> out = cairoreference::pixelsOf(image);
-        cairo_destroy(cr);
-        cairo_surface_destroy(image);
-        return out;
+        return cairoreference::filledOutline(kBlob, kWidth, kHeight, 0x336699, 0x8822CC);
     }
 
     SObject* sprite = nullptr;

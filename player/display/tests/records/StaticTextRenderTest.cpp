@@ -107,20 +107,10 @@ protected:
         qmvwriter::appendDefineText(tags, textOf(std::move(glyphs)));
         return showText(tags);
     }
-    // The glyph as cairo fills it over the background, shifted by dx twips.
+    // The glyph as cairo fills it over the background.
     static std::vector<uint32_t> cairoGlyph()
     {
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-        cairo_t* cr = cairo_create(image);
-        cairo_set_source_rgb(cr, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0);
-        cairo_paint(cr);
-        cairoreference::addOutlinePath(cr, kGlyph);
-        cairo_set_source_rgb(cr, 0x88 / 255.0, 0x22 / 255.0, 0xCC / 255.0);
-        cairo_fill(cr);
-        std::vector<uint32_t> out = cairoreference::pixelsOf(image);
-        cairo_destroy(cr);
-        cairo_surface_destroy(image);
-        return out;
+        return cairoreference::filledOutline(kGlyph, kWidth, kHeight, 0x336699, 0x8822CC);
     }
     void expectGlyphLikeCairo()
     {
