@@ -1,4 +1,4 @@
-// player/display/StrokerHook.cpp: the registered stroker maker.
+// player/display/StrokerHook.cpp: the registered stroker makers.
 #include "player/display/StrokerHook.h"
 
 #include "player/display/StrokeSink.h"
@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<StrokerMaker> g_maker { nullptr };
+std::atomic<ChainStrokerMaker> g_chainMaker { nullptr };
 
 } // namespace
 
@@ -19,4 +20,14 @@ void setStrokerMaker(StrokerMaker maker)
 StrokerMaker strokerMaker()
 {
     return g_maker.load();
+}
+
+void setChainStrokerMaker(ChainStrokerMaker maker)
+{
+    g_chainMaker.store(maker);
+}
+
+ChainStrokerMaker chainStrokerMaker()
+{
+    return g_chainMaker.load();
 }

@@ -12,6 +12,7 @@
 class CorePlayer;
 class SObject;
 class StrokeSink;
+struct REdge;
 
 // A stroker that adds its outlines to node's edges at the raster scale of
 // node's target; null when none can be made.
@@ -19,3 +20,12 @@ using StrokerMaker = std::unique_ptr<StrokeSink> (*)(CorePlayer* player, SObject
 
 void setStrokerMaker(StrokerMaker maker);
 StrokerMaker strokerMaker();
+
+// A stroker that adds its outlines to the chain at head, in twips (raster
+// scale 1, no display list). Measuring a drawing's exact bounds strokes
+// through it, so that joins and caps count as drawn; null when none can be
+// made.
+using ChainStrokerMaker = std::unique_ptr<StrokeSink> (*)(CorePlayer* player, REdge** head);
+
+void setChainStrokerMaker(ChainStrokerMaker maker);
+ChainStrokerMaker chainStrokerMaker();

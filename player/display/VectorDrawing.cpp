@@ -3,6 +3,7 @@
 #include "player/display/VectorDrawing.h"
 #include "player/display/StaticTextGlyphs.h"
 
+#include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SObject.h"
 #include "runtime/gc/FatalErrors.h"
@@ -636,13 +637,14 @@ std::unique_ptr<VectorDrawing> VectorDrawing::clone(SObject* target) const
     return copy;
 }
 
-void VectorDrawing::refreshExactBounds(SObject*)
+void VectorDrawing::refreshExactBounds(SObject* node)
 {
     if (!m_exactBoundsPending)
         return;
     m_exactBoundsPending = false;
+    DisplayList* list = node ? node->displayList() : nullptr;
     SRECT measured;
-    measureDrawing(&measured);
+    measureDrawing(list ? list->player() : nullptr, &measured);
     if (!measured.isEmpty())
         m_bounds = measured;
 }

@@ -254,7 +254,7 @@ private:
     void releaseAllOwned();
     void growBounds(const SRECT& geometry, int32_t version);
     void lastIsPath(uint32_t winding, bool* samePath) const;
-    void measureDrawing(SRECT* out) const;
+    void measureDrawing(CorePlayer* player, SRECT* out) const;
 
     bool m_hasGpuGeometry = false;
     std::vector<GpuPathBatch> m_gpuGeometry;

@@ -8,10 +8,12 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/StrokeSink.h"
+#include "player/display/StrokerHook.h"
 #include "player/display/VectorDrawing.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -557,21 +559,44 @@ private:
     uint32_t m_layer = 0;
 };
 
-// Measuring: the bounds of every filled piece and of every stroked piece
-// grown by half the stroke width.
+// Measuring: the bounds of every filled piece and of every stroke's
+// outline. Strokes go through the registered stroker into a chain of our
+// own, so miter spikes and square caps count as drawn; without a stroker a
+// stroked piece counts as grown by half the stroke width.
 class MeasureTarget final : public SegmentTarget {
 public:
+    explicit MeasureTarget(CorePlayer* player)
+        : m_hooks(rasterRecordHooks())
+    {
+        if (const ChainStrokerMaker make = chainStrokerMaker(); make && m_hooks)
+            m_stroker = make(player, &m_outline);
+    }
+    ~MeasureTarget() override { takeOutline(); }
+    MeasureTarget(const MeasureTarget&) = delete;
+    MeasureTarget& operator=(const MeasureTarget&) = delete;
+
     void fillCurve(const ShapeCurve& curve) override { rectUnion(&bounds, bounds, curveBounds(curve)); }
     void strokeCurve(const ShapeCurve& curve) override
     {
-        rectUnion(&bounds, bounds, inflatedRect(curveBounds(curve), (m_width + 1) / 2));
+        if (m_stroker)
+            m_stroker->addCurve(curve);
+        else
+            rectUnion(&bounds, bounds, inflatedRect(curveBounds(curve), (m_width + 1) / 2));
     }
-    bool beginStroke(int32_t width, uint16_t, uint16_t) override
+    bool beginStroke(int32_t width, uint16_t flags, uint16_t miter) override
     {
         m_width = width;
+        if (m_stroker)
+            m_stroker->beginStroke(width, nullptr, flags, miter);
         return true;
     }
-    void endStroke() override { }
+    void endStroke() override
+    {
+        if (!m_stroker)
+            return;
+        m_stroker->endStroke();
+        takeOutline();
+    }
     void setFill(const DrawingCommand* command) override { m_open = command != nullptr; }
     bool fillOpen() const override { return m_open; }
     void setFillRule(uint32_t) override { }
@@ -581,6 +606,25 @@ public:
     SRECT bounds;
 
 private:
+    // Joins the outline's edges to the bounds and frees them.
+    void takeOutline()
+    {
+        if (!m_outline)
+            return;
+        REdge* next = nullptr;
+        for (REdge* edge = m_outline; edge; edge = next) {
+            EdgeFields f;
+            m_hooks->readEdge(edge, &f, &next);
+            const ShapeCurve piece { { f.x1, f.y1 }, { f.cx, f.cy }, { f.x2, f.y2 }, f.isLine != 0 };
+            rectUnion(&bounds, bounds, curveBounds(piece));
+        }
+        m_hooks->freeEdges(m_outline);
+        m_outline = nullptr;
+    }
+
+    const RasterRecordHooks* m_hooks;
+    std::unique_ptr<StrokeSink> m_stroker;
+    REdge* m_outline = nullptr;
     int32_t m_width = 0;
     bool m_open = false;
 };
@@ -691,9 +735,9 @@ void VectorDrawing::buildSoftwareEdges(SObject* node, const SoftwareWalk& walk)
         m_refreshOnAppend = true;
 }
 
-void VectorDrawing::measureDrawing(SRECT* out) const
+void VectorDrawing::measureDrawing(CorePlayer* player, SRECT* out) const
 {
-    MeasureTarget target;
+    MeasureTarget target(player);
     CommandWalk walk(*this, target, MATRIX::identity(), false, 43);
     walk.run();
     *out = target.bounds;

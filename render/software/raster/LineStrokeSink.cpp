@@ -20,6 +20,11 @@ std::unique_ptr<StrokeSink> makeStroker(CorePlayer* player, SObject* node)
     return std::make_unique<LineStrokeSink>(player, list, &node->edges, scale);
 }
 
+std::unique_ptr<StrokeSink> makeChainStroker(CorePlayer* player, REdge** head)
+{
+    return std::make_unique<LineStrokeSink>(player, nullptr, head, 1);
+}
+
 } // namespace
 
 LineStrokeSink::LineStrokeSink(CorePlayer* player, DisplayList* list, REdge** head, int32_t rasterScale)
@@ -64,4 +69,5 @@ void LineStrokeSink::endStroke()
 void installLineStroker()
 {
     setStrokerMaker(makeStroker);
+    setChainStrokerMaker(makeChainStroker);
 }

@@ -31,6 +31,6 @@ private:
     SPOINT m_pen;
 };
 
-// Registers the stroker maker with the display list (player/display/
+// Registers the stroker makers with the display list (player/display/
 // StrokerHook.h); installSoftwareRaster calls it.
 void installLineStroker();

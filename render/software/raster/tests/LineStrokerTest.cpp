@@ -2,10 +2,14 @@
 // from the edges it writes and from the raster's painting of them.
 #include "render/software/raster/tests/StrokeScene.h"
 
+#include "player/display/VectorDrawing.h"
+#include "render/software/raster/RasterEntry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -264,6 +268,41 @@ TEST(LineStroker, ExtremeCoordinatesAndWidthsStayDefined)
                 for (const EdgeFields& e : scene.edges())
                     ASSERT_LE(e.y1, e.y2);
             }
+}
+
+// A drawing's exact bounds are measured through the stroker: a 45 degree
+// miter reaches past half the width around the segments, and so does the
+// corner of a square cap on a diagonal.
+TEST(LineStroker, MeasuredDrawingBoundsFollowMitersAndCaps)
+{
+    installSoftwareRaster();
+    struct Case {
+        uint16_t flags;
+        std::vector<SPOINT> path;
+        // Outline of a 40-twip stroke; the half-width estimate is 20 out.
+        double xmin, xmax, ymin, ymax;
+    };
+    const double miterTip = 1000 + 20 / std::tan(M_PI / 8);
+    const double capCorner = 20 * std::sqrt(2.0);
+    const Case cases[] = {
+        { LineFlags::kMiter, { { 0, 0 }, { 1000, 0 }, { 0, 1000 } }, -20, miterTip, -20, 1020 },
+        { LineFlags::kMiter | LineFlags::kCapsSquare, { { 0, 0 }, { 100, 100 } }, -capCorner, 100 + capCorner,
+            -capCorner, 100 + capCorner },
+    };
+    for (const Case& c : cases) {
+        VectorDrawing drawing;
+        drawing.lineStyle(nullptr, 2, 0, false, c.flags, 768, 100);
+        drawing.moveTo(nullptr, c.path[0].x, c.path[0].y);
+        for (size_t i = 1; i < c.path.size(); ++i)
+            drawing.lineTo(nullptr, c.path[i].x, c.path[i].y);
+        ASSERT_TRUE(drawing.exactBoundsPending());
+        drawing.refreshExactBounds(nullptr);
+        const SRECT b = drawing.bounds();
+        EXPECT_NEAR(b.xmin, c.xmin, 1.5) << c.flags;
+        EXPECT_NEAR(b.xmax, c.xmax, 1.5) << c.flags;
+        EXPECT_NEAR(b.ymin, c.ymin, 1.5) << c.flags;
+        EXPECT_NEAR(b.ymax, c.ymax, 1.5) << c.flags;
+    }
 }
 
 } // namespace
