@@ -300,10 +300,29 @@ void LineStroker::strokeThinCurve(const SCURVE& c)
 
 // --- Wide strokes ----------------------------------------------------------
 
+// Whether the offset curves of c, half the stroke width out, would stray
+// from the exact offset by more than a quarter pixel. An offset quadratic
+// strays by about 3 percent of the width times (1 - cos) of the curve's
+// bend, so wide strokes of gentle curves need halving that the flatness
+// test alone does not ask for (a 90-degree bend is 3 pixels off at a width
+// of 100 pixels).
+bool LineStroker::offsetsStray(const SCURVE& c) const
+{
+    if (c.isLine)
+        return false;
+    const double ax = double(c.control.x) - c.anchor1.x, ay = double(c.control.y) - c.anchor1.y;
+    const double bx = double(c.anchor2.x) - c.control.x, by = double(c.anchor2.y) - c.control.y;
+    const double lengths = std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
+    if (lengths == 0)
+        return false;
+    const double bend = 1 - (ax * bx + ay * by) / lengths;
+    return 0.03 * width * bend > 0.25 * rasterScale;
+}
+
 void LineStroker::strokeThickSegment(const SCURVE& c)
 {
     // 1. Curves too bent for one offset curve are halved.
-    if (c.needsSplit() && recursion <= kMaxThickSplit) {
+    if ((c.needsSplit() || offsetsStray(c)) && recursion <= kMaxThickSplit) {
         SCURVE first, second;
         c.splitHalf(&first, &second);
         ++recursion;

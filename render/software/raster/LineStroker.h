@@ -84,6 +84,7 @@ private:
     void emit(const SCURVE& c);
     void emitLine(SPOINT from, SPOINT to);
 
+    bool offsetsStray(const SCURVE& c) const;
     void strokeThinLine(const SCURVE& c);
     void strokeThinCurve(const SCURVE& c);
     void strokeThinPiece(const SCURVE& c);

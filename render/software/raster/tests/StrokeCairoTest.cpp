@@ -1,14 +1,10 @@
 // Stroke outlines against an independent stroker: a path with a right
-// angle, a 45-degree turn and (up to a width of 33 pixels) a curve
-// bending by 90 degrees, stroked with every join and cap at widths from 1 to 255 pixels,
-// painted by the raster at scale 4, must cover the same pixels as the
-// reference stroke within one pixel (every pixel one side covers has a
-// covered pixel of the other side among its eight neighbours or itself).
-//
-// The curve's offsets are single quadratics wherever the flatness test does
-// not split it (a bend of up to 90 degrees), so their distance from the
-// exact offset grows with the width: about 3 percent of it for this bend,
-// 3 pixels at width 100. Wider strokes are compared on the lines alone.
+// angle, a 45-degree turn and a curve bending by 90 degrees, stroked with
+// every join and cap at widths from 1 to 255 pixels, painted by the raster
+// at scale 4, must cover the same pixels as the reference stroke within one
+// pixel (every pixel one side covers has a covered pixel of the other side
+// among its eight neighbours or itself). The wide strokes show that curves
+// are halved until their offsets stay close to the exact ones.
 #include "render/software/raster/tests/StrokeScene.h"
 
 #include <cairo.h>
@@ -24,7 +20,6 @@ using rastertest::StrokeScene;
 constexpr int32_t kScale = 4;
 
 struct Path {
-    bool curve = true;
     int32_t width = 0;
     int32_t height = 0;
     // Pixels: four corners of lines, then a quadratic's control and end.
@@ -36,7 +31,6 @@ Path pathFor(int32_t strokePixels)
     const double l = std::max(60, 2 * strokePixels);
     const double m = strokePixels / 2.0 + 6;
     Path p;
-    p.curve = strokePixels <= 33;
     const double pts[6][2] = { { m, m }, { m + l, m }, { m + l, m + l }, { m + 2 * l, m + 2 * l },
         { m + 2 * l, m + 3 * l }, { m + l, m + 3 * l } };
     std::copy(&pts[0][0], &pts[0][0] + 12, &p.points[0][0]);
@@ -57,11 +51,9 @@ std::vector<uint8_t> ours(const Path& path, int32_t strokePixels, uint16_t flags
         c.setLine(at(i), at(i + 1));
         scene.stroker.addSegment(c);
     }
-    if (path.curve) {
-        SCURVE curve;
-        curve.set(at(3), at(4), at(5));
-        scene.stroker.addSegment(curve);
-    }
+    SCURVE curve;
+    curve.set(at(3), at(4), at(5));
+    scene.stroker.addSegment(curve);
     scene.stroker.endPath();
     return scene.paint(path.width, path.height);
 }
@@ -80,10 +72,8 @@ std::vector<uint8_t> reference(
     for (int i = 1; i < 4; ++i)
         cairo_line_to(cr, p[i][0], p[i][1]);
     // The quadratic as its exact cubic.
-    if (path.curve)
-        cairo_curve_to(cr, p[3][0] + 2.0 / 3 * (p[4][0] - p[3][0]), p[3][1] + 2.0 / 3 * (p[4][1] - p[3][1]),
-            p[5][0] + 2.0 / 3 * (p[4][0] - p[5][0]), p[5][1] + 2.0 / 3 * (p[4][1] - p[5][1]), p[5][0],
-            p[5][1]);
+    cairo_curve_to(cr, p[3][0] + 2.0 / 3 * (p[4][0] - p[3][0]), p[3][1] + 2.0 / 3 * (p[4][1] - p[3][1]),
+        p[5][0] + 2.0 / 3 * (p[4][0] - p[5][0]), p[5][1] + 2.0 / 3 * (p[4][1] - p[5][1]), p[5][0], p[5][1]);
     cairo_stroke(cr);
     cairo_surface_flush(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);
