@@ -287,14 +287,20 @@ Atom runCall(MethodEnv* env, int32_t argc, Atom* argv, const ResolvedSignature* 
             serveInterrupt(core, env);                                                                       \
         core->sampleCheck();                                                                                 \
     } while (0)
+// A backward branch lands on the loop's label (the verifier asks for
+// one there); the plain copy steps over it rather than dispatching a
+// no-op on every turn, the traced copy runs it so the trace shows it.
 #define TVM_BRANCH_IF(condition)                                                                             \
     do {                                                                                                     \
         const int32_t offset = readS24(pc);                                                                  \
         pc += 3;                                                                                             \
         if (condition) {                                                                                     \
             pc += offset;                                                                                    \
-            if (offset < 0)                                                                                  \
+            if (offset < 0) {                                                                                \
                 TVM_BACKWARD_BRANCH();                                                                       \
+                if constexpr (!kTracing)                                                                     \
+                    pc += *pc == OP_label ? 1 : 0;                                                           \
+            }                                                                                                \
         }                                                                                                    \
     } while (0)
 #define TVM_COMPARE_BRANCH(condition)                                                                        \
